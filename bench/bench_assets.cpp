@@ -12,7 +12,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "rooms/Background.h"
-#include "runner/Run_AssetBuiltins.h"
+#include "runner/Function_Asset.h"
 #include "runner/Run_RoomTable.h"
 
 namespace {

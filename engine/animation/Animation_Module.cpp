@@ -4,6 +4,7 @@
 #include "animation/Function_LayerSequence.h"
 #include "animation/Function_Sequence.h"
 #include "animation/Function_TimeLine.h"
+#include "animation/Function_TimeSource.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"

@@ -196,6 +196,3 @@ CTimeSource* TimeSource_Find(int32_t index);
 int32_t TimeSource_CountLive();
 // Deletes every source under the roots and starts the numbering again at 3.
 void TimeSource_FreeAll();
-
-// Enters the 21 built-ins and fills the frame hooks.
-void TimeSource_RegisterBuiltins();

@@ -13,17 +13,14 @@
 
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Core.h"
-#include "audio/Audio_Emitter.h"
 #include "audio/Audio_Filters.h"
 #include "audio/Audio_State.h"
 #include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
-#include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 
 namespace {
@@ -152,19 +149,6 @@ AudioBusStruct* s_mainBus = nullptr;
 AudioEffectStruct* EffectOf(CInstance* self) { return static_cast<AudioEffectStruct*>(reinterpret_cast<ZBObjectBase*>(self)); }
 AudioBusStruct* BusOf(CInstance* self) { return static_cast<AudioBusStruct*>(reinterpret_cast<ZBObjectBase*>(self)); }
 
-CAudioBus* EngineBus(int32_t id) { return g_pAudioBusManager ? g_pAudioBusManager->FindBus(id) : nullptr; }
-
-void StoreObject(RValue* out, ZBObjectBase* object)
-{
-    if (!object) {
-        RValue_InitUndefined(out);
-        return;
-    }
-    out->pObj = object;
-    out->flags = 0;
-    out->kind = VALUE_STRUCT;
-}
-
 // --- effect members ---
 
 RValue* EffectGetType(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
@@ -196,7 +180,7 @@ RValue* EffectSetParam(CInstance* self, CInstance*, RValue* result, int32_t argc
 template <int32_t Band>
 RValue* EffectGetBand(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    StoreObject(result, EffectOf(self)->bands[Band]);
+    AudioBus_StoreStruct(result, EffectOf(self)->bands[Band]);
     return result;
 }
 
@@ -297,27 +281,28 @@ void AudioEffectStruct::SetParam(int32_t row, double value)
 
 RValue* BusGetBypass(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    const CAudioBus* bus = EngineBus(BusOf(self)->busId);
+    const CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId);
     RValue_InitBool(result, bus && bus->GetBypass());
     return result;
 }
 
 RValue* BusSetBypass(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
-    if (CAudioBus* bus = EngineBus(BusOf(self)->busId); bus && argc >= 1) bus->SetBypass(RValue_ToBool(args[0]));
+    if (CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId); bus && argc >= 1)
+        bus->SetBypass(RValue_ToBool(args[0]));
     return result;
 }
 
 RValue* BusGetGain(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    const CAudioBus* bus = EngineBus(BusOf(self)->busId);
+    const CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId);
     RValue_InitReal(result, bus ? bus->GetGain() : 0);
     return result;
 }
 
 RValue* BusSetGain(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
-    if (CAudioBus* bus = EngineBus(BusOf(self)->busId); bus && argc >= 1)
+    if (CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId); bus && argc >= 1)
         bus->SetGain(static_cast<float>(RValue_ToReal(args[0])));
     return result;
 }
@@ -329,11 +314,11 @@ RValue* BusGetEffects(CInstance* self, CInstance*, RValue* result, int32_t argc,
     if (index == NO_ARRAY_INDEX) {
         RefArray* array = RValue_InitArray(result);
         Array_Resize(array, BUS_EFFECT_SLOTS);
-        for (int32_t i = 0; i < BUS_EFFECT_SLOTS; ++i) StoreObject(Array_ItemPtr(array, i), b->slots[i]);
+        for (int32_t i = 0; i < BUS_EFFECT_SLOTS; ++i) AudioBus_StoreStruct(Array_ItemPtr(array, i), b->slots[i]);
     } else if (index >= BUS_EFFECT_SLOTS) {
         Error_Report("Invalid index %d for array of size %d.", static_cast<int32_t>(index), BUS_EFFECT_SLOTS);
     } else if (index >= 0) {
-        StoreObject(result, b->slots[index]);
+        AudioBus_StoreStruct(result, b->slots[index]);
     }
     return result;
 }
@@ -395,7 +380,7 @@ void AudioBusStruct::PreFree()
 
 void AudioBusStruct::PlaceEffect(int32_t slot, AudioEffectStruct* effect)
 {
-    CAudioBus* bus = EngineBus(busId);
+    CAudioBus* bus = AudioBus_EngineBus(busId);
     // Take the old effect out of the engine slot and drop its instance.
     if (bus) {
         const std::shared_ptr<AudioEffect> old = bus->GetEffect(slot);
@@ -408,68 +393,6 @@ void AudioBusStruct::PlaceEffect(int32_t slot, AudioEffectStruct* effect)
     const int32_t id = effect->CreateInstance();
     if (bus && id != -1) bus->SetEffect(slot, g_pAudioBusManager->FindEffect(id));
 }
-
-// --- built-ins ---
-
-using BusArgs = RValue*;
-
-ZBObjectBase* StructArg(BusArgs args, int32_t i)
-{
-    return (args[i].kind & KIND_MASK) == VALUE_STRUCT ? args[i].pObj : nullptr;
-}
-
-void F_BusCreate(RValue& result, CInstance*, CInstance*, int32_t, BusArgs)
-{
-    StoreObject(&result, Audio_IsOff() ? nullptr : AudioBus_Create());
-}
-
-void F_EffectCreate(RValue& result, CInstance*, CInstance*, int32_t argc, BusArgs args)
-{
-    if (argc < 1) {
-        Error_Report("audio_effect_create requires at least 1 argument");
-        return;
-    }
-    const int32_t kind = ZBGetInt32(args, 0);
-    ZBObjectBase* parameters = argc >= 2 ? StructArg(args, 1) : nullptr;
-    StoreObject(&result, Audio_IsOff() ? nullptr : EffectStruct_Create(kind, parameters));
-}
-
-void F_BusGetEmitters(RValue& result, CInstance*, CInstance*, int32_t, BusArgs args)
-{
-    const int32_t id = AudioBus_IdOf(StructArg(args, 0));
-    RefArray* array = RValue_InitArray(&result);
-    const CAudioBus* bus = Audio_IsOff() ? nullptr : EngineBus(id);
-    if (!bus) return;
-    std::vector<int32_t> found;
-    for (size_t i = 0; i < g_AudioEmitters.size(); ++i)
-        if (g_AudioEmitters[i]->active && g_AudioEmitters[i]->bus == bus) found.push_back(static_cast<int32_t>(i));
-    Array_Resize(array, static_cast<int32_t>(found.size()));
-    for (size_t i = 0; i < found.size(); ++i) RValue_InitReal(Array_ItemPtr(array, static_cast<int32_t>(i)), found[i]);
-}
-
-void F_BusClearEmitters(RValue&, CInstance*, CInstance*, int32_t, BusArgs args)
-{
-    const int32_t id = AudioBus_IdOf(StructArg(args, 0));
-    CAudioBus* bus = Audio_IsOff() ? nullptr : EngineBus(id);
-    if (!bus || id == 0) return;
-    for (CAudioEmitter* e : g_AudioEmitters)
-        if (e->active && e->bus == bus) g_pAudioBusManager->AttachEmitterToMain(e);
-}
-
-bool Get_AudioBusMain(CInstance*, int32_t, RValue* result)
-{
-    StoreObject(result, AudioBus_GetMain());
-    return true;
-}
-
-const BuiltinFunctionRow kSoundBusFunctions[] = {
-    {"audio_bus_create", F_BusCreate, 0},
-    {"audio_effect_create", F_EffectCreate, -1},
-    {"audio_bus_get_emitters", F_BusGetEmitters, 1},
-    {"audio_bus_clear_emitters", F_BusClearEmitters, 1},
-};
-
-const BuiltinVariableRow kSoundBusVariables[] = {{"audio_bus_main", Get_AudioBusMain, nullptr}};
 
 }  // namespace
 
@@ -515,6 +438,22 @@ int32_t AudioBus_IdOf(const ZBObjectBase* object)
     return static_cast<const AudioBusStruct*>(object)->busId;
 }
 
+CAudioBus* AudioBus_EngineBus(int32_t busId)
+{
+    return g_pAudioBusManager ? g_pAudioBusManager->FindBus(busId) : nullptr;
+}
+
+void AudioBus_StoreStruct(RValue* out, ZBObjectBase* object)
+{
+    if (!object) {
+        RValue_InitUndefined(out);
+        return;
+    }
+    out->pObj = object;
+    out->flags = 0;
+    out->kind = VALUE_STRUCT;
+}
+
 ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
 {
     if (kind < 0 || kind >= AUDIO_EFFECT_KIND_COUNT) return nullptr;
@@ -548,10 +487,4 @@ ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
         GC_WriteBarrier(e, made);
     }
     return e;
-}
-
-void SoundBus_RegisterBuiltins()
-{
-    Function_Attach(kSoundBusFunctions);
-    Variable_BuiltIn_Attach(kSoundBusVariables);
 }

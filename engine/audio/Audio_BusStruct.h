@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+class CAudioBus;
 class ZBObjectBase;
+struct RValue;
 
 // The main bus's struct, made at start-up and kept for the run (a root of
 // the collector); null before start-up and with audio off.
@@ -25,6 +27,7 @@ int32_t AudioBus_IdOf(const ZBObjectBase* object);
 // struct given (or their defaults); an equaliser also makes its eight band
 // structs. Null for another kind.
 ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters);
-
-// The bus rows, the emitter's bus rows and the audio_bus_main variable.
-void SoundBus_RegisterBuiltins();
+// The engine bus with that id; null before the bus manager is made or for none.
+CAudioBus* AudioBus_EngineBus(int32_t busId);
+// Makes out the struct value of a bus or effect struct; undefined for null.
+void AudioBus_StoreStruct(RValue* out, ZBObjectBase* object);

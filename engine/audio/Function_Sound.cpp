@@ -7,9 +7,9 @@
 
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
-#include "audio/Audio_BusStruct.h"
 #include "audio/Audio_Listener.h"
 #include "audio/Audio_Sound.h"
+#include "audio/Function_SoundBus.h"
 #include "audio/Function_SoundEmitter.h"
 #include "audio/Function_SoundGroup.h"
 #include "audio/Function_SoundSettings.h"

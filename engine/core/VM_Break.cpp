@@ -1,6 +1,6 @@
 // Break instructions: the array, static, owner, nullish and reference
-// instructions under opcode 0xFF, and breakpoints patched into the code with
-// the table of the words they replaced.
+// instructions under opcode 0xFF, and breakpoints patched into the code (the
+// table of the words they replaced is core/VM_Breakpoints).
 #include "core/VM_Break.h"
 
 #include <cstring>
@@ -10,16 +10,16 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Exec.h"
+#include "core/VM_Refs.h"
+#include "core/VM_Stack.h"
 #include "core/ZBObjectBase.h"
 
-VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE];
 VMBreakHooks g_VMBreakHooks;
 GCArrayThing* g_VMSavedWrittenArray = nullptr;
 
 namespace {
 
 constexpr int32_t VM_STATIC_MARKER = 99999;
-constexpr int32_t VM_ARRAY_INDEX_LIMIT = 32000;
 
 uint8_t* VMBreak_PushInt(uint8_t* sp, int32_t v)
 {
@@ -30,25 +30,32 @@ uint8_t* VMBreak_PushInt(uint8_t* sp, int32_t v)
 
 void VMBreak_ReportIndex()
 {
-    if (g_ArrayErrorState.set)
-        Error_Report("Variable Index [%d] out of range [%d]", g_ArrayErrorState.index, g_ArrayErrorState.length);
+    if (!g_ArrayErrorState.set) return;
+    g_ArrayErrorState.set = false;  // reported: a caught error leaves no stale state behind
+    Error_Report("Variable Index [%d] out of range [%d]", g_ArrayErrorState.index, g_ArrayErrorState.length);
 }
 
-// The array a value names: the value itself, or the variable a ptr value points at.
-RValue* VMBreak_ArrayHolder(RValue* v) { return KindOf(v) == VALUE_PTR && v->ptr ? static_cast<RValue*>(v->ptr) : v; }
+// The array a value names: the value itself, or the element an element
+// reference of this run points at (found again through its array; any other
+// pointer value is no array).
+RValue* VMBreak_ArrayHolder(RValue* v)
+{
+    if (KindOf(v) != VALUE_PTR) return v;
+    RValue* element = VM_ElementOfRef(v->ptr);
+    return element ? element : v;
+}
 
 uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
-    auto* slot = reinterpret_cast<RValue*>(sp + 4);
-    RValue holder;
-    memcpy(static_cast<void*>(&holder), slot, 16);
+    uint8_t* slot = sp + 4;
+    RValue holder = VM_LoadValue(slot);
     RValue out;
     RValue_InitUndefined(&out);
     g_ArrayErrorState.set = false;
     bool ok = Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->self, index, false, false);
     RValue_Release(&holder);
-    memcpy(static_cast<void*>(slot), &out, 16);
+    VM_StoreValue(slot, out);
     if (!ok) VMBreak_ReportIndex();
     return sp + 4;
 }
@@ -56,40 +63,44 @@ uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
 uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
-    auto* ref = reinterpret_cast<RValue*>(sp + 4);
-    auto* value = reinterpret_cast<RValue*>(sp + 20);
-    if (KindOf(ref) != VALUE_PTR || ref->ptr == nullptr) {
+    RValue ref = VM_LoadValue(sp + 4), value = VM_LoadValue(sp + 20);
+    RValue* holder = KindOf(&ref) == VALUE_PTR ? VM_ElementOfRef(ref.ptr) : nullptr;
+    if (holder == nullptr) {
         Error_Report("Array setup incorrect");
+    } else if (index >= VM_ARRAY_INDEX_LIMIT) {
+        Error_Report("Variable Index [%d] out of range [%d]", index, VM_ARRAY_INDEX_LIMIT);
     } else {
         g_ArrayErrorState.set = false;
         bool pushed = g_LastWrittenArray != nullptr;
         if (pushed) GC_PushContainer(g_LastWrittenArray);
-        Array_SetValue(static_cast<RValue*>(ref->ptr), value, st->self, index);
+        Array_SetValue(holder, &value, st->self, index);
         if (pushed) GC_PopContainers(1);
         g_LastWrittenArray = nullptr;
     }
-    RValue_Release(value);
-    RValue_InitUndefined(value);
+    RValue_Release(&value);
+    VM_StoreUndefined(sp + 20);
     VMBreak_ReportIndex();
     return sp + 36;
 }
 
-uint8_t* VMBreak_PushAc(uint8_t* sp)
+uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
 {
     int32_t index = VM_ReadInt32(sp);
-    auto* slot = reinterpret_cast<RValue*>(sp + 4);
-    RValue* holder = VMBreak_ArrayHolder(slot);
+    uint8_t* at = sp + 4;
+    RValue slot = VM_LoadValue(at);
+    RValue* holder = VMBreak_ArrayHolder(&slot);
     if (KindOf(holder) != VALUE_ARRAY) {
         Error_Report("variable is not an array");
         return sp + 4;
     }
-    if (index < 0 || holder->pRefArray == nullptr) {
+    if (index < 0 || holder->pRefArray == nullptr || index >= VM_ARRAY_INDEX_LIMIT) {
         Error_Report("Variable Index [%d] out of range [%d]", index,
-                     holder->pRefArray ? holder->pRefArray->length : 0);
+                     holder->pRefArray == nullptr ? 0 : index < 0 ? holder->pRefArray->length : VM_ARRAY_INDEX_LIMIT);
         return sp + 4;
     }
     RValue* element = Array_GetElementForWrite(holder, index);
     if (element == nullptr) {
+        VM_StoreValue(at, slot);  // the array may be a new copy
         Error_Report("Variable Index [%d] out of range [%d]", index, holder->pRefArray->length);
         return sp + 4;
     }
@@ -100,8 +111,10 @@ uint8_t* VMBreak_PushAc(uint8_t* sp)
         element->flags = 0;
         element->kind = VALUE_ARRAY;
     }
-    if (KindOf(slot) != VALUE_PTR) RValue_Release(slot);
-    RValue_InitPtr(slot, element);
+    if (KindOf(&slot) != VALUE_PTR) RValue_Release(&slot);
+    RValue_InitPtr(&slot, element);
+    VM_StoreValue(at, slot);
+    VM_NoteElementRef(st, element, outer, index);
     g_LastWrittenArray = outer;
     return sp + 4;
 }
@@ -111,7 +124,14 @@ ZBObjectBase* VMBreak_Statics(VMState* st) { return st->codeEntry ? st->codeEntr
 
 uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDispatch)
 {
-    (void)word;
+    // The instruction it stands for: the word the table saved for the
+    // breakpoint's place (or, for a step, the word there). A break word with
+    // no saved word stands for nothing: an error, not the same word again.
+    const int32_t pc = fromDispatch ? st->currentPc : st->pc;
+    if (VM_IsBreakpointWord(VM_CodeWord(st->code + pc))) {
+        VM_Error(st, "Unhandled break instruction %08x", static_cast<uint32_t>(VM_Immediate(word)) & 0xFFFF);
+        return sp;
+    }
     bool holds = true;
     uint8_t* at = st->code + st->currentPc;
     if (g_VMBreakHooks.conditionsEnabled && g_VMBreakHooks.conditionsEnabled()) {
@@ -132,7 +152,6 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     if (fromDispatch) st->pc = st->currentPc;
     VM_ClearBreakpoints();
     if (holds && g_VMBreakHooks.waitWhilePaused) g_VMBreakHooks.waitWhilePaused();
-    int32_t pc = st->pc;
     uint32_t w;
     memcpy(&w, st->code + pc, 4);
     st->currentPc = pc;
@@ -159,7 +178,7 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
     }
     case -2: return VMBreak_PushAf(sp, st);
     case -3: return VMBreak_PopAf(sp, st);
-    case -4: return VMBreak_PushAc(sp);
+    case -4: return VMBreak_PushAc(sp, st);
     case -5: {
         int64_t owner = VM_ReadInt32(sp);
         g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(static_cast<intptr_t>(owner));
@@ -185,18 +204,22 @@ uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool f
         g_VMSavedWrittenArray = nullptr;
         return sp;
     case -10: {
-        const auto* v = reinterpret_cast<const RValue*>(sp);
-        bool nullish = KindOf(v) == VALUE_UNDEFINED || (KindOf(v) == VALUE_PTR && v->ptr == nullptr);
+        const RValue v = VM_LoadValue(sp);
+        bool nullish = KindOf(&v) == VALUE_UNDEFINED || (KindOf(&v) == VALUE_PTR && v.ptr == nullptr);
         return VMBreak_PushInt(sp, nullish ? 1 : 0);
     }
     case -11: {
-        uint32_t operand = g_VMOperandSize[VM_Type1(word)] == 4 ? static_cast<uint32_t>(VM_ReadInt32(next)) : 0;
+        // The 4-byte inline operand (none without the operand flag).
+        uint32_t operand = (word & VM_OPERAND_FLAG) && g_VMOperandSize[VM_Type1(word)] == 4
+                               ? static_cast<uint32_t>(VM_ReadInt32(next))
+                               : 0;
+        RValue v;
+        v.v64 = static_cast<int64_t>((static_cast<uint64_t>(0x1000000u + (operand >> 24)) << 32) |
+                                     (operand & 0xFFFFFFu));
+        v.flags = 0;
+        v.kind = VALUE_REF;
         sp -= 16;
-        auto* v = reinterpret_cast<RValue*>(sp);
-        v->v64 = static_cast<int64_t>((static_cast<uint64_t>(0x1000000u + (operand >> 24)) << 32) |
-                                      (operand & 0xFFFFFFu));
-        v->flags = 0;
-        v->kind = VALUE_REF;
+        VM_StoreValue(sp, v);
         return sp;
     }
     default: VM_Error(st, "Unhandled break instruction %08x", static_cast<uint32_t>(sub) & 0xFFFF); return sp;
@@ -207,46 +230,4 @@ void VM_InitBreakpoints()
 {
     VM_ResetBreakpoints();
     g_VMDebugInstructionCount = 0;
-}
-
-void VM_ResetBreakpoints()
-{
-    for (VMBreakpoint& b : g_VMBreakpoints) b = VMBreakpoint{};
-}
-
-void VM_AddBreakpoint(uint32_t* address, int32_t conditionSize, const uint8_t* condition)
-{
-    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++)
-        if (g_VMBreakpoints[i].address == address) return;
-    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++) {
-        VMBreakpoint& b = g_VMBreakpoints[i];
-        if (b.address != nullptr) continue;
-        b.address = address;
-        b.savedWord = *address;
-        b.conditionSize = conditionSize;
-        b.condition = condition;
-        return;
-    }
-}
-
-void VM_RemoveBreakpoint(uint32_t* address)
-{
-    for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++)
-        if (g_VMBreakpoints[i].address == address) g_VMBreakpoints[i] = VMBreakpoint{};
-}
-
-void VM_ClearBreakpoints()
-{
-    for (int32_t i = VM_BREAKPOINT_TABLE - 1; i >= 0; i--)
-        if (g_VMBreakpoints[i].address) *g_VMBreakpoints[i].address = g_VMBreakpoints[i].savedWord;
-    g_VMBreakpointsArmed = false;
-}
-
-void VM_ArmBreakpoints()
-{
-    for (VMBreakpoint& b : g_VMBreakpoints) {
-        if (b.address == nullptr) continue;
-        *b.address = 0xFFFF0000u;
-        g_VMBreakpointsArmed = true;
-    }
 }

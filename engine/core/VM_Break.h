@@ -1,22 +1,20 @@
-// Break instructions (opcode 0xFF) and the breakpoint table: breakpoints are
-// code words overwritten with 0xFFFF0000 while armed; the table keeps the
-// words they replaced.
+// Break instructions (opcode 0xFF): the array, static, owner, nullish and
+// reference instructions, and breakpoints (code words overwritten with
+// 0xFFFF0000 while armed; the table of the words they replaced is in
+// core/VM_Breakpoints.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/VM_Breakpoints.h"
+
 struct VMState;
 class GCArrayThing;
 
-constexpr int32_t VM_BREAKPOINT_TABLE = 256;
-constexpr int32_t VM_BREAKPOINT_SLOTS = 255;  // add and remove use the first 255
-
-struct VMBreakpoint {
-    uint32_t savedWord = 0;
-    uint32_t* address = nullptr;  // null: an empty entry
-    int32_t conditionSize = 0;
-    const uint8_t* condition = nullptr;
-};
+// The largest array index code may name (chkindex's bound): element writes
+// at or past it are refused as index errors, so that no index from the
+// stack grows an array past what the interpreter checks.
+constexpr int32_t VM_ARRAY_INDEX_LIMIT = 32000;
 
 // What a breakpoint asks of the debugger link (each may stay null: then a
 // breakpoint holds, does not wait and re-arms).
@@ -29,16 +27,11 @@ struct VMBreakHooks {
     bool (*breakpointsOff)() = nullptr;
 };
 
-extern VMBreakpoint g_VMBreakpoints[VM_BREAKPOINT_TABLE];
 extern VMBreakHooks g_VMBreakHooks;
 extern GCArrayThing* g_VMSavedWrittenArray;
 
 // Runs a break word (sub-code in the immediate); fromDispatch: the word was
 // fetched by the loop (pc is past it).
 uint8_t* VM_Break(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st, bool fromDispatch);
+// Empties the table and zeroes the debug loop's instruction count (start-up).
 void VM_InitBreakpoints();
-void VM_ResetBreakpoints();
-void VM_AddBreakpoint(uint32_t* address, int32_t conditionSize, const uint8_t* condition);
-void VM_RemoveBreakpoint(uint32_t* address);
-void VM_ClearBreakpoints();
-void VM_ArmBreakpoints();

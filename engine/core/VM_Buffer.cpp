@@ -6,8 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/VM_Breakpoints.h"
 #include "core/VM_Call.h"
+#include "core/VM_Try.h"
+#include "core/VM_Verify.h"
 #include "core/Variable_BuiltIn.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -38,6 +42,7 @@ struct VMShared {
     int32_t* indexMap;
     uint32_t* fused;  // inside the handlers' block, and so are the groups
     VMGroup* groups;
+    VMVerify* verify;
     int32_t size;
     int32_t holders;
 };
@@ -50,11 +55,13 @@ std::unordered_map<const uint8_t*, VMShared>& VMBuffer_Registry()
 
 bool VMBuffer_TypeKnown(uint32_t type) { return type <= VMT_UNDEFINED || type == VMT_ERROR; }
 
-uint32_t VMBuffer_Word(const uint8_t* code, int32_t pc)
+// The word at pc as the code holds it without breakpoints (an armed
+// breakpoint's saved word in place of its break word).
+uint32_t VMBuffer_Word(const uint8_t* code, int32_t pc) { return VM_CodeWord(code + pc); }
+
+bool VMBuffer_IsTryHook(int32_t id)
 {
-    uint32_t w;
-    memcpy(&w, code + pc, 4);
-    return w;
+    return id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].fn == VM_TryHook;
 }
 
 bool VMBuffer_Refuse(const char* what, int32_t pc)
@@ -70,6 +77,7 @@ bool VMBuffer_CheckWords(const uint8_t* code, int32_t size, int32_t* count)
     int32_t n = 0;
     for (int32_t pc = 0; pc < size;) {
         uint32_t w = VMBuffer_Word(code, pc);
+        if (VM_IsBreakpointWord(w)) return VMBuffer_Refuse("break word without a breakpoint", pc);
         if (!VM_OpcodeKnown(VM_Opcode(w))) return VMBuffer_Refuse("unknown opcode", pc);
         bool branch = VM_IsBranchForm(w);
         if (!branch && (!VMBuffer_TypeKnown(VM_Type1(w)) || !VMBuffer_TypeKnown(VM_Type2(w))))
@@ -294,6 +302,7 @@ bool VMBuffer::Prepare()
         m_indexMap = found->second.indexMap;
         m_fused = found->second.fused;
         m_groups = found->second.groups;
+        m_verify = found->second.verify;
         found->second.holders++;
         return true;
     }
@@ -343,8 +352,9 @@ bool VMBuffer::Prepare()
     m_indexMap = indexMap;
     m_fused = fused;
     m_groups = records;
+    m_verify = VMVerify_New(count);
     // A block already registered under another size keeps its own arrays unshared.
-    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, fused, records, m_size, 1};
+    if (found == registry.end()) registry[m_code] = VMShared{handlers, indexMap, fused, records, m_verify, m_size, 1};
     return true;
 }
 
@@ -357,17 +367,37 @@ void VMBuffer::Release()
         if (--found->second.holders == 0) {
             MemoryManager::Free(found->second.handlers);
             MemoryManager::Free(found->second.indexMap);
+            delete found->second.verify;
             registry.erase(found);
         }
     } else {
         MemoryManager::Free(m_handlers);
         MemoryManager::Free(m_indexMap);
+        delete m_verify;
     }
     m_handlers = nullptr;
     m_indexMap = nullptr;
     m_fused = nullptr;
     m_groups = nullptr;
+    m_verify = nullptr;
     m_entryChecked = INT64_MIN;
+}
+
+bool VMBuffer_VerifyEntry(VMBuffer* b)
+{
+    if (b->m_indexMap == nullptr || b->m_verify == nullptr || !VMBuffer_EntryValid(b)) return false;
+    VMVerifyCode code;
+    code.code = b->m_code;
+    code.size = b->m_size;
+    code.indexMap = b->m_indexMap;
+    code.count = b->m_indexMap[b->m_size / 4];
+    code.wordAt = VMBuffer_Word;
+    code.isTryHook = VMBuffer_IsTryHook;
+    code.fused = b->m_fused;
+    if (!VMVerify_Entry(b->m_verify, code, b->m_entryOffset)) return false;
+    b->m_entryIndex = b->m_indexMap[b->m_entryOffset / 4];
+    b->m_entryChecked = b->m_entryOffset;
+    return true;
 }
 
 int32_t VMBuffer_RegistryCount() { return static_cast<int32_t>(VMBuffer_Registry().size()); }

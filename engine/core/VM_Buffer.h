@@ -10,6 +10,7 @@
 #include "core/VM_Word.h"
 
 struct VMState;
+struct VMVerify;
 
 // Every handler: (word, stack pointer, address after the word, state) -> new stack pointer.
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
@@ -54,8 +55,8 @@ public:
     int32_t m_localCount = 0;
     int32_t m_argCount = 0;
     int32_t m_entryOffset = 0;  // where the entry's code starts inside the block
-    // The entry's instruction number, once VMBuffer_CheckEntry found the entry
-    // offset it was read for (m_entryChecked) on an instruction.
+    // The entry's instruction number, once VMBuffer_CheckEntry verified the
+    // code from the entry offset it was read for (m_entryChecked).
     int32_t m_entryIndex = 0;
     int64_t m_entryChecked = INT64_MIN;
     int32_t m_flags = 0;  // the code record's flags (VM_CODE_*)
@@ -65,6 +66,7 @@ public:
     int32_t* m_indexMap = nullptr;
     uint32_t* m_fused = nullptr;  // per instruction: the group it starts (VM_GroupKind, VM_GroupNumber)
     VMGroup* m_groups = nullptr;  // the groups' operands
+    VMVerify* m_verify = nullptr;  // what the verifier proved of the code (shared with the arrays)
     bool m_ownsCode = false;
 };
 
@@ -84,12 +86,12 @@ inline bool VMBuffer_EntryValid(const VMBuffer* b)
     if (at < 0 || at > b->m_size || (at & 3) != 0) return false;
     return at == b->m_size || (b->m_indexMap && b->m_indexMap[at / 4] >= 0);
 }
-// VMBuffer_EntryValid of a prepared buffer, keeping the entry's instruction number.
+// Runs the verifier over a prepared buffer from its entry (the entry an
+// instruction start): false, with the bad bytecode line, when the code does
+// not pass; keeps the entry's instruction number when it does.
+bool VMBuffer_VerifyEntry(VMBuffer* b);
+// Whether the prepared buffer may run from its entry, verified once.
 inline bool VMBuffer_CheckEntry(VMBuffer* b)
 {
-    if (b->m_entryChecked == b->m_entryOffset) return true;
-    if (b->m_indexMap == nullptr || !VMBuffer_EntryValid(b)) return false;
-    b->m_entryIndex = b->m_indexMap[b->m_entryOffset / 4];
-    b->m_entryChecked = b->m_entryOffset;
-    return true;
+    return b->m_entryChecked == b->m_entryOffset || VMBuffer_VerifyEntry(b);
 }

@@ -21,7 +21,10 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
+#include "core/VM_Stack.h"
 #include "core/VM_Try.h"
+#include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
@@ -36,10 +39,65 @@ namespace {
 // place (its reference moves there); returns the new stack pointer.
 uint8_t* VMCall_ReplaceArguments(uint8_t* sp, int32_t count, const RValue* v)
 {
-    for (int32_t i = 0; i < count; i++) RValue_Release(reinterpret_cast<RValue*>(sp + 16 * i));
+    for (int32_t i = 0; i < count; i++) VM_ReleaseAt(sp + 16 * i);
     uint8_t* slot = count > 0 ? sp + 16 * (count - 1) : sp - 16;
     memcpy(slot, static_cast<const void*>(v), 16);
     return slot;
+}
+
+// The arguments of a native call at sp, as the callee reads them: the
+// stack's own values when they lie on an 8-byte boundary, else aligned copies
+// that go back to the stack after the call (the callee may change them).
+// The state keeps where they lie on the stack for the call's duration.
+class VMCallArgs {
+public:
+    VMCallArgs(VMState* st, uint8_t* sp, int32_t argc) : m_st(st), m_sp(sp), m_argc(argc > 0 ? argc : 0)
+    {
+        m_savedAt = st->callArgs;
+        st->callArgs = sp;
+        if ((reinterpret_cast<uintptr_t>(sp) & 7) == 0 || m_argc == 0) {
+            m_values = reinterpret_cast<RValue*>(sp);
+            return;
+        }
+        if (m_argc > kInPlace) m_many.resize(static_cast<size_t>(m_argc));
+        m_values = m_argc > kInPlace ? m_many.data() : m_few;
+        memcpy(static_cast<void*>(m_values), sp, static_cast<size_t>(m_argc) * 16);
+    }
+    ~VMCallArgs()
+    {
+        Restore();
+        m_st->callArgs = m_savedAt;
+    }
+    VMCallArgs(const VMCallArgs&) = delete;
+    VMCallArgs& operator=(const VMCallArgs&) = delete;
+    RValue* Values() { return m_values; }
+    // The arguments back on the stack (when they were copied).
+    void Restore()
+    {
+        if (m_values == reinterpret_cast<RValue*>(m_sp) || m_argc == 0) return;
+        memcpy(m_sp, static_cast<const void*>(m_values), static_cast<size_t>(m_argc) * 16);
+        m_values = reinterpret_cast<RValue*>(m_sp);
+    }
+
+private:
+    static constexpr int32_t kInPlace = 8;
+    VMState* m_st;
+    uint8_t* m_sp;
+    uint8_t* m_savedAt;
+    int32_t m_argc;
+    RValue* m_values;
+    RValue m_few[kInPlace];
+    std::vector<RValue> m_many;
+};
+
+// When a script exception leaves a native call: its arguments (back on the
+// stack) are released there and their places cleared, and a result it left
+// goes.
+void VMCall_DropOnThrow(VMCallArgs& args, uint8_t* sp, int32_t argc, RValue* result)
+{
+    args.Restore();
+    for (int32_t i = 0; i < argc; i++) VM_ReleaseAt(sp + 16 * i);
+    RValue_Release(result);
 }
 
 // Releases count values from sp up and replaces them with one undefined value.
@@ -88,7 +146,8 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
             many.resize(static_cast<size_t>(argc));
             pointers = many.data();
         }
-        for (int32_t i = 0; i < argc; i++) pointers[i] = reinterpret_cast<RValue*>(sp + 16 * i);
+        VMCallArgs values(st, sp, argc);
+        for (int32_t i = 0; i < argc; i++) pointers[i] = &values.Values()[i];
         struct Restore {
             VMState* st;
             ~Restore()
@@ -97,10 +156,15 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
                 g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
             }
         } restore{st};
-        if (Code_IsScriptName(row->name))
-            reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers);
-        else
-            reinterpret_cast<TCompiledEvent>(row->fn)(self, st->other);
+        try {
+            if (Code_IsScriptName(row->name))
+                reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers);
+            else
+                reinterpret_cast<TCompiledEvent>(row->fn)(self, st->other);
+        } catch (const ZBTXSException&) {
+            VMCall_DropOnThrow(values, sp, argc, &result);
+            throw;
+        }
     }
     return VMCall_ReplaceArguments(sp, argc, &result);
 }
@@ -190,7 +254,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     if (missing > 0) {
         memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * 16);
         sp -= 16 * missing;
-        for (int32_t i = argc; i < declared; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(sp + 16 * i));
+        for (int32_t i = argc; i < declared; i++) VM_StoreUndefined(sp + 16 * i);
         argc = declared;
     }
     return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, locals, callSelf);
@@ -202,33 +266,100 @@ uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
     return VM_LeaveCall(st);
 }
 
+namespace {
+
+// What the called code leaves on its stack when it returns (from the
+// instruction at pc, its operands past): values under the returned one are
+// released by their verified shape.
+void VMCall_ReleaseLeftovers(VMState* st, uint8_t* sp, int32_t pc, bool pastOperands)
+{
+    const VMVerify* v = st->buffer->m_verify;
+    const int32_t n = v ? VM_IndexAt(st, pc) : -1;
+    if (n < 0) return;
+    const VMCheck& k = v->checks[static_cast<size_t>(n)];
+    if (k.entry <= 0 || (pastOperands && k.below == 0)) return;
+    auto* base = reinterpret_cast<uint8_t*>(st->frame);
+    uint8_t* p = pastOperands ? VMVerify_Skip(v, k.entry, k.below, sp, base) : sp;
+    if (p != nullptr) VMVerify_Release(v, pastOperands ? k.below : k.entry, p, base);
+}
+
+}  // namespace
+
 // ret and exit: end the run at depth 0, else return into the caller.
 VM_HANDLER(VM_Return)
 {
     (void)next;
     if (state->callDepth == 0) {
         state->pc = state->codeSize;
+        state->returned = true;
         return sp;
     }
     RValue value;
     uint32_t type = VM_Type1(word);
-    if (VM_Slot(word) == 28 && type == VMT_VAR) {
+    const bool ret = VM_Slot(word) == 28;
+    if (ret && !(VM_CurrentCheckFlags(state) & VM_CHECK_RETURNS)) {
+        VM_Error(state, "Ret :: Execution Error - no value to return");
+        return sp;
+    }
+    if (ret && type == VMT_VAR) {
         memcpy(static_cast<void*>(&value), sp, 16);
     } else {
         value.bits = 0;
         value.flags = 0;
         value.kind = VALUE_UNDEFINED;
-        if (VM_Slot(word) == 28 && type != VMT_ERROR && g_VMStackSize[type] > 0) VM_PopOperand(&value, type, sp);
+        if (ret && type != VMT_ERROR && g_VMStackSize[type] > 0) VM_PopOperand(&value, type, sp);
     }
+    VMCall_ReleaseLeftovers(state, sp, state->currentPc, ret);
     uint8_t* p = VM_PopFrame(sp, state);
     return VMCall_PushValue(p, &value);
 }
 
 uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
 {
+    VMCall_ReleaseLeftovers(st, sp, st->codeSize, false);
     RValue zero;
     RValue_InitReal(&zero, 0.0);
     return VMCall_PushValue(VM_PopFrame(sp, st), &zero);
+}
+
+void VM_UnwindBegin(VMState* st)
+{
+    if (st->unwinding) return;
+    st->unwinding = true;
+    st->unwindSp = st->sp;
+    st->unwindNode = -1;
+    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    if (v == nullptr || st->sp == nullptr || st->frame == nullptr) return;
+    const int32_t n = VM_IndexAt(st, st->currentPc);
+    const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
+    if (k != nullptr) st->unwindNode = k->entry;
+}
+
+void VM_UnwindCall(VMState* st)
+{
+    const VMVerify* v = st->buffer->m_verify;
+    if (v != nullptr && st->unwindNode >= 0)
+        VMVerify_Release(v, st->unwindNode, st->unwindSp, reinterpret_cast<uint8_t*>(st->frame));
+    const int32_t returnPc = st->frame->returnPc;
+    st->unwindSp = VM_LeaveCall(st);
+    st->unwindNode = -1;
+    // The caller's stack as at its return point, without the value it waits for.
+    v = st->buffer->m_verify;
+    const int32_t n = v ? VM_IndexAt(st, returnPc) : -1;
+    const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
+    if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE)
+        st->unwindNode = v->nodes[static_cast<size_t>(shape)].parent;
+}
+
+void VM_AbandonRun(VMState* st)
+{
+    if (st->abandoned) return;
+    VM_UnwindBegin(st);
+    while (st->callDepth > 0) VM_UnwindCall(st);
+    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    if (v != nullptr && st->unwindNode >= 0) VMVerify_Release(v, st->unwindNode, st->unwindSp, st->base);
+    st->unwindNode = -1;
+    st->abandoned = true;
 }
 
 namespace {
@@ -279,7 +410,25 @@ VM_HANDLER(VM_CallBuiltinById)
         }
     } restore{saved, &node, state};
     ProfilerScopeGuard profile(Profiler::KIND_BUILTIN, id);
-    row->fn(result, state->self, state->other, argc, reinterpret_cast<RValue*>(sp));
+    {
+        VMCallArgs args(state, sp, argc);
+        try {
+            if (argc < row->argc) [[unlikely]] {
+                // Fewer arguments than the row declares (it would read past
+                // them): the checked call, as compiled code makes it, reports
+                // the count or gives a row that checks its own the missing
+                // ones as undefined.
+                std::vector<RValue*> pointers(static_cast<size_t>(argc));
+                for (int32_t i = 0; i < argc; i++) pointers[static_cast<size_t>(i)] = &args.Values()[i];
+                Builtin_CallChecked(state->self, state->other, result, argc, id, pointers.data());
+            } else {
+                row->fn(result, state->self, state->other, argc, args.Values());
+            }
+        } catch (const ZBTXSException&) {
+            VMCall_DropOnThrow(args, sp, argc, &result);
+            throw;
+        }
+    }
     // Values this call owns are released here (an owned pointer is deleted).
     return VMCall_ReplaceArguments(sp, argc, &result);
 }
@@ -391,12 +540,11 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (room == nullptr) return args - 32;
     args = VM_StackTop(st) - argsFromTop;
     uint8_t* start = args - 16 * boundCount;
-    for (int32_t i = 0; i < boundCount; i++)
-        RValue_CopyConstruct(reinterpret_cast<RValue*>(start + 16 * i), &bound->items[i]);
+    for (int32_t i = 0; i < boundCount; i++) VM_StoreCopy(start + 16 * i, &bound->items[i]);
     if (pad > 0) {
         memmove(start - 16 * pad, start, static_cast<size_t>(total) * 16);
         start -= 16 * pad;
-        for (int32_t i = total; i < total + pad; i++) RValue_InitUndefined(reinterpret_cast<RValue*>(start + 16 * i));
+        for (int32_t i = total; i < total + pad; i++) VM_StoreUndefined(start + 16 * i);
         total += pad;
     }
     ZBObjectBase* locals = nullptr;
@@ -423,18 +571,25 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
 uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
 {
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
-    auto* callee = reinterpret_cast<RValue*>(sp);
-    auto* selfValue = reinterpret_cast<RValue*>(sp + 16);
+    // The callee and self values, taken off the stack (their references with
+    // them: their places are cleared).
+    RValue calleeValue = VM_LoadValue(sp), selfCopy = VM_LoadValue(sp + 16);
+    VM_StoreUndefined(sp);
+    VM_StoreUndefined(sp + 16);
+    RValue* callee = &calleeValue;
+    RValue* selfValue = &selfCopy;
     uint8_t* args = sp + 32;
     uint32_t kind = KindOf(callee);
     if (kind == VALUE_UNSET) {
+        RValue_Release(selfValue);
         Exception_ThrowReferenceError("Invalid callv target");
-        return sp + 16;
+        return VMCall_DropArguments(args, argc);  // reports suppressed: undefined in the result's place
     }
     CInstance* self = st->self;
     uint32_t sk = KindOf(selfValue);
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
-        self = static_cast<CInstance*>(selfValue->ptr);
+        // A pointer only when it names a live object (else the current self).
+        if (ZBObjectBase* o = VM_ObjectOfValue(selfValue)) self = reinterpret_cast<CInstance*>(o);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
         ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_ValueToInt32(selfValue));
         if (o) self = reinterpret_cast<CInstance*>(o);
@@ -451,6 +606,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
             return VM_CallScript(code, argc, args, st, nullptr, self);
         }
         if (!RValue_IsCallable(callee)) {
+            RValue_Release(selfValue);
             VM_Error(st, "attempting to call invalid function with script index %d", id);
             return sp;
         }
@@ -465,10 +621,21 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     RValue_InitUndefined(&result);
     RValue* pointers[256];
     int32_t n = argc < 256 ? argc : 256;
-    for (int32_t i = 0; i < n; i++) pointers[i] = reinterpret_cast<RValue*>(args + 16 * i);
-    GC_PushContainer(nullptr);
-    Method_CallValue(self, st->other, &result, n, callee, pointers);
-    GC_PopContainers(1);
+    {
+        VMCallArgs values(st, args, argc);
+        for (int32_t i = 0; i < n; i++) pointers[i] = &values.Values()[i];
+        GC_PushContainer(nullptr);
+        try {
+            Method_CallValue(self, st->other, &result, n, callee, pointers);
+        } catch (const ZBTXSException&) {
+            GC_PopContainers(1);
+            VMCall_DropOnThrow(values, args, argc, &result);
+            RValue_Release(callee);
+            RValue_Release(selfValue);
+            throw;
+        }
+        GC_PopContainers(1);
+    }
     g_pVMCurrent = st;
     RValue_Release(callee);
     RValue_Release(selfValue);
@@ -493,9 +660,18 @@ VM_HANDLER(DoCall)
     if (id > FUNCTION_ID_EXTENSION_BASE) {
         RValue result;
         RValue_InitUndefined(&result);
-        if (g_VMExtensionCallHook == nullptr ||
-            !g_VMExtensionCallHook(state->self, state->other, id - FUNCTION_ID_EXTENSION_BASE, argc,
-                                   reinterpret_cast<RValue*>(sp), &result)) {
+        bool called = false;
+        if (g_VMExtensionCallHook != nullptr) {
+            VMCallArgs args(state, sp, argc);
+            try {
+                called = g_VMExtensionCallHook(state->self, state->other, id - FUNCTION_ID_EXTENSION_BASE, argc,
+                                               args.Values(), &result);
+            } catch (const ZBTXSException&) {
+                VMCall_DropOnThrow(args, sp, argc, &result);
+                throw;
+            }
+        }
+        if (!called) {
             VM_Error(state, "DoCall :: extension function %d is not available", id - FUNCTION_ID_EXTENSION_BASE);
             return sp;
         }
@@ -504,8 +680,10 @@ VM_HANDLER(DoCall)
     }
     if (id == FUNCTION_ID_EXTENSION_BASE - 1) {
         // The script number is the top argument.
-        id = VM_ValueToInt32(reinterpret_cast<RValue*>(sp));
-        RValue_Release(reinterpret_cast<RValue*>(sp));
+        RValue number = VM_LoadValue(sp);
+        VM_StoreUndefined(sp);  // taken
+        id = VM_ValueToInt32(&number);
+        RValue_Release(&number);
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;
     }

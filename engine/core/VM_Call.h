@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/Array.h"
 #include "core/VM_Exec.h"
@@ -25,6 +26,10 @@ struct VMCallFrame {
     int32_t previous;  // -1: none
     int32_t localsSupplied;
     int32_t arguments;
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
     CInstance* self;
     CInstance* other;
     CCode* codeEntry;
@@ -75,12 +80,19 @@ void VM_FreeLocals(VMState* st);
 // goes on (its byte offset and instruction number); locals: the callee's
 // locals (null: made on first use); callSelf: the callee's self (null: the
 // caller's).
-inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
+// (Always inlined: the fast loop's calls and returns run through these.)
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
                              VMBuffer* buffer, int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
 {
     uint8_t* top = VM_StackTop(st);
+    const auto pad = static_cast<int32_t>(reinterpret_cast<uintptr_t>(sp) & 7);
+    if (pad != 0) [[unlikely]] {
+        memmove(sp - pad, sp, static_cast<size_t>(argc) * 16);
+        sp -= pad;
+    }
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
+    f->pad = pad;
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
     f->argCount = st->argumentCount;
@@ -117,7 +129,7 @@ inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex,
 // Returns from the current call (the base frame of a run restores nothing):
 // the caller's state back, the callee's locals (when the call made them) and
 // arguments released. Gives the address past the frame and the arguments.
-inline uint8_t* VM_LeaveCall(VMState* st)
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMState* st)
 {
     VMCallFrame* f = st->frame;
     if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
@@ -147,7 +159,7 @@ inline uint8_t* VM_LeaveCall(VMState* st)
     st->argumentCount = f->argCount;
     if (f->tryRecord) VM_FreeTryRecords(f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    return past + 16 * calleeCount;
+    return past + 16 * calleeCount + f->pad;
 }
 
 // Writes a run's base frame below sp and makes it current; returns its address.
@@ -158,6 +170,16 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
                        CInstance* callSelf = nullptr);
 // Returns from the current call: the address past its frame and arguments.
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st);
+// Every way out of a run but its end: what the stack holds is released by
+// its verified shapes, from the instruction that failed (its operands are
+// its handler's) through each call, and the calls are popped. The run is
+// then abandoned; its code is not continued.
+void VM_AbandonRun(VMState* st);
+// Starts releasing the stack at the instruction that failed (once).
+void VM_UnwindBegin(VMState* st);
+// Releases the current call's part of the stack and pops the call; the
+// caller's part is next.
+void VM_UnwindCall(VMState* st);
 // The end of a called entry's code: pops the frame and pushes the number 0.
 uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st);
 

@@ -10,6 +10,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Stack.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ uint8_t* VMConv_Generic(uint32_t word, uint8_t* sp)
     bool owned = VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING;
     if (KindOf(&v) == VALUE_UNSET) {
         Exception_ThrowReferenceError("could not find lhs variable on conv");
+        // Reports suppressed: the code goes on with a result in its place.
+        if (VM_Mode(word) & 1) return VM_PushTruthOf(&v, false, top, false);
+        RValue_InitUndefined(&v);
+        top -= 16;
+        memcpy(top, &v, 16);
         return top;
     }
     if (VM_Mode(word) & 1) return VM_PushTruthOf(&v, owned, top, false);
@@ -64,7 +70,7 @@ uint8_t* VMConv_Generic(uint32_t word, uint8_t* sp)
     if (status != JS_STATUS_DONE) {
         if (status == JS_STATUS_FAILED) Error_Report("DoConv - could not convert expr to a number");
         RValue_Release(&n);
-        return top;
+        RValue_InitUndefined(&n);  // the code goes on with undefined in the result's place
     }
     top -= 16;
     memcpy(top, &n, 16);
@@ -99,9 +105,11 @@ VM_HANDLER(DoConv)
     }
     case VMT_LONG: src.type = from; memcpy(&src.l, sp, 8); break;
     case VMT_STRING: src.type = from; memcpy(&src.s, sp, 8); break;
-    case VMT_VAR:
-        if (!VMConv_Refine(&src, reinterpret_cast<const RValue*>(sp), to, state)) return sp;
+    case VMT_VAR: {
+        const RValue v = VM_LoadValue(sp);
+        if (!VMConv_Refine(&src, &v, to, state)) return sp;
         break;
+    }
     default: break;
     }
     uint8_t* top = sp + size;
@@ -126,9 +134,11 @@ VM_HANDLER(DoConv)
         default: return src.l;
         }
     };
-    // A string source is released before a parse failure is reported.
+    // A string source is released before a parse failure is reported (its
+    // place on the stack cleared first: the string is this handler's).
     auto releaseSource = [&](const char* target) {
         if (t != VMT_STRING) return;
+        VM_ClearTaken(from, sp);
         std::string text = VM_StringText(src.s);
         if (src.s) RefString_Release(src.s);
         if (failed) Error_Report("unable to convert string \"%s\" to %s", text.c_str(), target);

@@ -16,7 +16,9 @@
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
 #include "core/VM_Try.h"
+#include "core/VM_Verify.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -28,7 +30,6 @@ bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
 bool g_VMTraceCalls = false;
-bool g_VMBreakpointsArmed = false;
 
 namespace {
 
@@ -205,7 +206,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     g_VMBranchCount = branches;                                   \
     st->currentPc = static_cast<int32_t>(pc);                     \
     st->pc = static_cast<int32_t>(pc) + VM_WordLength(word);      \
-    st->nextIndex = static_cast<int32_t>(index) + 1
+    st->nextIndex = static_cast<int32_t>(index) + 1;              \
+    st->sp = sp
 // A return inside a call with the 16-byte value at value (outside the
 // callee's frame, which stays whole above the new stack): the caller goes on
 // with the value on top (copied in the halves it was stored in).
@@ -449,6 +451,8 @@ grow : {
     g_VMBranchCount = branches;
     st->pc = static_cast<int32_t>(pc);
     st->nextIndex = static_cast<int32_t>(index);
+    st->currentPc = static_cast<int32_t>(pc);
+    st->sp = sp;
     sp = VM_GrowStack(sp, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     kind = fused[index];
@@ -482,17 +486,47 @@ leave : {
 #undef VMEXEC_RETURN
 }
 
-// The checking loop: dispatch by the word's slot, so patched break words run.
+// Whether the stack at sp holds what the verifier proved for the instruction
+// at pc: as many bytes above the frame (at least as many under a with
+// record, whose size varies).
+bool VMExec_StackHolds(const VMState* st, const uint8_t* sp, int32_t pc)
+{
+    const VMVerify* v = st->buffer->m_verify;
+    if (v == nullptr) return true;
+    const int32_t n = st->buffer->m_indexMap[pc / 4];
+    const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
+    if (shape < 0) return false;
+    const VMLayoutNode& node = v->nodes[static_cast<size_t>(shape)];
+    const ptrdiff_t depth = reinterpret_cast<const uint8_t*>(st->frame) - sp;
+    return node.withRecord ? depth >= node.bytes : depth == node.bytes;
+}
+
+// The checking loop: dispatch by the word's slot, so patched break words
+// run, and each instruction's stack tested against what the verifier proved
+// before its handler takes anything.
 uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
 {
     for (;;) {
         while (st->pc < st->codeSize) {
-            if (sp - st->stackBlock < VM_STACK_MARGIN) sp = VM_GrowStack(sp, st);
             int32_t pc = st->pc;
+            st->currentPc = pc;
+            st->sp = sp;
+            if (sp - st->stackBlock < VM_STACK_MARGIN) {
+                sp = VM_GrowStack(sp, st);
+                if (st->pc >= st->codeSize) continue;  // past the limit: the error ended the run
+                st->sp = sp;
+            }
             uint32_t word;
             memcpy(&word, st->code + pc, 4);
-            st->currentPc = pc;
             st->pc = pc + VM_WordLength(word);
+            if (!VMExec_StackHolds(st, sp, pc)) [[unlikely]] {
+                // Nothing of this frame is released: its stack is not what was proved.
+                st->unwinding = true;
+                st->unwindSp = sp;
+                st->unwindNode = -1;
+                VM_Error(st, "Stack check failed at offset %d in %s", pc, st->name ? st->name : "<unknown>");
+                continue;
+            }
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
             sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
@@ -527,6 +561,9 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
     memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
     ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
+    // Stack addresses the state keeps move with the block.
+    for (uint8_t** kept : {&state->sp, &state->unwindSp, &state->callArgs})
+        if (*kept >= state->stackBlock && *kept <= state->stackTop) *kept += shift;
     MemoryManager::Free(state->stackBlock);
     state->stackBlock = block;
     state->stackSize = newSize;
@@ -538,6 +575,14 @@ uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
 }
 
 }  // namespace
+
+uint32_t VM_CurrentCheckFlags(const VMState* st)
+{
+    const VMBuffer* b = st->buffer;
+    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= st->codeSize) return 0;
+    const int32_t n = b->m_indexMap[st->currentPc / 4];
+    return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
+}
 
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
 {
@@ -562,8 +607,9 @@ void VM_Error(VMState* state, const char* format, ...)
     va_end(args);
     g_ErrorFlag = true;
     if (g_ErrorSuppress) {
-        if (state) {
-            while (state->callDepth > 0) VM_PopFrame(state->base, state);
+        // The run ends: what its stack holds is released and its calls popped.
+        if (state && state->stackBlock) {
+            VM_AbandonRun(state);
             state->pc = state->codeSize;
         }
         return;
@@ -574,16 +620,49 @@ void VM_Error(VMState* state, const char* format, ...)
 
 namespace {
 
+static_assert(VM_STACK_LIMIT <= 2 * 1024 * 1024, "the verifier refuses stacks deeper than the limit");
+
+// The end of a run at depth 0: the value on top, when it is a whole value,
+// goes to the result (when one is asked for); everything else the stack
+// holds is released by its verified shape. (A run an error ended has
+// released its stack already.)
+void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
+{
+    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    if (st->abandoned || v == nullptr) return;
+    const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, st->codeSize);
+    const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
+    if (shape < 0) return;
+    if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE && result) {
+        if (sp + 16 > st->base) return;
+        memcpy(static_cast<void*>(result), sp, 16);
+        VMVerify_Release(v, v->nodes[static_cast<size_t>(shape)].parent, sp + 16, st->base);
+        return;
+    }
+    VMVerify_Release(v, shape, sp, st->base);
+}
+
+// The run's arguments back to the caller: the given ones over its array
+// (writes to an argument release the caller's value they replace, so the
+// caller must get what the run left, also when an exception leaves it), and
+// the ones the run filled in released.
+void VMExec_ReturnArguments(VMState* st, int32_t argc, RValue* args, int32_t n)
+{
+    if (argc > 0) memcpy(static_cast<void*>(args), st->arguments, static_cast<size_t>(argc) * 16);
+    for (int32_t i = argc > 0 ? argc : 0; i < n; i++) RValue_Release(&st->arguments[i]);
+}
+
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
                 RValue* result, int32_t argc, RValue* args, const VMMethodCall& call)
 {
     if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
     if (buffer == nullptr || !buffer->Prepare()) return false;
-    if (!VMBuffer_CheckEntry(buffer)) {
+    if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",
                             buffer->m_entryOffset);
         return false;
     }
+    if (!VMBuffer_CheckEntry(buffer)) return false;  // refused by the verifier (it said why)
     VMState st;
     st.stackSize = VM_STACK_BLOCK;
     st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
@@ -615,6 +694,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             if (st->outer) st->outer->inner = nullptr;
             g_pVMCurrent = st->outer;
             StackTrace_Pop(&st->traceNode);
+            VM_ForgetElementRefs(st);
             MemoryManager::Free(st->stackBlock);
         }
     } unlink{&st};
@@ -654,13 +734,17 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             break;
         } catch (const ZBTXSException& e) {
             // A script exception from a handler: resume at this run's catch,
-            // or let it travel on to an outer run or to native code.
+            // or let it travel on to an outer run or to native code, with
+            // what this run's stack holds released.
             g_pVMCurrent = &st;
-            if (!VM_HasCatch() || !VM_CatchException(&st, &e.m_value, &sp)) throw;
+            if (VM_HasCatch() && VM_CatchException(&st, &e.m_value, &sp)) continue;
+            VM_AbandonRun(&st);
+            VMExec_ReturnArguments(&st, argc, args, n);
+            throw;
         }
     }
-    if (result && sp + 16 <= st.base) memcpy(static_cast<void*>(result), sp, 16);
-    if (argc > 0) memcpy(static_cast<void*>(args), st.arguments, static_cast<size_t>(argc) * 16);
+    VMExec_Finish(&st, sp, result);
+    VMExec_ReturnArguments(&st, argc, args, n);
     return true;
 }
 

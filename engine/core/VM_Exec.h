@@ -7,6 +7,7 @@
 
 #include "core/RValue.h"
 #include "core/StackTrace.h"
+#include "core/VM_Breakpoints.h"
 #include "core/VM_Buffer.h"
 
 class CCode;
@@ -42,6 +43,19 @@ struct VMState {
     VMCallFrame* frame = nullptr;    // the current call's frame
     ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
+    // The stack pointer at the start of the instruction at currentPc: where
+    // an error or exception leaves what the stack holds to be released (its
+    // operands too: a handler that takes one into its own hands clears its
+    // place on the stack).
+    uint8_t* sp = nullptr;
+    bool returned = false;   // a ret or exit at depth 0 ended the code
+    bool abandoned = false;  // an error ended the run: its stack is released and its calls popped
+    // Releasing the stack on the way out: how far it has got (the stack
+    // pointer reached and the verified shape there; -1: nothing known).
+    bool unwinding = false;
+    uint8_t* unwindSp = nullptr;
+    int32_t unwindNode = -1;
+    uint8_t* callArgs = nullptr;  // where a native call's arguments lie on the stack
 };
 
 inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
@@ -94,9 +108,6 @@ extern bool (*g_VMProcessMessagesHook)();
 extern bool g_VMCheckingLoop;
 // Called before each instruction of the checking loop (the -vmtrace switch).
 extern void (*g_VMTraceHook)(VMState* state, uint32_t word);
-// Breakpoint words are patched into code (the breakpoint table is armed): a
-// run then goes on in the checking loop.
-extern bool g_VMBreakpointsArmed;
 extern uint32_t g_VMDebugInstructionCount;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"
 // key): each run and each interpreted script call writes its entry's name to
@@ -111,6 +122,10 @@ extern bool g_DebugVMTrace;
 extern bool g_DebugIgnoreBadRefs;
 // The string table the debugger link supplies while it evaluates code.
 extern const char* (*g_VMDebugStringHook)(int32_t index);
+
+// The VM_CHECK_* flags the verifier proved for the instruction at currentPc
+// of the running code (0 without them).
+uint32_t VM_CurrentCheckFlags(const VMState* st);
 
 // Runs a buffer's bytecode for self and other with the given arguments (copied
 // back after the run). The result receives the value left on top of the stack.

@@ -14,6 +14,7 @@
 #include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/RValue.h"
+#include "core/VM_Stack.h"
 #include "core/VM_Trunc.h"
 #include "core/VM_Word.h"
 #include "core/Variable_BuiltIn.h"
@@ -81,7 +82,7 @@ inline uint8_t* VM_PushFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBO
     }
     if (from == nullptr) return nullptr;
     sp -= 16;
-    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    VM_StoreCopy(sp, from);
     return sp;
 }
 
@@ -120,10 +121,11 @@ inline uint8_t* VM_PopFast(uint32_t word, uint8_t* sp, const uint8_t* next, ZBOb
     if (slot == nullptr || !VM_FastPlainKind(KindOf(slot))) return nullptr;
     switch (VM_Type2(word)) {
     case VMT_VAR: {
-        const auto* v = reinterpret_cast<const RValue*>(sp);
-        if (!VM_FastPlainKind(KindOf(v))) return nullptr;
-        slot->bits = v->bits;
-        slot->kind = v->kind;
+        uint32_t kind;
+        memcpy(&kind, sp + 12, 4);
+        if (!VM_FastPlainKind(kind & KIND_MASK)) return nullptr;
+        memcpy(&slot->bits, sp, 8);
+        slot->kind = kind;
         return sp + 16;
     }
     case VMT_DOUBLE:
@@ -306,7 +308,7 @@ inline uint8_t* VM_GroupPush(const VMGroup* g, uint8_t* sp, ZBObjectBase* locals
         return nullptr;
     }
     sp -= 16;
-    RValue_CopyConstruct(reinterpret_cast<RValue*>(sp), from);
+    VM_StoreCopy(sp, from);
     return sp;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "core/Conversions.h"
@@ -18,6 +19,7 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
+#include "core/VM_Stack.h"
 #include "platform/MemoryManager.h"
 
 namespace {
@@ -33,6 +35,7 @@ struct VMOperand {
 };
 
 enum VMBinOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_REM, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SHR };
+
 
 struct VMBinInfo {
     const char* name;
@@ -127,8 +130,9 @@ double VMOps_ParseReleasing(RefString* s, bool* failed)
 void VMOps_StringToDouble(VMOperand* o, VMState* st, VMBinOp op, int32_t side, bool declaredVar)
 {
     bool failed = false;
-    double d = VMOps_ParseReleasing(o->s, &failed);
-    o->s = nullptr;
+    RefString* s = o->s;
+    o->s = nullptr;  // released by the parse, also when its report raises
+    double d = VMOps_ParseReleasing(s, &failed);
     if (failed) {
         const char* sep = (side == 1 && declaredVar && (op == OP_DIV || op == OP_REM)) ? " :1: " : " :: ";
         VM_Error(st, "%s%sExecution Engine - Cannot operate on string type", kVMBin[op].name, sep);
@@ -345,20 +349,32 @@ bool VMOps_Shift(int32_t lk, int32_t rk, const VMOperand& a, const VMOperand& b,
     return true;
 }
 
+// A text result past the limit: both strings go and the error is raised.
+bool VMOps_TextTooLong(VMState* st, VMOperand& a, VMOperand& b, VMBinOp op)
+{
+    if (a.kind == OPK_S && a.s) RefString_Release(a.s);
+    if (b.s) RefString_Release(b.s);
+    a.s = b.s = nullptr;
+    VM_Error(st, "%s :: Execution Error - string too long", kVMBin[op].name);
+    return true;
+}
+
 // add and mul with a string on the right (and add of two strings).
-bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinOp op, VMResult* r)
+bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinOp op, VMState* st, VMResult* r)
 {
     if (rk != OPK_S) return false;
     const char* right = VM_StringText(b.s);
     bool done = true;
     if (op == OP_ADD && lk == OPK_S) {
         size_t n1 = strlen(VM_StringText(a.s)), n2 = strlen(right);
+        if (n1 + n2 > VM_TEXT_LIMIT) return VMOps_TextTooLong(st, a, b, op);
         char* text = static_cast<char*>(MEM_ALLOC(n1 + n2 + 1));
         memcpy(text, VM_StringText(a.s), n1);
         memcpy(text + n1, right, n2 + 1);
         r->kind = OPK_S;
         r->s = VMOps_NewString(text);
         if (a.s) RefString_Release(a.s);
+        a.s = nullptr;
     } else if (op == OP_ADD && lk == OPK_D) {
         bool failed = false;
         *r = VMOps_Double(a.d + VM_Trunc32(VM_StringToFloat(right, false, &failed)));
@@ -371,6 +387,7 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
         int64_t count = lk == OPK_D ? VM_Trunc32(a.d) : a.l;
         size_t n = strlen(right);
         if (count < 0) count = 0;
+        if (n > 0 && static_cast<size_t>(count) > VM_TEXT_LIMIT / n) return VMOps_TextTooLong(st, a, b, op);
         size_t total = n * static_cast<size_t>(count);
         char* text = static_cast<char*>(MEM_ALLOC(total + 1));
         for (int64_t i = 0; i < count; i++) memcpy(text + static_cast<size_t>(i) * n, right, n);
@@ -381,15 +398,32 @@ bool VMOps_StringPair(int32_t lk, int32_t rk, VMOperand& a, VMOperand& b, VMBinO
         done = false;
     }
     if (done && b.s) RefString_Release(b.s);
+    if (done) b.s = nullptr;
     return done;
 }
+
+// The strings of a typed operator's operands, taken off the stack: released
+// by the operator, or here when a script exception leaves it first.
+struct VMOps_Strings {
+    VMOperand* operands[2];
+    int pending = std::uncaught_exceptions();
+    ~VMOps_Strings()
+    {
+        if (std::uncaught_exceptions() <= pending) return;
+        for (VMOperand* o : operands)
+            if (o->kind == OPK_S && o->s) RefString_Release(o->s);
+    }
+};
 
 uint8_t* VMOps_Typed(uint32_t word, uint8_t* sp, VMState* st, VMBinOp op)
 {
     uint32_t rt = VM_Type1(word), lt = VM_Type2(word);
     VMOperand b, a;
+    VMOps_Strings taken{{&b, &a}};
     int32_t rsize = VMOps_Read(&b, rt, sp, st, op, 1);
+    if (b.kind == OPK_S) VM_ClearTaken(rt, sp);
     int32_t lsize = VMOps_Read(&a, lt, sp + rsize, st, op, 2);
+    if (a.kind == OPK_S) VM_ClearTaken(lt, sp + rsize);
     if (op != OP_ADD && op != OP_MUL) {
         if (b.kind == OPK_S) VMOps_StringToDouble(&b, st, op, 1, rt == VMT_VAR);
         if (a.kind == OPK_S) VMOps_StringToDouble(&a, st, op, 2, lt == VMT_VAR);
@@ -406,13 +440,14 @@ uint8_t* VMOps_Typed(uint32_t word, uint8_t* sp, VMState* st, VMBinOp op)
     case OP_SHL:
     case OP_SHR: handled = VMOps_Shift(a.kind, b.kind, a, b, op, (word & 0x8000) != 0 && op == OP_SHR, &r); break;
     default:
-        handled = VMOps_StringPair(a.kind, b.kind, a, b, op, &r) || VMOps_Numeric(a.kind, b.kind, a, b, op, st, &r);
+        handled = VMOps_StringPair(a.kind, b.kind, a, b, op, st, &r) || VMOps_Numeric(a.kind, b.kind, a, b, op, st, &r);
         break;
     }
     if (!handled) {
         // The operands are consumed: strings among them lose their reference.
         if (a.kind == OPK_S && a.s) RefString_Release(a.s);
         if (b.kind == OPK_S && b.s) RefString_Release(b.s);
+        a.s = b.s = nullptr;
         VM_Error(st, "%s", kVMBin[op].executionError);
         return top;
     }
@@ -477,6 +512,7 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
     RValue_InitUndefined(&x);
     RValue_InitUndefined(&y);
     RValue_InitUndefined(&out);
+    bool tooLong = false;
     uint8_t* top = VM_PopOperand(&right, VM_Type1(word), sp);
     top = VM_PopOperand(&left, VM_Type2(word), top);
     const VMGenericText& t = (op == OP_ADD && mode == 1) ? kVMAddScript : kVMGeneric[op];
@@ -491,8 +527,14 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
             VMOps_Convert(F_JS_ToPrimitive(&pr, &right, 0), "Could not convert right-hand-side of add operator to a primitive")) {
             if (KindOf(&pl) == VALUE_STRING || KindOf(&pr) == VALUE_STRING) {
                 if (JS_ToString(&x, &pl) == JS_STATUS_DONE && JS_ToString(&y, &pr) == JS_STATUS_DONE) {
-                    RValue_InitStringOwned(&out, String_Concat(RValue_GetText(&x), RValue_GetText(&y)));
-                    ok = true;
+                    const char* l = RValue_GetText(&x);
+                    const char* r = RValue_GetText(&y);
+                    if ((l ? strlen(l) : 0) + (r ? strlen(r) : 0) > VM_TEXT_LIMIT) {
+                        tooLong = true;  // raised once the operands are released
+                    } else {
+                        RValue_InitStringOwned(&out, String_Concat(l, r));
+                        ok = true;
+                    }
                 }
             } else if (VMOps_Convert(JS_ToNumber(&x, &pl, false), t.convertLeft) &&
                        VMOps_Convert(JS_ToNumber(&y, &pr, false), t.convertRight)) {
@@ -546,7 +588,10 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
     RValue_Release(&y);
     if (VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING) RValue_Release(&right);
     if (VM_Type2(word) == VMT_VAR || VM_Type2(word) == VMT_STRING) RValue_Release(&left);
-    if (!ok) return top;
+    if (tooLong) VM_Error(g_pVMCurrent, "DoAdd :: Execution Error - string too long");
+    // A failure that lets the code go on (a report while reports are
+    // suppressed) leaves undefined in the result's place.
+    if (!ok) RValue_InitUndefined(&out);
     top -= 16;
     memcpy(top, &out, 16);
     return top;
@@ -583,13 +628,19 @@ uint8_t* VMOps_UnaryGeneric(uint32_t word, uint8_t* sp, bool neg, int32_t mode)
                               : (mode == 1 ? "could not find lhs variable in logical not"
                                            : "could not find lhs variable in binary not");
     bool owned = VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING;
+    const bool truth = !neg && mode == 1;  // logical not: a bool element
     if (KindOf(&v) == VALUE_UNSET) {
         Exception_ThrowReferenceError(missing);
+        // Reports suppressed: the code goes on with a result in its place.
+        if (truth) return VM_PushTruthOf(&v, false, top, true);
+        RValue_InitUndefined(&v);
+        top -= 16;
+        memcpy(top, &v, 16);
         return top;
     }
     RValue_InitUndefined(&out);
     bool ok = true;
-    if (!neg && mode == 1) return VM_PushTruthOf(&v, owned, top, true);
+    if (truth) return VM_PushTruthOf(&v, owned, top, true);
     RValue n;
     RValue_InitUndefined(&n);
     if (neg) {
@@ -609,7 +660,7 @@ uint8_t* VMOps_UnaryGeneric(uint32_t word, uint8_t* sp, bool neg, int32_t mode)
     }
     RValue_Release(&n);
     if (owned) RValue_Release(&v);
-    if (!ok) return top;
+    if (!ok) RValue_InitUndefined(&out);  // as the binary paths
     top -= 16;
     memcpy(top, &out, 16);
     return top;
@@ -661,6 +712,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
     case VMT_STRING: {
         RefString* s;
         memcpy(&s, sp, 8);
+        VM_ClearTaken(VMT_STRING, sp);
         RValue v;
         RValue_InitReal(&v, VMOps_UnaryString(s, st, neg));
         sp -= 8;
@@ -668,12 +720,14 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
         return sp;
     }
     case VMT_VAR: {
-        auto* v = reinterpret_cast<RValue*>(sp);
+        RValue value = VM_LoadValue(sp);
+        RValue* v = &value;
         uint32_t kind = v->kind;
         if (kind == VALUE_NUMBER || kind == VALUE_BOOL) v->val = neg ? -v->val : VMOps_BitNot(v->val);
         else if (kind == VALUE_INT32) v->v32 = neg ? static_cast<int32_t>(0u - static_cast<uint32_t>(v->v32)) : ~v->v32;
         else if (kind == VALUE_INT64) v->v64 = neg ? static_cast<int64_t>(0ull - static_cast<uint64_t>(v->v64)) : ~v->v64;
         else if (kind == VALUE_STRING) {
+            VM_ClearTaken(VMT_VAR, sp);
             double d = VMOps_UnaryString(v->pRefString, st, neg);
             RValue_InitReal(v, d);
         } else if (neg) {
@@ -686,6 +740,7 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
         } else {
             VM_Error(st, "DoNot :: %s", kind == VALUE_ARRAY ? "illegal array use" : "Malformed variable");
         }
+        VM_StoreValue(sp, value);
         return sp;
     }
     default: return sp;

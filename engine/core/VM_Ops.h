@@ -3,10 +3,17 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/RValue.h"
 #include "core/VM_Trunc.h"
+
+// The longest text concatenation and repetition make, and the most text one
+// dup copies: past it they raise an error (code from outside the build could
+// otherwise ask for any amount of memory, or a length past what a string
+// records).
+constexpr size_t VM_TEXT_LIMIT = size_t{64} << 20;
 
 // Reads the element of the given type at sp into out (no new reference) and
 // returns the address past it; types it does not read leave out as it was.

@@ -10,6 +10,7 @@
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Verify.h"
 
 namespace {
 
@@ -59,12 +60,43 @@ void VM_FreeTryRecords(VMCallFrame* frame)
     frame->tryRecord = nullptr;
 }
 
+namespace {
+
+// Where the stack stands once what was pushed since the try block's hook is
+// released: the handler must be a catch or finally code the verifier proved,
+// and the stack from the unwinding's place down to the hook's must be the
+// shape the handler starts with (the exception value aside). Null when not.
+uint8_t* VMTry_HandlerStack(const VMState* st, int32_t handler, uint8_t* hookStack)
+{
+    const VMVerify* v = st->buffer->m_verify;
+    if (v == nullptr || st->unwindNode < 0 || handler < 0 || handler >= st->codeSize || (handler & 3) != 0)
+        return nullptr;
+    const int32_t n = st->buffer->m_indexMap[handler / 4];
+    const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
+    if (k == nullptr || (k->flags & VM_CHECK_CATCH) == 0 || k->entry <= 0) return nullptr;
+    const int32_t under = v->nodes[static_cast<size_t>(k->entry)].parent;
+    auto* base = reinterpret_cast<uint8_t*>(st->frame);
+    uint8_t* p = VMVerify_Skip(v, st->unwindNode, under, st->unwindSp, base);
+    return p == hookStack ? p : nullptr;
+}
+
+}  // namespace
+
 bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
 {
     if (!VMTry_StateHandles(st)) return false;
-    while (st->callDepth > 0 && st->frame->tryRecord == nullptr) VM_PopFrame(*sp, st);
+    VM_UnwindBegin(st);
+    while (st->callDepth > 0 && st->frame->tryRecord == nullptr) VM_UnwindCall(st);
     auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
+    uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
+    if (VMTry_HandlerStack(st, handler, at + 16) == nullptr) return false;
+    // What was pushed since the hook goes.
+    const VMVerify* v = st->buffer->m_verify;
+    const int32_t under = v->nodes[static_cast<size_t>(v->checks[static_cast<size_t>(VM_IndexAt(st, handler))].entry)].parent;
+    VMVerify_Release(v, st->unwindNode, st->unwindSp, at + 16, under);
+    st->unwinding = false;
+    st->unwindNode = -1;
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
     if (handler == r->finallyOffset) r->finallyOffset = -1;
     VM_Goto(st, handler);
@@ -72,7 +104,6 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     st->other = r->other;
     st->argumentCount = r->argumentCount;
     st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - r->argumentOffset);
-    uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
     RValue copy;
     RValue_CopyConstruct(&copy, value);
     memcpy(at, static_cast<void*>(&copy), 16);
@@ -96,7 +127,10 @@ void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc,
     r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
     r->self = st->self;
     r->other = st->other;
-    r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (reinterpret_cast<uint8_t*>(args) + 16 * argc));
+    // Above the hook's arguments where they lie on the stack (the call may
+    // hand the hook aligned copies).
+    const uint8_t* at = st->callArgs ? st->callArgs : reinterpret_cast<uint8_t*>(args);
+    r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (at + 16 * argc));
     r->catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
     r->finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
     r->argumentCount = st->argumentCount;

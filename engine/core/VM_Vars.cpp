@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Array.h"
 #include "core/Code_Entry.h"
@@ -17,6 +18,9 @@
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
+#include "core/VM_Stack.h"
+#include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
@@ -37,6 +41,7 @@ struct VMVarRef {
     int32_t scope = 0;
     bool forWrite = false;  // push: read for writing; pop: drop the configurable attribute
     bool grow = false;
+    bool dynamic = false;  // the scope was taken from the stack
 };
 
 // Takes the index and scope of the reference off sp; returns the address past them.
@@ -58,12 +63,50 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     }
     if ((r & 0x20000000u) == 0) {
         ref->scope = VM_ReadInt32(sp);
+        ref->dynamic = true;
         sp += 4;
     } else {
         ref->scope = VM_Immediate(word);
     }
     if (r & 0x40000000u) ref->scope += VM_SCOPE_INSTANCE_BASE;
     return sp;
+}
+
+// Whether the reference's scope takes values from under it (-9: the target,
+// -10: a container and a key). A scope taken from the stack does only when
+// the verifier knew it for a constant: otherwise nothing was proved to lie
+// there, and the scope names no variable.
+bool VMVars_ScopeTakesValues(const VMState* st, const VMVarRef& ref, int32_t scope)
+{
+    return ref.scope == scope && (!ref.dynamic || (VM_CurrentCheckFlags(st) & VM_CHECK_KNOWN_SCOPE) != 0);
+}
+
+// Values a handler took off the stack (their places cleared): released when
+// it is done with them, also when a script exception leaves it.
+class VMVars_Holding {
+public:
+    explicit VMVars_Holding(RValue* a, RValue* b = nullptr, RValue* c = nullptr) : m_values{a, b, c} {}
+    ~VMVars_Holding()
+    {
+        for (RValue* v : m_values)
+            if (v) RValue_Release(v);
+    }
+    VMVars_Holding(const VMVars_Holding&) = delete;
+    VMVars_Holding& operator=(const VMVars_Holding&) = delete;
+
+private:
+    RValue* m_values[3];
+};
+
+// An element write at an index past the interpreter's array limit is
+// refused as an index error (no allocation for it).
+bool VMVars_IndexTooLarge(int32_t index)
+{
+    if (index == NO_ARRAY_INDEX || index < VM_ARRAY_INDEX_LIMIT) return false;
+    g_ArrayErrorState.set = true;
+    g_ArrayErrorState.index = index;
+    g_ArrayErrorState.length = VM_ARRAY_INDEX_LIMIT;
+    return true;
 }
 
 ZBObjectBase* VMVars_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
@@ -81,7 +124,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     *reported = false;
     switch (KindOf(target)) {
     case VALUE_STRUCT:
-    case VALUE_PTR: return static_cast<ZBObjectBase*>(target->ptr);
+    case VALUE_PTR: return VM_ObjectOfValue(target);  // a pointer only when it names a live object
     case VALUE_UNDEFINED:
     case VALUE_UNSET: return nullptr;
     default: break;
@@ -263,7 +306,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     }
     ZBObjectBase* o = nullptr;
     if (k == VALUE_STRUCT || k == VALUE_PTR) {
-        o = static_cast<ZBObjectBase*>(container->ptr);
+        o = VM_ObjectOfValue(container);
     } else {
         int32_t id = VM_ValueToInt32(container);
         o = Instance_FirstOfTarget(st->self, st->other, id);
@@ -292,26 +335,36 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     RValue out;
     RValue_InitUnset(&out);
     bool ok = true;
-    if (ref.scope == -9) {
-        auto* target = reinterpret_cast<RValue*>(sp);
+    if (ref.grow && VMVars_IndexTooLarge(ref.index)) {
+        ok = false;
+    } else if (VMVars_ScopeTakesValues(st, ref, -9)) {
+        // The target is taken off the stack (its place cleared) and released here.
+        RValue target = VM_LoadValue(sp);
+        VM_StoreUndefined(sp);
+        VMVars_Holding hold(&target);
         bool reported = false;
-        ZBObjectBase* o = VMVars_TargetObject(st, target, &reported);
+        ZBObjectBase* o = VMVars_TargetObject(st, &target, &reported);
         if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
         else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
-        RValue_Release(target);
         sp += 16;
-    } else if (ref.scope == -10) {
-        auto* key = reinterpret_cast<RValue*>(sp);
-        auto* container = reinterpret_cast<RValue*>(sp + 16);
-        ok = VMVars_ReadComputed(st, container, key, &out);
-        RValue_Release(key);
-        RValue_Release(container);
+    } else if (VMVars_ScopeTakesValues(st, ref, -10)) {
+        RValue key = VM_LoadValue(sp), container = VM_LoadValue(sp + 16);
+        VM_StoreUndefined(sp);
+        VM_StoreUndefined(sp + 16);
+        VMVars_Holding hold(&key, &container);
+        ok = VMVars_ReadComputed(st, &container, &key, &out);
         sp += 32;
     } else if (ref.scope == -13) {
         ok = VMVars_ReadClosure(st, ref.id, &out);
     } else {
         ok = VMVars_Read(st, ref, &out);
     }
+    // An element reference read for writing: noted, so that the array
+    // instructions follow it (found again through its array).
+    if (ref.forWrite && KindOf(&out) == VALUE_PTR && g_LastWrittenArray && g_LastWrittenArray->m_array &&
+        ref.index >= 0 && ref.index < g_LastWrittenArray->m_array->length &&
+        out.ptr == &g_LastWrittenArray->m_array->items[ref.index])
+        VM_NoteElementRef(st, out.ptr, g_LastWrittenArray, ref.index);
     if (ref.scope != -14) VMVars_ReportRead(st, ref, ok, &out);
     GC_PopContainers(1);
     sp -= 16;
@@ -408,7 +461,8 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
     }
 }
 
-// Pop with first type int32 or variable: the value into the variable.
+// Pop with first type int32 or variable: the value into the variable. The
+// value, a target and a key are taken off the stack and released here.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
     if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
@@ -417,41 +471,60 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
     RValue_InitUndefined(&value);
     uint8_t* p = sp;
     if (valueFirst) {
+        uint8_t* at = p;
         p = VMVars_TakeValue(VM_Type2(word), false, p, &value);
         if (p == nullptr) {
             VM_Error(st, "Pop :: Execution Engine");
             return sp;
         }
+        VM_ClearTaken(VM_Type2(word), at);
     }
     VMVarRef ref;
     p = VMVars_DecodeRef(word, next, p, &ref);
+    // The target (and key) of -9 and -10.
+    RValue targetValue, keyValue;
+    RValue_InitUndefined(&targetValue);
+    RValue_InitUndefined(&keyValue);
     RValue* target = nullptr;
     RValue* key = nullptr;
-    if (ref.scope == -9) {
-        target = reinterpret_cast<RValue*>(p);
+    const bool byTarget = VMVars_ScopeTakesValues(st, ref, -9), byKey = VMVars_ScopeTakesValues(st, ref, -10);
+    if (byTarget) {
+        targetValue = VM_LoadValue(p);
+        VM_StoreUndefined(p);
+        target = &targetValue;
         p += 16;
-    } else if (ref.scope == -10) {
-        key = reinterpret_cast<RValue*>(p);
-        target = reinterpret_cast<RValue*>(p + 16);
+    } else if (byKey) {
+        keyValue = VM_LoadValue(p);
+        targetValue = VM_LoadValue(p + 16);
+        VM_StoreUndefined(p);
+        VM_StoreUndefined(p + 16);
+        key = &keyValue;
+        target = &targetValue;
         p += 32;
     }
     if (!valueFirst) {
         uint32_t t2 = VM_Type2(word);
-        if (t2 == VMT_DELETE || t2 == VMT_UNDEFINED) {
-            RValue_InitUndefined(&value);
-        } else {
+        if (t2 != VMT_DELETE && t2 != VMT_UNDEFINED) {
+            uint8_t* at = p;
             p = VMVars_TakeValue(t2, true, p, &value);
             if (p == nullptr) {
+                RValue_Release(&targetValue);
+                RValue_Release(&keyValue);
                 VM_Error(st, "Pop :: Execution Engine");
                 return sp;
             }
+            VM_ClearTaken(t2, at);
         }
     }
+    VMVars_Holding hold(&value, &targetValue, &keyValue);
     bool ok = true;
-    if (ref.scope == -9) {
+    const bool argumentNumber = ref.scope == -15 && ref.id == BuiltinGlobalsStart + 1;  // not an element index
+    if (!argumentNumber && VMVars_IndexTooLarge(ref.index)) {
+        ok = false;
+    } else if (byTarget) {
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
-            if (target->ptr) ok = Variable_SetValue(static_cast<ZBObjectBase*>(target->ptr), ref.id, ref.index, &value);
+            if (ZBObjectBase* o = VM_ObjectOfValue(target)) ok = Variable_SetValue(o, ref.id, ref.index, &value);
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_DebugIgnoreBadRefs) {
@@ -459,29 +532,27 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
         }
-        RValue_Release(target);
-    } else if (ref.scope == -10) {
+    } else if (byKey) {
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
-            Array_SetValue(target, &value, st->self, VM_ValueToInt32(key));
-        } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && target->ptr) {
+            const int32_t index = VM_ValueToInt32(key);
+            if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->self, index);
+        } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && VM_ObjectOfValue(target)) {
             RValue name;
             RValue_InitUndefined(&name);
             if (JS_ToString(&name, key) == JS_STATUS_FAILED)
                 Error_Report("could not convert array-style access key to a string");
             else
-                JS_PutProperty(static_cast<ZBObjectBase*>(target->ptr), RValue_GetText(&name), &value, false);
+                JS_PutProperty(VM_ObjectOfValue(target), RValue_GetText(&name), &value, false);
             RValue_Release(&name);
         } else if (!g_DebugIgnoreBadRefs) {
             RValue name;
             RValue_InitUndefined(&name);
             JS_ToString(&name, key);
-            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", RValue_GetText(&name), ref.id,
-                         ref.index);
+            std::string text = RValue_GetText(&name) ? RValue_GetText(&name) : "";
             RValue_Release(&name);
+            Error_Report("Variable %s[%s](%d, %d) cannot be resolved.", "<unknown>", text.c_str(), ref.id, ref.index);
         }
-        RValue_Release(key);
-        RValue_Release(target);
     } else if (ref.scope == -13) {
         ok = VMVars_WriteClosure(st, ref.id, &value);
     } else {
@@ -494,7 +565,6 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         }
     }
     if (!ok || g_ArrayErrorState.set) VMVars_ReportWrite(st, ref, ok);
-    RValue_Release(&value);
     return p;
 }
 
@@ -547,7 +617,8 @@ bool VMVars_Classify(uint32_t type, const uint8_t* p, VMCmpOperand* op)
         return true;
     }
     case VMT_VAR: {
-        const auto* v = reinterpret_cast<const RValue*>(p);
+        const RValue value = VM_LoadValue(p);
+        const RValue* v = &value;
         switch (KindOf(v)) {
         case VALUE_NUMBER:
         case VALUE_BOOL: op->d = v->val; return true;
@@ -733,13 +804,14 @@ VM_HANDLER(DoPushLocal)
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     RValue* slot = VM_Locals(state) ? state->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
+    RValue out;
+    RValue_InitUnset(&out);
     if (slot == nullptr || KindOf(slot) == VALUE_UNSET) {
         VM_Error(state, "local variable %s(%d) not set before reading it.", VMVars_Name(id), id);
-        RValue_InitUnset(out);
+        VM_StoreValue(sp, out);
         return sp;
     }
-    RValue_CopyConstruct(out, slot);
+    VM_StoreCopy(sp, slot);
     return sp;
 }
 
@@ -747,12 +819,16 @@ VM_HANDLER(DoPushGlobal)
 {
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
-    RValue_InitUnset(out);
-    if (!Variable_Global_GetValue(id, NO_ARRAY_INDEX, out, false, false) || KindOf(out) == VALUE_UNSET) {
-        RValue_InitUnset(out);
+    RValue out;
+    RValue_InitUnset(&out);
+    if (!Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false) || KindOf(&out) == VALUE_UNSET) {
+        RValue_Release(&out);
+        RValue_InitUnset(&out);
+        VM_StoreValue(sp, out);
         VM_Error(state, "global variable name '%s' index (%d) not set before reading it.", VMVars_Name(id), id);
+        return sp;
     }
+    VM_StoreValue(sp, out);
     return sp;
 }
 
@@ -765,9 +841,10 @@ VM_HANDLER(DoPushBuiltin)
         return sp;
     }
     sp -= 16;
-    auto* out = reinterpret_cast<RValue*>(sp);
-    RValue_InitUndefined(out);
-    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, out);
+    RValue out;
+    RValue_InitUndefined(&out);
+    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, &out);
+    VM_StoreValue(sp, out);
     return sp;
 }
 
@@ -798,7 +875,7 @@ namespace {
 inline void VMVars_ReleaseElement(uint32_t type, uint8_t* p)
 {
     if (type == VMT_VAR) {
-        RValue_Release(reinterpret_cast<RValue*>(p));
+        VM_ReleaseAt(p);
     } else if (type == VMT_STRING) {
         RefString* s;
         memcpy(&s, p, sizeof(s));
@@ -813,8 +890,7 @@ VM_HANDLER(DoPopNull)
 {
     if (word >= 0xFF000000u) return VM_Break(word, sp, next, state, true);
     uint32_t type = VM_Type1(word);
-    if (type == VMT_VAR && KindOf(reinterpret_cast<RValue*>(sp)) == VALUE_UNSET)
-        Exception_ThrowReferenceError("DoPopNull : Could not find variable");
+    if (type == VMT_VAR && VM_KindAt(sp) == VALUE_UNSET) Exception_ThrowReferenceError("DoPopNull : Could not find variable");
     VMVars_ReleaseElement(type, sp);
     return sp + g_VMStackSize[type];
 }
@@ -843,6 +919,19 @@ VM_HANDLER(DoDup)
     if (type >= VMT_DSTRING || size == 0) return sp;
     int32_t n = (imm & 0x7FFF) + 1;
     int32_t bytes = size * n;
+    if (type == VMT_STRING) {
+        // Each string is copied: no more than the text limit in all.
+        size_t text = 0;
+        for (int32_t i = 0; i < n && text <= VM_TEXT_LIMIT; i++) {
+            RefString* s;
+            memcpy(&s, sp + 8 * i, sizeof(s));
+            text += strlen(VM_StringText(s));
+        }
+        if (text > VM_TEXT_LIMIT) {
+            VM_Error(state, "DoDup :: Execution Error - string too long");
+            return sp;
+        }
+    }
     uint8_t* room = VM_EnsureStack(sp, state, bytes);
     if (room == nullptr) return sp;  // past the stack limit (reported)
     sp = room;
@@ -851,10 +940,8 @@ VM_HANDLER(DoDup)
     for (int32_t i = 0; i < n; i++) {
         uint8_t* e = out + i * size;
         if (type == VMT_VAR) {
-            auto* v = reinterpret_cast<RValue*>(e);
-            RValue copy;
-            RValue_CopyConstruct(&copy, v);
-            memcpy(e, &copy, 16);
+            const RValue v = VM_LoadValue(e);
+            VM_StoreCopy(e, &v);
         } else if (type == VMT_STRING) {
             RefString* s;
             memcpy(&s, e, sizeof(s));
@@ -891,6 +978,10 @@ VM_HANDLER(DoSet)
         result = VMVars_CompareValues(state, k, &a, &b);
         RValue_Release(&a);
         RValue_Release(&b);
+    } else {
+        // Kind 0 compares nothing: its operands still go.
+        VMVars_ReleaseElement(rt, sp);
+        VMVars_ReleaseElement(lt, leftAt);
     }
     past -= 4;
     memcpy(past, &result, 4);

@@ -7,6 +7,9 @@
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
+#include "core/VM_Refs.h"
+#include "core/VM_Stack.h"
+#include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
@@ -94,12 +97,12 @@ VM_HANDLER(DoPushEnv)
     (void)next;
     VMWord savedSelf = VMWith_Ptr(state->self), savedOther = VMWith_Ptr(state->other);
     if (word & 0x800000u) {
-        auto* v = reinterpret_cast<RValue*>(sp);
-        if (KindOf(v) != VALUE_STRUCT) {
+        const RValue v = VM_LoadValue(sp);
+        if (KindOf(&v) != VALUE_STRUCT) {
             VM_Error(state, "FOo");
             return sp;
         }
-        ZBObjectBase* o = v->pObj;
+        ZBObjectBase* o = v.pObj;
         memcpy(sp, &savedOther, 8);
         memcpy(sp + 8, &savedSelf, 8);
         sp = VMWith_Push(sp, 0);
@@ -111,21 +114,29 @@ VM_HANDLER(DoPushEnv)
     sp += 4;
     ZBObjectBase* single = nullptr;
     bool none = false;
-    if (target == -9) {
-        auto* v = reinterpret_cast<RValue*>(sp);
-        uint32_t k = KindOf(v);
+    // -9 takes the value under it only where the verifier knew the target
+    // for that constant (nothing was proved to lie there otherwise: such a
+    // target selects nothing).
+    if (target == -9 && !(VM_CurrentCheckFlags(state) & VM_CHECK_KNOWN_SCOPE)) {
+        none = true;
+    } else if (target == -9) {
+        RValue v = VM_LoadValue(sp);  // taken: released here
+        VM_StoreUndefined(sp);
+        uint32_t k = KindOf(&v);
         if (k == VALUE_UNDEFINED) {
             none = true;
         } else if (k == VALUE_STRUCT || k == VALUE_PTR) {
-            single = static_cast<ZBObjectBase*>(v->ptr);
+            single = VM_ObjectOfValue(&v);  // a pointer only when it names a live object
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-            target = VM_ValueToInt32(v);
+            target = VM_ValueToInt32(&v);
         } else {
+            RValue_Release(&v);
+            RValue_InitUndefined(&v);
             Error_Report("invalid with reference");
             none = true;
         }
-        RValue_Release(v);
+        RValue_Release(&v);
         sp += 16;
     }
     VMWithCollect c;

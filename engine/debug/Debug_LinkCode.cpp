@@ -356,8 +356,13 @@ void Debug_WireBreakHooks()
 namespace {
 
 // Instructions one evaluation may run before it is ended as failed, so that
-// a watch with an endless loop cannot hold the game.
+// a watch with an endless loop cannot hold the game; and the time it may
+// take (an instruction can cost much: one that raises an error builds the
+// error's value each time), looked at every kEvaluationTimeCheck of them.
 constexpr int64_t kEvaluationBudget = 1000000;
+constexpr int64_t kEvaluationMicroseconds = 1000000;
+constexpr int64_t kEvaluationTimeCheck = 64;
+int64_t g_EvaluationStart = 0;
 constexpr uint32_t kBreakWord = 0xFFFF0000u;
 // A long run pumps the link every this many instructions once this long has
 // passed since the last pump.
@@ -451,7 +456,9 @@ void StopHere()
 void StepHook(VMState* st, uint32_t word)
 {
     if (g_DebugLink.evaluating) {
-        if (--g_DebugLink.evaluationBudget < 0) {
+        const int64_t left = --g_DebugLink.evaluationBudget;
+        if (left < 0 ||
+            (left % kEvaluationTimeCheck == 0 && Timing_Time() - g_EvaluationStart > kEvaluationMicroseconds)) {
             RValue reason;
             RValue_InitString(&reason, "evaluation ran too long");
             ZBTXSException stop(&reason);
@@ -571,8 +578,9 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     RValue_InitUndefined(result);
     // Not nested, and not beside the main thread (held in a modal dialog).
     if (g_DebugLink.evaluating || Debug_OnModalThread()) return false;
+    // The code is verified before anything of it runs; refused code is not run.
     VMBuffer buffer(c.code.data(), static_cast<int32_t>(c.code.size()), false);
-    if (!buffer.Prepare() || !VMBuffer_EntryValid(&buffer)) return false;
+    if (!buffer.Prepare() || !VMBuffer_CheckEntry(&buffer)) return false;
     const VMState* paused = g_pVMCurrent;
     CInstance* scratch = nullptr;
     if (paused == nullptr) scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
@@ -587,6 +595,7 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     const std::vector<std::string>* const strings = g_EvaluationStrings;
     g_DebugLink.evaluating = true;
     g_DebugLink.evaluationBudget = kEvaluationBudget;
+    g_EvaluationStart = Timing_Time();
     g_DebugLink.stepMode = -1;
     g_ErrorSuppress = true;
     g_ErrorFlag = false;
@@ -615,8 +624,12 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     g_VMDebugStringHook = stringHook;
     g_EvaluationStrings = strings;
     if (scratch != nullptr && !g_GCEnabled) delete scratch;
-    // After a failure the value left on the stack may already be released.
-    if (failed) return false;
+    // A run that failed gives no value; one that ran to its end with a report
+    // may have left one, which goes.
+    if (failed) {
+        RValue_Release(&out);
+        return false;
+    }
     *result = out;
     return true;
 }

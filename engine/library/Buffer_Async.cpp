@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
@@ -103,13 +102,7 @@ struct AsyncPending {
     std::string groupName;
 } s_pending;
 
-// Options of other platforms' save dialogs: kept, not used here.
-struct AsyncGroupOptions {
-    std::string subtitle, slottitle, ps4TitleId, ps4Fingerprint, ps5TitleId, ps5Fingerprint;
-    bool showDialog = false;
-    int32_t savePadIndex = 0, saveSlotSize = 0, vitaOutOfSpaceMsg = 0, accountIndex = -1, psCreateBackup = 0;
-    bool ps5NoSpaceDialog = false, ps5RetryWhenNoSpace = false;
-} s_options;
+AsyncGroupOptions s_options;
 
 // Absolute: longer than two characters and a drive form, a leading slash or
 // backslash (which covers the "\\?\" form).
@@ -253,139 +246,6 @@ bool InGroup(bool grouped, const char* groupName)
     return s_pending.groupOpen;
 }
 
-
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-
-BUILTIN(F_BufferSaveAsync)
-{
-    (void)argc;
-    RValue_SetReal(&result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
-                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
-}
-
-BUILTIN(F_BufferLoadAsync)
-{
-    (void)argc;
-    RValue_SetReal(&result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
-                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
-}
-
-BUILTIN(F_BufferAsyncGroupBegin)
-{
-    (void)argc;
-    (void)result;
-    const char* name = ZBGetString(args, 0);
-    if (s_pending.groupOpen) {
-        Error_Report("only one buffer group at a time");
-        return;
-    }
-    if (name == nullptr) name = "";
-    if (std::strpbrk(name, " \t\r\n\\/") != nullptr) {
-        Error_Report("Group name should not contain whitespace or slash characters.");
-        return;
-    }
-    s_pending.groupOpen = true;
-    s_pending.groupName = name;
-}
-
-BUILTIN(F_BufferAsyncGroupEnd)
-{
-    (void)argc;
-    (void)args;
-    RValue_SetReal(&result, -1);
-    if (!s_pending.groupOpen) {
-        Error_Report("no matching buffer_group_begin");
-        return;
-    }
-    int32_t id;
-    bool mixed = false;
-    if (s_pending.loads) {
-        AsyncItem* items = s_pending.loads;
-        s_pending.loads = nullptr;
-        id = MakeLoadRequest(items, s_pending.groupName, nullptr, nullptr, nullptr, true, &mixed);
-    } else if (s_pending.saves) {
-        AsyncItem* items = s_pending.saves;
-        s_pending.saves = nullptr;
-        id = MakeRequest(items, s_pending.groupName, true, nullptr, nullptr, nullptr, true);
-    } else {
-        Error_Report("no content in group to save");
-        return;
-    }
-    ClearPending();
-    s_options.accountIndex = -1;
-    s_pending.groupOpen = false;
-    s_pending.groupName.clear();
-    RValue_SetReal(&result, id);
-    if (mixed) ReportMixedLoad();
-}
-
-BUILTIN(F_BufferAsyncGroupOption)
-{
-    (void)argc;
-    RValue_SetReal(&result, 0);
-    const char* name = ZBGetString(args, 0);
-    if (name == nullptr) name = "";
-    const std::string option = name;
-    auto text = [&](std::string* field, bool emptyClears) {
-        const char* t = ZBGetString(args, 1);
-        if (t == nullptr || (emptyClears && *t == '\0')) field->clear();
-        else *field = t;
-        RValue_SetReal(&result, 1);
-    };
-    struct IntOption {
-        const char* name;
-        int32_t* field;
-    };
-    const IntOption ints[] = {{"savepadindex", &s_options.savePadIndex},
-                              {"saveslotsize", &s_options.saveSlotSize},
-                              {"vita_outofspace_msg", &s_options.vitaOutOfSpaceMsg},
-                              {"accountindex", &s_options.accountIndex},
-                              {"ps_create_backup", &s_options.psCreateBackup}};
-    if (option == "temprloc") {
-        // The location joins the sandbox's allowed lists as a folder, and only
-        // one inside the save area: anything else ("/", "*") would open other
-        // files to the game.
-        const char* t = ZBGetString(args, 1);
-        if (t && *t && !LoadSave_InSaveArea(t)) {
-            ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" lies outside the save area and is "
-                                "not opened to the game\n", t);
-        } else {
-            if (t && *t) {
-                const std::string location = LoadSave_AbsolutePath(t);
-                LoadSave_AddAllowed(&g_LoadSaveReadAllowList, location.c_str(), true);
-                LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, location.c_str(), true);
-            }
-            RValue_SetReal(&result, 1);
-        }
-    } else if (option == "subtitle") {
-        text(&s_options.subtitle, false);
-    } else if (option == "slottitle") {
-        text(&s_options.slottitle, false);
-    } else if (option == "ps4_titleid") {
-        text(&s_options.ps4TitleId, true);
-    } else if (option == "ps4_fingerprint") {
-        text(&s_options.ps4Fingerprint, true);
-    } else if (option == "ps5_titleid") {
-        text(&s_options.ps5TitleId, true);
-    } else if (option == "ps5_fingerprint") {
-        text(&s_options.ps5Fingerprint, true);
-    } else if (option == "showdialog") {
-        s_options.showDialog = ZBGetBool(args, 1);
-        RValue_SetReal(&result, 1);
-    } else if (option == "ps5_nospace_dialog") {
-        s_options.ps5NoSpaceDialog = ZBGetInt32(args, 1) != 0;
-    } else if (option == "ps5_retrysavewhennospace") {
-        s_options.ps5RetryWhenNoSpace = ZBGetInt32(args, 1) != 0;
-    } else {
-        for (const IntOption& o : ints)
-            if (option == o.name) {
-                *o.field = ZBGetInt32(args, 1);
-                return;
-            }
-        ErrorConsole_Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", name);
-    }
-}
-
 }  // namespace
 
 // The buffer of a new request; null, reported, when requests of the other
@@ -403,6 +263,51 @@ static IBuffer* RequestBuffer(int32_t index, bool otherKindPending)
 }
 
 bool Buffer_InAsyncGroup() { return s_pending.groupOpen; }
+
+void Buffer_BeginAsyncGroup(const char* name)
+{
+    if (s_pending.groupOpen) {
+        Error_Report("only one buffer group at a time");
+        return;
+    }
+    if (name == nullptr) name = "";
+    if (std::strpbrk(name, " \t\r\n\\/") != nullptr) {
+        Error_Report("Group name should not contain whitespace or slash characters.");
+        return;
+    }
+    s_pending.groupOpen = true;
+    s_pending.groupName = name;
+}
+
+int32_t Buffer_EndAsyncGroup()
+{
+    if (!s_pending.groupOpen) {
+        Error_Report("no matching buffer_group_begin");
+        return -1;
+    }
+    int32_t id;
+    bool mixed = false;
+    if (s_pending.loads) {
+        AsyncItem* items = s_pending.loads;
+        s_pending.loads = nullptr;
+        id = MakeLoadRequest(items, s_pending.groupName, nullptr, nullptr, nullptr, true, &mixed);
+    } else if (s_pending.saves) {
+        AsyncItem* items = s_pending.saves;
+        s_pending.saves = nullptr;
+        id = MakeRequest(items, s_pending.groupName, true, nullptr, nullptr, nullptr, true);
+    } else {
+        Error_Report("no content in group to save");
+        return -1;
+    }
+    ClearPending();
+    s_options.accountIndex = -1;
+    s_pending.groupOpen = false;
+    s_pending.groupName.clear();
+    if (mixed) ReportMixedLoad();
+    return id;
+}
+
+AsyncGroupOptions& Buffer_AsyncGroupOptions() { return s_options; }
 
 int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
@@ -476,17 +381,3 @@ void Buffer_ResetAsync()
     s_pending.groupName.clear();
     s_options = AsyncGroupOptions();
 }
-
-void Buffer_RegisterAsyncBuiltins()
-{
-    static const BuiltinFunctionRow kRows[] = {
-        {"buffer_save_async", F_BufferSaveAsync, 4},
-        {"buffer_load_async", F_BufferLoadAsync, 4},
-        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
-        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
-        {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
-    };
-    Function_Attach(kRows);
-}
-
-#undef BUILTIN

@@ -3,12 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "library/Async_Queue.h"
 
 // True while buffer_async_group_begin has a group open.
 bool Buffer_InAsyncGroup();
+// Opens a group of that name (null as empty); refused, reported, while a
+// group is open or when the name holds whitespace or a slash.
+void Buffer_BeginAsyncGroup(const char* name);
+// Closes the open group into one request: its id; -1, reported, when no
+// group is open, when it holds nothing (it then stays open) or when its
+// loads mix bundle files with save data.
+int32_t Buffer_EndAsyncGroup();
+
+// Options of other platforms' save dialogs (buffer_async_group_option): kept,
+// not used here. Closing a group resets accountIndex.
+struct AsyncGroupOptions {
+    std::string subtitle, slottitle, ps4TitleId, ps4Fingerprint, ps5TitleId, ps5Fingerprint;
+    bool showDialog = false;
+    int32_t savePadIndex = 0, saveSlotSize = 0, vitaOutOfSpaceMsg = 0, accountIndex = -1, psCreateBackup = 0;
+    bool ps5NoSpaceDialog = false, ps5RetryWhenNoSpace = false;
+};
+AsyncGroupOptions& Buffer_AsyncGroupOptions();
 
 // The asynchronous save / load with a caller's completion (null: the default
 // Save-Load event). Outside a group the request id; inside one, or on
@@ -26,6 +44,3 @@ bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32
 
 // Drops pending items and closes an open group (game end, tests).
 void Buffer_ResetAsync();
-
-// Enters buffer_save_async .. buffer_async_group_option.
-void Buffer_RegisterAsyncBuiltins();

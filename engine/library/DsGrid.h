@@ -1,6 +1,7 @@
-// ds_grid: width x height cells (row by row) with cell, region, disc and
-// grid-region operations, reductions, searches, shuffle, sort and resize; and
-// the CSV loader that fills a grid with the fields of a file.
+// ds_grid: width x height cells (row by row), the cell operation, the pool,
+// the CSV loader that fills a grid with the fields of a file and the copies
+// to and from motion-planning grids. The built-ins (cells, regions, discs,
+// reductions, searches, shuffle, sort, resize) are in Function_DsGrid.cpp.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,12 @@ public:
 
 extern DsPool<CDS_Grid> g_DsGridPool;
 
+// Cells of a width x height grid: none when either is below 1.
+inline int64_t DsGrid_CellCount(int32_t width, int32_t height)
+{
+    return (width >= 1 && height >= 1) ? static_cast<int64_t>(width) * height : 0;
+}
+
 void DsGrid_ApplyOp(CDS_Grid* grid, int32_t op, RValue* cell, const RValue* value);
 
 // A new grid in the lowest free slot; its index.
@@ -42,7 +49,8 @@ int32_t DsGrid_CountInUse(int32_t* lastIndex, int32_t* used);
 void DsGrid_DestroyIndex(int32_t index);
 // Sets one cell to a string; a bad grid, position or a null text is ignored.
 void DsGrid_SetCellString(CDS_Grid* grid, int32_t column, int32_t row, const char* text);
-// Installs the checking or the non-checking ds_grid_set / ds_grid_get.
+// Installs the checking or the non-checking ds_grid_set / ds_grid_get
+// (Function_DsGrid.cpp).
 void DsGrid_SetReleaseMode(bool checks);
 
 // Reads a CSV file (save area first, then the bundle) into a new grid of
@@ -57,4 +65,5 @@ int32_t Support_LoadCSV(const char* name);
 void DsGrid_CopyFromMotionGrid(int32_t grid, int32_t dsGrid);
 void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* function);
 
+// Attaches the ds_grid rows (Function_DsGrid.cpp).
 void DsGrid_RegisterBuiltins();

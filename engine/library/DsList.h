@@ -54,4 +54,5 @@ void DsList_AddInt64(int32_t index, int64_t number);
 void DsList_AddMarkedMapLocked(int32_t index, int32_t mapIndex);
 void DsList_ClearLocked(int32_t index);
 
+// Attaches the ds_list rows (Function_DsList.cpp).
 void DsList_RegisterBuiltins();

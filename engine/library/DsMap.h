@@ -180,8 +180,15 @@ void DsMap_AddMarkedListLocked(int32_t index, const char* key, int32_t listIndex
 // Secure map files: this machine's tag (80 lower-case hexadecimal characters,
 // a digest of the machine identity) and the comparison of a file's first 80
 // characters with it.
+constexpr int32_t kDsMapSecureTagLength = 80;
 std::string DsMap_SecureTag();
 bool DsMap_SecureTagMatches(const char* tag80);
+// What follows the tag: base64 of the map's JSON text with its terminating
+// zero byte ("{ }" for a missing map); and the new map such a body decodes
+// to, -1 when it is not a JSON object.
+std::string DsMap_SecureBody(int32_t mapIndex);
+int32_t DsMap_FromSecureBody(const std::string& body);
 
-// Enters the map built-ins (in the registration order).
+// Enters the map built-ins (in the registration order), the secure ones among
+// them (Function_DsMap.cpp).
 void DsMap_RegisterBuiltins();

@@ -85,6 +85,7 @@ void DsStack_DestroyIndex(int32_t index);
 void DsQueue_DestroyIndex(int32_t index);
 void DsPriority_DestroyIndex(int32_t index);
 
+// Attach the ds_stack, ds_queue and ds_priority rows (Function_DsQueue.cpp).
 void DsStack_RegisterBuiltins();
 void DsQueue_RegisterBuiltins();
 void DsPriority_RegisterBuiltins();

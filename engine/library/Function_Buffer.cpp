@@ -1,11 +1,14 @@
 // The "buffer_" built-ins over the registry.
 #include <cstring>
+#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
@@ -386,16 +389,116 @@ BUILTIN(F_BufferSetSurface)
     b->SetSurface(ZBGetInt32(args, 1), ZBGetInt32(args, 2));
 }
 
-}  // namespace
+// ---- Asynchronous saves and loads ---------------------------------------------
 
-void Buffer_RegisterAsyncBuiltins();
+BUILTIN(F_BufferSaveAsync)
+{
+    (void)argc;
+    RValue_SetReal(&result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+}
+
+BUILTIN(F_BufferLoadAsync)
+{
+    (void)argc;
+    RValue_SetReal(&result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
+                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+}
+
+BUILTIN(F_BufferAsyncGroupBegin)
+{
+    (void)argc;
+    (void)result;
+    Buffer_BeginAsyncGroup(ZBGetString(args, 0));
+}
+
+BUILTIN(F_BufferAsyncGroupEnd)
+{
+    (void)argc;
+    (void)args;
+    RValue_SetReal(&result, Buffer_EndAsyncGroup());
+}
+
+BUILTIN(F_BufferAsyncGroupOption)
+{
+    (void)argc;
+    RValue_SetReal(&result, 0);
+    AsyncGroupOptions& options = Buffer_AsyncGroupOptions();
+    const char* name = ZBGetString(args, 0);
+    if (name == nullptr) name = "";
+    const std::string option = name;
+    auto text = [&](std::string* field, bool emptyClears) {
+        const char* t = ZBGetString(args, 1);
+        if (t == nullptr || (emptyClears && *t == '\0')) field->clear();
+        else *field = t;
+        RValue_SetReal(&result, 1);
+    };
+    struct IntOption {
+        const char* name;
+        int32_t* field;
+    };
+    const IntOption ints[] = {{"savepadindex", &options.savePadIndex},
+                              {"saveslotsize", &options.saveSlotSize},
+                              {"vita_outofspace_msg", &options.vitaOutOfSpaceMsg},
+                              {"accountindex", &options.accountIndex},
+                              {"ps_create_backup", &options.psCreateBackup}};
+    if (option == "temprloc") {
+        // The location joins the sandbox's allowed lists as a folder, and only
+        // one inside the save area: anything else ("/", "*") would open other
+        // files to the game.
+        const char* t = ZBGetString(args, 1);
+        if (t && *t && !LoadSave_InSaveArea(t)) {
+            ErrorConsole_Output("buffer_async_group_option: \"temprloc\" \"%s\" lies outside the save area and is "
+                                "not opened to the game\n", t);
+        } else {
+            if (t && *t) {
+                const std::string location = LoadSave_AbsolutePath(t);
+                LoadSave_AddAllowed(&g_LoadSaveReadAllowList, location.c_str(), true);
+                LoadSave_AddAllowed(&g_LoadSaveWriteAllowList, location.c_str(), true);
+            }
+            RValue_SetReal(&result, 1);
+        }
+    } else if (option == "subtitle") {
+        text(&options.subtitle, false);
+    } else if (option == "slottitle") {
+        text(&options.slottitle, false);
+    } else if (option == "ps4_titleid") {
+        text(&options.ps4TitleId, true);
+    } else if (option == "ps4_fingerprint") {
+        text(&options.ps4Fingerprint, true);
+    } else if (option == "ps5_titleid") {
+        text(&options.ps5TitleId, true);
+    } else if (option == "ps5_fingerprint") {
+        text(&options.ps5Fingerprint, true);
+    } else if (option == "showdialog") {
+        options.showDialog = ZBGetBool(args, 1);
+        RValue_SetReal(&result, 1);
+    } else if (option == "ps5_nospace_dialog") {
+        options.ps5NoSpaceDialog = ZBGetInt32(args, 1) != 0;
+    } else if (option == "ps5_retrysavewhennospace") {
+        options.ps5RetryWhenNoSpace = ZBGetInt32(args, 1) != 0;
+    } else {
+        for (const IntOption& o : ints)
+            if (option == o.name) {
+                *o.field = ZBGetInt32(args, 1);
+                return;
+            }
+        ErrorConsole_Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", name);
+    }
+}
+
+}  // namespace
 
 void Buffer_RegisterBuiltins()
 {
     Buffer_AllocMutex();
     Buffer_FrameMutex();
-    Buffer_RegisterAsyncBuiltins();
     static const BuiltinFunctionRow kRows[] = {
+        {"buffer_save_async", F_BufferSaveAsync, 4},
+        {"buffer_load_async", F_BufferLoadAsync, 4},
+        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+        {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
         {"buffer_create", F_BufferCreate, 3},
         {"buffer_delete", F_BufferDelete, 1},
         {"buffer_write", F_BufferWrite, 3},

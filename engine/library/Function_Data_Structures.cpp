@@ -7,7 +7,7 @@
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
-#include "library/DsText.h"
+#include "library/Function_DsText.h"
 
 // A handle of the given kind naming a live slot. Reports nothing.
 template <typename T>

@@ -9,9 +9,7 @@
 #include <string>
 
 #include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Code_Variable.h"
-#include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "core/ValueText.h"
@@ -119,7 +117,9 @@ bool IsContainer(json_object* json)
     return json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array);
 }
 
-json_object* Parse(const char* text)
+}  // namespace
+
+json_object* JSON_Parse(const char* text)
 {
     json_tokener* tok = json_tokener_new_ex(kMaxDepth);
     if (tok == nullptr) return nullptr;
@@ -133,8 +133,6 @@ json_object* Parse(const char* text)
     json_tokener_free(tok);
     return json;
 }
-
-}  // namespace
 
 json_object* RValue_ToJSON(const RValue* value)
 {
@@ -244,7 +242,7 @@ bool JSON_TextToRValue(RValue* out, const char* text)
     RValue_Release(out);
     RValue_InitUndefined(out);
     if (text == nullptr) return true;
-    json_object* json = Parse(text);
+    json_object* json = JSON_Parse(text);
     if (json == nullptr) return false;
     RValue_FromJSON(out, json);
     json_object_put(json);
@@ -348,7 +346,7 @@ int32_t DsList_FromJSONArray(json_object* value, const char* member)
 int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex)
 {
     if (text == nullptr) return -1;
-    json_object* json = Parse(text);
+    json_object* json = JSON_Parse(text);
     if (json == nullptr || !json_object_is_type(json, json_type_object)) {
         if (json) json_object_put(json);
         return -1;
@@ -371,92 +369,4 @@ bool DsMap_SaveJSON(int32_t mapIndex, std::string* text)
     *text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_SPACED);
     json_object_put(object);
     return true;
-}
-
-namespace {
-
-void F_JsonEncode(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-{
-    int32_t index = ZBGetInt32(args, 0);
-    bool pretty = argc >= 2 && ZBGetBool(args, 1);
-    std::string text;
-    {
-        DsLock lock;
-        if (g_DsMapPool.Get(index)) {
-            json_object* object = DsMap_ToJSONObject(index);
-            text = json_object_to_json_string_ext(object, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN);
-            json_object_put(object);
-        }
-    }
-    RValue_Release(&result);
-    RValue_InitString(&result, text.c_str());
-}
-
-void F_JsonDecode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    RValue_Release(&result);
-    if ((args[0].kind & KIND_MASK) != VALUE_STRING) {
-        RValue_InitRef(&result, REFTYPE_DS_MAP, -1);
-        return;
-    }
-    const char* text = ZBGetString(args, 0);
-    json_object* json = Parse(text);
-    if (json == nullptr) {
-        json = json_object_new_object();
-        json_object_object_add(json, "default", json_object_new_string(text));
-    } else if (!json_object_is_type(json, json_type_object)) {
-        json_object* wrap = json_object_new_object();
-        json_object_object_add(wrap, "default", json);
-        json = wrap;
-    }
-    int32_t index = DsMap_FromJSONObject(json);
-    json_object_put(json);
-    RValue_InitRef(&result, REFTYPE_DS_MAP, index);
-}
-
-void F_JsonStringify(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-{
-    if (argc < 1) {
-        Error_Report("json_stringify expects a parameter");
-        return;
-    }
-    const bool pretty = argc >= 2 && ZBGetBool(args, 1);
-    json_object* json = RValue_ToJSON(&args[0]);
-    const std::string text =
-        json ? json_object_to_json_string_ext(json, pretty ? JSON_C_TO_STRING_PRETTY : JSON_C_TO_STRING_PLAIN) : "null";
-    json_object_put(json);
-    RValue_Release(&result);
-    RValue_InitString(&result, text.c_str());
-}
-
-void F_JsonParse(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    if ((args[0].kind & KIND_MASK) != VALUE_STRING) {
-        Error_Report("json_parse : expects a string argument");
-        return;
-    }
-    const char* text = RValue_GetText(&args[0]);
-    if (text == nullptr) return;
-    RValue value;
-    RValue_InitUndefined(&value);
-    if (!JSON_TextToRValue(&value, text)) {
-        // Text that does not parse, or parses to a JSON null.
-        Error_Report("JSON parse error");
-        return;
-    }
-    RValue_Release(&result);
-    result = value;
-}
-
-}  // namespace
-
-void Json_RegisterBuiltins()
-{
-    static const BuiltinFunctionRow kRows[] = {
-        {"json_encode", F_JsonEncode, -1},
-        {"json_decode", F_JsonDecode, 1},
-        {"json_stringify", F_JsonStringify, -1},
-        {"json_parse", F_JsonParse, 1},
-    };
-    Function_Attach(kRows);
 }

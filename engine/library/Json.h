@@ -11,6 +11,10 @@
 struct json_object;
 class ZBObjectBase;
 
+// The JSON value of a text (caller releases with json_object_put), nesting
+// at most 128 deep; null when the text does not parse whole.
+json_object* JSON_Parse(const char* text);
+
 // New JSON value (caller releases with json_object_put) or null. Values marked
 // as nested maps / lists become objects / arrays. Takes DsMutex.
 json_object* RValue_ToJSON(const RValue* value);
@@ -41,5 +45,6 @@ int32_t DsMap_LoadJSON(const char* text, int32_t mapIndex);
 // The map's JSON text in the spaced form; empty when the map does not exist.
 bool DsMap_SaveJSON(int32_t mapIndex, std::string* text);
 
-// Attaches the bodies of the JSON built-ins (the "File.." area).
+// Attaches the bodies of the JSON built-ins (the "File.." area;
+// Function_Json.cpp).
 void Json_RegisterBuiltins();

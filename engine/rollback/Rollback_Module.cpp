@@ -3,7 +3,7 @@
 #include "core/Module_Record.h"
 #include "objects/Function_Instance.h"
 #include "objects/Room.h"
-#include "rollback/Rollback_Builtins.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_State.h"
 
 namespace {

@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "audio/Audio_PlayQueue.h"
-#include "core/Array.h"
-#include "core/Code_Function.h"
-#include "core/Module_Record.h"
-#include "core/RValue.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
@@ -126,19 +122,9 @@ void VideoFreeSurface()
     std::vector<uint8_t>().swap(s_video.upload);
 }
 
-void VideoSetResult(RValue& result, double a, double b, double c)
-{
-    RValue_Release(&result);
-    RValue_InitArray(&result);
-    const double values[3] = {a, b, c};
-    for (int32_t i = 0; i < 3; ++i) {
-        RValue v;
-        RValue_InitReal(&v, values[i]);
-        Array_SetValue(&result, &v, nullptr, i);
-    }
-}
+}  // namespace
 
-void VideoOpen(const char* name)
+void Video_Open(const char* name)
 {
     if (s_video.exists && s_video.state.load() != VIDEO_FINISHED) {
         ErrorConsole_Output("Please close video player before attempting to play a new one\n");
@@ -177,28 +163,16 @@ void VideoOpen(const char* name)
     s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent});
 }
 
-// ---- built-ins ----
-
-#define VIDEO_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
-
-VIDEO_BUILTIN(F_VideoOpen)
+void Video_Close()
 {
-    RValue_SetReal(&result, 0);
-    VideoOpen(ZBGetString(args, 0));
-}
-
-VIDEO_BUILTIN(F_VideoClose)
-{
-    RValue_SetReal(&result, 0);
     if (s_video.exists && s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
 }
 
-VIDEO_BUILTIN(F_VideoDraw)
+int32_t Video_DrawSurface()
 {
     if (!s_video.exists || s_video.state.load() == VIDEO_FINISHED) {
         VideoFreeSurface();
-        VideoSetResult(result, -1, -1, -1);
-        return;
+        return -1;
     }
     if (s_video.surface < 0 || !Surface_Exists(s_video.surface)) {
         s_video.surface = Surface_Create(1, 1, -1, kSurfaceRGBA8);
@@ -211,10 +185,7 @@ VIDEO_BUILTIN(F_VideoDraw)
         s_video.surfaceWidth = s_video.width;
         s_video.surfaceHeight = s_video.height;
     }
-    if (s_video.surface < 0) {
-        VideoSetResult(result, -1, -1, -1);
-        return;
-    }
+    if (s_video.surface < 0) return -1;
     // The last picture, black where it does not reach (none yet, or smaller).
     std::vector<uint8_t>& pixels = s_video.upload;
     pixels.resize(static_cast<size_t>(s_video.surfaceWidth) * s_video.surfaceHeight * 4);
@@ -230,29 +201,25 @@ VIDEO_BUILTIN(F_VideoDraw)
     if (texture && texture->gpu && texture->gpu->texture && GR_D3D_Context)
         GR_D3D_Context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
                                           static_cast<uint32_t>(s_video.surfaceWidth) * 4, 0);
-    VideoSetResult(result, 0, s_video.surface, -1);
+    return s_video.surface;
 }
 
-VIDEO_BUILTIN(F_VideoSetVolume)
+void Video_SetVolume(double volume)
 {
-    RValue_SetReal(&result, 0);
-    const double v = ZBGetReal(args, 0);
-    if (v == s_video.appliedVolume) return;
-    s_video.requestedVolume = v;
-    if (s_video.player) s_video.appliedVolume = v;
+    if (volume == s_video.appliedVolume) return;
+    s_video.requestedVolume = volume;
+    if (s_video.player) s_video.appliedVolume = volume;
 }
 
-VIDEO_BUILTIN(F_VideoPause)
+void Video_Pause()
 {
-    RValue_SetReal(&result, 0);
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, true);
     if (s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_PAUSED);
 }
 
-VIDEO_BUILTIN(F_VideoResume)
+void Video_Resume()
 {
-    RValue_SetReal(&result, 0);
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, false);
     if (s_video.state.load() == VIDEO_PAUSED) {
@@ -261,77 +228,31 @@ VIDEO_BUILTIN(F_VideoResume)
     }
 }
 
-VIDEO_BUILTIN(F_VideoEnableLoop)
+void Video_SetLooping(bool looping)
 {
-    RValue_SetReal(&result, 0);
     if (!s_video.exists) return;
-    s_video.looping = ZBGetReal(args, 0) > 0.5;
+    s_video.looping = looping;
     if (s_video.player) SysVideo_SetLooping(s_video.player, s_video.looping);
 }
 
-VIDEO_BUILTIN(F_VideoSeekTo)
+void Video_SeekTo(double ms)
 {
-    RValue_SetReal(&result, 0);
-    if (!s_video.player) return;
-    if (!SysVideo_PlayerCanSeek(s_video.player)) ErrorConsole_Output("Error seeking video (No capability)\n");
-    else SysVideo_Seek(s_video.player, static_cast<int64_t>(ZBGetReal(args, 0) * 1000.0));
+    if (s_video.player) SysVideo_Seek(s_video.player, static_cast<int64_t>(ms * 1000.0));
 }
 
-VIDEO_BUILTIN(F_VideoGetDuration)
-{
-    RValue_SetReal(&result, s_video.exists ? static_cast<double>(s_video.durationUs / 1000) : 0.0);
-}
+bool Video_Exists() { return s_video.exists; }
 
-VIDEO_BUILTIN(F_VideoGetPosition)
-{
-    RValue_SetReal(&result, s_video.player ? static_cast<double>(SysVideo_PositionUs(s_video.player) / 1000) : 0.0);
-}
+bool Video_HasDecoder() { return s_video.player != nullptr; }
 
-VIDEO_BUILTIN(F_VideoGetStatus)
-{
-    int32_t status = 0;
-    if (s_video.exists) {
-        switch (s_video.state.load()) {
-        case VIDEO_STARTING: status = 1; break;
-        case VIDEO_PLAYING: status = 2; break;
-        case VIDEO_PAUSED: status = 3; break;
-        default: break;
-        }
-    }
-    RValue_SetReal(&result, status);
-}
+bool Video_CanSeek() { return s_video.player && SysVideo_PlayerCanSeek(s_video.player); }
 
-VIDEO_BUILTIN(F_VideoGetFormat) { RValue_SetReal(&result, 0); }
+int64_t Video_DurationMs() { return s_video.exists ? s_video.durationUs / 1000 : 0; }
 
-VIDEO_BUILTIN(F_VideoIsLooping) { RValue_SetReal(&result, s_video.exists && s_video.looping ? 1 : 0); }
+int64_t Video_PositionMs() { return s_video.player ? SysVideo_PositionUs(s_video.player) / 1000 : 0; }
 
-VIDEO_BUILTIN(F_VideoGetVolume)
-{
-    RValue_SetReal(&result, s_video.player && s_video.appliedVolume >= 0 ? s_video.appliedVolume : 1.0);
-}
+bool Video_IsLooping() { return s_video.exists && s_video.looping; }
 
-constexpr BuiltinFunctionRow kVideoRows[] = {
-    {"video_open", F_VideoOpen, 1},
-    {"video_close", F_VideoClose, 0},
-    {"video_draw", F_VideoDraw, 0},
-    {"video_set_volume", F_VideoSetVolume, 1},
-    {"video_pause", F_VideoPause, 0},
-    {"video_resume", F_VideoResume, 0},
-    {"video_enable_loop", F_VideoEnableLoop, 1},
-    {"video_seek_to", F_VideoSeekTo, 1},
-    {"video_get_duration", F_VideoGetDuration, 0},
-    {"video_get_position", F_VideoGetPosition, 0},
-    {"video_get_status", F_VideoGetStatus, 0},
-    {"video_get_format", F_VideoGetFormat, 0},
-    {"video_is_looping", F_VideoIsLooping, 0},
-    {"video_get_volume", F_VideoGetVolume, 0},
-};
-
-void VideoModule_Functions() { Function_Attach(kVideoRows); }
-
-constexpr ModulePhase kVideoPhases[] = {{FramePhase::Video, [](const FrameContext&) { Video_Update(); }}};
-
-}  // namespace
+double Video_Volume() { return s_video.player && s_video.appliedVolume >= 0 ? s_video.appliedVolume : 1.0; }
 
 void Video_Update()
 {
@@ -365,11 +286,3 @@ void Video_Reset()
     s_video.surfaceWidth = s_video.surfaceHeight = 0;
     std::vector<uint8_t>().swap(s_video.upload);
 }
-
-extern const ModuleRecord g_VideoModule;
-constinit const ModuleRecord g_VideoModule = {
-    .name = "video",
-    .reset = Video_Reset,
-    .attachFunctions = VideoModule_Functions,
-    .phases = kVideoPhases,
-};

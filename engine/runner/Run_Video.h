@@ -18,6 +18,33 @@ enum VideoState : int32_t {
     VIDEO_FINISHED = 9,
 };
 
+// Opens a bundle file (else a path the sandbox lets through) or an http(s)
+// address and starts decoding it; refused with a console line while another
+// video has not finished.
+void Video_Open(const char* name);
+// A playing video closes at the next update.
+void Video_Close();
+// The surface holding the last picture (black where none reaches yet), made
+// or resized to the video's size; -1 when no video plays (the surface is
+// freed) or no surface could be made.
+int32_t Video_DrawSurface();
+// Takes effect at once while decoding, else at the next update.
+void Video_SetVolume(double volume);
+void Video_Pause();
+void Video_Resume();
+void Video_SetLooping(bool looping);
+void Video_SeekTo(double ms);
+// A video was opened (it may have finished) and not reset since.
+bool Video_Exists();
+// The decoding thread runs: opened, not yet closed.
+bool Video_HasDecoder();
+bool Video_CanSeek();
+// 0 without a video (a decoder for the position).
+int64_t Video_DurationMs();
+int64_t Video_PositionMs();
+bool Video_IsLooping();
+// 1 until a decoding video has a volume applied.
+double Video_Volume();
 // Once per frame after the draw: volume, queued sound, closing.
 void Video_Update();
 // -1 without a player.

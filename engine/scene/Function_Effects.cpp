@@ -1,5 +1,6 @@
-// The effect and layer-effect built-ins (fx_*, layer_*_fx), and the hooks
-// through which the step and the room draw reach the layers' effects.
+// The effect and layer-effect built-ins (fx_*, layer_*_fx), the native
+// methods of the effects' hosts, and the hooks through which the step and the
+// room draw reach the layers' effects.
 #include <cstdio>
 
 #include "core/Array.h"
@@ -8,6 +9,8 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
+#include "core/Struct.h"
+#include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
@@ -213,6 +216,53 @@ void FxFn_CallEffectMethod(ZBObjectBase* host, const char* method, RValue* args,
     Effect_CallMethod(host, method, argc, args);
 }
 
+// ---- the methods of the hosts ----
+
+FilterHost* FxFn_FilterHostOf(CInstance* self)
+{
+    auto* o = reinterpret_cast<ZBObjectBase*>(self);
+    return (o && o->m_kind == OBJECT_KIND_FILTER_HOST) ? static_cast<FilterHost*>(o) : nullptr;
+}
+
+bool FxFn_InDrawEvent() { return g_CurrentEventType == 8 && g_CurrentEventNumber == 0; }
+
+void F_FilterStep(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    if (FilterHost* h = FxFn_FilterHostOf(self)) h->Step();
+}
+void F_FilterLayerBegin(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    FilterHost* h = FxFn_FilterHostOf(self);
+    if (h && FxFn_InDrawEvent()) h->LayerBegin();
+}
+void F_FilterLayerEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    FilterHost* h = FxFn_FilterHostOf(self);
+    if (h && FxFn_InDrawEvent()) h->RenderFilter();
+}
+void F_FilterRoomStart(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+void F_FilterRoomEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    if (FilterHost* h = FxFn_FilterHostOf(self)) h->RoomEnd();
+}
+void F_FilterCleanup(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    if (FilterHost* h = FxFn_FilterHostOf(self)) h->Cleanup();
+}
+// An effect struct's dispose runs its "cleanup" method.
+void F_EffectStructDispose(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    Effect_CallMethod(reinterpret_cast<ZBObjectBase*>(self), "cleanup", 0, nullptr);
+}
+
+void FxFn_AddNative(ZBObjectBase* o, const char* name, TBuiltinFunction fn, int32_t argc)
+{
+    GCContainerScope scope(o);
+    CScriptRef* m = JS_NewBuiltinFunction(fn, argc, false);
+    o->AddObject(name, m, PROP_DEFAULT);
+    GC_WriteBarrier(o, m);
+}
+
 }  // namespace
 
 void Effects_RegisterBuiltins()
@@ -221,3 +271,16 @@ void Effects_RegisterBuiltins()
     g_LayerDrawHooks.findEffect = FxFn_FindEffect;
     g_LayerDrawHooks.callEffectMethod = FxFn_CallEffectMethod;
 }
+
+void Effects_AddFilterMethods(ZBObjectBase* host)
+{
+    FxFn_AddNative(host, "cleanup", F_FilterCleanup, 0);
+    FxFn_AddNative(host, "step", F_FilterStep, 0);
+    FxFn_AddNative(host, "layer_begin", F_FilterLayerBegin, 1);
+    FxFn_AddNative(host, "layer_end", F_FilterLayerEnd, 1);
+    FxFn_AddNative(host, "room_start", F_FilterRoomStart, 0);
+    FxFn_AddNative(host, "room_end", F_FilterRoomEnd, 0);
+    FxFn_AddNative(host, "@@Dispose@@", F_FilterCleanup, 0);
+}
+
+void Effects_AddEffectDispose(ZBObjectBase* host) { FxFn_AddNative(host, "@@Dispose@@", F_EffectStructDispose, 0); }

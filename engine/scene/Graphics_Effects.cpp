@@ -23,7 +23,6 @@
 #include "core/Struct.h"
 #include "data/Form.h"
 #include "data/Wad.h"
-#include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
@@ -160,51 +159,6 @@ void Fx_ValueOf(RValue* out, int32_t type, double value, const std::string* text
     case EFFECT_PARAM_SAMPLER: RValue_InitInt32(out, text ? Sprite_Find(text->c_str()) : -1); break;
     default: RValue_InitInt32(out, int32_t(value)); break;
     }
-}
-
-FilterHost* Fx_FilterHostOf(CInstance* self)
-{
-    auto* o = reinterpret_cast<ZBObjectBase*>(self);
-    return (o && o->m_kind == OBJECT_KIND_FILTER_HOST) ? static_cast<FilterHost*>(o) : nullptr;
-}
-
-bool Fx_InDrawEvent() { return g_CurrentEventType == 8 && g_CurrentEventNumber == 0; }
-
-void F_FilterStep(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    if (FilterHost* h = Fx_FilterHostOf(self)) h->Step();
-}
-void F_FilterLayerBegin(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    FilterHost* h = Fx_FilterHostOf(self);
-    if (h && Fx_InDrawEvent()) h->LayerBegin();
-}
-void F_FilterLayerEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    FilterHost* h = Fx_FilterHostOf(self);
-    if (h && Fx_InDrawEvent()) h->RenderFilter();
-}
-void F_FilterRoomStart(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
-void F_FilterRoomEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    if (FilterHost* h = Fx_FilterHostOf(self)) h->RoomEnd();
-}
-void F_FilterCleanup(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    if (FilterHost* h = Fx_FilterHostOf(self)) h->Cleanup();
-}
-// An effect struct's dispose runs its "cleanup" method.
-void F_EffectStructDispose(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    Effect_CallMethod(reinterpret_cast<ZBObjectBase*>(self), "cleanup", 0, nullptr);
-}
-
-void Fx_AddNative(ZBObjectBase* o, const char* name, TBuiltinFunction fn, int32_t argc)
-{
-    GCContainerScope scope(o);
-    CScriptRef* m = JS_NewBuiltinFunction(fn, argc, false);
-    o->AddObject(name, m, PROP_DEFAULT);
-    GC_WriteBarrier(o, m);
 }
 
 bool Fx_StartsWith(const char* s, const char* prefix) { return s && strncmp(s, prefix, strlen(prefix)) == 0; }
@@ -455,13 +409,7 @@ FilterHost::FilterHost(CShader* shader, EffectInfo* info) : ZBObjectBase(0, VALU
     Register(OBJECT_KIND_FILTER_HOST);
     m_className = "FilterHost";
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    Fx_AddNative(this, "cleanup", F_FilterCleanup, 0);
-    Fx_AddNative(this, "step", F_FilterStep, 0);
-    Fx_AddNative(this, "layer_begin", F_FilterLayerBegin, 1);
-    Fx_AddNative(this, "layer_end", F_FilterLayerEnd, 1);
-    Fx_AddNative(this, "room_start", F_FilterRoomStart, 0);
-    Fx_AddNative(this, "room_end", F_FilterRoomEnd, 0);
-    Fx_AddNative(this, "@@Dispose@@", F_FilterCleanup, 0);
+    Effects_AddFilterMethods(this);
     AddInt("txAffectsSingleLayerOnly", 0, PROP_DEFAULT);
     memcpy(m_savedWorld, kFxIdentity, sizeof m_savedWorld);
     memcpy(m_savedView, kFxIdentity, sizeof m_savedView);
@@ -664,7 +612,7 @@ EffectInstance* EffectsManager_CreateEffectInstance(const char* name)
         if (construct >= 0) Builtin_Call(g_EffectsManager.context, nullptr, made, 1, construct, argv);
         if (KindOf(&made) != VALUE_STRUCT || made.pObj == nullptr) return nullptr;
         host = made.pObj;
-        Fx_AddNative(host, "@@Dispose@@", F_EffectStructDispose, 0);
+        Effects_AddEffectDispose(host);
     } else if (info->kind == 1) {
         const int32_t shader = Shader_Find(info->implName.c_str());
         CShader* record = Shader_Get(shader);

@@ -123,3 +123,8 @@ bool Effect_SetParameters(EffectInstance* fx, ZBObjectBase* values);
 
 // The fx and layer-fx built-ins, the step hook and the room draw's effect hooks.
 void Effects_RegisterBuiltins();
+// A filter host's native methods (cleanup, step, layer_begin, layer_end,
+// room_start, room_end and its dispose, which is cleanup).
+void Effects_AddFilterMethods(ZBObjectBase* host);
+// An effect struct's dispose method, which runs its "cleanup" method.
+void Effects_AddEffectDispose(ZBObjectBase* host);

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
@@ -323,45 +321,6 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
     return true;
 }
 
-// application_surface_enable(on): switching it off remembers the size, which
-// the next draw with it on again takes back.
-void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    AppSurfaceState& a = g_AppSurface;
-    if (a.enabled) {
-        a.rememberedWidth = a.cachedWidth;
-        a.rememberedHeight = a.cachedHeight;
-    }
-    a.enabled = ZBGetReal(args, 0) > 0.5;
-}
-
-void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RValue_SetReal(&result, g_AppSurface.enabled ? 1 : 0);
-}
-
-void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    g_AppSurface.drawEnabled = ZBGetReal(args, 0) > 0.5;
-}
-
-// [left, top, right, bottom] of the window area the application surface is shown in.
-void F_ApplicationGetPosition(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    int32_t r[4] = {0, 0, 0, 0};
-    AppSurface_GetPosition(&r[0], &r[1], &r[2], &r[3]);
-    RefArray* a = RValue_InitArray(&result);
-    Array_Resize(a, 4);
-    for (int32_t i = 0; i < 4; ++i) RValue_SetReal(Array_ItemPtr(a, i), r[i]);
-}
-
-const BuiltinFunctionRow kAppSurfaceRows[] = {
-    {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
-    {"application_get_position", F_ApplicationGetPosition, 0},
-    {"application_surface_enable", F_ApplicationSurfaceEnable, 1},
-    {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
-};
-
 }  // namespace
 
 bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height)
@@ -613,7 +572,6 @@ void Display_GetGUIInverse(float* m16)
 
 void RoomDraw_Register()
 {
-    Function_Attach(kAppSurfaceRows);
     g_LayerDrawHooks.windowColour = RoomDrawWindowColour;
     g_LayerDrawHooks.scriptSelf = RoomDrawScriptSelf;
     g_pViewCameraCorners = RoomDrawCameraCorners;

@@ -34,8 +34,7 @@ void RoomDraw_CurrentRegion(DrawRegion* region);
 // The application surface's size while one exists; false otherwise.
 bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height);
 
-// Attaches the application-surface built-ins and fills the hooks the lower
-// modules and input keep for the room draw: the frame's draw, the camera
-// corners, the mapping, the GUI transform and the GUI view after the surface
-// stack.
+// Fills the hooks the lower modules and input keep for the room draw: the
+// frame's draw, the camera corners, the mapping, the GUI transform and the
+// GUI view after the surface stack.
 void RoomDraw_Register();

@@ -3,6 +3,7 @@
 // effects' step and the room draw.
 #include "core/Module_Record.h"
 #include "scene/Draw_Layers.h"
+#include "scene/Function_ApplicationSurface.h"
 #include "scene/Function_Camera.h"
 #include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -14,6 +15,7 @@ void SceneModule_Functions()
 {
     DrawLayers_Register();
     Camera_RegisterBuiltins();
+    AppSurface_RegisterBuiltins();
     RoomDraw_Register();
     Effects_RegisterBuiltins();
 }

@@ -1,6 +1,6 @@
 // HTTP requests as asynchronous records: at most 8 transfers run at once, the
-// rest wait (states 8, 9, 10) and start oldest first; the HTTP built-ins that
-// start them and deliver text, file and buffer results.
+// rest wait (states 8, 9, 10) and start oldest first. The HTTP built-ins that
+// start them are in services/Function_Http.h.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +30,3 @@ bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bo
 
 // Set by every HTTP built-in; while set, failed requests are logged.
 extern bool g_HttpErrorLog;
-
-void Http_RegisterBuiltins();

@@ -9,12 +9,12 @@
 #include "services/Function_Events.h"
 #include "services/Function_File.h"
 #include "services/Function_Gif.h"
+#include "services/Function_Http.h"
 #include "services/Function_OS.h"
 #include "services/Function_Platform.h"
 #include "services/Function_Variable.h"
+#include "services/Function_Zip.h"
 #include "services/HighScore.h"
-#include "services/Http_Requests.h"
-#include "services/ZipFile.h"
 
 namespace {
 

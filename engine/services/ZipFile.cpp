@@ -8,35 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "core/Code_Function.h"
-#include "core/Error.h"
 #include "core/GC.h"
+#include "core/RValue.h"
 #include "core/ZBObjectBase.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
-#include "platform/LoadSave.h"
 #include "services/Zip_Unzip.h"
-
-namespace {
-
-struct BuildInput {
-    const char* name;
-    const uint8_t* bytes;
-    zip_uint64_t size;
-};
-
-struct ZipEntry {
-    std::string name;    // inside the archive
-    std::string source;  // the file it is read from
-    int32_t extra = 0;   // the optional fourth argument, kept
-    int32_t buffer = -1;
-};
 
 class ZBZipFile : public ZBObjectBase {
 public:
+    struct Input {
+        const char* name;
+        const uint8_t* bytes;
+        zip_uint64_t size;
+    };
+    struct Entry {
+        std::string name;    // inside the archive
+        std::string source;  // the file it is read from
+        int32_t extra = 0;   // the optional fourth argument, kept
+        int32_t buffer = -1;
+    };
+
     explicit ZBZipFile(int32_t level) : ZBObjectBase(0, VALUE_UNSET), level(level)
     {
         Register(OBJECT_KIND_ZIP_FILE);
@@ -45,7 +40,7 @@ public:
     // The buffers live in the main thread's table: they go before the object.
     void PreFree() override
     {
-        for (ZipEntry& e : entries) FreeBuffer(&e.buffer);
+        for (Entry& e : entries) FreeBuffer(&e.buffer);
         FreeBuffer(&outputBuffer);
         ZBObjectBase::PreFree();
     }
@@ -62,17 +57,13 @@ public:
     std::string outputPath;  // mapped into the save area
     int32_t outputBuffer = -1;
     int32_t status = 0;
-    std::vector<ZipEntry> entries;
+    std::vector<Entry> entries;
     // The building job's input and output.
-    std::vector<BuildInput> inputs;
+    std::vector<Input> inputs;
     std::vector<uint8_t> archive;
 };
 
-ZBZipFile* ZipOf(RValue* v)
-{
-    if (KindOf(v) != VALUE_STRUCT || v->pObj == nullptr || v->pObj->m_kind != OBJECT_KIND_ZIP_FILE) return nullptr;
-    return static_cast<ZBZipFile*>(v->pObj);
-}
+namespace {
 
 void AdjustPending(int32_t index, int32_t delta)
 {
@@ -115,7 +106,7 @@ int32_t ZipFile_SaveComplete(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 void ZipFile_WriteArchive(void* data)
 {
     auto* zip = static_cast<ZBZipFile*>(data);
-    for (ZipEntry& e : zip->entries) AdjustPending(e.buffer, -1);
+    for (ZBZipFile::Entry& e : zip->entries) AdjustPending(e.buffer, -1);
     if (zip->status != 0 || Buffer_Get(zip->outputBuffer) == nullptr) {
         if (zip->status == 0) ErrorConsole_Output("Couldn't save buffers for zip: %s\n", zip->outputPath.c_str());
         std::vector<uint8_t>().swap(zip->archive);
@@ -150,7 +141,7 @@ void ZipFile_BuildArchive(void* data)
         return;
     }
     zip_source_keep(target);  // read back after the close
-    for (const BuildInput& in : zip->inputs) {
+    for (const ZBZipFile::Input& in : zip->inputs) {
         zip_source_t* s = zip_source_buffer(za, in.bytes, in.size, 0);
         if (s == nullptr || zip_file_add(za, in.name, s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (s) zip_source_free(s);
@@ -184,7 +175,7 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
     std::vector<int32_t> buffers;
     bool ok = Buffer_AsyncRequestResult(record, &buffers);
     const char* source = nullptr;
-    for (const ZipEntry& e : zip->entries)
+    for (const ZBZipFile::Entry& e : zip->entries)
         if (!buffers.empty() && e.buffer == buffers[0]) source = e.source.c_str();
     if (!ok && source) ErrorConsole_Output("Couldn't load file: %s to add to zip: %s\n", source, zip->outputPath.c_str());
     else if (!ok) ErrorConsole_Output("Couldn't load file <unknown> to add to zip\n");
@@ -201,7 +192,7 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
         return -1;
     }
     zip->inputs.clear();
-    for (ZipEntry& e : zip->entries) {
+    for (ZBZipFile::Entry& e : zip->entries) {
         IBuffer* b = Buffer_Get(e.buffer);
         if (b == nullptr) continue;
         ++b->m_pendingOperations;
@@ -211,61 +202,28 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
     return -1;
 }
 
-#define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+}  // namespace
 
-BUILTIN(F_ZipCreate)
+ZBObjectBase* ZipFile_Create(int32_t level) { return new ZBZipFile(level); }
+
+ZBZipFile* ZipFile_Of(RValue* value)
 {
-    int32_t level = argc > 0 ? ZBGetInt32(args, 0) : 0;
-    if (level < 0 || level > 9) {
-        ErrorConsole_Output("zip_create() - compression level must be between 0 and 9 but specified value was %d - "
-                            "reverting to default\n",
-                            level);
-        level = 0;
-    }
-    RValue_Release(&result);
-    result.pObj = new ZBZipFile(level);
-    result.flags = 0;
-    result.kind = VALUE_STRUCT;
+    if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr || value->pObj->m_kind != OBJECT_KIND_ZIP_FILE)
+        return nullptr;
+    return static_cast<ZBZipFile*>(value->pObj);
 }
 
-BUILTIN(F_ZipAddFile)
+bool ZipFile_IsSaving(const ZBZipFile* zip) { return zip->saving.load(); }
+
+void ZipFile_AddEntry(ZBZipFile* zip, const char* name, const char* source, int32_t extra)
 {
-    RValue_SetReal(&result, -1);
-    if (argc < 3) return Error_Report("zip_add_file() - wrong number of arguments passed to function");
-    ZBZipFile* zip = ZipOf(&args[0]);
-    if (zip == nullptr) return Error_Report("zip_add_file() - first argument should be zip file object");
-    if (KindOf(&args[1]) != VALUE_STRING)
-        return Error_Report("zip_add_file() - second argument should be path to destination location in zip file");
-    if (KindOf(&args[2]) != VALUE_STRING)
-        return Error_Report("zip_add_file() - third argument should be path to source file");
-    if (zip->saving.load())
-        return Error_Report("zip_add_file() - can't add new file as specified zip file is currently being saved");
-    zip->entries.push_back({ZBGetString(args, 1), ZBGetString(args, 2), argc > 3 ? ZBGetInt32(args, 3) : 0, -1});
-    RValue_SetReal(&result, 0);
+    zip->entries.push_back({name, source, extra, -1});
 }
 
-BUILTIN(F_ZipSave)
+int32_t ZipFile_Save(ZBZipFile* zip, const char* path)
 {
-    RValue_SetReal(&result, -1);
-    if (Buffer_InAsyncGroup())
-        return Error_Report("zip_save() not supported within buffer_async_group_begin()/buffer_async_group_end() "
-                            "block");
-    if (argc != 2) return Error_Report("zip_save() - wrong number of arguments passed to function");
-    ZBZipFile* zip = ZipOf(&args[0]);
-    if (zip == nullptr) return Error_Report("zip_save() - first argument should be zip file object");
-    if (KindOf(&args[1]) != VALUE_STRING) return Error_Report("zip_save() - second argument should be output path");
-    if (zip->saving.load())
-        return Error_Report("zip_save() - can't trigger save as a save of the specified zip file is currently in "
-                            "progress");
-    // The archive lands where it is named in the save area (the buffer saves
-    // would put a relative name under their group folder).
-    char mapped[LOADSAVE_PATH_MAX];
-    if (LoadSave_SavePath(mapped, sizeof mapped, ZBGetString(args, 1)) != 0 || mapped[0] == '\0') {
-        ErrorConsole_Output("zip_save() - output path %s is outside the save area\n", ZBGetString(args, 1));
-        return;
-    }
     GC_AddRoot(zip);
-    zip->outputPath = mapped;
+    zip->outputPath = path;
     zip->saving.store(true);
     zip->status = 0;
     ZBZipFile::FreeBuffer(&zip->outputBuffer);
@@ -273,14 +231,14 @@ BUILTIN(F_ZipSave)
     if (zip->outputBuffer < 0) {
         zip->saving.store(false);
         GC_RemoveRoot(zip);
-        return Error_Report("zip_save() - couldn't create buffer for output zip");
+        return ZIP_SAVE_NO_BUFFER;
     }
-    for (ZipEntry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer);
+    for (ZBZipFile::Entry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer);
     AdjustPending(zip->outputBuffer, 1);
     zip->pendingLoads.store(static_cast<int32_t>(zip->entries.size()));
     // The save is known by the first load actually queued.
     zip->saveId = -1;
-    for (ZipEntry& e : zip->entries) {
+    for (ZBZipFile::Entry& e : zip->entries) {
         e.buffer = Buffer_Create(0, buffer_grow, 1);
         const int32_t id = e.buffer < 0 ? -1
                                         : Buffer_LoadAsyncWithCallback(e.buffer, e.source.c_str(), 0, -1,
@@ -297,31 +255,7 @@ BUILTIN(F_ZipSave)
         zip->saving.store(false);
         AdjustPending(zip->outputBuffer, -1);
         GC_RemoveRoot(zip);
-        return;
+        return -1;
     }
-    RValue_SetReal(&result, zip->saveId);
+    return zip->saveId;
 }
-
-BUILTIN(F_ZipUnzip)
-{
-    (void)argc;
-    RValue_SetReal(&result, Command_Unzip(ZBGetString(args, 0), ZBGetString(args, 1)));
-}
-
-BUILTIN(F_ZipUnzipAsync)
-{
-    (void)argc;
-    RValue_SetReal(&result, Command_UnzipAsync(ZBGetString(args, 0), ZBGetString(args, 1)));
-}
-
-#undef BUILTIN
-
-// zip_save refuses a wrong count itself, with its own text.
-const BuiltinFunctionRow kZipRows[] = {
-    {"zip_create", F_ZipCreate, -1}, {"zip_add_file", F_ZipAddFile, -1},      {"zip_save", F_ZipSave, 2, true},
-    {"zip_unzip", F_ZipUnzip, 2},    {"zip_unzip_async", F_ZipUnzipAsync, 2},
-};
-
-}  // namespace
-
-void Zip_RegisterBuiltins() { Function_Attach(kZipRows); }

@@ -521,6 +521,64 @@ TEST_F(LinkStepTest, WatchesSeeThePausedFrameAndFailSafely)
     EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_TRUNCATED), 1u);
 }
 
+// Watch code the verifier refuses, or that fails, reads "Unable to
+// evaluate" and leaves nothing behind (the sanitizer build's leak check):
+// the bare break word and the stack faults of the interpreter's fuzzing, a
+// string of the watch's own table left under an unknown break, and code
+// leaving a string under its result, which still reads as that result.
+TEST_F(LinkStepTest, WatchesTheVerifierRefusesOrThatFailReadUnableToEvaluate)
+{
+    auto words = [](std::initializer_list<uint32_t> ws) {
+        std::vector<uint8_t> b;
+        for (uint32_t w : ws) Put32(b, w);
+        return b;
+    };
+    std::vector<uint8_t> tableText;  // one text, pushed by the word before offset 4
+    Put32(tableText, 0);
+    Put32(tableText, 0);
+    Put32(tableText, 1);
+    PutString(tableText, "kept");
+    Put32(tableText, 1);
+    Put32(tableText, 4);
+    VMAsm stringThenBreak;
+    stringThenBreak.Raw(0).Raw(0).Break(-99).Ret();
+    VMAsm stringUnder;
+    stringUnder.Raw(0).Raw(0).PushImm(4).Conv(I, V).Ret();
+    VMAsm popzFirst;
+    popzFirst.PopZ(V).PushD(1).Conv(D, V).Ret();
+    // Each watch: its payload and what its value reads as.
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> watches = {
+        {CodePayload(words({0xFFFF0000u})), "Unable to evaluate"},
+        {CodePayload(words({0x12060000u})), "Unable to evaluate"},
+        {CodePayload(words({0x05FF0030u})), "Unable to evaluate"},
+        {CodePayload(popzFirst.Bytes()), "Unable to evaluate"},
+        {CodePayload(stringThenBreak.Bytes(), tableText), "Unable to evaluate"},
+        {CodePayload(stringUnder.Bytes(), tableText), "4"},
+    };
+    std::vector<uint8_t> request;
+    Put32(request, static_cast<uint32_t>(watches.size()));
+    std::vector<std::string> expected, got;
+    for (size_t i = 0; i < watches.size(); ++i) {
+        Put32(request, static_cast<uint32_t>(i));
+        request.insert(request.end(), watches[i].first.begin(), watches[i].first.end());
+        expected.push_back(std::to_string(i) + " " + watches[i].second);
+    }
+    client->Send(Request(3));
+    ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+    const std::vector<uint8_t> reply = client->Ask(10, request);
+    Cursor cur{reply};
+    EXPECT_EQ(cur.U32(), 10u);
+    ASSERT_EQ(cur.U32(), watches.size());
+    while (got.size() < watches.size() && cur.Left() > 0) {
+        const uint32_t id = cur.U32();
+        const Value v = ReadValue(cur);
+        got.push_back(std::to_string(id) + " " + (v.kind == 1 ? v.text : std::to_string(static_cast<int>(v.number))));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(cur.Left(), 0u);
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
 TEST_F(LinkStepTest, PauseDuringALongRunStopsInsideTheCode)
 {
     // Loops until self's flag is set; the debugger pauses it, then sets the

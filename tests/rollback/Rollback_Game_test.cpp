@@ -17,7 +17,7 @@
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "library/Function_Math.h"
-#include "rollback/Rollback_Builtins.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "rooms/Layer.h"

@@ -255,6 +255,43 @@ TEST_F(VideoTest, ClipsOutsideTheGameFolderAreRefused)
     std::filesystem::remove_all(outside, ec);
 }
 
+// The player's questions and switches through their built-ins: the answers
+// without a video, then pause and resume (which posts "video_start" again),
+// looping and a position that moves while the clip plays.
+TEST_F(VideoTest, PauseResumeLoopAndPositionAnswerThroughTheBuiltins)
+{
+    struct Question {
+        const char* name;
+        double idle;
+    };
+    for (const Question& q :
+         {Question{"video_get_status", 0}, Question{"video_get_duration", 0}, Question{"video_get_position", 0},
+          Question{"video_get_format", 0}, Question{"video_is_looping", 0}, Question{"video_get_volume", 1}})
+        EXPECT_EQ(ds_test::Call(q.name).Num(), q.idle) << q.name;
+    // Switches without a video change nothing.
+    ds_test::Call("video_enable_loop", {V(1)});
+    ds_test::Call("video_pause");
+    EXPECT_EQ(ds_test::Call("video_is_looping").Num(), 0);
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 16, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(Until([&] { return Saw("video_start"); }));
+    ds_test::Call("video_enable_loop", {V(1)});
+    EXPECT_EQ(ds_test::Call("video_is_looping").Num(), 1);
+    EXPECT_TRUE(Until([] { return ds_test::Call("video_get_position").Num() > 0; }));
+    ds_test::Call("video_pause");
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 3);
+    g_videoEvents.clear();
+    ds_test::Call("video_resume");
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 2);
+    EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+    ds_test::Call("video_enable_loop", {V(0)});
+    EXPECT_EQ(ds_test::Call("video_is_looping").Num(), 0);
+    ds_test::Call("video_close");
+    EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
+}
+
 // The decoder libraries load at the first use: a library that cannot be
 // loaded is named in the reason and nothing is taken from the others; the
 // libraries of the built-against versions load afterwards.

@@ -2,7 +2,7 @@
 // per kind, shown as upper-case hexadecimal. Readers parse the whole text into
 // owned values first and change the structure only when the text holds
 // everything its counts promise.
-#include "library/DsText.h"
+#include "library/Function_DsText.h"
 
 #include <cstring>
 #include <string>
@@ -234,8 +234,6 @@ void StoreInto(T* ds, int32_t kind, RValue* cell, const RValue* v)
     DsStoreScope scope(&ds->m_proxy, kind, ds, v);
     RValue_Assign(cell, v);
 }
-
-}  // namespace
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
@@ -471,8 +469,9 @@ BUILTIN(F_DsGridRead)
         for (int32_t y = 0; y < h; ++y) StoreInto(g, DS_TYPE_GRID, g->Cell(x, y), &vals.items[i++]);
 }
 
-
 #undef BUILTIN
+
+}  // namespace
 
 void DsText_RegisterBuiltins()
 {
@@ -485,10 +484,6 @@ void DsText_RegisterBuiltins()
         {"ds_list_read", F_DsListRead, 2},
         {"ds_map_write", F_DsMapWrite, 1},
         {"ds_map_read", F_DsMapRead, 2},
-        {"ds_map_secure_save", F_DsMapSecureSave, 2},
-        {"ds_map_secure_load", F_DsMapSecureLoad, 1},
-        {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
-        {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
         {"ds_priority_write", F_DsPriorityWrite, 1},
         {"ds_priority_read", F_DsPriorityRead, 2},
         {"ds_grid_write", F_DsGridWrite, 1},

@@ -10,7 +10,7 @@
 #include "library/Function_Math.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
-#include "rollback/Rollback_Builtins.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "services/Function_File.h"

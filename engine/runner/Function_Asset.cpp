@@ -1,4 +1,4 @@
-#include "runner/Run_AssetBuiltins.h"
+#include "runner/Function_Asset.h"
 
 #include "animation/TimeLine.h"
 #include "audio/Audio_Interface.h"
@@ -14,9 +14,9 @@
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
 #include "rooms/Background.h"
-#include "runner/Run_RoomBuiltins.h"
+#include "runner/Function_AssetTags.h"
+#include "runner/Function_Room.h"
 #include "runner/Run_RoomTable.h"
-#include "runner/Run_TagBuiltins.h"
 #include "sprites/Function_SpriteAsset.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Table.h"

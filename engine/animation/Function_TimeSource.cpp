@@ -1,6 +1,8 @@
 // The time-source built-ins (time_source_*, call_later, call_cancel and the
 // beat conversions), the checks of the layer beneath them, and the frame
 // hooks that feed the roots.
+#include "animation/Function_TimeSource.h"
+
 #include <cmath>
 #include <limits>
 

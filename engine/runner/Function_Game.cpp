@@ -1,7 +1,8 @@
 // The runner's built-ins: the game and room functions (thin readers of their
-// arguments that hand over to the room switch and the room order), and the
-// built-in variables of the room order, the frame clock and the folders.
-#include "runner/Run_GameBuiltins.h"
+// arguments that hand over to the room switch and the room order), the
+// release-mode switch, and the built-in variables of the room order, the
+// frame clock and the folders.
+#include "runner/Function_Game.h"
 
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "platform/Timing.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameChange.h"
+#include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_SaveGame.h"
@@ -129,6 +131,13 @@ void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     g_FrameState.drawEnabled = ZBGetBool(args, 0);
 }
 
+// txs_release_mode(release): a true argument selects the fast bodies.
+void F_TxsReleaseMode(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    (void)result;
+    Run_SetReleaseMode(ZBGetFloat(args, 0) < 0.5);
+}
+
 const BuiltinFunctionRow kFunctions[] = {
     {"room_goto", F_RoomGoto, 1},
     {"room_goto_previous", F_RoomGotoPrevious, 0},
@@ -151,6 +160,10 @@ const BuiltinFunctionRow kFunctions[] = {
     {"game_set_speed", F_GameSetSpeed, 2},
     {"game_get_speed", F_GameGetSpeed, 2},
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+};
+
+const BuiltinFunctionRow kReleaseModeRows[] = {
+    {"txs_release_mode", F_TxsReleaseMode, 1},
 };
 
 // ---- variables ----
@@ -233,6 +246,12 @@ void Run_RegisterBuiltins()
 {
     Function_Attach(kFunctions);
     Variable_BuiltIn_Attach(kVariables);
+}
+
+void ReleaseMode_RegisterBuiltins()
+{
+    Run_ResetReleaseModeChecks();
+    Function_Attach(kReleaseModeRows);
 }
 
 void Game_End(int32_t argc, RValue** args)

@@ -1,4 +1,4 @@
-#include "runner/Run_RoomBuiltins.h"
+#include "runner/Function_Room.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "runner/Run_TagBuiltins.h"
+#include "runner/Function_AssetTags.h"
 
 #include <vector>
 

@@ -1,0 +1,6 @@
+// The time-source built-ins (time_source_*, call_later, call_cancel and the
+// beat conversions).
+#pragma once
+
+// Enters the 21 built-ins and fills the frame hooks.
+void TimeSource_RegisterBuiltins();

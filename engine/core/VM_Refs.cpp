@@ -1,0 +1,73 @@
+// Element references the interpreter handed out, and the check of pointer
+// values that name objects.
+#include "core/VM_Refs.h"
+
+#include "core/Array.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
+
+namespace {
+
+// The compiler uses an element reference at once (a multi-dimensional
+// element write), so the last few are enough to keep.
+constexpr int32_t VMRefs_Kept = 64;
+
+struct VMRefsNote {
+    const void* run = nullptr;
+    const void* element = nullptr;
+    GCArrayThing* thing = nullptr;
+    int32_t index = 0;
+};
+
+VMRefsNote s_notes[VMRefs_Kept];
+int32_t s_next = 0;
+
+}  // namespace
+
+void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index)
+{
+    if (element == nullptr || thing == nullptr || index < 0) return;
+    for (VMRefsNote& n : s_notes) {
+        if (n.element == element && n.run == run) {
+            n.thing = thing;
+            n.index = index;
+            return;
+        }
+    }
+    s_notes[s_next] = VMRefsNote{run, element, thing, index};
+    s_next = (s_next + 1) % VMRefs_Kept;
+}
+
+RValue* VM_ElementOfRef(const void* pointer)
+{
+    if (pointer == nullptr) return nullptr;
+    for (const VMRefsNote& n : s_notes) {
+        if (n.element != pointer || n.run == nullptr) continue;
+        RefArray* a = n.thing->m_array;
+        return a != nullptr && n.index < a->length ? &a->items[n.index] : nullptr;
+    }
+    return nullptr;
+}
+
+void VM_ForgetElementRefs(const void* run)
+{
+    for (VMRefsNote& n : s_notes)
+        if (n.run == run) n = VMRefsNote{};
+}
+
+ZBObjectBase* VM_LiveObject(const void* pointer)
+{
+    if (pointer == nullptr) return nullptr;
+    for (int32_t i = 0; i < g_GCObjectTable.capacity; i++)
+        if (g_GCObjectTable.objects[i] == pointer) return g_GCObjectTable.objects[i];
+    return nullptr;
+}
+
+ZBObjectBase* VM_ObjectOfValue(const RValue* v)
+{
+    switch (KindOf(v)) {
+    case VALUE_STRUCT: return v->pObj;
+    case VALUE_PTR: return VM_LiveObject(v->ptr);
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,27 @@
+// Pointer values the interpreter follows. Code can hold a pointer value that
+// names anything (one from the ptr built-in, or an element reference kept
+// past the move of its array), so a pointer is followed only where it is
+// known: as the variable that holds an array when it is an element
+// reference this run handed out (found again through its array, wherever the
+// array's elements lie now), and as an object when it names a live one.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RValue.h"
+
+class GCArrayThing;
+
+// Notes the element reference a run handed out (element index of the array
+// of thing); the note lasts until the run ends.
+void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index);
+// The element a noted reference names now; null for a pointer not noted.
+RValue* VM_ElementOfRef(const void* pointer);
+// Forgets the references a run noted (its end).
+void VM_ForgetElementRefs(const void* run);
+// The live object at pointer (one the collector has registered); null for
+// any other address.
+ZBObjectBase* VM_LiveObject(const void* pointer);
+// The object a struct value names, or a pointer value that names a live
+// object; null otherwise.
+ZBObjectBase* VM_ObjectOfValue(const RValue* v);

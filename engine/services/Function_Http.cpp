@@ -1,0 +1,205 @@
+// The HTTP built-ins and the results they deliver as asynchronous HTTP
+// events: text, a file in the save area, or a buffer.
+#include "services/Function_Http.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/Code_Function.h"
+#include "core/IBuffer.h"
+#include "core/RValue.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "services/Http_Requests.h"
+#include "sprites/Sprite_Files.h"
+
+namespace {
+
+const char* const kHttpNoText = nullptr;  // a number pair of DsMap_CreateWithPairs
+
+bool Http_IsWebUrl(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
+
+// ---- completions ----
+
+int32_t Http_TextResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
+{
+    std::string text(reinterpret_cast<const char*>(r->m_data ? r->m_data : reinterpret_cast<const uint8_t*>("")),
+                     static_cast<size_t>(r->m_data ? r->m_received : 0));
+    *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
+                                       "result", 0.0, text.c_str(), "http_status", double(r->m_httpStatus), kHttpNoText,
+                                       "response_headers", double(r->m_headerMap), kHttpNoText, "status",
+                                       r->m_received > 0 ? 0.0 : -1.0, kHttpNoText);
+    if (user) MemoryManager::Free(user);
+    return ASYNC_HTTP;
+}
+
+int32_t Http_FileResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
+{
+    const char* path = static_cast<const char*>(user);
+    bool written = false;
+    if (path && r->m_received > 0) {
+        if (FILE* f = LoadSave_OpenFile(path, "wb")) {
+            written = fwrite(r->m_data, 1, static_cast<size_t>(r->m_received), f) == static_cast<size_t>(r->m_received);
+            written = fclose(f) == 0 && written;
+        }
+    }
+    *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
+                                       "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus), kHttpNoText,
+                                       "response_headers", double(r->m_headerMap), kHttpNoText, "status",
+                                       written ? 0.0 : -1.0, kHttpNoText);
+    if (user) MemoryManager::Free(user);
+    return ASYNC_HTTP;
+}
+
+struct HttpBufferTarget {
+    int32_t index;
+    IBuffer* buffer;
+};
+
+int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
+{
+    auto* target = static_cast<HttpBufferTarget*>(user);
+    double position = 0;
+    IBuffer* buffer = Buffer_Get(target->index);
+    if (buffer == target->buffer && buffer != nullptr) {
+        if (r->m_received > 0) {
+            const int32_t end = Buffer_CopyMemoryToBuffer(buffer, r->m_data, r->m_received, 0, r->m_received,
+                                                          buffer->Position(), true, false, false);
+            if (end >= 0) buffer->m_position = end;
+        }
+        position = buffer->Position();
+        if (--buffer->m_pendingOperations < 0) {
+            ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+            buffer->m_pendingOperations = 0;
+        }
+    }
+    *asyncLoad = DsMap_CreateWithPairs(8, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
+                                       "result", position, kHttpNoText, "http_status", double(r->m_httpStatus), kHttpNoText,
+                                       "response_headers", double(r->m_headerMap), kHttpNoText, "contentLength",
+                                       double(r->m_received), kHttpNoText, "sizeDownloaded", double(r->m_received),
+                                       kHttpNoText, "status", r->m_received > 0 ? 0.0 : -1.0, kHttpNoText);
+    delete target;
+    return ASYNC_HTTP;
+}
+
+// ---- built-ins ----
+
+void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_HttpErrorLog = true;
+    RValue_InitReal(&result, -1);
+    const char* url = ZBGetString(args, 0);
+    if (!Http_IsWebUrl(url)) return;
+    const int32_t id = Async_PeekNextId();
+    if (HTTP_Get(url, Http_TextResult, nullptr, nullptr)) RValue_SetReal(&result, id);
+}
+
+void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_HttpErrorLog = true;
+    RValue_InitReal(&result, -1);
+    const std::string url = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    if (!Http_IsWebUrl(url.c_str())) return;
+    char path[4096];
+    if (LoadSave_SavePath(path, sizeof path, name) != 0 || path[0] == '\0') {
+        ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", name);
+        return;
+    }
+    LoadSave_CreateDirectoryForFile(path);
+    char* copy = static_cast<char*>(MemoryManager::Alloc(strlen(path) + 1, __FILE__, __LINE__, false));
+    memcpy(copy, path, strlen(path) + 1);
+    const int32_t id = Async_PeekNextId();
+    if (HTTP_Get(url.c_str(), Http_FileResult, nullptr, copy)) RValue_SetReal(&result, id);
+}
+
+void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_HttpErrorLog = true;
+    RValue_InitReal(&result, -1);
+    const std::string url = ZBGetString(args, 0);
+    const std::string body = ZBGetString(args, 1);
+    if (!Http_IsWebUrl(url.c_str())) return;
+    const int32_t id = Async_PeekNextId();
+    if (HTTP_PostString(url.c_str(), body.c_str(), Http_TextResult, nullptr, nullptr)) RValue_SetReal(&result, id);
+}
+
+void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    g_HttpErrorLog = true;
+    RValue_InitReal(&result, -1);
+    const std::string url = ZBGetString(args, 0);
+    const std::string method = ZBGetString(args, 1);
+    const int32_t map = ZBGetInt32(args, 2);
+
+    std::string textBody;
+    const uint8_t* body = nullptr;
+    int64_t bodySize = 0;
+    HttpBufferTarget* target = nullptr;
+    if (KindOf(&args[3]) == VALUE_STRING && RValue_GetText(&args[3]) && RValue_GetText(&args[3])[0]) {
+        textBody = RValue_GetText(&args[3]);
+        body = reinterpret_cast<const uint8_t*>(textBody.data());
+        bodySize = static_cast<int64_t>(textBody.size());
+    } else if (KindOf(&args[3]) != VALUE_STRING) {
+        const int32_t index = ZBGetInt32(args, 3);
+        if (IBuffer* buffer = Buffer_Get(index)) {
+            if (buffer->UsedSize() != 0) {
+                body = buffer->Data();
+                bodySize = buffer->UsedSize();
+            } else {
+                target = new HttpBufferTarget{index, buffer};
+            }
+        }
+    }
+    int64_t contentLength = body ? bodySize : -1;
+    bool noCookies = false;
+    char* headers = nullptr;
+    if (!Http_BuildHeaders(map, &contentLength, body ? bodySize : 0, &noCookies, &headers)) {
+        ErrorConsole_Output("http_request :: a header name or value holds a line break or a zero byte\n");
+        delete target;
+        return;
+    }
+    if (!Http_IsWebUrl(url.c_str())) {
+        MemoryManager::Free(headers);
+        delete target;
+        return;
+    }
+    if (body && contentLength >= 0 && contentLength < bodySize) bodySize = contentLength;
+    const int32_t id = Async_PeekNextId();
+    if (target) target->buffer->m_pendingOperations++;
+    const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
+                                      target ? Http_BufferResult : Http_TextResult, nullptr, target, noCookies);
+    MemoryManager::Free(headers);
+    if (started) RValue_SetReal(&result, id);
+}
+
+void F_HttpGetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitString(&result, "");
+}
+void F_HttpSetRequestCrossorigin(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
+
+const BuiltinFunctionRow kHttpRows[] = {
+    {"http_get", F_HttpGet, 1},
+    {"http_get_file", F_HttpGetFile, 2},
+    {"http_post_string", F_HttpPostString, 2},
+    {"http_request", F_HttpRequest, 4},
+    {"http_get_request_crossorigin", F_HttpGetRequestCrossorigin, 0},
+    {"http_set_request_crossorigin", F_HttpSetRequestCrossorigin, 1},
+};
+
+}  // namespace
+
+void Http_RegisterBuiltins()
+{
+    Function_Attach(kHttpRows);
+    g_pSpriteHttpGet = [](const char* url, AsyncCompletion completion, AsyncCleanup cleanup, void* user) {
+        g_HttpErrorLog = true;
+        return HTTP_Get(url, completion, cleanup, user);
+    };
+    g_pHttpPollThreads = HTTP_PollThreads;
+}
