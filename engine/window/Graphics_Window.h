@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-#include "window/Graphics_Display.h"
-
 // Queries.
 int32_t Window_GetClientWidth();
 int32_t Window_GetClientHeight();
