@@ -12,10 +12,10 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
-#include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
 
 struct BenchScene {

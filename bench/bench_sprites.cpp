@@ -12,7 +12,7 @@
 
 #include "BenchGL.h"
 #include "objects/Geometry.h"
-#include "render/Graphics_TextureTable.h"
+#include "render/Graphics_TextureDraw.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 

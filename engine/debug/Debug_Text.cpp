@@ -7,6 +7,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Texture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Device globals and the failure check. Attaching a device (Graphics_DeviceLife)
-// builds what the back-end draws with; the viewport is in Graphics_Viewport.
+// builds what the back-end draws with; the viewport is in Graphics_RenderState.
 #include "render/Graphics_Device.h"
 
 #include <cstring>

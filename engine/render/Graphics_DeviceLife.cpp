@@ -7,8 +7,8 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_UserShader.h"
-#include "render/Graphics_Viewport.h"
 #include "sys/gpu/GpuObjects.h"
 
 bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,

@@ -1,11 +1,17 @@
-// The images built into the program (particle shapes, the debug font sheet, a glow),
-// drawn at build time: a table of int32 count, then count pairs {int32 size, int32
-// offset from the table start}, then the encoded images. Textures made from them keep
-// pointing into the table.
+// Embedded images of two kinds. The images built into the program (particle shapes,
+// the debug font sheet, a glow), drawn at build time: a table of int32 count, then count
+// pairs {int32 size, int32 offset from the table start}, then the encoded images.
+// Textures made from them keep pointing into the table. And the data file's embedded
+// images ("EMBI"): names with a page entry each, read with the texture table's pages
+// (Graphics_TextureTable.cpp), which takes its fallback texture from them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+struct GRTexture;
+struct TPageEntry;
+struct WadChunk;
 
 // Records a table (the program's own is used until one is given); false, keeping none,
 // when a count, size or offset does not fit inside `size` bytes.
@@ -15,3 +21,14 @@ int32_t EmbeddedImage_Count();
 bool EmbeddedImage_Get(int32_t n, const uint8_t** data, uint32_t* size);
 // Whether the pointer lies inside the table's images.
 bool EmbeddedImage_Contains(const void* pointer);
+// A texture of embedded image n (decoded on first use); null for n outside the table.
+GRTexture* GR_EmbeddedImage_Load(int32_t n);
+
+// The data file's embedded images ("EMBI"): name and page entry.
+struct EmbeddedImage {
+    const char* name;
+    TPageEntry* entry;
+};
+bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
+void EmbeddedImage_Clear();

@@ -12,6 +12,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "sys/gpu/GpuObjects.h"
 

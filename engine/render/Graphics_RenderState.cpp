@@ -15,7 +15,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
-#include "render/Graphics_Viewport.h"
+#include "render/Graphics_TextureStages.h"
 #include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;
@@ -391,6 +391,21 @@ void GR_GetDisplaySize(int32_t* width, int32_t* height)
         *width = g_GR_View.displayWidth;
     if (height)
         *height = g_GR_View.displayHeight;
+}
+
+void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!GR_D3D_Device)
+        return;
+    GR_Batch_Flush();
+    g_GR_DeviceInfo.viewportX = x;
+    g_GR_DeviceInfo.viewportY = y;
+    g_GR_DeviceInfo.viewportW = w;
+    g_GR_DeviceInfo.viewportH = h;
+    GpuViewport vp{float(x), float(y), float(w), float(h), 0.0f, 1.0f};
+    GpuRect scissor{x, y, x + w, y + h};
+    GR_D3D_Context->RSSetViewports(1, &vp);
+    GR_D3D_Context->RSSetScissorRects(1, &scissor);
 }
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)

@@ -1,8 +1,9 @@
 // The engine-side record of every render and sampler state: drawing code sets
 // states here, a state that differs from what the back-end last received is
 // marked dirty, and the batch flush hands only the dirty ones over. Also the
-// GPU state stack, the binding of textures to the sampler stages, the 2D view
-// and projection, the display size, the viewport and the depth of 2D drawing.
+// GPU state stack, the 2D view and projection, the display size, the viewport
+// and the depth of 2D drawing. The manager also binds textures to the sampler
+// stages; those calls are declared in Graphics_TextureStages.h.
 #pragma once
 
 #include <cstdint>
@@ -54,16 +55,6 @@ extern RenderStateManager g_RenderStateManager;
 // Makes the batch hand the manager's dirty states over at every flush.
 void GR_RenderState_InstallHooks();
 
-// Sampler stages: binding a texture (null: the white texture) makes its GPU object with the
-// stage's mip mode; a texture bound as a target of the top entry above the bottom of the
-// target stack is refused with an error line unless forced.
-void GR_Texture_SetStage(int32_t stage, GRTexture* texture);
-void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force);
-void GR_Texture_BindWhiteToAll();
-// The stage's mip mode as the manager last applied it ("mipenable").
-int32_t GR_Texture_StageMipMode(int32_t stage);
-// Makes the GPU object now, with the mip mode of stage 0.
-void GR_Texture_Prefetch(GRTexture* texture);
 // Textures bound to stages (statistics).
 extern int32_t tswaps;
 
@@ -100,6 +91,9 @@ extern GR_ProjectionState g_GR_Projection;
 void GR_SetDisplaySize(int32_t width, int32_t height);
 void GR_GetDisplaySize(int32_t* width, int32_t* height);
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);
+// The viewport of the current target, below GR_SetViewport: flushes the batch, records
+// it in the device information and sets it (and the same scissor rectangle) on the device.
+void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h);
 void GR_SetView2D(float x, float y, float w, float h, float angle);
 void GR_SetViewProjection2D(float x, float y, float w, float h, float angle);
 void GR_ComputeViewBounds(float x, float y, float w, float h, float angle);

@@ -7,9 +7,9 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
-#include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {

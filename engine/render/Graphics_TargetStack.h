@@ -1,6 +1,7 @@
 // The render-target stack itself: up to four colour targets and a depth texture per
 // entry, the bottom entry holding the frame target. Pushing, setting and applying
-// entries is in Graphics_RenderTarget.
+// entries is in Graphics_RenderTarget; the stack stays apart from it because the
+// texture module, which Graphics_RenderTarget includes, reads the stack.
 #pragma once
 
 #include <cstdint>

@@ -89,5 +89,3 @@ GRTexture* GR_Texture_CreateFromBlob(const uint8_t* blob, size_t length, int32_t
 // The same for a blob allocated with MEM_ALLOC that passes to the texture without a copy;
 // it is freed at once when no texture can be made.
 GRTexture* GR_Texture_AdoptBlob(uint8_t* blob, size_t length, int32_t* width, int32_t* height, bool scaled = true);
-// A texture of embedded image n (decoded on first use); null for n outside the table.
-GRTexture* GR_EmbeddedImage_Load(int32_t n);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
 
@@ -121,6 +124,94 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
 }
 
 }  // namespace
+
+bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4])
+{
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 6);
+    if (!v)
+        return false;
+    static const int order[6] = {0, 1, 2, 2, 3, 0};
+    for (int i = 0; i < 6; ++i) {
+        const int c = order[i];
+        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_GR_View.depth};
+    }
+    return true;
+}
+
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
+{
+    if (!entry)
+        return false;
+    CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    if (!t || !t->texture)
+        return false;
+    out->texture = t->texture;
+    const float u0 = float(entry->sourceX) * t->texelWidth, v0 = float(entry->sourceY) * t->texelHeight;
+    const float u1 = float(entry->sourceX + entry->sourceWidth) * t->texelWidth;
+    const float v1 = float(entry->sourceY + entry->sourceHeight) * t->texelHeight;
+    const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    memcpy(out->uv, uv, sizeof uv);
+    GR_PackCornerColours(colour, alpha, out->colours);
+    return true;
+}
+
+bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
+        return false;
+    if (entry->targetWidth == 0)
+        entry->targetWidth = 1;
+    if (entry->targetHeight == 0)
+        entry->targetHeight = 1;
+    const float left = -(originX - float(entry->targetX)) * xScale;
+    const float top = -(originY - float(entry->targetY)) * yScale;
+    const float right = left + float(entry->targetWidth) * xScale;
+    const float bottom = top + float(entry->targetHeight) * yScale;
+    float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    if (std::fabs(angle) < 0.001f) {
+        for (auto& c : corners) {
+            c[0] += x;
+            c[1] += y;
+        }
+    } else {
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        for (auto& c : corners) {
+            const float px = c[0], py = c[1];
+            c[0] = x + cs * px + sn * py;
+            c[1] = y - sn * px + cs * py;
+        }
+    }
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
+}
+
+bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
+                         uint32_t colour, float alpha)
+{
+    CTexture* t = GR_Texture_Get(id, false, false, false, true);
+    if (!t || !t->texture)
+        return false;
+    if (t->width == 0 || t->height == 0) {
+        t->width = t->height = 8;
+        t->texelWidth = t->texelHeight = 0.125f;
+    }
+    TPageEntry whole{};
+    whole.sourceWidth = whole.targetWidth = whole.boundingWidth = int16_t(t->width);
+    whole.sourceHeight = whole.targetHeight = whole.boundingHeight = int16_t(t->height);
+    whole.texturePage = int16_t(id);
+    return GR_Texture_Draw(&whole, originX, originY, x, y, xScale, yScale, angle, colour, alpha);
+}
+
+bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                        uint32_t colour, float alpha)
+{
+    GR_TexturedQuad quad;
+    if (!GR_Texture_SetupQuad(entry, colour, alpha, &quad))
+        return false;
+    const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
+}
 
 float Draw_GetAlpha() { return s_drawAlpha; }
 void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }

@@ -1,13 +1,37 @@
-// Texture draws beyond the plain quad: unscaled white draws at the draw
-// alpha, a part of a frame, a part with four corner colours, and a frame
-// tiled over the view, each from a texture-page entry or a whole texture id.
-// All write quads into the vertex batch at the depth of 2D drawing and
-// answer false when the entry is null or its texture cannot be had.
+// Quads drawn from texture-page entries and texture ids: the plain quad
+// (scaled and turned, or with four given corners), unscaled white draws at the
+// draw alpha, a part of a frame, a part with four corner colours, and a frame
+// tiled over the view. All write quads into the vertex batch at the depth of
+// 2D drawing and answer false when the entry is null or its texture cannot be
+// had.
 #pragma once
 
 #include <cstdint>
 
+struct GRTexture;
 struct TPageEntry;
+
+// What every quad drawn from a page entry starts from: the page's texture, the
+// entry's source rectangle in texture coordinates and the colour with the alpha,
+// corners top-left, top-right, bottom-right, bottom-left.
+struct GR_TexturedQuad {
+    GRTexture* texture;
+    float uv[4][2];
+    uint32_t colours[4];
+};
+// False when there is no entry or its page's texture cannot be had.
+bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out);
+
+// Quads into the vertex batch at the depth of 2D drawing; false when nothing was added.
+// Angles in radians; alpha 0..1.
+bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
+                         uint32_t colour, float alpha);
+bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                        uint32_t colour, float alpha);
+// Six vertices with explicit corners (top-left, top-right, bottom-right, bottom-left).
+bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4]);
 
 // The draw alpha (0..1) of the simple draws; 1 at start.
 float Draw_GetAlpha();

@@ -1,8 +1,9 @@
 // The texture table: every image the engine draws lives in a texture page named
 // by a texture id, an index into this table. Entries come from the data file's
 // texture pages ("TXTR"), from images and render targets made at run time and
-// from font glyph sheets. Also the embedded images ("EMBI") with the fallback
-// texture chosen from them, and the quads drawn from page entries and ids.
+// from font glyph sheets. Also the reader of the embedded images ("EMBI",
+// declared in Graphics_EmbeddedImages.h) and the fallback texture chosen from
+// them. The quads drawn from page entries and ids are in Graphics_TextureDraw.
 #pragma once
 
 #include <cstddef>
@@ -96,38 +97,10 @@ void GR_Texture_FreeWhitePage();
 // map and turns every page entry's page number into its texture id.
 bool GR_Texture_LoadTXTR(const WadChunk& chunk);
 
-// Embedded images ("EMBI"): name and page entry; the fallback texture is the first
+// The fallback texture: the first embedded image ("EMBI", Graphics_EmbeddedImages.h)
 // whose name contains "fallbacktexture".
-struct EmbeddedImage {
-    const char* name;
-    TPageEntry* entry;
-};
-bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
-const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
 void Texture_FindFallback();
-void EmbeddedImage_Clear();
 
-// Graphics start-up registers the two readers above with the chunk table.
+// Graphics start-up registers the "TXTR" reader above and the "EMBI" reader with the
+// chunk table.
 void GR_Texture_RegisterChunkReaders();
-
-// What every quad drawn from a page entry starts from: the page's texture, the
-// entry's source rectangle in texture coordinates and the colour with the alpha,
-// corners top-left, top-right, bottom-right, bottom-left.
-struct GR_TexturedQuad {
-    GRTexture* texture;
-    float uv[4][2];
-    uint32_t colours[4];
-};
-// False when there is no entry or its page's texture cannot be had.
-bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out);
-
-// Quads into the vertex batch at the depth of 2D drawing; false when nothing was added.
-// Angles in radians; alpha 0..1.
-bool GR_Texture_Draw(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
-                     float angle, uint32_t colour, float alpha);
-bool GR_Texture_DrawById(int32_t id, float originX, float originY, float x, float y, float xScale, float yScale, float angle,
-                         uint32_t colour, float alpha);
-bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                        uint32_t colour, float alpha);
-// Six vertices with explicit corners (top-left, top-right, bottom-right, bottom-left).
-bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4]);

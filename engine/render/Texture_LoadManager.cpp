@@ -18,9 +18,9 @@
 #include "platform/Mutex.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_ImageJobs.h"
-#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Texture_Groups.h"
 

@@ -36,6 +36,7 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
 #include "rooms/Layer.h"

@@ -1,11 +1,12 @@
 // The display: the GPU device of the game window, its swap chain and back
 // buffer, the off-screen frame texture every frame is drawn into, and the
 // present that copies that texture onto the back buffer with one quad. Also
-// the pacing of presents, display changes (window size, full screen) and the
-// release of everything at game end.
+// the pacing of presents, display changes (window size, full screen), the
+// monitors the window may sit on and the release of everything at game end.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/Graphics_DisplayState.h"
 
@@ -52,8 +53,6 @@ bool Graphics_ApplyDisplayChange();
 // stays where it is.
 extern void (*g_pDisplayKeepWindowOnScreen)();
 bool GR_Display_ApplyWindowChange();
-void Window_UpdateSize();
-void Window_ResizeToClient();
 void GR_SetAALevel(int32_t level);
 void GR_SetVsync(bool on);
 int32_t Display_GetWidth();
@@ -64,6 +63,16 @@ void Display_GetMonitorRect(int32_t* width, int32_t* height);
 int32_t Display_GetMouseX();
 int32_t Display_GetMouseY();
 void Display_SetMouse(int32_t x, int32_t y);
+// Refresh rate of the window's display mode, 0 when unknown.
+double Display_GetFrequency();
+// Eight numbers per monitor attached to the desktop, in the system's order:
+// the part of the rectangle on that monitor (left, top, right, bottom; all 0
+// without overlap), then the monitor's rectangle. Returns the monitor count.
+int32_t Display_GetVisibleRects(double left, double top, double right, double bottom, std::vector<double>& out);
+// The monitor (index into records of eight numbers) covering most of the
+// rectangle; without overlap the nearest one when allowed, else -1.
+int32_t Display_ChooseForRect(double x, double y, double width, double height, int32_t count, const double* records,
+                              bool nearestAllowed);
 void GR_Display_Prepare();
 void Graphics_End();
 

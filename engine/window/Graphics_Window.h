@@ -1,12 +1,11 @@
 // The game window's operations behind the window built-ins: caption, size,
 // position, border, full screen, cursor, mouse lock, colour, size limits and
-// the displays the window may sit on. Size, full-screen and border requests
+// keeping the window on a monitor. Size, full-screen and border requests
 // start the display-reset countdown; the display code applies them when it
 // runs out (window/Graphics_Display.h).
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // Queries.
 int32_t Window_GetClientWidth();
@@ -52,12 +51,13 @@ void Window_StepDisplayChange();
 void Window_ApplyTrackingLimits();
 // After a display change: a window off every monitor moves back onto the nearest.
 void Window_KeepOnScreen();
+// Applies the pending client size to the window (windowed mode only).
+void Window_UpdateSize();
+void Window_ResizeToClient();
 
 // The display size the window is centred in (display_get_width/height): the
 // display code's, or the monitor's own before graphics knows it.
 void Window_GetDisplaySize(int32_t* width, int32_t* height);
-// Refresh rate of the window's display mode, 0 when unknown.
-double Display_GetFrequency();
 
 // The rectangle (left, top, right, bottom, window-client pixels) in which the
 // application surface is shown; the room draw fills it in. Without it the
@@ -66,12 +66,3 @@ extern bool (*g_pAppSurfacePosition)(int32_t* left, int32_t* top, int32_t* right
 
 // The cursor table slot a cursor kind shows, -1 for kinds without one.
 int32_t Window_CursorSlot(int32_t kind);
-
-// Eight numbers per monitor attached to the desktop, in the system's order:
-// the part of the rectangle on that monitor (left, top, right, bottom; all 0
-// without overlap), then the monitor's rectangle. Returns the monitor count.
-int32_t Display_GetVisibleRects(double left, double top, double right, double bottom, std::vector<double>& out);
-// The monitor (index into records of eight numbers) covering most of the
-// rectangle; without overlap the nearest one when allowed, else -1.
-int32_t Display_ChooseForRect(double x, double y, double width, double height, int32_t count, const double* records,
-                              bool nearestAllowed);

@@ -3,9 +3,9 @@
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
-#include "render/Graphics_Viewport.h"
 #include "text/Graphics_Text.h"
 
 class WideRenderTest : public RenderTest {

@@ -10,10 +10,10 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_VertexFormat.h"
-#include "render/Graphics_Viewport.h"
 #include "render/PNG_Write.h"
 
 GpuDevice* TestGL::device = nullptr;

@@ -4,7 +4,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_Viewport.h"
+#include "render/Graphics_TextureStages.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_TextureObject.h"
-#include "render/Graphics_Viewport.h"
 #include "sys/gpu/Gpu.h"
 
 namespace {

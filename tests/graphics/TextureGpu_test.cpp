@@ -16,6 +16,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureStages.h"
 
 namespace {
 

@@ -18,9 +18,11 @@
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
 

@@ -13,9 +13,9 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_DeviceLife.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_UserShader.h"
-#include "render/Graphics_Viewport.h"
 
 namespace {
 

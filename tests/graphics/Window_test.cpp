@@ -19,6 +19,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
+#include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 
 namespace {

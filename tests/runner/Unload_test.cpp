@@ -13,6 +13,7 @@
 #include "SmallGames.h"
 #include "objects/Path.h"
 #include "platform/IniFile.h"
+#include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TextureTable.h"
 #include "runner/Run_Options.h"
 #include "runner/Run_RoomTable.h"

@@ -9,7 +9,6 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_Viewport.h"
 #include "render/PNG_Write.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
