@@ -2,39 +2,8 @@
 #include "net/Net_Table.h"
 
 #include "library/Buffer_Manager.h"
-#include "net/Net_Rely.h"
-#include "net/Net_Server.h"
 #include "net/Net_Slots.h"
 #include "net/Net_Socket.h"
-#include "platform/Console.h"
-
-namespace {
-
-void ClearEntry(int32_t index)
-{
-    SocketEntry& e = g_SocketTable[index];
-    if (e.server) {
-        for (int32_t i = 0; i < kSocketTableSize; ++i) {
-            SocketEntry& c = g_SocketTable[i];
-            if (!c.inUse || !c.serverClient || c.socket == nullptr) continue;
-            if (!e.server->RemoveClient(c.socket)) continue;
-            delete c.socket;
-            c = SocketEntry{};
-        }
-        e.server->Close();
-        delete e.server;
-    } else if (e.socket) {
-        for (int32_t i = 0; i < kSocketTableSize; ++i)
-            if (g_SocketTable[i].inUse && g_SocketTable[i].server) g_SocketTable[i].server->RemoveClient(e.socket);
-        e.socket->Close();
-        e.socket->m_state = CONN_CLOSED;
-        delete e.socket;
-    }
-    Rely_Forget(index);
-    e = SocketEntry{};
-}
-
-}  // namespace
 
 IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size)
 {
@@ -43,13 +12,6 @@ IBuffer* Network_SendBuffer(int32_t buffer, int32_t& size)
     if (size > b->UsedSize()) size = b->UsedSize();
     if (size < 0) size = 0;
     return b;
-}
-
-zbSocket* Network_EntrySocket(int32_t index)
-{
-    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
-    if (g_SocketTable[index].socket) return g_SocketTable[index].socket;
-    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
 }
 
 int32_t Network_NewSocket(int32_t type)
@@ -65,39 +27,11 @@ int32_t Network_NewSocket(int32_t type)
     return index;
 }
 
-void Network_DestroySocket(int32_t index)
-{
-    if (index < 0 || index >= kSocketTableSize) {
-        ErrorConsole_Output("FreeSocket: Specified socket %d invalid\n", index);
-        return;
-    }
-    SocketLock lock;
-    if (g_SocketTable[index].inUse) ClearEntry(index);
-}
-
-int32_t FreeSocket(zbSocket* socket)
-{
-    SocketLock lock;
-    for (int32_t i = 0; i < kSocketTableSize; ++i) {
-        if (!g_SocketTable[i].inUse || g_SocketTable[i].socket != socket) continue;
-        ClearEntry(i);
-        return i;
-    }
-    return -1;
-}
-
 void Network_FreeAllSockets()
 {
     for (int32_t i = 0; i < kSocketTableSize; ++i) Network_DestroySocket(i);
     Network_ResetSlots();
     Rely_Reset();
-}
-
-void Network_PumpServers()
-{
-    SocketLock lock;
-    for (int32_t i = 0; i < kSocketTableSize; ++i)
-        if (g_SocketTable[i].inUse && g_SocketTable[i].server) g_SocketTable[i].server->Process();
 }
 
 void Network_Update()
@@ -156,18 +90,4 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
     zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return -1;
     return s->SendPacketTo(host, port, b->Data(), size, withHeader);
-}
-
-void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType)
-{
-    SocketLock lock;
-    const zbSocket* s = Network_EntrySocket(id);
-    Network_PostDataFrom(id, s ? s->m_port : 0, s ? s->m_addressText : nullptr, buffer, size, messageType);
-}
-
-void Network_PostConnectResult(int32_t id, bool succeeded)
-{
-    SocketLock lock;
-    const zbSocket* s = Network_EntrySocket(id);
-    Network_PostConnectResultFrom(id, s ? s->m_port : 0, s ? s->m_addressText : nullptr, succeeded);
 }
