@@ -3,7 +3,7 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
-#include "net/Net_Server.h"
+#include "net/Net_Slots.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"

@@ -6,9 +6,8 @@
 
 #include <cstring>
 
-#include "net/Net_Server.h"
+#include "net/Net_Slots.h"
 #include "net/Net_Socket.h"
-#include "net/Net_Table.h"
 #include "platform/Console.h"
 #include "sys/websocket/SysWebSocket.h"
 

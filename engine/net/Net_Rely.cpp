@@ -1,5 +1,5 @@
 // Reliable datagrams: the peers seen, the resend queue and the timers.
-#include "net/Net_Rely.h"
+#include "net/Net_Socket.h"
 
 #include <cstring>
 #include <list>
@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "library/DsMap.h"  // Crc32_Compute
-#include "net/Net_Socket.h"
-#include "net/Net_Table.h"
+#include "net/Net_Slots.h"
 #include "platform/Console.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // The listening server and the server side of web sockets (RFC 6455): the
-// upgrade from HTTP, the frame reader and the frame writer.
-#include "net/Net_Server.h"
+// upgrade from HTTP, the frame reader and the frame writer; the freeing of
+// table entries (a server goes with the clients it accepted) and the pass
+// over every server.
+#include "net/Net_Socket.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -11,8 +13,7 @@
 
 #include "core/IBuffer.h"
 #include "library/BufferBase64.h"
-#include "net/Net_Socket.h"
-#include "net/Net_Table.h"
+#include "net/Net_Slots.h"
 #include "platform/Console.h"
 #include "platform/Sha1.h"
 #include "sys/websocket/SysWebSocket.h"
@@ -27,7 +28,61 @@ constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 // Bytes of the web-socket leftover joined with new ones.
 thread_local std::vector<uint8_t> t_wsWork;
 
+// Frees what the entry holds (a server with the clients it accepted, or a
+// socket, taken out of any server's clients) and empties it.
+void ClearEntry(int32_t index)
+{
+    SocketEntry& e = g_SocketTable[index];
+    if (e.server) {
+        for (int32_t i = 0; i < kSocketTableSize; ++i) {
+            SocketEntry& c = g_SocketTable[i];
+            if (!c.inUse || !c.serverClient || c.socket == nullptr) continue;
+            if (!e.server->RemoveClient(c.socket)) continue;
+            delete c.socket;
+            c = SocketEntry{};
+        }
+        e.server->Close();
+        delete e.server;
+    } else if (e.socket) {
+        for (int32_t i = 0; i < kSocketTableSize; ++i)
+            if (g_SocketTable[i].inUse && g_SocketTable[i].server) g_SocketTable[i].server->RemoveClient(e.socket);
+        e.socket->Close();
+        e.socket->m_state = CONN_CLOSED;
+        delete e.socket;
+    }
+    Rely_Forget(index);
+    e = SocketEntry{};
+}
+
 }  // namespace
+
+void Network_DestroySocket(int32_t index)
+{
+    if (index < 0 || index >= kSocketTableSize) {
+        ErrorConsole_Output("FreeSocket: Specified socket %d invalid\n", index);
+        return;
+    }
+    SocketLock lock;
+    if (g_SocketTable[index].inUse) ClearEntry(index);
+}
+
+int32_t FreeSocket(zbSocket* socket)
+{
+    SocketLock lock;
+    for (int32_t i = 0; i < kSocketTableSize; ++i) {
+        if (!g_SocketTable[i].inUse || g_SocketTable[i].socket != socket) continue;
+        ClearEntry(i);
+        return i;
+    }
+    return -1;
+}
+
+void Network_PumpServers()
+{
+    SocketLock lock;
+    for (int32_t i = 0; i < kSocketTableSize; ++i)
+        if (g_SocketTable[i].inUse && g_SocketTable[i].server) g_SocketTable[i].server->Process();
+}
 
 std::string WebSocket_AcceptValue(const std::string& key)
 {

@@ -1,6 +1,7 @@
 // The socket object: construction, the framing of outgoing packets, the
 // cutting of incoming bytes into packets with reassembly across reads, the
-// receive paths and the hand-over of each packet as a data event.
+// receive paths and the hand-over of each packet as a data event (with the
+// entry lookup the events take their address from).
 #include "net/Net_Socket.h"
 
 #include <sys/socket.h>
@@ -11,9 +12,7 @@
 
 #include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
-#include "net/Net_Rely.h"
-#include "net/Net_Server.h"
-#include "net/Net_Table.h"
+#include "net/Net_Slots.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "sys/websocket/SysWebSocket.h"
@@ -265,6 +264,27 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
     packetSize = static_cast<int32_t>(total) - skip;
     cursor += total;
     return true;
+}
+
+zbSocket* Network_EntrySocket(int32_t index)
+{
+    if (index < 0 || index >= kSocketTableSize || !g_SocketTable[index].inUse) return nullptr;
+    if (g_SocketTable[index].socket) return g_SocketTable[index].socket;
+    return g_SocketTable[index].server ? g_SocketTable[index].server->m_listen : nullptr;
+}
+
+void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType)
+{
+    SocketLock lock;
+    const zbSocket* s = Network_EntrySocket(id);
+    Network_PostDataFrom(id, s ? s->m_port : 0, s ? s->m_addressText : nullptr, buffer, size, messageType);
+}
+
+void Network_PostConnectResult(int32_t id, bool succeeded)
+{
+    SocketLock lock;
+    const zbSocket* s = Network_EntrySocket(id);
+    Network_PostConnectResultFrom(id, s ? s->m_port : 0, s ? s->m_addressText : nullptr, succeeded);
 }
 
 void zbSocket::DeliverData(int32_t size, const uint8_t* data, int32_t messageType)

@@ -1,5 +1,13 @@
-// The engine's socket object: one record per script socket, per connection a
-// server accepted and for the wallpaper link. It owns the OS handle (POSIX,
+// The socket module: the engine's socket object, the listening server and
+// reliable datagrams. A server's sockets hand it their packets and it drives
+// them, so they are one piece: one header, defined in several sources
+// (Net_Socket.cpp framing and receiving, Net_SocketLayer.cpp the OS layer,
+// Net_Handshake.cpp the client connection, Net_Server.cpp the server and
+// the server side of web sockets, Net_Rely.cpp reliable datagrams). The slot
+// table and the events below it are net/Net_Slots.h.
+//
+// The socket: one record per script socket, per connection a server
+// accepted and for the wallpaper link. It owns the OS handle (POSIX,
 // dual-stack IPv6, non-blocking), its buffers, the framing of packets
 // (NetPacketHeader) and their reassembly across reads, and the state of a
 // connection in progress. Every reader of wire bytes checks lengths against
@@ -12,6 +20,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "net/Net_Slots.h"
 
 class zbServer;
 class IBuffer;
@@ -212,6 +222,115 @@ public:
     std::set<uint32_t> m_joined;
     uint32_t m_drops[DROP_REASON_COUNT] = {};
 };
+
+// ---- the server ----
+// The listening server: one listening socket and a table of up to 1,024
+// sockets polled together. A pass accepts clients, greets them, checks their
+// login reply, upgrades web-socket clients from HTTP, reads their packets
+// and notices disconnections. The web-socket frame writer goes with it.
+
+// The connection handshake: an 18-byte greeting (the text and its zero), a
+// 16-byte login reply and a 12-byte answer.
+inline constexpr char kNetGreeting[] = "TX:Kelvor-Connect";
+constexpr int32_t kNetGreetingSize = 18;
+constexpr uint32_t kClientSignature1 = 0x4B4C5643u;
+constexpr uint32_t kClientSignature2 = 0x1D5E7A21u;
+constexpr uint32_t kServerSignature1 = 0x4B4C5653u;
+constexpr uint32_t kServerSignature2 = 0x2E6F8B32u;
+
+// What the debugger link lends the server (empty until it registers).
+struct NetDebuggerHooks {
+    void (*processPacket)(zbSocket* socket, IBuffer* packet, const uint8_t* data, int32_t size) = nullptr;
+    void (*destroyIPSocket)() = nullptr;
+    void (*setConnected)(bool connected) = nullptr;
+    void (*setPaused)(bool paused) = nullptr;
+    void (*resetBreakpoints)() = nullptr;
+};
+extern NetDebuggerHooks g_NetDebuggerHooks;
+
+class zbServer {
+public:
+    explicit zbServer(bool raw);
+    ~zbServer();
+    zbServer(const zbServer&) = delete;
+    zbServer& operator=(const zbServer&) = delete;
+
+    // 0, or negative when the socket cannot be made, bound or listened on.
+    int32_t Start(int32_t kind, int32_t port, int32_t maxClients, bool debugger);
+    void SetId(int32_t index);
+    void Process();
+    void Close();
+    bool RemoveClient(zbSocket* socket);
+    void ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size, int32_t messageType);
+    void UpgradeWebSocket(zbSocket* client, const uint8_t* data, int32_t size);
+    static void ReadPeerName(zbSocket* socket);
+
+    zbSocket* m_listen = nullptr;
+    std::vector<zbSocket*> m_clients;  // 1,024 slots, the listening socket first
+    std::vector<uint8_t> m_receive;
+    int32_t m_id = -1;
+    bool m_raw = false;
+    int32_t m_kind = 0;
+    int32_t m_maxClients = kServerMaxClients;
+    int32_t m_clientCount = 0;
+
+private:
+    void StreamPass();
+    void DatagramPass();
+    void AcceptClient();
+    void Refuse(zbSocket* socket);
+    void Disconnect(zbSocket* client);
+    bool AddClient(zbSocket* socket);
+};
+
+// One unmasked frame (FIN set; text or binary). When capacity is too small
+// it holds the size needed afterwards and the call returns false.
+bool WebSocketFrame_Write(uint8_t* buffer, int32_t& capacity, const uint8_t* data, int32_t length, bool isText);
+// The Sec-WebSocket-Accept value of a key: base64 of SHA-1(key + GUID).
+std::string WebSocket_AcceptValue(const std::string& key);
+
+// ---- reliable datagrams ----
+// A socket in reliable mode sends its framed datagrams
+// checksummed and numbered, keeps each until the peer it went to acknowledges
+// it and sends it again every few seconds, a bounded number of times. The
+// receiver drops damaged datagrams and duplicates, delivers each payload once
+// and acknowledges in batches. Wire layout (little-endian): u32 CRC-32 of
+// bytes 4..end, type byte (0 plain, 1 data, 2 acknowledgement), 3 zero bytes,
+// u32 sequence number (types 1 and 2), then the payload or the list of
+// acknowledged sequence numbers.
+constexpr int32_t kRelyHeaderSize = 12;
+constexpr double kRelyAckInterval = 1.0;     // seconds
+constexpr double kRelyResendInterval = 3.0;  // seconds
+constexpr int32_t kRelyMaxSends = 10;        // first send and resends
+constexpr double kRelyPeerIdle = 60.0;       // seconds without a datagram
+
+// Sends size payload bytes as a reliable datagram through the table entry's
+// socket; what the send returned (bytes including the 12-byte header).
+int32_t Rely_Send(int32_t socketIndex, const char* host, int32_t port, const uint8_t* data, int32_t size);
+// The payload of a received datagram, or null when it was consumed
+// (acknowledgement, duplicate, damaged).
+const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length, const char* host, int32_t port);
+// The timers, once a frame under "SocketMutex".
+void Rely_Update();
+// Forgets every peer and queued datagram of a socket index (-1: all).
+void Rely_Forget(int32_t socketIndex);
+// The sequence counter back to 1, everything forgotten.
+void Rely_Reset();
+int32_t Rely_QueuedCount();
+
+// ---- the table's entries that hold sockets and servers ----
+// The entry's socket, a server entry's listening socket standing for it;
+// null for an index out of range or not in use.
+zbSocket* Network_EntrySocket(int32_t index);
+void Network_DestroySocket(int32_t index);
+// Frees the entry holding the socket; its index, or -1.
+int32_t FreeSocket(zbSocket* socket);
+// One pass of every server in the table.
+void Network_PumpServers();
+// The events of an entry, with its socket's address and port (the buffer
+// as for Network_PostDataFrom).
+void Network_PostData(int32_t id, IBuffer* buffer, int32_t size, int32_t messageType);
+void Network_PostConnectResult(int32_t id, bool succeeded);
 
 // ---- process-wide state of the socket layer ----
 struct NetSettings {

@@ -1,7 +1,8 @@
 // The socket table through the "Networking.." built-ins: the 1,024 entries,
 // reuse of the lowest index, a destroyed server taking its clients, the
 // configuration options, the argument counts, raw connects that never run
-// the handshake, and sends clamped to the buffer's used size.
+// the handshake, sends clamped to the buffer's used size, and the events not
+// yet posted dropped when the table is emptied.
 #include <memory>
 
 #include "Builtins.h"
@@ -209,6 +210,33 @@ TEST_F(TableTest, SendsNeverReadPastTheBuffersUsedSize)
     EXPECT_EQ(recv(fd, got, sizeof got, 0), 5);
     Buffer_Free(buffer);
     close(fd);
+}
+
+// The servers' own passes keep their events for the next flush; emptying the
+// table (a game restart) drops them with their buffers, so none reaches the
+// next run.
+TEST_F(TableTest, EmptyingTheTableDropsTheEventsNotYetPosted)
+{
+    for (const bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied before the flush" : "flushed");
+        zbServer* server = nullptr;
+        StartServer(server, SOCKET_TCP, true);
+        const int fd = RawConnect(PortOf(server));
+        const uint8_t bytes[3] = {1, 2, 3};
+        ASSERT_EQ(send(fd, bytes, sizeof bytes, 0), 3);
+        // The accept and the read, without the step that would post them.
+        for (int i = 0; i < 20; ++i) {
+            Network_PumpServers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (emptied) Network_FreeAllSockets();
+        Network_FlushEvents();
+        EXPECT_EQ(EventsOfType(1).size(), emptied ? 0u : 1u);
+        EXPECT_EQ(EventsOfType(3).size(), emptied ? 0u : 1u);
+        close(fd);
+        Network_FreeAllSockets();
+        Events().clear();
+    }
 }
 
 TEST_F(TableTest, ResolveGivesTheIPv4FormOfLocalhost)
