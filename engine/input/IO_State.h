@@ -77,7 +77,8 @@ struct IOStepHooks {
 };
 extern IOStepHooks g_IOStepHooks;
 
-// Writers (window procedure).
+// Writers (window procedure). Keys go through the key map first; modifiers
+// are the key event's Shift, Alt and Ctrl bits, which the state does not keep.
 void IO_OnKeyDown(int32_t key, uint32_t modifiers, bool repeat);
 void IO_OnKeyUp(int32_t key, uint32_t modifiers);
 void IO_OnChar(uint32_t code);

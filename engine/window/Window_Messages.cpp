@@ -14,9 +14,17 @@ PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 
 namespace {
 
-int64_t Window_DefProc(uint32_t message, uint64_t wParam, int64_t /*lParam*/) {
+int64_t Window_DefProc(uint32_t message, uint64_t wParam) {
     // Alt+F4 closes the window.
     if (message == WM_SYSKEYDOWN && wParam == VK_F4) Window_Proc(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// The left- or right-hand key that Alt and Ctrl report after themselves (0
+// for every other key): the extended flag marks the right-hand one.
+int32_t SideKeyOf(uint64_t vk, bool extended) {
+    if (vk == VK_MENU) return extended ? VK_RMENU : VK_LMENU;
+    if (vk == VK_CONTROL) return extended ? VK_RCONTROL : VK_LCONTROL;
     return 0;
 }
 
@@ -188,6 +196,17 @@ void Window_BringToFront() {
 }
 
 int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
+    SysMessage m;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    return Window_Proc(m);
+}
+
+int64_t Window_Proc(const SysMessage& m) {
+    const uint32_t message = m.message;
+    const uint64_t wParam = m.wParam;
+    const int64_t lParam = m.lParam;
     switch (message) {
     case WM_DESTROY:
         Run_PostQuit();
@@ -232,22 +251,18 @@ int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
         return 1;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-        if (message == WM_SYSKEYDOWN && wParam == VK_F4) return Window_DefProc(message, wParam, lParam);
-        const bool repeat = (lParam & KEYDATA_PREVIOUS) != 0;
-        const bool extended = (lParam & KEYDATA_EXTENDED) != 0;
-        Window_OnKeyDown(static_cast<int32_t>(wParam), repeat);
-        if (wParam == VK_MENU) Window_OnKeyDown(extended ? VK_RMENU : VK_LMENU, repeat);
-        if (wParam == VK_CONTROL) Window_OnKeyDown(extended ? VK_RCONTROL : VK_LCONTROL, repeat);
+        if (message == WM_SYSKEYDOWN && wParam == VK_F4) return Window_DefProc(message, wParam);
+        Window_OnKeyDown(static_cast<int32_t>(wParam), m.key.repeat, m.key.modifiers);
+        if (const int32_t side = SideKeyOf(wParam, m.key.extended)) {
+            Window_OnKeyDown(side, m.key.repeat, m.key.modifiers);
+        }
         return 0;
     }
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        const bool extended = (lParam & KEYDATA_EXTENDED) != 0;
-        Window_OnKeyUp(static_cast<int32_t>(wParam));
-        if (wParam == VK_MENU) Window_OnKeyUp(extended ? VK_RMENU : VK_LMENU);
-        if (wParam == VK_CONTROL) Window_OnKeyUp(extended ? VK_RCONTROL : VK_LCONTROL);
+    case WM_SYSKEYUP:
+        Window_OnKeyUp(static_cast<int32_t>(wParam), m.key.modifiers);
+        if (const int32_t side = SideKeyOf(wParam, m.key.extended)) Window_OnKeyUp(side, m.key.modifiers);
         return 0;
-    }
     case WM_CHAR:
         Run_HandleParentMessage(message, wParam, lParam);
         return 0;
@@ -256,7 +271,7 @@ int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
             if (g_WindowSettings.altEnterFullScreen) Window_SetFullscreen(!Window_GetFullscreen());
             return 0;
         }
-        return Window_DefProc(message, wParam, lParam);
+        return Window_DefProc(message, wParam);
     case WM_MOUSEMOVE:
         Run_HandleParentMessage(message, wParam, lParam);
         return 0;
@@ -292,7 +307,7 @@ int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam) {
         Run_HandleParentMessage(message, wParam, lParam);
         return 0;
     default:
-        return Window_DefProc(message, wParam, lParam);
+        return Window_DefProc(message, wParam);
     }
 }
 
@@ -364,13 +379,9 @@ void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
     }
 }
 
-void Window_OnKeyDown(int32_t key, bool repeat) {
-    IO_OnKeyDown(key, SysWindow_GetModifierMask(), repeat);
-}
+void Window_OnKeyDown(int32_t key, bool repeat, uint32_t modifiers) { IO_OnKeyDown(key, modifiers, repeat); }
 
-void Window_OnKeyUp(int32_t key) {
-    IO_OnKeyUp(key, SysWindow_GetModifierMask());
-}
+void Window_OnKeyUp(int32_t key, uint32_t modifiers) { IO_OnKeyUp(key, modifiers); }
 
 bool ProcessMessages() {
     if (!SysWindow_IsPumpThread()) return true;
@@ -380,7 +391,7 @@ bool ProcessMessages() {
             g_WindowState.quitReceived = true;
             return false;
         }
-        if (m.toWindow) Window_Proc(m.message, m.wParam, m.lParam);
+        if (m.toWindow) Window_Proc(m);
         else Run_HandleParentMessage(m.message, m.wParam, m.lParam);
     }
     return true;

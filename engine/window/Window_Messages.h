@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/Window_State.h"
+#include "sys/window/WindowMessages.h"
 #include "window/Graphics_Window.h"
 
 // Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.
@@ -37,11 +38,17 @@ bool Window_Create(int32_t width, int32_t height);
 void Window_Destroy();
 void Window_BringToFront();
 
-// The window procedure and the handler of input and window events.
+// The window procedure: one message as the queue hands it (a key message with
+// its key data), or given by its parts (a key message so made has none).
+int64_t Window_Proc(const SysMessage& m);
 int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam);
+// The handler of input and window events; thread messages come here too.
 void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam);
-void Window_OnKeyDown(int32_t key, bool repeat);
-void Window_OnKeyUp(int32_t key);
+// Where a key leaves the window for the input state, with the key event's
+// repeat flag and modifiers (KEYMOD_*); input is never forwarded to another
+// process here.
+void Window_OnKeyDown(int32_t key, bool repeat, uint32_t modifiers);
+void Window_OnKeyUp(int32_t key, uint32_t modifiers);
 
 // Drains the message queue (main thread only; elsewhere it does nothing).
 // Returns false once WM_QUIT was taken: the game loop stops.

@@ -87,40 +87,41 @@ SDL_KeyboardEvent KeyEvent(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t
     return e;
 }
 
-TEST(KeyMap, KeyMessagesCarryTheirBits) {
+TEST(KeyMap, KeyMessagesCarryTheirKeyData) {
     struct MessageCase {
         const char* what;
         SDL_KeyboardEvent event;
         uint32_t message;
         uint64_t vk;
-        int64_t lParam;
+        bool repeat, extended;
         uint32_t modifiers;
     };
     const MessageCase cases[] = {
-        {"plain key down", KeyEvent(true, SDL_SCANCODE_A, SDLK_a, 0), WM_KEYDOWN, 'A', 1, 0},
-        {"repeat", KeyEvent(true, SDL_SCANCODE_A, SDLK_a, 0, true), WM_KEYDOWN, 'A', 1 | KEYDATA_PREVIOUS, 0},
-        {"key up", KeyEvent(false, SDL_SCANCODE_A, SDLK_a, 0), WM_KEYUP, 'A',
-         1 | KEYDATA_PREVIOUS | KEYDATA_TRANSITION, 0},
-        {"right ctrl down", KeyEvent(true, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL), WM_KEYDOWN, 0x11,
-         1 | KEYDATA_EXTENDED, KEYMOD_CTRL},
-        {"left alt down", KeyEvent(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), WM_SYSKEYDOWN, 0x12,
-         1 | KEYDATA_ALTDOWN, KEYMOD_ALT},
-        {"left alt up", KeyEvent(false, SDL_SCANCODE_LALT, SDLK_LALT, 0), WM_SYSKEYUP, 0x12,
-         1 | KEYDATA_PREVIOUS | KEYDATA_TRANSITION, 0},
-        {"alt+x", KeyEvent(true, SDL_SCANCODE_X, SDLK_x, KMOD_LALT), WM_SYSKEYDOWN, 'X', 1 | KEYDATA_ALTDOWN, KEYMOD_ALT},
+        {"plain key down", KeyEvent(true, SDL_SCANCODE_A, SDLK_a, 0), WM_KEYDOWN, 'A', false, false, 0},
+        {"repeat", KeyEvent(true, SDL_SCANCODE_A, SDLK_a, 0, true), WM_KEYDOWN, 'A', true, false, 0},
+        {"key up", KeyEvent(false, SDL_SCANCODE_A, SDLK_a, 0), WM_KEYUP, 'A', false, false, 0},
+        {"right ctrl down", KeyEvent(true, SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL), WM_KEYDOWN, 0x11, false, true,
+         KEYMOD_CTRL},
+        {"right ctrl up", KeyEvent(false, SDL_SCANCODE_RCTRL, SDLK_RCTRL, 0), WM_KEYUP, 0x11, false, true, 0},
+        {"left alt down", KeyEvent(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT), WM_SYSKEYDOWN, 0x12, false, false,
+         KEYMOD_ALT},
+        {"left alt up", KeyEvent(false, SDL_SCANCODE_LALT, SDLK_LALT, 0), WM_SYSKEYUP, 0x12, false, false, 0},
+        {"alt+x", KeyEvent(true, SDL_SCANCODE_X, SDLK_x, KMOD_LALT), WM_SYSKEYDOWN, 'X', false, false, KEYMOD_ALT},
         {"AltGr (ctrl+alt) is not a menu key", KeyEvent(true, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT | KMOD_LCTRL), WM_KEYDOWN,
-         'Q', 1 | KEYDATA_ALTDOWN, KEYMOD_ALT | KEYMOD_CTRL},
-        {"F10", KeyEvent(true, SDL_SCANCODE_F10, SDLK_F10, 0), WM_SYSKEYDOWN, 0x79, 1, 0},
-        {"shift+right", KeyEvent(true, SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_RSHIFT), WM_KEYDOWN, 0x27,
-         1 | KEYDATA_EXTENDED, KEYMOD_SHIFT},
+         'Q', false, false, KEYMOD_ALT | KEYMOD_CTRL},
+        {"F10", KeyEvent(true, SDL_SCANCODE_F10, SDLK_F10, 0), WM_SYSKEYDOWN, 0x79, false, false, 0},
+        {"shift+right", KeyEvent(true, SDL_SCANCODE_RIGHT, SDLK_RIGHT, KMOD_RSHIFT), WM_KEYDOWN, 0x27, false, true,
+         KEYMOD_SHIFT},
     };
     for (const MessageCase& c : cases) {
         SysMessage m;
         ASSERT_TRUE(Keys_MessageFromEvent(c.event, &m)) << c.what;
         EXPECT_EQ(m.message, c.message) << c.what;
         EXPECT_EQ(m.wParam, c.vk) << c.what;
-        EXPECT_EQ(m.lParam, c.lParam) << c.what;
-        EXPECT_EQ(m.modifiers, c.modifiers) << c.what;
+        EXPECT_EQ(m.lParam, 0) << c.what;
+        EXPECT_EQ(m.key.repeat, c.repeat) << c.what;
+        EXPECT_EQ(m.key.extended, c.extended) << c.what;
+        EXPECT_EQ(m.key.modifiers, c.modifiers) << c.what;
         EXPECT_TRUE(m.toWindow) << c.what;
     }
     SysMessage m;

@@ -11,24 +11,29 @@ struct WindowProc : testing::Test {
     void SetUp() override { ResetWindowAndInput(); }
     void TearDown() override { ResetWindowAndInput(); }
 
-    static int64_t KeyData(bool extended, bool previous) {
-        return 1 | (extended ? KEYDATA_EXTENDED : 0) | (previous ? KEYDATA_PREVIOUS : 0);
+    static SysMessage Key(uint32_t message, uint64_t vk, bool extended = false, bool repeat = false) {
+        SysMessage m;
+        m.message = message;
+        m.wParam = vk;
+        m.key.extended = extended;
+        m.key.repeat = repeat;
+        return m;
     }
 };
 
 TEST_F(WindowProc, KeysReachTheKeyboardState) {
-    EXPECT_EQ(Window_Proc(WM_KEYDOWN, 'A', KeyData(false, false)), 0);
+    EXPECT_EQ(Window_Proc(Key(WM_KEYDOWN, 'A')), 0);
     EXPECT_TRUE(IO_Raw().keyHeld['A']);
     EXPECT_TRUE(IO_Raw().keyPressed['A']);
     EXPECT_EQ(IO_Raw().lastKey, 'A');
 
     // An auto-repeat keeps the key held without a new press.
     IO_Raw().keyPressed['A'] = false;
-    Window_Proc(WM_KEYDOWN, 'A', KeyData(false, true));
+    Window_Proc(Key(WM_KEYDOWN, 'A', false, true));
     EXPECT_FALSE(IO_Raw().keyPressed['A']);
     EXPECT_TRUE(IO_Raw().keyHeld['A']);
 
-    Window_Proc(WM_KEYUP, 'A', 1 | KEYDATA_PREVIOUS | KEYDATA_TRANSITION);
+    Window_Proc(Key(WM_KEYUP, 'A'));
     EXPECT_FALSE(IO_Raw().keyHeld['A']);
     EXPECT_TRUE(IO_Raw().keyReleased['A']);
 }
@@ -48,18 +53,18 @@ TEST_F(WindowProc, CtrlAndAltAlsoReportTheirSide) {
     };
     for (const SideCase& c : cases) {
         IO_Clear();
-        Window_Proc(c.down, c.vk, KeyData(c.extended, false));
+        Window_Proc(Key(c.down, c.vk, c.extended));
         EXPECT_TRUE(IO_Raw().keyHeld[c.vk]);
         EXPECT_TRUE(IO_Raw().keyHeld[c.side]);
         EXPECT_FALSE(IO_Raw().keyHeld[c.otherSide]);
-        Window_Proc(c.up, c.vk, KeyData(c.extended, true) | KEYDATA_TRANSITION);
+        Window_Proc(Key(c.up, c.vk, c.extended));
         EXPECT_FALSE(IO_Raw().keyHeld[c.vk]);
         EXPECT_FALSE(IO_Raw().keyHeld[c.side]);
         EXPECT_TRUE(IO_Raw().keyReleased[c.side]);
     }
     // Shift is reported as the generic key only.
     IO_Clear();
-    Window_Proc(WM_KEYDOWN, VK_SHIFT, KeyData(false, false));
+    Window_Proc(Key(WM_KEYDOWN, VK_SHIFT));
     EXPECT_TRUE(IO_Raw().keyHeld[VK_SHIFT]);
     EXPECT_FALSE(IO_Raw().keyHeld[VK_LSHIFT]);
 }
@@ -135,7 +140,7 @@ TEST_F(WindowProc, MouseButtonsMoveAndWheel) {
 }
 
 TEST_F(WindowProc, LosingTheAppClearsKeysAndMouse) {
-    Window_Proc(WM_KEYDOWN, 'W', 1);
+    Window_Proc(Key(WM_KEYDOWN, 'W'));
     Window_Proc(WM_LBUTTONDOWN, 0, 0);
     Window_Proc(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(IO_Raw().keyHeld['W']);
@@ -160,7 +165,7 @@ TEST_F(WindowProc, ClosingEndsTheGameLoop) {
 
     // Alt+F4 closes through the default handling.
     consoles.release.Clear();
-    Window_Proc(WM_SYSKEYDOWN, VK_F4, 1 | KEYDATA_ALTDOWN);
+    Window_Proc(Key(WM_SYSKEYDOWN, VK_F4));
     EXPECT_STREQ(consoles.release.Text(), "###game_end###254\n");
     EXPECT_FALSE(IO_Raw().keyHeld[VK_F4]);
     EXPECT_FALSE(ProcessMessages());

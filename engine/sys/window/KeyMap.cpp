@@ -169,15 +169,11 @@ bool Keys_MessageFromEvent(const SDL_KeyboardEvent& event, SysMessage* out) {
     // A system key: anything while Alt is held (Alt with Ctrl is AltGr, not a
     // menu key), Alt itself, and F10.
     const bool sys = !ctrl && (alt || vk == VK_MENU || vk == VK_F10);
-    int64_t lParam = 1;
-    if (extended) lParam |= KEYDATA_EXTENDED;
-    if (alt || (down && vk == VK_MENU)) lParam |= KEYDATA_ALTDOWN;
-    if (!down || event.repeat) lParam |= KEYDATA_PREVIOUS;
-    if (!down) lParam |= KEYDATA_TRANSITION;
+    *out = SysMessage{};
     out->message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     out->wParam = vk;
-    out->lParam = lParam;
-    out->toWindow = true;
-    out->modifiers = Keys_ModifierMask(event.keysym.mod);
+    out->key.repeat = down && event.repeat != 0;
+    out->key.extended = extended;
+    out->key.modifiers = Keys_ModifierMask(event.keysym.mod);
     return true;
 }

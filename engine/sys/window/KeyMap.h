@@ -26,7 +26,6 @@ uint32_t Keys_ModifierMask(uint16_t mod);
 
 // Builds the key message of an SDL key event: WM_KEYDOWN/WM_KEYUP, or
 // WM_SYSKEYDOWN/WM_SYSKEYUP while Alt is held without Ctrl (and for Alt itself
-// and F10); wParam is the virtual key, lParam carries the repeat count 1, the
-// extended bit (24), Alt held (29), the previous state (30) and the transition
-// (31). False for keys without a virtual-key code.
+// and F10); wParam is the virtual key, the key data tells an auto-repeat, an
+// extended key and the modifiers. False for keys without a virtual-key code.
 bool Keys_MessageFromEvent(const SDL_KeyboardEvent& event, SysMessage* out);

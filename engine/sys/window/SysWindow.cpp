@@ -29,7 +29,6 @@ struct WindowLayer {
     std::string title;
     SDL_Cursor* cursors[SYSCURSOR_COUNT] = {};
     bool cursorsLoaded = false;
-    uint32_t modifiers = 0;
     std::deque<SysMessage> translated;  // pump thread only
     uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
 };
@@ -68,13 +67,11 @@ void FreeCursors() {
     g_layer.cursorsLoaded = false;
 }
 
-void Queue(uint32_t message, uint64_t wParam, int64_t lParam, uint32_t modifiers) {
+void Queue(uint32_t message, uint64_t wParam, int64_t lParam) {
     SysMessage m;
     m.message = message;
     m.wParam = wParam;
     m.lParam = lParam;
-    m.toWindow = true;
-    m.modifiers = modifiers;
     g_layer.translated.push_back(m);
 }
 
@@ -97,7 +94,7 @@ int64_t SizeLParam() {
 }
 
 // Appends one code point of UTF-8 text per WM_CHAR; malformed bytes are skipped.
-void QueueText(const char* text, uint32_t modifiers) {
+void QueueText(const char* text) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
         uint32_t c = *p;
@@ -114,42 +111,41 @@ void QueueText(const char* text, uint32_t modifiers) {
             c = (c << 6) | (*p & 0x3F);
             ++p;
         }
-        if (ok) Queue(WM_CHAR, c, 1, modifiers);
+        if (ok) Queue(WM_CHAR, c, 1);
     }
 }
 
 void Translate(const SDL_Event& e) {
-    const uint32_t mods = Keys_ModifierMask(static_cast<uint16_t>(SDL_GetModState()));
     const uint32_t ownId = g_layer.window ? SDL_GetWindowID(g_layer.window) : 0;
     switch (e.type) {
     case SDL_QUIT:
         // Only signals raise this (closing the window is a window event).
-        if (g_layer.window) Queue(WM_CLOSE, 0, 0, mods);
+        if (g_layer.window) Queue(WM_CLOSE, 0, 0);
         break;
     case SDL_WINDOWEVENT:
         if (e.window.windowID != ownId) break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             const uint32_t flags = SDL_GetWindowFlags(g_layer.window);
-            Queue(WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeLParam(), mods);
+            Queue(WM_SIZE, (flags & SDL_WINDOW_MAXIMIZED) ? SIZE_MAXIMIZED : SIZE_RESTORED, SizeLParam());
             break;
         }
-        case SDL_WINDOWEVENT_MINIMIZED: Queue(WM_SIZE, SIZE_MINIMIZED, 0, mods); break;
-        case SDL_WINDOWEVENT_MAXIMIZED: Queue(WM_SIZE, SIZE_MAXIMIZED, SizeLParam(), mods); break;
-        case SDL_WINDOWEVENT_RESTORED: Queue(WM_SIZE, SIZE_RESTORED, SizeLParam(), mods); break;
+        case SDL_WINDOWEVENT_MINIMIZED: Queue(WM_SIZE, SIZE_MINIMIZED, 0); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: Queue(WM_SIZE, SIZE_MAXIMIZED, SizeLParam()); break;
+        case SDL_WINDOWEVENT_RESTORED: Queue(WM_SIZE, SIZE_RESTORED, SizeLParam()); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            Queue(WM_ACTIVATEAPP, 1, 0, mods);
-            Queue(WM_NCACTIVATE, 1, 0, mods);
-            Queue(WM_ACTIVATE, WA_ACTIVE, 0, mods);
-            Queue(WM_SETFOCUS, 0, 0, mods);
+            Queue(WM_ACTIVATEAPP, 1, 0);
+            Queue(WM_NCACTIVATE, 1, 0);
+            Queue(WM_ACTIVATE, WA_ACTIVE, 0);
+            Queue(WM_SETFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            Queue(WM_NCACTIVATE, 0, 0, mods);
-            Queue(WM_ACTIVATE, WA_INACTIVE, 0, mods);
-            Queue(WM_ACTIVATEAPP, 0, 0, mods);
-            Queue(WM_KILLFOCUS, 0, 0, mods);
+            Queue(WM_NCACTIVATE, 0, 0);
+            Queue(WM_ACTIVATE, WA_INACTIVE, 0);
+            Queue(WM_ACTIVATEAPP, 0, 0);
+            Queue(WM_KILLFOCUS, 0, 0);
             break;
-        case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0, mods); break;
+        case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0); break;
         default: break;
         }
         break;
@@ -169,20 +165,20 @@ void Translate(const SDL_Event& e) {
         // needs (backspace removes the last character).
         const bool sys = m.message == WM_SYSKEYDOWN;
         if (sys && m.wParam == VK_RETURN) {
-            Queue(WM_SYSCOMMAND, SC_KEYMENU, 13, m.modifiers);  // Alt+Enter
-        } else if (!sys && !(m.modifiers & KEYMOD_CTRL)) {
+            Queue(WM_SYSCOMMAND, SC_KEYMENU, 13);  // Alt+Enter
+        } else if (!sys && !(m.key.modifiers & KEYMOD_CTRL)) {
             const uint64_t vk = m.wParam;
-            if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) Queue(WM_CHAR, vk, 1, m.modifiers);
+            if (vk == VK_BACK || vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE) Queue(WM_CHAR, vk, 1);
         }
         break;
     }
     case SDL_TEXTINPUT:
         if (e.text.windowID != 0 && e.text.windowID != ownId) break;
-        QueueText(e.text.text, mods);
+        QueueText(e.text.text);
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.windowID != ownId) break;
-        Queue(WM_MOUSEMOVE, MouseKeyState(e.motion.state, SDL_GetModState()), MakePointLParam(e.motion.x, e.motion.y), mods);
+        Queue(WM_MOUSEMOVE, MouseKeyState(e.motion.state, SDL_GetModState()), MakePointLParam(e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -198,7 +194,7 @@ void Translate(const SDL_Event& e) {
         case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON2 << 16; break;
         default: break;
         }
-        if (msg) Queue(msg, w, MakePointLParam(e.button.x, e.button.y), mods);
+        if (msg) Queue(msg, w, MakePointLParam(e.button.x, e.button.y));
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -209,12 +205,12 @@ void Translate(const SDL_Event& e) {
         int x = 0, y = 0;
         const uint32_t buttons = SDL_GetMouseState(&x, &y);
         const uint64_t w = (static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16) | MouseKeyState(buttons, SDL_GetModState());
-        Queue(WM_MOUSEWHEEL, w, MakePointLParam(x, y), mods);
+        Queue(WM_MOUSEWHEEL, w, MakePointLParam(x, y));
         break;
     }
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
-        if (g_layer.window) Queue(WM_DEVICECHANGE, 0x0007, 0, mods);  // the devices changed
+        if (g_layer.window) Queue(WM_DEVICECHANGE, 0x0007, 0);  // the devices changed
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -227,7 +223,7 @@ void Translate(const SDL_Event& e) {
         const uint32_t msg = e.type == SDL_FINGERDOWN ? WM_POINTERDOWN : e.type == SDL_FINGERUP ? WM_POINTERUP : WM_POINTERUPDATE;
         // Pointer ids travel in the low word; 0 is kept for "no pointer".
         const uint64_t id = (static_cast<uint64_t>(e.tfinger.fingerId) & 0x7FFF) + 1;
-        Queue(msg, id, MakePointLParam(x, y), mods);
+        Queue(msg, id, MakePointLParam(x, y));
         break;
     }
     default:
@@ -676,7 +672,6 @@ bool SysWindow_PeekMessage(SysMessage* out) {
         std::lock_guard<std::mutex> lock(g_postedLock);
         if (!g_posted.empty()) {
             *out = g_posted.front();
-            out->modifiers = g_layer.modifiers;
             g_posted.pop_front();
             g_postedPending.store(!g_posted.empty());
             return true;
@@ -689,7 +684,6 @@ bool SysWindow_PeekMessage(SysMessage* out) {
     if (g_layer.translated.empty()) return false;
     *out = g_layer.translated.front();
     g_layer.translated.pop_front();
-    g_layer.modifiers = out->modifiers;
     return true;
 }
 
@@ -700,8 +694,5 @@ void SysWindow_ClearMessages() {
         g_postedPending.store(false);
     }
     g_layer.translated.clear();
-    g_layer.modifiers = 0;
     std::memset(g_layer.keyDown, 0, sizeof g_layer.keyDown);
 }
-
-uint32_t SysWindow_GetModifierMask() { return g_layer.modifiers; }

@@ -141,8 +141,6 @@ bool SysWindow_GetDesktopDisplayMode(int32_t monitor, SysDisplayMode* out);
 // when there is none or the caller is not the pump thread.
 void SysWindow_PostMessage(bool toWindow, uint32_t message, uint64_t wParam, int64_t lParam);
 bool SysWindow_PeekMessage(SysMessage* out);
-// Drops every queued message (a new window starts with an empty queue).
+// Drops every queued message (a new window starts with an empty queue) and
+// forgets the keys held.
 void SysWindow_ClearMessages();
-// Key modifier mask (KEYMOD_*) as of the last message taken from the queue,
-// the way the key state follows the message queue.
-uint32_t SysWindow_GetModifierMask();

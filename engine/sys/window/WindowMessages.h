@@ -65,12 +65,6 @@ constexpr uint64_t MK_MBUTTON = 0x10;
 constexpr uint64_t MK_XBUTTON1 = 0x20;
 constexpr uint64_t MK_XBUTTON2 = 0x40;
 
-// Key-message lParam bits.
-constexpr int64_t KEYDATA_EXTENDED = 1LL << 24;
-constexpr int64_t KEYDATA_ALTDOWN = 1LL << 29;
-constexpr int64_t KEYDATA_PREVIOUS = 1LL << 30;
-constexpr int64_t KEYDATA_TRANSITION = 1LL << 31;
-
 // Packs a client position the way mouse messages carry it (x low 16 bits, y high).
 inline int64_t MakePointLParam(int32_t x, int32_t y) {
     return static_cast<int64_t>((static_cast<uint32_t>(x) & 0xFFFFu) | ((static_cast<uint32_t>(y) & 0xFFFFu) << 16));
@@ -99,17 +93,28 @@ enum : uint32_t {
     VK_OEM_102 = 0xE2,
 };
 
+// Key modifier mask bits (as the window procedure reports them to input).
+constexpr uint32_t KEYMOD_SHIFT = 1u << 0;
+constexpr uint32_t KEYMOD_ALT = 1u << 1;
+constexpr uint32_t KEYMOD_CTRL = 1u << 2;
+
+// What a key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP) says
+// beyond its number and its virtual key (wParam). The window layer fills it
+// from the SDL key event; the window procedure reads it.
+struct SysKeyData {
+    bool repeat = false;     // an auto-repeat of a key that is down already
+    bool extended = false;   // an extended key: right Ctrl and Alt, the arrows, the block above them, ...
+    uint32_t modifiers = 0;  // KEYMOD_* as the key event left them
+};
+
 // One queued message. Messages for the window go to the window procedure;
-// the others are thread messages (WM_QUIT and posted input).
+// the others are thread messages (WM_QUIT and posted input). Key messages
+// carry their key data; a key message without it (posted, or made by hand) is
+// a first press of a key that is not extended, without modifiers.
 struct SysMessage {
     uint32_t message = 0;
     uint64_t wParam = 0;
     int64_t lParam = 0;
     bool toWindow = true;
-    uint32_t modifiers = 0;  // key modifiers when the message was made (see SysWindow_GetModifierMask)
+    SysKeyData key;
 };
-
-// Key modifier mask bits (as the window procedure reports them to input).
-constexpr uint32_t KEYMOD_SHIFT = 1u << 0;
-constexpr uint32_t KEYMOD_ALT = 1u << 1;
-constexpr uint32_t KEYMOD_CTRL = 1u << 2;
