@@ -1,5 +1,6 @@
-// The window base and the frame-time window "FPS": a timing bar of the
-// frame's samples in its title bar and a chart of their recent durations.
+// The overlay's tool windows and their list: the frame-time window "FPS" (a
+// timing bar of the frame's samples in its title bar and a chart of their
+// recent durations), "Log", "Audio" and the host of the debug views.
 #include "debug/Debug_OverlayWindows.h"
 
 #include <imgui.h>
@@ -25,8 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kWindowBitMask = 0xbfffffffu;  // a window's bit without the overlay's own
-constexpr float kBarSpanUs = 66666.664f;           // the timing bar spans one fifteenth of a second
+constexpr float kBarSpanUs = 66666.664f;  // the timing bar spans one fifteenth of a second
 
 // Durations of one sample over the last frames: a ring of (time, seconds).
 struct FrameTimeHistory {
@@ -260,30 +260,6 @@ TXDebugWindowBase* Windows_Link()
 }
 
 }  // namespace
-
-void TXDebugWindowBase::SyncFromFlags()
-{
-    if (flagBit != 0) open = (flagBit & DebugOverlayFlags & kWindowBitMask) != 0;
-}
-
-void TXDebugWindowBase::PreDraw()
-{
-    ImGui::SetNextWindowCollapsed((flagBit & DebugOverlayCollapsedFlags & kWindowBitMask) != 0, ImGuiCond_Always);
-    ImGui::SetNextWindowBgAlpha(DebugOverlayAlpha);
-}
-
-void TXDebugWindowBase::UpdateCollapsed()
-{
-    if (ImGui::IsWindowCollapsed()) DebugOverlayCollapsedFlags |= flagBit;
-    else DebugOverlayCollapsedFlags &= ~(flagBit & kWindowBitMask);
-}
-
-void TXDebugWindowBase::SyncToFlags()
-{
-    if (flagBit == 0) return;
-    if (open) DebugOverlayFlags |= flagBit;
-    else DebugOverlayFlags &= ~(flagBit & kWindowBitMask);
-}
 
 void DebugOverlay_MixPlotPoints(const MixerBlock& block, int32_t channel, std::vector<OverlayPlotPoint>& out)
 {
