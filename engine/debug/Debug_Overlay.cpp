@@ -13,7 +13,6 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Text.h"
 #include "debug/Debug_Views.h"
-#include "platform/LoadSave.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
@@ -34,9 +33,6 @@ struct OverlayFrame {
     int64_t start = 0;
     float realFrameRate = 0;
     int32_t drawnFrames = 0;
-    bool initialised = false;
-    bool libraryFrameBegun = false;
-    std::string settingsFile;  // the widget library's settings, in the save area
 };
 OverlayFrame s_Overlay;
 
@@ -114,14 +110,6 @@ public:
     }
 };
 
-void Overlay_BeginLibraryFrame()
-{
-    if (!s_Overlay.initialised || s_Overlay.libraryFrameBegun) return;
-    DebugOverlay_NewFrameInput(Window_GetClientWidth(), Window_GetClientHeight(), DebugOverlayScale);
-    ImGui::NewFrame();
-    s_Overlay.libraryFrameBegun = true;
-}
-
 // Window-pixel drawing over the finished frame: identity world, a view and
 // projection of the window's size, no depth test, culling or fog, blending on.
 // Ending it flushes the batch and restores the viewport, matrices and states.
@@ -184,37 +172,14 @@ void Overlay_DrawScreenDisplays()
 
 }  // namespace
 
-void DebugOverlay_Init()
-{
-    if (s_Overlay.initialised) return;
-    s_Overlay.depth = 0;
-    s_Overlay.begun = false;
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::StyleColorsDark();
-    char path[1024];
-    s_Overlay.settingsFile.clear();
-    if (LoadSave_SavePath(path, sizeof path, "imgui.ini") == 0 && path[0]) s_Overlay.settingsFile = path;
-    ImGui::GetIO().IniFilename = s_Overlay.settingsFile.empty() ? nullptr : s_Overlay.settingsFile.c_str();
-    DebugOverlay_InitBackend();
-    s_Overlay.initialised = true;
-    s_Overlay.libraryFrameBegun = false;
-}
-
-bool DebugOverlay_IsInitialised() { return s_Overlay.initialised; }
-
 void DebugOverlay_Shutdown()
 {
     // The views and references end with the pass: their targets go with the collector.
     DebugView_Reset();
     Ref_Reset();
-    if (!s_Overlay.initialised) return;
-    if (s_Overlay.libraryFrameBegun) ImGui::EndFrame();
-    DebugOverlay_ShutdownBackend();
+    if (!DebugOverlay_IsInitialised()) return;
+    DebugOverlay_ShutdownLibrary();
     DebugFont_Free();
-    ImGui::DestroyContext();
-    s_Overlay.initialised = false;
-    s_Overlay.libraryFrameBegun = false;
 }
 
 std::string DebugOverlay_GameVersionText()
@@ -234,8 +199,15 @@ void DebugTiming_BeginFrame()
     o.depth = 0;
     o.count = 0;
     o.start = Timing_Time();
-    if (!o.initialised && GR_D3D_Device) DebugOverlay_Init();
-    Overlay_BeginLibraryFrame();
+    if (!DebugOverlay_IsInitialised() && GR_D3D_Device) {
+        // The overlay starts with the first frame that has a GPU device. Its
+        // start empties the sample stack and clears frame-begun, so the
+        // "Total" push below begins the frame once more.
+        o.depth = 0;
+        o.begun = false;
+        DebugOverlay_Init();
+    }
+    DebugOverlay_BeginLibraryFrame();
     DebugTiming_Push(0xff000080u, "Total");
 }
 
@@ -268,7 +240,7 @@ void DebugOverlay_Draw()
     const float rate = 1000000.0f / static_cast<float>(total);
     ++o.drawnFrames;
 
-    if (o.initialised && DebugOverlayFlags != 0 && o.libraryFrameBegun) {
+    if (DebugOverlay_IsInitialised() && DebugOverlayFlags != 0 && DebugOverlay_LibraryFramePending()) {
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncFromFlags();
         Overlay_MenuBar();
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) {
@@ -277,14 +249,13 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
-        ImGui::Render();
-        o.libraryFrameBegun = false;
+        const ImDrawData* drawData = DebugOverlay_RenderLibraryFrame();
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();
         if (sink) {
-            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), sink);
+            DebugOverlay_RenderDrawData(drawData, sink);
         } else if (GR_D3D_Device) {
             OverlayScreenPass pass;
-            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), nullptr);
+            DebugOverlay_RenderDrawData(drawData, nullptr);
         }
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
     }

@@ -14,9 +14,6 @@ struct DebugTimingSample {
 };
 constexpr int32_t DEBUG_TIMING_MAX_SAMPLES = 1024;
 
-// Once, after the GPU device and the window exist (later calls do nothing).
-void DebugOverlay_Init();
-bool DebugOverlay_IsInitialised();
 // Frees the widget library's context and font texture (before the GPU goes),
 // and the debug views and references of the pass.
 void DebugOverlay_Shutdown();
