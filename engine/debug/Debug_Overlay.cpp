@@ -13,7 +13,6 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Text.h"
 #include "debug/Debug_Views.h"
-#include "platform/Timing.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Batch.h"
@@ -24,17 +23,7 @@
 
 namespace {
 
-struct OverlayFrame {
-    DebugTimingSample samples[DEBUG_TIMING_MAX_SAMPLES];
-    DebugTimingSample* stack[DEBUG_TIMING_MAX_SAMPLES];
-    int32_t count = 0;
-    int32_t depth = 0;
-    bool begun = false;
-    int64_t start = 0;
-    float realFrameRate = 0;
-    int32_t drawnFrames = 0;
-};
-OverlayFrame s_Overlay;
+int32_t s_OverlayDrawnFrames = 0;  // frames that reached DebugOverlay_Draw
 
 struct OverlayChoice {
     const char* label;
@@ -192,53 +181,12 @@ std::string DebugOverlay_GameVersionText()
     return text;
 }
 
-void DebugTiming_BeginFrame()
-{
-    OverlayFrame& o = s_Overlay;
-    o.begun = true;
-    o.depth = 0;
-    o.count = 0;
-    o.start = Timing_Time();
-    if (!DebugOverlay_IsInitialised() && GR_D3D_Device) {
-        // The overlay starts with the first frame that has a GPU device. Its
-        // start empties the sample stack and clears frame-begun, so the
-        // "Total" push below begins the frame once more.
-        o.depth = 0;
-        o.begun = false;
-        DebugOverlay_Init();
-    }
-    DebugOverlay_BeginLibraryFrame();
-    DebugTiming_Push(0xff000080u, "Total");
-}
-
-void DebugTiming_Push(uint32_t colour, const char* name)
-{
-    OverlayFrame& o = s_Overlay;
-    if (!o.begun) DebugTiming_BeginFrame();
-    if (o.count >= DEBUG_TIMING_MAX_SAMPLES) return;
-    DebugTimingSample& s = o.samples[o.count++];
-    o.stack[o.depth++] = &s;
-    s.start = Timing_Time();
-    s.end = s.start;
-    s.colour = colour;
-    s.name = name;
-}
-
-void DebugTiming_Pop()
-{
-    OverlayFrame& o = s_Overlay;
-    if (o.depth > 0) o.stack[--o.depth]->end = Timing_Time();
-}
-
 void DebugOverlay_Draw()
 {
-    OverlayFrame& o = s_Overlay;
-    if (!o.begun) DebugTiming_BeginFrame();
-    DebugTiming_Pop();
-    o.depth = 0;
-    const int64_t total = o.count > 0 ? o.samples[0].end - o.samples[0].start : 0;
-    const float rate = 1000000.0f / static_cast<float>(total);
-    ++o.drawnFrames;
+    // The rate is stored after the windows are drawn: the FPS window's title
+    // shows the previous frame's.
+    const float rate = DebugTiming_CloseFrame();
+    ++s_OverlayDrawnFrames;
 
     if (DebugOverlay_IsInitialised() && DebugOverlayFlags != 0 && DebugOverlay_LibraryFramePending()) {
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncFromFlags();
@@ -259,13 +207,8 @@ void DebugOverlay_Draw()
         }
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
     }
-    o.realFrameRate = rate;
     Overlay_DrawScreenDisplays();
-    o.begun = false;
+    DebugTiming_EndFrame(rate);
 }
 
-int32_t DebugTiming_SampleCount() { return s_Overlay.count; }
-const DebugTimingSample* DebugTiming_Samples() { return s_Overlay.samples; }
-int64_t DebugTiming_FrameStart() { return s_Overlay.start; }
-float DebugOverlay_RealFrameRate() { return s_Overlay.realFrameRate; }
-int32_t DebugOverlay_DrawnFrames() { return s_Overlay.drawnFrames; }
+int32_t DebugOverlay_DrawnFrames() { return s_OverlayDrawnFrames; }

@@ -16,9 +16,9 @@
 #include "audio/Audio_Interface.h"
 #include "audio/Mixer.h"
 #include "debug/Debug_Log.h"
-#include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayPlot.h"
+#include "debug/Debug_Timing.h"
 #include "debug/Debug_Views.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
@@ -89,7 +89,7 @@ void TXFPSWindow::Draw()
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(Window_GetClientWidth()) * 0.8f, -1), ImGuiCond_FirstUseEver);
     char title[256] = {};
     snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", tswaps, vbatches,
-             static_cast<int32_t>(DebugOverlay_RealFrameRate()), name);
+             static_cast<int32_t>(DebugTiming_RealFrameRate()), name);
     const bool expanded = ImGui::Begin(title, &open, 0);
 
     // The timing bar in the title bar: each sample from its start to its end.
