@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/RValue.h"
-#include "debug/Debug_OverlayWindows.h"
+#include "debug/Debug_Window.h"
 
 constexpr int32_t DEBUG_LOG_MAX = 10240;
 

@@ -13,8 +13,6 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Text.h"
 #include "debug/Debug_Views.h"
-#include "platform/LoadSave.h"
-#include "platform/Timing.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Batch.h"
@@ -25,20 +23,7 @@
 
 namespace {
 
-struct OverlayFrame {
-    DebugTimingSample samples[DEBUG_TIMING_MAX_SAMPLES];
-    DebugTimingSample* stack[DEBUG_TIMING_MAX_SAMPLES];
-    int32_t count = 0;
-    int32_t depth = 0;
-    bool begun = false;
-    int64_t start = 0;
-    float realFrameRate = 0;
-    int32_t drawnFrames = 0;
-    bool initialised = false;
-    bool libraryFrameBegun = false;
-    std::string settingsFile;  // the widget library's settings, in the save area
-};
-OverlayFrame s_Overlay;
+int32_t s_OverlayDrawnFrames = 0;  // frames that reached DebugOverlay_Draw
 
 struct OverlayChoice {
     const char* label;
@@ -114,14 +99,6 @@ public:
     }
 };
 
-void Overlay_BeginLibraryFrame()
-{
-    if (!s_Overlay.initialised || s_Overlay.libraryFrameBegun) return;
-    DebugOverlay_NewFrameInput(Window_GetClientWidth(), Window_GetClientHeight(), DebugOverlayScale);
-    ImGui::NewFrame();
-    s_Overlay.libraryFrameBegun = true;
-}
-
 // Window-pixel drawing over the finished frame: identity world, a view and
 // projection of the window's size, no depth test, culling or fog, blending on.
 // Ending it flushes the batch and restores the viewport, matrices and states.
@@ -184,37 +161,14 @@ void Overlay_DrawScreenDisplays()
 
 }  // namespace
 
-void DebugOverlay_Init()
-{
-    if (s_Overlay.initialised) return;
-    s_Overlay.depth = 0;
-    s_Overlay.begun = false;
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGui::StyleColorsDark();
-    char path[1024];
-    s_Overlay.settingsFile.clear();
-    if (LoadSave_SavePath(path, sizeof path, "imgui.ini") == 0 && path[0]) s_Overlay.settingsFile = path;
-    ImGui::GetIO().IniFilename = s_Overlay.settingsFile.empty() ? nullptr : s_Overlay.settingsFile.c_str();
-    DebugOverlay_InitBackend();
-    s_Overlay.initialised = true;
-    s_Overlay.libraryFrameBegun = false;
-}
-
-bool DebugOverlay_IsInitialised() { return s_Overlay.initialised; }
-
 void DebugOverlay_Shutdown()
 {
     // The views and references end with the pass: their targets go with the collector.
     DebugView_Reset();
     Ref_Reset();
-    if (!s_Overlay.initialised) return;
-    if (s_Overlay.libraryFrameBegun) ImGui::EndFrame();
-    DebugOverlay_ShutdownBackend();
+    if (!DebugOverlay_IsInitialised()) return;
+    DebugOverlay_ShutdownLibrary();
     DebugFont_Free();
-    ImGui::DestroyContext();
-    s_Overlay.initialised = false;
-    s_Overlay.libraryFrameBegun = false;
 }
 
 std::string DebugOverlay_GameVersionText()
@@ -227,48 +181,14 @@ std::string DebugOverlay_GameVersionText()
     return text;
 }
 
-void DebugTiming_BeginFrame()
-{
-    OverlayFrame& o = s_Overlay;
-    o.begun = true;
-    o.depth = 0;
-    o.count = 0;
-    o.start = Timing_Time();
-    if (!o.initialised && GR_D3D_Device) DebugOverlay_Init();
-    Overlay_BeginLibraryFrame();
-    DebugTiming_Push(0xff000080u, "Total");
-}
-
-void DebugTiming_Push(uint32_t colour, const char* name)
-{
-    OverlayFrame& o = s_Overlay;
-    if (!o.begun) DebugTiming_BeginFrame();
-    if (o.count >= DEBUG_TIMING_MAX_SAMPLES) return;
-    DebugTimingSample& s = o.samples[o.count++];
-    o.stack[o.depth++] = &s;
-    s.start = Timing_Time();
-    s.end = s.start;
-    s.colour = colour;
-    s.name = name;
-}
-
-void DebugTiming_Pop()
-{
-    OverlayFrame& o = s_Overlay;
-    if (o.depth > 0) o.stack[--o.depth]->end = Timing_Time();
-}
-
 void DebugOverlay_Draw()
 {
-    OverlayFrame& o = s_Overlay;
-    if (!o.begun) DebugTiming_BeginFrame();
-    DebugTiming_Pop();
-    o.depth = 0;
-    const int64_t total = o.count > 0 ? o.samples[0].end - o.samples[0].start : 0;
-    const float rate = 1000000.0f / static_cast<float>(total);
-    ++o.drawnFrames;
+    // The rate is stored after the windows are drawn: the FPS window's title
+    // shows the previous frame's.
+    const float rate = DebugTiming_CloseFrame();
+    ++s_OverlayDrawnFrames;
 
-    if (o.initialised && DebugOverlayFlags != 0 && o.libraryFrameBegun) {
+    if (DebugOverlay_IsInitialised() && DebugOverlayFlags != 0 && DebugOverlay_LibraryFramePending()) {
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncFromFlags();
         Overlay_MenuBar();
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) {
@@ -277,24 +197,18 @@ void DebugOverlay_Draw()
             w->Draw();
             w->PostDraw();
         }
-        ImGui::Render();
-        o.libraryFrameBegun = false;
+        const ImDrawData* drawData = DebugOverlay_RenderLibraryFrame();
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();
         if (sink) {
-            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), sink);
+            DebugOverlay_RenderDrawData(drawData, sink);
         } else if (GR_D3D_Device) {
             OverlayScreenPass pass;
-            DebugOverlay_RenderDrawData(ImGui::GetDrawData(), nullptr);
+            DebugOverlay_RenderDrawData(drawData, nullptr);
         }
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
     }
-    o.realFrameRate = rate;
     Overlay_DrawScreenDisplays();
-    o.begun = false;
+    DebugTiming_EndFrame(rate);
 }
 
-int32_t DebugTiming_SampleCount() { return s_Overlay.count; }
-const DebugTimingSample* DebugTiming_Samples() { return s_Overlay.samples; }
-int64_t DebugTiming_FrameStart() { return s_Overlay.start; }
-float DebugOverlay_RealFrameRate() { return s_Overlay.realFrameRate; }
-int32_t DebugOverlay_DrawnFrames() { return s_Overlay.drawnFrames; }
+int32_t DebugOverlay_DrawnFrames() { return s_OverlayDrawnFrames; }

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "debug/Debug_OverlayFlags.h"
 #include "input/IO_State.h"
+#include "platform/LoadSave.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
@@ -33,6 +37,13 @@ public:
     }
 };
 
+struct OverlayLibrary {
+    bool initialised = false;
+    bool framePending = false;
+    std::string settingsFile;  // the widget library's settings, in the save area
+};
+OverlayLibrary s_OverlayLibrary;
+
 BatchSink s_OverlayBatchSink;
 OverlayRenderSink* s_OverlaySink = nullptr;
 GRTexture* s_OverlayFontTexture = nullptr;
@@ -51,17 +62,8 @@ const VirtualKeyRow kOverlayKeys[] = {
     {0x5A, ImGuiKey_Z},
 };
 
-}  // namespace
-
-int32_t DebugOverlay_KeyFromVirtualKey(int32_t vk)
-{
-    for (const VirtualKeyRow& row : kOverlayKeys) {
-        if (row.vk == vk) return row.key;
-    }
-    return -1;
-}
-
-void DebugOverlay_InitBackend()
+// Sets the back-end records on the current widget context and makes the font texture.
+void Overlay_InitBackend()
 {
     ImGuiIO& io = ImGui::GetIO();
     io.BackendPlatformName = "imgui_impl_TX";
@@ -76,10 +78,67 @@ void DebugOverlay_InitBackend()
     s_OverlayLastTime = 0;
 }
 
-void DebugOverlay_ShutdownBackend()
+void Overlay_ShutdownBackend()
 {
     if (s_OverlayFontTexture) GR_Texture_FreeNative(s_OverlayFontTexture);
     s_OverlayFontTexture = nullptr;
+}
+
+}  // namespace
+
+int32_t DebugOverlay_KeyFromVirtualKey(int32_t vk)
+{
+    for (const VirtualKeyRow& row : kOverlayKeys) {
+        if (row.vk == vk) return row.key;
+    }
+    return -1;
+}
+
+void DebugOverlay_Init()
+{
+    OverlayLibrary& l = s_OverlayLibrary;
+    if (l.initialised) return;
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::StyleColorsDark();
+    char path[1024];
+    l.settingsFile.clear();
+    if (LoadSave_SavePath(path, sizeof path, "imgui.ini") == 0 && path[0]) l.settingsFile = path;
+    ImGui::GetIO().IniFilename = l.settingsFile.empty() ? nullptr : l.settingsFile.c_str();
+    Overlay_InitBackend();
+    l.initialised = true;
+    l.framePending = false;
+}
+
+bool DebugOverlay_IsInitialised() { return s_OverlayLibrary.initialised; }
+
+void DebugOverlay_BeginLibraryFrame()
+{
+    OverlayLibrary& l = s_OverlayLibrary;
+    if (!l.initialised || l.framePending) return;
+    DebugOverlay_NewFrameInput(Window_GetClientWidth(), Window_GetClientHeight(), DebugOverlayScale);
+    ImGui::NewFrame();
+    l.framePending = true;
+}
+
+bool DebugOverlay_LibraryFramePending() { return s_OverlayLibrary.framePending; }
+
+const ImDrawData* DebugOverlay_RenderLibraryFrame()
+{
+    ImGui::Render();
+    s_OverlayLibrary.framePending = false;
+    return ImGui::GetDrawData();
+}
+
+void DebugOverlay_ShutdownLibrary()
+{
+    OverlayLibrary& l = s_OverlayLibrary;
+    if (!l.initialised) return;
+    if (l.framePending) ImGui::EndFrame();
+    Overlay_ShutdownBackend();
+    ImGui::DestroyContext();
+    l.initialised = false;
+    l.framePending = false;
 }
 
 void DebugOverlay_NewFrameInput(int32_t windowWidth, int32_t windowHeight, float scale)

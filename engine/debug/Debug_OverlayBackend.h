@@ -1,7 +1,7 @@
 // The overlay's back-end between the widget library and the engine: the
-// frame's input taken from the engine's input state, the font texture, and
-// the draw lists turned into the engine's textured triangles, one scissor
-// rectangle per draw command.
+// library's context and its one pending frame, the frame's input taken from
+// the engine's input state, the font texture, and the draw lists turned into
+// the engine's textured triangles, one scissor rectangle per draw command.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +22,21 @@ protected:
     ~OverlayRenderSink() = default;
 };
 
-// Sets the back-end records on the current widget context and makes the font texture.
-void DebugOverlay_InitBackend();
-void DebugOverlay_ShutdownBackend();
+// Makes the widget context (its settings file in the save area), sets the
+// back-end records on it and makes the font texture. Once, after the GPU
+// device and the window exist (later calls do nothing).
+void DebugOverlay_Init();
+bool DebugOverlay_IsInitialised();
+// Feeds the frame's input and begins a library frame, when the context exists
+// and no library frame is pending.
+void DebugOverlay_BeginLibraryFrame();
+// A library frame is begun and not yet rendered.
+bool DebugOverlay_LibraryFramePending();
+// Ends and renders the pending library frame; gives its draw lists.
+const ImDrawData* DebugOverlay_RenderLibraryFrame();
+// Ends a pending library frame unrendered and frees the font texture and the
+// context.
+void DebugOverlay_ShutdownLibrary();
 // The frame's display size, scale, time step, keys and mouse.
 void DebugOverlay_NewFrameInput(int32_t windowWidth, int32_t windowHeight, float scale);
 // The widget-library key (ImGuiKey_*) of a Windows virtual-key code, or -1.

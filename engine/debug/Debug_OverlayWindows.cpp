@@ -1,5 +1,6 @@
-// The window base and the frame-time window "FPS": a timing bar of the
-// frame's samples in its title bar and a chart of their recent durations.
+// The overlay's tool windows and their list: the frame-time window "FPS" (a
+// timing bar of the frame's samples in its title bar and a chart of their
+// recent durations), "Log", "Audio" and the host of the debug views.
 #include "debug/Debug_OverlayWindows.h"
 
 #include <imgui.h>
@@ -15,9 +16,9 @@
 #include "audio/Audio_Interface.h"
 #include "audio/Mixer.h"
 #include "debug/Debug_Log.h"
-#include "debug/Debug_Overlay.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayPlot.h"
+#include "debug/Debug_Timing.h"
 #include "debug/Debug_Views.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
@@ -25,8 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kWindowBitMask = 0xbfffffffu;  // a window's bit without the overlay's own
-constexpr float kBarSpanUs = 66666.664f;           // the timing bar spans one fifteenth of a second
+constexpr float kBarSpanUs = 66666.664f;  // the timing bar spans one fifteenth of a second
 
 // Durations of one sample over the last frames: a ring of (time, seconds).
 struct FrameTimeHistory {
@@ -89,7 +89,7 @@ void TXFPSWindow::Draw()
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(Window_GetClientWidth()) * 0.8f, -1), ImGuiCond_FirstUseEver);
     char title[256] = {};
     snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", tswaps, vbatches,
-             static_cast<int32_t>(DebugOverlay_RealFrameRate()), name);
+             static_cast<int32_t>(DebugTiming_RealFrameRate()), name);
     const bool expanded = ImGui::Begin(title, &open, 0);
 
     // The timing bar in the title bar: each sample from its start to its end.
@@ -260,30 +260,6 @@ TXDebugWindowBase* Windows_Link()
 }
 
 }  // namespace
-
-void TXDebugWindowBase::SyncFromFlags()
-{
-    if (flagBit != 0) open = (flagBit & DebugOverlayFlags & kWindowBitMask) != 0;
-}
-
-void TXDebugWindowBase::PreDraw()
-{
-    ImGui::SetNextWindowCollapsed((flagBit & DebugOverlayCollapsedFlags & kWindowBitMask) != 0, ImGuiCond_Always);
-    ImGui::SetNextWindowBgAlpha(DebugOverlayAlpha);
-}
-
-void TXDebugWindowBase::UpdateCollapsed()
-{
-    if (ImGui::IsWindowCollapsed()) DebugOverlayCollapsedFlags |= flagBit;
-    else DebugOverlayCollapsedFlags &= ~(flagBit & kWindowBitMask);
-}
-
-void TXDebugWindowBase::SyncToFlags()
-{
-    if (flagBit == 0) return;
-    if (open) DebugOverlayFlags |= flagBit;
-    else DebugOverlayFlags &= ~(flagBit & kWindowBitMask);
-}
 
 void DebugOverlay_MixPlotPoints(const MixerBlock& block, int32_t channel, std::vector<OverlayPlotPoint>& out)
 {

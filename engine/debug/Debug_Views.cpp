@@ -15,7 +15,6 @@
 #include "core/Script.h"
 #include "core/Variable_Names.h"
 #include "data/TexturePages.h"
-#include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "library/Function_String.h"

@@ -114,7 +114,7 @@ TEST_F(OverlayTest, HiddenOverlayDrawsNothingButFrameValuesAdvance)
     const int32_t before = DebugOverlay_DrawnFrames();
     Step(3);
     EXPECT_EQ(DebugOverlay_DrawnFrames(), before + 3);
-    EXPECT_GT(DebugOverlay_RealFrameRate(), 0.0f);
+    EXPECT_GT(DebugTiming_RealFrameRate(), 0.0f);
     EXPECT_TRUE(sink.draws.empty());
     EXPECT_TRUE(DebugOverlay_IsInitialised());
 }
