@@ -283,9 +283,10 @@ struct TextureLoadPageSteps {
         r->state = TLR_DONE;
     }
 
-    // The checks before a step's own work: a cancelled request, an entry
-    // gone and a texture made by another path each settle the next state (the
-    // last: ownTexture). False leaves the step its work.
+    // The checks before a step's own work (locate, decode, create): a
+    // cancelled request, an entry gone and a texture made by another path
+    // each settle the next state (the last: ownTexture). False leaves the step
+    // its work.
     static bool Settled(TextureLoadRequest* r, CTexture* t, int32_t ownTexture)
     {
         if (r->cancelled) r->state = TLR_CANCELLED;
@@ -335,27 +336,24 @@ struct TextureLoadPageSteps {
 
     static void Create(TextureLoadRequest* r, CTexture* t)
     {
-        if (r->cancelled) {
-            r->state = TLR_CANCELLED;
-        } else if (!t) {
-            r->state = TLR_NO_ENTRY;
-        } else if (TextureLoad_HasOwnTexture(t)) {
-            r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
-        } else if (r->data) {
-            ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
-                                  uint32_t(r->size));
-            GRTexture* texture = GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
-            r->data = nullptr;
-            if (texture) {
-                TextureLoad_Adopt(r->textureId, t, texture);
-                r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
+        if (!Settled(r, t, Ready(r))) {
+            if (r->data) {
+                ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
+                                      uint32_t(r->size));
+                GRTexture* texture =
+                    GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
+                r->data = nullptr;
+                if (texture) {
+                    TextureLoad_Adopt(r->textureId, t, texture);
+                    r->state = Ready(r);
+                } else {
+                    t->loadFailed = -1;
+                    r->state = TLR_BAD_DECODE;
+                }
             } else {
                 t->loadFailed = -1;
-                r->state = TLR_BAD_DECODE;
+                r->state = TLR_NO_DATA;
             }
-        } else {
-            t->loadFailed = -1;
-            r->state = TLR_NO_DATA;
         }
         MEM_FREE(r->data);
         r->data = nullptr;
