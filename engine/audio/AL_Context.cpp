@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "audio/AL.h"
 #include "audio/AL_Records.h"
@@ -103,6 +104,36 @@ void ForEachId(int32_t n, const uint32_t* ids, F&& f)
     if (!c || n <= 0 || !ids) return;
     Lock lock(c->lock);
     for (int32_t i = 0; i < n; ++i) f(c, i);
+}
+
+// The gen calls over a kind's live list (Head, Tail) and identifier counter:
+// each of the n records is reuse(context)'s, or a new one with the next
+// identifier; it joins the live list and its identifier is returned.
+template <typename T, T* ALCcontext::*Head, T* ALCcontext::*Tail, uint32_t ALCcontext::*NextId, typename Reuse>
+void GenIds(int32_t n, uint32_t* ids, Reuse reuse)
+{
+    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
+        T* r = reuse(c);
+        if (!r) {
+            r = new T();
+            r->id = (c->*NextId)++;
+        }
+        ListAppend<&T::next, &T::prev>(c->*Head, c->*Tail, r);
+        ids[i] = r->id;
+    });
+}
+
+// The delete calls: each record Find finds leaves the live list, then
+// release(context, record) disposes of it; unknown identifiers are passed over.
+template <typename T, T* ALCcontext::*Head, T* ALCcontext::*Tail, T* (*Find)(ALCcontext*, uint32_t), typename Release>
+void DeleteIds(int32_t n, const uint32_t* ids, Release release)
+{
+    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
+        T* r = Find(c, ids[i]);
+        if (!r) return;
+        ListUnlink<&T::next, &T::prev>(c->*Head, c->*Tail, r);
+        release(c, r);
+    });
 }
 
 void Unqueue(ALsource* s, ALbuffer* b)
@@ -318,29 +349,23 @@ void alListenerfv(uint32_t param, const float* values)
 
 void alGenSources(int32_t n, uint32_t* ids)
 {
-    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
-        ALsource* s = c->freeSources;
-        if (s) {
+    GenIds<ALsource, &ALCcontext::sourcesHead, &ALCcontext::sourcesTail, &ALCcontext::nextSourceId>(
+        n, ids, [](ALCcontext* c) {
             // A recycled source keeps its identifier and settings.
-            c->freeSources = s->next;
-        } else {
-            s = new ALsource();
-            s->id = c->nextSourceId++;
-        }
-        ListAppend<&ALsource::next, &ALsource::prev>(c->sourcesHead, c->sourcesTail, s);
-        ids[i] = s->id;
-    });
+            ALsource* s = c->freeSources;
+            if (s) c->freeSources = s->next;
+            return s;
+        });
 }
 
 void alDeleteSources(int32_t n, const uint32_t* ids)
 {
-    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
-        ALsource* s = FindSource(c, ids[i]);
-        if (!s) return;
-        ListUnlink<&ALsource::next, &ALsource::prev>(c->sourcesHead, c->sourcesTail, s);
+    // A deleted source waits on the free list for the next gen.
+    const auto recycle = [](ALCcontext* c, ALsource* s) {
         s->next = c->freeSources;
         c->freeSources = s;
-    });
+    };
+    DeleteIds<ALsource, &ALCcontext::sourcesHead, &ALCcontext::sourcesTail, FindSource>(n, ids, recycle);
 }
 
 void alSourcePlay(uint32_t id)
@@ -572,54 +597,45 @@ uint32_t GetSourceValue(uint32_t id, uint32_t param, bool integer, double* out)
     }
 }
 
+// The getters: a parameter's value as a float or as an int32 (saturated);
+// a null out is an invalid value.
+template <typename T>
+void GetSourceAs(uint32_t id, uint32_t param, T* out)
+{
+    constexpr bool integer = std::is_integral_v<T>;
+    if (!out) {
+        alSetError(AL_INVALID_VALUE);
+        return;
+    }
+    double v = 0;
+    const uint32_t error = GetSourceValue(id, param, integer, &v);
+    if (error) alSetError(error);
+    else if constexpr (integer) *out = SaturateInt(v);
+    else *out = static_cast<T>(v);
+}
+
 }  // namespace
 
-void alGetSourcef(uint32_t id, uint32_t param, float* out)
-{
-    if (!out) {
-        alSetError(AL_INVALID_VALUE);
-        return;
-    }
-    double v = 0;
-    uint32_t error = GetSourceValue(id, param, false, &v);
-    if (error) alSetError(error);
-    else *out = static_cast<float>(v);
-}
+void alGetSourcef(uint32_t id, uint32_t param, float* out) { GetSourceAs(id, param, out); }
 
-void alGetSourcei(uint32_t id, uint32_t param, int32_t* out)
-{
-    if (!out) {
-        alSetError(AL_INVALID_VALUE);
-        return;
-    }
-    double v = 0;
-    uint32_t error = GetSourceValue(id, param, true, &v);
-    if (error) alSetError(error);
-    else *out = SaturateInt(v);
-}
+void alGetSourcei(uint32_t id, uint32_t param, int32_t* out) { GetSourceAs(id, param, out); }
 
 // --- buffers ---
 
 void alGenBuffers(int32_t n, uint32_t* ids)
 {
-    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
-        ALbuffer* b = new ALbuffer();
-        b->id = c->nextBufferId++;
-        ListAppend<&ALbuffer::next, &ALbuffer::prev>(c->buffersHead, c->buffersTail, b);
-        ids[i] = b->id;
-    });
+    GenIds<ALbuffer, &ALCcontext::buffersHead, &ALCcontext::buffersTail, &ALCcontext::nextBufferId>(
+        n, ids, [](ALCcontext*) -> ALbuffer* { return nullptr; });
 }
 
 void alDeleteBuffers(int32_t n, const uint32_t* ids)
 {
-    ForEachId(n, ids, [&](ALCcontext* c, int32_t i) {
-        ALbuffer* b = FindBuffer(c, ids[i]);
-        if (!b) return;
-        DetachBuffer(c->sourcesHead, b);
-        DetachBuffer(c->freeSources, b);
-        ListUnlink<&ALbuffer::next, &ALbuffer::prev>(c->buffersHead, c->buffersTail, b);
-        FreeBuffer(b);
-    });
+    DeleteIds<ALbuffer, &ALCcontext::buffersHead, &ALCcontext::buffersTail, FindBuffer>(
+        n, ids, [](ALCcontext* c, ALbuffer* b) {
+            DetachBuffer(c->sourcesHead, b);
+            DetachBuffer(c->freeSources, b);
+            FreeBuffer(b);
+        });
 }
 
 void alBufferData(uint32_t id, uint32_t format, const void* data, int32_t size, uint32_t frequency)

@@ -4,6 +4,7 @@
 #include "audio/Function_Sound.h"
 
 #include <cmath>
+#include <span>
 
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
@@ -68,44 +69,66 @@ bool EnoughArguments(int32_t argc, int32_t minimum, const char* name)
     return false;
 }
 
+// The fixed arguments of the variadic play built-ins and where each form
+// has them; the optional ones follow the last.
+enum class PlayArg { Sound, Priority, Loop, Emitter, X, Y, Z, FalloffRef, FalloffMax, FalloffFactor };
+
+struct PlayForm {
+    const char* name;
+    uint32_t mode;  // as AudioPlayParams::mode
+    std::span<const PlayArg> fixed;
+};
+
+constexpr PlayArg kPlaySoundArgs[] = {PlayArg::Sound, PlayArg::Priority, PlayArg::Loop};
+constexpr PlayArg kPlaySoundOnArgs[] = {PlayArg::Emitter, PlayArg::Sound, PlayArg::Loop, PlayArg::Priority};
+constexpr PlayArg kPlaySoundAtArgs[] = {
+    PlayArg::Sound,         PlayArg::X,    PlayArg::Y,       PlayArg::Z, PlayArg::FalloffRef, PlayArg::FalloffMax,
+    PlayArg::FalloffFactor, PlayArg::Loop, PlayArg::Priority};
+constexpr PlayForm kPlaySound{"audio_play_sound", 0, kPlaySoundArgs};
+constexpr PlayForm kPlaySoundOn{"audio_play_sound_on", 2, kPlaySoundOnArgs};
+constexpr PlayForm kPlaySoundAt{"audio_play_sound_at", 1, kPlaySoundAtArgs};
+
+// Reads the form's fixed arguments in their order, then the optional ones,
+// and plays.
+void PlayInForm(const PlayForm& form, RValue& result, int32_t argc, Args args)
+{
+    const auto fixed = static_cast<int32_t>(form.fixed.size());
+    if (!EnoughArguments(argc, fixed, form.name)) return;
+    AudioPlayParams p;
+    p.mode = form.mode;
+    int32_t i = 0;
+    for (PlayArg a : form.fixed) {
+        const auto real = [&] { return static_cast<float>(ZBGetReal(args, i)); };
+        switch (a) {
+        case PlayArg::Sound: p.sound = SoundArg(args, i); break;
+        case PlayArg::Priority: p.priority = ZBGetReal(args, i); break;
+        case PlayArg::Loop: p.loop = ZBGetBool(args, i); break;
+        case PlayArg::Emitter: p.emitter = ZBGetInt32(args, i); break;
+        case PlayArg::X: p.x = real(); break;
+        case PlayArg::Y: p.y = real(); break;
+        case PlayArg::Z: p.z = real(); break;
+        case PlayArg::FalloffRef: p.falloff_ref = real(); break;
+        case PlayArg::FalloffMax: p.falloff_max = real(); break;
+        case PlayArg::FalloffFactor: p.falloff_fac = real(); break;
+        }
+        ++i;
+    }
+    PlayWithOptions(result, args, argc, fixed, p);
+}
+
 void F_PlaySound(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    if (!EnoughArguments(argc, 3, "audio_play_sound")) return;
-    AudioPlayParams p;
-    p.mode = 0;
-    p.sound = SoundArg(args, 0);
-    p.priority = ZBGetReal(args, 1);
-    p.loop = ZBGetBool(args, 2);
-    PlayWithOptions(result, args, argc, 3, p);
+    PlayInForm(kPlaySound, result, argc, args);
 }
 
 void F_PlaySoundOn(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    if (!EnoughArguments(argc, 4, "audio_play_sound_on")) return;
-    AudioPlayParams p;
-    p.mode = 2;
-    p.emitter = ZBGetInt32(args, 0);
-    p.sound = SoundArg(args, 1);
-    p.loop = ZBGetBool(args, 2);
-    p.priority = ZBGetReal(args, 3);
-    PlayWithOptions(result, args, argc, 4, p);
+    PlayInForm(kPlaySoundOn, result, argc, args);
 }
 
 void F_PlaySoundAt(RValue& result, CInstance*, CInstance*, int32_t argc, Args args)
 {
-    if (!EnoughArguments(argc, 9, "audio_play_sound_at")) return;
-    AudioPlayParams p;
-    p.mode = 1;
-    p.sound = SoundArg(args, 0);
-    p.x = static_cast<float>(ZBGetReal(args, 1));
-    p.y = static_cast<float>(ZBGetReal(args, 2));
-    p.z = static_cast<float>(ZBGetReal(args, 3));
-    p.falloff_ref = static_cast<float>(ZBGetReal(args, 4));
-    p.falloff_max = static_cast<float>(ZBGetReal(args, 5));
-    p.falloff_fac = static_cast<float>(ZBGetReal(args, 6));
-    p.loop = ZBGetBool(args, 7);
-    p.priority = ZBGetReal(args, 8);
-    PlayWithOptions(result, args, argc, 9, p);
+    PlayInForm(kPlaySoundAt, result, argc, args);
 }
 
 void F_PlaySoundExt(RValue& result, CInstance*, CInstance*, int32_t, Args args)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "data/Header.h"
 #include "objects/Instance.h"
@@ -282,6 +283,35 @@ static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box
                          inst->m_imageAngle};
 }
 
+// What every shape test does once its box test has passed, in order: the
+// collision sprite (none, or no frames: a miss), the rotated box of a rotated
+// mask (inRotatedBox false: a miss), then a skeleton mask's own test when the
+// skeleton module gave one. A value when one of them settles the test; none
+// leaves s and frame the sprite for the mask test.
+template <typename InRotatedBox, typename SkeletonTest, typename... Shape>
+static std::optional<bool> SettledBySprite(CInstance* inst, CollisionSprite& s, int32_t& frame,
+                                           InRotatedBox inRotatedBox, SkeletonTest skeleton, Shape... shape)
+{
+    if (!Instance_GetCollisionSprite(inst, &s, &frame) || s.frameCount <= 0) return false;
+    if (s.collisionKind == COLLISION_KIND_ROTATED) {
+        RotatedBox rb;
+        inst->ComputeRotatedBox(rb);
+        if (!inRotatedBox(rb)) return false;
+    }
+    if (s.collisionKind == COLLISION_KIND_SKELETON && skeleton) return skeleton(inst, shape...);
+    return std::nullopt;
+}
+
+// The per-pixel test of the instance's mask frame; without one the box hit
+// stands.
+template <typename MaskTest, typename... Shape>
+static bool MaskHit(CInstance* inst, int32_t frame, MaskTest test, Shape... shape)
+{
+    if (test == nullptr) return true;
+    const float box[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+    return test(Placement(inst, frame, box), shape...);
+}
+
 bool CInstance::CollisionPoint(float px, float py, bool precise)
 {
     EnsureBoundingBox(true);
@@ -290,18 +320,10 @@ bool CInstance::CollisionPoint(float px, float py, bool precise)
         return false;
     CollisionSprite s;
     int32_t index;
-    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
-    if (s.collisionKind == COLLISION_KIND_ROTATED) {
-        RotatedBox rb;
-        ComputeRotatedBox(rb);
-        if (!rb.ContainsPoint(px, py)) return false;
-    }
-    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.point)
-        return g_SkeletonCollisionTests.point(this, px, py);
+    const auto inBox = [&](const RotatedBox& rb) { return rb.ContainsPoint(px, py); };
+    if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.point, px, py)) return *settled;
     if (!precise || s.collisionKind != COLLISION_KIND_PRECISE) return true;
-    if (g_SpriteMaskTests.point == nullptr) return true;
-    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
-    return g_SpriteMaskTests.point(Placement(this, index, box), RoundI(px), RoundI(py));
+    return MaskHit(this, index, g_SpriteMaskTests.point, RoundI(px), RoundI(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise)
@@ -314,23 +336,18 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
         return false;
     CollisionSprite s;
     int32_t index;
-    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
-    if (s.collisionKind == COLLISION_KIND_ROTATED) {
-        RotatedBox rb;
-        ComputeRotatedBox(rb);
-        if (!rb.IntersectsRect(RotatedBox::FromRect(minX, minY, maxX, maxY))) return false;
-    }
-    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.rectangle)
-        return g_SkeletonCollisionTests.rectangle(this, x1, y1, x2, y2);
+    const auto inBox = [&](const RotatedBox& rb) {
+        return rb.IntersectsRect(RotatedBox::FromRect(minX, minY, maxX, maxY));
+    };
+    if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.rectangle, x1, y1, x2, y2))
+        return *settled;
     if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
-        if (g_SpriteMaskTests.rectangle == nullptr) return true;
-        const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
         int32_t r[4];
         if (whole) r[0] = RoundI(minX), r[1] = RoundI(minY), r[2] = RoundI(maxX), r[3] = RoundI(maxY);
         else
             r[0] = static_cast<int32_t>(minX), r[1] = static_cast<int32_t>(minY), r[2] = static_cast<int32_t>(maxX),
             r[3] = static_cast<int32_t>(maxY);
-        return g_SpriteMaskTests.rectangle(Placement(this, index, box), r[0], r[1], r[2], r[3]);
+        return MaskHit(this, index, g_SpriteMaskTests.rectangle, r[0], r[1], r[2], r[3]);
     }
     if (whole) return true;
     // The overlap must hold a pixel centre on both axes.
@@ -357,19 +374,12 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if ((y1 < m_bboxTop && yEnd < m_bboxTop) || (y1 >= Bm && yEnd >= Bm)) return false;
     CollisionSprite s;
     int32_t index;
-    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
     const float xEnd = std::min(R, x2);
-    if (s.collisionKind == COLLISION_KIND_ROTATED) {
-        RotatedBox rb;
-        ComputeRotatedBox(rb);
-        if (!rb.IntersectsLine(x1, y1, xEnd, yEnd)) return false;
-    }
-    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.line)
-        return g_SkeletonCollisionTests.line(this, x1, y1, xEnd, yEnd);
+    const auto inBox = [&](const RotatedBox& rb) { return rb.IntersectsLine(x1, y1, xEnd, yEnd); };
+    if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.line, x1, y1, xEnd, yEnd))
+        return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-    if (g_SpriteMaskTests.line == nullptr) return true;
-    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
-    return g_SpriteMaskTests.line(Placement(this, index, box), RoundI(x1), RoundI(y1), RoundI(xEnd), RoundI(yEnd));
+    return MaskHit(this, index, g_SpriteMaskTests.line, RoundI(x1), RoundI(y1), RoundI(xEnd), RoundI(yEnd));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
@@ -397,21 +407,15 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
     }
     CollisionSprite s;
     int32_t index;
-    if (!Instance_GetCollisionSprite(this, &s, &index) || s.frameCount <= 0) return false;
-    if (s.collisionKind == COLLISION_KIND_ROTATED) {
-        RotatedBox rb;
-        ComputeRotatedBox(rb);
-        if (!rb.IntersectsEllipse(ecx, ecy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2)) return false;
-    }
-    if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.ellipse)
-        return g_SkeletonCollisionTests.ellipse(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                                                std::max(y1, y2));
+    const auto inBox = [&](RotatedBox& rb) {
+        return rb.IntersectsEllipse(ecx, ecy, std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2);
+    };
+    if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.ellipse, std::min(x1, x2),
+                                       std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
+        return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-    if (g_SpriteMaskTests.ellipse == nullptr) return true;
-    const float box[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
-    return g_SpriteMaskTests.ellipse(Placement(this, index, box), static_cast<int32_t>(minX),
-                                     static_cast<int32_t>(minY), static_cast<int32_t>(maxX),
-                                     static_cast<int32_t>(maxY));
+    return MaskHit(this, index, g_SpriteMaskTests.ellipse, static_cast<int32_t>(minX), static_cast<int32_t>(minY),
+                   static_cast<int32_t>(maxX), static_cast<int32_t>(maxY));
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)

@@ -220,13 +220,7 @@ struct TextureLoadPageSteps {
         case TLR_READING:
         case TLR_WAITING: break;  // a job completes these
         case TLR_DECODE:
-            if (r->cancelled) {
-                r->state = TLR_CANCELLED;
-            } else if (!t) {
-                r->state = TLR_NO_ENTRY;
-            } else if (TextureLoad_HasOwnTexture(t)) {
-                r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
-            } else {
+            if (!Settled(r, t, Ready(r))) {
                 r->state = TLR_WAITING;
                 if (!TextureLoad_QueueDecode(r->data, r->size, TextureLoad_PageDecoded, uint64_t(uint32_t(r->id)),
                                              TextureLoad_Scaled(t), &r->decoder))
@@ -239,13 +233,7 @@ struct TextureLoadPageSteps {
             break;
         case TLR_CREATE: Create(r, t); break;
         case TLR_CREATE_DECODED:
-            if (r->cancelled) {
-                r->state = TLR_CANCELLED;
-            } else if (!t) {
-                r->state = TLR_NO_ENTRY;
-            } else if (TextureLoad_HasOwnTexture(t)) {
-                r->state = TLR_LOADED;
-            } else {
+            if (!Settled(r, t, TLR_LOADED)) {
                 // The texture keeps the encoded file (no copy) to rebuild its GPU object from;
                 // the decoded pixels go straight to the GPU and are freed.
                 ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
@@ -295,20 +283,26 @@ struct TextureLoadPageSteps {
         r->state = TLR_DONE;
     }
 
+    // The checks before a step's own work (locate, decode, create): a
+    // cancelled request, an entry gone and a texture made by another path
+    // each settle the next state (the last: ownTexture). False leaves the step
+    // its work.
+    static bool Settled(TextureLoadRequest* r, CTexture* t, int32_t ownTexture)
+    {
+        if (r->cancelled) r->state = TLR_CANCELLED;
+        else if (!t) r->state = TLR_NO_ENTRY;
+        else if (TextureLoad_HasOwnTexture(t)) r->state = ownTexture;
+        else return false;
+        return true;
+    }
+
+    // Where a request whose texture is in place goes on to: the GPU fetch
+    // when it asks for one, else loaded.
+    static int32_t Ready(const TextureLoadRequest* r) { return r->kind == 1 ? TLR_FETCH : TLR_LOADED; }
+
     static void Locate(TextureLoadRequest* r, CTexture* t, bool sync)
     {
-        if (r->cancelled) {
-            r->state = TLR_CANCELLED;
-            return;
-        }
-        if (!t) {
-            r->state = TLR_NO_ENTRY;
-            return;
-        }
-        if (TextureLoad_HasOwnTexture(t)) {
-            r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
-            return;
-        }
+        if (Settled(r, t, Ready(r))) return;
         char name[260];
         if (!TextureGroup_PageFileName(r->textureId, name, sizeof name)) {
             t->loadFailed = -1;
@@ -342,27 +336,24 @@ struct TextureLoadPageSteps {
 
     static void Create(TextureLoadRequest* r, CTexture* t)
     {
-        if (r->cancelled) {
-            r->state = TLR_CANCELLED;
-        } else if (!t) {
-            r->state = TLR_NO_ENTRY;
-        } else if (TextureLoad_HasOwnTexture(t)) {
-            r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
-        } else if (r->data) {
-            ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
-                                  uint32_t(r->size));
-            GRTexture* texture = GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
-            r->data = nullptr;
-            if (texture) {
-                TextureLoad_Adopt(r->textureId, t, texture);
-                r->state = r->kind == 1 ? TLR_FETCH : TLR_LOADED;
+        if (!Settled(r, t, Ready(r))) {
+            if (r->data) {
+                ReleaseConsole_Output("Loaded texture - %s - %d(%08x)\n", r->fileName ? r->fileName : "", r->size,
+                                      uint32_t(r->size));
+                GRTexture* texture =
+                    GR_Texture_AdoptBlob(r->data, size_t(r->size), nullptr, nullptr, TextureLoad_Scaled(t));
+                r->data = nullptr;
+                if (texture) {
+                    TextureLoad_Adopt(r->textureId, t, texture);
+                    r->state = Ready(r);
+                } else {
+                    t->loadFailed = -1;
+                    r->state = TLR_BAD_DECODE;
+                }
             } else {
                 t->loadFailed = -1;
-                r->state = TLR_BAD_DECODE;
+                r->state = TLR_NO_DATA;
             }
-        } else {
-            t->loadFailed = -1;
-            r->state = TLR_NO_DATA;
         }
         MEM_FREE(r->data);
         r->data = nullptr;

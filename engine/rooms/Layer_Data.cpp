@@ -32,31 +32,25 @@ struct DataEffectEntry {
     const char* value;
 };
 
-struct DataSprite {
-    const char* name;
-    int32_t sprite, x, y;
-    float xscale, yscale;
-    uint32_t colour;
-    float imageSpeed;
-    int32_t speedType;
-    float imageIndex, angle;
-};
-
-struct DataSequence {
-    const char* name;
-    int32_t sequence, x, y;
-    float xscale, yscale;
-    uint32_t colour;
-    float speed;
-    int32_t speedType;
-    float headPosition, angle;
-};
-
-struct DataParticles {
+// The head every asset element record starts with (28 bytes): the name, the
+// asset, the position, the scales and the colour (blend and alpha).
+struct DataElementHead {
     const char* name;
     int32_t asset, x, y;
     float xscale, yscale;
     uint32_t colour;
+};
+
+// A sprite or sequence element record (44 bytes): the head, then how it
+// plays: the speed, the speed's unit, where it starts (the image index or the
+// head position) and the angle.
+struct DataPlayingElement : DataElementHead {
+    float speed;
+    int32_t speedType;
+    float position, angle;
+};
+
+struct DataParticles : DataElementHead {
     float angle;
 };
 
@@ -70,8 +64,8 @@ struct DataLayer {
     int32_t background[10] = {};
     std::vector<int32_t> instanceIds;
     std::vector<LegacyTileRecord> tiles;
-    std::vector<DataSprite> sprites;
-    std::vector<DataSequence> sequences;
+    std::vector<DataPlayingElement> sprites;
+    std::vector<DataPlayingElement> sequences;
     std::vector<DataParticles> particles;
     int32_t tileset = -1, width = 0, height = 0;
     const uint8_t* cells = nullptr;
@@ -121,6 +115,29 @@ struct LayerDataReader {
             const auto r = At<uint32_t>(uint64_t(at) + 4 + uint64_t(i) * 4);
             if (!file.Has(r, recordSize)) return LayerDataError("a %s record at %u leaves the file", what, r);
             out.push_back(r);
+        }
+        return true;
+    }
+
+    // The asset element records of a list: each one's head, then its own
+    // fields read by readOwn(record offset, element).
+    template <typename Element, typename ReadOwn>
+    bool Elements(uint32_t at, uint32_t recordSize, const char* what, const char* nameWhat, std::vector<Element>& out,
+                  ReadOwn readOwn) const
+    {
+        std::vector<uint32_t> records;
+        if (!List(at, recordSize, records, what)) return false;
+        for (uint32_t r : records) {
+            Element e{};
+            e.asset = At<int32_t>(r + 4);
+            e.x = At<int32_t>(r + 8);
+            e.y = At<int32_t>(r + 12);
+            e.xscale = At<float>(r + 16);
+            e.yscale = At<float>(r + 20);
+            e.colour = At<uint32_t>(r + 24);
+            readOwn(r, e);
+            if (!Text(At<uint32_t>(r), e.name, nameWhat)) return false;
+            out.push_back(e);
         }
         return true;
     }
@@ -178,29 +195,17 @@ struct LayerDataReader {
                 memcpy(&t, file.data + r, sizeof t);
                 l.tiles.push_back(t);
             }
-            if (!List(At<uint32_t>(data + 4), 44, records, "sprite")) return false;
-            for (uint32_t r : records) {
-                DataSprite s{nullptr,           At<int32_t>(r + 4),  At<int32_t>(r + 8),  At<int32_t>(r + 12),
-                             At<float>(r + 16), At<float>(r + 20),   At<uint32_t>(r + 24), At<float>(r + 28),
-                             At<int32_t>(r + 32), At<float>(r + 36), At<float>(r + 40)};
-                if (!Text(At<uint32_t>(r), s.name, "sprite name")) return false;
-                l.sprites.push_back(s);
-            }
-            if (!List(At<uint32_t>(data + 8), 44, records, "sequence")) return false;
-            for (uint32_t r : records) {
-                DataSequence s{nullptr,           At<int32_t>(r + 4),  At<int32_t>(r + 8),  At<int32_t>(r + 12),
-                               At<float>(r + 16), At<float>(r + 20),   At<uint32_t>(r + 24), At<float>(r + 28),
-                               At<int32_t>(r + 32), At<float>(r + 36), At<float>(r + 40)};
-                if (!Text(At<uint32_t>(r), s.name, "sequence name")) return false;
-                l.sequences.push_back(s);
-            }
-            if (!List(At<uint32_t>(data + 12), 32, records, "particle system")) return false;
-            for (uint32_t r : records) {
-                DataParticles s{nullptr,           At<int32_t>(r + 4), At<int32_t>(r + 8),   At<int32_t>(r + 12),
-                                At<float>(r + 16), At<float>(r + 20),  At<uint32_t>(r + 24), At<float>(r + 28)};
-                if (!Text(At<uint32_t>(r), s.name, "particle system name")) return false;
-                l.particles.push_back(s);
-            }
+            const auto playing = [this](uint32_t r, DataPlayingElement& s) {
+                s.speed = At<float>(r + 28);
+                s.speedType = At<int32_t>(r + 32);
+                s.position = At<float>(r + 36);
+                s.angle = At<float>(r + 40);
+            };
+            if (!Elements(At<uint32_t>(data + 4), 44, "sprite", "sprite name", l.sprites, playing)) return false;
+            if (!Elements(At<uint32_t>(data + 8), 44, "sequence", "sequence name", l.sequences, playing)) return false;
+            if (!Elements(At<uint32_t>(data + 12), 32, "particle system", "particle system name", l.particles,
+                          [this](uint32_t r, DataParticles& s) { s.angle = At<float>(r + 28); }))
+                return false;
             break;
         }
         case 4: {
@@ -300,6 +305,20 @@ uint32_t* DataCells(const uint8_t* cells, int32_t width, int32_t height)
     return copy;
 }
 
+// The fields every placed element takes from its record: the position, the
+// scales and the colour split into blend and alpha.
+template <typename Element, typename Record>
+Element* CopyCommonElementFields(Element* e, const Record& r)
+{
+    e->m_x = static_cast<float>(r.x);
+    e->m_y = static_cast<float>(r.y);
+    e->m_xscale = r.xscale;
+    e->m_yscale = r.yscale;
+    e->m_blend = r.colour & 0xFFFFFF;
+    e->m_alpha = ColourAlpha(r.colour);
+    return e;
+}
+
 void LinkNew(CRoom* room, CLayer* layer, CLayerElementBase* e)
 {
     e->m_id = g_ElementIdCounter++;
@@ -352,62 +371,38 @@ void BuildLayer(CRoom* room, const DataLayer& l)
             CLayerTileElement* e = Layer_AllocTileElement();
             e->m_visible = true;
             e->m_sprite = t.background;
-            e->m_x = static_cast<float>(t.x);
-            e->m_y = static_cast<float>(t.y);
             e->m_width = t.width;
             e->m_height = t.height;
             e->m_left = t.left;
             e->m_top = t.top;
-            e->m_xscale = t.xscale;
-            e->m_yscale = t.yscale;
-            e->m_blend = t.colour & 0xFFFFFF;
-            e->m_alpha = ColourAlpha(t.colour);
-            LinkNew(room, layer, e);
+            LinkNew(room, layer, CopyCommonElementFields(e, t));
         }
-        for (const DataSprite& s : l.sprites) {
+        for (const DataPlayingElement& s : l.sprites) {
             CLayerSpriteElement* e = Layer_AllocSpriteElement();
             e->m_name = s.name;
-            e->m_sprite = s.sprite;
-            e->m_x = static_cast<float>(s.x);
-            e->m_y = static_cast<float>(s.y);
-            e->m_xscale = s.xscale;
-            e->m_yscale = s.yscale;
-            e->m_blend = s.colour & 0xFFFFFF;
-            e->m_alpha = ColourAlpha(s.colour);
-            e->m_imageSpeed = s.imageSpeed;
+            e->m_sprite = s.asset;
+            e->m_imageSpeed = s.speed;
             e->m_speedType = s.speedType;
-            e->m_imageIndex = e->m_sequencePos = s.imageIndex;
+            e->m_imageIndex = e->m_sequencePos = s.position;
             e->m_angle = s.angle;
-            LinkNew(room, layer, e);
+            LinkNew(room, layer, CopyCommonElementFields(e, s));
         }
-        for (const DataSequence& s : l.sequences) {
+        for (const DataPlayingElement& s : l.sequences) {
             CLayerSequenceElement* e = Layer_AllocSequenceElement();
             e->m_name = s.name;
-            e->m_sequence = s.sequence;
-            e->m_x = static_cast<float>(s.x);
-            e->m_y = static_cast<float>(s.y);
-            e->m_xscale = s.xscale;
-            e->m_yscale = s.yscale;
-            e->m_blend = s.colour & 0xFFFFFF;
-            e->m_alpha = ColourAlpha(s.colour);
+            e->m_sequence = s.asset;
             e->m_speed = s.speed;
             e->m_speedType = s.speedType;
-            e->m_headPosition = s.headPosition;
+            e->m_headPosition = s.position;
             e->m_angle = s.angle;
-            LinkNew(room, layer, e);
+            LinkNew(room, layer, CopyCommonElementFields(e, s));
         }
         for (const DataParticles& s : l.particles) {
             CLayerParticleElement* e = Layer_AllocParticleElement();
             e->m_name = s.name;
             e->m_particleAsset = s.asset;
-            e->m_x = static_cast<float>(s.x);
-            e->m_y = static_cast<float>(s.y);
-            e->m_xscale = s.xscale;
-            e->m_yscale = s.yscale;
-            e->m_blend = s.colour & 0xFFFFFF;
-            e->m_alpha = ColourAlpha(s.colour);
             e->m_angle = s.angle;
-            LinkNew(room, layer, e);
+            LinkNew(room, layer, CopyCommonElementFields(e, s));
         }
         break;
     case 4:
@@ -599,6 +594,75 @@ int32_t ScriptNumber(const RValue& v)
     return -1;
 }
 
+// The fields of the saved element records in their order, walked by the
+// writer and the reader alike; a flag is saved as an int32.
+struct SavedFieldWriter {
+    IBuffer* b;
+    void I32(int32_t v) const { SaveI32(b, v); }
+    void U32(uint32_t v) const { SaveU32(b, v); }
+    void F32(float v) const { SaveF32(b, v); }
+    void Flag(bool v) const { SaveI32(b, v ? 1 : 0); }
+};
+
+struct SavedFieldReader {
+    SaveReader& r;
+    void I32(int32_t& v) const { v = r.S32(); }
+    void U32(uint32_t& v) const { v = r.U32(); }
+    void F32(float& v) const { v = r.F32(); }
+    void Flag(bool& v) const { v = r.S32() != 0; }
+};
+
+template <typename Io, typename Data>
+void SavedBackgroundFields(const Io& io, Data& d)
+{
+    io.Flag(d.visible);
+    io.Flag(d.foreground);
+    io.I32(d.sprite);
+    io.Flag(d.htiled);
+    io.Flag(d.vtiled);
+    io.F32(d.xscale);
+    io.F32(d.yscale);
+    io.Flag(d.stretch);
+    io.U32(d.blend);
+    io.F32(d.alpha);
+    io.F32(d.imageIndex);
+    io.F32(d.imageSpeed);
+    io.I32(d.speedType);
+}
+
+template <typename Io, typename Element>
+void SavedSpriteFields(const Io& io, Element& e)
+{
+    io.I32(e.m_sprite);
+    io.F32(e.m_imageSpeed);
+    io.I32(e.m_speedType);
+    io.F32(e.m_xscale);
+    io.F32(e.m_yscale);
+    io.F32(e.m_angle);
+    io.U32(e.m_blend);
+    io.F32(e.m_alpha);
+    io.F32(e.m_x);
+    io.F32(e.m_y);
+}
+
+template <typename Io, typename Element>
+void SavedTileFields(const Io& io, Element& e)
+{
+    io.Flag(e.m_visible);
+    io.I32(e.m_sprite);
+    io.F32(e.m_x);
+    io.F32(e.m_y);
+    io.I32(e.m_width);
+    io.I32(e.m_height);
+    io.F32(e.m_xscale);
+    io.F32(e.m_yscale);
+    io.F32(e.m_extra);
+    io.U32(e.m_blend);
+    io.F32(e.m_alpha);
+    io.I32(e.m_left);
+    io.I32(e.m_top);
+}
+
 }  // namespace
 
 struct SavedTilemap {
@@ -626,6 +690,7 @@ struct SavedLayer {
 
 void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
 {
+    const SavedFieldWriter write{b};
     SaveI32(b, l->m_id);
     SaveText(b, l->m_name ? l->m_name : "");
     SaveI32(b, l->m_depth);
@@ -651,20 +716,7 @@ void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
     for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
         if (e->m_type != eLayerElementType_Background) continue;
         const CLayerBackgroundData* d = static_cast<const CLayerBackgroundElement*>(e)->m_data;
-        if (d == nullptr) continue;
-        SaveI32(b, d->visible);
-        SaveI32(b, d->foreground);
-        SaveI32(b, d->sprite);
-        SaveI32(b, d->htiled);
-        SaveI32(b, d->vtiled);
-        SaveF32(b, d->xscale);
-        SaveF32(b, d->yscale);
-        SaveI32(b, d->stretch);
-        SaveI32(b, static_cast<int32_t>(d->blend));
-        SaveF32(b, d->alpha);
-        SaveF32(b, d->imageIndex);
-        SaveF32(b, d->imageSpeed);
-        SaveI32(b, d->speedType);
+        if (d) SavedBackgroundFields(write, *d);
     }
     SaveI32(b, count(eLayerElementType_Tilemap));
     for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
@@ -685,35 +737,12 @@ void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
     SaveI32(b, count(eLayerElementType_Sprite));
     for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
         if (e->m_type != eLayerElementType_Sprite) continue;
-        const auto* s = static_cast<const CLayerSpriteElement*>(e);
-        SaveI32(b, s->m_sprite);
-        SaveF32(b, s->m_imageSpeed);
-        SaveI32(b, s->m_speedType);
-        SaveF32(b, s->m_xscale);
-        SaveF32(b, s->m_yscale);
-        SaveF32(b, s->m_angle);
-        SaveU32(b, s->m_blend);
-        SaveF32(b, s->m_alpha);
-        SaveF32(b, s->m_x);
-        SaveF32(b, s->m_y);
+        SavedSpriteFields(write, *static_cast<const CLayerSpriteElement*>(e));
     }
     SaveI32(b, count(eLayerElementType_Tile));
     for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
         if (e->m_type != eLayerElementType_Tile) continue;
-        const auto* t = static_cast<const CLayerTileElement*>(e);
-        SaveI32(b, t->m_visible);
-        SaveI32(b, t->m_sprite);
-        SaveF32(b, t->m_x);
-        SaveF32(b, t->m_y);
-        SaveI32(b, t->m_width);
-        SaveI32(b, t->m_height);
-        SaveF32(b, t->m_xscale);
-        SaveF32(b, t->m_yscale);
-        SaveF32(b, t->m_extra);
-        SaveU32(b, t->m_blend);
-        SaveF32(b, t->m_alpha);
-        SaveI32(b, t->m_left);
-        SaveI32(b, t->m_top);
+        SavedTileFields(write, *static_cast<const CLayerTileElement*>(e));
     }
 }
 
@@ -721,6 +750,7 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
 {
     auto saved = std::make_unique<SavedLayer>();
     SaveReader r{buffer};
+    SavedFieldReader read{r};
     SavedLayer& s = *saved;
     s.id = r.S32();
     s.name = r.Text();
@@ -739,19 +769,7 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
     const int32_t backgrounds = r.Count(52);
     for (int32_t k = 0; k < backgrounds && r.ok; ++k) {
         CLayerBackgroundData d;
-        d.visible = r.S32() != 0;
-        d.foreground = r.S32() != 0;
-        d.sprite = r.S32();
-        d.htiled = r.S32() != 0;
-        d.vtiled = r.S32() != 0;
-        d.xscale = r.F32();
-        d.yscale = r.F32();
-        d.stretch = r.S32() != 0;
-        d.blend = static_cast<uint32_t>(r.S32());
-        d.alpha = r.F32();
-        d.imageIndex = r.F32();
-        d.imageSpeed = r.F32();
-        d.speedType = r.S32();
+        SavedBackgroundFields(read, d);
         s.backgrounds.push_back(d);
     }
     const int32_t tilemaps = r.Count(33);
@@ -773,34 +791,13 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
     const int32_t sprites = r.Count(40);
     for (int32_t k = 0; k < sprites && r.ok; ++k) {
         CLayerSpriteElement e;
-        e.m_sprite = r.S32();
-        e.m_imageSpeed = r.F32();
-        e.m_speedType = r.S32();
-        e.m_xscale = r.F32();
-        e.m_yscale = r.F32();
-        e.m_angle = r.F32();
-        e.m_blend = r.U32();
-        e.m_alpha = r.F32();
-        e.m_x = r.F32();
-        e.m_y = r.F32();
+        SavedSpriteFields(read, e);
         s.sprites.push_back(e);
     }
     const int32_t tiles = r.Count(52);
     for (int32_t k = 0; k < tiles && r.ok; ++k) {
         CLayerTileElement e;
-        e.m_visible = r.S32() != 0;
-        e.m_sprite = r.S32();
-        e.m_x = r.F32();
-        e.m_y = r.F32();
-        e.m_width = r.S32();
-        e.m_height = r.S32();
-        e.m_xscale = r.F32();
-        e.m_yscale = r.F32();
-        e.m_extra = r.F32();
-        e.m_blend = r.U32();
-        e.m_alpha = r.F32();
-        e.m_left = r.S32();
-        e.m_top = r.S32();
+        SavedTileFields(read, e);
         s.tiles.push_back(e);
     }
     if (!r.ok) {

@@ -235,6 +235,24 @@ TEST_F(ALLayer, DeletingABufferLetsEverySourceGoOfIt)
     EXPECT_FALSE(alIsBuffer(b));
 }
 
+// Buffers are never recycled: a deleted identifier is not given again, and
+// identifiers a delete does not know (0 included) are passed over.
+TEST_F(ALLayer, BufferIdentifiersAreNotReused)
+{
+    uint32_t ids[3];
+    alGenBuffers(3, ids);
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    const uint32_t doomed[] = {ids[1], ids[2] + 100, 0};
+    alDeleteBuffers(3, doomed);
+    uint32_t again = 0;
+    alGenBuffers(1, &again);
+    EXPECT_EQ(again, ids[2] + 1);
+    std::vector<uint32_t> live;
+    for (const ALbuffer* b = alcGetCurrentContext()->buffersHead; b; b = b->next) live.push_back(b->id);
+    EXPECT_EQ(live, (std::vector<uint32_t>{ids[0], ids[2], again}));
+    EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
 // --- the WAVE reader ---
 
 std::vector<uint8_t> Chunk(const char* tag, const std::vector<uint8_t>& body, bool pad = true)

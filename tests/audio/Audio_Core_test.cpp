@@ -128,6 +128,47 @@ TEST_F(AudioCore, OptionalPlayArguments)
     EXPECT_FLOAT_EQ(Audio_GetVoice(id)->pitch, -0.5f);
 }
 
+// Each play form reads its fixed arguments from their places (the emitter of
+// the emitter form, the position and falloff of the positioned form) and the
+// optional gain right after the last of them.
+TEST_F(AudioCore, EachPlayFormReadsItsArgumentsInPlace)
+{
+    const int32_t snd = AddWave("snd.wav", 48000);
+    Start();
+    const auto emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    ASSERT_GE(emitter, 0);
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        bool onEmitter, positioned;
+    } cases[] = {
+        {"audio_play_sound", {double(snd), 7, 1, 0.5}, false, false},
+        {"audio_play_sound_on", {double(emitter), double(snd), 1, 7, 0.5}, true, false},
+        {"audio_play_sound_at", {double(snd), 10, 20, 30, 40, 50, 2, 1, 7, 0.5}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args;
+        for (double d : c.args) args.push_back(N(d));
+        const auto id = static_cast<int32_t>(Number(c.name, std::move(args)));
+        const CAudioVoice* v = Audio_GetVoice(id);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->soundId, static_cast<uint32_t>(snd));
+        EXPECT_FLOAT_EQ(v->priority, 7);
+        EXPECT_TRUE(v->loop);
+        EXPECT_FLOAT_EQ(v->gain.Get(), 0.5f);
+        EXPECT_EQ(v->emitter, c.onEmitter ? g_AudioEmitters[static_cast<size_t>(emitter)] : nullptr);
+        if (!c.positioned) continue;
+        const ALsource* s = SlotSource(v->sourceIndex);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ((std::vector<float>{s->position[0], s->position[1], s->position[2]}),
+                  (std::vector<float>{10, 20, 30}));
+        EXPECT_FLOAT_EQ(s->referenceDistance, 40);
+        EXPECT_FLOAT_EQ(s->maxDistance, 50);
+        EXPECT_FLOAT_EQ(s->rolloffFactor, 2);
+    }
+}
+
 TEST_F(AudioCore, RequestsThatCannotPlay)
 {
     const int32_t snd = AddWave("snd.wav", 480);

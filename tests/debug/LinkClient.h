@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SocketRead.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "net/Net_Server.h"
@@ -130,16 +131,7 @@ struct Cursor {
 };
 
 // Runs the link's tick until done() holds; false after about 5 s.
-inline bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
-        Debug_NetworkTick();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
+inline bool PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(Debug_NetworkTick, done); }
 
 struct Client {
     int fd = -1;
@@ -192,21 +184,7 @@ struct Client {
         }
     }
     // Exactly n bytes, fewer when the peer closes or after about 5 s.
-    std::vector<uint8_t> Read(size_t n)
-    {
-        std::vector<uint8_t> out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
-            if (pump) Debug_NetworkTick();
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 2) != 1) continue;
-            uint8_t chunk[65536];
-            const ssize_t r = recv(fd, chunk, std::min(sizeof chunk, n - out.size()), 0);
-            if (r <= 0) break;
-            out.insert(out.end(), chunk, chunk + r);
-        }
-        return out;
-    }
+    std::vector<uint8_t> Read(size_t n) { return ReadExactly(fd, n, pump ? Debug_NetworkTick : nullptr); }
     // True when the link closed the connection (within about 5 s).
     bool Closed()
     {

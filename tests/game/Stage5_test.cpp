@@ -1,6 +1,6 @@
-// Stage 5's controller: the counter's schedule with its rank enemies and the
-// platform, the segment rewinds (also past the boss), the alarms, the boss at
-// 14000 and the stage end.
+// Stage 5's controller: the platform, the rank enemy of 300, the alarms and
+// the restart during the boss fight (its schedule, rewinds, boss and end:
+// StagesTable_test.cpp).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,64 +12,7 @@ namespace {
 
 class Stage5 : public StageScene {};
 
-// count, primary_wave, secondary_wave (0: unchanged)
-const std::vector<StageWaveRow> kStage5Schedule = {
-    {300, 0, 8},   {1100, 12, 0}, {2500, 13, 8},  {3100, 11, 0},  {4100, 12, 6},  {5600, 13, 6},
-    {6100, 11, 8}, {7100, 13, 0}, {7600, 12, 6},  {7900, 0, 0},   {8500, 11, 8},  {9700, 12, 0},
-    {10100, 0, 8}, {11500, 13, 0}, {12200, 12, 8}, {12800, 0, 6},
-};
-
 }  // namespace
-
-// The counter driven from row to row, each row met with both spawners idle:
-// one line per primary row and for 12800's secondary wave, none at 300 and
-// 10100; the row's waves; one platform at 7900.
-TEST_F(Stage5, ScheduleStartsEachRowInTurn)
-{
-    Enter(5, 0);
-    DriveRows(kStage5Schedule, true);
-    EXPECT_EQ(game.Count("obj_enemy_17"), 0);
-    EXPECT_EQ(Places("obj_platform_1").size(), 1u);
-    EXPECT_EQ(Log(), R"(6 [+] 1100
-9 [+] 2500
-12 [+] 3100
-15 [+] 4100
-18 [+] 5600
-21 [+] 6100
-24 [+] 7100
-27 [+] 7600
-33 [+] 8500
-36 [+] 9700
-42 [+] 11500
-45 [+] 12200
-48 [+] 12800
-)");
-    EXPECT_EQ(game.ErrorLines(), "");
-}
-
-// The rewind after a new ship: one step past the segment's lower limit, and
-// past 14500 to the last segment too, from where the boss, gone with the old
-// room, comes back at 14000.
-TEST_F(Stage5, NewShipRewindsTheCounter)
-{
-    Enter(5, 0);
-    const std::pair<double, double> cases[] = {{1500, 0},        {1501, 1501},    {2500, 1501},
-                                               {2501, 2501},     {14200, 13001},  {14500, 13001},
-                                               {14600, 13001}};
-    for (const auto& [from, to] : cases) EXPECT_EQ(RewoundFrom(from), to) << from;
-    game.SetGlobal("boss_is_alive", 1);  // the interrupted fight
-    Play(14000 - 13002 - 1);
-    EXPECT_EQ(game.Count("obj_boss_5"), 0);
-    Play();
-    EXPECT_EQ(game.GlobalReal("spawn_timer_level"), 14000);
-    EXPECT_EQ(game.Count("obj_boss_5"), 1);
-}
-
-TEST_F(Stage5, BossComesOnceAt14000)
-{
-    Enter(5, 0);
-    ExpectBossOnceAt14000("obj_boss_5", snd_music_boss);
-}
 
 // 7900: the platform at (185, -220) under the enemies, once, also while the
 // game is paused on that count.
@@ -133,13 +76,6 @@ TEST_F(Stage5, MiniBossAndSidePairAlarms)
     Play();
     EXPECT_EQ(game.Count("obj_mini_boss_2"), 1);
     EXPECT_EQ(Alarm(0), 2700);
-}
-
-TEST_F(Stage5, StageEndShowsBannerFrameFour)
-{
-    Enter(5, 0);
-    ExpectStageEnd(4);
-    EXPECT_EQ(game.ErrorLines(), "");
 }
 
 // Re-entered during a boss fight at 14200 (boss_is_alive kept): resumed at

@@ -1,6 +1,7 @@
-// Stage 6's controller: stage 4's build with its own waves, the pairs of
-// obj_enemy_22 (side pair alarm and extra enemies), the F3 key and the stage
-// end.
+// Stage 6's controller: stage 4's build with its own waves, the rank enemies
+// of the schedule, the pairs of obj_enemy_22 (side pair alarm and extra
+// enemies), the mini-boss and the F3 key (its schedule with busy spawners and
+// its end: StagesTable_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,72 +14,9 @@ namespace {
 
 class Stage6 : public StageScene {};
 
-// position, primary_wave, secondary_wave (0: the row has none)
-const std::vector<StageWaveRow> kStage6Schedule = {
-    {4850, 12, 9}, {4400, 1, 9}, {3300, 1, 5}, {2800, 12, 5}, {2200, 6, 10},
-    {1600, 6, 0},  {1100, 12, 9}, {700, 0, 7},  {600, 0, 7},
-};
-
 constexpr int32_t kStage6VkF3 = 114;
 
 }  // namespace
-
-// The climb driven from row to row with spawners that never finish: "[+] "
-// and "[+]s " at 4850, "[x] " and "[x]s " after; the waves of 4850 kept.
-TEST_F(Stage6, ScheduleWithBusySpawners)
-{
-    Enter(6, 4880);
-    DriveRows(kStage6Schedule, false);
-    EXPECT_EQ(game.GlobalReal("primary_wave"), 12);
-    EXPECT_EQ(game.GlobalReal("secondary_wave"), 9);
-    EXPECT_EQ(Log(), R"(6 [+] 4850
-6 [+]s 4850
-7 [x] 4850
-7 [x]s 4850
-8 [x] 4850
-8 [x]s 4850
-14 [x] 4400
-14 [x]s 4400
-15 [x] 4400
-15 [x]s 4400
-16 [x] 4400
-16 [x]s 4400
-22 [x] 3300
-22 [x]s 3300
-23 [x] 3300
-23 [x]s 3300
-24 [x] 3300
-24 [x]s 3300
-30 [x] 2800
-30 [x]s 2800
-31 [x] 2800
-31 [x]s 2800
-32 [x] 2800
-32 [x]s 2800
-38 [x] 2200
-38 [x]s 2200
-39 [x] 2200
-39 [x]s 2200
-40 [x] 2200
-40 [x]s 2200
-46 [x] 1600
-47 [x] 1600
-48 [x] 1600
-54 [x] 1100
-54 [x]s 1100
-55 [x] 1100
-55 [x]s 1100
-56 [x] 1100
-56 [x]s 1100
-62 [x]s 700
-63 [x]s 700
-64 [x]s 700
-70 [x]s 600
-71 [x]s 600
-72 [x]s 600
-)");
-    EXPECT_EQ(game.ErrorLines(), "");
-}
 
 // Each row met with both spawners idle starts its waves; at rank 10 rows
 // 3300, 2200 and 1100 send an obj_enemy_17 while none is about.
@@ -89,11 +27,7 @@ TEST_F(Stage6, ScheduleStartsEachRowInTurn)
     DriveRows({kStage6Schedule.begin(), kStage6Schedule.begin() + 2}, true);
     ClearWaveFlags();
     CameraTo(3300);
-    std::vector<int32_t> rank;
-    for (int32_t i = 0; i < 20 && rank.empty(); ++i) {
-        Play();
-        rank = game.Instances("obj_enemy_17");
-    }
+    const std::vector<int32_t> rank = PlayUntilMade("obj_enemy_17");
     ASSERT_EQ(rank.size(), 1u);
     EXPECT_EQ(Var(rank[0], "x"), 320);
     EXPECT_NEAR(Var(rank[0], "y"), 3300 - 360, 0.5);
@@ -167,12 +101,4 @@ TEST_F(Stage6, F3RaisesRankAndCoins)
     game.KeyUp(kStage6VkF3);
     EXPECT_EQ(game.GlobalReal("player_rank"), 50);
     EXPECT_EQ(game.GlobalReal("bullet_coins"), 400);
-}
-
-TEST_F(Stage6, StageEndShowsBannerFrameFive)
-{
-    Enter(6, 360);
-    EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
-    ExpectStageEnd(5);
-    EXPECT_EQ(game.ErrorLines(), "");
 }

@@ -26,6 +26,32 @@ struct StageWaveRow {
     int32_t secondary;
 };
 
+// The stages' wave schedules: the progress value of each row (the counter of
+// a fixed-camera stage, the view's bottom of a climbing one) and the waves it
+// starts (0: the row leaves that wave alone).
+inline const std::vector<StageWaveRow> kStage3Schedule = {
+    {300, 10, 6},  {1800, 10, 2}, {3200, 1, 6},  {4200, 10, 0},  {5700, 10, 7},
+    {5900, 0, 7},  {7100, 8, 0},  {8100, 9, 0},  {9100, 10, 7},  {9500, 0, 7},
+    {10600, 1, 0}, {11000, 0, 6}, {11600, 8, 0}, {12600, 10, 7}, {13000, 0, 2},
+};
+inline const std::vector<StageWaveRow> kStage4Schedule = {
+    {4850, 8, 7}, {4300, 9, 7}, {3800, 8, 7},  {3300, 9, 5}, {2800, 10, 5},
+    {2200, 7, 6}, {1600, 9, 0}, {1100, 10, 6}, {700, 0, 7},  {600, 0, 7},
+};
+inline const std::vector<StageWaveRow> kStage5Schedule = {
+    {300, 0, 8},   {1100, 12, 0},  {2500, 13, 8},  {3100, 11, 0}, {4100, 12, 6}, {5600, 13, 6},
+    {6100, 11, 8}, {7100, 13, 0},  {7600, 12, 6},  {7900, 0, 0},  {8500, 11, 8}, {9700, 12, 0},
+    {10100, 0, 8}, {11500, 13, 0}, {12200, 12, 8}, {12800, 0, 6},
+};
+inline const std::vector<StageWaveRow> kStage6Schedule = {
+    {4850, 12, 9}, {4400, 1, 9},  {3300, 1, 5}, {2800, 12, 5}, {2200, 6, 10},
+    {1600, 6, 0},  {1100, 12, 9}, {700, 0, 7},  {600, 0, 7},
+};
+inline const std::vector<StageWaveRow> kStage7Schedule = {
+    {300, 10, 5},  {1800, 10, 10}, {3200, 11, 5}, {4200, 10, 0},  {5700, 13, 9},  {6600, 0, 9},    {7100, 14, 0},
+    {8100, 10, 0}, {9100, 13, 9},  {9600, 0, 9},  {10600, 14, 0}, {11600, 14, 0}, {12600, 13, 10}, {13600, 0, 10},
+};
+
 class StageScene : public ::testing::Test {
 protected:
     GameHarness game;
@@ -116,6 +142,18 @@ protected:
             EXPECT_EQ(game.GlobalReal("primary_wave"), primary) << row.at;
             EXPECT_EQ(game.GlobalReal("secondary_wave"), secondary) << row.at;
         }
+    }
+
+    // Steps until an instance of the object is about (at most 20 steps): the
+    // object's instances then.
+    std::vector<int32_t> PlayUntilMade(const char* object)
+    {
+        std::vector<int32_t> made;
+        for (int32_t i = 0; i < 20 && made.empty(); ++i) {
+            Play();
+            made = game.Instances(object);
+        }
+        return made;
     }
 
     // Steps until the progress value has passed `at` (at most `limit` steps).

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "SocketRead.h"
 #include "core/IBuffer.h"
 #include "core/RValue.h"
 #include "library/Buffer_Manager.h"
@@ -95,16 +96,7 @@ struct NetTest : ::testing::Test {
     static inline int64_t (*s_defaultClock)() = g_pNetClock;
 
     // Runs the network step until done() holds; false after about 5 s.
-    static bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Network_Update();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return ::PumpUntil(Network_Update, done); }
 };
 
 // A server of ours on an ephemeral loopback port (the port it got).
@@ -150,18 +142,7 @@ inline int RawConnect(int32_t port, const char* host = "127.0.0.1")
 // Reads exactly n bytes (or fewer when the peer closes), within about 5 s.
 inline std::vector<uint8_t> RawRead(int fd, size_t n, bool pumpServers = true)
 {
-    std::vector<uint8_t> out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (out.size() < n && std::chrono::steady_clock::now() < deadline) {
-        if (pumpServers) Network_Update();
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2) != 1) continue;
-        uint8_t chunk[65536];
-        const ssize_t r = recv(fd, chunk, std::min(sizeof chunk, n - out.size()), 0);
-        if (r <= 0) break;
-        out.insert(out.end(), chunk, chunk + r);
-    }
-    return out;
+    return ReadExactly(fd, n, pumpServers ? Network_Update : nullptr);
 }
 
 inline void RawWrite(int fd, const std::vector<uint8_t>& bytes)

@@ -198,6 +198,92 @@ TEST_F(LayerData, EveryKindOfLayerFromTheRoomRecord)
     EXPECT_EQ(Layer_CreateInRoom(room, 0, "new")->m_id, 13);
 }
 
+// Each asset element takes every field of its record: the shared head
+// (name, asset, position, scales, colour as blend and alpha) and its own.
+TEST_F(LayerData, AssetElementsTakeEveryFieldOfTheirRecords)
+{
+    auto asset = [](const char* name, int32_t base) {
+        PackLayerAsset a;
+        a.name = name;
+        a.index = base + 1;
+        a.x = base + 2;
+        a.y = base + 3;
+        a.xscale = 0.5f + static_cast<float>(base);
+        a.yscale = 0.25f + static_cast<float>(base);
+        a.colour = 0x33000000u | static_cast<uint32_t>(base + 4);
+        a.speed = 1.5f + static_cast<float>(base);
+        a.speedType = 1;
+        a.position = 6.0f + static_cast<float>(base);
+        a.angle = 7.0f + static_cast<float>(base);
+        return a;
+    };
+    PackLayer l;
+    l.name = "Assets";
+    l.id = 3;
+    l.type = 3;
+    l.sprites = {asset("S", 10)};
+    l.sequences = {asset("Q", 20)};
+    l.particles = {asset("P", 30)};
+    PackGame g;
+    PackRoom r0, r1;
+    r0.name = "old";
+    r1.name = "stage";
+    r1.version = 2;
+    r1.layers = {l};
+    g.rooms = {r0, r1};
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(Load()) << Errors();
+    CLayer* layer = Room_FindLayer(Room_Get(1), 3);
+    ASSERT_NE(layer, nullptr);
+    const CLayerSpriteElement* sprite = nullptr;
+    const CLayerSequenceElement* sequence = nullptr;
+    const CLayerParticleElement* particles = nullptr;
+    for (const CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type == eLayerElementType_Sprite) sprite = static_cast<const CLayerSpriteElement*>(e);
+        if (e->m_type == eLayerElementType_Sequence) sequence = static_cast<const CLayerSequenceElement*>(e);
+        if (e->m_type == eLayerElementType_ParticleSystem) particles = static_cast<const CLayerParticleElement*>(e);
+    }
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_NE(particles, nullptr);
+    struct Head {
+        const char* name;
+        int32_t asset;
+        float x, y, xscale, yscale, angle;
+        uint32_t blend;
+        float alpha;
+    };
+    auto expectHead = [](const Head& got, int32_t base, const char* name) {
+        SCOPED_TRACE(name);
+        EXPECT_STREQ(got.name, name);
+        EXPECT_EQ(got.asset, base + 1);
+        EXPECT_EQ(got.x, static_cast<float>(base + 2));
+        EXPECT_EQ(got.y, static_cast<float>(base + 3));
+        EXPECT_EQ(got.xscale, 0.5f + static_cast<float>(base));
+        EXPECT_EQ(got.yscale, 0.25f + static_cast<float>(base));
+        EXPECT_EQ(got.angle, 7.0f + static_cast<float>(base));
+        EXPECT_EQ(got.blend, static_cast<uint32_t>(base + 4));
+        EXPECT_FLOAT_EQ(got.alpha, 0x33 / 255.0f);
+    };
+    expectHead({sprite->m_name, sprite->m_sprite, sprite->m_x, sprite->m_y, sprite->m_xscale, sprite->m_yscale,
+                sprite->m_angle, sprite->m_blend, sprite->m_alpha},
+               10, "S");
+    EXPECT_EQ(sprite->m_imageSpeed, 11.5f);
+    EXPECT_EQ(sprite->m_speedType, 1);
+    EXPECT_EQ(sprite->m_imageIndex, 16.0f);
+    EXPECT_EQ(sprite->m_sequencePos, 16.0f);
+    expectHead({sequence->m_name, sequence->m_sequence, sequence->m_x, sequence->m_y, sequence->m_xscale,
+                sequence->m_yscale, sequence->m_angle, sequence->m_blend, sequence->m_alpha},
+               20, "Q");
+    EXPECT_EQ(sequence->m_speed, 21.5f);
+    EXPECT_EQ(sequence->m_speedType, 1);
+    EXPECT_EQ(sequence->m_headPosition, 26.0f);
+    expectHead({particles->m_name, particles->m_particleAsset, particles->m_x, particles->m_y, particles->m_xscale,
+                particles->m_yscale, particles->m_angle, particles->m_blend, particles->m_alpha},
+               30, "P");
+}
+
 TEST_F(LayerData, EnteringTheRoomCopiesItsLayers)
 {
     Write(3);

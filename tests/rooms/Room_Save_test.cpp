@@ -100,6 +100,90 @@ TEST_F(RoomSave, RoundTripWithLayersInstancesAndViews)
     EXPECT_EQ(runMain->m_elementsTail->m_type, eLayerElementType_Instance) << "the deactivated one stands last";
 }
 
+// Every saved field of a background, a sprite and a tile element comes back
+// as it was (a blend with its top bit set included).
+TEST_F(RoomSave, SavedElementFieldsComeBackAsTheyWere)
+{
+    CLayer* layer = Layer_CreateInRoom(room, 7, "Fields");
+    CLayerBackgroundElement* b = Layer_AllocBackgroundElement();
+    b->m_data =
+        new CLayerBackgroundData{true, true, 4, true, false, 1.5f, 2.5f, true, 0x80123456u, 0.25f, 3.5f, 0.75f, 1};
+    Layer_AddNewElement(room, layer, b, false);
+    CLayerSpriteElement* s = Layer_AllocSpriteElement();
+    s->m_sprite = 5;
+    s->m_imageSpeed = 0.5f;
+    s->m_speedType = 1;
+    s->m_xscale = 2;
+    s->m_yscale = 3;
+    s->m_angle = 45;
+    s->m_blend = 0x90ABCDEFu;
+    s->m_alpha = 0.5f;
+    s->m_x = 11.5f;
+    s->m_y = 12.5f;
+    Layer_AddNewElement(room, layer, s, false);
+    CLayerTileElement* t = Layer_AllocTileElement();
+    t->m_visible = true;
+    t->m_sprite = 6;
+    t->m_x = 13.5f;
+    t->m_y = 14.5f;
+    t->m_width = 16;
+    t->m_height = 17;
+    t->m_xscale = 4;
+    t->m_yscale = 5;
+    t->m_extra = 0.125f;
+    t->m_blend = 0xA0FEDCBAu;
+    t->m_alpha = 0.375f;
+    t->m_left = 18;
+    t->m_top = 19;
+    Layer_AddNewElement(room, layer, t, false);
+
+    CRoom other;
+    ASSERT_TRUE(Load(&other, Save(room), false)) << Errors();
+    CLayer* back = Room_FindLayerByName(&other, "Fields");
+    ASSERT_NE(back, nullptr);
+    const CLayerBackgroundData* bd = nullptr;
+    const CLayerSpriteElement* sb = nullptr;
+    const CLayerTileElement* tb = nullptr;
+    for (const CLayerElementBase* e = back->m_elementsHead; e; e = e->m_next) {
+        if (e->m_type == eLayerElementType_Background) bd = static_cast<const CLayerBackgroundElement*>(e)->m_data;
+        if (e->m_type == eLayerElementType_Sprite) sb = static_cast<const CLayerSpriteElement*>(e);
+        if (e->m_type == eLayerElementType_Tile) tb = static_cast<const CLayerTileElement*>(e);
+    }
+    ASSERT_NE(bd, nullptr);
+    ASSERT_NE(sb, nullptr);
+    ASSERT_NE(tb, nullptr);
+    auto backgroundFields = [](const CLayerBackgroundData& d) {
+        return std::vector<double>{double(d.visible),  double(d.foreground),
+                                   double(d.sprite),   double(d.htiled),
+                                   double(d.vtiled),   d.xscale,
+                                   d.yscale,           double(d.stretch),
+                                   double(d.blend),    d.alpha,
+                                   d.imageIndex,       d.imageSpeed,
+                                   double(d.speedType)};
+    };
+    EXPECT_EQ(backgroundFields(*bd), backgroundFields(*b->m_data));
+    auto spriteFields = [](const CLayerSpriteElement& e) {
+        return std::vector<double>{double(e.m_sprite),
+                                   e.m_imageSpeed,
+                                   double(e.m_speedType),
+                                   e.m_xscale,
+                                   e.m_yscale,
+                                   e.m_angle,
+                                   double(e.m_blend),
+                                   e.m_alpha,
+                                   e.m_x,
+                                   e.m_y};
+    };
+    EXPECT_EQ(spriteFields(*sb), spriteFields(*s));
+    auto tileFields = [](const CLayerTileElement& e) {
+        return std::vector<double>{double(e.m_visible), double(e.m_sprite), e.m_x,      e.m_y,
+                                   double(e.m_width),   double(e.m_height), e.m_xscale, e.m_yscale,
+                                   e.m_extra,           double(e.m_blend),  e.m_alpha,  double(e.m_left),
+                                   double(e.m_top)};
+    };
+    EXPECT_EQ(tileFields(*tb), tileFields(*t));
+}
+
 TEST_F(RoomSave, DamagedRecordsLeaveTheRoomUnchanged)
 {
     Fill();
