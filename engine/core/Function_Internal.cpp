@@ -1,4 +1,4 @@
-#include "core/Internal.h"
+#include "core/Function_Internal.h"
 #include "core/VM_Call.h"
 #include "core/VM_Try.h"
 
