@@ -1,2 +1,0 @@
-#pragma once
-#include "core/Function_Internal.h"
