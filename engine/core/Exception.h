@@ -44,7 +44,8 @@ void Exception_MakeError(const char* name, ZBObjectBase* prototype, RValue* out,
 void Exception_ThrowReferenceError(const char* message);
 
 // Built-ins of the table rows "@@throw@@" to "@@finish_finally@@" (the
-// interpreter's bodies fall back on them) and "exception_unhandled_handler".
+// interpreter's bodies fall back on them) and "exception_unhandled_handler",
+// in Function_Exception.cpp.
 void F_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
