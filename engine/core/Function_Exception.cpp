@@ -1,18 +1,30 @@
-// The built-ins of script exceptions: the throw, the ends of catch and finally
-// blocks, and exception_unhandled_handler. Their rows are among the internal
-// built-ins (Function_Internal.cpp).
+// The built-ins of script exceptions: the interpreter's try hooks, the throw,
+// the ends of catch and finally blocks, and exception_unhandled_handler. Their
+// rows are among the internal built-ins (Function_Internal.cpp).
 #include "core/Code_Call.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/VM_Try.h"
 
+// @@try_hook@@(catch offset, finally offset): a try record on the interpreter's current frame.
+void F_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { VM_PushTryRecord(argc, args); }
+
+// @@try_unhook@@(): drops the newest record and puts its self and other back.
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) { VM_PopTryRecord(); }
+
+// @@throw@@(value): with an interpreter catch the value itself travels as the
+// script exception to the loop that holds it; else it becomes the pending
+// exception and the search for a handler runs.
 void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     RValue undefined;
     RValue_InitUndefined(&undefined);
-    VM_ThrowValue(argc > 0 ? &args[0] : &undefined);
+    const RValue* value = argc > 0 ? &args[0] : &undefined;
+    if (VM_HasCatch()) throw ZBTXSException(value);
+    VM_ThrowValue(value);
 }
 
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
@@ -20,9 +32,19 @@ void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     g_ExceptionPending = false;
 }
 
+// @@finish_finally@@(): a value still pending is thrown on outward, to an
+// interpreter catch as the script exception.
 void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     if (!g_ExceptionPending) return;
+    if (VM_HasCatch()) {
+        RValue pending = g_PendingException;
+        RValue_InitUndefined(&g_PendingException);
+        g_ExceptionPending = false;
+        ZBTXSException e(&pending);
+        RValue_Release(&pending);
+        throw e;
+    }
     VM_Throw();
     // The result takes the pending value's 16 bytes as they are.
     result = g_PendingException;

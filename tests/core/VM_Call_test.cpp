@@ -15,7 +15,6 @@
 #include "core/Struct.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
-#include "core/VM_Try.h"
 #include "core/Exception.h"
 #include "core/GC.h"
 #include "core/Script.h"
@@ -824,11 +823,11 @@ struct VMTryTest : VMCallTest {
     void SetUp() override
     {
         VMCallTest::SetUp();
-        Function_Add("@@try_hook@@", VM_TryHook, 2);
-        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
-        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
+        Function_Add("@@try_hook@@", F_TryHook, 2);
+        Function_Add("@@try_unhook@@", F_TryUnhook, 0);
+        Function_Add("@@throw@@", F_Throw, 1);
         Function_Add("@@finish_catch@@", F_FinishCatch, 0);
-        Function_Add("@@finish_finally@@", VM_FinishFinally, 0);
+        Function_Add("@@finish_finally@@", F_FinishFinally, 0);
         Function_Find("@@try_hook@@", &hook);
         Function_Find("@@try_unhook@@", &unhook);
         Function_Find("@@throw@@", &thrower);
