@@ -1,5 +1,4 @@
 #include "core/Function_Internal.h"
-#include "core/VM_Call.h"
 
 #include <cstring>
 #include <string>
@@ -9,6 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Exception.h"
+#include "core/Function_Script.h"
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"

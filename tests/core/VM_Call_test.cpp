@@ -11,6 +11,7 @@
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Function_Script.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "core/VM_Call.h"
