@@ -1,6 +1,6 @@
 // The core folder's record: the language-construct built-ins and the script
 // table's reader.
-#include "core/Internal.h"
+#include "core/Function_Internal.h"
 #include "core/Module_Record.h"
 #include "core/Script.h"
 

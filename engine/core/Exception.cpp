@@ -143,67 +143,6 @@ void Exception_ThrowReferenceError(const char* message)
 }
 
 // ---------------------------------------------------------------------------
-// Built-ins
-
-void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
-{
-    RValue undefined;
-    RValue_InitUndefined(&undefined);
-    VM_ThrowValue(argc > 0 ? &args[0] : &undefined);
-}
-
-void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    g_ExceptionPending = false;
-}
-
-void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
-{
-    if (!g_ExceptionPending) return;
-    VM_Throw();
-    // The result takes the pending value's 16 bytes as they are.
-    result = g_PendingException;
-}
-
-// A function number becomes a method value for it (replacing *handler); any
-// other argument must be undefined or callable. Reports what is wrong.
-static void CheckHandlerArgument(RValue* handler, CInstance* self, CInstance* other)
-{
-    const uint32_t k = KindOf(handler);
-    if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
-        RValue made;
-        RValue_InitUndefined(&made);
-        if (!Method_MakeForValue(&made, handler, self, other)) {
-            Error_Report("attempting to call invalid function with script index %d", RValue_ToInt32(handler));
-            return;
-        }
-        RValue_Release(handler);
-        *handler = made;
-    } else if (k != VALUE_UNDEFINED && !JS_IsCallable(handler)) {
-        Error_Report("argument needs to be callable");
-    }
-}
-
-void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-{
-    RValue handler;
-    RValue_InitUndefined(&handler);
-    if (argc > 0) RValue_CopyConstruct(&handler, &args[0]);
-    try {
-        CheckHandlerArgument(&handler, self, other);
-    } catch (...) {
-        RValue_Release(&handler);
-        throw;
-    }
-    RValue previous = g_ExceptionUnhandledHandler;
-    if (KindOf(&previous) == VALUE_STRUCT && previous.pObj) GC_RemoveRoot(previous.pObj);
-    if (KindOf(&handler) == VALUE_STRUCT && handler.pObj) GC_AddRoot(handler.pObj);
-    RValue_Release(&result);
-    result = previous;  // the result takes the old handler's reference
-    g_ExceptionUnhandledHandler = handler;
-}
-
-// ---------------------------------------------------------------------------
 // An exception nothing caught: the game's handler decides the exit code, else
 // the report.
 

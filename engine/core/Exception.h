@@ -43,8 +43,11 @@ void Exception_TakeCaught(const ZBTXSException& e, RValue* out);
 void Exception_MakeError(const char* name, ZBObjectBase* prototype, RValue* out, int32_t argc, RValue* args);
 void Exception_ThrowReferenceError(const char* message);
 
-// Built-ins of the table rows "@@throw@@" to "@@finish_finally@@" (the
-// interpreter's bodies fall back on them) and "exception_unhandled_handler".
+// Built-ins of the table rows "@@try_hook@@" to "@@finish_finally@@" and
+// "exception_unhandled_handler", in Function_Exception.cpp. The try hooks keep
+// the interpreter's try records (VM_Try.h).
+void F_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_Throw(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishCatch(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
 void F_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

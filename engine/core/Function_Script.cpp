@@ -1,5 +1,6 @@
 #include "core/Function_Script.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "core/Array.h"
@@ -8,6 +9,10 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Script_Arguments.h"
+#include "core/StackTrace.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 
 namespace {
@@ -175,3 +180,44 @@ int32_t Callable_IdOfMethod(const RValue* value)
 }
 
 void Script_RegisterBuiltins() { Function_Attach(kScriptFunctions); }
+
+// debug_get_callstack([maximum]): the stack trace, innermost first, then 0.
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    (void)self;
+    (void)other;
+    int32_t maximum = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : 100;
+    int32_t count = 0;
+    for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
+        count += n->line == VM_TRACE_INTERPRETED ? VMState_OfTraceNode(n)->callDepth + 1 : 1;
+    int32_t shown = count < maximum ? count : (maximum < 0 ? 0 : maximum);
+    RValue_Release(&result);
+    RefArray* a = RValue_InitArray(&result);
+    Array_Resize(a, shown + 1);
+    StackTraceNode* n = g_StackTraceHead;
+    int32_t i = 0;
+    auto add = [&](const char* name, int32_t line) {
+        if (i >= shown) return;
+        char text[512];
+        if (line < 0) snprintf(text, sizeof(text), "%s", name ? name : "");
+        else snprintf(text, sizeof(text), "%s:%d", name ? name : "", line + 1);
+        RValue_Release(&a->items[i]);
+        RValue_InitString(&a->items[i++], text);
+    };
+    for (; n && i < shown; n = n->previous) {
+        if (n->line != VM_TRACE_INTERPRETED) {
+            add(n->name, n->line);
+            continue;
+        }
+        // An interpreter run: its running code, then each caller's, innermost first.
+        const VMState* st = VMState_OfTraceNode(n);
+        add(st->name, -1);
+        const VMCallFrame* f = st->frame;
+        for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
+            add(f->name, -1);
+            f = VM_PreviousFrame(st, f);
+        }
+    }
+    RValue_Release(&a->items[shown]);
+    RValue_InitReal(&a->items[shown], 0.0);
+}

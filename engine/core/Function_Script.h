@@ -1,6 +1,7 @@
 // The script built-ins (script_exists, script_get_name, script_execute,
-// script_execute_ext) and the call of a callable id chosen at run time: an id
-// below 100000 names a built-in row, 100000 and more a script.
+// script_execute_ext, debug_get_callstack) and the call of a callable id
+// chosen at run time: an id below 100000 names a built-in row, 100000 and more
+// a script.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,6 @@ bool Callable_Run(int32_t id, CInstance* self, CInstance* other, RValue& result,
 int32_t Callable_IdOfMethod(const RValue* value);
 
 void Script_RegisterBuiltins();
+// debug_get_callstack([maximum]): its row is among the internal built-ins
+// (Function_Internal.cpp), which the core record attaches.
+void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

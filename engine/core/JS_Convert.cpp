@@ -156,7 +156,7 @@ int32_t JS_DefaultValue(ZBObjectBase* object, RValue* out, uint32_t hint)
     return s;
 }
 
-int32_t F_JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint)
+int32_t JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint)
 {
     uint32_t k = KindOf(value);
     if (IsPrimitiveKind(k)) {
@@ -169,6 +169,7 @@ int32_t F_JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint)
         return JS_STATUS_DONE;
     }
     if (k == VALUE_STRUCT && value->pObj) return JS_DefaultValue(value->pObj, out, hint);
+    // The text keeps the name the conversion goes by in the design (engine/README.md).
     Error_Report("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(k));
     return JS_STATUS_FAILED;
 }
@@ -289,7 +290,7 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag)
     case VALUE_STRUCT: {
         RValue prim;
         RValue_InitUndefined(&prim);
-        int32_t s = F_JS_ToPrimitive(&prim, value, VALUE_NUMBER);
+        int32_t s = JS_ToPrimitive(&prim, value, VALUE_NUMBER);
         if (s != JS_STATUS_DONE) {
             RValue_Release(&prim);
             return s;
@@ -347,7 +348,7 @@ int32_t JS_ToString(RValue* out, const RValue* value)
     case VALUE_STRUCT: {
         RValue prim;
         RValue_InitUndefined(&prim);
-        int32_t s = F_JS_ToPrimitive(&prim, value, VALUE_STRING);
+        int32_t s = JS_ToPrimitive(&prim, value, VALUE_STRING);
         if (s == JS_STATUS_DONE) s = (KindOf(&prim) == VALUE_STRUCT) ? JS_STATUS_FAILED : JS_ToString(out, &prim);
         RValue_Release(&prim);
         return s;
@@ -484,15 +485,15 @@ int32_t JS_LooseEquals(RValue* out, const RValue* a0, const RValue* b0)
         } else if ((ka == VALUE_NUMBER || ka == VALUE_STRING) && kb == VALUE_STRUCT) {
             RValue t;
             RValue_InitUndefined(&t);
-            status = F_JS_ToPrimitive(&t, &b, VALUE_NUMBER);
+            status = JS_ToPrimitive(&t, &b, VALUE_NUMBER);
             if (status == JS_STATUS_FAILED) Error_Report("Failed to convert right-hand-side of == to a primitive.");
             RValue_Release(&b);
             b = t;
         } else if (ka == VALUE_STRUCT && (kb == VALUE_NUMBER || kb == VALUE_STRING)) {
             RValue t;
             RValue_InitUndefined(&t);
-            status = F_JS_ToPrimitive(&t, &a, VALUE_NUMBER);
-            if (status == JS_STATUS_FAILED) status = F_JS_ToPrimitive(&t, &a, VALUE_NUMBER);
+            status = JS_ToPrimitive(&t, &a, VALUE_NUMBER);
+            if (status == JS_STATUS_FAILED) status = JS_ToPrimitive(&t, &a, VALUE_NUMBER);
             if (status == JS_STATUS_FAILED) Error_Report("Failed to convert left-hand-side of == to a primitive.");
             RValue_Release(&a);
             a = t;
@@ -573,11 +574,11 @@ int32_t JS_LessThan(RValue* out, const RValue* x, const RValue* y, bool leftFirs
     RValue_InitUndefined(&py);
     int32_t s1, s2;
     if (leftFirst) {
-        s1 = F_JS_ToPrimitive(&px, x, VALUE_NUMBER);
-        s2 = s1 == JS_STATUS_UNWINDING ? s1 : F_JS_ToPrimitive(&py, y, VALUE_NUMBER);
+        s1 = JS_ToPrimitive(&px, x, VALUE_NUMBER);
+        s2 = s1 == JS_STATUS_UNWINDING ? s1 : JS_ToPrimitive(&py, y, VALUE_NUMBER);
     } else {
-        s2 = F_JS_ToPrimitive(&py, y, VALUE_NUMBER);
-        s1 = s2 == JS_STATUS_UNWINDING ? s2 : F_JS_ToPrimitive(&px, x, VALUE_NUMBER);
+        s2 = JS_ToPrimitive(&py, y, VALUE_NUMBER);
+        s1 = s2 == JS_STATUS_UNWINDING ? s2 : JS_ToPrimitive(&px, x, VALUE_NUMBER);
     }
     int32_t status = JS_STATUS_DONE;
     if (s1 == JS_STATUS_UNWINDING || s2 == JS_STATUS_UNWINDING) {

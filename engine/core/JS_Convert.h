@@ -13,7 +13,7 @@ enum : int32_t {
     JS_STATUS_UNWINDING = 2,
 };
 
-int32_t F_JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint);
+int32_t JS_ToPrimitive(RValue* out, const RValue* value, uint32_t hint);
 int32_t JS_DefaultValue(ZBObjectBase* object, RValue* out, uint32_t hint);
 int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag);
 int32_t JS_ToString(RValue* out, const RValue* value);

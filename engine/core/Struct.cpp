@@ -23,27 +23,6 @@ static void InstallDefaultHooks(ZBObjectBase* o)
     o->m_defineProperty = JS_DefaultDefineProperty;
 }
 
-void F_Struct_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    Struct_ToString(&result, reinterpret_cast<ZBObjectBase*>(self));
-}
-
-// The native "toString" of method values: "function", then the name when there is one.
-static void F_Method_ToString(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
-{
-    auto* o = reinterpret_cast<ZBObjectBase*>(self);
-    std::string text = "function";
-    if (o && o->m_kind == OBJECT_KIND_METHOD) {
-        auto* m = static_cast<CScriptRef*>(o);
-        if (m->m_name && *m->m_name) {
-            text += " ";
-            text += m->m_name;
-        }
-    }
-    RValue_Release(&result);
-    RValue_InitString(&result, text.c_str());
-}
-
 // The name tables the shared prototypes were made under.
 static uint32_t s_objectPrototypeTable = 0;
 static uint32_t s_methodPrototypeTable = 0;

@@ -84,5 +84,7 @@ void ToString_ClearVisited();
 
 // "{ name : text, ... }" of a struct.
 void Struct_ToString(RValue* out, ZBObjectBase* object);
-// The native "toString" of the Object prototype: Struct_ToString of self.
+// The native "toString" of the Object prototype (Struct_ToString of self) and
+// of method values, in Function_Struct.cpp.
 void F_Struct_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+void F_Method_ToString(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

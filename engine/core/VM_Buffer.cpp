@@ -8,9 +8,9 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/Exception.h"
 #include "core/VM_Breakpoints.h"
 #include "core/VM_Call.h"
-#include "core/VM_Try.h"
 #include "core/VM_Verify.h"
 #include "core/Variable_BuiltIn.h"
 #include "platform/Console.h"
@@ -61,7 +61,7 @@ uint32_t VMBuffer_Word(const uint8_t* code, int32_t pc) { return VM_CodeWord(cod
 
 bool VMBuffer_IsTryHook(int32_t id)
 {
-    return id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].fn == VM_TryHook;
+    return id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].fn == F_TryHook;
 }
 
 bool VMBuffer_Refuse(const char* what, int32_t pc)

@@ -187,6 +187,3 @@ uint8_t* VM_Return(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
 uint8_t* VM_CallScriptById(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
 uint8_t* VM_CallBuiltinById(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
 uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
-
-// debug_get_callstack([maximum]).
-void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);

@@ -523,8 +523,8 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
         RValue pl, pr;
         RValue_InitUndefined(&pl);
         RValue_InitUndefined(&pr);
-        if (VMOps_Convert(F_JS_ToPrimitive(&pl, &left, 0), "Could not convert left-hand-side of add operator to a primitive") &&
-            VMOps_Convert(F_JS_ToPrimitive(&pr, &right, 0), "Could not convert right-hand-side of add operator to a primitive")) {
+        if (VMOps_Convert(JS_ToPrimitive(&pl, &left, 0), "Could not convert left-hand-side of add operator to a primitive") &&
+            VMOps_Convert(JS_ToPrimitive(&pr, &right, 0), "Could not convert right-hand-side of add operator to a primitive")) {
             if (KindOf(&pl) == VALUE_STRING || KindOf(&pr) == VALUE_STRING) {
                 if (JS_ToString(&x, &pl) == JS_STATUS_DONE && JS_ToString(&y, &pr) == JS_STATUS_DONE) {
                     const char* l = RValue_GetText(&x);

@@ -115,12 +115,8 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     return true;
 }
 
-// @@try_hook@@(catch offset, finally offset): a try record on the current frame.
-void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+void VM_PushTryRecord(int32_t argc, const RValue* args)
 {
-    (void)result;
-    (void)self;
-    (void)other;
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return;
     auto* r = new VMTryRecord{};
@@ -129,7 +125,7 @@ void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc,
     r->other = st->other;
     // Above the hook's arguments where they lie on the stack (the call may
     // hand the hook aligned copies).
-    const uint8_t* at = st->callArgs ? st->callArgs : reinterpret_cast<uint8_t*>(args);
+    const uint8_t* at = st->callArgs ? st->callArgs : reinterpret_cast<const uint8_t*>(args);
     r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (at + 16 * argc));
     r->catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
     r->finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
@@ -138,14 +134,8 @@ void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc,
     st->frame->tryRecord = r;
 }
 
-// @@try_unhook@@(): drops the newest record and puts its self and other back.
-void VM_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+void VM_PopTryRecord()
 {
-    (void)result;
-    (void)self;
-    (void)other;
-    (void)argc;
-    (void)args;
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr) return;
     auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
@@ -154,31 +144,4 @@ void VM_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t arg
     st->self = r->self;
     st->other = r->other;
     delete r;
-}
-
-// @@throw@@(value): with an interpreter catch the value itself travels as the
-// script exception to the loop that holds it.
-void VM_ThrowBuiltin(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-{
-    if (!VM_HasCatch()) {
-        F_Throw(result, self, other, argc, args);
-        return;
-    }
-    RValue undefined;
-    RValue_InitUndefined(&undefined);
-    throw ZBTXSException(argc > 0 ? &args[0] : &undefined);
-}
-
-// @@finish_finally@@(): a value still pending is thrown on outward.
-void VM_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-{
-    if (g_ExceptionPending && VM_HasCatch()) {
-        RValue pending = g_PendingException;
-        RValue_InitUndefined(&g_PendingException);
-        g_ExceptionPending = false;
-        ZBTXSException e(&pending);
-        RValue_Release(&pending);
-        throw e;
-    }
-    F_FinishFinally(result, self, other, argc, args);
 }

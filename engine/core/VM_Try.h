@@ -8,7 +8,6 @@
 
 struct VMState;
 struct VMCallFrame;
-class CInstance;
 
 // Whether any frame of any running interpreter state holds a catch or finally.
 bool VM_HasCatch();
@@ -18,8 +17,10 @@ bool VM_HasCatch();
 bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp);
 void VM_FreeTryRecords(VMCallFrame* frame);
 
-// The interpreter's bodies of @@try_hook@@, @@try_unhook@@, @@throw@@ and @@finish_finally@@.
-void VM_TryHook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void VM_TryUnhook(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void VM_ThrowBuiltin(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
-void VM_FinishFinally(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args);
+// "@@try_hook@@"'s record on the running interpreter's current frame: the catch
+// and finally offsets are args 0 and 1 (-1 when absent), the stack position is
+// the one above the hook's argc arguments at args. Nothing without a frame.
+void VM_PushTryRecord(int32_t argc, const RValue* args);
+// "@@try_unhook@@": drops the current frame's newest record and puts its self
+// and other back. Nothing without a frame or record.
+void VM_PopTryRecord();

@@ -35,7 +35,6 @@ void DebugModule_Hooks()
 void DebugModule_Builtins()
 {
     DebugOverlay_RegisterBuiltins();
-    Ref_RegisterBuiltins();
     DebugView_RegisterBuiltins();
 }
 

@@ -19,4 +19,5 @@ extern uint32_t DebugOverlayCollapsedFlags;  // windows collapsed
 extern float DebugOverlayScale;
 extern float DebugOverlayAlpha;
 
+// Attaches the built-ins that open and close it (Function_DebugOverlay.cpp).
 void DebugOverlay_RegisterBuiltins();

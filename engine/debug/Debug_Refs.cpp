@@ -3,13 +3,9 @@
 #include <vector>
 
 #include "core/Array.h"
-#include "core/Code_Function.h"
-#include "core/Error.h"
 #include "core/GC.h"
 #include "core/Variable.h"
-#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
-#include "objects/Instance_Iterator.h"
 
 namespace {
 
@@ -50,68 +46,6 @@ bool Ref_ParentArray(const DebugRef& r, RValue* array)
     RValue_InitUndefined(array);
     return r.parent->Get(array) && KindOf(array) == VALUE_ARRAY;
 }
-
-void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
-{
-    RValue_InitUndefined(&result);
-    if (argc < 1) return;
-    int32_t handle = -1;
-    const bool firstIsRef = KindOf(&args[0]) == VALUE_REF;
-    const auto firstType = static_cast<uint32_t>(args[0].bits >> 32);
-    if (firstIsRef && firstType == REFTYPE_DBGREF) {
-        const auto parent = static_cast<int32_t>(args[0].bits & 0xffffffffu);
-        if (argc < 2) {
-            handle = Ref_CreateFromRefIndex(parent, DEBUG_REF_NO_INDEX);
-        } else if (KindOf(&args[1]) == VALUE_REF) {
-            const auto type = static_cast<uint32_t>(args[1].bits >> 32);
-            if (type != REFTYPE_DBGREF) {
-                Error_Report("argument 1 invalid handle, expecting dbgref got %s", RefType_Name(type));
-                return;
-            }
-            handle = Ref_CreateFromRefKey(parent, static_cast<int32_t>(args[1].bits & 0xffffffffu));
-        } else {
-            handle = Ref_CreateFromRefIndex(parent, ZBGetInt32(args, 1));
-        }
-    } else if (firstIsRef && firstType != REFTYPE_INSTANCE && firstType != REFTYPE_OBJECT) {
-        Error_Report("argument 0 invalid handle, expecting dbgref got %s", RefType_Name(firstType));
-        return;
-    } else {
-        ZBObjectBase* object = nullptr;
-        if (KindOf(&args[0]) == VALUE_STRUCT) {
-            object = args[0].pObj;
-        } else {
-            InstanceIterator it;
-            it.Start(ZBGetInt32(args, 0), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other),
-                     false);
-            object = it.Next();
-        }
-        if (!object || argc < 2) {
-            Error_Report("Unable to create a ref");
-            return;
-        }
-        int32_t id = -1;
-        std::string name;
-        if (KindOf(&args[1]) == VALUE_STRING) {
-            name = ZBGetString(args, 1);
-            id = Code_Variable_FindOrAdd(name.c_str());
-        } else {
-            id = ZBGetInt32(args, 1);
-            const char* known = Code_Variable_GetName(0, id);
-            name = known ? known : "";
-        }
-        if (argc >= 3 && KindOf(&args[2]) == VALUE_REF && static_cast<uint32_t>(args[2].bits >> 32) == REFTYPE_DBGREF)
-            handle = Ref_CreateFromObjectRefKey(name.c_str(), object, id, static_cast<int32_t>(args[2].bits & 0xffffffffu));
-        else
-            handle = Ref_CreateFromObject(name.c_str(), object, id, argc >= 3 ? ZBGetInt32(args, 2) : DEBUG_REF_NO_INDEX);
-    }
-    if (handle < 0) {
-        Error_Report("Unable to create a ref");
-        return;
-    }
-    RValue_InitRef(&result, REFTYPE_DBGREF, handle);
-}
-
-const BuiltinFunctionRow kRefRows[] = {{"ref_create", F_RefCreate, -1}};
 
 }  // namespace
 
@@ -209,8 +143,6 @@ DebugRef* Ref_Get(int32_t handle)
 }
 
 int32_t Ref_Count() { return static_cast<int32_t>(s_DebugRefs.size()); }
-
-void Ref_RegisterBuiltins() { Function_Attach(kRefRows); }
 
 void Ref_Reset()
 {

@@ -3,7 +3,8 @@
 // through another reference, the index fixed or given by a reference). Debug
 // view controls read and write script state only through them; a reference's
 // target is weak, so reads fail once the instance or struct is gone. Scripts
-// hold them as "dbgref" handles: the index in one table that never shrinks.
+// hold them as "dbgref" handles: the index in one table that never shrinks
+// (ref_create, in Function_DebugView.cpp, makes them).
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,5 @@ int32_t Ref_CreateFromRefKey(int32_t parent, int32_t key);
 DebugRef* Ref_Get(int32_t handle);
 int32_t Ref_Count();
 
-void Ref_RegisterBuiltins();
 // Forgets every reference (a new pass: the old targets' weak references went with the collector).
 void Ref_Reset();

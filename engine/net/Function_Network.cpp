@@ -1,4 +1,5 @@
-// The "Networking.." built-ins: sockets and servers as table indices.
+// The "Networking.." built-ins (sockets and servers as table indices) and the
+// live wallpaper's wallpaper_set_config.
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -6,6 +7,7 @@
 #include "net/Net_Slots.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
+#include "net/Net_Wallpaper.h"
 #include "platform/Console.h"
 
 namespace {
@@ -342,5 +344,24 @@ void Network_RegisterBuiltins()
         {"network_set_timeout", F_NetworkSetTimeout, 3},
         {"network_set_config", F_NetworkSetConfig, -1},
     };
+    Function_Attach(kRows);
+}
+
+namespace {
+
+void F_WallpaperSetConfig(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    if (KindOf(&args[0]) != VALUE_ARRAY) {
+        Error_Report("Error in LiveWallpaper config definition. Expected array.");
+        return;
+    }
+    if (!Wallpaper_SetConfig(&args[0])) Error_Report("Error parsing LiveWallpaper initial config.");
+}
+
+}  // namespace
+
+void Wallpaper_RegisterBuiltins()
+{
+    static const BuiltinFunctionRow kRows[] = {{"wallpaper_set_config", F_WallpaperSetConfig, 1}};
     Function_Attach(kRows);
 }

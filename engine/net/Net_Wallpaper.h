@@ -27,6 +27,11 @@ constexpr int32_t kWallpaperMaxText = 65536;
 
 // ---- the settings ----
 bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries);
+// wallpaper_set_config: the configuration built from the description entries
+// (an array) replaces the current one with both texts, the configuration
+// event runs and the description and values go to the host. False, with
+// nothing changed, when the entries make no configuration.
+bool Wallpaper_SetConfig(const RValue* entries);
 // False when the update ended early (an unsupported value, or a struct member
 // the configuration lacks).
 bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update);
@@ -55,7 +60,7 @@ struct WallpaperHostReports {
     bool saved;
 };
 
-// Attaches wallpaper_set_config and wallpaper_config.
+// Attach wallpaper_set_config (Function_Network.cpp) and wallpaper_config.
 void Wallpaper_RegisterBuiltins();
 void Wallpaper_RegisterVariables();
 

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "core/Array.h"
-#include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/Struct.h"
@@ -89,39 +88,6 @@ void ForEachMember(ZBObjectBase* object, F&& f)
         if (name == nullptr) continue;
         if (!f(name, value)) return;
     }
-}
-
-void F_WallpaperSetConfig(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    (void)result;
-    if (KindOf(&args[0]) != VALUE_ARRAY) {
-        Error_Report("Error in LiveWallpaper config definition. Expected array.");
-        return;
-    }
-    RValue built;
-    ZBObjectBase* config = NewStruct(&built);
-    if (!Wallpaper_BuildConfig(config, &args[0])) {
-        RValue_Release(&built);
-        Error_Report("Error parsing LiveWallpaper initial config.");
-        return;
-    }
-    Wallpaper_Clear();
-    {
-        json_object* definition = json_object_new_object();
-        json_object_object_add(definition, "type", json_object_new_string("config_definition"));
-        json_object_object_add(definition, "value", RValue_ToJSON(&args[0]));
-        s_definitionText = JsonText(definition);
-    }
-    ZBObjectBase* holder = NewStruct(&s_holder);
-    s_hasHolder = true;
-    GC_AddRoot(holder);
-    holder->AddString("type", "config", kMemberFlags);
-    holder->AddRValue("value", &built, kMemberFlags);
-    s_initialText = ValueText(&built);
-    RValue_Release(&built);
-    g_pWallpaperConfigEvent();
-    Wallpaper_SendDefinition();
-    Wallpaper_SendConfig();
 }
 
 bool Get_WallpaperConfig(CInstance*, int32_t, RValue* result)
@@ -213,6 +179,34 @@ bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
     return true;
 }
 
+bool Wallpaper_SetConfig(const RValue* entries)
+{
+    RValue built;
+    ZBObjectBase* config = NewStruct(&built);
+    if (!Wallpaper_BuildConfig(config, entries)) {
+        RValue_Release(&built);
+        return false;
+    }
+    Wallpaper_Clear();
+    {
+        json_object* definition = json_object_new_object();
+        json_object_object_add(definition, "type", json_object_new_string("config_definition"));
+        json_object_object_add(definition, "value", RValue_ToJSON(entries));
+        s_definitionText = JsonText(definition);
+    }
+    ZBObjectBase* holder = NewStruct(&s_holder);
+    s_hasHolder = true;
+    GC_AddRoot(holder);
+    holder->AddString("type", "config", kMemberFlags);
+    holder->AddRValue("value", &built, kMemberFlags);
+    s_initialText = ValueText(&built);
+    RValue_Release(&built);
+    g_pWallpaperConfigEvent();
+    Wallpaper_SendDefinition();
+    Wallpaper_SendConfig();
+    return true;
+}
+
 bool Wallpaper_UpdateValues(ZBObjectBase* target, ZBObjectBase* update)
 {
     bool whole = true;
@@ -289,12 +283,6 @@ void Wallpaper_SendDefinition()
     NetworkManager* link = NetworkManager_Get();
     if (link == nullptr || s_definitionText.empty()) return;
     NetworkManager_Send(link, s_definitionText.data(), static_cast<int32_t>(s_definitionText.size()));
-}
-
-void Wallpaper_RegisterBuiltins()
-{
-    static const BuiltinFunctionRow kRows[] = {{"wallpaper_set_config", F_WallpaperSetConfig, 1}};
-    Function_Attach(kRows);
 }
 
 void Wallpaper_RegisterVariables()

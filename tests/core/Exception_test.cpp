@@ -9,7 +9,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Exception.h"
-#include "core/Internal.h"
+#include "core/Function_Internal.h"
 #include "core/Struct.h"
 
 namespace {

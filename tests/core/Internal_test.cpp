@@ -10,7 +10,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
-#include "core/Internal.h"
+#include "core/Function_Internal.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "TestValues.h"

@@ -95,17 +95,17 @@ TEST_F(JSConvertTest, StructToPrimitive)
     s.pObj->AddReal("a", 1, PROP_DEFAULT);
     RValue out = Undef();
     // No "valueOf": a number hint gives NaN with status 0.
-    EXPECT_EQ(F_JS_ToPrimitive(&out, &s, VALUE_NUMBER), JS_STATUS_DONE);
+    EXPECT_EQ(JS_ToPrimitive(&out, &s, VALUE_NUMBER), JS_STATUS_DONE);
     EXPECT_TRUE(std::isnan(out.val));
     // A string hint uses the Object prototype's "toString": the struct text.
-    EXPECT_EQ(F_JS_ToPrimitive(&out, &s, VALUE_STRING), JS_STATUS_DONE);
+    EXPECT_EQ(JS_ToPrimitive(&out, &s, VALUE_STRING), JS_STATUS_DONE);
     EXPECT_EQ(TextOf(out), "{ a : 1 }");
     EXPECT_EQ(JS_ToString(&out, &s), JS_STATUS_DONE);
     EXPECT_EQ(TextOf(out), "{ a : 1 }");
     RValue_Release(&out);
     RValue ptr;
     RValue_InitPtr(&ptr, nullptr);
-    EXPECT_EQ(ReportOf([&] { F_JS_ToPrimitive(&out, &ptr, VALUE_NUMBER); }), "unhandled type for F_JS_ToPrimitive (3)");
+    EXPECT_EQ(ReportOf([&] { JS_ToPrimitive(&out, &ptr, VALUE_NUMBER); }), "unhandled type for F_JS_ToPrimitive (3)");
 }
 
 TEST_F(JSConvertTest, BooleanAndIntegers)

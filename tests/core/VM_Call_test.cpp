@@ -11,11 +11,12 @@
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Function_Internal.h"
+#include "core/Function_Script.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
-#include "core/VM_Try.h"
 #include "core/Exception.h"
 #include "core/GC.h"
 #include "core/Script.h"
@@ -824,11 +825,11 @@ struct VMTryTest : VMCallTest {
     void SetUp() override
     {
         VMCallTest::SetUp();
-        Function_Add("@@try_hook@@", VM_TryHook, 2);
-        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
-        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
-        Function_Add("@@finish_catch@@", F_FinishCatch, 0);
-        Function_Add("@@finish_finally@@", VM_FinishFinally, 0);
+        // The bodies the core record attaches to these rows, as a game gets them.
+        Internal_RegisterBuiltins();
+        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
+                                               "@@finish_finally@@"};
+        Function_AddNames(kTryRows, 5);
         Function_Find("@@try_hook@@", &hook);
         Function_Find("@@try_unhook@@", &unhook);
         Function_Find("@@throw@@", &thrower);

@@ -19,7 +19,6 @@
 #include "core/VM_Call.h"
 #include "core/VM_Data.h"
 #include "core/VM_Exec.h"
-#include "core/VM_Try.h"
 #include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
@@ -75,9 +74,9 @@ struct VMVerifyTest : ValueTest {
     int32_t hook = -1, unhook = -1, thrower = -1, finish = -1;
     void AddTryBuiltins()
     {
-        Function_Add("@@try_hook@@", VM_TryHook, 2);
-        Function_Add("@@try_unhook@@", VM_TryUnhook, 0);
-        Function_Add("@@throw@@", VM_ThrowBuiltin, 1);
+        Function_Add("@@try_hook@@", F_TryHook, 2);
+        Function_Add("@@try_unhook@@", F_TryUnhook, 0);
+        Function_Add("@@throw@@", F_Throw, 1);
         Function_Add("@@finish_catch@@", F_FinishCatch, 0);
         Function_Find("@@try_hook@@", &hook);
         Function_Find("@@try_unhook@@", &unhook);

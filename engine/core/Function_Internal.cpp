@@ -1,6 +1,4 @@
-#include "core/Internal.h"
-#include "core/VM_Call.h"
-#include "core/VM_Try.h"
+#include "core/Function_Internal.h"
 
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Exception.h"
+#include "core/Function_Script.h"
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Struct.h"
@@ -343,11 +342,11 @@ void Internal_RegisterBuiltins()
         {"@@NewTXSArray@@", F_NewTXSArray, kAnyCount},
         {"@@This@@", F_This, 0},
         {"@@Global@@", F_Global, 0},
-        {"@@try_hook@@", VM_TryHook, 2},
-        {"@@try_unhook@@", VM_TryUnhook, 0},
-        {"@@throw@@", VM_ThrowBuiltin, 1},
+        {"@@try_hook@@", F_TryHook, 2},
+        {"@@try_unhook@@", F_TryUnhook, 0},
+        {"@@throw@@", F_Throw, 1},
         {"@@finish_catch@@", F_FinishCatch, 0},
-        {"@@finish_finally@@", VM_FinishFinally, 0},
+        {"@@finish_finally@@", F_FinishFinally, 0},
         {"$PRINT", F_Print, 1},
         {"debug_get_callstack", F_DebugGetCallstack, kAnyCount},
         {"$FAIL", F_Fail, 1},

@@ -1,4 +1,5 @@
-// The dbg_* built-ins: the script side of the debug views.
+// ref_create and the dbg_* built-ins: the script side of the debug views and
+// of the references their controls read and write.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/Variable_Names.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "objects/Instance_Iterator.h"
 
 namespace {
 
@@ -31,6 +33,66 @@ const char* ViewArg_Label(int32_t argc, RValue* args, int32_t i)
 }
 
 void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }
+
+void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue_InitUndefined(&result);
+    if (argc < 1) return;
+    int32_t handle = -1;
+    const bool firstIsRef = KindOf(&args[0]) == VALUE_REF;
+    const auto firstType = static_cast<uint32_t>(args[0].bits >> 32);
+    if (firstIsRef && firstType == REFTYPE_DBGREF) {
+        const auto parent = static_cast<int32_t>(args[0].bits & 0xffffffffu);
+        if (argc < 2) {
+            handle = Ref_CreateFromRefIndex(parent, DEBUG_REF_NO_INDEX);
+        } else if (KindOf(&args[1]) == VALUE_REF) {
+            const auto type = static_cast<uint32_t>(args[1].bits >> 32);
+            if (type != REFTYPE_DBGREF) {
+                Error_Report("argument 1 invalid handle, expecting dbgref got %s", RefType_Name(type));
+                return;
+            }
+            handle = Ref_CreateFromRefKey(parent, static_cast<int32_t>(args[1].bits & 0xffffffffu));
+        } else {
+            handle = Ref_CreateFromRefIndex(parent, ZBGetInt32(args, 1));
+        }
+    } else if (firstIsRef && firstType != REFTYPE_INSTANCE && firstType != REFTYPE_OBJECT) {
+        Error_Report("argument 0 invalid handle, expecting dbgref got %s", RefType_Name(firstType));
+        return;
+    } else {
+        ZBObjectBase* object = nullptr;
+        if (KindOf(&args[0]) == VALUE_STRUCT) {
+            object = args[0].pObj;
+        } else {
+            InstanceIterator it;
+            it.Start(ZBGetInt32(args, 0), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other),
+                     false);
+            object = it.Next();
+        }
+        if (!object || argc < 2) {
+            Error_Report("Unable to create a ref");
+            return;
+        }
+        int32_t id = -1;
+        std::string name;
+        if (KindOf(&args[1]) == VALUE_STRING) {
+            name = ZBGetString(args, 1);
+            id = Code_Variable_FindOrAdd(name.c_str());
+        } else {
+            id = ZBGetInt32(args, 1);
+            const char* known = Code_Variable_GetName(0, id);
+            name = known ? known : "";
+        }
+        if (argc >= 3 && KindOf(&args[2]) == VALUE_REF && static_cast<uint32_t>(args[2].bits >> 32) == REFTYPE_DBGREF)
+            handle = Ref_CreateFromObjectRefKey(name.c_str(), object, id, static_cast<int32_t>(args[2].bits & 0xffffffffu));
+        else
+            handle = Ref_CreateFromObject(name.c_str(), object, id, argc >= 3 ? ZBGetInt32(args, 2) : DEBUG_REF_NO_INDEX);
+    }
+    if (handle < 0) {
+        Error_Report("Unable to create a ref");
+        return;
+    }
+    RValue_InitRef(&result, REFTYPE_DBGREF, handle);
+}
 
 void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
@@ -160,6 +222,7 @@ void F_DbgSprite(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 const BuiltinFunctionRow kViewRows[] = {
+    {"ref_create", F_RefCreate, -1},
     {"dbg_view", F_DbgView, -1},
     {"dbg_section", F_DbgSection, 1},
     {"dbg_view_delete", F_DbgViewDelete, 1},

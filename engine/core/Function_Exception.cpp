@@ -1,0 +1,89 @@
+// The built-ins of script exceptions: the interpreter's try hooks, the throw,
+// the ends of catch and finally blocks, and exception_unhandled_handler. Their
+// rows are among the internal built-ins (Function_Internal.cpp).
+#include "core/Code_Call.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "core/VM_Try.h"
+
+// @@try_hook@@(catch offset, finally offset): a try record on the interpreter's current frame.
+void F_TryHook(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args) { VM_PushTryRecord(argc, args); }
+
+// @@try_unhook@@(): drops the newest record and puts its self and other back.
+void F_TryUnhook(RValue&, CInstance*, CInstance*, int32_t, RValue*) { VM_PopTryRecord(); }
+
+// @@throw@@(value): with an interpreter catch the value itself travels as the
+// script exception to the loop that holds it; else it becomes the pending
+// exception and the search for a handler runs.
+void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    const RValue* value = argc > 0 ? &args[0] : &undefined;
+    if (VM_HasCatch()) throw ZBTXSException(value);
+    VM_ThrowValue(value);
+}
+
+void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_ExceptionPending = false;
+}
+
+// @@finish_finally@@(): a value still pending is thrown on outward, to an
+// interpreter catch as the script exception.
+void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (!g_ExceptionPending) return;
+    if (VM_HasCatch()) {
+        RValue pending = g_PendingException;
+        RValue_InitUndefined(&g_PendingException);
+        g_ExceptionPending = false;
+        ZBTXSException e(&pending);
+        RValue_Release(&pending);
+        throw e;
+    }
+    VM_Throw();
+    // The result takes the pending value's 16 bytes as they are.
+    result = g_PendingException;
+}
+
+// A function number becomes a method value for it (replacing *handler); any
+// other argument must be undefined or callable. Reports what is wrong.
+static void CheckHandlerArgument(RValue* handler, CInstance* self, CInstance* other)
+{
+    const uint32_t k = KindOf(handler);
+    if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
+        RValue made;
+        RValue_InitUndefined(&made);
+        if (!Method_MakeForValue(&made, handler, self, other)) {
+            Error_Report("attempting to call invalid function with script index %d", RValue_ToInt32(handler));
+            return;
+        }
+        RValue_Release(handler);
+        *handler = made;
+    } else if (k != VALUE_UNDEFINED && !JS_IsCallable(handler)) {
+        Error_Report("argument needs to be callable");
+    }
+}
+
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    RValue handler;
+    RValue_InitUndefined(&handler);
+    if (argc > 0) RValue_CopyConstruct(&handler, &args[0]);
+    try {
+        CheckHandlerArgument(&handler, self, other);
+    } catch (...) {
+        RValue_Release(&handler);
+        throw;
+    }
+    RValue previous = g_ExceptionUnhandledHandler;
+    if (KindOf(&previous) == VALUE_STRUCT && previous.pObj) GC_RemoveRoot(previous.pObj);
+    if (KindOf(&handler) == VALUE_STRUCT && handler.pObj) GC_AddRoot(handler.pObj);
+    RValue_Release(&result);
+    result = previous;  // the result takes the old handler's reference
+    g_ExceptionUnhandledHandler = handler;
+}
