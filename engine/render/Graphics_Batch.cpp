@@ -25,6 +25,17 @@ namespace {
 constexpr int32_t kMaxBufferBytes = 589824;
 constexpr int32_t kKeepLimit = 16384;
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+// The three built-in layouts share one call text and module name.
+constexpr const char* kInputLayoutCall = "GR_D3D_Device->CreateInputLayout";
+constexpr const char* kInputLayoutFile = "VertexBuilderM";
+constexpr GR_ReportSite kLayout36Report = {kInputLayoutCall, kInputLayoutFile, 561};
+constexpr GR_ReportSite kLayout16Report = {kInputLayoutCall, kInputLayoutFile, 577};
+constexpr GR_ReportSite kLayout24Report = {kInputLayoutCall, kInputLayoutFile, 594};
+constexpr GR_ReportSite kDynamicBufferReport = {"GR_D3D_Device->CreateBuffer", "VertexBuilderM", 284};
+constexpr GR_ReportSite kDefaultBufferReport = {"GR_D3D_Device->CreateBuffer", "VertexBuilderM", 296};
+
 struct Batch {
     int32_t kind = -1;
     GRTexture* texture = nullptr;
@@ -91,7 +102,8 @@ const PlainElement k24[] = {{4, GPU_FORMAT_R32G32_FLOAT, 0}, {2, GPU_FORMAT_R8G8
 const PlainElement k36[] = {{1, GPU_FORMAT_R32G32B32_FLOAT, 0}, {3, GPU_FORMAT_R32G32B32_FLOAT, 12}, {2, GPU_FORMAT_R8G8B8A8_UNORM, 24},
                             {4, GPU_FORMAT_R32G32_FLOAT, 28}};
 
-GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVertexShader* shader, int line)
+GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVertexShader* shader,
+                                    const GR_ReportSite& report)
 {
     if (!shader)
         return nullptr;
@@ -99,8 +111,7 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
     for (int i = 0; i < n; ++i)
         desc[i] = {VertexUsage_SemanticName(uint32_t(elements[i].usage)), 0, elements[i].format, 0, elements[i].offset, 0, 0};
     GpuInputLayout* layout = nullptr;
-    GR_CheckHResult(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout), "GR_D3D_Device->CreateInputLayout",
-                    "VertexBuilderM", line);
+    GR_CheckHResult(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout), report);
     return layout;
 }
 
@@ -488,10 +499,10 @@ bool GRVertexBuffer::Create(uint32_t fmt, int32_t vertexCount, uint32_t flags)
     if (flags & 2) {
         d.usage = GPU_USAGE_DYNAMIC;
         d.cpuAccess = GPU_CPU_ACCESS_WRITE;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", "VertexBuilderM", 284);
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), kDynamicBufferReport);
     } else {
         d.usage = GPU_USAGE_DEFAULT;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", "VertexBuilderM", 296);
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), kDefaultBufferReport);
     }
     return true;
 }
@@ -538,9 +549,9 @@ void GR_CreateBuiltinInputLayouts()
     if (!GR_D3D_Device)
         return;
     GR_Shaders_CreateBuiltins();
-    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], 561);
-    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], 577);
-    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], 594);
+    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], kLayout36Report);
+    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], kLayout16Report);
+    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], kLayout24Report);
 }
 
 void GR_Batch_ForgetTexture(const GRTexture* texture)

@@ -13,9 +13,14 @@ GpuDevice* GR_D3D_Device = nullptr;
 GpuContext* GR_D3D_Context = nullptr;
 GR_DeviceInfo g_GR_DeviceInfo;
 
-void GR_CheckHResult(GpuResult hr, const char* call, const char* file, int line)
+void GR_CheckHResult(GpuResult hr, const GR_ReportSite& site)
 {
-    GR_D3D_CheckResult(hr, call, file, line);
+    GR_D3D_CheckResult(hr, site.call, site.file, site.line);
+}
+
+void GR_D3D_CheckResult(GpuResult hr, const GR_ReportSite& site)
+{
+    GR_D3D_CheckResult(hr, site.call, site.file, site.line);
 }
 
 void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int line)

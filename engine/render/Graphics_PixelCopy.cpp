@@ -18,6 +18,11 @@
 
 namespace {
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+constexpr GR_ReportSite kStagingTextureReport = {"GR_D3D_Device->CreateTexture2D", "Graphics_FunctionsM", 280};
+constexpr GR_ReportSite kMapStagingReport = {"GR_D3D_Context->Map", "Graphics_FunctionsM", 297};
+
 GR_PixelViewQuery g_pixelViewQuery = nullptr;
 
 // The part of (x, y, w, h) inside the texture; false when it is empty.
@@ -52,7 +57,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
     d.cpuAccess = GPU_CPU_ACCESS_READ;
     GpuTexture2D* staging = nullptr;
     const GpuResult made = GR_D3D_Device->CreateTexture2D(d, nullptr, &staging);
-    GR_CheckHResult(made, "GR_D3D_Device->CreateTexture2D", "Graphics_FunctionsM", 280);
+    GR_CheckHResult(made, kStagingTextureReport);
     if (Gpu_Failed(made))
         return nullptr;
     const GpuBox box{uint32_t(c.x0), uint32_t(c.y0), 0, uint32_t(c.x0 + c.cw), uint32_t(c.y0 + c.ch), 1};
@@ -60,7 +65,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
     GpuMapped m;
     uint8_t* block = nullptr;
     const GpuResult mapped = GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m);
-    GR_CheckHResult(mapped, "GR_D3D_Context->Map", "Graphics_FunctionsM", 297);
+    GR_CheckHResult(mapped, kMapStagingReport);
     if (!Gpu_Failed(mapped)) {
         const size_t bpp = GR_Texture_BytesPerPixel(t->format);
         block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * bpp));

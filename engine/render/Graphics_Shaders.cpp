@@ -14,6 +14,11 @@ GpuPixelShader* g_GR_BuiltinPS[GR_PAIR_COUNT];
 
 namespace {
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+constexpr GR_ReportSite kBuiltinVertexShaderReport = {"", "VertexBuilderM", 401};
+constexpr GR_ReportSite kBuiltinPixelShaderReport = {"", "VertexBuilderM", 418};
+
 #define GR_VS_HEADER                                                                                  \
     "#version 330 core\n"                                                                             \
     "#pragma gpu_cbuffer(ModelViewProjectionConstantBuffer, 0)\n"                                     \
@@ -148,10 +153,12 @@ void GR_Shaders_CreateBuiltins()
         return;
     GR_Shaders_ReleaseBuiltins();
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
-        GR_CheckHResult(GR_D3D_Device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]), "",
-                        "VertexBuilderM", 401);
-        GR_CheckHResult(GR_D3D_Device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]), "",
-                        "VertexBuilderM", 418);
+        GR_CheckHResult(
+            GR_D3D_Device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]),
+            kBuiltinVertexShaderReport);
+        GR_CheckHResult(
+            GR_D3D_Device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]),
+            kBuiltinPixelShaderReport);
     }
 }
 

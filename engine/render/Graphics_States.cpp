@@ -25,6 +25,20 @@ GpuBuffer* StateManager::vertexMaterialBuffer = nullptr;
 
 namespace {
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+// The four constant buffers share one call text and module name.
+constexpr const char* kConstantBufferCall = "GR_D3D_Device->CreateBuffer";
+constexpr const char* kConstantBufferFile = "StateManagerM";
+constexpr GR_ReportSite kMatrixBufferReport = {kConstantBufferCall, kConstantBufferFile, 425};
+constexpr GR_ReportSite kVertexMaterialBufferReport = {kConstantBufferCall, kConstantBufferFile, 708};
+constexpr GR_ReportSite kLightBufferReport = {kConstantBufferCall, kConstantBufferFile, 745};
+constexpr GR_ReportSite kPixelMaterialBufferReport = {kConstantBufferCall, kConstantBufferFile, 671};
+constexpr GR_ReportSite kBlendStateReport = {"GR_D3D_Device->CreateBlendState", "StateManagerM", 469};
+constexpr GR_ReportSite kDepthStateReport = {"GR_D3D_Device->CreateDepthStencilState", "StateManagerM", 507};
+constexpr GR_ReportSite kRasterStateReport = {"GR_D3D_Device->CreateRasterizerState", "StateManagerM", 534};
+constexpr GR_ReportSite kSamplerStateReport = {"", "", 0};
+
 StateBlock g_savedBlock;
 bool g_newFormatGame = false;
 
@@ -63,14 +77,14 @@ static_assert(sizeof(MatrixConstants) == 192 && sizeof(VertexMaterialConstants) 
               sizeof(PixelMaterialConstants) == 32);
 
 // Fills a constant buffer (made on first need) and binds it.
-void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, int line)
+void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, const GR_ReportSite& report)
 {
     if (!buffer) {
         GpuBufferDesc d;
         d.byteWidth = size;
         d.usage = GPU_USAGE_DEFAULT;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), "GR_D3D_Device->CreateBuffer", "StateManagerM", line);
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), report);
         if (!buffer)
             return;
     }
@@ -215,7 +229,7 @@ void StateManager::FlushStates(bool builtIn)
             memcpy(m.worldmat, g_GR_Matrices[MATRIX_WORLD], sizeof m.worldmat);
             memcpy(m.worldviewmat, g_GR_Matrices[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
             Matrix_Multiply(m.worldviewprojmat, g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
-            Upload(matrixBuffer, sizeof m, &m, 425);
+            Upload(matrixBuffer, sizeof m, &m, kMatrixBufferReport);
             ctx->VSSetConstantBuffers(0, 1, &matrixBuffer);
         }
         if (pending & SM_VERTEX_MATERIAL) {
@@ -225,7 +239,7 @@ void StateManager::FlushStates(bool builtIn)
             v.fogstart = b.fogStart;
             float range = b.fogEnd - b.fogStart;
             v.rcpfogrange = range > 0.0f ? 1.0f / range : 1.0f;
-            Upload(vertexMaterialBuffer, sizeof v, &v, 708);
+            Upload(vertexMaterialBuffer, sizeof v, &v, kVertexMaterialBufferReport);
             ctx->VSSetConstantBuffers(1, 1, &vertexMaterialBuffer);
         }
         if (pending & SM_LIGHTS) {
@@ -242,7 +256,7 @@ void StateManager::FlushStates(bool builtIn)
                     memcpy(e.colour, light.colour, sizeof e.colour);
                 }
             }
-            Upload(lightBuffer, sizeof l, &l, 745);
+            Upload(lightBuffer, sizeof l, &l, kLightBufferReport);
             ctx->VSSetConstantBuffers(2, 1, &lightBuffer);
         }
         if (pending & SM_PIXEL_MATERIAL) {
@@ -253,7 +267,7 @@ void StateManager::FlushStates(bool builtIn)
             p.fogcol[2] = float((b.fogColour >> 16) & 0xff) * 0.003921569f;
             p.alphatestenable = b.alphaTestEnable;
             p.alpharef = float(b.alphaRef) / 255.0f;
-            Upload(pixelMaterialBuffer, sizeof p, &p, 671);
+            Upload(pixelMaterialBuffer, sizeof p, &p, kPixelMaterialBufferReport);
             ctx->PSSetConstantBuffers(0, 1, &pixelMaterialBuffer);
         }
     }
@@ -269,7 +283,7 @@ void StateManager::FlushStates(bool builtIn)
         rt.destBlendAlpha = GpuBlend(StateMap_AlphaFactor(b.destBlendAlpha));
         rt.blendOpAlpha = GPU_BLEND_OP_ADD;
         rt.writeMask = uint8_t(b.colourWriteMask & 15);
-        GR_CheckHResult(GR_D3D_Device->CreateBlendState(d, &blendState), "GR_D3D_Device->CreateBlendState", "StateManagerM", 469);
+        GR_CheckHResult(GR_D3D_Device->CreateBlendState(d, &blendState), kBlendStateReport);
         const float factor[4] = {0, 0, 0, 0};
         ctx->OMSetBlendState(blendState, factor, 0xFFFFFFFF);
     }
@@ -287,8 +301,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontFace.passOp = GpuStencilOp(StateMap_StencilOp(b.stencilPass));
         d.frontFace.func = GpuComparison(StateMap_Comparison(b.stencilFunc));
         d.backFace = d.frontFace;
-        GR_CheckHResult(GR_D3D_Device->CreateDepthStencilState(d, &depthState), "GR_D3D_Device->CreateDepthStencilState",
-                        "StateManagerM", 507);
+        GR_CheckHResult(GR_D3D_Device->CreateDepthStencilState(d, &depthState), kDepthStateReport);
         ctx->OMSetDepthStencilState(depthState, uint32_t(b.stencilRef));
     }
     if (pending & SM_RASTER) {
@@ -300,8 +313,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontCounterClockwise = false;
         d.depthClipEnable = true;
         d.scissorEnable = true;
-        GR_CheckHResult(GR_D3D_Device->CreateRasterizerState(d, &rasterState), "GR_D3D_Device->CreateRasterizerState",
-                        "StateManagerM", 534);
+        GR_CheckHResult(GR_D3D_Device->CreateRasterizerState(d, &rasterState), kRasterStateReport);
         ctx->RSSetState(rasterState);
     }
     if (pending & (0xffu << 4)) {
@@ -337,7 +349,7 @@ int32_t StateManager::BuildSamplers()
         d.minLOD = b.minLOD[s];
         d.maxLOD = GR_D3D_Device->GetFeatureLevel() <= 0x9300 ? FLT_MAX : b.maxLOD[s];
         d.comparisonFunc = GPU_CMP_NEVER;
-        GR_CheckHResult(GR_D3D_Device->CreateSamplerState(d, &samplers[s]), "", "", 0);
+        GR_CheckHResult(GR_D3D_Device->CreateSamplerState(d, &samplers[s]), kSamplerStateReport);
         pending &= ~bit;
         result = s + 1;
     }

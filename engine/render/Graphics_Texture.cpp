@@ -29,6 +29,23 @@ namespace {
 
 constexpr int32_t kGR_MaxTextureSide = 16384;
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+// Where one call has two lines by case, the two sites share its call text and module name.
+constexpr GR_ReportSite kMultisampleQualityReport = {"GR_D3D_Device->CheckMultisampleQualityLevels", "TexturesM", 471};
+constexpr GR_ReportSite kMultisampleTextureReport = {"GR_D3D_Device->CreateTexture2D", "TexturesM", 495};
+constexpr const char* kTextureCall = "GR_D3D_Device->CreateTexture2D";
+constexpr const char* kTextureFile = "TexturesM";
+constexpr GR_ReportSite kTextureFromPixelsReport = {kTextureCall, kTextureFile, 522};
+constexpr GR_ReportSite kTextureEmptyReport = {kTextureCall, kTextureFile, 680};
+constexpr GR_ReportSite kTextureViewReport = {"GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720};
+constexpr const char* kTargetViewCall = "GR_D3D_Device->CreateRenderTargetView";
+constexpr const char* kTargetViewFile = "TexturesM";
+constexpr GR_ReportSite kMultisampleTargetViewReport = {kTargetViewCall, kTargetViewFile, 740};
+constexpr GR_ReportSite kTargetViewReport = {kTargetViewCall, kTargetViewFile, 751};
+constexpr GR_ReportSite kDepthTextureReport = {"GR_D3D_Device->CreateTexture2D", "TexturesM", 779};
+constexpr GR_ReportSite kDepthViewReport = {"GR_D3D_Device->CreateDepthStencilView", "TexturesM", 801};
+
 GRTexture* g_list = nullptr;
 GRTexture* g_white = nullptr;
 
@@ -115,13 +132,12 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
         uint32_t quality = 0;
         if (samples >= 1)
             GR_CheckHResult(GR_D3D_Device->CheckMultisampleQualityLevels(format, samples, &quality),
-                            "GR_D3D_Device->CheckMultisampleQualityLevels", "TexturesM", 471);
+                            kMultisampleQualityReport);
         if (samples >= 1 && quality > 0) {
             GpuTexture2DDesc ms = d;
             ms.sampleCount = samples;
             ms.bindFlags = GPU_BIND_RENDER_TARGET;
-            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(ms, nullptr, &gpu->multisample), "GR_D3D_Device->CreateTexture2D",
-                            "TexturesM", 495);
+            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(ms, nullptr, &gpu->multisample), kMultisampleTextureReport);
             gpu->flags |= 2;
         } else {
             d.bindFlags |= GPU_BIND_RENDER_TARGET;
@@ -146,28 +162,25 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
         }
     }
     GR_CheckHResult(GR_D3D_Device->CreateTexture2D(d, src.pixels ? initial.data() : nullptr, &gpu->texture),
-                    "GR_D3D_Device->CreateTexture2D", "TexturesM", src.pixels ? 522 : 680);
+                    src.pixels ? kTextureFromPixelsReport : kTextureEmptyReport);
     if (chain)
         MEM_FREE(chain);
     freeSource();
     if (gpu->texture)
-        GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view),
-                        "GR_D3D_Device->CreateShaderResourceView", "TexturesM", 720);
+        GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view), kTextureViewReport);
     if (target) {
         GpuTexture2D* drawn = gpu->multisample ? gpu->multisample : gpu->texture;
         if (drawn)
-            GR_CheckHResult(GR_D3D_Device->CreateRenderTargetView(drawn, &gpu->target), "GR_D3D_Device->CreateRenderTargetView",
-                            "TexturesM", gpu->multisample ? 740 : 751);
+            GR_CheckHResult(GR_D3D_Device->CreateRenderTargetView(drawn, &gpu->target),
+                            gpu->multisample ? kMultisampleTargetViewReport : kTargetViewReport);
         if (t->flags & 0x200) {
             GpuTexture2DDesc dd = d;
             dd.format = GPU_FORMAT_D24_UNORM_S8_UINT;
             dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
             dd.sampleCount = gpu->multisample ? samples : 1;
-            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(dd, nullptr, &gpu->depth), "GR_D3D_Device->CreateTexture2D", "TexturesM",
-                            779);
+            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(dd, nullptr, &gpu->depth), kDepthTextureReport);
             if (gpu->depth)
-                GR_CheckHResult(GR_D3D_Device->CreateDepthStencilView(gpu->depth, &gpu->depthView),
-                                "GR_D3D_Device->CreateDepthStencilView", "TexturesM", 801);
+                GR_CheckHResult(GR_D3D_Device->CreateDepthStencilView(gpu->depth, &gpu->depthView), kDepthViewReport);
         }
     }
     gpu->generation = g_GR_DeviceInfo.generation;

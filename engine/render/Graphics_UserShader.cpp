@@ -15,6 +15,14 @@
 
 namespace {
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+// Vertex and pixel stage buffers share one call text and module name.
+constexpr const char* kStageBufferCall = "GR_D3D_Device->CreateBuffer";
+constexpr const char* kStageBufferFile = "ShaderM";
+constexpr GR_ReportSite kVertexStageBufferReport = {kStageBufferCall, kStageBufferFile, 791};
+constexpr GR_ReportSite kPixelStageBufferReport = {kStageBufferCall, kStageBufferFile, 810};
+
 uint32_t ShaderBlob_U32(const uint8_t* blob, uint32_t at)
 {
     uint32_t v;
@@ -259,8 +267,8 @@ bool GRShader_Build(GRShader* s, std::string* error, int32_t* errorStage)
         b.cpu.resize(d.byteWidth ? d.byteWidth : 16, 0);
         if (d.byteWidth == 0)
             d.byteWidth = 16;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &b.gpu), "GR_D3D_Device->CreateBuffer", "ShaderM",
-                        b.stage == 0 ? 791 : 810);
+        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &b.gpu),
+                        b.stage == 0 ? kVertexStageBufferReport : kPixelStageBufferReport);
         b.dirty = true;
     }
     const int32_t vertexBuffers = int32_t(s->stages[0].buffers.size());

@@ -158,10 +158,11 @@ bool FontSDF_Ensure()
     const char* pixelSources[FONTSDF_COUNT] = {kFontSDFPlainPS, kFontSDFEffectPS, kFontSDFBlurPS};
     for (int32_t i = 0; i < FONTSDF_COUNT; ++i) {
         FontSDFShader& s = st.shaders[i];
-        GR_CheckHResult(GR_D3D_Device->CreateVertexShader(FONTSDF_VS, strlen(FONTSDF_VS), &s.vs), "CreateVertexShader",
-                        "Font_SDF", __LINE__);
+        // These reports have no fixed texts: each names its call and the line it stands on.
+        GR_CheckHResult(GR_D3D_Device->CreateVertexShader(FONTSDF_VS, strlen(FONTSDF_VS), &s.vs),
+                        {"CreateVertexShader", "Font_SDF", __LINE__});
         GR_CheckHResult(GR_D3D_Device->CreatePixelShader(pixelSources[i], strlen(pixelSources[i]), &s.ps),
-                        "CreatePixelShader", "Font_SDF", __LINE__);
+                        {"CreatePixelShader", "Font_SDF", __LINE__});
         s.user.index = -2;  // not a script shader, not the built-in pairs
         s.user.vs = s.vs;
         s.user.ps = s.ps;
@@ -174,9 +175,9 @@ bool FontSDF_Ensure()
     GpuBufferDesc d;
     d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
     d.byteWidth = sizeof st.matrices;
-    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.matrixBuffer), "CreateBuffer", "Font_SDF", __LINE__);
+    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.matrixBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
     d.byteWidth = sizeof st.params;
-    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.paramBuffer), "CreateBuffer", "Font_SDF", __LINE__);
+    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.paramBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
     const bool ok = st.matrixBuffer && st.paramBuffer && st.shaders[0].vs && st.shaders[0].ps && st.shaders[1].ps &&
                     st.shaders[2].ps;
     if (!ok) FontSDF_Release(), st.device = GR_D3D_Device;

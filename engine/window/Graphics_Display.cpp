@@ -32,6 +32,18 @@ namespace {
 
 constexpr const char* kDisplayFile = "Graphics_DisplayM";
 
+// The reports' fixed texts: each failure message of this file shows the call text,
+// module name and line of its site as it always has, wherever the call stands.
+// The call texts need not be the calls made: the swap chain comes from the device.
+constexpr GR_ReportSite kCreateDeviceReport = {"", kDisplayFile, 231};
+constexpr GR_ReportSite kResizeBuffersReport = {"", kDisplayFile, 374};
+constexpr GR_ReportSite kCreateSwapChainReport = {"pDXGIFactory->CreateSwapChain", kDisplayFile, 0};
+constexpr GR_ReportSite kGetBackBufferReport = {"g_SwapChain->GetBuffer", kDisplayFile, 0};
+constexpr GR_ReportSite kBackBufferViewReport = {"GR_D3D_Device->CreateRenderTargetView", kDisplayFile, 0};
+constexpr GR_ReportSite kMultisampleRGBAReport = {"GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0};
+constexpr GR_ReportSite kMultisampleBGRAReport = {"GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0};
+constexpr GR_ReportSite kPresentReport = {"", kDisplayFile, 2087};
+
 bool ProviderMakeCurrent(void*)
 {
     return SysWindow_MakeGLCurrent();
@@ -161,7 +173,7 @@ bool GR_D3D_CreateDevice()
     GpuContext* context = nullptr;
     // One driver here: OpenGL through the window's context (there is no software fallback).
     const GpuResult hr = Gpu_CreateDevice(&provider, &device, &context);
-    GR_D3D_CheckResult(hr, "", kDisplayFile, 231);
+    GR_D3D_CheckResult(hr, kCreateDeviceReport);
     if (Gpu_Failed(hr) || !device)
         return false;
     GR_D3D_Device = device;
@@ -206,7 +218,7 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
             GR_D3D_ResetDevice();
             return;
         }
-        GR_D3D_CheckResult(hr, "", kDisplayFile, 374);
+        GR_D3D_CheckResult(hr, kResizeBuffersReport);
     } else {
         GR_D3D_Context->Flush();
         SysRect monitor;
@@ -220,15 +232,15 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
         desc.format = GPU_FORMAT_B8G8R8A8_UNORM;
         desc.bufferCount = 1;
         desc.windowed = !block.fullscreenWanted;
-        GR_D3D_CheckResult(GR_D3D_Device->CreateSwapChain(desc, &d.swapChain), "pDXGIFactory->CreateSwapChain", kDisplayFile, 0);
+        GR_D3D_CheckResult(GR_D3D_Device->CreateSwapChain(desc, &d.swapChain), kCreateSwapChainReport);
         block.fullscreenActive = (block.fullscreenWanted && d.swapChain) ? 1 : 0;
     }
     if (!d.swapChain)
         return;
-    GR_D3D_CheckResult(d.swapChain->GetBuffer(0, &d.backBuffer), "g_SwapChain->GetBuffer", kDisplayFile, 0);
+    GR_D3D_CheckResult(d.swapChain->GetBuffer(0, &d.backBuffer), kGetBackBufferReport);
     if (d.backBuffer)
         GR_D3D_CheckResult(GR_D3D_Device->CreateRenderTargetView(d.backBuffer, &d.backBufferView),
-                           "GR_D3D_Device->CreateRenderTargetView", kDisplayFile, 0);
+                           kBackBufferViewReport);
     GpuSwapChainDesc desc;
     d.swapChain->GetDesc(&desc);
     const GpuViewport vp{0, 0, float(desc.width), float(desc.height), 0, 1};
@@ -279,14 +291,14 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
         GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_R8G8B8A8_UNORM, counts[i], &quality),
-                           "GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0);
+                           kMultisampleRGBAReport);
         if (quality)
             d.supportedAAMask |= 2u << i;
     }
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
         GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_B8G8R8A8_UNORM, counts[i], &quality),
-                           "GR_D3D_Device->CheckMultisampleQualityLevels", kDisplayFile, 0);
+                           kMultisampleBGRAReport);
         if (!quality)
             d.supportedAAMask &= ~(2u << i);
     }
@@ -511,7 +523,7 @@ bool GR_D3D_Present()
         if (hr == GPU_E_DEVICE_REMOVED)
             GR_D3D_ResetDevice();
         else
-            GR_D3D_CheckResult(hr, "", kDisplayFile, 2087);
+            GR_D3D_CheckResult(hr, kPresentReport);
     }
     // Refresh tracking: a change of monitor re-enables the vertical-blank pacing.
     const int32_t monitor = SysWindow_GetWindowMonitor();

@@ -194,6 +194,9 @@ TEST(Display, DeviceThatCannotBeMadeStopsGraphicsStartUp)
     EXPECT_EQ(GR_D3D_Device, nullptr);
     EXPECT_EQ(g_GR_Display.swapChain, nullptr);
     EXPECT_NE(capture.error.m_text.find("Failed to start graphics"), std::string::npos) << capture.error.m_text;
+    // The report of the refused device keeps its fixed texts: an empty call text and line 231.
+    EXPECT_NE(capture.error.m_text.find("\n\nCall:  at line 231 in file Graphics_DisplayM"), std::string::npos)
+        << capture.error.m_text;
     EXPECT_FALSE(Start_Frame());
     EXPECT_FALSE(End_Frame(true));
     g_ExitCode = 0;

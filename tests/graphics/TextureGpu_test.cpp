@@ -113,6 +113,32 @@ TEST_F(RenderTest, TexturesLargerThanTheLimitAreRefused)
     EXPECT_EQ(t->gpu->desc.width, 16384u);
 }
 
+// A GPU texture the device refuses is reported with the call text, line and module
+// name that report has always shown, and the texture is left without a GPU copy.
+TEST_F(RenderTest, RefusedTexturesReportTheirFixedCallTextLineAndModule)
+{
+    struct Case {
+        const char* what;
+        uint32_t format, flags;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"pixels in a format the device has not", 7, 0, "Call: GR_D3D_Device->CreateTexture2D at line 522 in file TexturesM"},
+        {"a render target in a compressed format", 1, 0x2, "Call: GR_D3D_Device->CreateTexture2D at line 680 in file TexturesM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConsoleCapture capture;
+        GRTexture* t = GR_Texture_CreateNative(8, 8, 0, c.flags, c.format);
+        textures.push_back(t);
+        GR_Texture_EnsureGPU(t, true, -1);
+        EXPECT_TRUE(t->gpu == nullptr || t->gpu->texture == nullptr);
+        EXPECT_NE(capture.error.m_text.find(std::string("Win32 function failed: HRESULT: 0x80070057\n\n") + c.report),
+                  std::string::npos)
+            << capture.error.m_text;
+    }
+}
+
 TEST_F(RenderTest, PagesDecodeWhenFirstDrawnAndDropTheirPixels)
 {
     const std::vector<uint8_t> png = MakePNG(4, 4, std::vector<uint32_t>(16, RGBA(0, 200, 0)));
