@@ -380,11 +380,13 @@ op_call_record : {
     g_VMBranchCount = branches;
     CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
+    // (Arguments off the 8-byte boundary take the handler, which moves them.)
     if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
-        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit) [[unlikely]]
+        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
+        (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
     sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
-                      buffer, g->operand, sp, nullptr, nullptr);
+                      buffer, g->operand, sp, 0, nullptr, nullptr);
     VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
