@@ -256,7 +256,15 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         for (int32_t i = argc; i < declared; i++) VM_StoreUndefined(sp + 16 * i);
         argc = declared;
     }
-    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, locals, callSelf);
+    // Elements of 4 bytes under the arguments leave them off the 8-byte
+    // boundary the frame needs: they move down (the room taken covers it).
+    const auto pad = static_cast<int32_t>(reinterpret_cast<uintptr_t>(sp) & 7);
+    if (pad != 0) {
+        memmove(sp - pad, sp, static_cast<size_t>(argc) * 16);
+        sp -= pad;
+    }
+    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, pad, locals,
+                        callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)

@@ -74,22 +74,21 @@ void VM_FreeLocals(VMState* st);
 
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
-// count, and room for the frame below them: the frame is written below the
-// arguments and the state switched to the callee. Returns the frame's
-// address, the callee's empty stack. returnPc, returnIndex: where the caller
-// goes on (its byte offset and instruction number); locals: the callee's
-// locals (null: made on first use); callSelf: the callee's self (null: the
-// caller's).
-// (Always inlined: the fast loop's calls and returns run through these.)
-[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code, const char* name,
-                             VMBuffer* buffer, int32_t argc, uint8_t* sp, ZBObjectBase* locals, CInstance* callSelf)
+// count, on an 8-byte boundary, and room for the frame below them: the frame
+// is written below the arguments and the state switched to the callee.
+// Returns the frame's address, the callee's empty stack. returnPc,
+// returnIndex: where the caller goes on (its byte offset and instruction
+// number); pad: the bytes the arguments were moved down by to lie on the
+// boundary (the return gives them back); locals: the callee's locals (null:
+// made on first use); callSelf: the callee's self (null: the caller's).
+// (Always inlined: the fast loop's calls and returns run through these. The
+// fast loop calls only with the arguments on the boundary, so that moving
+// them, a call out, costs its calls nothing.)
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                    const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
+                                                    int32_t pad, ZBObjectBase* locals, CInstance* callSelf)
 {
     uint8_t* top = VM_StackTop(st);
-    const auto pad = static_cast<int32_t>(reinterpret_cast<uintptr_t>(sp) & 7);
-    if (pad != 0) [[unlikely]] {
-        memmove(sp - pad, sp, static_cast<size_t>(argc) * 16);
-        sp -= pad;
-    }
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
     f->pad = pad;

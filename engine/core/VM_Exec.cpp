@@ -190,6 +190,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     } while (0)
 // The group's record.
 #define VMEXEC_GROUP() g = &groups[VM_GroupNumber(kind)]
+// Whether the next branch is the message pump's turn (every 4,096th, as
+// VMExec_CountBranch counts them): that branch takes its handler.
+#define VMEXEC_PUMP_TURN() (((branches + 1) & 0xFFF) == 0)
 // A group whose fast path gives the new stack pointer (null: its first
 // instruction alone).
 #define VMEXEC_GROUP_STEP(fastPath, count)       \
@@ -275,11 +278,12 @@ op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
     VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
-    if (x == nullptr || (branches & 0xFFF) == 0xFFF) [[unlikely]] goto by_word;
+    if (x == nullptr || VMEXEC_PUMP_TURN()) [[unlikely]] goto by_word;
+    branches++;
     if (VM_GroupBranchTaken(g, x->val)) {
-        VMEXEC_GROUP_BRANCH();
+        pc = g->target;
+        index = g->targetIndex;
     } else {
-        branches++;
         VMEXEC_PAST_GROUP(4);
     }
     VMEXEC_NEXT();
@@ -287,7 +291,7 @@ op_compare_branch : {
 op_arith_group : {
     // push.v x; push c; add/sub/mul: the number value x op c, pushed, or for
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
-    VMEXEC_ROOM();
+    // (Only the push needs the stack's room; single steps make sure of it.)
     VMEXEC_GROUP();
     RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
     if (x == nullptr) [[unlikely]] goto by_word;
@@ -295,10 +299,11 @@ op_arith_group : {
     if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
         x->val = r;
         // A loop's closing b runs here too (not on the pump's turn).
-        if (g->target >= 0 && (branches & 0xFFF) != 0xFFF) VMEXEC_GROUP_BRANCH();
+        if (g->target >= 0 && !VMEXEC_PUMP_TURN()) VMEXEC_GROUP_BRANCH();
         else VMEXEC_PAST_GROUP(4);
         VMEXEC_NEXT();
     }
+    VMEXEC_ROOM();
     sp = VM_PushNumberValue(sp, r);
     VMEXEC_PAST_GROUP(3);
     VMEXEC_NEXT();
@@ -380,11 +385,13 @@ op_call_record : {
     g_VMBranchCount = branches;
     CCode* callee = VM_ScriptCode(g->variable);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
+    // (Arguments off the 8-byte boundary take the handler, which moves them.)
     if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
-        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit) [[unlikely]]
+        buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
+        (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
     sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
-                      buffer, g->operand, sp, nullptr, nullptr);
+                      buffer, g->operand, sp, 0, nullptr, nullptr);
     VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
@@ -415,12 +422,14 @@ op_arith_vv : {
     VMEXEC_NEXT();
 }
 op_branch : {
-    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
+    if (VMEXEC_PUMP_TURN()) [[unlikely]] goto op_handler;
+    branches++;
     VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
     VMEXEC_NEXT();
 }
 op_branch_true : {
-    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
+    if (VMEXEC_PUMP_TURN()) [[unlikely]] goto op_handler;
+    branches++;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
     if (v != 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
@@ -431,7 +440,8 @@ op_branch_true : {
     VMEXEC_NEXT();
 }
 op_branch_false : {
-    if ((branches++ & 0xFFF) == 0xFFF) [[unlikely]] goto pump;
+    if (VMEXEC_PUMP_TURN()) [[unlikely]] goto op_handler;
+    branches++;
     int32_t v = VM_ReadInt32(sp);
     sp += 4;
     if (v == 0) VMEXEC_GOTO(VM_BranchTarget(static_cast<int32_t>(pc), word));
@@ -440,12 +450,6 @@ op_branch_false : {
         index++;
     }
     VMEXEC_NEXT();
-}
-pump : {
-    // Every 4,096th branch: the branch's handler (which counts again) runs
-    // after the count is put back, with the message pump.
-    branches--;
-    goto op_handler;
 }
 grow : {
     g_VMBranchCount = branches;
@@ -482,6 +486,7 @@ leave : {
 #undef VMEXEC_GROUP_BRANCH
 #undef VMEXEC_GROUP
 #undef VMEXEC_GROUP_STEP
+#undef VMEXEC_PUMP_TURN
 #undef VMEXEC_TO_HANDLER
 #undef VMEXEC_RETURN
 }

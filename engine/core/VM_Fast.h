@@ -44,25 +44,36 @@ inline bool VM_FastPlainKind(uint32_t kind)
 // Member records of the running locals found by the fast loop, two by the
 // low bit of the id. Valid while only fast paths run: they neither add nor
 // remove members, and every general handler (which may, or may change the
-// running locals) empties it.
+// running locals) empties it. An id is kept only with the record found for
+// it, and an emptied place holds an id no local has.
 struct VMSlotCache {
     int32_t ids[2] = {-1, -1};
     RValue* slots[2] = {nullptr, nullptr};
     void Clear() { ids[0] = ids[1] = -1; }
 };
 
-// The member record of local id (null when the locals have none).
+// VM_LocalSlot past the cache: looked up, and kept when found.
+[[gnu::noinline]] inline RValue* VM_LocalSlotMiss(ZBObjectBase* locals, int32_t id, VMSlotCache* cache)
+{
+    RValue* v = locals->m_slotIndex.Find(id);
+    if (v) {
+        cache->ids[id & 1] = id;
+        cache->slots[id & 1] = v;
+    }
+    return v;
+}
+
+// The member record of local id (a local's id, from VM_SCOPE_INSTANCE_BASE
+// on), null when the locals have none.
 inline RValue* VM_LocalSlot(ZBObjectBase* locals, int32_t id, VMSlotCache* cache)
 {
     if (cache == nullptr) return locals->m_slotIndex.Find(id);
-    int32_t k = id & 1;
-    if (cache->ids[k] == id) [[likely]] return cache->slots[k];
-    RValue* v = locals->m_slotIndex.Find(id);
-    if (v) {
-        cache->ids[k] = id;
-        cache->slots[k] = v;
+    if (cache->ids[id & 1] == id) [[likely]] {
+        RValue* v = cache->slots[id & 1];
+        if (v == nullptr) __builtin_unreachable();  // kept only with its record (the fast loop tests none)
+        return v;
     }
-    return v;
+    return VM_LocalSlotMiss(locals, id, cache);
 }
 
 // push.v of a set local member by its named id, or of an argument in range.
@@ -243,8 +254,8 @@ inline int32_t VM_CompareByMask(uint32_t mask, int32_t k, double l, double r)
     double d = l - r;
     if (std::isunordered(d, e)) [[unlikely]]
         return VM_CompareNumbers(k, l, r);
-    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
-    return static_cast<int32_t>((mask >> outcome) & 1);
+    const uint32_t outcome = d < -e ? 2u : d > e ? 4u : 1u;  // as VM_GroupBranchTaken
+    return (mask & outcome) != 0 ? 1 : 0;
 }
 
 // Whether a compare-branch group's branch is taken for x.
@@ -256,8 +267,10 @@ inline bool VM_GroupBranchTaken(const VMGroup* g, double x)
         const bool holds = VM_CompareNumbers(g->op, x, g->constant) != 0;
         return g->taken == VM_CompareMask(g->op) ? holds : !holds;  // bt, else bf
     }
-    uint32_t outcome = static_cast<uint32_t>(d < -e) | static_cast<uint32_t>(d > e) << 1;
-    return ((g->taken >> outcome) & 1) != 0;
+    // The outcome's bit of the mask (equal 1, less 2, greater 4), by branches:
+    // a loop's comparison mostly comes out the same way.
+    const uint32_t outcome = d < -e ? 2u : d > e ? 4u : 1u;
+    return (g->taken & outcome) != 0;
 }
 
 // set with kinds 1-6 on two number elements (they hold no references).

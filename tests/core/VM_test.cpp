@@ -8,6 +8,7 @@
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Code_Call.h"
+#include "core/Conversions.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Ops.h"
@@ -374,6 +375,60 @@ TEST_F(VMTest, ArrayGroupsMatchSingleSteps)
         g_VMCheckingLoop = false;
         EXPECT_EQ(results[0], results[1]) << c.name;
         EXPECT_NE(results[0], "kind " + std::to_string(static_cast<uint32_t>(VALUE_UNSET))) << c.name;
+    }
+}
+
+// Each comparison kind on numbers at the edges of the comparison epsilon, on
+// infinities and NaN, gives the same outcome as a compare-and-branch group
+// (bt and bf over a local), as a set of two doubles, and in the checking
+// loop.
+TEST_F(VMTest, ComparisonsAtTheEpsilonEdgesInEveryForm)
+{
+    const int32_t x = 100000;
+    const double e = g_CompareEpsilon, c = 5;
+    struct Case {
+        const char* what;
+        double left, right;
+        const char* holds;  // kinds 1 (<) to 6 (>): whether each holds
+    } cases[] = {
+        {"less by 1", c - 1, c, "110100"},
+        {"less within epsilon", c - e / 2, c, "011010"},
+        {"greater within epsilon", c + e / 2, c, "011010"},
+        {"greater by 1", c + 1, c, "000111"},
+        {"less by twice epsilon", c - 2 * e, c, "110100"},
+        {"greater by twice epsilon", c + 2 * e, c, "000111"},
+        {"infinity and infinity", INFINITY, INFINITY, "011010"},
+        {"-infinity and infinity", -INFINITY, INFINITY, "110100"},
+        {"NaN and a number", NAN, c, "000000"},
+        {"a number and NaN", c, NAN, "000000"},
+        {"NaN and NaN", NAN, NAN, "000111"},
+    };
+    auto run = [](VMAsm& a, bool checking) {
+        g_VMCheckingLoop = checking;
+        std::string r = Describe(RunCode(a));
+        g_VMCheckingLoop = false;
+        return r;
+    };
+    for (const Case& t : cases) {
+        for (uint32_t k = 1; k <= 6; k++) {
+            const bool holds = t.holds[k - 1] == '1';
+            const std::string expect = holds ? "d:1" : "d:0";
+            const std::string what = std::string(t.what) + ", kind " + std::to_string(k);
+            for (uint32_t branch : {BT, BF}) {
+                // x = left; if (x k right) goto taken: 1 when the branch is taken.
+                VMAsm a;
+                a.PushD(t.left).PopVar(-7, x, D);
+                a.PushVar(-7, x).PushD(t.right).Set(k, V, D).Branch(branch, 1);
+                a.PushD(0).Conv(D, V).Ret();
+                a.Label(1).PushD(1).Conv(D, V).Ret();
+                const std::string taken = (branch == BT) == holds ? "d:1" : "d:0";
+                for (bool checking : {false, true})
+                    EXPECT_EQ(run(a, checking), taken) << what << (branch == BT ? ", bt" : ", bf") << checking;
+            }
+            VMAsm set;
+            set.PushD(t.left).PushD(t.right).Set(k, D, D).Conv(I, V).Ret();
+            for (bool checking : {false, true}) EXPECT_EQ(run(set, checking), expect) << what << ", set" << checking;
+        }
     }
 }
 
