@@ -5,6 +5,7 @@
 
 #include "audio/AL_Device.h"
 #include "audio/Audio_Clock.h"
+#include "audio/Mixer.h"
 
 ALCdevice_null::~ALCdevice_null()
 {
@@ -35,8 +36,6 @@ void ALCdevice_null::StopThread()
 }
 
 ALSilentDeviceTap g_SilentDeviceTap;
-void (*g_pDeviceMixBlock)(ALCdevice_struct*, void*, int32_t, bool) = nullptr;
-void (*g_pDeviceAdvanceSources)(ALCdevice_struct*, int32_t) = nullptr;
 
 void ALCdevice_null::Run(int64_t start)
 {
@@ -51,9 +50,9 @@ void ALCdevice_null::Run(int64_t start)
         if (updateSize > 0 && due >= updateSize) {
             // Blocks that real time has consumed are mixed back to back.
             while (due >= updateSize) {
-                if (g_pDeviceMixBlock) g_pDeviceMixBlock(this, mixBuffer, updateSize, true);
+                Mixer_MixBlock(this, mixBuffer, updateSize, true);
                 if (tap.block) tap.block(tap.user, mixBuffer, updateSize, format, frequency);
-                if (g_pDeviceAdvanceSources) g_pDeviceAdvanceSources(this, updateSize);
+                Mixer_AdvanceSources(this, updateSize);
                 due -= updateSize;
                 start += step;
             }
