@@ -111,12 +111,6 @@ ALCdevice_struct* alcOpenDevice(const char* name);
 // Stops the thread and the output, then deletes the device. Always true.
 bool alcCloseDevice(ALCdevice_struct* device);
 
-// The mixer's work for the silent device's thread: render one block, then
-// advance the sources by its frames. Mixer fills both as the program starts;
-// unset, the thread renders nothing.
-extern void (*g_pDeviceMixBlock)(ALCdevice_struct* device, void* output, int32_t frames, bool pan);
-extern void (*g_pDeviceAdvanceSources)(ALCdevice_struct* device, int32_t frames);
-
 // Output devices report their render thread starting and stopping; at process
 // exit every one still running is stopped before the statics go.
 void AL_DeviceRunning(ALCdevice_struct* device, bool running);

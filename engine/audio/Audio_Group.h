@@ -42,9 +42,9 @@ public:
 extern std::vector<CAudioGroup*> g_AudioGroups;
 
 // What the sync groups answer about an audio group: whether a track still
-// decodes one of its sounds, and stopping the groups that play them.
-// Audio_SyncGroup fills them as the program starts; unset, no sync group uses
-// the group.
+// decodes one of its sounds, and stopping the groups that play them (unset, no
+// sync group uses the group).
+// Same-folder: breaks the include cycle Audio_Group -> Audio_SyncGroup -> Audio_Group; filled by Audio_SyncGroup.
 struct AudioGroupSyncHooks {
     bool (*usesGroup)(int32_t audioGroup) = nullptr;
     void (*stopGroup)(int32_t audioGroup) = nullptr;

@@ -150,9 +150,10 @@ int32_t Audio_SourceState(const CAudioVoice* voice);
 // that word holds an error.
 void Audio_ReportVoiceError(const char* format, const CAudioVoice* voice);
 
-// The gain of an audio group's ramp, for a voice's gain; Audio_Group fills it
-// as the program starts (unset: 1).
+// The gain of an audio group's ramp, for a voice's gain (unset: 1).
+// Same-folder: breaks the include cycle Audio_Voice -> Audio_Group -> Audio_Voice; filled by Audio_Group.
 extern float (*g_pAudioGroupGain)(uint32_t group);
-// Gives a freed voice's processed queue buffers back; Audio_PlayQueue fills it
-// as the program starts (unset: nothing to give back).
+// Gives a freed voice's processed queue buffers back (unset: nothing to give back).
+// Same-folder: breaks the include cycle Audio_Voice -> Audio_PlayQueue -> Audio_Sound -> Audio_Voice; filled by
+// Audio_PlayQueue.
 extern void (*g_pAudioCollectQueueBuffers)(CAudioVoice* voice, int32_t queueId, bool shutdown);

@@ -442,10 +442,3 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
     }
     if (!stopped.empty()) g_PlaybackEndTracker.SourcesEnded(stopped.data(), stopped.size());
 }
-
-// The hooks the silent device's thread leaves for the mixer.
-static const bool s_deviceHooksInstalled = [] {
-    g_pDeviceMixBlock = Mixer_MixBlock;
-    g_pDeviceAdvanceSources = Mixer_AdvanceSources;
-    return true;
-}();

@@ -8,6 +8,7 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/JS_Convert.h"
 
 double g_CompareEpsilon = 1e-05;
 
@@ -205,13 +206,12 @@ uint32_t Crc32_Update(uint32_t crc, const void* data, int64_t length)
 // ---------------------------------------------------------------------------
 // Conversions
 
-bool (*g_pStructToNumber)(const RValue* value, RValue* out) = nullptr;
-
-// A struct converts through the to-number conversion, then again.
+// A struct converts through the script's to-number conversion (valueOf,
+// then toString) into out, then again; false when that did not complete.
 static bool StructToNumber(const RValue* v, RValue* out)
 {
     RValue_InitUndefined(out);
-    return g_pStructToNumber != nullptr && g_pStructToNumber(v, out);
+    return JS_ToNumber(out, v, false) == JS_STATUS_DONE;
 }
 
 double RValue_ToReal(const RValue* v)

@@ -10,11 +10,6 @@
 // The comparison epsilon (1e-05 at start; a math built-in changes it).
 extern double g_CompareEpsilon;
 
-// A struct's to-number conversion (valueOf, then toString) into out, an
-// undefined value; true when it completed. JS_Convert fills it as the program
-// starts; unset, a struct converts to 0.
-extern bool (*g_pStructToNumber)(const RValue* value, RValue* out);
-
 double RValue_ToReal(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);

@@ -7,7 +7,6 @@
 
 #include <double-conversion/double-to-string.h>
 
-#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -307,16 +306,6 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag)
 // ---------------------------------------------------------------------------
 // To string, bool, integers
 
-// The struct conversion that Conversions leaves for this module.
-static bool StructToNumberHook(const RValue* value, RValue* out)
-{
-    return JS_ToNumber(out, value, false) == JS_STATUS_DONE;
-}
-static const bool s_structToNumberInstalled = [] {
-    g_pStructToNumber = StructToNumberHook;
-    return true;
-}();
-
 int32_t JS_ToString(RValue* out, const RValue* value)
 {
     char buf[256];
@@ -516,18 +505,29 @@ static bool IsNumericKind(uint32_t k)
     return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF;
 }
 
+// The number a value of a numeric kind holds, read by this module's own
+// conversion: Conversions calls this module for structs, so it is not
+// included here.
+static double NumericValue(const RValue* v)
+{
+    RValue n;
+    RValue_InitUndefined(&n);
+    JS_ToNumber(&n, v, false);
+    return NumberOf(&n);
+}
+
 bool JS_StrictEquals(const RValue* a, const RValue* b)
 {
     uint32_t ka = KindOf(a), kb = KindOf(b);
     if (ka != kb && !(IsNumericKind(ka) && IsNumericKind(kb))) return false;
     switch (ka) {
     case VALUE_NUMBER: {
-        double y = RValue_ToReal(b);
+        double y = NumericValue(b);
         if (std::isnan(a->val) || std::isnan(y)) return false;
         return a->val == y;
     }
     case VALUE_BOOL:
-        return RValue_ToReal(b) == a->val;
+        return NumericValue(b) == a->val;
     case VALUE_UNDEFINED:
     case VALUE_NULL:
         return true;

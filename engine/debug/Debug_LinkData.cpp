@@ -24,7 +24,7 @@
 #include "objects/Function_Instance.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
-#include "physics/Physics_Variables.h"
+#include "physics/Physics_BodyAccess.h"
 #include "platform/MemoryManager.h"
 #include "platform/List.h"
 #include "render/Graphics_Batch.h"
@@ -209,10 +209,10 @@ void WritePhysics(DebugWriter& out, CInstance* inst)
         {"phy_inertia", false},        {"phy_mass", false},             {"phy_sleeping", true}};
     for (const Field& f : kFields) {
         double d = 0;
-        if (inst->m_physicsBody != nullptr && g_PhysicsBodyAccess.read != nullptr) {
+        if (inst->m_physicsBody != nullptr) {
             RValue r;
             RValue_InitReal(&r, 0);
-            if (g_PhysicsBodyAccess.read(inst, f.row, -1, &r) && (KindOf(&r) == VALUE_NUMBER || KindOf(&r) == VALUE_BOOL))
+            if (PhysicsBodyAccess_Read(inst, f.row, -1, &r) && (KindOf(&r) == VALUE_NUMBER || KindOf(&r) == VALUE_BOOL))
                 d = r.val;
             RValue_Release(&r);
         }

@@ -8,10 +8,9 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "input/IO_Gamepad.h"
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_GamepadMapping.h"
 #include "platform/Console.h"
-
-bool (*g_GamepadSupported)() = nullptr;
 
 namespace {
 
@@ -19,7 +18,7 @@ namespace {
 
 CGamepad* GamepadBuiltin_Pad(RValue* args) { return Gamepad_Get(ZBGetInt32(args, 0)); }
 
-GAMEPAD_BUILTIN(F_GamepadIsSupported) { RValue_SetReal(&result, g_GamepadSupported && g_GamepadSupported() ? 1.0 : 0.0); }
+GAMEPAD_BUILTIN(F_GamepadIsSupported) { RValue_SetReal(&result, Gamepad_BackendRunning() ? 1.0 : 0.0); }
 GAMEPAD_BUILTIN(F_GamepadGetDeviceCount) { RValue_SetReal(&result, Gamepad_Count()); }
 GAMEPAD_BUILTIN(F_GamepadIsConnected)
 {
@@ -79,7 +78,7 @@ GAMEPAD_BUILTIN(F_GamepadHatCount)
 void GamepadBuiltin_NoteUnsupported()
 {
     static bool s_gamepadNoted = false;
-    if (s_gamepadNoted || (g_GamepadSupported && g_GamepadSupported())) return;
+    if (s_gamepadNoted || Gamepad_BackendRunning()) return;
     s_gamepadNoted = true;
     ErrorConsole_Output("!!!!! %s not found. Gamepad support disabled\n", "xinput1_3.dll");
 }

@@ -4,7 +4,6 @@
 #include "core/Code_Function.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
-#include "input/IO_State.h"
 
 namespace {
 
@@ -67,5 +66,4 @@ const BuiltinFunctionRow kGestureRows[] = {
 void Gesture_RegisterBuiltins()
 {
     Function_Attach(kGestureRows);
-    g_IOStepHooks.gestures = Gesture_ProcessTouches;
 }

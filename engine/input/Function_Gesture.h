@@ -1,5 +1,5 @@
 // The gesture_* built-ins.
 #pragma once
 
-// Attaches their bodies and plugs the gesture step into the input step.
+// Attaches their bodies.
 void Gesture_RegisterBuiltins();

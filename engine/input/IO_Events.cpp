@@ -2,6 +2,7 @@
 #include "input/IO_Events.h"
 
 #include "data/Header.h"
+#include "input/IO_Gesture.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
 #include "objects/Event_Dispatch.h"
@@ -171,7 +172,7 @@ void HandleMouse()
     PROFILER_SCOPE(HandleMouse);
     const bool visible = g_pIOWindowVisible ? g_pIOWindowVisible() : SysWindow_IsShown();
     if (!visible) return;
-    if (g_IOStepHooks.gestures) g_IOStepHooks.gestures();
+    Gesture_ProcessTouches();
     s_mouseRoomX = Input_GetMouseRoomX(0);
     s_mouseRoomY = Input_GetMouseRoomY(0);
     if (g_GameHeader.majorVersion >= 2) {

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "input/Function_Gamepad.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadMapping.h"
-#include "input/IO_State.h"
 #include "platform/Window_State.h"
 #include "sys/pads/SysPads.h"
 
@@ -34,8 +32,6 @@ std::vector<GamepadBoundDevice> s_gamepadDevices;
 // The mapped records in creation order, and the ones not bound (taken from the back).
 std::vector<CGamepad*> s_gamepadMappedRecords, s_gamepadFreeRecords;
 std::vector<SysPadDevice> s_gamepadListed;
-
-bool Gamepad_BackendRunning() { return s_gamepadBackendRunning; }
 
 bool Gamepad_StandardEnabled() { return (g_GameHeader.featureFlags & kGamepadStandardFeature) != 0; }
 
@@ -136,6 +132,8 @@ void Gamepad_PollStandard()
 
 }  // namespace
 
+bool Gamepad_BackendRunning() { return s_gamepadBackendRunning; }
+
 bool Gamepad_StartBackend(bool mappedSlots)
 {
     // The slots exist even when SDL's pads cannot start.
@@ -147,8 +145,6 @@ bool Gamepad_StartBackend(bool mappedSlots)
     s_gamepadFreeRecords.assign(s_gamepadMappedRecords.rbegin(), s_gamepadMappedRecords.rend());
     Gamepad_LoadMappings();
     s_gamepadBackendRunning = SysPads_Init();
-    g_GamepadSupported = Gamepad_BackendRunning;
-    g_IOStepHooks.gamepads = Gamepad_Update;
     // The devices present at start-up are found now; their events come later.
     if (s_gamepadBackendRunning) Gamepad_Update();
     return s_gamepadBackendRunning;

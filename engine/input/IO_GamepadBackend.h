@@ -4,10 +4,13 @@
 
 // Builds the slot table (4 standard slots, and the 8 mapped ones when asked),
 // loads the mapping table and starts SDL's pads; the slots are built even when
-// that fails (false). Sets the input step's gamepad hook.
+// that fails (false).
 bool Gamepad_StartBackend(bool mappedSlots);
 void Gamepad_StopBackend();
-// Once per frame from the input step: SDL's device changes, then the raw
-// devices (always), then the standard pads (only while the game window has
-// the focus and the header's feature bit 2 is set).
+// Whether SDL's pads started (false before the start and after the stop).
+bool Gamepad_BackendRunning();
+// Once per frame from the input step: nothing unless the back-end runs; then
+// SDL's device changes, the raw devices (always), then the standard pads
+// (only while the game window has the focus and the header's feature bit 2
+// is set).
 void Gamepad_Update();

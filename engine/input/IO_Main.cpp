@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
@@ -170,7 +171,7 @@ void IO_StartStep()
     }
     IOMain_CopyRawToFrame();
     IOMain_MouseDelta();
-    if (g_IOStepHooks.gamepads) g_IOStepHooks.gamepads();
+    Gamepad_Update();
     IO_UpdateVirtualKeys();
     if (IORecorder_IsRecording()) IORecorder_RecordFrame();
     else if (IORecorder_IsPlaying()) IORecorder_PlaybackFrame();

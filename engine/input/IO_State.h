@@ -66,8 +66,6 @@ extern IOPointerSlot g_IOPointerCopy[IO_POINTER_SLOTS];
 
 // What the step calls of modules that plug in later; each does nothing until set.
 struct IOStepHooks {
-    void (*gamepads)() = nullptr;
-    void (*gestures)() = nullptr;
     // Whether the given side Shift key (0xA0 / 0xA1) is down; the window layer by default.
     bool (*sideKeyDown)(int32_t key) = nullptr;
     // Moves the pointer to a window-client position (mouse lock).

@@ -12,8 +12,9 @@ const char* Event_GetKeyName(int32_t code);
 const char* Event_GetMouseName(int32_t sub);
 const char* Event_GetOtherName(int32_t sub);
 const char* Event_GetAsyncName(int32_t sub);
-// The name of an object type for the step-event text; Object_Class fills it
-// as the program starts (unset, the name is left out).
+// The name of an object type for the step-event text (unset, the name is left out).
+// Same-folder: breaks the include cycle Event_Names -> Object_Class -> the instances kernel -> Event_Names; filled
+// by Object_Class.
 extern const char* (*g_pEventObjectName)(int32_t object);
 // Forgets the cached texts (object names may have changed).
 void Event_ClearDescriptionCache();

@@ -28,7 +28,8 @@ inline const int32_t* EventList_Objects(int32_t type, int32_t sub) { return g_Ev
 void Object_RebuildEventLists();
 void Object_FreeEventLists();
 
-// Builds the collision pair lists after a rebuild (the collision module installs it).
+// Build the collision pair lists after a rebuild, and empty the pair set at shut-down.
+// Same-folder: break the include cycle Object_Lists -> Collision -> CollisionTree -> Event_Steps -> Object_Lists;
+// filled by Collision.
 extern void (*g_pCreateColPairs)();
-// Empties the collision pair set at shut-down (the collision module installs it).
 extern void (*g_pFreeColPairs)();

@@ -382,7 +382,6 @@ void Physics_RegisterBuiltins()
     PhysicsJoint_AttachBuiltins();
     PhysicsParticles_AttachBuiltins();
     PhysicsWorld_InstallHooks();
-    PhysicsObject_InstallBodyAccess();
 }
 
 void Physics_Reset()

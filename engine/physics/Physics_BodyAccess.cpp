@@ -1,5 +1,5 @@
-// The phy_* variables on an instance's body: pixels and degrees outside,
-// metres and radians in the world.
+#include "physics/Physics_BodyAccess.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -7,7 +7,6 @@
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "physics/Physics_Object.h"
-#include "physics/Physics_Variables.h"
 #include "physics/Physics_World.h"
 
 namespace {
@@ -36,7 +35,9 @@ bool ReadContact(CInstance* i, const char* row, int32_t index, double* out)
     return true;
 }
 
-bool ReadBody(CInstance* instance, const char* row, int32_t index, RValue* result)
+}  // namespace
+
+bool PhysicsBodyAccess_Read(CInstance* instance, const char* row, int32_t index, RValue* result)
 {
     double v = 0;
     if (strncmp(row, "phy_col", 7) == 0) {
@@ -88,7 +89,7 @@ bool ReadBody(CInstance* instance, const char* row, int32_t index, RValue* resul
     return false;
 }
 
-bool WriteBody(CInstance* instance, const char* row, double value)
+bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
 {
     CPhysicsObject* o = Physics_ObjectOf(instance);
     if (o == nullptr) return true;
@@ -111,12 +112,4 @@ bool WriteBody(CInstance* instance, const char* row, double value)
     else if (strcmp(row, "phy_fixed_rotation") == 0) b->SetFixedRotation(value > 0.5);
     else if (strcmp(row, "phy_active") == 0) b->SetEnabled(value > 0.5);
     return true;
-}
-
-}  // namespace
-
-void PhysicsObject_InstallBodyAccess()
-{
-    g_PhysicsBodyAccess.read = ReadBody;
-    g_PhysicsBodyAccess.write = WriteBody;
 }

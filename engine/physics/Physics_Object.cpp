@@ -10,7 +10,6 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "physics/Physics_Joint.h"
-#include "physics/Physics_Variables.h"
 #include "physics/Physics_World.h"
 #include "platform/Console.h"
 

@@ -66,6 +66,3 @@ bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, fl
 
 // The instance's body from its object type's physics settings.
 void Physics_SetupBody(CInstance* instance, CRoom* room);
-
-// The accessors behind the phy_* variables.
-void PhysicsObject_InstallBodyAccess();

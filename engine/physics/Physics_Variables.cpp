@@ -1,7 +1,6 @@
 // The instance physics rows (phy_rotation, phy_speed_x, ...): the checks of
-// the room, its world and the instance's body, then the body access the
-// physics world installs (without it the reads are undefined and the writes
-// do nothing).
+// the room, its world and the instance's body, then the body itself
+// (Physics_BodyAccess).
 #include "physics/Physics_Variables.h"
 
 #include "core/Error.h"
@@ -9,8 +8,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
-
-PhysicsBodyAccess g_PhysicsBodyAccess;
+#include "physics/Physics_BodyAccess.h"
 
 namespace {
 
@@ -39,7 +37,7 @@ bool PhysicsRead(CInstance* self, int32_t index, RValue* r, const char* row, Phy
     } else if (i->m_physicsBody == nullptr || (needs == PHY_WORLD && !world)) {
         return true;
     }
-    if (g_PhysicsBodyAccess.read) g_PhysicsBodyAccess.read(i, row, index, r);
+    PhysicsBodyAccess_Read(i, row, index, r);
     return true;
 }
 
@@ -63,7 +61,7 @@ bool PhysicsWrite(CInstance* self, RValue* v, const char* row, PhysicsNeeds need
         return false;
     }
     double d = BuiltIn_ToReal(v);
-    return g_PhysicsBodyAccess.write ? g_PhysicsBodyAccess.write(i, row, d) : true;
+    return PhysicsBodyAccess_Write(i, row, d);
 }
 
 #define PHY_GET(NAME, ROW, NEEDS) \

@@ -9,6 +9,7 @@
 
 using testval::Num;
 using testval::I32;
+using testval::I64;
 using testval::Str;
 using testval::Bool;
 using testval::Undef;
@@ -176,4 +177,27 @@ TEST_F(JSConvertTest, LooseStrictAndLessThan)
     JS_LessThan(&out, &one, &inf, true);
     EXPECT_EQ(out.val, 1.0);
     for (RValue* v : {&s1, &ab, &abc, &a, &b, &e, &z}) RValue_Release(v);
+}
+
+// A number or a bool on the left equals any numeric kind of the same value,
+// read at its own width (a 64-bit integer past 32 bits included).
+TEST_F(JSConvertTest, StrictEqualsAcrossNumericKinds)
+{
+    struct {
+        RValue a, b;
+        bool equal;
+    } cases[] = {
+        {Num(1), I32(1), true},           {Num(1), I64(1), true},
+        {Num(1), Bool(1), true},          {Num(4294967296.0), I64(4294967296), true},
+        {Num(1), I64(4294967297), false}, {Num(2), I32(3), false},
+        {Num(-0.0), I32(0), true},        {Num(NAN), Num(NAN), false},
+        {Num(NAN), I32(0), false},        {Bool(1), Num(1), true},
+        {Bool(0), I32(0), true},          {Bool(1), I64(2), false},
+        {Bool(1), Bool(1), true},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(JS_StrictEquals(&c.a, &c.b), c.equal) << "case " << (&c - cases);
+        RValue_Release(&c.a);
+        RValue_Release(&c.b);
+    }
 }

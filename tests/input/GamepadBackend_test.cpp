@@ -17,6 +17,7 @@
 #include "data/Header.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
+#include "input/IO_Main.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/LoadSave.h"
@@ -246,6 +247,28 @@ TEST_F(GamepadBackend, PlainJoystickTakesItsMappingFromTheBuiltin)
     EXPECT_EQ(Real("gamepad_button_count", {Num(4)}), 12);
     EXPECT_EQ(Real("gamepad_hat_count", {Num(4)}), 1);
     EXPECT_EQ(Real("gamepad_hat_value", {Num(4), Num(0)}), 6);
+}
+
+// The input step and gamepad_is_supported ask the back-end itself: nothing
+// before the start or after the stop, the pads while it runs.
+TEST_F(GamepadBackend, InputStepAndSupportFollowTheBackEnd)
+{
+    IO_StartStep();
+    EXPECT_EQ(Real("gamepad_is_supported", {}), 0.0);
+    Start();
+    EXPECT_EQ(Real("gamepad_is_supported", {}), 1.0);
+    VirtualPad v(ControllerDesc());
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    EXPECT_TRUE(PadEvents().empty());
+    IO_StartStep();
+    IO_StartStep();
+    EXPECT_EQ(PadEvents(), std::vector<std::string>{"discovered 0"});
+    EXPECT_EQ(Real("gamepad_is_connected", {Num(0)}), 1.0);
+    Gamepad_StopBackend();
+    EXPECT_EQ(Real("gamepad_is_supported", {}), 0.0);
+    v.Detach();
+    IO_StartStep();
+    EXPECT_EQ(PadEvents(), std::vector<std::string>{"discovered 0"});
 }
 
 TEST_F(GamepadBackend, DatabaseFileInTheSaveFolderIsReadAtStart)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "PhysicsGame.h"
-#include "physics/Physics_Variables.h"
+#include "physics/Physics_BodyAccess.h"
 
 using namespace objtest;
 using namespace phytest;
@@ -199,7 +199,7 @@ TEST_F(PhysicsBodyTest, PhyVariablesReadAndWriteTheBody)
     auto read = [&](const char* name) {
         RValue r;
         RValue_InitUndefined(&r);
-        EXPECT_TRUE(g_PhysicsBodyAccess.read(a, name, 0, &r)) << name;
+        EXPECT_TRUE(PhysicsBodyAccess_Read(a, name, 0, &r)) << name;
         const double d = r.val;
         RValue_Release(&r);
         return d;
@@ -208,18 +208,18 @@ TEST_F(PhysicsBodyTest, PhyVariablesReadAndWriteTheBody)
     EXPECT_NEAR(read("phy_position_y"), 50, 1e-4);
     EXPECT_EQ(read("phy_dynamic"), 0);
     // A velocity on a static body makes it kinematic.
-    g_PhysicsBodyAccess.write(a, "phy_linear_velocity_x", 5);
+    PhysicsBodyAccess_Write(a, "phy_linear_velocity_x", 5);
     EXPECT_EQ(read("phy_kinematic"), 1);
     EXPECT_NEAR(read("phy_linear_velocity_x"), 5, 1e-5);
     EXPECT_NEAR(read("phy_speed_x"), 5.0 / 60, 1e-6);
-    g_PhysicsBodyAccess.write(a, "phy_rotation", 30);
+    PhysicsBodyAccess_Write(a, "phy_rotation", 30);
     EXPECT_NEAR(read("phy_rotation"), 30, 1e-4);
-    g_PhysicsBodyAccess.write(a, "phy_position_x", 200);
+    PhysicsBodyAccess_Write(a, "phy_position_x", 200);
     EXPECT_NEAR(read("phy_position_x"), 200, 1e-4);
     Step();
     EXPECT_NEAR(a->m_x, 200 + 5.0 / 60, 1e-3);
     EXPECT_NEAR(a->m_imageAngle, -30, 1e-3);
-    g_PhysicsBodyAccess.write(a, "phy_active", 0);
+    PhysicsBodyAccess_Write(a, "phy_active", 0);
     EXPECT_EQ(read("phy_active"), 0);
 }
 
@@ -291,7 +291,7 @@ TEST_F(PhysicsBodyTest, ValuesBox2DWouldStopOnAreReported)
          "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop "},
         {"inertia below the centre's share",
          [&] { Call("physics_mass_properties", {Num(1), Num(10), Num(0), Num(0.5)}, a); }, "m_I > 0.0f "},
-        {"position not a number", [&] { g_PhysicsBodyAccess.write(a, "phy_position_x", NAN); }, "position.IsValid() "},
+        {"position not a number", [&] { PhysicsBodyAccess_Write(a, "phy_position_x", NAN); }, "position.IsValid() "},
         {"no iterations", [&] { Call("physics_world_update_iterations", {Num(0)}); }, "velocityIterations > 0 "},
         {"negative density on a body", [&] { Call("physics_set_density", {Num(0), Num(-2)}, a); }, "density >= 0.0f "},
     };
