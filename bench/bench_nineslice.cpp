@@ -25,7 +25,6 @@ void NineBenchRun(benchmark::State& state, bool enabled, int32_t mode)
         scene.Close();
         return;
     }
-    NineSlice_InstallDraw();
     SpriteBitmap b(48, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) b.At(x, y) = 0xFF000000u | uint32_t(x * 5) | uint32_t(y * 5) << 8;

@@ -74,7 +74,6 @@ void VecBenchRun(benchmark::State& state, DrawOne draw)
     }
     GR_RenderState_InstallHooks();
     g_RenderStateManager.InitDefaults();
-    Vector_InstallDraw();
     const std::vector<uint8_t> block = VecBenchBlock();
     auto* sprite = new CSprite();
     sprite->LoadVectorData(block.data(), block.size(), 0, 0);

@@ -16,7 +16,6 @@
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "particles/Particle_Draw.h"
-#include "particles/Particle_Main.h"
 #include "platform/Profiler.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
@@ -30,13 +29,13 @@
 #include "rooms/Layer.h"
 #include "rooms/Tilemap.h"
 #include "scene/Draw_Tilemap.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_Effects.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "window/Graphics_Window.h"
 
-LayerDrawHooks g_LayerDrawHooks;
-LayerShaderHooks g_LayerShaderHooks;
-LayerParticleHooks g_LayerParticleHooks;
 int32_t g_DrawCurrentLayerId = -1;
 
 namespace {
@@ -79,16 +78,18 @@ void LayerDraw_SetDepth(const CLayer* layer)
     else GR_SetDepth(static_cast<float>(layer->m_depth));
 }
 
-// The effect's "layer_begin" (or "layer_end") when the layer has one.
-void LayerDraw_Effect(CLayer* layer, const char* method, int32_t type, int32_t sub)
+// The host of the layer's effect while the effect is active; null otherwise.
+ZBObjectBase* LayerDraw_EffectHost(const CLayer* layer)
 {
-    if (g_LayerDrawHooks.findEffect && g_LayerDrawHooks.findEffect(layer))
-        Layer_RunEffectMethod(layer, method, type, sub);
+    return layer->m_effectActive ? Effect_GetHost(&layer->m_effect) : nullptr;
 }
+
+// Clears the target with the window colour (before Pre-Draw).
+void LayerDraw_ClearToWindowColour() { GR_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 7); }
 
 void LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
 {
-    LayerDraw_Effect(layer, "layer_begin", type, sub);
+    Layer_RunEffectMethod(layer, "layer_begin", type, sub);
     Layer_SetShader(layer->m_shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
 }
@@ -96,8 +97,8 @@ void LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
 void LayerDraw_Close(CLayer* layer, int32_t type, int32_t sub)
 {
     Layer_RunScript(layer->m_id, layer->m_endScript, type, sub);
-    if (layer->m_shader != -1 && g_LayerShaderHooks.reset) g_LayerShaderHooks.reset();
-    LayerDraw_Effect(layer, "layer_end", type, sub);
+    if (layer->m_shader != -1) Shader_Reset();
+    Layer_RunEffectMethod(layer, "layer_end", type, sub);
 }
 
 // An instance of a layer's Draw: its Draw event, else its sprite.
@@ -142,31 +143,6 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
                     t->m_blend, t->m_alpha);
 }
 
-// A particle system drawn through the element: moved to the system's origin,
-// scaled, turned, and moved back plus the element's offset.
-void LayerDraw_Particles(const CLayerParticleElement* e)
-{
-    const LayerParticleHooks& h = g_LayerParticleHooks;
-    if (!h.exists || !h.autoDraw || !h.setMatrix || !h.draw || !h.exists(e->m_systemId)) return;
-    float sx = 0, sy = 0, sangle = 0;
-    if (!h.autoDraw(e->m_systemId, &sx, &sy, &sangle)) return;
-    float kept[16], rotation[16], scaled[16], world[16];
-    GR_Matrix_Get(MATRIX_WORLD, kept);
-    Matrix_Identity(scaled);
-    scaled[0] = e->m_xscale;
-    scaled[5] = e->m_yscale;
-    scaled[12] = -sx * e->m_xscale;
-    scaled[13] = -sy * e->m_yscale;
-    Matrix_BuildRotationZ(rotation, sangle + e->m_angle);
-    Matrix_Multiply(world, scaled, rotation);
-    world[12] += e->m_x + sx;
-    world[13] += e->m_y + sy;
-    GR_Matrix_Set(MATRIX_WORLD, world);
-    h.setMatrix(e->m_systemId, world);
-    h.draw(e->m_systemId, e->m_blend, e->m_alpha);
-    GR_Matrix_Set(MATRIX_WORLD, kept);
-}
-
 void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
 {
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
@@ -194,7 +170,12 @@ void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
         case eLayerElementType_Tilemap:
             Tilemap_Draw(region, layer, static_cast<CLayerTilemapElement*>(e), 0, 0, 0);
             break;
-        case eLayerElementType_ParticleSystem: LayerDraw_Particles(static_cast<CLayerParticleElement*>(e)); break;
+        case eLayerElementType_ParticleSystem: {
+            const auto* p = static_cast<CLayerParticleElement*>(e);
+            ParticleSystem_DrawElement(p->m_systemId, p->m_x, p->m_y, p->m_xscale, p->m_yscale, p->m_angle, p->m_blend,
+                                       p->m_alpha);
+            break;
+        }
         case eLayerElementType_Tile: LayerDraw_Tile(region, layer, static_cast<CLayerTileElement*>(e)); break;
         case eLayerElementType_Sequence:
             if (g_LayerRuntimeHooks.drawSequence)
@@ -216,8 +197,7 @@ bool LayerDraw_PerformOnLayer(CLayer* layer, int32_t type, int32_t sub, bool& cl
         if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) break;
         if (!LayerDraw_Drawable(inst) || inst->m_pObject == nullptr || !inst->m_pObject->HasEvent(type, sub)) continue;
         if (clear) {
-            const uint32_t colour = g_LayerDrawHooks.windowColour ? g_LayerDrawHooks.windowColour() : 0;
-            GR_Clear(colour | 0xFF000000u, 1.0f, 7);
+            LayerDraw_ClearToWindowColour();
             clear = false;
             cleared = true;
         }
@@ -269,8 +249,7 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
             if (LayerDraw_Drawable(inst) && inst->m_pObject && inst->m_pObject->HasEvent(type, sub)) {
                 if (setDepth) LayerDraw_SetDepth(layer);
                 if (clear) {
-                    const uint32_t colour = g_LayerDrawHooks.windowColour ? g_LayerDrawHooks.windowColour() : 0;
-                    GR_Clear(colour | 0xFF000000u, 1.0f, 7);
+                    LayerDraw_ClearToWindowColour();
                     cleared = true;
                 }
                 LayerDrawContext context(layer->m_id, type, sub);
@@ -323,13 +302,12 @@ void Draw_SetCurrentRegion(const DrawRegion& region) { s_drawRegion = region; }
 
 void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t sub)
 {
-    if (layer == nullptr || !g_LayerDrawHooks.findEffect || !g_LayerDrawHooks.callEffectMethod) return;
-    ZBObjectBase* effect = g_LayerDrawHooks.findEffect(layer);
+    ZBObjectBase* effect = layer ? LayerDraw_EffectHost(layer) : nullptr;
     if (effect == nullptr) return;
     LayerDrawContext context(layer->m_id, type, sub);
     RValue arg;
     RValue_InitInt32(&arg, layer->m_id);
-    g_LayerDrawHooks.callEffectMethod(effect, method, &arg, 1);
+    Effect_CallMethod(effect, method, 1, &arg);
     RValue_Release(&arg);
 }
 
@@ -345,7 +323,8 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
     RValue result;
     RValue_InitUndefined(&result);
     if (method) {
-        ZBObjectBase* self = g_LayerDrawHooks.scriptSelf ? g_LayerDrawHooks.scriptSelf() : nullptr;
+        // Self is the camera manager's script instance, else the layer-script instance.
+        ZBObjectBase* self = g_CameraManager.scriptContext;
         if (self == nullptr) {
             Layer_EnsureScriptInstance();
             self = g_LayerScriptInstance;
@@ -367,7 +346,7 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 void Layer_SetShader(int32_t shader)
 {
-    if (shader != -1 && g_LayerShaderHooks.set) g_LayerShaderHooks.set(shader);
+    if (shader != -1) Shader_Set(shader);
 }
 
 void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element)
@@ -487,26 +466,10 @@ void LayerDraw_HookTilemap(CLayerTilemapElement* map, float x, float y, float de
     Tilemap_Draw(s_drawRegion, nullptr, map, x, y, depth);
 }
 
-bool LayerDraw_ParticleAutoDraw(int32_t id, float* x, float* y, float* angle)
-{
-    const CParticleSystem* p = ParticleSystem_Get(id);
-    if (p == nullptr || !p->autoDraw) return false;
-    *x = p->x;
-    *y = p->y;
-    *angle = p->angle;
-    return true;
-}
-
 }  // namespace
 
 void DrawLayers_Register()
 {
     g_TilemapDrawHooks.drawTile = LayerDraw_HookTile;
     g_TilemapDrawHooks.drawTilemap = LayerDraw_HookTilemap;
-    g_LayerParticleHooks.exists = ParticleSystem_Exists;
-    g_LayerParticleHooks.autoDraw = LayerDraw_ParticleAutoDraw;
-    g_LayerParticleHooks.setMatrix = ParticleSystem_SetMatrix;
-    g_LayerParticleHooks.draw = ParticleSystem_Draw;
-    g_LayerShaderHooks.set = Shader_Set;
-    g_LayerShaderHooks.reset = Shader_Reset;
 }

@@ -10,7 +10,6 @@
 
 class CInstance;
 class CLayer;
-class ZBObjectBase;
 struct CLayerBackgroundElement;
 struct CLayerElementBase;
 struct RValue;
@@ -46,38 +45,5 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 void Layer_SetShader(int32_t shader);
 void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element);
 
-// What layer drawing needs of the modules that come later; an empty entry
-// skips its step.
-struct LayerDrawHooks {
-    // The layer's effect object, null when it has none or the effects
-    // manager does not know it; and the call of one of its methods.
-    ZBObjectBase* (*findEffect)(CLayer* layer) = nullptr;
-    void (*callEffectMethod)(ZBObjectBase* effect, const char* method, RValue* args, int32_t argc) = nullptr;
-    // Self of method-valued layer scripts (the camera manager's script
-    // instance); the layer-script instance serves while it is empty.
-    ZBObjectBase* (*scriptSelf)() = nullptr;
-    // The window colour that clears the target before Pre-Draw (black while empty).
-    uint32_t (*windowColour)() = nullptr;
-};
-extern LayerDrawHooks g_LayerDrawHooks;
-
-// The layer shader: set when a layer has one, reset after its elements.
-struct LayerShaderHooks {
-    void (*set)(int32_t shader) = nullptr;
-    void (*reset)() = nullptr;
-};
-extern LayerShaderHooks g_LayerShaderHooks;
-
-// Particle-system elements: drawn only when every entry is there.
-struct LayerParticleHooks {
-    bool (*exists)(int32_t system) = nullptr;
-    // Whether the system draws automatically, with its position and angle.
-    bool (*autoDraw)(int32_t system, float* x, float* y, float* angle) = nullptr;
-    void (*setMatrix)(int32_t system, const float world[16]) = nullptr;
-    void (*draw)(int32_t system, uint32_t colour, float alpha) = nullptr;
-};
-extern LayerParticleHooks g_LayerParticleHooks;
-
-// Fills the tilemap drawing of the tile built-ins and the particle entries
-// the particle module answers (start-up).
+// Fills the tilemap drawing of the tile built-ins (start-up).
 void DrawLayers_Register();

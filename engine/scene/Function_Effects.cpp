@@ -15,7 +15,6 @@
 #include "objects/Room.h"
 #include "rooms/Layer.h"
 #include "rooms/Layer_Args.h"
-#include "scene/Draw_Layers.h"
 #include "scene/Graphics_Effects.h"
 
 namespace {
@@ -204,18 +203,6 @@ const BuiltinFunctionRow kEffectFunctions[] = {
 
 #undef FX_BUILTIN
 
-// The room draw frames a layer with its effect's methods while the effect is active.
-ZBObjectBase* FxFn_FindEffect(CLayer* layer)
-{
-    if (!layer->m_effectActive) return nullptr;
-    return Effect_GetHost(&layer->m_effect);
-}
-
-void FxFn_CallEffectMethod(ZBObjectBase* host, const char* method, RValue* args, int32_t argc)
-{
-    Effect_CallMethod(host, method, argc, args);
-}
-
 // ---- the methods of the hosts ----
 
 FilterHost* FxFn_FilterHostOf(CInstance* self)
@@ -265,12 +252,7 @@ void FxFn_AddNative(ZBObjectBase* o, const char* name, TBuiltinFunction fn, int3
 
 }  // namespace
 
-void Effects_RegisterBuiltins()
-{
-    Function_Attach(kEffectFunctions);
-    g_LayerDrawHooks.findEffect = FxFn_FindEffect;
-    g_LayerDrawHooks.callEffectMethod = FxFn_CallEffectMethod;
-}
+void Effects_RegisterBuiltins() { Function_Attach(kEffectFunctions); }
 
 void Effects_AddFilterMethods(ZBObjectBase* host)
 {

@@ -121,7 +121,7 @@ bool Effect_GetParameters(EffectInstance* fx, RValue* result);
 bool Effect_SetParameter(EffectInstance* fx, const char* name, const RValue* value);
 bool Effect_SetParameters(EffectInstance* fx, ZBObjectBase* values);
 
-// The fx and layer-fx built-ins, the step hook and the room draw's effect hooks.
+// The fx and layer-fx built-ins.
 void Effects_RegisterBuiltins();
 // A filter host's native methods (cleanup, step, layer_begin, layer_end,
 // room_start, room_end and its dispose, which is cleanup).

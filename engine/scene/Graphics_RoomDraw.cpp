@@ -51,9 +51,6 @@ int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
 // The window colour, opaque.
 uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
 
-// Self of method-valued layer scripts: the camera manager's script instance.
-ZBObjectBase* RoomDrawScriptSelf() { return g_CameraManager.scriptContext; }
-
 void RoomDrawClear(uint32_t colour) { GR_Clear(colour | 0xFF000000u, 1.0f, 3); }
 
 // The view area of the back buffer or a room: through the default camera with
@@ -573,8 +570,6 @@ void Display_GetGUIInverse(float* m16)
 
 void RoomDraw_Register()
 {
-    g_LayerDrawHooks.windowColour = RoomDrawWindowColour;
-    g_LayerDrawHooks.scriptSelf = RoomDrawScriptSelf;
     g_pViewCameraCorners = RoomDrawCameraCorners;
     g_IOMappingHooks.roomX = View_MouseRoomX;
     g_IOMappingHooks.roomY = View_MouseRoomY;

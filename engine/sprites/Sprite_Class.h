@@ -67,9 +67,6 @@ struct CNineSliceData {
     void DrawCached(float x, float y, float angle, uint32_t colour, float alpha, CSprite* sprite, bool originIgnored);
 };
 
-// Installs the nine-slice draw that the sprite draws hand enabled frames to.
-void NineSlice_InstallDraw();
-
 struct SpriteRect {
     float left = 0, top = 0, right = 0, bottom = 0;
 };

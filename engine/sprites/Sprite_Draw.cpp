@@ -16,9 +16,11 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Vector.h"
 
 CInstance* g_DrawCurrentInstance = nullptr;
-SpriteKindDraws g_SpriteKindDraws;
+void (*g_pSpriteSkeletonDraw)(CSprite* sprite, CInstance* instance, float time, float x, float y, float xScale,
+                              float yScale, float angle, uint32_t colour, float alpha) = nullptr;
 
 namespace {
 
@@ -79,19 +81,17 @@ void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angl
         !Sprite_IsVisible(x, y, g_GR_View.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
         return;
     if (m_kind == SPRITE_KIND_VECTOR) {
-        if (g_SpriteKindDraws.vectorFrame)
-            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x,
-                                          y, xs, ys, angle, colour, alpha);
+        Vector_DrawSpriteFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x, y, xs, ys,
+                               angle, colour, alpha);
         return;
     }
     if (m_kind == SPRITE_KIND_SKELETON) {
-        if (g_SpriteKindDraws.skeleton)
-            g_SpriteKindDraws.skeleton(this, g_DrawCurrentInstance, frame, x, y, xs, ys, angle, colour, alpha);
+        if (g_pSpriteSkeletonDraw)
+            g_pSpriteSkeletonDraw(this, g_DrawCurrentInstance, frame, x, y, xs, ys, angle, colour, alpha);
         return;
     }
     if (NineSliceEnabled()) {
-        if (g_SpriteKindDraws.nineSlice)
-            g_SpriteKindDraws.nineSlice(this, index, x, y, m_width * xs, m_height * ys, angle, colour, alpha, true);
+        m_nineSlice->Draw(x, y, m_width * xs, m_height * ys, angle, colour, alpha, index, this, false);
         return;
     }
     const float radians = angle * kSpriteDrawPi / 180.0f;
@@ -115,24 +115,22 @@ void CSprite::DrawInstance(CInstance* inst)
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
     const float angle = inst->m_imageAngle;
     if (m_kind == SPRITE_KIND_VECTOR) {
-        if (g_SpriteKindDraws.vectorFrame)
-            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin),
-                                          inst->m_x, inst->m_y, xs, ys, angle, inst->m_imageBlend, inst->m_imageAlpha);
+        Vector_DrawSpriteFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), inst->m_x,
+                               inst->m_y, xs, ys, angle, inst->m_imageBlend, inst->m_imageAlpha);
         return;
     }
     if (m_kind == SPRITE_KIND_SKELETON) {
-        if (g_SpriteKindDraws.skeleton) {
+        if (g_pSpriteSkeletonDraw) {
             g_DrawCurrentInstance = inst;
-            g_SpriteKindDraws.skeleton(this, inst, image, inst->m_x, inst->m_y, xs, ys, angle, inst->m_imageBlend,
-                                       inst->m_imageAlpha);
+            g_pSpriteSkeletonDraw(this, inst, image, inst->m_x, inst->m_y, xs, ys, angle, inst->m_imageBlend,
+                                  inst->m_imageAlpha);
             g_DrawCurrentInstance = nullptr;
         }
         return;
     }
     if (NineSliceEnabled()) {
-        if (g_SpriteKindDraws.nineSlice)
-            g_SpriteKindDraws.nineSlice(this, index, inst->m_x, inst->m_y, m_width * xs, m_height * ys, angle,
-                                        inst->m_imageBlend, inst->m_imageAlpha, true);
+        m_nineSlice->Draw(inst->m_x, inst->m_y, m_width * xs, m_height * ys, angle, inst->m_imageBlend,
+                          inst->m_imageAlpha, index, this, false);
         return;
     }
     const float radians = angle * kSpriteDrawPi / 180.0f;
@@ -151,16 +149,14 @@ void CSprite::DrawInstance(CInstance* inst)
 void CSprite::DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId)
 {
     if (m_kind == SPRITE_KIND_VECTOR) {
-        if (g_SpriteKindDraws.vectorFrame)
-            g_SpriteKindDraws.vectorFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x,
-                                          y, 1, 1, 0, 0xFFFFFF, 1);
+        Vector_DrawSpriteFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x, y, 1, 1, 0,
+                               0xFFFFFF, 1);
         return;
     }
     if (m_kind == SPRITE_KIND_SKELETON) return;  // drawn by the callers' skeleton branch
     if (NineSliceEnabled()) {
-        if (g_SpriteKindDraws.nineSlice)
-            g_SpriteKindDraws.nineSlice(this, index, x, y, static_cast<float>(m_width), static_cast<float>(m_height), 0,
-                                        0xFFFFFF, 1, true);
+        m_nineSlice->Draw(x, y, static_cast<float>(m_width), static_cast<float>(m_height), 0, 0xFFFFFF, 1, index, this,
+                          false);
         return;
     }
     const float px = x - static_cast<float>(m_xOrigin), py = y - static_cast<float>(m_yOrigin);
@@ -181,7 +177,7 @@ void CSprite::DrawSimple(float frame, float x, float y)
         !Sprite_IsVisible(x, y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
         return;
     if (m_kind == SPRITE_KIND_SKELETON) {
-        if (g_SpriteKindDraws.skeleton) g_SpriteKindDraws.skeleton(this, nullptr, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
+        if (g_pSpriteSkeletonDraw) g_pSpriteSkeletonDraw(this, nullptr, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
         return;
     }
     DrawSimpleFrame(index, x, y, 7, 6);
@@ -197,9 +193,9 @@ void CSprite::DrawInstanceSimple(CInstance* inst)
         !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
         return;
     if (m_kind == SPRITE_KIND_SKELETON) {
-        if (g_SpriteKindDraws.skeleton) {
+        if (g_pSpriteSkeletonDraw) {
             g_DrawCurrentInstance = inst;
-            g_SpriteKindDraws.skeleton(this, inst, image, inst->m_x, inst->m_y, 1, 1, 0, 0xFFFFFF, 1);
+            g_pSpriteSkeletonDraw(this, inst, image, inst->m_x, inst->m_y, 1, 1, 0, 0xFFFFFF, 1);
             g_DrawCurrentInstance = nullptr;
         }
         return;
@@ -259,14 +255,12 @@ void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float 
     const int32_t index = WrapFrame(frame);
     const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
     if (m_kind == SPRITE_KIND_VECTOR) {
-        if (g_SpriteKindDraws.vectorFrame)
-            g_SpriteKindDraws.vectorFrame(this, index, 0, 0, x, y, xs, ys, 0, colour, alpha);
+        Vector_DrawSpriteFrame(this, index, 0, 0, x, y, xs, ys, 0, colour, alpha);
         return;
     }
     if (m_kind != SPRITE_KIND_BITMAP) return;
     if (NineSliceEnabled()) {
-        if (g_SpriteKindDraws.nineSlice)
-            g_SpriteKindDraws.nineSlice(this, index, x, y, width, height, 0, colour, alpha, false);
+        m_nineSlice->Draw(x, y, width, height, 0, colour, alpha, index, this, true);
         return;
     }
     const SpriteFrameTexture t = GetTPE(index);
@@ -282,9 +276,7 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xs, float ys, boo
 {
     if (m_frameCount <= 0 || m_kind == SPRITE_KIND_SKELETON) return;
     if (m_kind == SPRITE_KIND_VECTOR) {  // the vector module tiles its own frames
-        if (g_SpriteKindDraws.vectorTiled)
-            g_SpriteKindDraws.vectorTiled(this, WrapFrame(frame), x, y, xs, ys, tileX, tileY, left, top, width, height,
-                                          colour, alpha);
+        Vector_DrawTiled(this, WrapFrame(frame), x, y, xs, ys, tileX, tileY, left, top, width, height, colour, alpha);
         return;
     }
     if (NineSliceRefused()) return;

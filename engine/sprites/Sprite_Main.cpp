@@ -15,7 +15,6 @@
 #include "render/Texture_LoadManager.h"
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Vector.h"
 
 namespace {
 
@@ -266,8 +265,6 @@ void Sprite_InstallHooks()
     g_pSpriteGetCollision = SpriteHook_Collision;
     g_pSpriteNineSliceBBox = SpriteHook_NineSliceBBox;
     g_pSpriteGetTileSet = SpriteHook_TileSet;
-    NineSlice_InstallDraw();
-    Vector_InstallDraw();
 }
 
 bool Sprite_AnimationIncrement(int32_t sprite, float imageSpeed, double gameFps, float& increment)

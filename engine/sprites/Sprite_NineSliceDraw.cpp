@@ -18,7 +18,6 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Draw.h"
 
 namespace {
 
@@ -176,13 +175,6 @@ int32_t NineSlice_TileCount(int32_t mode, float drawn, float source)
     return static_cast<int32_t>(std::min(std::ceil(drawn / source), 65536.0f));
 }
 
-void NineSlice_DrawHook(CSprite* sprite, int32_t frame, float x, float y, float width, float height, float angle,
-                        uint32_t colour, float alpha, bool useOrigin)
-{
-    if (sprite != nullptr && sprite->m_nineSlice)
-        sprite->m_nineSlice->Draw(x, y, width, height, angle, colour, alpha, frame, sprite, !useOrigin);
-}
-
 }  // namespace
 
 void NineSliceCache::AddVertex(float x, float y, float u, float v)
@@ -192,8 +184,6 @@ void NineSliceCache::AddVertex(float x, float y, float u, float v)
     uvs.push_back(u);
     uvs.push_back(v);
 }
-
-void NineSlice_InstallDraw() { g_SpriteKindDraws.nineSlice = NineSlice_DrawHook; }
 
 void CNineSliceData::Draw(float x, float y, float width, float height, float angle, uint32_t colour, float alpha,
                           int32_t frame, CSprite* sprite, bool originIgnored)

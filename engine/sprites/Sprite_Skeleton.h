@@ -115,7 +115,7 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
 int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
-// Fills the sprite drawing's skeleton hook (done by the first skeleton loaded).
+// Fills g_pSpriteSkeletonDraw (done by the first skeleton loaded).
 void SkeletonDraw_Install();
 // Called when a sprite becomes skeletal: fills the instance hooks (free,
 // copy, collision tests) and the draw hook, which the skeleton run-time

@@ -118,10 +118,7 @@ void SkeletonDraw_Choose(CSkeletonInstance* s, const char* animation, const char
 
 }  // namespace
 
-void SkeletonDraw_Install()
-{
-    g_SpriteKindDraws.skeleton = SkeletonDraw_Hook;
-}
+void SkeletonDraw_Install() { g_pSpriteSkeletonDraw = SkeletonDraw_Hook; }
 
 void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
                        float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,

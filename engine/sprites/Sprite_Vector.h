@@ -107,13 +107,14 @@ std::unique_ptr<VectorData> Vector_Read(const uint8_t* block, size_t length, int
 
 class CSprite;
 
-// Installs the vector frame and tiled draws in g_SpriteKindDraws.
-void Vector_InstallDraw();
 // Draws frame `frame` (wrapped into the timeline) of a vector sprite with its
 // origin at (x, y); anti-aliasing strips `level` pixels wide when antiAlias.
 // The number of triangles written.
 int32_t Vector_DrawFrame(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y, float xScale,
                          float yScale, float angle, uint32_t colour, float alpha, bool antiAlias, float level);
+// The same at the anti-aliasing the draw built-ins set (the sprite draws' vector frames).
+void Vector_DrawSpriteFrame(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y,
+                            float xScale, float yScale, float angle, uint32_t colour, float alpha);
 // Copies of a frame repeated over the region (left, top, width, height) on the tiled axes.
 void Vector_DrawTiled(CSprite* sprite, int32_t frame, float x, float y, float xScale, float yScale, bool tileX,
                       bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha);

@@ -432,19 +432,6 @@ void VecShaderSource(CSprite* sprite, VecFrameContext& c)
     c.shaderV = e->sourceY * page->texelHeight;
 }
 
-void VecDrawFrameHook(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y, float xScale,
-                      float yScale, float angle, uint32_t colour, float alpha)
-{
-    Vector_DrawFrame(sprite, frame, xOrigin, yOrigin, x, y, xScale, yScale, angle, colour, alpha, Draw_GetSwfAA(),
-                     Draw_GetSwfAALevel());
-}
-
-void VecDrawTiledHook(CSprite* sprite, int32_t frame, float x, float y, float xScale, float yScale, bool tileX,
-                      bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha)
-{
-    Vector_DrawTiled(sprite, frame, x, y, xScale, yScale, tileX, tileY, left, top, width, height, colour, alpha);
-}
-
 // First copy and copy count along one axis of a tiled draw.
 void VecTileAxis(bool tiled, float at, float regionStart, float regionSize, float scale, float size, float origin,
                  float* first, int32_t* count)
@@ -580,12 +567,13 @@ void Vector_DrawTiled(CSprite* sprite, int32_t frame, float x, float y, float xS
     const float w = std::fabs(xScale) * float(sprite->m_width), h = std::fabs(yScale) * float(sprite->m_height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column)
-            Vector_DrawFrame(sprite, frame, xo, yo, x0 + float(column) * w, y0 + float(row) * h, xScale, yScale, 0,
-                             colour, alpha, Draw_GetSwfAA(), Draw_GetSwfAALevel());
+            Vector_DrawSpriteFrame(sprite, frame, xo, yo, x0 + float(column) * w, y0 + float(row) * h, xScale, yScale,
+                                   0, colour, alpha);
 }
 
-void Vector_InstallDraw()
+void Vector_DrawSpriteFrame(CSprite* sprite, int32_t frame, float xOrigin, float yOrigin, float x, float y,
+                            float xScale, float yScale, float angle, uint32_t colour, float alpha)
 {
-    g_SpriteKindDraws.vectorFrame = VecDrawFrameHook;
-    g_SpriteKindDraws.vectorTiled = VecDrawTiledHook;
+    Vector_DrawFrame(sprite, frame, xOrigin, yOrigin, x, y, xScale, yScale, angle, colour, alpha, Draw_GetSwfAA(),
+                     Draw_GetSwfAALevel());
 }

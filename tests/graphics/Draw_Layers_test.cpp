@@ -2,10 +2,16 @@
 // events and layers (by depth, equal depths later-made first), instances
 // drawn by their Draw event or else their sprite, the background fill of a
 // background without sprite, vertically tiled backgrounds scrolled by
-// fractions of a pixel, and the per-layer framing with the single-instance
-// shortcut.
+// fractions of a pixel, particle-system elements, and the per-layer framing
+// with the single-instance shortcut.
 #include "LayerDrawTest.h"
+#include "core/Conversions.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "particles/Particle_Main.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_UserShader.h"
+#include "scene/Graphics_Effects.h"
 
 using namespace drawtest;
 
@@ -195,95 +201,139 @@ TEST_F(LayerDrawTest, ElementsAtTheLayerOffsetAndAStretchedBackground)
 }
 
 // A particle-system element scales and turns the system's particles about
-// the system's position, then moves them by the element's offset.
-float s_layerParticleWorld[16];
-int32_t s_layerParticleDraws = 0;
-
+// the system's position, then moves them by the element's offset; the world
+// matrix comes back after. Read back: white squares on black.
 TEST_F(LayerDrawTest, ParticleElementsPlaceTheSystemThroughTheWorldMatrix)
 {
     StartGame({});
+    ASSERT_TRUE(Particle_Init());
+    const int32_t system = ParticleSystem_NewInstance(false);
+    ParticleSystem_SetPosition(system, 6, 20);
+    const int32_t square = ParticleType_Create();
+    ParticleType_SetShape(square, 2);
+    ParticleType_SetSize(square, 2 / 64.0f / 0.9f, 2 / 64.0f / 0.9f, 0, 0);   // about 2 pixels
+    ParticleSystem_CreateParticlesColour(system, 0, 0, square, 0xFFFFFF, 1);  // at the system's position
+    ParticleSystem_CreateParticlesColour(system, 5, 0, square, 0xFFFFFF, 1);  // 5 pixels right of it
     CLayer* layer = Layer_Create(room, 0, "Sparks");
     CLayerParticleElement* e = Layer_AllocParticleElement();
-    e->m_systemId = 4;
+    e->m_systemId = system;
     e->m_xscale = 2;
-    e->m_x = 5;
+    e->m_x = 3;
     Layer_AddNewElement(room, layer, e, false);
-    g_LayerParticleHooks.exists = [](int32_t id) { return id == 4; };
-    g_LayerParticleHooks.autoDraw = [](int32_t, float* x, float* y, float* angle) {
-        *x = 10;
-        *y = 20;
-        *angle = 0;
-        return true;
-    };
-    g_LayerParticleHooks.setMatrix = [](int32_t, const float* m) { std::copy(m, m + 16, s_layerParticleWorld); };
-    g_LayerParticleHooks.draw = [](int32_t, uint32_t, float) {
-        float now[16];
-        GR_Matrix_Get(MATRIX_WORLD, now);
-        EXPECT_EQ(memcmp(now, s_layerParticleWorld, sizeof now), 0) << "drawn through the element's matrix";
-        ++s_layerParticleDraws;
-    };
-    s_layerParticleDraws = 0;
     float kept[16];
     GR_Matrix_Get(MATRIX_WORLD, kept);
+    ClearTo(kLayerBlack);
     Room_DrawLayers(View(0, 0));
-    ASSERT_EQ(s_layerParticleDraws, 1);
-    // (row vector) x M: a particle 3 pixels right of the system lands 6 right, plus the offset.
-    auto place = [](float x, float y, float* out) {
-        const float* m = s_layerParticleWorld;
-        out[0] = x * m[0] + y * m[4] + m[12];
-        out[1] = x * m[1] + y * m[5] + m[13];
-    };
-    float at[2];
-    place(13, 20, at);
-    EXPECT_FLOAT_EQ(at[0], 21);
-    EXPECT_FLOAT_EQ(at[1], 20);
-    place(10, 20, at);
-    EXPECT_FLOAT_EQ(at[0], 15) << "the system's own position moves only by the offset";
+    const auto p = Frame("particle_element");
+    EXPECT_EQ(At(p, 9, 20), RGBA(255, 255, 255)) << "the system's own position moves only by the offset";
+    EXPECT_EQ(At(p, 19, 20), RGBA(255, 255, 255)) << "5 right of the system lands 10 right, plus the offset";
+    EXPECT_EQ(At(p, 14, 20), kLayerBlack) << "not drawn unscaled";
+    EXPECT_EQ(At(p, 19, 24), kLayerBlack) << "nor scaled vertically";
     float after[16];
     GR_Matrix_Get(MATRIX_WORLD, after);
     EXPECT_EQ(memcmp(kept, after, sizeof kept), 0) << "the world matrix comes back";
 
-    g_LayerParticleHooks.autoDraw = [](int32_t, float*, float*, float*) { return false; };
+    ParticleSystem_SetAutoDraw(system, false);
+    ClearTo(kLayerBlack);
     Room_DrawLayers(View(0, 0));
-    EXPECT_EQ(s_layerParticleDraws, 1) << "not drawn automatically: skipped";
+    const auto q = Frame("particle_element_not_automatic");
+    EXPECT_EQ(At(q, 9, 20), kLayerBlack) << "not drawn automatically: skipped";
+    EXPECT_EQ(At(q, 19, 20), kLayerBlack);
+    Room_ReleaseLayerElements(room);
 }
 
 // The framing of a draw event: the layer's effect, shader and scripts around
 // its instances; with one instance of one type only its layer is framed.
+// The effects log their method, the layer and sub-kind then current, their
+// argument and the shader in use; the Draw event logs the shader it runs under.
 std::vector<std::string> s_layerFraming;
+
+std::string LayerShaderNow()
+{
+    const CShader* shader = Shader_GetCurrent();
+    return shader && shader->name ? shader->name : "none";
+}
+
+void LayerLogEffect(const char* method, int32_t argc, RValue* args)
+{
+    s_layerFraming.push_back(std::string(method) + ":" + std::to_string(g_DrawCurrentLayerId) + ":" +
+                             std::to_string(g_CurrentEventNumber) + ":" +
+                             std::to_string(argc ? RValue_ToInt32(&args[0]) : -1) + ":" + LayerShaderNow());
+}
+void LayerEffectBegin(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    LayerLogEffect("layer_begin", argc, args);
+}
+void LayerEffectEnd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    LayerLogEffect("layer_end", argc, args);
+}
+void LayerLogDrawShader(CInstance* self, CInstance* other)
+{
+    objtest::LogEvent(self, other);
+    s_layerFraming.push_back("draw:" + LayerShaderNow());
+}
+
+// The layer's effect: an effect instance over a struct with the two methods.
+void LayerGiveEffect(CLayer* layer)
+{
+    RValue hostValue;
+    RValue_InitUndefined(&hostValue);
+    ZBObjectBase* host = RValue_SetNewStruct(&hostValue);
+    const std::pair<const char*, TBuiltinFunction> methods[] = {{"layer_begin", LayerEffectBegin},
+                                                                {"layer_end", LayerEffectEnd}};
+    for (const auto& [name, fn] : methods) {
+        GCContainerScope scope(host);
+        CScriptRef* m = JS_NewBuiltinFunction(fn, 1, false);
+        host->AddObject(name, m, PROP_DEFAULT);
+        GC_WriteBarrier(host, m);
+    }
+    RValue effect;
+    effect.pObj = new EffectInstance(host, nullptr);
+    effect.flags = 0;
+    effect.kind = VALUE_STRUCT;
+    Layer_SetEffect(layer, &effect);
+    RValue_Release(&hostValue);
+}
 
 TEST_F(LayerDrawTest, SingleInstanceShortcutFramesOnlyItsLayer)
 {
-    StartGame({objtest::ObjectDef{"gui", -1, {objtest::EventDef{8, 64, LayerLogDraw}}}, objtest::ObjectDef{"other"}});
+    StartGame(
+        {objtest::ObjectDef{"gui", -1, {objtest::EventDef{8, 64, LayerLogDrawShader}}}, objtest::ObjectDef{"other"}});
     CLayer* front = Layer_Create(room, -10, "Front");
     CLayer* back = Layer_Create(room, 10, "Back");
-    front->m_shader = 3;
+    auto* shader = new CShader();  // a record only: its program is never built here
+    shader->name = "sh_front";
+    front->m_shader = Shader_AddRecord(shader);
+    LayerGiveEffect(front);
+    LayerGiveEffect(back);
     LayerMakeOn(back, 1, 0, 0);
     LayerMakeOn(front, 0, 0, 0);
     s_layerFraming.clear();
-    g_LayerDrawHooks.findEffect = [](CLayer* l) { return reinterpret_cast<ZBObjectBase*>(l); };
-    g_LayerDrawHooks.callEffectMethod = [](ZBObjectBase*, const char* method, RValue* args, int32_t argc) {
-        s_layerFraming.push_back(std::string(method) + ":" + std::to_string(g_DrawCurrentLayerId) + ":" +
-                                 std::to_string(g_CurrentEventNumber) + ":" + std::to_string(argc ? args[0].v32 : -1));
-    };
-    g_LayerShaderHooks.set = [](int32_t shader) { s_layerFraming.push_back("shader:" + std::to_string(shader)); };
-    g_LayerShaderHooks.reset = [] { s_layerFraming.push_back("reset"); };
     objtest::Log().clear();
     const std::string f = std::to_string(front->m_id), b = std::to_string(back->m_id);
 
     Perform_DrawEvent(View(0, 0), 8, 64);
-    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + f + ":64:" + f, "shader:3", "reset",
-                                                        "layer_end:" + f + ":64:" + f}));
+    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + f + ":64:" + f + ":none", "draw:sh_front",
+                                                        "layer_end:" + f + ":64:" + f + ":none"}));
     EXPECT_EQ(LayerEvents(), (std::vector<std::string>{"gui:8:64"}));
 
     // Once any layer has a script, every layer is framed.
     Layer_EnsureScriptInstance();
     s_layerFraming.clear();
     Perform_DrawEvent(View(0, 0), 8, 64);
-    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b, "layer_end:" + b + ":64:" + b,
-                                                        "layer_begin:" + f + ":64:" + f, "shader:3", "reset",
-                                                        "layer_end:" + f + ":64:" + f}));
+    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b + ":none",
+                                                        "layer_end:" + b + ":64:" + b + ":none",
+                                                        "layer_begin:" + f + ":64:" + f + ":none", "draw:sh_front",
+                                                        "layer_end:" + f + ":64:" + f + ":none"}));
     EXPECT_EQ(g_DrawCurrentLayerId, -1);
+
+    // An effect that is not active frames nothing.
+    front->m_effectActive = false;
+    s_layerFraming.clear();
+    Perform_DrawEvent(View(0, 0), 8, 64);
+    EXPECT_EQ(s_layerFraming, (std::vector<std::string>{"layer_begin:" + b + ":64:" + b + ":none",
+                                                        "layer_end:" + b + ":64:" + b + ":none", "draw:sh_front"}));
     Room_ReleaseLayerElements(room);
 }
 
@@ -291,7 +341,7 @@ TEST_F(LayerDrawTest, PreDrawClearsOnceBeforeTheFirstInstance)
 {
     StartGame({objtest::ObjectDef{"pre", -1, {objtest::EventDef{8, 76, LayerLogDraw}}}});
     CLayer* layer = Layer_Create(room, 0, "L");
-    g_LayerDrawHooks.windowColour = [] { return 0x00FF00u; };
+    Window_SetColour(0x00FF00);
     ClearTo(kLayerRed);
     EXPECT_FALSE(Perform_PreDrawEvent(View(0, 0), 8, 76, true)) << "no instance: no clear";
     EXPECT_EQ(Frame("predraw_none")[0], kLayerRed);

@@ -2,7 +2,8 @@
 // running room of version-2 data (object types written by the data-file
 // writer, the rooms module's hooks, the built-in table), sprites made from
 // bitmaps, a 2D view over the room, and the frames written as PNG files
-// under layer_pixels/.
+// under layer_pixels/. Particle systems, shader records and the window
+// colour a test sets go at the end.
 #pragma once
 
 #include <filesystem>
@@ -11,15 +12,19 @@
 
 #include "../rooms/LayerGame.h"
 #include "GraphicsTestEnv.h"
+#include "particles/Function_Particle.h"
+#include "particles/Particle_Draw.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_ShaderAssets.h"
 #include "render/PNG_Write.h"
 #include "rooms/Background.h"
 #include "rooms/Tilemap.h"
 #include "scene/Draw_Layers.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "window/Graphics_Window.h"
 
 namespace drawtest {
 
@@ -44,6 +49,7 @@ protected:
     GameHost host;
     CRoom* room = nullptr;
     bool gameUp = false;
+    const uint32_t windowColour = Window_GetColour();
 
     // The running room with these object types and the built-in table.
     void StartGame(const std::vector<std::optional<objtest::ObjectDef>>& objects)
@@ -62,9 +68,10 @@ protected:
             layertest::ResetLayerGlobals();
             host.TearDown();
         }
-        g_LayerDrawHooks = LayerDrawHooks{};
-        g_LayerShaderHooks = LayerShaderHooks{};
-        g_LayerParticleHooks = LayerParticleHooks{};
+        Particle_ResetAll();
+        Particle_FreeShapeTextures();
+        Shader_FreeTable();
+        Window_SetColour(windowColour);
         g_TilemapDrawHooks = TilemapDrawHooks{};
         g_TilemapGlobalMask = 0x7FFFFFFF;
         Background_InitAll();

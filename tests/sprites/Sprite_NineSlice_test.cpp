@@ -31,7 +31,6 @@ protected:
         GR_Target_Set(0, big);
         GR_D3D_SetViewPort(0, 0, TW, TH);
         SetPixelProjection(TW, TH);
-        NineSlice_InstallDraw();
         g_SpriteCullingDisabled = true;
     }
     void TearDown() override

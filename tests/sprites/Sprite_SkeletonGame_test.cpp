@@ -235,7 +235,7 @@ TEST_F(SkeletonGame, PosesRunAnimationUpdateAndKeyEventsReachAnimationEvent)
     // "walk" fires "step" at 0.25 s (int 3, default float and string) and at
     // 0.75 s (string "right"): frames 0 -> 10 -> 25 at 30 per second.
     for (float frame : {0.0f, 10.0f, 25.0f})
-        g_SpriteKindDraws.skeleton(Sprite_Data(i->m_spriteIndex), i, frame, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+        g_pSpriteSkeletonDraw(Sprite_Data(i->m_spriteIndex), i, frame, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(SkeletonGame_Events(), (std::vector<std::string>{"step track 0 int 3 float 0.5 left",
                                                                 "step track 0 int 1 float 0.5 right"}));
     EXPECT_EQ(g_EventDataMap, -1);  // the map goes after the event
@@ -266,7 +266,7 @@ TEST_F(SkeletonGame, EventsThatDropTheStateDuringThePose)
         CInstance* i = Create(2, 100, 50);
         i->SetSpriteIndex(sprite);
         ASSERT_NE(SkeletonRun_Get(i), nullptr);
-        g_SpriteKindDraws.skeleton(Sprite_Data(sprite), i, frame, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
+        g_pSpriteSkeletonDraw(Sprite_Data(sprite), i, frame, 100, 50, 1, 1, 0, 0xFFFFFF, 1);
         EXPECT_EQ(i->m_skeleton, nullptr) << frame;
         EXPECT_EQ(i->m_spriteIndex, -1);
     }

@@ -118,7 +118,6 @@ protected:
         GR_Target_Set(0, big);
         GR_D3D_SetViewPort(0, 0, kTW, kTH);
         SetPixelProjection(kTW, kTH);
-        Vector_InstallDraw();
         g_SpriteCullingDisabled = true;
         Clear();
     }
@@ -302,7 +301,6 @@ TEST_F(VectorDrawTest, TiledCopiesCoverTheRegion)
 {
     CSprite* s = Load(VecBlock(1, [&](VectorBlockWriter& b) { PutSolidShape(b, 1, 0xFFFFFFFFu, {{0, 0, 8, 8}}); },
                                {{0, 1, 0}}));
-    Vector_InstallDraw();
     s->DrawTiled(3, 4, 4, 0.5f, 0.5f, true, false, 0, 0, kTW, kTH, 0xFFFFFF, 1);
     auto p = Frame("tiled_row");
     for (int x = 5; x < kTW; x += 16) {
