@@ -9,11 +9,13 @@
 #include "render/Graphics_TextureStages.h"
 #include "sys/gpu/Gpu.h"
 
-// What else holds a texture and must let go of it before it is freed: the open batch,
-// the render-target stack, and the render-state manager with the sampler stages. Each
-// holder fills its field when it starts; an empty field is skipped.
+// What else holds a texture and must let go of it before it is freed, besides the open
+// batch (called directly): the render-target stack and the render-state manager with the
+// sampler stages. Each holder fills its field when it starts; an empty field is skipped.
+// Same-folder hooks: they break the include cycles Graphics_Texture <-> Graphics_RenderTarget
+// and Graphics_Texture <-> Graphics_RenderState; filled by render/Graphics_RenderTarget.cpp
+// and render/Graphics_RenderState.cpp at start-up.
 struct GR_TextureReleaseHooks {
-    void (*batch)(const GRTexture* texture);
     void (*target)(GRTexture* texture);
     void (*state)(const GRTexture* texture);
 };
