@@ -13,7 +13,6 @@
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
-#include "render/Graphics_Texture.h"
 #include "render/Graphics_VertexFormat.h"
 #include "sys/gpu/GpuObjects.h"
 
@@ -115,11 +114,9 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
     return layout;
 }
 
-// Formats are freed only after the batch drew what it holds in them, and a texture
-// being freed leaves the open batch.
+// Formats are freed only after the batch drew what it holds in them.
 const bool s_batchFormatHookInstalled = [] {
     g_pVertexFormatBeforeFree = GR_Batch_Flush;
-    g_GR_TextureReleaseHooks.batch = GR_Batch_ForgetTexture;
     return true;
 }();
 

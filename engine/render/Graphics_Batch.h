@@ -103,6 +103,9 @@ GR_BatchInfo GR_Batch_GetInfo();
 // binding of the batch's texture to a sampler stage before it draws. Null hooks, or a
 // null anyPending or apply, leave states alone; a null bindTexture keeps the binding
 // installed before (the manager installs its own when it starts).
+// Same-folder: breaks the include cycle Graphics_Batch <-> Graphics_RenderState; set by Graphics_RenderState
+// (at start-up and in GR_RenderState_InstallHooks), cleared by Graphics_End; seam for
+// tests/graphics/GraphicsTestEnv.cpp, tests/fonts/TextBuiltins_test.cpp and bench/bench_room_draw.cpp.
 struct GR_RenderStateHooks {
     bool (*anyPending)();
     void (*apply)();

@@ -14,6 +14,7 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TargetStack.h"
@@ -298,8 +299,7 @@ void GR_Texture_Flush(GRTexture* t)
 {
     if (!t)
         return;
-    if (g_GR_TextureReleaseHooks.batch)
-        g_GR_TextureReleaseHooks.batch(t);
+    GR_Batch_ForgetTexture(t);
     if (g_GR_TextureReleaseHooks.target)
         g_GR_TextureReleaseHooks.target(t);
     GR_Texture_ReleaseGPU(t);
@@ -494,8 +494,7 @@ void GR_Texture_FreeNative(GRTexture* t)
 {
     if (!t)
         return;
-    if (g_GR_TextureReleaseHooks.batch)
-        g_GR_TextureReleaseHooks.batch(t);
+    GR_Batch_ForgetTexture(t);
     for (int32_t d = 0; d <= g_GR_TargetDepth && d < GR_TARGET_STACK; ++d) {
         for (GRTexture* c : g_GR_TargetStack[d].colour) {
             if (c == t) {

@@ -9,11 +9,12 @@
 #include "render/Graphics_TextureStages.h"
 #include "sys/gpu/Gpu.h"
 
-// What else holds a texture and must let go of it before it is freed: the open batch,
-// the render-target stack, and the render-state manager with the sampler stages. Each
-// holder fills its field when it starts; an empty field is skipped.
+// What else holds a texture and must let go of it before it is freed, besides the open
+// batch (called directly): the render-target stack and the render-state manager with the
+// sampler stages. Each holder fills its field when it starts; an empty field is skipped.
+// Same-folder: breaks the include cycles Graphics_Texture <-> Graphics_RenderTarget and
+// Graphics_Texture <-> Graphics_RenderState; filled by those two at start-up.
 struct GR_TextureReleaseHooks {
-    void (*batch)(const GRTexture* texture);
     void (*target)(GRTexture* texture);
     void (*state)(const GRTexture* texture);
 };
@@ -24,6 +25,8 @@ extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 // texture_debug_messages asks for, and when a table entry lets go of its texture;
 // the texture groups refresh the status of the group listing the texture. Empty
 // until the groups register.
+// Same-folder: breaks the include cycle Graphics_Texture -> Texture_Groups -> Graphics_TextureTable
+// -> Graphics_Texture; filled by Texture_Groups (TextureGroup_OnResidencyChanged).
 extern void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture);
 
 // Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only

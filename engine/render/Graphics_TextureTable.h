@@ -81,6 +81,8 @@ bool GR_Texture_LoadPage(int32_t id);
 // texture drawn meanwhile, -1 for none: then the embedded fallback image);
 // the texture groups fill pagesRead (after "TXTR": textures learn their
 // groups). Unset, pages are not loaded and nothing else happens.
+// Same-folder: breaks the include cycles Graphics_TextureTable <-> Texture_LoadManager and
+// Graphics_TextureTable <-> Texture_Groups; filled by those two at start-up.
 struct TextureReadyHooks {
     bool (*makeReady)(int32_t id, bool force, bool synchronous) = nullptr;
     int32_t (*fallback)() = nullptr;

@@ -58,6 +58,7 @@ void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage
 void VertexFormat_FreeAll();
 // Run before a format is freed, so that vertices already batched in it are
 // drawn first; the vertex batch fills it.
+// Same-folder: breaks the include cycle Graphics_VertexFormat <-> Graphics_Batch; filled by Graphics_Batch.
 extern void (*g_pVertexFormatBeforeFree)();
 
 // The cores of the vertex_format_* built-ins. Refusals are reported with the
@@ -72,5 +73,7 @@ void VertexFormat_Delete(uint32_t id);
 VertexFormat* VertexFormat_UnderConstruction();
 
 // Where refusals go (the run-time error path when it is installed; the error console by default).
+// Set to Error_ReportText by VertexFormat_RegisterBuiltins (Function_VertexFormat.cpp); seam for
+// tests/graphics/VertexFormat_test.cpp.
 using VertexFormatReportFn = void (*)(const char* text);
 void VertexFormat_SetReporter(VertexFormatReportFn fn);

@@ -51,6 +51,8 @@ bool End_Frame(bool present);
 bool Graphics_ApplyDisplayChange();
 // That move: the window module fills it when it registers; unset, the window
 // stays where it is.
+// Same-folder: breaks the include cycle Graphics_Display <-> Graphics_Window; filled by
+// Window_RegisterBuiltins (Function_Window.cpp) with Window_KeepOnScreen.
 extern void (*g_pDisplayKeepWindowOnScreen)();
 bool GR_Display_ApplyWindowChange();
 void GR_SetAALevel(int32_t level);

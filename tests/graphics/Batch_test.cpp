@@ -1,9 +1,12 @@
 // How reservations become draws: merging, splitting, the staging block and the ring.
 #include <cstring>
+#include <vector>
 
 #include "GraphicsTestEnv.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_VertexFormat.h"
 
 namespace {
@@ -144,6 +147,24 @@ TEST_F(BatchTest, EndFrameDropsAnUnflushedBatch)
     GR_Batch_Flush();
     EXPECT_EQ(vbatches, 0);
     EXPECT_EQ(Pixel(16, 16), RGBA(0, 0, 0));
+}
+
+// A texture freed while the open batch and a sampler stage still hold it leaves both:
+// the batch then draws untextured (white) and the stage falls back to the white texture.
+TEST_F(BatchTest, FreedTextureLeavesTheOpenBatchAndTheStages)
+{
+    GRTexture* t = MakeTexture(2, 2, RGBA(255, 0, 0));
+    GR_Texture_SetStage(1, t);
+    DrawTexturedRect(t, 0, 0, 16, 16, RGBA(255, 255, 255));
+    ASSERT_EQ(GR_Batch_GetInfo().texture, t);
+    ASSERT_EQ(GR_Texture_GetStage(1), t);
+    GR_Texture_FreeNative(t);
+    std::erase(textures, t);  // freed here, not in TearDown
+    EXPECT_EQ(GR_Batch_GetInfo().texture, nullptr);
+    EXPECT_EQ(GR_Texture_GetStage(1), nullptr);
+    GR_Batch_Flush();
+    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(Pixel(8, 8), RGBA(255, 255, 255));
 }
 
 TEST_F(BatchTest, FormatDescriptionsAndTheirFailures)
