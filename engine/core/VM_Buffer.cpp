@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/VM_Breakpoints.h"
-#include "core/VM_Call.h"
+#include "core/VM_Handlers.h"
 #include "core/VM_Verify.h"
 #include "core/Variable_BuiltIn.h"
 #include "platform/Console.h"

@@ -7,13 +7,11 @@
 #include <cstring>
 
 #include "core/VM_Data.h"
+#include "core/VM_Handlers.h"
 #include "core/VM_Word.h"
 
 struct VMState;
 struct VMVerify;
-
-// Every handler: (word, stack pointer, address after the word, state) -> new stack pointer.
-using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
 
 extern VMHandler VMOpcodeHandlerTable[32];
 

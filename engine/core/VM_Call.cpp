@@ -17,12 +17,11 @@
 #include "core/Script.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
-#include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Ops.h"
 #include "core/VM_Refs.h"
 #include "core/VM_Stack.h"
-#include "core/VM_Try.h"
+#include "core/VM_State.h"
 #include "core/VM_Verify.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
@@ -115,7 +114,6 @@ uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
     return sp;
 }
 
-ZBObjectBase* VMCall_Obj(CInstance* i) { return reinterpret_cast<ZBObjectBase*>(i); }
 
 // The compiled row of a script index that has no bytecode entry, or null.
 const CompiledFunctionEntry* VMCall_ScriptRow(int32_t index)
@@ -174,55 +172,6 @@ CCode* VM_ScriptTableCode(int32_t index)
 {
     CScript* s = Script_Get(index);
     return s ? s->GetCode() : nullptr;
-}
-
-void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
-{
-    f->savedPrototype = nullptr;
-    if (st->self == nullptr) return;
-    ZBObjectBase* self = VMCall_Obj(st->self);
-    f->savedPrototype = self->m_prototype;
-    self->m_prototype = code->GetStaticStruct();
-    GC_WriteBarrier(self, self->m_prototype);
-}
-
-void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
-{
-    if (st->self == nullptr) return;
-    ZBObjectBase* self = VMCall_Obj(st->self);
-    self->m_prototype = f->savedPrototype;
-    if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
-}
-
-void VM_CorruptFrame()
-{
-    ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
-    abort();
-}
-
-uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
-{
-    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
-    memset(static_cast<void*>(f), 0, sizeof(VMCallFrame));
-    f->marker = VM_FRAME_MARKER;
-    f->previous = -1;
-    f->argCount = st->argumentCount;
-    st->frame = f;
-    return reinterpret_cast<uint8_t*>(f);
-}
-
-void VM_FreeLocals(VMState* st)
-{
-    if (st->localsSupplied || st->locals == nullptr) return;
-    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-    ZBObjectBase::RunDispose(st->locals, false);
-    st->locals = nullptr;
-}
-
-ZBObjectBase* VM_Locals(VMState* st)
-{
-    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
-    return st->locals;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
@@ -327,46 +276,6 @@ uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
     RValue zero;
     RValue_InitReal(&zero, 0.0);
     return VMCall_PushValue(VM_PopFrame(sp, st), &zero);
-}
-
-void VM_UnwindBegin(VMState* st)
-{
-    if (st->unwinding) return;
-    st->unwinding = true;
-    st->unwindSp = st->sp;
-    st->unwindNode = -1;
-    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
-    if (v == nullptr || st->sp == nullptr || st->frame == nullptr) return;
-    const int32_t n = VM_IndexAt(st, st->currentPc);
-    const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
-    if (k != nullptr) st->unwindNode = k->entry;
-}
-
-void VM_UnwindCall(VMState* st)
-{
-    const VMVerify* v = st->buffer->m_verify;
-    if (v != nullptr && st->unwindNode >= 0)
-        VMVerify_Release(v, st->unwindNode, st->unwindSp, reinterpret_cast<uint8_t*>(st->frame));
-    const int32_t returnPc = st->frame->returnPc;
-    st->unwindSp = VM_LeaveCall(st);
-    st->unwindNode = -1;
-    // The caller's stack as at its return point, without the value it waits for.
-    v = st->buffer->m_verify;
-    const int32_t n = v ? VM_IndexAt(st, returnPc) : -1;
-    const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
-    if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE)
-        st->unwindNode = v->nodes[static_cast<size_t>(shape)].parent;
-}
-
-void VM_AbandonRun(VMState* st)
-{
-    if (st->abandoned) return;
-    VM_UnwindBegin(st);
-    while (st->callDepth > 0) VM_UnwindCall(st);
-    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
-    if (v != nullptr && st->unwindNode >= 0) VMVerify_Release(v, st->unwindNode, st->unwindSp, st->base);
-    st->unwindNode = -1;
-    st->abandoned = true;
 }
 
 namespace {

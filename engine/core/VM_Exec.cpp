@@ -15,7 +15,6 @@
 #include "core/VM_Call.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
-#include "core/VM_Ops.h"
 #include "core/VM_Refs.h"
 #include "core/VM_Try.h"
 #include "core/VM_Verify.h"
@@ -23,13 +22,11 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 
-VMState* g_pVMCurrent = nullptr;
 uint32_t g_VMBranchCount = 0;
 bool (*g_VMProcessMessagesHook)() = nullptr;
 bool g_VMCheckingLoop = false;
 void (*g_VMTraceHook)(VMState* state, uint32_t word) = nullptr;
 uint32_t g_VMDebugInstructionCount = 0;
-bool g_VMTraceCalls = false;
 
 namespace {
 
@@ -552,76 +549,6 @@ VMHandler VMOpcodeHandlerTable[32] = {
     DoCall,            DoPushEnv,          DoPopEnv,           VM_Return,          VM_Return,
     DoPopNull,         DoPopNull,
 };
-
-namespace {
-
-// Null when the stack has reached its limit (reported).
-uint8_t* VMExec_Grow(uint8_t* sp, VMState* state)
-{
-    if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
-        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
-        return nullptr;
-    }
-    int32_t newSize = state->stackSize + VM_STACK_GROW;
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
-    memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
-    ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
-    // Stack addresses the state keeps move with the block.
-    for (uint8_t** kept : {&state->sp, &state->unwindSp, &state->callArgs})
-        if (*kept >= state->stackBlock && *kept <= state->stackTop) *kept += shift;
-    MemoryManager::Free(state->stackBlock);
-    state->stackBlock = block;
-    state->stackSize = newSize;
-    state->stackTop = block + newSize;
-    state->base += shift;
-    state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
-    if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
-    return sp + shift;
-}
-
-}  // namespace
-
-uint32_t VM_CurrentCheckFlags(const VMState* st)
-{
-    const VMBuffer* b = st->buffer;
-    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= st->codeSize) return 0;
-    const int32_t n = b->m_indexMap[st->currentPc / 4];
-    return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
-}
-
-uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
-{
-    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
-    uint8_t* moved = VMExec_Grow(sp, state);
-    return moved ? moved : sp;
-}
-
-uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes)
-{
-    while (sp && sp - state->stackBlock < VM_STACK_MARGIN + bytes) sp = VMExec_Grow(sp, state);
-    return sp;
-}
-
-
-void VM_Error(VMState* state, const char* format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    g_ErrorFlag = true;
-    if (g_ErrorSuppress) {
-        // The run ends: what its stack holds is released and its calls popped.
-        if (state && state->stackBlock) {
-            VM_AbandonRun(state);
-            state->pc = state->codeSize;
-        }
-        return;
-    }
-    Error_RaiseRunTime(text, true, false);
-    exit(-1);
-}
 
 namespace {
 

@@ -1,7 +1,12 @@
 // The instruction handlers of the handler table.
 #pragma once
 
-#include "core/VM_Buffer.h"
+#include <cstdint>
+
+struct VMState;
+
+// Every handler: (word, stack pointer, address after the word, state) -> new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
 
 #define VM_HANDLER(name) uint8_t* name(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state)
 VM_HANDLER(DoConv);
@@ -29,3 +34,8 @@ VM_HANDLER(DoDup);
 VM_HANDLER(DoSet);
 VM_HANDLER(DoPushEnv);
 VM_HANDLER(DoPopEnv);
+// The return and call instructions (VM_Call.cpp).
+uint8_t* VM_Return(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
+uint8_t* VM_CallScriptById(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
+uint8_t* VM_CallBuiltinById(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);
+uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* next, VMState* state);

@@ -16,10 +16,10 @@
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/JS_Convert.h"
-#include "core/VM_Exec.h"
 #include "core/VM_Fast.h"
 #include "core/VM_Handlers.h"
 #include "core/VM_Stack.h"
+#include "core/VM_State.h"
 #include "platform/MemoryManager.h"
 
 namespace {

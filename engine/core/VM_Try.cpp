@@ -7,23 +7,10 @@
 
 #include "core/Error.h"
 #include "core/Exception.h"
-#include "core/VM_Call.h"
-#include "core/VM_Exec.h"
-#include "core/VM_Ops.h"
+#include "core/VM_State.h"
 #include "core/VM_Verify.h"
 
 namespace {
-
-struct VMTryRecord {
-    VMTryRecord* previous;
-    CInstance* self;
-    CInstance* other;
-    int32_t stackOffset;  // from the top end of the block: the position above the hook's arguments
-    int32_t catchOffset;
-    int32_t finallyOffset;
-    int32_t argumentCount;
-    int32_t argumentOffset;  // from the top end of the block
-};
 
 bool VMTry_Handles(const VMCallFrame* f)
 {
@@ -47,17 +34,6 @@ bool VM_HasCatch()
     for (const VMState* st = g_pVMCurrent; st; st = st->outer)
         if (VMTry_StateHandles(st)) return true;
     return false;
-}
-
-void VM_FreeTryRecords(VMCallFrame* frame)
-{
-    auto* r = static_cast<VMTryRecord*>(frame->tryRecord);
-    while (r) {
-        VMTryRecord* previous = r->previous;
-        delete r;
-        r = previous;
-    }
-    frame->tryRecord = nullptr;
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include "core/RValue.h"
 
 struct VMState;
-struct VMCallFrame;
 
 // Whether any frame of any running interpreter state holds a catch or finally.
 bool VM_HasCatch();
@@ -15,7 +14,6 @@ bool VM_HasCatch();
 // record, places the value at the record's stack position (*sp) and moves pc
 // to the handler. False when the state holds none.
 bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp);
-void VM_FreeTryRecords(VMCallFrame* frame);
 
 // "@@try_hook@@"'s record on the running interpreter's current frame: the catch
 // and finally offsets are args 0 and 1 (-1 when absent), the stack position is

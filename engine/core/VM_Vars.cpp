@@ -27,8 +27,6 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 
-bool g_DebugIgnoreBadRefs = false;
-bool g_DebugVMTrace = false;
 const char* (*g_VMDebugStringHook)(int32_t index) = nullptr;
 
 namespace {

@@ -1,0 +1,193 @@
+// The interpreter's run state: the stack's growth, the fatal error, the
+// frames' locals and constructors, and the release of a run's stack when it
+// is abandoned.
+#include "core/VM_State.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
+#include "core/Error.h"
+#include "core/GC.h"
+#include "core/VM_Verify.h"
+#include "core/ZBObjectBase.h"
+#include "platform/Console.h"
+#include "platform/MemoryManager.h"
+
+VMState* g_pVMCurrent = nullptr;
+bool g_VMTraceCalls = false;
+bool g_DebugIgnoreBadRefs = false;
+bool g_DebugVMTrace = false;
+
+namespace {
+
+// Null when the stack has reached its limit (reported).
+uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
+{
+    if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
+        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
+        return nullptr;
+    }
+    int32_t newSize = state->stackSize + VM_STACK_GROW;
+    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(static_cast<uint64_t>(newSize), "VM_Exec", __LINE__, false));
+    memcpy(block + VM_STACK_GROW, state->stackBlock, static_cast<size_t>(state->stackSize));
+    ptrdiff_t shift = (block + newSize) - (state->stackBlock + state->stackSize);
+    // Stack addresses the state keeps move with the block.
+    for (uint8_t** kept : {&state->sp, &state->unwindSp, &state->callArgs})
+        if (*kept >= state->stackBlock && *kept <= state->stackTop) *kept += shift;
+    MemoryManager::Free(state->stackBlock);
+    state->stackBlock = block;
+    state->stackSize = newSize;
+    state->stackTop = block + newSize;
+    state->base += shift;
+    state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
+    if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
+    return sp + shift;
+}
+
+}  // namespace
+
+uint32_t VM_CurrentCheckFlags(const VMState* st)
+{
+    const VMBuffer* b = st->buffer;
+    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= st->codeSize) return 0;
+    const int32_t n = b->m_indexMap[st->currentPc / 4];
+    return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
+{
+    if (sp - state->stackBlock >= VM_STACK_MARGIN) return sp;
+    uint8_t* moved = VMState_Grow(sp, state);
+    return moved ? moved : sp;
+}
+
+uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes)
+{
+    while (sp && sp - state->stackBlock < VM_STACK_MARGIN + bytes) sp = VMState_Grow(sp, state);
+    return sp;
+}
+
+void VM_Error(VMState* state, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    g_ErrorFlag = true;
+    if (g_ErrorSuppress) {
+        // The run ends: what its stack holds is released and its calls popped.
+        if (state && state->stackBlock) {
+            VM_AbandonRun(state);
+            state->pc = state->codeSize;
+        }
+        return;
+    }
+    Error_RaiseRunTime(text, true, false);
+    exit(-1);
+}
+
+void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
+{
+    f->savedPrototype = nullptr;
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
+    f->savedPrototype = self->m_prototype;
+    self->m_prototype = code->GetStaticStruct();
+    GC_WriteBarrier(self, self->m_prototype);
+}
+
+void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
+{
+    if (st->self == nullptr) return;
+    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
+    self->m_prototype = f->savedPrototype;
+    if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+}
+
+void VM_CorruptFrame()
+{
+    ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
+    abort();
+}
+
+uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
+{
+    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
+    memset(static_cast<void*>(f), 0, sizeof(VMCallFrame));
+    f->marker = VM_FRAME_MARKER;
+    f->previous = -1;
+    f->argCount = st->argumentCount;
+    st->frame = f;
+    return reinterpret_cast<uint8_t*>(f);
+}
+
+void VM_FreeLocals(VMState* st)
+{
+    if (st->localsSupplied || st->locals == nullptr) return;
+    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
+    ZBObjectBase::RunDispose(st->locals, false);
+    st->locals = nullptr;
+}
+
+ZBObjectBase* VM_Locals(VMState* st)
+{
+    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    return st->locals;
+}
+
+void VM_FreeTryRecords(VMCallFrame* frame)
+{
+    auto* r = static_cast<VMTryRecord*>(frame->tryRecord);
+    while (r) {
+        VMTryRecord* previous = r->previous;
+        delete r;
+        r = previous;
+    }
+    frame->tryRecord = nullptr;
+}
+
+void VM_UnwindBegin(VMState* st)
+{
+    if (st->unwinding) return;
+    st->unwinding = true;
+    st->unwindSp = st->sp;
+    st->unwindNode = -1;
+    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    if (v == nullptr || st->sp == nullptr || st->frame == nullptr) return;
+    const int32_t n = VM_IndexAt(st, st->currentPc);
+    const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
+    if (k != nullptr) st->unwindNode = k->entry;
+}
+
+void VM_UnwindCall(VMState* st)
+{
+    const VMVerify* v = st->buffer->m_verify;
+    if (v != nullptr && st->unwindNode >= 0)
+        VMVerify_Release(v, st->unwindNode, st->unwindSp, reinterpret_cast<uint8_t*>(st->frame));
+    const int32_t returnPc = st->frame->returnPc;
+    st->unwindSp = VM_LeaveCall(st);
+    st->unwindNode = -1;
+    // The caller's stack as at its return point, without the value it waits for.
+    v = st->buffer->m_verify;
+    const int32_t n = v ? VM_IndexAt(st, returnPc) : -1;
+    const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
+    if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE)
+        st->unwindNode = v->nodes[static_cast<size_t>(shape)].parent;
+}
+
+void VM_AbandonRun(VMState* st)
+{
+    if (st->abandoned) return;
+    VM_UnwindBegin(st);
+    while (st->callDepth > 0) VM_UnwindCall(st);
+    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    if (v != nullptr && st->unwindNode >= 0) VMVerify_Release(v, st->unwindNode, st->unwindSp, st->base);
+    st->unwindNode = -1;
+    st->abandoned = true;
+}
+

@@ -1,0 +1,293 @@
+// The interpreter's run state: the state record of one run, the call frame
+// records on its evaluation stack (and the try records that hang on them), the
+// stack's growth, and the way a run ends on an error (what its stack holds
+// released through each call). The loop, the calls, the operators and the try
+// blocks all work on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/Array.h"
+#include "core/RValue.h"
+#include "core/StackTrace.h"
+#include "core/VM_Buffer.h"
+
+class CCode;
+class CInstance;
+class ZBObjectBase;
+struct VMCallFrame;
+
+// The stack-trace line of a node that stands for an interpreter run.
+constexpr int32_t VM_TRACE_INTERPRETED = -2;
+
+struct VMState {
+    VMState* inner = nullptr;
+    VMState* outer = nullptr;
+    uint8_t* stackBlock = nullptr;
+    int32_t stackSize = 0;
+    uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    CCode* codeEntry = nullptr;
+    RValue* arguments = nullptr;
+    int32_t argumentCount = 0;
+    uint8_t* code = nullptr;
+    VMBuffer* buffer = nullptr;
+    const char* name = nullptr;
+    int32_t pc = 0;
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t codeSize = 0;
+    int32_t currentPc = 0;
+    uint8_t* base = nullptr;  // the stack pointer of an empty stack
+    ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
+    int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
+    VMCallFrame* frame = nullptr;    // the current call's frame
+    ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
+    StackTraceNode traceNode{};      // this run in the stack trace
+    // The stack pointer at the start of the instruction at currentPc: where
+    // an error or exception leaves what the stack holds to be released (its
+    // operands too: a handler that takes one into its own hands clears its
+    // place on the stack).
+    uint8_t* sp = nullptr;
+    bool returned = false;   // a ret or exit at depth 0 ended the code
+    bool abandoned = false;  // an error ended the run: its stack is released and its calls popped
+    // Releasing the stack on the way out: how far it has got (the stack
+    // pointer reached and the verified shape there; -1: nothing known).
+    bool unwinding = false;
+    uint8_t* unwindSp = nullptr;
+    int32_t unwindNode = -1;
+    uint8_t* callArgs = nullptr;  // where a native call's arguments lie on the stack
+};
+
+inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
+{
+    return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
+}
+
+// The prepared loop's instruction number at byte offset target of the running
+// code (an offset outside the code: the number past the last instruction).
+inline int32_t VM_IndexAt(const VMState* st, int32_t target)
+{
+    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
+                            ? static_cast<uint32_t>(target)
+                            : static_cast<uint32_t>(st->codeSize);
+    return st->buffer->m_indexMap[at / 4];
+}
+// Moves the running code to byte offset target, keeping the prepared loop's
+// instruction number in step (an offset outside the code ends it).
+inline void VM_Goto(VMState* st, int32_t target)
+{
+    st->pc = target;
+    st->nextIndex = VM_IndexAt(st, target);
+}
+// Takes the branch of the branch-form word being run.
+inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st->currentPc, word)); }
+// Makes the prepared buffer the running code, from byte offset pc
+// (instruction number index).
+inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc, int32_t index)
+{
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
+    st->pc = pc;
+    st->nextIndex = index;
+}
+
+constexpr int32_t VM_STACK_BLOCK = 32768;
+constexpr int32_t VM_STACK_GROW = 16384;
+constexpr int32_t VM_STACK_MARGIN = 1024;
+// Runaway recursion is reported once the stack would pass this size.
+constexpr int32_t VM_STACK_LIMIT = 2 * 1024 * 1024;
+
+extern VMState* g_pVMCurrent;
+// The trace option (the runner's "-trace" switch and options.ini's "Trace"
+// key): each run and each interpreted script call writes its entry's name to
+// the error console.
+extern bool g_VMTraceCalls;
+// The interpreter's switches, set by debug_event ("VMTraceOn"/"VMTraceOff",
+// "VMBadRefsIgnore"/"VMBadRefsCrash"); the runner's "-vmtrace" switch also sets
+// the first. The interpreter trace flag is kept for its readers and writes
+// nothing itself (the trace lines follow the trace option).
+extern bool g_DebugVMTrace;
+// While on, unresolvable scopes read as undefined and are written silently.
+extern bool g_DebugIgnoreBadRefs;
+
+// The VM_CHECK_* flags the verifier proved for the instruction at currentPc
+// of the running code (0 without them).
+uint32_t VM_CurrentCheckFlags(const VMState* st);
+// The arguments object of the running call: the run's own while its code
+// (not a script it called) runs; null when it has none.
+inline ZBObjectBase* VM_ArgumentsObject(const VMState* st) { return st->callDepth == 0 ? st->argumentsObject : nullptr; }
+// The running code's locals struct, made on first use (a call that touches no
+// local makes none); null when the code runs without one.
+ZBObjectBase* VM_Locals(VMState* state);
+// Moves the stack to a block 16 KB larger when sp is within 1 KB of its bottom.
+uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
+// Grows the stack until bytes more fit above the 1 KB margin; null past the limit.
+uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes);
+// The interpreter's fatal error: raises the run-time error with the text.
+void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
+
+// What a call saves of its caller. Links to the caller's frame and arguments
+// are offsets from the top end of the stack block, so the block can move.
+struct VMCallFrame {
+    uint32_t marker;
+    int32_t returnPc;
+    int32_t returnIndex;  // the prepared loop's instruction number at returnPc
+    int32_t argCount;
+    int32_t previous;  // -1: none
+    int32_t localsSupplied;
+    int32_t arguments;
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
+    CInstance* self;
+    CInstance* other;
+    CCode* codeEntry;
+    VMBuffer* buffer;  // null: the base frame of a run
+    const char* name;
+    void* tryRecord;
+    ZBObjectBase* locals;
+    ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
+};
+
+// The top end of a run's stack block, which frame links count back from.
+inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
+// The frame of f's caller (null for the base frame).
+inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
+{
+    return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
+}
+
+// A try block's record on its frame (VMCallFrame::tryRecord, newest first).
+struct VMTryRecord {
+    VMTryRecord* previous;
+    CInstance* self;
+    CInstance* other;
+    int32_t stackOffset;  // from the top end of the block: the position above the hook's arguments
+    int32_t catchOffset;
+    int32_t finallyOffset;
+    int32_t argumentCount;
+    int32_t argumentOffset;  // from the top end of the block
+};
+
+// Frees every try record of the frame (its return or the end of the run).
+void VM_FreeTryRecords(VMCallFrame* frame);
+
+// The rare parts of a call and its return, kept out of line (noinline): the
+// fast loop inlines VM_EnterCall and VM_LeaveCall, and these would only grow it.
+// A constructor's call: self's prototype becomes the entry's static struct
+// (the frame keeps the previous one, its only reader), and back at the return.
+[[gnu::noinline]] void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
+[[gnu::noinline]] void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
+// A frame record without its marker: the interpreter stack is corrupt.
+[[noreturn]] void VM_CorruptFrame();
+// Frees the running code's locals when this run made them.
+[[gnu::noinline]] void VM_FreeLocals(VMState* st);
+
+// A call of code (whose buffer is prepared and its entry checked,
+// VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
+// count, on an 8-byte boundary, and room for the frame below them: the frame
+// is written below the arguments and the state switched to the callee.
+// Returns the frame's address, the callee's empty stack. returnPc,
+// returnIndex: where the caller goes on (its byte offset and instruction
+// number); pad: the bytes the arguments were moved down by to lie on the
+// boundary (the return gives them back); locals: the callee's locals (null:
+// made on first use); callSelf: the callee's self (null: the caller's).
+// (Always inlined: the fast loop's calls and returns run through these. The
+// fast loop calls only with the arguments on the boundary, so that moving
+// them, a call out, costs its calls nothing.)
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                    const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
+                                                    int32_t pad, ZBObjectBase* locals, CInstance* callSelf)
+{
+    uint8_t* top = VM_StackTop(st);
+    auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
+    f->marker = VM_FRAME_MARKER;
+    f->pad = pad;
+    f->returnPc = returnPc;
+    f->returnIndex = returnIndex;
+    f->argCount = st->argumentCount;
+    f->previous = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
+    f->localsSupplied = st->localsSupplied;
+    f->arguments = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->arguments));
+    f->self = st->self;
+    f->other = st->other;
+    f->codeEntry = st->codeEntry;
+    f->buffer = st->buffer;
+    f->name = st->name;
+    f->tryRecord = nullptr;
+    f->locals = st->locals;
+    if (callSelf) st->self = callSelf;
+    st->codeEntry = code;
+    st->name = name;
+    st->frame = f;
+    st->arguments = reinterpret_cast<RValue*>(sp);
+    st->argumentCount = argc;
+    VM_RunBufferAt(st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    if (buffer->m_flags & VM_CODE_NO_LOCALS) {
+        st->locals = nullptr;  // the code runs without a locals struct
+        st->localsSupplied = 1;
+    } else {
+        st->locals = locals;  // none given: made on first use
+        st->localsSupplied = locals ? 1 : 0;
+    }
+    st->callDepth++;
+    return reinterpret_cast<uint8_t*>(f);
+}
+
+// Returns from the current call (the base frame of a run restores nothing):
+// the caller's state back, the callee's locals (when the call made them) and
+// arguments released. Gives the address past the frame and the arguments.
+[[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMState* st)
+{
+    VMCallFrame* f = st->frame;
+    if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
+    st->callDepth--;
+    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
+    if (f->buffer == nullptr) return past;
+    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    RValue* calleeArgs = st->arguments;
+    int32_t calleeCount = st->argumentCount;
+    uint8_t* top = VM_StackTop(st);
+    st->self = f->self;
+    st->other = f->other;
+    st->codeEntry = f->codeEntry;
+    st->name = f->name;
+    st->frame = VM_PreviousFrame(st, f);
+    st->locals = f->locals;
+    st->localsSupplied = f->localsSupplied;
+    VM_RunBufferAt(st, f->buffer, f->returnPc, f->returnIndex);
+    for (int32_t i = 0; i < calleeCount; i++) {
+        RValue_Release(&calleeArgs[i]);
+        calleeArgs[i].bits = 0;
+        calleeArgs[i].flags = 0;
+        calleeArgs[i].kind = VALUE_UNDEFINED;
+    }
+    st->arguments = reinterpret_cast<RValue*>(top - f->arguments);
+    st->argumentCount = f->argCount;
+    if (f->tryRecord) VM_FreeTryRecords(f);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    return past + 16 * calleeCount + f->pad;
+}
+
+// Writes a run's base frame below sp and makes it current; returns its address.
+uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st);
+// Every way out of a run but its end: what the stack holds is released by
+// its verified shapes, from the instruction that failed (its operands are
+// its handler's) through each call, and the calls are popped. The run is
+// then abandoned; its code is not continued.
+void VM_AbandonRun(VMState* st);
+// Starts releasing the stack at the instruction that failed (once).
+void VM_UnwindBegin(VMState* st);
+// Releases the current call's part of the stack and pops the call; the
+// caller's part is next.
+void VM_UnwindCall(VMState* st);
