@@ -16,11 +16,14 @@ run: setup
 
 
 # Test build: AddressSanitizer + UndefinedBehaviorSanitizer, warnings as errors,
-# the layer order and the include cycles of the engine, every test through CTest.
+# the layer order and the include cycles of the engine, the layer diagram and
+# the test labels the READMEs show, every test through CTest.
 test: setup
 	cmake -S . -B build/test $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON -DOSTREL_TESTS=ON -DOSTREL_WERROR=ON
 	cmake --build build/test -j $(JOBS)
 	bash scripts/layers
+	bash scripts/layers --check-readme
+	bash scripts/check-labels build/test
 	python3 scripts/cycles engine --limit
 	bash scripts/check-unity build/test $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
