@@ -2,15 +2,19 @@
 
 #include <cmath>
 
+#include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
-#include "core/Module_Record.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Overlay.h"
+#include "input/IO_Events.h"
+#include "input/IO_Main.h"
+#include "input/IO_PauseEvent.h"
 #include "input/IO_VirtualKeys.h"
+#include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
 #include "net/Net_Wallpaper.h"
 #include "objects/Collision.h"
@@ -18,16 +22,21 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Steps.h"
 #include "objects/Room.h"
+#include "particles/Particle_Main.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 #include "platform/Profiler.h"
+#include "render/Texture_LoadManager.h"
 #include "rollback/Rollback_State.h"
+#include "rooms/Layer.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
-#include "runner/Run_Modules.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_SaveGame.h"
 #include "runner/Run_State.h"
+#include "runner/Run_Video.h"
+#include "scene/Graphics_Effects.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 
@@ -74,12 +83,12 @@ int64_t Run_FreePendingObjects(int64_t budget)
 namespace {
 
 // The end of an event batch: the deferred list changes applied and the
-// after-batch phase run; true when a room change is pending, which ends the
-// update there.
+// streams that fell back to the main thread polled; true when a room change is
+// pending, which ends the update there.
 bool BatchDone()
 {
     UpdateActiveLists();
-    Run_Phase(FramePhase::AfterBatch);
+    Audio_PollStreams();
     return g_RoomSwitchCode != ROOM_SWITCH_NONE;
 }
 
@@ -87,7 +96,8 @@ bool BatchDone()
 void ReadInput()
 {
     DebugTimingScope sample(DEBUG_TIMING_IO, "IO&Zabro");
-    Run_Phase(FramePhase::Input);
+    IO_StartStep();
+    PauseEvent_Update();
 }
 
 // One generational collector step within the frame's budget.
@@ -179,7 +189,7 @@ int32_t Run_Frame()
         if (g_RunState.running == 1) {
             // Native extensions' buffer calls wait for the frame boundary.
             MutexGuard bufferLock(Buffer_FrameMutex());
-            Run_Phase(FramePhase::AudioTick);
+            Audio_ProcessAsyncEvents();
 
             const int64_t start = Run_GetFrameClock()->Now();
             fs.frameStart = start;
@@ -221,7 +231,7 @@ int32_t Run_Frame()
                         Run_Draw();
                         {
                             DebugTimingScope sample(DEBUG_TIMING_SCROLL, "Scroll");
-                            Run_Phase(FramePhase::Video);
+                            Video_Update();
                             if (g_RoomSwitchCode == ROOM_SWITCH_NONE) UpdateActiveLists();
                         }
                         if (g_RoomSwitchCode == ROOM_SWITCH_NONE) Collect();
@@ -260,7 +270,8 @@ void Run_Update()
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     const bool timelines = Run_AdvanceInstances(room);
-    Run_Phase(FramePhase::Layers);
+    // Read at each call: an event of this step may change the game speed.
+    Room_UpdateLayers(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
     if (BatchDone()) return;
     if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
     HandleStep(1);  // Begin Step
@@ -272,13 +283,13 @@ void Run_Update()
     if (BatchDone()) return;
     HandleAlarm();
     if (BatchDone()) return;
-    Run_Phase(FramePhase::Keyboard);
+    HandleKeyboard();
     if (BatchDone()) return;
-    Run_Phase(FramePhase::Joystick);
+    HandleJoystick();
     if (BatchDone()) return;
-    Run_Phase(FramePhase::Mouse);
+    HandleMouse();
     if (BatchDone()) return;
-    Run_Phase(FramePhase::Effects);
+    Effects_StepLayers(nullptr);
     if (BatchDone()) return;
     if (g_GameStepHooks.updateSequences) g_GameStepHooks.updateSequences(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
     if (BatchDone()) return;
@@ -291,14 +302,14 @@ void Run_Update()
     if (BatchDone()) return;
     HandleOther();
     if (BatchDone()) return;
-    Run_Phase(FramePhase::HttpReplies);
+    Http_ProcessResponses();
     if (BatchDone()) return;
     if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;
     if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_END);
     HandleStep(2);  // End Step
     if (BatchDone()) return;
-    Run_Phase(FramePhase::Particles);
+    ParticleSystem_UpdateAll(fs.stepDelta);
     // In wallpaper mode the host link's packets are handled last.
     if (NetworkManager* link = NetworkManager_Get()) NetworkManager_Process(link);
 }
@@ -306,10 +317,10 @@ void Run_Update()
 void Run_Draw()
 {
     DebugTimingScope sample(DEBUG_TIMING_DRAW, "Draw");
-    Run_Phase(FramePhase::TextureLoads);
+    g_TextureLoadManager.Update();
     if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
     if (g_FrameState.drawEnabled) {
-        Run_Phase(FramePhase::Draw);
+        DrawRoom();
         UpdateActiveLists();
     }
 }
