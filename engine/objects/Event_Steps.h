@@ -1,8 +1,8 @@
 // The per-frame steps that perform object events: Begin, normal and End
-// Step, alarms, outside-room / boundary / view events, time lines, the time
-// sources, and one asynchronous result delivered as an Other event. Each
-// walks the per-event object lists with a fresh event stamp, so instances
-// made during a step wait for the next frame's step.
+// Step, alarms, outside-room / boundary / view events, time lines, and one
+// asynchronous result delivered as an Other event. Each walks the per-event
+// object lists with a fresh event stamp, so instances made during a step wait
+// for the next frame's step.
 #pragma once
 
 #include <cstdint>
@@ -14,18 +14,7 @@ void HandleStep(int32_t sub);
 void HandleAlarm();
 void HandleOther();
 void Instance_UpdateTimelines();
-// deltaTimeUs: the frame's delta time in microseconds.
-void Run_UpdateTimeSources(int64_t deltaTimeUs);
 void Event_BroadcastAsync(int32_t sub);
-
-// The three root time sources (0, 1 plain, 2 stateful); the animation module
-// supplies them, and each call does nothing until it does.
-struct TimeSourceHooks {
-    void (*addTime)(int32_t root, int64_t microseconds) = nullptr;
-    void (*propagateTime)(int32_t root) = nullptr;
-    void (*updateSources)(int32_t root) = nullptr;
-};
-extern TimeSourceHooks g_TimeSourceHooks;
 
 // The room's sequences receive object events before the instances.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);

@@ -148,10 +148,7 @@ int32_t Run_Frame()
         // Timing: the real-time and call_later time sources receive the real
         // time since the previous frame, also in frames without a game step.
         const int64_t now = Run_GetFrameClock()->Now();
-        if (g_TimeSourceHooks.addTime && fs.previousFrameTime > 0 && now > fs.previousFrameTime) {
-            g_TimeSourceHooks.addTime(0, now - fs.previousFrameTime);
-            g_TimeSourceHooks.addTime(1, now - fs.previousFrameTime);
-        }
+        if (fs.previousFrameTime > 0 && now > fs.previousFrameTime) Run_AddRealTime(now - fs.previousFrameTime);
         fs.previousFrameTime = now;
         if (fs.frameStart > now) fs.frameStart = now;
 

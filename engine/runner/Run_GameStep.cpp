@@ -1,6 +1,7 @@
 #include "runner/Run_GameStep.h"
 
 #include "animation/Sequence_Sprite.h"
+#include "animation/TimeSource.h"
 #include "data/Header.h"
 #include "debug/Debug_Overlay.h"
 #include "objects/Event_Dispatch.h"
@@ -17,6 +18,11 @@ namespace {
 // Whether an instance had a path at the start of the frame (the physics step
 // advances paths itself).
 bool s_anyPathActive = false;
+
+// The time-source roots by their script-visible index.
+constexpr int32_t kRealTimeRoot = 0;
+constexpr int32_t kGameTimeRoot = 1;
+constexpr int32_t kCallLaterRoot = 2;
 
 }  // namespace
 
@@ -87,4 +93,22 @@ void Run_MoveInstances()
         }
         i = next;
     }
+}
+
+void Run_AddRealTime(int64_t microseconds)
+{
+    TimeSource_Root(kRealTimeRoot)->AddTime(microseconds);
+    TimeSource_Root(kCallLaterRoot)->AddTime(microseconds);
+}
+
+void Run_UpdateTimeSources(int64_t deltaTimeUs)
+{
+    CTimeSource* real = TimeSource_Root(kRealTimeRoot);
+    CTimeSource* later = TimeSource_Root(kCallLaterRoot);
+    CTimeSource* game = TimeSource_Root(kGameTimeRoot);
+    real->PropagateTime();
+    later->PropagateTime();
+    game->AddTime(deltaTimeUs);
+    game->PropagateTime();
+    for (CTimeSource* root : {real, later, game}) root->UpdateSources();
 }
