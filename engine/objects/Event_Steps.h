@@ -16,19 +16,9 @@ void HandleOther();
 void Instance_UpdateTimelines();
 void Event_BroadcastAsync(int32_t sub);
 
-// The room's sequences receive object events before the instances.
+// The room's sequences receive an asynchronous event before the instances
+// (Event_BroadcastAsync); the animation module fills it.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
-// Work of higher modules the game step runs at fixed places; each slot is
-// skipped while empty. network: after the Begin Step events. updateSequences
-// advances, evaluates and delivers the keys of the room's sequence elements
-// after the effects step; dispatchSequenceMessages sends the sprite
-// sequences' messages after Step (both filled by the animation module).
-struct GameStepHooks {
-    void (*network)() = nullptr;
-    void (*updateSequences)(CRoom* room, double fps) = nullptr;
-    void (*dispatchSequenceMessages)() = nullptr;
-};
-inline GameStepHooks g_GameStepHooks;
 // Brings a dirty bounding box up to date (the geometry module supplies it).
 extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "animation/Sequence_Room.h"
 #include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -16,6 +17,7 @@
 #include "input/IO_VirtualKeys.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
+#include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
 #include "objects/Collision.h"
 #include "objects/Command_Instance.h"
@@ -270,10 +272,10 @@ void Run_Update()
     // Read at each call: an event of this step may change the game speed.
     Room_UpdateLayers(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
     if (BatchDone()) return;
-    if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
+    SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
     HandleStep(1);  // Begin Step
     if (BatchDone()) return;
-    if (g_GameStepHooks.network) g_GameStepHooks.network();
+    Network_Update();
     if (timelines) Instance_UpdateTimelines();
     if (BatchDone()) return;
     Run_UpdateTimeSources(fs.stepDelta);
@@ -288,12 +290,12 @@ void Run_Update()
     if (BatchDone()) return;
     Effects_StepLayers(nullptr);
     if (BatchDone()) return;
-    if (g_GameStepHooks.updateSequences) g_GameStepHooks.updateSequences(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
+    SequenceRoom_Update(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
     if (BatchDone()) return;
-    if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_NORMAL);
     HandleStep(0);  // Step
     if (BatchDone()) return;
-    if (g_GameStepHooks.dispatchSequenceMessages) g_GameStepHooks.dispatchSequenceMessages();
+    SequenceRoom_DispatchMessages();
     if (BatchDone()) return;
     Run_MoveInstances();
     if (BatchDone()) return;
@@ -303,7 +305,7 @@ void Run_Update()
     if (BatchDone()) return;
     if (g_RunRoom && g_RunRoom->m_physicsWorld == nullptr) HandleCollision();
     if (BatchDone()) return;
-    if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_END);
+    SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_END);
     HandleStep(2);  // End Step
     if (BatchDone()) return;
     ParticleSystem_UpdateAll(fs.stepDelta);

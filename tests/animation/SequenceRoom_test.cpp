@@ -51,7 +51,6 @@ struct SequenceRoomTest : GameTest {
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
         g_LayerRuntimeHooks.drawSequence = nullptr;
         g_RoomLayerHooks.loadSequences = nullptr;
-        g_GameStepHooks = {};
         g_pSequenceDispatchObjectEvent = nullptr;
         g_pSequenceCallFunction = nullptr;
         g_pSequenceBroadcast = nullptr;
@@ -85,17 +84,17 @@ TEST_F(SequenceRoomTest, AnElementPlaysItsSequenceAndRunsItsEventsInOrder)
     ASSERT_NE(inst, nullptr);
     EXPECT_FLOAT_EQ(inst->speedScale, 2.0f);
 
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
-    g_GameStepHooks.updateSequences(room, 60);
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.dispatchSequenceMessages();
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+    SequenceRoom_Update(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchMessages();
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_END);
     EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
 
     // Paused: no step members, no advance.
     inst->paused = true;
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.updateSequences(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_Update(room, 60);
     EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
 
     Room_DestroyElement(room, e->m_id, false, true);
@@ -116,16 +115,16 @@ TEST_F(SequenceRoomTest, MessageTextsReachBroadcastMessageEventsWithTheirMap)
     m[0]->messages = {std::string("a"), std::string("b")};
     ASSERT_TRUE(s->messageStore.AddKeyframe(0, 0, false, false, m));
     Place(s, Layer_Create(room, 0, "Seq"));
-    g_GameStepHooks.updateSequences(room, 60);
+    SequenceRoom_Update(room, 60);
     EXPECT_EQ(Log(), (std::vector<std::string>{"broadcast with map", "broadcast with map"}));
     EXPECT_EQ(g_EventDataMap, -1);
 }
 
 TEST_F(SequenceRoomTest, WithoutSequencesTheHooksDoNothing)
 {
-    g_GameStepHooks.updateSequences(room, 60);
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.dispatchSequenceMessages();
+    SequenceRoom_Update(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchMessages();
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(SequenceInstance_Count(), 0);
 }
@@ -358,11 +357,11 @@ TEST_F(SequenceEventMembers, MembersAScriptAssignsAreCalledForThePlayingInstance
     CSequenceBaseClass* played = SequenceScript_FromValue(&instance.v, SEQKIND_INSTANCE);
     ASSERT_NE(played, nullptr);
     for (int frame = 0; frame < 130; ++frame) {
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
-        g_GameStepHooks.updateSequences(room, 60);
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-        g_GameStepHooks.dispatchSequenceMessages();
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+        SequenceRoom_Update(room, 60);
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+        SequenceRoom_DispatchMessages();
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_END);
     }
     EXPECT_EQ(s_stepSelves.size(), 130u);
     EXPECT_EQ(std::count(s_stepSelves.begin(), s_stepSelves.end(), played), 130);
@@ -372,6 +371,6 @@ TEST_F(SequenceEventMembers, MembersAScriptAssignsAreCalledForThePlayingInstance
     // Any other value replaces the method and calls nothing.
     const ds_test::V seq = ds_test::Call("sequence_get", {s->index});
     ds_test::Call("variable_struct_set", {seq, "event_step", -1});
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
     EXPECT_EQ(s_stepSelves.size(), 130u);
 }
