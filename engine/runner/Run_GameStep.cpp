@@ -9,6 +9,7 @@
 #include "objects/Event_Steps.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "physics/Physics_Step.h"
 #include "platform/Profiler.h"
 #include "runner/Run_FrameClock.h"
 #include "sprites/Sprite_Main.h"
@@ -80,7 +81,7 @@ void Run_MoveInstances()
     if (g_RunRoom->m_physicsWorld != nullptr) {
         const int32_t fps = g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed))
                                                   : g_RunRoom->m_speed;
-        if (g_RoomPhysicsHooks.update) g_RoomPhysicsHooks.update(g_RunRoom, fps, s_anyPathActive);
+        PhysicsWorldUpdate(g_RunRoom, fps, s_anyPathActive);
         return;
     }
     const int64_t stamp = Event_TakeStamp();
