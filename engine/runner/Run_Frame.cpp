@@ -134,6 +134,8 @@ constexpr RollbackRunnerSteps kRollbackSteps = {
 
 }  // namespace
 
+void Run_InstallRollbackSteps() { g_RollbackRunnerSteps = kRollbackSteps; }
+
 // The whole frame, top to bottom: timing and the wait, the audio tick, the
 // game step (or the rollback session's frame in its place), the present and
 // a pending room change.
@@ -213,7 +215,6 @@ int32_t Run_Frame()
                 // While a rollback session exists its hook runs the step's
                 // parts in place of the game step.
                 if (g_Rollback.hookInstalled) {
-                    g_RollbackRunnerSteps = kRollbackSteps;
                     Rollback_FrameHook();
                 } else {
                     // A load queued during the last frame replaces the game

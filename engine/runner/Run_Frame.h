@@ -28,3 +28,6 @@ int32_t Run_Frame();
 void Run_Update();
 // The sweep of destroyed instances and the room draw (when drawing is on).
 void Run_Draw();
+// Hands the rollback frame hook the step's parts it runs in place of the game
+// step (the runner record's wiring).
+void Run_InstallRollbackSteps();
