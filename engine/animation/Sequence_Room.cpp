@@ -9,9 +9,6 @@
 
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
-#include "animation/Sequence_Script.h"
-#include "core/Function_Script.h"
-#include "core/RValue.h"
 #include "data/Wad.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -44,20 +41,6 @@ void SeqRoom_DestroyInstance(int32_t index)
     if (inst == nullptr) return;
     Sequence_DispatchInstanceEvent(inst, EVENT_CLEANUP, 0);
     SequenceInstance_Destroy(SequenceInstance_Get(index));
-}
-
-// Moments and event members the data binds run with the sequence instance's
-// struct as self and other, as the ones scripts assign do.
-void SeqRoom_Call(int32_t functionId, CSequenceInstance* instance)
-{
-    RValue self, result;
-    RValue_InitUndefined(&self);
-    RValue_InitUndefined(&result);
-    SequenceScript_SetValue(&self, instance);
-    auto* as = reinterpret_cast<CInstance*>(self.pObj);
-    Callable_Run(functionId, as, as, result, 0, nullptr);
-    RValue_Release(&result);
-    RValue_Release(&self);
 }
 
 void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* message)
@@ -171,6 +154,5 @@ void SequenceRoom_WireHooks()
     g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
     g_RoomLayerHooks.loadSequences = SeqRoom_LoadSequences;
     g_pSequenceDispatchObjectEvent = SequenceRoom_DispatchObjectEvent;
-    g_pSequenceCallFunction = SeqRoom_Call;
     g_pSequenceBroadcast = SeqRoom_Broadcast;
 }

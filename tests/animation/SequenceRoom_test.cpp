@@ -7,6 +7,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceCalls.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
@@ -24,9 +25,9 @@ using namespace objtest;
 
 namespace {
 
-void RecordSequenceCall(int32_t fn, CSequenceInstance* inst)
+void RecordSequenceCall(int32_t fn, const CSequenceInstance* inst)
 {
-    Log().push_back("seq fn" + std::to_string(fn) + "#" + std::to_string(inst->index));
+    Log().push_back("seq fn" + std::to_string(fn) + "#" + std::to_string(inst ? inst->index : -1));
 }
 
 void ListenBroadcast(CInstance*, CInstance*)
@@ -42,7 +43,7 @@ struct SequenceRoomTest : GameTest {
         SequenceInstance_FreeAll();
         Sequence_ClearKeyLists();
         SequenceRoom_WireHooks();
-        g_pSequenceCallFunction = RecordSequenceCall;
+        seqcalls::OnCall() = RecordSequenceCall;
     }
     void TearDown() override
     {
@@ -52,7 +53,7 @@ struct SequenceRoomTest : GameTest {
         g_LayerRuntimeHooks.drawSequence = nullptr;
         g_RoomLayerHooks.loadSequences = nullptr;
         g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceCallFunction = nullptr;
+        seqcalls::OnCall() = nullptr;
         g_pSequenceBroadcast = nullptr;
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
@@ -76,7 +77,7 @@ TEST_F(SequenceRoomTest, AnElementPlaysItsSequenceAndRunsItsEventsInOrder)
     s->length = 100;
     s->playbackSpeedType = 1;
     s->playbackSpeed = 1;
-    for (int32_t e = 0; e < SEQEVENT_COUNT; ++e) s->events[static_cast<size_t>(e)] = e;
+    for (int32_t e = 0; e < SEQEVENT_COUNT; ++e) s->events[static_cast<size_t>(e)] = seqcalls::Id(e);
     CLayer* layer = Layer_Create(room, 0, "Seq");
     CLayerSequenceElement* e = Place(s, layer);
     ASSERT_GE(e->m_instanceId, 0);
@@ -120,7 +121,7 @@ TEST_F(SequenceRoomTest, MessageTextsReachBroadcastMessageEventsWithTheirMap)
     EXPECT_EQ(g_EventDataMap, -1);
 }
 
-TEST_F(SequenceRoomTest, WithoutSequencesTheHooksDoNothing)
+TEST_F(SequenceRoomTest, WithoutSequencesTheStepCallsDoNothing)
 {
     SequenceRoom_Update(room, 60);
     SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
@@ -142,14 +143,13 @@ struct LayerSequenceBuiltins : SequenceRoomTest {
         SequenceRoomTest::SetUp();
         if (Function_FindBuiltin("layer_sequence_create") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
         else Run_AttachBuiltins();
-        g_pSequenceCallFunction = RecordSequenceCall;
         seq = Sequence_Create();
         seq->name = "Walk";
         seq->hasName = true;
         seq->length = 60;
-        seq->events[SEQEVENT_CREATE] = 0;
-        seq->events[SEQEVENT_DESTROY] = 1;
-        seq->events[SEQEVENT_CLEAN_UP] = 2;
+        seq->events[SEQEVENT_CREATE] = seqcalls::Id(0);
+        seq->events[SEQEVENT_DESTROY] = seqcalls::Id(1);
+        seq->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
         Sequence_NameChanged();
         Layer_Create(room, 0, "Seq");
     }

@@ -40,7 +40,6 @@ struct SequenceTracksTest : GameTest {
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
         g_RoomLayerHooks.loadSequences = nullptr;
         g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceCallFunction = nullptr;
         g_pSequenceBroadcast = nullptr;
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
