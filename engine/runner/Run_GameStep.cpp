@@ -6,7 +6,6 @@
 #include "debug/Debug_Overlay.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
-#include "objects/Event_Steps.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "physics/Physics_Step.h"
