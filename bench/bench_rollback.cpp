@@ -35,6 +35,7 @@
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_GameStep.h"
 
 namespace {

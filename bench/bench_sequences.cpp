@@ -15,7 +15,7 @@
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
-#include "objects/Event_Steps.h"
+#include "objects/Event_Kinds.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"
 #include "sprites/Sprite_Class.h"
@@ -197,28 +197,18 @@ void BM_PlainSpritesDrawn(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSpritesDrawn)->Unit(benchmark::kMicrosecond);
 
-// One frame's sequence calls of the game step in a room without sequences.
-void BM_EmptyRoomHooks(benchmark::State& state)
+// One frame's sequence calls of the game step in a room without sequences:
+// the frame makes them whether or not a room has sequences.
+void BM_EmptyRoomSequenceCalls(benchmark::State& state)
 {
     CRoom room;
-    const bool installed = state.range(0) != 0;
-    GameStepHooks saved = g_GameStepHooks;
-    auto savedDispatch = g_pSequenceDispatchObjectEvent;
-    if (installed) SequenceRoom_WireHooks();
-    else {
-        g_GameStepHooks = {};
-        g_pSequenceDispatchObjectEvent = nullptr;
-    }
     for (auto _ : state) {
-        for (int32_t sub : {1, 0, 2})
-            if (g_pSequenceDispatchObjectEvent) g_pSequenceDispatchObjectEvent(&room, 3, sub);
-        if (g_GameStepHooks.updateSequences) g_GameStepHooks.updateSequences(&room, 60);
-        if (g_GameStepHooks.dispatchSequenceMessages) g_GameStepHooks.dispatchSequenceMessages();
+        for (int32_t sub : {STEP_BEGIN, STEP_NORMAL, STEP_END}) SequenceRoom_DispatchObjectEvent(&room, EVENT_STEP, sub);
+        SequenceRoom_Update(&room, 60);
+        SequenceRoom_DispatchMessages();
         benchmark::ClobberMemory();
     }
-    g_GameStepHooks = saved;
-    g_pSequenceDispatchObjectEvent = savedDispatch;
 }
-BENCHMARK(BM_EmptyRoomHooks)->Arg(0)->Arg(1);
+BENCHMARK(BM_EmptyRoomSequenceCalls);
 
 }  // namespace

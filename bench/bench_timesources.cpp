@@ -14,9 +14,9 @@
 #include "core/Code_Variable.h"
 #include "core/GC.h"
 #include "core/Struct.h"
-#include "objects/Event_Steps.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "runner/Run_GameStep.h"
 #include "runner/Run_Startup.h"
 
 namespace {
@@ -57,8 +57,7 @@ void EnsureSetup()
 // One frame as the runner feeds it: real time, then the game step's update.
 void FeedFrame()
 {
-    g_TimeSourceHooks.addTime(0, kStepUs);
-    g_TimeSourceHooks.addTime(1, kStepUs);
+    Run_AddRealTime(kStepUs);
     Run_UpdateTimeSources(kStepUs);
 }
 

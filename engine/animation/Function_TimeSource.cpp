@@ -1,6 +1,5 @@
 // The time-source built-ins (time_source_*, call_later, call_cancel and the
-// beat conversions), the checks of the layer beneath them, and the frame
-// hooks that feed the roots.
+// beat conversions) and the checks of the layer beneath them.
 #include "animation/Function_TimeSource.h"
 
 #include <cmath>
@@ -10,7 +9,6 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "objects/Event_Steps.h"
 #include "platform/Console.h"
 
 namespace {
@@ -275,34 +273,6 @@ const BuiltinFunctionRow kTimeSourceFunctions[] = {
     {"call_cancel", F_CallCancel, 1},
 };
 
-// The frame hooks number the roots in the order the step feeds them: 0 real
-// time, 1 call_later, 2 game time. This is the one place that maps them to
-// the script-visible indices (0 real, 1 game, 2 call_later).
-CTimeSource* TsHookRoot(int32_t hookRoot)
-{
-    static constexpr int32_t kScriptIndex[3] = {0, 2, 1};
-    return hookRoot >= 0 && hookRoot < 3 ? TimeSource_Root(kScriptIndex[hookRoot]) : nullptr;
-}
-void TsHookAddTime(int32_t root, int64_t us)
-{
-    if (CTimeSource* r = TsHookRoot(root)) r->AddTime(us);
-}
-void TsHookPropagate(int32_t root)
-{
-    if (CTimeSource* r = TsHookRoot(root)) r->PropagateTime();
-}
-void TsHookUpdate(int32_t root)
-{
-    if (CTimeSource* r = TsHookRoot(root)) r->UpdateSources();
-}
-
 }  // namespace
 
-void TimeSource_RegisterBuiltins()
-{
-    Function_Attach(kTimeSourceFunctions);
-    TimeSourceHooks& h = g_TimeSourceHooks;
-    h.addTime = TsHookAddTime;
-    h.propagateTime = TsHookPropagate;
-    h.updateSources = TsHookUpdate;
-}
+void TimeSource_RegisterBuiltins() { Function_Attach(kTimeSourceFunctions); }

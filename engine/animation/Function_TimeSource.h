@@ -2,5 +2,5 @@
 // beat conversions).
 #pragma once
 
-// Enters the 21 built-ins and fills the frame hooks.
+// Enters the 21 built-ins.
 void TimeSource_RegisterBuiltins();

@@ -6,9 +6,10 @@
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
+#include "core/Function_Script.h"
+#include "core/RValue.h"
 #include "objects/Event_Kinds.h"
 
-void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance) = nullptr;
 void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message) = nullptr;
 
 namespace {
@@ -44,6 +45,20 @@ int32_t Sequence_EventIndex(int32_t type, int32_t sub)
     }
 }
 
+// Moments and event members the data binds run with the sequence instance's
+// struct as self and other, as the ones scripts assign do.
+void Sequence_CallFunction(int32_t functionId, CSequenceInstance* instance)
+{
+    RValue self, result;
+    RValue_InitUndefined(&self);
+    RValue_InitUndefined(&result);
+    SequenceScript_SetValue(&self, instance);
+    auto* as = reinterpret_cast<CInstance*>(self.pObj);
+    Callable_Run(functionId, as, as, result, 0, nullptr);
+    RValue_Release(&result);
+    RValue_Release(&self);
+}
+
 // What a script assigned to the member replaces what the data bound: a
 // method is called, any other value calls nothing.
 void Sequence_CallMember(CSequenceInstance* instance, int32_t event)
@@ -56,7 +71,7 @@ void Sequence_CallMember(CSequenceInstance* instance, int32_t event)
         return;
     }
     const int32_t fn = seq->events[static_cast<size_t>(event)];
-    if (fn >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(fn, instance);
+    if (fn >= 0) Sequence_CallFunction(fn, instance);
 }
 
 void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst, CSequence* seq,
@@ -159,7 +174,7 @@ void Sequence_DeliverKeys()
         CSequenceInstance* inst = SequenceInstance_Get(r.instance);
         if (key == nullptr || inst == nullptr) continue;
         if (const RValue* held = SequenceScript_Held(key->eventHolder, "event")) SequenceScript_CallMethod(held, inst);
-        else if (key->eventFunction >= 0 && g_pSequenceCallFunction) g_pSequenceCallFunction(key->eventFunction, inst);
+        else if (key->eventFunction >= 0) Sequence_CallFunction(key->eventFunction, inst);
     }
 }
 

@@ -11,12 +11,12 @@ class CSequenceInstance;
 class CTrackKey;
 struct SequenceElementView;
 
-// Calls a function (a function id) with the sequence instance as self; the
-// runner supplies it, and without it nothing is called.
-extern void (*g_pSequenceCallFunction)(int32_t functionId, CSequenceInstance* instance);
 // Broadcasts one message text: the map of the message made, "event_data"
 // set, the sequences' overrides and the instances' Broadcast Message events
 // run, the map deleted and "event_data" reset. Without it nothing is sent.
+// Sequence_Room fills it (SequenceRoom_WireHooks): the broadcast reaches the
+// room's sequences, so a direct call would close the include cycle
+// Sequence_Events <-> Sequence_Room.
 extern void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, const char* message);
 
 // Event type / subtype pairs of the engine (0 create, 1 destroy, 3 step with

@@ -1,17 +1,14 @@
 // Sequences in the running room: the instances of sequence elements made and
 // released with their elements, the elements' per-frame update, the event
 // members run before the instances' step events, and broadcast messages
-// delivered to instances. With no sequence instance alive every hook returns
-// at its first test.
+// delivered to instances. With no sequence instance alive every entry point
+// and hook returns at its first test.
 #include "animation/Sequence_Room.h"
 
 #include <vector>
 
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
-#include "animation/Sequence_Script.h"
-#include "core/Function_Script.h"
-#include "core/RValue.h"
 #include "data/Wad.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -46,48 +43,6 @@ void SeqRoom_DestroyInstance(int32_t index)
     SequenceInstance_Destroy(SequenceInstance_Get(index));
 }
 
-void SeqRoom_Update(CRoom* room, double fps)
-{
-    if (room == nullptr || (SequenceInstance_Count() == 0 && !Sequence_AnyPendingKeys())) return;
-    Sequence_ClearKeyLists();
-    // A copy: an update may not change the list, but a delivery may.
-    const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
-    for (int32_t id : ids) {
-        CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
-        if (e == nullptr) continue;
-        SequenceRoom_UpdateElement(e, false, fps);
-    }
-    Sequence_DeliverKeys();
-}
-
-void SeqRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
-{
-    if (room == nullptr || SequenceInstance_Count() == 0) return;
-    std::vector<int32_t> order;
-    for (int32_t id : room->m_layers.sequenceElementIds)
-        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) order.push_back(e->m_instanceId);
-    Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
-}
-
-void SeqRoom_DispatchMessages()
-{
-    if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();
-}
-
-// Moments and event members the data binds run with the sequence instance's
-// struct as self and other, as the ones scripts assign do.
-void SeqRoom_Call(int32_t functionId, CSequenceInstance* instance)
-{
-    RValue self, result;
-    RValue_InitUndefined(&self);
-    RValue_InitUndefined(&result);
-    SequenceScript_SetValue(&self, instance);
-    auto* as = reinterpret_cast<CInstance*>(self.pObj);
-    Callable_Run(functionId, as, as, result, 0, nullptr);
-    RValue_Release(&result);
-    RValue_Release(&self);
-}
-
 void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* message)
 {
     const int32_t map = DsMap_CreateWithPairs(0);
@@ -95,7 +50,7 @@ void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* mes
     DsMap_AddRealLocked(map, "element_id", elementId);
     DsMap_AddStringLocked(map, "message", message);
     g_EventDataMap = map;
-    SeqRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, OTHER_BROADCAST_MESSAGE);
+    SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, OTHER_BROADCAST_MESSAGE);
     const int64_t stamp = Event_TakeStamp();
     Event_ForEachListed(EVENT_OTHER, OTHER_BROADCAST_MESSAGE, stamp,
                         [](CInstance* i) { Perform_EventCatch(i, i, EVENT_OTHER, OTHER_BROADCAST_MESSAGE); });
@@ -165,14 +120,39 @@ void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double 
     e->m_dirty = view.changeBits;
 }
 
+void SequenceRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
+{
+    if (room == nullptr || SequenceInstance_Count() == 0) return;
+    std::vector<int32_t> order;
+    for (int32_t id : room->m_layers.sequenceElementIds)
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) order.push_back(e->m_instanceId);
+    Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
+}
+
+void SequenceRoom_Update(CRoom* room, double fps)
+{
+    if (room == nullptr || (SequenceInstance_Count() == 0 && !Sequence_AnyPendingKeys())) return;
+    Sequence_ClearKeyLists();
+    // A copy: an update may not change the list, but a delivery may.
+    const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
+    for (int32_t id : ids) {
+        CLayerSequenceElement* e = SequenceRoom_FindElement(room, id);
+        if (e == nullptr) continue;
+        SequenceRoom_UpdateElement(e, false, fps);
+    }
+    Sequence_DeliverKeys();
+}
+
+void SequenceRoom_DispatchMessages()
+{
+    if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();
+}
+
 void SequenceRoom_WireHooks()
 {
     g_LayerRuntimeHooks.createSequenceInstance = SeqRoom_CreateInstance;
     g_LayerRuntimeHooks.destroySequenceInstance = SeqRoom_DestroyInstance;
     g_RoomLayerHooks.loadSequences = SeqRoom_LoadSequences;
-    g_GameStepHooks.updateSequences = SeqRoom_Update;
-    g_GameStepHooks.dispatchSequenceMessages = SeqRoom_DispatchMessages;
-    g_pSequenceDispatchObjectEvent = SeqRoom_DispatchObjectEvent;
-    g_pSequenceCallFunction = SeqRoom_Call;
+    g_pSequenceDispatchObjectEvent = SequenceRoom_DispatchObjectEvent;
     g_pSequenceBroadcast = SeqRoom_Broadcast;
 }

@@ -11,5 +11,16 @@ CLayerSequenceElement* SequenceRoom_FindElement(CRoom* room, int32_t id);
 
 // One update of the element's instance (drawOnly: no advance, no keys).
 void SequenceRoom_UpdateElement(CLayerSequenceElement* element, bool drawOnly, double fps);
-// Fills the layer, game-step and event hooks.
+
+// The game step's sequence work, each returning at once while no sequence
+// instance is alive. The room's sequence instances run their event members
+// for an object event (before the instances' own events).
+void SequenceRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub);
+// Advances, evaluates and delivers the keys of the room's sequence elements
+// (after the effects step).
+void SequenceRoom_Update(CRoom* room, double fps);
+// Sends the sprite sequences' messages (after the Step events).
+void SequenceRoom_DispatchMessages();
+
+// Fills the layer, room and event hooks.
 void SequenceRoom_WireHooks();

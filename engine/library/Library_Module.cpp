@@ -1,6 +1,5 @@
 // The library folder's record: the maths, string, array, type, data
-// structure, buffer and JSON built-ins, the asynchronous event variables and
-// the delivery of finished requests.
+// structure, buffer and JSON built-ins and the asynchronous event variables.
 #include "core/Module_Record.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
@@ -25,10 +24,6 @@ void LibraryModule_Functions()
     Json_RegisterBuiltins();
 }
 
-constexpr ModulePhase kLibraryPhases[] = {
-    {FramePhase::HttpReplies, [](const FrameContext&) { Http_ProcessResponses(); }},
-};
-
 }  // namespace
 
 extern const ModuleRecord g_LibraryModule;
@@ -36,5 +31,4 @@ constinit const ModuleRecord g_LibraryModule = {
     .name = "library",
     .attachFunctions = LibraryModule_Functions,
     .attachVariables = Async_RegisterVariables,
-    .phases = kLibraryPhases,
 };

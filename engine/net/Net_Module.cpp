@@ -1,14 +1,10 @@
 // The networking folder's record: the "Networking.." built-ins and the
-// live-wallpaper ones, the network step after the Begin Step events, and the
-// table emptied at each pass.
+// live-wallpaper ones, and the table emptied at each pass.
 #include "core/Module_Record.h"
 #include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
-#include "objects/Event_Steps.h"
 
 namespace {
-
-void NetModule_Hooks() { g_GameStepHooks.network = Network_Update; }
 
 void NetModule_Functions()
 {
@@ -24,5 +20,4 @@ constinit const ModuleRecord g_NetModule = {
     .reset = Network_FreeAllSockets,
     .attachFunctions = NetModule_Functions,
     .attachVariables = Wallpaper_RegisterVariables,
-    .wireHooks = NetModule_Hooks,
 };

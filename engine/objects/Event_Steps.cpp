@@ -11,7 +11,6 @@
 #include "objects/Room.h"
 #include "platform/Profiler.h"
 
-TimeSourceHooks g_TimeSourceHooks;
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;
 void (*g_pInstanceComputeBoundingBox)(CInstance* instance) = nullptr;
 bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]) = nullptr;
@@ -269,19 +268,6 @@ void Instance_UpdateTimelines()
         }
         i = next;
     }
-}
-
-void Run_UpdateTimeSources(int64_t deltaTimeUs)
-{
-    const TimeSourceHooks& h = g_TimeSourceHooks;
-    if (h.propagateTime) {
-        h.propagateTime(0);
-        h.propagateTime(1);
-    }
-    if (h.addTime) h.addTime(2, deltaTimeUs);
-    if (h.propagateTime) h.propagateTime(2);
-    if (h.updateSources)
-        for (int32_t root = 0; root < 3; ++root) h.updateSources(root);
 }
 
 void Event_BroadcastAsync(int32_t sub)

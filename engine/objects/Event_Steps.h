@@ -1,8 +1,8 @@
 // The per-frame steps that perform object events: Begin, normal and End
-// Step, alarms, outside-room / boundary / view events, time lines, the time
-// sources, and one asynchronous result delivered as an Other event. Each
-// walks the per-event object lists with a fresh event stamp, so instances
-// made during a step wait for the next frame's step.
+// Step, alarms, outside-room / boundary / view events, time lines, and one
+// asynchronous result delivered as an Other event. Each walks the per-event
+// object lists with a fresh event stamp, so instances made during a step wait
+// for the next frame's step.
 #pragma once
 
 #include <cstdint>
@@ -14,32 +14,11 @@ void HandleStep(int32_t sub);
 void HandleAlarm();
 void HandleOther();
 void Instance_UpdateTimelines();
-// deltaTimeUs: the frame's delta time in microseconds.
-void Run_UpdateTimeSources(int64_t deltaTimeUs);
 void Event_BroadcastAsync(int32_t sub);
 
-// The three root time sources (0, 1 plain, 2 stateful); the animation module
-// supplies them, and each call does nothing until it does.
-struct TimeSourceHooks {
-    void (*addTime)(int32_t root, int64_t microseconds) = nullptr;
-    void (*propagateTime)(int32_t root) = nullptr;
-    void (*updateSources)(int32_t root) = nullptr;
-};
-extern TimeSourceHooks g_TimeSourceHooks;
-
-// The room's sequences receive object events before the instances.
+// The room's sequences receive an asynchronous event before the instances
+// (Event_BroadcastAsync); the animation module fills it.
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
-// Work of higher modules the game step runs at fixed places; each slot is
-// skipped while empty. network: after the Begin Step events. updateSequences
-// advances, evaluates and delivers the keys of the room's sequence elements
-// after the effects step; dispatchSequenceMessages sends the sprite
-// sequences' messages after Step (both filled by the animation module).
-struct GameStepHooks {
-    void (*network)() = nullptr;
-    void (*updateSequences)(CRoom* room, double fps) = nullptr;
-    void (*dispatchSequenceMessages)() = nullptr;
-};
-inline GameStepHooks g_GameStepHooks;
 // Brings a dirty bounding box up to date (the geometry module supplies it).
 extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse

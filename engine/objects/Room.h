@@ -173,8 +173,5 @@ struct RoomPhysicsHooks {
     void (*setupBody)(CInstance* instance, CRoom* room) = nullptr;
     // Frees the instance's body (the instance is going away).
     void (*destroyBody)(CInstance* instance) = nullptr;
-    // The frame's world step in place of the instances' motion: fps is the
-    // frame rate, anyPath whether an instance had a path at the frame start.
-    void (*update)(CRoom* room, int32_t fps, bool anyPath) = nullptr;
 };
 extern RoomPhysicsHooks g_RoomPhysicsHooks;

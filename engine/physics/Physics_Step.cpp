@@ -137,5 +137,4 @@ void PhysicsWorld_InstallHooks()
     g_RoomPhysicsHooks.destroyWorld = DestroyRoomWorld;
     g_RoomPhysicsHooks.setupBody = Physics_SetupBody;
     g_RoomPhysicsHooks.destroyBody = PhysicsObject_Destroy;
-    g_RoomPhysicsHooks.update = PhysicsWorldUpdate;
 }

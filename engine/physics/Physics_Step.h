@@ -5,9 +5,11 @@
 
 class CRoom;
 
-// The frame step (the room's hook): paths, sub-steps, write-back, events.
+// The frame step in place of the instances' motion, in a room with a world
+// (the runner's motion calls it): paths (anyPathActive: an instance had one at
+// the frame start), sub-steps, write-back, events.
 void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive);
 
 // Fills the objects layer's room hooks: worlds made, copied and destroyed with
-// rooms, instance bodies, the frame step.
+// rooms, instance bodies.
 void PhysicsWorld_InstallHooks();

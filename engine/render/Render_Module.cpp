@@ -1,6 +1,6 @@
 // The render folder's record: the shader and texture-group readers, the
 // matrix, light, surface, texture-group, vertex-format and vertex-buffer
-// built-ins, and the texture loads before the draw.
+// built-ins.
 #include "core/Module_Record.h"
 #include "render/Function_BufferVertex.h"
 #include "render/Function_Matrix.h"
@@ -10,7 +10,6 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Texture_Groups.h"
-#include "render/Texture_LoadManager.h"
 
 namespace {
 
@@ -30,10 +29,6 @@ void RenderModule_Functions()
     BufferVertex_RegisterBuiltins();
 }
 
-constexpr ModulePhase kRenderPhases[] = {
-    {FramePhase::TextureLoads, [](const FrameContext&) { g_TextureLoadManager.Update(); }},
-};
-
 }  // namespace
 
 extern const ModuleRecord g_RenderModule;
@@ -41,5 +36,4 @@ constinit const ModuleRecord g_RenderModule = {
     .name = "render",
     .chunkReaders = RenderModule_ChunkReaders,
     .attachFunctions = RenderModule_Functions,
-    .phases = kRenderPhases,
 };

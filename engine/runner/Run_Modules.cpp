@@ -6,7 +6,6 @@
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
-#include "runner/Run_FrameClock.h"
 #include "services/HighScore.h"
 
 extern const ModuleRecord g_RollbackModule;
@@ -21,8 +20,6 @@ constexpr const ModuleRecord* kModules[] = {
     &g_AnimationModule, &g_SceneModule, &g_ServicesModule, &g_ExtensionsModule, &g_VideoModule, &g_DebugModule,
     &g_RollbackModule, &g_RunnerModule,
 };
-
-FramePhaseRun s_phases[static_cast<size_t>(FramePhase::Count)] = {};
 
 template <typename Member>
 void CallEach(Member member)
@@ -52,7 +49,6 @@ void Run_AttachBuiltins()
         if (record->attachFunctions) record->attachFunctions();
         if (record->attachVariables) record->attachVariables();
         if (record->wireHooks) record->wireHooks();
-        Run_CollectPhases(*record);
     }
     Function_SetAttachingModule(nullptr);
     Variable_BuiltIn_SetAttachingModule(nullptr);
@@ -70,25 +66,4 @@ void InitTXSFunctions()
         Function_AddArea(static_cast<BuiltinAreaId>(area));
     }
     DebugConsole_Output("Fini\n");
-}
-
-void Run_CollectPhases(const ModuleRecord& record)
-{
-    for (const ModulePhase& p : record.phases) s_phases[static_cast<size_t>(p.phase)] = p.run;
-}
-
-void Run_Phase(FramePhase phase)
-{
-    const FramePhaseRun run = s_phases[static_cast<size_t>(phase)];
-    if (run == nullptr) return;
-    // Read now: an event of this step may have changed the game speed.
-    run(FrameContext{g_FrameState.stepDelta, GameSpeed_GetFPS(&g_GameSpeed)});
-}
-
-FramePhaseRun Run_SetPhase(FramePhase phase, FramePhaseRun run)
-{
-    FramePhaseRun& slot = s_phases[static_cast<size_t>(phase)];
-    const FramePhaseRun replaced = slot;
-    slot = run;
-    return replaced;
 }

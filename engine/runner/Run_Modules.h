@@ -1,7 +1,6 @@
 // The engine's modules as the runner sees them: one constant list of module
 // records in attach order, walked to reset, start, register the chunk readers
-// and attach the built-ins of every module, and the frame phases the records
-// bring, run by the game step at their places.
+// and attach the built-ins of every module.
 #pragma once
 
 #include "core/Module_Record.h"
@@ -33,16 +32,8 @@ void Run_StartModules();
 void Run_RegisterChunkReaders();
 // Every module attaches the bodies of its built-in functions and the
 // accessors of its built-in variables by name and fills its hooks (again on
-// each call); the frame phases are collected afresh.
+// each call).
 void Run_AttachBuiltins();
 // Enters every built-in area in its fixed order (called from the first pass
 // over the data file, once the header has been read).
 void InitTXSFunctions();
-
-// Takes the record's frame phases into the game step; a phase a later record
-// also names runs the later one's.
-void Run_CollectPhases(const ModuleRecord& record);
-// Runs the phase's module work, if a record brought one.
-void Run_Phase(FramePhase phase);
-// Puts run in the phase's place; the one it replaces is returned.
-FramePhaseRun Run_SetPhase(FramePhase phase, FramePhaseRun run);

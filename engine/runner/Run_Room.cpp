@@ -23,6 +23,7 @@
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "particles/Particle_Layer.h"
+#include "physics/Physics_Object.h"
 #include "platform/Console.h"
 #include "render/Graphics_RenderState.h"
 #include "rooms/Layer.h"
@@ -114,8 +115,8 @@ int32_t CarriedLayerId(CRoom* room, const std::string& name, const CInstance* in
 // for the type it has none.
 void RecreateRoomBody(CInstance* instance, CRoom* room)
 {
-    if (instance->m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(instance);
-    if (g_RoomPhysicsHooks.setupBody) g_RoomPhysicsHooks.setupBody(instance, room);
+    if (instance->m_physicsBody) PhysicsObject_Destroy(instance);
+    Physics_SetupBody(instance, room);
 }
 
 }  // namespace

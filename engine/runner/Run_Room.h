@@ -21,7 +21,10 @@ void SwitchRoom(int32_t index);
 bool Run_ProcessRoomSwitch();
 void Run_EndGame();
 // Runs as the game ends, before its rooms go: a load the ending game queued
-// is not applied to the next one (the save module fills it).
+// is not applied to the next one. The runner record fills it with
+// Game_DropPendingLoad (runner/Run_SaveGame.cpp), which reads and replaces the
+// room slots here: a direct call would close the include cycle
+// Run_Room <-> Run_SaveGame.
 extern void (*g_pRunGameEndHook)();
 // Deletes instances still waiting in the carry list (shut-down).
 void Run_FreeCarriedInstances();

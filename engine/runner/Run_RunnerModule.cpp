@@ -1,7 +1,8 @@
 // The runner's own record: the room reader, the game and asset built-ins, and
 // the hooks that reach the room table, the frame clock (also for skeleton
-// playback counted in game frames) and the font table,
-// the drawing the physics worlds ask for and what sequence tracks need.
+// playback counted in game frames) and the font table, the drawing the
+// physics worlds ask for, what sequence tracks need and the step's parts the
+// rollback frame hook runs.
 #include "core/Debug_Hooks.h"
 #include "core/Module_Record.h"
 #include "particles/Particle_Effects.h"
@@ -9,6 +10,7 @@
 #include "runner/Function_Game.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_PhysicsDraw.h"
 #include "runner/Run_Room.h"
@@ -42,6 +44,7 @@ void RunnerModule_Hooks()
     g_ResourceCountHooks.rooms = Room_Count;
     g_pFileProgramArguments = &g_ProgramArguments;
     g_pRunGameEndHook = Game_DropPendingLoad;
+    Run_InstallRollbackSteps();
     Run_InstallInterpreterData();
     Run_InstallPhysicsDrawHooks();
     Run_InstallSequenceHooks();

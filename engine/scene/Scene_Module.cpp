@@ -1,6 +1,5 @@
 // The scene folder's record: the effect definitions' reader, the layer draw,
-// camera, room draw and effect built-ins, the drawing variables, the layer
-// effects' step and the room draw.
+// camera, room draw and effect built-ins and the drawing variables.
 #include "core/Module_Record.h"
 #include "scene/Draw_Layers.h"
 #include "scene/Function_ApplicationSurface.h"
@@ -20,11 +19,6 @@ void SceneModule_Functions()
     Effects_RegisterBuiltins();
 }
 
-constexpr ModulePhase kScenePhases[] = {
-    {FramePhase::Effects, [](const FrameContext&) { Effects_StepLayers(nullptr); }},
-    {FramePhase::Draw, [](const FrameContext&) { DrawRoom(); }},
-};
-
 }  // namespace
 
 extern const ModuleRecord g_SceneModule;
@@ -33,5 +27,4 @@ constinit const ModuleRecord g_SceneModule = {
     .chunkReaders = Effects_RegisterChunkLoader,
     .attachFunctions = SceneModule_Functions,
     .attachVariables = Graphics_RegisterVariables,
-    .phases = kScenePhases,
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../core/ValueTest.h"
+#include "SequenceCalls.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "objects/Instance.h"
@@ -19,9 +21,10 @@ std::vector<std::string>& Calls()
 
 int32_t s_update = 0;
 
-void RecordCall(int32_t fn, CSequenceInstance* inst)
+void RecordCall(int32_t fn, const CSequenceInstance* inst)
 {
-    Calls().push_back("fn" + std::to_string(fn) + "@" + std::to_string(s_update) + "#" + std::to_string(inst->index));
+    Calls().push_back("fn" + std::to_string(fn) + "@" + std::to_string(s_update) + "#" +
+                      std::to_string(inst ? inst->index : -1));
 }
 
 void RecordBroadcast(const char* type, int32_t element, const char* message)
@@ -38,15 +41,16 @@ bool TestSpriteMetrics(int32_t sprite, SpriteMetrics* out)
     return true;
 }
 
-struct PlaybackTest : ::testing::Test {
+struct PlaybackTest : ValueTest {
     void SetUp() override
     {
+        ValueTest::SetUp();
         Sequence_FreeAll();
         SequenceInstance_FreeAll();
         Sequence_ClearKeyLists();
         Calls().clear();
         s_update = 0;
-        g_pSequenceCallFunction = RecordCall;
+        seqcalls::OnCall() = RecordCall;
         g_pSequenceBroadcast = RecordBroadcast;
         savedExists = g_pSpriteExists;
         savedMetrics = g_pSpriteGetMetrics;
@@ -55,7 +59,7 @@ struct PlaybackTest : ::testing::Test {
     }
     void TearDown() override
     {
-        g_pSequenceCallFunction = nullptr;
+        seqcalls::OnCall() = nullptr;
         g_pSequenceBroadcast = nullptr;
         g_pSpriteExists = savedExists;
         g_pSpriteGetMetrics = savedMetrics;
@@ -131,7 +135,7 @@ TEST_F(PlaybackTest, FramesPerSecondSpeedsAdvanceByTheGameSpeed)
 TEST_F(PlaybackTest, AMomentAtFrameZeroFiresOncePerLoop)
 {
     CSequence* s = MakeSequence(60, 1, 1, 1);
-    Key(s->momentStore, 0, 0, [](CTrackKey& k) { k.eventFunction = 7; });
+    Key(s->momentStore, 0, 0, [](CTrackKey& k) { k.eventFunction = seqcalls::Id(7); });
     CSequenceInstance* inst = Play(s);
     SequenceElementView view;
     for (int i = 0; i < 125; ++i) Frame(inst, view);
@@ -154,10 +158,10 @@ TEST_F(PlaybackTest, AMessageKeyBroadcastsEachTextInOrder)
 TEST_F(PlaybackTest, EventMembersSkipPausedAndFinishedInstances)
 {
     CSequence* s = MakeSequence(10, 1, 1, 1);
-    s->events[SEQEVENT_STEP] = 3;
-    s->events[SEQEVENT_STEP_BEGIN] = 4;
-    s->events[SEQEVENT_DESTROY] = 5;
-    s->events[SEQEVENT_CLEAN_UP] = 6;
+    s->events[SEQEVENT_STEP] = seqcalls::Id(3);
+    s->events[SEQEVENT_STEP_BEGIN] = seqcalls::Id(4);
+    s->events[SEQEVENT_DESTROY] = seqcalls::Id(5);
+    s->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(6);
     CSequenceInstance* a = Play(s);
     CSequenceInstance* b = Play(s);
     b->paused = true;

@@ -8,7 +8,7 @@
 #include "TestValues.h"
 #include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
-#include "objects/Event_Steps.h"
+#include "animation/Sequence_Room.h"
 
 using namespace drawtest;
 
@@ -101,11 +101,11 @@ TEST_F(SequenceRoomGameTest, APackedRoomsSequencePlaysAndDrawsTheKeyUnderItsHead
         return Frame(name);
     };
     // Each frame steps the sequences before it draws: the first shows head 1.
-    g_GameStepHooks.updateSequences(g_RunRoom, 60);
+    SequenceRoom_Update(g_RunRoom, 60);
     auto p = frame("sequence_room_start");
     EXPECT_EQ(At(p, 9, 9), kGameRed);
     EXPECT_EQ(At(p, 12, 12), kGameBlack);
-    for (int i = 0; i < 2; ++i) g_GameStepHooks.updateSequences(g_RunRoom, 60);
+    for (int i = 0; i < 2; ++i) SequenceRoom_Update(g_RunRoom, 60);
     p = frame("sequence_room_played");
     EXPECT_EQ(At(p, 8, 8), kGameGreen);
     EXPECT_EQ(At(p, 11, 11), kGameGreen);

@@ -7,6 +7,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceCalls.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
@@ -24,9 +25,9 @@ using namespace objtest;
 
 namespace {
 
-void RecordSequenceCall(int32_t fn, CSequenceInstance* inst)
+void RecordSequenceCall(int32_t fn, const CSequenceInstance* inst)
 {
-    Log().push_back("seq fn" + std::to_string(fn) + "#" + std::to_string(inst->index));
+    Log().push_back("seq fn" + std::to_string(fn) + "#" + std::to_string(inst ? inst->index : -1));
 }
 
 void ListenBroadcast(CInstance*, CInstance*)
@@ -42,7 +43,7 @@ struct SequenceRoomTest : GameTest {
         SequenceInstance_FreeAll();
         Sequence_ClearKeyLists();
         SequenceRoom_WireHooks();
-        g_pSequenceCallFunction = RecordSequenceCall;
+        seqcalls::OnCall() = RecordSequenceCall;
     }
     void TearDown() override
     {
@@ -51,9 +52,8 @@ struct SequenceRoomTest : GameTest {
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
         g_LayerRuntimeHooks.drawSequence = nullptr;
         g_RoomLayerHooks.loadSequences = nullptr;
-        g_GameStepHooks = {};
         g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceCallFunction = nullptr;
+        seqcalls::OnCall() = nullptr;
         g_pSequenceBroadcast = nullptr;
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
@@ -77,7 +77,7 @@ TEST_F(SequenceRoomTest, AnElementPlaysItsSequenceAndRunsItsEventsInOrder)
     s->length = 100;
     s->playbackSpeedType = 1;
     s->playbackSpeed = 1;
-    for (int32_t e = 0; e < SEQEVENT_COUNT; ++e) s->events[static_cast<size_t>(e)] = e;
+    for (int32_t e = 0; e < SEQEVENT_COUNT; ++e) s->events[static_cast<size_t>(e)] = seqcalls::Id(e);
     CLayer* layer = Layer_Create(room, 0, "Seq");
     CLayerSequenceElement* e = Place(s, layer);
     ASSERT_GE(e->m_instanceId, 0);
@@ -85,17 +85,17 @@ TEST_F(SequenceRoomTest, AnElementPlaysItsSequenceAndRunsItsEventsInOrder)
     ASSERT_NE(inst, nullptr);
     EXPECT_FLOAT_EQ(inst->speedScale, 2.0f);
 
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
-    g_GameStepHooks.updateSequences(room, 60);
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.dispatchSequenceMessages();
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+    SequenceRoom_Update(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchMessages();
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_END);
     EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
 
     // Paused: no step members, no advance.
     inst->paused = true;
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.updateSequences(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_Update(room, 60);
     EXPECT_FLOAT_EQ(inst->headPosition, 2.0f);
 
     Room_DestroyElement(room, e->m_id, false, true);
@@ -116,16 +116,16 @@ TEST_F(SequenceRoomTest, MessageTextsReachBroadcastMessageEventsWithTheirMap)
     m[0]->messages = {std::string("a"), std::string("b")};
     ASSERT_TRUE(s->messageStore.AddKeyframe(0, 0, false, false, m));
     Place(s, Layer_Create(room, 0, "Seq"));
-    g_GameStepHooks.updateSequences(room, 60);
+    SequenceRoom_Update(room, 60);
     EXPECT_EQ(Log(), (std::vector<std::string>{"broadcast with map", "broadcast with map"}));
     EXPECT_EQ(g_EventDataMap, -1);
 }
 
-TEST_F(SequenceRoomTest, WithoutSequencesTheHooksDoNothing)
+TEST_F(SequenceRoomTest, WithoutSequencesTheStepCallsDoNothing)
 {
-    g_GameStepHooks.updateSequences(room, 60);
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-    g_GameStepHooks.dispatchSequenceMessages();
+    SequenceRoom_Update(room, 60);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchMessages();
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(SequenceInstance_Count(), 0);
 }
@@ -143,14 +143,13 @@ struct LayerSequenceBuiltins : SequenceRoomTest {
         SequenceRoomTest::SetUp();
         if (Function_FindBuiltin("layer_sequence_create") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
         else Run_AttachBuiltins();
-        g_pSequenceCallFunction = RecordSequenceCall;
         seq = Sequence_Create();
         seq->name = "Walk";
         seq->hasName = true;
         seq->length = 60;
-        seq->events[SEQEVENT_CREATE] = 0;
-        seq->events[SEQEVENT_DESTROY] = 1;
-        seq->events[SEQEVENT_CLEAN_UP] = 2;
+        seq->events[SEQEVENT_CREATE] = seqcalls::Id(0);
+        seq->events[SEQEVENT_DESTROY] = seqcalls::Id(1);
+        seq->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
         Sequence_NameChanged();
         Layer_Create(room, 0, "Seq");
     }
@@ -358,11 +357,11 @@ TEST_F(SequenceEventMembers, MembersAScriptAssignsAreCalledForThePlayingInstance
     CSequenceBaseClass* played = SequenceScript_FromValue(&instance.v, SEQKIND_INSTANCE);
     ASSERT_NE(played, nullptr);
     for (int frame = 0; frame < 130; ++frame) {
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
-        g_GameStepHooks.updateSequences(room, 60);
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
-        g_GameStepHooks.dispatchSequenceMessages();
-        g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_END);
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_BEGIN);
+        SequenceRoom_Update(room, 60);
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+        SequenceRoom_DispatchMessages();
+        SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_END);
     }
     EXPECT_EQ(s_stepSelves.size(), 130u);
     EXPECT_EQ(std::count(s_stepSelves.begin(), s_stepSelves.end(), played), 130);
@@ -372,6 +371,6 @@ TEST_F(SequenceEventMembers, MembersAScriptAssignsAreCalledForThePlayingInstance
     // Any other value replaces the method and calls nothing.
     const ds_test::V seq = ds_test::Call("sequence_get", {s->index});
     ds_test::Call("variable_struct_set", {seq, "event_step", -1});
-    g_pSequenceDispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
+    SequenceRoom_DispatchObjectEvent(room, EVENT_STEP, STEP_NORMAL);
     EXPECT_EQ(s_stepSelves.size(), 130u);
 }

@@ -39,9 +39,7 @@ struct SequenceTracksTest : GameTest {
         g_LayerRuntimeHooks.createSequenceInstance = nullptr;
         g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
         g_RoomLayerHooks.loadSequences = nullptr;
-        g_GameStepHooks = {};
         g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceCallFunction = nullptr;
         g_pSequenceBroadcast = nullptr;
         SequenceInstance_FreeAll();
         Sequence_FreeAll();

@@ -12,8 +12,8 @@
 #include "../support/ConsoleCapture.h"
 #include "animation/TimeSource.h"
 #include "core/Code_Call.h"
-#include "objects/Event_Steps.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_GameStep.h"
 #include "runner/Run_State.h"
 
 namespace {
@@ -100,8 +100,7 @@ struct TimeSourceTest : GCTestBase {
     static void Frame(int64_t us, bool step = true)
     {
         ++CurrentStep();
-        g_TimeSourceHooks.addTime(0, us);
-        g_TimeSourceHooks.addTime(1, us);
+        Run_AddRealTime(us);
         if (step) Run_UpdateTimeSources(us);
     }
     static void Frames(int32_t n, int64_t us = kStep)

@@ -8,7 +8,7 @@
 #include "objects/CollisionTree.h"
 #include "objects/Geometry.h"
 #include "objects/Path.h"
-#include "runner/Run_GameStep.h"
+#include "runner/Run_Frame.h"
 
 using namespace objtest;
 

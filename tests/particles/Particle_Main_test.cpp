@@ -14,7 +14,6 @@
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
-#include "runner/Run_Modules.h"
 
 namespace {
 
@@ -303,25 +302,17 @@ TEST_F(Particles, TheSameSeedGivesTheSameParticles)
     EXPECT_NE(run(78), a);
 }
 
-// The particles module's frame phase, as the game step runs it.
-FramePhaseRun ParticlesPhase()
-{
-    for (const ModulePhase& p : g_ParticlesModule.phases)
-        if (p.phase == FramePhase::Particles) return p.run;
-    return nullptr;
-}
-
-TEST_F(Particles, TheFrameHookStepsSystemsWithAutomaticUpdate)
+// The frame's particle step (after the End Step events) updates the systems
+// that update themselves, and only those.
+TEST_F(Particles, TheFrameStepUpdatesSystemsWithAutomaticUpdate)
 {
     Particle_RegisterBuiltins();
-    const FramePhaseRun particlesPhase = ParticlesPhase();
-    ASSERT_NE(particlesPhase, nullptr);
     const int32_t a = System(0, 0, 0, 0);
     const int32_t b = ParticleSystem_NewInstance(true);
     ParticleSystem_CreateParticles(a, 1, 1, type, 1);
     ParticleSystem_CreateParticles(b, 1, 1, type, 1);
     ParticleSystem_SetAutoUpdate(b, false);
-    particlesPhase(FrameContext{16666, 60});
+    ParticleSystem_UpdateAll(16666);
     EXPECT_EQ(ParticleEmitter_Get(a, 0)->particles[0]->age, 1);
     EXPECT_EQ(ParticleEmitter_Get(b, 0)->particles[0]->age, 0);
     // Ids are reused lowest first.

@@ -8,7 +8,7 @@
 #include "PhysicsGame.h"
 #include "core/Variable_BuiltIn.h"
 #include "physics/Physics_Draw.h"
-#include "runner/Run_GameStep.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_RoomTable.h"
 
 using namespace objtest;

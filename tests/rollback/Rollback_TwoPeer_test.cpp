@@ -757,6 +757,8 @@ struct PeerGameTest : roomtest::TwoRoomGameTest {
         s.createCalled = s.sessionActive = s.hookInstalled = s.rollbackActive = true;
         g_RollbackGameRunning = 1;
         g_RandomSeedReadOnly = true;
+        // The step's parts, as the runner record's wiring hands them over.
+        Run_InstallRollbackSteps();
         Session_Create();
         Session_SetBackend(backend);
     }

@@ -26,7 +26,6 @@ struct LayerRoomGame : roomtest::TwoRoomGameTest {
         g_LayerIdCounter = 0;
         g_LastDataLayerId = 0;
         Room_InstallHooks();
-        Run_CollectPhases(g_RoomsModule);
     }
     void TearDown() override
     {

@@ -18,7 +18,7 @@
 #include "core/Code_Variable.h"
 #include "core/GC.h"
 #include "platform/MemoryManager.h"
-#include "runner/Run_Modules.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 
@@ -206,13 +206,6 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
 
 }  // namespace
 
-namespace {
-
-int g_roomDraws = 0;
-void CountRoomDraw(const FrameContext&) { ++g_roomDraws; }
-
-}  // namespace
-
 // Instances made and destroyed through the built-ins and a global table
 // replaced, frame after frame, with nothing but the collector's own steps: what
 // each frame lets go is freed, so after a thousand frames the collector's
@@ -238,17 +231,16 @@ TEST_F(GameBuiltinsTest, DrawSwitchSkipsTheRoomDrawNotTheSteps)
 {
     Function_AddArea(BUILTIN_AREA_GRAPHIC);
     Load();
-    const FramePhaseRun savedDraw = Run_SetPhase(FramePhase::Draw, CountRoomDraw);
-    g_roomDraws = 0;
     Run_Start();
     ASSERT_EQ(g_RunState.running, 1);
+    // Each room draw counts itself.
+    const int32_t draws = g_DrawStepCounter;
     Call("draw_enable_drawevent", {0});
     EXPECT_EQ(RunFrames(2), 2);
     EXPECT_EQ(g_steps, 2);
-    EXPECT_EQ(g_roomDraws, 0);
+    EXPECT_EQ(g_DrawStepCounter, draws);
     Call("draw_enable_drawevent", {1});
     RunFrames(1);
     EXPECT_EQ(g_steps, 3);
-    EXPECT_EQ(g_roomDraws, 1);
-    Run_SetPhase(FramePhase::Draw, savedDraw);
+    EXPECT_EQ(g_DrawStepCounter, draws + 1);
 }
