@@ -119,6 +119,7 @@ struct SequenceTrackHooks {
     // event, else its sprite).
     void (*drawInstance)(CInstance* instance) = nullptr;
 };
+// Filled by runner/Run_SequenceHooks.cpp (Run_InstallSequenceHooks).
 extern SequenceTrackHooks g_SequenceTrackHooks;
 
 // What the layer element showing an instance gives its update.

@@ -12,6 +12,7 @@ struct RValue;
 
 // Where a sprite's sequence lies in the game data (0: none); the sprite
 // module answers it, and without it no sprite has a sequence.
+// Filled by runner/Run_SequenceHooks.cpp (Run_InstallSequenceHooks).
 extern uint32_t (*g_pSpriteSequenceOffset)(int32_t sprite);
 
 // The sprite's own sequence, null when it has none or its record is damaged.

@@ -57,6 +57,7 @@ struct ALSilentDeviceTap {
     void (*block)(void* user, const void* samples, uint32_t frames, uint32_t format, uint32_t frequency) = nullptr;
     void* user = nullptr;
 };
+// Seam for tests/audio and tests/game (read the silent device's samples).
 extern ALSilentDeviceTap g_SilentDeviceTap;
 
 // The silent device: consumes the sources at real-time speed (on the audio

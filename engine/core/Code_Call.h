@@ -21,6 +21,7 @@ struct CodeInterpreter {
     void (*deleteBuffer)(void* buffer);
     bool (*execute)(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
 };
+// Same-folder: filled by VM_Exec (VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode).
 extern const CodeInterpreter g_CodeInterpreter;
 class CScriptRef;
 

@@ -8,17 +8,20 @@
 
 // The debugger link queues show_debug_message and debug_event texts here when
 // it is up (type 1, taken verbatim). Null: no echo.
+// Filled by debug/Debug_Link.cpp (Debug_LinkWireHooks).
 extern void (*g_pDebugEchoHook)(int32_t type, const char* text);
 
 // With a debugger connected the link takes a run-time error instead of the
 // error dialog (Error_ShowDialog): it holds the game paused until the
 // debugger resumes it and returns true, and the dialog answers false. Null:
 // no debugger link.
+// Filled by debug/Debug_Link.cpp (Debug_LinkWireHooks).
 extern bool (*g_ErrorDebuggerHook)(const char* text);
 
 // A modal dialog opens (begin) or has closed while the game waits on it; the
 // debugger link keeps its server pumped meanwhile. notice: the dialog is one
 // the debugger is told of ("Show modal dialog"). Null: no debugger link.
+// Filled by debug/Debug_Link.cpp (Debug_LinkWireHooks).
 extern void (*g_DebugModalHook)(bool begin, bool notice);
 
 // Counts of resources kept by subsystems above the debug built-ins; each
@@ -37,4 +40,6 @@ struct ResourceCountHooks {
     int32_t (*rooms)() = nullptr;
     int32_t (*timelines)() = nullptr;
 };
+// Filled by particles/Function_Particle.cpp (Particle_RegisterBuiltins) and runner/Run_RunnerModule.cpp
+// (RunnerModule_Hooks).
 extern ResourceCountHooks g_ResourceCountHooks;

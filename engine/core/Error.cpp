@@ -107,8 +107,6 @@ bool g_ErrorOccurred = false;
 RefString* g_ErrorLast = nullptr;
 int32_t g_RoomSwitchCode = ROOM_SWITCH_NONE;
 int32_t g_ExitCode = 0;
-void (*g_ErrorPostQuitHook)() = nullptr;
-void (*g_ErrorClearInputHook)() = nullptr;
 
 // The dialog's layout of a text: a rule, then each line ended with CR LF and
 // tabs opened to seven spaces.
@@ -159,8 +157,6 @@ void Error_ShowMessage(const char* text, bool abort)
         if (abort) Error_ShowDialog(text, false);
         else abort = Error_ShowDialog(text, true);
     }
-    if (g_ErrorClearInputHook) g_ErrorClearInputHook();
-
     Error_SetLast(text);
 
     if (!g_ErrorSuppress) ReleaseConsole_Output("ERROR!!! :: %s\n", text);
@@ -168,7 +164,6 @@ void Error_ShowMessage(const char* text, bool abort)
     if (abort) {
         g_ErrorAbortRequested = true;
         g_RoomSwitchCode = ROOM_SWITCH_ABORT;
-        if (g_ErrorPostQuitHook) g_ErrorPostQuitHook();
     }
 }
 

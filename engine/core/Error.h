@@ -82,7 +82,3 @@ extern int32_t g_ExitCode;
 bool Error_ShowDialog(const char* text, bool ignoreAllowed);
 void Error_ShowMessage(const char* text, bool abort);
 void Error_RaiseRunTime(const char* text, bool abort, bool showOnly);
-// Called when an aborting error wants the frame loop to stop (posts the quit).
-extern void (*g_ErrorPostQuitHook)();
-// Called to clear keyboard and mouse state when an error is shown.
-extern void (*g_ErrorClearInputHook)();

@@ -29,8 +29,6 @@ GCObjectContainer* g_pGCRootContainer = nullptr;
 int32_t g_GCMarkLimit = GC_GENERATION_COUNT;
 int32_t g_GCMarkedCount = 0;
 bool g_GCKeepDisposedFlag = false;
-int32_t (*g_GCGameSpeedHook)() = nullptr;
-void (*g_GCStepRootsHook)() = nullptr;
 void (*g_GCForgetRootsHook)() = nullptr;
 GCSettings g_GCSettings;
 
@@ -667,6 +665,9 @@ static void Thread_ReleaseHandedOver()
     }
 }
 
+// The collector thread paces itself to one pass per frame at this rate.
+constexpr int64_t kGCThreadPacingFps = 60;
+
 static int64_t GC_ThreadMain(CThread* thread)
 {
     GCThreadState* st = s_gc.thread;
@@ -680,9 +681,7 @@ static int64_t GC_ThreadMain(CThread* thread)
         uint32_t requested = st->requested.load(std::memory_order_acquire);
         bool waiting = st->completed.load(std::memory_order_relaxed) < requested;
         if (!first) {
-            int32_t fps = g_GCGameSpeedHook ? g_GCGameSpeedHook() : 60;
-            if (fps < 2) fps = 1;
-            int64_t period = 1000000 / fps;
+            int64_t period = 1000000 / kGCThreadPacingFps;
             int64_t elapsed = waiting ? now - lastStart : period;
             deadline = now + std::min<int64_t>({elapsed, period, 40000});
         }
@@ -997,7 +996,6 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     // This step's extra roots, and the roots still waiting for the container.
     GCGeneration& gen = g_GCGenerations[k];
     gen.rootCount = 0;
-    if (g_GCStepRootsHook) g_GCStepRootsHook();
     for (ZBObjectBase* r : s_gc.earlyRoots) GC_AddStepRoot(r);
     for (int32_t i = 0; i < gen.rootCount; ++i) {
         ZBObjectBase* r = gen.roots[i];

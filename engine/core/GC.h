@@ -157,11 +157,7 @@ bool GC_FreesOnThread();
 bool GC_CollectionInProgress();
 void GC_GetStats(GCStats* out);
 
-// Hooks other subsystems install: the game speed in frames per second (pacing
-// of the collector thread) and the extra roots of each step (layer and camera
-// script instances, the debugger's evaluation instance), added with GC_AddStepRoot.
-extern int32_t (*g_GCGameSpeedHook)();
-extern void (*g_GCStepRootsHook)();
+// Adds an extra root to the collection of this step.
 void GC_AddStepRoot(ZBObjectBase* object);
 // Called when the global roots go, so that a module above that keeps a root
 // object of its own (the instance prototype) forgets it; set by that module.

@@ -176,6 +176,7 @@ struct BufferSurfaceHooks {
     uint8_t* (*read)(int32_t surface);
     void (*write)(int32_t surface, const uint8_t* pixels);
 };
+// Filled by render/Function_BufferVertex.cpp (BufferVertex_RegisterBuiltins).
 extern BufferSurfaceHooks g_BufferSurfaceHooks;
 
 int32_t Buffer_CopyMemory(uint8_t* dest, int32_t destLength, const uint8_t* source, int32_t sourceLength,

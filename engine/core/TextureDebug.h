@@ -9,6 +9,7 @@
 // 0 none, 1 textures of a texture group, 2 also textures of no group.
 extern int32_t g_TextureDebugLevel;
 // The name of the texture group listing the texture id, else null.
+// Filled by render/Texture_Groups.cpp (TextureGroup_RegisterChunkLoader).
 extern const char* (*g_pTextureGroupNameOf)(int32_t textureId);
 
 // One release-console line about the page; nothing for texture id -1.

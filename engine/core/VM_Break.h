@@ -27,6 +27,7 @@ struct VMBreakHooks {
     bool (*breakpointsOff)() = nullptr;
 };
 
+// Filled by debug/Debug_LinkCode.cpp (Debug_WireBreakHooks).
 extern VMBreakHooks g_VMBreakHooks;
 extern GCArrayThing* g_VMSavedWrittenArray;
 

@@ -20,4 +20,5 @@ struct VMDataHooks {
     int32_t (*entryCount)() = nullptr;
     const char* (*string)(int32_t index) = nullptr;
 };
+// Filled by runner/Run_DataFile.cpp (Run_InstallInterpreterData).
 extern VMDataHooks g_VMDataHooks;

@@ -40,6 +40,7 @@ struct VariableInstanceHooks {
     bool (*isManaged)(ZBObjectBase* instance) = nullptr;          // its object type carries the managed flag
     int32_t (*idOf)(ZBObjectBase* instance) = nullptr;
 };
+// Filled by objects/Function_Instance_Hooks.cpp (Instance_InstallVariableHooks).
 extern VariableInstanceHooks g_VariableInstanceHooks;
 
 // The rollback session's state that writes into managed instances respect.

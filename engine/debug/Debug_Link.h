@@ -31,6 +31,7 @@ struct DebugLinkHooks {
     CRoom* (*room)(int32_t index) = nullptr;  // null for an empty slot
     const char* (*roomName)(int32_t index) = nullptr;
 };
+// Filled by runner/Run_Startup.cpp (StartDebugLink).
 extern DebugLinkHooks g_DebugLinkHooks;
 
 // ---- the server ----

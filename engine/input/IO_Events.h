@@ -15,6 +15,7 @@ void Joystick_Poll();
 extern bool g_IOLegacyJoystickOff;
 // Whether the game window is shown (mouse events run only then); the window
 // layer by default.
+// Seam for tests/input and bench/ (a window shown without a display); null: SysWindow_IsShown.
 extern bool (*g_pIOWindowVisible)();
 // Forgets the joystick state and the cached answer (a new game).
 void Joystick_Reset();

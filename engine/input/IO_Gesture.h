@@ -35,4 +35,5 @@ void Gesture_ProcessTouches();
 void Gesture_FreeAll();
 
 // Where the step reads the time (microseconds); null: the system clock.
+// Filled by runner/Run_FrameClock.cpp (Run_SetFrameClock).
 extern int64_t (*g_pGestureNow)();

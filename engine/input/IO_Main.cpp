@@ -36,7 +36,6 @@ void IOMain_CopyFrameToRaw()
 
 bool IOMain_SideKeyDown(int32_t key)
 {
-    if (g_IOStepHooks.sideKeyDown) return g_IOStepHooks.sideKeyDown(key);
     return SysWindow_IsVirtualKeyDown(static_cast<uint32_t>(key));
 }
 

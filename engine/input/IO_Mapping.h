@@ -32,6 +32,7 @@ struct IOMappingHooks {
     // The view drawn at a window point, -1 none.
     int32_t (*viewAtPoint)(int32_t wx, int32_t wy) = nullptr;
 };
+// Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register) and window/Graphics_ViewMapping.cpp (ViewMapping_Register).
 extern IOMappingHooks g_IOMappingHooks;
 
 int32_t Input_GetMouseRoomX(int32_t device);

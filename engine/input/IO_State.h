@@ -66,13 +66,12 @@ extern IOPointerSlot g_IOPointerCopy[IO_POINTER_SLOTS];
 
 // What the step calls of modules that plug in later; each does nothing until set.
 struct IOStepHooks {
-    // Whether the given side Shift key (0xA0 / 0xA1) is down; the window layer by default.
-    bool (*sideKeyDown)(int32_t key) = nullptr;
     // Moves the pointer to a window-client position (mouse lock).
     void (*setMousePosition)(int32_t x, int32_t y) = nullptr;
     // Every typed character, before the input state takes it (the debug overlay's text fields).
     void (*typedChar)(uint32_t code) = nullptr;
 };
+// Filled by debug/Debug_Module.cpp (DebugModule_Hooks) and window/Function_Window.cpp (Window_RegisterBuiltins).
 extern IOStepHooks g_IOStepHooks;
 
 // Writers (window procedure). Keys go through the key map first; modifiers

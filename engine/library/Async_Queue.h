@@ -81,9 +81,11 @@ bool Async_Unlink(HTTP_REQ_CONTEXT* record);
 // The per-frame step: delivers every ready record (and HTTP progress).
 void Http_ProcessResponses();
 // Reaps finished HTTP workers; the HTTP service sets it.
+// Filled by services/Function_Http.cpp (Http_RegisterBuiltins).
 extern void (*g_pHttpPollThreads)();
 // Runs the actions queued by the debug overlay's buttons, first in the step
 // and under its locks; the debug overlay sets it.
+// Filled by debug/Debug_Module.cpp (DebugModule_Hooks).
 extern void (*g_pAsyncQueuedActions)();
 
 // Shut-down and game restart: pending records are deleted without delivery.

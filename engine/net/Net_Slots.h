@@ -60,6 +60,7 @@ void Network_PostConnectResultFrom(int32_t id, int32_t port, const char* ip, boo
 void Network_FlushEvents();
 // Where a finished event map goes when set (tests look); null: the
 // asynchronous queue, a flush's events posted together.
+// Seam for tests/net and tests/fuzz.
 extern void (*g_pNetworkPostEvent)(int32_t map, int32_t buffer);
 
 // While the network step polls the table, the events its thread raises wait

@@ -246,6 +246,7 @@ struct NetDebuggerHooks {
     void (*setPaused)(bool paused) = nullptr;
     void (*resetBreakpoints)() = nullptr;
 };
+// Filled by debug/Debug_Link.cpp (Debug_LinkWireHooks).
 extern NetDebuggerHooks g_NetDebuggerHooks;
 
 class zbServer {
@@ -344,6 +345,7 @@ struct NetSettings {
 extern NetSettings g_NetSettings;
 extern int32_t g_LastNetworkError;
 // The clock sockets read (microseconds); tests may put a virtual one here.
+// Same-folder: Timing_Time by default (Net_SocketLayer); a seam for tests/net.
 extern int64_t (*g_pNetClock)();
 
 // Starts the layer once; also registers for interface-change notices.

@@ -49,6 +49,7 @@ ZBObjectBase* Wallpaper_StructOf(const RValue* value);
 // Drops the configuration and its texts.
 void Wallpaper_Clear();
 // Performs the configuration event (tests may count it here).
+// Same-folder: filled by Net_WallpaperConfig (Get_WallpaperConfig).
 extern void (*g_pWallpaperConfigEvent)();
 // While set, reports go to the error console instead of being raised as
 // script errors: what the host sends is outside input and must not end the game.

@@ -95,6 +95,7 @@ struct TilemapCollision {
     // it is gone, not a tilemap or has no cells.
     double (*distance2)(const RValue& tilemap, float x, float y);
 };
+// Filled by rooms/Tilemap_Collision.cpp (Tilemap_InstallCollision).
 extern TilemapCollision g_TilemapCollision;
 
 // The ds_list the _list built-ins fill, reached through the data-structure

@@ -49,6 +49,7 @@ struct TimelineHooks {
     // Runs script `index` with self and other and no arguments.
     void (*runScript)(int32_t script, CInstance* self, CInstance* other) = nullptr;
 };
+// Filled by animation/Function_TimeLine.cpp (TimeLine_RegisterBuiltins).
 extern TimelineHooks g_TimelineHooks;
 
 void Perform_TimelineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);

@@ -48,4 +48,5 @@ struct InstanceBuiltinServices {
     CInstance* (*createOnLayerByName)(const char* name, float x, float y, int32_t obj, ZBObjectBase* variables,
                                       bool* layerFound) = nullptr;
 };
+// Filled by rollback/Rollback_Module.cpp (WireRollbackHooks) and rooms/Layer_Instances.cpp (Room_InstallHooks).
 extern InstanceBuiltinServices g_InstanceBuiltinServices;

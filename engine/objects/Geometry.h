@@ -22,9 +22,11 @@ enum : int32_t { COLLISION_KIND_PRECISE = 1, COLLISION_KIND_ROTATED = 2, COLLISI
 
 // The sprite's collision description; false when the sprite does not exist.
 // Without the sprite module every sprite is missing.
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out);
 // The nine-slice bounds (left, top, right, bottom) relative to the position
 // for the scales; false leaves the plain box in use.
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]);
 
 // Where an instance's mask stands, handed to the per-pixel tests.
@@ -47,6 +49,7 @@ struct SpriteMaskTests {
     bool (*sprite)(const MaskPlacement& a, const MaskPlacement& b) = nullptr;
     bool (*spriteAlt)(const MaskPlacement& a, const MaskPlacement& b) = nullptr;  // whole-pixel mode
 };
+// Filled by sprites/Sprite_Collision.cpp (SpriteCollision_InstallMaskTests).
 extern SpriteMaskTests g_SpriteMaskTests;
 
 // The skeleton module's side of instances whose collision sprite is a
@@ -66,6 +69,7 @@ struct SkeletonCollisionTests {
     bool (*sprite)(CInstance* inst, CInstance* other) = nullptr;
     bool (*skeleton)(CInstance* a, CInstance* b) = nullptr;
 };
+// Filled by sprites/Sprite_SkeletonRun.cpp (SkeletonRun_Install).
 extern SkeletonCollisionTests g_SkeletonCollisionTests;
 
 // A rectangle turned about a point: corners p0..p3 in order around it.

@@ -228,6 +228,7 @@ int32_t Instance_IdMapCount();
 float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth);
 
 // The sprite module answers these; without it every sprite is missing.
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteExists)(int32_t sprite);
 extern int32_t (*g_pSpriteFrameCount)(int32_t sprite);
 struct SpriteMetrics {
@@ -236,8 +237,10 @@ struct SpriteMetrics {
     float playbackSpeed = 30.0f;
     int32_t playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
 };
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out);
 // Draws a frame with its origin at (x, y) in the current world space (angle
 // in degrees, colour 0x00BBGGRR, alpha 0..1).
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern void (*g_pSpriteDraw)(int32_t sprite, float frame, float x, float y, float xScale, float yScale, float angle,
                              uint32_t colour, float alpha);

@@ -12,12 +12,13 @@ class CPath;
 // The placement tests the planners ask: each places self at (x, y), tests and
 // puts it back. They are the collision commands; tests may put others in
 // (null: every position counts as free).
+// Same-folder: the collision commands by default (MotionPlanning); a seam for tests/objects.
 extern bool (*g_pCommandPlaceFree)(CInstance* self, float x, float y);
 extern bool (*g_pCommandPlaceEmpty)(CInstance* self, float x, float y, int32_t target);
 extern bool (*g_pCommandPlaceMeeting)(CInstance* self, float x, float y, int32_t target);
 
-// Drawing of a grid cell (filled rectangle with four corner colours); the
-// drawing back-end fills it, nothing is drawn without it.
+// Drawing of a grid cell (filled rectangle with four corner colours); nothing
+// is drawn without it. Filled by render/Graphics_Primitive.cpp (Draw_RectangleColour).
 extern void (*g_pMotionGridDrawRect)(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
                                      uint32_t c4, bool outline);
 

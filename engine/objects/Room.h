@@ -135,10 +135,12 @@ extern bool g_RoomInactiveListDirty;
 CInstance* Instance_CreateAtDepth(CRoom* room, float x, float y, float depth, int32_t objectIndex,
                                   int32_t layerId = -1);
 // The destruction frame limit of the sweep (the rollback session supplies it).
+// Filled by rollback/Rollback_Module.cpp (WireRollbackHooks).
 extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);
 // Releases what the rooms module keeps beside a room (its layers and
 // background slots) when the room goes; the rooms module sets it once it
 // keeps anything for a room.
+// Filled by rooms/Layer_Instances.cpp (Room_InstallHooks).
 extern void (*g_pRoomFreeHook)(CRoom* room);
 
 // The layer work of rooms and instances, supplied by the rooms module; each
@@ -158,6 +160,7 @@ struct RoomLayerHooks {
     // After an activation change: to the end (deactivated) or head of its layer.
     void (*reorderInstance)(CRoom* room, CInstance* instance) = nullptr;
 };
+// Filled by animation/Sequence_Room.cpp (SequenceRoom_WireHooks) and rooms/Layer_Instances.cpp (Room_InstallHooks).
 extern RoomLayerHooks g_RoomLayerHooks;
 
 // The physics world of rooms and the bodies of instances, supplied by the
@@ -174,4 +177,5 @@ struct RoomPhysicsHooks {
     // Frees the instance's body (the instance is going away).
     void (*destroyBody)(CInstance* instance) = nullptr;
 };
+// Filled by physics/Physics_Step.cpp (PhysicsWorld_InstallHooks).
 extern RoomPhysicsHooks g_RoomPhysicsHooks;

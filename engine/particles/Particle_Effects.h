@@ -26,6 +26,7 @@ extern int32_t g_EffectsBelow;
 extern int32_t g_EffectsAbove;
 // The game speed (frames per second) and the measured frame rate; the runner
 // supplies them, and without them the effects run at factor 1.
+// Filled by runner/Run_RunnerModule.cpp (RunnerModule_Hooks).
 extern void (*g_pEffectFrameRates)(double* gameSpeed, double* measured);
 
 void Effect_Init();

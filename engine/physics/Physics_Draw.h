@@ -42,6 +42,7 @@ struct PhysicsDrawHooks {
     void (*ellipse)(float x1, float y1, float x2, float y2, bool outline, int32_t colour) = nullptr;
 };
 constexpr int32_t PHYSICS_DRAW_CURRENT = -1;
+// Filled by runner/Run_PhysicsDraw.cpp (Run_InstallPhysicsDrawHooks).
 extern PhysicsDrawHooks g_PhysicsDrawHooks;
 
 // Each particle that matches (flags 0 or sharing a bit with the mask;

@@ -92,6 +92,7 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count);
 // failure the temporary file is removed and the target is left as it was.
 bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count);
 // The write call the atomic form uses (::write; a test puts a failing one in).
+// Same-folder: ::write by default (LoadSave); a seam for tests/platform and tests/runner.
 extern ssize_t (*g_pLoadSaveWriteCall)(int fd, const void* bytes, size_t count);
 // The C library's open modes ("rb", "w", "a+" ...) over LoadSave_OpenContained.
 FILE* LoadSave_OpenFile(const char* path, const char* mode);

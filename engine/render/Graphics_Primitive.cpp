@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Error.h"
+#include "objects/MotionPlanning.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
@@ -53,6 +54,12 @@ void Prim_BuildTables()
 
 // The tables hold the 24 segments of the start before anything draws.
 const bool g_PrimTablesReady = (Prim_BuildTables(), true);
+
+// The motion grid (objects) draws its cells as rectangles of four corner colours.
+const bool g_PrimGridHookInstalled = [] {
+    g_pMotionGridDrawRect = Draw_RectangleColour;
+    return true;
+}();
 
 float Prim_Depth() { return g_GR_View.depth; }
 

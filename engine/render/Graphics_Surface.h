@@ -84,6 +84,7 @@ struct SurfaceViewHooks {
     // During the GUI events: the GUI view back once the stack is empty.
     bool (*restoreGUI)() = nullptr;
 };
+// Filled by scene/Graphics_Camera.cpp at start-up and scene/Graphics_RoomDraw.cpp (RoomDraw_Register).
 extern SurfaceViewHooks g_SurfaceViewHooks;
 // Pops every frame left on the stack (the room draw's recovery).
 void Surface_PopAll();

@@ -109,10 +109,12 @@ struct TextureSpriteHooks {
     bool (*exists)(int32_t sprite) = nullptr;
     int32_t (*firstTexture)(int32_t sprite) = nullptr;
 };
+// Filled by sprites/Sprite_Main.cpp at start-up (SpriteHook_Exists, SpriteHook_FirstTexture).
 extern TextureSpriteHooks g_TextureSpriteHooks;
 // Jobs that still hold a request's data (read or decode); Clear waits for 0.
 extern std::atomic<int32_t> g_TextureLoadJobs;
 // The debug overlay's texture-group window (texturegroup_set_mode); empty: no overlay.
+// Filled by debug/Debug_Module.cpp (DebugModule_Hooks).
 extern void (*g_pTextureGroupDebugWindow)(bool show);
 
 // A group's status, which a queued group request makes "loading": 3 fetched,

@@ -72,6 +72,7 @@ struct RollbackRunnerSteps {
     int32_t (*roomIndex)() = nullptr;
     double (*fps)() = nullptr;  // the game speed in frames per second
 };
+// Filled by runner/Run_Frame.cpp (Run_InstallRollbackSteps).
 extern RollbackRunnerSteps g_RollbackRunnerSteps;
 
 // The engine's listener (one for every session).

@@ -144,7 +144,7 @@ ELEM_FN(F_LayerBackgroundIndex)
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_background_index() - wrong number of arguments")) return;
     CLayerBackgroundData* d = ElemTarget<CLayerBackgroundData>(args);
     if (d == nullptr) return;
-    const int32_t frames = g_pLayerSpriteFrames ? g_pLayerSpriteFrames(d->sprite) : 0;
+    const int32_t frames = Layer_SpriteFrames(d->sprite);
     const float v = ZBGetFloat(args, 1);
     d->imageIndex = frames > 0 ? std::fmod(v, static_cast<float>(frames)) : 0.0f;
     if (!std::isfinite(d->imageIndex)) d->imageIndex = 0;

@@ -253,6 +253,7 @@ bool Layer_InGameData(const void* p);
 // Lookups. The target room is the running room unless a script chose a room
 // index: then the runner's room of that index (a persistent run-time room,
 // else its definition), falling back to the running room.
+// Filled by runner/Run_Room.cpp (Run_StartRoom).
 extern CRoom* (*g_pLayerRoomByIndex)(int32_t index);
 CRoom* Room_GetTargetRoom();
 CLayer* Room_FindLayer(CRoom* room, int32_t layerId);
@@ -303,8 +304,8 @@ void Room_StartLayers(CRoom* room);
 void Room_ReleaseLayerElements(CRoom* room);
 // fps: the game speed in frames per second (0 skips the per-second speeds).
 void Room_UpdateLayers(CRoom* room, double fps);
-// The frame count of a sprite; the sprite module answers, else 0.
-extern int32_t (*g_pLayerSpriteFrames)(int32_t sprite);
+// The frame count of a sprite (the sprite hooks of objects/Instance.h), 0 when it does not exist.
+int32_t Layer_SpriteFrames(int32_t sprite);
 // What element run time needs of the modules above; each is skipped (a
 // sequence element stays uninstantiated) until its module supplies it.
 struct LayerRuntimeHooks {
@@ -322,6 +323,8 @@ struct LayerRuntimeHooks {
     // when the sprite has none.
     bool (*advanceSpriteSequence)(CLayerSpriteElement* element, float fps) = nullptr;
 };
+// Filled by animation/Animation_Module.cpp (Animation_WireHooks), animation/Sequence_Room.cpp (SequenceRoom_WireHooks),
+// particles/Particle_Layer.cpp (ParticleLayer_InstallHooks) and sprites/Sprites_Module.cpp (SpritesModule_Start).
 extern LayerRuntimeHooks g_LayerRuntimeHooks;
 
 // Kept for the tilemap callers: a named layer, and a tilemap element of

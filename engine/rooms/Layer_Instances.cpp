@@ -18,7 +18,6 @@
 #include "rooms/Room_Backgrounds.h"
 #include "rooms/Tilemap_Collision.h"
 
-int32_t (*g_pLayerSpriteFrames)(int32_t sprite) = nullptr;
 LayerRuntimeHooks g_LayerRuntimeHooks;
 
 namespace {
@@ -56,12 +55,15 @@ float WrapIndex(float index, int32_t n)
     return index;
 }
 
-int32_t SpriteFrames(int32_t sprite)
+}  // namespace
+
+int32_t Layer_SpriteFrames(int32_t sprite)
 {
-    if (g_pLayerSpriteFrames) return g_pLayerSpriteFrames(sprite);
     if (g_pSpriteExists && g_pSpriteExists(sprite) && g_pSpriteFrameCount) return g_pSpriteFrameCount(sprite);
     return 0;
 }
+
+namespace {
 
 // Instance hooks of the room and instance code.
 void HookRemoveInstance(CRoom* room, CInstance* instance)
@@ -433,7 +435,7 @@ void Room_UpdateLayers(CRoom* room, double fps)
                 if (d == nullptr) continue;
                 if (d->speedType == 1) d->imageIndex += d->imageSpeed;
                 else if (r != 0) d->imageIndex += d->imageSpeed / r;
-                d->imageIndex = WrapIndex(d->imageIndex, SpriteFrames(d->sprite));
+                d->imageIndex = WrapIndex(d->imageIndex, Layer_SpriteFrames(d->sprite));
             } else if (e->m_type == eLayerElementType_Sprite) {
                 auto* s = static_cast<CLayerSpriteElement*>(e);
                 if (g_LayerRuntimeHooks.advanceSpriteSequence && g_LayerRuntimeHooks.advanceSpriteSequence(s, r))
@@ -444,7 +446,7 @@ void Room_UpdateLayers(CRoom* room, double fps)
                     !g_LayerRuntimeHooks.spriteSpeed(s->m_sprite, &speed, &perFrame))
                     continue;
                 s->m_imageIndex += speed / (perFrame ? 1.0f : r) * s->m_imageSpeed;
-                s->m_imageIndex = WrapIndex(s->m_imageIndex, SpriteFrames(s->m_sprite));
+                s->m_imageIndex = WrapIndex(s->m_imageIndex, Layer_SpriteFrames(s->m_sprite));
             } else if (e->m_type == eLayerElementType_Tilemap) {
                 auto* t = static_cast<CLayerTilemapElement*>(e);
                 const CBackground* set = Background_Get(t->m_tileset);

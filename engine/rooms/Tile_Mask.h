@@ -20,6 +20,7 @@ struct TileSetSprite {
     int32_t collisionKind = 0;      // 1 precise
     const uint8_t* mask = nullptr;  // frame 0: 1 bit per pixel, rows padded to bytes, MSB first
 };
+// Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
 
 bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& sprite);

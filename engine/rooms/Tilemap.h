@@ -19,6 +19,7 @@ struct TilemapDrawHooks {
     void (*drawTile)(CBackground* tileset, uint32_t entry, uint32_t flags, float x, float y, float depth) = nullptr;
     void (*drawTilemap)(CLayerTilemapElement* map, float x, float y, float depth) = nullptr;
 };
+// Filled by scene/Draw_Layers.cpp (DrawLayers_Register).
 extern TilemapDrawHooks g_TilemapDrawHooks;
 
 void Tilemap_RegisterBuiltins();

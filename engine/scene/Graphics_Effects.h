@@ -82,7 +82,9 @@ private:
 };
 
 // The rooms of the game (the runner fills these at start-up).
+// Filled by runner/Run_RunnerModule.cpp (RunnerModule_Hooks).
 extern int32_t (*g_pEffectsRoomCount)();
+// Filled by runner/Run_RunnerModule.cpp (RunnerModule_Hooks).
 extern CRoom* (*g_pEffectsRoomGet)(int32_t index);
 
 // Loading and the manager.

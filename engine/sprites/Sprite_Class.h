@@ -22,6 +22,7 @@ struct VectorData;
 // The origin of the sequence whose record lies at that offset of the game
 // data (false: none readable); a sprite with its own sequence takes it when
 // loaded. The sequence module answers it.
+// Filled by runner/Run_SequenceHooks.cpp (Run_InstallSequenceHooks).
 extern bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y);
 
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };

@@ -10,6 +10,7 @@ class HTTP_REQ_CONTEXT;
 // Starts the HTTP download of a sprite image (failed requests are logged);
 // the HTTP module, which sits above sprites, fills it when it registers.
 // Unset, a download from an address fails and says so on the error console.
+// Filled by services/Function_Http.cpp (Http_RegisterBuiltins).
 extern bool (*g_pSpriteHttpGet)(const char* url, int32_t (*completion)(HTTP_REQ_CONTEXT*, void*, int32_t*),
                                 void (*cleanup)(HTTP_REQ_CONTEXT*), void* user);
 

@@ -13,6 +13,7 @@ struct SysHost {
     void (*errorLine)(const char* text);
     void (*debugLine)(const char* text);
 };
+// Filled by platform/Console.cpp and platform/MemoryManager.cpp at start-up.
 extern SysHost g_SysHost;
 
 void* SysHost_Alloc(size_t size);

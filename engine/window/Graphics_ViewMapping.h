@@ -31,6 +31,7 @@ struct ViewCameraHooks {
     // may be null), rebuilt first when dirty; false when there is no such camera.
     bool (*matrices)(int32_t camera, float* invViewProj, float* viewProj) = nullptr;
 };
+// Filled by scene/Graphics_Camera.cpp at start-up (Camera_SystemOn, CameraViewMatrices).
 extern ViewCameraHooks g_ViewCameraHooks;
 
 void View_SetPort(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,

@@ -30,8 +30,6 @@ constexpr int32_t kPlaybackName = 0, kRecorderName = 1, kMappingName = 2;
 constexpr const char* kFileNames[] = {"input.rec", "input.vtk", "gamecontrollerdb.txt"};
 constexpr int32_t kMaxSteps = 64;
 
-bool FuzzInput_NoSideKey(int32_t) { return false; }
-
 // What a game reads of the frame state each step.
 void FuzzInput_ReadFrame()
 {
@@ -106,7 +104,6 @@ void FuzzInput_Start()
     static bool started = false;
     if (started) return;
     started = true;
-    g_IOStepHooks.sideKeyDown = FuzzInput_NoSideKey;
     if (Gamepad_Count() == 0) Gamepad_CreateSlots(GAMEPAD_MAPPED_SLOTS);
     std::atexit(Gamepad_Shutdown);
 }

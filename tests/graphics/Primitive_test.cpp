@@ -262,6 +262,23 @@ TEST_F(PrimitiveTest, RectangleReachesTheSecondCornerAndBlendsAtTheDrawAlpha)
     EXPECT_EQ(At(p, 17, 5), RGBA(0, 0, 255));
 }
 
+// mp_grid_draw paints each cell: free cells green, blocked cells red.
+TEST_F(PrimitiveTest, MotionGridDrawPaintsFreeAndBlockedCells)
+{
+    if (Function_FindBuiltin("mp_grid_draw") < 0) EnterBuiltinArea(BUILTIN_AREA_GAME);
+    CallBuiltin("draw_clear", {Num(double(0xFF0000))});  // blue
+    const RValue grid = CallBuiltin("mp_grid_create", {Num(0), Num(0), Num(3), Num(1), Num(4), Num(4)});
+    CallBuiltin("mp_grid_add_cell", {grid, Num(1), Num(0)});
+    CallBuiltin("mp_grid_draw", {grid});
+    const auto p = Frame("mp_grid_draw");
+    CallBuiltin("mp_grid_destroy", {grid});
+    EXPECT_EQ(At(p, 1, 1), RGBA(0, 128, 0));   // free
+    EXPECT_EQ(At(p, 6, 2), RGBA(255, 0, 0));   // blocked
+    EXPECT_EQ(At(p, 10, 2), RGBA(0, 128, 0));  // free
+    EXPECT_EQ(At(p, 2, 6), RGBA(0, 0, 255));   // below the grid
+    EXPECT_EQ(At(p, 14, 1), RGBA(0, 0, 255));  // right of it
+}
+
 TEST_F(PrimitiveTest, HealthbarColoursAndAmounts)
 {
     CallBuiltin("draw_clear", {Num(0)});

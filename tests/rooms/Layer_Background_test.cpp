@@ -6,6 +6,7 @@
 // made in a room that is not running.
 #include "LayerGame.h"
 #include "core/Error.h"
+#include "objects/Instance.h"
 
 using namespace layertest;
 using testval::Num;
@@ -15,18 +16,22 @@ namespace {
 
 struct LayerBackgrounds : LayerGame {
     int32_t layerId = -1;
+    bool (*savedExists)(int32_t) = nullptr;
     int32_t (*savedFrames)(int32_t) = nullptr;
     void SetUp() override
     {
         LayerGame::SetUp();
         layerId = static_cast<int32_t>(Real("layer_create", {Num(0), Str("Sky")}));
-        savedFrames = g_pLayerSpriteFrames;
+        savedExists = g_pSpriteExists;
+        savedFrames = g_pSpriteFrameCount;
         // Sprite 5 has three frames, sprite 6 none; no other sprite exists.
-        g_pLayerSpriteFrames = [](int32_t s) { return s == 5 ? 3 : 0; };
+        g_pSpriteExists = [](int32_t s) { return s == 5 || s == 6; };
+        g_pSpriteFrameCount = [](int32_t s) { return s == 5 ? 3 : 0; };
     }
     void TearDown() override
     {
-        g_pLayerSpriteFrames = savedFrames;
+        g_pSpriteExists = savedExists;
+        g_pSpriteFrameCount = savedFrames;
         LayerGame::TearDown();
     }
 };

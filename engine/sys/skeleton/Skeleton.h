@@ -85,6 +85,7 @@ struct SkelAtlas {
 // and once per page when the atlas is freed. Empty hooks do nothing.
 using SkelPageCreateHook = void (*)(SkelAtlas* atlas, SkelAtlasPage* page, const char* path);
 using SkelPageDisposeHook = void (*)(SkelAtlas* atlas, SkelAtlasPage* page);
+// Called by sprites/Sprite_Skeleton.cpp (CSkeletonSprite::Build, CSkeletonSprite::Free).
 void SkelAtlas_SetHooks(SkelPageCreateHook create, SkelPageDisposeHook dispose);
 
 // Null with error text on a malformed text.
