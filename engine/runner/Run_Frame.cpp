@@ -41,6 +41,7 @@
 #include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
+#include "window/Graphics_WindowState.h"
 
 int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate)
 {
@@ -175,7 +176,7 @@ int32_t Run_Frame()
         int64_t budget = unthrottled ? 0 : Run_FrameBudget(fs.previousFrameTime - fs.frameStart - profilerTime, target);
         if (fs.framePacing) {
             PROFILER_SCOPE(RoomSpeedSync);
-            GR_PacingState& pacing = g_GR_Pacing;
+            GR_PacingState& pacing = g_GR_Window.pacing;
             if (!pacing.sleepTiming && !pacing.vsyncTimingFailed) {
                 pacing.vblanksPerFrame = pacing.vsyncEnabled ? 1 : 0;
                 if (!unthrottled && Run_MatchSwapInterval(pacing.refreshRate, target, &pacing.vblanksPerFrame))

@@ -35,6 +35,7 @@
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"
+#include "window/Graphics_WindowState.h"
 
 bool g_InGUI = false;
 
@@ -94,7 +95,7 @@ void RoomDrawViews(CRoom* room)
         g_ViewCurrent = i;
         RoomView& v = room->m_views[i];
         if (!v.visible) continue;
-        const float sx = g_ViewPortScaleX, sy = g_ViewPortScaleY;
+        const float sx = g_GR_Window.views.portScaleX, sy = g_GR_Window.views.portScaleY;
         bool ownSurface = false;
         int32_t port[4];
         if (v.surfaceId != -1 && Surface_Exists(v.surfaceId)) {
@@ -129,8 +130,8 @@ void RoomDrawViews(CRoom* room)
             g_CameraManager.SetActiveCamera(-1);
         }
         if (ownSurface) Surface_ResetTarget();
-        g_ViewPortScaleX = sx;
-        g_ViewPortScaleY = sy;
+        g_GR_Window.views.portScaleX = sx;
+        g_GR_Window.views.portScaleY = sy;
     }
     // Post-Draw and the GUI events run outside the view loop: they read view 0.
     g_ViewCurrent = 0;
@@ -348,7 +349,7 @@ void DrawRoom()
 
     GR_SetViewport(0, 0, w, h);
     RoomDrawSetArea(0, 0, float(w), float(h));
-    g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
+    g_GR_Window.views.portScaleX = g_GR_Window.views.portScaleY = 1.0f;
     DrawRegion region;
     region.right = float(w);
     region.bottom = float(h);
@@ -370,8 +371,8 @@ void DrawRoom()
 
     GR_SetViewport(0, 0, w, h);
     GR_SetView2D(0, 0, float(w), float(h), 0);
-    const float savedSX = g_ViewPortScaleX, savedSY = g_ViewPortScaleY;
-    g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
+    const float savedSX = g_GR_Window.views.portScaleX, savedSY = g_GR_Window.views.portScaleY;
+    g_GR_Window.views.portScaleX = g_GR_Window.views.portScaleY = 1.0f;
     // A clear the application surface wholly overdraws is left out.
     if (deferredClear && !AppSurfaceCoversWindow(w, h)) RoomDrawClear(RoomDrawWindowColour());
     Perform_DrawEvent(region, EVENT_DRAW, DRAW_POST);
@@ -381,13 +382,13 @@ void DrawRoom()
         Error_Report("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
         // The leftover frames are popped so that the next frame has its GUI again.
         Surface_PopAll();
-        g_ViewPortScaleX = savedSX;
-        g_ViewPortScaleY = savedSY;
+        g_GR_Window.views.portScaleX = savedSX;
+        g_GR_Window.views.portScaleY = savedSY;
         g_ViewCurrent = 0;
         return;
     }
-    g_ViewPortScaleX = savedSX;
-    g_ViewPortScaleY = savedSY;
+    g_GR_Window.views.portScaleX = savedSX;
+    g_GR_Window.views.portScaleY = savedSY;
     if (Camera_SystemOn()) GR_SetDepth(0);
     if (g_AppSurface.drawEnabled && appSurface)
         AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_GR_Display.keepAspect, true);
@@ -438,8 +439,8 @@ void View_UpdateAll()
         right = std::max(right, float(v.portX + v.portWidth));
         bottom = std::max(bottom, float(v.portY + v.portHeight));
     }
-    g_ViewPortScaleX = float(g_AppSurface.cachedWidth) / (right - left);
-    g_ViewPortScaleY = float(g_AppSurface.cachedHeight) / (bottom - top);
+    g_GR_Window.views.portScaleX = float(g_AppSurface.cachedWidth) / (right - left);
+    g_GR_Window.views.portScaleY = float(g_AppSurface.cachedHeight) / (bottom - top);
 }
 
 void AppSurface_UpdateSize()

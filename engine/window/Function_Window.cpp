@@ -23,6 +23,7 @@
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -114,13 +115,12 @@ void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t method = ZBGetInt32(args, 0);
-    if (method == 0 || method == 1)
-        g_GR_Pacing.sleepTiming = method == 0;
+    if (method == 0 || method == 1) g_GR_Window.pacing.sleepTiming = method == 0;
 }
 
 void F_DisplayGetTimingMethod(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
-    WinFn_Real(r, g_GR_Pacing.sleepTiming ? 0 : 1);
+    WinFn_Real(r, g_GR_Window.pacing.sleepTiming ? 0 : 1);
 }
 
 void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

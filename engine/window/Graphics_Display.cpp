@@ -26,7 +26,6 @@
 #include "sys/window/SysWindow.h"
 
 void (*g_pDisplayKeepWindowOnScreen)() = nullptr;
-GR_PacingState g_GR_Pacing;
 
 namespace {
 
@@ -72,7 +71,7 @@ bool ProviderFullscreen(void*, bool on)
 
 void ResetWaitRing()
 {
-    GR_PacingState& pacing = g_GR_Pacing;
+    GR_PacingState& pacing = g_GR_Window.pacing;
     pacing.waitWrite = pacing.waitOldest = pacing.longWaitCount = 0;
     memset(pacing.waitSamples, 0, sizeof pacing.waitSamples);
 }
@@ -275,7 +274,7 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
     }
     d.fullscreenStyleActive = fullscreen;
     d.aaLevel = 0;
-    g_GR_Pacing.vsyncEnabled = (flags & DISPLAY_VSYNC) != 0;
+    g_GR_Window.pacing.vsyncEnabled = (flags & DISPLAY_VSYNC) != 0;
     // A failed creation is reported and stops here: nothing can be drawn without a device.
     if (!GR_D3D_CreateDevice())
         return false;
@@ -316,7 +315,7 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     g_GR_View.displayWidth = width;
     g_GR_View.displayHeight = height;
     g_GR_Display.windowNotShown = true;
-    GR_PacingState& pacing = g_GR_Pacing;
+    GR_PacingState& pacing = g_GR_Window.pacing;
     pacing.vsyncTimingFailed = false;
     pacing.lastPresentTime = pacing.prevPresentTime = -1;
     pacing.timingDrift = 0;
@@ -432,10 +431,10 @@ bool End_Frame(bool present)
     if (present) {
         const int64_t start = Timing_Time();
         GR_D3D_Present();
-        g_GR_Pacing.presentCost = Timing_Time() - start - g_GR_Pacing.presentWaitTime;
+        g_GR_Window.pacing.presentCost = Timing_Time() - start - g_GR_Window.pacing.presentWaitTime;
     } else {
         GR_D3D_WaitForVSync();
-        g_GR_Pacing.presentCost = 0;
+        g_GR_Window.pacing.presentCost = 0;
     }
     return true;
 }
@@ -497,7 +496,7 @@ void GR_D3D_CopyFrameToBackBuffer()
 bool GR_D3D_Present()
 {
     GR_DisplayState& d = g_GR_Display;
-    GR_PacingState& pacing = g_GR_Pacing;
+    GR_PacingState& pacing = g_GR_Window.pacing;
     if (!GR_D3D_Device || !d.swapChain)
         return true;
     if (d.windowNotShown) {
@@ -545,7 +544,7 @@ bool GR_D3D_Present()
 
 bool GR_D3D_WaitForVSync()
 {
-    GR_PacingState& pacing = g_GR_Pacing;
+    GR_PacingState& pacing = g_GR_Window.pacing;
     pacing.prevPresentTime = pacing.lastPresentTime;
     const int64_t now = Timing_Time();
     if (pacing.lastPresentTime == -1)
@@ -580,7 +579,7 @@ bool GR_Display_ApplyWindowChange()
     SharedRunnerBlock& block = g_SharedRunnerBlock;
     WindowState& ws = g_WindowState;
     GR_DisplayState& d = g_GR_Display;
-    g_GR_Pacing.vsyncTimingFailed = false;
+    g_GR_Window.pacing.vsyncTimingFailed = false;
     const bool wanted = block.fullscreenWanted != 0;
     bool leaving = false;
     if (!wanted && d.restoreWidth >= 0) {
@@ -675,7 +674,7 @@ void GR_SetAALevel(int32_t level)
 
 void GR_SetVsync(bool on)
 {
-    g_GR_Pacing.vsyncEnabled = on;
+    g_GR_Window.pacing.vsyncEnabled = on;
     DisplayChangeCountdown = 1;
 }
 

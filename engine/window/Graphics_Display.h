@@ -9,24 +9,7 @@
 #include <vector>
 
 #include "render/Graphics_DisplayState.h"
-
-// How presents are paced: by the vertical blank or by sleeping, and the clock of
-// the last presents (microseconds).
-struct GR_PacingState {
-    bool vsyncEnabled = false;
-    bool sleepTiming = false;            // sleep pacing chosen by the game
-    bool vsyncTimingFailed = false;      // vertical-blank pacing proved unusable
-    int32_t vblanksPerFrame = 1;         // set by the frame loop each frame
-    float refreshRate = 60.0f, compositionRate = 60.0f;
-    float framesPerSecond = 60.0f;       // of the frame loop
-    int64_t presentWaitTime = 0, lastPresentTime = -1, prevPresentTime = -1, timingDrift = 0;
-    int64_t presentCost = 0;
-    int32_t lastMonitor = -1;            // the monitor of the last present
-    // Ring of the last vertical-blank wait times.
-    int64_t waitSamples[60] = {};
-    int32_t waitWrite = 0, waitOldest = 0, longWaitCount = 0;
-};
-extern GR_PacingState g_GR_Pacing;
+#include "window/Graphics_WindowState.h"  // the pacing (GR_PacingState)
 
 // Starts graphics on the window: device, swap chain, frame texture, default state,
 // the white texture, the chunk readers of textures and the splash renderer.
@@ -53,6 +36,7 @@ bool Graphics_ApplyDisplayChange();
 // stays where it is.
 // Same-folder: breaks the include cycle Graphics_Display <-> Graphics_Window; filled by
 // Window_RegisterBuiltins (Function_Window.cpp) with Window_KeepOnScreen.
+// A hook, wiring rather than state: it stays out of g_GR_Window.
 extern void (*g_pDisplayKeepWindowOnScreen)();
 bool GR_Display_ApplyWindowChange();
 void GR_SetAALevel(int32_t level);

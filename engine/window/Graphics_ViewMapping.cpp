@@ -13,9 +13,6 @@
 #include "render/Graphics_Surface.h"
 #include "window/Graphics_Display.h"
 
-CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
-int32_t g_VisibleViewCount = 0;
-float g_ViewPortScaleX = 1.0f, g_ViewPortScaleY = 1.0f;
 ViewCameraHooks g_ViewCameraHooks;
 
 namespace {
@@ -49,8 +46,8 @@ void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
     int32_t ox = 0, oy = 0;
     AppSurface_GetOffsets(&ox, &oy);
     const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
-    const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_ViewPortScaleX;
-    const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_ViewPortScaleY;
+    const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_GR_Window.views.portScaleX;
+    const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_GR_Window.views.portScaleY;
     *sx = float(MappingToInt(float(wx - ox) * kx));
     *sy = float(MappingToInt(float(wy - oy) * ky));
 }
@@ -58,13 +55,14 @@ void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
 bool MappingQualifies(int32_t i)
 {
     const CRoom* room = g_RunRoom;
-    return room && i < 8 && g_ViewTable[i].visible && room->m_views[i].visible && room->m_views[i].surfaceId == -1;
+    return room && i < 8 && g_GR_Window.views.table[i].visible && room->m_views[i].visible &&
+           room->m_views[i].surfaceId == -1;
 }
 
 // Whether the point lies in view n (the containment test of the search).
 bool MappingContains(int32_t n, int32_t wx, int32_t wy, int32_t rx, int32_t ry)
 {
-    const CViewEntry& e = g_ViewTable[n];
+    const CViewEntry& e = g_GR_Window.views.table[n];
     if (MappingCamerasOn()) {
         float sx = 0, sy = 0;
         MappingSurfacePos(wx, wy, &sx, &sy);
@@ -79,23 +77,16 @@ void View_SetPort(int32_t index, float portX, float portY, float portW, float po
                   float viewH, float angle, int32_t surfaceId, int32_t cameraId)
 {
     if (index < 0 || index >= VIEW_TABLE_SIZE) return;
-    CViewEntry& e = g_ViewTable[index];
-    if (!e.visible) ++g_VisibleViewCount;
+    CViewEntry& e = g_GR_Window.views.table[index];
+    if (!e.visible) ++g_GR_Window.views.visibleCount;
     e = CViewEntry{true, viewX, viewY, viewW, viewH, portX, portY, portW, portH, angle, surfaceId, cameraId};
 }
 
 void View_ClearPort(int32_t index)
 {
     if (index < 0 || index >= VIEW_TABLE_SIZE) return;
-    if (g_ViewTable[index].visible) --g_VisibleViewCount;
-    g_ViewTable[index].visible = false;
-}
-
-void View_InitTable()
-{
-    g_AppSurface.enabled = g_AppSurface.inUse = true;
-    for (CViewEntry& e : g_ViewTable) e.visible = false;
-    g_VisibleViewCount = 0;
+    if (g_GR_Window.views.table[index].visible) --g_GR_Window.views.visibleCount;
+    g_GR_Window.views.table[index].visible = false;
 }
 
 void AppSurface_GetOffsets(int32_t* ox, int32_t* oy)
@@ -131,7 +122,7 @@ void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
 void Input_WindowToViewCoords(int32_t v, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry)
 {
     if (v < 0 || v >= VIEW_TABLE_SIZE) return;
-    const CViewEntry& e = g_ViewTable[v];
+    const CViewEntry& e = g_GR_Window.views.table[v];
     if (!e.visible || e.portW == 0 || e.portH == 0) return;
     float sx = 0, sy = 0;
     MappingSurfacePos(wx, wy, &sx, &sy);
@@ -210,8 +201,8 @@ void MappingMouseRoom(int32_t device, int32_t* rx, int32_t* ry)
 
 bool View_PixelQuery(int32_t view, GR_PixelView* out)
 {
-    if (view < 0 || view >= VIEW_TABLE_SIZE || !g_ViewTable[view].visible) return false;
-    const CViewEntry& e = g_ViewTable[view];
+    if (view < 0 || view >= VIEW_TABLE_SIZE || !g_GR_Window.views.table[view].visible) return false;
+    const CViewEntry& e = g_GR_Window.views.table[view];
     *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, int32_t(e.portX), int32_t(e.portY),
                         int32_t(e.portW), int32_t(e.portH), false, {}};
     if (MappingCamerasOn() && MappingCameraMatrices(e.cameraId, nullptr, out->viewProjection)) out->hasMatrix = true;

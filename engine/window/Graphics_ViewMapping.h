@@ -7,20 +7,7 @@
 
 #include <cstdint>
 
-struct CViewEntry {
-    bool visible = false;
-    float viewX = 0, viewY = 0, viewW = 0, viewH = 0;
-    float portX = 0, portY = 0, portW = 0, portH = 0;
-    float angle = 0;
-    int32_t surfaceId = -1;
-    int32_t cameraId = -1;
-};
-constexpr int32_t VIEW_TABLE_SIZE = 32;
-extern CViewEntry g_ViewTable[VIEW_TABLE_SIZE];
-extern int32_t g_VisibleViewCount;
-// From view-port coordinates to application-surface pixels (1 outside views);
-// the room draw sets them.
-extern float g_ViewPortScaleX, g_ViewPortScaleY;
+#include "window/Graphics_WindowState.h"  // the view table (CViewEntry)
 
 // What the mapping asks of the cameras; the camera module fills these. Unset,
 // views are mapped by their rectangles (data of the old format).
@@ -32,12 +19,12 @@ struct ViewCameraHooks {
     bool (*matrices)(int32_t camera, float* invViewProj, float* viewProj) = nullptr;
 };
 // Filled by scene/Graphics_Camera.cpp at start-up (Camera_SystemOn, CameraViewMatrices).
+// Hooks, wiring rather than state: they stay out of g_GR_Window.
 extern ViewCameraHooks g_ViewCameraHooks;
 
 void View_SetPort(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,
                   float viewH, float angle, int32_t surfaceId, int32_t cameraId);
 void View_ClearPort(int32_t index);
-void View_InitTable();
 
 // The letterbox offsets of the application surface in the window.
 void AppSurface_GetOffsets(int32_t* ox, int32_t* oy);

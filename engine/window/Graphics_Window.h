@@ -63,6 +63,7 @@ void Window_GetDisplaySize(int32_t* width, int32_t* height);
 // application surface is shown; the room draw fills it in. Without it the
 // whole client area.
 // Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register).
+// A hook, wiring rather than state: it stays out of g_GR_Window.
 extern bool (*g_pAppSurfacePosition)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 
 // The cursor table slot a cursor kind shows, -1 for kinds without one.

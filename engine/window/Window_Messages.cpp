@@ -1,16 +1,12 @@
 // The game window and its window procedure.
 #include "window/Window_Messages.h"
 
-#include <cstring>
-
 #include "data/Header.h"
 #include "input/IO_Events.h"
 #include "input/IO_State.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"
-
-PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
 
 namespace {
 
@@ -49,13 +45,13 @@ void MouseButtonUp(int32_t button, int64_t lParam) {
 int32_t XButton(uint64_t wParam) { return ((wParam >> 16) & 0xFFFF) == XBUTTON1 ? 4 : 5; }
 
 void MirrorPointer(int32_t slot) {
-    const PointerSlot& p = g_PointerTable[slot];
+    const PointerSlot& p = g_GR_Window.pointers[slot];
     IO_OnPointer(slot, p.state, p.x, p.y, p.id);
 }
 
 int32_t FindPointer(int32_t id) {
     for (int32_t i = 0; i < WINDOW_POINTER_SLOTS; ++i) {
-        if (g_PointerTable[i].state != 0 && g_PointerTable[i].id == id) return i;
+        if (g_GR_Window.pointers[i].state != 0 && g_GR_Window.pointers[i].id == id) return i;
     }
     return -1;
 }
@@ -66,20 +62,21 @@ void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     int32_t slot = -1;
     if (message == WM_POINTERDOWN) {
         for (int32_t i = 0; i < WINDOW_POINTER_SLOTS && slot < 0; ++i) {
-            if (g_PointerTable[i].state == 0) slot = i;
+            if (g_GR_Window.pointers[i].state == 0) slot = i;
         }
         if (slot < 0) return;
-        g_PointerTable[slot] = PointerSlot{POINTER_DOWN_THIS_FRAME, x, y, g_PointerTable[slot].reserved, id};
+        g_GR_Window.pointers[slot] =
+            PointerSlot{POINTER_DOWN_THIS_FRAME, x, y, g_GR_Window.pointers[slot].reserved, id};
     } else {
         slot = FindPointer(id);
         if (slot < 0) return;
-        g_PointerTable[slot].x = x;
-        g_PointerTable[slot].y = y;
+        g_GR_Window.pointers[slot].x = x;
+        g_GR_Window.pointers[slot].y = y;
         if (message == WM_POINTERUPDATE) {
-            g_PointerTable[slot].state = POINTER_MOVED;
+            g_GR_Window.pointers[slot].state = POINTER_MOVED;
         } else {
-            g_PointerTable[slot].state = 0;
-            g_PointerTable[slot].id = 0;
+            g_GR_Window.pointers[slot].state = 0;
+            g_GR_Window.pointers[slot].id = 0;
         }
     }
     MirrorPointer(slot);
@@ -126,7 +123,7 @@ bool Window_Create(int32_t width, int32_t height) {
     g_pWindowPumpMessages = ProcessMessages;
     const WindowSettings& s = g_WindowSettings;
     g_WindowState = WindowState{};
-    std::memset(g_PointerTable, 0, sizeof g_PointerTable);
+    for (PointerSlot& p : g_GR_Window.pointers) p = PointerSlot{};
     if (!SysWindow_InitVideo()) {
         ReleaseConsole_Output("Failed to create mainwindow\n");
         return false;

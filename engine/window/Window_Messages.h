@@ -8,16 +8,7 @@
 #include "platform/Window_State.h"
 #include "sys/window/WindowMessages.h"
 #include "window/Graphics_Window.h"
-
-// Touch pointers: state 0 free, POINTER_DOWN_THIS_FRAME, POINTER_MOVED.
-constexpr int32_t WINDOW_POINTER_SLOTS = 128;
-constexpr int32_t WINDOW_POINTER_MIRRORED = 10;  // slots mirrored into the mouse devices
-constexpr int32_t POINTER_DOWN_THIS_FRAME = static_cast<int32_t>(0x80000003u);
-constexpr int32_t POINTER_MOVED = static_cast<int32_t>(0x80000002u);
-struct PointerSlot {
-    int32_t state, x, y, reserved, id;
-};
-extern PointerSlot g_PointerTable[WINDOW_POINTER_SLOTS];
+#include "window/Graphics_WindowState.h"  // the pointer table (PointerSlot)
 
 // Fits a requested client size to the screen: a width above the screen width
 // becomes the screen width (the height follows when keeping the aspect), then a

@@ -1,12 +1,25 @@
-// The window folder's record: the view table made fresh on each pass and the
-// window built-ins.
+// The window folder's record: the folder's state made fresh on each pass and
+// the window built-ins.
 #include "core/Module_Record.h"
+#include "render/Graphics_Surface.h"
 #include "window/Function_Window.h"
-#include "window/Graphics_ViewMapping.h"
+#include "window/Graphics_WindowState.h"
 
+namespace {
+
+void WindowModule_Reset()
+{
+    GR_Window_ResetState();
+    // A new pass draws the room through the application surface again.
+    g_AppSurface.enabled = g_AppSurface.inUse = true;
+}
+
+}  // namespace
+
+// The module record, constant: it stays out of g_GR_Window.
 extern const ModuleRecord g_WindowModule;
 constinit const ModuleRecord g_WindowModule = {
     .name = "window",
-    .reset = View_InitTable,
+    .reset = WindowModule_Reset,
     .attachFunctions = Window_RegisterBuiltins,
 };

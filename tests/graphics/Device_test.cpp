@@ -9,6 +9,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "runner/Run_Startup.h"
 #include "sys/gpu/Gpu.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
     ASSERT_TRUE(End_Frame(true));
     EXPECT_FALSE(g_GR_Display.windowNotShown);
     const char* line = "Vsync timing not supported in this output configuration - reverting to sleep-based timing";
-    EXPECT_TRUE(g_GR_Pacing.vsyncTimingFailed);
+    EXPECT_TRUE(g_GR_Window.pacing.vsyncTimingFailed);
     size_t first = capture.error.m_text.find(line);
     EXPECT_NE(first, std::string::npos);
     // Sleep pacing from now on: no further vertical-blank attempt.
@@ -97,14 +98,14 @@ TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
 
 TEST_F(DisplayTest, WaitForVSyncWithoutVBlanksPerFrameDoesNotWait)
 {
-    const int32_t saved = g_GR_Pacing.vblanksPerFrame;
-    g_GR_Pacing.vblanksPerFrame = 0;
+    const int32_t saved = g_GR_Window.pacing.vblanksPerFrame;
+    g_GR_Window.pacing.vblanksPerFrame = 0;
     EXPECT_TRUE(GR_D3D_WaitForVSync());
-    EXPECT_FALSE(g_GR_Pacing.vsyncTimingFailed);
-    g_GR_Pacing.vblanksPerFrame = saved;
+    EXPECT_FALSE(g_GR_Window.pacing.vsyncTimingFailed);
+    g_GR_Window.pacing.vblanksPerFrame = saved;
     DisplayChangeCountdown = 1;
     EXPECT_FALSE(GR_D3D_WaitForVSync());
-    EXPECT_FALSE(g_GR_Pacing.vsyncTimingFailed);
+    EXPECT_FALSE(g_GR_Window.pacing.vsyncTimingFailed);
     DisplayChangeCountdown = 0;
 }
 

@@ -19,6 +19,7 @@
 #include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -55,12 +56,12 @@ protected:
         g_WindowState.created = false;
         g_AppSurface = AppSurfaceState();
         g_CameraManager.Clear();
-        View_InitTable();
+        GR_Window_ResetState();
         IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 0;
     }
     void Apply(const MappingCase& c)
     {
-        View_InitTable();
+        GR_Window_ResetState();
         g_CameraManager.Clear();
         g_GameHeader.version2 = c.cameras;
         g_GR_Display.keepAspect = c.keepAspect;
@@ -82,7 +83,6 @@ protected:
             View_SetPort(int32_t(i), v.port[0], v.port[1], v.port[2], v.port[3], v.view[0], v.view[1], v.view[2], v.view[3],
                          v.angle, -1, camera);
         }
-        g_ViewPortScaleX = g_ViewPortScaleY = 1.0f;
         IO_Frame().deviceX[0] = c.click[0];
         IO_Frame().deviceY[0] = c.click[1];
     }

@@ -21,6 +21,7 @@
 #include "render/Graphics_Texture.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ TEST_F(WindowTest, StubsAndDisplayQueries)
     EXPECT_GT(Get("display_get_width"), 0);
     EXPECT_GT(Get("display_get_height"), 0);
 
-    EXPECT_EQ(Get("display_get_timing_method"), g_GR_Pacing.sleepTiming ? 0 : 1);
+    EXPECT_EQ(Get("display_get_timing_method"), g_GR_Window.pacing.sleepTiming ? 0 : 1);
     CallBuiltin("display_set_timing_method", {Num(0)});
     EXPECT_EQ(Get("display_get_timing_method"), 0);
     CallBuiltin("display_set_timing_method", {Num(2)});
@@ -267,10 +268,10 @@ TEST_F(WindowTest, StubsAndDisplayQueries)
     // The reset is only scheduled: the next frame's countdown applies it.
     CallBuiltin("display_reset", {Num(0), Num(1)});
     EXPECT_EQ(DisplayChangeCountdown, 1);
-    EXPECT_TRUE(g_GR_Pacing.vsyncEnabled);
+    EXPECT_TRUE(g_GR_Window.pacing.vsyncEnabled);
     EXPECT_EQ(RunCountdown(), 1);
     EXPECT_EQ(DisplayChangeCountdown, 0);
-    g_GR_Pacing.vsyncEnabled = false;
+    g_GR_Window.pacing.vsyncEnabled = false;
 
     RValue handle = CallBuiltin("window_handle", {});
     EXPECT_EQ(KindOf(&handle), VALUE_PTR);

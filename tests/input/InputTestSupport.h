@@ -15,6 +15,7 @@
 #include "input/IO_VirtualKeys.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_WindowState.h"
 #include "window/Window_Messages.h"
 
 inline void Input_ResetAll()
@@ -22,7 +23,7 @@ inline void Input_ResetAll()
     std::memset(&IO_Frame(), 0, sizeof IO_Frame());
     std::memset(&IO_Raw(), 0, sizeof IO_Raw());
     std::memset(g_IOPointers, 0, sizeof g_IOPointers);
-    std::memset(g_PointerTable, 0, sizeof g_PointerTable);
+    GR_Window_ResetState();
     g_IOStepHooks = IOStepHooks{};
     IO_ResetFirstStep();
     IO_Init(nullptr, nullptr);

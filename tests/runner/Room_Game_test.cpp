@@ -32,6 +32,7 @@
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_Startup.h"
 #include "window/Graphics_Display.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -353,7 +354,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
 {
     Load();
     g_stepsBeforeNext = 1000;
-    g_GR_Pacing.sleepTiming = true;  // pacing by the clock only
+    g_GR_Window.pacing.sleepTiming = true;  // pacing by the clock only
     Run_Start();
     clock.jobCost = 5000;
     clock.now += 1000;  // 1 ms spent since the frame start
@@ -372,7 +373,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     // delta_time reads the time between the last two steps.
     EXPECT_EQ(FrameClock_GetDelta(), 1000000 / 30);
     g_stepsBeforeNext = 3;
-    g_GR_Pacing.sleepTiming = false;
+    g_GR_Window.pacing.sleepTiming = false;
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
@@ -382,31 +383,31 @@ TEST_F(RoomGameTest, SwapIntervalPacesASpeedThatDividesTheRefreshRate)
 {
     Load();
     g_stepsBeforeNext = 1000;
-    const float savedRefresh = g_GR_Pacing.refreshRate;
-    const int32_t savedBlanks = g_GR_Pacing.vblanksPerFrame;
-    g_GR_Pacing.sleepTiming = false;
-    g_GR_Pacing.vsyncTimingFailed = false;
-    g_GR_Pacing.refreshRate = 60.0f;
+    const float savedRefresh = g_GR_Window.pacing.refreshRate;
+    const int32_t savedBlanks = g_GR_Window.pacing.vblanksPerFrame;
+    g_GR_Window.pacing.sleepTiming = false;
+    g_GR_Window.pacing.vsyncTimingFailed = false;
+    g_GR_Window.pacing.refreshRate = 60.0f;
     Run_Start();
     Run_Frame();
-    EXPECT_EQ(g_GR_Pacing.vblanksPerFrame, 2);
+    EXPECT_EQ(g_GR_Window.pacing.vblanksPerFrame, 2);
     EXPECT_TRUE(clock.sleeps.empty());
     ASSERT_EQ(clock.jobBudgets.size(), 1u);
     EXPECT_EQ(clock.jobBudgets[0], 0);
     // 144 Hz is no near multiple of 30 (4.8): the frame sleeps again.
-    g_GR_Pacing.refreshRate = 144.0f;
+    g_GR_Window.pacing.refreshRate = 144.0f;
     clock.now += 1000;
     Run_Frame();
     ASSERT_EQ(clock.sleeps.size(), 1u);
     EXPECT_EQ(clock.sleeps[0], 1000000 / 30 - 1000);
     // A failed vertical-blank wait turns the matching off.
-    g_GR_Pacing.refreshRate = 60.0f;
-    g_GR_Pacing.vsyncTimingFailed = true;
+    g_GR_Window.pacing.refreshRate = 60.0f;
+    g_GR_Window.pacing.vsyncTimingFailed = true;
     Run_Frame();
     EXPECT_EQ(clock.sleeps.size(), 2u);
-    g_GR_Pacing.vsyncTimingFailed = false;
-    g_GR_Pacing.refreshRate = savedRefresh;
-    g_GR_Pacing.vblanksPerFrame = savedBlanks;
+    g_GR_Window.pacing.vsyncTimingFailed = false;
+    g_GR_Window.pacing.refreshRate = savedRefresh;
+    g_GR_Window.pacing.vblanksPerFrame = savedBlanks;
     g_stepsBeforeNext = 3;
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }

@@ -11,6 +11,7 @@
 #include "data/Header.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -303,13 +304,13 @@ TEST_F(GameWindow, TouchFillsThePointerTable) {
     finger.tfinger.y = 0.25f;
     Push(finger);
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_EQ(g_PointerTable[0].state, POINTER_DOWN_THIS_FRAME);
-    EXPECT_EQ(g_PointerTable[0].x, 200);
-    EXPECT_EQ(g_PointerTable[0].y, 50);
+    EXPECT_EQ(g_GR_Window.pointers[0].state, POINTER_DOWN_THIS_FRAME);
+    EXPECT_EQ(g_GR_Window.pointers[0].x, 200);
+    EXPECT_EQ(g_GR_Window.pointers[0].y, 50);
     finger.type = SDL_FINGERUP;
     Push(finger);
     EXPECT_TRUE(ProcessMessages());
-    EXPECT_EQ(g_PointerTable[0].state, 0);
+    EXPECT_EQ(g_GR_Window.pointers[0].state, 0);
 }
 
 TEST_F(GameWindow, EventsOfOtherWindowsAreIgnored) {

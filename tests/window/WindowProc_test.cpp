@@ -3,6 +3,9 @@
 #include <string>
 
 #include "WindowTestSupport.h"
+#include "render/Graphics_Surface.h"
+#include "runner/Run_Modules.h"
+#include "window/Graphics_ViewMapping.h"
 
 namespace {
 
@@ -256,28 +259,49 @@ TEST_F(WindowProc, RegainingFocusInAMissingFullScreenResetsTheDisplay) {
 TEST_F(WindowProc, TouchPointersTakeFreeSlots) {
     Window_Proc(WM_POINTERDOWN, 11, MakePointLParam(100, 50));
     Window_Proc(WM_POINTERDOWN, 12, MakePointLParam(200, 60));
-    EXPECT_EQ(g_PointerTable[0].id, 11);
-    EXPECT_EQ(g_PointerTable[0].state, POINTER_DOWN_THIS_FRAME);
-    EXPECT_EQ(g_PointerTable[1].id, 12);
+    EXPECT_EQ(g_GR_Window.pointers[0].id, 11);
+    EXPECT_EQ(g_GR_Window.pointers[0].state, POINTER_DOWN_THIS_FRAME);
+    EXPECT_EQ(g_GR_Window.pointers[1].id, 12);
     EXPECT_EQ(IO_Raw().pointerBits[1], 1);
     EXPECT_EQ(IO_Frame().deviceX[1], 200);
 
     Window_Proc(WM_POINTERUPDATE, 12, MakePointLParam(210, 65));
-    EXPECT_EQ(g_PointerTable[1].state, POINTER_MOVED);
+    EXPECT_EQ(g_GR_Window.pointers[1].state, POINTER_MOVED);
     EXPECT_EQ(IO_Frame().deviceY[1], 65);
 
     // First finger up: slot 0 frees, slot 1 keeps its pointer; the next touch takes slot 0.
     Window_Proc(WM_POINTERUP, 11, MakePointLParam(101, 51));
-    EXPECT_EQ(g_PointerTable[0].state, 0);
-    EXPECT_EQ(g_PointerTable[0].id, 0);
+    EXPECT_EQ(g_GR_Window.pointers[0].state, 0);
+    EXPECT_EQ(g_GR_Window.pointers[0].id, 0);
     EXPECT_EQ(IO_Raw().pointerBits[0], 0);
-    EXPECT_EQ(g_PointerTable[1].id, 12);
+    EXPECT_EQ(g_GR_Window.pointers[1].id, 12);
     Window_Proc(WM_POINTERDOWN, 13, MakePointLParam(5, 5));
-    EXPECT_EQ(g_PointerTable[0].id, 13);
+    EXPECT_EQ(g_GR_Window.pointers[0].id, 13);
 
     // Updates of unknown pointers change nothing.
     Window_Proc(WM_POINTERUPDATE, 99, MakePointLParam(1, 1));
-    EXPECT_EQ(g_PointerTable[2].state, 0);
+    EXPECT_EQ(g_GR_Window.pointers[2].state, 0);
+}
+
+// A pass starts from the window state as new: no views of the last frame, no
+// touch pointers, the default pacing, the room drawn through the application surface.
+TEST_F(WindowProc, TheRecordResetStartsThePassAfresh) {
+    g_GR_Window.pacing.sleepTiming = true;
+    View_SetPort(3, 0, 0, 320, 240, 0, 0, 640, 480, 0, -1, -1);
+    g_GR_Window.views.portScaleX = g_GR_Window.views.portScaleY = 2.0f;
+    Window_Proc(WM_POINTERDOWN, 11, MakePointLParam(100, 50));
+    g_AppSurface.enabled = g_AppSurface.inUse = false;
+
+    g_WindowModule.reset();
+    EXPECT_FALSE(g_GR_Window.pacing.sleepTiming);
+    EXPECT_FALSE(g_GR_Window.views.table[3].visible);
+    EXPECT_EQ(g_GR_Window.views.visibleCount, 0);
+    EXPECT_EQ(g_GR_Window.views.portScaleX, 1.0f);
+    EXPECT_EQ(g_GR_Window.views.portScaleY, 1.0f);
+    EXPECT_EQ(g_GR_Window.pointers[0].state, 0);
+    EXPECT_EQ(g_GR_Window.pointers[0].id, 0);
+    EXPECT_TRUE(g_AppSurface.enabled);
+    EXPECT_TRUE(g_AppSurface.inUse);
 }
 
 TEST(WindowFit, FitsTheRequestedSizeToTheScreen) {

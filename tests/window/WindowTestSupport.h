@@ -9,6 +9,7 @@
 #include "library/Utf8.h"
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics_WindowState.h"
 #include "window/Window_Messages.h"
 
 // The raw keyboard string as UTF-8.
@@ -31,6 +32,6 @@ inline void ResetWindowAndInput() {
     g_SharedRunnerBlock = SharedRunnerBlock{};
     g_WindowSettings = WindowSettings{};
     DisplayChangeCountdown = 0;
-    std::memset(g_PointerTable, 0, sizeof g_PointerTable);
+    GR_Window_ResetState();
     SysWindow_ClearMessages();
 }
