@@ -264,7 +264,7 @@ void Run_Initialise()
         else if (!GR_D3D_Init()) return;
 
         DebugConsole_Output("IO Init\n");
-        g_IOLegacyJoystickOff = g_RunState.launch.noDirectInput;
+        g_IO.legacyJoystickOff = g_RunState.launch.noDirectInput;
         {
             const char* inputFile = g_RunState.launch.inputFile ? g_RunState.launch.inputFile->c_str() : nullptr;
             IO_Init(g_RunState.launch.recordInput ? inputFile : nullptr,
