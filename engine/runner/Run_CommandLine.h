@@ -45,6 +45,7 @@ void CommandLine_MakeGameFileAbsolute();
 // Leading white space, an optional sign and decimal digits; 0 without digits.
 int32_t Runner_ParseDecimal(const char* text);
 
-// Back to the state at process start (tests, and a new pass through start-up
-// is not this: a restart keeps the settings and parses again).
+// The launch settings, the argument list and the sleep margin back to their
+// values at process start (a pass resets the whole run state instead,
+// Run_ResetState).
 void LaunchSettings_Reset();

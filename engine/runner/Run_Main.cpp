@@ -183,7 +183,10 @@ enum class RunPass { Started, Help, Refused };
 // Launch settings from the command line, pre-initialisation and start-up.
 RunPass Run_StartPass(const char* executablePath, const std::string& commandLine)
 {
-    LaunchSettings_Reset();
+    // A pass starts from the runner's state of a fresh process, and from the
+    // default sleep margin, which "-sleepmargin" may set again.
+    Run_ResetState();
+    g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
     CommandLine_FindDefaultGameFile(executablePath);
     CommandLineSwitches(commandLine.c_str());
     const LaunchSettings& ls = g_RunState.launch;

@@ -132,7 +132,8 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         Run_ResetModules();
-        // The pass's share of the run state; the launch settings are this pass's.
+        // Not running until start-up says so, also where pre-initialisation
+        // runs on its own (tests) without a pass start's reset.
         g_RunState.running = 0;
         g_RunState.quitReceived = false;
         g_RoomSwitchCode = ROOM_SWITCH_NONE;  // an ended game's code is not the next pass's

@@ -112,8 +112,6 @@ struct RunState {
 };
 extern RunState g_RunState;
 
-// Every member back to its value at process start. A pass resets only its
-// share: the launch settings and arguments at its start (LaunchSettings_Reset),
-// running and quitReceived at pre-initialisation; the frame state and the game
-// speed carry over into a follow-on game of the process.
+// Every member back to its value at process start: at the start of each pass,
+// before the command line is parsed.
 void Run_ResetState();

@@ -123,9 +123,6 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     g_TextDrawnHook = Harness_TextDrawn;
     m_frames = 0;
     m_endReported = false;
-    // The draw switch and the game speed outlive a game in the process; each
-    // game starts with the runner's state of a fresh process.
-    Run_ResetState();
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
     // The off-screen window never gets the focus a shown window gets from the
