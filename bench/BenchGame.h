@@ -103,7 +103,7 @@ inline bool BenchGame_Start(TFillCompiledLink link, VirtualFrameClock& clock, bo
     const std::string data = OSTREL_GAME_DATA;
     const std::string exe = BenchGame_Prepare(link, clock);
     if (!Run_Begin(exe.c_str(), "-game \"" + data + "\"" + (headless ? " -headless" : ""))) return false;
-    for (int32_t i = 0; i < 20 && g_RunRoomIndex != 1; ++i) Run_Step();
+    for (int32_t i = 0; i < 20 && g_RunState.roomIndex != 1; ++i) Run_Step();
     return true;
 }
 

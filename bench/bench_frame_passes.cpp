@@ -141,7 +141,7 @@ void BM_FrameCpuStage(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t block = 0; block < 2; ++block) {
             const bool draw = block == 0;
-            g_FrameState.drawEnabled = draw;
+            g_RunState.frame.drawEnabled = draw;
             const double start = PassCpuMs();
             for (int32_t i = 0; i < 20; ++i) {
                 BenchGame_SetGlobal("respawn", 0);
@@ -150,7 +150,7 @@ void BM_FrameCpuStage(benchmark::State& state)
             (draw ? drawn : stepOnly).push_back((PassCpuMs() - start) / 20);
         }
     }
-    g_FrameState.drawEnabled = true;
+    g_RunState.frame.drawEnabled = true;
     BenchGame_End();
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());

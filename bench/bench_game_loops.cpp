@@ -228,14 +228,14 @@ int main(int argc, char** argv)
     int32_t lastRoom = -1;
     int64_t frame = 0;
     for (; frame < limit; ++frame) {
-        clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
+        clock.now += 1000000 / std::max(g_RunState.frame.targetRate, 1);
         const int64_t behind = clock.now * 1000 - audio.NowNs();
         if (behind > 0) audio.Advance(behind);
         pilot.Drive();
         if (!Run_Step()) break;
-        if (g_RunRoomIndex != lastRoom) {
-            lastRoom = g_RunRoomIndex;
-            const std::string name = Room_GetName(g_RunRoomIndex);
+        if (g_RunState.roomIndex != lastRoom) {
+            lastRoom = g_RunState.roomIndex;
+            const std::string name = Room_GetName(g_RunState.roomIndex);
             if (name == "room_credits") sawCredits = true;
             if (name == "room_title" && (loop == 0 || sawCredits)) {
                 if (loop > 0) {
@@ -265,8 +265,10 @@ int main(int argc, char** argv)
             }
         }
     }
-    const bool done = loop == loops && Room_GetName(g_RunRoomIndex) == std::string("room_title") && frame < limit;
-    if (!done) fprintf(stderr, "stopped in loop %d, frame %lld, room %s\n", loop, (long long)frame, Room_GetName(g_RunRoomIndex));
+    const bool done = loop == loops && Room_GetName(g_RunState.roomIndex) == std::string("room_title") && frame < limit;
+    if (!done)
+        fprintf(stderr, "stopped in loop %d, frame %lld, room %s\n", loop, (long long)frame,
+                Room_GetName(g_RunState.roomIndex));
     BenchGame_End();
     AudioClock_Set(nullptr);
     return done ? 0 : 1;

@@ -48,7 +48,7 @@ struct SavedWorld {
         std::vector<CRoom*>& rooms = Run_RoomSlots();
         rooms.assign(1, new CRoom());
         g_RunRoom = rooms[0];
-        g_RunRoomIndex = 0;
+        g_RunState.roomIndex = 0;
         const std::string names[kMembers] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
         for (int i = 0; i < kInstances; ++i) {
             CInstance* inst = Instance_CreateAtDepth(g_RunRoom, static_cast<float>(i % 320), static_cast<float>(i / 320), 0, 0);

@@ -11,28 +11,28 @@ namespace {
 
 int64_t Gesture_Micros(RValue* args) { return static_cast<int64_t>(ZBGetReal(args, 0) * 1000000.0); }
 
-GESTURE_BUILTIN(F_GestureDragTime) { g_GestureSettings.dragTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureDragDistance) { g_GestureSettings.dragDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GestureFlickSpeed) { g_GestureSettings.flickSpeed = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_GestureSettings.doubleTapTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureDoubleTapDistance) { g_GestureSettings.doubleTapDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchDistance) { g_GestureSettings.pinchDistance = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchAngleTowards) { g_GestureSettings.pinchAngleTowards = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GesturePinchAngleAway) { g_GestureSettings.pinchAngleAway = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GestureRotateTime) { g_GestureSettings.rotateTime = Gesture_Micros(args); }
-GESTURE_BUILTIN(F_GestureRotateAngle) { g_GestureSettings.rotateAngle = ZBGetFloat(args, 0); }
-GESTURE_BUILTIN(F_GestureTapCount) { g_GestureSettings.tapCount = ZBGetBool(args, 0); }
-GESTURE_BUILTIN(F_GestureGetDragTime) { RValue_SetReal(&result, g_GestureSettings.dragTime / 1e6); }
-GESTURE_BUILTIN(F_GestureGetDragDistance) { RValue_SetReal(&result, g_GestureSettings.dragDistance); }
-GESTURE_BUILTIN(F_GestureGetFlickSpeed) { RValue_SetReal(&result, g_GestureSettings.flickSpeed); }
-GESTURE_BUILTIN(F_GestureGetDoubleTapTime) { RValue_SetReal(&result, g_GestureSettings.doubleTapTime / 1e6); }
-GESTURE_BUILTIN(F_GestureGetDoubleTapDistance) { RValue_SetReal(&result, g_GestureSettings.doubleTapDistance); }
-GESTURE_BUILTIN(F_GestureGetPinchDistance) { RValue_SetReal(&result, g_GestureSettings.pinchDistance); }
-GESTURE_BUILTIN(F_GestureGetPinchAngleTowards) { RValue_SetReal(&result, g_GestureSettings.pinchAngleTowards); }
-GESTURE_BUILTIN(F_GestureGetPinchAngleAway) { RValue_SetReal(&result, g_GestureSettings.pinchAngleAway); }
-GESTURE_BUILTIN(F_GestureGetRotateTime) { RValue_SetReal(&result, g_GestureSettings.rotateTime / 1e6); }
-GESTURE_BUILTIN(F_GestureGetRotateAngle) { RValue_SetReal(&result, g_GestureSettings.rotateAngle); }
-GESTURE_BUILTIN(F_GestureGetTapCount) { RValue_SetReal(&result, g_GestureSettings.tapCount ? 1.0 : 0.0); }
+GESTURE_BUILTIN(F_GestureDragTime) { g_IO.gestures.settings.dragTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDragDistance) { g_IO.gestures.settings.dragDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureFlickSpeed) { g_IO.gestures.settings.flickSpeed = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureDoubleTapTime) { g_IO.gestures.settings.doubleTapTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureDoubleTapDistance) { g_IO.gestures.settings.doubleTapDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchDistance) { g_IO.gestures.settings.pinchDistance = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleTowards) { g_IO.gestures.settings.pinchAngleTowards = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GesturePinchAngleAway) { g_IO.gestures.settings.pinchAngleAway = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureRotateTime) { g_IO.gestures.settings.rotateTime = Gesture_Micros(args); }
+GESTURE_BUILTIN(F_GestureRotateAngle) { g_IO.gestures.settings.rotateAngle = ZBGetFloat(args, 0); }
+GESTURE_BUILTIN(F_GestureTapCount) { g_IO.gestures.settings.tapCount = ZBGetBool(args, 0); }
+GESTURE_BUILTIN(F_GestureGetDragTime) { RValue_SetReal(&result, g_IO.gestures.settings.dragTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDragDistance) { RValue_SetReal(&result, g_IO.gestures.settings.dragDistance); }
+GESTURE_BUILTIN(F_GestureGetFlickSpeed) { RValue_SetReal(&result, g_IO.gestures.settings.flickSpeed); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapTime) { RValue_SetReal(&result, g_IO.gestures.settings.doubleTapTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetDoubleTapDistance) { RValue_SetReal(&result, g_IO.gestures.settings.doubleTapDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchDistance) { RValue_SetReal(&result, g_IO.gestures.settings.pinchDistance); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleTowards) { RValue_SetReal(&result, g_IO.gestures.settings.pinchAngleTowards); }
+GESTURE_BUILTIN(F_GestureGetPinchAngleAway) { RValue_SetReal(&result, g_IO.gestures.settings.pinchAngleAway); }
+GESTURE_BUILTIN(F_GestureGetRotateTime) { RValue_SetReal(&result, g_IO.gestures.settings.rotateTime / 1e6); }
+GESTURE_BUILTIN(F_GestureGetRotateAngle) { RValue_SetReal(&result, g_IO.gestures.settings.rotateAngle); }
+GESTURE_BUILTIN(F_GestureGetTapCount) { RValue_SetReal(&result, g_IO.gestures.settings.tapCount ? 1.0 : 0.0); }
 
 #undef GESTURE_BUILTIN
 

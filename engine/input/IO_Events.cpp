@@ -14,7 +14,6 @@
 #include "sys/pads/SysJoystick.h"
 #include "sys/window/SysWindow.h"
 
-bool g_IOLegacyJoystickOff = false;
 bool (*g_pIOWindowVisible)() = nullptr;
 
 namespace {
@@ -128,7 +127,7 @@ void HandleKeyboard()
 
 void HandleJoystick()
 {
-    if (g_IOLegacyJoystickOff) return;
+    if (g_IO.legacyJoystickOff) return;
     if (!s_joystickDecided) {
         s_joystickDecided = true;
         int32_t sum = 0;

@@ -5,16 +5,18 @@
 
 #include <cstdint>
 
+// "-nodirectinput" is the input state record's g_IO.legacyJoystickOff.
+#include "input/IO_State.h"
+
 void HandleKeyboard();
 void HandleJoystick();
 void HandleMouse();
 // Re-reads which legacy joysticks are present (device-change messages).
 void Joystick_Poll();
 
-// "-nodirectinput": no legacy joystick events.
-extern bool g_IOLegacyJoystickOff;
 // Whether the game window is shown (mouse events run only then); the window
 // layer by default.
+// A hook is wiring, not state: outside the input state record.
 // Seam for tests/input and bench/ (a window shown without a display); null: SysWindow_IsShown.
 extern bool (*g_pIOWindowVisible)();
 // Forgets the joystick state and the cached answer (a new game).

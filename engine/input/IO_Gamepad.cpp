@@ -9,8 +9,6 @@
 #include "library/DsMap.h"
 #include "platform/Console.h"
 
-std::vector<CGamepad*> g_Gamepads;
-
 namespace {
 
 // Standard-slot buttons of the constants 0x8001-0x8010 (mapped slots use 0-15).
@@ -118,39 +116,39 @@ void Gamepad_CreateSlots(int32_t mapped)
     Gamepad_Shutdown();
     mapped = std::clamp(mapped, 0, GAMEPAD_MAPPED_SLOTS);
     for (int32_t i = 0; i < GAMEPAD_STANDARD_SLOTS; ++i)
-        g_Gamepads.push_back(new CGamepad(GAMEPAD_STANDARD_BUTTONS, GAMEPAD_STANDARD_AXES));
+        g_IO.gamepads.push_back(new CGamepad(GAMEPAD_STANDARD_BUTTONS, GAMEPAD_STANDARD_AXES));
     for (int32_t i = 0; i < mapped; ++i)
-        g_Gamepads.push_back(new CGamepad(GAMEPAD_MAPPED_BUTTONS, GAMEPAD_MAPPED_AXES));
+        g_IO.gamepads.push_back(new CGamepad(GAMEPAD_MAPPED_BUTTONS, GAMEPAD_MAPPED_AXES));
 }
 
-int32_t Gamepad_Count() { return static_cast<int32_t>(g_Gamepads.size()); }
+int32_t Gamepad_Count() { return static_cast<int32_t>(g_IO.gamepads.size()); }
 
-CGamepad* Gamepad_Get(int32_t slot) { return slot >= 0 && slot < Gamepad_Count() ? g_Gamepads[slot] : nullptr; }
+CGamepad* Gamepad_Get(int32_t slot) { return slot >= 0 && slot < Gamepad_Count() ? g_IO.gamepads[slot] : nullptr; }
 
 int32_t Gamepad_SlotOf(const CGamepad* pad)
 {
-    const auto it = std::find(g_Gamepads.begin(), g_Gamepads.end(), pad);
-    return it == g_Gamepads.end() ? -1 : static_cast<int32_t>(it - g_Gamepads.begin());
+    const auto it = std::find(g_IO.gamepads.begin(), g_IO.gamepads.end(), pad);
+    return it == g_IO.gamepads.end() ? -1 : static_cast<int32_t>(it - g_IO.gamepads.begin());
 }
 
 void Gamepad_SetCount(int32_t n)
 {
     ReleaseConsole_Output("Attempting to set gamepadcount to %d\n", n);
     if (n < 0 || n == Gamepad_Count()) return;
-    for (int32_t i = n; i < Gamepad_Count(); ++i) delete g_Gamepads[i];
-    g_Gamepads.resize(static_cast<size_t>(n), nullptr);
+    for (int32_t i = n; i < Gamepad_Count(); ++i) delete g_IO.gamepads[i];
+    g_IO.gamepads.resize(static_cast<size_t>(n), nullptr);
 }
 
 void Gamepad_RepostDiscovered()
 {
     for (int32_t i = 0; i < Gamepad_Count(); ++i)
-        if (g_Gamepads[i] && g_Gamepads[i]->m_connected) Gamepad_PostConnection(true, i);
+        if (g_IO.gamepads[i] && g_IO.gamepads[i]->m_connected) Gamepad_PostConnection(true, i);
 }
 
 void Gamepad_Shutdown()
 {
-    for (CGamepad* pad : g_Gamepads) delete pad;
-    g_Gamepads.clear();
+    for (CGamepad* pad : g_IO.gamepads) delete pad;
+    g_IO.gamepads.clear();
 }
 
 int32_t Gamepad_ButtonFromConstant(int32_t slot, int32_t index)

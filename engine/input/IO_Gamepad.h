@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// The slot table is the input state record's g_IO.gamepads.
+#include "input/IO_State.h"
+
 struct GamepadMapping;
 
 constexpr int32_t GAMEPAD_STANDARD_SLOTS = 4;
@@ -62,9 +65,6 @@ public:
     float m_vibrationLeft = 0.0f, m_vibrationRight = 0.0f;
     std::string m_description;
 };
-
-// The slot table (owned records; null entries are empty slots).
-extern std::vector<CGamepad*> g_Gamepads;
 
 // Builds the 4 standard slots, then `mapped` mapped slots (0-8).
 void Gamepad_CreateSlots(int32_t mapped);

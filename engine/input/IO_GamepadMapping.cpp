@@ -294,7 +294,7 @@ const GamepadMapping* Gamepad_MappingList() { return s_mappingList; }
 void Gamepad_ClearMappings()
 {
     // Pads bound to list records let go of them first.
-    for (CGamepad* pad : g_Gamepads)
+    for (CGamepad* pad : g_IO.gamepads)
         if (pad && pad->m_mapping && pad->m_mapping->shared) pad->m_mapping = nullptr;
     while (s_mappingList) {
         GamepadMapping* next = s_mappingList->next;

@@ -17,9 +17,6 @@
 #include "platform/Timing.h"
 #include "sys/os/OsServices.h"
 
-GestureSettings g_GestureSettings;
-std::vector<TouchRecord*> g_GestureTouches;
-std::vector<CGesture*> g_GestureList;
 int64_t (*g_pGestureNow)() = nullptr;
 
 namespace {
@@ -59,7 +56,7 @@ int32_t Gesture_CountHandlers()
 
 void Touch_Update(int64_t now)
 {
-    std::erase_if(g_GestureTouches, [now](TouchRecord* t) {
+    std::erase_if(g_IO.gestures.touches, [now](TouchRecord* t) {
         if (t->released) {
             delete t;
             return true;
@@ -76,7 +73,7 @@ void Touch_Update(int64_t now)
     });
     for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
         if (!Gesture_DeviceHeld(device)) continue;
-        const bool known = std::any_of(g_GestureTouches.begin(), g_GestureTouches.end(),
+        const bool known = std::any_of(g_IO.gestures.touches.begin(), g_IO.gestures.touches.end(),
                                        [device](const TouchRecord* t) { return t->device == device; });
         if (known) continue;
         auto* t = new TouchRecord;
@@ -86,7 +83,7 @@ void Touch_Update(int64_t now)
         Gesture_DevicePosition(device, &x, &y);
         t->AddSample(now, x, y);
         t->start = *t->Latest();
-        g_GestureTouches.push_back(t);
+        g_IO.gestures.touches.push_back(t);
     }
 }
 
@@ -159,12 +156,12 @@ void Gesture_Append(CGesture* gesture, int64_t now)
 {
     gesture->m_state = 0;
     gesture->m_startTime = gesture->m_lastTime = now;
-    g_GestureList.push_back(gesture);
+    g_IO.gestures.list.push_back(gesture);
 }
 
 TouchRecord* Gesture_FindTouch(int32_t touchId)
 {
-    for (TouchRecord* t : g_GestureTouches)
+    for (TouchRecord* t : g_IO.gestures.touches)
         if (t->touchId == touchId) return t;
     return nullptr;
 }
@@ -246,20 +243,20 @@ void Gesture_ProcessTouches()
     s_gestureState.dpiX = Display_GetDPIX();
     s_gestureState.dpiY = Display_GetDPIY();
     Touch_Update(now);
-    for (size_t i = 0; i < g_GestureList.size(); ++i) {
-        CGesture* g = g_GestureList[i];
+    for (size_t i = 0; i < g_IO.gestures.list.size(); ++i) {
+        CGesture* g = g_IO.gestures.list[i];
         g->Process(now);
         g->m_lastTime = now;
     }
     Gesture_DispatchEvents();
-    std::erase_if(g_GestureList, [](CGesture* g) {
+    std::erase_if(g_IO.gestures.list, [](CGesture* g) {
         if (g->m_state != -1) return false;
         delete g;
         return true;
     });
     for (int32_t device = 0; device < GESTURE_DEVICES; ++device) {
         if (!Gesture_DeviceHeld(device)) continue;
-        const bool followed = std::any_of(g_GestureList.begin(), g_GestureList.end(),
+        const bool followed = std::any_of(g_IO.gestures.list.begin(), g_IO.gestures.list.end(),
                                           [device](const CGesture* g) { return g->UsesTouch(device); });
         if (followed) continue;
         int32_t x = 0, y = 0;
@@ -272,10 +269,10 @@ void Gesture_ProcessTouches()
 
 void Gesture_FreeAll()
 {
-    for (CGesture* g : g_GestureList) delete g;
-    g_GestureList.clear();
+    for (CGesture* g : g_IO.gestures.list) delete g;
+    g_IO.gestures.list.clear();
     GestureEvent_FreeAll();
-    for (TouchRecord* t : g_GestureTouches) delete t;
-    g_GestureTouches.clear();
+    for (TouchRecord* t : g_IO.gestures.touches) delete t;
+    g_IO.gestures.touches.clear();
     s_gestureState.handlerCount = -1;
 }

@@ -34,6 +34,7 @@ void Gesture_ProcessTouches();
 // found again on the next step.
 void Gesture_FreeAll();
 
-// Where the step reads the time (microseconds); null: the system clock.
+// Where the step reads the time (microseconds); null: the system clock. A
+// hook is wiring, not state: outside the input state record.
 // Filled by runner/Run_FrameClock.cpp (Run_SetFrameClock).
 extern int64_t (*g_pGestureNow)();

@@ -123,7 +123,7 @@ public:
         const double dt = static_cast<double>(now - m_lastTime) / 1000000.0;
         const double vx = dt != 0.0 ? (m_x - m_previousX) / dt : 0.0, vy = dt != 0.0 ? (m_y - m_previousY) / dt : 0.0;
         const float speed = Gesture_DistanceInches(std::trunc(static_cast<float>(vx)), std::trunc(static_cast<float>(vy)));
-        const bool flick = speed > g_GestureSettings.flickSpeed;
+        const bool flick = speed > g_IO.gestures.settings.flickSpeed;
         RaiseKept(GESTURE_DRAG_END, "isflick", flick ? 1.0 : 0.0);
         if (flick) RaiseAt(GESTURE_FLICK, m_x, m_y, m_previousX, m_previousY, nullptr, 0, true);
         m_state = -1;
@@ -149,8 +149,9 @@ public:
             m_state = -1;
             return;
         }
-        if (now - m_startTime <= g_GestureSettings.dragTime && FrameMove() <= g_GestureSettings.dragDistance) return;
-        if (!g_GestureSettings.tapCount) {
+        if (now - m_startTime <= g_IO.gestures.settings.dragTime && FrameMove() <= g_IO.gestures.settings.dragDistance)
+            return;
+        if (!g_IO.gestures.settings.tapCount) {
             StartDrag(now);
             RaiseAt(GESTURE_TAP, m_startX, m_startY, m_previousX, m_previousY, "tapcount", 1);
         }
@@ -167,7 +168,7 @@ public:
     void Process(int64_t now) override
     {
         TrackPosition();
-        if (g_GestureSettings.tapCount) Counting(now);
+        if (g_IO.gestures.settings.tapCount) Counting(now);
         else Single(now);
     }
 
@@ -175,7 +176,7 @@ private:
     bool NearStart() const
     {
         return Gesture_DistanceInches(static_cast<float>(m_x - m_startX), static_cast<float>(m_y - m_startY)) <
-               g_GestureSettings.doubleTapDistance;
+               g_IO.gestures.settings.doubleTapDistance;
     }
     void Counting(int64_t now)
     {
@@ -187,7 +188,7 @@ private:
             m_state = 1;
             break;
         case 1:
-            if (now - m_startTime > g_GestureSettings.doubleTapTime) {
+            if (now - m_startTime > g_IO.gestures.settings.doubleTapTime) {
                 m_state = -1;
             } else if (Held()) {
                 if (!NearStart()) {
@@ -201,7 +202,8 @@ private:
             break;
         case 2:
             if (Held()) {
-                if (now - m_startTime > g_GestureSettings.dragTime || FrameMove() > g_GestureSettings.dragDistance) {
+                if (now - m_startTime > g_IO.gestures.settings.dragTime ||
+                    FrameMove() > g_IO.gestures.settings.dragDistance) {
                     StartDrag(now);
                     m_state = -1;
                 }
@@ -218,7 +220,7 @@ private:
     // Without counting a tap waits out the double-tap time before it is reported.
     void Single(int64_t now)
     {
-        if (now - m_startTime > g_GestureSettings.doubleTapTime) {
+        if (now - m_startTime > g_IO.gestures.settings.doubleTapTime) {
             Raise(GESTURE_TAP, "tapcount", 1);
             m_state = -1;
         } else if (Held()) {
@@ -241,7 +243,8 @@ public:
     {
         TrackPosition();
         if (Held()) {
-            if (now - m_startTime > g_GestureSettings.dragTime || FrameMove() > g_GestureSettings.dragDistance) {
+            if (now - m_startTime > g_IO.gestures.settings.dragTime ||
+                FrameMove() > g_IO.gestures.settings.dragDistance) {
                 StartDrag(now);
                 m_state = -1;
             }

@@ -210,14 +210,14 @@ private:
 template <typename F>
 void Gesture_ForEachFreePair(int32_t kind, F&& f)
 {
-    for (size_t i = 0; i < g_GestureTouches.size(); ++i) {
-        const TouchRecord* a = g_GestureTouches[i];
+    for (size_t i = 0; i < g_IO.gestures.touches.size(); ++i) {
+        const TouchRecord* a = g_IO.gestures.touches[i];
         if (a->released) continue;
-        for (size_t j = i + 1; j < g_GestureTouches.size(); ++j) {
-            const TouchRecord* b = g_GestureTouches[j];
+        for (size_t j = i + 1; j < g_IO.gestures.touches.size(); ++j) {
+            const TouchRecord* b = g_IO.gestures.touches[j];
             if (b->released) continue;
             bool taken = false;
-            for (const CGesture* g : g_GestureList) {
+            for (const CGesture* g : g_IO.gestures.list) {
                 const bool hasA = g->HasTouchId(a->touchId), hasB = g->HasTouchId(b->touchId);
                 if ((g->m_kind == kind && hasA && hasB) || (g->TouchCount() >= 2 && hasA != hasB)) taken = true;
             }
@@ -231,10 +231,10 @@ void Gesture_ForEachFreePair(int32_t kind, F&& f)
 void Gesture_DetectPinch(int64_t now)
 {
     const float toRadians = kGesturePi / 180.0f;
-    const float kt = std::cos(g_GestureSettings.pinchAngleTowards * toRadians);
-    const float ka = std::cos(g_GestureSettings.pinchAngleAway * toRadians);
-    const float ko = std::cos(g_GestureSettings.pinchOppositionAngle * toRadians);
-    const float d = g_GestureSettings.pinchDistance;
+    const float kt = std::cos(g_IO.gestures.settings.pinchAngleTowards * toRadians);
+    const float ka = std::cos(g_IO.gestures.settings.pinchAngleAway * toRadians);
+    const float ko = std::cos(g_IO.gestures.settings.pinchOppositionAngle * toRadians);
+    const float d = g_IO.gestures.settings.pinchDistance;
     Gesture_ForEachFreePair(GESTURE_KIND_PINCH, [&](const TouchRecord& a, const TouchRecord& b) {
         const TouchSample* la = a.Latest();
         const TouchSample* lb = b.Latest();
@@ -262,8 +262,8 @@ void Gesture_DetectPinch(int64_t now)
 
 void Gesture_DetectRotate(int64_t now)
 {
-    const float limit = g_GestureSettings.rotateAngle * kGesturePi / 180.0f;
-    const int64_t windowStart = now - g_GestureSettings.rotateTime;
+    const float limit = g_IO.gestures.settings.rotateAngle * kGesturePi / 180.0f;
+    const int64_t windowStart = now - g_IO.gestures.settings.rotateTime;
     Gesture_ForEachFreePair(GESTURE_KIND_ROTATE, [&](const TouchRecord& a, const TouchRecord& b) {
         int32_t ia = a.LatestIndex(), ib = b.LatestIndex();
         float accumulated = 0.0f, previous = 0.0f;

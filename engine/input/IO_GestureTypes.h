@@ -1,10 +1,13 @@
 // The gesture framework's records, shared by its modules: touch records with
-// their sample rings, the recogniser base classes, the settings, and the
-// helpers recognisers raise events through.
+// their sample rings, the recogniser base classes, and the helpers
+// recognisers raise events through. The settings and the lists of touches and
+// recognisers are the input state record's g_IO.gestures.
 #pragma once
 
 #include <cstdint>
 #include <vector>
+
+#include "input/IO_State.h"
 
 constexpr int32_t GESTURE_RING = 64;
 constexpr int32_t GESTURE_DEVICES = 10;
@@ -31,22 +34,6 @@ struct TouchRecord {
     int32_t PreviousIndex(int32_t i) const;
     const TouchSample* Latest() const;
 };
-
-struct GestureSettings {
-    int64_t dragTime = 160000;
-    float dragDistance = 0.1f;
-    float flickSpeed = 2.0f;
-    int64_t doubleTapTime = 100000;
-    float doubleTapDistance = 0.1f;
-    float pinchDistance = 0.1f;
-    float pinchAngleTowards = 45.0f;
-    float pinchAngleAway = 45.0f;
-    float pinchOppositionAngle = 45.0f;
-    int64_t rotateTime = 160000;
-    float rotateAngle = 5.0f;
-    bool tapCount = true;
-};
-extern GestureSettings g_GestureSettings;
 
 enum GestureRecogniserKind : int32_t {
     GESTURE_KIND_BASE = -1,
@@ -75,10 +62,6 @@ public:
     int32_t m_state = -2;
     int64_t m_startTime = -1, m_lastTime = 0;
 };
-
-// The lists of the framework (creation order).
-extern std::vector<TouchRecord*> g_GestureTouches;
-extern std::vector<CGesture*> g_GestureList;
 
 // Appends a recogniser: state 0, start and last time now.
 void Gesture_Append(CGesture* gesture, int64_t now);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
@@ -60,8 +61,8 @@ void IOMain_CopyRawToFrame()
         IOMain_CopyFrameToRaw();
     }
     SysWindow_GetDesktopMousePosition(&frame.cursorX, &frame.cursorY);
-    frame.mouseX = frame.deviceX[0] = g_IOPointers[0].x = raw.mouseX;
-    frame.mouseY = frame.deviceY[0] = g_IOPointers[0].y = raw.mouseY;
+    frame.mouseX = frame.deviceX[0] = g_IO.pointers[0].x = raw.mouseX;
+    frame.mouseY = frame.deviceY[0] = g_IO.pointers[0].y = raw.mouseY;
 
     // Side Shift keys: the window only reports the generic key.
     for (int32_t side = 0xA0; side <= 0xA1; ++side) {
@@ -144,7 +145,7 @@ void IOMain_MouseDelta()
 void IO_Init(const char* recordFile, const char* playbackFile)
 {
     IOFrameState& frame = IO_Frame();
-    std::memset(g_IOPointerCopy, 0, sizeof g_IOPointerCopy);
+    std::memset(g_IO.pointerCopy, 0, sizeof g_IO.pointerCopy);
     IO_Clear();
     std::memset(frame.wheelUp, 0, sizeof frame.wheelUp);
     std::memset(frame.wheelDown, 0, sizeof frame.wheelDown);
@@ -156,7 +157,7 @@ void IO_Init(const char* recordFile, const char* playbackFile)
 void IO_StartStep()
 {
     IOFrameState& frame = IO_Frame();
-    std::memcpy(g_IOPointerCopy, g_IOPointers, sizeof g_IOPointerCopy);
+    std::memcpy(g_IO.pointerCopy, g_IO.pointers, sizeof g_IO.pointerCopy);
     std::memset(frame.keyPressed, 0, IO_KEY_COUNT);
     std::memset(frame.keyReleased, 0, IO_KEY_COUNT);
     std::memset(frame.mousePressed, 0, IO_MOUSE_SLOTS);
@@ -185,3 +186,10 @@ void IO_End()
 }
 
 void IO_ResetFirstStep() { s_ioFirstStepDone = false; }
+
+void IO_ResetState()
+{
+    Gesture_FreeAll();
+    Gamepad_Shutdown();
+    g_IO = IOState();
+}

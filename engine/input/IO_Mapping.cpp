@@ -4,7 +4,6 @@
 #include "input/IO_State.h"
 #include "render/Graphics_DisplayState.h"
 
-GUISettings g_GUISettings;
 IOMappingHooks g_IOMappingHooks;
 
 int32_t Input_GetMouseRoomX(int32_t device)
@@ -51,8 +50,8 @@ void IO_GetAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* botto
 
 void IO_GetGUISize(int32_t* width, int32_t* height)
 {
-    *width = g_GUISettings.width;
-    *height = g_GUISettings.height;
+    *width = g_IO.gui.width;
+    *height = g_IO.gui.height;
 }
 
 void IO_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry)

@@ -7,15 +7,8 @@
 
 #include <cstdint>
 
-// The GUI layer's settings: size (-1 not set), maximise, scales and offsets.
-constexpr float GUI_OFFSET_NOT_SET = 2147483648.0f;
-struct GUISettings {
-    int32_t width = -1, height = -1;
-    bool maximise = false;
-    float xScale = 1, yScale = 1;
-    float xOffset = GUI_OFFSET_NOT_SET, yOffset = GUI_OFFSET_NOT_SET;
-};
-extern GUISettings g_GUISettings;
+// The GUI layer's settings are the input state record's g_IO.gui.
+#include "input/IO_State.h"
 
 struct IOMappingHooks {
     // A device's window position in room coordinates.
@@ -32,6 +25,7 @@ struct IOMappingHooks {
     // The view drawn at a window point, -1 none.
     int32_t (*viewAtPoint)(int32_t wx, int32_t wy) = nullptr;
 };
+// A hook is wiring, not state: outside the input state record.
 // Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register) and window/Graphics_ViewMapping.cpp (ViewMapping_Register).
 extern IOMappingHooks g_IOMappingHooks;
 

@@ -5,15 +5,11 @@
 
 #include "library/Utf8.h"
 
-int32_t g_IOKeyboardStringLength = 0;
-IOPointerSlot g_IOPointers[IO_POINTER_SLOTS];
-IOPointerSlot g_IOPointerCopy[IO_POINTER_SLOTS];
+constinit IOState g_IO;
 IOStepHooks g_IOStepHooks;
 
 namespace {
 
-IOFrameState s_frame;
-IORawState s_raw;
 char s_ioStringText[IO_KEYBOARD_STRING_MAX * 4 + 1];
 
 bool IOState_ValidKey(int32_t key) { return static_cast<uint32_t>(key) < static_cast<uint32_t>(IO_KEY_COUNT); }
@@ -22,23 +18,20 @@ bool IOState_ValidButton(int32_t button) { return button >= 1 && button <= IO_BU
 
 void IOState_ClearDevice0(bool raw)
 {
-    s_frame.currentButton[0] = s_frame.lastButton[0] = 0;
-    std::memset(s_frame.mouseHeld, 0, IO_BUTTON_COUNT);
-    std::memset(s_frame.mousePressed, 0, IO_BUTTON_COUNT);
-    std::memset(s_frame.mouseReleased, 0, IO_BUTTON_COUNT);
-    s_frame.wheelUp[0] = s_frame.wheelDown[0] = 0;
+    g_IO.frame.currentButton[0] = g_IO.frame.lastButton[0] = 0;
+    std::memset(g_IO.frame.mouseHeld, 0, IO_BUTTON_COUNT);
+    std::memset(g_IO.frame.mousePressed, 0, IO_BUTTON_COUNT);
+    std::memset(g_IO.frame.mouseReleased, 0, IO_BUTTON_COUNT);
+    g_IO.frame.wheelUp[0] = g_IO.frame.wheelDown[0] = 0;
     if (!raw) return;
-    s_raw.currentButton = s_raw.lastButton = 0;
-    std::memset(s_raw.mouseHeld, 0, sizeof s_raw.mouseHeld);
-    std::memset(s_raw.mousePressed, 0, sizeof s_raw.mousePressed);
-    std::memset(s_raw.mouseReleased, 0, sizeof s_raw.mouseReleased);
-    s_raw.wheelUp = s_raw.wheelDown = 0;
+    g_IO.raw.currentButton = g_IO.raw.lastButton = 0;
+    std::memset(g_IO.raw.mouseHeld, 0, sizeof g_IO.raw.mouseHeld);
+    std::memset(g_IO.raw.mousePressed, 0, sizeof g_IO.raw.mousePressed);
+    std::memset(g_IO.raw.mouseReleased, 0, sizeof g_IO.raw.mouseReleased);
+    g_IO.raw.wheelUp = g_IO.raw.wheelDown = 0;
 }
 
 }  // namespace
-
-IOFrameState& IO_Frame() { return s_frame; }
-IORawState& IO_Raw() { return s_raw; }
 
 // ---------------------------------------------------------------------------
 // Writers.
@@ -47,31 +40,31 @@ void IO_OnKeyDown(int32_t key, uint32_t /*modifiers*/, bool repeat)
 {
     const int32_t k = IO_MapKey(key);
     if (!IOState_ValidKey(k)) return;
-    s_raw.previousCurrentKey = s_raw.currentKey;
-    s_raw.currentKey = s_raw.lastKey = k;
-    if (!s_raw.keyHeld[k] && !repeat) s_raw.keyPressed[k] = 1;
-    s_raw.keyHeld[k] = 1;
+    g_IO.raw.previousCurrentKey = g_IO.raw.currentKey;
+    g_IO.raw.currentKey = g_IO.raw.lastKey = k;
+    if (!g_IO.raw.keyHeld[k] && !repeat) g_IO.raw.keyPressed[k] = 1;
+    g_IO.raw.keyHeld[k] = 1;
 }
 
 void IO_OnKeyUp(int32_t key, uint32_t /*modifiers*/)
 {
     const int32_t k = IO_MapKey(key);
     if (!IOState_ValidKey(k)) return;
-    if (s_raw.currentKey == k) {
-        const int32_t p = s_raw.previousCurrentKey;
-        if (IOState_ValidKey(p) && s_raw.keyHeld[p]) s_raw.currentKey = p == k ? 0 : p;
-        else s_raw.currentKey = 0;
+    if (g_IO.raw.currentKey == k) {
+        const int32_t p = g_IO.raw.previousCurrentKey;
+        if (IOState_ValidKey(p) && g_IO.raw.keyHeld[p]) g_IO.raw.currentKey = p == k ? 0 : p;
+        else g_IO.raw.currentKey = 0;
     }
-    s_raw.keyHeld[k] = 0;
-    s_raw.keyReleased[k] = 1;
+    g_IO.raw.keyHeld[k] = 0;
+    g_IO.raw.keyReleased[k] = 1;
 }
 
 void IO_OnChar(uint32_t code)
 {
     if (g_IOStepHooks.typedChar) g_IOStepHooks.typedChar(code);
-    s_raw.lastChar = static_cast<int32_t>(code);
-    uint32_t* s = s_raw.keyboardString;
-    int32_t& n = g_IOKeyboardStringLength;
+    g_IO.raw.lastChar = static_cast<int32_t>(code);
+    uint32_t* s = g_IO.raw.keyboardString;
+    int32_t& n = g_IO.keyboardStringLength;
     if (n >= IO_KEYBOARD_STRING_MAX - 1) {
         s[0] = s[n - 1];
         n = 1;
@@ -87,79 +80,82 @@ void IO_OnChar(uint32_t code)
 void IO_OnMouseDown(int32_t button, int32_t x, int32_t y)
 {
     if (!IOState_ValidButton(button)) return;
-    s_raw.lastButton = s_raw.currentButton = button;
-    if (!s_raw.mouseHeld[button - 1]) s_raw.mousePressed[button - 1] = 1;
-    s_raw.mouseHeld[button - 1] = 1;
-    if (button == 1) g_IOPointers[0] = IOPointerSlot{IO_POINTER_DOWN, x, y, 0};
+    g_IO.raw.lastButton = g_IO.raw.currentButton = button;
+    if (!g_IO.raw.mouseHeld[button - 1]) g_IO.raw.mousePressed[button - 1] = 1;
+    g_IO.raw.mouseHeld[button - 1] = 1;
+    if (button == 1) g_IO.pointers[0] = IOPointerSlot{IO_POINTER_DOWN, x, y, 0};
 }
 
 void IO_OnMouseUp(int32_t button, int32_t x, int32_t y)
 {
     if (!IOState_ValidButton(button)) return;
-    s_raw.currentButton = 0;
-    s_raw.mouseHeld[button - 1] = 0;
-    s_raw.mousePressed[button - 1] = 0;
-    s_raw.mouseReleased[button - 1] = 1;
-    if (button == 1) g_IOPointers[0] = IOPointerSlot{0, x, y, 0};
+    g_IO.raw.currentButton = 0;
+    g_IO.raw.mouseHeld[button - 1] = 0;
+    g_IO.raw.mousePressed[button - 1] = 0;
+    g_IO.raw.mouseReleased[button - 1] = 1;
+    if (button == 1) g_IO.pointers[0] = IOPointerSlot{0, x, y, 0};
 }
 
 void IO_OnMouseMove(int32_t x, int32_t y)
 {
-    s_raw.mouseX = x;
-    s_raw.mouseY = y;
+    g_IO.raw.mouseX = x;
+    g_IO.raw.mouseY = y;
 }
 
-void IO_OnWheelUp() { s_raw.wheelUp = 1; }
-void IO_OnWheelDown() { s_raw.wheelDown = 1; }
+void IO_OnWheelUp() { g_IO.raw.wheelUp = 1; }
+void IO_OnWheelDown() { g_IO.raw.wheelDown = 1; }
 
 void IO_OnPointer(int32_t slot, int32_t flags, int32_t x, int32_t y, int32_t id)
 {
     if (slot < 0 || slot >= IO_POINTER_SLOTS) return;
-    g_IOPointers[slot] = IOPointerSlot{flags, x, y, id};
+    g_IO.pointers[slot] = IOPointerSlot{flags, x, y, id};
     if (slot >= IO_DEVICE_COUNT) return;
-    s_frame.deviceX[slot] = x;
-    s_frame.deviceY[slot] = y;
-    s_raw.pointerBits[slot] = flags != 0 ? 1 : 0;
+    g_IO.frame.deviceX[slot] = x;
+    g_IO.frame.deviceY[slot] = y;
+    g_IO.raw.pointerBits[slot] = flags != 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Readers.
 
-bool IO_KeyDown(int32_t key) { return IOState_ValidKey(key) && s_frame.keyHeld[key]; }
-bool IO_KeyPressed(int32_t key) { return IOState_ValidKey(key) && s_frame.keyPressed[key]; }
-bool IO_KeyReleased(int32_t key) { return IOState_ValidKey(key) && s_frame.keyReleased[key]; }
+bool IO_KeyDown(int32_t key) { return IOState_ValidKey(key) && g_IO.frame.keyHeld[key]; }
+bool IO_KeyPressed(int32_t key) { return IOState_ValidKey(key) && g_IO.frame.keyPressed[key]; }
+bool IO_KeyReleased(int32_t key) { return IOState_ValidKey(key) && g_IO.frame.keyReleased[key]; }
 
 bool IO_ButtonDown(int32_t button, int32_t device)
 {
     return IOState_ValidButton(button) && IOState_ValidDevice(device) &&
-           s_frame.mouseHeld[IO_MouseSlot(button, device)];
+           g_IO.frame.mouseHeld[IO_MouseSlot(button, device)];
 }
 
 bool IO_ButtonPressed(int32_t button, int32_t device)
 {
     return IOState_ValidButton(button) && IOState_ValidDevice(device) &&
-           s_frame.mousePressed[IO_MouseSlot(button, device)];
+           g_IO.frame.mousePressed[IO_MouseSlot(button, device)];
 }
 
 bool IO_ButtonReleased(int32_t button, int32_t device)
 {
     return IOState_ValidButton(button) && IOState_ValidDevice(device) &&
-           s_frame.mouseReleased[IO_MouseSlot(button, device)];
+           g_IO.frame.mouseReleased[IO_MouseSlot(button, device)];
 }
 
-bool IO_WheelUp(int32_t device) { return IOState_ValidDevice(device) && s_frame.wheelUp[device]; }
-bool IO_WheelDown(int32_t device) { return IOState_ValidDevice(device) && s_frame.wheelDown[device]; }
-int32_t IO_GetKeyboardKey() { return s_frame.currentKey; }
-int32_t IO_GetLastKey() { return s_frame.lastKey; }
-int32_t IO_GetLastChar() { return s_frame.lastChar; }
-int32_t IO_GetMouseButton(int32_t device) { return IOState_ValidDevice(device) ? s_frame.currentButton[device] : 0; }
-int32_t IO_GetLastMouseButton(int32_t device) { return IOState_ValidDevice(device) ? s_frame.lastButton[device] : 0; }
+bool IO_WheelUp(int32_t device) { return IOState_ValidDevice(device) && g_IO.frame.wheelUp[device]; }
+bool IO_WheelDown(int32_t device) { return IOState_ValidDevice(device) && g_IO.frame.wheelDown[device]; }
+int32_t IO_GetKeyboardKey() { return g_IO.frame.currentKey; }
+int32_t IO_GetLastKey() { return g_IO.frame.lastKey; }
+int32_t IO_GetLastChar() { return g_IO.frame.lastChar; }
+int32_t IO_GetMouseButton(int32_t device) { return IOState_ValidDevice(device) ? g_IO.frame.currentButton[device] : 0; }
+int32_t IO_GetLastMouseButton(int32_t device)
+{
+    return IOState_ValidDevice(device) ? g_IO.frame.lastButton[device] : 0;
+}
 
 const char* IO_GetKeyboardString()
 {
     char* w = s_ioStringText;
-    for (int32_t i = 0; i < IO_KEYBOARD_STRING_MAX && s_frame.keyboardString[i] != 0; ++i) {
-        const uint32_t c = s_frame.keyboardString[i];
+    for (int32_t i = 0; i < IO_KEYBOARD_STRING_MAX && g_IO.frame.keyboardString[i] != 0; ++i) {
+        const uint32_t c = g_IO.frame.keyboardString[i];
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;  // not encodable
         UTF8_EncodeChar(&w, c);
     }
@@ -172,67 +168,68 @@ const char* IO_GetKeyboardString()
 
 void IO_SetKeyboardKey(int32_t key)
 {
-    if (IOState_ValidKey(key)) s_frame.currentKey = key;
+    if (IOState_ValidKey(key)) g_IO.frame.currentKey = key;
 }
 
 void IO_SetLastKey(int32_t key)
 {
-    s_frame.lastKey = s_raw.lastKey = key;
-    s_raw.currentKey = 0;
+    g_IO.frame.lastKey = g_IO.raw.lastKey = key;
+    g_IO.raw.currentKey = 0;
 }
 
-void IO_SetLastChar(int32_t code) { s_frame.lastChar = s_raw.lastChar = static_cast<int8_t>(code & 0xFF); }
+void IO_SetLastChar(int32_t code) { g_IO.frame.lastChar = g_IO.raw.lastChar = static_cast<int8_t>(code & 0xFF); }
 
 void IO_SetKeyboardString(const char* text)
 {
     int32_t n = 0;
     if (text) {
         const char* p = text;
-        while (*p && n < IO_KEYBOARD_STRING_MAX) s_frame.keyboardString[n++] = UTF8_DecodeChar(&p);
+        while (*p && n < IO_KEYBOARD_STRING_MAX) g_IO.frame.keyboardString[n++] = UTF8_DecodeChar(&p);
     }
-    s_frame.keyboardString[n] = 0;
-    g_IOKeyboardStringLength = n;
-    std::memcpy(s_raw.keyboardString, s_frame.keyboardString, sizeof s_raw.keyboardString);
+    g_IO.frame.keyboardString[n] = 0;
+    g_IO.keyboardStringLength = n;
+    std::memcpy(g_IO.raw.keyboardString, g_IO.frame.keyboardString, sizeof g_IO.raw.keyboardString);
 }
 
 void IO_SetMouseButton(int32_t button, int32_t device)
 {
-    if (IOState_ValidButton(button) && IOState_ValidDevice(device)) s_frame.currentButton[device] = button;
+    if (IOState_ValidButton(button) && IOState_ValidDevice(device)) g_IO.frame.currentButton[device] = button;
 }
 
 void IO_SetLastMouseButton(int32_t button, int32_t device)
 {
-    if (IOState_ValidButton(button) && IOState_ValidDevice(device)) s_frame.lastButton[device] = button;
+    if (IOState_ValidButton(button) && IOState_ValidDevice(device)) g_IO.frame.lastButton[device] = button;
 }
 
 // ---------------------------------------------------------------------------
 // Key map and clearing.
 
-int32_t IO_MapKey(int32_t key) { return IOState_ValidKey(key) ? s_frame.keyMap[key] : key; }
+int32_t IO_MapKey(int32_t key) { return IOState_ValidKey(key) ? g_IO.frame.keyMap[key] : key; }
 
 void IO_SetKeyMap(int32_t key, int32_t value)
 {
-    if (IOState_ValidKey(key)) s_frame.keyMap[key] = value;
+    if (IOState_ValidKey(key)) g_IO.frame.keyMap[key] = value;
 }
 
 void IO_ResetKeyMap()
 {
-    for (int32_t k = 0; k < IO_KEY_COUNT; ++k) s_frame.keyMap[k] = k;
+    for (int32_t k = 0; k < IO_KEY_COUNT; ++k) g_IO.frame.keyMap[k] = k;
 }
 
 void IO_ClearKey(int32_t key)
 {
     if (!IOState_ValidKey(key)) return;
-    s_frame.keyHeld[key] = s_frame.keyPressed[key] = s_frame.keyReleased[key] = 0;
-    s_raw.keyHeld[key] = s_raw.keyPressed[key] = s_raw.keyReleased[key] = 0;
+    g_IO.frame.keyHeld[key] = g_IO.frame.keyPressed[key] = g_IO.frame.keyReleased[key] = 0;
+    g_IO.raw.keyHeld[key] = g_IO.raw.keyPressed[key] = g_IO.raw.keyReleased[key] = 0;
 }
 
 void IO_ClearMouseButton(int32_t button, int32_t device)
 {
     if (!IOState_ValidButton(button) || !IOState_ValidDevice(device)) return;
     const int32_t slot = IO_MouseSlot(button, device);
-    s_frame.mouseHeld[slot] = s_frame.mousePressed[slot] = s_frame.mouseReleased[slot] = 0;
-    if (device == 0) s_raw.mouseHeld[button - 1] = s_raw.mousePressed[button - 1] = s_raw.mouseReleased[button - 1] = 0;
+    g_IO.frame.mouseHeld[slot] = g_IO.frame.mousePressed[slot] = g_IO.frame.mouseReleased[slot] = 0;
+    if (device == 0)
+        g_IO.raw.mouseHeld[button - 1] = g_IO.raw.mousePressed[button - 1] = g_IO.raw.mouseReleased[button - 1] = 0;
 }
 
 void IO_ClearMouseDevice(int32_t device)
@@ -242,25 +239,25 @@ void IO_ClearMouseDevice(int32_t device)
         IOState_ClearDevice0(true);
         return;
     }
-    s_frame.currentButton[device] = s_frame.lastButton[device] = 0;
+    g_IO.frame.currentButton[device] = g_IO.frame.lastButton[device] = 0;
     const int32_t first = IO_MouseSlot(1, device);
-    std::memset(s_frame.mouseHeld + first, 0, IO_BUTTON_COUNT);
-    std::memset(s_frame.mousePressed + first, 0, IO_BUTTON_COUNT);
-    std::memset(s_frame.mouseReleased + first, 0, IO_BUTTON_COUNT);
-    s_frame.wheelUp[device] = s_frame.wheelDown[device] = 0;
+    std::memset(g_IO.frame.mouseHeld + first, 0, IO_BUTTON_COUNT);
+    std::memset(g_IO.frame.mousePressed + first, 0, IO_BUTTON_COUNT);
+    std::memset(g_IO.frame.mouseReleased + first, 0, IO_BUTTON_COUNT);
+    g_IO.frame.wheelUp[device] = g_IO.frame.wheelDown[device] = 0;
 }
 
 void IO_ClearKeys()
 {
-    s_frame.lastKey = s_frame.currentKey = s_frame.lastChar = 0;
-    s_raw.lastKey = s_raw.currentKey = s_raw.previousCurrentKey = s_raw.lastChar = 0;
-    std::memset(s_frame.anyKeyOverride, 0, sizeof s_frame.anyKeyOverride);
-    std::memset(s_frame.keyHeld, 0, IO_KEY_COUNT);
-    std::memset(s_frame.keyPressed, 0, IO_KEY_COUNT);
-    std::memset(s_frame.keyReleased, 0, IO_KEY_COUNT);
-    std::memset(s_raw.keyHeld, 0, IO_KEY_COUNT);
-    std::memset(s_raw.keyPressed, 0, IO_KEY_COUNT);
-    std::memset(s_raw.keyReleased, 0, IO_KEY_COUNT);
+    g_IO.frame.lastKey = g_IO.frame.currentKey = g_IO.frame.lastChar = 0;
+    g_IO.raw.lastKey = g_IO.raw.currentKey = g_IO.raw.previousCurrentKey = g_IO.raw.lastChar = 0;
+    std::memset(g_IO.frame.anyKeyOverride, 0, sizeof g_IO.frame.anyKeyOverride);
+    std::memset(g_IO.frame.keyHeld, 0, IO_KEY_COUNT);
+    std::memset(g_IO.frame.keyPressed, 0, IO_KEY_COUNT);
+    std::memset(g_IO.frame.keyReleased, 0, IO_KEY_COUNT);
+    std::memset(g_IO.raw.keyHeld, 0, IO_KEY_COUNT);
+    std::memset(g_IO.raw.keyPressed, 0, IO_KEY_COUNT);
+    std::memset(g_IO.raw.keyReleased, 0, IO_KEY_COUNT);
 }
 
 void IO_Clear()
@@ -272,6 +269,6 @@ void IO_Clear()
 
 void IO_SetMouseLock(bool locked, int32_t skipSteps)
 {
-    s_frame.mouseLocked = locked;
-    s_frame.lockSkip = skipSteps;
+    g_IO.frame.mouseLocked = locked;
+    g_IO.frame.lockSkip = skipSteps;
 }

@@ -1,3 +1,7 @@
+// The input folder's state, one record (g_IO): keyboard, mouse and pointer
+// state, the gamepad slots, the gesture framework's settings and lists and the
+// GUI layer's settings; IO_ResetState puts it all back in one call.
+//
 // Keyboard, mouse and pointer state. The window procedure writes the raw copy
 // as messages arrive; once per frame the input step (IO_Main.h) turns it into
 // the frame copy, which is all that scripts, events and the other input
@@ -8,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t IO_KEY_COUNT = 256;
 constexpr int32_t IO_DEVICE_COUNT = 10;
@@ -55,16 +60,68 @@ struct IORawState {
     int32_t pointerBits[IO_DEVICE_COUNT], previousPointerBits[IO_DEVICE_COUNT];
 };
 
-// The frame copy and the raw copy (record, replay and the tests reach them
-// whole; the other modules read the frame copy through the readers below).
-IOFrameState& IO_Frame();
-IORawState& IO_Raw();
-extern int32_t g_IOKeyboardStringLength;  // shared by both copies
-// The live pointer table (window procedure) and the copy taken each step.
-extern IOPointerSlot g_IOPointers[IO_POINTER_SLOTS];
-extern IOPointerSlot g_IOPointerCopy[IO_POINTER_SLOTS];
+// The gesture framework's thresholds (gesture_* built-ins, input/IO_Gesture.h).
+struct GestureSettings {
+    int64_t dragTime = 160000;
+    float dragDistance = 0.1f;
+    float flickSpeed = 2.0f;
+    int64_t doubleTapTime = 100000;
+    float doubleTapDistance = 0.1f;
+    float pinchDistance = 0.1f;
+    float pinchAngleTowards = 45.0f;
+    float pinchAngleAway = 45.0f;
+    float pinchOppositionAngle = 45.0f;
+    int64_t rotateTime = 160000;
+    float rotateAngle = 5.0f;
+    bool tapCount = true;
+};
+// The GUI layer's settings: size (-1 not set), maximise, scales and offsets.
+constexpr float GUI_OFFSET_NOT_SET = 2147483648.0f;
+struct GUISettings {
+    int32_t width = -1, height = -1;
+    bool maximise = false;
+    float xScale = 1, yScale = 1;
+    float xOffset = GUI_OFFSET_NOT_SET, yOffset = GUI_OFFSET_NOT_SET;
+};
 
-// What the step calls of modules that plug in later; each does nothing until set.
+class CGamepad;
+class CGesture;
+struct TouchRecord;
+
+// The gesture framework's settings and lists (input/IO_Gesture.h).
+struct IOGestureState {
+    GestureSettings settings;           // the recognisers' thresholds
+    std::vector<TouchRecord*> touches;  // followed touches, creation order (owned)
+    std::vector<CGesture*> list;        // live recognisers, creation order (owned)
+};
+
+struct IOState {
+    IOFrameState frame{};                           // the frame copy: what everything but the window procedure reads
+    IORawState raw{};                               // the raw copy: what the window procedure writes
+    int32_t keyboardStringLength = 0;               // code points in the keyboard string, shared by both copies
+    IOPointerSlot pointers[IO_POINTER_SLOTS]{};     // the live pointer table (window procedure)
+    IOPointerSlot pointerCopy[IO_POINTER_SLOTS]{};  // the copy of it taken each step
+    bool legacyJoystickOff = false;                 // "-nodirectinput": no legacy joystick events
+    std::vector<CGamepad*> gamepads;                // the gamepad slots (owned; null entries are empty slots)
+    IOGestureState gestures;                        // touch gestures
+    GUISettings gui;                                // the GUI layer's settings
+};
+extern IOState g_IO;
+
+// Frees the gamepad slots and the gesture records, then puts every member
+// back to its value at process start (the key map all zero until IO_Init).
+// Defined with the start and end of input (IO_Main.cpp), above the modules
+// that own those records.
+void IO_ResetState();
+
+// The frame copy and the raw copy whole (record, replay, the window and the
+// tests; the other modules read the frame copy through the readers below),
+// kept as readers of the members for their thirty-odd callers.
+inline IOFrameState& IO_Frame() { return g_IO.frame; }
+inline IORawState& IO_Raw() { return g_IO.raw; }
+
+// What the step calls of modules that plug in later; each does nothing until
+// set. A hook is wiring, not state: outside the record.
 struct IOStepHooks {
     // Moves the pointer to a window-client position (mouse lock).
     void (*setMousePosition)(int32_t x, int32_t y) = nullptr;

@@ -116,7 +116,7 @@ void IO_UpdateVirtualKeys()
     IO_GetGUIInverse(m);
     uint32_t mask = 0;
     const int32_t tested = s_vkCount < IO_VIRTUAL_KEY_MASK_BITS ? s_vkCount : IO_VIRTUAL_KEY_MASK_BITS;
-    for (const IOPointerSlot& p : g_IOPointerCopy) {
+    for (const IOPointerSlot& p : g_IO.pointerCopy) {
         if (p.flags >= 0) continue;
         const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
         const int32_t gx = static_cast<int32_t>(x * m[0] + y * m[4] + m[12]);

@@ -1,7 +1,9 @@
-// The input folder's record: the input and gamepad built-ins.
+// The input folder's record: the folder's state made fresh on each pass, and
+// the input and gamepad built-ins.
 #include "core/Module_Record.h"
 #include "input/Function_Gamepad.h"
 #include "input/Function_Input.h"
+#include "input/IO_State.h"
 
 namespace {
 
@@ -16,5 +18,6 @@ void InputModule_Functions()
 extern const ModuleRecord g_InputModule;
 constinit const ModuleRecord g_InputModule = {
     .name = "input",
+    .reset = IO_ResetState,
     .attachFunctions = InputModule_Functions,
 };

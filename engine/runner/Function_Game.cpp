@@ -65,7 +65,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(RoomArg(args, 0)); }
 void F_RoomGotoNext(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoNext(); }
 void F_RoomGotoPrevious(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGotoPrevious(); }
-void F_RoomRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(g_RunRoomIndex); }
+void F_RoomRestart(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Command_RoomGoto(g_RunState.roomIndex); }
 
 void F_RoomNext(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -108,17 +108,17 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         Error_Report("game_set_speed() - game time can't run backwards");
         return;
     }
-    if (value == 0) GameSpeed_Set(&g_GameSpeed, 0);
-    else if (kind == 0) GameSpeed_Set(&g_GameSpeed, value);
-    else if (kind == 1) GameSpeed_Set(&g_GameSpeed, 1000000.0 / value);
+    if (value == 0) GameSpeed_Set(&g_RunState.gameSpeed, 0);
+    else if (kind == 0) GameSpeed_Set(&g_RunState.gameSpeed, value);
+    else if (kind == 1) GameSpeed_Set(&g_RunState.gameSpeed, 1000000.0 / value);
 }
 
 void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t kind = ZBGetInt32(args, 0);
     double answer = 0;
-    if (g_GameSpeed.speed > 0) {
-        const double fps = GameSpeed_GetFPS(&g_GameSpeed);
+    if (g_RunState.gameSpeed.speed > 0) {
+        const double fps = GameSpeed_GetFPS(&g_RunState.gameSpeed);
         answer = kind == 0 ? fps : 1000000.0 / fps;
     }
     RValue_InitReal(&result, answer);
@@ -128,7 +128,7 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 // is not presented; the step events go on.
 void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_FrameState.drawEnabled = ZBGetBool(args, 0);
+    g_RunState.frame.drawEnabled = ZBGetBool(args, 0);
 }
 
 // txs_release_mode(release): a true argument selects the fast bodies.
@@ -170,7 +170,7 @@ const BuiltinFunctionRow kReleaseModeRows[] = {
 bool Get_Room(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
-    RValue_InitRef(r, REFTYPE_ROOM, g_RunRoomIndex);
+    RValue_InitRef(r, REFTYPE_ROOM, g_RunState.roomIndex);
     return true;
 }
 bool Set_Room(CInstance*, int32_t, RValue* v)
@@ -191,7 +191,7 @@ bool Get_RoomLast(CInstance*, int32_t, RValue* r)
     return true;
 }
 
-bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, GameSpeed_GetFPS(&g_GameSpeed)); }
+bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, GameSpeed_GetFPS(&g_RunState.gameSpeed)); }
 bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
 {
     double speed = BuiltIn_ToReal(v);
@@ -199,7 +199,7 @@ bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
         Error_Report("Trying to set the room speed to a value <= 0.");
         return false;
     }
-    if (g_GameHeader.version2) GameSpeed_Set(&g_GameSpeed, speed);
+    if (g_GameHeader.version2) GameSpeed_Set(&g_RunState.gameSpeed, speed);
     else if (g_RunRoom) g_RunRoom->m_speed = static_cast<int32_t>(speed);
     return true;
 }
@@ -220,8 +220,8 @@ bool Get_ProgramDirectory(CInstance*, int32_t, RValue* r)
 }
 
 // ---- clocks ----
-bool Get_Fps(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_FrameFPS); }
-bool Get_FpsReal(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_FrameFPSReal); }
+bool Get_Fps(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_RunState.figures.fps); }
+bool Get_FpsReal(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_RunState.figures.fpsReal); }
 
 bool Get_DeltaTime(CInstance*, int32_t, RValue* r)
 {

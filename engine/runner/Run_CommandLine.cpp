@@ -11,16 +11,13 @@
 #include "platform/Console.h"
 #include "platform/Timing.h"
 
-LaunchSettings g_LaunchSettings;
-std::vector<std::string> g_ProgramArguments;
-
 static std::string s_defaultGameFile;
 static std::string s_defaultGameFileProblem;
 
 void LaunchSettings_Reset()
 {
-    g_LaunchSettings = LaunchSettings();
-    g_ProgramArguments.clear();
+    g_RunState.launch = LaunchSettings();
+    g_RunState.arguments.clear();
     g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
 }
 
@@ -204,8 +201,8 @@ struct Parser {
             return false;
         }
         if (result == CommandLineToken::Token) {
-            if (g_ProgramArguments.size() < kMaxProgramArguments) {
-                g_ProgramArguments.push_back(token);
+            if (g_RunState.arguments.size() < kMaxProgramArguments) {
+                g_RunState.arguments.push_back(token);
             } else if (!argumentsFull) {
                 argumentsFull = true;
                 ErrorConsole_Output("Command line: more than %d arguments; the rest are not kept\n",
@@ -241,7 +238,7 @@ struct Parser {
 
 void CommandLineSwitches(const char* text)
 {
-    LaunchSettings& s = g_LaunchSettings;
+    LaunchSettings& s = g_RunState.launch;
     s.executeCode = true;
     s.debugFlags = 0;
     s.debugMode = false;
@@ -252,7 +249,7 @@ void CommandLineSwitches(const char* text)
     s.inAWindow = false;
     s.operandMissing = false;
     if (text == nullptr) return;
-    g_ProgramArguments.clear();
+    g_RunState.arguments.clear();
 
     Parser parser{text};
     std::string token, a, b;
@@ -298,7 +295,7 @@ void CommandLine_FindDefaultGameFile(const char* executablePath)
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) {
         close(fd);
-        g_LaunchSettings.gameFile = path;
+        g_RunState.launch.gameFile = path;
     } else {
         s_defaultGameFileProblem = errno == ENOENT ? "not found" : strerror(errno);
     }
@@ -351,7 +348,7 @@ const char* CommandLine_UsageText()
 
 void CommandLine_MakeGameFileAbsolute()
 {
-    std::optional<std::string>& file = g_LaunchSettings.gameFile;
+    std::optional<std::string>& file = g_RunState.launch.gameFile;
     if (!file || file->empty()) return;
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(*file, ec);

@@ -414,8 +414,8 @@ void ExtensionsModule_Readers() { Form_RegisterFirstPassLoader("EXTN", Extension
 
 void ExtensionsModule_Functions()
 {
-    DLL_SetCallsOff(g_LaunchSettings.extensionCallsOff);
-    Extension_RegisterBuiltins(!g_LaunchSettings.storeMode);
+    DLL_SetCallsOff(g_RunState.launch.extensionCallsOff);
+    Extension_RegisterBuiltins(!g_RunState.launch.storeMode);
 }
 
 void ExtensionsModule_Hooks() { Extension_SetRunnerInterface(&s_interface, sizeof s_interface); }

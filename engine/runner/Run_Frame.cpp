@@ -129,8 +129,8 @@ constexpr RollbackRunnerSteps kRollbackSteps = {
             if (g_RoomSwitchCode == ROOM_SWITCH_NONE) Collect();
         },
     .roomSwitch = Run_ProcessRoomSwitch,
-    .roomIndex = [] { return g_RunRoomIndex; },
-    .fps = [] { return GameSpeed_GetFPS(&g_GameSpeed); },
+    .roomIndex = [] { return g_RunState.roomIndex; },
+    .fps = [] { return GameSpeed_GetFPS(&g_RunState.gameSpeed); },
 };
 
 }  // namespace
@@ -145,7 +145,7 @@ int32_t Run_Frame()
     try {
         Run_CountFrame();
         Profiler::BeginFrame();
-        FrameState& fs = g_FrameState;
+        FrameState& fs = g_RunState.frame;
         int32_t rate = 60;
         Scratch_Reset();
         MemoryManager::FrameTick();
@@ -160,8 +160,8 @@ int32_t Run_Frame()
         bool unthrottled = false;
         int32_t target = 60;
         if (g_GameHeader.version2) {
-            GameSpeed_Tick(&g_GameSpeed);
-            if (g_GameSpeed.speed > 0) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+            GameSpeed_Tick(&g_RunState.gameSpeed);
+            if (g_RunState.gameSpeed.speed > 0) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_RunState.gameSpeed));
             else unthrottled = true;
         } else if (g_RunRoom) {
             if (g_RunRoom->m_speed < 1) g_RunRoom->m_speed = 1;
@@ -198,7 +198,7 @@ int32_t Run_Frame()
             if (fs.secondStart > start) fs.secondStart = start;
             if (start / 1000000 > fs.secondStart / 1000000) {
                 fs.fps = fs.framesThisSecond;
-                g_FrameFPS = fs.fps;
+                g_RunState.figures.fps = fs.fps;
                 fs.framesThisSecond = 0;
                 fs.secondStart = start;
             }
@@ -244,7 +244,7 @@ int32_t Run_Frame()
                 // present (a frame that took no measurable time gives
                 // infinity).
                 const int64_t work = Run_GetFrameClock()->Now() - start;
-                g_FrameFPSReal = 1000000.0f / static_cast<float>(work);
+                g_RunState.figures.fpsReal = 1000000.0f / static_cast<float>(work);
                 {
                     PROFILER_SCOPE(End_Frame);
                     DebugOverlay_Draw();
@@ -266,13 +266,13 @@ int32_t Run_Frame()
 // and a pending room change ends the update there.
 void Run_Update()
 {
-    FrameState& fs = g_FrameState;
+    FrameState& fs = g_RunState.frame;
     DebugTimingScope sample(DEBUG_TIMING_UPDATE, "Update");
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     const bool timelines = Run_AdvanceInstances(room);
     // Read at each call: an event of this step may change the game speed.
-    Room_UpdateLayers(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
+    Room_UpdateLayers(g_RunRoom, GameSpeed_GetFPS(&g_RunState.gameSpeed));
     if (BatchDone()) return;
     SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_BEGIN);
     HandleStep(1);  // Begin Step
@@ -292,7 +292,7 @@ void Run_Update()
     if (BatchDone()) return;
     Effects_StepLayers(nullptr);
     if (BatchDone()) return;
-    SequenceRoom_Update(g_RunRoom, GameSpeed_GetFPS(&g_GameSpeed));
+    SequenceRoom_Update(g_RunRoom, GameSpeed_GetFPS(&g_RunState.gameSpeed));
     if (BatchDone()) return;
     SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_STEP, STEP_NORMAL);
     HandleStep(0);  // Step
@@ -320,7 +320,7 @@ void Run_Draw()
     DebugTimingScope sample(DEBUG_TIMING_DRAW, "Draw");
     g_TextureLoadManager.Update();
     if (g_RunRoom) g_RunRoom->RemoveDestroyedInstances(false);
-    if (g_FrameState.drawEnabled) {
+    if (g_RunState.frame.drawEnabled) {
         DrawRoom();
         UpdateActiveLists();
     }

@@ -8,9 +8,6 @@
 #include "platform/JobManager.h"
 #include "platform/Timing.h"
 
-FrameState g_FrameState;
-GameSpeed g_GameSpeed;
-
 namespace {
 
 class SystemClock : public FrameClock {
@@ -94,7 +91,7 @@ double GameSpeed_GetFPS(const GameSpeed* r)
 
 int32_t Run_CurrentRate()
 {
-    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed));
+    if (g_GameHeader.version2) return static_cast<int32_t>(GameSpeed_GetFPS(&g_RunState.gameSpeed));
     if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
     return 60;
 }
@@ -106,15 +103,15 @@ void Run_ResetFrameState()
     const int64_t now = s_frameClock.clock->Now();
     s_frameClock.runFrames = 0;
     g_pRandomizeFrameSeed = RunFrame_RandomizeSeed;
-    g_FrameState.debuggerPaused = false;
-    g_FrameState.frameStart = now;
-    g_FrameState.secondStart = now;
-    g_FrameState.fps = 0;
-    g_FrameFPS = 0;
-    g_FrameFPSReal = 0;
-    g_FrameState.framesThisSecond = 0;
-    g_FrameState.lastStepTime = now;
+    g_RunState.frame.debuggerPaused = false;
+    g_RunState.frame.frameStart = now;
+    g_RunState.frame.secondStart = now;
+    g_RunState.frame.fps = 0;
+    g_RunState.figures.fps = 0;
+    g_RunState.figures.fpsReal = 0;
+    g_RunState.frame.framesThisSecond = 0;
+    g_RunState.frame.lastStepTime = now;
     // Until the first frame sets it: the rate of the game now starting, not
     // the one an earlier game of the process ended with.
-    g_FrameState.targetRate = Run_CurrentRate();
+    g_RunState.frame.targetRate = Run_CurrentRate();
 }

@@ -1,10 +1,12 @@
-// The frame clock and the figures the frame loop keeps: the clock and wait the
-// frame loop uses (swappable for a virtual one), the main loop's frame state,
-// the global game speed of version-2 data, and the figures the built-in
-// variables read.
+// The frame clock: the clock and wait the frame loop uses (swappable for a
+// virtual one), and what the frame loop does with the main loop's frame state,
+// the global game speed of version-2 data and the figures the built-in
+// variables read, which the runner's state record holds.
 #pragma once
 
 #include <cstdint>
+
+#include "runner/Run_State.h"
 
 class FrameClock {
 public:
@@ -35,32 +37,6 @@ constexpr int64_t FRAME_MAX_WAIT_US = 3000000;
 // sleep margin, when smaller, bounds it instead).
 constexpr int64_t FRAME_SPIN_US = 200;
 
-// The main loop's frame state (running and the room switch code live in
-// g_RunState and g_RoomSwitchCode).
-struct FrameState {
-    bool debuggerPaused = false;
-    int32_t targetRate = 60;
-    int64_t previousFrameTime = 0;
-    int64_t frameStart = 0;
-    int64_t secondStart = 0;
-    int32_t framesThisSecond = 0;
-    int32_t fps = 0;
-    int64_t stepDelta = 0;
-    int64_t lastStepTime = 0;
-    bool drawEnabled = true;
-    bool framePacing = true;
-};
-extern FrameState g_FrameState;
-
-// The global game speed of version-2 data.
-struct GameSpeed {
-    int64_t elapsed = 0;
-    int64_t lastStamp = 0;
-    uint8_t paused = 0;
-    double speed = 60;
-    int64_t lastDelta = 0;
-};
-extern GameSpeed g_GameSpeed;
 void GameSpeed_Set(GameSpeed* record, double speed);
 void GameSpeed_Reset(GameSpeed* record);
 void GameSpeed_Tick(GameSpeed* record);
@@ -74,12 +50,6 @@ void Run_CountFrame();
 // Resets the frame counters at the start of a game run.
 void Run_ResetFrameState();
 
-// Microseconds between the starts of the last two game steps.
-inline int64_t g_FrameDeltaMicros = 0;
-// Frames counted in the last whole second of the clock.
-inline int32_t g_FrameFPS = 0;
-// 1,000,000 divided by the microseconds the last frame's measured work took.
-inline float g_FrameFPSReal = 0;
-
-inline void FrameClock_SetDelta(int64_t micros) { g_FrameDeltaMicros = micros; }
-inline int64_t FrameClock_GetDelta() { return g_FrameDeltaMicros; }
+// delta_time's figure.
+inline void FrameClock_SetDelta(int64_t micros) { g_RunState.figures.deltaMicros = micros; }
+inline int64_t FrameClock_GetDelta() { return g_RunState.figures.deltaMicros; }

@@ -30,10 +30,12 @@ void Instance_AdvanceAnimation(CInstance* instance)
 {
     // With version-2 data a sprite's own sequence, or else its own speed,
     // paces the animation.
-    if (g_GameHeader.version2 && SpriteSequence_AdvanceInstance(instance, GameSpeed_GetFPS(&g_GameSpeed))) return;
+    if (g_GameHeader.version2 && SpriteSequence_AdvanceInstance(instance, GameSpeed_GetFPS(&g_RunState.gameSpeed)))
+        return;
     float step = instance->m_imageSpeed;
     if (g_GameHeader.version2)
-        Sprite_AnimationIncrement(instance->m_spriteIndex, instance->m_imageSpeed, GameSpeed_GetFPS(&g_GameSpeed), step);
+        Sprite_AnimationIncrement(instance->m_spriteIndex, instance->m_imageSpeed,
+                                  GameSpeed_GetFPS(&g_RunState.gameSpeed), step);
     instance->m_imageIndex += step;
     const float n = static_cast<float>(instance->GetImageNumber());
     if (instance->m_imageIndex >= n) instance->m_imageIndex -= n;
@@ -44,7 +46,7 @@ void Instance_AdvanceAnimation(CInstance* instance)
 
 void Run_BeginStep()
 {
-    FrameState& fs = g_FrameState;
+    FrameState& fs = g_RunState.frame;
     const int64_t now = Run_GetFrameClock()->Now();
     fs.stepDelta = now - fs.lastStepTime;
     fs.lastStepTime = now;
@@ -78,8 +80,8 @@ void Run_MoveInstances()
     PROFILER_SCOPE(HandleInstanceMovement);
     if (g_RunRoom == nullptr) return;
     if (g_RunRoom->m_physicsWorld != nullptr) {
-        const int32_t fps = g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_GameSpeed))
-                                                  : g_RunRoom->m_speed;
+        const int32_t fps =
+            g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_RunState.gameSpeed)) : g_RunRoom->m_speed;
         PhysicsWorldUpdate(g_RunRoom, fps, s_anyPathActive);
         return;
     }

@@ -43,7 +43,7 @@ void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
 {
     Paths_ResetSavePrePend();
     Paths_SetProject(h.projectName ? h.projectName->c_str() : nullptr, (windowFlags & WindowFlag_RoamingSave) != 0);
-    if (g_LaunchSettings.saveFolder) Paths_SetSaveFolderOverride(g_LaunchSettings.saveFolder->c_str());
+    if (g_RunState.launch.saveFolder) Paths_SetSaveFolderOverride(g_RunState.launch.saveFolder->c_str());
     const char* folder = GetSavePrePend();
     if (!*folder && h.projectName && !h.projectName->empty())
         ErrorConsole_Output("No save folder for \"%s\": no usable XDG_DATA_HOME or HOME (give -savedir FOLDER); "
@@ -81,7 +81,7 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
 
     uint32_t flags = 0;
     if (v >= 8) b.Read(68, flags);
-    if (flags & WindowFlag_StoreMode) g_LaunchSettings.storeMode = true;
+    if (flags & WindowFlag_StoreMode) g_RunState.launch.storeMode = true;
     if (flags & WindowFlag_Extension) h.extensionFlag = true;
 
     if (v >= 10) {
@@ -101,7 +101,7 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
         b.Read(60, h.windowWidth);
         b.Read(64, h.windowHeight);
         h.windowFlags = flags;
-        if (g_LaunchSettings.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
+        if (g_RunState.launch.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
         h.appSurfaceWidth = h.windowWidth;
         h.appSurfaceHeight = h.windowHeight;
     }
@@ -136,7 +136,7 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
         b.Read(60, h.windowWidth);
         b.Read(64, h.windowHeight);
         b.Read(68, h.windowFlags);
-        if (g_LaunchSettings.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
+        if (g_RunState.launch.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
         memcpy(h.kept76, b.data + 76, 16);
         b.Read(72, h.kept72);
         b.Read(92, h.timeStamp);
@@ -189,7 +189,7 @@ void Option_InitAll()
     o.otherFlags = (o.otherFlags & kept) | (0x1Fu << 10) | (1u << 16) | (1u << 18);
     o.versionMajor = o.versionMinor = o.versionBuild = o.versionRevision = 0;
     o.constants.clear();
-    g_LaunchSettings.showErrors = true;
+    g_RunState.launch.showErrors = true;
 }
 
 namespace {
@@ -209,7 +209,7 @@ constexpr uint32_t kUnnamedBits = (1u << 1) | (1u << 3) | (1u << 5) | (1u << 6) 
 void ApplyFlags(GameOptions& o, uint64_t flags, uint32_t readMask)
 {
     auto bit = [&](int n) { return ((flags >> n) & 1) != 0; };
-    o.fullScreen = bit(0) && !g_LaunchSettings.inAWindow;
+    o.fullScreen = bit(0) && !g_RunState.launch.inAWindow;
     o.showCursor = bit(4);
     o.altEnterFullScreen = bit(9);
     o.freezeWhenUnfocused = bit(15);

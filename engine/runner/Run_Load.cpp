@@ -50,7 +50,7 @@ void Options_ForgetIni()
 
 void Options_LoadIni(const IniFile& ini)
 {
-    LaunchSettings& ls = g_LaunchSettings;
+    LaunchSettings& ls = g_RunState.launch;
     s_iniOptions = IniStartupOptions();
     s_iniOptions.vertexBufferGiven = ls.vertexBufferFromCommandLine;
     s_iniOptions.manualVSyncGiven = ls.manualVSync;
@@ -78,7 +78,7 @@ void Options_LoadIni(const IniFile& ini)
 
 bool RunnerLoadGame()
 {
-    LaunchSettings& ls = g_LaunchSettings;
+    LaunchSettings& ls = g_RunState.launch;
     DebugConsole_Output("RunnerLoadGame: %s\n", ls.gameFile ? ls.gameFile->c_str() : "");
     if (!Code_LinkLoad(Run_GetCompiledLinkSource())) return false;
     if (ls.operandMissing) {

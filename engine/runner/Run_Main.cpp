@@ -169,7 +169,7 @@ void Run_PrintUsage()
 // With "-exit" naming a follow-on game, the next pass runs it in this process.
 bool Run_PrepareRestart(std::string& commandLine)
 {
-    LaunchSettings& ls = g_LaunchSettings;
+    LaunchSettings& ls = g_RunState.launch;
     if (!ls.exitGameFile) return false;
     g_ErrorAbortRequested = false;
     commandLine = "-game \"" + *ls.exitGameFile + "\"";
@@ -183,10 +183,13 @@ enum class RunPass { Started, Help, Refused };
 // Launch settings from the command line, pre-initialisation and start-up.
 RunPass Run_StartPass(const char* executablePath, const std::string& commandLine)
 {
-    LaunchSettings_Reset();
+    // A pass starts from the runner's state of a fresh process, and from the
+    // default sleep margin, which "-sleepmargin" may set again.
+    Run_ResetState();
+    g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
     CommandLine_FindDefaultGameFile(executablePath);
     CommandLineSwitches(commandLine.c_str());
-    const LaunchSettings& ls = g_LaunchSettings;
+    const LaunchSettings& ls = g_RunState.launch;
     if (ls.helpRequested) {
         Run_PrintUsage();
         return RunPass::Help;
@@ -228,7 +231,7 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         if (pass == RunPass::Refused) return 0;
 
         // The frame loop: one frame, then the window's messages.
-        while (!g_LaunchSettings.headless && g_RunState.running == 1) {
+        while (!g_RunState.launch.headless && g_RunState.running == 1) {
             Run_Frame();
             if (!ProcessMessages()) {
                 g_RunState.running = 0;

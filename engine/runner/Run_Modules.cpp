@@ -34,7 +34,7 @@ void Run_ResetModules() { CallEach(&ModuleRecord::reset); }
 
 void Run_StartModules()
 {
-    g_NetSettings.debug = g_LaunchSettings.networkDebug;
+    g_NetSettings.debug = g_RunState.launch.networkDebug;
     CallEach(&ModuleRecord::start);
 }
 

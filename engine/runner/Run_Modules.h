@@ -5,6 +5,7 @@
 
 #include "core/Module_Record.h"
 
+// Constant records, no state: outside the runner's state record.
 extern const ModuleRecord g_CoreModule;
 extern const ModuleRecord g_ObjectsModule;
 extern const ModuleRecord g_RoomsModule;

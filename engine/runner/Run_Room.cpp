@@ -37,11 +37,7 @@
 #include "text/Graphics_Text.h"
 #include "window/Graphics_Window.h"
 
-int32_t g_RunRoomIndex = -1;
-bool g_GameEnding = false;
-
 namespace {
-
 
 std::vector<CRoom*> s_runRooms;
 // The persistent instances carried into the next room.
@@ -141,7 +137,7 @@ void Run_Start()
     ReleaseConsole_Output("Entering main loop.\n");
     ReleaseConsole_Output("**********************************.\n");
     // The first step's delta_time starts here, not before the first room.
-    g_FrameState.lastStepTime = Run_GetFrameClock()->Now();
+    g_RunState.frame.lastStepTime = Run_GetFrameClock()->Now();
 }
 
 void Run_StartGame()
@@ -195,7 +191,7 @@ void Run_StartRoom(int32_t index, bool first)
 {
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
     if (index >= static_cast<int32_t>(s_runRooms.size())) s_runRooms.resize(index + 1, nullptr);
-    g_RunRoomIndex = index;
+    g_RunState.roomIndex = index;
     bool fresh = s_runRooms[index] == nullptr;
     if (fresh) {
         auto* room = new CRoom();
@@ -344,7 +340,7 @@ void Run_EndRoom(bool gameEnding)
     if (!room->m_persistent || gameEnding) {
         Room_ReleaseLayerElements(room);
         delete room;  // frees its remaining instances
-        s_runRooms[g_RunRoomIndex] = nullptr;
+        s_runRooms[g_RunState.roomIndex] = nullptr;
     } else {
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
             if (i->m_pObject) i->m_pObject->RemoveInstance(i);
@@ -364,7 +360,7 @@ void Run_EndRoom(bool gameEnding)
 void SwitchRoom(int32_t index)
 {
     if (g_GameHeader.debuggerMessages) {
-        const char* from = g_RunRoomIndex >= 0 ? Room_GetName(g_RunRoomIndex) : nullptr;
+        const char* from = g_RunState.roomIndex >= 0 ? Room_GetName(g_RunState.roomIndex) : nullptr;
         const char* to = Room_GetName(index);
         Debug_QueueMessage(2, "Room switch from %s to %s", from ? from : "<null>", to ? to : "<null>");
     }
@@ -402,7 +398,7 @@ void Run_EndGame()
     }
     s_runRooms.clear();
     g_RunRoom = nullptr;
-    g_RunRoomIndex = -1;
+    g_RunState.roomIndex = -1;
     Run_FreeCarriedInstances();
     if (!Run_ExtensionsFinalise()) return;
     Window_SetCursor(0);
@@ -431,7 +427,7 @@ void Command_RoomGoto(int32_t index)
 {
     // The game-end code runs before the code becomes ROOM_SWITCH_GAME_END: a
     // change it asks for is refused as well.
-    if (g_GameEnding || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
+    if (g_RunState.gameEnding || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }
@@ -447,22 +443,22 @@ void Command_RoomGoto(int32_t index)
 
 void Command_RoomGotoNext()
 {
-    if (g_RunRoomIndex == Room_Last()) {
+    if (g_RunState.roomIndex == Room_Last()) {
         Error_Report("Moving to next room after the last room.");
         g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
-    Command_RoomGoto(Room_Next(g_RunRoomIndex));
+    Command_RoomGoto(Room_Next(g_RunState.roomIndex));
 }
 
 void Command_RoomGotoPrevious()
 {
-    if (g_RunRoomIndex == Room_First()) {
+    if (g_RunState.roomIndex == Room_First()) {
         Error_Report("Moving to previous room before the first room.");
         g_RoomSwitchCode = ROOM_SWITCH_ABORT;
         return;
     }
-    Command_RoomGoto(Room_Previous(g_RunRoomIndex));
+    Command_RoomGoto(Room_Previous(g_RunState.roomIndex));
 }
 
 void Command_GameRestart()
@@ -473,7 +469,7 @@ void Command_GameRestart()
 
 void Command_GameEnd()
 {
-    g_GameEnding = true;
+    g_RunState.gameEnding = true;
     // The list is taken first so that its entries never run again, even
     // when one of them ends the game itself; loading a game fills it anew.
     std::vector<uint32_t> entries;
@@ -482,14 +478,14 @@ void Command_GameEnd()
         CCode code(static_cast<int32_t>(codeIndex), 0);
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
-    g_GameEnding = false;
+    g_RunState.gameEnding = false;
     g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
 }
 
 void Run_GameEndBuiltin(int32_t exitCode)
 {
     g_ExitCode = exitCode;
-    if (g_GameEnding) return;
+    if (g_RunState.gameEnding) return;
     Command_GameEnd();
     ReleaseConsole_Output("###game_end###%d\n", exitCode);
 }

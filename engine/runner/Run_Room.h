@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-class CRoom;
+// The running room's index and the game-ending flag are members of the
+// runner's state record.
+#include "runner/Run_State.h"
 
-extern int32_t g_RunRoomIndex;   // the running room's index, -1 none
-extern bool g_GameEnding;       // set while the game-end code entries run
+class CRoom;
 
 // Called once after loading: starts the frame state and the first room.
 void Run_Start();
@@ -24,7 +25,8 @@ void Run_EndGame();
 // is not applied to the next one. The runner record fills it with
 // Game_DropPendingLoad (runner/Run_SaveGame.cpp), which reads and replaces the
 // room slots here: a direct call would close the include cycle
-// Run_Room <-> Run_SaveGame.
+// Run_Room <-> Run_SaveGame. A hook is wiring, not state: outside the run
+// state record.
 extern void (*g_pRunGameEndHook)();
 // Deletes instances still waiting in the carry list (shut-down).
 void Run_FreeCarriedInstances();

@@ -36,13 +36,13 @@ void RunnerModule_Hooks()
     g_pEffectsRoomCount = Room_Count;
     g_pEffectsRoomGet = Room_Get;
     g_pEffectFrameRates = [](double* gameSpeed, double* measured) {
-        *gameSpeed = GameSpeed_GetFPS(&g_GameSpeed);
-        *measured = g_FrameFPS;
+        *gameSpeed = GameSpeed_GetFPS(&g_RunState.gameSpeed);
+        *measured = g_RunState.figures.fps;
     };
-    g_pSkeletonGameFps = [] { return GameSpeed_GetFPS(&g_GameSpeed); };
+    g_pSkeletonGameFps = [] { return GameSpeed_GetFPS(&g_RunState.gameSpeed); };
     g_ResourceCountHooks.fonts = Font_CountInUse;
     g_ResourceCountHooks.rooms = Room_Count;
-    g_pFileProgramArguments = &g_ProgramArguments;
+    g_pFileProgramArguments = &g_RunState.arguments;
     g_pRunGameEndHook = Game_DropPendingLoad;
     Run_InstallRollbackSteps();
     Run_InstallInterpreterData();

@@ -117,7 +117,7 @@ void ApplyRows(const SavedRows& s)
     ReplaceCaption(&g.captionHealth, s.captionHealth);
     g.cursorSprite = s.cursorSprite;
     g_DrawStepCounter = s.stepCounter;
-    g_FrameState.drawEnabled = s.drawEnabled != 0;
+    g_RunState.frame.drawEnabled = s.drawEnabled != 0;
 }
 
 // ---- the whole-state check --------------------------------------------------------------------
@@ -249,7 +249,7 @@ void ApplyRooms(IBuffer* b, int32_t current)
     for (size_t k = static_cast<size_t>(slots); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
     rooms.resize(static_cast<size_t>(slots), nullptr);
     g_RunRoom = nullptr;
-    g_RunRoomIndex = current;
+    g_RunState.roomIndex = current;
     for (int32_t k = 0; k < slots; ++k) {
         CRoom*& room = rooms[static_cast<size_t>(k)];
         if (r.S32() == 0) {
@@ -323,7 +323,7 @@ void Game_SerialiseState(IBuffer* b)
     const GlobalGameState& g = g_GlobalGame;
     SaveI32(b, GAME_SAVE_MARKER);
     SaveI32(b, static_cast<int32_t>(g_GameHeader.gameId));
-    SaveI32(b, g_RunRoomIndex);
+    SaveI32(b, g_RunState.roomIndex);
     SaveI32(b, g_RoomSwitchCode);
     SaveI32(b, g.transitionKind);
     SaveI32(b, g.score);
@@ -338,7 +338,7 @@ void Game_SerialiseState(IBuffer* b)
     WriteCaption(b, g.captionHealth);
     SaveI32(b, g.cursorSprite);
     SaveI32(b, g_DrawStepCounter);
-    SaveI32(b, g_FrameState.drawEnabled ? 1 : 0);
+    SaveI32(b, g_RunState.frame.drawEnabled ? 1 : 0);
 }
 
 bool Game_Save(const char* name)

@@ -98,10 +98,10 @@ TFillCompiledLink Run_GetCompiledLinkSource() { return s_fillCompiledLink; }
 static void StartDebugLink()
 {
     DebugLinkHooks& h = g_DebugLinkHooks;
-    h.setGamePaused = [](bool paused) { g_FrameState.debuggerPaused = paused; };
-    h.realFps = [] { return g_FrameFPSReal; };
-    h.fps = [] { return g_FrameState.fps; };
-    h.setFramePacing = [](bool on) { g_FrameState.framePacing = on; };
+    h.setGamePaused = [](bool paused) { g_RunState.frame.debuggerPaused = paused; };
+    h.realFps = [] { return g_RunState.figures.fpsReal; };
+    h.fps = [] { return g_RunState.frame.fps; };
+    h.setFramePacing = [](bool on) { g_RunState.frame.framePacing = on; };
     h.restartGame = Command_GameRestart;
     h.pumpMessages = [] { ProcessMessages(); };
     h.quitPending = [] { return g_RunState.quitReceived; };
@@ -111,7 +111,7 @@ static void StartDebugLink()
     h.roomCount = Room_Count;
     h.room = Room_Get;
     h.roomName = Room_GetName;
-    const LaunchSettings& ls = g_LaunchSettings;
+    const LaunchSettings& ls = g_RunState.launch;
     if (ls.debugServerPort < 0) return;
     const char* address = ls.debugServerAddress ? ls.debugServerAddress->c_str() : nullptr;
     if (!Debug_LinkStart(ls.debugServerPort, address, ls.debugPingPort))
@@ -122,17 +122,20 @@ bool Run_PreInit()
 {
     return Guarded([] {
         // The lower layers follow their share of the launch settings.
-        g_GCSettings.headless = g_LaunchSettings.headless;
-        g_GCSettings.autoCollect = g_LaunchSettings.autoCollect;
-        g_CodeExecuteEnabled = g_LaunchSettings.executeCode;
-        g_DebugVMTrace = g_LaunchSettings.traceVM;     // "-vmtrace"
-        g_VMTraceCalls = g_LaunchSettings.traceRunner;  // "-trace" (options.ini may change it)
+        g_GCSettings.headless = g_RunState.launch.headless;
+        g_GCSettings.autoCollect = g_RunState.launch.autoCollect;
+        g_CodeExecuteEnabled = g_RunState.launch.executeCode;
+        g_DebugVMTrace = g_RunState.launch.traceVM;      // "-vmtrace"
+        g_VMTraceCalls = g_RunState.launch.traceRunner;  // "-trace" (options.ini may change it)
         MemoryManager::SetFatalCallback(ReportAllocationFailure);
         Timing_Init();
         MemoryManager::Init();
         Support_GetTempDirectory();
         Run_ResetModules();
-        g_RunState = RunState();
+        // Not running until start-up says so, also where pre-initialisation
+        // runs on its own (tests) without a pass start's reset.
+        g_RunState.running = 0;
+        g_RunState.quitReceived = false;
         g_RoomSwitchCode = ROOM_SWITCH_NONE;  // an ended game's code is not the next pass's
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
@@ -196,7 +199,8 @@ bool PrepareGame()
     ReleaseConsole_Output("Game_Prepare()\n");
     // The header's speed, so that a game never runs at the speed an earlier
     // game of the same process left behind.
-    if (g_GameHeader.version2 && g_GameHeader.gameSpeedFromHeader) GameSpeed_Set(&g_GameSpeed, g_GameHeader.gameSpeed);
+    if (g_GameHeader.version2 && g_GameHeader.gameSpeedFromHeader)
+        GameSpeed_Set(&g_RunState.gameSpeed, g_GameHeader.gameSpeed);
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");
@@ -234,7 +238,7 @@ void Run_Initialise()
         Run_ExtensionsPreGraphics();
 
         DebugConsole_Output("Get Resolution\n");
-        Audio_SetOff(g_LaunchSettings.noAudio);
+        Audio_SetOff(g_RunState.launch.noAudio);
         Run_StartModules();
         Run_RegisterChunkReaders();
         if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
@@ -250,28 +254,28 @@ void Run_Initialise()
         // A game started by game_change opens where the one before it stood.
         int32_t windowWidth = (int32_t)g_GameHeader.windowWidth, windowHeight = (int32_t)g_GameHeader.windowHeight;
         Runner_TakeOverWindowSize(&windowWidth, &windowHeight);
-        if (!g_LaunchSettings.headless && !Window_Create(windowWidth, windowHeight)) {
+        if (!g_RunState.launch.headless && !Window_Create(windowWidth, windowHeight)) {
             ErrorConsole_Output("Failed to create the game window\n");
             g_ExitCode = 1;
             return;
         }
         Runner_TakeOverWindowPlace();
         DebugConsole_Output("Init Graphics\n");
-        if (g_LaunchSettings.headless) GR_Texture_RegisterChunkReaders();
+        if (g_RunState.launch.headless) GR_Texture_RegisterChunkReaders();
         else if (!GR_D3D_Init()) return;
 
         DebugConsole_Output("IO Init\n");
-        g_IOLegacyJoystickOff = g_LaunchSettings.noDirectInput;
+        g_IO.legacyJoystickOff = g_RunState.launch.noDirectInput;
         {
-            const char* inputFile = g_LaunchSettings.inputFile ? g_LaunchSettings.inputFile->c_str() : nullptr;
-            IO_Init(g_LaunchSettings.recordInput ? inputFile : nullptr,
-                    g_LaunchSettings.playbackInput ? inputFile : nullptr);
+            const char* inputFile = g_RunState.launch.inputFile ? g_RunState.launch.inputFile->c_str() : nullptr;
+            IO_Init(g_RunState.launch.recordInput ? inputFile : nullptr,
+                    g_RunState.launch.playbackInput ? inputFile : nullptr);
         }
-        Gamepad_StartBackend(!g_LaunchSettings.noDirectInput);
+        Gamepad_StartBackend(!g_RunState.launch.noDirectInput);
         DebugConsole_Output("Process Messages\n");
         ProcessMessages();
         DebugConsole_Output("Splash!\n");
-        if (!g_LaunchSettings.headless && Splash_Available()) {
+        if (!g_RunState.launch.headless && Splash_Available()) {
             const bool interpolate = GR_Sampler_GetInterpolation();
             GR_Sampler_SetInterpolationAll(true);
             for (int32_t frame = 0; frame < 5; ++frame) {
@@ -289,11 +293,11 @@ void Run_Initialise()
         DebugConsole_Output("Start Frame\n");
         Start_Frame();
         DebugConsole_Output("Part Create Textures\n");
-        if (!g_LaunchSettings.headless) Particle_Init();
+        if (!g_RunState.launch.headless) Particle_Init();
         DebugConsole_Output("Debug Init Remote Interface\n");
         StartDebugLink();
         DebugConsole_Output("VM Init\n");
-        if (g_LaunchSettings.wallpaperMode) {
+        if (g_RunState.launch.wallpaperMode) {
             // Linux has no wallpaper host: the link talks to whatever listens on its
             // port, and the window stays an ordinary window.
             DebugConsole_Output("Wallpaper Network\n");

@@ -510,7 +510,7 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
 void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, float* yScale, float* xOffset, float* yOffset)
 {
     const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
-    const GUISettings& g = g_GUISettings;
+    const GUISettings& g = g_IO.gui;
     const bool app = g_ApplicationSurfaceId >= 0 && g_AppSurface.inUse;
     float guiW = float(g.width >= 0 ? g.width : (app ? g_AppSurface.cachedWidth : int32_t(w)));
     float guiH = float(g.height >= 0 ? g.height : (app ? g_AppSurface.cachedHeight : int32_t(h)));

@@ -91,11 +91,11 @@ int32_t Os_GuiSize(int32_t set, bool width)
     if (set >= 0) return set;
     int32_t w = Display_GetWidth(), h = Display_GetHeight();
     int32_t sw = 0, sh = 0;
-    if (!g_GUISettings.maximise && RoomDraw_AppSurfaceSize(&sw, &sh)) {
+    if (!g_IO.gui.maximise && RoomDraw_AppSurfaceSize(&sw, &sh)) {
         w = sw;
         h = sh;
     }
-    float scale = width ? g_GUISettings.xScale : g_GUISettings.yScale;
+    float scale = width ? g_IO.gui.xScale : g_IO.gui.yScale;
     if (scale == 0) scale = 1;
     return static_cast<int32_t>(static_cast<float>(width ? w : h) / scale);
 }
@@ -105,7 +105,7 @@ void F_DisplayGetGuiHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue*) 
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    GUISettings& g = g_GUISettings;
+    GUISettings& g = g_IO.gui;
     g.width = ZBGetInt32(args, 0);
     g.height = ZBGetInt32(args, 1);
     g.maximise = false;
@@ -117,7 +117,7 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    GUISettings& g = g_GUISettings;
+    GUISettings& g = g_IO.gui;
     g.maximise = true;
     g.xOffset = g.yOffset = GUI_OFFSET_NOT_SET;
     g.xScale = g.yScale = 1;
@@ -186,8 +186,8 @@ const BuiltinVariableRow kOsVariables[] = {
 
 }  // namespace
 
-int32_t Display_GetGUIWidth() { return Os_GuiSize(g_GUISettings.width, true); }
-int32_t Display_GetGUIHeight() { return Os_GuiSize(g_GUISettings.height, false); }
+int32_t Display_GetGUIWidth() { return Os_GuiSize(g_IO.gui.width, true); }
+int32_t Display_GetGUIHeight() { return Os_GuiSize(g_IO.gui.height, false); }
 
 void OS_RegisterBuiltins()
 {

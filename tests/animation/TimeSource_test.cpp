@@ -242,11 +242,11 @@ TEST_F(TimeSourceTest, AFrameWithoutAGameStepStillFeedsRealTime)
 {
     VirtualFrameClock clock;
     Run_SetFrameClock(&clock);
-    const bool pacing = g_FrameState.framePacing;
+    const bool pacing = g_RunState.frame.framePacing;
     const int32_t running = g_RunState.running;
-    g_FrameState.framePacing = false;
+    g_RunState.frame.framePacing = false;
     g_RunState.running = 0;  // the frame ends before its game step
-    g_FrameState.previousFrameTime = clock.now;
+    g_RunState.frame.previousFrameTime = clock.now;
 
     TsCall("call_later", {TV(0.1), TV(0), Method()});
     const int32_t real = Create(0, 0.1, 0);
@@ -256,7 +256,7 @@ TEST_F(TimeSourceTest, AFrameWithoutAGameStepStillFeedsRealTime)
         Run_Frame();
     }
     Run_SetFrameClock(nullptr);
-    g_FrameState.framePacing = pacing;
+    g_RunState.frame.framePacing = pacing;
     g_RunState.running = running;
     EXPECT_TRUE(TsCalls().empty());
     // The next game step delivers the 120,000 us the frames fed in, to both

@@ -99,8 +99,8 @@ inline void Start()
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     LaunchSettings_Reset();
-    g_LaunchSettings.headless = true;
-    g_LaunchSettings.saveFolder = Folder() + "/save";
+    g_RunState.launch.headless = true;
+    g_RunState.launch.saveFolder = Folder() + "/save";
     Run_PreInit();
     mkdir((Folder() + "/bundle").c_str(), 0755);
     mkdir((Folder() + "/save").c_str(), 0755);

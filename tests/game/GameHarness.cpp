@@ -123,8 +123,6 @@ bool GameHarness::Start(const std::string& dataFile, const std::string& switches
     g_TextDrawnHook = Harness_TextDrawn;
     m_frames = 0;
     m_endReported = false;
-    // The switch outlives a game in the process; each game starts drawing.
-    g_FrameState.drawEnabled = true;
     const std::string folder = dataFile.substr(0, dataFile.find_last_of('/') + 1);
     m_running = Run_Begin((folder + "ostrel").c_str(), "-game \"" + dataFile + "\" " + switches);
     // The off-screen window never gets the focus a shown window gets from the
@@ -170,7 +168,7 @@ bool GameHarness::Step(int32_t frames)
         ++m_frames;
         // Each frame takes its share of a second at the frame rate, as the
         // pacing's sleep or the display's wait would make it take.
-        m_clock.now += 1000000 / std::max(g_FrameState.targetRate, 1);
+        m_clock.now += 1000000 / std::max(g_RunState.frame.targetRate, 1);
         SyncAudio();
         m_texts.clear();
         if (!Run_Step()) {
@@ -240,9 +238,9 @@ int32_t GameHarness::Create(const char* object, double x, double y, double depth
         "instance_create_depth", {Num(x), Num(y), Num(depth), Num(index)}));
 }
 
-int32_t GameHarness::Room() { return g_RunRoomIndex; }
+int32_t GameHarness::Room() { return g_RunState.roomIndex; }
 
-std::string GameHarness::RoomName() { return Room_GetName(g_RunRoomIndex); }
+std::string GameHarness::RoomName() { return Room_GetName(g_RunState.roomIndex); }
 
 std::string GameHarness::Console() const
 {

@@ -53,9 +53,8 @@ struct Gestures : GameTest {
         touchy = Create(0, 100, 100);
         touchy->m_spriteIndex = 0;
         Create(1);
-        std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+        IO_ResetState();
         g_GameHeader.majorVersion = 2;
-        g_GestureSettings = GestureSettings{};
         s_gestureClock = 1000000;
         g_pGestureNow = [] { return s_gestureClock; };
         s_gesturesSeen.clear();
@@ -128,29 +127,29 @@ TEST_F(Gestures, TapsCountAndDoubleTap)
     EXPECT_EQ(Of(GESTURE_DOUBLE_TAP)[0]->values.count("tapcount"), 0u);
     // After the double-tap time everything has finished.
     Idle(10);
-    EXPECT_TRUE(g_GestureList.empty());
-    EXPECT_TRUE(g_GestureTouches.empty());
+    EXPECT_TRUE(g_IO.gestures.list.empty());
+    EXPECT_TRUE(g_IO.gestures.touches.empty());
 }
 
 TEST_F(Gestures, PressAfterReleaseIsANewTouch)
 {
     Frame({{0, 100, 100}});
-    ASSERT_EQ(g_GestureTouches.size(), 1u);
-    const int32_t first = g_GestureTouches[0]->touchId;
+    ASSERT_EQ(g_IO.gestures.touches.size(), 1u);
+    const int32_t first = g_IO.gestures.touches[0]->touchId;
     Frame({});
-    ASSERT_EQ(g_GestureTouches.size(), 1u);  // kept, marked released, for this frame
-    EXPECT_TRUE(g_GestureTouches[0]->released);
+    ASSERT_EQ(g_IO.gestures.touches.size(), 1u);  // kept, marked released, for this frame
+    EXPECT_TRUE(g_IO.gestures.touches[0]->released);
     Frame({{0, 100, 100}});
-    ASSERT_EQ(g_GestureTouches.size(), 1u);
-    EXPECT_EQ(g_GestureTouches[0]->touchId, first + 1);
-    EXPECT_FALSE(g_GestureTouches[0]->released);
+    ASSERT_EQ(g_IO.gestures.touches.size(), 1u);
+    EXPECT_EQ(g_IO.gestures.touches[0]->touchId, first + 1);
+    EXPECT_FALSE(g_IO.gestures.touches[0]->released);
     // The waiting tap follows the new press: no second unknown recogniser.
-    EXPECT_EQ(g_GestureList.size(), 2u);  // the tap and its double tap
+    EXPECT_EQ(g_IO.gestures.list.size(), 2u);  // the tap and its double tap
 }
 
 TEST_F(Gestures, TapCountingOff)
 {
-    g_GestureSettings.tapCount = false;
+    g_IO.gestures.settings.tapCount = false;
     Frame({{0, 100, 100}});
     Frame({});
     EXPECT_TRUE(Local().empty());  // a single tap waits out the double-tap time
@@ -284,8 +283,8 @@ TEST_F(GesturesUnhandled, NoTouchRecords)
     IO_Frame().mouseHeld[0] = 1;
     Gesture_ProcessTouches();
     Gesture_ProcessTouches();
-    EXPECT_TRUE(g_GestureTouches.empty());
-    EXPECT_TRUE(g_GestureList.empty());
+    EXPECT_TRUE(g_IO.gestures.touches.empty());
+    EXPECT_TRUE(g_IO.gestures.list.empty());
 }
 
 TEST(GestureBuiltins, SettingsRoundTrip)
@@ -309,7 +308,7 @@ TEST(GestureBuiltins, SettingsRoundTrip)
         CallBuiltin(c.set, {testval::Num(c.value)});
         EXPECT_DOUBLE_EQ(CallBuiltin(c.get, {}).val, c.expect) << c.set;
     }
-    g_GestureSettings = GestureSettings{};
+    g_IO.gestures.settings = GestureSettings{};
     Function_Free();
     g_GameHeader.majorVersion = 0;
     g_GameHeader.version2 = false;

@@ -288,7 +288,7 @@ TEST_F(Interaction, HighScoreRowsUseTheTable)
 
 TEST_F(Interaction, RawAndGuiMousePositions)
 {
-    const GUISettings saved = g_GUISettings;
+    const GUISettings saved = g_IO.gui;
     IO_Frame().deviceX[3] = 17;
     IO_Frame().deviceY[3] = 29;
     EXPECT_EQ(Real("device_mouse_raw_x", {Num(3)}), 17);
@@ -304,7 +304,7 @@ TEST_F(Interaction, RawAndGuiMousePositions)
     EXPECT_FLOAT_EQ(17 * m[0] + 29 * m[4] + m[12], 17);
     EXPECT_FLOAT_EQ(17 * m[1] + 29 * m[5] + m[13], 29);
     IO_Frame().deviceX[3] = IO_Frame().deviceY[3] = 0;
-    g_GUISettings = saved;
+    g_IO.gui = saved;
 }
 
 }  // namespace

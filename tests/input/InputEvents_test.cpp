@@ -206,10 +206,10 @@ TEST_F(InputEvents, LegacyJoystickThresholds)
     EXPECT_TRUE(Log().empty());
 
     // Off with "-nodirectinput".
-    g_IOLegacyJoystickOff = true;
+    g_IO.legacyJoystickOff = true;
     Log().clear();
     HandleJoystick();
-    g_IOLegacyJoystickOff = false;
+    g_IO.legacyJoystickOff = false;
     EXPECT_TRUE(Log().empty());
 }
 

@@ -146,7 +146,7 @@ TEST_F(Frame, PointerThreeInSlotTwoDrivesDeviceTwo)
     EXPECT_EQ(ButtonState(1, 2), (KeyTriple{true, true, false}));
     EXPECT_EQ(IO_Frame().deviceX[2], 160);
     EXPECT_EQ(IO_Frame().deviceY[2], 60);
-    EXPECT_EQ(g_IOPointerCopy[2].flags, IO_POINTER_DOWN);
+    EXPECT_EQ(g_IO.pointerCopy[2].flags, IO_POINTER_DOWN);
     Step();
     EXPECT_EQ(ButtonState(1, 2), (KeyTriple{true, false, false}));
     Push(Finger(SDL_FINGERUP, 3, 0.5f, 0.25f));

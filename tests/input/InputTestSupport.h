@@ -7,8 +7,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "input/IO_Main.h"
@@ -20,9 +18,7 @@
 
 inline void Input_ResetAll()
 {
-    std::memset(&IO_Frame(), 0, sizeof IO_Frame());
-    std::memset(&IO_Raw(), 0, sizeof IO_Raw());
-    std::memset(g_IOPointers, 0, sizeof g_IOPointers);
+    IO_ResetState();
     GR_Window_ResetState();
     g_IOStepHooks = IOStepHooks{};
     IO_ResetFirstStep();

@@ -55,7 +55,7 @@ TEST_F(InputVariables, ReadAndAssign)
     EXPECT_EQ(Text("keyboard_lastchar"), "x");
     SetText("keyboard_string", "h\xC3\xA9llo");
     EXPECT_EQ(Text("keyboard_string"), "h\xC3\xA9llo");
-    EXPECT_EQ(g_IOKeyboardStringLength, 5);
+    EXPECT_EQ(g_IO.keyboardStringLength, 5);
     EXPECT_EQ(IO_Raw().keyboardString[1], 0xE9u);
 }
 

@@ -13,7 +13,7 @@ struct VirtualKeys : DisplayTest {
         DisplayTest::SetUp();
         std::memset(&IO_Frame(), 0, sizeof IO_Frame());
         std::memset(&IO_Raw(), 0, sizeof IO_Raw());
-        std::memset(g_IOPointers, 0, sizeof g_IOPointers);
+        std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
         IO_Init(nullptr, nullptr);
         IO_StartStep();
     }

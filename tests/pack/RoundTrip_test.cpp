@@ -143,7 +143,7 @@ TEST_F(RoundTrip, WholeGameReadsBack)
     EXPECT_EQ(h.windowHeight, 720u);
     EXPECT_EQ(h.appSurfaceWidth, 1280u);
     EXPECT_EQ(h.windowFlags, 0x41u | 0x1000u | 0x10000u);
-    EXPECT_TRUE(g_LaunchSettings.storeMode);
+    EXPECT_TRUE(g_RunState.launch.storeMode);
     EXPECT_TRUE(h.extensionFlag);
     EXPECT_EQ(h.kept72, 5u);
     EXPECT_EQ(h.kept76[3], 0xAB);
@@ -183,7 +183,7 @@ TEST_F(RoundTrip, WholeGameReadsBack)
     ASSERT_EQ(o.constants.size(), 1u);
     EXPECT_EQ(o.constants[0].first, "difficulty");
     EXPECT_EQ(o.constants[0].second, "hard");
-    EXPECT_TRUE(g_LaunchSettings.showErrors) << "the options reset undoes -noerrors";
+    EXPECT_TRUE(g_RunState.launch.showErrors) << "the options reset undoes -noerrors";
 
     // Code entries follow the link rows.
     EXPECT_TRUE(g_CodeChunkSeen);
@@ -346,7 +346,7 @@ TEST_F(RoundTrip, OutOfRangeHeaderGameSpeedsAreIgnored)
         {-1.0f, false},       {1e-30f, false}, {0.0005f, false}, {1000001.0f, false}, {FLT_MAX, false},
         {0.0f, true},         {0.001f, true}, {30.0f, true}, {1000000.0f, true},
     };
-    const GameSpeed saved = g_GameSpeed;
+    const GameSpeed saved = g_RunState.gameSpeed;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
         UnloadGame();
@@ -368,12 +368,12 @@ TEST_F(RoundTrip, OutOfRangeHeaderGameSpeedsAreIgnored)
             EXPECT_EQ(h.gameSpeed, 0.0);
         }
         // What game preparation does with it, and the rate the loop reads.
-        if (h.gameSpeedFromHeader) GameSpeed_Set(&g_GameSpeed, h.gameSpeed);
+        if (h.gameSpeedFromHeader) GameSpeed_Set(&g_RunState.gameSpeed, h.gameSpeed);
         const int32_t rate = Run_CurrentRate();
         EXPECT_GE(rate, 0);
         EXPECT_LE(rate, 1000000);
     }
-    g_GameSpeed = saved;
+    g_RunState.gameSpeed = saved;
 }
 
 TEST_F(RoundTrip, InAWindowClearsFullScreen)

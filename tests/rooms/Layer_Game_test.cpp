@@ -12,7 +12,7 @@ float g_skyY = 0;  // the sky layer's y at the 300th step
 
 void LayerStep(CInstance*, CInstance*)
 {
-    if (g_RunRoomIndex != 0 || ++g_layerSteps != 300) return;
+    if (g_RunState.roomIndex != 0 || ++g_layerSteps != 300) return;
     g_skyY = Room_FindLayerByName(g_RunRoom, "Sky")->m_y;
     Command_RoomGotoNext();
 }
@@ -97,7 +97,7 @@ TEST_F(LayerRoomGame, ScrollingAndACarriedInstanceKeepsItsLayer)
     EXPECT_EQ(g_skyY, expected);
 
     // The 300th step asked for room 1: the keeper joins its "battlefield".
-    ASSERT_EQ(g_RunRoomIndex, 1);
+    ASSERT_EQ(g_RunState.roomIndex, 1);
     CLayer* next = Room_FindLayerByName(g_RunRoom, "BattleField");
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->m_id, 3);

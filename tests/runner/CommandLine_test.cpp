@@ -101,7 +101,7 @@ TEST_F(CommandLine, SwitchesSetTheirSettings)
         "-audiodebug -networkdebug -vanillaGFX -multivb -novb -compresstextures -manualvsync -nodirectinput "
         "-runTest -wallpaper -minidumpdir dumps -exit next.win -dir d -zbdebugpath p -sleepmargin 4 "
         "-profiledump prof.txt 12 unknown-switch");
-    const LaunchSettings& s = g_LaunchSettings;
+    const LaunchSettings& s = g_RunState.launch;
     EXPECT_TRUE(s.traceRunner);
     EXPECT_TRUE(s.traceVM);
     EXPECT_TRUE(s.extensionCallsOff);
@@ -129,9 +129,9 @@ TEST_F(CommandLine, SwitchesSetTheirSettings)
     EXPECT_EQ(s.profileDumpSeconds, 12);
     EXPECT_FALSE(s.debugMode);
     // Every token, operands and unknown ones included, is kept in order.
-    ASSERT_EQ(g_ProgramArguments.size(), 35u);
-    EXPECT_EQ(g_ProgramArguments.front(), "-trace");
-    EXPECT_EQ(g_ProgramArguments.back(), "unknown-switch");
+    ASSERT_EQ(g_RunState.arguments.size(), 35u);
+    EXPECT_EQ(g_RunState.arguments.front(), "-trace");
+    EXPECT_EQ(g_RunState.arguments.back(), "unknown-switch");
     EXPECT_STREQ(errors.Text(), "");
 }
 
@@ -139,11 +139,11 @@ TEST_F(CommandLine, EveryParseResetsThePerRunSwitches)
 {
     CommandLineSwitches("-oldexec -noaudio -inawindow -ext -audiodebug -record r.bin");
     CommandLineSwitches("-trace");
-    const LaunchSettings& s = g_LaunchSettings;
+    const LaunchSettings& s = g_RunState.launch;
     EXPECT_TRUE(s.executeCode);
     EXPECT_FALSE(s.noAudio || s.inAWindow || s.extensionCallsOff || s.recordInput);
     EXPECT_EQ(s.debugFlags, 0u);
-    EXPECT_EQ(g_ProgramArguments, (std::vector<std::string>{"-trace"}));
+    EXPECT_EQ(g_RunState.arguments, (std::vector<std::string>{"-trace"}));
 }
 
 TEST_F(CommandLine, GameSwitchWinsOverDataWinBesideTheExecutable)
@@ -154,20 +154,20 @@ TEST_F(CommandLine, GameSwitchWinsOverDataWinBesideTheExecutable)
     const std::string dataWin = std::string(dir) + "/data.win";
 
     CommandLine_FindDefaultGameFile(exe.c_str());
-    EXPECT_FALSE(g_LaunchSettings.gameFile.has_value()) << "no data.win yet";
+    EXPECT_FALSE(g_RunState.launch.gameFile.has_value()) << "no data.win yet";
 
     FILE* f = fopen(dataWin.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fclose(f);
     CommandLine_FindDefaultGameFile(exe.c_str());
-    EXPECT_EQ(g_LaunchSettings.gameFile, dataWin);
+    EXPECT_EQ(g_RunState.launch.gameFile, dataWin);
 
     CommandLineSwitches("-game \"my game/other.win\" -debug");
-    EXPECT_EQ(g_LaunchSettings.gameFile, "my game/other.win");
-    EXPECT_FALSE(g_LaunchSettings.debugMode) << "-debug is ignored once a game file is known";
+    EXPECT_EQ(g_RunState.launch.gameFile, "my game/other.win");
+    EXPECT_FALSE(g_RunState.launch.debugMode) << "-debug is ignored once a game file is known";
 
     CommandLine_MakeGameFileAbsolute();
-    EXPECT_EQ(*g_LaunchSettings.gameFile,
+    EXPECT_EQ(*g_RunState.launch.gameFile,
               (std::filesystem::current_path() / "my game/other.win").lexically_normal().string());
 
     unlink(dataWin.c_str());
@@ -177,14 +177,14 @@ TEST_F(CommandLine, GameSwitchWinsOverDataWinBesideTheExecutable)
 TEST_F(CommandLine, DebugCountsOnlyBeforeAGameFile)
 {
     CommandLineSwitches("-debug -game x.win");
-    EXPECT_TRUE(g_LaunchSettings.debugMode);
-    EXPECT_EQ(g_LaunchSettings.debugFlags, 0x40000002u);
-    EXPECT_EQ(g_LaunchSettings.debugViewFlags, 0x40000002u);
+    EXPECT_TRUE(g_RunState.launch.debugMode);
+    EXPECT_EQ(g_RunState.launch.debugFlags, 0x40000002u);
+    EXPECT_EQ(g_RunState.launch.debugViewFlags, 0x40000002u);
 
     LaunchSettings_Reset();
     CommandLineSwitches("-game x.win -debug");
-    EXPECT_FALSE(g_LaunchSettings.debugMode);
-    EXPECT_EQ(g_LaunchSettings.debugFlags, 0u);
+    EXPECT_FALSE(g_RunState.launch.debugMode);
+    EXPECT_EQ(g_RunState.launch.debugFlags, 0u);
 }
 
 TEST_F(CommandLine, OperandSwitches)
@@ -196,15 +196,15 @@ TEST_F(CommandLine, OperandSwitches)
     for (const Case& c : monitors) {
         LaunchSettings_Reset();
         CommandLineSwitches(c.text);
-        EXPECT_EQ(g_LaunchSettings.monitorMode, c.monitorMode) << c.text;
-        EXPECT_EQ(g_LaunchSettings.monitorIndex, c.monitorIndex) << c.text;
+        EXPECT_EQ(g_RunState.launch.monitorMode, c.monitorMode) << c.text;
+        EXPECT_EQ(g_RunState.launch.monitorIndex, c.monitorIndex) << c.text;
     }
 
     LaunchSettings_Reset();
     CommandLineSwitches("-record one.rec -playback two.rec");
-    EXPECT_TRUE(g_LaunchSettings.recordInput);
-    EXPECT_TRUE(g_LaunchSettings.playbackInput);
-    EXPECT_EQ(g_LaunchSettings.inputFile, "two.rec");
+    EXPECT_TRUE(g_RunState.launch.recordInput);
+    EXPECT_TRUE(g_RunState.launch.playbackInput);
+    EXPECT_EQ(g_RunState.launch.inputFile, "two.rec");
 
     // Decimal operands: leading space, sign, digits; nothing else counts.
     for (auto [text, value] : std::vector<std::pair<const char*, int>>{
@@ -218,10 +218,10 @@ TEST_F(CommandLine, OperandSwitches)
     // An empty pair of quotes is a value, and so is a negative number.
     LaunchSettings_Reset();
     CommandLineSwitches("-game \"\" -sleepmargin -7 -monitor -1");
-    EXPECT_EQ(g_LaunchSettings.gameFile, "");
+    EXPECT_EQ(g_RunState.launch.gameFile, "");
     EXPECT_EQ(g_SleepMargin, -7);
-    EXPECT_EQ(g_LaunchSettings.monitorIndex, -1);
-    EXPECT_FALSE(g_LaunchSettings.operandMissing);
+    EXPECT_EQ(g_RunState.launch.monitorIndex, -1);
+    EXPECT_FALSE(g_RunState.launch.operandMissing);
     EXPECT_STREQ(errors.Text(), "");
 }
 
@@ -252,29 +252,30 @@ TEST_F(CommandLine, MissingValuesAreErrors)
         LaunchSettings_Reset();
         errors.Clear();
         CommandLineSwitches(c.text);
-        const LaunchSettings& s = g_LaunchSettings;
+        const LaunchSettings& s = g_RunState.launch;
         EXPECT_TRUE(s.operandMissing) << c.text;
         EXPECT_FALSE(s.gameFile.has_value()) << c.text;
         EXPECT_FALSE(s.recordInput || s.playbackInput || s.inputFile || s.profileDumpFile || s.outputFile) << c.text;
         EXPECT_EQ(s.headless, std::string(c.text) == "-game -headless") << c.text;
         EXPECT_EQ(s.noAudio, std::string(c.text).find("-noaudio") != std::string::npos) << c.text;
-        EXPECT_EQ(g_ProgramArguments, c.arguments) << c.text;
+        EXPECT_EQ(g_RunState.arguments, c.arguments) << c.text;
         // "-output -" also warns about "-" as an unknown switch; the missing value comes first.
         EXPECT_EQ(std::string(errors.Text()).rfind(c.error, 0), 0u) << c.text << "\n" << errors.Text();
     }
 
     // Every parse starts clean: a good line after a bad one is good.
     CommandLineSwitches("-game x.win");
-    EXPECT_FALSE(g_LaunchSettings.operandMissing);
+    EXPECT_FALSE(g_RunState.launch.operandMissing);
 }
 
 TEST_F(CommandLine, UnknownSwitchesAreWarnedAboutAndStillKept)
 {
     CommandLineSwitches("-noaudio -fullscreen stray -Game x.win - --help");
-    EXPECT_TRUE(g_LaunchSettings.noAudio);
-    EXPECT_FALSE(g_LaunchSettings.gameFile) << "switch names are case-sensitive";
-    EXPECT_TRUE(g_LaunchSettings.helpRequested);
-    EXPECT_EQ(g_ProgramArguments, (std::vector<std::string>{"-noaudio", "-fullscreen", "stray", "-Game", "x.win", "-", "--help"}));
+    EXPECT_TRUE(g_RunState.launch.noAudio);
+    EXPECT_FALSE(g_RunState.launch.gameFile) << "switch names are case-sensitive";
+    EXPECT_TRUE(g_RunState.launch.helpRequested);
+    EXPECT_EQ(g_RunState.arguments,
+              (std::vector<std::string>{"-noaudio", "-fullscreen", "stray", "-Game", "x.win", "-", "--help"}));
     // Only tokens that look like switches are warned about; other tokens are
     // the game's own arguments.
     EXPECT_STREQ(errors.Text(),
@@ -285,24 +286,24 @@ TEST_F(CommandLine, UnknownSwitchesAreWarnedAboutAndStillKept)
     for (const char* help : {"-help", "--help", "-h"}) {
         LaunchSettings_Reset();
         CommandLineSwitches(help);
-        EXPECT_TRUE(g_LaunchSettings.helpRequested) << help;
+        EXPECT_TRUE(g_RunState.launch.helpRequested) << help;
     }
 }
 
 TEST_F(CommandLine, HeadlessTurnsOnDumpsAndOffCollection)
 {
     CommandLineSwitches("-fullminidump -headless");
-    EXPECT_TRUE(g_LaunchSettings.headless);
-    EXPECT_TRUE(g_LaunchSettings.crashDumps);
-    EXPECT_FALSE(g_LaunchSettings.fullCrashDump);
-    EXPECT_FALSE(g_LaunchSettings.autoCollect);
+    EXPECT_TRUE(g_RunState.launch.headless);
+    EXPECT_TRUE(g_RunState.launch.crashDumps);
+    EXPECT_FALSE(g_RunState.launch.fullCrashDump);
+    EXPECT_FALSE(g_RunState.launch.autoCollect);
 }
 
 TEST_F(CommandLine, ConsoleDestinationsReachTheConsoles)
 {
     CommandLineSwitches("-output out.log -debugoutput dbg.log -outputdebugstring");
-    EXPECT_TRUE(g_LaunchSettings.outputToFile);
-    EXPECT_TRUE(g_LaunchSettings.debugOutputToFile);
+    EXPECT_TRUE(g_RunState.launch.outputToFile);
+    EXPECT_TRUE(g_RunState.launch.debugOutputToFile);
     EXPECT_EQ(g_ConsoleSettings.outputFile, "out.log");
     EXPECT_EQ(g_ConsoleSettings.debugOutputFile, "dbg.log");
     EXPECT_TRUE(g_ConsoleSettings.outputDebugString);
@@ -314,9 +315,9 @@ TEST_F(CommandLine, OverlongTokensAreRefusedCleanly)
     const std::string longPath(5000, 'p');
     CommandLineSwitches(("-game x.win -game " + longPath + " -noaudio " + longPath).c_str());
     // The refused operand leaves the setting as it was; later switches still count.
-    EXPECT_EQ(g_LaunchSettings.gameFile, "x.win");
-    EXPECT_TRUE(g_LaunchSettings.noAudio);
-    EXPECT_EQ(g_ProgramArguments, (std::vector<std::string>{"-game", "x.win", "-game", "-noaudio"}));
+    EXPECT_EQ(g_RunState.launch.gameFile, "x.win");
+    EXPECT_TRUE(g_RunState.launch.noAudio);
+    EXPECT_EQ(g_RunState.arguments, (std::vector<std::string>{"-game", "x.win", "-game", "-noaudio"}));
     EXPECT_NE(std::string(errors.Text()).find("-game ignored"), std::string::npos) << errors.Text();
     EXPECT_NE(std::string(errors.Text()).find("longer than 4095 bytes"), std::string::npos) << errors.Text();
 }
@@ -327,7 +328,7 @@ TEST_F(CommandLine, ArgumentListKeepsAtMostAHundredTokens)
     for (int i = 0; i < 150; ++i) text += "t" + std::to_string(i) + " ";
     text += "-noaudio";
     CommandLineSwitches(text.c_str());
-    ASSERT_EQ(g_ProgramArguments.size(), kMaxProgramArguments);
-    EXPECT_EQ(g_ProgramArguments.back(), "t99");
-    EXPECT_TRUE(g_LaunchSettings.noAudio) << "switches past the list's end still apply";
+    ASSERT_EQ(g_RunState.arguments.size(), kMaxProgramArguments);
+    EXPECT_EQ(g_RunState.arguments.back(), "t99");
+    EXPECT_TRUE(g_RunState.launch.noAudio) << "switches past the list's end still apply";
 }

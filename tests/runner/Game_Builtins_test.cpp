@@ -163,7 +163,7 @@ TEST_F(GameBuiltinsTest, GameEndTwiceInOneStepRunsTheGameEndCodeOnce)
     EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n"),
               std::string::npos);
     // No room change happened: room 1's instance was never made.
-    EXPECT_EQ(g_RunRoomIndex, 0);
+    EXPECT_EQ(g_RunState.roomIndex, 0);
     EXPECT_EQ(Count("obj_plain:0:0:100003"), 0);
 }
 
@@ -193,7 +193,7 @@ TEST_F(GameBuiltinsTest, RoomRestartEndsAndStartsTheCurrentRoom)
     Log().clear();
     Run_Frame();
     EXPECT_EQ(g_RunState.running, 1);
-    EXPECT_EQ(g_RunRoomIndex, 0);
+    EXPECT_EQ(g_RunState.roomIndex, 0);
     const std::vector<std::string> expected = {
         "obj_ctl:3:0:100001",   // the step that asks for the restart
         "obj_ctl:7:5:100001",   "obj_plain:7:5:100002", "obj_ctl:0:0:100001",

@@ -26,8 +26,8 @@ TEST(Process, JoinedArgumentsTokeniseBackToTheSameTokens)
     LaunchSettings_Reset();
     CommandLineSwitches(line.c_str());
     std::vector<std::string> expect = {"-game", "/games/my game/data.win", "-noaudio", "", "ab"};
-    EXPECT_EQ(g_ProgramArguments, expect);
-    EXPECT_EQ(g_LaunchSettings.gameFile.value_or(""), "/games/my game/data.win");
+    EXPECT_EQ(g_RunState.arguments, expect);
+    EXPECT_EQ(g_RunState.launch.gameFile.value_or(""), "/games/my game/data.win");
     LaunchSettings_Reset();
 }
 
@@ -68,9 +68,9 @@ TEST(Process, CommandLineWinsOverOptionsIni)
     CommandLineSwitches("-sleepmargin 7 -debug");
     Options_LoadIni(ini);
     EXPECT_EQ(g_SleepMargin, 7);
-    EXPECT_TRUE(g_LaunchSettings.manualVSync);
-    EXPECT_TRUE(g_LaunchSettings.traceRunner);
-    EXPECT_FALSE(g_LaunchSettings.debugMode);  // "Debug" present overrides the switch
+    EXPECT_TRUE(g_RunState.launch.manualVSync);
+    EXPECT_TRUE(g_RunState.launch.traceRunner);
+    EXPECT_FALSE(g_RunState.launch.debugMode);  // "Debug" present overrides the switch
     EXPECT_FALSE(Options_Orientations().portrait);
     EXPECT_TRUE(Options_Orientations().landscape);
 

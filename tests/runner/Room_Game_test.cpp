@@ -73,7 +73,7 @@ void CollectorChurn(CInstance* self)
 void RevisitSteps()
 {
     ++g_stepCount;
-    if (g_RunRoomIndex == 1)
+    if (g_RunState.roomIndex == 1)
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (i->m_id == 100003) i->SetPosition(i->m_x + 5, i->m_y);
     if (g_stepCount == 2 || g_stepCount == 6) Command_RoomGotoNext();
@@ -102,8 +102,8 @@ void StepController(CInstance* self, CInstance* other)
     if (g_plan == "freeze") return;
     if (g_plan == "gc") return CollectorChurn(self);
     if (g_plan == "revisit") return RevisitSteps();
-    if (g_RunRoomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
-    if (g_RunRoomIndex == 1) {
+    if (g_RunState.roomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
+    if (g_RunState.roomIndex == 1) {
         if (g_plan == "restart") {
             g_plan = "end";
             g_stepCount = 0;
@@ -153,7 +153,7 @@ TEST_F(RoomGameTest, EventOrderRoomChangesRestartAndEnd)
         "obj_keeper:7:2:100001",  "room0 creation code",   "obj_keeper:7:4:100001",
         "obj_plain:7:4:100002"};
     EXPECT_EQ(start, expectStart);
-    EXPECT_EQ(Room_GetName(g_RunRoomIndex), std::string("room0"));
+    EXPECT_EQ(Room_GetName(g_RunState.roomIndex), std::string("room0"));
 
     Log().clear();
     int frames = 0;
@@ -360,7 +360,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     clock.now += 1000;  // 1 ms spent since the frame start
     Run_Frame();
     ASSERT_EQ(clock.jobBudgets.size(), 1u);
-    EXPECT_EQ(g_FrameState.targetRate, 30);
+    EXPECT_EQ(g_RunState.frame.targetRate, 30);
     EXPECT_EQ(clock.jobBudgets[0], 1000000 / 30 - 1000);
     ASSERT_EQ(clock.sleeps.size(), 1u);
     EXPECT_EQ(clock.sleeps[0], 1000000 / 30 - 1000 - 5000);
@@ -368,7 +368,7 @@ TEST_F(RoomGameTest, FramesPaceAtTheRoomSpeedAndSpareTimeGoesToJobs)
     // Each frame also ticks the memory manager's frame counter.
     const int64_t ticks = MemoryManager::FrameCount();
     for (int i = 0; i < 60; ++i) Run_Frame();
-    EXPECT_EQ(g_FrameState.fps, 30);
+    EXPECT_EQ(g_RunState.frame.fps, 30);
     EXPECT_EQ(MemoryManager::FrameCount() - ticks, 60);
     // delta_time reads the time between the last two steps.
     EXPECT_EQ(FrameClock_GetDelta(), 1000000 / 30);

@@ -67,7 +67,7 @@ std::string Snapshot()
 {
     std::ostringstream out;
     const GlobalGameState& g = g_GlobalGame;
-    out << "room " << g_RunRoomIndex << " score " << g.score << " lives " << g.lives << " health " << g.health
+    out << "room " << g_RunState.roomIndex << " score " << g.score << " lives " << g.lives << " health " << g.health
         << " captions " << Caption(g.captionScore) << "|" << Caption(g.captionLives) << "|" << Caption(g.captionHealth)
         << " ids " << g_InstanceIdCounter << "\n";
     out << "global flags " << Variable_Global_FlagCount() << "\n";
@@ -147,13 +147,13 @@ struct SaveGameTest : roomtest::TwoRoomGameTest {
         Run_Start();
         ASSERT_EQ(g_RunState.running, 1);
         Frame(1);
-        ASSERT_EQ(g_RunRoomIndex, 1);
+        ASSERT_EQ(g_RunState.roomIndex, 1);
         CInstance* far = FindInRoom(100003);
         ASSERT_NE(far, nullptr);
         far->SetPosition(40, 50);
         SetMember(far, 9);
         Frame(0);
-        ASSERT_EQ(g_RunRoomIndex, 0);
+        ASSERT_EQ(g_RunState.roomIndex, 0);
         SetMember(FindInRoom(100001), 3);
         FindInRoom(100002)->SetPosition(7, 8);
         g_GlobalGame.score = 1200;
@@ -189,7 +189,7 @@ struct SaveGameTest : roomtest::TwoRoomGameTest {
         Command_Destroy(FindInRoom(100002));
         Command_Create(1, 1, 1, 0, nullptr, nullptr);
         Frame(1);
-        ASSERT_EQ(g_RunRoomIndex, 1);
+        ASSERT_EQ(g_RunState.roomIndex, 1);
         FindInRoom(100003)->SetPosition(0, 0);
     }
 
@@ -244,7 +244,7 @@ TEST_F(SaveGameTest, BufferRoundTripRestoresEveryPart)
     EXPECT_NE(Buffer_Get(index), nullptr);  // the script's buffer stays
     // The game plays on: a frame, then the persistent room is entered again.
     Frame(1);
-    ASSERT_EQ(g_RunRoomIndex, 1);
+    ASSERT_EQ(g_RunState.roomIndex, 1);
     CInstance* far = FindInRoom(100003);
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(far->m_x, 40);

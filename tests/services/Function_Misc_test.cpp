@@ -135,7 +135,7 @@ TEST_F(MiscTest, ResourceCountsQuietFillsTheStructAndPrintsNothing)
 
 TEST_F(MiscTest, GameSpeedTable)
 {
-    GameSpeed saved = g_GameSpeed;
+    GameSpeed saved = g_RunState.gameSpeed;
     Call("game_set_speed", {V(60), V(0)});
     EXPECT_EQ(CallRow("game_get_speed", {V(0)}).Num(), 60);
     EXPECT_NEAR(CallRow("game_get_speed", {V(1)}).Num(), 16666.666666, 1e-3);
@@ -148,7 +148,7 @@ TEST_F(MiscTest, GameSpeedTable)
     EXPECT_DOUBLE_EQ(CallRow("game_get_speed", {V(0)}).Num(), 50);
     Call("game_set_speed", {V(0), V(7)});
     EXPECT_EQ(CallRow("game_get_speed", {V(0)}).Num(), 0);
-    g_GameSpeed = saved;
+    g_RunState.gameSpeed = saved;
 }
 
 TEST_F(MiscTest, CollectorSettings)

@@ -179,17 +179,17 @@ TEST_F(ZabroTest, OsInfoGivesADigestNeverTheMachineId)
 
 TEST_F(ZabroTest, GuiSizeAndTransform)
 {
-    GUISettings saved = g_GUISettings;
+    GUISettings saved = g_IO.gui;
     Call("display_set_gui_size", {V(640), V(360)});
     EXPECT_EQ(Call("display_get_gui_width").Num(), 640);
     EXPECT_EQ(Call("display_get_gui_height").Num(), 360);
     Call("display_set_gui_maximise", {V(-1), V(-1)});
-    EXPECT_EQ(g_GUISettings.xScale, 1);
-    EXPECT_TRUE(g_GUISettings.maximise);
+    EXPECT_EQ(g_IO.gui.xScale, 1);
+    EXPECT_TRUE(g_IO.gui.maximise);
     Call("display_set_gui_maximise", {V(2), V(4)});
-    EXPECT_EQ(g_GUISettings.xScale, 2);
-    EXPECT_EQ(g_GUISettings.yScale, 4);
-    g_GUISettings = saved;
+    EXPECT_EQ(g_IO.gui.xScale, 2);
+    EXPECT_EQ(g_IO.gui.yScale, 4);
+    g_IO.gui = saved;
 
     // Gestures see the window through the room draw's GUI transform: with no
     // window shown yet it is the identity.
@@ -197,7 +197,7 @@ TEST_F(ZabroTest, GuiSizeAndTransform)
     IO_WindowToGUI(100, 40, &gx, &gy);
     EXPECT_FLOAT_EQ(gx, 100);
     EXPECT_FLOAT_EQ(gy, 40);
-    g_GUISettings = saved;
+    g_IO.gui = saved;
 }
 
 }  // namespace

@@ -244,7 +244,7 @@ TEST_F(PreciseGame, PlaceMeetingFollowsARingShapedMask)
 TEST_F(PreciseGame, AnimationLandsOnTheLastFrameThenEnds)
 {
     g_GameHeader.version2 = true;
-    GameSpeed_Set(&g_GameSpeed, 60);
+    GameSpeed_Set(&g_RunState.gameSpeed, 60);
     struct Case {
         float fps;
         int32_t type;

@@ -118,7 +118,7 @@ TEST_F(WindowProc, MouseButtonsMoveAndWheel) {
         EXPECT_TRUE(IO_Raw().mouseReleased[c.button - 1]) << c.button;
         EXPECT_EQ(g_WindowState.captureCount, 0);
         if (c.button == 1) {
-            EXPECT_EQ(g_IOPointers[0].x, 11);
+            EXPECT_EQ(g_IO.pointers[0].x, 11);
         }
     }
 

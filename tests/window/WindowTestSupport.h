@@ -27,7 +27,7 @@ inline std::string RawKeyboardText() {
 inline void ResetWindowAndInput() {
     IO_Clear();
     IO_ResetKeyMap();
-    std::memset(g_IOPointers, 0, sizeof g_IOPointers);
+    std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
     g_WindowState = WindowState{};
     g_SharedRunnerBlock = SharedRunnerBlock{};
     g_WindowSettings = WindowSettings{};
