@@ -1,5 +1,6 @@
 #include "platform/MemoryManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdarg>
@@ -103,16 +104,33 @@ using FreeBytesFn = int64_t (*)();
 constinit FreeBytesFn s_valueSlotFreeBytes = nullptr;
 constinit thread_local bool t_reporting = false;
 
+constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+
 // Per-thread caches in front of the eight shared pools: a thread takes and
 // returns elements in batches under the pool's lock, and single elements without
 // any lock. Elements in a cache count as used in their pool.
+//
+// A class's cache gives a batch back when it holds its limit. The limit starts
+// at two batches and grows by a batch each time the cache runs dry, up to
+// kCacheClassBytes of the class (two batches at least): a thread that takes and
+// returns many elements of a class in turn then keeps them, in its own core's
+// cache lines, instead of trading them with the other threads through the
+// pool's lock on every turn. A thread that only frees never runs dry, so what
+// it frees for others goes back two batches at most behind.
 constexpr int kCacheBatch[kPoolCount] = {64, 64, 64, 64, 64, 32, 16, 4};
+constexpr int32_t kCacheClassBytes = 64 * 1024;
+
+constexpr int32_t CacheLimitMax(int index)
+{
+    return std::max(2 * kCacheBatch[index], kCacheClassBytes / kElementSize[index]);
+}
 
 enum : uint8_t { kCacheUnused, kCacheActive, kCacheGone };
 
 struct ThreadCache {
     void* head[kPoolCount];
     int32_t count[kPoolCount];
+    int32_t limit[kPoolCount];  // count at which a batch goes back to the pool
     uint8_t state;
 };
 constinit thread_local ThreadCache t_cache = {};
@@ -153,6 +171,7 @@ bool CacheUsable()
     if (t_cache.state == kCacheActive) return true;
     if (t_cache.state == kCacheGone) return false;
     t_cache.state = kCacheActive;
+    for (int i = 0; i < kPoolCount; ++i) t_cache.limit[i] = 2 * kCacheBatch[i];
     (void)&t_reaper;  // registers the reaper for this thread's end
     return true;
 }
@@ -346,11 +365,12 @@ void* AllocFromPool(int index, bool clear)
             t_cache.head[index] = ChainFromPool(index, kCacheBatch[index], &got);
             t_cache.count[index] = got;
             if (got == 0) return nullptr;
+            if (t_cache.limit[index] < CacheLimitMax(index)) t_cache.limit[index] += kCacheBatch[index];
         }
         void* element = t_cache.head[index];
         t_cache.head[index] = *(void**)element;
         --t_cache.count[index];
-        if (clear) memset(element, 0, (size_t)s_pools[index]->ElementSize());
+        if (clear) memset(element, 0, (size_t)kElementSize[index]);
         return element;
     }
     switch (index) {
@@ -443,6 +463,12 @@ void Init()
 #if !(defined(OSTREL_SANITIZE) && OSTREL_SANITIZE)
     g_poolsEnabled.store(true, std::memory_order_release);
 #endif
+}
+
+int32_t ThreadCacheMax(uint64_t size)
+{
+    const int index = SizeClass(size);
+    return index < 0 ? 0 : CacheLimitMax(index);
 }
 
 void SetPoolsEnabled(bool enabled) { g_poolsEnabled.store(enabled, std::memory_order_release); }
@@ -633,7 +659,8 @@ void Free(void* ptr)
         if (index >= 0) {
             *(void**)ptr = t_cache.head[index];
             t_cache.head[index] = ptr;
-            if (++t_cache.count[index] >= 2 * kCacheBatch[index]) FlushCache(index, kCacheBatch[index]);
+            if (++t_cache.count[index] >= t_cache.limit[index])
+                FlushCache(index, t_cache.count[index] - kCacheBatch[index]);
             return;
         }
     }

@@ -385,6 +385,55 @@ TEST_F(PooledManager, EndingThreadReturnsItsCachedElements)
     EXPECT_EQ(pool->UsedCount(), used);
 }
 
+// A thread that takes and returns a burst of one class in turn keeps the burst
+// after its first turns (the pool's counts stop moving); a burst far past what
+// a thread may keep goes back to the pool but for that much; and everything
+// goes back when the thread ends.
+TEST_F(PooledManager, ThreadKeepsItsRepeatedBurstsWithinItsBound)
+{
+    struct Case {
+        uint64_t size;
+        int burst;
+        CBucketBase* pool = nullptr;
+        int32_t usedBefore = 0;
+        int32_t keepMax = 0;
+    };
+    Case cases[] = {{8, 300}, {24, 64}, {64, 100}, {100, 64}, {256, 64}, {256, 200}, {500, 64}, {16384, 4}};
+    for (Case& c : cases) {
+        void* probe = MEM_ALLOC(c.size);
+        c.pool = MemoryManager::FindBucket(probe);
+        ASSERT_NE(c.pool, nullptr) << c.size;
+        MEM_FREE(probe);
+        c.usedBefore = c.pool->UsedCount();
+        c.keepMax = MemoryManager::ThreadCacheMax(c.size);
+        ASSERT_GE(c.keepMax, c.burst) << c.size;
+        // A body without captures given one pointer: the thread's start record
+        // (made here, freed by the thread) is a 16-byte block, a class no case
+        // uses, so it does not move the counts watched.
+        std::thread(
+            [](Case* t) {
+                void* blocks[512];  // on the stack for the same reason
+                int32_t used[8];
+                for (int32_t& u : used) {
+                    for (int i = 0; i < t->burst; ++i) blocks[i] = MEM_ALLOC(t->size);
+                    for (int i = 0; i < t->burst; ++i) MEM_FREE(blocks[i]);
+                    u = t->pool->UsedCount();
+                }
+                EXPECT_EQ(used[7], used[4]) << t->size;
+                EXPECT_LE(used[7] - t->usedBefore, t->keepMax) << t->size;
+                std::vector<void*> many((size_t)t->keepMax * 3);
+                for (void*& b : many) b = MEM_ALLOC(t->size);
+                for (void* b : many) MEM_FREE(b);
+                EXPECT_LE(t->pool->UsedCount() - t->usedBefore, t->keepMax) << t->size;
+            },
+            &c)
+            .join();
+        EXPECT_EQ(c.pool->UsedCount(), c.usedBefore) << c.size;
+    }
+    EXPECT_EQ(MemoryManager::ThreadCacheMax(0), 0);
+    EXPECT_EQ(MemoryManager::ThreadCacheMax(513), 0);
+}
+
 // ---- failure reports --------------------------------------------------------
 
 std::string g_fatalText;
