@@ -78,20 +78,24 @@ constexpr int kRetiredMax = 64;
 constinit PagePair* s_retiredPages[kRetiredMax] = {};
 constinit int s_retiredCount = 0;
 
-// The owner map: constant-time lookup of the pool page holding an address.
-// The address space is cut into 64 KiB chunks; every page is larger than a
-// chunk, so at most two pages touch one chunk, and each chunk keeps the spans
-// of those pages. Leaves (one per 4 GiB of addresses) are made on demand under
-// the manager's lock and never freed; readers take no lock: a span's last
-// address is stored before its first, and a first seen non-zero brings its last.
+// The owner map: constant-time lookup of the size class whose page holds an
+// address, without reading the page. The address space is cut into 64 KiB
+// chunks; every page is larger than a chunk, so at most two pages touch one
+// chunk, and each chunk keeps one word for each: the offsets in the chunk of
+// the page's first and last bytes there (bits 0-15, 16-31) and the class + 1
+// (bits 32 on; 0: no page). Leaves (one per 4 GiB of addresses) are made on
+// demand under the manager's lock and never freed; readers take no lock: a
+// span is one word, stored whole.
 constexpr int kOwnerChunkBits = 16;
 constexpr int kOwnerLeafBits = 16;
 constexpr int kOwnerRootBits = 47 - kOwnerChunkBits - kOwnerLeafBits;
+constexpr uintptr_t kOwnerChunkMask = ((uintptr_t)1 << kOwnerChunkBits) - 1;
 struct OwnerLeaf {
-    PagePair spans[1 << kOwnerLeafBits][2];
+    uint64_t spans[1 << kOwnerLeafBits][2];
 };
 constinit OwnerLeaf* s_ownerRoot[1 << kOwnerRootBits] = {};
 static_assert(131072 > (1 << kOwnerChunkBits), "a page must be larger than an owner chunk");
+static_assert(kOwnerChunkBits <= 16, "a span's offsets take 16 bits each");
 
 // Changed without the manager's lock by the large-block caches below.
 constinit std::atomic<int64_t> s_largeBytes{0};
@@ -219,6 +223,25 @@ int PoolIndex(const CBucketBase* pool)
 {
     for (int i = 0; i < kPoolCount; ++i) {
         if (s_pools[i] == pool) return i;
+    }
+    return -1;
+}
+
+// The size class whose page holds the address (see the owner map), -1 for
+// any other address.
+int OwnerClass(const void* ptr)
+{
+    const uintptr_t p = (uintptr_t)ptr;
+    const uintptr_t chunk = p >> kOwnerChunkBits;
+    if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return -1;
+    OwnerLeaf* leaf = std::atomic_ref<OwnerLeaf*>(s_ownerRoot[chunk >> kOwnerLeafBits]).load(std::memory_order_acquire);
+    if (leaf == nullptr) return -1;
+    uint64_t* spans = leaf->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+    const uint64_t at = p & kOwnerChunkMask;
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t span = std::atomic_ref<uint64_t>(spans[k]).load(std::memory_order_acquire);
+        if (span == 0) break;
+        if (at >= (span & 0xFFFF) && at <= ((span >> 16) & 0xFFFF)) return (int)(span >> 32) - 1;
     }
     return -1;
 }
@@ -531,25 +554,12 @@ void* AllocAligned(uint64_t size, int alignment, const char* file, int line, boo
 
 CBucketBase* FindBucket(const void* ptr)
 {
-    if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
-    const uintptr_t p = (uintptr_t)ptr;
-    const uintptr_t chunk = p >> kOwnerChunkBits;
-    if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return nullptr;
-    OwnerLeaf* leaf = std::atomic_ref<OwnerLeaf*>(s_ownerRoot[chunk >> kOwnerLeafBits]).load(std::memory_order_acquire);
-    if (leaf == nullptr) return nullptr;
-    PagePair* spans = leaf->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
-    for (int k = 0; k < 2; ++k) {
-        const uintptr_t first = std::atomic_ref<uintptr_t>(spans[k].first).load(std::memory_order_acquire);
-        if (first == 0) break;
-        const uintptr_t last = std::atomic_ref<uintptr_t>(spans[k].last).load(std::memory_order_relaxed);
-        // The owner word was written before the page was entered.
-        if (p >= first && p <= last) return ((CBucketBase**)first)[1];
-    }
-    return nullptr;
+    const int index = OwnerClass(ptr);
+    return index < 0 ? nullptr : s_pools[index];
 }
 
 // Enters a page's span in every chunk it touches (manager's lock held).
-static bool EnterOwnerSpan(uintptr_t first, uintptr_t last)
+static bool EnterOwnerSpan(uintptr_t first, uintptr_t last, int index)
 {
     for (uintptr_t chunk = first >> kOwnerChunkBits; chunk <= (last >> kOwnerChunkBits); ++chunk) {
         if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return false;
@@ -559,11 +569,14 @@ static bool EnterOwnerSpan(uintptr_t first, uintptr_t last)
             if (leaf == nullptr) return false;
             std::atomic_ref<OwnerLeaf*>(leafCell).store(leaf, std::memory_order_release);
         }
-        PagePair* spans = leafCell->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
-        int k = spans[0].first == 0 ? 0 : 1;
-        if (spans[k].first != 0) return false;  // pages overlap: cannot happen
-        std::atomic_ref<uintptr_t>(spans[k].last).store(last, std::memory_order_relaxed);
-        std::atomic_ref<uintptr_t>(spans[k].first).store(first, std::memory_order_release);
+        uint64_t* spans = leafCell->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+        int k = spans[0] == 0 ? 0 : 1;
+        if (spans[k] != 0) return false;  // pages overlap: cannot happen
+        const uintptr_t from = std::max(first, chunk << kOwnerChunkBits);
+        const uintptr_t to = std::min(last, (chunk << kOwnerChunkBits) | kOwnerChunkMask);
+        const uint64_t span = (uint64_t)(from & kOwnerChunkMask) | (uint64_t)(to & kOwnerChunkMask) << 16 |
+                              (uint64_t)(index + 1) << 32;
+        std::atomic_ref<uint64_t>(spans[k]).store(span, std::memory_order_release);
     }
     return true;
 }
@@ -601,8 +614,10 @@ CBucketBase* FindBucketInPageTable(const void* ptr)
     }
 }
 
-bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
+bool RegisterPage(void* first, void* last, CBucketBase* pool)
 {
+    const int index = PoolIndex(pool);
+    if (index < 0) return false;
     MutexGuard guard(ManagerMutex());
     PagePair* pages = s_pages;
     if (s_pageCount + 1 >= s_pageCapacity) {
@@ -615,7 +630,7 @@ bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
         s_pageCapacity = capacity;
     }
     uintptr_t f = (uintptr_t)first;
-    if (!EnterOwnerSpan(f, (uintptr_t)last)) return false;
+    if (!EnterOwnerSpan(f, (uintptr_t)last, index)) return false;
     int64_t at = 0;
     while (at < s_pageCount && pages[at].first <= f) ++at;
 
@@ -653,17 +668,14 @@ bool PageTableSorted()
 void Free(void* ptr)
 {
     if (ptr == nullptr) return;
-    CBucketBase* pool = FindBucket(ptr);
-    if (pool != nullptr && CacheUsable()) {
-        int index = PoolIndex(pool);
-        if (index >= 0) {
-            *(void**)ptr = t_cache.head[index];
-            t_cache.head[index] = ptr;
-            if (++t_cache.count[index] >= t_cache.limit[index])
-                FlushCache(index, t_cache.count[index] - kCacheBatch[index]);
-            return;
-        }
+    const int index = OwnerClass(ptr);
+    if (index >= 0 && CacheUsable()) {
+        *(void**)ptr = t_cache.head[index];
+        t_cache.head[index] = ptr;
+        if (++t_cache.count[index] >= t_cache.limit[index]) FlushCache(index, t_cache.count[index] - kCacheBatch[index]);
+        return;
     }
+    CBucketBase* pool = index >= 0 ? s_pools[index] : nullptr;
     if (pool == nullptr && LargeCacheUsable() && HasHeader((uintptr_t)ptr) && KeepLargeInCache((uintptr_t)ptr))
         return;
     MutexGuard stripe(StripeFor(ptr));
