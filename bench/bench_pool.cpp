@@ -193,21 +193,27 @@ void BM_PoolAim(benchmark::State& state)
     constexpr size_t kSizes[] = {8, 16, 32, 64, 128, 256, 512, 16384};
     constexpr int kThreadCounts[] = {1, 4};
     constexpr int kRounds = 11;
+    // A pass lasts about 5 ms, long enough for the threads to overlap.
+    constexpr double kPassNs = 5e6;
     Crew crew;
+    auto iterationsFor = [&](bool pooled, size_t size) {
+        const double ns = crew.Run(pooled, size, 1, 16) * kBatch;
+        return std::clamp((int)(kPassNs / ns), 4, 1 << 20);
+    };
     for (auto _ : state) {
         for (int threads : kThreadCounts) {
             for (size_t size : kSizes) {
-                // About a millisecond a pass (the heap's large blocks are slower).
-                const int iterations = size > 512 ? 40 : 1000;
+                const int poolIterations = iterationsFor(true, size);
+                const int heapIterations = iterationsFor(false, size);
                 std::vector<double> pool, heap, ratio;
                 for (int r = 0; r < kRounds; ++r) {
                     double p, m;
                     if (r % 2 == 0) {
-                        p = crew.Run(true, size, threads, iterations);
-                        m = crew.Run(false, size, threads, iterations);
+                        p = crew.Run(true, size, threads, poolIterations);
+                        m = crew.Run(false, size, threads, heapIterations);
                     } else {
-                        m = crew.Run(false, size, threads, iterations);
-                        p = crew.Run(true, size, threads, iterations);
+                        m = crew.Run(false, size, threads, heapIterations);
+                        p = crew.Run(true, size, threads, poolIterations);
                     }
                     pool.push_back(p);
                     heap.push_back(m);
