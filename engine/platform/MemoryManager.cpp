@@ -111,8 +111,9 @@ constinit thread_local bool t_reporting = false;
 constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
 
 // Per-thread caches in front of the eight shared pools: a thread takes and
-// returns elements in batches under the pool's lock, and single elements without
-// any lock. Elements in a cache count as used in their pool.
+// returns elements in batches (passed through the pool's parking slots without
+// its lock while a slot serves), and single elements without any lock.
+// Elements in a cache count as used in their pool.
 //
 // A class's cache gives a batch back when it holds its limit. The limit starts
 // at two batches and grows by a batch each time the cache runs dry, up to
@@ -416,7 +417,10 @@ bool CreatePools()
     if (s_pages == nullptr) return false;
     s_pageCapacity = 16;
     s_pageCount = 0;
-    for (CBucketBase* pool : s_pools) pool->Init();
+    for (int i = 0; i < kPoolCount; ++i) {
+        s_pools[i]->Init();
+        s_pools[i]->SetTransferBatch(kCacheBatch[i]);
+    }
     s_poolsCreated.store(true, std::memory_order_release);
     return true;
 }
