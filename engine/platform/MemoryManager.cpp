@@ -40,14 +40,15 @@ constexpr uint32_t kAlignFlag = 0x80000000u;
 constexpr int kPoolCount = 8;
 constexpr int kStripeCount = 32;
 
-constinit CBucket<8, 131072, true> s_pool8;
-constinit CBucket<16, 262144, true> s_pool16;
-constinit CBucket<32, 262144, true> s_pool32;
-constinit CBucket<64, 524288, true> s_pool64;
-constinit CBucket<128, 524288, true> s_pool128;
-constinit CBucket<256, 1048576, true> s_pool256;
-constinit CBucket<512, 2097152, true> s_pool512;
-constinit CBucket<16384, 262144, true> s_pool16384;
+constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+constinit CBucket<kElementSize[0], 131072, true> s_pool8;
+constinit CBucket<kElementSize[1], 262144, true> s_pool16;
+constinit CBucket<kElementSize[2], 262144, true> s_pool32;
+constinit CBucket<kElementSize[3], 524288, true> s_pool64;
+constinit CBucket<kElementSize[4], 524288, true> s_pool128;
+constinit CBucket<kElementSize[5], 1048576, true> s_pool256;
+constinit CBucket<kElementSize[6], 2097152, true> s_pool512;
+constinit CBucket<kElementSize[7], 262144, true> s_pool16384;
 
 CBucketBase* const s_pools[kPoolCount] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64,
                                           &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
@@ -108,8 +109,6 @@ using FreeBytesFn = int64_t (*)();
 constinit FreeBytesFn s_valueSlotFreeBytes = nullptr;
 constinit thread_local bool t_reporting = false;
 
-constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
-
 // Per-thread caches in front of the eight shared pools: a thread takes and
 // returns elements in batches (passed through the pool's parking slots without
 // its lock while a slot serves), and single elements without any lock.
@@ -120,7 +119,7 @@ constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
 // kCacheClassBytes of the class (two batches at least): a thread that takes and
 // returns many elements of a class in turn then keeps them, in its own core's
 // cache lines, instead of trading them with the other threads through the
-// pool's lock on every turn. A thread that only frees never runs dry, so what
+// pool on every turn. A thread that only frees never runs dry, so what
 // it frees for others goes back two batches at most behind.
 constexpr int kCacheBatch[kPoolCount] = {64, 64, 64, 64, 64, 32, 16, 4};
 constexpr int32_t kCacheClassBytes = 64 * 1024;
