@@ -20,22 +20,29 @@ void CBucketBase::InitBase()
     m_pFreeList = nullptr;
     m_pFreshNext = nullptr;
     m_freshLeft = 0;
-    m_chainCount = 0;
+    for (std::atomic<void*>& slot : m_parked) slot.store(nullptr, std::memory_order_relaxed);
     m_usedCount = 0;
     m_freeCount = 0;
     m_pLock = Mutex::Init(nullptr, "BucketMutex");
 }
 
+int32_t CBucketBase::ParkedElements() const
+{
+    int32_t n = 0;
+    for (const std::atomic<void*>& slot : m_parked) n += slot.load(std::memory_order_relaxed) ? m_transferBatch : 0;
+    return n;
+}
+
 int32_t CBucketBase::FreeCount() const
 {
     MutexGuard guard(m_pLock);
-    return m_freeCount;
+    return m_freeCount + ParkedElements();
 }
 
 int32_t CBucketBase::UsedCount() const
 {
     MutexGuard guard(m_pLock);
-    return m_usedCount;
+    return m_usedCount - ParkedElements();
 }
 
 // Adds a page and threads its elements onto the free list (lock held).
@@ -69,12 +76,21 @@ bool CBucketBase::AddPage(int elementSize, int pageSize, bool registered)
     return true;
 }
 
+void* CBucketBase::TakeParked()
+{
+    for (std::atomic<void*>& slot : m_parked) {
+        if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+        if (void* head = slot.exchange(nullptr, std::memory_order_acquire)) return head;
+    }
+    return nullptr;
+}
+
 void* CBucketBase::TakeFree(int elementSize)
 {
-    if (m_pFreeList == nullptr && m_chainCount > 0) {
-        const Chain& c = m_chains[--m_chainCount];
-        *(void**)c.tail = m_pFreeList;
-        m_pFreeList = c.head;
+    // A parked batch ends in null: it becomes the free list whole.
+    if (m_pFreeList == nullptr && (m_pFreeList = TakeParked()) != nullptr) {
+        m_usedCount -= m_transferBatch;
+        m_freeCount += m_transferBatch;
     }
     if (void* element = m_pFreeList) {
         m_pFreeList = *(void**)element;
@@ -109,16 +125,18 @@ void* CBucketBase::AllocElement(int elementSize, int pageSize, bool registered, 
 
 void* CBucketBase::AllocChainBase(int elementSize, int pageSize, bool registered, int n, int* got)
 {
+    // A parked batch goes from one thread's cache to another's as it is: it
+    // counts as used all along.
+    if (n == m_transferBatch) {
+        if (void* head = TakeParked()) {
+            *got = n;
+            return head;
+        }
+    }
     MutexGuard guard(m_pLock);
     void* head = nullptr;
     void** link = &head;
     int taken = 0;
-    while (m_chainCount > 0 && m_chains[m_chainCount - 1].count <= n - taken) {
-        const Chain& c = m_chains[--m_chainCount];
-        *link = c.head;
-        link = (void**)c.tail;
-        taken += c.count;
-    }
     while (taken < n) {
         void* element = TakeFree(elementSize);
         if (element == nullptr) {
@@ -138,13 +156,17 @@ void* CBucketBase::AllocChainBase(int elementSize, int pageSize, bool registered
 
 void CBucketBase::FreeChain(void* head, void* tail, int n)
 {
-    MutexGuard guard(m_pLock);
-    if (m_chainCount < kChainSlots) {
-        m_chains[m_chainCount++] = {head, tail, n};
-    } else {
-        *(void**)tail = m_pFreeList;
-        m_pFreeList = head;
+    if (n == m_transferBatch) {
+        *(void**)tail = nullptr;
+        for (std::atomic<void*>& slot : m_parked) {
+            void* empty = nullptr;
+            if (slot.load(std::memory_order_relaxed) != nullptr) continue;
+            if (slot.compare_exchange_strong(empty, head, std::memory_order_release, std::memory_order_relaxed)) return;
+        }
     }
+    MutexGuard guard(m_pLock);
+    *(void**)tail = m_pFreeList;
+    m_pFreeList = head;
     m_freeCount += n;
     m_usedCount -= n;
 }
@@ -187,12 +209,22 @@ static void Bucket_CheckFreeElement(void* pages, void* element, int pageSize)
 void CBucketBase::ValidateBase(int pageSize)
 {
     MutexGuard guard(m_pLock);
-    for (void* e = m_pFreeList; e != nullptr; e = *(void**)e) Bucket_CheckFreeElement(m_pPages, e, pageSize);
-    for (int32_t k = 0; k < m_chainCount; ++k)
-        for (void* e = m_chains[k].head;; e = *(void**)e) {
+    // Parked batches join the front of the free list, checked on the way to
+    // their ends; the list they join is checked after.
+    void* rest = m_pFreeList;
+    while (void* head = TakeParked()) {
+        void* e = head;
+        for (;;) {
             Bucket_CheckFreeElement(m_pPages, e, pageSize);
-            if (e == m_chains[k].tail) break;
+            if (*(void**)e == nullptr) break;
+            e = *(void**)e;
         }
+        *(void**)e = m_pFreeList;
+        m_pFreeList = head;
+        m_usedCount -= m_transferBatch;
+        m_freeCount += m_transferBatch;
+    }
+    for (void* e = rest; e != nullptr; e = *(void**)e) Bucket_CheckFreeElement(m_pPages, e, pageSize);
     // The newest page's untouched elements lie in it by construction.
     g_BucketCheckedElements += m_freshLeft;
 }

@@ -4,6 +4,7 @@
 // in its page table so that any element address finds its pool.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Mutex;
@@ -27,9 +28,13 @@ public:
     // does not own the address.
     virtual bool FreeElement(void* element) = 0;
 
-    // Returns a chain of n elements (head to tail linked through first words)
-    // under one lock; registered pools only.
+    // Returns a chain of n elements (head to tail linked through first words):
+    // a chain of the transfer batch is parked without the lock when a slot is
+    // free, any other under one lock. Registered pools only.
     void FreeChain(void* head, void* tail, int n);
+    // The chain length that AllocChain and FreeChain pass without the lock
+    // (the memory manager's batch for the class; 0, the default, for none).
+    void SetTransferBatch(int n) { m_transferBatch = n; }
 
     int32_t FreeCount() const;
     int32_t UsedCount() const;
@@ -49,9 +54,13 @@ protected:
     bool FreeElementBase(void* element, int pageSize, bool registered);
     void ValidateBase(int pageSize);
 
-    // Takes the next free element (lock held): the free list first, then the
-    // newest page's untouched elements from the highest down; null when none.
+    // Takes the next free element (lock held): the free list first, then a
+    // parked batch, then the newest page's untouched elements from the highest
+    // down; null when none.
     void* TakeFree(int elementSize);
+    // A parked batch (ending in null), or null when no slot holds one.
+    void* TakeParked();
+    int32_t ParkedElements() const;
 
     void* m_pPages = nullptr;     // newest page; each page links to the one before
     void* m_pFreeList = nullptr;  // first free element; its first word is the next
@@ -59,17 +68,16 @@ protected:
     // each is filled and linked when it is taken, so a new page touches no memory.
     char* m_pFreshNext = nullptr;
     int32_t m_freshLeft = 0;
-    // Chains returned whole by the per-thread caches, handed out whole again
-    // (no walk of their elements under the lock); spliced onto the free list
-    // when the table is full or a single element is taken.
-    struct Chain {
-        void* head;
-        void* tail;
-        int32_t count;
-    };
-    static constexpr int32_t kChainSlots = 32;
-    Chain m_chains[kChainSlots] = {};
-    int32_t m_chainCount = 0;
+    // Batches returned whole by the per-thread caches and handed out whole
+    // again, each m_transferBatch elements ending in null, without the lock:
+    // a slot is filled only by a compare-exchange from null and emptied only
+    // by an exchange to null, so a batch has one owner at a time and no slot
+    // is ever compared with a stale pointer. The counts below are left alone
+    // by these transfers (they are kept under the lock), so a parked batch
+    // stays in m_usedCount; FreeCount and UsedCount move it across.
+    static constexpr int32_t kParkSlots = 32;
+    std::atomic<void*> m_parked[kParkSlots] = {};
+    int32_t m_transferBatch = 0;
     int32_t m_usedCount = 0;
     int32_t m_freeCount = 0;
     Mutex* m_pLock = nullptr;     // "BucketMutex"

@@ -1,5 +1,6 @@
 #include "platform/MemoryManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdarg>
@@ -39,14 +40,15 @@ constexpr uint32_t kAlignFlag = 0x80000000u;
 constexpr int kPoolCount = 8;
 constexpr int kStripeCount = 32;
 
-constinit CBucket<8, 131072, true> s_pool8;
-constinit CBucket<16, 262144, true> s_pool16;
-constinit CBucket<32, 262144, true> s_pool32;
-constinit CBucket<64, 524288, true> s_pool64;
-constinit CBucket<128, 524288, true> s_pool128;
-constinit CBucket<256, 1048576, true> s_pool256;
-constinit CBucket<512, 2097152, true> s_pool512;
-constinit CBucket<16384, 262144, true> s_pool16384;
+constexpr int kElementSize[kPoolCount] = {8, 16, 32, 64, 128, 256, 512, 16384};
+constinit CBucket<kElementSize[0], 131072, true> s_pool8;
+constinit CBucket<kElementSize[1], 262144, true> s_pool16;
+constinit CBucket<kElementSize[2], 262144, true> s_pool32;
+constinit CBucket<kElementSize[3], 524288, true> s_pool64;
+constinit CBucket<kElementSize[4], 524288, true> s_pool128;
+constinit CBucket<kElementSize[5], 1048576, true> s_pool256;
+constinit CBucket<kElementSize[6], 2097152, true> s_pool512;
+constinit CBucket<kElementSize[7], 262144, true> s_pool16384;
 
 CBucketBase* const s_pools[kPoolCount] = {&s_pool8, &s_pool16, &s_pool32, &s_pool64,
                                           &s_pool128, &s_pool256, &s_pool512, &s_pool16384};
@@ -77,20 +79,24 @@ constexpr int kRetiredMax = 64;
 constinit PagePair* s_retiredPages[kRetiredMax] = {};
 constinit int s_retiredCount = 0;
 
-// The owner map: constant-time lookup of the pool page holding an address.
-// The address space is cut into 64 KiB chunks; every page is larger than a
-// chunk, so at most two pages touch one chunk, and each chunk keeps the spans
-// of those pages. Leaves (one per 4 GiB of addresses) are made on demand under
-// the manager's lock and never freed; readers take no lock: a span's last
-// address is stored before its first, and a first seen non-zero brings its last.
+// The owner map: constant-time lookup of the size class whose page holds an
+// address, without reading the page. The address space is cut into 64 KiB
+// chunks; every page is larger than a chunk, so at most two pages touch one
+// chunk, and each chunk keeps one word for each: the offsets in the chunk of
+// the page's first and last bytes there (bits 0-15, 16-31) and the class + 1
+// (bits 32 on; 0: no page). Leaves (one per 4 GiB of addresses) are made on
+// demand under the manager's lock and never freed; readers take no lock: a
+// span is one word, stored whole.
 constexpr int kOwnerChunkBits = 16;
 constexpr int kOwnerLeafBits = 16;
 constexpr int kOwnerRootBits = 47 - kOwnerChunkBits - kOwnerLeafBits;
+constexpr uintptr_t kOwnerChunkMask = ((uintptr_t)1 << kOwnerChunkBits) - 1;
 struct OwnerLeaf {
-    PagePair spans[1 << kOwnerLeafBits][2];
+    uint64_t spans[1 << kOwnerLeafBits][2];
 };
 constinit OwnerLeaf* s_ownerRoot[1 << kOwnerRootBits] = {};
 static_assert(131072 > (1 << kOwnerChunkBits), "a page must be larger than an owner chunk");
+static_assert(kOwnerChunkBits <= 16, "a span's offsets take 16 bits each");
 
 // Changed without the manager's lock by the large-block caches below.
 constinit std::atomic<int64_t> s_largeBytes{0};
@@ -104,15 +110,31 @@ constinit FreeBytesFn s_valueSlotFreeBytes = nullptr;
 constinit thread_local bool t_reporting = false;
 
 // Per-thread caches in front of the eight shared pools: a thread takes and
-// returns elements in batches under the pool's lock, and single elements without
-// any lock. Elements in a cache count as used in their pool.
+// returns elements in batches (passed through the pool's parking slots without
+// its lock while a slot serves), and single elements without any lock.
+// Elements in a cache count as used in their pool.
+//
+// A class's cache gives a batch back when it holds its limit. The limit starts
+// at two batches and grows by a batch each time the cache runs dry, up to
+// kCacheClassBytes of the class (two batches at least): a thread that takes and
+// returns many elements of a class in turn then keeps them, in its own core's
+// cache lines, instead of trading them with the other threads through the
+// pool on every turn. A thread that only frees never runs dry, so what
+// it frees for others goes back two batches at most behind.
 constexpr int kCacheBatch[kPoolCount] = {64, 64, 64, 64, 64, 32, 16, 4};
+constexpr int32_t kCacheClassBytes = 64 * 1024;
+
+constexpr int32_t CacheLimitMax(int index)
+{
+    return std::max(2 * kCacheBatch[index], kCacheClassBytes / kElementSize[index]);
+}
 
 enum : uint8_t { kCacheUnused, kCacheActive, kCacheGone };
 
 struct ThreadCache {
     void* head[kPoolCount];
     int32_t count[kPoolCount];
+    int32_t limit[kPoolCount];  // count at which a batch goes back to the pool
     uint8_t state;
 };
 constinit thread_local ThreadCache t_cache = {};
@@ -153,6 +175,7 @@ bool CacheUsable()
     if (t_cache.state == kCacheActive) return true;
     if (t_cache.state == kCacheGone) return false;
     t_cache.state = kCacheActive;
+    for (int i = 0; i < kPoolCount; ++i) t_cache.limit[i] = 2 * kCacheBatch[i];
     (void)&t_reaper;  // registers the reaper for this thread's end
     return true;
 }
@@ -200,6 +223,25 @@ int PoolIndex(const CBucketBase* pool)
 {
     for (int i = 0; i < kPoolCount; ++i) {
         if (s_pools[i] == pool) return i;
+    }
+    return -1;
+}
+
+// The size class whose page holds the address (see the owner map), -1 for
+// any other address.
+int OwnerClass(const void* ptr)
+{
+    const uintptr_t p = (uintptr_t)ptr;
+    const uintptr_t chunk = p >> kOwnerChunkBits;
+    if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return -1;
+    OwnerLeaf* leaf = std::atomic_ref<OwnerLeaf*>(s_ownerRoot[chunk >> kOwnerLeafBits]).load(std::memory_order_acquire);
+    if (leaf == nullptr) return -1;
+    uint64_t* spans = leaf->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+    const uint64_t at = p & kOwnerChunkMask;
+    for (int k = 0; k < 2; ++k) {
+        const uint64_t span = std::atomic_ref<uint64_t>(spans[k]).load(std::memory_order_acquire);
+        if (span == 0) break;
+        if (at >= (span & 0xFFFF) && at <= ((span >> 16) & 0xFFFF)) return (int)(span >> 32) - 1;
     }
     return -1;
 }
@@ -346,11 +388,12 @@ void* AllocFromPool(int index, bool clear)
             t_cache.head[index] = ChainFromPool(index, kCacheBatch[index], &got);
             t_cache.count[index] = got;
             if (got == 0) return nullptr;
+            if (t_cache.limit[index] < CacheLimitMax(index)) t_cache.limit[index] += kCacheBatch[index];
         }
         void* element = t_cache.head[index];
         t_cache.head[index] = *(void**)element;
         --t_cache.count[index];
-        if (clear) memset(element, 0, (size_t)s_pools[index]->ElementSize());
+        if (clear) memset(element, 0, (size_t)kElementSize[index]);
         return element;
     }
     switch (index) {
@@ -373,7 +416,10 @@ bool CreatePools()
     if (s_pages == nullptr) return false;
     s_pageCapacity = 16;
     s_pageCount = 0;
-    for (CBucketBase* pool : s_pools) pool->Init();
+    for (int i = 0; i < kPoolCount; ++i) {
+        s_pools[i]->Init();
+        s_pools[i]->SetTransferBatch(kCacheBatch[i]);
+    }
     s_poolsCreated.store(true, std::memory_order_release);
     return true;
 }
@@ -445,6 +491,12 @@ void Init()
 #endif
 }
 
+int32_t ThreadCacheMax(uint64_t size)
+{
+    const int index = SizeClass(size);
+    return index < 0 ? 0 : CacheLimitMax(index);
+}
+
 void SetPoolsEnabled(bool enabled) { g_poolsEnabled.store(enabled, std::memory_order_release); }
 
 void* AllocFromBucket(uint64_t size, bool clear)
@@ -505,25 +557,12 @@ void* AllocAligned(uint64_t size, int alignment, const char* file, int line, boo
 
 CBucketBase* FindBucket(const void* ptr)
 {
-    if (!s_poolsCreated.load(std::memory_order_acquire)) return nullptr;
-    const uintptr_t p = (uintptr_t)ptr;
-    const uintptr_t chunk = p >> kOwnerChunkBits;
-    if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return nullptr;
-    OwnerLeaf* leaf = std::atomic_ref<OwnerLeaf*>(s_ownerRoot[chunk >> kOwnerLeafBits]).load(std::memory_order_acquire);
-    if (leaf == nullptr) return nullptr;
-    PagePair* spans = leaf->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
-    for (int k = 0; k < 2; ++k) {
-        const uintptr_t first = std::atomic_ref<uintptr_t>(spans[k].first).load(std::memory_order_acquire);
-        if (first == 0) break;
-        const uintptr_t last = std::atomic_ref<uintptr_t>(spans[k].last).load(std::memory_order_relaxed);
-        // The owner word was written before the page was entered.
-        if (p >= first && p <= last) return ((CBucketBase**)first)[1];
-    }
-    return nullptr;
+    const int index = OwnerClass(ptr);
+    return index < 0 ? nullptr : s_pools[index];
 }
 
 // Enters a page's span in every chunk it touches (manager's lock held).
-static bool EnterOwnerSpan(uintptr_t first, uintptr_t last)
+static bool EnterOwnerSpan(uintptr_t first, uintptr_t last, int index)
 {
     for (uintptr_t chunk = first >> kOwnerChunkBits; chunk <= (last >> kOwnerChunkBits); ++chunk) {
         if ((chunk >> (kOwnerLeafBits + kOwnerRootBits)) != 0) return false;
@@ -533,11 +572,14 @@ static bool EnterOwnerSpan(uintptr_t first, uintptr_t last)
             if (leaf == nullptr) return false;
             std::atomic_ref<OwnerLeaf*>(leafCell).store(leaf, std::memory_order_release);
         }
-        PagePair* spans = leafCell->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
-        int k = spans[0].first == 0 ? 0 : 1;
-        if (spans[k].first != 0) return false;  // pages overlap: cannot happen
-        std::atomic_ref<uintptr_t>(spans[k].last).store(last, std::memory_order_relaxed);
-        std::atomic_ref<uintptr_t>(spans[k].first).store(first, std::memory_order_release);
+        uint64_t* spans = leafCell->spans[chunk & ((1u << kOwnerLeafBits) - 1)];
+        int k = spans[0] == 0 ? 0 : 1;
+        if (spans[k] != 0) return false;  // pages overlap: cannot happen
+        const uintptr_t from = std::max(first, chunk << kOwnerChunkBits);
+        const uintptr_t to = std::min(last, (chunk << kOwnerChunkBits) | kOwnerChunkMask);
+        const uint64_t span = (uint64_t)(from & kOwnerChunkMask) | (uint64_t)(to & kOwnerChunkMask) << 16 |
+                              (uint64_t)(index + 1) << 32;
+        std::atomic_ref<uint64_t>(spans[k]).store(span, std::memory_order_release);
     }
     return true;
 }
@@ -575,8 +617,10 @@ CBucketBase* FindBucketInPageTable(const void* ptr)
     }
 }
 
-bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
+bool RegisterPage(void* first, void* last, CBucketBase* pool)
 {
+    const int index = PoolIndex(pool);
+    if (index < 0) return false;
     MutexGuard guard(ManagerMutex());
     PagePair* pages = s_pages;
     if (s_pageCount + 1 >= s_pageCapacity) {
@@ -589,7 +633,7 @@ bool RegisterPage(void* first, void* last, CBucketBase* /*pool*/)
         s_pageCapacity = capacity;
     }
     uintptr_t f = (uintptr_t)first;
-    if (!EnterOwnerSpan(f, (uintptr_t)last)) return false;
+    if (!EnterOwnerSpan(f, (uintptr_t)last, index)) return false;
     int64_t at = 0;
     while (at < s_pageCount && pages[at].first <= f) ++at;
 
@@ -627,16 +671,14 @@ bool PageTableSorted()
 void Free(void* ptr)
 {
     if (ptr == nullptr) return;
-    CBucketBase* pool = FindBucket(ptr);
-    if (pool != nullptr && CacheUsable()) {
-        int index = PoolIndex(pool);
-        if (index >= 0) {
-            *(void**)ptr = t_cache.head[index];
-            t_cache.head[index] = ptr;
-            if (++t_cache.count[index] >= 2 * kCacheBatch[index]) FlushCache(index, kCacheBatch[index]);
-            return;
-        }
+    const int index = OwnerClass(ptr);
+    if (index >= 0 && CacheUsable()) {
+        *(void**)ptr = t_cache.head[index];
+        t_cache.head[index] = ptr;
+        if (++t_cache.count[index] >= t_cache.limit[index]) FlushCache(index, t_cache.count[index] - kCacheBatch[index]);
+        return;
     }
+    CBucketBase* pool = index >= 0 ? s_pools[index] : nullptr;
     if (pool == nullptr && LargeCacheUsable() && HasHeader((uintptr_t)ptr) && KeepLargeInCache((uintptr_t)ptr))
         return;
     MutexGuard stripe(StripeFor(ptr));

@@ -63,6 +63,9 @@ CBucketBase* FindBucket(const void* p);
 // The same answer from the sorted page table (a cross-check for tests).
 CBucketBase* FindBucketInPageTable(const void* p);
 bool RegisterPage(void* first, void* last, CBucketBase* pool);
+// The most elements of the size class serving size bytes that one thread keeps
+// for itself (0 for sizes no class serves).
+int32_t ThreadCacheMax(uint64_t size);
 // Number of registered pages and whether the page table is sorted and disjoint.
 int64_t PageCount();
 bool PageTableSorted();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -383,6 +384,141 @@ TEST_F(PooledManager, EndingThreadReturnsItsCachedElements)
         for (void* b : blocks) MEM_FREE(b);
     }).join();
     EXPECT_EQ(pool->UsedCount(), used);
+}
+
+// A thread that takes and returns a burst of one class in turn keeps the burst
+// after its first turns (the pool's counts stop moving); a burst far past what
+// a thread may keep goes back to the pool but for that much; and everything
+// goes back when the thread ends.
+TEST_F(PooledManager, ThreadKeepsItsRepeatedBurstsWithinItsBound)
+{
+    struct Case {
+        uint64_t size;
+        int burst;
+        CBucketBase* pool = nullptr;
+        int32_t usedBefore = 0;
+        int32_t keepMax = 0;
+    };
+    Case cases[] = {{8, 300}, {24, 64}, {64, 100}, {100, 64}, {256, 64}, {256, 200}, {500, 64}, {16384, 4}};
+    for (Case& c : cases) {
+        void* probe = MEM_ALLOC(c.size);
+        c.pool = MemoryManager::FindBucket(probe);
+        ASSERT_NE(c.pool, nullptr) << c.size;
+        MEM_FREE(probe);
+        c.usedBefore = c.pool->UsedCount();
+        c.keepMax = MemoryManager::ThreadCacheMax(c.size);
+        ASSERT_GE(c.keepMax, c.burst) << c.size;
+        // A body without captures given one pointer: the thread's start record
+        // (made here, freed by the thread) is a 16-byte block, a class no case
+        // uses, so it does not move the counts watched.
+        std::thread(
+            [](Case* t) {
+                void* blocks[512];  // on the stack for the same reason
+                int32_t used[8];
+                for (int32_t& u : used) {
+                    for (int i = 0; i < t->burst; ++i) blocks[i] = MEM_ALLOC(t->size);
+                    for (int i = 0; i < t->burst; ++i) MEM_FREE(blocks[i]);
+                    u = t->pool->UsedCount();
+                }
+                EXPECT_EQ(used[7], used[4]) << t->size;
+                EXPECT_LE(used[7] - t->usedBefore, t->keepMax) << t->size;
+                std::vector<void*> many((size_t)t->keepMax * 3);
+                for (void*& b : many) b = MEM_ALLOC(t->size);
+                for (void* b : many) MEM_FREE(b);
+                EXPECT_LE(t->pool->UsedCount() - t->usedBefore, t->keepMax) << t->size;
+            },
+            &c)
+            .join();
+        EXPECT_EQ(c.pool->UsedCount(), c.usedBefore) << c.size;
+    }
+    EXPECT_EQ(MemoryManager::ThreadCacheMax(0), 0);
+    EXPECT_EQ(MemoryManager::ThreadCacheMax(513), 0);
+}
+
+// Blocks made on one thread and freed on the next pass between the threads'
+// caches in batches, through the pools' parking slots and their locks: no
+// element is handed out twice while held (each holder's tag stays in it), the
+// free lists stay whole, and the pools' counts come back when the threads end.
+struct PassedBlock {
+    uint64_t* block;
+    uint64_t tag;
+};
+struct PassingQueue {
+    std::mutex lock;
+    std::vector<PassedBlock> blocks;
+};
+struct Passing {
+    static constexpr int kThreads = 4;
+    static constexpr int kRounds = 300;
+    static constexpr int kPerRound = 40;
+    static constexpr int kCapacity = kThreads * kRounds * kPerRound;
+    // Three classes; what the test itself allocates lies in none of them.
+    static constexpr uint64_t kSizes[3] = {8, 200, 16384};
+    PassingQueue queues[kThreads];
+    std::atomic<int> producing{kThreads};
+    std::atomic<int> wrongTags{0};
+
+    // Frees what the others passed to thread id, checking each holder's tag.
+    void Drain(int id, std::vector<PassedBlock>& taken)
+    {
+        {
+            std::lock_guard<std::mutex> guard(queues[id].lock);
+            taken.assign(queues[id].blocks.begin(), queues[id].blocks.end());
+            queues[id].blocks.clear();
+        }
+        for (const PassedBlock& b : taken) {
+            if (*b.block != b.tag) ++wrongTags;
+            MEM_FREE(b.block);
+        }
+    }
+    void Run(int id)
+    {
+        std::vector<PassedBlock> taken;
+        taken.reserve(kCapacity);
+        PassedBlock made[kPerRound];
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kPerRound; ++i) {
+                const uint64_t tag = (uint64_t)id << 48 | (uint64_t)round << 16 | (uint64_t)i;
+                auto* block = (uint64_t*)MEM_ALLOC(kSizes[(round + i) % 3]);
+                *block = tag;
+                made[i] = {block, tag};
+            }
+            PassingQueue& next = queues[(id + 1) % kThreads];
+            {
+                std::lock_guard<std::mutex> guard(next.lock);
+                next.blocks.insert(next.blocks.end(), made, made + kPerRound);
+            }
+            Drain(id, taken);
+        }
+        --producing;
+        while (producing.load() > 0) std::this_thread::yield();
+        Drain(id, taken);
+    }
+};
+
+TEST_F(PooledManager, BlocksPassedBetweenThreadsAreHeldOnceAndCounted)
+{
+    Passing passing;
+    for (PassingQueue& q : passing.queues) q.blocks.reserve(Passing::kCapacity);  // large blocks, made once
+    std::vector<std::thread> threads;
+    threads.reserve(Passing::kThreads);
+    CBucketBase* pools[3];
+    int32_t usedBefore[3];
+    for (int k = 0; k < 3; ++k) {
+        void* probe = MEM_ALLOC(Passing::kSizes[k]);
+        pools[k] = MemoryManager::FindBucket(probe);
+        ASSERT_NE(pools[k], nullptr);
+        MEM_FREE(probe);
+        usedBefore[k] = pools[k]->UsedCount();
+    }
+    // The threads' start records (made here, freed by the threads) are 24 bytes.
+    for (int id = 0; id < Passing::kThreads; ++id) threads.emplace_back([](Passing* p, int i) { p->Run(i); }, &passing, id);
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(passing.wrongTags.load(), 0);
+    for (int k = 0; k < 3; ++k) {
+        pools[k]->ValidateFreeList();
+        EXPECT_EQ(pools[k]->UsedCount(), usedBefore[k]) << Passing::kSizes[k];
+    }
 }
 
 // ---- failure reports --------------------------------------------------------
