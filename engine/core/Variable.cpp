@@ -172,44 +172,37 @@ bool IsNumericTarget(const RValue* target)
     return Variable_GetValueSlow(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-// The reads of a named id without an array index. Each hands over to the
-// next by a jump with the arguments where they are (the index is known), so
-// the read compiled code makes most, of the object's own record, keeps to the
-// registers that need no saving.
-
-// Any such read: the general path with the index put back.
-[[gnu::noinline]] static bool Variable_GetNamedGeneral(ZBObjectBase* object, int32_t id, RValue* out,
-                                                       bool prepareWrite, bool grow)
-{
-    return Variable_GetValueGeneral(object, id, NO_ARRAY_INDEX, out, prepareWrite, grow);
-}
+// The reads of a named id without an array index take the arguments of
+// Variable_GetValue, so each hands over to the next by a jump with the
+// arguments where they are, and the read compiled code makes most, of the
+// object's own record, keeps to the registers that need no saving.
 
 // A member neither the object nor its prototype holds: the record of the
 // nearest prototype further up that has one when it copies bit for bit, else
 // the general read (which walks the same chain).
-[[gnu::noinline]] static bool Variable_GetFarInherited(const ZBObjectBase* proto, ZBObjectBase* object, int32_t id,
+[[gnu::noinline]] static bool Variable_GetFarInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex,
                                                        RValue* out, bool prepareWrite, bool grow)
 {
     const RValue* slot = nullptr;
-    for (const ZBObjectBase* p = proto->m_prototype; slot == nullptr && p != nullptr; p = p->m_prototype)
+    for (const ZBObjectBase* p = object->m_prototype->m_prototype; slot == nullptr && p != nullptr; p = p->m_prototype)
         slot = p->m_slotIndex.Find(id);
     if (slot && Variable_TryCopyBits(out, slot)) [[likely]]
         return true;
-    return Variable_GetNamedGeneral(object, id, out, prepareWrite, grow);
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 // A member the object does not hold: its prototype's record when that
 // copies bit for bit (a method or a static member of a constructed struct).
-[[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, RValue* out, bool prepareWrite,
-                                                    bool grow)
+[[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                                    bool prepareWrite, bool grow)
 {
     const ZBObjectBase* proto = object->m_prototype;
-    if (proto == nullptr) return Variable_GetNamedGeneral(object, id, out, prepareWrite, grow);
+    if (proto == nullptr) return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
     const RValue* slot = proto->m_slotIndex.Find(id);
-    if (slot == nullptr) return Variable_GetFarInherited(proto, object, id, out, prepareWrite, grow);
+    if (slot == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
     if (Variable_TryCopyBits(out, slot)) [[likely]]
         return true;
-    return Variable_GetNamedGeneral(object, id, out, prepareWrite, grow);
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
@@ -219,10 +212,10 @@ bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
     if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) [[unlikely]]
         return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
     const RValue* slot = object->m_slotIndex.Find(id);
-    if (slot == nullptr) return Variable_GetInherited(object, id, out, prepareWrite, grow);
+    if (slot == nullptr) return Variable_GetInherited(object, id, arrayIndex, out, prepareWrite, grow);
     if (Variable_TryCopyBits(out, slot)) [[likely]]
         return true;
-    return Variable_GetNamedGeneral(object, id, out, prepareWrite, grow);
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)

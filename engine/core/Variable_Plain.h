@@ -26,12 +26,12 @@ constexpr uint32_t VARIABLE_BIT_COPY_KINDS = 0xFFFFu & ~KIND_RELEASE_MASK;
 inline bool Variable_TryCopyBits(RValue* out, const RValue* record)
 {
     if (record == out || RValue_NeedsRelease(out)) return false;
-    uint64_t word;
-    memcpy(&word, &record->flags, sizeof word);
-    const uint64_t kind = word >> 32;
+    const uint32_t kind = record->kind;
     if (kind != VALUE_NUMBER) [[unlikely]] {
         if (kind >= 16 || ((VARIABLE_BIT_COPY_KINDS >> kind) & 1) == 0) return false;
     }
+    uint64_t word;
+    memcpy(&word, &record->flags, sizeof word);
     uint64_t bits = record->bits;
     word &= ~static_cast<uint64_t>(RVALUE_FLAG_OWNED);
     // Two 8-byte stores, not one of 16 put together from them in a vector
