@@ -160,9 +160,9 @@ double Median(std::vector<double> v)
 
 // Interleaved samples of the ds_map pass and the baseline pass (which goes
 // first alternates), each sample `passes` passes long, in ns per key; the
-// medians and their ratio become the benchmark's counters.
+// medians and their ratio become the benchmark's counters and the aim's line.
 template <typename DsPass, typename BasePass>
-void RunAim(benchmark::State& st, int64_t passes, DsPass&& dsPass, BasePass&& basePass)
+void RunAim(benchmark::State& st, const char* op, int64_t passes, DsPass&& dsPass, BasePass&& basePass)
 {
     const double perSample = static_cast<double>(passes * st.range(0));
     std::vector<double> ds, base;
@@ -187,6 +187,9 @@ void RunAim(benchmark::State& st, int64_t passes, DsPass&& dsPass, BasePass&& ba
     st.counters["baseline_ns"] = baseNs;
     st.counters["ratio"] = baseNs > 0 ? dsNs / baseNs : 0.0;
     st.counters["aim_ratio_max"] = kAimRatio;
+    printf("aim: ds_map %s at %lld keys %.2f ns  baseline: unordered_map %.2f ns  ratio: %.2f (aim <= %.1f)\n", op,
+           static_cast<long long>(st.range(0)), dsNs, baseNs, baseNs > 0 ? dsNs / baseNs : 0.0, kAimRatio);
+    fflush(stdout);
 }
 
 // Passes per sample: a sample covers at least 16,384 keys.
@@ -209,7 +212,7 @@ void BM_DsMapAim_Get(benchmark::State& st)
     }
     double sum = 0;
     RunAim(
-        st, PassesFor(st.range(0)),
+        st, "get", PassesFor(st.range(0)),
         [&] {
             for (const RValue& k : probes.values) sum += map.Find(&k)->value.val;
         },
@@ -224,7 +227,7 @@ void BM_DsMapAim_Set(benchmark::State& st)
     Keys keys(st.range(0));
     RValue value;
     RunAim(
-        st, std::max<int64_t>(1, PassesFor(st.range(0)) / 8),
+        st, "set", std::max<int64_t>(1, PassesFor(st.range(0)) / 8),
         [&] {
             CDS_Map map;
             for (size_t i = 0; i < keys.values.size(); ++i) {

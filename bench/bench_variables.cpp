@@ -4,10 +4,11 @@
 // find as the baseline of the instance read, a struct member read (own and
 // through the prototype), and a global read.
 //
-// BM_VariableReadAim prints the aim: the instance read at or under 1.5x the
-// unordered_map find, both timed in the same run in interleaved rounds of
-// thread CPU time (the machine is shared); the struct, prototype and global
-// reads are printed beside the same baseline.
+// BM_VariableReadAim prints the aims against the unordered_map find, every
+// read timed in the same run in interleaved rounds of thread CPU time (the
+// machine is shared): the instance read at or under 1.3x, the prototype
+// member read and the global read at or under 1.5x; the struct's own member
+// read is printed beside the same baseline.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -285,10 +286,14 @@ void BM_VariableReadAim(benchmark::State& state)
     state.counters["struct_ratio"] = Median(ratio[kStruct]);
     state.counters["proto_ratio"] = Median(ratio[kPrototype]);
     state.counters["global_ratio"] = Median(ratio[kGlobal]);
-    printf("aim: instance read %.2f ns  baseline: unordered_map find %.2f ns  ratio: %.2f (aim <= 1.5)\n",
-           Median(ns[kInstance]), base, Median(ratio[kInstance]));
-    for (int32_t k = kStruct; k < kKinds; ++k)
-        printf("     %s %.2f ns  ratio to the baseline: %.2f\n", kNames[k], Median(ns[k]), Median(ratio[k]));
+    static const double kAims[kKinds] = {0, 1.3, 0, 1.5, 1.5};
+    for (int32_t k = kInstance; k < kKinds; ++k) {
+        if (kAims[k] > 0)
+            printf("aim: %s %.2f ns  baseline: unordered_map find %.2f ns  ratio: %.2f (aim <= %.1f)\n", kNames[k],
+                   Median(ns[k]), base, Median(ratio[k]), kAims[k]);
+        else
+            printf("     %s %.2f ns  ratio to the baseline: %.2f\n", kNames[k], Median(ns[k]), Median(ratio[k]));
+    }
     fflush(stdout);
 }
 BENCHMARK(BM_VariableReadAim)->Iterations(1)->Unit(benchmark::kMillisecond);

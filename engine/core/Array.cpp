@@ -271,13 +271,23 @@ static void CallGetter(ZBObjectBase* prop, RValue* out, CInstance* self, int32_t
     else if ((k == VALUE_STRUCT || k == VALUE_ACCESSOR) && out->pObj) GC_WriteBarrier(GC_CurrentContainer(), out->pObj);
 }
 
-static void CopyOut(RValue* out, const RValue* v)
+void Array_CopyOut(RValue* out, const RValue* v)
 {
     if (out == v) return;
-    RValue copy;
-    RValue_CopyConstruct(&copy, v);
-    RValue_Release(out);
-    memcpy(static_cast<void*>(out), &copy, sizeof(RValue));
+    // The copy is made before out lets go of what it held (that may be what
+    // keeps v alive), and straight into out: a temporary built field by field
+    // and then moved whole is a 16-byte load that cannot take its data from
+    // the smaller stores still on their way, and waits for them.
+    if (!RValue_NeedsRelease(out)) {
+        RValue_CopyConstruct(out, v);
+        return;
+    }
+    RValue held;
+    held.bits = out->bits;
+    held.flags = out->flags;
+    held.kind = out->kind;
+    RValue_CopyConstruct(out, v);
+    RValue_Release(&held);
 }
 
 bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index, bool forWrite, bool grow)
@@ -289,7 +299,7 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
             isArray = true;
         } else if (!PropertyOf(value)) {
             Error_Report("trying to index a variable which is not an array");
-            CopyOut(out, value);
+            Array_CopyOut(out, value);
             return true;
         }
     }
@@ -307,7 +317,7 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
                 RValue* element = &a->items[index];
                 if (!forWrite) {
                     if (ZBObjectBase* prop = PropertyOf(element)) CallGetter(prop, out, self, index);
-                    else CopyOut(out, element);
+                    else Array_CopyOut(out, element);
                     g_LastWrittenArray = nullptr;
                 } else {
                     if (KindOf(element) != VALUE_ARRAY) MakeNewArray(element, a->thing);
@@ -325,14 +335,14 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
     }
     if (isArray) {
         if (value->pRefArray && value->pRefArray->owner == nullptr) value->pRefArray->owner = g_CurrentArrayOwner;
-        CopyOut(out, value);
+        Array_CopyOut(out, value);
         return true;
     }
     if (ZBObjectBase* prop = PropertyOf(value)) {
         CallGetter(prop, out, self, index);
         return true;
     }
-    CopyOut(out, value);
+    Array_CopyOut(out, value);
     return true;
 }
 

@@ -32,6 +32,8 @@ extern ArrayErrorStateRecord g_ArrayErrorState;
 
 RefArray* Array_Create();
 RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count);
+// out becomes a copy of v, releasing what it held (nothing when they are the same value).
+void Array_CopyOut(RValue* out, const RValue* v);
 bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index, bool forWrite, bool grow);
 RValue* Array_GetElementForWrite(RValue* value, int32_t index);
 RValue* Array_BeginElementWrite(RValue* value, int32_t index);

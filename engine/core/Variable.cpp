@@ -8,6 +8,7 @@
 #include "core/GC.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
+#include "core/Variable_Plain.h"
 #include "core/ZBObjectBase.h"
 
 VariableInstanceHooks g_VariableInstanceHooks;
@@ -17,10 +18,6 @@ const char* g_ManagedLockReason = "No error";
 bool g_VariableNotFound = false;
 
 namespace {
-
-// The kinds a read copies bit for bit: no reference to take, and neither an
-// array nor a struct (those take the element path).
-constexpr uint32_t kBitCopyKinds = 0xFFFFu & ~KIND_RELEASE_MASK;
 
 // The object's own slot for id, or null; creates nothing.
 inline RValue* OwnSlot(ZBObjectBase* o, int32_t id)
@@ -122,7 +119,7 @@ bool IsNumericTarget(const RValue* target)
     return g_BuiltinVariables[id].getter(AsInstance(object), arrayIndex, out);
 }
 
-// Everything but a plain own value: prototypes, arrays, properties, creation.
+// Everything but a plain value: built-in rows, arrays, properties, creation.
 [[gnu::noinline]] static bool Variable_GetValueSlow(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
                                                     bool prepareWrite, bool grow)
 {
@@ -155,53 +152,69 @@ bool IsNumericTarget(const RValue* target)
     return ok;
 }
 
-// The plain value's copy into an out value that holds something to release.
-[[gnu::noinline]] static bool Variable_CopyOverHeld(RValue* out, const RValue* slot)
-{
-    RValue_Release(out);
-    RValue_CopyConstruct(out, slot);
-    return true;
-}
-
 // Every read but a bit copy of a named member's record.
 [[gnu::noinline]] static bool Variable_GetValueGeneral(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
                                                        bool prepareWrite, bool grow)
 {
-    // A plain value of the object's own (not an array, a struct or a property)
-    // is copied out directly: the element path would do the same.
+    // A plain value of the object's own or of its nearest prototype's (the
+    // record the slow path finds) is copied out directly: the element path
+    // would do the same, and the current variable owner it sets and restores
+    // is only for what it calls.
     if (!(ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) && arrayIndex == NO_ARRAY_INDEX) {
-        RValue* slot = OwnSlot(object, id);
-        if (slot && slot != out && KindOf(slot) != VALUE_ARRAY && KindOf(slot) != VALUE_STRUCT) [[likely]] {
-            if (RValue_NeedsRelease(out)) return Variable_CopyOverHeld(out, slot);
-            RValue_CopyConstruct(out, slot);
+        const RValue* slot = OwnSlot(object, id);
+        for (ZBObjectBase* p = object->m_prototype; p != nullptr && slot == nullptr; p = p->m_prototype)
+            slot = OwnSlot(p, id);
+        if (slot && slot != out && Variable_IsPlainValue(slot)) [[likely]] {
+            Array_CopyOut(out, slot);
             return true;
         }
     }
     return Variable_GetValueSlow(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-// The path compiled code takes most: a named id (never a built-in row nor a
-// direct slot, those are the small ids) whose record the member index holds,
-// with a value that copies bit for bit into an out value that holds nothing.
-// The record, or null for every other read.
-static inline const RValue* BitCopyRecord(const ZBObjectBase* object, int32_t id, int32_t arrayIndex, const RValue* out)
+// The reads of a named id without an array index take the arguments of
+// Variable_GetValue, so each hands over to the next by a jump with the
+// arguments where they are, and the read compiled code makes most, of the
+// object's own record, keeps to the registers that need no saving.
+
+// A member neither the object nor its prototype holds: the record of the
+// nearest prototype further up that has one when it copies bit for bit, else
+// the general read (which walks the same chain).
+[[gnu::noinline]] static bool Variable_GetFarInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex,
+                                                       RValue* out, bool prepareWrite, bool grow)
 {
-    if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) return nullptr;
-    const RValue* slot = object->m_slotIndex.Find(id);
-    if (slot == nullptr || slot == out) return nullptr;
-    const uint32_t k = slot->kind & KIND_MASK;
-    if (k >= 32 || ((1u << k) & kBitCopyKinds) == 0 || RValue_NeedsRelease(out)) return nullptr;
-    return slot;
+    const RValue* slot = nullptr;
+    for (const ZBObjectBase* p = object->m_prototype->m_prototype; slot == nullptr && p != nullptr; p = p->m_prototype)
+        slot = p->m_slotIndex.Find(id);
+    if (slot && Variable_TryCopyBits(out, slot)) [[likely]]
+        return true;
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
+}
+
+// A member the object does not hold: its prototype's record when that
+// copies bit for bit (a method or a static member of a constructed struct).
+[[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                                    bool prepareWrite, bool grow)
+{
+    const ZBObjectBase* proto = object->m_prototype;
+    if (proto == nullptr) return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
+    const RValue* slot = proto->m_slotIndex.Find(id);
+    if (slot == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
+    if (Variable_TryCopyBits(out, slot)) [[likely]]
+        return true;
+    return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
 bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
 {
-    if (const RValue* slot = BitCopyRecord(object, id, arrayIndex, out)) [[likely]] {
-        out->bits = slot->bits;
-        out->flags = slot->flags & ~RVALUE_FLAG_OWNED;
-        out->kind = slot->kind;
+    // The path compiled code takes most: a named id whose record the object
+    // holds, copied bit for bit into an out value that holds nothing.
+    if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) [[unlikely]]
+        return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
+    const RValue* slot = object->m_slotIndex.Find(id);
+    if (slot == nullptr) return Variable_GetInherited(object, id, arrayIndex, out, prepareWrite, grow);
+    if (Variable_TryCopyBits(out, slot)) [[likely]]
         return true;
-    }
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 

@@ -12,6 +12,7 @@
 #include "core/IBuffer.h"
 #include "core/Struct.h"
 #include "core/ValueText.h"
+#include "core/Variable_Plain.h"
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
@@ -83,9 +84,11 @@ int32_t Variable_Global_FlagCount()
     return s_flagCount;
 }
 
-bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+// Every global read but a plain value's: creation of the member, arrays,
+// properties, the preparation of a write, a built-in function by name.
+[[gnu::noinline]] static bool Variable_Global_GetValueGeneral(int32_t id, int32_t arrayIndex, RValue* out,
+                                                              bool prepareWrite, bool grow)
 {
-    if (g_pGlobalObject == nullptr || g_pGlobalObject->m_slotHint == 0) return false;
     RValue* slot = GlobalSlot(id);
     if (prepareWrite && KindOf(slot) != VALUE_ARRAY) {
         RValue_Release(slot);
@@ -101,6 +104,40 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* out, bool 
         if (row >= 0 && Method_FromFunctionId(out, row)) return true;
     }
     return ok;
+}
+
+// A named global read without an index or the preparation of a write, whose
+// value is no bit copy: another plain value is copied out as the element path
+// would copy it; an unset one (it may read as a built-in function), a missing
+// one (created there, so the globals are reported in the order of their
+// first use), an array and a property take the general path.
+[[gnu::noinline]] static bool Variable_Global_GetNamedGeneral(int32_t id, RValue* out, bool grow)
+{
+    const RValue* slot = g_pGlobalObject->m_slotIndex.Find(id);
+    if (slot && slot != out && KindOf(slot) != VALUE_UNSET && Variable_IsPlainValue(slot)) {
+        Array_CopyOut(out, slot);
+        g_pCurrentVariableOwner = nullptr;  // as the general path leaves it
+        return true;
+    }
+    return Variable_Global_GetValueGeneral(id, NO_ARRAY_INDEX, out, false, grow);
+}
+
+bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+{
+    ZBObjectBase* global = g_pGlobalObject;
+    if (global == nullptr || global->m_slotHint == 0) return false;
+    if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX || prepareWrite) [[unlikely]]
+        return Variable_Global_GetValueGeneral(id, arrayIndex, out, prepareWrite, grow);
+    // The read the interpreter makes most: a plain value, copied bit for bit
+    // (an unset global is no bit copy).
+    const RValue* slot = global->m_slotIndex.Find(id);
+    if (slot == nullptr || !Variable_TryCopyBits(out, slot)) [[unlikely]]
+        return Variable_Global_GetNamedGeneral(id, out, grow);
+    // The owner as the general path leaves it (stored only when it changes:
+    // it is nearly always null already).
+    if (g_pCurrentVariableOwner != nullptr) [[unlikely]]
+        g_pCurrentVariableOwner = nullptr;
+    return true;
 }
 
 void Variable_Global_SetElement(int32_t id, int32_t arrayIndex, RValue* value)

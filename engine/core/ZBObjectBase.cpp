@@ -93,8 +93,7 @@ static RValue* Scratch_Value()
 // ---------------------------------------------------------------------------
 // The member index
 
-RValue* ZBSlotIndex::s_noRecords[1] = {nullptr};
-int32_t ZBSlotIndex::s_noIds[1] = {0};
+ZBSlotIndex::Entry ZBSlotIndex::s_noEntries[1] = {{nullptr, 0}};
 
 namespace {
 
@@ -119,10 +118,10 @@ void ZBSlotIndex::Set(int32_t id, RValue* record)
     if (static_cast<uint32_t>(m_count + 1) * 8 > (m_mask + 1) * 5) Grow();
     const uint32_t mask = m_mask;
     uint32_t i = Home(id);
-    while (m_records[i] != nullptr && m_ids[i] != id) i = (i + 1) & mask;
-    if (m_records[i] == nullptr) ++m_count;
-    m_records[i] = record;
-    m_ids[i] = id;
+    while (m_entries[i].record != nullptr && m_entries[i].id != id) i = (i + 1) & mask;
+    if (m_entries[i].record == nullptr) ++m_count;
+    m_entries[i].record = record;
+    m_entries[i].id = id;
     m_stamp = NextStamp();
 }
 
@@ -131,56 +130,52 @@ void ZBSlotIndex::Remove(int32_t id)
     const uint32_t mask = m_mask;
     uint32_t i = Home(id);
     for (;; i = (i + 1) & mask) {
-        if (m_records[i] == nullptr) return;
-        if (m_ids[i] == id) break;
+        if (m_entries[i].record == nullptr) return;
+        if (m_entries[i].id == id) break;
     }
     m_stamp = NextStamp();
     // Backward shift: each later entry of the run whose home is not between
     // the hole and itself moves into the hole.
     --m_count;
     for (uint32_t j = i;;) {
-        m_records[i] = nullptr;
+        m_entries[i].record = nullptr;
         for (;;) {
             j = (j + 1) & mask;
-            if (m_records[j] == nullptr) return;
-            const uint32_t home = Home(m_ids[j]);
+            if (m_entries[j].record == nullptr) return;
+            const uint32_t home = Home(m_entries[j].id);
             // The entry stays when its home lies cyclically in (i, j].
             if (((j - home) & mask) >= ((j - i) & mask)) break;
         }
-        m_records[i] = m_records[j];
-        m_ids[i] = m_ids[j];
+        m_entries[i] = m_entries[j];
         i = j;
     }
 }
 
 void ZBSlotIndex::Clear()
 {
-    if (m_records != s_noRecords) MEM_FREE(m_records);
-    m_records = s_noRecords;
-    m_ids = s_noIds;
+    if (m_entries != s_noEntries) MEM_FREE(m_entries);
+    m_entries = s_noEntries;
     m_mask = 0;
+    m_homeFactor = kGolden;
     m_count = 0;
     m_stamp = NextStamp();
 }
 
 void ZBSlotIndex::Grow()
 {
-    RValue** oldRecords = m_records;
-    int32_t* oldIds = m_ids;
+    Entry* old = m_entries;
     const uint32_t oldCapacity = m_mask + 1;
-    const uint32_t capacity = m_records == s_noRecords ? 8 : oldCapacity * 2;
-    // One block: the records, then the ids.
-    m_records = static_cast<RValue**>(MEM_ALLOC_CLEAR((sizeof(RValue*) + sizeof(int32_t)) * capacity));
-    m_ids = reinterpret_cast<int32_t*>(m_records + capacity);
+    const uint32_t capacity = m_entries == s_noEntries ? 8 : oldCapacity * 2;
+    m_entries = static_cast<Entry*>(MEM_ALLOC_CLEAR(sizeof(Entry) * capacity));
     m_mask = capacity - 1;
+    m_homeFactor = static_cast<uint64_t>(kGolden) * capacity;
     for (uint32_t j = 0; j < oldCapacity; ++j) {
-        if (oldRecords[j] == nullptr) continue;
-        uint32_t i = Home(oldIds[j]);
-        while (m_records[i] != nullptr) i = (i + 1) & m_mask;
-        m_records[i] = oldRecords[j];
-        m_ids[i] = oldIds[j];
+        if (old[j].record == nullptr) continue;
+        uint32_t i = Home(old[j].id);
+        while (m_entries[i].record != nullptr) i = (i + 1) & m_mask;
+        m_entries[i] = old[j];
     }
-    if (oldRecords != s_noRecords) MEM_FREE(oldRecords);
+    if (old != s_noEntries) MEM_FREE(old);
 }
 
 // ---------------------------------------------------------------------------

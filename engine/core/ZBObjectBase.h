@@ -52,7 +52,9 @@ using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RVa
 // the home entry the top bits of the id times the golden ratio (named ids are
 // dense positions of the name list: this spreads a run of them evenly, so a
 // miss ends soon too), linear probing, deletion by backward shift, at most 5/8
-// full. An entry is empty when its record is null.
+// full. An entry is empty when its record is null; an entry keeps its id
+// beside its record, so a probe reads one place and a lookup needs few
+// registers (it runs inside the variable read).
 class ZBSlotIndex {
 public:
     ZBSlotIndex() = default;
@@ -60,13 +62,14 @@ public:
     ZBSlotIndex(const ZBSlotIndex&) = delete;
     ZBSlotIndex& operator=(const ZBSlotIndex&) = delete;
 
+    // The home entry is tried first in line (it holds the id or ends the run
+    // nearly always), the rest of the run out of line.
     RValue* Find(int32_t id) const
     {
-        const uint32_t mask = m_mask;
-        for (uint32_t i = Home(id);; i = (i + 1) & mask) {
-            RValue* v = m_records[i];
-            if (v == nullptr || m_ids[i] == id) return v;
-        }
+        const Entry* e = m_entries + Home(id);
+        if (e->id == id || e->record == nullptr) [[likely]]
+            return e->record;
+        return FindAfter(e, id);
     }
     // Enters the id (or points it at another record).
     void Set(int32_t id, RValue* record);
@@ -80,23 +83,38 @@ public:
     uint64_t Stamp() const { return m_stamp; }
 
 private:
+    struct Entry {
+        RValue* record;
+        int32_t id;
+    };
+    static constexpr uint32_t kGolden = 0x9E3779B9u;
+
     static uint64_t NextStamp();
     uint32_t Home(int32_t id) const
     {
-        // The top log2(capacity) bits of the 32-bit product.
-        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id) * 0x9E3779B9u) * (m_mask + 1)) >> 32);
+        // The top log2(capacity) bits of the 32-bit product id * kGolden, in
+        // one multiplication: they are bits 32 and up of id * (kGolden <<
+        // log2(capacity)).
+        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * m_homeFactor) >> 32) & m_mask;
+    }
+    RValue* FindAfter(const Entry* e, int32_t id) const
+    {
+        const Entry* last = m_entries + m_mask;
+        for (;;) {
+            e = e == last ? m_entries : e + 1;
+            if (e->record == nullptr || e->id == id) return e->record;
+        }
     }
     void Grow();
 
     // Without storage the index is one empty entry.
     // (never written: the first Set grows the index).
-    RValue** m_records = s_noRecords;
-    int32_t* m_ids = s_noIds;
+    Entry* m_entries = s_noEntries;
     uint32_t m_mask = 0;
     int32_t m_count = 0;
+    uint64_t m_homeFactor = kGolden;  // kGolden << log2(capacity)
     uint64_t m_stamp = NextStamp();
-    static RValue* s_noRecords[1];
-    static int32_t s_noIds[1];
+    static Entry s_noEntries[1];
 };
 
 // An entry of a member map's view in id order.

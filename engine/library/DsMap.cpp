@@ -85,6 +85,18 @@ uint32_t Crc32_ComputeString(const char* text)
     return Crc32_Compute(text, static_cast<int64_t>(strlen(text)));
 }
 
+// The CRC-32 of a string value's text, as Crc32_ComputeString gives it. A
+// record's length is its text's, taken when the record was made: where the
+// terminator stands at that length, no scan for it is needed.
+static uint32_t DsMap_HashText(const RValue* key)
+{
+    const RefString* s = key->pRefString;
+    if (s == nullptr || s->text == nullptr) return 0xFFFFFFFFu;
+    const int64_t n = s->length & 0x7FFFFFFF;
+    if (s->text[n] != 0) return Crc32_ComputeString(s->text);
+    return Crc32_Compute(s->text, n);
+}
+
 // ---- Entries and the key hash --------------------------------------------------
 
 DsMapEntry::DsMapEntry()
@@ -114,7 +126,7 @@ uint32_t DsMap_HashKey(const RValue* key)
     case VALUE_NUMBER:
         return Crc32_Compute(&key->val, 8);
     case VALUE_STRING:
-        return Crc32_ComputeString(DsMap_TextOf(key));
+        return DsMap_HashText(key);
     case VALUE_ARRAY:
     case VALUE_PTR:
     case VALUE_VEC3:
@@ -354,13 +366,29 @@ static bool DsMap_KeyEquals(const RValue* stored, const RValue* key)
     return RValue_Compare(stored, key, g_DsPrecision, false) == 0;
 }
 
+// A pair with the text its key compares by (a string key's text, else null),
+// as the index keeps them.
+static DsMapIndex::Pair DsMap_IndexPair(DsMapEntry* entry)
+{
+    const bool text = entry && KindOf(&entry->key) == VALUE_STRING;
+    return {entry, text ? DsMap_TextOf(&entry->key) : nullptr};
+}
+
 // The first pair of the key's chain with the key's hash and an equal key. The
 // index names it directly unless several pairs share the hash.
 DsMapEntry* CDS_Map::FindEntry(const RValue* key, uint32_t hash) const
 {
     const DsMapIndex::Slot* slot = m_index.Find(hash);
     if (slot == nullptr) return nullptr;
-    if (slot->count == 1) return DsMap_KeyEquals(&slot->entry->key, key) ? slot->entry : nullptr;
+    if (slot->count == 1) {
+        // A string key against the slot's string key: DsMap_KeyEquals's rule
+        // on the text the slot keeps.
+        if (slot->text && KindOf(key) == VALUE_STRING) {
+            const char* text = DsMap_TextOf(key);
+            return strcmp(slot->text, text ? text : "") == 0 ? slot->entry : nullptr;
+        }
+        return DsMap_KeyEquals(&slot->entry->key, key) ? slot->entry : nullptr;
+    }
     int32_t h = static_cast<int32_t>(hash);
     for (auto* n = m_hash.BucketAt(h & m_hash.Mask()).head; n; n = n->next) {
         if (n->key == h && DsMap_KeyEquals(&n->value->key, key)) return n->value;
@@ -380,7 +408,7 @@ void CDS_Map::Link(uint32_t hash, DsMapEntry* entry)
 {
     ForgetShape();
     m_hash.Link(&entry->node, static_cast<int32_t>(hash), entry);
-    m_index.Add(hash, entry);
+    m_index.Add(hash, DsMap_IndexPair(entry));
 }
 
 // Deletes every pair without touching the values' children.
@@ -398,7 +426,9 @@ bool CDS_Map::IndexMatchesBuckets() const
     for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
         for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
             const DsMapIndex::Slot* slot = m_index.Find(static_cast<uint32_t>(n->key));
-            if (&n->value->node != n || slot == nullptr || (slot->count == 1 && slot->entry != n->value)) return false;
+            if (&n->value->node != n || slot == nullptr) return false;
+            if (slot->count == 1 && (slot->entry != n->value || slot->text != DsMap_IndexPair(n->value).text))
+                return false;
             // Each hash is counted at the first of its nodes.
             uint32_t carriers = 0;
             bool first = false;
@@ -416,7 +446,7 @@ bool CDS_Map::IndexMatchesBuckets() const
 DsMapEntry* CDS_Map::Find(const RValue* key) const
 {
     // String keys, the usual ones, hash their text without the kind dispatch.
-    if (KindOf(key) == VALUE_STRING) return FindEntry(key, Crc32_ComputeString(DsMap_TextOf(key)));
+    if (KindOf(key) == VALUE_STRING) return FindEntry(key, DsMap_HashText(key));
     return FindEntry(key, DsMap_HashKey(key));
 }
 
@@ -478,6 +508,7 @@ void CDS_Map::Set(const RValue* key, const RValue* value, RValue* previous)
         DsStoreScope scope(&m_proxy, DS_TYPE_MAP, this, key, value);
         ForgetShape();  // the key is replaced by an equal one
         RValue_Assign(&e->key, key);
+        m_index.KeyReplaced(hash, DsMap_IndexPair(e));
         RValue_Assign(&e->value, value);
         if (value->kind & DS_MARKS) m_marked = true;
         return;
@@ -506,7 +537,7 @@ void CDS_Map::Delete(const RValue* key)
     if (e == nullptr) return;
     ForgetShape();
     delete m_hash.Unlink(&e->node);
-    m_index.Remove(hash, [this](uint32_t h) { return m_hash.Find(static_cast<int32_t>(h)); });
+    m_index.Remove(hash, [this](uint32_t h) { return DsMap_IndexPair(m_hash.Find(static_cast<int32_t>(h))); });
 }
 
 namespace {

@@ -59,8 +59,8 @@ public:
     int32_t Size() const { return m_hash.Count(); }
     // Makes room for this many pairs, so that adding them never regrows the index.
     void Reserve(int32_t pairs);
-    // Whether the lookup index counts exactly the nodes of the buckets (a
-    // consistency check).
+    // Whether the lookup index counts exactly the nodes of the buckets and
+    // keeps the text of each key it names (a consistency check).
     bool IndexMatchesBuckets() const;
 
     // Iteration order: buckets 0..mask, each chain first to last.

@@ -29,7 +29,7 @@ void DsMapIndex::Resize(uint32_t capacity)
     if (old) MEM_FREE(old);
 }
 
-void DsMapIndex::Add(uint32_t hash, DsMapEntry* entry)
+void DsMapIndex::Add(uint32_t hash, Pair pair)
 {
     if (Slot* s = Find(hash)) {
         ++s->count;
@@ -41,7 +41,7 @@ void DsMapIndex::Add(uint32_t hash, DsMapEntry* entry)
         Resize(capacity ? capacity * 2 : kDsMapIndexMinCapacity);
     uint32_t at = Home(hash);
     while (m_slots[at].count != 0) at = (at + 1) & m_mask;
-    m_slots[at] = Slot{entry, hash, 1};
+    m_slots[at] = Slot{pair.entry, pair.text, hash, 1};
     ++m_used;
 }
 
@@ -58,7 +58,7 @@ void DsMapIndex::Erase(Slot* slot)
         m_slots[hole] = m_slots[j];
         hole = j;
     }
-    m_slots[hole] = Slot{nullptr, 0, 0};
+    m_slots[hole] = Slot{nullptr, nullptr, 0, 0};
     --m_used;
 }
 

@@ -6,6 +6,11 @@
 // A hash carried by more than one pair (two keys whose CRC-32 agree) keeps one
 // slot with the number of its pairs; lookups of such a hash walk the key's
 // bucket chain.
+//
+// A slot of one pair keeps the text its key compares by too (the map gives
+// it with the pair, and again when it replaces the key by an equal one): a
+// lookup compares it without going through the pair and the key's string
+// record.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +21,14 @@ class DsMapIndex {
 public:
     struct Slot {
         DsMapEntry* entry;  // the pair of this hash while it has one only
+        const char* text;   // that pair's key text (null: not a string key with a text)
         uint32_t hash;
         uint32_t count;     // pairs carrying the hash; 0 marks an empty slot
+    };
+    // A pair and its key text, as the map names them.
+    struct Pair {
+        DsMapEntry* entry;
+        const char* text;
     };
 
     DsMapIndex() = default;
@@ -37,16 +48,28 @@ public:
     }
 
     // Counts one more pair carrying hash.
-    void Add(uint32_t hash, DsMapEntry* entry);
+    void Add(uint32_t hash, Pair pair);
     // Counts one pair fewer for hash. When one pair is left, remaining (given
-    // the hash) names it.
+    // the hash) names it (a Pair).
     template <typename Remaining>
     void Remove(uint32_t hash, Remaining&& remaining)
     {
         Slot* s = Find(hash);
         if (s == nullptr) return;
-        if (--s->count == 0) Erase(s);
-        else if (s->count == 1) s->entry = remaining(hash);
+        if (--s->count == 0) {
+            Erase(s);
+        } else if (s->count == 1) {
+            const Pair left = remaining(hash);
+            s->entry = left.entry;
+            s->text = left.text;
+        }
+    }
+    // The pair's key was replaced by an equal one: the slot that names the
+    // pair takes the new key's text.
+    void KeyReplaced(uint32_t hash, Pair pair)
+    {
+        Slot* s = Find(hash);
+        if (s && s->count == 1 && s->entry == pair.entry) s->text = pair.text;
     }
     // Forgets every hash; frees the table unless it is a small one.
     void Clear();

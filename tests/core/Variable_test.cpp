@@ -684,6 +684,104 @@ TEST_F(GlobalsTest, DamagedBlocksAreRejectedAndChangeNothing)
     }
 }
 
+// The reads by a named id that copy a plain value out themselves (of the
+// object's own, of a prototype one or two steps up, of a global) give what
+// the element path gives for the same record: for every kind, into an out
+// value that held nothing or a string. They create no member, leave the
+// current variable owner as the element path does, and count references
+// alike.
+TEST_F(GlobalsTest, PlainReadsAgreeWithTheElementPath)
+{
+    RValue inner;
+    JS_NewObject(&inner);
+    static int32_t pointee = 0;
+    struct Kind {
+        const char* name;
+        void (*make)(RValue* v, const RValue* inner);
+    };
+    const Kind kinds[] = {
+        {"number", [](RValue* v, const RValue*) { RValue_InitReal(v, -2.5); }},
+        {"int32", [](RValue* v, const RValue*) { RValue_InitInt32(v, 41); }},
+        {"int64", [](RValue* v, const RValue*) { RValue_InitInt64(v, -7); }},
+        {"bool", [](RValue* v, const RValue*) { RValue_InitBool(v, 1); }},
+        {"undefined", [](RValue* v, const RValue*) { RValue_InitUndefined(v); }},
+        {"owned_ptr",
+         [](RValue* v, const RValue*) {
+             RValue_InitPtr(v, &pointee);
+             v->flags |= RVALUE_FLAG_OWNED;
+         }},
+        {"string", [](RValue* v, const RValue*) { RValue_InitString(v, "text"); }},
+        {"struct", [](RValue* v, const RValue* in) { RValue_CopyConstruct(v, in); }},
+        {"array",
+         [](RValue* v, const RValue*) {
+             RValue_InitArray(v);
+             RValue two;
+             RValue_InitReal(&two, 2);
+             Array_SetValue(v, &two, nullptr, 1);
+         }},
+        {"property",
+         [](RValue* v, const RValue*) {
+             v->pObj = Property_Create(nullptr, FixedGetter, nullptr);
+             v->flags = 0;
+             v->kind = VALUE_STRUCT;
+         }},
+        {"unset", [](RValue* v, const RValue*) { RValue_InitUnset(v); }},
+    };
+    enum Place { kOwn, kPrototype, kGrandPrototype, kGlobal };
+    const char* const placeNames[] = {"own", "prototype", "grandprototype", "global"};
+    int32_t n = 0;
+    for (const Kind& k : kinds) {
+        for (int32_t place = kOwn; place <= kGlobal; ++place) {
+            for (bool outHeldAString : {false, true}) {
+                SCOPED_TRACE(std::string(k.name) + " " + placeNames[place] + (outHeldAString ? " over a string" : ""));
+                ZBObjectBase* grand = NewStruct();
+                ZBObjectBase* proto = NewStruct();
+                ZBObjectBase* child = NewStruct();
+                proto->m_prototype = grand;
+                child->m_prototype = proto;
+                const int32_t id = Code_Variable_Lookup(("plain_read_" + std::to_string(n++)).c_str());
+                ZBObjectBase* owners[] = {child, proto, grand, g_pGlobalObject};
+                RValue* record = owners[place]->SlotById(id);
+                k.make(record, &inner);
+                record->flags |= PROP_WRITABLE;
+                const int32_t childMembers = child->m_slotMap ? child->m_slotMap->Count() : 0;
+
+                ZBObjectBase* self = place == kGlobal ? g_pGlobalObject : child;
+                RValue expected;
+                RValue_InitUndefined(&expected);
+                ASSERT_TRUE(Array_GetElement(&expected, record, reinterpret_cast<CInstance*>(self), NO_ARRAY_INDEX, false,
+                                             false));
+
+                RValue held, out;
+                RValue_InitString(&held, "held");
+                if (outHeldAString) RValue_CopyConstruct(&out, &held);
+                else RValue_InitUndefined(&out);
+                // The global read leaves the owner null, as its element path does;
+                // the others leave it as they found it.
+                g_pCurrentVariableOwner = place == kGlobal ? proto : nullptr;
+                const bool ok = place == kGlobal ? Variable_Global_GetValue(id, NO_ARRAY_INDEX, &out, false, false)
+                                                 : Variable_GetValue(child, id, NO_ARRAY_INDEX, &out, false, false);
+                EXPECT_TRUE(ok);
+                EXPECT_EQ(g_pCurrentVariableOwner, nullptr);
+                g_pCurrentVariableOwner = nullptr;
+                EXPECT_EQ(out.kind, expected.kind);
+                EXPECT_EQ(out.bits, expected.bits);
+                EXPECT_EQ(out.flags, expected.flags);
+                EXPECT_EQ(held.pRefString->count.load(), 1);
+                if (KindOf(record) == VALUE_STRING) {
+                    EXPECT_EQ(record->pRefString->count.load(), 3);
+                }
+                EXPECT_EQ(child->m_slotMap ? child->m_slotMap->Count() : 0, childMembers);
+                RValue_Release(&out);
+                RValue_Release(&expected);
+                RValue_Release(&held);
+                if (KindOf(record) == VALUE_PTR) record->flags &= ~RVALUE_FLAG_OWNED;  // the test's own pointee
+            }
+        }
+    }
+    RValue_Release(&inner);
+}
+
 TEST_F(GlobalsTest, UnsetGlobalNamedLikeABuiltInFunctionReadsAsIt)
 {
     RValue out;
