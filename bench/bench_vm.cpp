@@ -126,12 +126,12 @@ void BM_VM_Fib30(benchmark::State& state)
     fib.Bin(kBenchAdd, V, V).RetOf(V);
     BenchEntry script(fib, "fib", 1);
     s_benchFib = &script;
-    g_VMScriptResolver = BenchScript;
+    VM_SetScriptResolver(BenchScript);
     VMAsm main;
     main.PushD(30).Conv(D, V).Call(100000, 1).Ret();
     BenchEntry entry(main, "main", 0);
     double r = BenchRuns(state, "vm fib", entry.code.get(), 0, nullptr);
-    g_VMScriptResolver = nullptr;
+    VM_SetScriptResolver(nullptr);
     s_benchFib = nullptr;
     if (r != 832040.0) state.SkipWithError("fib(30) is wrong");
 }

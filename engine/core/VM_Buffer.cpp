@@ -257,6 +257,8 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
         if (id < 100000 || id > 500000 || id == 499999) return 0;
         g->variable = id - 100000;
         g->operand = static_cast<int32_t>(w & 0xFFFF);
+        g->callee = nullptr;
+        g->calleeStamp = 0;  // g_CodeStamp never is
         return VM_FUSED_CALL;
     }
     if (opcode == 0x9C && VM_Type1(w) == VMT_VAR) return VM_FUSED_RET;

@@ -121,13 +121,19 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // is out (in a handler or a call): the rest of the run then goes on in the
 // checking loop.
 #define VMEXEC_RUN_BUFFER(buffer, at, number)                     \
+    VMEXEC_SWITCH_BUFFER(buffer, at, number);                     \
+    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+// As VMEXEC_RUN_BUFFER for the fast loop's own calls and returns, which run
+// nothing out of the loop (no breakpoint can have been armed since it last
+// looked). The state's place in its code (pc, nextIndex) is left as it was:
+// whatever leaves the loop sets it first.
+#define VMEXEC_SWITCH_BUFFER(buffer, at, number)                  \
     code = (buffer)->m_code;                                      \
     fused = (buffer)->m_fused;                                    \
     groups = (buffer)->m_groups;                                  \
     slots.Clear();                                                \
     pc = static_cast<uint32_t>(at);                               \
-    index = static_cast<uint32_t>(number);                        \
-    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+    index = static_cast<uint32_t>(number)
 // After anything out of the loop that may change them: the state's running
 // code and place, the branch count and the stack block.
 #define VMEXEC_RELOAD()                                           \
@@ -215,9 +221,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     do {                                                          \
         g_VMBranchCount = branches;                               \
         const VMCallFrame* f = st->frame;                         \
-        sp = VM_LeaveCall(st) - 16;                               \
+        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();      \
+        sp = VM_PopCall(st, f) - 16;                              \
         VM_CopyElement(sp, value);                                \
-        VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_SWITCH_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
         VMEXEC_NEXT();                                            \
     } while (0)
 
@@ -379,17 +386,16 @@ op_call_record : {
     // the callee runs on in this loop (as VM_CallScript would have it run).
     VMEXEC_GROUP();
     if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
-    g_VMBranchCount = branches;
-    CCode* callee = VM_ScriptCode(g->variable);
+    CCode* callee = VM_CallSiteCode(const_cast<VMGroup*>(g));
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
     // (Arguments off the 8-byte boundary take the handler, which moves them.)
     if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
         buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
         (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
-    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
-                      buffer, g->operand, sp, 0, nullptr, nullptr);
-    VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    sp = reinterpret_cast<uint8_t*>(VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1,
+                                                callee, buffer, g->operand, sp, 0, nullptr, nullptr));
+    VMEXEC_SWITCH_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
 by_word_handler : {
@@ -474,6 +480,7 @@ leave : {
 }
 #undef VMEXEC_RELOAD
 #undef VMEXEC_RUN_BUFFER
+#undef VMEXEC_SWITCH_BUFFER
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
 #undef VMEXEC_ROOM
@@ -526,7 +533,8 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
                 st->unwinding = true;
                 st->unwindSp = sp;
                 st->unwindNode = -1;
-                VM_Error(st, "Stack check failed at offset %d in %s", pc, st->name ? st->name : "<unknown>");
+                const char* name = VM_RunningName(st);
+                VM_Error(st, "Stack check failed at offset %d in %s", pc, name ? name : "<unknown>");
                 continue;
             }
             if (g_VMTraceHook) g_VMTraceHook(st, word);

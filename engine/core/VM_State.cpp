@@ -28,7 +28,8 @@ namespace {
 uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
 {
     if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
-        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
+        const char* name = VM_RunningName(state);
+        VM_Error(state, "Stack overflow in %s", name ? name : "<unknown>");
         return nullptr;
     }
     int32_t newSize = state->stackSize + VM_STACK_GROW;
@@ -107,6 +108,19 @@ void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
     ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
     self->m_prototype = f->savedPrototype;
     if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+}
+
+const char* VM_RunningName(const VMState* st)
+{
+    return st->callDepth > 0 && st->codeEntry ? st->codeEntry->m_name : st->name;
+}
+
+const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
+{
+    // A call made from the run's own code (its base frame above) has the run's name.
+    const VMCallFrame* caller = VM_PreviousFrame(st, f);
+    if (caller == nullptr || caller->buffer == nullptr) return st->name;
+    return f->codeEntry ? f->codeEntry->m_name : nullptr;
 }
 
 void VM_CorruptFrame()

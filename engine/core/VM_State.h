@@ -30,11 +30,11 @@ struct VMState {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     CCode* codeEntry = nullptr;
-    RValue* arguments = nullptr;
+    RValue* arguments = nullptr;  // the running code's: those above the current frame
     int32_t argumentCount = 0;
     uint8_t* code = nullptr;
     VMBuffer* buffer = nullptr;
-    const char* name = nullptr;
+    const char* name = nullptr;  // the run's (VM_RunningName: the running code's)
     int32_t pc = 0;
     int32_t nextIndex = 0;
     int32_t callDepth = 0;
@@ -132,16 +132,18 @@ void VM_Error(VMState* state, const char* format, ...) __attribute__((format(pri
 
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 
-// What a call saves of its caller. Links to the caller's frame and arguments
-// are offsets from the top end of the stack block, so the block can move.
+// What a call saves of its caller, and the count of the arguments above it.
+// The caller's frame is linked by its offset from the top end of the stack
+// block, so the block can move; the caller's arguments are the ones above
+// that frame (a frame lies right below its arguments), and the caller's name
+// is its code entry's (VM_CallerName), so neither is saved.
 struct VMCallFrame {
     uint32_t marker;
+    int32_t previous;  // -1: none
     int32_t returnPc;
     int32_t returnIndex;  // the prepared loop's instruction number at returnPc
-    int32_t argCount;
-    int32_t previous;  // -1: none
+    int32_t argCount;     // the arguments above this frame: the call's own (the run's, for its base frame)
     int32_t localsSupplied;
-    int32_t arguments;
     // Bytes the arguments were moved down so that they and the frame lie on
     // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
     // bytes off it); the return gives them back.
@@ -150,7 +152,6 @@ struct VMCallFrame {
     CInstance* other;
     CCode* codeEntry;
     VMBuffer* buffer;  // null: the base frame of a run
-    const char* name;
     void* tryRecord;
     ZBObjectBase* locals;
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
@@ -163,6 +164,15 @@ inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 {
     return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
 }
+// The arguments above frame f (argCount of them).
+inline RValue* VM_FrameArguments(const VMCallFrame* f)
+{
+    return reinterpret_cast<RValue*>(const_cast<VMCallFrame*>(f) + 1);
+}
+// The name of the running code: the called entry's inside a call, else the run's.
+const char* VM_RunningName(const VMState* st);
+// The name of the code that made call f (a call frame, not the base frame).
+const char* VM_CallerName(const VMState* st, const VMCallFrame* f);
 
 // A try block's record on its frame (VMCallFrame::tryRecord, newest first).
 struct VMTryRecord {
@@ -180,7 +190,7 @@ struct VMTryRecord {
 void VM_FreeTryRecords(VMCallFrame* frame);
 
 // The rare parts of a call and its return, kept out of line (noinline): the
-// fast loop inlines VM_EnterCall and VM_LeaveCall, and these would only grow it.
+// fast loop inlines the call and the return, and these would only grow it.
 // A constructor's call: self's prototype becomes the entry's static struct
 // (the frame keeps the previous one, its only reader), and back at the return.
 [[gnu::noinline]] void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
@@ -193,43 +203,42 @@ void VM_FreeTryRecords(VMCallFrame* frame);
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
 // count, on an 8-byte boundary, and room for the frame below them: the frame
-// is written below the arguments and the state switched to the callee.
-// Returns the frame's address, the callee's empty stack. returnPc,
-// returnIndex: where the caller goes on (its byte offset and instruction
-// number); pad: the bytes the arguments were moved down by to lie on the
-// boundary (the return gives them back); locals: the callee's locals (null:
-// made on first use); callSelf: the callee's self (null: the caller's).
+// is written below the arguments and the state switched to the callee's code,
+// all but its place in it (VM_EnterCall sets that; the fast loop keeps its
+// own). Returns the frame. returnPc, returnIndex: where the caller goes on
+// (its byte offset and instruction number); pad: the bytes the arguments were
+// moved down by to lie on the boundary (the return gives them back); locals:
+// the callee's locals (null: made on first use); callSelf: the callee's self
+// (null: the caller's).
 // (Always inlined: the fast loop's calls and returns run through these. The
 // fast loop calls only with the arguments on the boundary, so that moving
 // them, a call out, costs its calls nothing.)
-[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
-                                                    const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
-                                                    int32_t pad, ZBObjectBase* locals, CInstance* callSelf)
+[[gnu::always_inline]] inline VMCallFrame* VM_PushCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                       VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
+                                                       ZBObjectBase* locals, CInstance* callSelf)
 {
-    uint8_t* top = VM_StackTop(st);
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->pad = pad;
+    f->previous = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
-    f->argCount = st->argumentCount;
-    f->previous = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
+    f->argCount = argc;
     f->localsSupplied = st->localsSupplied;
-    f->arguments = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->arguments));
+    f->pad = pad;
     f->self = st->self;
     f->other = st->other;
     f->codeEntry = st->codeEntry;
     f->buffer = st->buffer;
-    f->name = st->name;
     f->tryRecord = nullptr;
     f->locals = st->locals;
     if (callSelf) st->self = callSelf;
     st->codeEntry = code;
-    st->name = name;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    VM_RunBufferAt(st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    st->buffer = buffer;
+    st->code = buffer->m_code;
+    st->codeSize = buffer->m_size;
     if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
@@ -240,43 +249,80 @@ void VM_FreeTryRecords(VMCallFrame* frame);
         st->localsSupplied = locals ? 1 : 0;
     }
     st->callDepth++;
+    return f;
+}
+
+// VM_PushCall with the callee's place set to its entry; returns the frame's
+// address, the callee's empty stack.
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                    VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
+                                                    ZBObjectBase* locals, CInstance* callSelf)
+{
+    VMCallFrame* f = VM_PushCall(st, returnPc, returnIndex, code, buffer, argc, sp, pad, locals, callSelf);
+    st->pc = buffer->m_entryOffset;
+    st->nextIndex = buffer->m_entryIndex;
     return reinterpret_cast<uint8_t*>(f);
 }
 
+// The callee's arguments at a return, released (a slot that held a
+// reference is left undefined; a plain value is left as it is: the slots
+// are past the caller's stack from here on).
+[[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        if (RValue_NeedsRelease(&args[i])) [[unlikely]] {
+            RValue_Free(&args[i]);
+            args[i].bits = 0;
+            args[i].flags = 0;
+            args[i].kind = VALUE_UNDEFINED;
+        }
+    }
+}
+
+// Returns from call frame f, the current one (not a run's base frame): the
+// caller's state back, all but its place in its code (VM_LeaveCall sets
+// that; the fast loop keeps its own), the callee's locals (when the call made
+// them) and arguments released. Gives the address past the frame and the
+// arguments.
+[[gnu::always_inline]] inline uint8_t* VM_PopCall(VMState* st, const VMCallFrame* f)
+{
+    st->callDepth--;
+    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    const int32_t calleeCount = f->argCount;
+    const VMCallFrame* caller = VM_PreviousFrame(st, f);
+    st->self = f->self;
+    st->other = f->other;
+    st->codeEntry = f->codeEntry;
+    st->frame = const_cast<VMCallFrame*>(caller);
+    st->locals = f->locals;
+    st->localsSupplied = f->localsSupplied;
+    st->buffer = f->buffer;
+    st->code = f->buffer->m_code;
+    st->codeSize = f->buffer->m_size;
+    st->arguments = VM_FrameArguments(caller);
+    st->argumentCount = caller->argCount;
+    VM_ReleaseArguments(VM_FrameArguments(f), calleeCount);
+    if (f->tryRecord) VM_FreeTryRecords(const_cast<VMCallFrame*>(f));
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    return reinterpret_cast<uint8_t*>(const_cast<VMCallFrame*>(f)) + sizeof(VMCallFrame) + 16 * calleeCount + f->pad;
+}
+
 // Returns from the current call (the base frame of a run restores nothing):
-// the caller's state back, the callee's locals (when the call made them) and
-// arguments released. Gives the address past the frame and the arguments.
+// VM_PopCall with the caller's place set to its return point. Gives the
+// address past the frame and the arguments.
 [[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMState* st)
 {
     VMCallFrame* f = st->frame;
     if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
-    st->callDepth--;
-    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
-    if (f->buffer == nullptr) return past;
-    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
-    RValue* calleeArgs = st->arguments;
-    int32_t calleeCount = st->argumentCount;
-    uint8_t* top = VM_StackTop(st);
-    st->self = f->self;
-    st->other = f->other;
-    st->codeEntry = f->codeEntry;
-    st->name = f->name;
-    st->frame = VM_PreviousFrame(st, f);
-    st->locals = f->locals;
-    st->localsSupplied = f->localsSupplied;
-    VM_RunBufferAt(st, f->buffer, f->returnPc, f->returnIndex);
-    for (int32_t i = 0; i < calleeCount; i++) {
-        RValue_Release(&calleeArgs[i]);
-        calleeArgs[i].bits = 0;
-        calleeArgs[i].flags = 0;
-        calleeArgs[i].kind = VALUE_UNDEFINED;
+    if (f->buffer == nullptr) {
+        st->callDepth--;
+        return reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     }
-    st->arguments = reinterpret_cast<RValue*>(top - f->arguments);
-    st->argumentCount = f->argCount;
-    if (f->tryRecord) VM_FreeTryRecords(f);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    return past + 16 * calleeCount + f->pad;
+    uint8_t* past = VM_PopCall(st, f);
+    st->pc = f->returnPc;
+    st->nextIndex = f->returnIndex;
+    return past;
 }
 
 // Writes a run's base frame below sp and makes it current; returns its address.

@@ -50,11 +50,11 @@ struct VMCallTest : ValueTest {
         ValueTest::SetUp();
         scripts.reserve(16);
         s_callScripts = &scripts;
-        g_VMScriptResolver = CallScriptCode;
+        VM_SetScriptResolver(CallScriptCode);
     }
     void TearDown() override
     {
-        g_VMScriptResolver = nullptr;
+        VM_SetScriptResolver(nullptr);
         s_callScripts = nullptr;
         Function_Free();
     }
