@@ -261,7 +261,7 @@ VM_HANDLER(VM_Return)
 {
     (void)next;
     if (state->callDepth == 0) {
-        state->pc = state->codeSize;
+        state->pc = VM_CodeSize(state);
         state->returned = true;
         return sp;
     }
@@ -287,7 +287,7 @@ VM_HANDLER(VM_Return)
 
 uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
 {
-    VMCall_ReleaseLeftovers(st, sp, st->codeSize, false);
+    VMCall_ReleaseLeftovers(st, sp, VM_CodeSize(st), false);
     RValue zero;
     RValue_InitReal(&zero, 0.0);
     return VMCall_PushValue(VM_PopFrame(sp, st), &zero);

@@ -143,7 +143,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
     VMEXEC_RELOAD();                                              \
-    if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
+    if (pc >= static_cast<uint32_t>(VM_CodeSize(st))) goto leave
 // Instructions that may push make sure of the stack's room first: by word,
 // and the records that push (VMEXEC_ROOM).
 #define VMEXEC_ROOM()                                     \
@@ -516,17 +516,17 @@ bool VMExec_StackHolds(const VMState* st, const uint8_t* sp, int32_t pc)
 uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
 {
     for (;;) {
-        while (st->pc < st->codeSize) {
+        while (st->pc < VM_CodeSize(st)) {
             int32_t pc = st->pc;
             st->currentPc = pc;
             st->sp = sp;
             if (sp - st->stackBlock < VM_STACK_MARGIN) {
                 sp = VM_GrowStack(sp, st);
-                if (st->pc >= st->codeSize) continue;  // past the limit: the error ended the run
+                if (st->pc >= VM_CodeSize(st)) continue;  // past the limit: the error ended the run
                 st->sp = sp;
             }
             uint32_t word;
-            memcpy(&word, st->code + pc, 4);
+            memcpy(&word, VM_Code(st) + pc, 4);
             st->pc = pc + VM_WordLength(word);
             if (!VMExec_StackHolds(st, sp, pc)) [[unlikely]] {
                 // Nothing of this frame is released: its stack is not what was proved.
@@ -539,7 +539,7 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
             }
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
-            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
+            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, VM_Code(st) + pc + 4, st);
         }
         if (st->callDepth <= 0) return sp;
         sp = VM_EndOfCall(sp, st);
@@ -570,7 +570,7 @@ void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
 {
     const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
     if (st->abandoned || v == nullptr) return;
-    const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, st->codeSize);
+    const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, VM_CodeSize(st));
     const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
     if (shape < 0) return;
     if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE && result) {

@@ -54,7 +54,7 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
 uint32_t VM_CurrentCheckFlags(const VMState* st)
 {
     const VMBuffer* b = st->buffer;
-    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= st->codeSize) return 0;
+    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= VM_CodeSize(st)) return 0;
     const int32_t n = b->m_indexMap[st->currentPc / 4];
     return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
 }
@@ -84,7 +84,7 @@ void VM_Error(VMState* state, const char* format, ...)
         // The run ends: what its stack holds is released and its calls popped.
         if (state && state->stackBlock) {
             VM_AbandonRun(state);
-            state->pc = state->codeSize;
+            state->pc = VM_CodeSize(state);
         }
         return;
     }
@@ -152,6 +152,17 @@ ZBObjectBase* VM_Locals(VMState* st)
 {
     if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
     return st->locals;
+}
+
+void VM_ReleaseHeldArguments(RValue* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        if (!RValue_NeedsRelease(&args[i])) continue;
+        RValue_Free(&args[i]);
+        args[i].bits = 0;
+        args[i].flags = 0;
+        args[i].kind = VALUE_UNDEFINED;
+    }
 }
 
 void VM_FreeTryRecords(VMCallFrame* frame)

@@ -27,23 +27,23 @@ struct VMState {
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
     uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
+    // What a call saves of its caller (VMCallFrame, in the same order, so
+    // that the saves and restores go in pairs).
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     CCode* codeEntry = nullptr;
-    RValue* arguments = nullptr;  // the running code's: those above the current frame
-    int32_t argumentCount = 0;
-    uint8_t* code = nullptr;
     VMBuffer* buffer = nullptr;
-    const char* name = nullptr;  // the run's (VM_RunningName: the running code's)
-    int32_t pc = 0;
-    int32_t nextIndex = 0;
-    int32_t callDepth = 0;
-    int32_t codeSize = 0;
-    int32_t currentPc = 0;
-    uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
-    VMCallFrame* frame = nullptr;    // the current call's frame
+    int32_t argumentCount = 0;
+    RValue* arguments = nullptr;  // the running code's: those above the current frame
+    VMCallFrame* frame = nullptr;  // the current call's frame
+    int32_t pc = 0;  // in the running buffer's code (VM_Code)
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t currentPc = 0;
+    const char* name = nullptr;  // the run's (VM_RunningName: the running code's)
+    uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
     // The stack pointer at the start of the instruction at currentPc: where
@@ -61,6 +61,10 @@ struct VMState {
     uint8_t* callArgs = nullptr;  // where a native call's arguments lie on the stack
 };
 
+// The running code and its size in bytes.
+inline uint8_t* VM_Code(const VMState* st) { return st->buffer->m_code; }
+inline int32_t VM_CodeSize(const VMState* st) { return st->buffer->m_size; }
+
 inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 {
     return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
@@ -70,9 +74,9 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 // code (an offset outside the code: the number past the last instruction).
 inline int32_t VM_IndexAt(const VMState* st, int32_t target)
 {
-    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
+    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(VM_CodeSize(st))
                             ? static_cast<uint32_t>(target)
-                            : static_cast<uint32_t>(st->codeSize);
+                            : static_cast<uint32_t>(VM_CodeSize(st));
     return st->buffer->m_indexMap[at / 4];
 }
 // Moves the running code to byte offset target, keeping the prepared loop's
@@ -89,8 +93,6 @@ inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st
 inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc, int32_t index)
 {
     st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
     st->pc = pc;
     st->nextIndex = index;
 }
@@ -142,18 +144,18 @@ struct VMCallFrame {
     int32_t previous;  // -1: none
     int32_t returnPc;
     int32_t returnIndex;  // the prepared loop's instruction number at returnPc
-    int32_t argCount;     // the arguments above this frame: the call's own (the run's, for its base frame)
-    int32_t localsSupplied;
-    // Bytes the arguments were moved down so that they and the frame lie on
-    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
-    // bytes off it); the return gives them back.
-    int32_t pad;
     CInstance* self;
     CInstance* other;
     CCode* codeEntry;
     VMBuffer* buffer;  // null: the base frame of a run
-    void* tryRecord;
     ZBObjectBase* locals;
+    int32_t localsSupplied;
+    int32_t argCount;  // the arguments above this frame: the call's own (the run's, for its base frame)
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
+    void* tryRecord;
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
 
@@ -187,7 +189,7 @@ struct VMTryRecord {
 };
 
 // Frees every try record of the frame (its return or the end of the run).
-void VM_FreeTryRecords(VMCallFrame* frame);
+[[gnu::noinline]] void VM_FreeTryRecords(VMCallFrame* frame);
 
 // The rare parts of a call and its return, kept out of line (noinline): the
 // fast loop inlines the call and the return, and these would only grow it.
@@ -222,23 +224,21 @@ void VM_FreeTryRecords(VMCallFrame* frame);
     f->previous = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
-    f->argCount = argc;
-    f->localsSupplied = st->localsSupplied;
-    f->pad = pad;
     f->self = st->self;
     f->other = st->other;
     f->codeEntry = st->codeEntry;
     f->buffer = st->buffer;
-    f->tryRecord = nullptr;
     f->locals = st->locals;
+    f->localsSupplied = st->localsSupplied;
+    f->argCount = argc;
+    f->pad = pad;
+    f->tryRecord = nullptr;
     if (callSelf) st->self = callSelf;
     st->codeEntry = code;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
     st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
     if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
@@ -264,19 +264,17 @@ void VM_FreeTryRecords(VMCallFrame* frame);
     return reinterpret_cast<uint8_t*>(f);
 }
 
-// The callee's arguments at a return, released (a slot that held a
-// reference is left undefined; a plain value is left as it is: the slots
-// are past the caller's stack from here on).
+// Releases the count values at args that hold a reference, leaving them
+// undefined (the rare part of VM_ReleaseArguments).
+[[gnu::noinline]] void VM_ReleaseHeldArguments(RValue* args, int32_t count);
+// The callee's arguments at a return, released. Plain values (most
+// arguments) are left as they are, the slots being past the caller's stack
+// from here on: the kinds are tested together, with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        if (RValue_NeedsRelease(&args[i])) [[unlikely]] {
-            RValue_Free(&args[i]);
-            args[i].bits = 0;
-            args[i].flags = 0;
-            args[i].kind = VALUE_UNDEFINED;
-        }
-    }
+    uint32_t kinds = 0;
+    for (int32_t i = 0; i < count; i++) kinds |= 1u << (args[i].kind & 31);
+    if (kinds & KIND_RELEASE_MASK) [[unlikely]] VM_ReleaseHeldArguments(args, count);
 }
 
 // Returns from call frame f, the current one (not a run's base frame): the
@@ -294,14 +292,12 @@ void VM_FreeTryRecords(VMCallFrame* frame);
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;
-    st->frame = const_cast<VMCallFrame*>(caller);
+    st->buffer = f->buffer;
     st->locals = f->locals;
     st->localsSupplied = f->localsSupplied;
-    st->buffer = f->buffer;
-    st->code = f->buffer->m_code;
-    st->codeSize = f->buffer->m_size;
-    st->arguments = VM_FrameArguments(caller);
     st->argumentCount = caller->argCount;
+    st->arguments = VM_FrameArguments(caller);
+    st->frame = const_cast<VMCallFrame*>(caller);
     VM_ReleaseArguments(VM_FrameArguments(f), calleeCount);
     if (f->tryRecord) VM_FreeTryRecords(const_cast<VMCallFrame*>(f));
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
