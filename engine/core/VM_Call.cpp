@@ -492,6 +492,7 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (st->callDepth > depth) {
         // Released by the return, unless the code keeps its locals: the collector then owns them.
         st->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
+        st->frame->work |= VM_FRAME_LOCALS;
     } else {
         ZBObjectBase::RunDispose(locals, false);
     }

@@ -104,10 +104,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     VM_Goto(st, st->pc);
     const uint8_t* code;
     const uint32_t* fused;
-    const VMGroup* groups;
     const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
-    const VMGroup* g;
+    VMGroup* g;  // (a call site keeps the callee it found in its record)
     uint32_t kind;
     uint32_t pc, index;
     uint32_t word = 0;
@@ -130,7 +129,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 #define VMEXEC_SWITCH_BUFFER(buffer, at, number)                  \
     code = (buffer)->m_code;                                      \
     fused = (buffer)->m_fused;                                    \
-    groups = (buffer)->m_groups;                                  \
     slots.Clear();                                                \
     pc = static_cast<uint32_t>(at);                               \
     index = static_cast<uint32_t>(number)
@@ -192,7 +190,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         index = g->targetIndex;   \
     } while (0)
 // The group's record.
-#define VMEXEC_GROUP() g = &groups[VM_GroupNumber(kind)]
+#define VMEXEC_GROUP() g = VM_GroupRecord(fused, kind)
 // Whether the next branch is the message pump's turn (every 4,096th, as
 // VMExec_CountBranch counts them): that branch takes its handler.
 #define VMEXEC_PUMP_TURN() (((branches + 1) & 0xFFF) == 0)
@@ -386,7 +384,7 @@ op_call_record : {
     // the callee runs on in this loop (as VM_CallScript would have it run).
     VMEXEC_GROUP();
     if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
-    CCode* callee = VM_CallSiteCode(const_cast<VMGroup*>(g));
+    CCode* callee = VM_CallSiteCode(g);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
     // (Arguments off the 8-byte boundary take the handler, which moves them.)
     if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)

@@ -123,6 +123,13 @@ const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
     return f->codeEntry ? f->codeEntry->m_name : nullptr;
 }
 
+void VM_LeaveCallWork(VMState* st, VMCallFrame* f)
+{
+    if (f->work & VM_FRAME_CONSTRUCTOR) VM_LeaveConstructor(st, f);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    if (f->tryRecord) VM_FreeTryRecords(f);
+}
+
 void VM_CorruptFrame()
 {
     ErrorConsole_Output("VM_PopFrame: the interpreter stack is corrupt\n");
@@ -150,7 +157,10 @@ void VM_FreeLocals(VMState* st)
 
 ZBObjectBase* VM_Locals(VMState* st)
 {
-    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    if (st->locals == nullptr && !st->localsSupplied) {
+        st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+        if (st->frame) st->frame->work |= VM_FRAME_LOCALS;  // the return frees them
+    }
     return st->locals;
 }
 

@@ -155,9 +155,15 @@ struct VMCallFrame {
     // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
     // bytes off it); the return gives them back.
     int32_t pad;
+    uint32_t work;  // VM_FRAME_*: what the return has to do besides restoring the caller
     void* tryRecord;
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
+// VMCallFrame::work: a constructor's call (its self's prototype goes back),
+// locals the call may have to free, try records it may hold.
+constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
+constexpr uint32_t VM_FRAME_LOCALS = 2;
+constexpr uint32_t VM_FRAME_TRY = 4;
 
 // The top end of a run's stack block, which frame links count back from.
 inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
@@ -201,6 +207,9 @@ struct VMTryRecord {
 [[noreturn]] void VM_CorruptFrame();
 // Frees the running code's locals when this run made them.
 [[gnu::noinline]] void VM_FreeLocals(VMState* st);
+// The return's work that frame f's work word names (VM_FRAME_*), before the
+// caller's state comes back.
+[[gnu::noinline]] void VM_LeaveCallWork(VMState* st, VMCallFrame* f);
 
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
@@ -232,6 +241,7 @@ struct VMTryRecord {
     f->localsSupplied = st->localsSupplied;
     f->argCount = argc;
     f->pad = pad;
+    f->work = buffer->m_constructor ? VM_FRAME_CONSTRUCTOR : 0;
     f->tryRecord = nullptr;
     if (callSelf) st->self = callSelf;
     st->codeEntry = code;
@@ -269,12 +279,15 @@ struct VMTryRecord {
 [[gnu::noinline]] void VM_ReleaseHeldArguments(RValue* args, int32_t count);
 // The callee's arguments at a return, released. Plain values (most
 // arguments) are left as they are, the slots being past the caller's stack
-// from here on: the kinds are tested together, with no call in the way.
+// from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    uint32_t kinds = 0;
-    for (int32_t i = 0; i < count; i++) kinds |= 1u << (args[i].kind & 31);
-    if (kinds & KIND_RELEASE_MASK) [[unlikely]] VM_ReleaseHeldArguments(args, count);
+    for (int32_t i = 0; i < count; i++) {
+        if (RValue_NeedsRelease(&args[i])) [[unlikely]] {
+            VM_ReleaseHeldArguments(args + i, count - i);
+            return;
+        }
+    }
 }
 
 // Returns from call frame f, the current one (not a run's base frame): the
@@ -285,10 +298,10 @@ struct VMTryRecord {
 [[gnu::always_inline]] inline uint8_t* VM_PopCall(VMState* st, const VMCallFrame* f)
 {
     st->callDepth--;
-    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    if (f->work) [[unlikely]] VM_LeaveCallWork(st, const_cast<VMCallFrame*>(f));
     const int32_t calleeCount = f->argCount;
-    const VMCallFrame* caller = VM_PreviousFrame(st, f);
+    // (A call frame always has a caller's: the run's base frame at least.)
+    const auto* caller = reinterpret_cast<const VMCallFrame*>(VM_StackTop(st) - f->previous);
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;
@@ -299,7 +312,6 @@ struct VMTryRecord {
     st->arguments = VM_FrameArguments(caller);
     st->frame = const_cast<VMCallFrame*>(caller);
     VM_ReleaseArguments(VM_FrameArguments(f), calleeCount);
-    if (f->tryRecord) VM_FreeTryRecords(const_cast<VMCallFrame*>(f));
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     return reinterpret_cast<uint8_t*>(const_cast<VMCallFrame*>(f)) + sizeof(VMCallFrame) + 16 * calleeCount + f->pad;
 }

@@ -108,6 +108,7 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     r->argumentCount = st->argumentCount;
     r->argumentOffset = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->arguments));
     st->frame->tryRecord = r;
+    st->frame->work |= VM_FRAME_TRY;
 }
 
 void VM_PopTryRecord()

@@ -123,4 +123,11 @@ inline uint32_t VM_CompareMask(uint32_t k)
     constexpr uint8_t masks[8] = {0xC, 0xA, 0x3, 0x1, 0xE, 0x5, 0xC, 0xC};
     return k < 8 ? masks[k] : 0xC;
 }
-inline uint32_t VM_GroupNumber(uint32_t fused) { return fused >> 8; }
+// The record of the group whose word is fused in the group words at
+// fusedWords: the word's top 24 bits count whole records from there
+// (VMBuffer lays the records out past the words).
+constexpr uint64_t VM_GROUP_PLACES = 1u << 24;
+inline VMGroup* VM_GroupRecord(const uint32_t* fusedWords, uint32_t fused)
+{
+    return reinterpret_cast<VMGroup*>(const_cast<uint32_t*>(fusedWords)) + (fused >> 8);
+}
