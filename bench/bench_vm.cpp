@@ -7,7 +7,7 @@
 // a loaded machine's waits count for neither. Each row runs its loop
 // kBenchRuns times and shows the best run (its median beside it); the last row
 // gives interpreter time over Lua time per loop, best over best and median
-// over median.
+// over median, and prints each loop's aim line (median over median).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -126,12 +126,12 @@ void BM_VM_Fib30(benchmark::State& state)
     fib.Bin(kBenchAdd, V, V).RetOf(V);
     BenchEntry script(fib, "fib", 1);
     s_benchFib = &script;
-    g_VMScriptResolver = BenchScript;
+    VM_SetScriptResolver(BenchScript);
     VMAsm main;
     main.PushD(30).Conv(D, V).Call(100000, 1).Ret();
     BenchEntry entry(main, "main", 0);
     double r = BenchRuns(state, "vm fib", entry.code.get(), 0, nullptr);
-    g_VMScriptResolver = nullptr;
+    VM_SetScriptResolver(nullptr);
     s_benchFib = nullptr;
     if (r != 832040.0) state.SkipWithError("fib(30) is wrong");
 }
@@ -193,17 +193,32 @@ void BM_Lua(benchmark::State& state, const char* loop, const char* script)
     }
 }
 
-// Interpreter time over Lua time for each loop whose rows both ran.
+// Interpreter time over Lua time for each loop whose rows both ran, with the
+// aims: fib(30) at or under Lua's time, the two loops under it (median over
+// median; best over best beside it).
 void BM_VM_OverLua(benchmark::State& state)
 {
+    struct Aim {
+        const char* loop;
+        const char* what;
+        const char* bound;
+    };
+    static constexpr Aim kAims[] = {
+        {"fib", "fib(30)", "<= 1.0"}, {"count", "20M count", "< 1.0"}, {"array", "10M array reads", "< 1.0"}};
     for (auto _ : state) {
         auto& times = BenchTimes();
-        for (const char* loop : {"fib", "count", "array"}) {
-            auto vm = times.find(std::string("vm ") + loop), lua = times.find(std::string("lua ") + loop);
+        for (const Aim& aim : kAims) {
+            auto vm = times.find(std::string("vm ") + aim.loop), lua = times.find(std::string("lua ") + aim.loop);
             if (vm == times.end() || lua == times.end()) continue;
-            state.counters[std::string(loop) + "_best"] = BenchBest(vm->second) / BenchBest(lua->second);
-            state.counters[std::string(loop) + "_median"] = BenchMedian(vm->second) / BenchMedian(lua->second);
+            const double best = BenchBest(vm->second) / BenchBest(lua->second);
+            const double median = BenchMedian(vm->second) / BenchMedian(lua->second);
+            state.counters[std::string(aim.loop) + "_best"] = best;
+            state.counters[std::string(aim.loop) + "_median"] = median;
+            std::printf("aim: %s %.1f ms  baseline: Lua 5.4 %.1f ms  ratio: %.2f (aim %s; best over best %.2f)\n",
+                        aim.what, BenchMedian(vm->second) * 1e3, BenchMedian(lua->second) * 1e3, median, aim.bound,
+                        best);
         }
+        std::fflush(stdout);
         state.SetIterationTime(0);
     }
 }

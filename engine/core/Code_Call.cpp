@@ -18,6 +18,7 @@
 CCode* g_pFirstCode = nullptr;
 int32_t g_CodeCount = 0;
 bool g_CodeExecuteEnabled = true;
+uint32_t g_CodeStamp = 1;
 
 static CCode** s_entries = nullptr;
 static int32_t s_entryCount = 0;
@@ -42,6 +43,7 @@ CCode::CCode(int32_t codeIndex, int32_t /*kind*/)
     m_next = g_pFirstCode;
     g_pFirstCode = this;
     ++g_CodeCount;
+    ++g_CodeStamp;
 }
 
 CCode::~CCode()
@@ -56,6 +58,7 @@ CCode::~CCode()
     }
     if (m_ownsVmBuffer) g_CodeInterpreter.deleteBuffer(m_vmBuffer);
     --g_CodeCount;
+    ++g_CodeStamp;
 }
 
 ZBObjectBase* CCode::GetStaticStruct()

@@ -8,6 +8,12 @@
 class ZBObjectBase;
 struct CompiledFunctionEntry;
 
+// Changes whenever a code entry is made or deleted (and whenever what a
+// script index finds may change otherwise, as when the interpreter's script
+// resolver is replaced): holders of an entry they found (the interpreter's
+// call sites) look it up again when it has changed.
+extern uint32_t g_CodeStamp;
+
 class CCode {
 public:
     // kind: every caller passes 0. An index past the compiled rows leaves the

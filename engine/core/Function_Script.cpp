@@ -211,10 +211,10 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int3
         }
         // An interpreter run: its running code, then each caller's, innermost first.
         const VMState* st = VMState_OfTraceNode(n);
-        add(st->name, -1);
+        add(VM_RunningName(st), -1);
         const VMCallFrame* f = st->frame;
         for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
-            add(f->name, -1);
+            add(VM_CallerName(st, f), -1);
             f = VM_PreviousFrame(st, f);
         }
     }

@@ -128,12 +128,12 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     // breakpoint's place (or, for a step, the word there). A break word with
     // no saved word stands for nothing: an error, not the same word again.
     const int32_t pc = fromDispatch ? st->currentPc : st->pc;
-    if (VM_IsBreakpointWord(VM_CodeWord(st->code + pc))) {
+    if (VM_IsBreakpointWord(VM_CodeWord(VM_Code(st) + pc))) {
         VM_Error(st, "Unhandled break instruction %08x", static_cast<uint32_t>(VM_Immediate(word)) & 0xFFFF);
         return sp;
     }
     bool holds = true;
-    uint8_t* at = st->code + st->currentPc;
+    uint8_t* at = VM_Code(st) + st->currentPc;
     if (g_VMBreakHooks.conditionsEnabled && g_VMBreakHooks.conditionsEnabled()) {
         for (int32_t i = 0; i < VM_BREAKPOINT_SLOTS; i++) {
             VMBreakpoint& b = g_VMBreakpoints[i];
@@ -153,11 +153,11 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     VM_ClearBreakpoints();
     if (holds && g_VMBreakHooks.waitWhilePaused) g_VMBreakHooks.waitWhilePaused();
     uint32_t w;
-    memcpy(&w, st->code + pc, 4);
+    memcpy(&w, VM_Code(st) + pc, 4);
     st->currentPc = pc;
     st->pc = pc + VM_WordLength(w);
     g_pVMCurrent = st;
-    sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, st->code + pc + 4, st);
+    sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, VM_Code(st) + pc + 4, st);
     g_pVMCurrent = st;
     if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
     return sp;

@@ -257,6 +257,8 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
         if (id < 100000 || id > 500000 || id == 499999) return 0;
         g->variable = id - 100000;
         g->operand = static_cast<int32_t>(w & 0xFFFF);
+        g->callee = nullptr;
+        g->calleeStamp = 0;  // g_CodeStamp never is
         return VM_FUSED_CALL;
     }
     if (opcode == 0x9C && VM_Type1(w) == VMT_VAR) return VM_FUSED_RET;
@@ -320,6 +322,13 @@ bool VMBuffer::Prepare()
         MemoryManager::Free(indexMap);
         return false;
     }
+    // The handlers, the group words and the group records in one block, the
+    // records from a whole number of records past the group words (each
+    // word counts its record's place from there, VM_GroupRecord).
+    const uint64_t handlerBytes = sizeof(VMHandler) * (static_cast<uint64_t>(count) + 1);
+    const uint64_t fusedBytes =
+        (sizeof(uint32_t) * (static_cast<uint64_t>(count) + 1) + sizeof(VMGroup) - 1) & ~(sizeof(VMGroup) - 1);
+    const uint64_t firstRecord = fusedBytes / sizeof(VMGroup);
     std::vector<VMGroup> groups;
     std::vector<uint32_t> kinds(static_cast<size_t>(count) + 1, 0);
     kinds[static_cast<size_t>(count)] = VM_FUSED_END;
@@ -327,15 +336,13 @@ bool VMBuffer::Prepare()
         VMGroup g;
         uint8_t kind = VMBuffer_GroupAt(m_code, m_size, pc, indexMap, &g);
         if (kind == 0) kind = VMBuffer_SingleAt(m_code, m_size, pc, &g);
-        if (kind != 0) {
-            kinds[static_cast<size_t>(n)] = kind | static_cast<uint32_t>(groups.size()) << 8;
+        // (A place past the word's 24 bits, in code of millions of words, runs unfused.)
+        if (kind != 0 && firstRecord + groups.size() < VM_GROUP_PLACES) {
+            kinds[static_cast<size_t>(n)] = kind | static_cast<uint32_t>(firstRecord + groups.size()) << 8;
             groups.push_back(g);
         }
         pc += VM_WordLength(VMBuffer_Word(m_code, pc));
     }
-    // The handlers, the group words and the group records in one block.
-    const uint64_t handlerBytes = sizeof(VMHandler) * (static_cast<uint64_t>(count) + 1);
-    const uint64_t fusedBytes = (sizeof(uint32_t) * (static_cast<uint64_t>(count) + 1) + 7) & ~7ull;
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(
         handlerBytes + fusedBytes + sizeof(VMGroup) * groups.size(), "VMBuffer", __LINE__, true));
     auto* handlers = reinterpret_cast<VMHandler*>(block);

@@ -27,7 +27,9 @@
 #include "core/ZBObjectBase.h"
 #include "platform/MemoryManager.h"
 
-CCode* (*g_VMScriptResolver)(int32_t index) = nullptr;
+namespace {
+CCode* (*s_scriptResolver)(int32_t index) = nullptr;
+}  // namespace
 bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                               RValue* result) = nullptr;
 
@@ -118,8 +120,8 @@ uint8_t* VMCall_PushValue(uint8_t* sp, const RValue* v)
 // The compiled row of a script index that has no bytecode entry, or null.
 const CompiledFunctionEntry* VMCall_ScriptRow(int32_t index)
 {
-    if (g_VMScriptResolver) {
-        CCode* code = g_VMScriptResolver(index);
+    if (s_scriptResolver) {
+        CCode* code = s_scriptResolver(index);
         return code && code->m_vmBuffer == nullptr ? code->m_row : nullptr;
     }
     CScript* s = Script_Get(index);
@@ -168,10 +170,24 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
 
 }  // namespace
 
+void VM_SetScriptResolver(CCode* (*resolver)(int32_t index))
+{
+    s_scriptResolver = resolver;
+    ++g_CodeStamp;  // what call sites found may differ now
+}
+
 CCode* VM_ScriptTableCode(int32_t index)
 {
     CScript* s = Script_Get(index);
     return s ? s->GetCode() : nullptr;
+}
+
+CCode* VM_ScriptCode(int32_t index) { return s_scriptResolver ? s_scriptResolver(index) : VM_ScriptTableCode(index); }
+
+void VM_FindCallSiteCode(VMGroup* g)
+{
+    g->callee = VM_ScriptCode(g->variable);
+    g->calleeStamp = g_CodeStamp;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
@@ -212,8 +228,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         memmove(sp - pad, sp, static_cast<size_t>(argc) * 16);
         sp -= pad;
     }
-    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, code->m_name, buffer, argc, sp, pad, locals,
-                        callSelf);
+    return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, buffer, argc, sp, pad, locals, callSelf);
 }
 
 uint8_t* VM_PopFrame(uint8_t* sp, VMState* st)
@@ -246,7 +261,7 @@ VM_HANDLER(VM_Return)
 {
     (void)next;
     if (state->callDepth == 0) {
-        state->pc = state->codeSize;
+        state->pc = VM_CodeSize(state);
         state->returned = true;
         return sp;
     }
@@ -272,7 +287,7 @@ VM_HANDLER(VM_Return)
 
 uint8_t* VM_EndOfCall(uint8_t* sp, VMState* st)
 {
-    VMCall_ReleaseLeftovers(st, sp, st->codeSize, false);
+    VMCall_ReleaseLeftovers(st, sp, VM_CodeSize(st), false);
     RValue zero;
     RValue_InitReal(&zero, 0.0);
     return VMCall_PushValue(VM_PopFrame(sp, st), &zero);
@@ -477,6 +492,7 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (st->callDepth > depth) {
         // Released by the return, unless the code keeps its locals: the collector then owns them.
         st->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
+        st->frame->work |= VM_FRAME_LOCALS;
     } else {
         ZBObjectBase::RunDispose(locals, false);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Code_Entry.h"
 #include "core/VM_State.h"
 
 class CCode;
@@ -16,14 +17,24 @@ class ZBObjectBase;
 extern bool (*g_VMExtensionCallHook)(CInstance* self, CInstance* other, int32_t id, int32_t argc, RValue* args,
                                      RValue* result);
 
-// The code entry of a script index (tests and tools may supply their own table).
-extern CCode* (*g_VMScriptResolver)(int32_t index);
+// Makes resolver give the code entry of a script index in place of the
+// script table (tests and tools supply their own table; null: the script
+// table again). A resolver must give the same entry for an index for as long
+// as no code entry is made or deleted (call sites keep what they found).
+void VM_SetScriptResolver(CCode* (*resolver)(int32_t index));
 // The code entry of script index in the script table (null when it has none).
 CCode* VM_ScriptTableCode(int32_t index);
 // The code entry of script index (null when it has none).
-inline CCode* VM_ScriptCode(int32_t index)
+CCode* VM_ScriptCode(int32_t index);
+// Looks up the script of call site g (a VM_FUSED_CALL record) and keeps it
+// there with the code stamp.
+[[gnu::noinline]] void VM_FindCallSiteCode(VMGroup* g);
+// The code entry of the script call site g names, looked up on its first
+// call and again only once a code entry was made or deleted (g_CodeStamp).
+inline CCode* VM_CallSiteCode(VMGroup* g)
 {
-    return g_VMScriptResolver ? g_VMScriptResolver(index) : VM_ScriptTableCode(index);
+    if (g->calleeStamp != g_CodeStamp) [[unlikely]] VM_FindCallSiteCode(g);
+    return g->callee;
 }
 
 // What a method value's call gives its run: outer (when set) becomes the

@@ -104,10 +104,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     VM_Goto(st, st->pc);
     const uint8_t* code;
     const uint32_t* fused;
-    const VMGroup* groups;
     const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
-    const VMGroup* g;
+    VMGroup* g;  // (a call site keeps the callee it found in its record)
     uint32_t kind;
     uint32_t pc, index;
     uint32_t word = 0;
@@ -121,13 +120,18 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // is out (in a handler or a call): the rest of the run then goes on in the
 // checking loop.
 #define VMEXEC_RUN_BUFFER(buffer, at, number)                     \
+    VMEXEC_SWITCH_BUFFER(buffer, at, number);                     \
+    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+// As VMEXEC_RUN_BUFFER for the fast loop's own calls and returns, which run
+// nothing out of the loop (no breakpoint can have been armed since it last
+// looked). The state's place in its code (pc, nextIndex) is left as it was:
+// whatever leaves the loop sets it first.
+#define VMEXEC_SWITCH_BUFFER(buffer, at, number)                  \
     code = (buffer)->m_code;                                      \
     fused = (buffer)->m_fused;                                    \
-    groups = (buffer)->m_groups;                                  \
     slots.Clear();                                                \
     pc = static_cast<uint32_t>(at);                               \
-    index = static_cast<uint32_t>(number);                        \
-    if (g_VMBreakpointsArmed) [[unlikely]] goto checking
+    index = static_cast<uint32_t>(number)
 // After anything out of the loop that may change them: the state's running
 // code and place, the branch count and the stack block.
 #define VMEXEC_RELOAD()                                           \
@@ -137,7 +141,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
     VMEXEC_RELOAD();                                              \
-    if (pc >= static_cast<uint32_t>(st->codeSize)) goto leave
+    if (pc >= static_cast<uint32_t>(VM_CodeSize(st))) goto leave
 // Instructions that may push make sure of the stack's room first: by word,
 // and the records that push (VMEXEC_ROOM).
 #define VMEXEC_ROOM()                                     \
@@ -186,7 +190,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         index = g->targetIndex;   \
     } while (0)
 // The group's record.
-#define VMEXEC_GROUP() g = &groups[VM_GroupNumber(kind)]
+#define VMEXEC_GROUP() g = VM_GroupRecord(fused, kind)
 // Whether the next branch is the message pump's turn (every 4,096th, as
 // VMExec_CountBranch counts them): that branch takes its handler.
 #define VMEXEC_PUMP_TURN() (((branches + 1) & 0xFFF) == 0)
@@ -215,9 +219,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     do {                                                          \
         g_VMBranchCount = branches;                               \
         const VMCallFrame* f = st->frame;                         \
-        sp = VM_LeaveCall(st) - 16;                               \
+        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();      \
+        sp = VM_PopCall(st, f) - 16;                              \
         VM_CopyElement(sp, value);                                \
-        VMEXEC_RUN_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_SWITCH_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
         VMEXEC_NEXT();                                            \
     } while (0)
 
@@ -379,17 +384,16 @@ op_call_record : {
     // the callee runs on in this loop (as VM_CallScript would have it run).
     VMEXEC_GROUP();
     if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
-    g_VMBranchCount = branches;
-    CCode* callee = VM_ScriptCode(g->variable);
+    CCode* callee = VM_CallSiteCode(g);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
     // (Arguments off the 8-byte boundary take the handler, which moves them.)
     if (buffer == nullptr || buffer->m_entryChecked != buffer->m_entryOffset ||  // (checked: prepared)
         buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
         (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
-    sp = VM_EnterCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, callee->m_name,
-                      buffer, g->operand, sp, 0, nullptr, nullptr);
-    VMEXEC_RUN_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    sp = reinterpret_cast<uint8_t*>(VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1,
+                                                callee, buffer, g->operand, sp, 0, nullptr, nullptr));
+    VMEXEC_SWITCH_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
 by_word_handler : {
@@ -474,6 +478,7 @@ leave : {
 }
 #undef VMEXEC_RELOAD
 #undef VMEXEC_RUN_BUFFER
+#undef VMEXEC_SWITCH_BUFFER
 #undef VMEXEC_RELOAD_AFTER_HANDLER
 #undef VMEXEC_NEXT
 #undef VMEXEC_ROOM
@@ -509,29 +514,30 @@ bool VMExec_StackHolds(const VMState* st, const uint8_t* sp, int32_t pc)
 uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp)
 {
     for (;;) {
-        while (st->pc < st->codeSize) {
+        while (st->pc < VM_CodeSize(st)) {
             int32_t pc = st->pc;
             st->currentPc = pc;
             st->sp = sp;
             if (sp - st->stackBlock < VM_STACK_MARGIN) {
                 sp = VM_GrowStack(sp, st);
-                if (st->pc >= st->codeSize) continue;  // past the limit: the error ended the run
+                if (st->pc >= VM_CodeSize(st)) continue;  // past the limit: the error ended the run
                 st->sp = sp;
             }
             uint32_t word;
-            memcpy(&word, st->code + pc, 4);
+            memcpy(&word, VM_Code(st) + pc, 4);
             st->pc = pc + VM_WordLength(word);
             if (!VMExec_StackHolds(st, sp, pc)) [[unlikely]] {
                 // Nothing of this frame is released: its stack is not what was proved.
                 st->unwinding = true;
                 st->unwindSp = sp;
                 st->unwindNode = -1;
-                VM_Error(st, "Stack check failed at offset %d in %s", pc, st->name ? st->name : "<unknown>");
+                const char* name = VM_RunningName(st);
+                VM_Error(st, "Stack check failed at offset %d in %s", pc, name ? name : "<unknown>");
                 continue;
             }
             if (g_VMTraceHook) g_VMTraceHook(st, word);
             g_VMDebugInstructionCount++;
-            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, st->code + pc + 4, st);
+            sp = VMOpcodeHandlerTable[VM_Slot(word)](word, sp, VM_Code(st) + pc + 4, st);
         }
         if (st->callDepth <= 0) return sp;
         sp = VM_EndOfCall(sp, st);
@@ -562,7 +568,7 @@ void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
 {
     const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
     if (st->abandoned || v == nullptr) return;
-    const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, st->codeSize);
+    const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, VM_CodeSize(st));
     const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
     if (shape < 0) return;
     if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE && result) {

@@ -296,14 +296,16 @@ inline uint8_t* VM_CompareFast(uint32_t word, uint8_t* sp)
 inline RValue* VM_GroupVariable(const VMGroup* g, ZBObjectBase* locals, RValue* arguments, int32_t argumentCount,
                                 VMSlotCache* cache)
 {
-    RValue* v = nullptr;
-    if (!g->argument) {
+    RValue* v;
+    if (g->argument) {
+        if (static_cast<uint32_t>(g->variable) >= static_cast<uint32_t>(argumentCount)) return nullptr;
+        v = &arguments[g->variable];
+    } else {
         if (locals == nullptr) [[unlikely]] return nullptr;
         v = VM_LocalSlot(locals, g->variable, cache);
-    } else if (static_cast<uint32_t>(g->variable) < static_cast<uint32_t>(argumentCount)) {
-        v = &arguments[g->variable];
+        if (v == nullptr) return nullptr;
     }
-    return v != nullptr && KindOf(v) == VALUE_NUMBER ? v : nullptr;
+    return KindOf(v) == VALUE_NUMBER ? v : nullptr;
 }
 
 // push.v of a group's set local, or of an argument in range, as VM_PushFast.

@@ -28,7 +28,8 @@ namespace {
 uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
 {
     if (state->stackSize + VM_STACK_GROW > VM_STACK_LIMIT) {
-        VM_Error(state, "Stack overflow in %s", state->name ? state->name : "<unknown>");
+        const char* name = VM_RunningName(state);
+        VM_Error(state, "Stack overflow in %s", name ? name : "<unknown>");
         return nullptr;
     }
     int32_t newSize = state->stackSize + VM_STACK_GROW;
@@ -53,7 +54,7 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
 uint32_t VM_CurrentCheckFlags(const VMState* st)
 {
     const VMBuffer* b = st->buffer;
-    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= st->codeSize) return 0;
+    if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= VM_CodeSize(st)) return 0;
     const int32_t n = b->m_indexMap[st->currentPc / 4];
     return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
 }
@@ -83,7 +84,7 @@ void VM_Error(VMState* state, const char* format, ...)
         // The run ends: what its stack holds is released and its calls popped.
         if (state && state->stackBlock) {
             VM_AbandonRun(state);
-            state->pc = state->codeSize;
+            state->pc = VM_CodeSize(state);
         }
         return;
     }
@@ -107,6 +108,26 @@ void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
     ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
     self->m_prototype = f->savedPrototype;
     if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
+}
+
+const char* VM_RunningName(const VMState* st)
+{
+    return st->callDepth > 0 && st->codeEntry ? st->codeEntry->m_name : st->name;
+}
+
+const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
+{
+    // A call made from the run's own code (its base frame above) has the run's name.
+    const VMCallFrame* caller = VM_PreviousFrame(st, f);
+    if (caller == nullptr || caller->buffer == nullptr) return st->name;
+    return f->codeEntry ? f->codeEntry->m_name : nullptr;
+}
+
+void VM_LeaveCallWork(VMState* st, VMCallFrame* f)
+{
+    if (f->work & VM_FRAME_CONSTRUCTOR) VM_LeaveConstructor(st, f);
+    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
+    if (f->tryRecord) VM_FreeTryRecords(f);
 }
 
 void VM_CorruptFrame()
@@ -136,8 +157,22 @@ void VM_FreeLocals(VMState* st)
 
 ZBObjectBase* VM_Locals(VMState* st)
 {
-    if (st->locals == nullptr && !st->localsSupplied) st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    if (st->locals == nullptr && !st->localsSupplied) {
+        st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+        if (st->frame) st->frame->work |= VM_FRAME_LOCALS;  // the return frees them
+    }
     return st->locals;
+}
+
+void VM_ReleaseHeldArguments(RValue* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        if (!RValue_NeedsRelease(&args[i])) continue;
+        RValue_Free(&args[i]);
+        args[i].bits = 0;
+        args[i].flags = 0;
+        args[i].kind = VALUE_UNDEFINED;
+    }
 }
 
 void VM_FreeTryRecords(VMCallFrame* frame)

@@ -27,23 +27,23 @@ struct VMState {
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
     uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
+    // What a call saves of its caller (VMCallFrame, in the same order, so
+    // that the saves and restores go in pairs).
     CInstance* self = nullptr;
     CInstance* other = nullptr;
     CCode* codeEntry = nullptr;
-    RValue* arguments = nullptr;
-    int32_t argumentCount = 0;
-    uint8_t* code = nullptr;
     VMBuffer* buffer = nullptr;
-    const char* name = nullptr;
-    int32_t pc = 0;
-    int32_t nextIndex = 0;
-    int32_t callDepth = 0;
-    int32_t codeSize = 0;
-    int32_t currentPc = 0;
-    uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
     int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
-    VMCallFrame* frame = nullptr;    // the current call's frame
+    int32_t argumentCount = 0;
+    RValue* arguments = nullptr;  // the running code's: those above the current frame
+    VMCallFrame* frame = nullptr;  // the current call's frame
+    int32_t pc = 0;  // in the running buffer's code (VM_Code)
+    int32_t nextIndex = 0;
+    int32_t callDepth = 0;
+    int32_t currentPc = 0;
+    const char* name = nullptr;  // the run's (VM_RunningName: the running code's)
+    uint8_t* base = nullptr;  // the stack pointer of an empty stack
     ZBObjectBase* argumentsObject = nullptr;  // the run's arguments object (VMMethodCall; VM_ArgumentsObject)
     StackTraceNode traceNode{};      // this run in the stack trace
     // The stack pointer at the start of the instruction at currentPc: where
@@ -61,6 +61,10 @@ struct VMState {
     uint8_t* callArgs = nullptr;  // where a native call's arguments lie on the stack
 };
 
+// The running code and its size in bytes.
+inline uint8_t* VM_Code(const VMState* st) { return st->buffer->m_code; }
+inline int32_t VM_CodeSize(const VMState* st) { return st->buffer->m_size; }
+
 inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 {
     return reinterpret_cast<const VMState*>(reinterpret_cast<const uint8_t*>(node) - offsetof(VMState, traceNode));
@@ -70,9 +74,9 @@ inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 // code (an offset outside the code: the number past the last instruction).
 inline int32_t VM_IndexAt(const VMState* st, int32_t target)
 {
-    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(st->codeSize)
+    const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(VM_CodeSize(st))
                             ? static_cast<uint32_t>(target)
-                            : static_cast<uint32_t>(st->codeSize);
+                            : static_cast<uint32_t>(VM_CodeSize(st));
     return st->buffer->m_indexMap[at / 4];
 }
 // Moves the running code to byte offset target, keeping the prepared loop's
@@ -89,8 +93,6 @@ inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st
 inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc, int32_t index)
 {
     st->buffer = buffer;
-    st->code = buffer->m_code;
-    st->codeSize = buffer->m_size;
     st->pc = pc;
     st->nextIndex = index;
 }
@@ -132,29 +134,36 @@ void VM_Error(VMState* state, const char* format, ...) __attribute__((format(pri
 
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 
-// What a call saves of its caller. Links to the caller's frame and arguments
-// are offsets from the top end of the stack block, so the block can move.
+// What a call saves of its caller, and the count of the arguments above it.
+// The caller's frame is linked by its offset from the top end of the stack
+// block, so the block can move; the caller's arguments are the ones above
+// that frame (a frame lies right below its arguments), and the caller's name
+// is its code entry's (VM_CallerName), so neither is saved.
 struct VMCallFrame {
     uint32_t marker;
+    int32_t previous;  // -1: none
     int32_t returnPc;
     int32_t returnIndex;  // the prepared loop's instruction number at returnPc
-    int32_t argCount;
-    int32_t previous;  // -1: none
-    int32_t localsSupplied;
-    int32_t arguments;
-    // Bytes the arguments were moved down so that they and the frame lie on
-    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
-    // bytes off it); the return gives them back.
-    int32_t pad;
     CInstance* self;
     CInstance* other;
     CCode* codeEntry;
     VMBuffer* buffer;  // null: the base frame of a run
-    const char* name;
-    void* tryRecord;
     ZBObjectBase* locals;
+    int32_t localsSupplied;
+    int32_t argCount;  // the arguments above this frame: the call's own (the run's, for its base frame)
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
+    uint32_t work;  // VM_FRAME_*: what the return has to do besides restoring the caller
+    void* tryRecord;
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
+// VMCallFrame::work: a constructor's call (its self's prototype goes back),
+// locals the call may have to free, try records it may hold.
+constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
+constexpr uint32_t VM_FRAME_LOCALS = 2;
+constexpr uint32_t VM_FRAME_TRY = 4;
 
 // The top end of a run's stack block, which frame links count back from.
 inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
@@ -163,6 +172,15 @@ inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 {
     return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
 }
+// The arguments above frame f (argCount of them).
+inline RValue* VM_FrameArguments(const VMCallFrame* f)
+{
+    return reinterpret_cast<RValue*>(const_cast<VMCallFrame*>(f) + 1);
+}
+// The name of the running code: the called entry's inside a call, else the run's.
+const char* VM_RunningName(const VMState* st);
+// The name of the code that made call f (a call frame, not the base frame).
+const char* VM_CallerName(const VMState* st, const VMCallFrame* f);
 
 // A try block's record on its frame (VMCallFrame::tryRecord, newest first).
 struct VMTryRecord {
@@ -177,10 +195,10 @@ struct VMTryRecord {
 };
 
 // Frees every try record of the frame (its return or the end of the run).
-void VM_FreeTryRecords(VMCallFrame* frame);
+[[gnu::noinline]] void VM_FreeTryRecords(VMCallFrame* frame);
 
 // The rare parts of a call and its return, kept out of line (noinline): the
-// fast loop inlines VM_EnterCall and VM_LeaveCall, and these would only grow it.
+// fast loop inlines the call and the return, and these would only grow it.
 // A constructor's call: self's prototype becomes the entry's static struct
 // (the frame keeps the previous one, its only reader), and back at the return.
 [[gnu::noinline]] void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
@@ -189,47 +207,48 @@ void VM_FreeTryRecords(VMCallFrame* frame);
 [[noreturn]] void VM_CorruptFrame();
 // Frees the running code's locals when this run made them.
 [[gnu::noinline]] void VM_FreeLocals(VMState* st);
+// The return's work that frame f's work word names (VM_FRAME_*), before the
+// caller's state comes back.
+[[gnu::noinline]] void VM_LeaveCallWork(VMState* st, VMCallFrame* f);
 
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
 // count, on an 8-byte boundary, and room for the frame below them: the frame
-// is written below the arguments and the state switched to the callee.
-// Returns the frame's address, the callee's empty stack. returnPc,
-// returnIndex: where the caller goes on (its byte offset and instruction
-// number); pad: the bytes the arguments were moved down by to lie on the
-// boundary (the return gives them back); locals: the callee's locals (null:
-// made on first use); callSelf: the callee's self (null: the caller's).
+// is written below the arguments and the state switched to the callee's code,
+// all but its place in it (VM_EnterCall sets that; the fast loop keeps its
+// own). Returns the frame. returnPc, returnIndex: where the caller goes on
+// (its byte offset and instruction number); pad: the bytes the arguments were
+// moved down by to lie on the boundary (the return gives them back); locals:
+// the callee's locals (null: made on first use); callSelf: the callee's self
+// (null: the caller's).
 // (Always inlined: the fast loop's calls and returns run through these. The
 // fast loop calls only with the arguments on the boundary, so that moving
 // them, a call out, costs its calls nothing.)
-[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
-                                                    const char* name, VMBuffer* buffer, int32_t argc, uint8_t* sp,
-                                                    int32_t pad, ZBObjectBase* locals, CInstance* callSelf)
+[[gnu::always_inline]] inline VMCallFrame* VM_PushCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                       VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
+                                                       ZBObjectBase* locals, CInstance* callSelf)
 {
-    uint8_t* top = VM_StackTop(st);
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->pad = pad;
+    f->previous = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
-    f->argCount = st->argumentCount;
-    f->previous = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
-    f->localsSupplied = st->localsSupplied;
-    f->arguments = static_cast<int32_t>(top - reinterpret_cast<uint8_t*>(st->arguments));
     f->self = st->self;
     f->other = st->other;
     f->codeEntry = st->codeEntry;
     f->buffer = st->buffer;
-    f->name = st->name;
-    f->tryRecord = nullptr;
     f->locals = st->locals;
+    f->localsSupplied = st->localsSupplied;
+    f->argCount = argc;
+    f->pad = pad;
+    f->work = buffer->m_constructor ? VM_FRAME_CONSTRUCTOR : 0;
+    f->tryRecord = nullptr;
     if (callSelf) st->self = callSelf;
     st->codeEntry = code;
-    st->name = name;
     st->frame = f;
     st->arguments = reinterpret_cast<RValue*>(sp);
     st->argumentCount = argc;
-    VM_RunBufferAt(st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
+    st->buffer = buffer;
     if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
@@ -240,43 +259,78 @@ void VM_FreeTryRecords(VMCallFrame* frame);
         st->localsSupplied = locals ? 1 : 0;
     }
     st->callDepth++;
+    return f;
+}
+
+// VM_PushCall with the callee's place set to its entry; returns the frame's
+// address, the callee's empty stack.
+[[gnu::always_inline]] inline uint8_t* VM_EnterCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
+                                                    VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
+                                                    ZBObjectBase* locals, CInstance* callSelf)
+{
+    VMCallFrame* f = VM_PushCall(st, returnPc, returnIndex, code, buffer, argc, sp, pad, locals, callSelf);
+    st->pc = buffer->m_entryOffset;
+    st->nextIndex = buffer->m_entryIndex;
     return reinterpret_cast<uint8_t*>(f);
 }
 
+// Releases the count values at args that hold a reference, leaving them
+// undefined (the rare part of VM_ReleaseArguments).
+[[gnu::noinline]] void VM_ReleaseHeldArguments(RValue* args, int32_t count);
+// The callee's arguments at a return, released. Plain values (most
+// arguments) are left as they are, the slots being past the caller's stack
+// from here on: the kinds are tested with no call in the way.
+[[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        if (RValue_NeedsRelease(&args[i])) [[unlikely]] {
+            VM_ReleaseHeldArguments(args + i, count - i);
+            return;
+        }
+    }
+}
+
+// Returns from call frame f, the current one (not a run's base frame): the
+// caller's state back, all but its place in its code (VM_LeaveCall sets
+// that; the fast loop keeps its own), the callee's locals (when the call made
+// them) and arguments released. Gives the address past the frame and the
+// arguments.
+[[gnu::always_inline]] inline uint8_t* VM_PopCall(VMState* st, const VMCallFrame* f)
+{
+    st->callDepth--;
+    if (f->work) [[unlikely]] VM_LeaveCallWork(st, const_cast<VMCallFrame*>(f));
+    const int32_t calleeCount = f->argCount;
+    // (A call frame always has a caller's: the run's base frame at least.)
+    const auto* caller = reinterpret_cast<const VMCallFrame*>(VM_StackTop(st) - f->previous);
+    st->self = f->self;
+    st->other = f->other;
+    st->codeEntry = f->codeEntry;
+    st->buffer = f->buffer;
+    st->locals = f->locals;
+    st->localsSupplied = f->localsSupplied;
+    st->argumentCount = caller->argCount;
+    st->arguments = VM_FrameArguments(caller);
+    st->frame = const_cast<VMCallFrame*>(caller);
+    VM_ReleaseArguments(VM_FrameArguments(f), calleeCount);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    return reinterpret_cast<uint8_t*>(const_cast<VMCallFrame*>(f)) + sizeof(VMCallFrame) + 16 * calleeCount + f->pad;
+}
+
 // Returns from the current call (the base frame of a run restores nothing):
-// the caller's state back, the callee's locals (when the call made them) and
-// arguments released. Gives the address past the frame and the arguments.
+// VM_PopCall with the caller's place set to its return point. Gives the
+// address past the frame and the arguments.
 [[gnu::always_inline]] inline uint8_t* VM_LeaveCall(VMState* st)
 {
     VMCallFrame* f = st->frame;
     if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
-    st->callDepth--;
-    auto* past = reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
-    if (f->buffer == nullptr) return past;
-    if (st->buffer->m_constructor) VM_LeaveConstructor(st, f);
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
-    RValue* calleeArgs = st->arguments;
-    int32_t calleeCount = st->argumentCount;
-    uint8_t* top = VM_StackTop(st);
-    st->self = f->self;
-    st->other = f->other;
-    st->codeEntry = f->codeEntry;
-    st->name = f->name;
-    st->frame = VM_PreviousFrame(st, f);
-    st->locals = f->locals;
-    st->localsSupplied = f->localsSupplied;
-    VM_RunBufferAt(st, f->buffer, f->returnPc, f->returnIndex);
-    for (int32_t i = 0; i < calleeCount; i++) {
-        RValue_Release(&calleeArgs[i]);
-        calleeArgs[i].bits = 0;
-        calleeArgs[i].flags = 0;
-        calleeArgs[i].kind = VALUE_UNDEFINED;
+    if (f->buffer == nullptr) {
+        st->callDepth--;
+        return reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     }
-    st->arguments = reinterpret_cast<RValue*>(top - f->arguments);
-    st->argumentCount = f->argCount;
-    if (f->tryRecord) VM_FreeTryRecords(f);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
-    return past + 16 * calleeCount + f->pad;
+    uint8_t* past = VM_PopCall(st, f);
+    st->pc = f->returnPc;
+    st->nextIndex = f->returnIndex;
+    return past;
 }
 
 // Writes a run's base frame below sp and makes it current; returns its address.

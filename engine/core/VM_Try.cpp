@@ -45,7 +45,7 @@ namespace {
 uint8_t* VMTry_HandlerStack(const VMState* st, int32_t handler, uint8_t* hookStack)
 {
     const VMVerify* v = st->buffer->m_verify;
-    if (v == nullptr || st->unwindNode < 0 || handler < 0 || handler >= st->codeSize || (handler & 3) != 0)
+    if (v == nullptr || st->unwindNode < 0 || handler < 0 || handler >= VM_CodeSize(st) || (handler & 3) != 0)
         return nullptr;
     const int32_t n = st->buffer->m_indexMap[handler / 4];
     const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
@@ -108,6 +108,7 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     r->argumentCount = st->argumentCount;
     r->argumentOffset = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->arguments));
     st->frame->tryRecord = r;
+    st->frame->work |= VM_FRAME_TRY;
 }
 
 void VM_PopTryRecord()

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CCode;
+
 enum VMType : uint32_t {
     VMT_DOUBLE = 0,
     VMT_FLOAT = 1,
@@ -87,12 +89,20 @@ enum VMFused : uint8_t {
 // array holds, per instruction, the VMFused kind of the group it starts in its
 // low byte and the group's record number above it.
 struct VMGroup {
-    double constant = 0;      // c (the push's value as a double)
+    union {
+        double constant = 0;  // c (the push's value as a double)
+        // VM_FUSED_CALL: the code entry the script index found at this call
+        // site, kept while g_CodeStamp is calleeStamp (VM_CallSiteCode).
+        CCode* callee;
+    };
     int32_t variable = 0;     // x: a local's id, or an argument's number; VM_FUSED_CALL: the script index
     // VM_FUSED_MASK: c; VM_FUSED_CALL: the argument count; VM_FUSED_ELEMENT_ADD:
     // the local stored into.
     int32_t operand = 0;
-    int32_t target = -1;      // where the group's branch (or the b after an update) goes; -1: none
+    union {
+        int32_t target = -1;  // where the group's branch (or the b after an update) goes; -1: none
+        uint32_t calleeStamp;  // VM_FUSED_CALL: see callee (0: nothing found yet)
+    };
     int32_t targetIndex = 0;  // the instruction number at target
     uint8_t length = 0;       // the group's bytes (how many instructions: fixed by its kind)
     uint8_t op = 0;           // the comparison kind, or the add/sub/mul opcode
@@ -113,4 +123,11 @@ inline uint32_t VM_CompareMask(uint32_t k)
     constexpr uint8_t masks[8] = {0xC, 0xA, 0x3, 0x1, 0xE, 0x5, 0xC, 0xC};
     return k < 8 ? masks[k] : 0xC;
 }
-inline uint32_t VM_GroupNumber(uint32_t fused) { return fused >> 8; }
+// The record of the group whose word is fused in the group words at
+// fusedWords: the word's top 24 bits count whole records from there
+// (VMBuffer lays the records out past the words).
+constexpr uint64_t VM_GROUP_PLACES = 1u << 24;
+inline VMGroup* VM_GroupRecord(const uint32_t* fusedWords, uint32_t fused)
+{
+    return reinterpret_cast<VMGroup*>(const_cast<uint32_t*>(fusedWords)) + (fused >> 8);
+}

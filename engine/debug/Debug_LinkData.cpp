@@ -601,8 +601,10 @@ void WriteCallStack(DebugWriter& out, const VMState* current, bool wanted)
         int32_t nested = 0;
         for (const VMCallFrame* f = st->frame; f != nullptr && f->buffer != nullptr && nested < kNestedCallsMax;
              f = VM_PreviousFrame(st, f), ++nested) {
-            const auto* args = reinterpret_cast<const RValue*>(VM_StackTop(st) - f->arguments);
-            WriteFrameRecord(out, {f->codeEntry, f->returnPc, f->self, f->other, f->argCount, args, f->locals});
+            // What the call saved of its caller; the caller's arguments lie above the caller's frame.
+            const VMCallFrame* caller = VM_PreviousFrame(st, f);
+            WriteFrameRecord(out, {f->codeEntry, f->returnPc, f->self, f->other, caller->argCount,
+                                   VM_FrameArguments(caller), f->locals});
             ++frames.n;
         }
     }

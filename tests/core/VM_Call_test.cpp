@@ -50,11 +50,11 @@ struct VMCallTest : ValueTest {
         ValueTest::SetUp();
         scripts.reserve(16);
         s_callScripts = &scripts;
-        g_VMScriptResolver = CallScriptCode;
+        VM_SetScriptResolver(CallScriptCode);
     }
     void TearDown() override
     {
-        g_VMScriptResolver = nullptr;
+        VM_SetScriptResolver(nullptr);
         s_callScripts = nullptr;
         Function_Free();
     }
@@ -814,6 +814,63 @@ TEST_F(VMCallTest, BytecodeCallsCompiledScriptsById)
     byNumber.PushD(20).Conv(D, V).PushD(id).Conv(D, V);
     byNumber.Call(FUNCTION_ID_EXTENSION_BASE - 1, 2).Ret();
     EXPECT_EQ(CallDescribe(Run(byNumber)), "d:41");
+}
+
+CCode* s_otherTableEntry = nullptr;
+CCode* OtherTableCode(int32_t index) { return index == 0 ? s_otherTableEntry : nullptr; }
+
+// A call site keeps the entry its script index found, and looks the index up
+// again once an entry is made or deleted or the resolver is replaced; a kept
+// entry that has lost its bytecode takes the handler. The same prepared
+// caller runs at each step, in the fast loop and in the checking loop.
+TEST_F(VMCallTest, CallSitesFindTheirScriptAgainWhenEntriesChange)
+{
+    auto giving = [](double v) {
+        VMAsm a;
+        a.PushD(v).Conv(D, V).RetOf(V);
+        return a;
+    };
+    VMAsm first = giving(1);
+    const int32_t id = AddScript("first", first, 0);
+    VMAsm main;
+    main.Call(id, 0).Ret();
+    std::vector<uint8_t> bytes = main.Bytes();
+    VMBuffer caller(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    auto run = [&]() {
+        std::string results[2];
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            RValue r;
+            RValue_InitUnset(&r);
+            std::string error = ReportOf([&] { VM_ExecuteBuffer(&caller, "main", nullptr, nullptr, &r, 0, nullptr); });
+            results[checking] = error.empty() ? CallShow(r) : "!" + error;
+            RValue_Release(&r);
+        }
+        g_VMCheckingLoop = false;
+        EXPECT_EQ(results[0], results[1]);
+        return results[0];
+    };
+    EXPECT_EQ(run(), "d:1");
+    // The entry replaced (the old one deleted) by one that gives 2.
+    VMAsm second = giving(2);
+    AddScript("second", second, 0);
+    std::swap(scripts[0], scripts[1]);
+    scripts.pop_back();
+    EXPECT_EQ(run(), "d:2");
+    // Another table.
+    VMAsm third = giving(3);
+    AddScript("third", third, 0);
+    s_otherTableEntry = scripts[1].code.get();
+    VM_SetScriptResolver(OtherTableCode);
+    EXPECT_EQ(run(), "d:3");
+    VM_SetScriptResolver(CallScriptCode);
+    EXPECT_EQ(run(), "d:2");
+    // The kept entry without bytecode: nothing runs.
+    scripts[0].code->m_vmBuffer = nullptr;
+    EXPECT_EQ(run(), "undefined");
+    scripts[0].code->m_vmBuffer = scripts[0].buffer.get();
+    EXPECT_EQ(run(), "d:2");
+    s_otherTableEntry = nullptr;
 }
 
 }  // namespace

@@ -54,14 +54,14 @@ struct VMVerifyTest : ValueTest {
         JS_NewObject(&selfValue);
         self = selfValue.pObj;
         s_verifyScript = &script;
-        g_VMScriptResolver = VerifyResolve;
+        VM_SetScriptResolver(VerifyResolve);
         savedHooks = g_VMDataHooks;
         g_VMDataHooks.string = VerifyString;
     }
     void TearDown() override
     {
         g_VMDataHooks = savedHooks;
-        g_VMScriptResolver = nullptr;
+        VM_SetScriptResolver(nullptr);
         s_verifyScript = nullptr;
         g_VMCheckingLoop = false;
         g_ErrorSuppress = false;

@@ -175,7 +175,7 @@ struct LinkStepTest : objtest::GameTest {
         Make(main, m, kMainIndex, "main");
         Make(callee, s, kCalleeIndex, "callee");
         g_Callee = callee.code.get();
-        g_VMScriptResolver = ResolveCallee;
+        VM_SetScriptResolver(ResolveCallee);
 
         PackDebugSide side;
         side.entryInfo.resize(3);
@@ -197,7 +197,7 @@ struct LinkStepTest : objtest::GameTest {
     {
         client.reset();
         Debug_LinkReset();
-        g_VMScriptResolver = nullptr;
+        VM_SetScriptResolver(nullptr);
         g_Callee = nullptr;
         DebugSideFile_Free();
         g_GameHeader = savedHeader;

@@ -63,9 +63,9 @@ struct FuzzVMWorld {
         GC_AddRoot(self.pObj);
         script = std::make_unique<CCode>(0x3FFFFFF0, 0);
         script->m_name = "fuzzed";
-        g_VMScriptResolver = [](int32_t index) -> CCode* {
+        VM_SetScriptResolver([](int32_t index) -> CCode* {
             return index == 0 && s_world && s_world->script->m_vmBuffer ? s_world->script.get() : nullptr;
-        };
+        });
     }
     static FuzzVMWorld* s_world;
 };
