@@ -233,7 +233,7 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         // The frame loop: one frame, then the window's messages.
         while (!g_RunState.launch.headless && g_RunState.running == 1) {
             Run_Frame();
-            if (!ProcessMessages()) {
+            if (!ProcessMessages() || g_RunState.quitReceived) {
                 g_RunState.running = 0;
                 break;
             }
@@ -262,7 +262,7 @@ bool Run_Begin(const char* executablePath, const std::string& commandLine)
 bool Run_Step()
 {
     Run_Frame();
-    if (!ProcessMessages()) g_RunState.running = 0;
+    if (!ProcessMessages() || g_RunState.quitReceived) g_RunState.running = 0;
     return g_RunState.running == 1;
 }
 

@@ -103,7 +103,11 @@ static void StartDebugLink()
     h.fps = [] { return g_RunState.frame.fps; };
     h.setFramePacing = [](bool on) { g_RunState.frame.framePacing = on; };
     h.restartGame = Command_GameRestart;
-    h.pumpMessages = [] { ProcessMessages(); };
+    // A quit taken while the debugger holds the game is kept for the frame
+    // loop, which would otherwise never see the message it ate.
+    h.pumpMessages = [] {
+        if (!ProcessMessages()) g_RunState.quitReceived = true;
+    };
     h.quitPending = [] { return g_RunState.quitReceived; };
     h.raiseWindow = [] {
         if (!Window_GetFullscreen()) Window_BringToFront();

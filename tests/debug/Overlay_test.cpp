@@ -31,7 +31,9 @@
 #include "core/Code_Link.h"
 #include "data/Header.h"
 #include "debug/Debug_Log.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_Overlay.h"
+#include "window/Window_Messages.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlaySync.h"
@@ -598,3 +600,18 @@ TEST_F(OverlayTest, ConsoleCompletionsPutPrefixesAndShortNamesFirst)
 }
 
 }  // namespace
+
+// While the debugger holds the game its link pumps the window's messages: a
+// quit it takes there ends the wait and then the frame loop, as a quit taken
+// by the loop itself does.
+TEST_F(OverlayGameTest, AQuitTakenWhileTheDebuggerHoldsTheGameEndsTheLoop)
+{
+    ASSERT_NE(g_DebugLinkHooks.pumpMessages, nullptr);
+    ASSERT_NE(g_DebugLinkHooks.quitPending, nullptr);
+    EXPECT_TRUE(Run_Step());
+    EXPECT_FALSE(g_DebugLinkHooks.quitPending());
+    Run_PostQuit();
+    g_DebugLinkHooks.pumpMessages();
+    EXPECT_TRUE(g_DebugLinkHooks.quitPending());
+    EXPECT_FALSE(Run_Step()) << "the loop stops on the quit the link took";
+}
