@@ -96,13 +96,31 @@ void Sync_IncrementFrame(Sync* sync)
 void Sync_SaveCurrentFrame(Sync* sync)
 {
     SavedFrame& slot = SlotOf(sync, sync->frameCount);
+    const ComparedState& c = s_compared;
+    if (c.bytes && slot.frame == sync->frameCount && slot.state == nullptr && slot.list &&
+        sync->listener->SaveMatches(c.bytes, c.length, slot.list, slot.listSize)) {
+        // The state a save would give is the compared one, whose block was
+        // taken out of this slot: it goes back with the checksum it had.
+        slot.state = const_cast<uint8_t*>(c.bytes);
+        slot.stateSize = c.length;
+        slot.checksum = c.checksum;
+        Rollback_Log("=== Saved frame info %d (size: %d  checksum: %08x).\n", slot.frame, slot.stateSize,
+                     slot.checksum);
+        sync->lastSavedFrame = sync->frameCount;
+        return;
+    }
+    // The state is saved before the slot's last one is freed: the block
+    // freed last, which the listener is given again, was in use a frame
+    // ago, where the slot's has not been touched for the whole ring.
+    SavedFrame saved = {};
+    sync->listener->SaveGameState(&saved.state, &saved.stateSize, &saved.list, &saved.listSize);
     FreeSlot(sync, slot);
     slot.frame = sync->frameCount;
     slot.reserved = 0;
-    slot.stateSize = 0;
-    slot.listSize = 0;
-    sync->listener->SaveGameState(&slot.state, &slot.stateSize, &slot.list, &slot.listSize);
-    const ComparedState& c = s_compared;
+    slot.state = saved.state;
+    slot.stateSize = saved.stateSize;
+    slot.list = saved.list;
+    slot.listSize = saved.listSize;
     if (c.bytes && slot.state && slot.stateSize == c.length &&
         memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
         slot.checksum = c.checksum;
@@ -161,6 +179,7 @@ void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length
 {
     if (state == nullptr) return;
     SavedFrame& slot = SlotOf(sync, frame);
+    if (slot.state == state) return;
     if (slot.frame == frame && slot.state == nullptr) {
         slot.state = state;
         slot.stateSize = length;

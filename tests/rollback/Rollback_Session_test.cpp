@@ -145,6 +145,34 @@ TEST_F(SessionTest, SyncTestRerunsEachFrameAndConfirmsTheOneBefore)
     EXPECT_EQ(listener.diffs, 0);
 }
 
+// A listener that finds the state a frame run again would save to be the
+// first run's takes that block back into the ring instead of a new save; a
+// state that differs is saved and compared as ever. Either way the ring's
+// states load back and the checksums hold.
+TEST_F(SessionTest, ARerunMatchingTheFirstRunTakesItsBlockBackInsteadOfASave)
+{
+    for (const bool leak : {false, true}) {
+        FakeListener l;
+        l.matches = true;
+        l.leak = leak;
+        Session_StartSyncTest(&l, "game", 1, 1, false, false);
+        Session_Poll();
+        testing::internal::CaptureStderr();
+        for (int32_t i = 0; i < 6; ++i) l.AdvanceFrame();
+        testing::internal::GetCapturedStderr();
+        // The first frame's state, then two saves a frame before each is run
+        // again (a frame saves once when it matches).
+        EXPECT_EQ(l.matched, leak ? 0 : 5) << leak;
+        EXPECT_EQ(l.saves, leak ? 1 + 6 + 5 : 1 + 6) << leak;
+        EXPECT_EQ(SyncTest()->Mismatches(), leak ? 5 : 0) << leak;
+        EXPECT_EQ(l.loads, 5) << leak;
+        const SavedFrame& last = Sync_GetLastSavedFrame(&SyncTest()->SyncState());
+        ASSERT_NE(last.state, nullptr);
+        EXPECT_EQ(Rollback_Checksum(last.state, last.stateSize), last.checksum) << leak;
+        Session_Destroy();
+    }
+}
+
 TEST_F(SessionTest, NoCompareForTheTwoFramesAfterSyncOnFrame)
 {
     Session_StartSyncTest(&listener, "game", 1, 1, false, false);
