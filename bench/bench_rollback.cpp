@@ -340,12 +340,29 @@ void BM_RollbackEightFrames500(benchmark::State& state)
 }
 BENCHMARK(BM_RollbackEightFrames500)->Unit(benchmark::kMicrosecond);
 
+// Where the baseline's copy of a state goes: at the state's place modulo a
+// page. A copy whose target lies a few bytes from its source modulo 4 KiB
+// runs many times slower on some processors (an AMD EPYC here: 60 us for
+// what takes 4), which would make the baseline a matter of where the heap
+// put the two.
+struct CopyTarget {
+    std::vector<uint8_t> bytes;
+    uint8_t* at;
+    CopyTarget(const uint8_t* source, int32_t length) : bytes(static_cast<size_t>(length) + 4096)
+    {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(bytes.data());
+        at = bytes.data() + ((from - to) & 4095);
+    }
+    uint8_t* data() { return at; }
+    size_t size() const { return bytes.size() - 4096; }
+};
+
 void BM_MemcpySameBytes500(benchmark::State& state)
 {
     CRoom* room = MakeRoom(500);
     Saved s;
     Save(s);
-    std::vector<uint8_t> copy(static_cast<size_t>(s.length));
+    CopyTarget copy(s.state, s.length);
     for (auto _ : state) {
         memcpy(copy.data(), s.state, copy.size());
         benchmark::ClobberMemory();
@@ -365,7 +382,7 @@ void BM_SaveAndLoadAim500(benchmark::State& state)
     CRoom* room = MakeRoom(500);
     Saved s;
     Save(s);
-    std::vector<uint8_t> copy(static_cast<size_t>(s.length));
+    CopyTarget copy(s.state, s.length);
     constexpr int32_t kRounds = 21, kRepeats = 40;
     auto time = [](auto&& f) {
         const Clock::time_point t0 = Clock::now();
