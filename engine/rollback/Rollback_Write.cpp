@@ -1004,7 +1004,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
-    if constexpr (!match) memcpy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    if constexpr (!match) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
