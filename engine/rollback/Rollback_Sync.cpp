@@ -109,18 +109,12 @@ void Sync_SaveCurrentFrame(Sync* sync)
         sync->lastSavedFrame = sync->frameCount;
         return;
     }
-    // The state is saved before the slot's last one is freed: the block
-    // freed last, which the listener is given again, was in use a frame
-    // ago, where the slot's has not been touched for the whole ring.
-    SavedFrame saved = {};
-    sync->listener->SaveGameState(&saved.state, &saved.stateSize, &saved.list, &saved.listSize);
     FreeSlot(sync, slot);
     slot.frame = sync->frameCount;
     slot.reserved = 0;
-    slot.state = saved.state;
-    slot.stateSize = saved.stateSize;
-    slot.list = saved.list;
-    slot.listSize = saved.listSize;
+    slot.stateSize = 0;
+    slot.listSize = 0;
+    sync->listener->SaveGameState(&slot.state, &slot.stateSize, &slot.list, &slot.listSize);
     if (c.bytes && slot.state && slot.stateSize == c.length &&
         memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
         slot.checksum = c.checksum;
