@@ -92,30 +92,29 @@ size_t KnownTextBytes(const RValue* v)
     return r->text[n] == 0 ? n + 1 : 0;
 }
 
+// True when the n bytes at t and p (n from sizeof(Word) to twice that) are
+// the same: the first and the last word of each, which may overlap.
+template <typename Word>
+inline bool SameEnds(const char* t, const uint8_t* p, size_t n)
+{
+    Word a, b, x, y;
+    memcpy(&a, t, sizeof a);
+    memcpy(&b, t + n - sizeof b, sizeof b);
+    memcpy(&x, p, sizeof x);
+    memcpy(&y, p + n - sizeof y, sizeof y);
+    return ((a ^ x) | (b ^ y)) == 0;
+}
+
 // True when the text record knows its length, n - 1, and its text and
 // terminator are the n bytes at p (n from 1 on); up to 16 bytes are compared
-// with two loads a side that may overlap, reading only those bytes.
+// with two loads a side, reading only those bytes.
 inline bool SameKnownText(const RefString* r, const uint8_t* p, size_t n)
 {
     if (r == nullptr || r->text == nullptr || static_cast<size_t>(r->length & 0x7FFFFFFF) + 1 != n) return false;
     const char* t = r->text;
     if (n > 16) return memcmp(t, p, n) == 0;
-    if (n >= 8) {
-        uint64_t a, b, x, y;
-        memcpy(&a, t, 8);
-        memcpy(&b, t + n - 8, 8);
-        memcpy(&x, p, 8);
-        memcpy(&y, p + n - 8, 8);
-        return ((a ^ x) | (b ^ y)) == 0;
-    }
-    if (n >= 4) {
-        uint32_t a, b, x, y;
-        memcpy(&a, t, 4);
-        memcpy(&b, t + n - 4, 4);
-        memcpy(&x, p, 4);
-        memcpy(&y, p + n - 4, 4);
-        return ((a ^ x) | (b ^ y)) == 0;
-    }
+    if (n >= 8) return SameEnds<uint64_t>(t, p, n);
+    if (n >= 4) return SameEnds<uint32_t>(t, p, n);
     for (size_t k = 0; k < n; ++k)
         if (static_cast<uint8_t>(t[k]) != p[k]) return false;
     return true;

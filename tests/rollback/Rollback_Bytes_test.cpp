@@ -60,19 +60,6 @@ struct BytesTest : RollbackGameTest {
         g_InstanceIdCounter = savedIdCounter;
         RollbackGameTest::TearDown();
     }
-    void Put(ZBObjectBase* o, const char* name, RValue v)
-    {
-        SetValue(o, name, v);
-        RValue_Release(&v);
-    }
-    ZBObjectBase* NewStruct(ZBObjectBase* holder, const char* name)
-    {
-        RValue s;
-        RValue_InitUndefined(&s);
-        ZBObjectBase* o = RValue_SetNewStruct(&s);
-        Put(holder, name, s);
-        return o;
-    }
     static RValue Numbers(int32_t n)
     {
         RValue a;
@@ -159,23 +146,18 @@ struct BytesTest : RollbackGameTest {
         SetNumber(Member(b, "pb_wide")->pObj, "pb_k", 5);
         c->m_pathTimeline->pathPosition = 0.5f;
     }
-    static Bytes Written(const RollbackWriter& w) { return Bytes(w.Data(), w.Data() + w.Size()); }
-    static Bytes Whole(bool noted)
+    // The instance block, written whole or patched.
+    static Bytes Save(bool patched, bool noted)
     {
         RollbackWriter w;
         std::vector<int32_t> list;
         int32_t count = 0;
-        EXPECT_TRUE(Rollback_SerialiseInstances(w, &list, &count, noted));
-        return Written(w);
+        EXPECT_TRUE(patched ? Rollback_PatchInstances(w, &list, &count, noted)
+                            : Rollback_SerialiseInstances(w, &list, &count, noted));
+        return Bytes(w.Data(), w.Data() + w.Size());
     }
-    static Bytes Patched(bool noted)
-    {
-        RollbackWriter w;
-        std::vector<int32_t> list;
-        int32_t count = 0;
-        EXPECT_TRUE(Rollback_PatchInstances(w, &list, &count, noted));
-        return Written(w);
-    }
+    static Bytes Whole(bool noted) { return Save(false, noted); }
+    static Bytes Patched(bool noted) { return Save(true, noted); }
     static Bytes ListenerState()
     {
         uint8_t* state = nullptr;

@@ -112,19 +112,6 @@ struct PatchTest : RollbackGameTest {
         }
         return a;
     }
-    void Put(ZBObjectBase* o, const char* name, RValue v)
-    {
-        SetValue(o, name, v);
-        RValue_Release(&v);
-    }
-    ZBObjectBase* NewStruct(ZBObjectBase* holder, const char* name)
-    {
-        RValue s;
-        RValue_InitUndefined(&s);
-        ZBObjectBase* o = RValue_SetNewStruct(&s);
-        Put(holder, name, s);
-        return o;
-    }
     static void RemoveMember(ZBObjectBase* o, const char* name)
     {
         const int32_t id = Code_Variable_Find(name);

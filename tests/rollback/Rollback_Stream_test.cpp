@@ -35,7 +35,29 @@ Bytes SingleValue(const RValue& v)
     return Bytes(w.Data(), w.Data() + w.Size());
 }
 
-struct StreamTest : RollbackGameTest {};
+struct StreamTest : RollbackGameTest {
+    // A ship and a rock, each with a number, a text and one array both
+    // hold; the ship holds a plain struct p, the rock another, q.
+    std::pair<CInstance*, CInstance*> TwoHolders()
+    {
+        CInstance* a = Create(0);
+        CInstance* b = Create(1);
+        RValue path;
+        RValue_InitArray(&path);
+        RValue one;
+        RValue_InitReal(&one, 1);
+        Array_SetValue(&path, &one, nullptr, 0);
+        for (CInstance* i : {a, b}) {
+            SetNumber(i, "hp", 3);
+            i->AddString("tag", "kept", PROP_DEFAULT);
+            SetValue(i, "path", path);
+        }
+        RValue_Release(&path);
+        SetNumber(NewStruct(a, "p"), "n", 1);
+        SetNumber(NewStruct(b, "q"), "n", 2);
+        return {a, b};
+    }
+};
 
 // Where a byte pattern starts in the block (the block's size when it is not there).
 size_t Find(const Bytes& b, const Bytes& pattern)
@@ -626,29 +648,11 @@ bool LoadOverWorld(const Bytes& block, const std::vector<int32_t>& list, const B
 // the block again.
 TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
 {
-    CInstance* a = Create(0);
-    CInstance* b = Create(1);
-    RValue path, p, q;
-    RValue_InitUndefined(&p);
-    RValue_InitUndefined(&q);
-    RValue_InitArray(&path);
+    const std::pair<CInstance*, CInstance*> holders = TwoHolders();
+    CInstance* const a = holders.first;
+    CInstance* const b = holders.second;
     RValue one;
     RValue_InitReal(&one, 1);
-    Array_SetValue(&path, &one, nullptr, 0);
-    RValue_SetNewStruct(&p);
-    SetNumber(p.pObj, "n", 1);
-    RValue_SetNewStruct(&q);
-    SetNumber(q.pObj, "n", 2);
-    for (CInstance* i : {a, b}) {
-        SetNumber(i, "hp", 3);
-        i->AddString("tag", "kept", PROP_DEFAULT);
-        SetValue(i, "path", path);
-    }
-    SetValue(a, "p", p);
-    SetValue(b, "q", q);
-    RValue_Release(&path);
-    RValue_Release(&p);
-    RValue_Release(&q);
     std::vector<int32_t> list;
     const Bytes block = Block(&list);
 
@@ -701,24 +705,11 @@ TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
 // the whole read. Either way the room saves as the block again.
 TEST_F(StreamTest, ALoadOverTheRoomsOwnStateSetsWhatDiffersOrReadsTheWholeBlock)
 {
-    CInstance* a = Create(0);
-    CInstance* b = Create(1);
-    RValue path, p;
-    RValue_InitUndefined(&p);
-    RValue_InitArray(&path);
+    const std::pair<CInstance*, CInstance*> holders = TwoHolders();
+    CInstance* const a = holders.first;
+    CInstance* const b = holders.second;
     RValue one;
     RValue_InitReal(&one, 1);
-    Array_SetValue(&path, &one, nullptr, 0);
-    RValue_SetNewStruct(&p);
-    SetNumber(p.pObj, "n", 1);
-    for (CInstance* i : {a, b}) {
-        SetNumber(i, "hp", 3);
-        i->AddString("tag", "kept", PROP_DEFAULT);
-        SetValue(i, "path", path);
-    }
-    SetValue(a, "p", p);
-    RValue_Release(&path);
-    RValue_Release(&p);
     struct Case {
         const char* what;
         std::function<void()> change;
