@@ -1,15 +1,19 @@
 // Rollback costs beside their baselines in the same run: a 120-frame sync
 // test of a 200-instance state (every frame saved, re-run and compared) beside
 // the same 120 frames without a session, apart and alternated in one run
-// (the ratio of each pair reported); a save with checksum and a load of a
-// 500-instance state, and one load plus eight saves (eight frames of
-// rollback), beside a memcpy of the same bytes. A frame is the runner's own
-// update: every instance's Step event moves it, reads and writes a few
-// members by id as game code does, and draws one random number.
+// (the ratio of each pair reported, at 200 and 800 instances); a save with
+// checksum and a load of a 500-instance state, and one load plus eight saves
+// (eight frames of rollback), beside a memcpy of the same bytes. A frame is
+// the runner's own update: every instance's Step event moves it, reads and
+// writes a few members by id as game code does, and draws one random number.
+// The aims, each printed beside its baseline: sync-test frames at most 3.0x
+// the plain frames at 200 and 800 instances; a save with checksum at most 8x
+// a memcpy of its bytes, a load at most 15x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -191,16 +195,16 @@ void StartSyncTest()
     Session_StartSyncTest(Rollback_Listener(), "", 1, Rollback_InputBytes(), false, false);
 }
 
-// A room of 200 for the sync test: its reports quiet, the runner's steps
+// A room of n for the sync test: its reports quiet, the runner's steps
 // given to the session.
 struct SyncRoom {
     Quiet quiet;
     CRoom* room;
-    SyncRoom()
+    explicit SyncRoom(int32_t n = 200)
     {
         // The room has no player layer: that report only sets the error flag.
         g_ErrorSuppress = true;
-        room = MakeRoom(200);
+        room = MakeRoom(n);
         g_RollbackRunnerSteps = {};
         g_RollbackRunnerSteps.beginFrame = Run_BeginStep;
         g_RollbackRunnerSteps.update = Run_Update;
@@ -228,17 +232,25 @@ void BM_SyncTestFrames120(benchmark::State& state)
 }
 BENCHMARK(BM_SyncTestFrames120)->Unit(benchmark::kMillisecond);
 
-// The two above alternated in one run on one room: each iteration times 120
-// plain frames, then 120 under the sync test, so that both meet the machine
-// in the same state (on a shared machine the plain frames alone vary by half
-// from one run to the next). The counters: the median of the iterations'
-// ratios, and the ratio of the best times.
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The two above alternated in one run on one room of the argument's
+// instances: each iteration times 120 plain frames, then 120 under the sync
+// test, so that both meet the machine in the same state (on a shared machine
+// the plain frames alone vary by half from one run to the next). The
+// counters: the median of the iterations' ratios, and the ratio of the best
+// times; the aim line gives the medians.
 void BM_SyncTestOverPlain120(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    SyncRoom sync;
-    std::vector<double> ratios;
-    double bestPlain = 0, bestSync = 0;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    SyncRoom sync(n);
+    std::vector<double> ratios, plains, syncs;
     for (auto _ : state) {
         g_Rollback = RollbackState{};
         const Clock::time_point p0 = Clock::now();
@@ -253,15 +265,22 @@ void BM_SyncTestOverPlain120(benchmark::State& state)
         const double synced = std::chrono::duration<double>(s1 - s0).count();
         state.SetIterationTime(synced);
         ratios.push_back(synced / plain);
-        if (bestPlain == 0 || plain < bestPlain) bestPlain = plain;
-        if (bestSync == 0 || synced < bestSync) bestSync = synced;
+        plains.push_back(plain);
+        syncs.push_back(synced);
     }
     if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = ratios[ratios.size() / 2];
-    state.counters["ratio_best"] = bestSync / bestPlain;
+    state.counters["ratio_median"] = Median(ratios);
+    state.counters["ratio_best"] =
+        *std::min_element(syncs.begin(), syncs.end()) / *std::min_element(plains.begin(), plains.end());
+    printf(
+        "aim: 120 sync-test frames of %d instances %.2f ms  baseline: the same frames without a session %.2f ms  "
+        "ratio: %.2f (aim <= 3.0)\n",
+        n, Median(syncs) * 1e3, Median(plains) * 1e3, Median(ratios));
+    fflush(stdout);
 }
-BENCHMARK(BM_SyncTestOverPlain120)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A set number of iterations each, so that the aim is printed once.
+BENCHMARK(BM_SyncTestOverPlain120)->Arg(200)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncTestOverPlain120)->Arg(800)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct Saved {
     uint8_t* state = nullptr;
@@ -321,12 +340,29 @@ void BM_RollbackEightFrames500(benchmark::State& state)
 }
 BENCHMARK(BM_RollbackEightFrames500)->Unit(benchmark::kMicrosecond);
 
+// Where the baseline's copy of a state goes: at the state's place modulo a
+// page. A copy whose target lies a few bytes from its source modulo 4 KiB
+// runs many times slower on some processors (an AMD EPYC here: 60 us for
+// what takes 4), which would make the baseline a matter of where the heap
+// put the two.
+struct CopyTarget {
+    std::vector<uint8_t> bytes;
+    uint8_t* at;
+    CopyTarget(const uint8_t* source, int32_t length) : bytes(static_cast<size_t>(length) + 4096)
+    {
+        const uintptr_t from = reinterpret_cast<uintptr_t>(source), to = reinterpret_cast<uintptr_t>(bytes.data());
+        at = bytes.data() + ((from - to) & 4095);
+    }
+    uint8_t* data() { return at; }
+    size_t size() const { return bytes.size() - 4096; }
+};
+
 void BM_MemcpySameBytes500(benchmark::State& state)
 {
     CRoom* room = MakeRoom(500);
     Saved s;
     Save(s);
-    std::vector<uint8_t> copy(static_cast<size_t>(s.length));
+    CopyTarget copy(s.state, s.length);
     for (auto _ : state) {
         memcpy(copy.data(), s.state, copy.size());
         benchmark::ClobberMemory();
@@ -335,5 +371,59 @@ void BM_MemcpySameBytes500(benchmark::State& state)
     FreeRoom(room);
 }
 BENCHMARK(BM_MemcpySameBytes500)->Unit(benchmark::kMicrosecond);
+
+// A save with checksum and a load of the 500-instance state beside a
+// memcpy of its bytes, in rounds that time each over a run of repeats, the
+// baseline first on even rounds and last on odd ones; each ratio is taken
+// within its round and the medians printed.
+void BM_SaveAndLoadAim500(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    CRoom* room = MakeRoom(500);
+    Saved s;
+    Save(s);
+    CopyTarget copy(s.state, s.length);
+    constexpr int32_t kRounds = 21, kRepeats = 40;
+    auto time = [](auto&& f) {
+        const Clock::time_point t0 = Clock::now();
+        for (int32_t r = 0; r < kRepeats; ++r) f();
+        return std::chrono::duration<double>(Clock::now() - t0).count() / kRepeats;
+    };
+    auto copyBytes = [&] {
+        memcpy(copy.data(), s.state, copy.size());
+        benchmark::ClobberMemory();
+    };
+    Saved again;
+    auto save = [&] { Save(again); };
+    auto load = [&] { Rollback_Listener()->LoadGameState(s.state, s.length, s.list, s.listSize); };
+    std::vector<double> copies, saves, loads, saveRatios, loadRatios;
+    for (auto _ : state) {
+        for (int32_t r = 0; r < kRounds; ++r) {
+            double base = r % 2 == 0 ? time(copyBytes) : 0;
+            const double saved = time(save);
+            const double loaded = time(load);
+            if (r % 2 == 1) base = time(copyBytes);
+            copies.push_back(base);
+            saves.push_back(saved);
+            loads.push_back(loaded);
+            saveRatios.push_back(saved / base);
+            loadRatios.push_back(loaded / base);
+        }
+    }
+    const double base = Median(copies) * 1e6;
+    state.counters["save_ratio"] = Median(saveRatios);
+    state.counters["load_ratio"] = Median(loadRatios);
+    printf(
+        "aim: save with checksum of 500 instances %.2f us  baseline: memcpy of its %d bytes %.2f us  ratio: %.2f "
+        "(aim <= 8)\n",
+        Median(saves) * 1e6, s.length, base, Median(saveRatios));
+    printf("aim: load of 500 instances %.2f us  baseline: memcpy of its %d bytes %.2f us  ratio: %.2f (aim <= 15)\n",
+           Median(loads) * 1e6, s.length, base, Median(loadRatios));
+    fflush(stdout);
+    again.Free();
+    s.Free();
+    FreeRoom(room);
+}
+BENCHMARK(BM_SaveAndLoadAim500)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

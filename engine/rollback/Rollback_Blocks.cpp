@@ -1,8 +1,13 @@
 #include "rollback/Rollback_Blocks.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +30,29 @@ size_t HeaderCapacity(const unsigned char* base)
     memcpy(&capacity, base, sizeof capacity);
     return capacity;
 }
+
+// The targets, modulo 4 KiB past the source, that the library's copy is
+// slow for.
+constexpr uintptr_t kSlowCopyBelow = 32;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void CopyIn32(unsigned char* to, const unsigned char* from, size_t n)
+{
+    size_t at = 0;
+    for (; at + 128 <= n; at += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + 64));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + at + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + at + 96), d);
+    }
+    memcpy(to + at, from + at, n - at);
+}
+const bool s_copyIn32 = __builtin_cpu_supports("avx2");
+#endif
 
 }  // namespace
 
@@ -56,4 +84,16 @@ void RollbackBlock_Give(void* block)
 size_t RollbackBlock_Capacity(const void* block)
 {
     return block ? HeaderCapacity(static_cast<const unsigned char*>(block) - kBlockHeader) : 0;
+}
+
+void RollbackBlock_Copy(void* to, const void* from, size_t n)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    const uintptr_t past = (reinterpret_cast<uintptr_t>(to) - reinterpret_cast<uintptr_t>(from)) & 4095;
+    if (s_copyIn32 && past != 0 && past < kSlowCopyBelow && n >= 4096) {
+        CopyIn32(static_cast<unsigned char*>(to), static_cast<const unsigned char*>(from), n);
+        return;
+    }
+#endif
+    memcpy(to, from, n);
 }

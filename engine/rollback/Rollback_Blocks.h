@@ -12,3 +12,8 @@ void* RollbackBlock_Take(size_t size);
 // Gives a block back; null is ignored.
 void RollbackBlock_Give(void* block);
 size_t RollbackBlock_Capacity(const void* block);
+// Copies n bytes from one block to another (they do not overlap). The C
+// library's copy runs about twenty times slower on some processors when the
+// target lies a few bytes past the source modulo 4 KiB; there the bytes go
+// in 32-byte moves instead.
+void RollbackBlock_Copy(void* to, const void* from, size_t n);

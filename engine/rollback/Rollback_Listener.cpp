@@ -303,42 +303,53 @@ void SetStatus(int32_t player, const char* status)
 }
 
 // The readable states this listener wrote and has not been given back,
-// with their lengths (the ring's, a few more while a frame runs again).
+// with their lengths (the ring's, a few more while a frame runs again) and
+// the plan their instance block follows (Rollback_LastBlockPlan).
+struct WrittenState {
+    const void* state;
+    int32_t length;
+    uint32_t plan;
+};
 struct WrittenStates {
     static constexpr size_t kKept = 64;
-    std::vector<std::pair<const void*, int32_t>> states;
+    std::vector<WrittenState> states;
 };
 WrittenStates s_written;
 
-void NoteWritten(const void* state, int32_t length)
+void NoteWritten(const void* state, int32_t length, uint32_t plan)
 {
     auto& states = s_written.states;
-    for (auto& [s, n] : states)
-        if (s == state) {
-            n = length;
+    for (WrittenState& w : states)
+        if (w.state == state) {
+            w = {state, length, plan};
             return;
         }
     if (states.size() >= WrittenStates::kKept) states.erase(states.begin());
-    states.emplace_back(state, length);
+    states.push_back({state, length, plan});
 }
 
-bool WasWritten(const void* state, int32_t length)
+const WrittenState* Written(const void* state, int32_t length)
 {
-    for (const auto& [s, n] : s_written.states)
-        if (s == state) return n == length;
-    return false;
+    for (const WrittenState& w : s_written.states)
+        if (w.state == state) return w.length == length ? &w : nullptr;
+    return nullptr;
 }
+bool WasWritten(const void* state, int32_t length) { return Written(state, length) != nullptr; }
 
 void ForgetWritten(const void* block)
 {
     auto& states = s_written.states;
     for (size_t k = 0; k < states.size(); ++k)
-        if (states[k].first == block) {
+        if (states[k].state == block) {
             states[k] = states.back();
             states.pop_back();
             return;
         }
 }
+
+// The state's first bytes: the frame and the room.
+constexpr int32_t kStateHeader = 12;
+int32_t RoomIndex() { return g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1; }
 
 class TXSessionListener final : public SessionListener {
 public:
@@ -351,7 +362,7 @@ public:
         w.Clear();
         w.Reserve(lastLength + lastLength / 16 + 256);
         w.Put<uint64_t>(static_cast<uint64_t>(g_Rollback.currentFrame));
-        w.Put<int32_t>(g_RollbackRunnerSteps.roomIndex ? g_RollbackRunnerSteps.roomIndex() : -1);
+        w.Put<int32_t>(RoomIndex());
         const size_t at = w.Size();
         static std::vector<int32_t> ids;
         int32_t count = 0;
@@ -373,12 +384,39 @@ public:
         const bool readable = w.Readable();
         *state = w.Detach();
         if (readable) {
-            NoteWritten(*state, *length);
+            NoteWritten(*state, *length, Rollback_LastBlockPlan());
             Rollback_MapBlock(*state, *length);
         }
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);
+        return true;
+    }
+    bool SaveMatches(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) override
+    {
+        // A state this listener wrote whose instance block follows the plan
+        // that still holds; the frame and room first.
+        const WrittenState* written = state ? Written(state, length) : nullptr;
+        if (written == nullptr || length < kStateHeader) return false;
+        uint64_t frame = 0;
+        int32_t room = 0;
+        memcpy(&frame, state, 8);
+        memcpy(&room, state + 8, 4);
+        if (frame != static_cast<uint64_t>(g_Rollback.currentFrame) || room != RoomIndex()) return false;
+        const size_t end =
+            Rollback_InstancesMatch(written->plan, state, static_cast<size_t>(length), kStateHeader, list, listSize);
+        // Then the inputs and the random state, as the save ends.
+        const std::vector<uint8_t>& inputs = g_RollbackInputs.last;
+        RandomState r;
+        Random_GetState(&r);
+        if (end == 0 || static_cast<size_t>(length) != end + inputs.size() + sizeof r ||
+            (!inputs.empty() && memcmp(state + end, inputs.data(), inputs.size()) != 0) ||
+            memcmp(state + end + inputs.size(), &r, sizeof r) != 0)
+            return false;
+        if (g_RollbackSession) {
+            g_RollbackSession->lastStateSize = static_cast<int32_t>(end - kStateHeader);
+            g_RollbackSession->lastStateCount = list[0];
+        }
         return true;
     }
     bool CompressState(const uint8_t*, int32_t, uint8_t**, int32_t*) override { return false; }

@@ -1292,16 +1292,25 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 namespace {
 
 // Reads a block over the state the room is in through the writer's notes on
-// that state's stream: only the spans whose bytes differ are read, and what
-// a load sets where nothing differs is set. False, nothing changed, when the
-// block differs elsewhere or the notes are not of these instances.
+// that state's stream (map, of base): only the spans whose bytes differ are
+// read, and what a load sets where nothing differs is set. False, nothing
+// changed, when the block differs elsewhere or the notes are not of these
+// instances. checked: the block is outside bytes (not known to be the
+// writer's), so a fixed part that differs must have the flags of a saved
+// instance, as the whole read would check.
 bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* base, const std::vector<int32_t>& ids,
-                 const std::vector<CInstance*>& live)
+                 const std::vector<CInstance*>& live, const RollbackWorldMap& map, bool checked)
 {
-    const RollbackWorldMap& map = g_RollbackWorldMap;
     if (at != map.blockStart || length < map.blockEnd || map.instances != live) return false;
     static std::vector<uint32_t> changed;
     if (!RollbackMap_Differences(bytes, base, map, &changed)) return false;
+    if (checked)
+        for (const uint32_t e : changed) {
+            const RollbackSpanEntry& s = map.spans[e];
+            if (s.end - s.start == kNumberBytes) continue;
+            const uint32_t flags = FixedField<uint32_t>(bytes + s.start, offsetof(RollbackFixedPart, flags));
+            if (!(flags & INSTANCE_MANAGED) || (flags & kUnsavedFlags)) return false;
+        }
     Deserializer d(bytes, length, at, true, ids.data(), ids.size());
     // The spans lie in the block, their forms checked (a number's kind, a fixed part's length).
     for (const uint32_t e : changed) {
@@ -1321,6 +1330,72 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
         default: break;
         }
     }
+    return true;
+}
+
+// Puts a reused instance back on its layer when the layer no longer holds it.
+struct Relayer {
+    CRoom* room;
+    // Instances mostly share a few layers: the last one found is kept.
+    int32_t lastLayerId = -1;
+    CLayer* lastLayer = nullptr;
+    void operator()(CInstance* i)
+    {
+        if (i->m_layerId == -1) return;
+        if (i->m_layerId != lastLayerId) {
+            lastLayerId = i->m_layerId;
+            lastLayer = Room_FindLayer(room, lastLayerId);
+        }
+        CLayer* layer = lastLayer;
+        const int32_t holder = Room_GetInstanceLayerId(room, i->m_id);
+        if (layer == nullptr) {
+            ErrorConsole_Output(
+                "Rollback: the layer %d of instance %d no longer exists; the instance stays off "
+                "the layers.\n",
+                i->m_layerId, i->m_id);
+        } else if (holder != i->m_layerId) {
+            i->m_layerId = holder;
+            Layer_AddInstance(room, layer, i);
+        }
+    }
+};
+
+// Reads a block over the state the room is in now, which the writer writes
+// (by patching, so only where its plan holds) into a block of its own with
+// the notes for a load: only what differs from it is set, as the sync test's
+// load over the state just saved sets it, and every instance is put back on
+// its layer as a whole read puts it. False, nothing changed, when the room
+// cannot be so written or the block differs from it in anything but the
+// values of its numbers and fixed parts, or names other instances.
+bool LoadOverOwnState(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list, int32_t listBytes,
+                      const std::vector<int32_t>& ids, bool written)
+{
+    static RollbackWriter own;
+    static RollbackWorldMap notes;
+    static std::vector<int32_t> ownList;
+    const int32_t at = *pos;
+    if (g_RunRoom == nullptr || list == nullptr || at < 0 || at > length) return false;
+    own.Clear();
+    // The block's first bytes too, so that both lie at the same places.
+    own.Put(bytes, static_cast<size_t>(at));
+    int32_t count = 0;
+    if (!Rollback_PatchInstances(own, &ownList, &count, true, &notes)) return false;
+    // The same instances in the same order, their ids ascending (so none
+    // twice), and no other managed instance that a whole read would remove.
+    if (!notes.allSaved || static_cast<size_t>(listBytes) != ownList.size() * 4 ||
+        memcmp(list, ownList.data(), static_cast<size_t>(listBytes)) != 0)
+        return false;
+    for (size_t k = 1; k < ids.size(); ++k)
+        if (ids[k] <= ids[k - 1]) return false;
+    notes.block = own.Data();
+    notes.length = static_cast<int32_t>(own.Size());
+    if (!LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(at), own.Data(), ids, notes.instances,
+                     notes, !written))
+        return false;
+    Rollback_UnmapBlock(g_RollbackWorldMap.block);
+    Relayer relayer{g_RunRoom};
+    for (CInstance* i : notes.instances) relayer(i);
+    *pos = static_cast<int32_t>(notes.blockEnd);
     return true;
 }
 
@@ -1347,7 +1422,10 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
 {
     // A state is loaded every frame of a sync test: the tables are kept.
     static std::vector<int32_t> ids;
-    if (!ListIds(list, listBytes, &ids) || (!written && !CheckBlock(bytes, length, *pos))) return false;
+    if (!ListIds(list, listBytes, &ids)) return false;
+    // Without a state the room is known to be in, the one it is in now.
+    if (world == nullptr && LoadOverOwnState(bytes, length, pos, list, listBytes, ids, written)) return true;
+    if (!written && !CheckBlock(bytes, length, *pos)) return false;
     CRoom* room = g_RunRoom;
     if (room == nullptr) return false;
 
@@ -1369,35 +1447,13 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
         Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
     }
 
-    int32_t lastLayerId = -1;
-    CLayer* lastLayer = nullptr;
-    // A reused instance is put back on its layer when the layer no longer
-    // holds it.
-    auto relayer = [&](CInstance* i) {
-        if (i->m_layerId != -1) {
-            // Instances mostly share a few layers: the last one found is kept.
-            if (i->m_layerId != lastLayerId) {
-                lastLayerId = i->m_layerId;
-                lastLayer = Room_FindLayer(room, lastLayerId);
-            }
-            CLayer* layer = lastLayer;
-            const int32_t holder = Room_GetInstanceLayerId(room, i->m_id);
-            if (layer == nullptr) {
-                ErrorConsole_Output("Rollback: the layer %d of instance %d no longer exists; the instance stays off "
-                                    "the layers.\n",
-                                    i->m_layerId, i->m_id);
-            } else if (holder != i->m_layerId) {
-                i->m_layerId = holder;
-                Layer_AddInstance(room, layer, i);
-            }
-        }
-    };
+    Relayer relayer{room};
 
     // Whatever is read, the room leaves the state the writer's notes are of.
     Rollback_UnmapBlock(map.block);
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
-        if (mapped &&
-            LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids, live)) {
+        if (mapped && LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids,
+                                  live, map, false)) {
             // The instances are the ones the world saved, none brought back
             // and no layer changed since: each is still on its layer.
             *pos = static_cast<int32_t>(map.blockEnd);

@@ -99,10 +99,25 @@ std::vector<CInstance*> Rollback_SavedInstances();
 // Writes the instance count and records; the saved-instance list (count, then
 // the ids) and the number of instances saved.
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
-// The same, written by patching the block of the last state saved with notes
-// where only values changed since (the bytes a full save writes); false,
-// with nothing written, when anything else did.
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
+// The same, written by patching the block of a state saved before where only
+// values changed since (the bytes a full save writes); false, with nothing
+// written, when anything else did. notes: where the notes go, when not into
+// the writer's own (g_RollbackWorldMap).
+struct RollbackWorldMap;
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true,
+                             RollbackWorldMap* notes = nullptr);
+// The plan a patch follows, told apart from every plan before it, when the
+// instance block written last (by a patch, or by the whole save that made
+// the plan) follows it; 0 otherwise.
+uint32_t Rollback_LastBlockPlan();
+// For an instance block at bytes + at (bytes of the given length), written
+// when Rollback_LastBlockPlan() gave blockPlan: when that plan still holds
+// and a save now would write exactly that block and the saved-instance list
+// (its count, then the ids), the end of the block, else 0. The values are
+// compared where the plan puts them, nothing is written; the writer's notes
+// are then those of a state only compared.
+size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t length, size_t at, const int32_t* list,
+                               int32_t listBytes);
 // The writer's notes on the instance block it wrote last, which let a load
 // over the state it saved find what differs by comparing bytes, are tied to
 // the block the stream is handed over in; a freed block unties them.

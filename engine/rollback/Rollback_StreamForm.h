@@ -14,6 +14,7 @@
 
 #include "core/Variable_Names.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
 // Bits of the saved flags that follow the instance's present place instead.
@@ -56,11 +57,15 @@ inline constexpr const char* kLoadedStructClass = "___struct___";
 
 // A struct such as the load makes, which it refills in place: the object
 // prototype's (objectPrototype), class "Object" or the loader's own.
+// The names are compared as pointers first: a struct has the literal the
+// loader or the struct maker set, which the linker keeps once.
+inline constexpr const char* kObjectStructClass = "Object";
 inline bool RollbackStream_PlainStruct(const ZBObjectBase* o, const ZBObjectBase* objectPrototype)
 {
-    return o->m_kind == OBJECT_KIND_STRUCT && o->m_className != nullptr && o->m_prototype == objectPrototype &&
-           (o->m_className == kLoadedStructClass || strcmp(o->m_className, kLoadedStructClass) == 0 ||
-            strcmp(o->m_className, "Object") == 0);
+    const char* name = o->m_className;
+    return o->m_kind == OBJECT_KIND_STRUCT && name != nullptr && o->m_prototype == objectPrototype &&
+           (name == kLoadedStructClass || name == kObjectStructClass || strcmp(name, kLoadedStructClass) == 0 ||
+            strcmp(name, kObjectStructClass) == 0);
 }
 
 // What the writer notes about the stream it writes, so that a load of
@@ -104,40 +109,54 @@ extern RollbackWorldMap g_RollbackWorldMap;
 // array of as many numbers, the same struct, an unset member still unset).
 // The steps go in stream order, so that each is checked before what it
 // vouches for is read: an instance before its records, a struct's holder
-// before the struct and the struct before its records.
+// before the struct and the struct before its records. The numbers and
+// unset members of one object's section that follow one another are one
+// step, a run of entries in the plan's list of numbers.
 enum RollbackPatchKind : uint8_t {
     PATCH_FIXED,       // an instance's fixed part (content: with a path)
-    PATCH_UNSET,       // a member left out as unset
-    PATCH_NUMBER,      // a number or bool
+    PATCH_NUMBERS,     // a run of numbers and unset members: n entries from the at-th
     PATCH_TEXT,        // a text of n bytes with its terminator
     PATCH_KIND,        // a value that is its kind word only (identity: the word)
     PATCH_ARRAY_SEEN,  // an array met before: identity
     PATCH_ARRAY,       // an array written whole: identity, n numbers
     PATCH_STRUCT,      // a struct: identity; its members follow when content
 };
+// The longest text or array a step follows.
+constexpr uint32_t kPatchMaxCount = (1u << 24) - 1;
 struct RollbackPatchStep {
     void* target;          // the instance, or the member record
     const void* identity;  // the array's identity, the struct, the text's record
-    const void* hint;      // what the step reads besides its target, when it was planned
     union {
-        uint64_t stamp;  // PATCH_FIXED, PATCH_STRUCT with content: the member index's stamp
-        uint32_t n;      // a text's bytes, an array's length
+        uint64_t stamp;    // PATCH_FIXED, PATCH_STRUCT with content: the member index's stamp
+        const void* hint;  // PATCH_TEXT: the text; PATCH_ARRAY(_SEEN): the array's record
     };
-    uint32_t at;   // the step's first byte in the stream
-    uint8_t kind;  // RollbackPatchKind
-    bool content;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields
-    bool inner;    // a member of a struct a member holds
+    uint32_t at;  // the step's first byte in the stream; PATCH_NUMBERS: its first entry
+    uint32_t n : 24;
+    uint32_t kind : 6;     // RollbackPatchKind
+    uint32_t content : 1;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields
+    uint32_t inner : 1;    // a member of a struct a member holds
 };
+static_assert(sizeof(RollbackPatchStep) == 32, "steps are read in order, two to a cache line");
+// A number or unset member of a run: its record and where its number lies
+// in the stream (kPatchUnset: the member must still be unset).
+struct RollbackPatchNumber {
+    RValue* record;
+    uint32_t at;
+};
+constexpr uint32_t kPatchUnset = 0xFFFFFFFFu;
 struct RollbackPatchPlan {
     bool valid = false;
+    uint32_t serial = 0;  // taken anew by each plan made
     bool ok = true;  // while the stream is written: every value so far can be patched
     uint32_t generation = 0;
     const void* room = nullptr;
+    RoomInstanceList active;  // the room's list as it was: its ends and count
     const ZBObjectBase* objectPrototype = nullptr;
     size_t blockStart = 0;
     size_t managed = 0;
     std::vector<uint8_t> bytes;  // the instance block
     std::vector<RollbackPatchStep> steps;
+    std::vector<RollbackPatchNumber> numbers;
     std::vector<RollbackSpanEntry> spans;
     std::vector<int32_t> ids;  // of the saved instances, in order
 };

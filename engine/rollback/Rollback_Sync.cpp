@@ -96,13 +96,25 @@ void Sync_IncrementFrame(Sync* sync)
 void Sync_SaveCurrentFrame(Sync* sync)
 {
     SavedFrame& slot = SlotOf(sync, sync->frameCount);
+    const ComparedState& c = s_compared;
+    if (c.bytes && slot.frame == sync->frameCount && slot.state == nullptr && slot.list &&
+        sync->listener->SaveMatches(c.bytes, c.length, slot.list, slot.listSize)) {
+        // The state a save would give is the compared one, whose block was
+        // taken out of this slot: it goes back with the checksum it had.
+        slot.state = const_cast<uint8_t*>(c.bytes);
+        slot.stateSize = c.length;
+        slot.checksum = c.checksum;
+        Rollback_Log("=== Saved frame info %d (size: %d  checksum: %08x).\n", slot.frame, slot.stateSize,
+                     slot.checksum);
+        sync->lastSavedFrame = sync->frameCount;
+        return;
+    }
     FreeSlot(sync, slot);
     slot.frame = sync->frameCount;
     slot.reserved = 0;
     slot.stateSize = 0;
     slot.listSize = 0;
     sync->listener->SaveGameState(&slot.state, &slot.stateSize, &slot.list, &slot.listSize);
-    const ComparedState& c = s_compared;
     if (c.bytes && slot.state && slot.stateSize == c.length &&
         memcmp(slot.state, c.bytes, static_cast<size_t>(c.length)) == 0)
         slot.checksum = c.checksum;
@@ -161,6 +173,7 @@ void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length
 {
     if (state == nullptr) return;
     SavedFrame& slot = SlotOf(sync, frame);
+    if (slot.state == state) return;
     if (slot.frame == frame && slot.state == nullptr) {
         slot.state = state;
         slot.stateSize = length;

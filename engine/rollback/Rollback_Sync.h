@@ -39,6 +39,14 @@ public:
     // event: the int32 code followed by that code's fields.
     virtual bool OnEvent(const uint8_t* event, int32_t length) = 0;
     virtual bool PlayersReady() = 0;
+    // True when SaveGameState would now give exactly this state and list, a
+    // state the listener gave before: the save is then left out. A listener
+    // that cannot tell says false.
+    virtual bool SaveMatches(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize)
+    {
+        (void)state, (void)length, (void)list, (void)listSize;
+        return false;
+    }
 };
 
 struct SavedFrame {
@@ -91,7 +99,10 @@ const SavedFrame* Sync_WorldState();
 // While a frame runs again to be compared with its first run: the state the
 // first run saved and its checksum. A save equal to it byte for byte takes
 // that checksum without computing it; the listener need not prepare such a
-// save to be loaded over (it is only compared). Cleared with null.
+// save to be loaded over (it is only compared). When the frame's slot holds
+// no state and the listener finds that a save would give exactly that state
+// and the slot's list (SaveMatches), the slot takes the compared block back
+// instead of a new save. Cleared with null.
 void Sync_SetComparedState(const uint8_t* bytes, int32_t length, uint32_t checksum);
 bool Sync_Comparing();
 // Takes the state block of a frame out of its slot, which keeps the frame's
@@ -99,7 +110,7 @@ bool Sync_Comparing();
 // when the slot holds no state of that frame.
 uint8_t* Sync_TakeState(Sync* sync, int32_t frame, int32_t* length);
 // A taken block goes back to its slot when that still holds no state of the
-// frame; else it is freed.
+// frame; else it is freed, unless the slot took it back already.
 void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length);
 
 // Fletcher-32 over little-endian signed 16-bit words, reduced once per 360

@@ -21,6 +21,13 @@
 StreamNameCache g_RollbackStreamNames;
 RollbackPatchPlan g_RollbackPatchPlan;
 
+namespace {
+
+// The serial of the plan the instance block written last follows (0: none).
+uint32_t s_lastBlockPlan = 0;
+
+}  // namespace
+
 const char* RollbackStream_VariableName(int32_t id)
 {
     const char* n = Code_Variable_GetName(0, id);
@@ -83,6 +90,34 @@ size_t KnownTextBytes(const RValue* v)
     if (r == nullptr || r->text == nullptr) return 0;
     const size_t n = static_cast<size_t>(r->length & 0x7FFFFFFF);
     return r->text[n] == 0 ? n + 1 : 0;
+}
+
+// True when the n bytes at t and p (n from sizeof(Word) to twice that) are
+// the same: the first and the last word of each, which may overlap.
+template <typename Word>
+inline bool SameEnds(const char* t, const uint8_t* p, size_t n)
+{
+    Word a, b, x, y;
+    memcpy(&a, t, sizeof a);
+    memcpy(&b, t + n - sizeof b, sizeof b);
+    memcpy(&x, p, sizeof x);
+    memcpy(&y, p + n - sizeof y, sizeof y);
+    return ((a ^ x) | (b ^ y)) == 0;
+}
+
+// True when the text record knows its length, n - 1, and its text and
+// terminator are the n bytes at p (n from 1 on); up to 16 bytes are compared
+// with two loads a side, reading only those bytes.
+inline bool SameKnownText(const RefString* r, const uint8_t* p, size_t n)
+{
+    if (r == nullptr || r->text == nullptr || static_cast<size_t>(r->length & 0x7FFFFFFF) + 1 != n) return false;
+    const char* t = r->text;
+    if (n > 16) return memcmp(t, p, n) == 0;
+    if (n >= 8) return SameEnds<uint64_t>(t, p, n);
+    if (n >= 4) return SameEnds<uint32_t>(t, p, n);
+    for (size_t k = 0; k < n; ++k)
+        if (static_cast<uint8_t>(t[k]) != p[k]) return false;
+    return true;
 }
 
 // Copies 1 to 16 bytes with two moves that may overlap, reading and writing
@@ -168,7 +203,7 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
 
 // The same as a call: inside the patch's step loop the fixed part's code
 // costs the loop its registers.
-__attribute__((noinline)) void PatchFixedPart(uint8_t* p, CInstance* i) { PutFixedPart(p, i); }
+__attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
 
 // An instance whose members a load through the notes sets: extensible, with
 // a member map and no direct slots.
@@ -246,26 +281,38 @@ struct Serializer {
     int32_t planDepth = 0;
     size_t structStep = 0;
 
-    void Step(uint8_t kind, void* target, const void* identity = nullptr, size_t at = 0, uint32_t n = 0,
-              const void* hint = nullptr)
+    RollbackPatchStep& Step(uint8_t kind, void* target, const void* identity = nullptr, size_t at = 0, size_t n = 0,
+                            const void* hint = nullptr)
     {
+        // A count the step cannot hold leaves the stream not to be patched.
+        if (n > kPatchMaxCount) plan->ok = false;
         RollbackPatchStep step;
         step.target = target;
         step.identity = identity;
-        step.hint = hint ? hint : target;
-        step.stamp = 0;
-        step.n = n;
+        step.hint = hint;
         step.at = static_cast<uint32_t>(at);
+        step.n = static_cast<uint32_t>(n) & kPatchMaxCount;
         step.kind = kind;
         step.content = false;
         step.inner = level > 0;
         plan->steps.push_back(step);
+        return plan->steps.back();
+    }
+    // A number to be written at at, or an unset member (kPatchUnset): an
+    // entry of the run of the section's members the last step is, or of a
+    // new one.
+    void NumberStep(const RValue* v, uint32_t at)
+    {
+        const RollbackPatchStep* last = plan->steps.empty() ? nullptr : &plan->steps.back();
+        if (last == nullptr || last->kind != PATCH_NUMBERS || last->inner != (level > 0) || last->n == kPatchMaxCount)
+            Step(PATCH_NUMBERS, nullptr, nullptr, plan->numbers.size());
+        ++plan->steps.back().n;
+        plan->numbers.push_back({const_cast<RValue*>(v), at});
     }
     // A text of known length; the next save will likely find it where it is.
     void TextStep(const RValue* v, size_t at)
     {
-        Step(PATCH_TEXT, const_cast<RValue*>(v), v->pRefString, at, static_cast<uint32_t>(KnownTextBytes(v)),
-             v->pRefString->text);
+        Step(PATCH_TEXT, const_cast<RValue*>(v), v->pRefString, at, KnownTextBytes(v), v->pRefString->text);
     }
 
     // The ordinal of the saved instance of the id, or null.
@@ -348,7 +395,7 @@ struct Serializer {
             const RValue* v = members[k].record;
             if (v->kind == VALUE_UNSET) {
                 if constexpr (notes)
-                    if (planned) Step(PATCH_UNSET, const_cast<RValue*>(v));
+                    if (planned) NumberStep(v, kPatchUnset);
                 continue;
             }
             ++count;
@@ -370,8 +417,7 @@ struct Serializer {
             const bool number = kind == VALUE_NUMBER || kind == VALUE_BOOL;
             if constexpr (notes) {
                 Note(noted, v, number, static_cast<uint32_t>(w - block));
-                if (planned && number)
-                    Step(PATCH_NUMBER, const_cast<RValue*>(v), nullptr, static_cast<size_t>(w - block));
+                if (planned && number) NumberStep(v, static_cast<uint32_t>(w - block));
             }
             if (number) {
                 PutNumberAt(w, v);
@@ -405,7 +451,7 @@ struct Serializer {
                 if constexpr (notes)
                     if (planned) {
                         structStep = plan->steps.size();
-                        Step(PATCH_STRUCT, const_cast<RValue*>(v), s, static_cast<size_t>(w - block), 0, s);
+                        Step(PATCH_STRUCT, const_cast<RValue*>(v), s, static_cast<size_t>(w - block));
                     }
                 const int32_t head[2] = {0, OBJECT_KIND_STRUCT};
                 memcpy(w, &v->kind, 4);
@@ -475,7 +521,7 @@ struct Serializer {
         for (int32_t k = 0; k < n; ++k) {
             const RValue* m = members[k].record;
             if (m->kind == VALUE_UNSET) {
-                if (planned) Step(PATCH_UNSET, const_cast<RValue*>(m));
+                if (planned) NumberStep(m, kPatchUnset);
                 continue;
             }
             ++count;
@@ -483,7 +529,7 @@ struct Serializer {
             memcpy(w, name.bytes, sizeof name.bytes);
             w += name.size;
             if (notes) Note(map, m, true, static_cast<uint32_t>(w - out.Data()));
-            if (planned) Step(PATCH_NUMBER, const_cast<RValue*>(m), nullptr, static_cast<size_t>(w - out.Data()));
+            if (planned) NumberStep(m, static_cast<uint32_t>(w - out.Data()));
             PutNumberAt(w, m);
             w += kNumberBytes;
         }
@@ -640,7 +686,7 @@ struct Serializer {
                  at);
         else if (kind == VALUE_ARRAY && v->pRefArray)
             Step(ArrayIdentity(v->pRefArray) == lastArray ? PATCH_ARRAY_SEEN : PATCH_ARRAY, const_cast<RValue*>(v),
-                 ArrayIdentity(v->pRefArray), at, static_cast<uint32_t>(v->pRefArray->length), v->pRefArray);
+                 ArrayIdentity(v->pRefArray), at, static_cast<size_t>(v->pRefArray->length), v->pRefArray);
         else plan->ok = false;
     }
 
@@ -746,9 +792,9 @@ struct Serializer {
         const InstancePathTimeline* path = i->m_pathTimeline;
         out.Advance(static_cast<size_t>(p - start));
         if (plan) {
-            Step(PATCH_FIXED, i, nullptr, fixedAt, 0, &i->m_x);
-            plan->steps.back().stamp = i->m_slotIndex.Stamp();
-            plan->steps.back().content = path != nullptr;
+            RollbackPatchStep& step = Step(PATCH_FIXED, i, nullptr, fixedAt);
+            step.stamp = i->m_slotIndex.Stamp();
+            step.content = path != nullptr;
         }
         if (map) {
             // A load sets a path's fields whole (its position is clamped as
@@ -803,9 +849,8 @@ CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullpt
 
 // The notes taken afresh for an instance block from start (none for a state
 // that is only compared); their block is set once the stream is handed over.
-void BeginNotes(bool noted, size_t start)
+void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
 {
-    RollbackWorldMap& map = g_RollbackWorldMap;
     map.block = nullptr;
     map.usable = noted;
     map.forced.clear();
@@ -815,9 +860,9 @@ void BeginNotes(bool noted, size_t start)
 
 // After the block, which ends at end: the notes' instances, and the
 // saved-instance list (count, then the ids) and count.
-void EndBlock(bool noted, size_t end, const SavedWalk& walk, std::vector<int32_t>* list, int32_t* count)
+void EndBlock(RollbackWorldMap& map, bool noted, size_t end, const SavedWalk& walk, std::vector<int32_t>* list,
+              int32_t* count)
 {
-    RollbackWorldMap& map = g_RollbackWorldMap;
     const std::vector<CInstance*>& kept = walk.kept;
     map.blockEnd = end;
     if (noted) map.instances = kept;
@@ -852,17 +897,22 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     ordinals.Clear();
     Serializer s{out, refIds, slotRefs, ordinals, &walk};
     s.TakeNames();
-    RollbackWorldMap& map = g_RollbackWorldMap;
-    BeginNotes(noted, out.Size());
     RollbackPatchPlan& plan = g_RollbackPatchPlan;
-    if (noted) {
-        s.map = &map;
-        s.objectPrototype = Struct_GetObjectPrototype();
-        plan.valid = false;
-        plan.ok = true;
-        plan.steps.clear();
-        s.plan = &plan;
-    }
+    // What the next state is patched from is planned with the notes for a
+    // load over this one: the writer's own when noted (a state the sync test
+    // loads over), else notes only the plan keeps.
+    static RollbackWorldMap planNotes;
+    RollbackWorldMap& map = noted ? g_RollbackWorldMap : planNotes;
+    BeginNotes(g_RollbackWorldMap, noted, out.Size());
+    BeginNotes(map, true, out.Size());
+    s.map = &map;
+    s.objectPrototype = Struct_GetObjectPrototype();
+    plan.valid = false;
+    plan.ok = true;
+    plan.steps.clear();
+    plan.numbers.clear();
+    s.plan = &plan;
+    s_lastBlockPlan = 0;
     // The count, known once the walk is over.
     const size_t countAt = out.Size();
     out.Put<int32_t>(0);
@@ -873,15 +923,18 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         s.Instance(kept[k]);
     }
     out.PatchAt<int32_t>(countAt, static_cast<int32_t>(kept.size()));
-    EndBlock(noted, out.Size(), walk, list, count);
-    if (noted && map.usable && plan.ok && out.Readable()) {
+    EndBlock(g_RollbackWorldMap, noted, out.Size(), walk, list, count);
+    if (&map != &g_RollbackWorldMap) map.blockEnd = out.Size();
+    if (map.usable && plan.ok && out.Readable()) {
         // What the next state is patched from.
         plan.valid = true;
+        s_lastBlockPlan = ++plan.serial;
         plan.generation = g_RollbackStreamNames.generation;
         plan.room = g_RunRoom;
         plan.objectPrototype = s.objectPrototype;
         plan.blockStart = map.blockStart;
         plan.managed = walk.managed;
+        plan.active = g_RunRoom ? g_RunRoom->m_active : RoomInstanceList{};
         plan.bytes.assign(out.Data() + map.blockStart, out.Data() + map.blockEnd);
         plan.spans = map.spans;
         plan.ids.assign(list->begin() + 1, list->end());
@@ -891,17 +944,66 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 
 namespace {
 
-// Writes the plan's steps over the copied block at data and, when noted, the
-// notes a full save would take from forced on (room for two a step); the
-// end of those, or null at the first step whose form no longer holds.
-template <bool noted>
+// Asks early for what a step will read: the records and objects lie apart,
+// and the steps know them in advance. An instance's fixed part and checks
+// and a struct's checks reach across the whole object.
+inline void PrefetchLines(const void* p, size_t n)
+{
+    const char* c = static_cast<const char*>(p);
+    for (size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at);
+}
+inline void PrefetchStep(const RollbackPatchStep& step)
+{
+    switch (step.kind) {
+    case PATCH_FIXED: PrefetchLines(step.target, sizeof(CInstance)); break;
+    case PATCH_NUMBERS: break;  // their records are asked for in their run
+    case PATCH_STRUCT:
+        __builtin_prefetch(step.target);
+        PrefetchLines(step.identity, sizeof(ZBObjectBase));
+        break;
+    case PATCH_TEXT: __builtin_prefetch(step.identity); [[fallthrough]];
+    default:
+        __builtin_prefetch(step.target);
+        __builtin_prefetch(step.hint);
+        break;
+    }
+}
+
+// What the steps do: write the state over a copy of the plan's block (and
+// take the notes for a load), or compare it with a block written from the
+// plan, reading the block only.
+enum class StepMode { WRITE, WRITE_NOTED, MATCH };
+
+// The 12 bytes of a number or bool at p are those of v.
+inline bool SameNumberAt(const uint8_t* p, const RValue* v)
+{
+    uint32_t kind;
+    uint64_t bits;
+    memcpy(&kind, p, 4);
+    memcpy(&bits, p + 4, 8);
+    return kind == v->kind && bits == v->bits;
+}
+inline bool SameKindAt(const uint8_t* p, const RValue* v) { return memcmp(p, &v->kind, 4) == 0; }
+
+// Runs the plan's steps over the block at data (the instance block from the
+// plan's blockStart on): written, it is first a copy of the plan's block,
+// and when noted the notes a full save would take go from forced on (room
+// for two a step and one a number); matched, each value is compared with
+// the block's bytes where the plan puts it. The end of the notes, or null at
+// the first step whose form no longer holds or whose bytes differ.
+template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced)
 {
+    constexpr bool noted = mode == StepMode::WRITE_NOTED;
+    constexpr bool match = mode == StepMode::MATCH;
     uint32_t span = 0;
     size_t instance = 0;
     const RollbackPatchStep* const steps = plan.steps.data();
     const size_t count = plan.steps.size();
+    const RollbackPatchNumber* const numbers = plan.numbers.data();
+    const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
+    if constexpr (!match) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -916,17 +1018,22 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             refilled = true;
         }
     };
+    // A number, and the kind word of a value of another form, written or
+    // compared.
+    auto number = [](uint8_t* at, const RValue* v) {
+        if constexpr (match) return SameNumberAt(at, v);
+        PutNumberAt(at, v);
+        return true;
+    };
+    auto kindWord = [](uint8_t* at, const RValue* v) {
+        if constexpr (match) return SameKindAt(at, v);
+        memcpy(at, &v->kind, 4);
+        return true;
+    };
+    constexpr size_t kAhead = 32, kNumbersAhead = 32;
     for (size_t k = 0; k < count; ++k) {
         const RollbackPatchStep& step = steps[k];
-        // What the steps ahead read is asked for early: the records and
-        // objects lie apart, and the steps know them in advance.
-        constexpr size_t kAhead = 16;
-        if (k + kAhead < count) {
-            const RollbackPatchStep& next = steps[k + kAhead];
-            __builtin_prefetch(next.target);
-            __builtin_prefetch(next.hint);
-            if (next.kind == PATCH_TEXT) __builtin_prefetch(next.identity);
-        }
+        if (k + kAhead < count) PrefetchStep(steps[k + kAhead]);
         uint8_t* const p = data + step.at;
         RValue* const v = static_cast<RValue*>(step.target);
         switch (step.kind) {
@@ -940,26 +1047,37 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 i->m_slotIndex.Stamp() != step.stamp)
                 return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
-            PatchFixedPart(p, i);
+            if constexpr (match) {
+                uint8_t fixed[256];
+                const uint8_t* const end = PatchFixedPart(fixed, i);
+                if (memcmp(fixed, p, static_cast<size_t>(end - fixed)) != 0) return nullptr;
+            } else {
+                PatchFixedPart(p, i);
+            }
             ++span;
             break;
         }
-        case PATCH_NUMBER:
-            if (!IsNumber(v)) return nullptr;
-            flags(step, v);
-            PutNumberAt(p, v);
-            ++span;
-            break;
-        case PATCH_UNSET:
-            if (v->kind != VALUE_UNSET) return nullptr;
+        case PATCH_NUMBERS:
+            // A run of one section's members, in a loop of its own.
+            for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
+                if (e + kNumbersAhead < numbersEnd) __builtin_prefetch(e[kNumbersAhead].record);
+                RValue* const m = e->record;
+                if (e->at == kPatchUnset) {
+                    if (m->kind != VALUE_UNSET) return nullptr;
+                    continue;
+                }
+                if (!IsNumber(m)) return nullptr;
+                flags(step, m);
+                if (!number(data + e->at, m)) return nullptr;
+                ++span;
+            }
             break;
         case PATCH_TEXT:
-            // The same text as before, wherever it lies now.
-            if (KindOf(v) != VALUE_STRING || KnownTextBytes(v) != step.n ||
-                memcmp(v->pRefString->text, p + 4, step.n) != 0)
-                return nullptr;
+            // The same text as before, wherever it lies now: as long, and
+            // the same bytes up to and with the terminator the stream holds.
+            if (KindOf(v) != VALUE_STRING || !SameKnownText(v->pRefString, p + 4, step.n)) return nullptr;
             flags(step, v);
-            memcpy(p, &v->kind, 4);
+            if (!kindWord(p, v)) return nullptr;
             break;
         case PATCH_KIND:
             if (v->kind != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step.identity))) return nullptr;
@@ -970,16 +1088,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             const RefArray* a = v->pRefArray;
             if (KindOf(v) != VALUE_ARRAY || a == nullptr || ArrayIdentity(a) != step.identity) return nullptr;
             flags(step, v);
-            memcpy(p, &v->kind, 4);
+            if (!kindWord(p, v)) return nullptr;
             if (step.kind == PATCH_ARRAY_SEEN) break;
             // The kind word, the reference header and the length, then
             // the numbers.
             if (a->length != static_cast<int32_t>(step.n)) return nullptr;
             uint8_t* item = p + 4 + 5 + 4;
-            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes) {
-                if (!IsNumber(&a->items[e])) return nullptr;
-                PutNumberAt(item, &a->items[e]);
-            }
+            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes)
+                if (!IsNumber(&a->items[e]) || !number(item, &a->items[e])) return nullptr;
             break;
         }
         case PATCH_STRUCT: {
@@ -993,7 +1109,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 refilled = o->m_className != kLoadedStructClass;
                 if (noted && refilled) *forced++ = {FORCED_STRUCT, 0, v};
             }
-            memcpy(p, &v->kind, 4);
+            if (!kindWord(p, v)) return nullptr;
             break;
         }
         default: return nullptr;
@@ -1003,35 +1119,75 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
 }
 
+// The plan is of the running room and of the name table and object
+// prototype as they are, for an instance block from blockStart; the room's
+// list has the ends and count it had (else an instance came or went, which
+// the steps would find only at its place).
+bool PlanHolds(const RollbackPatchPlan& plan, size_t blockStart)
+{
+    const RoomInstanceList* active = g_RunRoom ? &g_RunRoom->m_active : nullptr;
+    return plan.valid && blockStart == plan.blockStart && plan.room == g_RunRoom && active &&
+           active->first == plan.active.first && active->last == plan.active.last &&
+           active->count == plan.active.count && plan.generation == Code_Variable_TableGeneration() &&
+           plan.objectPrototype == Struct_GetObjectPrototype();
+}
+
 }  // namespace
 
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
+uint32_t Rollback_LastBlockPlan() { return g_RollbackPatchPlan.valid ? s_lastBlockPlan : 0; }
+
+size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t length, size_t at, const int32_t* list,
+                               int32_t listBytes)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
-    if (!plan.valid || out.Size() != plan.blockStart || plan.room != g_RunRoom ||
-        plan.generation != Code_Variable_TableGeneration() || plan.objectPrototype != Struct_GetObjectPrototype())
-        return false;
+    if (blockPlan == 0 || blockPlan != plan.serial || !PlanHolds(plan, at) || bytes == nullptr ||
+        length < at + plan.bytes.size() || list == nullptr ||
+        listBytes != static_cast<int32_t>((plan.ids.size() + 1) * 4))
+        return 0;
+    static std::vector<CInstance*> kept;
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
+    RollbackForcedEntry none;
+    // Read only: the steps compare, they write nothing.
+    if (ApplySteps<StepMode::MATCH>(plan, const_cast<uint8_t*>(bytes), walk, &none) == nullptr) return 0;
+    if (list[0] != static_cast<int32_t>(kept.size())) return 0;
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (list[k + 1] != kept[k]->m_id) return 0;
+    // The notes of a state only compared: none.
+    const size_t end = plan.blockStart + plan.bytes.size();
+    BeginNotes(g_RollbackWorldMap, false, plan.blockStart);
+    g_RollbackWorldMap.blockEnd = end;
+    g_RollbackWorldMap.allSaved = false;
+    return end;
+}
+
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
+                             RollbackWorldMap* notes)
+{
+    const RollbackPatchPlan& plan = g_RollbackPatchPlan;
+    if (!PlanHolds(plan, out.Size())) return false;
     // The saved instances are checked to be the plan's as the steps reach
     // them.
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
     static std::vector<RollbackForcedEntry> forced;
-    if (forced.size() < 2 * plan.steps.size() + 1) forced.resize(2 * plan.steps.size() + 1);
+    const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
+    if (forced.size() < room) forced.resize(room);
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
-    memcpy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
-    const RollbackForcedEntry* const end =
-        noted ? ApplySteps<true>(plan, data, walk, forced.data()) : ApplySteps<false>(plan, data, walk, forced.data());
+    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced.data())
+                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced.data());
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
+    s_lastBlockPlan = plan.serial;
     // The notes a full save would have taken.
-    BeginNotes(noted, plan.blockStart);
+    RollbackWorldMap& map = notes ? *notes : g_RollbackWorldMap;
+    BeginNotes(map, noted, plan.blockStart);
     if (noted) {
-        RollbackWorldMap& map = g_RollbackWorldMap;
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
         map.spans = plan.spans;
     }
-    EndBlock(noted, out.Size(), walk, list, count);
+    EndBlock(map, noted, out.Size(), walk, list, count);
     return true;
 }
 

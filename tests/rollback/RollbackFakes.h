@@ -20,6 +20,11 @@ struct FakeListener : SessionListener {
     int32_t outside = 0;
     int32_t stateBytes = 16;
 
+    // When set, a state equal to what a save would give now is matched
+    // instead of saved again.
+    bool matches = false;
+    int32_t saves = 0, matched = 0;
+
     std::vector<int32_t> events;
     std::vector<std::vector<uint8_t>> eventRecords;
     std::vector<std::string> logged;
@@ -27,12 +32,18 @@ struct FakeListener : SessionListener {
     int32_t loads = 0;
     int32_t frames = 0;
 
-    bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
+    std::vector<uint8_t> State() const
     {
         std::vector<uint8_t> bytes(static_cast<size_t>(stateBytes), 0);
         memcpy(bytes.data(), &counter, 4);
         memcpy(bytes.data() + 4, lastInput, 8);
         if (leak) memcpy(bytes.data() + 12, &outside, 4);
+        return bytes;
+    }
+    bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
+    {
+        ++saves;
+        const std::vector<uint8_t> bytes = State();
         *state = static_cast<uint8_t*>(malloc(bytes.size()));
         memcpy(*state, bytes.data(), bytes.size());
         *length = static_cast<int32_t>(bytes.size());
@@ -84,6 +95,15 @@ struct FakeListener : SessionListener {
         return true;
     }
     bool PlayersReady() override { return true; }
+    bool SaveMatches(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) override
+    {
+        const std::vector<uint8_t> bytes = State();
+        if (!matches || list == nullptr || listSize != 4 || *list != 0 ||
+            length != static_cast<int32_t>(bytes.size()) || memcmp(state, bytes.data(), bytes.size()) != 0)
+            return false;
+        ++matched;
+        return true;
+    }
 };
 
 }  // namespace rollback_test

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "../objects/Event_TestGame.h"
+#include "core/Struct.h"
 #include "core/Variable.h"
 #include "library/Function_Math.h"
 #include "rollback/Rollback_Input.h"
@@ -52,6 +53,21 @@ struct RollbackGameTest : objtest::GameTest {
     static void SetValue(ZBObjectBase* o, const char* name, const RValue& v)
     {
         o->AddRValue(name, &v, PROP_DEFAULT);
+    }
+    // Sets the member to the value and releases it.
+    static void Put(ZBObjectBase* o, const char* name, RValue v)
+    {
+        SetValue(o, name, v);
+        RValue_Release(&v);
+    }
+    // A new plain struct the member holds.
+    static ZBObjectBase* NewStruct(ZBObjectBase* holder, const char* name)
+    {
+        RValue s;
+        RValue_InitUndefined(&s);
+        ZBObjectBase* o = RValue_SetNewStruct(&s);
+        Put(holder, name, s);
+        return o;
     }
     static RValue* Member(ZBObjectBase* o, const char* name) { return o->FindValue(name); }
 };

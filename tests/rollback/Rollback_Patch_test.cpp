@@ -87,7 +87,17 @@ void ExpectSame(const Saved& a, const Saved& b, const std::string& what)
     EXPECT_EQ(a.instances, b.instances) << what;
 }
 
+// What may change after a save, and whether a patch follows it (only
+// values changed, each keeping its form).
+struct PatchTest;
+struct ChangeCase {
+    const char* what;
+    std::function<void(PatchTest&)> change;
+    bool patched;
+};
+
 struct PatchTest : RollbackGameTest {
+    static const std::vector<ChangeCase>& ChangeCases();
     CInstance *a = nullptr, *b = nullptr, *c = nullptr;
     RValue shared;  // the array a and b hold
 
@@ -101,19 +111,6 @@ struct PatchTest : RollbackGameTest {
             Array_SetValue(&a, &v, nullptr, k);
         }
         return a;
-    }
-    void Put(ZBObjectBase* o, const char* name, RValue v)
-    {
-        SetValue(o, name, v);
-        RValue_Release(&v);
-    }
-    ZBObjectBase* NewStruct(ZBObjectBase* holder, const char* name)
-    {
-        RValue s;
-        RValue_InitUndefined(&s);
-        ZBObjectBase* o = RValue_SetNewStruct(&s);
-        Put(holder, name, s);
-        return o;
     }
     static void RemoveMember(ZBObjectBase* o, const char* name)
     {
@@ -170,14 +167,9 @@ struct PatchTest : RollbackGameTest {
     }
 };
 
-TEST_F(PatchTest, PatchedStatesAreTheWholeSavesOrNotWrittenAtAll)
+const std::vector<ChangeCase>& PatchTest::ChangeCases()
 {
-    struct Case {
-        const char* what;
-        std::function<void(PatchTest&)> change;
-        bool patched;
-    };
-    const Case cases[] = {
+    static const std::vector<ChangeCase> cases = {
         {"nothing", [](PatchTest&) {}, true},
         {"numbers, places and the path's position",
          [](PatchTest& t) {
@@ -229,22 +221,64 @@ TEST_F(PatchTest, PatchedStatesAreTheWholeSavesOrNotWrittenAtAll)
         {"an instance created", [](PatchTest& t) { t.Create(1); }, false},
         {"a path begun", [](PatchTest& t) { t.a->SetPathIndex(0); }, false},
     };
-    for (const Case& c : cases)
-        for (const bool noted : {true, false}) {
-            const std::string what = std::string(c.what) + (noted ? ", noted" : ", compared");
-            Build();
-            ASSERT_TRUE(Whole(true).written) << what;
-            c.change(*this);
-            const Saved before = Notes(true, RollbackWriter{}, {}, 0);
-            const Saved patch = Patched(noted);
-            EXPECT_EQ(patch.written, c.patched) << what;
-            if (patch.written) {
-                ExpectSame(patch, Whole(noted), what);
-            } else {
-                // Nothing written and the notes left as they were.
-                EXPECT_TRUE(patch.bytes.empty()) << what;
-                ExpectSame(Notes(true, RollbackWriter{}, {}, 0), before, what);
+    return cases;
+}
+
+TEST_F(PatchTest, PatchedStatesAreTheWholeSavesOrNotWrittenAtAll)
+{
+    // The plan is made by a whole save noted for a load or not.
+    for (const ChangeCase& c : ChangeCases())
+        for (const bool planNoted : {true, false})
+            for (const bool noted : {true, false}) {
+                const std::string what =
+                    std::string(c.what) + (noted ? ", noted" : ", compared") + (planNoted ? "" : ", planned unnoted");
+                Build();
+                ASSERT_TRUE(Whole(planNoted).written) << what;
+                c.change(*this);
+                const Saved before = Notes(true, RollbackWriter{}, {}, 0);
+                const Saved patch = Patched(noted);
+                EXPECT_EQ(patch.written, c.patched) << what;
+                if (patch.written) {
+                    ExpectSame(patch, Whole(noted), what);
+                } else {
+                    // Nothing written and the notes left as they were.
+                    EXPECT_TRUE(patch.bytes.empty()) << what;
+                    ExpectSame(Notes(true, RollbackWriter{}, {}, 0), before, what);
+                }
+                Clear();
             }
+}
+
+// A state written from a plan matches the room exactly when a whole save now
+// would write it again (the same bytes and saved-instance list), what changed
+// since being only what the stream does not hold; once another plan is made,
+// the block is not of it and matches nothing.
+TEST_F(PatchTest, AStateMatchesTheRoomExactlyWhenAWholeSaveWouldWriteItAgain)
+{
+    std::vector<ChangeCase> cases = ChangeCases();
+    cases.push_back({"a number changed and back",
+                     [](PatchTest& t) {
+                         SetNumber(t.a, "hp", 4);
+                         SetNumber(t.a, "hp", 3);
+                     },
+                     true});
+    for (const ChangeCase& c : cases)
+        for (const bool planNoted : {true, false}) {
+            const std::string what = std::string(c.what) + (planNoted ? "" : ", planned unnoted");
+            Build();
+            const Saved first = Whole(planNoted);
+            const uint32_t plan = Rollback_LastBlockPlan();
+            ASSERT_NE(plan, 0u) << what;
+            auto match = [&] {
+                return Rollback_InstancesMatch(plan, first.bytes.data(), first.bytes.size(), 0, first.list.data(),
+                                               static_cast<int32_t>(first.list.size() * 4));
+            };
+            c.change(*this);
+            const size_t end = match();
+            const Saved now = Whole(false);
+            EXPECT_EQ(end != 0, now.bytes == first.bytes && now.list == first.list) << what;
+            EXPECT_TRUE(end == 0 || end == first.bytes.size()) << what;
+            EXPECT_EQ(match(), 0u) << what << ": a block of the plan before";
             Clear();
         }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RollbackFakes.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rollback/Rollback_Session.h"
 #include "rollback/Rollback_Sync.h"
 #include "sys/window/SysDialogs.h"
@@ -145,6 +146,34 @@ TEST_F(SessionTest, SyncTestRerunsEachFrameAndConfirmsTheOneBefore)
     EXPECT_EQ(listener.diffs, 0);
 }
 
+// A listener that finds the state a frame run again would save to be the
+// first run's takes that block back into the ring instead of a new save; a
+// state that differs is saved and compared as ever. Either way the ring's
+// states load back and the checksums hold.
+TEST_F(SessionTest, ARerunMatchingTheFirstRunTakesItsBlockBackInsteadOfASave)
+{
+    for (const bool leak : {false, true}) {
+        FakeListener l;
+        l.matches = true;
+        l.leak = leak;
+        Session_StartSyncTest(&l, "game", 1, 1, false, false);
+        Session_Poll();
+        testing::internal::CaptureStderr();
+        for (int32_t i = 0; i < 6; ++i) l.AdvanceFrame();
+        testing::internal::GetCapturedStderr();
+        // The first frame's state, then two saves a frame before each is run
+        // again (a frame saves once when it matches).
+        EXPECT_EQ(l.matched, leak ? 0 : 5) << leak;
+        EXPECT_EQ(l.saves, leak ? 1 + 6 + 5 : 1 + 6) << leak;
+        EXPECT_EQ(SyncTest()->Mismatches(), leak ? 5 : 0) << leak;
+        EXPECT_EQ(l.loads, 5) << leak;
+        const SavedFrame& last = Sync_GetLastSavedFrame(&SyncTest()->SyncState());
+        ASSERT_NE(last.state, nullptr);
+        EXPECT_EQ(Rollback_Checksum(last.state, last.stateSize), last.checksum) << leak;
+        Session_Destroy();
+    }
+}
+
 TEST_F(SessionTest, NoCompareForTheTwoFramesAfterSyncOnFrame)
 {
     Session_StartSyncTest(&listener, "game", 1, 1, false, false);
@@ -179,6 +208,27 @@ TEST_F(SessionTest, StateFedFromOutsideGivesTheChecksumLineAndBothDumps)
 
 // ---------------------------------------------------------------------------
 // The checksum and the ring.
+
+// A block copy gives the bytes memcpy gives wherever the target lies
+// modulo a page from the source, whether it takes 32-byte moves or the
+// library's copy.
+TEST(RollbackBlocks, CopyGivesTheBytesAtEveryPlaceModuloAPage)
+{
+    std::vector<uint8_t> from(3 * 4096 + 300);
+    for (size_t k = 0; k < from.size(); ++k) from[k] = static_cast<uint8_t>(k * 131 + 7);
+    std::vector<uint8_t> to(from.size() + 8192);
+    for (const size_t n : {size_t{100}, size_t{4096}, size_t{3 * 4096 + 77}})
+        for (const uintptr_t past : {uintptr_t{0}, uintptr_t{1}, uintptr_t{12}, uintptr_t{16}, uintptr_t{31},
+                                     uintptr_t{32}, uintptr_t{2048}, uintptr_t{4095}}) {
+            const uintptr_t base = reinterpret_cast<uintptr_t>(from.data() + 3);
+            uint8_t* target = to.data() + ((base + past - reinterpret_cast<uintptr_t>(to.data())) & 4095);
+            std::fill(to.begin(), to.end(), 0xEE);
+            RollbackBlock_Copy(target, from.data() + 3, n);
+            EXPECT_TRUE(std::equal(target, target + n, from.begin() + 3)) << n << " " << past;
+            EXPECT_EQ(target[n], 0xEE) << n << " " << past;
+            EXPECT_TRUE(target == to.data() || target[-1] == 0xEE) << n << " " << past;
+        }
+}
 
 TEST(RollbackChecksum, KnownValues)
 {

@@ -35,7 +35,29 @@ Bytes SingleValue(const RValue& v)
     return Bytes(w.Data(), w.Data() + w.Size());
 }
 
-struct StreamTest : RollbackGameTest {};
+struct StreamTest : RollbackGameTest {
+    // A ship and a rock, each with a number, a text and one array both
+    // hold; the ship holds a plain struct p, the rock another, q.
+    std::pair<CInstance*, CInstance*> TwoHolders()
+    {
+        CInstance* a = Create(0);
+        CInstance* b = Create(1);
+        RValue path;
+        RValue_InitArray(&path);
+        RValue one;
+        RValue_InitReal(&one, 1);
+        Array_SetValue(&path, &one, nullptr, 0);
+        for (CInstance* i : {a, b}) {
+            SetNumber(i, "hp", 3);
+            i->AddString("tag", "kept", PROP_DEFAULT);
+            SetValue(i, "path", path);
+        }
+        RValue_Release(&path);
+        SetNumber(NewStruct(a, "p"), "n", 1);
+        SetNumber(NewStruct(b, "q"), "n", 2);
+        return {a, b};
+    }
+};
 
 // Where a byte pattern starts in the block (the block's size when it is not there).
 size_t Find(const Bytes& b, const Bytes& pattern)
@@ -626,29 +648,11 @@ bool LoadOverWorld(const Bytes& block, const std::vector<int32_t>& list, const B
 // the block again.
 TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
 {
-    CInstance* a = Create(0);
-    CInstance* b = Create(1);
-    RValue path, p, q;
-    RValue_InitUndefined(&p);
-    RValue_InitUndefined(&q);
-    RValue_InitArray(&path);
+    const std::pair<CInstance*, CInstance*> holders = TwoHolders();
+    CInstance* const a = holders.first;
+    CInstance* const b = holders.second;
     RValue one;
     RValue_InitReal(&one, 1);
-    Array_SetValue(&path, &one, nullptr, 0);
-    RValue_SetNewStruct(&p);
-    SetNumber(p.pObj, "n", 1);
-    RValue_SetNewStruct(&q);
-    SetNumber(q.pObj, "n", 2);
-    for (CInstance* i : {a, b}) {
-        SetNumber(i, "hp", 3);
-        i->AddString("tag", "kept", PROP_DEFAULT);
-        SetValue(i, "path", path);
-    }
-    SetValue(a, "p", p);
-    SetValue(b, "q", q);
-    RValue_Release(&path);
-    RValue_Release(&p);
-    RValue_Release(&q);
     std::vector<int32_t> list;
     const Bytes block = Block(&list);
 
@@ -689,6 +693,63 @@ TEST_F(StreamTest, LoadOverTheRoomsStateSetsWhatDiffersOrReadsTheWholeBlock)
             EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << what;
             EXPECT_STREQ(Member(b, "q")->pObj->m_className, "___struct___") << what;
         }
+    }
+    RValue_Release(&one);
+}
+
+// A load without a state the room is known to be in is read over the state
+// the room is in now, which the writer writes through its plan: where the
+// room can be so written and the block differs from it only in numbers and
+// places, only those are set (the members keep their arrays and structs) and
+// what a whole read sets where nothing differs is set; anything else takes
+// the whole read. Either way the room saves as the block again.
+TEST_F(StreamTest, ALoadOverTheRoomsOwnStateSetsWhatDiffersOrReadsTheWholeBlock)
+{
+    const std::pair<CInstance*, CInstance*> holders = TwoHolders();
+    CInstance* const a = holders.first;
+    CInstance* const b = holders.second;
+    RValue one;
+    RValue_InitReal(&one, 1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool over;  // read over the room's own state: the members keep their objects
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, true},
+        {"numbers and place",
+         [&] {
+             SetNumber(a, "hp", 5);
+             b->m_x = 7;
+         },
+         true},
+        {"a struct's number", [&] { SetNumber(Member(a, "p")->pObj, "n", 9); }, true},
+        {"member flags", [&] { Member(a, "hp")->flags = PROP_ENUMERABLE; }, true},
+        {"a number made a text", [&] { a->AddString("hp", "x", PROP_DEFAULT); }, false},
+        {"a longer text", [&] { b->AddString("tag", "a longer text", PROP_DEFAULT); }, false},
+        {"an array element", [&] { Array_SetValue(Member(a, "path"), &one, nullptr, 3); }, false},
+        {"a member gained", [&] { SetNumber(b, "later", 1); }, false},
+        {"an instance made", [&] { Create(0); }, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> list;
+        const Bytes block = Block(&list);
+        c.change();
+        RefArray* heldPath = Member(a, "path")->pRefArray;
+        ZBObjectBase* heldP = Member(a, "p")->pObj;
+        ConsoleCapture out;
+        int32_t pos = 0;
+        ASSERT_TRUE(Rollback_DeserialiseInstances(block.data(), static_cast<int32_t>(block.size()), &pos, list.data(),
+                                                  static_cast<int32_t>(list.size() * 4)))
+            << c.what;
+        EXPECT_EQ(pos, static_cast<int32_t>(block.size())) << c.what;
+        EXPECT_STREQ(out.error.Text(), "") << c.what;
+        EXPECT_EQ(Block(), block) << c.what;
+        EXPECT_EQ(Member(a, "path")->pRefArray == heldPath, c.over) << c.what;
+        EXPECT_EQ(Member(b, "path")->pRefArray, Member(a, "path")->pRefArray) << c.what;
+        EXPECT_EQ(Member(a, "p")->pObj, heldP) << c.what;
+        EXPECT_STREQ(Member(a, "p")->pObj->m_className, "___struct___") << c.what;
+        EXPECT_EQ(Member(a, "hp")->flags, static_cast<uint32_t>(PROP_DEFAULT)) << c.what;
     }
     RValue_Release(&one);
 }
