@@ -38,6 +38,7 @@ extern uint32_t g_CollisionRebuildExclusion;
 struct CollisionInstanceList {
     CInstance* first;
     CInstance* last;
+    int32_t count;  // kept by the list helpers
 };
 extern CollisionInstanceList g_CollisionCandidates;  // link 0
 extern CollisionInstanceList g_CollisionMoved;       // link 1

@@ -12,7 +12,9 @@
 // calling back, so a callback may change the tree.
 //
 // PLACE tells an item which leaf holds it (Placed) and asks for it (LeafOf);
-// with it an item is found without a search (RemoveItem, SetInner).
+// with it an item is found without a search (RemoveItem, SetInner), and the
+// searches for every entry's own inner rectangle can be answered at once by
+// one walk that pairs the nodes with each other (JoinOverlaps).
 #pragma once
 
 #include <algorithm>
@@ -99,16 +101,21 @@ public:
     // An entry whose searches test `inner` (within `rect`).
     void Insert(const Rect& rect, const Rect& inner, DATA data)
     {
+        m_joined = false;
+        if (HasNaN(rect)) m_nanEntered = true;
         Branch b{rect, inner, -1, data};
         InsertRect(b, 0);
+        ++m_items;
     }
 
     // False when no leaf under the rectangle holds the item.
     bool Remove(const Rect& rect, DATA data)
     {
+        m_joined = false;
         std::vector<NodeId> reinsert;
         if (!RemoveRect(rect, data, m_root, reinsert)) return false;
         Condense(reinsert);
+        --m_items;
         return true;
     }
 
@@ -117,15 +124,25 @@ public:
     bool RemoveItem(DATA data)
     {
         static_assert(PLACE::kTracked, "needs the items' leaves");
+        m_joined = false;
         int32_t slot;
         NodeId child = FindItem(data, &slot);
         if (child < 0) return false;
+        --m_items;
         std::vector<NodeId> reinsert;
         DropBranch(child, slot);
-        // Up the path, as RemoveRect's return does.
+        // Up the path, as RemoveRect's return does, while there is a change
+        // to carry up: a child that keeps its branch and the cover that
+        // branch has leaves the nodes above it as they are, for each of
+        // their branch rectangles is the cover of what lies under it (the
+        // covers as entries went in and out equal the covers computed, while
+        // no entry rectangle held a NaN).
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
             int32_t i = 0;
             while (m_nodes[node].child[i] != child) ++i;
+            if (!m_nanEntered && m_nodes[child].count >= MINNODES &&
+                SameRect(NodeCover(m_nodes[child]), m_nodes[node].search.Get(i)))
+                break;
             ChildShrank(node, i, reinsert);
         }
         Condense(reinsert);
@@ -135,14 +152,162 @@ public:
     bool SetInner(DATA data, const Rect& inner)
     {
         static_assert(PLACE::kTracked, "needs the items' leaves");
+        m_joined = false;
         int32_t slot;
         const NodeId leaf = FindItem(data, &slot);
         if (leaf < 0) return false;
         m_nodes[leaf].search.Set(slot, inner);
         return true;
     }
+    int32_t ItemCount() const { return m_items; }
+
+    // Finds, for every entry, what a search for its inner rectangle finds,
+    // in one walk that pairs overlapping nodes instead of one search per
+    // entry; ForEachOverlapOf then answers those searches from it until the
+    // tree changes. A search for r finds the entries whose inner rectangles
+    // overlap r and whose branch rectangles all the way down overlap r, in
+    // branch order. When every inner rectangle lies inside its entry
+    // rectangle, every branch rectangle covers what lies under it, and
+    // whatever covers a rectangle overlapping r overlaps r too: the branch
+    // tests follow from the inner one, so the walk, which tests the inner
+    // rectangles of every pair under overlapping branches, finds the same
+    // entries; they are then put in branch order. False, leaving searches
+    // to the search, when an inner rectangle is outside its entry or either
+    // has a NaN (which breaks the covering).
+    bool JoinOverlaps()
+    {
+        static_assert(PLACE::kTracked, "answers the searches of placed items");
+        m_joined = false;
+        if (!RankEntries()) return false;
+        m_joinPairs.clear();
+        JoinSelf(m_root);
+        // Grouped by the searching entry (a counting sort), each group in branch order.
+        const size_t n = m_ranked.size();
+        m_listStart.assign(n + 1, 0);
+        for (const JoinedPair& p : m_joinPairs) ++m_listStart[static_cast<size_t>(p.entry)];
+        for (size_t r = 1; r < n; ++r) m_listStart[r] += m_listStart[r - 1];
+        m_listStart[n] = static_cast<int32_t>(m_joinPairs.size());
+        m_lists.resize(m_joinPairs.size());
+        for (const JoinedPair& p : m_joinPairs)
+            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.entry)])] = p.found;
+        for (size_t r = 0; r < n; ++r) {
+            int32_t* const first = m_lists.data() + m_listStart[r];
+            int32_t* const last = m_lists.data() + m_listStart[r + 1];
+            for (int32_t* k = first + 1; k < last; ++k)
+                for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
+        }
+        m_joined = true;
+        return true;
+    }
+    // ForEachOverlap(rect, f) for an item that searches with its own inner
+    // rectangle: answered from the last JoinOverlaps while the tree has not
+    // changed since and `rect` is that inner rectangle, else searched.
+    template <typename F>
+    bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
+    {
+        int32_t slot = 0;
+        const NodeId leaf = m_joined ? FindItem(item, &slot) : -1;
+        if (leaf < 0 || !SameRect(m_nodes[leaf].search.Get(slot), rect)) return ForEachOverlap(rect, f);
+        const int32_t rank = m_leafBase[static_cast<size_t>(leaf)] + slot;
+        const size_t base = m_found.size();
+        // The entry itself (unless its rectangle is inverted) among the others, at its place.
+        bool self = Overlap(rect, rect);
+        for (int32_t k = m_listStart[static_cast<size_t>(rank)]; k < m_listStart[static_cast<size_t>(rank) + 1]; ++k) {
+            const int32_t other = m_lists[static_cast<size_t>(k)];
+            if (self && other > rank) {
+                m_found.push_back(item);
+                self = false;
+            }
+            m_found.push_back(m_ranked[static_cast<size_t>(other)]);
+        }
+        if (self) m_found.push_back(item);
+        return VisitFrom(base, f);
+    }
 
 private:
+    static bool SameRect(const Rect& a, const Rect& b)
+    {
+        return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+    }
+    static bool HasNaN(const Rect& r) { return r.minX != r.minX || r.minY != r.minY || r.maxX != r.maxX || r.maxY != r.maxY; }
+    // Inside, coordinate by coordinate (false with a NaN).
+    static bool Inside(const Rect& inner, const Rect& outer)
+    {
+        return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+               inner.maxY <= outer.maxY;
+    }
+    // Numbers the entries in branch order (m_ranked; m_leafBase holds the
+    // number of each leaf's first entry); false when an inner rectangle is
+    // not inside its entry rectangle.
+    bool RankEntries()
+    {
+        m_ranked.clear();
+        if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
+        NodeId stack[32 * MAXNODES];
+        int32_t top = 0;
+        stack[top++] = m_root;
+        while (top > 0) {
+            const NodeId id = stack[--top];
+            const Node& n = m_nodes[id];
+            if (n.IsLeaf()) {
+                m_leafBase[static_cast<size_t>(id)] = static_cast<int32_t>(m_ranked.size());
+                for (int32_t i = 0; i < n.count; ++i) {
+                    if (!Inside(n.search.Get(i), n.entry.Get(i))) return false;
+                    m_ranked.push_back(n.data[i]);
+                }
+                continue;
+            }
+            for (int32_t i = n.count - 1; i >= 0; --i) stack[top++] = n.child[i];
+        }
+        return true;
+    }
+    // The entries in slot i of leaf a and slot j of leaf b (not the same
+    // entry) overlap: each finds the other.
+    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j)
+    {
+        const int32_t ra = m_leafBase[static_cast<size_t>(a)] + i, rb = m_leafBase[static_cast<size_t>(b)] + j;
+        m_joinPairs.push_back({ra, rb});
+        m_joinPairs.push_back({rb, ra});
+    }
+    // The overlapping pairs of entries under one node: of its own entries,
+    // or under each child and under each overlapping pair of children.
+    void JoinSelf(NodeId id)
+    {
+        const Node& n = m_nodes[id];
+        for (int32_t i = 0; i < n.count; ++i) {
+            const Rect ri = n.search.Get(i);
+            uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u);
+            if (n.IsLeaf()) {
+                for (; later; later &= later - 1) AddJoined(id, i, id, __builtin_ctz(later));
+                continue;
+            }
+            JoinSelf(n.child[i]);
+            for (; later; later &= later - 1) {
+                const int32_t j = __builtin_ctz(later);
+                JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
+            }
+        }
+    }
+    // The overlapping pairs of entries between two nodes of one level whose
+    // branch rectangles are ra and rb: only a's branches that overlap rb can
+    // overlap one of b's, which overlap ra.
+    void JoinNodes(NodeId a, const Rect& ra, NodeId b, const Rect& rb)
+    {
+        const Node& na = m_nodes[a];
+        const Node& nb = m_nodes[b];
+        const uint32_t columns = OverlapMask(nb, ra);
+        if (columns == 0) return;
+        for (uint32_t rows = OverlapMask(na, rb); rows; rows &= rows - 1) {
+            const int32_t i = __builtin_ctz(rows);
+            const Rect ri = na.search.Get(i);
+            for (uint32_t mask = OverlapMask(nb, ri) & columns; mask; mask &= mask - 1) {
+                const int32_t j = __builtin_ctz(mask);
+                if (na.IsLeaf()) AddJoined(a, i, b, j);
+                else JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
+            }
+        }
+    }
+
     // The leaf holding a placed item and its slot there, or -1.
     NodeId FindItem(DATA data, int32_t* slot) const
     {
@@ -386,15 +551,46 @@ private:
         return r;
     }
 
+    // The branch of an internal node whose area grows least by taking
+    // `rect` in, of those the smallest.
     static int32_t PickBranch(const Rect& rect, const Node& node)
     {
-        int32_t best = 0;
-        float bestIncr = 0, bestArea = 0;
+        constexpr int32_t kLanes = (MAXNODES + 3) & ~3;
+        float areas[kLanes], growths[kLanes];
+#if defined(__SSE2__)
+        // Four branches at a time, by the same operations as Area and
+        // Combine in the same order (so the same values): _mm_min_ps(a, b)
+        // is std::min(b, a) and _mm_max_ps(a, b) std::max(b, a), NaNs
+        // included. Lanes past the count (the next edge's, or the children)
+        // are cleared first.
+        const Lanes& l = node.search;
+        const __m128 rMinX = _mm_set1_ps(rect.minX), rMinY = _mm_set1_ps(rect.minY);
+        const __m128 rMaxX = _mm_set1_ps(rect.maxX), rMaxY = _mm_set1_ps(rect.maxY);
+        for (int32_t h = 0; h < MAXNODES; h += 4) {
+            const int32_t live = node.count - h;
+            const __m128 keep = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(live), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m128 minX = _mm_and_ps(keep, _mm_loadu_ps(l.minX + h));
+            const __m128 minY = _mm_and_ps(keep, _mm_loadu_ps(l.minY + h));
+            const __m128 maxX = _mm_and_ps(keep, _mm_loadu_ps(l.maxX + h));
+            const __m128 maxY = _mm_and_ps(keep, _mm_loadu_ps(l.maxY + h));
+            const __m128 area = _mm_mul_ps(_mm_sub_ps(maxX, minX), _mm_sub_ps(maxY, minY));
+            const __m128 both = _mm_mul_ps(_mm_sub_ps(_mm_max_ps(maxX, rMaxX), _mm_min_ps(minX, rMinX)),
+                                           _mm_sub_ps(_mm_max_ps(maxY, rMaxY), _mm_min_ps(minY, rMinY)));
+            _mm_storeu_ps(areas + h, area);
+            _mm_storeu_ps(growths + h, _mm_sub_ps(both, area));
+        }
+#else
         for (int32_t i = 0; i < node.count; ++i) {
-            const Rect cur = node.BranchRect(i);
-            float area = Area(cur);
-            float incr = Area(Combine(rect, cur)) - area;
-            if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
+            const Rect cur = node.search.Get(i);
+            areas[i] = Area(cur);
+            growths[i] = Area(Combine(rect, cur)) - areas[i];
+        }
+#endif
+        int32_t best = 0;
+        float bestIncr = growths[0], bestArea = areas[0];
+        for (int32_t i = 1; i < node.count; ++i) {
+            const float area = areas[i], incr = growths[i];
+            if (incr < bestIncr || (incr == bestIncr && area < bestArea)) {
                 best = i;
                 bestIncr = incr;
                 bestArea = area;
@@ -570,5 +766,19 @@ private:
     int32_t m_inUse = 0;
     NodeId m_freeList = -1;
     NodeId m_root = -1;
+    int32_t m_items = 0;
+    bool m_nanEntered = false;  // an entry rectangle with a NaN went in (covers may then differ from the computed)
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
+    // What JoinOverlaps found, valid while m_joined: the entries in branch
+    // order, the first number of each leaf, and per entry (by number) the
+    // numbers of those its search finds, in branch order.
+    struct JoinedPair {
+        int32_t entry, found;
+    };
+    bool m_joined = false;
+    std::vector<DATA> m_ranked;
+    std::vector<int32_t> m_leafBase;
+    std::vector<JoinedPair> m_joinPairs;
+    std::vector<int32_t> m_listStart;  // one more than the entries: the end of the last
+    std::vector<int32_t> m_lists;
 };

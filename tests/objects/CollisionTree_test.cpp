@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -220,4 +221,146 @@ TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
     ASSERT_TRUE(t.RemoveItem(1));
     EXPECT_FALSE(t.SetInner(1, {0, 0, 5, 5}));
     EXPECT_EQ(Everything(t), (std::vector<intptr_t>{2}));
+}
+
+namespace {
+
+// What becomes of one item's inner rectangle after the shuffling.
+enum class Odd { None, Inverted, NaNInner, OutsideEntry };
+
+struct JoinCase {
+    const char* name;
+    int items;
+    float field;   // the inner rectangles' corners lie in [0, field)
+    float size;    // and their sides in [0, size]
+    float margin;  // the entry rectangle is the inner one grown by this
+    bool grid;     // instead: rows of 12 touching 10 x 10 boxes
+    Odd odd;       // for item 17
+    bool joins;    // whether the walk may answer the searches
+};
+
+// A placed tree whose entries are entered, moved inside their entries and
+// removed at random.
+using PlacedRect = PlacedTree::Rect;
+
+struct JoinScene {
+    static constexpr int kOddItem = 17;
+    PlacedTree tree{16};
+    std::vector<PlacedRect> entered, inner;
+    std::vector<bool> present;
+
+    explicit JoinScene(const JoinCase& c)
+    {
+        const size_t n = static_cast<size_t>(c.items);
+        g_leafOf.assign(n, -1);
+        entered.resize(n);
+        inner.resize(n);
+        present.assign(n, false);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> pos(0, c.field), side(0, c.size), shift(-c.margin, c.margin);
+        auto enter = [&](int id) {
+            const PlacedRect& r = entered[id];
+            inner[id] = r;
+            tree.Insert({r.minX - c.margin, r.minY - c.margin, r.maxX + c.margin, r.maxY + c.margin}, r, id);
+            present[id] = true;
+        };
+        for (int id = 0; id < c.items; ++id) {
+            if (c.grid) {
+                const float x = static_cast<float>(id % 12) * 10, y = static_cast<float>(id / 12) * 10;
+                entered[id] = {x, y, x + 10, y + 10};
+            } else {
+                const float x = pos(rng), y = pos(rng);
+                entered[id] = {x, y, x + side(rng), y + side(rng)};
+            }
+            enter(id);
+        }
+        // Some leave and come back (a removal re-enters what it leaves in a
+        // leaf too small), some move inside their entries.
+        for (int round = 0; round < c.items; ++round) {
+            const int id = static_cast<int>(rng() % n);
+            if (rng() % 2) {
+                if (present[id]) {
+                    EXPECT_TRUE(tree.RemoveItem(id));
+                    present[id] = false;
+                }
+                if (rng() % 2) enter(id);
+            } else if (present[id]) {
+                const float dx = shift(rng), dy = shift(rng);
+                const PlacedRect& e = entered[id];
+                inner[id] = {e.minX + dx, e.minY + dy, e.maxX + dx, e.maxY + dy};
+                EXPECT_TRUE(tree.SetInner(id, inner[id]));
+            }
+        }
+        if (c.odd == Odd::None) return;
+        if (!present[kOddItem]) enter(kOddItem);
+        const PlacedRect& e = entered[kOddItem];
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        inner[kOddItem] = c.odd == Odd::Inverted   ? PlacedRect{e.maxX, e.maxY, e.minX, e.minY}
+                          : c.odd == Odd::NaNInner ? PlacedRect{nan, e.minY, e.maxX, e.maxY}
+                                                   : PlacedRect{e.minX - 500, e.minY, e.maxX - 500, e.maxY};
+        EXPECT_TRUE(tree.SetInner(kOddItem, inner[kOddItem]));
+    }
+    // What item id's search for r finds, answered from the walk where it can be.
+    std::vector<intptr_t> Joined(int id, const PlacedRect& r) const
+    {
+        std::vector<intptr_t> out;
+        auto add = [&out](intptr_t v) {
+            out.push_back(v);
+            return true;
+        };
+        tree.ForEachOverlapOf(id, r, add);
+        return out;
+    }
+    // What the search for r finds.
+    std::vector<intptr_t> Searched(const PlacedRect& r) const { return Everything(tree, {r.minX, r.minY, r.maxX, r.maxY}); }
+};
+
+}  // namespace
+
+// The searches answered from one walk that pairs the nodes find what the
+// search for each entry's inner rectangle finds, in the same order; a tree
+// whose rectangles the walk cannot rely on is left to the search.
+TEST(CollisionTree_RTree, JoinedSearchesMatchTheSearchOfEachEntry)
+{
+    const JoinCase cases[] = {
+        {"sparse", 400, 1000, 40, 8, false, Odd::None, true},
+        {"dense", 300, 150, 40, 8, false, Odd::None, true},
+        {"inner is the entry", 200, 300, 30, 0, false, Odd::None, true},
+        {"touching grid", 144, 0, 0, 0, true, Odd::None, true},
+        {"one leaf", 5, 50, 20, 8, false, Odd::None, true},
+        {"one entry", 1, 50, 20, 8, false, Odd::None, true},
+        {"inverted inner", 200, 300, 30, 8, false, Odd::Inverted, true},
+        {"NaN inner", 200, 300, 30, 8, false, Odd::NaNInner, false},
+        {"inner outside its entry", 200, 300, 30, 8, false, Odd::OutsideEntry, false},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinScene scene(c);
+        ASSERT_EQ(scene.tree.JoinOverlaps(), c.joins);
+        size_t found = 0;
+        for (int id = 0; id < c.items; ++id) {
+            if (!scene.present[id]) continue;
+            const PlacedRect r = scene.inner[id];
+            const std::vector<intptr_t> joined = scene.Joined(id, r);
+            ASSERT_EQ(joined, scene.Searched(r)) << "item " << id;
+            found += joined.size();
+            // Another rectangle than its own is searched.
+            const PlacedRect wider = {r.minX - 15, r.minY - 15, r.maxX + 15, r.maxY + 15};
+            ASSERT_EQ(scene.Joined(id, wider), scene.Searched(wider)) << "item " << id;
+        }
+        if (c.odd == Odd::Inverted) {
+            const std::vector<intptr_t> own = scene.Joined(JoinScene::kOddItem, scene.inner[JoinScene::kOddItem]);
+            EXPECT_EQ(std::count(own.begin(), own.end(), JoinScene::kOddItem), 0);  // it does not find itself
+        }
+        const auto present = static_cast<size_t>(std::count(scene.present.begin(), scene.present.end(), true));
+        if (c.items > 1) {
+            EXPECT_GT(found, present);  // entries overlap others
+        }
+        // A change to the tree sends the searches back to the search.
+        const int id = static_cast<int>(std::find(scene.present.begin(), scene.present.end(), true) -
+                                        scene.present.begin());
+        const PlacedRect everywhere = {-1000, -1000, 2000, 2000};
+        ASSERT_TRUE(scene.tree.SetInner(id, everywhere));
+        EXPECT_EQ(scene.Joined(id, everywhere), scene.Searched(everywhere));
+    }
 }
