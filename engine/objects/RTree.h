@@ -6,13 +6,17 @@
 // without being re-entered.
 //
 // Nodes live in one contiguous array and refer to each other by index. A
-// search reads the first two cache lines of a node: its count and level, the
-// rectangles it tests (one array per edge, so all branches are tested at
-// once with SSE) and the children. Searches gather what they find before
-// calling back, so a callback may change the tree.
+// node is what a search reads, two cache lines with six branches: its count
+// and level, the rectangles it tests (one array per edge, so all branches
+// are tested at once with SSE) and the children, or at a leaf the items'
+// slots. The leaves' entry rectangles (beside the nodes) and the items (in
+// their slots) are read when the tree changes or an item is found.
+// Searches gather what they find before calling back, so a callback may
+// change the tree.
 //
-// PLACE tells an item which leaf holds it (Placed) and asks for it (LeafOf);
-// with it an item is found without a search (RemoveItem, SetInner), and the
+// PLACE tells an item where its entry is, a code for leaf and slot (Placed),
+// and asks for it (PlaceOf); with it an item is found without a search
+// (RemoveItem, SetInner), and the
 // searches for every entry's own inner rectangle can be answered at once by
 // one walk that pairs the nodes with each other (JoinOverlaps).
 #pragma once
@@ -21,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -34,7 +39,7 @@ template <typename DATA>
 struct RTreeUnplaced {
     static constexpr bool kTracked = false;
     static void Placed(DATA, int32_t) {}
-    static int32_t LeafOf(DATA) { return -1; }
+    static int32_t PlaceOf(DATA) { return -1; }
 };
 
 template <typename DATA, int MAXNODES = 6, int MINNODES = 2, typename PLACE = RTreeUnplaced<DATA>>
@@ -60,19 +65,12 @@ public:
         }
     };
     struct alignas(64) Node {
-        int32_t count;
-        int32_t level;  // 0 = leaf
-        Lanes search;   // what searches test: the branch rectangles, in leaves the inner ones
-        union {
-            NodeId child[MAXNODES];  // internal nodes
-            DATA data[MAXNODES];     // leaves
-        };
-        Lanes entry;    // leaves: the entry rectangles
-        NodeId parent;  // -1 at the root
+        int16_t count;
+        int16_t level;            // 0 = leaf
+        Lanes search;             // what searches test: the branch rectangles, in leaves the inner ones
+        int32_t child[MAXNODES];  // internal nodes: the children; leaves: the items' slots
+        NodeId parent;            // -1 at the root
         bool IsLeaf() const { return level == 0; }
-        // The branch rectangles that place the branches.
-        Rect BranchRect(int32_t i) const { return IsLeaf() ? entry.Get(i) : search.Get(i); }
-        void SetRect(int32_t i, const Rect& r) { (IsLeaf() ? entry : search).Set(i, r); }
     };
     using Callback = bool (*)(DATA found, void* context);
 
@@ -82,19 +80,24 @@ public:
         m_nodes[m_root].level = 0;
         m_nodes[m_root].parent = -1;
     }
-    ~RTree() { MEM_FREE(m_raw); }
+    ~RTree()
+    {
+        MEM_FREE(m_raw);
+        MEM_FREE(m_entries);
+    }
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
     const Node* Root() const { return &m_nodes[m_root]; }
     const Node* NodeAt(NodeId id) const { return &m_nodes[id]; }
+    // The rectangle that places branch i of a node: at a leaf the entry rectangle.
+    Rect BranchRect(const Node* node, int32_t i) const { return BranchRectAt(static_cast<NodeId>(node - m_nodes), i); }
 
     // The cover of every branch of the root (an empty root gives a zero rectangle).
     Rect RootCover() const
     {
-        const Node& root = m_nodes[m_root];
-        if (root.count == 0) return Rect{0, 0, 0, 0};
-        return NodeCover(root);
+        if (m_nodes[m_root].count == 0) return Rect{0, 0, 0, 0};
+        return NodeCover(m_root);
     }
 
     void Insert(const Rect& rect, DATA data) { Insert(rect, rect, data); }
@@ -103,8 +106,7 @@ public:
     {
         m_joined = false;
         if (HasNaN(rect)) m_nanEntered = true;
-        Branch b{rect, inner, -1, data};
-        InsertRect(b, 0);
+        InsertRect(Branch{rect, inner, AllocItem(data)}, 0);
         ++m_items;
     }
 
@@ -130,6 +132,7 @@ public:
         if (child < 0) return false;
         --m_items;
         std::vector<NodeId> reinsert;
+        FreeItem(m_nodes[child].child[slot]);
         DropBranch(child, slot);
         // Up the path, as RemoveRect's return does, while there is a change
         // to carry up: a child that keeps its branch and the cover that
@@ -138,10 +141,9 @@ public:
         // covers as entries went in and out equal the covers computed, while
         // no entry rectangle held a NaN).
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            int32_t i = 0;
-            while (m_nodes[node].child[i] != child) ++i;
+            const int32_t i = SlotOfChild(node, child);
             if (!m_nanEntered && m_nodes[child].count >= MINNODES &&
-                SameRect(NodeCover(m_nodes[child]), m_nodes[node].search.Get(i)))
+                SameRect(NodeCover(child), m_nodes[node].search.Get(i)))
                 break;
             ChildShrank(node, i, reinsert);
         }
@@ -177,6 +179,7 @@ public:
     bool JoinOverlaps()
     {
         static_assert(PLACE::kTracked, "answers the searches of placed items");
+        if (m_joinedVisits > 0) return false;  // (a callback of ForEachOverlapOf: its lists stay)
         m_joined = false;
         if (!RankEntries()) return false;
         m_joinPairs.clear();
@@ -201,7 +204,9 @@ public:
     }
     // ForEachOverlap(rect, f) for an item that searches with its own inner
     // rectangle: answered from the last JoinOverlaps while the tree has not
-    // changed since and `rect` is that inner rectangle, else searched.
+    // changed since and `rect` is that inner rectangle, else searched. The
+    // lists answered from stay as they are while f runs (a change to the
+    // tree leaves them, and no walk is made meanwhile).
     template <typename F>
     bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
     {
@@ -209,19 +214,17 @@ public:
         const NodeId leaf = m_joined ? FindItem(item, &slot) : -1;
         if (leaf < 0 || !SameRect(m_nodes[leaf].search.Get(slot), rect)) return ForEachOverlap(rect, f);
         const int32_t rank = m_leafBase[static_cast<size_t>(leaf)] + slot;
-        const size_t base = m_found.size();
-        // The entry itself (unless its rectangle is inverted) among the others, at its place.
-        bool self = Overlap(rect, rect);
-        for (int32_t k = m_listStart[static_cast<size_t>(rank)]; k < m_listStart[static_cast<size_t>(rank) + 1]; ++k) {
-            const int32_t other = m_lists[static_cast<size_t>(k)];
-            if (self && other > rank) {
-                m_found.push_back(item);
-                self = false;
-            }
-            m_found.push_back(m_ranked[static_cast<size_t>(other)]);
-        }
-        if (self) m_found.push_back(item);
-        return VisitFrom(base, f);
+        int32_t k = m_listStart[static_cast<size_t>(rank)];
+        const int32_t end = m_listStart[static_cast<size_t>(rank) + 1];
+        ++m_joinedVisits;
+        bool go = true;
+        for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
+            go = f(m_ranked[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
+        // The entry itself at its place (unless its rectangle is inverted).
+        if (go && Overlap(rect, rect)) go = f(item);
+        for (; go && k < end; ++k) go = f(m_ranked[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
+        --m_joinedVisits;
+        return go;
     }
 
 private:
@@ -241,7 +244,8 @@ private:
     // not inside its entry rectangle.
     bool RankEntries()
     {
-        m_ranked.clear();
+        m_ranked.resize(static_cast<size_t>(m_items));
+        size_t next = 0;
         if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
         NodeId stack[32 * MAXNODES];
         int32_t top = 0;
@@ -250,10 +254,10 @@ private:
             const NodeId id = stack[--top];
             const Node& n = m_nodes[id];
             if (n.IsLeaf()) {
-                m_leafBase[static_cast<size_t>(id)] = static_cast<int32_t>(m_ranked.size());
+                m_leafBase[static_cast<size_t>(id)] = static_cast<int32_t>(next);
                 for (int32_t i = 0; i < n.count; ++i) {
-                    if (!Inside(n.search.Get(i), n.entry.Get(i))) return false;
-                    m_ranked.push_back(n.data[i]);
+                    if (!Inside(n.search.Get(i), m_entries[id].Get(i))) return false;
+                    m_ranked[next++] = m_itemData[static_cast<size_t>(n.child[i])];
                 }
                 continue;
             }
@@ -308,25 +312,35 @@ private:
         }
     }
 
-    // The leaf holding a placed item and its slot there, or -1.
+    // The leaf holding a placed item and its slot there, or -1 (a place
+    // told before the entry left, or moved, holds something else).
     NodeId FindItem(DATA data, int32_t* slot) const
     {
-        const NodeId leaf = PLACE::LeafOf(data);
-        if (leaf < 0 || leaf >= m_used || !m_nodes[leaf].IsLeaf()) return -1;
-        const Node& n = m_nodes[leaf];
-        for (int32_t i = 0; i < n.count; ++i)
-            if (n.data[i] == data) {
-                *slot = i;
-                return leaf;
-            }
-        return -1;
+        const int32_t place = PLACE::PlaceOf(data);
+        if (place < 0) return -1;
+        const NodeId leaf = place / MAXNODES;
+        const int32_t i = place % MAXNODES;
+        if (leaf >= m_used || !m_nodes[leaf].IsLeaf() || i >= m_nodes[leaf].count ||
+            !(m_itemData[static_cast<size_t>(m_nodes[leaf].child[i])] == data))
+            return -1;
+        *slot = i;
+        return leaf;
+    }
+    // The slot of a node in its parent (every slot compared, so no branch
+    // depends on where it is).
+    int32_t SlotOfChild(NodeId parent, NodeId child) const
+    {
+        const Node& n = m_nodes[parent];
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < MAXNODES; ++i) mask |= static_cast<uint32_t>(n.child[i] == child) << i;
+        return __builtin_ctz(mask & ((1u << n.count) - 1u));
     }
     // Re-enters the branches of the nodes taken out and frees them; a root
     // left with one child gives way to it.
     void Condense(const std::vector<NodeId>& reinsert)
     {
         for (NodeId n : reinsert) {
-            for (int32_t i = 0; i < m_nodes[n].count; ++i) InsertRect(GetBranch(m_nodes[n], i), m_nodes[n].level);
+            for (int32_t i = 0; i < m_nodes[n].count; ++i) InsertRect(GetBranch(n, i), m_nodes[n].level);
             FreeNode(n);
         }
         const Node& root = m_nodes[m_root];
@@ -390,35 +404,48 @@ private:
     // A branch while it is being placed.
     struct Branch {
         Rect rect;
-        Rect inner;  // leaves
-        NodeId child;
-        DATA data;
+        Rect inner;     // leaves
+        int32_t child;  // the child node, or at a leaf the item's slot
     };
-    static Branch GetBranch(const Node& n, int32_t i)
+    Rect BranchRectAt(NodeId id, int32_t i) const
     {
-        Branch b{n.BranchRect(i), {}, -1, DATA{}};
-        if (n.IsLeaf()) {
-            b.inner = n.search.Get(i);
-            b.data = n.data[i];
-        } else {
-            b.child = n.child[i];
-        }
-        return b;
+        return m_nodes[id].IsLeaf() ? m_entries[id].Get(i) : m_nodes[id].search.Get(i);
+    }
+    void SetRect(NodeId id, int32_t i, const Rect& r)
+    {
+        (m_nodes[id].IsLeaf() ? m_entries[id] : m_nodes[id].search).Set(i, r);
+    }
+    Branch GetBranch(NodeId id, int32_t i) const
+    {
+        const Node& n = m_nodes[id];
+        return Branch{BranchRectAt(id, i), n.IsLeaf() ? n.search.Get(i) : Rect{}, n.child[i]};
     }
     // Puts a branch in slot i of node `id`, telling the item or child where it is.
     void SetBranch(NodeId id, int32_t i, const Branch& b)
     {
         Node& n = m_nodes[id];
-        n.SetRect(i, b.rect);
+        SetRect(id, i, b.rect);
+        n.child[i] = b.child;
         if (n.IsLeaf()) {
             n.search.Set(i, b.inner);
-            n.data[i] = b.data;
-            PLACE::Placed(b.data, id);
+            PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], id * MAXNODES + i);
         } else {
-            n.child[i] = b.child;
             m_nodes[b.child].parent = id;
         }
     }
+    // A slot for an item entering the tree, and the slot given back.
+    int32_t AllocItem(DATA data)
+    {
+        if (m_freeItems.empty()) {
+            m_itemData.push_back(data);
+            return static_cast<int32_t>(m_itemData.size() - 1);
+        }
+        const int32_t slot = m_freeItems.back();
+        m_freeItems.pop_back();
+        m_itemData[static_cast<size_t>(slot)] = data;
+        return slot;
+    }
+    void FreeItem(int32_t slot) { m_freeItems.push_back(slot); }
 
     // Bit i set when search rectangle i overlaps r (the test of Overlap).
     // Groups of four lanes: the last group of an edge reads on into what
@@ -447,13 +474,11 @@ private:
                       sizeof(Node),
                   "the last lane group stays inside the node");
 
-    // Fetches the lines of a node a search reads.
+    // Fetches the lines of a node.
     void Prefetch(NodeId id) const
     {
         const char* p = reinterpret_cast<const char*>(&m_nodes[id]);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
+        for (size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line);
     }
 
     // Appends the items under `id` that overlap the rectangle, in branch
@@ -468,7 +493,8 @@ private:
             const Node& n = m_nodes[stack[--top]];
             uint32_t mask = OverlapMask(n, r);
             if (n.IsLeaf()) {
-                for (; mask; mask &= mask - 1) m_found.push_back(n.data[__builtin_ctz(mask)]);
+                for (; mask; mask &= mask - 1)
+                    m_found.push_back(m_itemData[static_cast<size_t>(n.child[__builtin_ctz(mask)])]);
                 continue;
             }
             for (; mask; mask &= ~(1u << (31 - __builtin_clz(mask)))) {
@@ -483,9 +509,9 @@ private:
     {
         const Node& n = m_nodes[id];
         for (int32_t i = 0; i < n.count; ++i) {
-            if (!test(n.BranchRect(i))) continue;
+            if (!test(BranchRectAt(id, i))) continue;
             if (!n.IsLeaf()) GatherWhere(n.child[i], test);
-            else if (test(n.search.Get(i))) m_found.push_back(n.data[i]);
+            else if (test(n.search.Get(i))) m_found.push_back(m_itemData[static_cast<size_t>(n.child[i])]);
         }
     }
     // Calls f on what was gathered from `base` on, then drops it. A callback
@@ -495,7 +521,7 @@ private:
     {
         bool go = true;
         for (size_t k = base; go && k < m_found.size(); ++k) go = f(m_found[k]);
-        m_found.resize(base);
+        m_found.erase(m_found.begin() + static_cast<std::ptrdiff_t>(base), m_found.end());
         return go;
     }
     template <typename F>
@@ -530,45 +556,57 @@ private:
         m_freeList = id;
         --m_inUse;
     }
-    // One more block of nodes, the array aligned to cache lines.
+    // One more block of nodes, the array aligned to cache lines, and of their entry rectangles.
     void Grow()
     {
         const int32_t capacity = m_capacity + m_blockNodes;
         void* raw = MEM_ALLOC(sizeof(Node) * static_cast<size_t>(capacity) + alignof(Node));
         const auto addr = reinterpret_cast<uintptr_t>(raw);
         Node* nodes = reinterpret_cast<Node*>((addr + alignof(Node) - 1) & ~(uintptr_t{alignof(Node)} - 1));
-        if (m_used > 0) memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
+        auto* entries = static_cast<Lanes*>(MEM_ALLOC(sizeof(Lanes) * static_cast<size_t>(capacity)));
+        if (m_used > 0) {
+            memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
+            memcpy(static_cast<void*>(entries), m_entries, sizeof(Lanes) * static_cast<size_t>(m_used));
+        }
         MEM_FREE(m_raw);
+        MEM_FREE(m_entries);
         m_raw = raw;
         m_nodes = nodes;
+        m_entries = entries;
         m_capacity = capacity;
     }
 
-    static Rect NodeCover(const Node& n)
+    Rect NodeCover(NodeId id) const
     {
-        Rect r = n.BranchRect(0);
-        for (int32_t i = 1; i < n.count; ++i) r = Combine(r, n.BranchRect(i));
+        const Lanes& l = m_nodes[id].IsLeaf() ? m_entries[id] : m_nodes[id].search;
+        Rect r = l.Get(0);
+        for (int32_t i = 1; i < m_nodes[id].count; ++i) r = Combine(r, l.Get(i));
         return r;
     }
 
     // The branch of an internal node whose area grows least by taking
-    // `rect` in, of those the smallest.
+    // `rect` in, of those the smallest, of those the first.
     static int32_t PickBranch(const Rect& rect, const Node& node)
     {
-        constexpr int32_t kLanes = (MAXNODES + 3) & ~3;
-        float areas[kLanes], growths[kLanes];
 #if defined(__SSE2__)
         // Four branches at a time, by the same operations as Area and
         // Combine in the same order (so the same values): _mm_min_ps(a, b)
-        // is std::min(b, a) and _mm_max_ps(a, b) std::max(b, a), NaNs
-        // included. Lanes past the count (the next edge's, or the children)
-        // are cleared first.
+        // is std::min(b, a) and _mm_max_ps(a, b) std::max(b, a). Lanes past
+        // the count (the next edge's, or the children) are cleared first,
+        // then count as growing and being without end. Without a NaN the
+        // order of the scalar choice below is total, so its choice is the
+        // first lane of least growth and, among those, least area.
+        constexpr int32_t kGroups = (MAXNODES + 3) / 4;
         const Lanes& l = node.search;
         const __m128 rMinX = _mm_set1_ps(rect.minX), rMinY = _mm_set1_ps(rect.minY);
         const __m128 rMaxX = _mm_set1_ps(rect.maxX), rMaxY = _mm_set1_ps(rect.maxY);
-        for (int32_t h = 0; h < MAXNODES; h += 4) {
-            const int32_t live = node.count - h;
-            const __m128 keep = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(live), _mm_setr_epi32(0, 1, 2, 3)));
+        const __m128 endless = _mm_set1_ps(std::numeric_limits<float>::infinity());
+        __m128 areas[kGroups], growths[kGroups];
+        __m128 nan = _mm_setzero_ps(), least = endless;
+        for (int32_t g = 0; g < kGroups; ++g) {
+            const int32_t h = 4 * g;
+            const __m128 keep =
+                _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(node.count - h), _mm_setr_epi32(0, 1, 2, 3)));
             const __m128 minX = _mm_and_ps(keep, _mm_loadu_ps(l.minX + h));
             const __m128 minY = _mm_and_ps(keep, _mm_loadu_ps(l.minY + h));
             const __m128 maxX = _mm_and_ps(keep, _mm_loadu_ps(l.maxX + h));
@@ -576,21 +614,35 @@ private:
             const __m128 area = _mm_mul_ps(_mm_sub_ps(maxX, minX), _mm_sub_ps(maxY, minY));
             const __m128 both = _mm_mul_ps(_mm_sub_ps(_mm_max_ps(maxX, rMaxX), _mm_min_ps(minX, rMinX)),
                                            _mm_sub_ps(_mm_max_ps(maxY, rMaxY), _mm_min_ps(minY, rMinY)));
-            _mm_storeu_ps(areas + h, area);
-            _mm_storeu_ps(growths + h, _mm_sub_ps(both, area));
+            const __m128 growth = _mm_sub_ps(both, area);
+            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(area, area), _mm_cmpunord_ps(growth, growth)));
+            areas[g] = _mm_or_ps(_mm_and_ps(keep, area), _mm_andnot_ps(keep, endless));
+            growths[g] = _mm_or_ps(_mm_and_ps(keep, growth), _mm_andnot_ps(keep, endless));
+            least = _mm_min_ps(least, growths[g]);
         }
-#else
-        for (int32_t i = 0; i < node.count; ++i) {
-            const Rect cur = node.search.Get(i);
-            areas[i] = Area(cur);
-            growths[i] = Area(Combine(rect, cur)) - areas[i];
+        if (_mm_movemask_ps(nan) == 0) {
+            least = LeastLane(least);
+            __m128 smallest = endless;
+            for (int32_t g = 0; g < kGroups; ++g) {
+                const __m128 tied = _mm_cmpeq_ps(growths[g], least);
+                smallest = _mm_min_ps(smallest, _mm_or_ps(_mm_and_ps(tied, areas[g]), _mm_andnot_ps(tied, endless)));
+            }
+            smallest = LeastLane(smallest);
+            uint32_t chosen = 0;
+            for (int32_t g = 0; g < kGroups; ++g) {
+                const __m128 both = _mm_and_ps(_mm_cmpeq_ps(growths[g], least), _mm_cmpeq_ps(areas[g], smallest));
+                chosen |= static_cast<uint32_t>(_mm_movemask_ps(both)) << (4 * g);
+            }
+            return __builtin_ctz(chosen);
         }
 #endif
         int32_t best = 0;
-        float bestIncr = growths[0], bestArea = areas[0];
-        for (int32_t i = 1; i < node.count; ++i) {
-            const float area = areas[i], incr = growths[i];
-            if (incr < bestIncr || (incr == bestIncr && area < bestArea)) {
+        float bestIncr = 0, bestArea = 0;
+        for (int32_t i = 0; i < node.count; ++i) {
+            const Rect cur = node.search.Get(i);
+            float area = Area(cur);
+            float incr = Area(Combine(rect, cur)) - area;
+            if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
                 best = i;
                 bestIncr = incr;
                 bestArea = area;
@@ -598,6 +650,14 @@ private:
         }
         return best;
     }
+#if defined(__SSE2__)
+    // The least of four lanes in every lane.
+    static __m128 LeastLane(__m128 v)
+    {
+        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+#endif
 
     // Adds a branch to a node; a full node splits into it and *newNode (true).
     bool AddBranch(const Branch& b, NodeId node, NodeId* newNode)
@@ -620,12 +680,11 @@ private:
             const NodeId child = m_nodes[node].child[i];
             if (!InsertRectRec(b, child, &other, level)) {
                 // (the array may have grown: index again)
-                m_nodes[node].SetRect(i, Combine(b.rect, m_nodes[node].BranchRect(i)));
+                SetRect(node, i, Combine(b.rect, BranchRectAt(node, i)));
                 return false;
             }
-            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
-            Branch nb{NodeCover(m_nodes[other]), {}, other, DATA{}};
-            return AddBranch(nb, node, newNode);
+            SetRect(node, i, NodeCover(child));
+            return AddBranch(Branch{NodeCover(other), {}, other}, node, newNode);
         }
         return AddBranch(b, node, newNode);
     }
@@ -639,8 +698,8 @@ private:
             r.level = m_nodes[m_root].level + 1;
             r.count = 2;
             r.parent = -1;
-            SetBranch(newRoot, 0, Branch{NodeCover(m_nodes[m_root]), {}, m_root, DATA{}});
-            SetBranch(newRoot, 1, Branch{NodeCover(m_nodes[newNode]), {}, newNode, DATA{}});
+            SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
+            SetBranch(newRoot, 1, Branch{NodeCover(newNode), {}, newNode});
             m_root = newRoot;
         }
     }
@@ -650,7 +709,7 @@ private:
     {
         constexpr int32_t total = MAXNODES + 1;
         Branch buf[total];
-        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(m_nodes[node], i);
+        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(node, i);
         buf[MAXNODES] = extra;
         const int32_t level = m_nodes[node].level;
 
@@ -723,7 +782,8 @@ private:
         Node& n = m_nodes[node];
         if (n.IsLeaf()) {
             for (int32_t i = 0; i < n.count; ++i)
-                if (n.data[i] == data) {
+                if (m_itemData[static_cast<size_t>(n.child[i])] == data) {
+                    FreeItem(n.child[i]);
                     DropBranch(node, i);
                     return true;
                 }
@@ -741,9 +801,8 @@ private:
     // Empties slot i of a node, moving its last branch there.
     void DropBranch(NodeId node, int32_t i)
     {
-        Node& n = m_nodes[node];
-        --n.count;
-        SetBranch(node, i, GetBranch(n, n.count));
+        --m_nodes[node].count;
+        SetBranch(node, i, GetBranch(node, m_nodes[node].count));
     }
     // The child in slot i lost an entry below it: its cover shrinks, or, left
     // too small, it is taken out whole for its branches to be entered again.
@@ -751,7 +810,7 @@ private:
     {
         const NodeId child = m_nodes[node].child[i];
         if (m_nodes[child].count >= MINNODES) {
-            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
+            SetRect(node, i, NodeCover(child));
         } else {
             reinsert.push_back(child);
             DropBranch(node, i);
@@ -761,12 +820,15 @@ private:
     int32_t m_blockNodes;
     void* m_raw = nullptr;  // the allocation m_nodes lies in
     Node* m_nodes = nullptr;
+    Lanes* m_entries = nullptr;  // per node: at a leaf its entry rectangles
     int32_t m_capacity = 0;
     int32_t m_used = 0;  // nodes ever handed out (the rest of the array is untouched)
     int32_t m_inUse = 0;
     NodeId m_freeList = -1;
     NodeId m_root = -1;
     int32_t m_items = 0;
+    std::vector<DATA> m_itemData;  // by slot
+    std::vector<int32_t> m_freeItems;
     bool m_nanEntered = false;  // an entry rectangle with a NaN went in (covers may then differ from the computed)
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
     // What JoinOverlaps found, valid while m_joined: the entries in branch
@@ -776,6 +838,7 @@ private:
         int32_t entry, found;
     };
     bool m_joined = false;
+    mutable int32_t m_joinedVisits = 0;  // ForEachOverlapOf calls answering from the lists
     std::vector<DATA> m_ranked;
     std::vector<int32_t> m_leafBase;
     std::vector<JoinedPair> m_joinPairs;

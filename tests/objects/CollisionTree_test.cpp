@@ -28,9 +28,9 @@ int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
         const Tree::Node* c = t.NodeAt(n->child[i]);
-        const Rect r = n->BranchRect(i);
+        const Rect r = t.BranchRect(n, i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect cr = c->BranchRect(k);
+            const Rect cr = t.BranchRect(c, k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
         total += CheckNode(t, c, false, expectLevel - 1);
@@ -147,12 +147,12 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
 
 namespace {
 
-// Items that keep the leaf that holds them, as the instances do.
-std::vector<int32_t> g_leafOf;
+// Items that keep where their entries are, as the instances do.
+std::vector<int32_t> g_placeOf;
 struct LeafPlace {
     static constexpr bool kTracked = true;
-    static void Placed(intptr_t item, int32_t leaf) { g_leafOf[static_cast<size_t>(item)] = leaf; }
-    static int32_t LeafOf(intptr_t item) { return g_leafOf[static_cast<size_t>(item)]; }
+    static void Placed(intptr_t item, int32_t place) { g_placeOf[static_cast<size_t>(item)] = place; }
+    static int32_t PlaceOf(intptr_t item) { return g_placeOf[static_cast<size_t>(item)]; }
 };
 using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
 
@@ -176,7 +176,7 @@ std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f
 // same order afterwards.
 TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
 {
-    g_leafOf.assign(400, -1);
+    g_placeOf.assign(400, -1);
     std::mt19937 rng(99);
     Tree byRect(32);
     PlacedTree placed(32);
@@ -208,7 +208,7 @@ TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
 // Searches test an entry's inner rectangle; the entry rectangle only places it.
 TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
 {
-    g_leafOf.assign(3, -1);
+    g_placeOf.assign(3, -1);
     PlacedTree t(16);
     t.Insert({0, 0, 40, 40}, {10, 10, 20, 20}, 1);
     t.Insert({100, 0, 140, 40}, 2);  // inner = entry
@@ -252,7 +252,7 @@ struct JoinScene {
     explicit JoinScene(const JoinCase& c)
     {
         const size_t n = static_cast<size_t>(c.items);
-        g_leafOf.assign(n, -1);
+        g_placeOf.assign(n, -1);
         entered.resize(n);
         inner.resize(n);
         present.assign(n, false);
