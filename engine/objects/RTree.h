@@ -25,7 +25,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -181,18 +180,30 @@ public:
         static_assert(PLACE::kTracked, "answers the searches of placed items");
         if (m_joinedVisits > 0) return false;  // (a callback of ForEachOverlapOf: its lists stay)
         m_joined = false;
-        if (!RankEntries()) return false;
+        m_ranked.resize(static_cast<size_t>(m_items));
+        m_rankedInner.resize(static_cast<size_t>(m_items));
+        if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
+        m_rankedCount = 0;
+        m_innersInside = true;
         m_joinPairs.clear();
         JoinSelf(m_root);
-        // Grouped by the searching entry (a counting sort), each group in branch order.
+        if (!m_innersInside) return false;
+        // Each entry's finds grouped by it (a counting sort), each group in branch order.
         const size_t n = m_ranked.size();
         m_listStart.assign(n + 1, 0);
-        for (const JoinedPair& p : m_joinPairs) ++m_listStart[static_cast<size_t>(p.entry)];
+        for (JoinedPair& p : m_joinPairs) {
+            p.a = NumberAt(p.a);
+            p.b = NumberAt(p.b);
+            ++m_listStart[static_cast<size_t>(p.a)];
+            ++m_listStart[static_cast<size_t>(p.b)];
+        }
         for (size_t r = 1; r < n; ++r) m_listStart[r] += m_listStart[r - 1];
-        m_listStart[n] = static_cast<int32_t>(m_joinPairs.size());
-        m_lists.resize(m_joinPairs.size());
-        for (const JoinedPair& p : m_joinPairs)
-            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.entry)])] = p.found;
+        m_listStart[n] = static_cast<int32_t>(2 * m_joinPairs.size());
+        m_lists.resize(2 * m_joinPairs.size());
+        for (const JoinedPair& p : m_joinPairs) {
+            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.a)])] = p.b;
+            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.b)])] = p.a;
+        }
         for (size_t r = 0; r < n; ++r) {
             int32_t* const first = m_lists.data() + m_listStart[r];
             int32_t* const last = m_lists.data() + m_listStart[r + 1];
@@ -210,10 +221,8 @@ public:
     template <typename F>
     bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
     {
-        int32_t slot = 0;
-        const NodeId leaf = m_joined ? FindItem(item, &slot) : -1;
-        if (leaf < 0 || !SameRect(m_nodes[leaf].search.Get(slot), rect)) return ForEachOverlap(rect, f);
-        const int32_t rank = m_leafBase[static_cast<size_t>(leaf)] + slot;
+        const int32_t rank = m_joined ? JoinedNumberOf(item) : -1;
+        if (rank < 0 || !SameRect(m_rankedInner[static_cast<size_t>(rank)], rect)) return ForEachOverlap(rect, f);
         int32_t k = m_listStart[static_cast<size_t>(rank)];
         const int32_t end = m_listStart[static_cast<size_t>(rank) + 1];
         ++m_joinedVisits;
@@ -239,56 +248,47 @@ private:
         return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
                inner.maxY <= outer.maxY;
     }
-    // Numbers the entries in branch order (m_ranked; m_leafBase holds the
-    // number of each leaf's first entry); false when an inner rectangle is
-    // not inside its entry rectangle.
-    bool RankEntries()
+    // The number the last walk gave a placed item's entry, or -1: read from
+    // the numbers alone (what its place gives must be the item's).
+    int32_t JoinedNumberOf(DATA item) const
     {
-        m_ranked.resize(static_cast<size_t>(m_items));
-        size_t next = 0;
-        if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
-        NodeId stack[32 * MAXNODES];
-        int32_t top = 0;
-        stack[top++] = m_root;
-        while (top > 0) {
-            const NodeId id = stack[--top];
-            const Node& n = m_nodes[id];
-            if (n.IsLeaf()) {
-                m_leafBase[static_cast<size_t>(id)] = static_cast<int32_t>(next);
-                for (int32_t i = 0; i < n.count; ++i) {
-                    if (!Inside(n.search.Get(i), m_entries[id].Get(i))) return false;
-                    m_ranked[next++] = m_itemData[static_cast<size_t>(n.child[i])];
-                }
-                continue;
-            }
-            for (int32_t i = n.count - 1; i >= 0; --i) stack[top++] = n.child[i];
-        }
-        return true;
+        const int32_t place = PLACE::PlaceOf(item);
+        if (place < 0 || static_cast<size_t>(place / MAXNODES) >= m_leafBase.size()) return -1;
+        const int32_t rank = NumberAt(place);
+        if (rank < 0 || static_cast<size_t>(rank) >= m_ranked.size() || !(m_ranked[static_cast<size_t>(rank)] == item))
+            return -1;
+        return rank;
     }
+    // The number of the entry at a place (leaf and slot) once its leaf is numbered.
+    int32_t NumberAt(int32_t place) const { return m_leafBase[static_cast<size_t>(place / MAXNODES)] + place % MAXNODES; }
     // The entries in slot i of leaf a and slot j of leaf b (not the same
     // entry) overlap: each finds the other.
-    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j)
-    {
-        const int32_t ra = m_leafBase[static_cast<size_t>(a)] + i, rb = m_leafBase[static_cast<size_t>(b)] + j;
-        m_joinPairs.push_back({ra, rb});
-        m_joinPairs.push_back({rb, ra});
-    }
+    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j) { m_joinPairs.push_back({a * MAXNODES + i, b * MAXNODES + j}); }
     // The overlapping pairs of entries under one node: of its own entries,
-    // or under each child and under each overlapping pair of children.
+    // or under each child and under each overlapping pair of children. The
+    // walk meets the leaves in branch order and numbers their entries
+    // (m_ranked; m_leafBase holds each leaf's first number), noting an inner
+    // rectangle outside its entry.
     void JoinSelf(NodeId id)
     {
         const Node& n = m_nodes[id];
+        if (n.IsLeaf()) {
+            m_leafBase[static_cast<size_t>(id)] = m_rankedCount;
+            for (int32_t i = 0; i < n.count; ++i) {
+                const Rect inner = n.search.Get(i);
+                m_innersInside &= Inside(inner, m_entries[id].Get(i));
+                m_rankedInner[static_cast<size_t>(m_rankedCount)] = inner;
+                m_ranked[static_cast<size_t>(m_rankedCount++)] = m_itemData[static_cast<size_t>(n.child[i])];
+            }
+        }
         for (int32_t i = 0; i < n.count; ++i) {
             const Rect ri = n.search.Get(i);
-            uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u);
-            if (n.IsLeaf()) {
-                for (; later; later &= later - 1) AddJoined(id, i, id, __builtin_ctz(later));
-                continue;
-            }
-            JoinSelf(n.child[i]);
-            for (; later; later &= later - 1) {
+            if (!n.IsLeaf()) JoinSelf(n.child[i]);
+            if (i + 1 == n.count) break;  // (the last branch has none after it)
+            for (uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u); later; later &= later - 1) {
                 const int32_t j = __builtin_ctz(later);
-                JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
+                if (n.IsLeaf()) AddJoined(id, i, id, j);
+                else JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
             }
         }
     }
@@ -584,58 +584,8 @@ private:
         return r;
     }
 
-    // The branch of an internal node whose area grows least by taking
-    // `rect` in, of those the smallest, of those the first.
     static int32_t PickBranch(const Rect& rect, const Node& node)
     {
-#if defined(__SSE2__)
-        // Four branches at a time, by the same operations as Area and
-        // Combine in the same order (so the same values): _mm_min_ps(a, b)
-        // is std::min(b, a) and _mm_max_ps(a, b) std::max(b, a). Lanes past
-        // the count (the next edge's, or the children) are cleared first,
-        // then count as growing and being without end. Without a NaN the
-        // order of the scalar choice below is total, so its choice is the
-        // first lane of least growth and, among those, least area.
-        constexpr int32_t kGroups = (MAXNODES + 3) / 4;
-        const Lanes& l = node.search;
-        const __m128 rMinX = _mm_set1_ps(rect.minX), rMinY = _mm_set1_ps(rect.minY);
-        const __m128 rMaxX = _mm_set1_ps(rect.maxX), rMaxY = _mm_set1_ps(rect.maxY);
-        const __m128 endless = _mm_set1_ps(std::numeric_limits<float>::infinity());
-        __m128 areas[kGroups], growths[kGroups];
-        __m128 nan = _mm_setzero_ps(), least = endless;
-        for (int32_t g = 0; g < kGroups; ++g) {
-            const int32_t h = 4 * g;
-            const __m128 keep =
-                _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(node.count - h), _mm_setr_epi32(0, 1, 2, 3)));
-            const __m128 minX = _mm_and_ps(keep, _mm_loadu_ps(l.minX + h));
-            const __m128 minY = _mm_and_ps(keep, _mm_loadu_ps(l.minY + h));
-            const __m128 maxX = _mm_and_ps(keep, _mm_loadu_ps(l.maxX + h));
-            const __m128 maxY = _mm_and_ps(keep, _mm_loadu_ps(l.maxY + h));
-            const __m128 area = _mm_mul_ps(_mm_sub_ps(maxX, minX), _mm_sub_ps(maxY, minY));
-            const __m128 both = _mm_mul_ps(_mm_sub_ps(_mm_max_ps(maxX, rMaxX), _mm_min_ps(minX, rMinX)),
-                                           _mm_sub_ps(_mm_max_ps(maxY, rMaxY), _mm_min_ps(minY, rMinY)));
-            const __m128 growth = _mm_sub_ps(both, area);
-            nan = _mm_or_ps(nan, _mm_or_ps(_mm_cmpunord_ps(area, area), _mm_cmpunord_ps(growth, growth)));
-            areas[g] = _mm_or_ps(_mm_and_ps(keep, area), _mm_andnot_ps(keep, endless));
-            growths[g] = _mm_or_ps(_mm_and_ps(keep, growth), _mm_andnot_ps(keep, endless));
-            least = _mm_min_ps(least, growths[g]);
-        }
-        if (_mm_movemask_ps(nan) == 0) {
-            least = LeastLane(least);
-            __m128 smallest = endless;
-            for (int32_t g = 0; g < kGroups; ++g) {
-                const __m128 tied = _mm_cmpeq_ps(growths[g], least);
-                smallest = _mm_min_ps(smallest, _mm_or_ps(_mm_and_ps(tied, areas[g]), _mm_andnot_ps(tied, endless)));
-            }
-            smallest = LeastLane(smallest);
-            uint32_t chosen = 0;
-            for (int32_t g = 0; g < kGroups; ++g) {
-                const __m128 both = _mm_and_ps(_mm_cmpeq_ps(growths[g], least), _mm_cmpeq_ps(areas[g], smallest));
-                chosen |= static_cast<uint32_t>(_mm_movemask_ps(both)) << (4 * g);
-            }
-            return __builtin_ctz(chosen);
-        }
-#endif
         int32_t best = 0;
         float bestIncr = 0, bestArea = 0;
         for (int32_t i = 0; i < node.count; ++i) {
@@ -650,14 +600,6 @@ private:
         }
         return best;
     }
-#if defined(__SSE2__)
-    // The least of four lanes in every lane.
-    static __m128 LeastLane(__m128 v)
-    {
-        v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-        return _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-    }
-#endif
 
     // Adds a branch to a node; a full node splits into it and *newNode (true).
     bool AddBranch(const Branch& b, NodeId node, NodeId* newNode)
@@ -835,11 +777,14 @@ private:
     // order, the first number of each leaf, and per entry (by number) the
     // numbers of those its search finds, in branch order.
     struct JoinedPair {
-        int32_t entry, found;
+        int32_t a, b;  // the places of two overlapping entries, then their numbers
     };
     bool m_joined = false;
     mutable int32_t m_joinedVisits = 0;  // ForEachOverlapOf calls answering from the lists
     std::vector<DATA> m_ranked;
+    std::vector<Rect> m_rankedInner;  // their inner rectangles
+    int32_t m_rankedCount = 0;
+    bool m_innersInside = true;
     std::vector<int32_t> m_leafBase;
     std::vector<JoinedPair> m_joinPairs;
     std::vector<int32_t> m_listStart;  // one more than the entries: the end of the last

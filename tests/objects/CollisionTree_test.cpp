@@ -339,8 +339,12 @@ TEST(CollisionTree_RTree, JoinedSearchesMatchTheSearchOfEachEntry)
         ASSERT_EQ(scene.tree.JoinOverlaps(), c.joins);
         size_t found = 0;
         for (int id = 0; id < c.items; ++id) {
-            if (!scene.present[id]) continue;
             const PlacedRect r = scene.inner[id];
+            if (!scene.present[id]) {
+                // An item that left keeps a place that is no longer its: searched.
+                ASSERT_EQ(scene.Joined(id, r), scene.Searched(r)) << "item " << id;
+                continue;
+            }
             const std::vector<intptr_t> joined = scene.Joined(id, r);
             ASSERT_EQ(joined, scene.Searched(r)) << "item " << id;
             found += joined.size();
