@@ -174,39 +174,39 @@ public:
     // rectangles of every pair under overlapping branches, finds the same
     // entries; they are then put in branch order. False, leaving searches
     // to the search, when an inner rectangle is outside its entry or either
-    // has a NaN (which breaks the covering).
+    // has a NaN (which breaks the covering), and in a tree an entry
+    // rectangle with a NaN ever went into.
     bool JoinOverlaps()
     {
         static_assert(PLACE::kTracked, "answers the searches of placed items");
         if (m_joinedVisits > 0) return false;  // (a callback of ForEachOverlapOf: its lists stay)
         m_joined = false;
-        m_ranked.resize(static_cast<size_t>(m_items));
-        m_rankedInner.resize(static_cast<size_t>(m_items));
+        if (m_nanEntered) return false;  // (NaN covers overlap everything: the walk would pair every node)
+        const size_t n = static_cast<size_t>(m_items);
+        m_numbered.resize(n + 1);
         if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
-        m_rankedCount = 0;
+        m_numberedCount = 0;
         m_innersInside = true;
         m_joinPairs.clear();
         JoinSelf(m_root);
         if (!m_innersInside) return false;
         // Each entry's finds grouped by it (a counting sort), each group in branch order.
-        const size_t n = m_ranked.size();
-        m_listStart.assign(n + 1, 0);
         for (JoinedPair& p : m_joinPairs) {
             p.a = NumberAt(p.a);
             p.b = NumberAt(p.b);
-            ++m_listStart[static_cast<size_t>(p.a)];
-            ++m_listStart[static_cast<size_t>(p.b)];
+            ++m_numbered[static_cast<size_t>(p.a)].firstFound;
+            ++m_numbered[static_cast<size_t>(p.b)].firstFound;
         }
-        for (size_t r = 1; r < n; ++r) m_listStart[r] += m_listStart[r - 1];
-        m_listStart[n] = static_cast<int32_t>(2 * m_joinPairs.size());
+        for (size_t r = 1; r < n; ++r) m_numbered[r].firstFound += m_numbered[r - 1].firstFound;
+        m_numbered[n].firstFound = static_cast<int32_t>(2 * m_joinPairs.size());
         m_lists.resize(2 * m_joinPairs.size());
         for (const JoinedPair& p : m_joinPairs) {
-            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.a)])] = p.b;
-            m_lists[static_cast<size_t>(--m_listStart[static_cast<size_t>(p.b)])] = p.a;
+            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.a)].firstFound)] = p.b;
+            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.b)].firstFound)] = p.a;
         }
         for (size_t r = 0; r < n; ++r) {
-            int32_t* const first = m_lists.data() + m_listStart[r];
-            int32_t* const last = m_lists.data() + m_listStart[r + 1];
+            int32_t* const first = m_lists.data() + m_numbered[r].firstFound;
+            int32_t* const last = m_lists.data() + m_numbered[r + 1].firstFound;
             for (int32_t* k = first + 1; k < last; ++k)
                 for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
         }
@@ -222,16 +222,16 @@ public:
     bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
     {
         const int32_t rank = m_joined ? JoinedNumberOf(item) : -1;
-        if (rank < 0 || !SameRect(m_rankedInner[static_cast<size_t>(rank)], rect)) return ForEachOverlap(rect, f);
-        int32_t k = m_listStart[static_cast<size_t>(rank)];
-        const int32_t end = m_listStart[static_cast<size_t>(rank) + 1];
+        if (rank < 0 || !SameRect(m_numbered[static_cast<size_t>(rank)].inner, rect)) return ForEachOverlap(rect, f);
+        int32_t k = m_numbered[static_cast<size_t>(rank)].firstFound;
+        const int32_t end = m_numbered[static_cast<size_t>(rank) + 1].firstFound;
         ++m_joinedVisits;
         bool go = true;
         for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
-            go = f(m_ranked[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
+            go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
         // The entry itself at its place (unless its rectangle is inverted).
         if (go && Overlap(rect, rect)) go = f(item);
-        for (; go && k < end; ++k) go = f(m_ranked[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
+        for (; go && k < end; ++k) go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
         --m_joinedVisits;
         return go;
     }
@@ -255,7 +255,7 @@ private:
         const int32_t place = PLACE::PlaceOf(item);
         if (place < 0 || static_cast<size_t>(place / MAXNODES) >= m_leafBase.size()) return -1;
         const int32_t rank = NumberAt(place);
-        if (rank < 0 || static_cast<size_t>(rank) >= m_ranked.size() || !(m_ranked[static_cast<size_t>(rank)] == item))
+        if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item))
             return -1;
         return rank;
     }
@@ -267,18 +267,17 @@ private:
     // The overlapping pairs of entries under one node: of its own entries,
     // or under each child and under each overlapping pair of children. The
     // walk meets the leaves in branch order and numbers their entries
-    // (m_ranked; m_leafBase holds each leaf's first number), noting an inner
+    // (m_numbered; m_leafBase holds each leaf's first number), noting an inner
     // rectangle outside its entry.
     void JoinSelf(NodeId id)
     {
         const Node& n = m_nodes[id];
         if (n.IsLeaf()) {
-            m_leafBase[static_cast<size_t>(id)] = m_rankedCount;
+            m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
             for (int32_t i = 0; i < n.count; ++i) {
                 const Rect inner = n.search.Get(i);
                 m_innersInside &= Inside(inner, m_entries[id].Get(i));
-                m_rankedInner[static_cast<size_t>(m_rankedCount)] = inner;
-                m_ranked[static_cast<size_t>(m_rankedCount++)] = m_itemData[static_cast<size_t>(n.child[i])];
+                m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])], inner, 0};
             }
         }
         for (int32_t i = 0; i < n.count; ++i) {
@@ -701,6 +700,11 @@ private:
                     chosenGroup = g;
                 }
             }
+            if (chosen < 0) {
+                // Every difference was a NaN: the first branch left goes to the first group.
+                chosen = 0;
+                while (group[chosen] != -1) ++chosen;
+            }
             classify(chosen, chosenGroup);
         }
         if (counts[0] + counts[1] < total) {
@@ -781,12 +785,15 @@ private:
     };
     bool m_joined = false;
     mutable int32_t m_joinedVisits = 0;  // ForEachOverlapOf calls answering from the lists
-    std::vector<DATA> m_ranked;
-    std::vector<Rect> m_rankedInner;  // their inner rectangles
-    int32_t m_rankedCount = 0;
+    struct Numbered {
+        DATA item;
+        Rect inner;
+        int32_t firstFound;  // in m_lists (one more entry at the end: the end of the last)
+    };
+    std::vector<Numbered> m_numbered;
+    int32_t m_numberedCount = 0;
     bool m_innersInside = true;
     std::vector<int32_t> m_leafBase;
     std::vector<JoinedPair> m_joinPairs;
-    std::vector<int32_t> m_listStart;  // one more than the entries: the end of the last
     std::vector<int32_t> m_lists;
 };

@@ -368,3 +368,26 @@ TEST(CollisionTree_RTree, JoinedSearchesMatchTheSearchOfEachEntry)
         EXPECT_EQ(scene.Joined(id, everywhere), scene.Searched(everywhere));
     }
 }
+
+// Entries whose rectangles hold NaNs (a position a script computed as 0/0)
+// go in and out without harm: a split whose areas are all NaN still divides
+// the node, and searches go on finding the ordered entries.
+TEST(CollisionTree_RTree, EntriesWithNaNsSplitAndLeave)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    g_placeOf.assign(40, -1);
+    PlacedTree t(16);
+    for (intptr_t id = 0; id < 30; ++id) t.Insert({nan, nan, nan, nan}, id);
+    for (intptr_t id = 30; id < 40; ++id) {
+        const float x = static_cast<float>(id) * 10;
+        t.Insert({x, 0, x + 5, 5}, id);
+    }
+    EXPECT_EQ(t.ItemCount(), 40);
+    std::vector<intptr_t> found = Everything(t, {300, 0, 400, 5});
+    std::sort(found.begin(), found.end());
+    for (intptr_t id = 30; id < 40; ++id) EXPECT_TRUE(std::binary_search(found.begin(), found.end(), id)) << id;
+    EXPECT_FALSE(t.JoinOverlaps());  // left to the search
+    for (intptr_t id = 0; id < 40; ++id) EXPECT_TRUE(t.RemoveItem(id)) << id;
+    EXPECT_EQ(t.ItemCount(), 0);
+    EXPECT_TRUE(Everything(t).empty());
+}
