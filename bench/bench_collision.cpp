@@ -13,8 +13,8 @@
 #include <box2d/b2_collision.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <vector>

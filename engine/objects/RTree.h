@@ -16,9 +16,9 @@
 //
 // PLACE tells an item where its entry is, a code for leaf and slot (Placed),
 // and asks for it (PlaceOf); with it an item is found without a search
-// (RemoveItem, SetInner), and the
-// searches for every entry's own inner rectangle can be answered at once by
-// one walk that pairs the nodes with each other (JoinOverlaps).
+// (RemoveItem, SetInner), and the searches for every entry's own inner
+// rectangle can be answered at once by one walk that pairs the nodes with
+// each other (JoinOverlaps).
 #pragma once
 
 #include <algorithm>
@@ -241,7 +241,10 @@ private:
     {
         return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
     }
-    static bool HasNaN(const Rect& r) { return r.minX != r.minX || r.minY != r.minY || r.maxX != r.maxX || r.maxY != r.maxY; }
+    static bool HasNaN(const Rect& r)
+    {
+        return r.minX != r.minX || r.minY != r.minY || r.maxX != r.maxX || r.maxY != r.maxY;
+    }
     // Inside, coordinate by coordinate (false with a NaN).
     static bool Inside(const Rect& inner, const Rect& outer)
     {
@@ -255,15 +258,20 @@ private:
         const int32_t place = PLACE::PlaceOf(item);
         if (place < 0 || static_cast<size_t>(place / MAXNODES) >= m_leafBase.size()) return -1;
         const int32_t rank = NumberAt(place);
-        if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item))
-            return -1;
+        if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item)) return -1;
         return rank;
     }
     // The number of the entry at a place (leaf and slot) once its leaf is numbered.
-    int32_t NumberAt(int32_t place) const { return m_leafBase[static_cast<size_t>(place / MAXNODES)] + place % MAXNODES; }
+    int32_t NumberAt(int32_t place) const
+    {
+        return m_leafBase[static_cast<size_t>(place / MAXNODES)] + place % MAXNODES;
+    }
     // The entries in slot i of leaf a and slot j of leaf b (not the same
     // entry) overlap: each finds the other.
-    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j) { m_joinPairs.push_back({a * MAXNODES + i, b * MAXNODES + j}); }
+    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j)
+    {
+        m_joinPairs.push_back({a * MAXNODES + i, b * MAXNODES + j});
+    }
     // The overlapping pairs of entries under one node: of its own entries,
     // or under each child and under each overlapping pair of children. The
     // walk meets the leaves in branch order and numbers their entries
@@ -277,7 +285,8 @@ private:
             for (int32_t i = 0; i < n.count; ++i) {
                 const Rect inner = n.search.Get(i);
                 m_innersInside &= Inside(inner, m_entries[id].Get(i));
-                m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])], inner, 0};
+                m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])],
+                                                                      inner, 0};
             }
         }
         for (int32_t i = 0; i < n.count; ++i) {

@@ -312,7 +312,10 @@ struct JoinScene {
         return out;
     }
     // What the search for r finds.
-    std::vector<intptr_t> Searched(const PlacedRect& r) const { return Everything(tree, {r.minX, r.minY, r.maxX, r.maxY}); }
+    std::vector<intptr_t> Searched(const PlacedRect& r) const
+    {
+        return Everything(tree, {r.minX, r.minY, r.maxX, r.maxY});
+    }
 };
 
 }  // namespace
@@ -361,8 +364,8 @@ TEST(CollisionTree_RTree, JoinedSearchesMatchTheSearchOfEachEntry)
             EXPECT_GT(found, present);  // entries overlap others
         }
         // A change to the tree sends the searches back to the search.
-        const int id = static_cast<int>(std::find(scene.present.begin(), scene.present.end(), true) -
-                                        scene.present.begin());
+        const int id =
+            static_cast<int>(std::find(scene.present.begin(), scene.present.end(), true) - scene.present.begin());
         const PlacedRect everywhere = {-1000, -1000, 2000, 2000};
         ASSERT_TRUE(scene.tree.SetInner(id, everywhere));
         EXPECT_EQ(scene.Joined(id, everywhere), scene.Searched(everywhere));
