@@ -1,17 +1,19 @@
-// One frame of collision events for 2,000 moving instances of 10 object
-// types with Collision events between 5 pairs of types: the collision tree
+// One frame of collision events for 500, 2,000 and 8,000 moving instances of
+// 10 object types with Collision events between 5 pairs of types (the field
+// grows with the count, so the boxes are as dense at every size): the collision tree
 // pass (moved boxes re-entered, candidates searched, pairs tested and their
 // events performed) against a naive pass that tests every instance pair of
 // the room, and against Box2D's broad phase on the same boxes with the same
 // motion (b2DynamicTree proxies moved, the moved ones queried for new pairs,
 // the pairs kept and their boxes tested each frame as its contact manager
 // does), in the same run. After the rows, the tree pass and Box2D's are
-// timed in alternation and the medians printed with their ratio.
+// timed in alternation at each size and the medians printed with their ratio.
 #include <benchmark/benchmark.h>
 #include <box2d/b2_broad_phase.h>
 #include <box2d/b2_collision.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <random>
@@ -33,8 +35,16 @@
 namespace {
 
 constexpr int kTypes = 10;
-constexpr int kInstances = 2000;
-constexpr float kField = 2000;  // the instances wander a kField x kField square
+// The sizes of the rows and aims; 2,000 instances wander a 2,000-pixel square.
+constexpr int kSizes[] = {500, 2000, 8000};
+constexpr int kDenseCount = 2000;
+constexpr float kDenseField = 2000;
+// The side of the square field that holds `count` instances as densely.
+float FieldFor(int count) { return kDenseField * std::sqrt(static_cast<float>(count) / kDenseCount); }
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    for (int count : kSizes) b->Arg(count);
+}
 // Type pairs with a Collision event: (0,1) (2,3) (4,5) (6,7) (8,9).
 constexpr int kPairs = 5;
 
@@ -50,8 +60,9 @@ struct World {
     std::vector<CEvent*> events;
     std::vector<CInstance*> instances;
     bool pairs[kTypes][kTypes] = {};
+    float field;
 
-    World()
+    explicit World(int count) : field(FieldFor(count))
     {
         static bool init = [] {
             MemoryManager::Init();
@@ -75,9 +86,9 @@ struct World {
         CollisionTree_Rebuild(true);
         std::mt19937 rng(12345);
         std::uniform_real_distribution<double> unit(0.0, 1.0);
-        for (int i = 0; i < kInstances; ++i) {
-            const float x = static_cast<float>(unit(rng) * kField);
-            const float y = static_cast<float>(unit(rng) * kField);
+        for (int i = 0; i < count; ++i) {
+            const float x = static_cast<float>(unit(rng) * field);
+            const float y = static_cast<float>(unit(rng) * field);
             CInstance* inst = Instance_CreateAtDepth(room, x, y, 0, i % kTypes);
             inst->SetSpriteIndex(0);
             inst->SetHSpeed(static_cast<float>(unit(rng) * 6 - 3));
@@ -100,7 +111,7 @@ struct World {
         square16::Remove();
     }
     // The motion part of a frame; the instances wrap round the field.
-    void Move() { wrappedfield::Move(instances, kField); }
+    void Move() { wrappedfield::Move(instances, field); }
 };
 
 // Box2D's broad phase over boxes that start, move and wrap as the world's
@@ -125,8 +136,9 @@ struct Box2DWorld {
     std::vector<Contact> contacts;
     bool pairs[kTypes][kTypes] = {};
     int64_t events = 0;
+    float field;
 
-    explicit Box2DWorld(const World& w)
+    explicit Box2DWorld(const World& w) : field(w.field)
     {
         std::copy(&w.pairs[0][0], &w.pairs[0][0] + kTypes * kTypes, &pairs[0][0]);
         boxes.reserve(w.instances.size());
@@ -189,10 +201,10 @@ struct Box2DWorld {
     {
         for (Box& b : boxes) {
             float x = b.x + b.hs, y = b.y + b.vs;
-            if (x < 0) x += kField;
-            if (x >= kField) x -= kField;
-            if (y < 0) y += kField;
-            if (y >= kField) y -= kField;
+            if (x < 0) x += field;
+            if (x >= field) x -= field;
+            if (y < 0) y += field;
+            if (y >= field) y -= field;
             b.x = x;
             b.y = y;
             broad.MoveProxy(b.proxy, Tight(b), b2Vec2(b.hs / kPixelsPerUnit, b.vs / kPixelsPerUnit));
@@ -207,7 +219,8 @@ struct Box2DWorld {
 
 void BM_CollisionTreeFrame(benchmark::State& state)
 {
-    World world;
+    const int count = static_cast<int>(state.range(0));
+    World world(count);
     HandleCollision();  // enters everything
     g_events = 0;
     for (auto _ : state) {
@@ -215,25 +228,27 @@ void BM_CollisionTreeFrame(benchmark::State& state)
         HandleCollision();
     }
     state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kInstances);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_CollisionTreeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollisionTreeFrame)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_Box2DBroadPhaseFrame(benchmark::State& state)
 {
-    World world;
+    const int count = static_cast<int>(state.range(0));
+    World world(count);
     Box2DWorld box2d(world);
     box2d.events = 0;
     for (auto _ : state) box2d.Frame();
     // Box2D counts touching boxes as overlapping, so a few more pairs than events.
     state.counters["pairs/frame"] = static_cast<double>(box2d.events) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kInstances);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_Box2DBroadPhaseFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Box2DBroadPhaseFrame)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_NaiveAllPairsFrame(benchmark::State& state)
 {
-    World world;
+    const int count = static_cast<int>(state.range(0));
+    World world(count);
     g_events = 0;
     const size_t n = world.instances.size();
     for (auto _ : state) {
@@ -250,9 +265,9 @@ void BM_NaiveAllPairsFrame(benchmark::State& state)
         }
     }
     state.counters["events/frame"] = static_cast<double>(g_events) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kInstances);
+    state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_NaiveAllPairsFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NaiveAllPairsFrame)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 double ThreadCpuMicros()
 {
@@ -267,31 +282,32 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The tree pass and Box2D's, timed in alternation (thread CPU time, runs of
-// frames); prints the medians a frame and their ratio.
-void CompareWithBox2D()
+// The tree pass and Box2D's on `count` boxes, timed in alternation (thread
+// CPU time, runs of frames); prints the medians a frame and their ratio.
+void CompareWithBox2D(int count)
 {
-    constexpr int kRounds = 21, kFrames = 40;
-    World world;
+    constexpr int kRounds = 21;
+    const int frames = 80000 / count;  // about the same time a round at every size
+    World world(count);
     Box2DWorld box2d(world);
     HandleCollision();
     std::vector<double> tree, b2;
     for (int r = 0; r < kRounds; ++r) {
         double t0 = ThreadCpuMicros();
-        for (int f = 0; f < kFrames; ++f) {
+        for (int f = 0; f < frames; ++f) {
             world.Move();
             HandleCollision();
         }
         double t1 = ThreadCpuMicros();
-        for (int f = 0; f < kFrames; ++f) box2d.Frame();
+        for (int f = 0; f < frames; ++f) box2d.Frame();
         double t2 = ThreadCpuMicros();
-        tree.push_back((t1 - t0) / kFrames);
-        b2.push_back((t2 - t1) / kFrames);
+        tree.push_back((t1 - t0) / frames);
+        b2.push_back((t2 - t1) / frames);
     }
     const double a = Median(tree), b = Median(b2);
-    std::printf("collision pass, 2000 moving boxes: aim: %.1f us/frame  baseline (Box2D broad phase): %.1f us/frame  "
+    std::printf("collision pass, %d moving boxes: aim: %.1f us/frame  baseline (Box2D broad phase): %.1f us/frame  "
                 "ratio: %.2f (aim <= 1.2)\n",
-                a, b, a / b);
+                count, a, b, a / b);
 }
 
 }  // namespace
@@ -302,6 +318,6 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CompareWithBox2D();
+    for (int count : kSizes) CompareWithBox2D(count);
     return 0;
 }

@@ -111,6 +111,9 @@ static bool VisitOverlap(CInstance* e, CInstance* v)
 static void SearchCandidates(std::vector<CInstance*>& setAside)
 {
     CollisionRTree& tree = *g_CollisionTree;
+    // With candidates for much of the tree, one walk of it answers their
+    // searches sooner than a search each (the same entries, in the same order).
+    if (2 * g_CollisionCandidates.count >= tree.ItemCount()) tree.JoinOverlaps();
     while (CInstance* e = g_CollisionCandidates.first) {
         if (e->m_instanceFlags & INSTANCE_SKIP_MASK) {
             CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
@@ -118,7 +121,7 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
         }
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
         auto visit = [e](CInstance* v) { return VisitOverlap(e, v); };
-        tree.ForEachOverlap(r, visit);
+        tree.ForEachOverlapOf(e, r, visit);
         CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
         if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
             int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;

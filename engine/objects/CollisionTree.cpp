@@ -14,8 +14,8 @@ CollisionRTree* g_CollisionTree = nullptr;
 bool g_CollisionTrackAll = false;
 uint32_t g_CollisionRebuildExclusion =
     INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_IN_COLLISION_TREE | INSTANCE_DESTROY_PENDING;
-CollisionInstanceList g_CollisionCandidates = {nullptr, nullptr};
-CollisionInstanceList g_CollisionMoved = {nullptr, nullptr};
+CollisionInstanceList g_CollisionCandidates = {nullptr, nullptr, 0};
+CollisionInstanceList g_CollisionMoved = {nullptr, nullptr, 0};
 
 static constexpr int32_t kBlockNodes = 1024;
 
@@ -40,6 +40,7 @@ void CollisionList_PushFront(CollisionInstanceList& list, int32_t link, CInstanc
     if (list.first) list.first->m_links[link].prev = inst;
     else list.last = inst;
     list.first = inst;
+    ++list.count;
 }
 
 void CollisionList_Unlink(CollisionInstanceList& list, int32_t link, CInstance* inst)
@@ -51,6 +52,7 @@ void CollisionList_Unlink(CollisionInstanceList& list, int32_t link, CInstance* 
     if (l.next) l.next->m_links[link].prev = l.prev;
     else list.last = l.prev;
     l = {inst, inst, nullptr};
+    --list.count;
 }
 
 bool CollisionList_Contains(const CollisionInstanceList& list, int32_t link, const CInstance* inst)
@@ -80,6 +82,7 @@ void CollisionList_Clear(CollisionInstanceList& list, int32_t link)
         i = next;
     }
     list.first = list.last = nullptr;
+    list.count = 0;
 }
 
 // ---------------------------------------------------------------------------

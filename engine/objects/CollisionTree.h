@@ -10,18 +10,18 @@
 
 class CInstance;
 
-// Each instance keeps the leaf that holds its entry.
+// Each instance keeps where its entry is.
 struct CollisionTreePlace {
     static constexpr bool kTracked = true;
     template <typename I>
-    static void Placed(I* instance, int32_t leaf)
+    static void Placed(I* instance, int32_t place)
     {
-        instance->m_treeLeaf = leaf;
+        instance->m_treePlace = place;
     }
     template <typename I>
-    static int32_t LeafOf(const I* instance)
+    static int32_t PlaceOf(const I* instance)
     {
-        return instance->m_treeLeaf;
+        return instance->m_treePlace;
     }
 };
 
@@ -38,6 +38,7 @@ extern uint32_t g_CollisionRebuildExclusion;
 struct CollisionInstanceList {
     CInstance* first;
     CInstance* last;
+    int32_t count;  // kept by the list helpers
 };
 extern CollisionInstanceList g_CollisionCandidates;  // link 0
 extern CollisionInstanceList g_CollisionMoved;       // link 1

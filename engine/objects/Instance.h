@@ -203,8 +203,8 @@ public:
     float m_depth = 0;
     float m_cachedFrameCount = -1;
     // The collision tree's record of the instance (valid while it has an entry):
-    // the leaf that holds its entry, and the enlarged box the entry holds.
-    int32_t m_treeLeaf = -1;
+    // where its entry is (the tree's code for leaf and slot), and the enlarged box the entry holds.
+    int32_t m_treePlace = -1;
     float m_treeFatBox[4] = {0, 0, 0, 0};
 };
 

@@ -6,13 +6,19 @@
 // without being re-entered.
 //
 // Nodes live in one contiguous array and refer to each other by index. A
-// search reads the first two cache lines of a node: its count and level, the
-// rectangles it tests (one array per edge, so all branches are tested at
-// once with SSE) and the children. Searches gather what they find before
-// calling back, so a callback may change the tree.
+// node is what a search reads, two cache lines with six branches: its count
+// and level, the rectangles it tests (one array per edge, so all branches
+// are tested at once with SSE) and the children, or at a leaf the items'
+// slots. The leaves' entry rectangles (beside the nodes) and the items (in
+// their slots) are read when the tree changes or an item is found.
+// Searches gather what they find before calling back, so a callback may
+// change the tree.
 //
-// PLACE tells an item which leaf holds it (Placed) and asks for it (LeafOf);
-// with it an item is found without a search (RemoveItem, SetInner).
+// PLACE tells an item where its entry is, a code for leaf and slot (Placed),
+// and asks for it (PlaceOf); with it an item is found without a search
+// (RemoveItem, SetInner), and the searches for every entry's own inner
+// rectangle can be answered at once by one walk that pairs the nodes with
+// each other (JoinOverlaps).
 #pragma once
 
 #include <algorithm>
@@ -32,7 +38,7 @@ template <typename DATA>
 struct RTreeUnplaced {
     static constexpr bool kTracked = false;
     static void Placed(DATA, int32_t) {}
-    static int32_t LeafOf(DATA) { return -1; }
+    static int32_t PlaceOf(DATA) { return -1; }
 };
 
 template <typename DATA, int MAXNODES = 6, int MINNODES = 2, typename PLACE = RTreeUnplaced<DATA>>
@@ -58,19 +64,12 @@ public:
         }
     };
     struct alignas(64) Node {
-        int32_t count;
-        int32_t level;  // 0 = leaf
-        Lanes search;   // what searches test: the branch rectangles, in leaves the inner ones
-        union {
-            NodeId child[MAXNODES];  // internal nodes
-            DATA data[MAXNODES];     // leaves
-        };
-        Lanes entry;    // leaves: the entry rectangles
-        NodeId parent;  // -1 at the root
+        int16_t count;
+        int16_t level;            // 0 = leaf
+        Lanes search;             // what searches test: the branch rectangles, in leaves the inner ones
+        int32_t child[MAXNODES];  // internal nodes: the children; leaves: the items' slots
+        NodeId parent;            // -1 at the root
         bool IsLeaf() const { return level == 0; }
-        // The branch rectangles that place the branches.
-        Rect BranchRect(int32_t i) const { return IsLeaf() ? entry.Get(i) : search.Get(i); }
-        void SetRect(int32_t i, const Rect& r) { (IsLeaf() ? entry : search).Set(i, r); }
     };
     using Callback = bool (*)(DATA found, void* context);
 
@@ -80,35 +79,44 @@ public:
         m_nodes[m_root].level = 0;
         m_nodes[m_root].parent = -1;
     }
-    ~RTree() { MEM_FREE(m_raw); }
+    ~RTree()
+    {
+        MEM_FREE(m_raw);
+        MEM_FREE(m_entries);
+    }
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
     const Node* Root() const { return &m_nodes[m_root]; }
     const Node* NodeAt(NodeId id) const { return &m_nodes[id]; }
+    // The rectangle that places branch i of a node: at a leaf the entry rectangle.
+    Rect BranchRect(const Node* node, int32_t i) const { return BranchRectAt(static_cast<NodeId>(node - m_nodes), i); }
 
     // The cover of every branch of the root (an empty root gives a zero rectangle).
     Rect RootCover() const
     {
-        const Node& root = m_nodes[m_root];
-        if (root.count == 0) return Rect{0, 0, 0, 0};
-        return NodeCover(root);
+        if (m_nodes[m_root].count == 0) return Rect{0, 0, 0, 0};
+        return NodeCover(m_root);
     }
 
     void Insert(const Rect& rect, DATA data) { Insert(rect, rect, data); }
     // An entry whose searches test `inner` (within `rect`).
     void Insert(const Rect& rect, const Rect& inner, DATA data)
     {
-        Branch b{rect, inner, -1, data};
-        InsertRect(b, 0);
+        m_joined = false;
+        if (HasNaN(rect)) m_nanEntered = true;
+        InsertRect(Branch{rect, inner, AllocItem(data)}, 0);
+        ++m_items;
     }
 
     // False when no leaf under the rectangle holds the item.
     bool Remove(const Rect& rect, DATA data)
     {
+        m_joined = false;
         std::vector<NodeId> reinsert;
         if (!RemoveRect(rect, data, m_root, reinsert)) return false;
         Condense(reinsert);
+        --m_items;
         return true;
     }
 
@@ -117,15 +125,25 @@ public:
     bool RemoveItem(DATA data)
     {
         static_assert(PLACE::kTracked, "needs the items' leaves");
+        m_joined = false;
         int32_t slot;
         NodeId child = FindItem(data, &slot);
         if (child < 0) return false;
+        --m_items;
         std::vector<NodeId> reinsert;
+        FreeItem(m_nodes[child].child[slot]);
         DropBranch(child, slot);
-        // Up the path, as RemoveRect's return does.
+        // Up the path, as RemoveRect's return does, while there is a change
+        // to carry up: a child that keeps its branch and the cover that
+        // branch has leaves the nodes above it as they are, for each of
+        // their branch rectangles is the cover of what lies under it (the
+        // covers as entries went in and out equal the covers computed, while
+        // no entry rectangle held a NaN).
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            int32_t i = 0;
-            while (m_nodes[node].child[i] != child) ++i;
+            const int32_t i = SlotOfChild(node, child);
+            if (!m_nanEntered && m_nodes[child].count >= MINNODES &&
+                SameRect(NodeCover(child), m_nodes[node].search.Get(i)))
+                break;
             ChildShrank(node, i, reinsert);
         }
         Condense(reinsert);
@@ -135,33 +153,202 @@ public:
     bool SetInner(DATA data, const Rect& inner)
     {
         static_assert(PLACE::kTracked, "needs the items' leaves");
+        m_joined = false;
         int32_t slot;
         const NodeId leaf = FindItem(data, &slot);
         if (leaf < 0) return false;
         m_nodes[leaf].search.Set(slot, inner);
         return true;
     }
+    int32_t ItemCount() const { return m_items; }
+
+    // Finds, for every entry, what a search for its inner rectangle finds,
+    // in one walk that pairs overlapping nodes instead of one search per
+    // entry; ForEachOverlapOf then answers those searches from it until the
+    // tree changes. A search for r finds the entries whose inner rectangles
+    // overlap r and whose branch rectangles all the way down overlap r, in
+    // branch order. When every inner rectangle lies inside its entry
+    // rectangle, every branch rectangle covers what lies under it, and
+    // whatever covers a rectangle overlapping r overlaps r too: the branch
+    // tests follow from the inner one, so the walk, which tests the inner
+    // rectangles of every pair under overlapping branches, finds the same
+    // entries; they are then put in branch order. False, leaving searches
+    // to the search, when an inner rectangle is outside its entry or either
+    // has a NaN (which breaks the covering), and in a tree an entry
+    // rectangle with a NaN ever went into.
+    bool JoinOverlaps()
+    {
+        static_assert(PLACE::kTracked, "answers the searches of placed items");
+        if (m_joinedVisits > 0) return false;  // (a callback of ForEachOverlapOf: its lists stay)
+        m_joined = false;
+        if (m_nanEntered) return false;  // (NaN covers overlap everything: the walk would pair every node)
+        const size_t n = static_cast<size_t>(m_items);
+        m_numbered.resize(n + 1);
+        if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
+        m_numberedCount = 0;
+        m_innersInside = true;
+        m_joinPairs.clear();
+        JoinSelf(m_root);
+        if (!m_innersInside) return false;
+        // Each entry's finds grouped by it (a counting sort), each group in branch order.
+        for (JoinedPair& p : m_joinPairs) {
+            p.a = NumberAt(p.a);
+            p.b = NumberAt(p.b);
+            ++m_numbered[static_cast<size_t>(p.a)].firstFound;
+            ++m_numbered[static_cast<size_t>(p.b)].firstFound;
+        }
+        for (size_t r = 1; r < n; ++r) m_numbered[r].firstFound += m_numbered[r - 1].firstFound;
+        m_numbered[n].firstFound = static_cast<int32_t>(2 * m_joinPairs.size());
+        m_lists.resize(2 * m_joinPairs.size());
+        for (const JoinedPair& p : m_joinPairs) {
+            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.a)].firstFound)] = p.b;
+            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.b)].firstFound)] = p.a;
+        }
+        for (size_t r = 0; r < n; ++r) {
+            int32_t* const first = m_lists.data() + m_numbered[r].firstFound;
+            int32_t* const last = m_lists.data() + m_numbered[r + 1].firstFound;
+            for (int32_t* k = first + 1; k < last; ++k)
+                for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
+        }
+        m_joined = true;
+        return true;
+    }
+    // ForEachOverlap(rect, f) for an item that searches with its own inner
+    // rectangle: answered from the last JoinOverlaps while the tree has not
+    // changed since and `rect` is that inner rectangle, else searched. The
+    // lists answered from stay as they are while f runs (a change to the
+    // tree leaves them, and no walk is made meanwhile).
+    template <typename F>
+    bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
+    {
+        const int32_t rank = m_joined ? JoinedNumberOf(item) : -1;
+        if (rank < 0 || !SameRect(m_numbered[static_cast<size_t>(rank)].inner, rect)) return ForEachOverlap(rect, f);
+        int32_t k = m_numbered[static_cast<size_t>(rank)].firstFound;
+        const int32_t end = m_numbered[static_cast<size_t>(rank) + 1].firstFound;
+        ++m_joinedVisits;
+        bool go = true;
+        for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
+            go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
+        // The entry itself at its place (unless its rectangle is inverted).
+        if (go && Overlap(rect, rect)) go = f(item);
+        for (; go && k < end; ++k) go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
+        --m_joinedVisits;
+        return go;
+    }
 
 private:
-    // The leaf holding a placed item and its slot there, or -1.
+    static bool SameRect(const Rect& a, const Rect& b)
+    {
+        return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+    }
+    static bool HasNaN(const Rect& r)
+    {
+        return r.minX != r.minX || r.minY != r.minY || r.maxX != r.maxX || r.maxY != r.maxY;
+    }
+    // Inside, coordinate by coordinate (false with a NaN).
+    static bool Inside(const Rect& inner, const Rect& outer)
+    {
+        return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
+               inner.maxY <= outer.maxY;
+    }
+    // The number the last walk gave a placed item's entry, or -1: read from
+    // the numbers alone (what its place gives must be the item's).
+    int32_t JoinedNumberOf(DATA item) const
+    {
+        const int32_t place = PLACE::PlaceOf(item);
+        if (place < 0 || static_cast<size_t>(place / MAXNODES) >= m_leafBase.size()) return -1;
+        const int32_t rank = NumberAt(place);
+        if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item)) return -1;
+        return rank;
+    }
+    // The number of the entry at a place (leaf and slot) once its leaf is numbered.
+    int32_t NumberAt(int32_t place) const
+    {
+        return m_leafBase[static_cast<size_t>(place / MAXNODES)] + place % MAXNODES;
+    }
+    // The entries in slot i of leaf a and slot j of leaf b (not the same
+    // entry) overlap: each finds the other.
+    void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j)
+    {
+        m_joinPairs.push_back({a * MAXNODES + i, b * MAXNODES + j});
+    }
+    // The overlapping pairs of entries under one node: of its own entries,
+    // or under each child and under each overlapping pair of children. The
+    // walk meets the leaves in branch order and numbers their entries
+    // (m_numbered; m_leafBase holds each leaf's first number), noting an inner
+    // rectangle outside its entry.
+    void JoinSelf(NodeId id)
+    {
+        const Node& n = m_nodes[id];
+        if (n.IsLeaf()) {
+            m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
+            for (int32_t i = 0; i < n.count; ++i) {
+                const Rect inner = n.search.Get(i);
+                m_innersInside &= Inside(inner, m_entries[id].Get(i));
+                m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])],
+                                                                      inner, 0};
+            }
+        }
+        for (int32_t i = 0; i < n.count; ++i) {
+            const Rect ri = n.search.Get(i);
+            if (!n.IsLeaf()) JoinSelf(n.child[i]);
+            if (i + 1 == n.count) break;  // (the last branch has none after it)
+            for (uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u); later; later &= later - 1) {
+                const int32_t j = __builtin_ctz(later);
+                if (n.IsLeaf()) AddJoined(id, i, id, j);
+                else JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
+            }
+        }
+    }
+    // The overlapping pairs of entries between two nodes of one level whose
+    // branch rectangles are ra and rb: only a's branches that overlap rb can
+    // overlap one of b's, which overlap ra.
+    void JoinNodes(NodeId a, const Rect& ra, NodeId b, const Rect& rb)
+    {
+        const Node& na = m_nodes[a];
+        const Node& nb = m_nodes[b];
+        const uint32_t columns = OverlapMask(nb, ra);
+        if (columns == 0) return;
+        for (uint32_t rows = OverlapMask(na, rb); rows; rows &= rows - 1) {
+            const int32_t i = __builtin_ctz(rows);
+            const Rect ri = na.search.Get(i);
+            for (uint32_t mask = OverlapMask(nb, ri) & columns; mask; mask &= mask - 1) {
+                const int32_t j = __builtin_ctz(mask);
+                if (na.IsLeaf()) AddJoined(a, i, b, j);
+                else JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
+            }
+        }
+    }
+
+    // The leaf holding a placed item and its slot there, or -1 (a place
+    // told before the entry left, or moved, holds something else).
     NodeId FindItem(DATA data, int32_t* slot) const
     {
-        const NodeId leaf = PLACE::LeafOf(data);
-        if (leaf < 0 || leaf >= m_used || !m_nodes[leaf].IsLeaf()) return -1;
-        const Node& n = m_nodes[leaf];
-        for (int32_t i = 0; i < n.count; ++i)
-            if (n.data[i] == data) {
-                *slot = i;
-                return leaf;
-            }
-        return -1;
+        const int32_t place = PLACE::PlaceOf(data);
+        if (place < 0) return -1;
+        const NodeId leaf = place / MAXNODES;
+        const int32_t i = place % MAXNODES;
+        if (leaf >= m_used || !m_nodes[leaf].IsLeaf() || i >= m_nodes[leaf].count ||
+            !(m_itemData[static_cast<size_t>(m_nodes[leaf].child[i])] == data))
+            return -1;
+        *slot = i;
+        return leaf;
+    }
+    // The slot of a node in its parent (every slot compared, so no branch
+    // depends on where it is).
+    int32_t SlotOfChild(NodeId parent, NodeId child) const
+    {
+        const Node& n = m_nodes[parent];
+        uint32_t mask = 0;
+        for (int32_t i = 0; i < MAXNODES; ++i) mask |= static_cast<uint32_t>(n.child[i] == child) << i;
+        return __builtin_ctz(mask & ((1u << n.count) - 1u));
     }
     // Re-enters the branches of the nodes taken out and frees them; a root
     // left with one child gives way to it.
     void Condense(const std::vector<NodeId>& reinsert)
     {
         for (NodeId n : reinsert) {
-            for (int32_t i = 0; i < m_nodes[n].count; ++i) InsertRect(GetBranch(m_nodes[n], i), m_nodes[n].level);
+            for (int32_t i = 0; i < m_nodes[n].count; ++i) InsertRect(GetBranch(n, i), m_nodes[n].level);
             FreeNode(n);
         }
         const Node& root = m_nodes[m_root];
@@ -225,35 +412,48 @@ private:
     // A branch while it is being placed.
     struct Branch {
         Rect rect;
-        Rect inner;  // leaves
-        NodeId child;
-        DATA data;
+        Rect inner;     // leaves
+        int32_t child;  // the child node, or at a leaf the item's slot
     };
-    static Branch GetBranch(const Node& n, int32_t i)
+    Rect BranchRectAt(NodeId id, int32_t i) const
     {
-        Branch b{n.BranchRect(i), {}, -1, DATA{}};
-        if (n.IsLeaf()) {
-            b.inner = n.search.Get(i);
-            b.data = n.data[i];
-        } else {
-            b.child = n.child[i];
-        }
-        return b;
+        return m_nodes[id].IsLeaf() ? m_entries[id].Get(i) : m_nodes[id].search.Get(i);
+    }
+    void SetRect(NodeId id, int32_t i, const Rect& r)
+    {
+        (m_nodes[id].IsLeaf() ? m_entries[id] : m_nodes[id].search).Set(i, r);
+    }
+    Branch GetBranch(NodeId id, int32_t i) const
+    {
+        const Node& n = m_nodes[id];
+        return Branch{BranchRectAt(id, i), n.IsLeaf() ? n.search.Get(i) : Rect{}, n.child[i]};
     }
     // Puts a branch in slot i of node `id`, telling the item or child where it is.
     void SetBranch(NodeId id, int32_t i, const Branch& b)
     {
         Node& n = m_nodes[id];
-        n.SetRect(i, b.rect);
+        SetRect(id, i, b.rect);
+        n.child[i] = b.child;
         if (n.IsLeaf()) {
             n.search.Set(i, b.inner);
-            n.data[i] = b.data;
-            PLACE::Placed(b.data, id);
+            PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], id * MAXNODES + i);
         } else {
-            n.child[i] = b.child;
             m_nodes[b.child].parent = id;
         }
     }
+    // A slot for an item entering the tree, and the slot given back.
+    int32_t AllocItem(DATA data)
+    {
+        if (m_freeItems.empty()) {
+            m_itemData.push_back(data);
+            return static_cast<int32_t>(m_itemData.size() - 1);
+        }
+        const int32_t slot = m_freeItems.back();
+        m_freeItems.pop_back();
+        m_itemData[static_cast<size_t>(slot)] = data;
+        return slot;
+    }
+    void FreeItem(int32_t slot) { m_freeItems.push_back(slot); }
 
     // Bit i set when search rectangle i overlaps r (the test of Overlap).
     // Groups of four lanes: the last group of an edge reads on into what
@@ -282,13 +482,11 @@ private:
                       sizeof(Node),
                   "the last lane group stays inside the node");
 
-    // Fetches the lines of a node a search reads.
+    // Fetches the lines of a node.
     void Prefetch(NodeId id) const
     {
         const char* p = reinterpret_cast<const char*>(&m_nodes[id]);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-        __builtin_prefetch(p + 128);
+        for (size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line);
     }
 
     // Appends the items under `id` that overlap the rectangle, in branch
@@ -303,7 +501,8 @@ private:
             const Node& n = m_nodes[stack[--top]];
             uint32_t mask = OverlapMask(n, r);
             if (n.IsLeaf()) {
-                for (; mask; mask &= mask - 1) m_found.push_back(n.data[__builtin_ctz(mask)]);
+                for (; mask; mask &= mask - 1)
+                    m_found.push_back(m_itemData[static_cast<size_t>(n.child[__builtin_ctz(mask)])]);
                 continue;
             }
             for (; mask; mask &= ~(1u << (31 - __builtin_clz(mask)))) {
@@ -318,9 +517,9 @@ private:
     {
         const Node& n = m_nodes[id];
         for (int32_t i = 0; i < n.count; ++i) {
-            if (!test(n.BranchRect(i))) continue;
+            if (!test(BranchRectAt(id, i))) continue;
             if (!n.IsLeaf()) GatherWhere(n.child[i], test);
-            else if (test(n.search.Get(i))) m_found.push_back(n.data[i]);
+            else if (test(n.search.Get(i))) m_found.push_back(m_itemData[static_cast<size_t>(n.child[i])]);
         }
     }
     // Calls f on what was gathered from `base` on, then drops it. A callback
@@ -330,7 +529,7 @@ private:
     {
         bool go = true;
         for (size_t k = base; go && k < m_found.size(); ++k) go = f(m_found[k]);
-        m_found.resize(base);
+        m_found.erase(m_found.begin() + static_cast<std::ptrdiff_t>(base), m_found.end());
         return go;
     }
     template <typename F>
@@ -365,24 +564,31 @@ private:
         m_freeList = id;
         --m_inUse;
     }
-    // One more block of nodes, the array aligned to cache lines.
+    // One more block of nodes, the array aligned to cache lines, and of their entry rectangles.
     void Grow()
     {
         const int32_t capacity = m_capacity + m_blockNodes;
         void* raw = MEM_ALLOC(sizeof(Node) * static_cast<size_t>(capacity) + alignof(Node));
         const auto addr = reinterpret_cast<uintptr_t>(raw);
         Node* nodes = reinterpret_cast<Node*>((addr + alignof(Node) - 1) & ~(uintptr_t{alignof(Node)} - 1));
-        if (m_used > 0) memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
+        auto* entries = static_cast<Lanes*>(MEM_ALLOC(sizeof(Lanes) * static_cast<size_t>(capacity)));
+        if (m_used > 0) {
+            memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
+            memcpy(static_cast<void*>(entries), m_entries, sizeof(Lanes) * static_cast<size_t>(m_used));
+        }
         MEM_FREE(m_raw);
+        MEM_FREE(m_entries);
         m_raw = raw;
         m_nodes = nodes;
+        m_entries = entries;
         m_capacity = capacity;
     }
 
-    static Rect NodeCover(const Node& n)
+    Rect NodeCover(NodeId id) const
     {
-        Rect r = n.BranchRect(0);
-        for (int32_t i = 1; i < n.count; ++i) r = Combine(r, n.BranchRect(i));
+        const Lanes& l = m_nodes[id].IsLeaf() ? m_entries[id] : m_nodes[id].search;
+        Rect r = l.Get(0);
+        for (int32_t i = 1; i < m_nodes[id].count; ++i) r = Combine(r, l.Get(i));
         return r;
     }
 
@@ -391,7 +597,7 @@ private:
         int32_t best = 0;
         float bestIncr = 0, bestArea = 0;
         for (int32_t i = 0; i < node.count; ++i) {
-            const Rect cur = node.BranchRect(i);
+            const Rect cur = node.search.Get(i);
             float area = Area(cur);
             float incr = Area(Combine(rect, cur)) - area;
             if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
@@ -424,12 +630,11 @@ private:
             const NodeId child = m_nodes[node].child[i];
             if (!InsertRectRec(b, child, &other, level)) {
                 // (the array may have grown: index again)
-                m_nodes[node].SetRect(i, Combine(b.rect, m_nodes[node].BranchRect(i)));
+                SetRect(node, i, Combine(b.rect, BranchRectAt(node, i)));
                 return false;
             }
-            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
-            Branch nb{NodeCover(m_nodes[other]), {}, other, DATA{}};
-            return AddBranch(nb, node, newNode);
+            SetRect(node, i, NodeCover(child));
+            return AddBranch(Branch{NodeCover(other), {}, other}, node, newNode);
         }
         return AddBranch(b, node, newNode);
     }
@@ -443,8 +648,8 @@ private:
             r.level = m_nodes[m_root].level + 1;
             r.count = 2;
             r.parent = -1;
-            SetBranch(newRoot, 0, Branch{NodeCover(m_nodes[m_root]), {}, m_root, DATA{}});
-            SetBranch(newRoot, 1, Branch{NodeCover(m_nodes[newNode]), {}, newNode, DATA{}});
+            SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
+            SetBranch(newRoot, 1, Branch{NodeCover(newNode), {}, newNode});
             m_root = newRoot;
         }
     }
@@ -454,7 +659,7 @@ private:
     {
         constexpr int32_t total = MAXNODES + 1;
         Branch buf[total];
-        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(m_nodes[node], i);
+        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(node, i);
         buf[MAXNODES] = extra;
         const int32_t level = m_nodes[node].level;
 
@@ -504,6 +709,11 @@ private:
                     chosenGroup = g;
                 }
             }
+            if (chosen < 0) {
+                // Every difference was a NaN: the first branch left goes to the first group.
+                chosen = 0;
+                while (group[chosen] != -1) ++chosen;
+            }
             classify(chosen, chosenGroup);
         }
         if (counts[0] + counts[1] < total) {
@@ -527,7 +737,8 @@ private:
         Node& n = m_nodes[node];
         if (n.IsLeaf()) {
             for (int32_t i = 0; i < n.count; ++i)
-                if (n.data[i] == data) {
+                if (m_itemData[static_cast<size_t>(n.child[i])] == data) {
+                    FreeItem(n.child[i]);
                     DropBranch(node, i);
                     return true;
                 }
@@ -545,9 +756,8 @@ private:
     // Empties slot i of a node, moving its last branch there.
     void DropBranch(NodeId node, int32_t i)
     {
-        Node& n = m_nodes[node];
-        --n.count;
-        SetBranch(node, i, GetBranch(n, n.count));
+        --m_nodes[node].count;
+        SetBranch(node, i, GetBranch(node, m_nodes[node].count));
     }
     // The child in slot i lost an entry below it: its cover shrinks, or, left
     // too small, it is taken out whole for its branches to be entered again.
@@ -555,7 +765,7 @@ private:
     {
         const NodeId child = m_nodes[node].child[i];
         if (m_nodes[child].count >= MINNODES) {
-            m_nodes[node].SetRect(i, NodeCover(m_nodes[child]));
+            SetRect(node, i, NodeCover(child));
         } else {
             reinsert.push_back(child);
             DropBranch(node, i);
@@ -565,10 +775,34 @@ private:
     int32_t m_blockNodes;
     void* m_raw = nullptr;  // the allocation m_nodes lies in
     Node* m_nodes = nullptr;
+    Lanes* m_entries = nullptr;  // per node: at a leaf its entry rectangles
     int32_t m_capacity = 0;
     int32_t m_used = 0;  // nodes ever handed out (the rest of the array is untouched)
     int32_t m_inUse = 0;
     NodeId m_freeList = -1;
     NodeId m_root = -1;
+    int32_t m_items = 0;
+    std::vector<DATA> m_itemData;  // by slot
+    std::vector<int32_t> m_freeItems;
+    bool m_nanEntered = false;  // an entry rectangle with a NaN went in (covers may then differ from the computed)
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
+    // What JoinOverlaps found, valid while m_joined: the entries in branch
+    // order, the first number of each leaf, and per entry (by number) the
+    // numbers of those its search finds, in branch order.
+    struct JoinedPair {
+        int32_t a, b;  // the places of two overlapping entries, then their numbers
+    };
+    bool m_joined = false;
+    mutable int32_t m_joinedVisits = 0;  // ForEachOverlapOf calls answering from the lists
+    struct Numbered {
+        DATA item;
+        Rect inner;
+        int32_t firstFound;  // in m_lists (one more entry at the end: the end of the last)
+    };
+    std::vector<Numbered> m_numbered;
+    int32_t m_numberedCount = 0;
+    bool m_innersInside = true;
+    std::vector<int32_t> m_leafBase;
+    std::vector<JoinedPair> m_joinPairs;
+    std::vector<int32_t> m_lists;
 };

@@ -492,5 +492,5 @@ TEST_F(CollisionFns, CopyEntersTheTreeOnItsOwn)
     EXPECT_EQ(Hit("collision_point", {Num(50), Num(50), Num(WALL), Num(0), Num(0)}), copy);
     EXPECT_EQ(Hit("collision_point", {Num(200), Num(50), Num(WALL), Num(0), Num(0)}), w->m_id);
     EXPECT_TRUE(c->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
-    EXPECT_NE(c->m_treeLeaf, -1);
+    EXPECT_NE(c->m_treePlace, -1);
 }

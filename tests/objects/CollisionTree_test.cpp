@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -27,9 +28,9 @@ int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
         const Tree::Node* c = t.NodeAt(n->child[i]);
-        const Rect r = n->BranchRect(i);
+        const Rect r = t.BranchRect(n, i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect cr = c->BranchRect(k);
+            const Rect cr = t.BranchRect(c, k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
         total += CheckNode(t, c, false, expectLevel - 1);
@@ -146,12 +147,12 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
 
 namespace {
 
-// Items that keep the leaf that holds them, as the instances do.
-std::vector<int32_t> g_leafOf;
+// Items that keep where their entries are, as the instances do.
+std::vector<int32_t> g_placeOf;
 struct LeafPlace {
     static constexpr bool kTracked = true;
-    static void Placed(intptr_t item, int32_t leaf) { g_leafOf[static_cast<size_t>(item)] = leaf; }
-    static int32_t LeafOf(intptr_t item) { return g_leafOf[static_cast<size_t>(item)]; }
+    static void Placed(intptr_t item, int32_t place) { g_placeOf[static_cast<size_t>(item)] = place; }
+    static int32_t PlaceOf(intptr_t item) { return g_placeOf[static_cast<size_t>(item)]; }
 };
 using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
 
@@ -175,7 +176,7 @@ std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f
 // same order afterwards.
 TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
 {
-    g_leafOf.assign(400, -1);
+    g_placeOf.assign(400, -1);
     std::mt19937 rng(99);
     Tree byRect(32);
     PlacedTree placed(32);
@@ -207,7 +208,7 @@ TEST(CollisionTree_RTree, RemovingAPlacedItemMatchesRemovingByRectangle)
 // Searches test an entry's inner rectangle; the entry rectangle only places it.
 TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
 {
-    g_leafOf.assign(3, -1);
+    g_placeOf.assign(3, -1);
     PlacedTree t(16);
     t.Insert({0, 0, 40, 40}, {10, 10, 20, 20}, 1);
     t.Insert({100, 0, 140, 40}, 2);  // inner = entry
@@ -220,4 +221,176 @@ TEST(CollisionTree_RTree, SearchesTestTheInnerRectangles)
     ASSERT_TRUE(t.RemoveItem(1));
     EXPECT_FALSE(t.SetInner(1, {0, 0, 5, 5}));
     EXPECT_EQ(Everything(t), (std::vector<intptr_t>{2}));
+}
+
+namespace {
+
+// What becomes of one item's inner rectangle after the shuffling.
+enum class Odd { None, Inverted, NaNInner, OutsideEntry };
+
+struct JoinCase {
+    const char* name;
+    int items;
+    float field;   // the inner rectangles' corners lie in [0, field)
+    float size;    // and their sides in [0, size]
+    float margin;  // the entry rectangle is the inner one grown by this
+    bool grid;     // instead: rows of 12 touching 10 x 10 boxes
+    Odd odd;       // for item 17
+    bool joins;    // whether the walk may answer the searches
+};
+
+// A placed tree whose entries are entered, moved inside their entries and
+// removed at random.
+using PlacedRect = PlacedTree::Rect;
+
+struct JoinScene {
+    static constexpr int kOddItem = 17;
+    PlacedTree tree{16};
+    std::vector<PlacedRect> entered, inner;
+    std::vector<bool> present;
+
+    explicit JoinScene(const JoinCase& c)
+    {
+        const size_t n = static_cast<size_t>(c.items);
+        g_placeOf.assign(n, -1);
+        entered.resize(n);
+        inner.resize(n);
+        present.assign(n, false);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> pos(0, c.field), side(0, c.size), shift(-c.margin, c.margin);
+        auto enter = [&](int id) {
+            const PlacedRect& r = entered[id];
+            inner[id] = r;
+            tree.Insert({r.minX - c.margin, r.minY - c.margin, r.maxX + c.margin, r.maxY + c.margin}, r, id);
+            present[id] = true;
+        };
+        for (int id = 0; id < c.items; ++id) {
+            if (c.grid) {
+                const float x = static_cast<float>(id % 12) * 10, y = static_cast<float>(id / 12) * 10;
+                entered[id] = {x, y, x + 10, y + 10};
+            } else {
+                const float x = pos(rng), y = pos(rng);
+                entered[id] = {x, y, x + side(rng), y + side(rng)};
+            }
+            enter(id);
+        }
+        // Some leave and come back (a removal re-enters what it leaves in a
+        // leaf too small), some move inside their entries.
+        for (int round = 0; round < c.items; ++round) {
+            const int id = static_cast<int>(rng() % n);
+            if (rng() % 2) {
+                if (present[id]) {
+                    EXPECT_TRUE(tree.RemoveItem(id));
+                    present[id] = false;
+                }
+                if (rng() % 2) enter(id);
+            } else if (present[id]) {
+                const float dx = shift(rng), dy = shift(rng);
+                const PlacedRect& e = entered[id];
+                inner[id] = {e.minX + dx, e.minY + dy, e.maxX + dx, e.maxY + dy};
+                EXPECT_TRUE(tree.SetInner(id, inner[id]));
+            }
+        }
+        if (c.odd == Odd::None) return;
+        if (!present[kOddItem]) enter(kOddItem);
+        const PlacedRect& e = entered[kOddItem];
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        inner[kOddItem] = c.odd == Odd::Inverted   ? PlacedRect{e.maxX, e.maxY, e.minX, e.minY}
+                          : c.odd == Odd::NaNInner ? PlacedRect{nan, e.minY, e.maxX, e.maxY}
+                                                   : PlacedRect{e.minX - 500, e.minY, e.maxX - 500, e.maxY};
+        EXPECT_TRUE(tree.SetInner(kOddItem, inner[kOddItem]));
+    }
+    // What item id's search for r finds, answered from the walk where it can be.
+    std::vector<intptr_t> Joined(int id, const PlacedRect& r) const
+    {
+        std::vector<intptr_t> out;
+        auto add = [&out](intptr_t v) {
+            out.push_back(v);
+            return true;
+        };
+        tree.ForEachOverlapOf(id, r, add);
+        return out;
+    }
+    // What the search for r finds.
+    std::vector<intptr_t> Searched(const PlacedRect& r) const
+    {
+        return Everything(tree, {r.minX, r.minY, r.maxX, r.maxY});
+    }
+};
+
+}  // namespace
+
+// The searches answered from one walk that pairs the nodes find what the
+// search for each entry's inner rectangle finds, in the same order; a tree
+// whose rectangles the walk cannot rely on is left to the search.
+TEST(CollisionTree_RTree, JoinedSearchesMatchTheSearchOfEachEntry)
+{
+    const JoinCase cases[] = {
+        {"sparse", 400, 1000, 40, 8, false, Odd::None, true},
+        {"dense", 300, 150, 40, 8, false, Odd::None, true},
+        {"inner is the entry", 200, 300, 30, 0, false, Odd::None, true},
+        {"touching grid", 144, 0, 0, 0, true, Odd::None, true},
+        {"one leaf", 5, 50, 20, 8, false, Odd::None, true},
+        {"one entry", 1, 50, 20, 8, false, Odd::None, true},
+        {"inverted inner", 200, 300, 30, 8, false, Odd::Inverted, true},
+        {"NaN inner", 200, 300, 30, 8, false, Odd::NaNInner, false},
+        {"inner outside its entry", 200, 300, 30, 8, false, Odd::OutsideEntry, false},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        JoinScene scene(c);
+        ASSERT_EQ(scene.tree.JoinOverlaps(), c.joins);
+        size_t found = 0;
+        for (int id = 0; id < c.items; ++id) {
+            const PlacedRect r = scene.inner[id];
+            if (!scene.present[id]) {
+                // An item that left keeps a place that is no longer its: searched.
+                ASSERT_EQ(scene.Joined(id, r), scene.Searched(r)) << "item " << id;
+                continue;
+            }
+            const std::vector<intptr_t> joined = scene.Joined(id, r);
+            ASSERT_EQ(joined, scene.Searched(r)) << "item " << id;
+            found += joined.size();
+            // Another rectangle than its own is searched.
+            const PlacedRect wider = {r.minX - 15, r.minY - 15, r.maxX + 15, r.maxY + 15};
+            ASSERT_EQ(scene.Joined(id, wider), scene.Searched(wider)) << "item " << id;
+        }
+        if (c.odd == Odd::Inverted) {
+            const std::vector<intptr_t> own = scene.Joined(JoinScene::kOddItem, scene.inner[JoinScene::kOddItem]);
+            EXPECT_EQ(std::count(own.begin(), own.end(), JoinScene::kOddItem), 0);  // it does not find itself
+        }
+        const auto present = static_cast<size_t>(std::count(scene.present.begin(), scene.present.end(), true));
+        if (c.items > 1) {
+            EXPECT_GT(found, present);  // entries overlap others
+        }
+        // A change to the tree sends the searches back to the search.
+        const int id =
+            static_cast<int>(std::find(scene.present.begin(), scene.present.end(), true) - scene.present.begin());
+        const PlacedRect everywhere = {-1000, -1000, 2000, 2000};
+        ASSERT_TRUE(scene.tree.SetInner(id, everywhere));
+        EXPECT_EQ(scene.Joined(id, everywhere), scene.Searched(everywhere));
+    }
+}
+
+// Entries whose rectangles hold NaNs (a position a script computed as 0/0)
+// go in and out without harm: a split whose areas are all NaN still divides
+// the node, and searches go on finding the ordered entries.
+TEST(CollisionTree_RTree, EntriesWithNaNsSplitAndLeave)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    g_placeOf.assign(40, -1);
+    PlacedTree t(16);
+    for (intptr_t id = 0; id < 30; ++id) t.Insert({nan, nan, nan, nan}, id);
+    for (intptr_t id = 30; id < 40; ++id) {
+        const float x = static_cast<float>(id) * 10;
+        t.Insert({x, 0, x + 5, 5}, id);
+    }
+    EXPECT_EQ(t.ItemCount(), 40);
+    std::vector<intptr_t> found = Everything(t, {300, 0, 400, 5});
+    std::sort(found.begin(), found.end());
+    for (intptr_t id = 30; id < 40; ++id) EXPECT_TRUE(std::binary_search(found.begin(), found.end(), id)) << id;
+    EXPECT_FALSE(t.JoinOverlaps());  // left to the search
+    for (intptr_t id = 0; id < 40; ++id) EXPECT_TRUE(t.RemoveItem(id)) << id;
+    EXPECT_EQ(t.ItemCount(), 0);
+    EXPECT_TRUE(Everything(t).empty());
 }
