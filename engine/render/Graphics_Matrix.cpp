@@ -7,6 +7,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_StateDirty.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void PublishMatrices()
 
 void GR_Matrix_Set(int32_t index, const float* m)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
     memcpy(g_GR_Matrices[index], m, 16 * sizeof(float));
@@ -35,7 +36,7 @@ void GR_Matrix_Set(int32_t index, const float* m)
 
 void GR_Matrix_SetViewProj(const float* world, const float* view, const float* projection)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
     if (world)

@@ -16,6 +16,7 @@
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;
@@ -274,7 +275,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
             }
         }
     }
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     if (stages[stage] || !texture) {
         stages[stage] = texture;
@@ -288,7 +289,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         StateManager::pending |= SM_SAMPLER0 << stage;
     }
     if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
-        GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
+        g_Render.device.context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
     } else {
         GR_Texture_BindWhite(stage);
         stages[stage] = nullptr;
@@ -298,7 +299,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
 
 void GR_Texture_BindWhiteToAll()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
         g_GR_TextureStages[s] = nullptr;
@@ -357,7 +358,7 @@ bool GR_Sampler_GetInterpolation()
 
 void GR_ResetRenderState()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     StateBlock_SetDefaults();
     StateManager::pending = SM_ALL;
@@ -378,7 +379,7 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
         return;
     g_GR_View.displayWidth = width;
     g_GR_View.displayHeight = height;
-    if (GR_D3D_Device) {
+    if (g_Render.device.gpu) {
         GR_Batch_Flush();
         GR_SetViewport(0, 0, width, height);
     }
@@ -395,22 +396,22 @@ void GR_GetDisplaySize(int32_t* width, int32_t* height)
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    g_GR_DeviceInfo.viewportX = x;
-    g_GR_DeviceInfo.viewportY = y;
-    g_GR_DeviceInfo.viewportW = w;
-    g_GR_DeviceInfo.viewportH = h;
+    g_Render.device.info.viewportX = x;
+    g_Render.device.info.viewportY = y;
+    g_Render.device.info.viewportW = w;
+    g_Render.device.info.viewportH = h;
     GpuViewport vp{float(x), float(y), float(w), float(h), 0.0f, 1.0f};
     GpuRect scissor{x, y, x + w, y + h};
-    GR_D3D_Context->RSSetViewports(1, &vp);
-    GR_D3D_Context->RSSetScissorRects(1, &scissor);
+    g_Render.device.context->RSSetViewports(1, &vp);
+    g_Render.device.context->RSSetScissorRects(1, &scissor);
 }
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
     g_GR_View.viewportX = x;

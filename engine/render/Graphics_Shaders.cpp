@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "render/Graphics_Device.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 GpuVertexShader* g_GR_BuiltinVS[GR_PAIR_COUNT];
@@ -149,15 +150,15 @@ const char* GR_Shaders_PixelSource(GR_BuiltinPair pair)
 
 void GR_Shaders_CreateBuiltins()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Shaders_ReleaseBuiltins();
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
         GR_CheckHResult(
-            GR_D3D_Device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]),
+            g_Render.device.gpu->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]),
             kBuiltinVertexShaderReport);
         GR_CheckHResult(
-            GR_D3D_Device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]),
+            g_Render.device.gpu->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]),
             kBuiltinPixelShaderReport);
     }
 }

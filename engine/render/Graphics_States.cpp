@@ -9,6 +9,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 StateBlock g_StateBlock;
@@ -84,11 +85,11 @@ void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, const GR_Report
         d.byteWidth = size;
         d.usage = GPU_USAGE_DEFAULT;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), report);
+        GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &buffer), report);
         if (!buffer)
             return;
     }
-    GR_D3D_Context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
+    g_Render.device.context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
 }
 
 }  // namespace
@@ -219,10 +220,10 @@ void StateBlock_Restore()
 
 void StateManager::FlushStates(bool builtIn)
 {
-    if (!pending || !GR_D3D_Device)
+    if (!pending || !g_Render.device.gpu)
         return;
     const StateBlock& b = g_StateBlock;
-    GpuContext* ctx = GR_D3D_Context;
+    GpuContext* ctx = g_Render.device.context;
     if (builtIn) {
         if (pending & SM_MATRICES) {
             MatrixConstants m;
@@ -283,7 +284,7 @@ void StateManager::FlushStates(bool builtIn)
         rt.destBlendAlpha = GpuBlend(StateMap_AlphaFactor(b.destBlendAlpha));
         rt.blendOpAlpha = GPU_BLEND_OP_ADD;
         rt.writeMask = uint8_t(b.colourWriteMask & 15);
-        GR_CheckHResult(GR_D3D_Device->CreateBlendState(d, &blendState), kBlendStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateBlendState(d, &blendState), kBlendStateReport);
         const float factor[4] = {0, 0, 0, 0};
         ctx->OMSetBlendState(blendState, factor, 0xFFFFFFFF);
     }
@@ -301,7 +302,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontFace.passOp = GpuStencilOp(StateMap_StencilOp(b.stencilPass));
         d.frontFace.func = GpuComparison(StateMap_Comparison(b.stencilFunc));
         d.backFace = d.frontFace;
-        GR_CheckHResult(GR_D3D_Device->CreateDepthStencilState(d, &depthState), kDepthStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateDepthStencilState(d, &depthState), kDepthStateReport);
         ctx->OMSetDepthStencilState(depthState, uint32_t(b.stencilRef));
     }
     if (pending & SM_RASTER) {
@@ -313,7 +314,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontCounterClockwise = false;
         d.depthClipEnable = true;
         d.scissorEnable = true;
-        GR_CheckHResult(GR_D3D_Device->CreateRasterizerState(d, &rasterState), kRasterStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateRasterizerState(d, &rasterState), kRasterStateReport);
         ctx->RSSetState(rasterState);
     }
     if (pending & (0xffu << 4)) {
@@ -347,9 +348,9 @@ int32_t StateManager::BuildSamplers()
         d.mipLODBias = b.mipBias[s];
         d.maxAnisotropy = uint32_t(b.maxAnisotropy[s]);
         d.minLOD = b.minLOD[s];
-        d.maxLOD = GR_D3D_Device->GetFeatureLevel() <= 0x9300 ? FLT_MAX : b.maxLOD[s];
+        d.maxLOD = g_Render.device.gpu->GetFeatureLevel() <= 0x9300 ? FLT_MAX : b.maxLOD[s];
         d.comparisonFunc = GPU_CMP_NEVER;
-        GR_CheckHResult(GR_D3D_Device->CreateSamplerState(d, &samplers[s]), kSamplerStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateSamplerState(d, &samplers[s]), kSamplerStateReport);
         pending &= ~bit;
         result = s + 1;
     }

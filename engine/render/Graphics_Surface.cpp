@@ -20,6 +20,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 AppSurfaceState g_AppSurface;
@@ -216,7 +217,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     if (slot < 0 || slot > 3) return false;
     const bool same = s_targetSlots[slot] == id;
     if (!same) {
-        if (!GR_D3D_Device) return false;
+        if (!g_Render.device.gpu) return false;
         GR_Batch_Flush();
     }
     CSurface* s = Surface_Get(id);
@@ -271,7 +272,7 @@ bool Surface_ResetTarget()
     for (int32_t slot = 3; slot >= 0; --slot)
         changed |= f.slots[slot] != s_targetSlots[slot];
     if (changed) {
-        if (!GR_D3D_Device) return false;
+        if (!g_Render.device.gpu) return false;
         GR_Batch_Flush();
         if (!GR_Target_Pop()) return false;
     }
@@ -325,7 +326,7 @@ void Surface_PopAll()
 uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     GRTexture* t = SurfaceTexture(Surface_Get(id));
-    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    if (!t || !g_Render.device.gpu || w <= 0 || h <= 0) return nullptr;
     GR_Batch_Flush();
     return GR_Texture_ReadPixels(t, x, y, w, h);
 }
@@ -333,7 +334,7 @@ uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t
 uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     GRTexture* t = SurfaceTexture(Surface_Get(id));
-    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    if (!t || !g_Render.device.gpu || w <= 0 || h <= 0) return nullptr;
     GR_Batch_Flush();
     if (t->format != 6) {
         ReleaseConsole_Output("GR_Surface_Screenshot_Part - can't add surface with format %s, must be %s\n",
@@ -374,7 +375,7 @@ bool Surface_CopyToTarget(int32_t id)
     const CSurface* s = Surface_Get(id);
     GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
     GRTexture* dst = g_GR_TargetStack[g_GR_TargetDepth].colour[0];
-    if (!src || !dst || src == dst || !GR_D3D_Context) return false;
+    if (!src || !dst || src == dst || !g_Render.device.context) return false;
     if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
     const GRTextureD3D* a = src->gpu;
     const GRTextureD3D* b = dst->gpu;
@@ -383,7 +384,7 @@ bool Surface_CopyToTarget(int32_t id)
     if (s->width > dst->width || s->height > dst->height) return false;
     GR_Batch_Flush();
     const GpuBox box{0, 0, 0, uint32_t(s->width), uint32_t(s->height), 1};
-    GR_D3D_Context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
+    g_Render.device.context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "scene/Draw_Layers.h"
 #include "scene/Graphics_Camera.h"
 #include "sprites/Sprite_Class.h"
@@ -46,8 +47,8 @@ DrawRegion s_guiRegion;
 // when it is made); a room start that needs another size sets it.
 int32_t s_drawSizeW = 0, s_drawSizeH = 0;
 
-int32_t RoomDrawWidth() { return g_GR_Display.backBufferWidth; }
-int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
+int32_t RoomDrawWidth() { return g_Render.display.backBufferWidth; }
+int32_t RoomDrawHeight() { return g_Render.display.backBufferHeight; }
 
 // The window colour, opaque.
 uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
@@ -233,7 +234,7 @@ bool AppSurfaceCoversWindow(int32_t w, int32_t h)
     const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
     if (sw <= 0 || sh <= 0) return false;
     float r[4];
-    AppSurfaceFit(sw, sh, w, h, g_GR_Display.keepAspect, r);
+    AppSurfaceFit(sw, sh, w, h, g_Render.display.keepAspect, r);
     if (r[0] != 0 || r[1] != 0 || r[2] != float(w) || r[3] != float(h)) return false;
     if (g_RenderStateManager.GetRenderState(24) != 15) return false;
     return !Draw_EventMayDraw(EVENT_DRAW, DRAW_POST);
@@ -261,8 +262,8 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
                 s_drawSizeW = a.cachedWidth;
                 s_drawSizeH = a.cachedHeight;
                 // The window returns to this size when it leaves full screen.
-                g_GR_Display.windowedWidth = a.cachedWidth;
-                g_GR_Display.windowedHeight = a.cachedHeight;
+                g_Render.display.windowedWidth = a.cachedWidth;
+                g_Render.display.windowedHeight = a.cachedHeight;
             }
         }
         if (a.resizePending && g_ApplicationSurfaceId >= 0) {
@@ -391,7 +392,7 @@ void DrawRoom()
     g_GR_Window.views.portScaleY = savedSY;
     if (Camera_SystemOn()) GR_SetDepth(0);
     if (g_AppSurface.drawEnabled && appSurface)
-        AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_GR_Display.keepAspect, true);
+        AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_Render.display.keepAspect, true);
 
     g_InGUI = true;
     RoomDrawSetGUIView();

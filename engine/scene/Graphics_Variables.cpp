@@ -7,8 +7,8 @@
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Room.h"
-#include "render/Graphics_Caps.h"
 #include "render/Graphics_Globals.h"
+#include "render/Render_State.h"
 #include "text/Font_GlyphCache.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool Set_FontTexturePageSize(CInstance*, int32_t, RValue* v)
     return true;
 }
 
-bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_DisplayAASampleSum); }
+bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.device.aaSampleSum); }
 bool Get_WebGLEnabled(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 1); }
 
 const BuiltinVariableRow kGraphicsVariableRows[] = {

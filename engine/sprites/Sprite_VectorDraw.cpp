@@ -17,6 +17,7 @@
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Vector.h"
@@ -464,8 +465,8 @@ float Vector_EdgeWidth(const float m[16], float level)
     auto project = [&](float x, float y, float& px, float& py) {
         const float w = x * c[3] + y * c[7] + z * c[11] + c[15];
         const float inv = w != 0 ? 1.0f / w : 1.0f;
-        px = (x * c[0] + y * c[4] + z * c[8] + c[12]) * inv * float(g_GR_DeviceInfo.viewportW);
-        py = (x * c[1] + y * c[5] + z * c[9] + c[13]) * inv * float(g_GR_DeviceInfo.viewportH);
+        px = (x * c[0] + y * c[4] + z * c[8] + c[12]) * inv * float(g_Render.device.info.viewportW);
+        py = (x * c[1] + y * c[5] + z * c[9] + c[13]) * inv * float(g_Render.device.info.viewportH);
     };
     float x0, y0, x1, y1, x2, y2;
     project(0, 0, x0, y0);

@@ -13,6 +13,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
@@ -108,7 +109,7 @@ bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
     if (m[3] != 0 || m[7] != 0 || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[4]) > scale * 1e-6) return false;
     const double z = g_GR_View.depth, w = z * m[11] + m[15];
     if (w == 0 || m[0] == 0 || m[5] == 0) return false;
-    const GR_DeviceInfo& d = g_GR_DeviceInfo;
+    const GR_DeviceInfo& d = g_Render.device.info;
     const double halfW = d.viewportW * 0.5, halfH = d.viewportH * 0.5;
     // Clip -1..1 to the viewport; the sign of y's axis makes no odds to which
     // positions are whole pixels.

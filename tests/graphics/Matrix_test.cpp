@@ -6,6 +6,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(MatrixMath, LookAtMovesTheEyeToTheOrigin)
 
 TEST(MatrixTable, SettingWithoutADeviceChangesNothing)
 {
-    ASSERT_EQ(GR_D3D_Device, nullptr);
+    ASSERT_EQ(g_Render.device.gpu, nullptr);
     float before[16], m[16], after[16];
     GR_Matrix_Get(MATRIX_WORLD, before);
     for (float& v : m)

@@ -15,6 +15,7 @@
 #include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
@@ -50,8 +51,8 @@ protected:
     {
         g_RunRoom = nullptr;
         g_GameHeader.version2 = false;
-        g_GR_Display.keepAspect = false;
-        g_GR_Display.backBufferWidth = g_GR_Display.backBufferHeight = 0;
+        g_Render.display.keepAspect = false;
+        g_Render.display.backBufferWidth = g_Render.display.backBufferHeight = 0;
         g_SharedRunnerBlock.clientWidth = g_SharedRunnerBlock.clientHeight = 0;
         g_WindowState.created = false;
         g_AppSurface = AppSurfaceState();
@@ -64,10 +65,10 @@ protected:
         GR_Window_ResetState();
         g_CameraManager.Clear();
         g_GameHeader.version2 = c.cameras;
-        g_GR_Display.keepAspect = c.keepAspect;
+        g_Render.display.keepAspect = c.keepAspect;
         g_WindowState.created = true;
-        g_SharedRunnerBlock.clientWidth = g_GR_Display.backBufferWidth = c.client[0];
-        g_SharedRunnerBlock.clientHeight = g_GR_Display.backBufferHeight = c.client[1];
+        g_SharedRunnerBlock.clientWidth = g_Render.display.backBufferWidth = c.client[0];
+        g_SharedRunnerBlock.clientHeight = g_Render.display.backBufferHeight = c.client[1];
         g_AppSurface.cachedWidth = c.surface[0];
         g_AppSurface.cachedHeight = c.surface[1];
         for (RoomView& v : m_room.m_views) v = RoomView();

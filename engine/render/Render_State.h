@@ -1,0 +1,90 @@
+// The render folder's state in one record, g_Render: the device and the
+// display. The modules of the folder (and the window's display code) own the
+// operations; what they keep between calls lives here. Only plain data and the
+// types of its members: nothing here includes a module of the folder, so every
+// module may include this header.
+#pragma once
+
+#include <cstdint>
+
+class GpuContext;
+class GpuDepthStencilView;
+class GpuDevice;
+class GpuRenderTargetView;
+class GpuSwapChain;
+class GpuTexture2D;
+struct GRTexture;
+
+// ---- device and display ----------------------------------------------------------------------
+
+// What the back-end was attached with (GR_Device_Attach, Graphics_DeviceLife).
+struct GR_DeviceInfo {
+    uint32_t featureLevel = 0;
+    int32_t multisampleCount = 0;    // below 1: no multisampling
+    int32_t generation = 0;          // changes each time a device is attached
+    bool deviceLost = false;
+    GpuRenderTargetView* backBufferView = nullptr;
+    GpuDepthStencilView* backBufferDepthView = nullptr;
+    int32_t backBufferWidth = 0, backBufferHeight = 0;
+    int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
+};
+
+// The device every draw, target and viewport call goes through; until the
+// display module hands one over, those calls do nothing.
+struct RenderDevice {
+    GpuDevice* gpu = nullptr;      // null before the display makes a device and after it is released
+    GpuContext* context = nullptr; // the device's immediate context
+    GR_DeviceInfo info;            // what the back-end was attached with
+    // Sum of the multisample counts 2, 4, 8 and 16 supported for both the colour
+    // and the depth format (a script-readable capability).
+    int32_t aaSampleSum = 0;
+};
+
+// The game window's swap chain and back buffer as the display code
+// (window/Graphics_Display) keeps them, their sizes, the display settings and
+// the frame texture every frame is drawn into. It sits here so that the lower
+// modules that only read a size or the frame texture need not know the window.
+struct GR_DisplayState {
+    void* window = nullptr;
+    GpuSwapChain* swapChain = nullptr;
+    GpuTexture2D* backBuffer = nullptr;  // buffer 0 of the swap chain
+    GpuRenderTargetView* backBufferView = nullptr;
+    // False while the device objects are released or rebuilt, true once they exist.
+    bool objectsValid = false;
+    uint32_t createFlags = 0;            // DISPLAY_* bits
+    int32_t backBufferWidth = 0, backBufferHeight = 0;
+    int32_t displayWidth = 0, displayHeight = 0;    // the monitor's size
+    int32_t windowedWidth = 0, windowedHeight = 0;  // last windowed client size
+    int32_t restoreWidth = -1, restoreHeight = -1;  // windowed size kept while full screen; -1 none
+    bool keepWindowPosition = false;     // the next display change does not centre the window
+    bool swapChainResizing = false;
+    bool fullscreenStyleActive = false;
+    bool windowNotShown = true;          // the first present shows the window
+    uint32_t supportedAAMask = 0;        // bit 1: 2 samples, bit 2: 4, bit 3: 8, bit 4: 16
+    int32_t aaLevel = 0;
+    bool keepAspect = false;
+    // The texture every frame is drawn into (client size, RGBA8, with depth).
+    GRTexture* frameTexture = nullptr;
+    bool frameBegun = false;
+};
+
+// Display creation flag bits (the header's window flags), GR_DisplayState::createFlags.
+enum : uint32_t {
+    DISPLAY_FULLSCREEN = 0x1, DISPLAY_VSYNC = 0x2, DISPLAY_INTERPOLATE = 0x8, DISPLAY_KEEP_ASPECT = 0x10,
+    DISPLAY_SHOW_ONCE = 0x4000,
+};
+
+// ---- the record ------------------------------------------------------------------------------
+
+struct RenderState {
+    RenderDevice device;      // the GPU device and context, what the back-end was attached with
+    GR_DisplayState display;  // the window's swap chain, sizes, display settings, frame texture
+};
+
+extern RenderState g_Render;
+
+// Every member back to its value at start-up, except the device generation,
+// which only counts on. The render module's reset, at each pass's
+// pre-initialisation: the previous pass's shut-down has released what the
+// members point at.
+void Render_ResetState();
