@@ -111,7 +111,7 @@ public:
     OverlayScreenPass& operator=(const OverlayScreenPass&) = delete;
 
 private:
-    GR_ViewState m_saved = g_GR_View;
+    GR_ViewState m_saved = g_Render.view;
     float m_view[16], m_projection[16];
 };
 

@@ -23,6 +23,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -316,7 +317,7 @@ void DrawGetPixelExt(RValue& result, RValue* args)
 {
     RValue_SetReal(&result, 0);
     int32_t x = 0, y = 0;
-    GR_GetPixelExt(g_ViewCurrent, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
+    GR_GetPixelExt(g_Render.roomViews.current, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
     GR_Batch_Flush();
     const int32_t target = Surface_GetTarget();
     int32_t format = 0;

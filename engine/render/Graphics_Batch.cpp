@@ -151,7 +151,7 @@ void GR_Batch_SetShader(const GR_UserShader* shader)
     GR_Batch_Flush();
     g_GR_CurrentShader = shader;
     if (shader && shader->setMatrices) {
-        shader->setMatrices(shader->self, &g_GR_Matrices[0][0], 5);
+        shader->setMatrices(shader->self, &g_Render.matrices.table[0][0], 5);
     }
 }
 

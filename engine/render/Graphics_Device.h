@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "render/Render_State.h"
 #include "sys/gpu/Gpu.h"
 
 // What one failure check reports: the call text, module name and line of its

@@ -15,7 +15,7 @@ namespace {
 void PublishMatrices()
 {
     if (g_GR_CurrentShader && g_GR_CurrentShader->setMatrices)
-        g_GR_CurrentShader->setMatrices(g_GR_CurrentShader->self, &g_GR_Matrices[0][0], 5);
+        g_GR_CurrentShader->setMatrices(g_GR_CurrentShader->self, &g_Render.matrices.table[0][0], 5);
     StateDirty::pending |= SM_MATRICES;
 }
 
@@ -26,12 +26,13 @@ void GR_Matrix_Set(int32_t index, const float* m)
     if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    memcpy(g_GR_Matrices[index], m, 16 * sizeof(float));
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_WORLD], g_GR_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+    auto& table = g_Render.matrices.table;
+    memcpy(table[index], m, 16 * sizeof(float));
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW], table[MATRIX_WORLD], table[MATRIX_VIEW]);
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW_PROJECTION], table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
     PublishMatrices();
     if (index == MATRIX_VIEW || index == MATRIX_PROJECTION)
-        g_GR_ViewProjChanged = true;
+        g_Render.matrices.viewProjChanged = true;
 }
 
 void GR_Matrix_SetViewProj(const float* world, const float* view, const float* projection)
@@ -39,16 +40,17 @@ void GR_Matrix_SetViewProj(const float* world, const float* view, const float* p
     if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
+    auto& table = g_Render.matrices.table;
     if (world)
-        memcpy(g_GR_Matrices[MATRIX_WORLD], world, 16 * sizeof(float));
+        memcpy(table[MATRIX_WORLD], world, 16 * sizeof(float));
     if (view)
-        memcpy(g_GR_Matrices[MATRIX_VIEW], view, 16 * sizeof(float));
+        memcpy(table[MATRIX_VIEW], view, 16 * sizeof(float));
     if (projection)
-        memcpy(g_GR_Matrices[MATRIX_PROJECTION], projection, 16 * sizeof(float));
+        memcpy(table[MATRIX_PROJECTION], projection, 16 * sizeof(float));
     if (view || projection)
-        g_GR_ViewProjChanged = true;
+        g_Render.matrices.viewProjChanged = true;
     if (world || view)
-        Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_WORLD], g_GR_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+        Matrix_Multiply(table[MATRIX_WORLD_VIEW], table[MATRIX_WORLD], table[MATRIX_VIEW]);
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW_PROJECTION], table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
     PublishMatrices();
 }

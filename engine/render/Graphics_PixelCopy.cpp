@@ -118,7 +118,7 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
         return;
     GR_Batch_Flush();
     float saved[5][16];
-    memcpy(saved, g_GR_Matrices, sizeof saved);
+    memcpy(saved, g_Render.matrices.table, sizeof saved);
     GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
     const float fx = float(x), fy = float(y), fw = float(sw), fh = float(sh);
     const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
@@ -130,7 +130,7 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     GR_Batch_Flush();
     for (int32_t i = 0; i < 5; ++i)
         GR_Matrix_Set(i, saved[i]);
-    GR_SetViewport(g_GR_View.viewportX, g_GR_View.viewportY, g_GR_View.viewportW, g_GR_View.viewportH);
+    GR_SetViewport(g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW, g_Render.view.viewportH);
 }
 
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)

@@ -22,9 +22,6 @@
 RenderStateManager g_RenderStateManager;
 int32_t tswaps = 0;
 
-GR_ViewState g_GR_View;
-GR_ProjectionState g_GR_Projection;
-
 namespace {
 
 uint32_t FloatBits(float f)
@@ -364,7 +361,7 @@ void GR_ResetRenderState()
     StateManager::pending = SM_ALL;
     g_RenderStateManager.SetRenderState(12, 1);
     GR_Texture_SetStage(0, nullptr);
-    GR_Sampler_SetInterpolationAll(g_GR_View.interpolate);
+    GR_Sampler_SetInterpolationAll(g_Render.view.interpolate);
     GR_Batch_Flush();
     g_RenderStateManager.DirtyAll();
 }
@@ -375,10 +372,10 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 {
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    if (width == g_GR_View.displayWidth && height == g_GR_View.displayHeight)
+    if (width == g_Render.view.displayWidth && height == g_Render.view.displayHeight)
         return;
-    g_GR_View.displayWidth = width;
-    g_GR_View.displayHeight = height;
+    g_Render.view.displayWidth = width;
+    g_Render.view.displayHeight = height;
     if (g_Render.device.gpu) {
         GR_Batch_Flush();
         GR_SetViewport(0, 0, width, height);
@@ -389,9 +386,9 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 void GR_GetDisplaySize(int32_t* width, int32_t* height)
 {
     if (width)
-        *width = g_GR_View.displayWidth;
+        *width = g_Render.view.displayWidth;
     if (height)
-        *height = g_GR_View.displayHeight;
+        *height = g_Render.view.displayHeight;
 }
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -414,16 +411,16 @@ void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
     if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    g_GR_View.viewportX = x;
-    g_GR_View.viewportY = y;
-    g_GR_View.viewportW = w;
-    g_GR_View.viewportH = h;
+    g_Render.view.viewportX = x;
+    g_Render.view.viewportY = y;
+    g_Render.view.viewportW = w;
+    g_Render.view.viewportH = h;
     GR_D3D_SetViewPort(x, y, w, h);
 }
 
 void GR_ComputeViewBounds(float x, float y, float w, float h, float angle)
 {
-    float* bounds = g_GR_View.bounds;
+    float* bounds = g_Render.view.bounds;
     if (std::fabs(angle) < 0.001f) {
         bounds[0] = x - 0.999f;
         bounds[1] = y - 0.999f;
@@ -444,11 +441,11 @@ namespace {
 
 void SetViewRect(float x, float y, float w, float h, float angle)
 {
-    g_GR_View.x = x;
-    g_GR_View.y = y;
-    g_GR_View.w = w;
-    g_GR_View.h = h;
-    g_GR_View.angle = angle;
+    g_Render.view.x = x;
+    g_Render.view.y = y;
+    g_Render.view.w = w;
+    g_Render.view.h = h;
+    g_Render.view.angle = angle;
     GR_ComputeViewBounds(x, y, w, h, angle);
 }
 
@@ -460,7 +457,7 @@ void BuildView2D(float x, float y, float w, float h, float angle, float* view, f
     const float target[3] = {x + w / 2, y + h / 2, 0.0f};
     const float up[3] = {std::sin(a), std::cos(a), 0.0f};
     Matrix_BuildLookAt(view, eye, target, up);
-    GR_ProjectionState& p = g_GR_Projection;
+    GR_ProjectionState& p = g_Render.projection;
     p.kind = 1;
     p.zNear = 1;
     p.zFar = 32000.0f;
@@ -483,7 +480,7 @@ void GR_SetViewProjection2D(float x, float y, float w, float h, float angle)
     BuildView2D(x, y, w, h, angle, view, projection);
     GR_Matrix_Set(MATRIX_VIEW, view);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
-    g_GR_Projection.frustumCullOff = true;
+    g_Render.projection.frustumCullOff = true;
 }
 
 void GR_SetRoomSizeQuery(GR_RoomSizeQuery query)
@@ -587,9 +584,9 @@ void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m)
 const float* GR_GetFrustumPlanes()
 {
     float vp[16];
-    Matrix_Multiply(vp, g_GR_Matrices[MATRIX_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+    Matrix_Multiply(vp, g_Render.matrices.table[MATRIX_VIEW], g_Render.matrices.table[MATRIX_PROJECTION]);
     // The matrix setters may change the matrices without raising the flag.
-    GR_ProjectionState& p = g_GR_Projection;
+    GR_ProjectionState& p = g_Render.projection;
     if (p.frustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
         Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);
         memcpy(g_frustumSource, vp, sizeof vp);
@@ -650,5 +647,5 @@ float Depth_Clamp(float depth)
 
 void GR_SetDepth(float depth)
 {
-    g_GR_View.depth = Depth_Clamp(depth);
+    g_Render.view.depth = Depth_Clamp(depth);
 }

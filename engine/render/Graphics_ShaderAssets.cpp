@@ -14,6 +14,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -229,7 +230,7 @@ void Shader_CommitPending()
     Shader_MakeCurrent(g_ShaderCurrent);
     CShader* r = g_ShaderCurrent;
     if (!r || r->errorText) return;
-    Shader_SetUniformMatrix(r->uMatrices, 5, &g_GR_Matrices[0][0]);
+    Shader_SetUniformMatrix(r->uMatrices, 5, &g_Render.matrices.table[0][0]);
     ShaderAsset_SetLights(r);
 }
 

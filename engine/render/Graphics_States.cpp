@@ -227,9 +227,10 @@ void StateManager::FlushStates(bool builtIn)
     if (builtIn) {
         if (pending & SM_MATRICES) {
             MatrixConstants m;
-            memcpy(m.worldmat, g_GR_Matrices[MATRIX_WORLD], sizeof m.worldmat);
-            memcpy(m.worldviewmat, g_GR_Matrices[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
-            Matrix_Multiply(m.worldviewprojmat, g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+            const auto& table = g_Render.matrices.table;
+            memcpy(m.worldmat, table[MATRIX_WORLD], sizeof m.worldmat);
+            memcpy(m.worldviewmat, table[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
+            Matrix_Multiply(m.worldviewprojmat, table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
             Upload(matrixBuffer, sizeof m, &m, kMatrixBufferReport);
             ctx->VSSetConstantBuffers(0, 1, &matrixBuffer);
         }

@@ -242,7 +242,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
         return false;
     }
     SurfaceStackFrame& f = s_stack[s_stackDepth];
-    const GR_ViewState& v = g_GR_View;
+    const GR_ViewState& v = g_Render.view;
     f.viewport[0] = v.viewportX, f.viewport[1] = v.viewportY, f.viewport[2] = v.viewportW, f.viewport[3] = v.viewportH;
     f.view.cameraId = -1;
     if (!g_SurfaceViewHooks.save || !g_SurfaceViewHooks.save(&f.view)) {
@@ -257,7 +257,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     GR_SetViewport(0, 0, s->width, s->height);
     SurfaceSetViewArea(0, 0, float(s->width), float(s->height), 0);
     s_targetSlots[0] = id;
-    View_MarkChanged();
+    g_Render.roomViews.changed = true;
     return true;
 }
 
@@ -280,7 +280,7 @@ bool Surface_ResetTarget()
     memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);
     g_SpriteCullingDisabled = f.cullingDisabled;
     if (s_stackDepth == 0 && g_SurfaceViewHooks.restoreGUI && g_SurfaceViewHooks.restoreGUI()) {
-        if (changed) View_MarkChanged();
+        if (changed) g_Render.roomViews.changed = true;
         return true;
     }
     if (!changed) return true;
@@ -289,7 +289,7 @@ bool Surface_ResetTarget()
         const float* area = f.view.area;
         GR_SetView2D(area[0], area[1], area[2], area[3], area[4]);
     }
-    View_MarkChanged();
+    g_Render.roomViews.changed = true;
     return true;
 }
 

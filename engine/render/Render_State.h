@@ -1,8 +1,9 @@
 // The render folder's state in one record, g_Render: the device and the
-// display. The modules of the folder (and the window's display code) own the
-// operations; what they keep between calls lives here. Only plain data and the
-// types of its members: nothing here includes a module of the folder, so every
-// module may include this header.
+// display, the 2D view with its projection and transform table. The modules
+// of the folder (and the window's display code) own the operations; what they
+// keep between calls lives here. Only plain data and the types of its members:
+// nothing here includes a module of the folder, so every module may include
+// this header.
 #pragma once
 
 #include <cstdint>
@@ -74,11 +75,51 @@ enum : uint32_t {
     DISPLAY_SHOW_ONCE = 0x4000,
 };
 
+// ---- view, projection and transforms ---------------------------------------------------------
+
+// What all 2D drawing uses: the area drawn into, the viewport, the view of the room
+// and the depth of 2D drawing.
+struct GR_ViewState {
+    // Size of the area drawn into; never larger than the window's client size.
+    int32_t displayWidth = 0, displayHeight = 0;
+    int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
+    float x = 0, y = 0, w = 0, h = 0, angle = 0;  // the view rectangle, angle in degrees
+    float bounds[4] = {0, 0, 0, 0};               // left, top, right, bottom of what it can show
+    float depth = 0.0f;
+    bool interpolate = false;                     // texels interpolated (the display's flag)
+};
+
+// The projection of the view and the frustum planes taken from it.
+struct GR_ProjectionState {
+    int32_t flipY = 1;
+    int32_t kind = 1, zNear = 1;
+    float zFar = 32000.0f;
+    bool frustumDirty = true;
+    float frustumPlanes[6][4] = {};
+    bool frustumCullOff = false;
+};
+
+// The transform table (Graphics_MatrixMath): row-major 4x4 floats.
+struct RenderMatrices {
+    float table[5][16] = {};       // by GR_MatrixIndex: view, projection, world and their products
+    bool viewProjChanged = false;  // raised when the view or projection matrix is set
+};
+
+// The room's views as scripts see them.
+struct RenderRoomViews {
+    int32_t current = 0;   // index of the view being drawn; 0 outside view drawing
+    bool changed = false;  // raised when a script moves or resizes a view
+};
+
 // ---- the record ------------------------------------------------------------------------------
 
 struct RenderState {
     RenderDevice device;      // the GPU device and context, what the back-end was attached with
     GR_DisplayState display;  // the window's swap chain, sizes, display settings, frame texture
+    GR_ViewState view;              // the area drawn into, viewport, view rectangle, depth of 2D drawing
+    GR_ProjectionState projection;  // the view's projection and its frustum planes
+    RenderMatrices matrices;        // view, projection, world and their products
+    RenderRoomViews roomViews;      // the view being drawn, the views-changed mark
 };
 
 extern RenderState g_Render;

@@ -9,6 +9,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
@@ -163,7 +164,7 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     if (layer) {
         x = map->m_x + layer->m_x;
         y = map->m_y + layer->m_y;
-        depth = g_GR_View.depth;
+        depth = g_Render.view.depth;
     }
     const uint32_t mask = map->m_mask & g_TilemapGlobalMask;
     const float frame = std::trunc(map->m_frame);

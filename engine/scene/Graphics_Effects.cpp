@@ -545,7 +545,7 @@ void FilterHost::RenderFilter()
     GR_Matrix_Get(MATRIX_WORLD, world);
     GR_Matrix_Get(MATRIX_VIEW, view);
     GR_Matrix_Get(MATRIX_PROJECTION, projection);
-    const float depth = g_GR_View.depth;
+    const float depth = g_Render.view.depth;
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     const double camX = camera ? camera->viewX : 0, camY = camera ? camera->viewY : 0;
     if (!single) Surface_SetTarget(0, d);

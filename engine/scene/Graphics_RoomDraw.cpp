@@ -93,7 +93,7 @@ void RoomDrawViews(CRoom* room)
     const bool cameras = Camera_SystemOn();
     if (room->m_viewClear) RoomDrawClear(RoomDrawWindowColour());
     for (int32_t i = 0; i < 8; ++i) {
-        g_ViewCurrent = i;
+        g_Render.roomViews.current = i;
         RoomView& v = room->m_views[i];
         if (!v.visible) continue;
         const float sx = g_GR_Window.views.portScaleX, sy = g_GR_Window.views.portScaleY;
@@ -135,13 +135,13 @@ void RoomDrawViews(CRoom* room)
         g_GR_Window.views.portScaleY = sy;
     }
     // Post-Draw and the GUI events run outside the view loop: they read view 0.
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
     GR_Batch_Flush();
 }
 
 void RoomDrawWithoutViews(CRoom* room)
 {
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
     GR_Batch_Flush();
     GR_SetViewport(0, 0, g_AppSurface.cachedWidth, g_AppSurface.cachedHeight);
     const float w = float(room->m_width), h = float(room->m_height);
@@ -180,7 +180,7 @@ void RoomDrawSetGUIView()
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
     GR_SetViewport(0, 0, w, h);
     float projection[16], view[16], inverse[16], sx = 1, sy = 1, ox = 0, oy = 0;
-    Matrix_BuildOrtho(projection, float(w), -(float(g_GR_Projection.flipY) * float(h)), 1.0f, 32000.0f);
+    Matrix_BuildOrtho(projection, float(w), -(float(g_Render.projection.flipY) * float(h)), 1.0f, 32000.0f);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
     Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
     GR_Matrix_Set(MATRIX_VIEW, view);
@@ -332,7 +332,7 @@ bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height)
 
 void RoomDraw_CurrentRegion(DrawRegion* region)
 {
-    const float* b = g_GR_View.bounds;
+    const float* b = g_Render.view.bounds;
     region->left = b[0];
     region->top = b[1];
     region->right = b[2];
@@ -385,7 +385,7 @@ void DrawRoom()
         Surface_PopAll();
         g_GR_Window.views.portScaleX = savedSX;
         g_GR_Window.views.portScaleY = savedSY;
-        g_ViewCurrent = 0;
+        g_Render.roomViews.current = 0;
         return;
     }
     g_GR_Window.views.portScaleX = savedSX;
@@ -405,7 +405,7 @@ void DrawRoom()
     g_InGUI = false;
 
     RoomDrawCursor();
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
 }
 
 void View_UpdateAll()
@@ -420,10 +420,10 @@ void View_UpdateAll()
         RoomView& v = room->m_views[i];
         if (!v.visible) continue;
         if (Camera_SystemOn()) {
-            g_ViewCurrent = i;
+            g_Render.roomViews.current = i;
             if (v.cameraId != -1)
                 if (CCamera* c = g_CameraManager.GetCamera(v.cameraId)) c->Update();
-            g_ViewCurrent = 0;
+            g_Render.roomViews.current = 0;
         } else {
             RoomDrawLegacyFollow(room, v);
         }

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ViewCurrent); }
+bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.roomViews.current); }
 RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_Slot(index)] : nullptr; }
 
 #define VIEW_ROW(NAME, FIELD, CONVERT, MARK, NOROOM)            \
@@ -25,7 +25,7 @@ RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_S
     bool Set_View_##NAME(CInstance*, int32_t i, RValue* v)      \
     {                                                           \
         if (RoomView* view = View(i)) view->FIELD = CONVERT(v); \
-        if (MARK) View_MarkChanged();                           \
+        if (MARK) g_Render.roomViews.changed = true;            \
         return true;                                            \
     }
 VIEW_ROW(visible, visible, BuiltIn_RuleB, false, -1)

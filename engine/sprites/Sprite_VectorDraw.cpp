@@ -281,7 +281,7 @@ int32_t VecDrawShape(CSprite* sprite, const VectorData& d, const VectorItem& ite
     if (item.type != VECTOR_ITEM_SHAPE) return 0;
     int32_t written = 0;
     VecSink plain;
-    plain.z = g_GR_View.depth;
+    plain.z = g_Render.view.depth;
     if (p.shader) {
         plain.texture = p.shaderTexture;
         plain.u = p.shaderU;
@@ -461,7 +461,7 @@ float Vector_EdgeWidth(const float m[16], float level)
     Matrix_Multiply(a, m, world);
     Matrix_Multiply(b, a, view);
     Matrix_Multiply(c, b, proj);
-    const float z = g_GR_View.depth;
+    const float z = g_Render.view.depth;
     auto project = [&](float x, float y, float& px, float& py) {
         const float w = x * c[3] + y * c[7] + z * c[11] + c[15];
         const float inv = w != 0 ? 1.0f / w : 1.0f;

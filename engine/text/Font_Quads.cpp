@@ -104,10 +104,10 @@ struct FontQuadAxis {
 // shears or has perspective, where no corner can sit on whole pixels.
 bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
 {
-    const float* m = g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION];
     const double scale = std::max(std::fabs(m[0]), std::fabs(m[5]));
     if (m[3] != 0 || m[7] != 0 || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[4]) > scale * 1e-6) return false;
-    const double z = g_GR_View.depth, w = z * m[11] + m[15];
+    const double z = g_Render.view.depth, w = z * m[11] + m[15];
     if (w == 0 || m[0] == 0 || m[5] == 0) return false;
     const GR_DeviceInfo& d = g_Render.device.info;
     const double halfW = d.viewportW * 0.5, halfH = d.viewportH * 0.5;

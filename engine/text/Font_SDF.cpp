@@ -237,7 +237,7 @@ void Font_BeginSDFDraw(const CFontTX* font, bool shadowPass, const FontEffects* 
     FontSDFKind kind = FONTSDF_PLAIN;
     if (font->m_effectsEnabled) kind = shadowPass && e.dropShadowEnable ? FONTSDF_BLUR : FONTSDF_EFFECT;
     FontSDF_SetParams(e, font->m_sdfSpread);
-    memcpy(st.matrices, g_GR_Matrices, sizeof st.matrices);
+    memcpy(st.matrices, g_Render.matrices.table, sizeof st.matrices);
     st.matricesDirty = true;
     // Distance fields are sampled with filtering on stage 0.
     for (int32_t n = 0; n < 2; ++n) {

@@ -284,7 +284,7 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
         GR_ReleaseDeviceObjects();
         return false;
     }
-    g_GR_View.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
+    g_Render.view.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
     d.keepAspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
     d.supportedAAMask = 0;
     const uint32_t counts[4] = {2, 4, 8, 16};
@@ -313,8 +313,8 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     }
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    g_GR_View.displayWidth = width;
-    g_GR_View.displayHeight = height;
+    g_Render.view.displayWidth = width;
+    g_Render.view.displayHeight = height;
     g_Render.display.windowNotShown = true;
     GR_PacingState& pacing = g_GR_Window.pacing;
     pacing.vsyncTimingFailed = false;

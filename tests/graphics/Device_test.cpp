@@ -121,8 +121,8 @@ TEST_F(DisplayTest, DisplayChangeResizesSwapChainFrameTextureAndDisplaySize)
     ASSERT_NE(g_Render.display.frameTexture, nullptr);
     EXPECT_EQ(g_Render.display.frameTexture->width, 160);
     EXPECT_EQ(g_Render.display.frameTexture->height, 96);
-    EXPECT_EQ(g_GR_View.displayWidth, 160);
-    EXPECT_EQ(g_GR_View.displayHeight, 96);
+    EXPECT_EQ(g_Render.view.displayWidth, 160);
+    EXPECT_EQ(g_Render.view.displayHeight, 96);
     EXPECT_EQ(g_WindowState.pendingWidth, -1);
     GpuSwapChainDesc desc;
     g_Render.display.swapChain->GetDesc(&desc);

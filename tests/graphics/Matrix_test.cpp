@@ -98,17 +98,17 @@ TEST_F(MatrixTableTest, SettingOnlyTheProjectionKeepsWorldView)
 
     // Change world × view behind the setters' back: only the projection is given, so
     // world × view is not recomputed, and world × view × projection uses it.
-    g_GR_Matrices[MATRIX_WORLD_VIEW][12] = 100;
+    g_Render.matrices.table[MATRIX_WORLD_VIEW][12] = 100;
     Matrix_BuildOrtho(proj, 2, 2, 0, 1);
-    g_GR_ViewProjChanged = false;
+    g_Render.matrices.viewProjChanged = false;
     GR_Matrix_SetViewProj(nullptr, nullptr, proj);
-    EXPECT_TRUE(g_GR_ViewProjChanged);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW][12], 100.0f);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION][12], 100.0f);
+    EXPECT_TRUE(g_Render.matrices.viewProjChanged);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW][12], 100.0f);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION][12], 100.0f);
 
     // GR_Matrix_Set recomputes both products.
     GR_Matrix_Set(MATRIX_WORLD, world);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW][12], 5.0f);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW][12], 5.0f);
 }
 
 TEST_F(MatrixTableTest, SettingAMatrixDrawsWhatWasReservedWithTheOldOne)

@@ -30,6 +30,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 #include "rooms/Tilemap_Collision.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -285,7 +286,7 @@ TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
     camera->viewX = 0.3f;
     camera->dirty = true;
     Frame("roomdraw_camera_first");
-    EXPECT_EQ(g_ViewCurrent, 0);
+    EXPECT_EQ(g_Render.roomViews.current, 0);
 
     // A 2 x 2 white block at room (10, 10), drawn through the view's camera.
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -311,7 +312,10 @@ TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
 std::vector<std::string> s_wholeLog;
 int32_t s_guiTexture = -1;
 
-void WholeLog(const char* what) { s_wholeLog.push_back(std::string(what) + " " + std::to_string(g_ViewCurrent)); }
+void WholeLog(const char* what)
+{
+    s_wholeLog.push_back(std::string(what) + " " + std::to_string(g_Render.roomViews.current));
+}
 void WholeDraw(CInstance*, CInstance*) { WholeLog("draw"); }
 void WholePostDraw(CInstance*, CInstance*) { WholeLog("post"); }
 void WholeGUI(CInstance*, CInstance*)
@@ -419,7 +423,7 @@ TEST_F(WholeRoomTest, TwoViewsOfARoomWithBackgroundTilemapInstancesAndGUI)
 
     const std::vector<uint32_t> p = Frame("roomdraw_whole_two_views");
     EXPECT_EQ(s_wholeLog, (std::vector<std::string>{"draw 0", "draw 2", "post 0", "gui 0"}));
-    EXPECT_EQ(g_ViewCurrent, 0);
+    EXPECT_EQ(g_Render.roomViews.current, 0);
 
     // Each texel is 2 x 2 window pixels; view 2's port starts at window x 640.
     EXPECT_EQ(At(p, 2, 700), kWholeSky);

@@ -15,6 +15,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -171,10 +172,10 @@ TEST_F(SpriteDrawTest, PartGeneralStretchedAndTiled)
     EXPECT_EQ(At(p, 21, 21), RGBA(0, 0, 0));
 
     // Tiled across the view horizontally from x = 1: every 4th column starts a tile.
-    g_GR_View.bounds[0] = 0;
-    g_GR_View.bounds[1] = 0;
-    g_GR_View.bounds[2] = W;
-    g_GR_View.bounds[3] = H;
+    g_Render.view.bounds[0] = 0;
+    g_Render.view.bounds[1] = 0;
+    g_Render.view.bounds[2] = W;
+    g_Render.view.bounds[3] = H;
     Clear();
     CSprite* stripe = Make(4, 1, 1);
     stripe->m_bitmaps[0].At(0, 0) = RGBA(0, 255, 0);
