@@ -12,6 +12,7 @@
 #include "BenchGL.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -49,7 +50,7 @@ struct TextScene : BenchScene {
     {
         if (!BenchScene::Open()) return false;
         Sprite_Init();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         for (int l = 0; l < kLines; ++l) lines.push_back(BenchText_Line(l));
         // The 59 frames side by side on one texture page, as a packed data file has them.
         std::vector<uint32_t> pixels(59 * 8 * 8, 0xFFFFFFFFu);

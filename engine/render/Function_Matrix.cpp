@@ -16,7 +16,6 @@
 #include "core/RValue.h"
 #include "data/Header.h"
 #include "render/Function_Light.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"

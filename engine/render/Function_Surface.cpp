@@ -16,7 +16,6 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
@@ -117,10 +116,10 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         Error_Report("Invalid surface dimensions");
         return;
     }
-    if (id == g_ApplicationSurfaceId) {
-        g_AppSurface.pendingWidth = w;
-        g_AppSurface.pendingHeight = h;
-        g_AppSurface.resizePending = true;
+    if (id == g_Render.surfaces.appId) {
+        g_Render.surfaces.app.pendingWidth = w;
+        g_Render.surfaces.app.pendingHeight = h;
+        g_Render.surfaces.app.resizePending = true;
         RValue_SetReal(&result, 1);
         return;
     }

@@ -261,7 +261,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
     if (!force) {
         if (texture && stages[stage] == texture)
             return;
-        if (texture && g_GR_TargetDepth > 0) {
+        if (texture && g_Render.targets.depth > 0) {
             if (GR_Target_IsBoundAbove(texture, true)) {
                 ErrorConsole_Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;

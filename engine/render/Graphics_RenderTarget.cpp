@@ -25,18 +25,18 @@ const bool s_targetReleaseHookInstalled = [] {
 
 bool GR_Target_Push()
 {
-    if (g_GR_TargetDepth >= GR_TARGET_STACK - 1)
+    if (g_Render.targets.depth >= GR_TARGET_STACK - 1)
         return false;
-    ++g_GR_TargetDepth;
-    g_GR_TargetStack[g_GR_TargetDepth] = g_GR_TargetStack[g_GR_TargetDepth - 1];
+    ++g_Render.targets.depth;
+    g_Render.targets.stack[g_Render.targets.depth] = g_Render.targets.stack[g_Render.targets.depth - 1];
     return true;
 }
 
 bool GR_Target_Pop()
 {
     GR_Batch_Flush();
-    if (g_GR_TargetDepth > 0)
-        --g_GR_TargetDepth;
+    if (g_Render.targets.depth > 0)
+        --g_Render.targets.depth;
     GR_Target_Apply();
     return true;
 }
@@ -46,7 +46,7 @@ bool GR_Target_Set(int32_t slot, GRTexture* texture)
     GR_Batch_Flush();
     if (slot < 0 || slot > 3)
         return false;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     e.colour[slot] = texture;
     if (slot == 0)
         e.depth = texture;
@@ -56,13 +56,13 @@ bool GR_Target_Set(int32_t slot, GRTexture* texture)
 
 void GR_Target_Reset()
 {
-    memset(g_GR_TargetStack, 0, sizeof g_GR_TargetStack);
-    g_GR_TargetDepth = 0;
+    memset(g_Render.targets.stack, 0, sizeof g_Render.targets.stack);
+    g_Render.targets.depth = 0;
 }
 
 void GR_Target_Forget(GRTexture* texture)
 {
-    for (auto& e : g_GR_TargetStack) {
+    for (auto& e : g_Render.targets.stack) {
         for (auto& c : e.colour)
             if (c == texture)
                 c = nullptr;
@@ -73,9 +73,9 @@ void GR_Target_Forget(GRTexture* texture)
 
 void GR_Target_Apply()
 {
-    if (g_GR_TargetDepth < 0 || !g_Render.device.gpu)
+    if (g_Render.targets.depth < 0 || !g_Render.device.gpu)
         return;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     GpuRenderTargetView* views[4] = {};
     GpuDepthStencilView* depthView = nullptr;
     bool any = false;
@@ -104,7 +104,7 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
 {
     if (!g_Render.device.gpu || flags == 0)
         return;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     GRTexture* targets[4];
     GpuRenderTargetView* views[4];
     int count = 0;

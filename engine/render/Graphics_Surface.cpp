@@ -11,7 +11,6 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -23,8 +22,6 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
-AppSurfaceState g_AppSurface;
-bool g_SpriteCullingDisabled = false;
 SurfaceViewHooks g_SurfaceViewHooks;
 
 namespace {
@@ -43,7 +40,7 @@ struct SurfaceStackFrame {
 SurfaceStackFrame s_stack[kSurfaceStackSize];
 int32_t s_stackDepth = 0;
 
-bool SurfaceIsApp(int32_t id) { return id == g_ApplicationSurfaceId && id != APP_SURFACE_NONE; }
+bool SurfaceIsApp(int32_t id) { return id == g_Render.surfaces.appId && id != APP_SURFACE_NONE; }
 
 GRTexture* SurfaceTexture(const CSurface* s) { return s && s->textureId >= 0 ? GR_Texture_GetNative(s->textureId) : nullptr; }
 
@@ -108,13 +105,13 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
         s.width = width;
         s.height = height;
         if (SurfaceIsApp(id)) {
-            g_AppSurface.cachedWidth = width;
-            g_AppSurface.cachedHeight = height;
+            g_Render.surfaces.app.cachedWidth = width;
+            g_Render.surfaces.app.cachedHeight = height;
         }
         return id;
     }
     if (texture >= 0) GR_Texture_Free(texture);
-    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     s_surfaces.erase(id);
     return -1;
 }
@@ -133,7 +130,7 @@ void Surface_FreeAll()
     for (auto& [id, s] : s_surfaces) ids.push_back(id);
     for (int32_t id : ids) SurfaceReleaseTexture(id);
     s_surfaces.clear();
-    g_ApplicationSurfaceId = APP_SURFACE_NONE;
+    g_Render.surfaces.appId = APP_SURFACE_NONE;
 }
 
 void Surface_Shutdown()
@@ -142,7 +139,7 @@ void Surface_Shutdown()
     Surface_FreeAll();
     for (int32_t& slot : s_targetSlots) slot = -1;
     s_nextSurfaceId = 0;
-    g_AppSurface = AppSurfaceState();
+    g_Render.surfaces.app = AppSurfaceState();
 }
 
 bool Surface_Resize(int32_t id, int32_t width, int32_t height)
@@ -157,7 +154,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     CSurface* s = SurfaceReleaseTexture(id);
     if (!s) return false;
     s->width = s->height = 0;
-    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     // The surface keeps its format; a failed re-creation keeps its id (without a target).
     const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format ? format : 6));
     if (texture < 0 || !GR_Texture_GetNative(texture)) {
@@ -168,8 +165,8 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     s->width = width;
     s->height = height;
     if (SurfaceIsApp(id)) {
-        g_AppSurface.cachedWidth = width;
-        g_AppSurface.cachedHeight = height;
+        g_Render.surfaces.app.cachedWidth = width;
+        g_Render.surfaces.app.cachedHeight = height;
     }
     return true;
 }
@@ -184,14 +181,14 @@ CSurface* Surface_Get(int32_t id)
 
 int32_t Surface_GetWidth(int32_t id)
 {
-    if (SurfaceIsApp(id)) return g_AppSurface.cachedWidth;
+    if (SurfaceIsApp(id)) return g_Render.surfaces.app.cachedWidth;
     const CSurface* s = Surface_Get(id);
     return s ? s->width : -1;
 }
 
 int32_t Surface_GetHeight(int32_t id)
 {
-    if (SurfaceIsApp(id)) return g_AppSurface.cachedHeight;
+    if (SurfaceIsApp(id)) return g_Render.surfaces.app.cachedHeight;
     const CSurface* s = Surface_Get(id);
     return s ? s->height : -1;
 }
@@ -249,7 +246,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
         float* area = f.view.area;
         area[0] = v.x, area[1] = v.y, area[2] = v.w, area[3] = v.h, area[4] = v.angle;
     }
-    f.cullingDisabled = g_SpriteCullingDisabled;
+    f.cullingDisabled = g_Render.draw.cullingDisabled;
     memcpy(f.slots, s_targetSlots, sizeof f.slots);
     ++s_stackDepth;
     if (same) return true;
@@ -278,7 +275,7 @@ bool Surface_ResetTarget()
     }
     --s_stackDepth;
     memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);
-    g_SpriteCullingDisabled = f.cullingDisabled;
+    g_Render.draw.cullingDisabled = f.cullingDisabled;
     if (s_stackDepth == 0 && g_SurfaceViewHooks.restoreGUI && g_SurfaceViewHooks.restoreGUI()) {
         if (changed) g_Render.roomViews.changed = true;
         return true;
@@ -374,7 +371,7 @@ bool Surface_CopyToTarget(int32_t id)
 {
     const CSurface* s = Surface_Get(id);
     GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
-    GRTexture* dst = g_GR_TargetStack[g_GR_TargetDepth].colour[0];
+    GRTexture* dst = g_Render.targets.stack[g_Render.targets.depth].colour[0];
     if (!src || !dst || src == dst || !g_Render.device.context) return false;
     if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
     const GRTextureD3D* a = src->gpu;

@@ -496,8 +496,8 @@ void GR_Texture_FreeNative(GRTexture* t)
     if (!t)
         return;
     GR_Batch_ForgetTexture(t);
-    for (int32_t d = 0; d <= g_GR_TargetDepth && d < GR_TARGET_STACK; ++d) {
-        for (GRTexture* c : g_GR_TargetStack[d].colour) {
+    for (int32_t d = 0; d <= g_Render.targets.depth && d < GR_TARGET_STACK; ++d) {
+        for (GRTexture* c : g_Render.targets.stack[d].colour) {
             if (c == t) {
                 ErrorConsole_Output("Cannot free this surface - call surface_reset_target before calling surface_free\n");
                 return;

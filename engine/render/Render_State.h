@@ -1,5 +1,6 @@
 // The render folder's state in one record, g_Render: the device and the
-// display, the 2D view with its projection and transform table. The modules
+// display, the 2D view with its projection and transform table, the surfaces,
+// the render-target stack and the draw modes. The modules
 // of the folder (and the window's display code) own the operations; what they
 // keep between calls lives here. Only plain data and the types of its members:
 // nothing here includes a module of the folder, so every module may include
@@ -111,15 +112,59 @@ struct RenderRoomViews {
     bool changed = false;  // raised when a script moves or resizes a view
 };
 
+// ---- surfaces, render targets and draw modes --------------------------------------------------
+
+// The application surface's settings.
+struct AppSurfaceState {
+    bool enabled = true;      // application_surface_enable
+    bool inUse = true;        // enabled as it stood when the previous draw began
+    bool drawEnabled = true;  // copied to the back buffer by the room draw
+    int32_t cachedWidth = 0, cachedHeight = 0;
+    int32_t rememberedWidth = 0, rememberedHeight = 0;
+    bool resizePending = false;
+    int32_t pendingWidth = 0, pendingHeight = 0;
+};
+
+// The application surface: what the room is drawn into (Graphics_Surface).
+struct RenderSurfaces {
+    AppSurfaceState app;  // its settings; Surface_Shutdown puts them back
+    int32_t appId = -1;   // its surface id; -1 until it is made, APP_SURFACE_NONE once freed
+};
+
+// The render-target stack (Graphics_RenderTarget): up to four colour targets and a
+// depth texture per entry, the bottom entry holding the frame target.
+constexpr int GR_TARGET_STACK = 9;
+struct GR_TargetEntry {
+    GRTexture* colour[4];
+    GRTexture* depth;
+};
+struct RenderTargets {
+    GR_TargetEntry stack[GR_TARGET_STACK] = {};
+    int32_t depth = 0;  // index of the top entry
+};
+
+// How quads are drawn.
+struct RenderDraw {
+    // While on, the four corners of a quad carry their number in bit 0 of red
+    // (n & 1) and bit 0 of blue (n >> 1), so a shader can tell them apart.
+    bool cornerId = false;
+    // While set, sprites are drawn without the visibility test; each target frame
+    // saves it and its reset restores it.
+    bool cullingDisabled = false;
+};
+
 // ---- the record ------------------------------------------------------------------------------
 
 struct RenderState {
-    RenderDevice device;      // the GPU device and context, what the back-end was attached with
-    GR_DisplayState display;  // the window's swap chain, sizes, display settings, frame texture
+    RenderDevice device;            // the GPU device and context, what the back-end was attached with
+    GR_DisplayState display;        // the window's swap chain, sizes, display settings, frame texture
     GR_ViewState view;              // the area drawn into, viewport, view rectangle, depth of 2D drawing
     GR_ProjectionState projection;  // the view's projection and its frustum planes
     RenderMatrices matrices;        // view, projection, world and their products
     RenderRoomViews roomViews;      // the view being drawn, the views-changed mark
+    RenderSurfaces surfaces;        // the application surface
+    RenderTargets targets;          // the render-target stack
+    RenderDraw draw;                // corner ids, sprite culling
 };
 
 extern RenderState g_Render;

@@ -20,7 +20,6 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"

@@ -21,7 +21,6 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
@@ -143,7 +142,7 @@ void RoomDrawWithoutViews(CRoom* room)
 {
     g_Render.roomViews.current = 0;
     GR_Batch_Flush();
-    GR_SetViewport(0, 0, g_AppSurface.cachedWidth, g_AppSurface.cachedHeight);
+    GR_SetViewport(0, 0, g_Render.surfaces.app.cachedWidth, g_Render.surfaces.app.cachedHeight);
     const float w = float(room->m_width), h = float(room->m_height);
     if (Camera_SystemOn()) {
         Camera_SetDefaultViewArea(0, 0, w, h, 0);
@@ -197,11 +196,11 @@ void RoomDrawCursor()
     view[13] = -float(RoomDrawHeight()) / 2;
     view[14] = 16000.0f;
     GR_Matrix_Set(MATRIX_VIEW, view);
-    const bool culling = g_SpriteCullingDisabled;
-    g_SpriteCullingDisabled = true;
+    const bool culling = g_Render.draw.cullingDisabled;
+    g_Render.draw.cullingDisabled = true;
     const IOFrameState& input = IO_Frame();
     sprite->Draw(float(g_DrawStepCounter), float(input.deviceX[0]), float(input.deviceY[0]), 1, 1, 0, 0xFFFFFF, 1);
-    g_SpriteCullingDisabled = culling;
+    g_Render.draw.cullingDisabled = culling;
 }
 
 // Where a surface of sw x sh is drawn in w x h: left, top, right, bottom (with
@@ -229,8 +228,8 @@ void AppSurfaceFit(float sw, float sh, int32_t w, int32_t h, bool keepAspect, fl
 // off), and no Post-Draw can draw beneath it.
 bool AppSurfaceCoversWindow(int32_t w, int32_t h)
 {
-    const int32_t id = g_ApplicationSurfaceId;
-    if (!g_AppSurface.drawEnabled || Surface_GetTextureId(id) < 0) return false;
+    const int32_t id = g_Render.surfaces.appId;
+    if (!g_Render.surfaces.app.drawEnabled || Surface_GetTextureId(id) < 0) return false;
     const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
     if (sw <= 0 || sh <= 0) return false;
     float r[4];
@@ -243,7 +242,8 @@ bool AppSurfaceCoversWindow(int32_t w, int32_t h)
 // The application surface at the start of the draw: made, resized or freed.
 void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
 {
-    AppSurfaceState& a = g_AppSurface;
+    AppSurfaceState& a = g_Render.surfaces.app;
+    int32_t& id = g_Render.surfaces.appId;
     if (a.cachedWidth <= 0 || a.cachedHeight <= 0) {
         a.cachedWidth = g_GameHeader.windowWidth > 0 ? int32_t(g_GameHeader.windowWidth) : w;
         a.cachedHeight = g_GameHeader.windowHeight > 0 ? int32_t(g_GameHeader.windowHeight) : h;
@@ -253,12 +253,12 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
             a.cachedWidth = a.rememberedWidth;
             a.cachedHeight = a.rememberedHeight;
         }
-        if (g_ApplicationSurfaceId < 0 || !Surface_Exists(g_ApplicationSurfaceId)) {
-            g_ApplicationSurfaceId = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
-            if (g_ApplicationSurfaceId >= 0) {
+        if (id < 0 || !Surface_Exists(id)) {
+            id = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
+            if (id >= 0) {
                 // The record keeps the size it was made with.
-                a.cachedWidth = Surface_Get(g_ApplicationSurfaceId)->width;
-                a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
+                a.cachedWidth = Surface_Get(id)->width;
+                a.cachedHeight = Surface_Get(id)->height;
                 s_drawSizeW = a.cachedWidth;
                 s_drawSizeH = a.cachedHeight;
                 // The window returns to this size when it leaves full screen.
@@ -266,17 +266,17 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
                 g_Render.display.windowedHeight = a.cachedHeight;
             }
         }
-        if (a.resizePending && g_ApplicationSurfaceId >= 0) {
+        if (a.resizePending && id >= 0) {
             a.resizePending = false;
-            Surface_Resize(g_ApplicationSurfaceId, a.pendingWidth, a.pendingHeight);
+            Surface_Resize(id, a.pendingWidth, a.pendingHeight);
             a.cachedWidth = a.pendingWidth;
             a.cachedHeight = a.pendingHeight;
         }
     } else {
         a.cachedWidth = w;
         a.cachedHeight = h;
-        if (g_ApplicationSurfaceId >= 0 && Surface_Exists(g_ApplicationSurfaceId)) Surface_Free(g_ApplicationSurfaceId, true);
-        g_ApplicationSurfaceId = APP_SURFACE_NONE;
+        if (id >= 0 && Surface_Exists(id)) Surface_Free(id, true);
+        id = APP_SURFACE_NONE;
     }
     a.inUse = a.enabled;
 }
@@ -290,7 +290,8 @@ void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
 // rectangle given (the client area) stays when there is no such surface.
 bool RoomDrawAppSurfacePosition(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
-    if (g_AppSurface.inUse && Surface_Exists(g_ApplicationSurfaceId)) AppSurface_GetPosition(left, top, right, bottom);
+    if (g_Render.surfaces.app.inUse && Surface_Exists(g_Render.surfaces.appId))
+        AppSurface_GetPosition(left, top, right, bottom);
     return true;
 }
 
@@ -324,9 +325,9 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
 
 bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height)
 {
-    if (g_ApplicationSurfaceId < 0) return false;
-    *width = g_AppSurface.cachedWidth;
-    *height = g_AppSurface.cachedHeight;
+    if (g_Render.surfaces.appId < 0) return false;
+    *width = g_Render.surfaces.app.cachedWidth;
+    *height = g_Render.surfaces.app.cachedHeight;
     return true;
 }
 
@@ -346,7 +347,7 @@ void DrawRoom()
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
     ++g_DrawStepCounter;
     RoomDrawPrepareAppSurface(w, h);
-    const bool appSurface = g_AppSurface.inUse && g_ApplicationSurfaceId >= 0;
+    const bool appSurface = g_Render.surfaces.app.inUse && g_Render.surfaces.appId >= 0;
 
     GR_SetViewport(0, 0, w, h);
     RoomDrawSetArea(0, 0, float(w), float(h));
@@ -362,7 +363,7 @@ void DrawRoom()
         else RoomDrawClear(RoomDrawWindowColour());
     }
 
-    const bool appTarget = appSurface && Surface_SetTarget(0, g_ApplicationSurfaceId);
+    const bool appTarget = appSurface && Surface_SetTarget(0, g_Render.surfaces.appId);
     View_UpdateAll();
     if (room) {
         if (room->m_viewsEnabled) RoomDrawViews(room);
@@ -391,8 +392,8 @@ void DrawRoom()
     g_GR_Window.views.portScaleX = savedSX;
     g_GR_Window.views.portScaleY = savedSY;
     if (Camera_SystemOn()) GR_SetDepth(0);
-    if (g_AppSurface.drawEnabled && appSurface)
-        AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_Render.display.keepAspect, true);
+    if (g_Render.surfaces.app.drawEnabled && appSurface)
+        AppSurface_DrawToScreen(g_Render.surfaces.appId, 0, 0, w, h, g_Render.display.keepAspect, true);
 
     g_InGUI = true;
     RoomDrawSetGUIView();
@@ -440,8 +441,8 @@ void View_UpdateAll()
         right = std::max(right, float(v.portX + v.portWidth));
         bottom = std::max(bottom, float(v.portY + v.portHeight));
     }
-    g_GR_Window.views.portScaleX = float(g_AppSurface.cachedWidth) / (right - left);
-    g_GR_Window.views.portScaleY = float(g_AppSurface.cachedHeight) / (bottom - top);
+    g_GR_Window.views.portScaleX = float(g_Render.surfaces.app.cachedWidth) / (right - left);
+    g_GR_Window.views.portScaleY = float(g_Render.surfaces.app.cachedHeight) / (bottom - top);
 }
 
 void AppSurface_UpdateSize()
@@ -464,7 +465,7 @@ void AppSurface_UpdateSize()
     // The application surface takes the ports' size (so the GUI space is the
     // ports' too); the next draw applies it, after making the surface at the
     // window size of the game's header where it does not exist yet.
-    AppSurfaceState& a = g_AppSurface;
+    AppSurfaceState& a = g_Render.surfaces.app;
     if (w > 0 && h > 0 && (a.resizePending || w != a.cachedWidth || h != a.cachedHeight)) {
         a.resizePending = w != a.cachedWidth || h != a.cachedHeight;
         a.pendingWidth = w;
@@ -512,9 +513,9 @@ void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, flo
 {
     const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
     const GUISettings& g = g_IO.gui;
-    const bool app = g_ApplicationSurfaceId >= 0 && g_AppSurface.inUse;
-    float guiW = float(g.width >= 0 ? g.width : (app ? g_AppSurface.cachedWidth : int32_t(w)));
-    float guiH = float(g.height >= 0 ? g.height : (app ? g_AppSurface.cachedHeight : int32_t(h)));
+    const bool app = g_Render.surfaces.appId >= 0 && g_Render.surfaces.app.inUse;
+    float guiW = float(g.width >= 0 ? g.width : (app ? g_Render.surfaces.app.cachedWidth : int32_t(w)));
+    float guiH = float(g.height >= 0 ? g.height : (app ? g_Render.surfaces.app.cachedHeight : int32_t(h)));
     int32_t left = 0, top = 0, right = int32_t(w), bottom = int32_t(h);
     AppSurface_GetPosition(&left, &top, &right, &bottom);
     float sx, sy, ox, oy;

@@ -7,7 +7,6 @@
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Room.h"
-#include "render/Graphics_Globals.h"
 #include "render/Render_State.h"
 #include "text/Font_GlyphCache.h"
 
@@ -47,7 +46,7 @@ VIEW_ROW(surface_id, surfaceId, BuiltIn_RoundInt, false, -1)
 VIEW_ROW(camera, cameraId, BuiltIn_RoundInt, false, 0)
 #undef VIEW_ROW
 
-bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ApplicationSurfaceId); }
+bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.surfaces.appId); }
 bool Get_FontTexturePageSize(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);

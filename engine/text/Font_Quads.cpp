@@ -68,7 +68,7 @@ void FontQuad_UV(const FontQuadTexture& q, const FontGlyph* g, float uv[4][2])
 void FontQuad_Colours(uint32_t packed, uint32_t out[4])
 {
     static const uint32_t kIds[4] = {0x00000, 0x00001, 0x10000, 0x10001};
-    for (int k = 0; k < 4; ++k) out[k] = g_DrawCornerId ? ((packed & ~0x10001u) | kIds[k]) : packed;
+    for (int k = 0; k < 4; ++k) out[k] = g_Render.draw.cornerId ? ((packed & ~0x10001u) | kIds[k]) : packed;
 }
 
 // An axis-aligned glyph quad from its screen rectangle; false when the batch had no room.

@@ -46,7 +46,7 @@ void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
 {
     int32_t ox = 0, oy = 0;
     AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_GR_Window.views.portScaleX;
     const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_GR_Window.views.portScaleY;
     *sx = float(MappingToInt(float(wx - ox) * kx));
@@ -93,8 +93,8 @@ void View_ClearPort(int32_t index)
 void AppSurface_GetOffsets(int32_t* ox, int32_t* oy)
 {
     *ox = *oy = 0;
-    if (!g_Render.display.keepAspect || !g_AppSurface.inUse) return;
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
+    if (!g_Render.display.keepAspect || !g_Render.surfaces.app.inUse) return;
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     const float bw = float(g_Render.display.backBufferWidth), bh = float(g_Render.display.backBufferHeight);
     if (sw <= 0 || sh <= 0) return;
     const float r = sw / sh;
@@ -107,7 +107,7 @@ void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
     const int32_t bw = g_Render.display.backBufferWidth, bh = g_Render.display.backBufferHeight;
     int32_t ox = 0, oy = 0;
     AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     *x = *y = 0;
     *right = bw;
     *bottom = bh;

@@ -74,8 +74,8 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
     EXPECT_EQ(at(20, 4)[0], 255);
 
     // The frame texture is the target again, with the back buffer's viewport.
-    EXPECT_EQ(g_GR_TargetDepth, 0);
-    EXPECT_EQ(g_GR_TargetStack[0].colour[0], g_Render.display.frameTexture);
+    EXPECT_EQ(g_Render.targets.depth, 0);
+    EXPECT_EQ(g_Render.targets.stack[0].colour[0], g_Render.display.frameTexture);
     EXPECT_EQ(g_Render.device.info.viewportW, kWidth);
     EXPECT_EQ(g_Render.device.info.viewportH, kHeight);
 }

@@ -30,7 +30,7 @@ protected:
     {
         Sprite_Init();
         Draw_SetAlpha(1);
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     // A sprite of `frames` w x h frames, frame f all kFrameColours[f], origin (xo, yo).
@@ -147,7 +147,7 @@ TEST_F(SpriteDrawTest, CullingRejectsBeforeAnyVertex)
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
     EXPECT_EQ(vbatches, before);
-    g_SpriteCullingDisabled = true;
+    g_Render.draw.cullingDisabled = true;
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
     EXPECT_EQ(vbatches, before + 1);
