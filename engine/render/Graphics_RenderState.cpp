@@ -51,7 +51,7 @@ void ReleaseFromStages(const GRTexture* texture)
 {
     g_RenderStateManager.ForgetTexture(texture);
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        if (g_GR_TextureStages[s] == texture)
+        if (g_Render.textures.stages[s] == texture)
             GR_Texture_BindStage(s, nullptr, false);
     }
 }
@@ -257,7 +257,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES)
         return;
-    GRTexture** stages = g_GR_TextureStages;
+    GRTexture** stages = g_Render.textures.stages;
     if (!force) {
         if (texture && stages[stage] == texture)
             return;
@@ -299,7 +299,7 @@ void GR_Texture_BindWhiteToAll()
     if (!g_Render.device.gpu)
         return;
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        g_GR_TextureStages[s] = nullptr;
+        g_Render.textures.stages[s] = nullptr;
         GR_Texture_BindWhite(s);
         ++tswaps;
     }

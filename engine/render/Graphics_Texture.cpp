@@ -23,7 +23,6 @@
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
 
-int32_t g_GR_TextureSizeLimit = 16384;
 constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
 void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture) = nullptr;
 
@@ -243,8 +242,8 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
         if (flags & 0x4)
             t->flags |= 0x200;
     } else {
-        t->width = std::min(w, g_GR_TextureSizeLimit);
-        t->height = std::min(h, g_GR_TextureSizeLimit);
+        t->width = std::min(w, g_Render.textures.sizeLimit);
+        t->height = std::min(h, g_Render.textures.sizeLimit);
         t->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(format)));
     }
     if (flags & 0x20)
@@ -314,18 +313,20 @@ void GR_Texture_UploadPixels(GRTexture* t, const void* pixels, int32_t w, int32_
 
 void GR_Texture_UpdateSizeLimit()
 {
-    const uint32_t level = g_Render.device.gpu ? g_Render.device.gpu->GetFeatureLevel() : 0;
+    GpuDevice* device = g_Render.device.gpu;
+    int32_t& limit = g_Render.textures.sizeLimit;
+    const uint32_t level = device ? device->GetFeatureLevel() : 0;
     if (level >= 0xb000 && level <= 0xb100)
-        g_GR_TextureSizeLimit = 16384;
+        limit = 16384;
     else if (level >= 0xa000 && level <= 0xa100)
-        g_GR_TextureSizeLimit = 8192;
+        limit = 8192;
     else if (level == 0x9300)
-        g_GR_TextureSizeLimit = 4096;
+        limit = 4096;
     else
-        g_GR_TextureSizeLimit = 2048;
+        limit = 2048;
     // The GL device may take less than its level promises.
-    if (g_Render.device.gpu)
-        g_GR_TextureSizeLimit = std::min(g_GR_TextureSizeLimit, int32_t(g_Render.device.gpu->MaxTextureSize()));
+    if (device)
+        limit = std::min(limit, int32_t(device->MaxTextureSize()));
 }
 
 // ---- mip chains -------------------------------------------------------------------------

@@ -58,9 +58,8 @@ int32_t GR_Mip_LevelCount(int32_t w, int32_t h, int32_t limit);
 void GR_Mip_Build(const uint8_t* level0, int32_t w, int32_t h, int32_t levels, uint8_t* out);
 size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels);
 
-// The largest side a texture is made with, by the device's feature level (16384 before a
-// device exists); GPU objects are never made larger than 16384.
-extern int32_t g_GR_TextureSizeLimit;
+// The largest side a texture is made with (g_Render.textures.sizeLimit), by the device's
+// feature level (16384 before a device exists); GPU objects are never made larger than 16384.
 void GR_Texture_UpdateSizeLimit();
 
 // Binds the white texture's view to a sampler stage (no view before it can be made).

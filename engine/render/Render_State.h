@@ -1,6 +1,6 @@
 // The render folder's state in one record, g_Render: the device and the
-// display, the 2D view with its projection and transform table, the surfaces,
-// the render-target stack and the draw modes. The modules
+// display, the 2D view with its projection and transform table, the textures,
+// the surfaces, the render-target stack and the draw modes. The modules
 // of the folder (and the window's display code) own the operations; what they
 // keep between calls lives here. Only plain data and the types of its members:
 // nothing here includes a module of the folder, so every module may include
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class GpuContext;
 class GpuDepthStencilView;
@@ -112,6 +113,55 @@ struct RenderRoomViews {
     bool changed = false;  // raised when a script moves or resizes a view
 };
 
+// ---- textures -----------------------------------------------------------------------------
+
+// One entry of the texture table (Graphics_TextureTable), named by its texture id.
+struct CTexture {
+    GRTexture* texture;      // null when the page is not loaded
+    uint16_t width, height;  // logical size
+    float texelWidth, texelHeight;
+    uint16_t textureWidth, textureHeight;  // size of the GPU texture
+    int32_t mipLevels;
+    int32_t pageNumber;      // index in the data file's pages, -1 for run-time textures
+    int32_t indexInGroup;
+    int32_t group;
+    int32_t loadFailed;
+    bool inUse;
+    bool borrowed;           // the texture belongs to another entry (fallback)
+    bool internalGroup;
+};
+
+// A texture group ("TGIN", Texture_Groups).
+struct TextureGroup {
+    const char* name = "";           // inside the data file
+    const char* directory = nullptr; // folder of the external page files, or none
+    const char* extension = nullptr; // extension of the external page files, or none
+    int32_t loadType = 0;            // 0 inside the data file; 1 whole group on first use
+    bool loaded = false, fetched = false, loadError = false;
+    std::vector<int32_t> textures;   // page numbers, texture ids once linked
+    std::vector<int32_t> sprites, fonts, tilesets;
+};
+
+constexpr int GR_TEXTURE_STAGES = 8;
+
+// The textures: the table every texture id names, the groups, the sizes and the
+// sampler stages.
+struct RenderTextures {
+    CTexture** table = nullptr;     // count entries (MEM_REALLOC), each one MEM_ALLOC block
+    int32_t count = 0;
+    std::vector<int32_t> pageMap;   // page number -> texture id, filled by the "TXTR" reader
+    // Whether pages that are not loaded are loaded when first asked for (the texture
+    // load manager's automatic loading).
+    bool autoLoad = true;
+    int32_t whiteId = -1;           // the white 1 x 1 page made at graphics start-up; -1 before
+    std::vector<TextureGroup> groups;  // the "TGIN" groups
+    // The largest side a texture is made with, by the device's feature level
+    // (GR_Texture_UpdateSizeLimit); 16384 before a device exists.
+    int32_t sizeLimit = 16384;
+    int32_t globalScale = 1;        // texture_global_scale: 1 none, else a power of two
+    GRTexture* stages[GR_TEXTURE_STAGES] = {};  // what each sampler stage holds; null: the white texture
+};
+
 // ---- surfaces, render targets and draw modes --------------------------------------------------
 
 // The application surface's settings.
@@ -162,6 +212,7 @@ struct RenderState {
     GR_ProjectionState projection;  // the view's projection and its frustum planes
     RenderMatrices matrices;        // view, projection, world and their products
     RenderRoomViews roomViews;      // the view being drawn, the views-changed mark
+    RenderTextures textures;        // the texture table, page map, groups, sizes, sampler stages
     RenderSurfaces surfaces;        // the application surface
     RenderTargets targets;          // the render-target stack
     RenderDraw draw;                // corner ids, sprite culling

@@ -49,8 +49,8 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
     if (b->m_hasPageEntry) {
         const TPageEntry& e = b->m_pageEntry;
         const int32_t page = e.texturePage;
-        if (page < 0 || static_cast<size_t>(page) >= g_TexturePageMap.size()) return false;
-        const int32_t id = g_TexturePageMap[static_cast<size_t>(page)];
+        if (page < 0 || static_cast<size_t>(page) >= g_Render.textures.pageMap.size()) return false;
+        const int32_t id = g_Render.textures.pageMap[static_cast<size_t>(page)];
         CTexture* t = GR_Texture_Get(id, false, false, false, true);
         if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
         if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||

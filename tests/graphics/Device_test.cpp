@@ -36,7 +36,7 @@ TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
     EXPECT_EQ(g_Render.display.frameTexture->width, kWidth);
     EXPECT_EQ(g_Render.display.frameTexture->height, kHeight);
     EXPECT_TRUE(g_Render.display.objectsValid);
-    EXPECT_GE(g_WhiteTextureId, 0);
+    EXPECT_GE(g_Render.textures.whiteId, 0);
     int32_t w = 0, h = 0;
     GR_GetDisplaySize(&w, &h);
     EXPECT_EQ(w, kWidth);

@@ -20,6 +20,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -322,7 +323,7 @@ TEST_F(VertexBufferTest, FreezeOnceThenDrawFromTheCopy)
     EXPECT_EQ(vbatches, 1);  // drawn at once, not batched
     EXPECT_EQ(Pixel(4, 4), RGBA(0, 255, 0, 255));
     EXPECT_EQ(Pixel(28, 28), RGBA(0, 0, 0, 255));  // outside the triangle
-    g_Textures[id]->borrowed = true;  // the test environment frees the texture itself
+    g_Render.textures.table[id]->borrowed = true;  // the test environment frees the texture itself
     GR_Texture_Free(id);
     EXPECT_EQ(Call("vertex_delete_buffer", {vb}), -1.0);
     EXPECT_EQ(VertexBuffer_Get(int32_t(vb)), nullptr);
