@@ -112,9 +112,9 @@ void RunFrames(benchmark::State& state, Frame frame)
     one();  // grows the staging block and uploads the page
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         one();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     state.counters["draws_per_frame"] = frames ? double(draws) / double(frames) : 0.0;

@@ -98,9 +98,9 @@ void BenchText_Run(benchmark::State& state, DrawFrame drawFrame)
     frame();  // grows the staging block, uploads the pages and warms the glyph cache
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         frame();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     state.counters["draws_per_frame"] = frames ? double(draws) / double(frames) : 0.0;

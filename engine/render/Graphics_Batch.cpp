@@ -17,9 +17,6 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
-int32_t vbatches = 0;
-const GR_UserShader* g_GR_CurrentShader = nullptr;
-
 namespace {
 
 constexpr int32_t kMaxBufferBytes = 589824;
@@ -149,7 +146,7 @@ void GR_Batch_SetRenderStateHooks(const GR_RenderStateHooks* hooks)
 void GR_Batch_SetShader(const GR_UserShader* shader)
 {
     GR_Batch_Flush();
-    g_GR_CurrentShader = shader;
+    g_Render.shaders.current = shader;
     if (shader && shader->setMatrices) {
         shader->setMatrices(shader->self, &g_Render.matrices.table[0][0], 5);
     }
@@ -302,11 +299,12 @@ void GR_Batch_Flush()
         }
         g_Render.device.context->Unmap(vb->buffer, 0);
 
-        int32_t stage = (g_GR_CurrentShader && g_GR_CurrentShader->baseTextureSlot >= 0) ? g_GR_CurrentShader->baseTextureSlot : 0;
+        const GR_UserShader* shader = g_Render.shaders.current;
+        int32_t stage = (shader && shader->baseTextureSlot >= 0) ? shader->baseTextureSlot : 0;
         g_hooks.bindTexture(stage, b.texture);
         GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
         vb->writeOffset += bytes;
-        ++vbatches;
+        ++g_Render.stats.batches;
     }
     // Without a buffer the batch cannot be drawn and is dropped.
     b.count = 0;
@@ -323,10 +321,10 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         return;
     int32_t stride = GR_Batch_ResolveStride(format);
     GpuInputLayout* layout = g_batchState.layout36;
-    GpuVertexShader* vs = g_GR_BuiltinVS[GR_PAIR_COLOUR];
-    GpuPixelShader* ps = g_GR_BuiltinPS[GR_PAIR_COLOUR];
+    GpuVertexShader* vs = g_Render.shaders.builtinVS[GR_PAIR_COLOUR];
+    GpuPixelShader* ps = g_Render.shaders.builtinPS[GR_PAIR_COLOUR];
     bool builtIn;
-    const GR_UserShader* user = g_GR_CurrentShader;
+    const GR_UserShader* user = g_Render.shaders.current;
     if (user) {
         builtIn = false;
         if (user->index != -1) {
@@ -340,7 +338,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         }
     } else {
         builtIn = true;
-        bool lit = g_StateBlock.lightingEnable;
+        bool lit = g_Render.stateBlock.lightingEnable;
         GR_BuiltinPair pair3D = lit ? GR_PAIR_LIT3D : GR_PAIR_UNLIT3D;
         if (format & VERTEX_FORMAT_ID_BIT) {
             VertexFormat* f = VertexFormat_Find(int32_t(format));
@@ -348,12 +346,12 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
             if (mask == 6) {
                 layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
             } else if (mask == 22) {
-                vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
-                ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+                vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
+                ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
                 layout = GR_GetInputLayout(format, &g_batchState.texturedCache, kTexturedSignature, 3, vs);
             } else if (mask == 30) {
-                vs = g_GR_BuiltinVS[pair3D];
-                ps = g_GR_BuiltinPS[pair3D];
+                vs = g_Render.shaders.builtinVS[pair3D];
+                ps = g_Render.shaders.builtinPS[pair3D];
                 layout = GR_GetInputLayout(format, lit ? &g_batchState.litCache : &g_batchState.unlitCache,
                                            k3DSignature, 4, vs);
             }
@@ -361,11 +359,11 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
             layout = g_batchState.layout16;
         } else if (stride == 24) {
             layout = g_batchState.layout24;
-            vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
-            ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+            vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
+            ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
         } else if (stride == 36) {
-            vs = g_GR_BuiltinVS[pair3D];
-            ps = g_GR_BuiltinPS[pair3D];
+            vs = g_Render.shaders.builtinVS[pair3D];
+            ps = g_Render.shaders.builtinPS[pair3D];
         }
     }
     if (!layout) {
@@ -390,7 +388,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
     GR_Batch_Flush();
     g_hooks.bindTexture(0, texture);
     GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
-    ++vbatches;
+    ++g_Render.stats.batches;
 }
 
 void GR_Batch_EndFrame()
@@ -547,9 +545,9 @@ void GR_CreateBuiltinInputLayouts()
     if (!g_Render.device.gpu)
         return;
     GR_Shaders_CreateBuiltins();
-    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], kLayout36Report);
-    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], kLayout16Report);
-    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], kLayout24Report);
+    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_Render.shaders.builtinVS[GR_PAIR_UNLIT3D], kLayout36Report);
+    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_Render.shaders.builtinVS[GR_PAIR_COLOUR], kLayout16Report);
+    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_Render.shaders.builtinVS[GR_PAIR_TEXTURED], kLayout24Report);
 }
 
 void GR_Batch_ForgetTexture(const GRTexture* texture)

@@ -14,8 +14,8 @@ namespace {
 // Hands the table to the user shader and marks the built-in matrix constants.
 void PublishMatrices()
 {
-    if (g_GR_CurrentShader && g_GR_CurrentShader->setMatrices)
-        g_GR_CurrentShader->setMatrices(g_GR_CurrentShader->self, &g_Render.matrices.table[0][0], 5);
+    if (g_Render.shaders.current && g_Render.shaders.current->setMatrices)
+        g_Render.shaders.current->setMatrices(g_Render.shaders.current->self, &g_Render.matrices.table[0][0], 5);
     StateDirty::pending |= SM_MATRICES;
 }
 

@@ -20,7 +20,6 @@
 #include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;
-int32_t tswaps = 0;
 
 namespace {
 
@@ -278,7 +277,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         stages[stage] = texture;
         if (!texture) {
             GR_Texture_BindWhite(stage);
-            ++tswaps;
+            ++g_Render.stats.textureSwaps;
             return;
         }
     } else {
@@ -291,7 +290,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         GR_Texture_BindWhite(stage);
         stages[stage] = nullptr;
     }
-    ++tswaps;
+    ++g_Render.stats.textureSwaps;
 }
 
 void GR_Texture_BindWhiteToAll()
@@ -301,7 +300,7 @@ void GR_Texture_BindWhiteToAll()
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
         g_Render.textures.stages[s] = nullptr;
         GR_Texture_BindWhite(s);
-        ++tswaps;
+        ++g_Render.stats.textureSwaps;
     }
 }
 

@@ -55,8 +55,7 @@ extern RenderStateManager g_RenderStateManager;
 // Makes the batch hand the manager's dirty states over at every flush.
 void GR_RenderState_InstallHooks();
 
-// Textures bound to stages (statistics).
-extern int32_t tswaps;
+// Textures bound to stages are counted in g_Render.stats.textureSwaps.
 
 void GR_SetBlendMode(int32_t mode);
 void GR_SetLighting(bool on);

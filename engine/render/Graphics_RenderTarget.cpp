@@ -173,7 +173,7 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
         StateBlock_SetRenderState(1, 0);
     }
     bool pushed = count > 1 && GR_Target_Push();
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
     int passes = count ? count : 1;
     for (int i = 0; i < passes; ++i) {

@@ -10,9 +10,6 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
-GpuVertexShader* g_GR_BuiltinVS[GR_PAIR_COUNT];
-GpuPixelShader* g_GR_BuiltinPS[GR_PAIR_COUNT];
-
 namespace {
 
 // The reports' fixed texts: each failure message of this file shows the call text,
@@ -153,20 +150,20 @@ void GR_Shaders_CreateBuiltins()
     if (!g_Render.device.gpu)
         return;
     GR_Shaders_ReleaseBuiltins();
+    GpuDevice* device = g_Render.device.gpu;
+    RenderShaders& shaders = g_Render.shaders;
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
-        GR_CheckHResult(
-            g_Render.device.gpu->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]),
-            kBuiltinVertexShaderReport);
-        GR_CheckHResult(
-            g_Render.device.gpu->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]),
-            kBuiltinPixelShaderReport);
+        GR_CheckHResult(device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &shaders.builtinVS[i]),
+                        kBuiltinVertexShaderReport);
+        GR_CheckHResult(device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &shaders.builtinPS[i]),
+                        kBuiltinPixelShaderReport);
     }
 }
 
 void GR_Shaders_ReleaseBuiltins()
 {
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
-        Gpu_SafeRelease(g_GR_BuiltinVS[i]);
-        Gpu_SafeRelease(g_GR_BuiltinPS[i]);
+        Gpu_SafeRelease(g_Render.shaders.builtinVS[i]);
+        Gpu_SafeRelease(g_Render.shaders.builtinPS[i]);
     }
 }

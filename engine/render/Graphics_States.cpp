@@ -12,9 +12,6 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
-StateBlock g_StateBlock;
-GR_DeviceLightTable g_DeviceLightTable = {{0.0f, 0.0f, 0.0f, 1.0f}, {}};
-
 GpuBlendState* StateManager::blendState = nullptr;
 GpuRasterizerState* StateManager::rasterState = nullptr;
 GpuDepthStencilState* StateManager::depthState = nullptr;
@@ -135,7 +132,7 @@ uint32_t StateMap_StencilOp(int32_t v)
 
 void StateBlock_SetRenderState(int32_t n, int32_t value)
 {
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     uint32_t& p = StateManager::pending;
     switch (n) {
     case 1:
@@ -177,7 +174,7 @@ void StateBlock_SetSamplerState(int32_t stage, int32_t n, int32_t value)
 {
     if (uint32_t(stage) > 8 || uint32_t(n) > 8 || stage > 7)
         return;
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     switch (n) {
     case 0: b.magFilter[stage] = value; break;
     case 1: b.minFilter[stage] = value; break;
@@ -196,7 +193,7 @@ void StateBlock_SetSamplerState(int32_t stage, int32_t n, int32_t value)
 
 void StateBlock_SetDefaults()
 {
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     b.srcBlend = b.srcBlendAlpha = 2;
     b.destBlend = b.destBlendAlpha = 1;
     b.cullMode = 0;
@@ -209,12 +206,12 @@ void StateBlock_SetDefaults()
 
 void StateBlock_Save()
 {
-    g_savedBlock = g_StateBlock;
+    g_savedBlock = g_Render.stateBlock;
 }
 
 void StateBlock_Restore()
 {
-    g_StateBlock = g_savedBlock;
+    g_Render.stateBlock = g_savedBlock;
     StateManager::pending |= SM_ALL_BUT_MATRIX_AND_LIGHTS;
 }
 
@@ -222,7 +219,7 @@ void StateManager::FlushStates(bool builtIn)
 {
     if (!pending || !g_Render.device.gpu)
         return;
-    const StateBlock& b = g_StateBlock;
+    const StateBlock& b = g_Render.stateBlock;
     GpuContext* ctx = g_Render.device.context;
     if (builtIn) {
         if (pending & SM_MATRICES) {
@@ -246,12 +243,12 @@ void StateManager::FlushStates(bool builtIn)
         }
         if (pending & SM_LIGHTS) {
             LightConstants l;
-            memcpy(l.ambientcol, g_DeviceLightTable.ambient, sizeof l.ambientcol);
+            memcpy(l.ambientcol, g_Render.lights.device.ambient, sizeof l.ambientcol);
             static const LightEntry unused = {{0, 1, 0, 1}, {0, 0, 0, 0}};
             for (int i = 0; i < 8; ++i) {
                 l.dirlights[i] = unused;
                 l.pointlights[i] = unused;
-                const GR_DeviceLight& light = g_DeviceLightTable.lights[i];
+                const GR_DeviceLight& light = g_Render.lights.device.lights[i];
                 if (light.enabled && (light.type == 0 || light.type == 1)) {
                     LightEntry& e = light.type == 0 ? l.dirlights[i] : l.pointlights[i];
                     memcpy(e.posRange, light.posRange, sizeof e.posRange);
@@ -328,7 +325,7 @@ void StateManager::FlushStates(bool builtIn)
 
 int32_t StateManager::BuildSamplers()
 {
-    const StateBlock& b = g_StateBlock;
+    const StateBlock& b = g_Render.stateBlock;
     int32_t result = 0;
     for (int s = 0; s < 8; ++s) {
         uint32_t bit = SM_SAMPLER0 << s;

@@ -1,10 +1,10 @@
 // The render folder's state in one record, g_Render: the device and the
 // display, the 2D view with its projection and transform table, the textures,
-// the surfaces, the render-target stack and the draw modes. The modules
-// of the folder (and the window's display code) own the operations; what they
-// keep between calls lives here. Only plain data and the types of its members:
-// nothing here includes a module of the folder, so every module may include
-// this header.
+// the surfaces, the render-target stack, the draw modes, the lights, the
+// shaders, the state block and the draw counters. The modules of the folder
+// (and the window's display code) own the operations; what they keep between
+// calls lives here. Only plain data and the types of its members: nothing here
+// includes a module of the folder, so every module may include this header.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,13 @@
 class GpuContext;
 class GpuDepthStencilView;
 class GpuDevice;
+class GpuPixelShader;
 class GpuRenderTargetView;
 class GpuSwapChain;
 class GpuTexture2D;
+class GpuVertexShader;
 struct GRTexture;
+struct GR_UserShader;
 
 // ---- device and display ----------------------------------------------------------------------
 
@@ -203,6 +206,91 @@ struct RenderDraw {
     bool cullingDisabled = false;
 };
 
+// ---- lights ------------------------------------------------------------------------------
+
+// The script-side light table (Function_Light): what scripts read back and what
+// a user shader's built-in light uniforms receive. The ambient colour reads back
+// as opaque white while the built-in shaders use black until it is defined.
+struct LightTable {
+    float enabled[8];        // 0 or 1; multiplies the colour handed to user shaders
+    int32_t type[8];         // 0 directional, 1 point
+    float direction[8][4];   // x, y, z, w (the negated unit direction, w 1)
+    float posRange[8][4];    // x, y, z, range
+    float colour[8][4];      // red, green, blue, alpha in 0..1
+    uint32_t ambient;        // packed colour, alpha in bits 24-31
+    bool lighting;
+};
+
+// The device light table (Graphics_Lights): what the built-in lit shaders' light
+// constants are packed from (Graphics_States).
+struct GR_DeviceLight {
+    bool enabled;
+    int32_t type;          // 0 directional, 1 point
+    float posRange[4];     // direction or position x, y, z, and the range
+    float colour[4];
+};
+struct GR_DeviceLightTable {
+    float ambient[4];
+    GR_DeviceLight lights[8];
+};
+
+// The two light tables, which the light built-ins both write.
+struct RenderLights {
+    LightTable script = {{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};  // ambient opaque white
+    GR_DeviceLightTable device = {{0.0f, 0.0f, 0.0f, 1.0f}, {}};  // ambient black
+};
+
+// ---- shaders -------------------------------------------------------------------------------
+
+// The four built-in shader pairs (Graphics_Shaders) that draw when no user shader is current.
+enum GR_BuiltinPair {
+    GR_PAIR_COLOUR = 0, GR_PAIR_TEXTURED = 1, GR_PAIR_UNLIT3D = 2, GR_PAIR_LIT3D = 3, GR_PAIR_COUNT = 4
+};
+
+struct RenderShaders {
+    const GR_UserShader* current = nullptr;  // the user shader the batch draws with; null: the built-in pairs
+    GpuVertexShader* builtinVS[GR_PAIR_COUNT] = {};  // by GR_BuiltinPair, made when a device is attached
+    GpuPixelShader* builtinPS[GR_PAIR_COUNT] = {};
+};
+
+// ---- the state block -----------------------------------------------------------------------
+
+// The GPU side of render state (Graphics_States): one plain block fed by the
+// render-state manager, turned into state objects and constant buffers before
+// each draw.
+struct StateBlock {
+    int32_t srcBlend, destBlend, srcBlendAlpha, destBlendAlpha;
+    int32_t colourWriteMask;
+    bool blendEnable;
+    bool depthTestEnable;
+    int32_t depthFunc;
+    bool depthWriteEnable;
+    bool lightingEnable;
+    int32_t cullMode;
+    int32_t fillMode;
+    int32_t magFilter[8], minFilter[8], mipFilter[8], addressU[8], addressV[8];
+    float minLOD[8], maxLOD[8], mipBias[8];
+    int32_t maxAnisotropy[8];
+    bool alphaTestEnable;
+    int32_t alphaRef;
+    bool fogEnable;
+    uint32_t fogColour;
+    float fogStart, fogEnd;
+    bool stencilEnable;
+    int32_t stencilRef;
+    int32_t stencilReadMask, stencilWriteMask;
+    int32_t stencilFunc;
+    int32_t stencilFail, stencilDepthFail, stencilPass;
+};
+
+// ---- counters ------------------------------------------------------------------------------
+
+// What the debug overlay's frame line shows.
+struct RenderStats {
+    int32_t batches = 0;       // draws submitted; counts on through the pass (tests zero it)
+    int32_t textureSwaps = 0;  // textures bound to sampler stages
+};
+
 // ---- the record ------------------------------------------------------------------------------
 
 struct RenderState {
@@ -216,6 +304,10 @@ struct RenderState {
     RenderSurfaces surfaces;        // the application surface
     RenderTargets targets;          // the render-target stack
     RenderDraw draw;                // corner ids, sprite culling
+    RenderLights lights;            // the script-side and the device light tables
+    RenderShaders shaders;          // the current user shader, the built-in pairs
+    StateBlock stateBlock{};        // the render and sampler states as the GPU side keeps them
+    RenderStats stats;              // draws and texture bindings
 };
 
 extern RenderState g_Render;

@@ -388,7 +388,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     g_RenderStateManager.SetRenderState(LAYERDRAW_RS_FOG, 0);
     static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     const int32_t whiteId = g_Render.textures.whiteId;
-    GRTexture* white = g_GR_CurrentShader && whiteId >= 0 ? GR_Texture_GetNative(whiteId) : nullptr;
+    GRTexture* white = g_Render.shaders.current && whiteId >= 0 ? GR_Texture_GetNative(whiteId) : nullptr;
     if (white) {
         if (GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, white, 4))
             for (int i = 0; i < 4; ++i)

@@ -485,7 +485,7 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
     if (sw <= 0 || sh <= 0) return;
     RenderStateManager& rs = g_RenderStateManager;
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     if (setStates) {
         rs.PushState();
         for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) rs.SetRenderState(state, 0);

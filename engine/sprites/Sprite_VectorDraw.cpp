@@ -423,7 +423,7 @@ int32_t VecDrawObject(const VecFrameContext& c, const VectorObject& o, bool aa)
 
 void VecShaderSource(CSprite* sprite, VecFrameContext& c)
 {
-    if (g_GR_CurrentShader == nullptr || g_GR_CurrentShader->index < 0 || !sprite->HasPageEntries()) return;
+    if (g_Render.shaders.current == nullptr || g_Render.shaders.current->index < 0 || !sprite->HasPageEntries()) return;
     const TPageEntry* e = nullptr;
     const CTexture* page = VecPage(sprite, 0, &e);
     if (page == nullptr) return;

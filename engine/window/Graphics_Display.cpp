@@ -466,7 +466,7 @@ void GR_D3D_CopyFrameToBackBuffer()
     for (int i = 0; i < 3; ++i)
         GR_Matrix_Get(order[i], saved[i]);
     GR_Matrix_SetViewProj(identity, identity, identity);
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
     StateBlock_SetRenderState(12, 0);
     StateBlock_Save();

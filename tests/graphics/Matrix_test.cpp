@@ -119,10 +119,10 @@ TEST_F(MatrixTableTest, SettingAMatrixDrawsWhatWasReservedWithTheOldOne)
     world[12] = 16;  // move everything 16 pixels right
     GR_Matrix_Set(MATRIX_WORLD, world);
     DrawRect(0, 0, 8, 8, RGBA(0, 255, 0));
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
     EXPECT_EQ(Pixel(4, 4), RGBA(255, 0, 0));
     EXPECT_EQ(Pixel(20, 4), RGBA(0, 255, 0));
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
 }
 
 }  // namespace

@@ -34,13 +34,13 @@ TEST_F(RenderStateTest, DefaultsAreAllHandedOverOnce)
 {
     m.InitDefaults();
     EXPECT_NE(m.anyDirty, 0u);
-    g_StateBlock.srcBlend = 0;
-    g_StateBlock.magFilter[7] = 0;
+    g_Render.stateBlock.srcBlend = 0;
+    g_Render.stateBlock.magFilter[7] = 0;
     m.FlushDirty();
     EXPECT_EQ(m.anyDirty, 0u);
     EXPECT_EQ(m.renderDirty, 0u);
-    EXPECT_EQ(g_StateBlock.srcBlend, 5);
-    EXPECT_EQ(g_StateBlock.magFilter[7], 1);
+    EXPECT_EQ(g_Render.stateBlock.srcBlend, 5);
+    EXPECT_EQ(g_Render.stateBlock.magFilter[7], 1);
     EXPECT_EQ(m.GetRenderState(24), 15u);
     float maxMip;
     uint32_t bits = m.GetSamplerState(3, 6);
@@ -51,17 +51,17 @@ TEST_F(RenderStateTest, DefaultsAreAllHandedOverOnce)
 
 TEST_F(RenderStateTest, SettingBackToTheAppliedValueClearsTheDirtyBitAndSendsNothing)
 {
-    g_StateBlock.srcBlend = 5;
+    g_Render.stateBlock.srcBlend = 5;
     m.SetRenderState(6, 2);
     EXPECT_EQ(m.renderDirty, uint64_t(1) << 6);
     EXPECT_NE(m.anyDirty, 0u);
     m.SetRenderState(6, 5);
     EXPECT_EQ(m.renderDirty, 0u);
     EXPECT_EQ(m.anyDirty, 0u);
-    g_StateBlock.srcBlend = 99;  // a hand-over would overwrite this
+    g_Render.stateBlock.srcBlend = 99;  // a hand-over would overwrite this
     m.FlushDirty();
-    EXPECT_EQ(g_StateBlock.srcBlend, 99);
-    g_StateBlock.srcBlend = 5;
+    EXPECT_EQ(g_Render.stateBlock.srcBlend, 99);
+    g_Render.stateBlock.srcBlend = 5;
 }
 
 TEST_F(RenderStateTest, SamplerBitsAndOutOfRangeArguments)

@@ -70,11 +70,11 @@ TEST_F(TargetTest, PartialClearOfTwoTargetsDrawsOneQuadEach)
     textures.push_back(second);
     ASSERT_TRUE(GR_Target_Set(1, second));
     GR_Clear(RGBA(1, 2, 3, 4), 1.0f, 1);  // whole targets: both, directly
-    EXPECT_EQ(vbatches, 0);
+    EXPECT_EQ(g_Render.stats.batches, 0);
     EXPECT_EQ(Read(second)[0], RGBA(1, 2, 3, 4));
     GR_D3D_SetViewPort(0, 0, 16, 16);
     GR_Clear(RGBA(9, 8, 7, 6), 1.0f, 1);
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
     for (GRTexture* t : {target, second}) {
         auto p = Read(t);
         EXPECT_EQ(p[4 * W + 4], RGBA(9, 8, 7, 6));

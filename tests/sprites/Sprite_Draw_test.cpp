@@ -143,14 +143,14 @@ TEST_F(SpriteDrawTest, CullingRejectsBeforeAnyVertex)
 {
     CSprite* s = Make(4, 4, 1);
     GR_Batch_Flush();
-    const int32_t before = vbatches;
+    const int32_t before = g_Render.stats.batches;
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, before);
+    EXPECT_EQ(g_Render.stats.batches, before);
     g_Render.draw.cullingDisabled = true;
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, before + 1);
+    EXPECT_EQ(g_Render.stats.batches, before + 1);
 }
 
 TEST_F(SpriteDrawTest, PartGeneralStretchedAndTiled)
