@@ -50,6 +50,7 @@ private:
     void Recompute();
 };
 
+// A manager object, its own global: as a member of g_Render it would make an include cycle with the record.
 extern RenderStateManager g_RenderStateManager;
 
 // Makes the batch hand the manager's dirty states over at every flush.

@@ -72,6 +72,7 @@ struct SurfaceViewHooks {
     bool (*restoreGUI)() = nullptr;
 };
 // Filled by scene/Graphics_Camera.cpp at start-up and scene/Graphics_RoomDraw.cpp (RoomDraw_Register).
+// A hook (wiring, not state): stays out of g_Render.
 extern SurfaceViewHooks g_SurfaceViewHooks;
 // Pops every frame left on the stack (the room draw's recovery).
 void Surface_PopAll();

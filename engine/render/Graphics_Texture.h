@@ -18,6 +18,7 @@ struct GR_TextureReleaseHooks {
     void (*target)(GRTexture* texture);
     void (*state)(const GRTexture* texture);
 };
+// A hook (wiring, not state): stays out of g_Render.
 extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 
 // Called when a texture's GPU copy has been made or freed (texture flag 0x80 set or
@@ -27,6 +28,7 @@ extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 // until the groups register.
 // Same-folder: breaks the include cycle Graphics_Texture -> Texture_Groups -> Graphics_TextureTable
 // -> Graphics_Texture; filled by Texture_Groups (TextureGroup_OnResidencyChanged).
+// A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture);
 
 // Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only

@@ -67,6 +67,7 @@ struct TextureReadyHooks {
     int32_t (*fallback)() = nullptr;
     void (*pagesRead)() = nullptr;
 };
+// A hook (wiring, not state): stays out of g_Render.
 extern TextureReadyHooks g_TextureReadyHooks;
 
 // The white 1 x 1 page made at graphics start-up (its id -1 before).
