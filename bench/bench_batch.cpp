@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "BenchGL.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ void BM_BatchTexturedQuads(benchmark::State& state)
     scene.context->Flush();
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         DrawFrame(scene);
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     scene.context->Flush();

@@ -13,6 +13,7 @@
 #include "core/RValue.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 #include "runner/Run_Startup.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
@@ -38,14 +39,14 @@ struct DrawBuiltinsScene : BenchScene {
         auto* s = new CSprite();
         s->SetBitmapFrames(std::move(frames), 8, 8);
         sprite = Sprite_Add(s);
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         Draw_SetColour(0x00FF00);
         Draw_SetAlpha(0.5f);
         return true;
     }
     void Close()
     {
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         Sprite_FreeAll();
         BenchScene::Close();
     }
@@ -111,9 +112,9 @@ void RunFrames(benchmark::State& state, Frame frame)
     one();  // grows the staging block and uploads the page
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         one();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     state.counters["draws_per_frame"] = frames ? double(draws) / double(frames) : 0.0;

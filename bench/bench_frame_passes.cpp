@@ -24,9 +24,9 @@
 #include "input/IO_Main.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Render_State.h"
 #include "runner/Run_FrameClock.h"
 #include "sys/gpu/Gpu.h"
-#include "render/Graphics_DisplayState.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void PassCount(benchmark::State& state)
     const GpuStats s = Gpu_GetStats();
     Gpu_CountFragments(false);
     const double frames = double(state.iterations());
-    const double area = double(g_GR_Display.backBufferWidth) * double(g_GR_Display.backBufferHeight);
+    const double area = double(g_Render.display.backBufferWidth) * double(g_Render.display.backBufferHeight);
     state.counters["gl_calls"] = double(s.glCalls) / frames;
     state.counters["draws"] = double(s.draws) / frames;
     state.counters["colour_clears"] = double(s.colourClears) / frames;
@@ -68,8 +68,8 @@ void PassCount(benchmark::State& state)
     state.counters["presents"] = double(s.presents) / frames;
     state.counters["passes"] =
         double(s.clearedPixels + s.depthStencilPixels + s.fragments + s.copiedPixels) / area / frames;
-    state.counters["window_w"] = g_GR_Display.backBufferWidth;
-    state.counters["window_h"] = g_GR_Display.backBufferHeight;
+    state.counters["window_w"] = g_Render.display.backBufferWidth;
+    state.counters["window_h"] = g_Render.display.backBufferHeight;
     printf("frame passes: %.2f full-screen passes, %.0f GL calls, %.1f draws, %.1f colour and %.1f depth-stencil clears a frame\n",
            state.counters["passes"].value, state.counters["gl_calls"].value, state.counters["draws"].value,
            state.counters["colour_clears"].value, state.counters["depth_clears"].value);

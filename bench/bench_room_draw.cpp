@@ -29,6 +29,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Startup.h"
@@ -292,9 +293,9 @@ void RoomBench_Draw(benchmark::State& state, bool flushEachSprite)
         GR_Batch_SetRenderStateHooks(&hooks);
     }
     for (int32_t i = 0; i < 3; ++i) RoomBenchRun::Frame();  // textures made, buffers grown
-    const uint64_t drawsBefore = GR_D3D_Context ? GR_D3D_Context->DrawCount() : 0;
+    const uint64_t drawsBefore = g_Render.device.context ? g_Render.device.context->DrawCount() : 0;
     for (auto _ : state) RoomBenchRun::Frame();
-    const uint64_t draws = GR_D3D_Context ? GR_D3D_Context->DrawCount() - drawsBefore : 0;
+    const uint64_t draws = g_Render.device.context ? g_Render.device.context->DrawCount() - drawsBefore : 0;
     state.counters["draw_calls"] = double(draws) / double(state.iterations());
     state.counters["in_view"] = s_roomBenchInView;
     if (flushEachSprite) GR_RenderState_InstallHooks();

@@ -13,6 +13,7 @@
 #include "BenchGL.h"
 #include "objects/Geometry.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -77,9 +78,9 @@ void RunDraws(benchmark::State& state, DrawOne draw)
     frame();  // grows the staging block and uploads the pages
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         frame();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     state.counters["draws_per_frame"] = frames ? double(draws) / double(frames) : 0.0;

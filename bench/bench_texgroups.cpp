@@ -23,6 +23,7 @@
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "runner/Run_DataFile.h"
@@ -85,7 +86,7 @@ struct BenchTexGroups {
         GR_Texture_RegisterChunkReaders();
         TextureGroup_RegisterChunkLoader();
         ready = Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())) &&
-                g_TextureGroups.size() == 1;
+                g_Render.textures.groups.size() == 1;
     }
 };
 

@@ -12,6 +12,7 @@
 #include "BenchGL.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -49,7 +50,7 @@ struct TextScene : BenchScene {
     {
         if (!BenchScene::Open()) return false;
         Sprite_Init();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         for (int l = 0; l < kLines; ++l) lines.push_back(BenchText_Line(l));
         // The 59 frames side by side on one texture page, as a packed data file has them.
         std::vector<uint32_t> pixels(59 * 8 * 8, 0xFFFFFFFFu);
@@ -97,9 +98,9 @@ void BenchText_Run(benchmark::State& state, DrawFrame drawFrame)
     frame();  // grows the staging block, uploads the pages and warms the glyph cache
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         frame();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     state.counters["draws_per_frame"] = frames ? double(draws) / double(frames) : 0.0;

@@ -15,6 +15,7 @@
 #include "core/RValue.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 #include "runner/Run_Startup.h"
 
 namespace {
@@ -149,11 +150,11 @@ void RunSubmit(benchmark::State& state, bool frozen)
     const int32_t submitRow = Function_FindBuiltin("vertex_submit");
     int64_t draws = 0, frames = 0;
     for (auto _ : state) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         Builtin_Call(nullptr, nullptr, result, 3, submitRow, submit.pointers);
         GR_Batch_Flush();
         GR_Batch_EndFrame();
-        draws += vbatches;
+        draws += g_Render.stats.batches;
         ++frames;
     }
     scene.context->Flush();

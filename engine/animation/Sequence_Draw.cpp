@@ -18,6 +18,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 #include "rooms/Layer.h"
 
 namespace {
@@ -341,7 +342,7 @@ void SeqDraw_FrameRect(float w, float h)
 {
     GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, nullptr, 4);
     if (v == nullptr) return;
-    const float z = g_GR_View.depth;
+    const float z = g_Render.view.depth;
     v[0] = {0, 0, 0xFFFFFFFFu, 0, 0, z};
     v[1] = {0, 0, 0xFFFFFFFFu, w, 0, z};
     v[2] = {0, 0, 0xFFFFFFFFu, 0, h, z};

@@ -35,6 +35,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -660,8 +661,8 @@ void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
 {
     {
         PatchedCount textures(out);
-        for (int32_t i = 0; wanted && i < g_TextureCount; ++i) {
-            if (g_Textures[i] == nullptr || g_Textures[i]->texture == nullptr) continue;
+        for (int32_t i = 0; wanted && i < g_Render.textures.count; ++i) {
+            if (g_Render.textures.table[i] == nullptr || g_Render.textures.table[i]->texture == nullptr) continue;
             out.S32(i);
             ++textures.n;
         }
@@ -690,7 +691,7 @@ void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
         const int32_t surfaceId = texture ? -1 : id;
         const int32_t textureId = texture ? id : Surface_Exists(id) ? Surface_GetTextureId(id) : -1;
         GRTexture* native = nullptr;
-        if (textureId >= 0 && textureId < g_TextureCount && GR_D3D_Device != nullptr) {
+        if (textureId >= 0 && textureId < g_Render.textures.count && g_Render.device.gpu != nullptr) {
             GR_Batch_Flush();
             native = GR_Texture_GetNative(textureId);
         }

@@ -17,6 +17,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "window/Graphics_Window.h"
@@ -110,7 +111,7 @@ public:
     OverlayScreenPass& operator=(const OverlayScreenPass&) = delete;
 
 private:
-    GR_ViewState m_saved = g_GR_View;
+    GR_ViewState m_saved = g_Render.view;
     float m_view[16], m_projection[16];
 };
 
@@ -143,7 +144,7 @@ OverlayScreenPass::~OverlayScreenPass()
 // The texture-group list and the sync-group display, over the overlay.
 void Overlay_DrawScreenDisplays()
 {
-    if (!GR_D3D_Device || !(DebugOverlayFlags & (DEBUG_OVERLAY_SYNC_GROUP | DEBUG_OVERLAY_TEXTURE_GROUPS))) return;
+    if (!g_Render.device.gpu || !(DebugOverlayFlags & (DEBUG_OVERLAY_SYNC_GROUP | DEBUG_OVERLAY_TEXTURE_GROUPS))) return;
     OverlayScreenPass pass;
     const auto lineHeight = static_cast<float>(DebugFont_LineHeight());
     if (DebugOverlayFlags & DEBUG_OVERLAY_SYNC_GROUP) {
@@ -201,7 +202,7 @@ void DebugOverlay_Draw()
         OverlayRenderSink* sink = DebugOverlay_GetRenderSink();
         if (sink) {
             DebugOverlay_RenderDrawData(drawData, sink);
-        } else if (GR_D3D_Device) {
+        } else if (g_Render.device.gpu) {
             OverlayScreenPass pass;
             DebugOverlay_RenderDrawData(drawData, nullptr);
         }

@@ -22,6 +22,7 @@
 #include "debug/Debug_Views.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
 #include "window/Graphics_Window.h"
 
 namespace {
@@ -88,7 +89,8 @@ void TXFPSWindow::Draw()
     }
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(Window_GetClientWidth()) * 0.8f, -1), ImGuiCond_FirstUseEver);
     char title[256] = {};
-    snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", tswaps, vbatches,
+    const RenderStats& stats = g_Render.stats;
+    snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", stats.textureSwaps, stats.batches,
              static_cast<int32_t>(DebugTiming_RealFrameRate()), name);
     const bool expanded = ImGui::Begin(title, &open, 0);
 

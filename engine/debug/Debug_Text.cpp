@@ -9,6 +9,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Texture.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const uint8_t* DebugFont_Glyph(uint8_t code)
 
 GRTexture* DebugFont_Texture()
 {
-    if (!s_DebugFontTexture && GR_D3D_Device) s_DebugFontTexture = GR_EmbeddedImage_Load(kDebugFontImage);
+    if (!s_DebugFontTexture && g_Render.device.gpu) s_DebugFontTexture = GR_EmbeddedImage_Load(kDebugFontImage);
     return s_DebugFontTexture;
 }
 

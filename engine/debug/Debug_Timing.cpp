@@ -3,6 +3,7 @@
 #include "debug/Debug_OverlayBackend.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Device.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void DebugTiming_BeginFrame()
     t.depth = 0;
     t.count = 0;
     t.start = Timing_Time();
-    if (!DebugOverlay_IsInitialised() && GR_D3D_Device) {
+    if (!DebugOverlay_IsInitialised() && g_Render.device.gpu) {
         // The overlay starts with the first frame that has a GPU device. Its
         // start empties the sample stack and clears frame-begun, so the
         // "Total" push below begins the frame once more.

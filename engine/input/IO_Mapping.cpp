@@ -2,7 +2,7 @@
 #include "input/IO_Mapping.h"
 
 #include "input/IO_State.h"
-#include "render/Graphics_DisplayState.h"
+#include "render/Render_State.h"
 
 IOMappingHooks g_IOMappingHooks;
 
@@ -44,8 +44,8 @@ void IO_GetAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* botto
         return;
     }
     *x = *y = 0;
-    *right = g_GR_Display.backBufferWidth;
-    *bottom = g_GR_Display.backBufferHeight;
+    *right = g_Render.display.backBufferWidth;
+    *bottom = g_Render.display.backBufferHeight;
 }
 
 void IO_GetGUISize(int32_t* width, int32_t* height)

@@ -7,8 +7,8 @@
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_DisplayState.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ void IO_DrawVirtualKeys()
     for (int32_t i = 0; i < s_vkCount; ++i)
         if (s_vkSlots[i].flags & IO_VIRTUAL_KEY_SHOWN) ++shown;
     if (shown == 0) return;
-    const int32_t bw = g_GR_Display.backBufferWidth, bh = g_GR_Display.backBufferHeight;
+    const int32_t bw = g_Render.display.backBufferWidth, bh = g_Render.display.backBufferHeight;
     VirtualKeys_Overlay overlay(bw, bh);
     int32_t gw = 0, gh = 0, ax = 0, ay = 0, ar = 0, ab = 0;
     IO_GetGUISize(&gw, &gh);

@@ -13,6 +13,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -77,7 +78,7 @@ void PartDrawShapeQuad(GRTexture* texture, float x, float y, float xf, float yf,
     const float ca = turn ? std::cos(a) : 1, sa = turn ? std::sin(a) : 0;
     for (int32_t k = 0; k < 6; ++k) {
         const float lx = corners[k][0], ly = corners[k][1];
-        v[k] = {uv[k][0], uv[k][1], c, cx + lx * ca + ly * sa, cy - lx * sa + ly * ca, g_GR_View.depth};
+        v[k] = {uv[k][0], uv[k][1], c, cx + lx * ca + ly * sa, cy - lx * sa + ly * ca, g_Render.view.depth};
     }
 }
 

@@ -11,6 +11,7 @@
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ DRAWFN(F_DrawClear) { Draw_Clear(DrawFn_Colour(args, 0)); }
 
 DRAWFN(F_DrawClearAlpha) { Draw_ClearAlpha(DrawFn_Colour(args, 0), DrawFn_F(args, 1)); }
 
-DRAWFN(F_ShaderEnableCornerId) { g_DrawCornerId = ZBGetBool(args, 0); }
+DRAWFN(F_ShaderEnableCornerId) { g_Render.draw.cornerId = ZBGetBool(args, 0); }
 
 DRAWFN(F_DrawEnableSwfAA) { g_DrawSwfAA = ZBGetBool(args, 0); }
 

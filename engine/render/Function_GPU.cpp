@@ -19,6 +19,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ GPUFN(F_GpuSetDepth)
 GPUFN(F_GpuGetDepth)
 {
     RValue_SetReal(&result, 0);
-    if (GpuNoArguments(argc, "gpu_get_depth() - shouldn't take any arguments")) RValue_SetReal(&result, g_GR_View.depth);
+    if (GpuNoArguments(argc, "gpu_get_depth() - shouldn't take any arguments"))
+        RValue_SetReal(&result, g_Render.view.depth);
 }
 
 GPUFN(F_GpuGetBlendModeExt)

@@ -11,6 +11,7 @@
 #include "core/RValue.h"
 #include "render/Graphics_Lights.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int32_t LightIndexArg(RValue* args)
 
 void LightStoreColour(int32_t index, uint32_t colour)
 {
-    float* c = g_LightTable.colour[index];
+    float* c = g_Render.lights.script.colour[index];
     c[0] = float(colour & 0xff) * kByteToUnit;
     c[1] = float((colour >> 8) & 0xff) * kByteToUnit;
     c[2] = float((colour >> 16) & 0xff) * kByteToUnit;
@@ -57,9 +58,9 @@ LIGHTFN(F_DrawLightDefineDirection)
     const float scale = length > 0.0f ? 1.0f / length : 0.0f;
     const float nx = dx * scale, ny = dy * scale, nz = dz * scale;
     const uint32_t colour = uint32_t(ZBGetInt32(args, 4)) | 0xFF000000u;
-    LightSet4(g_LightTable.direction[index], -nx, -ny, -nz, 1.0f);
-    LightSet4(g_LightTable.posRange[index], 0.0f, 0.0f, 0.0f, 0.0f);
-    g_LightTable.type[index] = 0;
+    LightSet4(g_Render.lights.script.direction[index], -nx, -ny, -nz, 1.0f);
+    LightSet4(g_Render.lights.script.posRange[index], 0.0f, 0.0f, 0.0f, 0.0f);
+    g_Render.lights.script.type[index] = 0;
     LightStoreColour(index, colour);
     DeviceLights_SetDirectional(uint32_t(index), nx, ny, nz, colour);
 }
@@ -71,9 +72,9 @@ LIGHTFN(F_DrawLightDefinePoint)
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2), z = ZBGetFloat(args, 3),
                 range = ZBGetFloat(args, 4);
     const uint32_t colour = uint32_t(ZBGetInt32(args, 5)) | 0xFF000000u;
-    g_LightTable.type[index] = 1;
-    LightSet4(g_LightTable.direction[index], 0.0f, 0.0f, 0.0f, 0.0f);
-    LightSet4(g_LightTable.posRange[index], x, y, z, range);
+    g_Render.lights.script.type[index] = 1;
+    LightSet4(g_Render.lights.script.direction[index], 0.0f, 0.0f, 0.0f, 0.0f);
+    LightSet4(g_Render.lights.script.posRange[index], x, y, z, range);
     LightStoreColour(index, colour);
     DeviceLights_SetPoint(uint32_t(index), x, y, z, range, colour);
 }
@@ -83,41 +84,42 @@ LIGHTFN(F_DrawLightEnable)
     const int32_t index = LightIndexArg(args);
     if (index < 0) return;
     const bool on = ZBGetBool(args, 1);
-    g_LightTable.enabled[index] = on ? 1.0f : 0.0f;
+    g_Render.lights.script.enabled[index] = on ? 1.0f : 0.0f;
     DeviceLights_SetEnabled(uint32_t(index), on);
 }
 
 LIGHTFN(F_DrawLightDefineAmbient)
 {
     const uint32_t colour = uint32_t(ZBGetInt32(args, 0));
-    g_LightTable.ambient = colour;
+    g_Render.lights.script.ambient = colour;
     DeviceLights_SetAmbient(colour);
 }
 
 LIGHTFN(F_DrawSetLighting)
 {
     const bool on = ZBGetBool(args, 0);
-    g_LightTable.lighting = on;
+    g_Render.lights.script.lighting = on;
     GR_SetLighting(on);
 }
 
-LIGHTFN(F_DrawLightGetAmbient) { RValue_SetReal(&result, double(g_LightTable.ambient)); }
+LIGHTFN(F_DrawLightGetAmbient) { RValue_SetReal(&result, double(g_Render.lights.script.ambient)); }
 
-LIGHTFN(F_DrawGetLighting) { RValue_SetReal(&result, g_LightTable.lighting ? 1.0 : 0.0); }
+LIGHTFN(F_DrawGetLighting) { RValue_SetReal(&result, g_Render.lights.script.lighting ? 1.0 : 0.0); }
 
 LIGHTFN(F_DrawLightGet)
 {
     if (argc != 1) return Error_Report("draw_light_get() - wrong number of arguments - should take light index");
     const int32_t index = ZBGetInt32(args, 0);
     if (index < 0 || index > 7) return Error_Report("draw_light_get() - light index out of range");
-    const float* v = g_LightTable.type[index] == 0 ? g_LightTable.direction[index] : g_LightTable.posRange[index];
-    const float* c = g_LightTable.colour[index];
+    const LightTable& lights = g_Render.lights.script;
+    const float* v = lights.type[index] == 0 ? lights.direction[index] : lights.posRange[index];
+    const float* c = lights.colour[index];
     const double colour = double(uint32_t(c[0] * 255.0f)) + double(uint32_t(c[1] * 255.0f)) * 256.0 +
                           double(uint32_t(c[2] * 255.0f)) * 65536.0 + double(uint32_t(c[3] * 255.0f)) * 16777216.0;
     RValue_Release(&result);
     RefArray* a = RValue_InitArray(&result);
     Array_Resize(a, 7);
-    const double values[7] = {double(g_LightTable.enabled[index]), double(g_LightTable.type[index]), double(v[0]),
+    const double values[7] = {double(lights.enabled[index]), double(lights.type[index]), double(v[0]),
                               double(v[1]), double(v[2]), double(v[3]), colour};
     for (int32_t i = 0; i < 7; ++i) RValue_SetReal(Array_ItemPtr(a, i), values[i]);
 }

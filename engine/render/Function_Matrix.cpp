@@ -16,11 +16,11 @@
 #include "core/RValue.h"
 #include "data/Header.h"
 #include "render/Function_Light.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ MATFN(F_MatrixSet)
     float m[16];
     MatrixRead(a, m);
     if (kind == MATRIX_WORLD) {
-        View_MarkChanged();
+        g_Render.roomViews.changed = true;
         GR_Matrix_Set(MATRIX_WORLD, m);
         return;
     }
@@ -166,7 +166,7 @@ MATFN(F_MatrixSet)
     // The view: the region is found through the projection with y mirrored
     // unless the projection is already flipped.
     float q[16];
-    if (g_GR_Projection.flipY == -1) {
+    if (g_Render.projection.flipY == -1) {
         memcpy(q, projection, sizeof q);
     } else {
         float flip[16];

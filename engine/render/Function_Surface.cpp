@@ -16,13 +16,13 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -116,10 +116,10 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
         Error_Report("Invalid surface dimensions");
         return;
     }
-    if (id == g_ApplicationSurfaceId) {
-        g_AppSurface.pendingWidth = w;
-        g_AppSurface.pendingHeight = h;
-        g_AppSurface.resizePending = true;
+    if (id == g_Render.surfaces.appId) {
+        g_Render.surfaces.app.pendingWidth = w;
+        g_Render.surfaces.app.pendingHeight = h;
+        g_Render.surfaces.app.resizePending = true;
         RValue_SetReal(&result, 1);
         return;
     }
@@ -316,7 +316,7 @@ void DrawGetPixelExt(RValue& result, RValue* args)
 {
     RValue_SetReal(&result, 0);
     int32_t x = 0, y = 0;
-    GR_GetPixelExt(g_ViewCurrent, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
+    GR_GetPixelExt(g_Render.roomViews.current, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
     GR_Batch_Flush();
     const int32_t target = Surface_GetTarget();
     int32_t format = 0;

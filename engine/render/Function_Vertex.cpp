@@ -23,6 +23,7 @@
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
     if (!b->data) return;  // frozen, its copy released: nothing left to draw
     const VertexFormat* f = VertexFormat_Find(b->formatId);
     if (!f) return Error_Report("vertex_submit: vertex format invalid");
-    if (!g_GR_CurrentShader && !GR_UsageMaskHasPositionColour(f->usageMask))
+    if (!g_Render.shaders.current && !GR_UsageMaskHasPositionColour(f->usageMask))
         return Error_Report(
             "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "
             "colour)");

@@ -14,10 +14,8 @@
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
-
-int32_t vbatches = 0;
-const GR_UserShader* g_GR_CurrentShader = nullptr;
 
 namespace {
 
@@ -110,7 +108,7 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
     for (int i = 0; i < n; ++i)
         desc[i] = {VertexUsage_SemanticName(uint32_t(elements[i].usage)), 0, elements[i].format, 0, elements[i].offset, 0, 0};
     GpuInputLayout* layout = nullptr;
-    GR_CheckHResult(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout), report);
+    GR_CheckHResult(g_Render.device.gpu->CreateInputLayout(desc, uint32_t(n), shader, &layout), report);
     return layout;
 }
 
@@ -148,9 +146,9 @@ void GR_Batch_SetRenderStateHooks(const GR_RenderStateHooks* hooks)
 void GR_Batch_SetShader(const GR_UserShader* shader)
 {
     GR_Batch_Flush();
-    g_GR_CurrentShader = shader;
+    g_Render.shaders.current = shader;
     if (shader && shader->setMatrices) {
-        shader->setMatrices(shader->self, &g_GR_Matrices[0][0], 5);
+        shader->setMatrices(shader->self, &g_Render.matrices.table[0][0], 5);
     }
 }
 
@@ -266,7 +264,7 @@ void GR_Batch_Flush()
             }
         }
     }
-    if (!vb && GR_D3D_Device) {
+    if (!vb && g_Render.device.gpu) {
         vb = new GRVertexBuffer();
         vb->Create(b.format, std::max(bytes, kMaxBufferBytes) / stride, 2);
         if (!vb->buffer) {
@@ -284,8 +282,8 @@ void GR_Batch_Flush()
         g_batchState.ringCurrent = vb;
 
     GpuMapped mapped;
-    bool ok = vb && GR_D3D_Context &&
-              !Gpu_Failed(GR_D3D_Context->Map(vb->buffer, 0, vb->writeOffset ? GPU_MAP_WRITE_NO_OVERWRITE : GPU_MAP_WRITE_DISCARD,
+    bool ok = vb && g_Render.device.context &&
+              !Gpu_Failed(g_Render.device.context->Map(vb->buffer, 0, vb->writeOffset ? GPU_MAP_WRITE_NO_OVERWRITE : GPU_MAP_WRITE_DISCARD,
                                               0, &mapped));
     if (ok) {
         vb->lastFrame = g_batchState.frame;
@@ -299,13 +297,14 @@ void GR_Batch_Flush()
         } else {
             memcpy(dst, b.block, size_t(bytes));
         }
-        GR_D3D_Context->Unmap(vb->buffer, 0);
+        g_Render.device.context->Unmap(vb->buffer, 0);
 
-        int32_t stage = (g_GR_CurrentShader && g_GR_CurrentShader->baseTextureSlot >= 0) ? g_GR_CurrentShader->baseTextureSlot : 0;
+        const GR_UserShader* shader = g_Render.shaders.current;
+        int32_t stage = (shader && shader->baseTextureSlot >= 0) ? shader->baseTextureSlot : 0;
         g_hooks.bindTexture(stage, b.texture);
         GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
         vb->writeOffset += bytes;
-        ++vbatches;
+        ++g_Render.stats.batches;
     }
     // Without a buffer the batch cannot be drawn and is dropped.
     b.count = 0;
@@ -318,14 +317,14 @@ void GR_Batch_Flush()
 
 void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32_t format, GpuBuffer* buffer)
 {
-    if (!GR_D3D_Context)
+    if (!g_Render.device.context)
         return;
     int32_t stride = GR_Batch_ResolveStride(format);
     GpuInputLayout* layout = g_batchState.layout36;
-    GpuVertexShader* vs = g_GR_BuiltinVS[GR_PAIR_COLOUR];
-    GpuPixelShader* ps = g_GR_BuiltinPS[GR_PAIR_COLOUR];
+    GpuVertexShader* vs = g_Render.shaders.builtinVS[GR_PAIR_COLOUR];
+    GpuPixelShader* ps = g_Render.shaders.builtinPS[GR_PAIR_COLOUR];
     bool builtIn;
-    const GR_UserShader* user = g_GR_CurrentShader;
+    const GR_UserShader* user = g_Render.shaders.current;
     if (user) {
         builtIn = false;
         if (user->index != -1) {
@@ -339,7 +338,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         }
     } else {
         builtIn = true;
-        bool lit = g_StateBlock.lightingEnable;
+        bool lit = g_Render.stateBlock.lightingEnable;
         GR_BuiltinPair pair3D = lit ? GR_PAIR_LIT3D : GR_PAIR_UNLIT3D;
         if (format & VERTEX_FORMAT_ID_BIT) {
             VertexFormat* f = VertexFormat_Find(int32_t(format));
@@ -347,12 +346,12 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
             if (mask == 6) {
                 layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
             } else if (mask == 22) {
-                vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
-                ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+                vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
+                ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
                 layout = GR_GetInputLayout(format, &g_batchState.texturedCache, kTexturedSignature, 3, vs);
             } else if (mask == 30) {
-                vs = g_GR_BuiltinVS[pair3D];
-                ps = g_GR_BuiltinPS[pair3D];
+                vs = g_Render.shaders.builtinVS[pair3D];
+                ps = g_Render.shaders.builtinPS[pair3D];
                 layout = GR_GetInputLayout(format, lit ? &g_batchState.litCache : &g_batchState.unlitCache,
                                            k3DSignature, 4, vs);
             }
@@ -360,18 +359,18 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
             layout = g_batchState.layout16;
         } else if (stride == 24) {
             layout = g_batchState.layout24;
-            vs = g_GR_BuiltinVS[GR_PAIR_TEXTURED];
-            ps = g_GR_BuiltinPS[GR_PAIR_TEXTURED];
+            vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
+            ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
         } else if (stride == 36) {
-            vs = g_GR_BuiltinVS[pair3D];
-            ps = g_GR_BuiltinPS[pair3D];
+            vs = g_Render.shaders.builtinVS[pair3D];
+            ps = g_Render.shaders.builtinPS[pair3D];
         }
     }
     if (!layout) {
         ErrorConsole_Output("Draw failed due to invalid input layout\n");
         return;
     }
-    GpuContext* ctx = GR_D3D_Context;
+    GpuContext* ctx = g_Render.device.context;
     ctx->IASetVertexBuffers(0, buffer, uint32_t(stride), uint32_t(byteOffset));
     ctx->IASetPrimitiveTopology((kind >= 1 && kind <= 5) ? GpuTopology(kind) : GPU_TOPOLOGY_POINTLIST);
     ctx->IASetInputLayout(layout);
@@ -389,7 +388,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
     GR_Batch_Flush();
     g_hooks.bindTexture(0, texture);
     GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
-    ++vbatches;
+    ++g_Render.stats.batches;
 }
 
 void GR_Batch_EndFrame()
@@ -416,7 +415,7 @@ void InputLayoutCache::Clear()
 GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, const InputSignatureItem* items, int32_t itemCount,
                                   GpuVertexShader* shader)
 {
-    if (!cache || !items || !shader || !GR_D3D_Device)
+    if (!cache || !items || !shader || !g_Render.device.gpu)
         return nullptr;
     int32_t key = int32_t(format);
     if (cache->lastHit >= 0 && cache->lastHit < cache->count && cache->entries[cache->lastHit]->format == key)
@@ -466,7 +465,7 @@ GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, cons
     }
 
     GpuInputLayout* layout = nullptr;
-    if (n > 0 && Gpu_Failed(GR_D3D_Device->CreateInputLayout(desc, uint32_t(n), shader, &layout))) {
+    if (n > 0 && Gpu_Failed(g_Render.device.gpu->CreateInputLayout(desc, uint32_t(n), shader, &layout))) {
         layout = nullptr;
         ErrorConsole_Output("Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
     }
@@ -488,7 +487,7 @@ bool GRVertexBuffer::Create(uint32_t fmt, int32_t vertexCount, uint32_t flags)
     usageFlags = flags;
     writeOffset = 0;
     capacity = vertexCount * stride;
-    if (!GR_D3D_Device || capacity <= 0)
+    if (!g_Render.device.gpu || capacity <= 0)
         return true;
     GpuBufferDesc d;
     d.byteWidth = uint32_t(capacity);
@@ -496,20 +495,20 @@ bool GRVertexBuffer::Create(uint32_t fmt, int32_t vertexCount, uint32_t flags)
     if (flags & 2) {
         d.usage = GPU_USAGE_DYNAMIC;
         d.cpuAccess = GPU_CPU_ACCESS_WRITE;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), kDynamicBufferReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &buffer), kDynamicBufferReport);
     } else {
         d.usage = GPU_USAGE_DEFAULT;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), kDefaultBufferReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &buffer), kDefaultBufferReport);
     }
     return true;
 }
 
 void GRVertexBuffer::Upload(const void* data, int32_t byteCount)
 {
-    if (!buffer || !GR_D3D_Context)
+    if (!buffer || !g_Render.device.context)
         return;
     GpuBox box{0, 0, 0, uint32_t(std::min(byteCount, capacity)), 1, 1};
-    GR_D3D_Context->UpdateSubresource(buffer, 0, &box, data, 0, 0);
+    g_Render.device.context->UpdateSubresource(buffer, 0, &box, data, 0, 0);
 }
 
 void GRVertexBuffer::Release()
@@ -543,12 +542,12 @@ void GR_Batch_ReleaseBuffers()
 void GR_CreateBuiltinInputLayouts()
 {
     GR_Batch_ReleaseBuffers();
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Shaders_CreateBuiltins();
-    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_GR_BuiltinVS[GR_PAIR_UNLIT3D], kLayout36Report);
-    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_GR_BuiltinVS[GR_PAIR_COLOUR], kLayout16Report);
-    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_GR_BuiltinVS[GR_PAIR_TEXTURED], kLayout24Report);
+    g_batchState.layout36 = CreateBuiltinLayout(k36, 4, g_Render.shaders.builtinVS[GR_PAIR_UNLIT3D], kLayout36Report);
+    g_batchState.layout16 = CreateBuiltinLayout(k16, 2, g_Render.shaders.builtinVS[GR_PAIR_COLOUR], kLayout16Report);
+    g_batchState.layout24 = CreateBuiltinLayout(k24, 3, g_Render.shaders.builtinVS[GR_PAIR_TEXTURED], kLayout24Report);
 }
 
 void GR_Batch_ForgetTexture(const GRTexture* texture)

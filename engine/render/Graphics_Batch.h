@@ -80,8 +80,7 @@ void GR_Batch_FreeStaging();
 // an unknown id reports "Invalid vertex format" and gives 1.
 int32_t GR_Batch_ResolveStride(uint32_t format);
 
-// Draws submitted this frame (reset by the frame start).
-extern int32_t vbatches;
+// The draws submitted are counted in g_Render.stats.batches.
 
 // Inspection for statistics and tests.
 struct GR_BatchInfo {
@@ -124,6 +123,6 @@ struct GR_UserShader {
     void (*commitConstants)(void* self);
     void (*setMatrices)(void* self, const float* matrices, int32_t count);
 };
-extern const GR_UserShader* g_GR_CurrentShader;
-// Flushes the batch and makes the shader current (null for the built-in pairs).
+// Flushes the batch and makes the shader current (g_Render.shaders.current; null for
+// the built-in pairs).
 void GR_Batch_SetShader(const GR_UserShader* shader);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-bool g_DrawCornerId = false;
+#include "render/Render_State.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ ColourCornerCache s_colourCornerCache;
 
 void Colour_AlphaByteCorners(uint32_t byte, uint32_t colour, uint32_t out[4])
 {
-    if (!g_DrawCornerId) {
+    if (!g_Render.draw.cornerId) {
         for (int32_t k = 0; k < 4; ++k) out[k] = byte << 24 | (colour & 0xFFFFFFu);
         return;
     }
@@ -136,13 +136,13 @@ void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
     ColourCornerCache& cache = s_colourCornerCache;
     if (std::fabs(cache.alpha - alpha) > 0.0001f) {
         cache.alpha = alpha;
-        const bool cornerId = g_DrawCornerId;
-        g_DrawCornerId = false;
+        const bool cornerId = g_Render.draw.cornerId;
+        g_Render.draw.cornerId = false;
         Colour_AlphaByteCorners(byte, colour, cache.plain);
-        g_DrawCornerId = true;
+        g_Render.draw.cornerId = true;
         Colour_AlphaByteCorners(byte, colour, cache.corners);
-        g_DrawCornerId = cornerId;
+        g_Render.draw.cornerId = cornerId;
     }
-    const uint32_t* set = g_DrawCornerId ? cache.corners : cache.plain;
+    const uint32_t* set = g_Render.draw.cornerId ? cache.corners : cache.plain;
     for (int32_t k = 0; k < 4; ++k) out[k] = set[k];
 }

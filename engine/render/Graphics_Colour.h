@@ -30,9 +30,6 @@ uint32_t ColourRGB_Pack(const ColourRGB& record);
 // Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
 // up, 0 below 0.
 uint32_t GR_PackColour(uint32_t colour, float alpha);
-// While on, the four corners of a quad carry their number in bit 0 of red
-// (n & 1) and bit 0 of blue (n >> 1), so a shader can tell them apart.
-extern bool g_DrawCornerId;
 // The four corner colours (top-left, top-right, bottom-right, bottom-left) of
 // a textured quad of this colour and alpha.
 void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4]);

@@ -1,4 +1,4 @@
-// Device globals and the failure check. Attaching a device (Graphics_DeviceLife)
+// The failure check. Attaching a device (Graphics_DeviceLife)
 // builds what the back-end draws with; the viewport is in Graphics_RenderState.
 #include "render/Graphics_Device.h"
 
@@ -6,12 +6,9 @@
 #include <string>
 
 #include "platform/Console.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
-
-GpuDevice* GR_D3D_Device = nullptr;
-GpuContext* GR_D3D_Context = nullptr;
-GR_DeviceInfo g_GR_DeviceInfo;
 
 void GR_CheckHResult(GpuResult hr, const GR_ReportSite& site)
 {
@@ -25,7 +22,7 @@ void GR_D3D_CheckResult(GpuResult hr, const GR_ReportSite& site)
 
 void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int line)
 {
-    if (!Gpu_Failed(hr) || g_GR_DeviceInfo.deviceLost)
+    if (!Gpu_Failed(hr) || g_Render.device.info.deviceLost)
         return;
     const char* name = file ? file : "";
     for (const char* p = name; *p; ++p)
@@ -36,8 +33,8 @@ void GR_D3D_CheckResult(GpuResult hr, const char* call, const char* file, int li
              call ? call : "", line, name);
     std::string message = text;
     if (hr == GPU_E_DEVICE_REMOVED) {
-        g_GR_DeviceInfo.deviceLost = true;
-        GpuResult reason = GR_D3D_Device ? GR_D3D_Device->GetDeviceRemovedReason() : GPU_OK;
+        g_Render.device.info.deviceLost = true;
+        GpuResult reason = g_Render.device.gpu ? g_Render.device.gpu->GetDeviceRemovedReason() : GPU_OK;
         snprintf(text, sizeof text, "\nDevice lost - reason: 0x%x\n", unsigned(reason));
         message += text;
         if (reason == GPU_E_DEVICE_REMOVED) {

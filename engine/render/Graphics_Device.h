@@ -1,27 +1,12 @@
-// The device globals the back-end draws through and the failure check. The
-// display module makes the device and swap chain and hands them over with
-// GR_Device_Attach (Graphics_DeviceLife); until then every draw, target and
-// viewport call does nothing.
+// The failure check after every GPU call. The device it checks for lives in
+// g_Render.device (Render_State.h): the display module makes the device and
+// swap chain and hands them over with GR_Device_Attach (Graphics_DeviceLife);
+// until then every draw, target and viewport call does nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "sys/gpu/Gpu.h"
-
-extern GpuDevice* GR_D3D_Device;
-extern GpuContext* GR_D3D_Context;
-
-struct GR_DeviceInfo {
-    uint32_t featureLevel = 0;
-    int32_t multisampleCount = 0;    // below 1: no multisampling
-    int32_t generation = 0;          // changes each time a device is attached
-    bool deviceLost = false;
-    GpuRenderTargetView* backBufferView = nullptr;
-    GpuDepthStencilView* backBufferDepthView = nullptr;
-    int32_t backBufferWidth = 0, backBufferHeight = 0;
-    int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
-};
-extern GR_DeviceInfo g_GR_DeviceInfo;
 
 // What one failure check reports: the call text, module name and line of its
 // message. A check whose report has fixed texts names its site as a constexpr record

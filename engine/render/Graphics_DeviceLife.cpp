@@ -9,6 +9,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
@@ -16,9 +17,9 @@ bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetVie
 {
     if (!device || !context)
         return false;
-    GR_D3D_Device = device;
-    GR_D3D_Context = context;
-    GR_DeviceInfo& info = g_GR_DeviceInfo;
+    g_Render.device.gpu = device;
+    g_Render.device.context = context;
+    GR_DeviceInfo& info = g_Render.device.info;
     info.featureLevel = device->GetFeatureLevel();
     info.deviceLost = false;
     ++info.generation;
@@ -42,7 +43,7 @@ bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetVie
 
 void GR_Device_Detach()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_EndFrame();
     GR_Target_Reset();
@@ -51,9 +52,9 @@ void GR_Device_Detach()
     GRShader_ReleaseAll();
     GR_Batch_ReleaseBuffers();
     StateManager::ReleaseAll();
-    GR_D3D_Context->ClearState();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
-    g_GR_DeviceInfo.backBufferView = nullptr;
-    g_GR_DeviceInfo.backBufferDepthView = nullptr;
+    g_Render.device.context->ClearState();
+    g_Render.device.gpu = nullptr;
+    g_Render.device.context = nullptr;
+    g_Render.device.info.backBufferView = nullptr;
+    g_Render.device.info.backBufferDepthView = nullptr;
 }

@@ -1,10 +1,9 @@
-// The script-side light table and the setters of the device table.
+// The setters of the device light table.
 #include "render/Graphics_Lights.h"
 
 #include "render/Graphics_StateDirty.h"
 #include "render/Graphics_States.h"
-
-LightTable g_LightTable = {{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};
+#include "render/Render_State.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ void DeviceLights_StoreColour(float* out, uint32_t colour)
 
 void DeviceLights_Store(uint32_t index, int32_t type, float x, float y, float z, uint32_t colour)
 {
-    GR_DeviceLight& l = g_DeviceLightTable.lights[index];
+    GR_DeviceLight& l = g_Render.lights.device.lights[index];
     l.type = type;
     DeviceLights_StoreColour(l.colour, colour);
     l.posRange[0] = x;
@@ -40,18 +39,18 @@ void DeviceLights_SetPoint(uint32_t index, float x, float y, float z, float rang
 {
     if (index > 7) return;
     DeviceLights_Store(index, 1, x, y, z, colour);
-    g_DeviceLightTable.lights[index].posRange[3] = range;
+    g_Render.lights.device.lights[index].posRange[3] = range;
 }
 
 void DeviceLights_SetEnabled(uint32_t index, bool enabled)
 {
     if (index > 7) return;
-    g_DeviceLightTable.lights[index].enabled = enabled;
+    g_Render.lights.device.lights[index].enabled = enabled;
     StateDirty::pending |= SM_LIGHTS;
 }
 
 void DeviceLights_SetAmbient(uint32_t colour)
 {
-    DeviceLights_StoreColour(g_DeviceLightTable.ambient, colour);
+    DeviceLights_StoreColour(g_Render.lights.device.ambient, colour);
     StateDirty::pending |= SM_LIGHTS;
 }

@@ -7,14 +7,15 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_StateDirty.h"
+#include "render/Render_State.h"
 
 namespace {
 
 // Hands the table to the user shader and marks the built-in matrix constants.
 void PublishMatrices()
 {
-    if (g_GR_CurrentShader && g_GR_CurrentShader->setMatrices)
-        g_GR_CurrentShader->setMatrices(g_GR_CurrentShader->self, &g_GR_Matrices[0][0], 5);
+    if (g_Render.shaders.current && g_Render.shaders.current->setMatrices)
+        g_Render.shaders.current->setMatrices(g_Render.shaders.current->self, &g_Render.matrices.table[0][0], 5);
     StateDirty::pending |= SM_MATRICES;
 }
 
@@ -22,32 +23,34 @@ void PublishMatrices()
 
 void GR_Matrix_Set(int32_t index, const float* m)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    memcpy(g_GR_Matrices[index], m, 16 * sizeof(float));
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_WORLD], g_GR_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+    auto& table = g_Render.matrices.table;
+    memcpy(table[index], m, 16 * sizeof(float));
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW], table[MATRIX_WORLD], table[MATRIX_VIEW]);
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW_PROJECTION], table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
     PublishMatrices();
     if (index == MATRIX_VIEW || index == MATRIX_PROJECTION)
-        g_GR_ViewProjChanged = true;
+        g_Render.matrices.viewProjChanged = true;
 }
 
 void GR_Matrix_SetViewProj(const float* world, const float* view, const float* projection)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
+    auto& table = g_Render.matrices.table;
     if (world)
-        memcpy(g_GR_Matrices[MATRIX_WORLD], world, 16 * sizeof(float));
+        memcpy(table[MATRIX_WORLD], world, 16 * sizeof(float));
     if (view)
-        memcpy(g_GR_Matrices[MATRIX_VIEW], view, 16 * sizeof(float));
+        memcpy(table[MATRIX_VIEW], view, 16 * sizeof(float));
     if (projection)
-        memcpy(g_GR_Matrices[MATRIX_PROJECTION], projection, 16 * sizeof(float));
+        memcpy(table[MATRIX_PROJECTION], projection, 16 * sizeof(float));
     if (view || projection)
-        g_GR_ViewProjChanged = true;
+        g_Render.matrices.viewProjChanged = true;
     if (world || view)
-        Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_WORLD], g_GR_Matrices[MATRIX_VIEW]);
-    Matrix_Multiply(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION], g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+        Matrix_Multiply(table[MATRIX_WORLD_VIEW], table[MATRIX_WORLD], table[MATRIX_VIEW]);
+    Matrix_Multiply(table[MATRIX_WORLD_VIEW_PROJECTION], table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
     PublishMatrices();
 }

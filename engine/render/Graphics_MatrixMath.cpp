@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-float g_GR_Matrices[5][16];
-bool g_GR_ViewProjChanged = false;
+#include "render/Render_State.h"
 
 void Matrix_Identity(float* out)
 {
@@ -15,13 +14,13 @@ void Matrix_Identity(float* out)
 
 void GR_Matrix_InitIdentity()
 {
-    for (auto& m : g_GR_Matrices)
+    for (auto& m : g_Render.matrices.table)
         Matrix_Identity(m);
 }
 
 void GR_Matrix_Get(int32_t index, float* out)
 {
-    memcpy(out, g_GR_Matrices[index], 16 * sizeof(float));
+    memcpy(out, g_Render.matrices.table[index], 16 * sizeof(float));
 }
 
 void Matrix_Multiply(float* out, const float* a, const float* b)

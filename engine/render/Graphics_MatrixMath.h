@@ -6,9 +6,7 @@
 
 enum GR_MatrixIndex { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
 
-extern float g_GR_Matrices[5][16];
-extern bool g_GR_ViewProjChanged;
-
+// The table itself is g_Render.matrices (Render_State.h), indexed by GR_MatrixIndex.
 void GR_Matrix_Get(int32_t index, float* out);
 // Sets the table without a device or a flush (graphics start-up).
 void GR_Matrix_InitIdentity();

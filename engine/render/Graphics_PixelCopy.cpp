@@ -7,13 +7,13 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_DisplayState.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {
@@ -56,15 +56,15 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
     d.usage = GPU_USAGE_STAGING;
     d.cpuAccess = GPU_CPU_ACCESS_READ;
     GpuTexture2D* staging = nullptr;
-    const GpuResult made = GR_D3D_Device->CreateTexture2D(d, nullptr, &staging);
+    const GpuResult made = g_Render.device.gpu->CreateTexture2D(d, nullptr, &staging);
     GR_CheckHResult(made, kStagingTextureReport);
     if (Gpu_Failed(made))
         return nullptr;
     const GpuBox box{uint32_t(c.x0), uint32_t(c.y0), 0, uint32_t(c.x0 + c.cw), uint32_t(c.y0 + c.ch), 1};
-    GR_D3D_Context->CopySubresourceRegion(staging, 0, 0, 0, 0, t->gpu->texture, 0, &box);
+    g_Render.device.context->CopySubresourceRegion(staging, 0, 0, 0, 0, t->gpu->texture, 0, &box);
     GpuMapped m;
     uint8_t* block = nullptr;
-    const GpuResult mapped = GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m);
+    const GpuResult mapped = g_Render.device.context->Map(staging, 0, GPU_MAP_READ, 0, &m);
     GR_CheckHResult(mapped, kMapStagingReport);
     if (!Gpu_Failed(mapped)) {
         const size_t bpp = GR_Texture_BytesPerPixel(t->format);
@@ -73,7 +73,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
         for (int32_t i = 0; i < c.ch; ++i)
             memcpy(block + bpp * (size_t(w) * size_t(i + skipY) + size_t(skipX)), static_cast<uint8_t*>(m.data) + size_t(i) * m.rowPitch,
                    size_t(c.cw) * bpp);
-        GR_D3D_Context->Unmap(staging, 0);
+        g_Render.device.context->Unmap(staging, 0);
     }
     staging->Release();
     return block;
@@ -82,7 +82,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format)
 {
     GR_Batch_Flush();
-    GRTexture* frame = g_GR_Display.frameTexture;
+    GRTexture* frame = g_Render.display.frameTexture;
     if (!frame)
         return nullptr;
     if (format)
@@ -102,13 +102,13 @@ void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t
     const uint8_t* src = static_cast<const uint8_t*>(pixels);
     if (x >= 0 && y >= 0 && c.cw == w && c.ch == h) {
         const GpuBox box{uint32_t(x), uint32_t(y), 0, uint32_t(x + w), uint32_t(y + h), 1};
-        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, src, uint32_t(size_t(w) * bpp), 0);
+        g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, &box, src, uint32_t(size_t(w) * bpp), 0);
         return;
     }
     for (int32_t i = 0; i < c.ch; ++i) {
         const GpuBox box{uint32_t(c.x0), uint32_t(c.y0 + i), 0, uint32_t(c.x0 + c.cw), uint32_t(c.y0 + i + 1), 1};
         const uint8_t* row = src + bpp * (size_t(std::max(-y, 0) + i) * size_t(w) + size_t(std::max(-x, 0)));
-        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, row, uint32_t(size_t(c.cw) * bpp), 0);
+        g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, &box, row, uint32_t(size_t(c.cw) * bpp), 0);
     }
 }
 
@@ -118,7 +118,7 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
         return;
     GR_Batch_Flush();
     float saved[5][16];
-    memcpy(saved, g_GR_Matrices, sizeof saved);
+    memcpy(saved, g_Render.matrices.table, sizeof saved);
     GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
     const float fx = float(x), fy = float(y), fw = float(sw), fh = float(sh);
     const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
@@ -130,27 +130,27 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     GR_Batch_Flush();
     for (int32_t i = 0; i < 5; ++i)
         GR_Matrix_Set(i, saved[i]);
-    GR_SetViewport(g_GR_View.viewportX, g_GR_View.viewportY, g_GR_View.viewportW, g_GR_View.viewportH);
+    GR_SetViewport(g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW, g_Render.view.viewportH);
 }
 
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
     const GpuRect r{x, y, x + w, y + h};
-    GR_D3D_Context->RSSetScissorRects(1, &r);
+    g_Render.device.context->RSSetScissorRects(1, &r);
 }
 
 bool GR_SurfaceFormatSupported(int32_t kind)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return kind == 6 || kind == 9 || kind == 10 || kind == 12 || kind == 13 || kind == 14 || kind == 15;
     const GpuFormat format = GR_Texture_GpuFormat(uint32_t(kind));
     if (format == GPU_FORMAT_UNKNOWN)
         return false;
     uint32_t support = 0;
-    if (Gpu_Failed(GR_D3D_Device->CheckFormatSupport(format, &support)))
+    if (Gpu_Failed(g_Render.device.gpu->CheckFormatSupport(format, &support)))
         return false;
     const uint32_t need = GPU_SUPPORT_TEXTURE2D | GPU_SUPPORT_SHADER_SAMPLE | GPU_SUPPORT_RENDER_TARGET | GPU_SUPPORT_BLENDABLE;
     return (support & need) == need;

@@ -12,6 +12,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ const bool g_PrimGridHookInstalled = [] {
     return true;
 }();
 
-float Prim_Depth() { return g_GR_View.depth; }
+float Prim_Depth() { return g_Render.view.depth; }
 
 // A whole-number far edge is pushed past its pixel.
 float Prim_Nudge(float v) { return std::floor(v) == v ? v + 0.01f : v; }

@@ -16,13 +16,10 @@
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 RenderStateManager g_RenderStateManager;
-int32_t tswaps = 0;
-
-GR_ViewState g_GR_View;
-GR_ProjectionState g_GR_Projection;
 
 namespace {
 
@@ -53,7 +50,7 @@ void ReleaseFromStages(const GRTexture* texture)
 {
     g_RenderStateManager.ForgetTexture(texture);
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        if (g_GR_TextureStages[s] == texture)
+        if (g_Render.textures.stages[s] == texture)
             GR_Texture_BindStage(s, nullptr, false);
     }
 }
@@ -259,11 +256,11 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
 {
     if (stage < 0 || stage >= GR_TEXTURE_STAGES)
         return;
-    GRTexture** stages = g_GR_TextureStages;
+    GRTexture** stages = g_Render.textures.stages;
     if (!force) {
         if (texture && stages[stage] == texture)
             return;
-        if (texture && g_GR_TargetDepth > 0) {
+        if (texture && g_Render.targets.depth > 0) {
             if (GR_Target_IsBoundAbove(texture, true)) {
                 ErrorConsole_Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
@@ -274,13 +271,13 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
             }
         }
     }
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     if (stages[stage] || !texture) {
         stages[stage] = texture;
         if (!texture) {
             GR_Texture_BindWhite(stage);
-            ++tswaps;
+            ++g_Render.stats.textureSwaps;
             return;
         }
     } else {
@@ -288,22 +285,22 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         StateManager::pending |= SM_SAMPLER0 << stage;
     }
     if (GR_Texture_EnsureGPU(texture, true, GR_Texture_StageMipMode(stage)) && texture->gpu->view) {
-        GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
+        g_Render.device.context->PSSetShaderResources(uint32_t(stage), 1, &texture->gpu->view);
     } else {
         GR_Texture_BindWhite(stage);
         stages[stage] = nullptr;
     }
-    ++tswaps;
+    ++g_Render.stats.textureSwaps;
 }
 
 void GR_Texture_BindWhiteToAll()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
-        g_GR_TextureStages[s] = nullptr;
+        g_Render.textures.stages[s] = nullptr;
         GR_Texture_BindWhite(s);
-        ++tswaps;
+        ++g_Render.stats.textureSwaps;
     }
 }
 
@@ -357,13 +354,13 @@ bool GR_Sampler_GetInterpolation()
 
 void GR_ResetRenderState()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     StateBlock_SetDefaults();
     StateManager::pending = SM_ALL;
     g_RenderStateManager.SetRenderState(12, 1);
     GR_Texture_SetStage(0, nullptr);
-    GR_Sampler_SetInterpolationAll(g_GR_View.interpolate);
+    GR_Sampler_SetInterpolationAll(g_Render.view.interpolate);
     GR_Batch_Flush();
     g_RenderStateManager.DirtyAll();
 }
@@ -374,11 +371,11 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 {
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    if (width == g_GR_View.displayWidth && height == g_GR_View.displayHeight)
+    if (width == g_Render.view.displayWidth && height == g_Render.view.displayHeight)
         return;
-    g_GR_View.displayWidth = width;
-    g_GR_View.displayHeight = height;
-    if (GR_D3D_Device) {
+    g_Render.view.displayWidth = width;
+    g_Render.view.displayHeight = height;
+    if (g_Render.device.gpu) {
         GR_Batch_Flush();
         GR_SetViewport(0, 0, width, height);
     }
@@ -388,41 +385,41 @@ void GR_SetDisplaySize(int32_t width, int32_t height)
 void GR_GetDisplaySize(int32_t* width, int32_t* height)
 {
     if (width)
-        *width = g_GR_View.displayWidth;
+        *width = g_Render.view.displayWidth;
     if (height)
-        *height = g_GR_View.displayHeight;
+        *height = g_Render.view.displayHeight;
 }
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    g_GR_DeviceInfo.viewportX = x;
-    g_GR_DeviceInfo.viewportY = y;
-    g_GR_DeviceInfo.viewportW = w;
-    g_GR_DeviceInfo.viewportH = h;
+    g_Render.device.info.viewportX = x;
+    g_Render.device.info.viewportY = y;
+    g_Render.device.info.viewportW = w;
+    g_Render.device.info.viewportH = h;
     GpuViewport vp{float(x), float(y), float(w), float(h), 0.0f, 1.0f};
     GpuRect scissor{x, y, x + w, y + h};
-    GR_D3D_Context->RSSetViewports(1, &vp);
-    GR_D3D_Context->RSSetScissorRects(1, &scissor);
+    g_Render.device.context->RSSetViewports(1, &vp);
+    g_Render.device.context->RSSetScissorRects(1, &scissor);
 }
 
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Batch_Flush();
-    g_GR_View.viewportX = x;
-    g_GR_View.viewportY = y;
-    g_GR_View.viewportW = w;
-    g_GR_View.viewportH = h;
+    g_Render.view.viewportX = x;
+    g_Render.view.viewportY = y;
+    g_Render.view.viewportW = w;
+    g_Render.view.viewportH = h;
     GR_D3D_SetViewPort(x, y, w, h);
 }
 
 void GR_ComputeViewBounds(float x, float y, float w, float h, float angle)
 {
-    float* bounds = g_GR_View.bounds;
+    float* bounds = g_Render.view.bounds;
     if (std::fabs(angle) < 0.001f) {
         bounds[0] = x - 0.999f;
         bounds[1] = y - 0.999f;
@@ -443,11 +440,11 @@ namespace {
 
 void SetViewRect(float x, float y, float w, float h, float angle)
 {
-    g_GR_View.x = x;
-    g_GR_View.y = y;
-    g_GR_View.w = w;
-    g_GR_View.h = h;
-    g_GR_View.angle = angle;
+    g_Render.view.x = x;
+    g_Render.view.y = y;
+    g_Render.view.w = w;
+    g_Render.view.h = h;
+    g_Render.view.angle = angle;
     GR_ComputeViewBounds(x, y, w, h, angle);
 }
 
@@ -459,7 +456,7 @@ void BuildView2D(float x, float y, float w, float h, float angle, float* view, f
     const float target[3] = {x + w / 2, y + h / 2, 0.0f};
     const float up[3] = {std::sin(a), std::cos(a), 0.0f};
     Matrix_BuildLookAt(view, eye, target, up);
-    GR_ProjectionState& p = g_GR_Projection;
+    GR_ProjectionState& p = g_Render.projection;
     p.kind = 1;
     p.zNear = 1;
     p.zFar = 32000.0f;
@@ -482,7 +479,7 @@ void GR_SetViewProjection2D(float x, float y, float w, float h, float angle)
     BuildView2D(x, y, w, h, angle, view, projection);
     GR_Matrix_Set(MATRIX_VIEW, view);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
-    g_GR_Projection.frustumCullOff = true;
+    g_Render.projection.frustumCullOff = true;
 }
 
 void GR_SetRoomSizeQuery(GR_RoomSizeQuery query)
@@ -586,9 +583,9 @@ void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m)
 const float* GR_GetFrustumPlanes()
 {
     float vp[16];
-    Matrix_Multiply(vp, g_GR_Matrices[MATRIX_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+    Matrix_Multiply(vp, g_Render.matrices.table[MATRIX_VIEW], g_Render.matrices.table[MATRIX_PROJECTION]);
     // The matrix setters may change the matrices without raising the flag.
-    GR_ProjectionState& p = g_GR_Projection;
+    GR_ProjectionState& p = g_Render.projection;
     if (p.frustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
         Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);
         memcpy(g_frustumSource, vp, sizeof vp);
@@ -649,5 +646,5 @@ float Depth_Clamp(float depth)
 
 void GR_SetDepth(float depth)
 {
-    g_GR_View.depth = Depth_Clamp(depth);
+    g_Render.view.depth = Depth_Clamp(depth);
 }

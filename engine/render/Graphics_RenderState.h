@@ -50,13 +50,13 @@ private:
     void Recompute();
 };
 
+// A manager object, its own global: as a member of g_Render it would make an include cycle with the record.
 extern RenderStateManager g_RenderStateManager;
 
 // Makes the batch hand the manager's dirty states over at every flush.
 void GR_RenderState_InstallHooks();
 
-// Textures bound to stages (statistics).
-extern int32_t tswaps;
+// Textures bound to stages are counted in g_Render.stats.textureSwaps.
 
 void GR_SetBlendMode(int32_t mode);
 void GR_SetLighting(bool on);
@@ -64,30 +64,7 @@ void GR_Sampler_SetInterpolationAll(bool on);
 bool GR_Sampler_GetInterpolation();
 void GR_ResetRenderState();
 
-// What all 2D drawing uses: the area drawn into, the viewport, the view of the room
-// and the depth of 2D drawing.
-struct GR_ViewState {
-    // Size of the area drawn into; never larger than the window's client size.
-    int32_t displayWidth = 0, displayHeight = 0;
-    int32_t viewportX = 0, viewportY = 0, viewportW = 0, viewportH = 0;
-    float x = 0, y = 0, w = 0, h = 0, angle = 0;  // the view rectangle, angle in degrees
-    float bounds[4] = {0, 0, 0, 0};               // left, top, right, bottom of what it can show
-    float depth = 0.0f;
-    bool interpolate = false;                     // texels interpolated (the display's flag)
-};
-extern GR_ViewState g_GR_View;
-
-// The projection of the view and the frustum planes taken from it.
-struct GR_ProjectionState {
-    int32_t flipY = 1;
-    int32_t kind = 1, zNear = 1;
-    float zFar = 32000.0f;
-    bool frustumDirty = true;
-    float frustumPlanes[6][4] = {};
-    bool frustumCullOff = false;
-};
-extern GR_ProjectionState g_GR_Projection;
-
+// The 2D view and the projection they set are g_Render.view and g_Render.projection.
 void GR_SetDisplaySize(int32_t width, int32_t height);
 void GR_GetDisplaySize(int32_t* width, int32_t* height);
 void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h);

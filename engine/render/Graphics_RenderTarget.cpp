@@ -10,6 +10,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {
@@ -24,18 +25,18 @@ const bool s_targetReleaseHookInstalled = [] {
 
 bool GR_Target_Push()
 {
-    if (g_GR_TargetDepth >= GR_TARGET_STACK - 1)
+    if (g_Render.targets.depth >= GR_TARGET_STACK - 1)
         return false;
-    ++g_GR_TargetDepth;
-    g_GR_TargetStack[g_GR_TargetDepth] = g_GR_TargetStack[g_GR_TargetDepth - 1];
+    ++g_Render.targets.depth;
+    g_Render.targets.stack[g_Render.targets.depth] = g_Render.targets.stack[g_Render.targets.depth - 1];
     return true;
 }
 
 bool GR_Target_Pop()
 {
     GR_Batch_Flush();
-    if (g_GR_TargetDepth > 0)
-        --g_GR_TargetDepth;
+    if (g_Render.targets.depth > 0)
+        --g_Render.targets.depth;
     GR_Target_Apply();
     return true;
 }
@@ -45,7 +46,7 @@ bool GR_Target_Set(int32_t slot, GRTexture* texture)
     GR_Batch_Flush();
     if (slot < 0 || slot > 3)
         return false;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     e.colour[slot] = texture;
     if (slot == 0)
         e.depth = texture;
@@ -55,13 +56,13 @@ bool GR_Target_Set(int32_t slot, GRTexture* texture)
 
 void GR_Target_Reset()
 {
-    memset(g_GR_TargetStack, 0, sizeof g_GR_TargetStack);
-    g_GR_TargetDepth = 0;
+    memset(g_Render.targets.stack, 0, sizeof g_Render.targets.stack);
+    g_Render.targets.depth = 0;
 }
 
 void GR_Target_Forget(GRTexture* texture)
 {
-    for (auto& e : g_GR_TargetStack) {
+    for (auto& e : g_Render.targets.stack) {
         for (auto& c : e.colour)
             if (c == texture)
                 c = nullptr;
@@ -72,9 +73,9 @@ void GR_Target_Forget(GRTexture* texture)
 
 void GR_Target_Apply()
 {
-    if (g_GR_TargetDepth < 0 || !GR_D3D_Device)
+    if (g_Render.targets.depth < 0 || !g_Render.device.gpu)
         return;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     GpuRenderTargetView* views[4] = {};
     GpuDepthStencilView* depthView = nullptr;
     bool any = false;
@@ -93,17 +94,17 @@ void GR_Target_Apply()
     if (e.depth && GR_Texture_EnsureGPU(e.depth, false, -1))
         depthView = e.depth->gpu->depthView;
     if (!any && !depthView) {
-        views[0] = g_GR_DeviceInfo.backBufferView;
-        depthView = g_GR_DeviceInfo.backBufferDepthView;
+        views[0] = g_Render.device.info.backBufferView;
+        depthView = g_Render.device.info.backBufferDepthView;
     }
-    GR_D3D_Context->OMSetRenderTargets(4, views, depthView);
+    g_Render.device.context->OMSetRenderTargets(4, views, depthView);
 }
 
 void GR_Clear(uint32_t colour, float depth, int32_t flags)
 {
-    if (!GR_D3D_Device || flags == 0)
+    if (!g_Render.device.gpu || flags == 0)
         return;
-    GR_TargetEntry& e = g_GR_TargetStack[g_GR_TargetDepth];
+    GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     GRTexture* targets[4];
     GpuRenderTargetView* views[4];
     int count = 0;
@@ -128,12 +129,12 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
             depthView = e.depth->gpu->depthView;
     }
     if (count == 0) {
-        views[0] = g_GR_DeviceInfo.backBufferView;
-        depthView = g_GR_DeviceInfo.backBufferDepthView;
-        width = g_GR_DeviceInfo.backBufferWidth;
-        height = g_GR_DeviceInfo.backBufferHeight;
+        views[0] = g_Render.device.info.backBufferView;
+        depthView = g_Render.device.info.backBufferDepthView;
+        width = g_Render.device.info.backBufferWidth;
+        height = g_Render.device.info.backBufferHeight;
     }
-    const GR_DeviceInfo& info = g_GR_DeviceInfo;
+    const GR_DeviceInfo& info = g_Render.device.info;
     if (info.viewportX == 0 && info.viewportY == 0 && info.viewportW == width && info.viewportH == height) {
         StateBlock_Save();
         StateBlock_SetRenderState(24, 15);
@@ -142,10 +143,10 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
                           float(colour >> 24) / 255.0f};
             int n = count ? count : (views[0] ? 1 : 0);
             for (int i = 0; i < n; ++i)
-                GR_D3D_Context->ClearRenderTargetView(views[i], c);
+                g_Render.device.context->ClearRenderTargetView(views[i], c);
         }
         if ((flags & 2) && depthView)
-            GR_D3D_Context->ClearDepthStencilView(depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+            g_Render.device.context->ClearDepthStencilView(depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
         StateBlock_Restore();
         return;
     }
@@ -172,7 +173,7 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
         StateBlock_SetRenderState(1, 0);
     }
     bool pushed = count > 1 && GR_Target_Push();
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
     int passes = count ? count : 1;
     for (int i = 0; i < passes; ++i) {

@@ -14,6 +14,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ const char* ShaderAsset_NameOrNull(int32_t index)
 // light's colour times its switch, so a light that is off sends black.
 void ShaderAsset_SetLights(const CShader* r)
 {
-    const LightTable& t = g_LightTable;
+    const LightTable& t = g_Render.lights.script;
     double ambient[4], direction[32], posRange[32], colour[32];
     for (int32_t k = 0; k < 4; ++k) ambient[k] = double((t.ambient >> (8 * k)) & 0xff) / 255.0;
     for (int32_t light = 0; light < 8; ++light) {
@@ -229,7 +230,7 @@ void Shader_CommitPending()
     Shader_MakeCurrent(g_ShaderCurrent);
     CShader* r = g_ShaderCurrent;
     if (!r || r->errorText) return;
-    Shader_SetUniformMatrix(r->uMatrices, 5, &g_GR_Matrices[0][0]);
+    Shader_SetUniformMatrix(r->uMatrices, 5, &g_Render.matrices.table[0][0]);
     ShaderAsset_SetLights(r);
 }
 

@@ -7,10 +7,8 @@
 #include <cstring>
 
 #include "render/Graphics_Device.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
-
-GpuVertexShader* g_GR_BuiltinVS[GR_PAIR_COUNT];
-GpuPixelShader* g_GR_BuiltinPS[GR_PAIR_COUNT];
 
 namespace {
 
@@ -149,23 +147,23 @@ const char* GR_Shaders_PixelSource(GR_BuiltinPair pair)
 
 void GR_Shaders_CreateBuiltins()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     GR_Shaders_ReleaseBuiltins();
+    GpuDevice* device = g_Render.device.gpu;
+    RenderShaders& shaders = g_Render.shaders;
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
-        GR_CheckHResult(
-            GR_D3D_Device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &g_GR_BuiltinVS[i]),
-            kBuiltinVertexShaderReport);
-        GR_CheckHResult(
-            GR_D3D_Device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &g_GR_BuiltinPS[i]),
-            kBuiltinPixelShaderReport);
+        GR_CheckHResult(device->CreateVertexShader(kVertexSources[i], strlen(kVertexSources[i]), &shaders.builtinVS[i]),
+                        kBuiltinVertexShaderReport);
+        GR_CheckHResult(device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &shaders.builtinPS[i]),
+                        kBuiltinPixelShaderReport);
     }
 }
 
 void GR_Shaders_ReleaseBuiltins()
 {
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
-        Gpu_SafeRelease(g_GR_BuiltinVS[i]);
-        Gpu_SafeRelease(g_GR_BuiltinPS[i]);
+        Gpu_SafeRelease(g_Render.shaders.builtinVS[i]);
+        Gpu_SafeRelease(g_Render.shaders.builtinPS[i]);
     }
 }

@@ -9,10 +9,8 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
-
-StateBlock g_StateBlock;
-GR_DeviceLightTable g_DeviceLightTable = {{0.0f, 0.0f, 0.0f, 1.0f}, {}};
 
 GpuBlendState* StateManager::blendState = nullptr;
 GpuRasterizerState* StateManager::rasterState = nullptr;
@@ -84,11 +82,11 @@ void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, const GR_Report
         d.byteWidth = size;
         d.usage = GPU_USAGE_DEFAULT;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &buffer), report);
+        GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &buffer), report);
         if (!buffer)
             return;
     }
-    GR_D3D_Context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
+    g_Render.device.context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
 }
 
 }  // namespace
@@ -134,7 +132,7 @@ uint32_t StateMap_StencilOp(int32_t v)
 
 void StateBlock_SetRenderState(int32_t n, int32_t value)
 {
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     uint32_t& p = StateManager::pending;
     switch (n) {
     case 1:
@@ -176,7 +174,7 @@ void StateBlock_SetSamplerState(int32_t stage, int32_t n, int32_t value)
 {
     if (uint32_t(stage) > 8 || uint32_t(n) > 8 || stage > 7)
         return;
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     switch (n) {
     case 0: b.magFilter[stage] = value; break;
     case 1: b.minFilter[stage] = value; break;
@@ -195,7 +193,7 @@ void StateBlock_SetSamplerState(int32_t stage, int32_t n, int32_t value)
 
 void StateBlock_SetDefaults()
 {
-    StateBlock& b = g_StateBlock;
+    StateBlock& b = g_Render.stateBlock;
     b.srcBlend = b.srcBlendAlpha = 2;
     b.destBlend = b.destBlendAlpha = 1;
     b.cullMode = 0;
@@ -208,27 +206,28 @@ void StateBlock_SetDefaults()
 
 void StateBlock_Save()
 {
-    g_savedBlock = g_StateBlock;
+    g_savedBlock = g_Render.stateBlock;
 }
 
 void StateBlock_Restore()
 {
-    g_StateBlock = g_savedBlock;
+    g_Render.stateBlock = g_savedBlock;
     StateManager::pending |= SM_ALL_BUT_MATRIX_AND_LIGHTS;
 }
 
 void StateManager::FlushStates(bool builtIn)
 {
-    if (!pending || !GR_D3D_Device)
+    if (!pending || !g_Render.device.gpu)
         return;
-    const StateBlock& b = g_StateBlock;
-    GpuContext* ctx = GR_D3D_Context;
+    const StateBlock& b = g_Render.stateBlock;
+    GpuContext* ctx = g_Render.device.context;
     if (builtIn) {
         if (pending & SM_MATRICES) {
             MatrixConstants m;
-            memcpy(m.worldmat, g_GR_Matrices[MATRIX_WORLD], sizeof m.worldmat);
-            memcpy(m.worldviewmat, g_GR_Matrices[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
-            Matrix_Multiply(m.worldviewprojmat, g_GR_Matrices[MATRIX_WORLD_VIEW], g_GR_Matrices[MATRIX_PROJECTION]);
+            const auto& table = g_Render.matrices.table;
+            memcpy(m.worldmat, table[MATRIX_WORLD], sizeof m.worldmat);
+            memcpy(m.worldviewmat, table[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
+            Matrix_Multiply(m.worldviewprojmat, table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
             Upload(matrixBuffer, sizeof m, &m, kMatrixBufferReport);
             ctx->VSSetConstantBuffers(0, 1, &matrixBuffer);
         }
@@ -244,12 +243,12 @@ void StateManager::FlushStates(bool builtIn)
         }
         if (pending & SM_LIGHTS) {
             LightConstants l;
-            memcpy(l.ambientcol, g_DeviceLightTable.ambient, sizeof l.ambientcol);
+            memcpy(l.ambientcol, g_Render.lights.device.ambient, sizeof l.ambientcol);
             static const LightEntry unused = {{0, 1, 0, 1}, {0, 0, 0, 0}};
             for (int i = 0; i < 8; ++i) {
                 l.dirlights[i] = unused;
                 l.pointlights[i] = unused;
-                const GR_DeviceLight& light = g_DeviceLightTable.lights[i];
+                const GR_DeviceLight& light = g_Render.lights.device.lights[i];
                 if (light.enabled && (light.type == 0 || light.type == 1)) {
                     LightEntry& e = light.type == 0 ? l.dirlights[i] : l.pointlights[i];
                     memcpy(e.posRange, light.posRange, sizeof e.posRange);
@@ -283,7 +282,7 @@ void StateManager::FlushStates(bool builtIn)
         rt.destBlendAlpha = GpuBlend(StateMap_AlphaFactor(b.destBlendAlpha));
         rt.blendOpAlpha = GPU_BLEND_OP_ADD;
         rt.writeMask = uint8_t(b.colourWriteMask & 15);
-        GR_CheckHResult(GR_D3D_Device->CreateBlendState(d, &blendState), kBlendStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateBlendState(d, &blendState), kBlendStateReport);
         const float factor[4] = {0, 0, 0, 0};
         ctx->OMSetBlendState(blendState, factor, 0xFFFFFFFF);
     }
@@ -301,7 +300,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontFace.passOp = GpuStencilOp(StateMap_StencilOp(b.stencilPass));
         d.frontFace.func = GpuComparison(StateMap_Comparison(b.stencilFunc));
         d.backFace = d.frontFace;
-        GR_CheckHResult(GR_D3D_Device->CreateDepthStencilState(d, &depthState), kDepthStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateDepthStencilState(d, &depthState), kDepthStateReport);
         ctx->OMSetDepthStencilState(depthState, uint32_t(b.stencilRef));
     }
     if (pending & SM_RASTER) {
@@ -313,7 +312,7 @@ void StateManager::FlushStates(bool builtIn)
         d.frontCounterClockwise = false;
         d.depthClipEnable = true;
         d.scissorEnable = true;
-        GR_CheckHResult(GR_D3D_Device->CreateRasterizerState(d, &rasterState), kRasterStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateRasterizerState(d, &rasterState), kRasterStateReport);
         ctx->RSSetState(rasterState);
     }
     if (pending & (0xffu << 4)) {
@@ -326,7 +325,7 @@ void StateManager::FlushStates(bool builtIn)
 
 int32_t StateManager::BuildSamplers()
 {
-    const StateBlock& b = g_StateBlock;
+    const StateBlock& b = g_Render.stateBlock;
     int32_t result = 0;
     for (int s = 0; s < 8; ++s) {
         uint32_t bit = SM_SAMPLER0 << s;
@@ -347,9 +346,9 @@ int32_t StateManager::BuildSamplers()
         d.mipLODBias = b.mipBias[s];
         d.maxAnisotropy = uint32_t(b.maxAnisotropy[s]);
         d.minLOD = b.minLOD[s];
-        d.maxLOD = GR_D3D_Device->GetFeatureLevel() <= 0x9300 ? FLT_MAX : b.maxLOD[s];
+        d.maxLOD = g_Render.device.gpu->GetFeatureLevel() <= 0x9300 ? FLT_MAX : b.maxLOD[s];
         d.comparisonFunc = GPU_CMP_NEVER;
-        GR_CheckHResult(GR_D3D_Device->CreateSamplerState(d, &samplers[s]), kSamplerStateReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateSamplerState(d, &samplers[s]), kSamplerStateReport);
         pending &= ~bit;
         result = s + 1;
     }

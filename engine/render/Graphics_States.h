@@ -8,32 +8,7 @@
 #include "render/Graphics_StateDirty.h"
 #include "sys/gpu/Gpu.h"
 
-struct StateBlock {
-    int32_t srcBlend, destBlend, srcBlendAlpha, destBlendAlpha;
-    int32_t colourWriteMask;
-    bool blendEnable;
-    bool depthTestEnable;
-    int32_t depthFunc;
-    bool depthWriteEnable;
-    bool lightingEnable;
-    int32_t cullMode;
-    int32_t fillMode;
-    int32_t magFilter[8], minFilter[8], mipFilter[8], addressU[8], addressV[8];
-    float minLOD[8], maxLOD[8], mipBias[8];
-    int32_t maxAnisotropy[8];
-    bool alphaTestEnable;
-    int32_t alphaRef;
-    bool fogEnable;
-    uint32_t fogColour;
-    float fogStart, fogEnd;
-    bool stencilEnable;
-    int32_t stencilRef;
-    int32_t stencilReadMask, stencilWriteMask;
-    int32_t stencilFunc;
-    int32_t stencilFail, stencilDepthFail, stencilPass;
-};
-
-extern StateBlock g_StateBlock;
+// The state block itself is g_Render.stateBlock (Render_State.h).
 
 // The pending bits (StateManager::pending) are in Graphics_StateDirty.
 struct StateManager : StateDirty {
@@ -64,16 +39,3 @@ uint32_t StateMap_ColourFactor(int32_t v);
 uint32_t StateMap_AlphaFactor(int32_t v);
 uint32_t StateMap_Comparison(int32_t v);
 uint32_t StateMap_StencilOp(int32_t v);
-
-// The light table that the light built-ins fill; read for the lighting constants.
-struct GR_DeviceLight {
-    bool enabled;
-    int32_t type;          // 0 directional, 1 point
-    float posRange[4];     // direction or position x, y, z, and the range
-    float colour[4];
-};
-struct GR_DeviceLightTable {
-    float ambient[4];
-    GR_DeviceLight lights[8];
-};
-extern GR_DeviceLightTable g_DeviceLightTable;

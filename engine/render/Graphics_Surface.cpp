@@ -11,7 +11,6 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -20,10 +19,9 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
-AppSurfaceState g_AppSurface;
-bool g_SpriteCullingDisabled = false;
 SurfaceViewHooks g_SurfaceViewHooks;
 
 namespace {
@@ -42,7 +40,7 @@ struct SurfaceStackFrame {
 SurfaceStackFrame s_stack[kSurfaceStackSize];
 int32_t s_stackDepth = 0;
 
-bool SurfaceIsApp(int32_t id) { return id == g_ApplicationSurfaceId && id != APP_SURFACE_NONE; }
+bool SurfaceIsApp(int32_t id) { return id == g_Render.surfaces.appId && id != APP_SURFACE_NONE; }
 
 GRTexture* SurfaceTexture(const CSurface* s) { return s && s->textureId >= 0 ? GR_Texture_GetNative(s->textureId) : nullptr; }
 
@@ -107,13 +105,13 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
         s.width = width;
         s.height = height;
         if (SurfaceIsApp(id)) {
-            g_AppSurface.cachedWidth = width;
-            g_AppSurface.cachedHeight = height;
+            g_Render.surfaces.app.cachedWidth = width;
+            g_Render.surfaces.app.cachedHeight = height;
         }
         return id;
     }
     if (texture >= 0) GR_Texture_Free(texture);
-    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     s_surfaces.erase(id);
     return -1;
 }
@@ -132,7 +130,7 @@ void Surface_FreeAll()
     for (auto& [id, s] : s_surfaces) ids.push_back(id);
     for (int32_t id : ids) SurfaceReleaseTexture(id);
     s_surfaces.clear();
-    g_ApplicationSurfaceId = APP_SURFACE_NONE;
+    g_Render.surfaces.appId = APP_SURFACE_NONE;
 }
 
 void Surface_Shutdown()
@@ -141,7 +139,7 @@ void Surface_Shutdown()
     Surface_FreeAll();
     for (int32_t& slot : s_targetSlots) slot = -1;
     s_nextSurfaceId = 0;
-    g_AppSurface = AppSurfaceState();
+    g_Render.surfaces.app = AppSurfaceState();
 }
 
 bool Surface_Resize(int32_t id, int32_t width, int32_t height)
@@ -156,7 +154,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     CSurface* s = SurfaceReleaseTexture(id);
     if (!s) return false;
     s->width = s->height = 0;
-    if (SurfaceIsApp(id)) g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 1;
+    if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     // The surface keeps its format; a failed re-creation keeps its id (without a target).
     const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format ? format : 6));
     if (texture < 0 || !GR_Texture_GetNative(texture)) {
@@ -167,8 +165,8 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     s->width = width;
     s->height = height;
     if (SurfaceIsApp(id)) {
-        g_AppSurface.cachedWidth = width;
-        g_AppSurface.cachedHeight = height;
+        g_Render.surfaces.app.cachedWidth = width;
+        g_Render.surfaces.app.cachedHeight = height;
     }
     return true;
 }
@@ -183,14 +181,14 @@ CSurface* Surface_Get(int32_t id)
 
 int32_t Surface_GetWidth(int32_t id)
 {
-    if (SurfaceIsApp(id)) return g_AppSurface.cachedWidth;
+    if (SurfaceIsApp(id)) return g_Render.surfaces.app.cachedWidth;
     const CSurface* s = Surface_Get(id);
     return s ? s->width : -1;
 }
 
 int32_t Surface_GetHeight(int32_t id)
 {
-    if (SurfaceIsApp(id)) return g_AppSurface.cachedHeight;
+    if (SurfaceIsApp(id)) return g_Render.surfaces.app.cachedHeight;
     const CSurface* s = Surface_Get(id);
     return s ? s->height : -1;
 }
@@ -216,7 +214,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     if (slot < 0 || slot > 3) return false;
     const bool same = s_targetSlots[slot] == id;
     if (!same) {
-        if (!GR_D3D_Device) return false;
+        if (!g_Render.device.gpu) return false;
         GR_Batch_Flush();
     }
     CSurface* s = Surface_Get(id);
@@ -241,14 +239,14 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
         return false;
     }
     SurfaceStackFrame& f = s_stack[s_stackDepth];
-    const GR_ViewState& v = g_GR_View;
+    const GR_ViewState& v = g_Render.view;
     f.viewport[0] = v.viewportX, f.viewport[1] = v.viewportY, f.viewport[2] = v.viewportW, f.viewport[3] = v.viewportH;
     f.view.cameraId = -1;
     if (!g_SurfaceViewHooks.save || !g_SurfaceViewHooks.save(&f.view)) {
         float* area = f.view.area;
         area[0] = v.x, area[1] = v.y, area[2] = v.w, area[3] = v.h, area[4] = v.angle;
     }
-    f.cullingDisabled = g_SpriteCullingDisabled;
+    f.cullingDisabled = g_Render.draw.cullingDisabled;
     memcpy(f.slots, s_targetSlots, sizeof f.slots);
     ++s_stackDepth;
     if (same) return true;
@@ -256,7 +254,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     GR_SetViewport(0, 0, s->width, s->height);
     SurfaceSetViewArea(0, 0, float(s->width), float(s->height), 0);
     s_targetSlots[0] = id;
-    View_MarkChanged();
+    g_Render.roomViews.changed = true;
     return true;
 }
 
@@ -271,15 +269,15 @@ bool Surface_ResetTarget()
     for (int32_t slot = 3; slot >= 0; --slot)
         changed |= f.slots[slot] != s_targetSlots[slot];
     if (changed) {
-        if (!GR_D3D_Device) return false;
+        if (!g_Render.device.gpu) return false;
         GR_Batch_Flush();
         if (!GR_Target_Pop()) return false;
     }
     --s_stackDepth;
     memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);
-    g_SpriteCullingDisabled = f.cullingDisabled;
+    g_Render.draw.cullingDisabled = f.cullingDisabled;
     if (s_stackDepth == 0 && g_SurfaceViewHooks.restoreGUI && g_SurfaceViewHooks.restoreGUI()) {
-        if (changed) View_MarkChanged();
+        if (changed) g_Render.roomViews.changed = true;
         return true;
     }
     if (!changed) return true;
@@ -288,7 +286,7 @@ bool Surface_ResetTarget()
         const float* area = f.view.area;
         GR_SetView2D(area[0], area[1], area[2], area[3], area[4]);
     }
-    View_MarkChanged();
+    g_Render.roomViews.changed = true;
     return true;
 }
 
@@ -325,7 +323,7 @@ void Surface_PopAll()
 uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     GRTexture* t = SurfaceTexture(Surface_Get(id));
-    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    if (!t || !g_Render.device.gpu || w <= 0 || h <= 0) return nullptr;
     GR_Batch_Flush();
     return GR_Texture_ReadPixels(t, x, y, w, h);
 }
@@ -333,7 +331,7 @@ uint8_t* Surface_ReadPixels(int32_t id, int32_t x, int32_t y, int32_t w, int32_t
 uint8_t* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32_t h)
 {
     GRTexture* t = SurfaceTexture(Surface_Get(id));
-    if (!t || !GR_D3D_Device || w <= 0 || h <= 0) return nullptr;
+    if (!t || !g_Render.device.gpu || w <= 0 || h <= 0) return nullptr;
     GR_Batch_Flush();
     if (t->format != 6) {
         ReleaseConsole_Output("GR_Surface_Screenshot_Part - can't add surface with format %s, must be %s\n",
@@ -373,8 +371,8 @@ bool Surface_CopyToTarget(int32_t id)
 {
     const CSurface* s = Surface_Get(id);
     GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
-    GRTexture* dst = g_GR_TargetStack[g_GR_TargetDepth].colour[0];
-    if (!src || !dst || src == dst || !GR_D3D_Context) return false;
+    GRTexture* dst = g_Render.targets.stack[g_Render.targets.depth].colour[0];
+    if (!src || !dst || src == dst || !g_Render.device.context) return false;
     if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
     const GRTextureD3D* a = src->gpu;
     const GRTextureD3D* b = dst->gpu;
@@ -383,7 +381,7 @@ bool Surface_CopyToTarget(int32_t id)
     if (s->width > dst->width || s->height > dst->height) return false;
     GR_Batch_Flush();
     const GpuBox box{0, 0, 0, uint32_t(s->width), uint32_t(s->height), 1};
-    GR_D3D_Context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
+    g_Render.device.context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
     return true;
 }
 

@@ -11,18 +11,9 @@ struct CSurface {
     int32_t width = 0, height = 0;
 };
 
-// The application surface: what the room is drawn into.
+// The application surface (what the room is drawn into) is g_Render.surfaces:
+// its id and settings. Its id once it has been freed:
 constexpr int32_t APP_SURFACE_NONE = int32_t(0xFEEEDEADu);
-struct AppSurfaceState {
-    bool enabled = true;      // application_surface_enable
-    bool inUse = true;        // enabled as it stood when the previous draw began
-    bool drawEnabled = true;  // copied to the back buffer by the room draw
-    int32_t cachedWidth = 0, cachedHeight = 0;
-    int32_t rememberedWidth = 0, rememberedHeight = 0;
-    bool resizePending = false;
-    int32_t pendingWidth = 0, pendingHeight = 0;
-};
-extern AppSurfaceState g_AppSurface;
 
 // Formats: 6 rgba8unorm, 9 r16float, 10 r32float, 11 rgba4unorm, 12 r8unorm,
 // 13 rg8unorm, 14 rgba16float, 15 rgba32float.
@@ -60,10 +51,6 @@ int32_t Surface_StackDepth();
 // Frames that saved this camera id restore no camera (-2).
 void Surface_ForgetCamera(int32_t cameraId);
 
-// While set, sprites are drawn without the visibility test; each target frame
-// saves it and its reset restores it.
-extern bool g_SpriteCullingDisabled;
-
 // What a slot-0 target frame keeps of the view it replaced: the view area and,
 // through a camera, that camera's matrices and id (-1 none).
 struct SurfaceViewSave {
@@ -85,6 +72,7 @@ struct SurfaceViewHooks {
     bool (*restoreGUI)() = nullptr;
 };
 // Filled by scene/Graphics_Camera.cpp at start-up and scene/Graphics_RoomDraw.cpp (RoomDraw_Register).
+// A hook (wiring, not state): stays out of g_Render.
 extern SurfaceViewHooks g_SurfaceViewHooks;
 // Pops every frame left on the stack (the room draw's recovery).
 void Surface_PopAll();

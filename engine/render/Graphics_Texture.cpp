@@ -19,10 +19,10 @@
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_TargetStack.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/os/OsServices.h"
 
-int32_t g_GR_TextureSizeLimit = 16384;
 constinit GR_TextureReleaseHooks g_GR_TextureReleaseHooks = {};
 void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture) = nullptr;
 
@@ -128,17 +128,17 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     d.mipLevels = uint32_t(levels);
     d.format = format;
     d.bindFlags = GPU_BIND_SHADER_RESOURCE;
-    uint32_t samples = uint32_t(std::max(g_GR_DeviceInfo.multisampleCount, 0));
+    uint32_t samples = uint32_t(std::max(g_Render.device.info.multisampleCount, 0));
     if (target) {
         uint32_t quality = 0;
         if (samples >= 1)
-            GR_CheckHResult(GR_D3D_Device->CheckMultisampleQualityLevels(format, samples, &quality),
+            GR_CheckHResult(g_Render.device.gpu->CheckMultisampleQualityLevels(format, samples, &quality),
                             kMultisampleQualityReport);
         if (samples >= 1 && quality > 0) {
             GpuTexture2DDesc ms = d;
             ms.sampleCount = samples;
             ms.bindFlags = GPU_BIND_RENDER_TARGET;
-            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(ms, nullptr, &gpu->multisample), kMultisampleTextureReport);
+            GR_CheckHResult(g_Render.device.gpu->CreateTexture2D(ms, nullptr, &gpu->multisample), kMultisampleTextureReport);
             gpu->flags |= 2;
         } else {
             d.bindFlags |= GPU_BIND_RENDER_TARGET;
@@ -162,29 +162,29 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
             gpu->flags |= 8;
         }
     }
-    GR_CheckHResult(GR_D3D_Device->CreateTexture2D(d, src.pixels ? initial.data() : nullptr, &gpu->texture),
+    GR_CheckHResult(g_Render.device.gpu->CreateTexture2D(d, src.pixels ? initial.data() : nullptr, &gpu->texture),
                     src.pixels ? kTextureFromPixelsReport : kTextureEmptyReport);
     if (chain)
         MEM_FREE(chain);
     freeSource();
     if (gpu->texture)
-        GR_CheckHResult(GR_D3D_Device->CreateShaderResourceView(gpu->texture, &gpu->view), kTextureViewReport);
+        GR_CheckHResult(g_Render.device.gpu->CreateShaderResourceView(gpu->texture, &gpu->view), kTextureViewReport);
     if (target) {
         GpuTexture2D* drawn = gpu->multisample ? gpu->multisample : gpu->texture;
         if (drawn)
-            GR_CheckHResult(GR_D3D_Device->CreateRenderTargetView(drawn, &gpu->target),
+            GR_CheckHResult(g_Render.device.gpu->CreateRenderTargetView(drawn, &gpu->target),
                             gpu->multisample ? kMultisampleTargetViewReport : kTargetViewReport);
         if (t->flags & 0x200) {
             GpuTexture2DDesc dd = d;
             dd.format = GPU_FORMAT_D24_UNORM_S8_UINT;
             dd.bindFlags = GPU_BIND_DEPTH_STENCIL;
             dd.sampleCount = gpu->multisample ? samples : 1;
-            GR_CheckHResult(GR_D3D_Device->CreateTexture2D(dd, nullptr, &gpu->depth), kDepthTextureReport);
+            GR_CheckHResult(g_Render.device.gpu->CreateTexture2D(dd, nullptr, &gpu->depth), kDepthTextureReport);
             if (gpu->depth)
-                GR_CheckHResult(GR_D3D_Device->CreateDepthStencilView(gpu->depth, &gpu->depthView), kDepthViewReport);
+                GR_CheckHResult(g_Render.device.gpu->CreateDepthStencilView(gpu->depth, &gpu->depthView), kDepthViewReport);
         }
     }
-    gpu->generation = g_GR_DeviceInfo.generation;
+    gpu->generation = g_Render.device.info.generation;
     t->gpu = gpu;
     if (!(t->flags & 0x80)) {
         t->flags |= 0x80;
@@ -242,8 +242,8 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
         if (flags & 0x4)
             t->flags |= 0x200;
     } else {
-        t->width = std::min(w, g_GR_TextureSizeLimit);
-        t->height = std::min(h, g_GR_TextureSizeLimit);
+        t->width = std::min(w, g_Render.textures.sizeLimit);
+        t->height = std::min(h, g_Render.textures.sizeLimit);
         t->pixels = static_cast<uint8_t*>(MEM_ALLOC(size_t(t->width) * size_t(t->height) * GR_Texture_BytesPerPixel(format)));
     }
     if (flags & 0x20)
@@ -280,16 +280,16 @@ void GR_Texture_ReleaseAllGPU()
 
 bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
 {
-    if (!t || !GR_D3D_Device)
+    if (!t || !g_Render.device.gpu)
         return false;
-    const bool stale = !t->gpu || t->gpu->generation != g_GR_DeviceInfo.generation;
+    const bool stale = !t->gpu || t->gpu->generation != g_Render.device.info.generation;
     if (pixels || stale || MipStateMismatch(t, mipMode)) {
         GR_Texture_ReleaseGPU(t);
         SetupGPU(t, mipMode, pixels, w, h);
     }
     GRTextureD3D* g = t->gpu;
     if (resolve && g && (g->flags & 3) == 3) {
-        GR_D3D_Context->ResolveSubresource(g->texture, 0, g->multisample, 0, g->desc.format);
+        g_Render.device.context->ResolveSubresource(g->texture, 0, g->multisample, 0, g->desc.format);
         g->flags &= ~1u;
     }
     return t->gpu != nullptr;
@@ -313,18 +313,20 @@ void GR_Texture_UploadPixels(GRTexture* t, const void* pixels, int32_t w, int32_
 
 void GR_Texture_UpdateSizeLimit()
 {
-    const uint32_t level = GR_D3D_Device ? GR_D3D_Device->GetFeatureLevel() : 0;
+    GpuDevice* device = g_Render.device.gpu;
+    int32_t& limit = g_Render.textures.sizeLimit;
+    const uint32_t level = device ? device->GetFeatureLevel() : 0;
     if (level >= 0xb000 && level <= 0xb100)
-        g_GR_TextureSizeLimit = 16384;
+        limit = 16384;
     else if (level >= 0xa000 && level <= 0xa100)
-        g_GR_TextureSizeLimit = 8192;
+        limit = 8192;
     else if (level == 0x9300)
-        g_GR_TextureSizeLimit = 4096;
+        limit = 4096;
     else
-        g_GR_TextureSizeLimit = 2048;
+        limit = 2048;
     // The GL device may take less than its level promises.
-    if (GR_D3D_Device)
-        g_GR_TextureSizeLimit = std::min(g_GR_TextureSizeLimit, int32_t(GR_D3D_Device->MaxTextureSize()));
+    if (device)
+        limit = std::min(limit, int32_t(device->MaxTextureSize()));
 }
 
 // ---- mip chains -------------------------------------------------------------------------
@@ -412,7 +414,7 @@ bool GR_Texture_CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixe
     if (h < t->height)
         memcpy(t->pixels + size_t(h) * pitch, t->pixels + size_t(h - 1) * pitch, pitch);
     if (t->gpu && t->gpu->texture)
-        GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, nullptr, t->pixels, uint32_t(pitch), 0);
+        g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, nullptr, t->pixels, uint32_t(pitch), 0);
     return true;
 }
 
@@ -432,7 +434,7 @@ bool GR_Texture_UploadRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int3
     for (int32_t r = y0; r < y1; ++r)
         memcpy(&block[size_t(r - y0) * rowBytes], t->pixels + (size_t(r) * size_t(t->width) + size_t(x0)) * bpp, rowBytes);
     const GpuBox box{uint32_t(x0), uint32_t(y0), 0, uint32_t(x1), uint32_t(y1), 1};
-    GR_D3D_Context->UpdateSubresource(t->gpu->texture, 0, &box, block.data(), uint32_t(rowBytes), 0);
+    g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, &box, block.data(), uint32_t(rowBytes), 0);
     return true;
 }
 
@@ -441,7 +443,7 @@ void GR_Texture_BindWhite(int32_t stage)
     GpuShaderResourceView* view = nullptr;
     if (g_white && GR_Texture_EnsureGPU(g_white, true, -1))
         view = g_white->gpu->view;
-    GR_D3D_Context->PSSetShaderResources(uint32_t(stage), 1, &view);
+    g_Render.device.context->PSSetShaderResources(uint32_t(stage), 1, &view);
 }
 
 void GR_Texture_CreateWhite()
@@ -469,9 +471,9 @@ GR_TextureAccount GR_Texture_Account()
         if (g->target) {
             ++a.targets;
             if (g->multisample)
-                bytes += w * h * bpp * std::max<uint32_t>(1, uint32_t(g_GR_DeviceInfo.multisampleCount));
+                bytes += w * h * bpp * std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount));
             if (g->depth)
-                bytes += w * h * 4 * (g->multisample ? std::max<uint32_t>(1, uint32_t(g_GR_DeviceInfo.multisampleCount)) : 1);
+                bytes += w * h * 4 * (g->multisample ? std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount)) : 1);
             a.targetGpuBytes += bytes;
         } else {
             ++a.imagesOnGpu;
@@ -495,8 +497,8 @@ void GR_Texture_FreeNative(GRTexture* t)
     if (!t)
         return;
     GR_Batch_ForgetTexture(t);
-    for (int32_t d = 0; d <= g_GR_TargetDepth && d < GR_TARGET_STACK; ++d) {
-        for (GRTexture* c : g_GR_TargetStack[d].colour) {
+    for (int32_t d = 0; d <= g_Render.targets.depth && d < GR_TARGET_STACK; ++d) {
+        for (GRTexture* c : g_Render.targets.stack[d].colour) {
             if (c == t) {
                 ErrorConsole_Output("Cannot free this surface - call surface_reset_target before calling surface_free\n");
                 return;

@@ -18,6 +18,7 @@ struct GR_TextureReleaseHooks {
     void (*target)(GRTexture* texture);
     void (*state)(const GRTexture* texture);
 };
+// A hook (wiring, not state): stays out of g_Render.
 extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 
 // Called when a texture's GPU copy has been made or freed (texture flag 0x80 set or
@@ -27,6 +28,7 @@ extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 // until the groups register.
 // Same-folder: breaks the include cycle Graphics_Texture -> Texture_Groups -> Graphics_TextureTable
 // -> Graphics_Texture; filled by Texture_Groups (TextureGroup_OnResidencyChanged).
+// A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pGR_TextureResidencyChanged)(const GRTexture* texture);
 
 // Flags: 0x2 render target, 0x4 with a depth buffer, 0x20 mips under the marked-only
@@ -58,9 +60,8 @@ int32_t GR_Mip_LevelCount(int32_t w, int32_t h, int32_t limit);
 void GR_Mip_Build(const uint8_t* level0, int32_t w, int32_t h, int32_t levels, uint8_t* out);
 size_t GR_Mip_ChainBytes(int32_t w, int32_t h, int32_t levels);
 
-// The largest side a texture is made with, by the device's feature level (16384 before a
-// device exists); GPU objects are never made larger than 16384.
-extern int32_t g_GR_TextureSizeLimit;
+// The largest side a texture is made with (g_Render.textures.sizeLimit), by the device's
+// feature level (16384 before a device exists); GPU objects are never made larger than 16384.
 void GR_Texture_UpdateSizeLimit();
 
 // Binds the white texture's view to a sampler stage (no view before it can be made).

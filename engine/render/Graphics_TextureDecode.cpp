@@ -19,6 +19,7 @@
 #include "data/Wad.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -758,8 +759,6 @@ bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKi
 }
 
 
-int32_t g_TextureGlobalScale = 1;
-
 void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, const uint8_t* src)
 {
     if (dw <= 0 || dh <= 0)
@@ -781,7 +780,7 @@ void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, c
 
 void Image_ScaledSize(int32_t* w, int32_t* h)
 {
-    for (int32_t d = g_TextureGlobalScale; d >= 2 && *w >= 2 && *h >= 2; d /= 2) {
+    for (int32_t d = g_Render.textures.globalScale; d >= 2 && *w >= 2 && *h >= 2; d /= 2) {
         *w /= 2;
         *h /= 2;
     }
@@ -794,7 +793,7 @@ uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t*
     if (!pixels)
         return Fail(width, height);
     if (scaled) {
-        for (int32_t d = g_TextureGlobalScale; d >= 2 && w >= 2 && h >= 2; d /= 2) {
+        for (int32_t d = g_Render.textures.globalScale; d >= 2 && w >= 2 && h >= 2; d /= 2) {
             Image_Halve(w / 2, h / 2, pixels, w, h, pixels);
             w /= 2;
             h /= 2;

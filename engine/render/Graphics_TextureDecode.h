@@ -17,8 +17,6 @@ uint8_t* Image_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32
 // Image_DecodePNG, then, when scaled, halved while the global texture scale allows
 // (scale 4 halves twice; an image 1 pixel wide or high is not halved).
 uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled);
-// The texture scale (`texture_global_scale`): 1 none, else a power of two.
-extern int32_t g_TextureGlobalScale;
 // The size an image of w x h takes after the halvings of the global scale.
 void Image_ScaledSize(int32_t* w, int32_t* h);
 // Each destination pixel is the mean of the 2 x 2 source block at (x sw / dw, y sh / dh);

@@ -8,6 +8,7 @@
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const flo
     static const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i) {
         const int c = order[i];
-        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_GR_View.depth};
+        v[i] = {uv[c][0], uv[c][1], colours[c], corners[c][0], corners[c][1], g_Render.view.depth};
     }
     return true;
 }
@@ -270,7 +271,7 @@ bool GR_Texture_DrawGeneralById(int32_t id, float left, float top, float width, 
 bool GR_Texture_DrawTiled(TPageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool tileX,
                           bool tileY, float, float, float, float, uint32_t colour, float alpha)
 {
-    return TextureDraw_Tiles(e, ox, oy, x, y, xs, ys, tileX, tileY, g_GR_View.bounds, colour, alpha);
+    return TextureDraw_Tiles(e, ox, oy, x, y, xs, ys, tileX, tileY, g_Render.view.bounds, colour, alpha);
 }
 
 bool GR_Texture_DrawTiledById(int32_t id, float ox, float oy, float x, float y, float xs, float ys, bool tileX,

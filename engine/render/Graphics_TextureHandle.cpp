@@ -5,6 +5,7 @@
 
 #include "data/TexturePages.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void TextureHandle_ForgetAll() { g_TextureHandleKnown.clear(); }
 TextureHandleKind TextureHandle_Resolve(int64_t value, int32_t* id, TPageEntry** entry)
 {
     if (value == -1) return TEXTURE_HANDLE_NONE;
-    if (value >= 0 && value < g_TextureCount) {
+    if (value >= 0 && value < g_Render.textures.count) {
         if (id) *id = static_cast<int32_t>(value);
         return TEXTURE_HANDLE_ID;
     }

@@ -1,20 +1,18 @@
-// The eight sampler stages: the texture each one holds (null: the white texture), and
-// binding textures to them. The binding calls are defined with the render-state manager
+// The eight sampler stages: the texture each one holds (g_Render.textures.stages, null:
+// the white texture), and binding textures to them. The binding calls are defined with the render-state manager
 // (Graphics_RenderState.cpp): a set texture enters the manager's state set, and a stage's
 // mip mode is the one the manager last applied.
 #pragma once
 
 #include <cstdint>
 
+#include "render/Render_State.h"
+
 struct GRTexture;
-
-constexpr int GR_TEXTURE_STAGES = 8;
-
-inline GRTexture* g_GR_TextureStages[GR_TEXTURE_STAGES] = {};
 
 inline GRTexture* GR_Texture_GetStage(int32_t stage)
 {
-    return (stage >= 0 && stage < GR_TEXTURE_STAGES) ? g_GR_TextureStages[stage] : nullptr;
+    return (stage >= 0 && stage < GR_TEXTURE_STAGES) ? g_Render.textures.stages[stage] : nullptr;
 }
 
 // Sampler stages: binding a texture (null: the white texture) makes its GPU object with the

@@ -10,13 +10,9 @@
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
 
-CTexture** g_Textures = nullptr;
-int32_t g_TextureCount = 0;
-std::vector<int32_t> g_TexturePageMap;
-bool g_TextureAutoLoad = true;
 TextureReadyHooks g_TextureReadyHooks;
-int32_t g_WhiteTextureId = -1;
 
 namespace {
 
@@ -34,7 +30,7 @@ void ClearEntry(CTexture* t)
 
 CTexture* Entry(int32_t id)
 {
-    return (id >= 0 && id < g_TextureCount) ? g_Textures[id] : nullptr;
+    return (id >= 0 && id < g_Render.textures.count) ? g_Render.textures.table[id] : nullptr;
 }
 
 // Takes over a back-end texture: the entry's actual size and texel sizes follow it.
@@ -86,23 +82,25 @@ bool Ready(const CTexture* t)
 
 int32_t GR_Texture_Alloc()
 {
-    for (int32_t i = 0; i < g_TextureCount; ++i) {
-        if (!g_Textures[i]->inUse) {
-            ClearEntry(g_Textures[i]);
+    for (int32_t i = 0; i < g_Render.textures.count; ++i) {
+        if (!g_Render.textures.table[i]->inUse) {
+            ClearEntry(g_Render.textures.table[i]);
             return i;
         }
     }
-    g_Textures = static_cast<CTexture**>(MEM_REALLOC(g_Textures, sizeof(CTexture*) * size_t(g_TextureCount + 1)));
+    RenderTextures& textures = g_Render.textures;
+    textures.table =
+        static_cast<CTexture**>(MEM_REALLOC(textures.table, sizeof(CTexture*) * size_t(textures.count + 1)));
     CTexture* t = static_cast<CTexture*>(MEM_ALLOC(sizeof(CTexture)));
     ClearEntry(t);
-    g_Textures[g_TextureCount] = t;
-    return g_TextureCount++;
+    textures.table[textures.count] = t;
+    return textures.count++;
 }
 
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
 {
     const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
+    CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     t->texture = texture;
     t->width = t->textureWidth = uint16_t(width);
@@ -117,7 +115,7 @@ int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height)
 int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_t flags)
 {
     const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
+    CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     t->width = t->height = t->textureWidth = t->textureHeight = 1;
     t->texelWidth = t->texelHeight = 1.0f;
@@ -140,7 +138,7 @@ int32_t GR_Texture_CreateFromPage(const uint8_t* image, uint32_t length, uint32_
 static int32_t AddTextureEntry(GRTexture* texture, int32_t width, int32_t height)
 {
     const int32_t id = GR_Texture_Alloc();
-    CTexture* t = g_Textures[id];
+    CTexture* t = g_Render.textures.table[id];
     t->inUse = true;
     AdoptTexture(t, texture);
     texture->textureId = id;
@@ -210,20 +208,20 @@ void GR_Texture_ClearTable()
 {
     // Every GPU texture first, each entry letting go of its texture before it is freed,
     // so that what a freed texture tells its group reads no freed entry or texture.
-    for (int32_t i = 0; i < g_TextureCount; ++i) {
-        CTexture* t = g_Textures[i];
+    for (int32_t i = 0; i < g_Render.textures.count; ++i) {
+        CTexture* t = g_Render.textures.table[i];
         GRTexture* texture = t->borrowed ? nullptr : t->texture;
         t->texture = nullptr;
         if (texture)
             GR_Texture_FreeNative(texture);
     }
-    for (int32_t i = 0; i < g_TextureCount; ++i)
-        MEM_FREE(g_Textures[i]);
-    MEM_FREE(g_Textures);
-    g_Textures = nullptr;
-    g_TextureCount = 0;
-    g_TexturePageMap.clear();
-    g_WhiteTextureId = -1;
+    for (int32_t i = 0; i < g_Render.textures.count; ++i)
+        MEM_FREE(g_Render.textures.table[i]);
+    MEM_FREE(g_Render.textures.table);
+    g_Render.textures.table = nullptr;
+    g_Render.textures.count = 0;
+    g_Render.textures.pageMap.clear();
+    g_Render.textures.whiteId = -1;
     g_fallbackId = -1;
 }
 
@@ -249,8 +247,8 @@ void GR_Texture_Free(int32_t id)
 
 void GR_Texture_FlushAll(bool all)
 {
-    for (int32_t i = 0; i < g_TextureCount; ++i) {
-        CTexture* t = g_Textures[i];
+    for (int32_t i = 0; i < g_Render.textures.count; ++i) {
+        CTexture* t = g_Render.textures.table[i];
         if (t->texture && !t->borrowed && (all || !(t->texture->flags & 0x100)))
             GR_Texture_Flush(t->texture);
     }
@@ -297,7 +295,7 @@ CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchr
     const int32_t spriteFallback = g_TextureReadyHooks.fallback ? g_TextureReadyHooks.fallback() : -1;
     const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_fallbackId;
     if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
-        CTexture* f = g_Textures[fallback];
+        CTexture* f = g_Render.textures.table[fallback];
         if (Ready(f)) {
             t->texture = f->texture;
             t->borrowed = true;
@@ -329,7 +327,7 @@ float GR_Texture_GetUVWidth(int32_t id)
 {
     if (id == -1 || !GR_Texture_EnsureLoaded(id, true, false, false, true))
         return 1.0f;
-    const CTexture* t = g_Textures[id];
+    const CTexture* t = g_Render.textures.table[id];
     return float(t->width) * t->texelWidth;
 }
 
@@ -337,7 +335,7 @@ float GR_Texture_GetUVHeight(int32_t id)
 {
     if (id == -1 || !GR_Texture_EnsureLoaded(id, true, false, false, true))
         return 1.0f;
-    const CTexture* t = g_Textures[id];
+    const CTexture* t = g_Render.textures.table[id];
     return float(t->height) * t->texelHeight;
 }
 
@@ -353,19 +351,19 @@ float GR_Texture_GetUVHeightOfEntry(const TPageEntry* entry)
 
 void GR_Texture_CreateWhitePage()
 {
-    if (g_WhiteTextureId >= 0)
+    if (g_Render.textures.whiteId >= 0)
         return;
     const uint32_t white = 0xFFFFFFFFu;
-    g_WhiteTextureId = GR_Texture_Create(1, 1, &white, 4, 6);
-    GR_Texture_Get(g_WhiteTextureId);
+    g_Render.textures.whiteId = GR_Texture_Create(1, 1, &white, 4, 6);
+    GR_Texture_Get(g_Render.textures.whiteId);
 }
 
 void GR_Texture_FreeWhitePage()
 {
-    if (g_WhiteTextureId < 0)
+    if (g_Render.textures.whiteId < 0)
         return;
-    GR_Texture_Free(g_WhiteTextureId);
-    g_WhiteTextureId = -1;
+    GR_Texture_Free(g_Render.textures.whiteId);
+    g_Render.textures.whiteId = -1;
 }
 
 // ---- chunks ----------------------------------------------------------------------------------
@@ -375,12 +373,12 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
     if (!TXTR_Load(chunk))
         return false;
     const size_t n = g_TexturePages.size();
-    g_TexturePageMap.assign(n, -1);
+    g_Render.textures.pageMap.assign(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const TexturePageRecord& page = g_TexturePages[i];
         const int32_t id = GR_Texture_CreateFromPage(page.image, page.imageLength, page.flags & 1);
-        g_TexturePageMap[i] = id;
-        CTexture* t = g_Textures[id];
+        g_Render.textures.pageMap[i] = id;
+        CTexture* t = g_Render.textures.table[id];
         t->pageNumber = int32_t(i);
         t->indexInGroup = int32_t(page.groupIndex);
         t->mipLevels = int32_t(page.mipLevels);
@@ -398,7 +396,7 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
     for (TPageEntryRecord& r : g_TPageEntries) {
         const int16_t p = r.entry.texturePage;
         if (p >= 0 && size_t(p) < n)
-            r.entry.texturePage = int16_t(g_TexturePageMap[size_t(p)]);
+            r.entry.texturePage = int16_t(g_Render.textures.pageMap[size_t(p)]);
     }
     if (g_TextureReadyHooks.pagesRead)
         g_TextureReadyHooks.pagesRead();

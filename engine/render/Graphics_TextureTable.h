@@ -8,35 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "data/TexturePages.h"
 #include "data/Wad.h"
+#include "render/Render_State.h"
 
 struct GRTexture;
 
-struct CTexture {
-    GRTexture* texture;      // null when the page is not loaded
-    uint16_t width, height;  // logical size
-    float texelWidth, texelHeight;
-    uint16_t textureWidth, textureHeight;  // size of the GPU texture
-    int32_t mipLevels;
-    int32_t pageNumber;      // index in the data file's pages, -1 for run-time textures
-    int32_t indexInGroup;
-    int32_t group;
-    int32_t loadFailed;
-    bool inUse;
-    bool borrowed;           // the texture belongs to another entry (fallback)
-    bool internalGroup;
-};
-
-extern CTexture** g_Textures;
-extern int32_t g_TextureCount;
-// Page number -> texture id, filled by the "TXTR" reader.
-extern std::vector<int32_t> g_TexturePageMap;
-// Whether pages that are not loaded are loaded when first asked for (the texture
-// load manager's automatic loading).
-extern bool g_TextureAutoLoad;
+// The table, its page map and the white page's id are g_Render.textures.
 
 int32_t GR_Texture_Alloc();
 int32_t GR_Texture_Register(GRTexture* texture, int32_t width, int32_t height);
@@ -88,10 +67,10 @@ struct TextureReadyHooks {
     int32_t (*fallback)() = nullptr;
     void (*pagesRead)() = nullptr;
 };
+// A hook (wiring, not state): stays out of g_Render.
 extern TextureReadyHooks g_TextureReadyHooks;
 
-// The white 1 x 1 page made at graphics start-up (-1 before).
-extern int32_t g_WhiteTextureId;
+// The white 1 x 1 page made at graphics start-up (its id -1 before).
 void GR_Texture_CreateWhitePage();
 void GR_Texture_FreeWhitePage();
 

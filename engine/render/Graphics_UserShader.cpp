@@ -11,6 +11,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
 namespace {
@@ -208,13 +209,13 @@ void GRShader_CommitConstants(void* self)
         if (!b.gpu)
             continue;
         if (b.dirty) {
-            GR_D3D_Context->UpdateSubresource(b.gpu, 0, nullptr, b.cpu.data(), 0, 0);
+            g_Render.device.context->UpdateSubresource(b.gpu, 0, nullptr, b.cpu.data(), 0, 0);
             b.dirty = false;
         }
         if (b.stage == 0)
-            GR_D3D_Context->VSSetConstantBuffers(b.slot, 1, &b.gpu);
+            g_Render.device.context->VSSetConstantBuffers(b.slot, 1, &b.gpu);
         else
-            GR_D3D_Context->PSSetConstantBuffers(b.slot, 1, &b.gpu);
+            g_Render.device.context->PSSetConstantBuffers(b.slot, 1, &b.gpu);
     }
 }
 
@@ -239,18 +240,18 @@ bool GRShader_Build(GRShader* s, std::string* error, int32_t* errorStage)
 {
     const std::string& vsSource = s->stages[0].source;
     const std::string& psSource = s->stages[1].source;
-    if (Gpu_Failed(GR_D3D_Device->CreateVertexShader(vsSource.c_str(), vsSource.size(), &s->vs))) {
-        *error = GR_D3D_Device->LastShaderLog().empty() ? "Vertex shader not compatible with this device" : GR_D3D_Device->LastShaderLog();
+    if (Gpu_Failed(g_Render.device.gpu->CreateVertexShader(vsSource.c_str(), vsSource.size(), &s->vs))) {
+        *error = g_Render.device.gpu->LastShaderLog().empty() ? "Vertex shader not compatible with this device" : g_Render.device.gpu->LastShaderLog();
         *errorStage = 0;
         return false;
     }
-    if (Gpu_Failed(GR_D3D_Device->CreatePixelShader(psSource.c_str(), psSource.size(), &s->ps))) {
-        *error = GR_D3D_Device->LastShaderLog().empty() ? "Pixel shader not compatible with this device" : GR_D3D_Device->LastShaderLog();
+    if (Gpu_Failed(g_Render.device.gpu->CreatePixelShader(psSource.c_str(), psSource.size(), &s->ps))) {
+        *error = g_Render.device.gpu->LastShaderLog().empty() ? "Pixel shader not compatible with this device" : g_Render.device.gpu->LastShaderLog();
         *errorStage = 1;
         return false;
     }
-    if (Gpu_Failed(GR_D3D_Device->LinkProgram(s->vs, s->ps))) {
-        *error = GR_D3D_Device->LastShaderLog();
+    if (Gpu_Failed(g_Render.device.gpu->LinkProgram(s->vs, s->ps))) {
+        *error = g_Render.device.gpu->LastShaderLog();
         *errorStage = 1;
         return false;
     }
@@ -267,7 +268,7 @@ bool GRShader_Build(GRShader* s, std::string* error, int32_t* errorStage)
         b.cpu.resize(d.byteWidth ? d.byteWidth : 16, 0);
         if (d.byteWidth == 0)
             d.byteWidth = 16;
-        GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &b.gpu),
+        GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &b.gpu),
                         b.stage == 0 ? kVertexStageBufferReport : kPixelStageBufferReport);
         b.dirty = true;
     }
@@ -408,7 +409,7 @@ int32_t GRShader_Create(const uint8_t* vertexBlob, uint32_t vertexSize, const ui
         ErrorConsole_Output("Pixel shader blob :: %s\n", fault.c_str());
         error = "Pixel shader not compatible with this device";
         stage = 1;
-    } else if (!GR_D3D_Device) {
+    } else if (!g_Render.device.gpu) {
         // A run without a drawing device (headless) keeps the shader as a
         // record that draws nothing: no GPU shader, and no error to report.
         GRShader_ReleaseGPU(s);
@@ -502,7 +503,7 @@ void GRShader_ReleaseAll()
 
 void GRShader_RecreateAll()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     for (GRShader* s : g_GRShaders) {
         GRShader_ReleaseGPU(s);

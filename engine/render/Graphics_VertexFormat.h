@@ -59,6 +59,7 @@ void VertexFormat_FreeAll();
 // Run before a format is freed, so that vertices already batched in it are
 // drawn first; the vertex batch fills it.
 // Same-folder: breaks the include cycle Graphics_VertexFormat <-> Graphics_Batch; filled by Graphics_Batch.
+// A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pVertexFormatBeforeFree)();
 
 // The cores of the vertex_format_* built-ins. Refusals are reported with the

@@ -1,6 +1,6 @@
-// The render folder's record: the shader and texture-group readers, the
-// matrix, light, surface, texture-group, vertex-format and vertex-buffer
-// built-ins.
+// The render folder's record: the reset of its state record, the shader and
+// texture-group readers, the matrix, light, surface, texture-group,
+// vertex-format and vertex-buffer built-ins.
 #include "core/Module_Record.h"
 #include "render/Function_BufferVertex.h"
 #include "render/Function_Matrix.h"
@@ -9,6 +9,7 @@
 #include "render/Function_VertexFormat.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_VertexBuffer.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 
 namespace {
@@ -34,6 +35,7 @@ void RenderModule_Functions()
 extern const ModuleRecord g_RenderModule;
 constinit const ModuleRecord g_RenderModule = {
     .name = "render",
+    .reset = Render_ResetState,
     .chunkReaders = RenderModule_ChunkReaders,
     .attachFunctions = RenderModule_Functions,
 };

@@ -12,8 +12,8 @@
 #include "platform/Console.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
-std::vector<TextureGroup> g_TextureGroups;
 
 namespace {
 
@@ -59,8 +59,8 @@ const char* TextureGroup_NameOf(int32_t textureId)
 void TextureGroup_OnResidencyChanged(const GRTexture* texture)
 {
     const int32_t id = texture->textureId;
-    if (id < 0 || id >= g_TextureCount) return;
-    if (const CTexture* entry = g_Textures[id]) TextureGroup_UpdateStatus(entry->group);
+    if (id < 0 || id >= g_Render.textures.count) return;
+    if (const CTexture* entry = g_Render.textures.table[id]) TextureGroup_UpdateStatus(entry->group);
 }
 
 }  // namespace
@@ -95,9 +95,9 @@ bool TextureGroup_LoadChunk(const WadChunk& chunk)
             return false;
         g.loaded = g.loadType == 0;
     }
-    g_TextureGroups = std::move(groups);
+    g_Render.textures.groups = std::move(groups);
     // The texture pages may have been read before the groups.
-    if (!g_TexturePageMap.empty()) {
+    if (!g_Render.textures.pageMap.empty()) {
         TextureGroup_LinkTextures();
         TextureGroup_MarkInternal();
     }
@@ -111,25 +111,25 @@ void TextureGroup_RegisterChunkLoader()
     g_pGR_TextureResidencyChanged = TextureGroup_OnResidencyChanged;
 }
 
-void TextureGroup_Clear() { g_TextureGroups.clear(); }
+void TextureGroup_Clear() { g_Render.textures.groups.clear(); }
 
 void TextureGroup_LinkTextures()
 {
-    const size_t pages = g_TexturePageMap.size();
-    for (TextureGroup& g : g_TextureGroups)
+    const size_t pages = g_Render.textures.pageMap.size();
+    for (TextureGroup& g : g_Render.textures.groups)
         for (int32_t& t : g.textures)
-            if (t >= 0 && size_t(t) < pages) t = g_TexturePageMap[size_t(t)];
+            if (t >= 0 && size_t(t) < pages) t = g_Render.textures.pageMap[size_t(t)];
 }
 
 void TextureGroup_MarkInternal()
 {
-    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
-        const TextureGroup& g = g_TextureGroups[i];
+    for (size_t i = 0; i < g_Render.textures.groups.size(); ++i) {
+        const TextureGroup& g = g_Render.textures.groups[i];
         const bool internal = strncmp(g.name, "__ZB__", 6) == 0;
         for (int32_t id : g.textures) {
-            if (id < 0 || id >= g_TextureCount) continue;
-            g_Textures[id]->group = int32_t(i);
-            g_Textures[id]->internalGroup = internal;
+            if (id < 0 || id >= g_Render.textures.count) continue;
+            g_Render.textures.table[id]->group = int32_t(i);
+            g_Render.textures.table[id]->internalGroup = internal;
         }
     }
 }
@@ -137,10 +137,10 @@ void TextureGroup_MarkInternal()
 TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
 {
     if (name == nullptr) return nullptr;
-    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
-        if (strcmp(g_TextureGroups[i].name, name) == 0) {
+    for (size_t i = 0; i < g_Render.textures.groups.size(); ++i) {
+        if (strcmp(g_Render.textures.groups[i].name, name) == 0) {
             if (index) *index = int32_t(i);
-            return &g_TextureGroups[i];
+            return &g_Render.textures.groups[i];
         }
     }
     return nullptr;
@@ -148,17 +148,18 @@ TextureGroup* TextureGroup_FindByName(const char* name, int32_t* index)
 
 TextureGroup* TextureGroup_Get(int32_t index)
 {
-    return index >= 0 && size_t(index) < g_TextureGroups.size() ? &g_TextureGroups[size_t(index)] : nullptr;
+    std::vector<TextureGroup>& groups = g_Render.textures.groups;
+    return index >= 0 && size_t(index) < groups.size() ? &groups[size_t(index)] : nullptr;
 }
 
 TextureGroup* TextureGroup_FindForTexture(int32_t textureId, int32_t* index)
 {
     if (index) *index = -1;
-    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
-        for (int32_t id : g_TextureGroups[i].textures) {
+    for (size_t i = 0; i < g_Render.textures.groups.size(); ++i) {
+        for (int32_t id : g_Render.textures.groups[i].textures) {
             if (id == textureId) {
                 if (index) *index = int32_t(i);
-                return &g_TextureGroups[i];
+                return &g_Render.textures.groups[i];
             }
         }
     }
@@ -171,7 +172,7 @@ void TextureGroup_UpdateStatus(int32_t group)
     if (g == nullptr) return;
     bool loaded = true, fetched = true, error = false;
     for (int32_t id : g->textures) {
-        const CTexture* t = (id >= 0 && id < g_TextureCount) ? g_Textures[id] : nullptr;
+        const CTexture* t = (id >= 0 && id < g_Render.textures.count) ? g_Render.textures.table[id] : nullptr;
         if (t == nullptr || !t->inUse || t->texture == nullptr || t->borrowed) {
             loaded = fetched = false;
             if (t && t->inUse && t->loadFailed) error = true;
@@ -187,7 +188,8 @@ void TextureGroup_UpdateStatus(int32_t group)
 
 bool TextureGroup_PageFileName(int32_t textureId, char* out, size_t outSize)
 {
-    const CTexture* t = (textureId >= 0 && textureId < g_TextureCount) ? g_Textures[textureId] : nullptr;
+    const RenderTextures& textures = g_Render.textures;
+    const CTexture* t = (textureId >= 0 && textureId < textures.count) ? textures.table[textureId] : nullptr;
     if (t == nullptr || outSize == 0) return false;
     const TextureGroup* g = TextureGroup_Get(t->group);
     int n = 0;

@@ -5,21 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "render/Render_State.h"
 
 struct WadChunk;
 
-struct TextureGroup {
-    const char* name = "";           // inside the data file
-    const char* directory = nullptr; // folder of the external page files, or none
-    const char* extension = nullptr; // extension of the external page files, or none
-    int32_t loadType = 0;            // 0 inside the data file; 1 whole group on first use
-    bool loaded = false, fetched = false, loadError = false;
-    std::vector<int32_t> textures;   // page numbers, texture ids once linked
-    std::vector<int32_t> sprites, fonts, tilesets;
-};
-
-extern std::vector<TextureGroup> g_TextureGroups;
+// The groups themselves are g_Render.textures.groups.
 
 bool TextureGroup_LoadChunk(const WadChunk& chunk);
 void TextureGroup_RegisterChunkLoader();

@@ -22,6 +22,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 
 TextureLoadManager g_TextureLoadManager;
@@ -74,7 +75,8 @@ int32_t TextureLoad_NextId(int32_t& counter)
 
 CTexture* TextureLoad_Entry(int32_t id)
 {
-    return (id >= 0 && id < g_TextureCount && g_Textures[id]->inUse) ? g_Textures[id] : nullptr;
+    const RenderTextures& textures = g_Render.textures;
+    return (id >= 0 && id < textures.count && textures.table[id]->inUse) ? textures.table[id] : nullptr;
 }
 
 bool TextureLoad_HasOwnTexture(const CTexture* t) { return t->texture != nullptr && !t->borrowed; }
@@ -394,7 +396,7 @@ struct TextureLoadPageSteps {
                 break;
             }
             for (int32_t id : g->textures)
-                if (id >= 0 && id < g_TextureCount) Start(m, id, r->kind, sync);
+                if (id >= 0 && id < g_Render.textures.count) Start(m, id, r->kind, sync);
             TextureGroup_UpdateStatus(r->group);
             r->state = 1;
             break;
@@ -523,8 +525,9 @@ bool TextureLoadManager::UnloadGroup(int32_t group)
     for (int32_t id : g->textures) {
         const CTexture* t = TextureLoad_Entry(id);
         if (t == nullptr) continue;
+        const std::vector<int32_t>& pageMap = g_Render.textures.pageMap;
         const int32_t mapped =
-            (t->pageNumber >= 0 && size_t(t->pageNumber) < g_TexturePageMap.size()) ? g_TexturePageMap[size_t(t->pageNumber)] : id;
+            (t->pageNumber >= 0 && size_t(t->pageNumber) < pageMap.size()) ? pageMap[size_t(t->pageNumber)] : id;
         GR_Texture_Free(mapped);
     }
     TextureGroup_UpdateStatus(group);
@@ -596,7 +599,7 @@ bool TextureLoad_SpriteExists(int32_t sprite) { return g_TextureSpriteHooks.exis
 bool TextureLoad_MakeReady(int32_t id, bool force, bool synchronous)
 {
     TextureLoadManager& m = g_TextureLoadManager;
-    if (!force && !(g_TextureAutoLoad && m.m_automatic)) return false;
+    if (!force && !(g_Render.textures.autoLoad && m.m_automatic)) return false;
     if (GR_Texture_IsExternalPage(id)) return m.RequestPage(id, true, synchronous || !m.m_asynchronous);
     return GR_Texture_LoadPage(id);
 }
@@ -834,15 +837,15 @@ void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out)
     constexpr uint32_t kOutline = 0xFF000000u, kFill = 0xFFFFFFFFu;
     const float line = out.lineHeight;
     float widest = 0;
-    for (const TextureGroup& g : g_TextureGroups)
+    for (const TextureGroup& g : g_Render.textures.groups)
         if (out.width) widest = std::max(widest, out.width(g.name, out.user));
     const float column = 10 + std::max(200.0f, widest + 20);
     out.draw(10, 100, "Texture Group Info", kOutline, kFill, out.user);
     out.draw(10, 100 + 2 * line, "Name:", kOutline, kFill, out.user);
     out.draw(column, 100 + 2 * line, "Status:", kOutline, kFill, out.user);
     float y = 100 + 3 * line;
-    for (size_t i = 0; i < g_TextureGroups.size(); ++i) {
-        const TextureGroup& g = g_TextureGroups[i];
+    for (size_t i = 0; i < g_Render.textures.groups.size(); ++i) {
+        const TextureGroup& g = g_Render.textures.groups[i];
         if (strncmp(g.name, "__ZB__", 6) == 0) continue;
         out.draw(10, y, g.name, kOutline, kFill, out.user);
         out.draw(column, y, TextureGroup_DebugStatus(int32_t(i)), kOutline, kFill, out.user);

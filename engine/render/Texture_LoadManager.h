@@ -99,6 +99,7 @@ private:
     Mutex* m_lock = nullptr;
 };
 
+// A manager object, its own global: as a member of g_Render it would make an include cycle with the record.
 extern TextureLoadManager g_TextureLoadManager;
 
 // What texture loading asks of the sprite table, which sits above it: whether
@@ -110,11 +111,14 @@ struct TextureSpriteHooks {
     int32_t (*firstTexture)(int32_t sprite) = nullptr;
 };
 // Filled by sprites/Sprite_Main.cpp at start-up (SpriteHook_Exists, SpriteHook_FirstTexture).
+// A hook (wiring, not state): stays out of g_Render.
 extern TextureSpriteHooks g_TextureSpriteHooks;
 // Jobs that still hold a request's data (read or decode); Clear waits for 0.
+// Not in g_Render: job threads count it down, and a reset must never write it while one runs.
 extern std::atomic<int32_t> g_TextureLoadJobs;
 // The debug overlay's texture-group window (texturegroup_set_mode); empty: no overlay.
 // Filled by debug/Debug_Module.cpp (DebugModule_Hooks).
+// A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pTextureGroupDebugWindow)(bool show);
 
 // A group's status, which a queued group request makes "loading": 3 fetched,

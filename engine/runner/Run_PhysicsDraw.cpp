@@ -6,6 +6,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -84,7 +85,7 @@ void Run_InstallPhysicsDrawHooks()
 {
     g_PhysicsDrawHooks.spriteFrame = PhysicsDraw_SpriteFrame;
     g_PhysicsDrawHooks.allocVertices = PhysicsDraw_Alloc;
-    g_PhysicsDrawHooks.depth = [] { return g_GR_View.depth; };
+    g_PhysicsDrawHooks.depth = [] { return g_Render.view.depth; };
     g_PhysicsDrawHooks.line = PhysicsDraw_Line;
     g_PhysicsDrawHooks.triangle = PhysicsDraw_Triangle;
     g_PhysicsDrawHooks.ellipse = PhysicsDraw_Ellipse;

@@ -20,6 +20,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/video/SysVideo.h"
 
@@ -198,8 +199,8 @@ int32_t Video_DrawSurface()
     // A surface's texture is a render target without a CPU copy: the picture
     // goes straight into its GPU object.
     GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(s_video.surface));
-    if (texture && texture->gpu && texture->gpu->texture && GR_D3D_Context)
-        GR_D3D_Context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
+    if (texture && texture->gpu && texture->gpu->texture && g_Render.device.context)
+        g_Render.device.context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
                                           static_cast<uint32_t>(s_video.surfaceWidth) * 4, 0);
     return s_video.surface;
 }

@@ -25,6 +25,7 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap.h"
@@ -386,7 +387,8 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     g_RenderStateManager.SetRenderState(LAYERDRAW_RS_CULL, 0);
     g_RenderStateManager.SetRenderState(LAYERDRAW_RS_FOG, 0);
     static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    GRTexture* white = g_GR_CurrentShader && g_WhiteTextureId >= 0 ? GR_Texture_GetNative(g_WhiteTextureId) : nullptr;
+    const int32_t whiteId = g_Render.textures.whiteId;
+    GRTexture* white = g_Render.shaders.current && whiteId >= 0 ? GR_Texture_GetNative(whiteId) : nullptr;
     if (white) {
         if (GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, white, 4))
             for (int i = 0; i < 4; ++i)

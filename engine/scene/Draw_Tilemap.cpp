@@ -9,6 +9,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "rooms/Tilemap_Collision.h"
@@ -48,8 +49,8 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
     if (b->m_hasPageEntry) {
         const TPageEntry& e = b->m_pageEntry;
         const int32_t page = e.texturePage;
-        if (page < 0 || static_cast<size_t>(page) >= g_TexturePageMap.size()) return false;
-        const int32_t id = g_TexturePageMap[static_cast<size_t>(page)];
+        if (page < 0 || static_cast<size_t>(page) >= g_Render.textures.pageMap.size()) return false;
+        const int32_t id = g_Render.textures.pageMap[static_cast<size_t>(page)];
         CTexture* t = GR_Texture_Get(id, false, false, false, true);
         if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
         if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||
@@ -163,7 +164,7 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     if (layer) {
         x = map->m_x + layer->m_x;
         y = map->m_y + layer->m_y;
-        depth = g_GR_View.depth;
+        depth = g_Render.view.depth;
     }
     const uint32_t mask = map->m_mask & g_TilemapGlobalMask;
     const float frame = std::trunc(map->m_frame);

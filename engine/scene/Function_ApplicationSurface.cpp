@@ -6,6 +6,7 @@
 #include "core/Code_Function.h"
 #include "core/RValue.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "window/Graphics_ViewMapping.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 // the next draw with it on again takes back.
 void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    AppSurfaceState& a = g_AppSurface;
+    AppSurfaceState& a = g_Render.surfaces.app;
     if (a.enabled) {
         a.rememberedWidth = a.cachedWidth;
         a.rememberedHeight = a.cachedHeight;
@@ -24,12 +25,12 @@ void F_ApplicationSurfaceEnable(RValue&, CInstance*, CInstance*, int32_t, RValue
 
 void F_ApplicationSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    RValue_SetReal(&result, g_AppSurface.enabled ? 1 : 0);
+    RValue_SetReal(&result, g_Render.surfaces.app.enabled ? 1 : 0);
 }
 
 void F_ApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_AppSurface.drawEnabled = ZBGetReal(args, 0) > 0.5;
+    g_Render.surfaces.app.drawEnabled = ZBGetReal(args, 0) > 0.5;
 }
 
 // [left, top, right, bottom] of the window area the application surface is shown in.

@@ -20,10 +20,10 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "window/Graphics_ViewMapping.h"
 
 CCameraManager g_CameraManager;
@@ -191,7 +191,7 @@ void CCamera::ApplyMatrices()
     memcpy(flipped, projMat, sizeof flipped);
     for (int c = 0; c < 4; ++c) flipped[4 + c] = -flipped[4 + c];
     GR_Matrix_SetViewProj(nullptr, viewMat, flipped);
-    g_GR_Projection.frustumDirty = true;
+    g_Render.projection.frustumDirty = true;
 }
 
 void CCamera::Update()
@@ -601,7 +601,7 @@ void Camera_SetViewArea(float x, float y, float w, float h, float angle, CCamera
         camera->SetProjMatrix(proj);
         camera->dirty = false;
         camera->ApplyMatrices();
-        GR_ViewState& v = g_GR_View;
+        GR_ViewState& v = g_Render.view;
         v.x = x, v.y = y, v.w = w, v.h = h, v.angle = angle;
         GR_ComputeViewBounds(x, y, w, h, angle);
         return;

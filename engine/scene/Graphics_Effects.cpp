@@ -39,6 +39,7 @@
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 #include "rooms/Layer.h"
 #include "scene/Graphics_Camera.h"
 #include "sprites/Sprite_Class.h"
@@ -459,8 +460,8 @@ void FilterHost::LayerBegin()
     RValue* single = FindValue("txAffectsSingleLayerOnly");
     if (single == nullptr || !RValue_ToBool(single)) return;
     const int32_t target = Surface_GetTarget();
-    const int32_t w = target >= 0 ? Surface_GetWidth(target) : g_GR_DeviceInfo.backBufferWidth;
-    const int32_t h = target >= 0 ? Surface_GetHeight(target) : g_GR_DeviceInfo.backBufferHeight;
+    const int32_t w = target >= 0 ? Surface_GetWidth(target) : g_Render.device.info.backBufferWidth;
+    const int32_t h = target >= 0 ? Surface_GetHeight(target) : g_Render.device.info.backBufferHeight;
     m_tempSurface = EffectsManager_AcquireTempSurface(w, h);
     GR_Matrix_Get(MATRIX_WORLD, m_savedWorld);
     GR_Matrix_Get(MATRIX_VIEW, m_savedView);
@@ -544,7 +545,7 @@ void FilterHost::RenderFilter()
     GR_Matrix_Get(MATRIX_WORLD, world);
     GR_Matrix_Get(MATRIX_VIEW, view);
     GR_Matrix_Get(MATRIX_PROJECTION, projection);
-    const float depth = g_GR_View.depth;
+    const float depth = g_Render.view.depth;
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     const double camX = camera ? camera->viewX : 0, camY = camera ? camera->viewY : 0;
     if (!single) Surface_SetTarget(0, d);

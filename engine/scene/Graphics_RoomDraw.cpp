@@ -21,12 +21,12 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "scene/Draw_Layers.h"
 #include "scene/Graphics_Camera.h"
 #include "sprites/Sprite_Class.h"
@@ -46,8 +46,8 @@ DrawRegion s_guiRegion;
 // when it is made); a room start that needs another size sets it.
 int32_t s_drawSizeW = 0, s_drawSizeH = 0;
 
-int32_t RoomDrawWidth() { return g_GR_Display.backBufferWidth; }
-int32_t RoomDrawHeight() { return g_GR_Display.backBufferHeight; }
+int32_t RoomDrawWidth() { return g_Render.display.backBufferWidth; }
+int32_t RoomDrawHeight() { return g_Render.display.backBufferHeight; }
 
 // The window colour, opaque.
 uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
@@ -92,7 +92,7 @@ void RoomDrawViews(CRoom* room)
     const bool cameras = Camera_SystemOn();
     if (room->m_viewClear) RoomDrawClear(RoomDrawWindowColour());
     for (int32_t i = 0; i < 8; ++i) {
-        g_ViewCurrent = i;
+        g_Render.roomViews.current = i;
         RoomView& v = room->m_views[i];
         if (!v.visible) continue;
         const float sx = g_GR_Window.views.portScaleX, sy = g_GR_Window.views.portScaleY;
@@ -134,15 +134,15 @@ void RoomDrawViews(CRoom* room)
         g_GR_Window.views.portScaleY = sy;
     }
     // Post-Draw and the GUI events run outside the view loop: they read view 0.
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
     GR_Batch_Flush();
 }
 
 void RoomDrawWithoutViews(CRoom* room)
 {
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
     GR_Batch_Flush();
-    GR_SetViewport(0, 0, g_AppSurface.cachedWidth, g_AppSurface.cachedHeight);
+    GR_SetViewport(0, 0, g_Render.surfaces.app.cachedWidth, g_Render.surfaces.app.cachedHeight);
     const float w = float(room->m_width), h = float(room->m_height);
     if (Camera_SystemOn()) {
         Camera_SetDefaultViewArea(0, 0, w, h, 0);
@@ -179,7 +179,7 @@ void RoomDrawSetGUIView()
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
     GR_SetViewport(0, 0, w, h);
     float projection[16], view[16], inverse[16], sx = 1, sy = 1, ox = 0, oy = 0;
-    Matrix_BuildOrtho(projection, float(w), -(float(g_GR_Projection.flipY) * float(h)), 1.0f, 32000.0f);
+    Matrix_BuildOrtho(projection, float(w), -(float(g_Render.projection.flipY) * float(h)), 1.0f, 32000.0f);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
     Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
     GR_Matrix_Set(MATRIX_VIEW, view);
@@ -196,11 +196,11 @@ void RoomDrawCursor()
     view[13] = -float(RoomDrawHeight()) / 2;
     view[14] = 16000.0f;
     GR_Matrix_Set(MATRIX_VIEW, view);
-    const bool culling = g_SpriteCullingDisabled;
-    g_SpriteCullingDisabled = true;
+    const bool culling = g_Render.draw.cullingDisabled;
+    g_Render.draw.cullingDisabled = true;
     const IOFrameState& input = IO_Frame();
     sprite->Draw(float(g_DrawStepCounter), float(input.deviceX[0]), float(input.deviceY[0]), 1, 1, 0, 0xFFFFFF, 1);
-    g_SpriteCullingDisabled = culling;
+    g_Render.draw.cullingDisabled = culling;
 }
 
 // Where a surface of sw x sh is drawn in w x h: left, top, right, bottom (with
@@ -228,12 +228,12 @@ void AppSurfaceFit(float sw, float sh, int32_t w, int32_t h, bool keepAspect, fl
 // off), and no Post-Draw can draw beneath it.
 bool AppSurfaceCoversWindow(int32_t w, int32_t h)
 {
-    const int32_t id = g_ApplicationSurfaceId;
-    if (!g_AppSurface.drawEnabled || Surface_GetTextureId(id) < 0) return false;
+    const int32_t id = g_Render.surfaces.appId;
+    if (!g_Render.surfaces.app.drawEnabled || Surface_GetTextureId(id) < 0) return false;
     const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
     if (sw <= 0 || sh <= 0) return false;
     float r[4];
-    AppSurfaceFit(sw, sh, w, h, g_GR_Display.keepAspect, r);
+    AppSurfaceFit(sw, sh, w, h, g_Render.display.keepAspect, r);
     if (r[0] != 0 || r[1] != 0 || r[2] != float(w) || r[3] != float(h)) return false;
     if (g_RenderStateManager.GetRenderState(24) != 15) return false;
     return !Draw_EventMayDraw(EVENT_DRAW, DRAW_POST);
@@ -242,7 +242,8 @@ bool AppSurfaceCoversWindow(int32_t w, int32_t h)
 // The application surface at the start of the draw: made, resized or freed.
 void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
 {
-    AppSurfaceState& a = g_AppSurface;
+    AppSurfaceState& a = g_Render.surfaces.app;
+    int32_t& id = g_Render.surfaces.appId;
     if (a.cachedWidth <= 0 || a.cachedHeight <= 0) {
         a.cachedWidth = g_GameHeader.windowWidth > 0 ? int32_t(g_GameHeader.windowWidth) : w;
         a.cachedHeight = g_GameHeader.windowHeight > 0 ? int32_t(g_GameHeader.windowHeight) : h;
@@ -252,30 +253,30 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
             a.cachedWidth = a.rememberedWidth;
             a.cachedHeight = a.rememberedHeight;
         }
-        if (g_ApplicationSurfaceId < 0 || !Surface_Exists(g_ApplicationSurfaceId)) {
-            g_ApplicationSurfaceId = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
-            if (g_ApplicationSurfaceId >= 0) {
+        if (id < 0 || !Surface_Exists(id)) {
+            id = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
+            if (id >= 0) {
                 // The record keeps the size it was made with.
-                a.cachedWidth = Surface_Get(g_ApplicationSurfaceId)->width;
-                a.cachedHeight = Surface_Get(g_ApplicationSurfaceId)->height;
+                a.cachedWidth = Surface_Get(id)->width;
+                a.cachedHeight = Surface_Get(id)->height;
                 s_drawSizeW = a.cachedWidth;
                 s_drawSizeH = a.cachedHeight;
                 // The window returns to this size when it leaves full screen.
-                g_GR_Display.windowedWidth = a.cachedWidth;
-                g_GR_Display.windowedHeight = a.cachedHeight;
+                g_Render.display.windowedWidth = a.cachedWidth;
+                g_Render.display.windowedHeight = a.cachedHeight;
             }
         }
-        if (a.resizePending && g_ApplicationSurfaceId >= 0) {
+        if (a.resizePending && id >= 0) {
             a.resizePending = false;
-            Surface_Resize(g_ApplicationSurfaceId, a.pendingWidth, a.pendingHeight);
+            Surface_Resize(id, a.pendingWidth, a.pendingHeight);
             a.cachedWidth = a.pendingWidth;
             a.cachedHeight = a.pendingHeight;
         }
     } else {
         a.cachedWidth = w;
         a.cachedHeight = h;
-        if (g_ApplicationSurfaceId >= 0 && Surface_Exists(g_ApplicationSurfaceId)) Surface_Free(g_ApplicationSurfaceId, true);
-        g_ApplicationSurfaceId = APP_SURFACE_NONE;
+        if (id >= 0 && Surface_Exists(id)) Surface_Free(id, true);
+        id = APP_SURFACE_NONE;
     }
     a.inUse = a.enabled;
 }
@@ -289,7 +290,8 @@ void RoomDrawAppSurfaceRect(int32_t* x, int32_t* y, int32_t* right, int32_t* bot
 // rectangle given (the client area) stays when there is no such surface.
 bool RoomDrawAppSurfacePosition(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
-    if (g_AppSurface.inUse && Surface_Exists(g_ApplicationSurfaceId)) AppSurface_GetPosition(left, top, right, bottom);
+    if (g_Render.surfaces.app.inUse && Surface_Exists(g_Render.surfaces.appId))
+        AppSurface_GetPosition(left, top, right, bottom);
     return true;
 }
 
@@ -323,15 +325,15 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
 
 bool RoomDraw_AppSurfaceSize(int32_t* width, int32_t* height)
 {
-    if (g_ApplicationSurfaceId < 0) return false;
-    *width = g_AppSurface.cachedWidth;
-    *height = g_AppSurface.cachedHeight;
+    if (g_Render.surfaces.appId < 0) return false;
+    *width = g_Render.surfaces.app.cachedWidth;
+    *height = g_Render.surfaces.app.cachedHeight;
     return true;
 }
 
 void RoomDraw_CurrentRegion(DrawRegion* region)
 {
-    const float* b = g_GR_View.bounds;
+    const float* b = g_Render.view.bounds;
     region->left = b[0];
     region->top = b[1];
     region->right = b[2];
@@ -345,7 +347,7 @@ void DrawRoom()
     const int32_t w = RoomDrawWidth(), h = RoomDrawHeight();
     ++g_DrawStepCounter;
     RoomDrawPrepareAppSurface(w, h);
-    const bool appSurface = g_AppSurface.inUse && g_ApplicationSurfaceId >= 0;
+    const bool appSurface = g_Render.surfaces.app.inUse && g_Render.surfaces.appId >= 0;
 
     GR_SetViewport(0, 0, w, h);
     RoomDrawSetArea(0, 0, float(w), float(h));
@@ -361,7 +363,7 @@ void DrawRoom()
         else RoomDrawClear(RoomDrawWindowColour());
     }
 
-    const bool appTarget = appSurface && Surface_SetTarget(0, g_ApplicationSurfaceId);
+    const bool appTarget = appSurface && Surface_SetTarget(0, g_Render.surfaces.appId);
     View_UpdateAll();
     if (room) {
         if (room->m_viewsEnabled) RoomDrawViews(room);
@@ -384,14 +386,14 @@ void DrawRoom()
         Surface_PopAll();
         g_GR_Window.views.portScaleX = savedSX;
         g_GR_Window.views.portScaleY = savedSY;
-        g_ViewCurrent = 0;
+        g_Render.roomViews.current = 0;
         return;
     }
     g_GR_Window.views.portScaleX = savedSX;
     g_GR_Window.views.portScaleY = savedSY;
     if (Camera_SystemOn()) GR_SetDepth(0);
-    if (g_AppSurface.drawEnabled && appSurface)
-        AppSurface_DrawToScreen(g_ApplicationSurfaceId, 0, 0, w, h, g_GR_Display.keepAspect, true);
+    if (g_Render.surfaces.app.drawEnabled && appSurface)
+        AppSurface_DrawToScreen(g_Render.surfaces.appId, 0, 0, w, h, g_Render.display.keepAspect, true);
 
     g_InGUI = true;
     RoomDrawSetGUIView();
@@ -404,7 +406,7 @@ void DrawRoom()
     g_InGUI = false;
 
     RoomDrawCursor();
-    g_ViewCurrent = 0;
+    g_Render.roomViews.current = 0;
 }
 
 void View_UpdateAll()
@@ -419,10 +421,10 @@ void View_UpdateAll()
         RoomView& v = room->m_views[i];
         if (!v.visible) continue;
         if (Camera_SystemOn()) {
-            g_ViewCurrent = i;
+            g_Render.roomViews.current = i;
             if (v.cameraId != -1)
                 if (CCamera* c = g_CameraManager.GetCamera(v.cameraId)) c->Update();
-            g_ViewCurrent = 0;
+            g_Render.roomViews.current = 0;
         } else {
             RoomDrawLegacyFollow(room, v);
         }
@@ -439,8 +441,8 @@ void View_UpdateAll()
         right = std::max(right, float(v.portX + v.portWidth));
         bottom = std::max(bottom, float(v.portY + v.portHeight));
     }
-    g_GR_Window.views.portScaleX = float(g_AppSurface.cachedWidth) / (right - left);
-    g_GR_Window.views.portScaleY = float(g_AppSurface.cachedHeight) / (bottom - top);
+    g_GR_Window.views.portScaleX = float(g_Render.surfaces.app.cachedWidth) / (right - left);
+    g_GR_Window.views.portScaleY = float(g_Render.surfaces.app.cachedHeight) / (bottom - top);
 }
 
 void AppSurface_UpdateSize()
@@ -463,7 +465,7 @@ void AppSurface_UpdateSize()
     // The application surface takes the ports' size (so the GUI space is the
     // ports' too); the next draw applies it, after making the surface at the
     // window size of the game's header where it does not exist yet.
-    AppSurfaceState& a = g_AppSurface;
+    AppSurfaceState& a = g_Render.surfaces.app;
     if (w > 0 && h > 0 && (a.resizePending || w != a.cachedWidth || h != a.cachedHeight)) {
         a.resizePending = w != a.cachedWidth || h != a.cachedHeight;
         a.pendingWidth = w;
@@ -483,7 +485,7 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     const float sw = float(Surface_GetWidth(id)), sh = float(Surface_GetHeight(id));
     if (sw <= 0 || sh <= 0) return;
     RenderStateManager& rs = g_RenderStateManager;
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     if (setStates) {
         rs.PushState();
         for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) rs.SetRenderState(state, 0);
@@ -511,9 +513,9 @@ void Display_ComputeGUITransform(float* view, float* inverse, float* xScale, flo
 {
     const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
     const GUISettings& g = g_IO.gui;
-    const bool app = g_ApplicationSurfaceId >= 0 && g_AppSurface.inUse;
-    float guiW = float(g.width >= 0 ? g.width : (app ? g_AppSurface.cachedWidth : int32_t(w)));
-    float guiH = float(g.height >= 0 ? g.height : (app ? g_AppSurface.cachedHeight : int32_t(h)));
+    const bool app = g_Render.surfaces.appId >= 0 && g_Render.surfaces.app.inUse;
+    float guiW = float(g.width >= 0 ? g.width : (app ? g_Render.surfaces.app.cachedWidth : int32_t(w)));
+    float guiH = float(g.height >= 0 ? g.height : (app ? g_Render.surfaces.app.cachedHeight : int32_t(h)));
     int32_t left = 0, top = 0, right = int32_t(w), bottom = int32_t(h);
     AppSurface_GetPosition(&left, &top, &right, &bottom);
     float sx, sy, ox, oy;

@@ -7,13 +7,12 @@
 #include "core/Code_Function.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Room.h"
-#include "render/Graphics_Caps.h"
-#include "render/Graphics_Globals.h"
+#include "render/Render_State.h"
 #include "text/Font_GlyphCache.h"
 
 namespace {
 
-bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ViewCurrent); }
+bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.roomViews.current); }
 RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_Slot(index)] : nullptr; }
 
 #define VIEW_ROW(NAME, FIELD, CONVERT, MARK, NOROOM)            \
@@ -25,7 +24,7 @@ RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_S
     bool Set_View_##NAME(CInstance*, int32_t i, RValue* v)      \
     {                                                           \
         if (RoomView* view = View(i)) view->FIELD = CONVERT(v); \
-        if (MARK) View_MarkChanged();                           \
+        if (MARK) g_Render.roomViews.changed = true;            \
         return true;                                            \
     }
 VIEW_ROW(visible, visible, BuiltIn_RuleB, false, -1)
@@ -47,7 +46,7 @@ VIEW_ROW(surface_id, surfaceId, BuiltIn_RoundInt, false, -1)
 VIEW_ROW(camera, cameraId, BuiltIn_RoundInt, false, 0)
 #undef VIEW_ROW
 
-bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_ApplicationSurfaceId); }
+bool Get_ApplicationSurface(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.surfaces.appId); }
 bool Get_FontTexturePageSize(CInstance*, int32_t, RValue* r)
 {
     RValue_Release(r);
@@ -60,7 +59,7 @@ bool Set_FontTexturePageSize(CInstance*, int32_t, RValue* v)
     return true;
 }
 
-bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_DisplayAASampleSum); }
+bool Get_DisplayAA(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.device.aaSampleSum); }
 bool Get_WebGLEnabled(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 1); }
 
 const BuiltinVariableRow kGraphicsVariableRows[] = {

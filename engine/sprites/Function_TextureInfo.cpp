@@ -17,6 +17,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "rooms/Background.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -238,7 +239,7 @@ TEXINFO_BUILTIN(F_TextureGlobalScale)
         Error_Report("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
         return;
     }
-    g_TextureGlobalScale = scale;
+    g_Render.textures.globalScale = scale;
 }
 
 CBackground* TexInfo_Tileset(RValue* args)

@@ -15,6 +15,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Vector.h"
 
@@ -77,8 +78,8 @@ void CSprite::Draw(float frame, float x, float y, float xs, float ys, float angl
     if (m_frameCount <= 0 || (m_sequenceOffset != 0 && frame < 0)) return;
     PROFILER_SCOPE(SpriteDraw);
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::floor(static_cast<double>(frame))));
-    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
-        !Sprite_IsVisible(x, y, g_GR_View.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
+    if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
+        !Sprite_IsVisible(x, y, g_Render.view.depth, m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
         return;
     if (m_kind == SPRITE_KIND_VECTOR) {
         Vector_DrawSpriteFrame(this, index, static_cast<float>(m_xOrigin), static_cast<float>(m_yOrigin), x, y, xs, ys,
@@ -106,8 +107,8 @@ void CSprite::DrawInstance(CInstance* inst)
 {
     PROFILER_SCOPE(SpriteDraw);
     const float xs = inst->m_imageXScale, ys = inst->m_imageYScale;
-    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
-        !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth,
+    if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
+        !Sprite_IsVisible(inst->m_x, inst->m_y, g_Render.view.depth,
                           m_cornerDistance * std::max(std::fabs(xs), std::fabs(ys))))
         return;
     if (m_frameCount <= 0) return;
@@ -173,8 +174,8 @@ void CSprite::DrawSimple(float frame, float x, float y)
     PROFILER_SCOPE(SpriteDrawSimple);
     if (m_frameCount <= 0) return;
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(frame))));
-    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
-        !Sprite_IsVisible(x, y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
+    if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
+        !Sprite_IsVisible(x, y, g_Render.view.depth, static_cast<float>(m_cornerDistance)))
         return;
     if (m_kind == SPRITE_KIND_SKELETON) {
         if (g_pSpriteSkeletonDraw) g_pSpriteSkeletonDraw(this, nullptr, frame, x, y, 1, 1, 0, 0xFFFFFF, 1);
@@ -189,8 +190,8 @@ void CSprite::DrawInstanceSimple(CInstance* inst)
     if (m_frameCount <= 0) return;
     const float image = inst->GetImageIndex();
     const int32_t index = WrapFrame(SpriteDraw_FrameNumber(std::trunc(static_cast<double>(image))));
-    if (m_kind != SPRITE_KIND_SKELETON && !g_SpriteCullingDisabled &&
-        !Sprite_IsVisible(inst->m_x, inst->m_y, g_GR_View.depth, static_cast<float>(m_cornerDistance)))
+    if (m_kind != SPRITE_KIND_SKELETON && !g_Render.draw.cullingDisabled &&
+        !Sprite_IsVisible(inst->m_x, inst->m_y, g_Render.view.depth, static_cast<float>(m_cornerDistance)))
         return;
     if (m_kind == SPRITE_KIND_SKELETON) {
         if (g_pSpriteSkeletonDraw) {
@@ -208,11 +209,11 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, flo
 {
     if (m_frameCount <= 0) return;
     const int32_t index = WrapFrame(frame);
-    if (!g_SpriteCullingDisabled) {
+    if (!g_Render.draw.cullingDisabled) {
         const double W = static_cast<double>(width) * xs, H = static_cast<double>(height) * ys;
         const double a = static_cast<double>(angle) * 3.141592653589793 / 180.0;
         const double cx = x + (W * std::cos(a) + H * std::sin(a)) / 2, cy = y + (H * std::cos(a) - W * std::sin(a)) / 2;
-        if (!Sprite_IsVisible(static_cast<float>(cx), static_cast<float>(cy), g_GR_View.depth,
+        if (!Sprite_IsVisible(static_cast<float>(cx), static_cast<float>(cy), g_Render.view.depth,
                               static_cast<float>(std::sqrt(W * W + H * H) / 2)))
             return;
     }

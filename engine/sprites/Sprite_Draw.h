@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "render/Graphics_Surface.h"  // g_SpriteCullingDisabled
+#include "render/Graphics_Surface.h"  // g_Render.draw.cullingDisabled
 
 class CInstance;
 class CSprite;

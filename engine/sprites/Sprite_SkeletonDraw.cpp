@@ -10,6 +10,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -202,7 +203,7 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
     }
     const float t = -angle * 3.1415927f / 180.0f;
     const float c = std::cos(t), s = std::sin(t);
-    const float z = g_GR_View.depth;
+    const float z = g_Render.view.depth;
     for (int32_t index : skeleton->drawOrder) {
         const SkelSlot& slot = skeleton->slots[size_t(index)];
         const SkelAttachment* a = slot.attachment;

@@ -17,6 +17,7 @@
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Vector.h"
@@ -280,7 +281,7 @@ int32_t VecDrawShape(CSprite* sprite, const VectorData& d, const VectorItem& ite
     if (item.type != VECTOR_ITEM_SHAPE) return 0;
     int32_t written = 0;
     VecSink plain;
-    plain.z = g_GR_View.depth;
+    plain.z = g_Render.view.depth;
     if (p.shader) {
         plain.texture = p.shaderTexture;
         plain.u = p.shaderU;
@@ -422,7 +423,7 @@ int32_t VecDrawObject(const VecFrameContext& c, const VectorObject& o, bool aa)
 
 void VecShaderSource(CSprite* sprite, VecFrameContext& c)
 {
-    if (g_GR_CurrentShader == nullptr || g_GR_CurrentShader->index < 0 || !sprite->HasPageEntries()) return;
+    if (g_Render.shaders.current == nullptr || g_Render.shaders.current->index < 0 || !sprite->HasPageEntries()) return;
     const TPageEntry* e = nullptr;
     const CTexture* page = VecPage(sprite, 0, &e);
     if (page == nullptr) return;
@@ -460,12 +461,12 @@ float Vector_EdgeWidth(const float m[16], float level)
     Matrix_Multiply(a, m, world);
     Matrix_Multiply(b, a, view);
     Matrix_Multiply(c, b, proj);
-    const float z = g_GR_View.depth;
+    const float z = g_Render.view.depth;
     auto project = [&](float x, float y, float& px, float& py) {
         const float w = x * c[3] + y * c[7] + z * c[11] + c[15];
         const float inv = w != 0 ? 1.0f / w : 1.0f;
-        px = (x * c[0] + y * c[4] + z * c[8] + c[12]) * inv * float(g_GR_DeviceInfo.viewportW);
-        py = (x * c[1] + y * c[5] + z * c[9] + c[13]) * inv * float(g_GR_DeviceInfo.viewportH);
+        px = (x * c[0] + y * c[4] + z * c[8] + c[12]) * inv * float(g_Render.device.info.viewportW);
+        py = (x * c[1] + y * c[5] + z * c[9] + c[13]) * inv * float(g_Render.device.info.viewportH);
     };
     float x0, y0, x1, y1, x2, y2;
     project(0, 0, x0, y0);

@@ -13,6 +13,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
@@ -67,7 +68,7 @@ void FontQuad_UV(const FontQuadTexture& q, const FontGlyph* g, float uv[4][2])
 void FontQuad_Colours(uint32_t packed, uint32_t out[4])
 {
     static const uint32_t kIds[4] = {0x00000, 0x00001, 0x10000, 0x10001};
-    for (int k = 0; k < 4; ++k) out[k] = g_DrawCornerId ? ((packed & ~0x10001u) | kIds[k]) : packed;
+    for (int k = 0; k < 4; ++k) out[k] = g_Render.draw.cornerId ? ((packed & ~0x10001u) | kIds[k]) : packed;
 }
 
 // An axis-aligned glyph quad from its screen rectangle; false when the batch had no room.
@@ -103,12 +104,12 @@ struct FontQuadAxis {
 // shears or has perspective, where no corner can sit on whole pixels.
 bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
 {
-    const float* m = g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION];
+    const float* m = g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION];
     const double scale = std::max(std::fabs(m[0]), std::fabs(m[5]));
     if (m[3] != 0 || m[7] != 0 || std::fabs(m[1]) > scale * 1e-6 || std::fabs(m[4]) > scale * 1e-6) return false;
-    const double z = g_GR_View.depth, w = z * m[11] + m[15];
+    const double z = g_Render.view.depth, w = z * m[11] + m[15];
     if (w == 0 || m[0] == 0 || m[5] == 0) return false;
-    const GR_DeviceInfo& d = g_GR_DeviceInfo;
+    const GR_DeviceInfo& d = g_Render.device.info;
     const double halfW = d.viewportW * 0.5, halfH = d.viewportH * 0.5;
     // Clip -1..1 to the viewport; the sign of y's axis makes no odds to which
     // positions are whole pixels.

@@ -9,6 +9,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "text/Font_Class.h"
 #include "text/Font_GlyphCache.h"
@@ -119,11 +120,11 @@ GpuInputLayout* FontSDF_GetInputLayout(void* self, uint32_t format)
 void FontSDF_CommitConstants(void*)
 {
     FontSDFState& st = s_fontSDF;
-    if (st.matricesDirty) GR_D3D_Context->UpdateSubresource(st.matrixBuffer, 0, nullptr, st.matrices, 0, 0);
-    if (st.paramsDirty) GR_D3D_Context->UpdateSubresource(st.paramBuffer, 0, nullptr, &st.params, 0, 0);
+    if (st.matricesDirty) g_Render.device.context->UpdateSubresource(st.matrixBuffer, 0, nullptr, st.matrices, 0, 0);
+    if (st.paramsDirty) g_Render.device.context->UpdateSubresource(st.paramBuffer, 0, nullptr, &st.params, 0, 0);
     st.matricesDirty = st.paramsDirty = false;
-    GR_D3D_Context->VSSetConstantBuffers(0, 1, &st.matrixBuffer);
-    GR_D3D_Context->PSSetConstantBuffers(1, 1, &st.paramBuffer);
+    g_Render.device.context->VSSetConstantBuffers(0, 1, &st.matrixBuffer);
+    g_Render.device.context->PSSetConstantBuffers(1, 1, &st.paramBuffer);
 }
 
 void FontSDF_SetMatrices(void*, const float* matrices, int32_t count)
@@ -151,17 +152,17 @@ void FontSDF_Release()
 bool FontSDF_Ensure()
 {
     FontSDFState& st = s_fontSDF;
-    if (GR_D3D_Device == nullptr) return false;
-    if (st.device == GR_D3D_Device) return st.shaders[0].vs != nullptr;
+    if (g_Render.device.gpu == nullptr) return false;
+    if (st.device == g_Render.device.gpu) return st.shaders[0].vs != nullptr;
     if (st.device != nullptr) FontSDF_Release();
-    st.device = GR_D3D_Device;
+    st.device = g_Render.device.gpu;
     const char* pixelSources[FONTSDF_COUNT] = {kFontSDFPlainPS, kFontSDFEffectPS, kFontSDFBlurPS};
     for (int32_t i = 0; i < FONTSDF_COUNT; ++i) {
         FontSDFShader& s = st.shaders[i];
         // These reports have no fixed texts: each names its call and the line it stands on.
-        GR_CheckHResult(GR_D3D_Device->CreateVertexShader(FONTSDF_VS, strlen(FONTSDF_VS), &s.vs),
+        GR_CheckHResult(g_Render.device.gpu->CreateVertexShader(FONTSDF_VS, strlen(FONTSDF_VS), &s.vs),
                         {"CreateVertexShader", "Font_SDF", __LINE__});
-        GR_CheckHResult(GR_D3D_Device->CreatePixelShader(pixelSources[i], strlen(pixelSources[i]), &s.ps),
+        GR_CheckHResult(g_Render.device.gpu->CreatePixelShader(pixelSources[i], strlen(pixelSources[i]), &s.ps),
                         {"CreatePixelShader", "Font_SDF", __LINE__});
         s.user.index = -2;  // not a script shader, not the built-in pairs
         s.user.vs = s.vs;
@@ -175,12 +176,12 @@ bool FontSDF_Ensure()
     GpuBufferDesc d;
     d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
     d.byteWidth = sizeof st.matrices;
-    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.matrixBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
+    GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &st.matrixBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
     d.byteWidth = sizeof st.params;
-    GR_CheckHResult(GR_D3D_Device->CreateBuffer(d, nullptr, &st.paramBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
+    GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &st.paramBuffer), {"CreateBuffer", "Font_SDF", __LINE__});
     const bool ok = st.matrixBuffer && st.paramBuffer && st.shaders[0].vs && st.shaders[0].ps && st.shaders[1].ps &&
                     st.shaders[2].ps;
-    if (!ok) FontSDF_Release(), st.device = GR_D3D_Device;
+    if (!ok) FontSDF_Release(), st.device = g_Render.device.gpu;
     return ok;
 }
 
@@ -236,7 +237,7 @@ void Font_BeginSDFDraw(const CFontTX* font, bool shadowPass, const FontEffects* 
     FontSDFKind kind = FONTSDF_PLAIN;
     if (font->m_effectsEnabled) kind = shadowPass && e.dropShadowEnable ? FONTSDF_BLUR : FONTSDF_EFFECT;
     FontSDF_SetParams(e, font->m_sdfSpread);
-    memcpy(st.matrices, g_GR_Matrices, sizeof st.matrices);
+    memcpy(st.matrices, g_Render.matrices.table, sizeof st.matrices);
     st.matricesDirty = true;
     // Distance fields are sampled with filtering on stage 0.
     for (int32_t n = 0; n < 2; ++n) {

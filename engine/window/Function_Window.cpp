@@ -19,6 +19,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
@@ -222,7 +223,7 @@ void F_ClipboardSetText(RValue& r, CInstance*, CInstance*, int32_t argc, RValue*
 }
 
 void F_WindowHandle(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitPtr(&r, SysWindow_Handle()); }
-void F_WindowDevice(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitPtr(&r, GR_D3D_Device); }
+void F_WindowDevice(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitPtr(&r, g_Render.device.gpu); }
 
 const BuiltinFunctionRow kWindowFunctions[] = {
     {"screen_save", F_ScreenSave, 1},

@@ -22,6 +22,7 @@
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 
@@ -83,19 +84,19 @@ void ClearTargets(uint32_t flags)
 
 void FreeFrameTexture()
 {
-    GRTexture* frame = g_GR_Display.frameTexture;
+    GRTexture* frame = g_Render.display.frameTexture;
     if (!frame)
         return;
     GR_Target_Forget(frame);
-    g_GR_Display.frameTexture = nullptr;
+    g_Render.display.frameTexture = nullptr;
     GR_Texture_FreeNative(frame);
 }
 
 // The back-end takes the new device and swap chain; then the frame texture is made.
 bool AttachDevice()
 {
-    GR_DisplayState& d = g_GR_Display;
-    if (!GR_Device_Attach(GR_D3D_Device, GR_D3D_Context, d.backBufferView, nullptr, d.backBufferWidth,
+    GR_DisplayState& d = g_Render.display;
+    if (!GR_Device_Attach(g_Render.device.gpu, g_Render.device.context, d.backBufferView, nullptr, d.backBufferWidth,
                           d.backBufferHeight))
         return false;
     GR_FrameTexture_Create();
@@ -109,11 +110,11 @@ bool AttachDevice()
 // one tear-down for both the rebuild after a lost device and the game's end.
 void ReleaseDevice()
 {
-    GR_DisplayState& d = g_GR_Display;
+    GR_DisplayState& d = g_Render.display;
     d.objectsValid = false;
     FreeFrameTexture();
-    GpuDevice* device = GR_D3D_Device;
-    if (GR_D3D_Device && GR_D3D_Context) {
+    GpuDevice* device = g_Render.device.gpu;
+    if (g_Render.device.gpu && g_Render.device.context) {
         GR_Texture_FlushAll(true);
         GR_Device_Detach();
     }
@@ -122,9 +123,9 @@ void ReleaseDevice()
     Gpu_SafeRelease(d.swapChain);
     if (device)
         device->Release();
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
-    g_GR_DeviceInfo.backBufferView = nullptr;
+    g_Render.device.gpu = nullptr;
+    g_Render.device.context = nullptr;
+    g_Render.device.info.backBufferView = nullptr;
 }
 
 // ---- splash renderer ---------------------------------------------------------------------------
@@ -161,7 +162,7 @@ const SplashRenderer kSplashRenderer = {SplashCreateTexture, SplashFreeTexture, 
 
 bool GR_D3D_CreateDevice()
 {
-    g_GR_DeviceInfo.deviceLost = false;
+    g_Render.device.info.deviceLost = false;
     GpuContextProvider provider;
     provider.makeCurrent = ProviderMakeCurrent;
     provider.swapBuffers = ProviderSwap;
@@ -175,26 +176,26 @@ bool GR_D3D_CreateDevice()
     GR_D3D_CheckResult(hr, kCreateDeviceReport);
     if (Gpu_Failed(hr) || !device)
         return false;
-    GR_D3D_Device = device;
-    GR_D3D_Context = context;
+    g_Render.device.gpu = device;
+    g_Render.device.context = context;
     ErrorConsole_Output("DirectX11: Using hardware device\n");
     return true;
 }
 
 void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_t flags)
 {
-    GR_DisplayState& d = g_GR_Display;
+    GR_DisplayState& d = g_Render.display;
     d.window = window;
     d.createFlags = flags;
     d.backBufferWidth = width;
     d.backBufferHeight = height;
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return;
     SharedRunnerBlock& block = g_SharedRunnerBlock;
-    GR_D3D_Context->OMSetRenderTargets(0, nullptr, nullptr);
+    g_Render.device.context->OMSetRenderTargets(0, nullptr, nullptr);
     Gpu_SafeRelease(d.backBufferView);
     Gpu_SafeRelease(d.backBuffer);
-    g_GR_DeviceInfo.backBufferView = nullptr;
+    g_Render.device.info.backBufferView = nullptr;
     if (d.swapChain) {
         DebugConsole_Output("Resizing swap chain...\n");
         d.swapChainResizing = true;
@@ -219,7 +220,7 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
         }
         GR_D3D_CheckResult(hr, kResizeBuffersReport);
     } else {
-        GR_D3D_Context->Flush();
+        g_Render.device.context->Flush();
         SysRect monitor;
         if (SysWindow_GetMonitorRect(0, &monitor)) {
             d.displayWidth = monitor.right;
@@ -231,33 +232,33 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
         desc.format = GPU_FORMAT_B8G8R8A8_UNORM;
         desc.bufferCount = 1;
         desc.windowed = !block.fullscreenWanted;
-        GR_D3D_CheckResult(GR_D3D_Device->CreateSwapChain(desc, &d.swapChain), kCreateSwapChainReport);
+        GR_D3D_CheckResult(g_Render.device.gpu->CreateSwapChain(desc, &d.swapChain), kCreateSwapChainReport);
         block.fullscreenActive = (block.fullscreenWanted && d.swapChain) ? 1 : 0;
     }
     if (!d.swapChain)
         return;
     GR_D3D_CheckResult(d.swapChain->GetBuffer(0, &d.backBuffer), kGetBackBufferReport);
     if (d.backBuffer)
-        GR_D3D_CheckResult(GR_D3D_Device->CreateRenderTargetView(d.backBuffer, &d.backBufferView),
+        GR_D3D_CheckResult(g_Render.device.gpu->CreateRenderTargetView(d.backBuffer, &d.backBufferView),
                            kBackBufferViewReport);
     GpuSwapChainDesc desc;
     d.swapChain->GetDesc(&desc);
     const GpuViewport vp{0, 0, float(desc.width), float(desc.height), 0, 1};
-    GR_D3D_Context->RSSetViewports(1, &vp);
-    GR_D3D_Context->OMSetRenderTargets(1, &d.backBufferView, nullptr);
+    g_Render.device.context->RSSetViewports(1, &vp);
+    g_Render.device.context->OMSetRenderTargets(1, &d.backBufferView, nullptr);
     const float black[4] = {0, 0, 0, 1};
     if (d.backBufferView)
-        GR_D3D_Context->ClearRenderTargetView(d.backBufferView, black);
-    g_GR_DeviceInfo.backBufferView = d.backBufferView;
-    g_GR_DeviceInfo.backBufferWidth = int32_t(desc.width);
-    g_GR_DeviceInfo.backBufferHeight = int32_t(desc.height);
+        g_Render.device.context->ClearRenderTargetView(d.backBufferView, black);
+    g_Render.device.info.backBufferView = d.backBufferView;
+    g_Render.device.info.backBufferWidth = int32_t(desc.width);
+    g_Render.device.info.backBufferHeight = int32_t(desc.height);
     g_WindowState.pendingWidth = g_WindowState.pendingHeight = -1;
 }
 
 bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height, uint32_t flags)
 {
     SharedRunnerBlock& block = g_SharedRunnerBlock;
-    GR_DisplayState& d = g_GR_Display;
+    GR_DisplayState& d = g_Render.display;
     const bool fullscreen = (flags & DISPLAY_FULLSCREEN) != 0;
     if (fullscreen) {
         d.restoreWidth = width;
@@ -283,20 +284,20 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
         GR_ReleaseDeviceObjects();
         return false;
     }
-    g_GR_View.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
+    g_Render.view.interpolate = (flags & DISPLAY_INTERPOLATE) != 0;
     d.keepAspect = (flags & DISPLAY_KEEP_ASPECT) != 0;
     d.supportedAAMask = 0;
     const uint32_t counts[4] = {2, 4, 8, 16};
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
-        GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_R8G8B8A8_UNORM, counts[i], &quality),
+        GR_D3D_CheckResult(g_Render.device.gpu->CheckMultisampleQualityLevels(GPU_FORMAT_R8G8B8A8_UNORM, counts[i], &quality),
                            kMultisampleRGBAReport);
         if (quality)
             d.supportedAAMask |= 2u << i;
     }
     for (int i = 0; i < 4; ++i) {
         uint32_t quality = 0;
-        GR_D3D_CheckResult(GR_D3D_Device->CheckMultisampleQualityLevels(GPU_FORMAT_B8G8R8A8_UNORM, counts[i], &quality),
+        GR_D3D_CheckResult(g_Render.device.gpu->CheckMultisampleQualityLevels(GPU_FORMAT_B8G8R8A8_UNORM, counts[i], &quality),
                            kMultisampleBGRAReport);
         if (!quality)
             d.supportedAAMask &= ~(2u << i);
@@ -312,9 +313,9 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     }
     width = std::min(width, g_SharedRunnerBlock.clientWidth);
     height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    g_GR_View.displayWidth = width;
-    g_GR_View.displayHeight = height;
-    g_GR_Display.windowNotShown = true;
+    g_Render.view.displayWidth = width;
+    g_Render.view.displayHeight = height;
+    g_Render.display.windowNotShown = true;
     GR_PacingState& pacing = g_GR_Window.pacing;
     pacing.vsyncTimingFailed = false;
     pacing.lastPresentTime = pacing.prevPresentTime = -1;
@@ -334,7 +335,7 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
     GR_ResetRenderState();
     ClearTargets(1 | 2);
     GR_Batch_Flush();
-    const GR_DisplayState& d = g_GR_Display;
+    const GR_DisplayState& d = g_Render.display;
     GR_SetViewport(0, 0, d.backBufferWidth, d.backBufferHeight);
     GR_SetView2D(0, 0, float(d.backBufferWidth), float(d.backBufferHeight), 0);
     GR_Texture_CreateWhitePage();
@@ -346,28 +347,28 @@ bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
 
 void GR_FrameTexture_Create()
 {
-    if (g_GR_Display.frameTexture)
+    if (g_Render.display.frameTexture)
         return;
     const int32_t w = std::max(g_SharedRunnerBlock.clientWidth, 1), h = std::max(g_SharedRunnerBlock.clientHeight, 1);
-    g_GR_Display.frameTexture = GR_Texture_CreateNative(w, h, 0, 0x2 | 0x4, 6);
+    g_Render.display.frameTexture = GR_Texture_CreateNative(w, h, 0, 0x2 | 0x4, 6);
 }
 
 void GR_FrameTexture_Recreate()
 {
-    const bool bound = g_GR_Display.frameBegun;
-    if (g_GR_Display.frameTexture) {
+    const bool bound = g_Render.display.frameBegun;
+    if (g_Render.display.frameTexture) {
         GR_Batch_Flush();
         FreeFrameTexture();
     }
     GR_FrameTexture_Create();
     if (bound)
-        GR_Target_Set(0, g_GR_Display.frameTexture);
+        GR_Target_Set(0, g_Render.display.frameTexture);
 }
 
 bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
 {
-    GRTexture* frame = g_GR_Display.frameTexture;
-    if (!GR_D3D_Device || !frame || !out)
+    GRTexture* frame = g_Render.display.frameTexture;
+    if (!g_Render.device.gpu || !frame || !out)
         return false;
     GR_Batch_Flush();
     if (!GR_Texture_EnsureGPU(frame, true, -1) || !frame->gpu->texture)
@@ -380,15 +381,15 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
     d.cpuAccess = GPU_CPU_ACCESS_READ;
     d.sampleCount = 1;
     GpuTexture2D* staging = nullptr;
-    if (Gpu_Failed(GR_D3D_Device->CreateTexture2D(d, nullptr, &staging)))
+    if (Gpu_Failed(g_Render.device.gpu->CreateTexture2D(d, nullptr, &staging)))
         return false;
-    GR_D3D_Context->CopyResource(staging, frame->gpu->texture);
+    g_Render.device.context->CopyResource(staging, frame->gpu->texture);
     GpuMapped m;
-    bool ok = !Gpu_Failed(GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m));
+    bool ok = !Gpu_Failed(g_Render.device.context->Map(staging, 0, GPU_MAP_READ, 0, &m));
     if (ok) {
         for (uint32_t y = 0; y < d.height; ++y)
             memcpy(out + size_t(y) * d.width, static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch, d.width * 4);
-        GR_D3D_Context->Unmap(staging, 0);
+        g_Render.device.context->Unmap(staging, 0);
     }
     staging->Release();
     return ok;
@@ -398,26 +399,26 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
 
 void GR_D3D_FrameBegin()
 {
-    if (g_GR_Display.frameBegun || !GR_D3D_Device)
+    if (g_Render.display.frameBegun || !g_Render.device.gpu)
         return;
-    GR_Target_Set(0, g_GR_Display.frameTexture);
-    g_GR_Display.frameBegun = true;
+    GR_Target_Set(0, g_Render.display.frameTexture);
+    g_Render.display.frameBegun = true;
 }
 
 void GR_D3D_FrameEnd()
 {
-    if (!g_GR_Display.frameBegun)
+    if (!g_Render.display.frameBegun)
         return;
-    if (GR_D3D_Device) {
+    if (g_Render.device.gpu) {
         GR_Batch_Flush();
         GR_Batch_EndFrame();
     }
-    g_GR_Display.frameBegun = false;
+    g_Render.display.frameBegun = false;
 }
 
 bool Start_Frame()
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return false;
     GR_D3D_FrameBegin();
     return true;
@@ -425,7 +426,7 @@ bool Start_Frame()
 
 bool End_Frame(bool present)
 {
-    if (!GR_D3D_Device)
+    if (!g_Render.device.gpu)
         return false;
     GR_D3D_FrameEnd();
     if (present) {
@@ -441,18 +442,18 @@ bool End_Frame(bool present)
 
 void GR_D3D_CopyFrameToBackBuffer()
 {
-    if (!GR_D3D_Device || !g_GR_Display.frameTexture)
+    if (!g_Render.device.gpu || !g_Render.display.frameTexture)
         return;
     // A frame of the window's size goes in as a copy (the draw below, with
     // blending off and every channel written, gives the same pixels).
-    GRTexture* frame = g_GR_Display.frameTexture;
+    GRTexture* frame = g_Render.display.frameTexture;
     GpuSwapChainDesc chain{};
-    if (g_GR_Display.swapChain)
-        g_GR_Display.swapChain->GetDesc(&chain);
-    if (g_GR_Display.backBufferView && GR_Texture_EnsureGPU(frame, false, -1) && frame->gpu->texture &&
+    if (g_Render.display.swapChain)
+        g_Render.display.swapChain->GetDesc(&chain);
+    if (g_Render.display.backBufferView && GR_Texture_EnsureGPU(frame, false, -1) && frame->gpu->texture &&
         !frame->gpu->multisample && int32_t(chain.width) == frame->width && int32_t(chain.height) == frame->height) {
         GR_Batch_Flush();
-        GR_D3D_Context->CopySubresourceRegion(g_GR_Display.backBufferView->Texture(), 0, 0, 0, 0, frame->gpu->texture, 0,
+        g_Render.device.context->CopySubresourceRegion(g_Render.display.backBufferView->Texture(), 0, 0, 0, 0, frame->gpu->texture, 0,
                                               nullptr);
         return;
     }
@@ -465,7 +466,7 @@ void GR_D3D_CopyFrameToBackBuffer()
     for (int i = 0; i < 3; ++i)
         GR_Matrix_Get(order[i], saved[i]);
     GR_Matrix_SetViewProj(identity, identity, identity);
-    const GR_UserShader* shader = g_GR_CurrentShader;
+    const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
     StateBlock_SetRenderState(12, 0);
     StateBlock_Save();
@@ -474,10 +475,10 @@ void GR_D3D_CopyFrameToBackBuffer()
     StateBlock_SetRenderState(8, 0);
     StateBlock_SetRenderState(1, 0);
     GpuSwapChainDesc desc{};
-    if (g_GR_Display.swapChain)
-        g_GR_Display.swapChain->GetDesc(&desc);
+    if (g_Render.display.swapChain)
+        g_Render.display.swapChain->GetDesc(&desc);
     GR_D3D_SetViewPort(0, 0, int32_t(desc.width), int32_t(desc.height));
-    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, g_GR_Display.frameTexture, 4);
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLESTRIP, g_Render.display.frameTexture, 4);
     if (v) {
         v[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
         v[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
@@ -489,15 +490,15 @@ void GR_D3D_CopyFrameToBackBuffer()
     StateBlock_Restore();
     StateBlock_SetRenderState(12, 1);
     GR_Batch_SetShader(shader);
-    GR_D3D_SetViewPort(0, 0, g_GR_Display.backBufferWidth, g_GR_Display.backBufferHeight);
+    GR_D3D_SetViewPort(0, 0, g_Render.display.backBufferWidth, g_Render.display.backBufferHeight);
     GR_Target_Pop();
 }
 
 bool GR_D3D_Present()
 {
-    GR_DisplayState& d = g_GR_Display;
+    GR_DisplayState& d = g_Render.display;
     GR_PacingState& pacing = g_GR_Window.pacing;
-    if (!GR_D3D_Device || !d.swapChain)
+    if (!g_Render.device.gpu || !d.swapChain)
         return true;
     if (d.windowNotShown) {
         SysWindow_Show();
@@ -578,7 +579,7 @@ bool GR_Display_ApplyWindowChange()
 {
     SharedRunnerBlock& block = g_SharedRunnerBlock;
     WindowState& ws = g_WindowState;
-    GR_DisplayState& d = g_GR_Display;
+    GR_DisplayState& d = g_Render.display;
     g_GR_Window.pacing.vsyncTimingFailed = false;
     const bool wanted = block.fullscreenWanted != 0;
     bool leaving = false;
@@ -667,8 +668,8 @@ void GR_SetAALevel(int32_t level)
     case 16: bit = 16; break;
     default: break;
     }
-    g_GR_Display.aaLevel = (bit && (g_GR_Display.supportedAAMask & uint32_t(bit))) ? level : 0;
-    g_GR_DeviceInfo.multisampleCount = g_GR_Display.aaLevel;
+    g_Render.display.aaLevel = (bit && (g_Render.display.supportedAAMask & uint32_t(bit))) ? level : 0;
+    g_Render.device.info.multisampleCount = g_Render.display.aaLevel;
     DisplayChangeCountdown = 1;
 }
 
@@ -680,12 +681,12 @@ void GR_SetVsync(bool on)
 
 int32_t Display_GetWidth()
 {
-    return g_GR_Display.displayWidth;
+    return g_Render.display.displayWidth;
 }
 
 int32_t Display_GetHeight()
 {
-    return g_GR_Display.displayHeight;
+    return g_Render.display.displayHeight;
 }
 
 int32_t WindowState_GetWidth()
@@ -807,14 +808,14 @@ void GR_D3D_ResetDevice()
     ReleaseDevice();
     if (!GR_D3D_CreateDevice())
         return;
-    const GR_DisplayState& d = g_GR_Display;
+    const GR_DisplayState& d = g_Render.display;
     GR_D3D_ResizeSwapChain(d.window, d.backBufferWidth, d.backBufferHeight, d.createFlags);
     AttachDevice();
 }
 
 void GR_ReleaseDeviceObjects()
 {
-    g_GR_Display.frameBegun = false;
+    g_Render.display.frameBegun = false;
     ReleaseDevice();
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/Graphics_DisplayState.h"
+#include "render/Render_State.h"
 #include "window/Graphics_WindowState.h"  // the pacing (GR_PacingState)
 
 // Starts graphics on the window: device, swap chain, frame texture, default state,

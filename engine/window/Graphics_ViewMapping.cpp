@@ -11,6 +11,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "window/Graphics_Display.h"
 
 ViewCameraHooks g_ViewCameraHooks;
@@ -45,7 +46,7 @@ void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
 {
     int32_t ox = 0, oy = 0;
     AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_GR_Window.views.portScaleX;
     const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_GR_Window.views.portScaleY;
     *sx = float(MappingToInt(float(wx - ox) * kx));
@@ -92,9 +93,9 @@ void View_ClearPort(int32_t index)
 void AppSurface_GetOffsets(int32_t* ox, int32_t* oy)
 {
     *ox = *oy = 0;
-    if (!g_GR_Display.keepAspect || !g_AppSurface.inUse) return;
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
-    const float bw = float(g_GR_Display.backBufferWidth), bh = float(g_GR_Display.backBufferHeight);
+    if (!g_Render.display.keepAspect || !g_Render.surfaces.app.inUse) return;
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
+    const float bw = float(g_Render.display.backBufferWidth), bh = float(g_Render.display.backBufferHeight);
     if (sw <= 0 || sh <= 0) return;
     const float r = sw / sh;
     if (bh > bw / r) *oy = int32_t((bh - (sh / sw) * bw) * 0.5f);
@@ -103,10 +104,10 @@ void AppSurface_GetOffsets(int32_t* ox, int32_t* oy)
 
 void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
 {
-    const int32_t bw = g_GR_Display.backBufferWidth, bh = g_GR_Display.backBufferHeight;
+    const int32_t bw = g_Render.display.backBufferWidth, bh = g_Render.display.backBufferHeight;
     int32_t ox = 0, oy = 0;
     AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_AppSurface.cachedWidth), sh = float(g_AppSurface.cachedHeight);
+    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     *x = *y = 0;
     *right = bw;
     *bottom = bh;

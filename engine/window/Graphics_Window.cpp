@@ -8,6 +8,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
 
@@ -73,8 +74,8 @@ int32_t Window_GetMouseX() { return IO_Frame().deviceX[0]; }
 int32_t Window_GetMouseY() { return IO_Frame().deviceY[0]; }
 int32_t Window_GetMouseDeltaX() { return IO_Frame().mouseDeltaX; }
 int32_t Window_GetMouseDeltaY() { return IO_Frame().mouseDeltaY; }
-int32_t Window_GetWindowedWidth() { return g_GR_Display.windowedWidth; }
-int32_t Window_GetWindowedHeight() { return g_GR_Display.windowedHeight; }
+int32_t Window_GetWindowedWidth() { return g_Render.display.windowedWidth; }
+int32_t Window_GetWindowedHeight() { return g_Render.display.windowedHeight; }
 bool Window_HasFocus() { return SysWindow_HasFocus(); }
 
 void Window_SetCaption(const char* text)
@@ -193,7 +194,7 @@ void Window_StepDisplayChange()
         --DisplayChangeCountdown;
     } else if (DisplayChangeCountdown == 1) {
         // Without a device (a headless run) there is no display to change.
-        if (GR_D3D_Device)
+        if (g_Render.device.gpu)
             Graphics_ApplyDisplayChange();
         DisplayChangeCountdown = 0;
     }

@@ -1,7 +1,7 @@
 // The window folder's record: the folder's state made fresh on each pass and
 // the window built-ins.
 #include "core/Module_Record.h"
-#include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "window/Function_Window.h"
 #include "window/Graphics_WindowState.h"
 
@@ -11,7 +11,7 @@ void WindowModule_Reset()
 {
     GR_Window_ResetState();
     // A new pass draws the room through the application surface again.
-    g_AppSurface.enabled = g_AppSurface.inUse = true;
+    g_Render.surfaces.app.enabled = g_Render.surfaces.app.inUse = true;
 }
 
 }  // namespace

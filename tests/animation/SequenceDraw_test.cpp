@@ -8,6 +8,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Render_State.h"
 #include "rooms/Layer.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
@@ -33,7 +34,7 @@ protected:
         GR_ResetRenderState();
         Sprite_Init();
         Sprite_InstallHooks();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         Sequence_FreeAll();
         SequenceInstance_FreeAll();
         GR_Clear(kBlack, 1.0f, 3);
@@ -43,7 +44,7 @@ protected:
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     // A sprite of one w x h frame per colour (colours 0x00BBGGRR), origin 0,

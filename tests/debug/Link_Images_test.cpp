@@ -10,6 +10,7 @@
 #include "net/Net_Socket.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 using namespace link_test;
 
@@ -80,8 +81,9 @@ TEST_F(LinkImagesTest, TexturesAndSurfacesAreSentWholeAndMissingOnesAsMinusOne)
     ASSERT_GE(surface, 0);
     const int32_t surfaceTexture = Surface_GetTextureId(surface);
 
+    const int32_t beyond = g_Render.textures.count + 5;
     const std::vector<uint8_t> reply =
-        Images({{texture, true}, {surface, false}, {surface + 50, false}, {g_TextureCount + 5, true}, {-3, true}});
+        Images({{texture, true}, {surface, false}, {surface + 50, false}, {beyond, true}, {-3, true}});
     Cursor c{reply};
     EXPECT_EQ(c.U32(), 18u);
     ASSERT_EQ(c.U32(), 5u);

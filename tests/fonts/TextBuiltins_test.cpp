@@ -20,6 +20,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -48,7 +49,7 @@ protected:
         }
         Sprite_Init();
         Font_FreeAll();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         UseWideTarget(BW, BH);
         roomSwitchWas = g_RoomSwitchCode;
         headlessWas = g_ErrorDisplay.headless;
@@ -59,7 +60,7 @@ protected:
         Font_FreeAll();
         Text_Shutdown();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         // Errors shown outside a running game ask for the game to end: forget that.
         g_ErrorAbortRequested = false;
         g_RoomSwitchCode = roomSwitchWas;

@@ -14,6 +14,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "services/HighScore.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
@@ -44,7 +45,7 @@ protected:
         RenderTest::SetUp();
         Sprite_Init();
         Font_FreeAll();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         UseWideTarget(TW, TH);
     }
     void TearDown() override
@@ -52,8 +53,8 @@ protected:
         Font_FreeAll();
         Text_Shutdown();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
-        g_DrawCornerId = false;
+        g_Render.draw.cullingDisabled = false;
+        g_Render.draw.cornerId = false;
         RenderTest::TearDown();
     }
     // A sprite of frames w x h, frame f filled with GlyphColour(f).
@@ -286,7 +287,7 @@ TEST_F(TextDrawTest, CornerIdsRideOnTheColours)
     GRTexture* texture = GR_Texture_GetNative(b.font->m_ownTexture);
     const uint32_t line[] = {'A', 0};
     for (bool ids : {true, false}) {
-        g_DrawCornerId = ids;
+        g_Render.draw.cornerId = ids;
         b.font->DrawGlyphs(4, 4, line, 0x808080, 1);
         // The glyph's six vertices lie just before the next reservation of the batch.
         const GR_TexturedVertex* next = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 1);
@@ -306,7 +307,7 @@ TEST_F(TextDrawTest, CornerIdsRideOnTheColours)
         GR_Batch_ReturnVertices(1);
         GR_Batch_Flush();
     }
-    g_DrawCornerId = false;
+    g_Render.draw.cornerId = false;
     delete b.font;
 }
 

@@ -8,6 +8,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ TEST_F(BatchTest, CompatibleReservationsShareOneDrawAndIncompatibleOnesSplit)
     DrawRect(0, 0, 8, 8, RGBA(255, 0, 0));    // two triangle-list reservations
     DrawRect(8, 8, 16, 16, RGBA(0, 255, 0));  // two more
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
     EXPECT_EQ(GpuDraws() - before, 1u);
     EXPECT_EQ(Pixel(4, 4), RGBA(255, 0, 0));
     EXPECT_EQ(Pixel(12, 12), RGBA(0, 255, 0));
 
     // Strips are drawn one reservation at a time.
-    vbatches = 0;
+    g_Render.stats.batches = 0;
     for (int i = 0; i < 2; ++i) {
         uint8_t* v = static_cast<uint8_t*>(GR_Batch_AllocVertices(PR_TRIANGLESTRIP, nullptr, 16, 4));
         float x = 16.0f + 8 * i;
@@ -38,19 +39,19 @@ TEST_F(BatchTest, CompatibleReservationsShareOneDrawAndIncompatibleOnesSplit)
         SetColourVertex(v + 48, x + 8, 8, 0.5f, RGBA(0, 0, 255));
     }
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
     EXPECT_EQ(Pixel(20, 4), RGBA(0, 0, 255));
     EXPECT_EQ(Pixel(28, 4), RGBA(0, 0, 255));
 
     // A texture change splits.
-    vbatches = 0;
+    g_Render.stats.batches = 0;
     GRTexture* a = MakeTexture(2, 2, RGBA(255, 255, 255));
     GRTexture* b = MakeTexture(2, 2, RGBA(255, 255, 255));
     DrawTexturedRect(a, 0, 16, 8, 24, RGBA(255, 255, 255));
     DrawTexturedRect(a, 8, 16, 16, 24, RGBA(255, 255, 255));
     DrawTexturedRect(b, 16, 16, 24, 24, RGBA(255, 255, 255));
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
 }
 
 TEST_F(BatchTest, SameLayoutAsIdAndAsStrideStartsANewBatch)
@@ -67,7 +68,7 @@ TEST_F(BatchTest, SameLayoutAsIdAndAsStrideStartsANewBatch)
     SetColourVertex(v + 16, 16, 32, 0.5f, RGBA(0, 255, 0));
     SetColourVertex(v + 32, 32, 16, 0.5f, RGBA(0, 255, 0));
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
     // The format id draws through the colour pair with a layout made from the format.
     EXPECT_EQ(Pixel(2, 2), RGBA(255, 0, 0));
     EXPECT_EQ(Pixel(29, 29), RGBA(0, 255, 0));
@@ -79,7 +80,7 @@ TEST_F(BatchTest, RenderStateChangeSplitsAndTheFirstPartKeepsTheOldState)
     TestStates_Set(24, 0);  // no colour writes from now on
     DrawRect(16, 16, 32, 32, RGBA(0, 255, 0));
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
     EXPECT_EQ(Pixel(4, 4), RGBA(255, 0, 0));
     EXPECT_EQ(Pixel(20, 20), RGBA(0, 0, 0));
 }
@@ -104,7 +105,7 @@ TEST_F(BatchTest, StagingBlockGrowth)
     EXPECT_EQ(info.count, 4000);
     EXPECT_EQ(info.capacityBytes, 524288u);  // next power of two of 14,000 x 24
     EXPECT_EQ(info.capacityVertices, 524288 / 24);
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
 }
 
 TEST_F(BatchTest, RingBufferSizes)
@@ -145,7 +146,7 @@ TEST_F(BatchTest, EndFrameDropsAnUnflushedBatch)
     DrawRect(0, 0, 32, 32, RGBA(255, 0, 0));
     GR_Batch_EndFrame();
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 0);
+    EXPECT_EQ(g_Render.stats.batches, 0);
     EXPECT_EQ(Pixel(16, 16), RGBA(0, 0, 0));
 }
 
@@ -163,7 +164,7 @@ TEST_F(BatchTest, FreedTextureLeavesTheOpenBatchAndTheStages)
     EXPECT_EQ(GR_Batch_GetInfo().texture, nullptr);
     EXPECT_EQ(GR_Texture_GetStage(1), nullptr);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
     EXPECT_EQ(Pixel(8, 8), RGBA(255, 255, 255));
 }
 

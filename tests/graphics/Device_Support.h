@@ -17,6 +17,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Display.h"
@@ -26,7 +27,7 @@
 inline std::vector<uint8_t> ReadGpuTexture(GpuTexture2D* texture)
 {
     std::vector<uint8_t> out;
-    if (!texture || !GR_D3D_Device)
+    if (!texture || !g_Render.device.gpu)
         return out;
     GR_Batch_Flush();
     GpuTexture2DDesc d = texture->desc;
@@ -36,16 +37,16 @@ inline std::vector<uint8_t> ReadGpuTexture(GpuTexture2D* texture)
     d.sampleCount = 1;
     d.mipLevels = 1;
     GpuTexture2D* staging = nullptr;
-    if (Gpu_Failed(GR_D3D_Device->CreateTexture2D(d, nullptr, &staging)))
+    if (Gpu_Failed(g_Render.device.gpu->CreateTexture2D(d, nullptr, &staging)))
         return out;
-    GR_D3D_Context->CopyResource(staging, texture);
+    g_Render.device.context->CopyResource(staging, texture);
     GpuMapped m;
-    if (!Gpu_Failed(GR_D3D_Context->Map(staging, 0, GPU_MAP_READ, 0, &m))) {
+    if (!Gpu_Failed(g_Render.device.context->Map(staging, 0, GPU_MAP_READ, 0, &m))) {
         const uint32_t rowBytes = d.width * Gpu_FormatBytes(d.format);
         out.resize(size_t(rowBytes) * d.height);
         for (uint32_t y = 0; y < d.height; ++y)
             memcpy(&out[size_t(y) * rowBytes], static_cast<uint8_t*>(m.data) + size_t(y) * m.rowPitch, rowBytes);
-        GR_D3D_Context->Unmap(staging, 0);
+        g_Render.device.context->Unmap(staging, 0);
     }
     staging->Release();
     return out;

@@ -7,6 +7,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "runner/Run_Startup.h"
 #include "sys/gpu/Gpu.h"
 #include "window/Graphics_WindowState.h"
@@ -27,15 +28,15 @@ void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
 
 TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
 {
-    ASSERT_NE(GR_D3D_Device, nullptr);
-    ASSERT_NE(g_GR_Display.swapChain, nullptr);
-    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
-    EXPECT_EQ(g_GR_Display.backBufferWidth, kWidth);
-    EXPECT_EQ(g_GR_Display.backBufferHeight, kHeight);
-    EXPECT_EQ(g_GR_Display.frameTexture->width, kWidth);
-    EXPECT_EQ(g_GR_Display.frameTexture->height, kHeight);
-    EXPECT_TRUE(g_GR_Display.objectsValid);
-    EXPECT_GE(g_WhiteTextureId, 0);
+    ASSERT_NE(g_Render.device.gpu, nullptr);
+    ASSERT_NE(g_Render.display.swapChain, nullptr);
+    ASSERT_NE(g_Render.display.frameTexture, nullptr);
+    EXPECT_EQ(g_Render.display.backBufferWidth, kWidth);
+    EXPECT_EQ(g_Render.display.backBufferHeight, kHeight);
+    EXPECT_EQ(g_Render.display.frameTexture->width, kWidth);
+    EXPECT_EQ(g_Render.display.frameTexture->height, kHeight);
+    EXPECT_TRUE(g_Render.display.objectsValid);
+    EXPECT_GE(g_Render.textures.whiteId, 0);
     int32_t w = 0, h = 0;
     GR_GetDisplaySize(&w, &h);
     EXPECT_EQ(w, kWidth);
@@ -57,13 +58,13 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
     EXPECT_EQ(frame[size_t(4) * kWidth + 20], PackRGBA(0, 0, 255));  // just above the rectangle
 
     // A frame of the window's size goes in as one copy, not a draw.
-    const int64_t drawsBefore = int64_t(GR_D3D_Context->DrawCount());
+    const int64_t drawsBefore = int64_t(g_Render.device.context->DrawCount());
     Gpu_ResetStats();
     GR_D3D_CopyFrameToBackBuffer();
-    EXPECT_EQ(int64_t(GR_D3D_Context->DrawCount()) - drawsBefore, 0);
+    EXPECT_EQ(int64_t(g_Render.device.context->DrawCount()) - drawsBefore, 0);
     EXPECT_EQ(Gpu_GetStats().copiedPixels, uint64_t(kWidth) * kHeight);
     // The back buffer holds blue, green, red, alpha bytes.
-    const std::vector<uint8_t> back = ReadGpuTexture(g_GR_Display.backBuffer);
+    const std::vector<uint8_t> back = ReadGpuTexture(g_Render.display.backBuffer);
     ASSERT_EQ(back.size(), size_t(kWidth) * kHeight * 4);
     auto at = [&](int x, int y) { return &back[(size_t(y) * kWidth + x) * 4]; };
     EXPECT_EQ(at(20, 10)[2], 255);
@@ -73,18 +74,18 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
     EXPECT_EQ(at(20, 4)[0], 255);
 
     // The frame texture is the target again, with the back buffer's viewport.
-    EXPECT_EQ(g_GR_TargetDepth, 0);
-    EXPECT_EQ(g_GR_TargetStack[0].colour[0], g_GR_Display.frameTexture);
-    EXPECT_EQ(g_GR_DeviceInfo.viewportW, kWidth);
-    EXPECT_EQ(g_GR_DeviceInfo.viewportH, kHeight);
+    EXPECT_EQ(g_Render.targets.depth, 0);
+    EXPECT_EQ(g_Render.targets.stack[0].colour[0], g_Render.display.frameTexture);
+    EXPECT_EQ(g_Render.device.info.viewportW, kWidth);
+    EXPECT_EQ(g_Render.device.info.viewportH, kHeight);
 }
 
 TEST_F(DisplayTest, FirstPresentShowsTheWindowAndFallsBackToSleepPacing)
 {
-    EXPECT_TRUE(g_GR_Display.windowNotShown);
+    EXPECT_TRUE(g_Render.display.windowNotShown);
     ASSERT_TRUE(Start_Frame());
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_FALSE(g_GR_Display.windowNotShown);
+    EXPECT_FALSE(g_Render.display.windowNotShown);
     const char* line = "Vsync timing not supported in this output configuration - reverting to sleep-based timing";
     EXPECT_TRUE(g_GR_Window.pacing.vsyncTimingFailed);
     size_t first = capture.error.m_text.find(line);
@@ -114,17 +115,17 @@ TEST_F(DisplayTest, DisplayChangeResizesSwapChainFrameTextureAndDisplaySize)
     g_WindowState.pendingWidth = 160;
     g_WindowState.pendingHeight = 96;
     ASSERT_TRUE(Graphics_ApplyDisplayChange());
-    EXPECT_EQ(g_GR_Display.backBufferWidth, 160);
-    EXPECT_EQ(g_GR_Display.backBufferHeight, 96);
+    EXPECT_EQ(g_Render.display.backBufferWidth, 160);
+    EXPECT_EQ(g_Render.display.backBufferHeight, 96);
     EXPECT_EQ(g_SharedRunnerBlock.clientWidth, 160);
-    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
-    EXPECT_EQ(g_GR_Display.frameTexture->width, 160);
-    EXPECT_EQ(g_GR_Display.frameTexture->height, 96);
-    EXPECT_EQ(g_GR_View.displayWidth, 160);
-    EXPECT_EQ(g_GR_View.displayHeight, 96);
+    ASSERT_NE(g_Render.display.frameTexture, nullptr);
+    EXPECT_EQ(g_Render.display.frameTexture->width, 160);
+    EXPECT_EQ(g_Render.display.frameTexture->height, 96);
+    EXPECT_EQ(g_Render.view.displayWidth, 160);
+    EXPECT_EQ(g_Render.view.displayHeight, 96);
     EXPECT_EQ(g_WindowState.pendingWidth, -1);
     GpuSwapChainDesc desc;
-    g_GR_Display.swapChain->GetDesc(&desc);
+    g_Render.display.swapChain->GetDesc(&desc);
     EXPECT_EQ(desc.width, 160u);
     EXPECT_EQ(desc.height, 96u);
     ASSERT_TRUE(Start_Frame());
@@ -139,15 +140,15 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltInPlaceAndDrawsAgain)
     GRTexture* page = GR_Texture_GetNative(id);
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
-    const int32_t generation = g_GR_DeviceInfo.generation;
+    const int32_t generation = g_Render.device.info.generation;
 
     GR_D3D_ResetDevice();
-    ASSERT_NE(GR_D3D_Device, nullptr);
-    EXPECT_NE(g_GR_DeviceInfo.generation, generation);
-    EXPECT_NE(g_GR_Display.swapChain, nullptr);
-    EXPECT_TRUE(g_GR_Display.objectsValid);
-    ASSERT_NE(g_GR_Display.frameTexture, nullptr);
-    EXPECT_EQ(g_GR_Display.frameTexture->width, kWidth);
+    ASSERT_NE(g_Render.device.gpu, nullptr);
+    EXPECT_NE(g_Render.device.info.generation, generation);
+    EXPECT_NE(g_Render.display.swapChain, nullptr);
+    EXPECT_TRUE(g_Render.display.objectsValid);
+    ASSERT_NE(g_Render.display.frameTexture, nullptr);
+    EXPECT_EQ(g_Render.display.frameTexture->width, kWidth);
     EXPECT_EQ(page->gpu, nullptr);
     EXPECT_TRUE(GR_Texture_EnsureGPU(page, false, -1));
 
@@ -165,10 +166,10 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltInPlaceAndDrawsAgain)
 TEST_F(DisplayTest, UnsupportedSampleCountGivesNoMultisampling)
 {
     GR_SetAALevel(3);
-    EXPECT_EQ(g_GR_Display.aaLevel, 0);
+    EXPECT_EQ(g_Render.display.aaLevel, 0);
     EXPECT_EQ(DisplayChangeCountdown, 1);
     GR_SetAALevel(2);
-    EXPECT_EQ(g_GR_Display.aaLevel, (g_GR_Display.supportedAAMask & 2) ? 2 : 0);
+    EXPECT_EQ(g_Render.display.aaLevel, (g_Render.display.supportedAAMask & 2) ? 2 : 0);
     DisplayChangeCountdown = 0;
     GR_SetAALevel(0);
     DisplayChangeCountdown = 0;
@@ -176,7 +177,7 @@ TEST_F(DisplayTest, UnsupportedSampleCountGivesNoMultisampling)
 
 TEST(Display, FramesNeedADevice)
 {
-    ASSERT_EQ(GR_D3D_Device, nullptr);
+    ASSERT_EQ(g_Render.device.gpu, nullptr);
     EXPECT_FALSE(Start_Frame());
     EXPECT_FALSE(End_Frame(true));
 }
@@ -192,8 +193,8 @@ TEST(Display, DeviceThatCannotBeMadeStopsGraphicsStartUp)
     g_ExitCode = 0;
     EXPECT_FALSE(GR_D3D_Init());
     EXPECT_EQ(g_ExitCode, 1);
-    EXPECT_EQ(GR_D3D_Device, nullptr);
-    EXPECT_EQ(g_GR_Display.swapChain, nullptr);
+    EXPECT_EQ(g_Render.device.gpu, nullptr);
+    EXPECT_EQ(g_Render.display.swapChain, nullptr);
     EXPECT_NE(capture.error.m_text.find("Failed to start graphics"), std::string::npos) << capture.error.m_text;
     // The report of the refused device keeps its fixed texts: an empty call text and line 231.
     EXPECT_NE(capture.error.m_text.find("\n\nCall:  at line 231 in file Graphics_DisplayM"), std::string::npos)

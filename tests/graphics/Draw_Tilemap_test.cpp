@@ -4,6 +4,7 @@
 // draw_tilemap and by a layer with an offset; the quads a view reserves;
 // bad words, frames and tile sets drawing nothing; and draw_tile with the
 // global mask and a negative frame.
+#include "render/Render_State.h"
 #include "scene/Draw_Tilemap.h"
 #include "LayerDrawTest.h"
 #include "TileSetImage.h"
@@ -30,11 +31,11 @@ protected:
     {
         LayerDrawTest::SetUp();
         StartGame({});
-        savedPageMap = g_TexturePageMap;
+        savedPageMap = g_Render.textures.pageMap;
         const std::vector<uint32_t> image = TileSetImage();
         const int32_t texture = GR_Texture_Create(18, 6, image.data(), image.size() * 4, 6);
         ASSERT_GE(texture, 0);
-        g_TexturePageMap = {texture};
+        g_Render.textures.pageMap = {texture};
         Background_InitAll();
         set = TileSetOn(texture);
         tileset = Background_Add(set, "tiles");
@@ -45,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        g_TexturePageMap = savedPageMap;
+        g_Render.textures.pageMap = savedPageMap;
         Draw_SetColour(0);
         LayerDrawTest::TearDown();
     }

@@ -14,6 +14,7 @@
 #include "objects/Instance.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
+#include "render/Render_State.h"
 #include "sprites/Function_Graphics.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
@@ -35,7 +36,7 @@ protected:
         Sprite_Init();
         Draw_SetAlpha(1);
         Draw_SetColour(0);
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
     }
     void TearDown() override
@@ -43,7 +44,7 @@ protected:
         Sprite_Init();
         Draw_SetAlpha(1);
         Draw_SetColour(0);
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         g_DrawCurrentInstance = nullptr;
         g_ErrorSuppress = false;
         g_ErrorFlag = false;

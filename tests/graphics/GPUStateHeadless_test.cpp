@@ -15,6 +15,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class GPUStateHeadlessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(GR_D3D_Device, nullptr);
+        ASSERT_EQ(g_Render.device.gpu, nullptr);
         g_ErrorAbortRequested = false;
     }
     void TearDown() override

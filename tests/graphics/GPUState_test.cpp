@@ -17,6 +17,7 @@
 #include "data/Header.h"
 #include "library/DsMap.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
 
 using builtincalls::Array;
 using builtincalls::NumArray;
@@ -219,7 +220,7 @@ TEST_F(GPUStateTest, TooFewArgumentsGetTheBuiltInsOwnMessage)
         EXPECT_EQ(KindOf(&r), VALUE_NUMBER) << c.name;
         RValue_Release(&r);
         EXPECT_EQ(states(), before) << c.name;
-        EXPECT_EQ(g_GR_View.depth, 0.25f) << c.name;
+        EXPECT_EQ(g_Render.view.depth, 0.25f) << c.name;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_VertexFormat.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 
 GpuDevice* TestGL::device = nullptr;
 GpuContext* TestGL::context = nullptr;
@@ -152,7 +153,7 @@ void RenderTest::SetUp()
     // Grow the staging block once, so that small batches are not split by its growth.
     GR_Batch_AllocVertices(4, nullptr, 16, 4096);
     GR_Batch_EndFrame();
-    vbatches = 0;
+    g_Render.stats.batches = 0;
 }
 
 void RenderTest::TearDown()

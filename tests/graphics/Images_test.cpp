@@ -20,6 +20,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ uint32_t ImagesTest_At(const uint8_t* pixels, int32_t w, int32_t x, int32_t y)
 }
 
 struct ScaleGuard {
-    explicit ScaleGuard(int32_t scale) { g_TextureGlobalScale = scale; }
-    ~ScaleGuard() { g_TextureGlobalScale = 1; }
+    explicit ScaleGuard(int32_t scale) { g_Render.textures.globalScale = scale; }
+    ~ScaleGuard() { g_Render.textures.globalScale = 1; }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/Graphics_StateDirty.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -31,16 +32,16 @@ protected:
         m_version2 = g_GameHeader.version2;
         g_GameHeader.version2 = true;
         if (Function_FindBuiltin("draw_light_get") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
-        m_lights = g_LightTable;
-        m_device = g_DeviceLightTable;
-        g_LightTable = LightTable{{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};
-        g_DeviceLightTable = GR_DeviceLightTable{{0, 0, 0, 1}, {}};
+        m_lights = g_Render.lights.script;
+        m_device = g_Render.lights.device;
+        g_Render.lights.script = LightTable{{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};
+        g_Render.lights.device = GR_DeviceLightTable{{0, 0, 0, 1}, {}};
         g_ErrorAbortRequested = false;
     }
     void TearDown() override
     {
-        g_LightTable = m_lights;
-        g_DeviceLightTable = m_device;
+        g_Render.lights.script = m_lights;
+        g_Render.lights.device = m_device;
         g_RenderStateManager.InitDefaults();
         g_ErrorAbortRequested = false;
         g_GameHeader.version2 = m_version2;
@@ -65,7 +66,7 @@ TEST_F(LightBuiltinsTest, ADirectionalLightReadsBackNegatedAndSwitchesOn)
     EXPECT_TRUE(std::signbit(got[2]));  // the negated zeros
     EXPECT_TRUE(std::signbit(got[3]));
     // The device table holds the unit direction itself.
-    const GR_DeviceLight& d = g_DeviceLightTable.lights[0];
+    const GR_DeviceLight& d = g_Render.lights.device.lights[0];
     EXPECT_EQ(d.type, 0);
     EXPECT_FALSE(d.enabled);
     EXPECT_EQ(d.posRange[2], 1.0f);
@@ -74,7 +75,7 @@ TEST_F(LightBuiltinsTest, ADirectionalLightReadsBackNegatedAndSwitchesOn)
 
     CallBuiltin("draw_light_enable", {Num(0), Num(1)});
     EXPECT_EQ(Array("draw_light_get", {Num(0)})[0], 1.0);
-    EXPECT_TRUE(g_DeviceLightTable.lights[0].enabled);
+    EXPECT_TRUE(g_Render.lights.device.lights[0].enabled);
 }
 
 TEST_F(LightBuiltinsTest, PointLightsUndefinedLightsAndRedefinition)
@@ -86,10 +87,10 @@ TEST_F(LightBuiltinsTest, PointLightsUndefinedLightsAndRedefinition)
     // Redefined as directional: the script table drops the position, the
     // device table keeps the range.
     CallBuiltin("draw_light_define_direction", {Num(3), Num(3), Num(0), Num(4), Num(0x00FF00)});
-    EXPECT_EQ(g_LightTable.type[3], 0);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(g_LightTable.posRange[3][k], 0.0f);
-    EXPECT_EQ(g_DeviceLightTable.lights[3].posRange[3], 100.0f);
-    EXPECT_FLOAT_EQ(g_DeviceLightTable.lights[3].posRange[0], 0.6f);
+    EXPECT_EQ(g_Render.lights.script.type[3], 0);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(g_Render.lights.script.posRange[3][k], 0.0f);
+    EXPECT_EQ(g_Render.lights.device.lights[3].posRange[3], 100.0f);
+    EXPECT_FLOAT_EQ(g_Render.lights.device.lights[3].posRange[0], 0.6f);
     const std::vector<double> got = Array("draw_light_get", {Num(3)});
     ASSERT_EQ(got.size(), 7u);
     EXPECT_NEAR(got[2], -0.6, 1e-6);
@@ -99,8 +100,8 @@ TEST_F(LightBuiltinsTest, PointLightsUndefinedLightsAndRedefinition)
     // A zero direction is stored as zero, never as NaN.
     CallBuiltin("draw_light_define_direction", {Num(4), Num(0), Num(0), Num(0), Num(0)});
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(g_LightTable.direction[4][k], 0.0f);
-        EXPECT_EQ(g_DeviceLightTable.lights[4].posRange[k], 0.0f);
+        EXPECT_EQ(g_Render.lights.script.direction[4][k], 0.0f);
+        EXPECT_EQ(g_Render.lights.device.lights[4].posRange[k], 0.0f);
     }
 }
 
@@ -118,14 +119,14 @@ TEST_F(LightBuiltinsTest, IndicesOutsideZeroToSevenAreRefused)
         {"draw_light_enable", {8, 1}},
         {"draw_light_enable", {-1, 1}},
     };
-    const GR_DeviceLightTable before = g_DeviceLightTable;
+    const GR_DeviceLightTable before = g_Render.lights.device;
     for (const Case& c : cases) {
         std::vector<RValue> args;
         for (double d : c.args) args.push_back(Num(d));
         CallBuiltin(c.name, std::move(args));
         EXPECT_TRUE(Reported("Light index out of range - must be between 0 and 7 (inclusive)")) << c.name;
     }
-    EXPECT_EQ(memcmp(&before, &g_DeviceLightTable, sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &g_Render.lights.device, sizeof before), 0);
     EXPECT_TRUE(Array("draw_light_get", {Num(8)}).empty());
     EXPECT_TRUE(Reported("draw_light_get() - light index out of range"));
     EXPECT_TRUE(Array("draw_light_get", {}).empty());
@@ -136,12 +137,12 @@ TEST_F(LightBuiltinsTest, AmbientAndTheLightingSwitch)
 {
     // The two tables disagree at start: white read back, black on the device.
     EXPECT_EQ(Real("draw_light_get_ambient"), 4294967295.0);
-    EXPECT_EQ(g_DeviceLightTable.ambient[0], 0.0f);
-    EXPECT_EQ(g_DeviceLightTable.ambient[3], 1.0f);
+    EXPECT_EQ(g_Render.lights.device.ambient[0], 0.0f);
+    EXPECT_EQ(g_Render.lights.device.ambient[3], 1.0f);
     CallBuiltin("draw_light_define_ambient", {Num(0x404040)});
     EXPECT_EQ(Real("draw_light_get_ambient"), double(0x404040));
-    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(g_DeviceLightTable.ambient[k], 0.2509804f);
-    EXPECT_EQ(g_DeviceLightTable.ambient[3], 1.0f);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(g_Render.lights.device.ambient[k], 0.2509804f);
+    EXPECT_EQ(g_Render.lights.device.ambient[3], 1.0f);
 
     EXPECT_EQ(Real("draw_get_lighting"), 0.0);
     CallBuiltin("draw_set_lighting", {Num(0.7)});

@@ -6,6 +6,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(MatrixMath, LookAtMovesTheEyeToTheOrigin)
 
 TEST(MatrixTable, SettingWithoutADeviceChangesNothing)
 {
-    ASSERT_EQ(GR_D3D_Device, nullptr);
+    ASSERT_EQ(g_Render.device.gpu, nullptr);
     float before[16], m[16], after[16];
     GR_Matrix_Get(MATRIX_WORLD, before);
     for (float& v : m)
@@ -97,17 +98,17 @@ TEST_F(MatrixTableTest, SettingOnlyTheProjectionKeepsWorldView)
 
     // Change world × view behind the setters' back: only the projection is given, so
     // world × view is not recomputed, and world × view × projection uses it.
-    g_GR_Matrices[MATRIX_WORLD_VIEW][12] = 100;
+    g_Render.matrices.table[MATRIX_WORLD_VIEW][12] = 100;
     Matrix_BuildOrtho(proj, 2, 2, 0, 1);
-    g_GR_ViewProjChanged = false;
+    g_Render.matrices.viewProjChanged = false;
     GR_Matrix_SetViewProj(nullptr, nullptr, proj);
-    EXPECT_TRUE(g_GR_ViewProjChanged);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW][12], 100.0f);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW_PROJECTION][12], 100.0f);
+    EXPECT_TRUE(g_Render.matrices.viewProjChanged);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW][12], 100.0f);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION][12], 100.0f);
 
     // GR_Matrix_Set recomputes both products.
     GR_Matrix_Set(MATRIX_WORLD, world);
-    EXPECT_FLOAT_EQ(g_GR_Matrices[MATRIX_WORLD_VIEW][12], 5.0f);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD_VIEW][12], 5.0f);
 }
 
 TEST_F(MatrixTableTest, SettingAMatrixDrawsWhatWasReservedWithTheOldOne)
@@ -118,10 +119,10 @@ TEST_F(MatrixTableTest, SettingAMatrixDrawsWhatWasReservedWithTheOldOne)
     world[12] = 16;  // move everything 16 pixels right
     GR_Matrix_Set(MATRIX_WORLD, world);
     DrawRect(0, 0, 8, 8, RGBA(0, 255, 0));
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
     EXPECT_EQ(Pixel(4, 4), RGBA(255, 0, 0));
     EXPECT_EQ(Pixel(20, 4), RGBA(0, 255, 0));
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 
 namespace {
@@ -36,7 +37,7 @@ protected:
         Draw_SetAlpha(1);
         Draw_SetColour(0);
         Draw_InitCircleTable();
-        g_DrawCornerId = false;
+        g_Render.draw.cornerId = false;
         TextureHandle_ForgetAll();
         RenderTest::TearDown();
     }

@@ -9,6 +9,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
+#include "render/Render_State.h"
 #include "window/Window_Messages.h"
 
 namespace {
@@ -33,13 +34,13 @@ TEST_F(RenderStateTest, DefaultsAreAllHandedOverOnce)
 {
     m.InitDefaults();
     EXPECT_NE(m.anyDirty, 0u);
-    g_StateBlock.srcBlend = 0;
-    g_StateBlock.magFilter[7] = 0;
+    g_Render.stateBlock.srcBlend = 0;
+    g_Render.stateBlock.magFilter[7] = 0;
     m.FlushDirty();
     EXPECT_EQ(m.anyDirty, 0u);
     EXPECT_EQ(m.renderDirty, 0u);
-    EXPECT_EQ(g_StateBlock.srcBlend, 5);
-    EXPECT_EQ(g_StateBlock.magFilter[7], 1);
+    EXPECT_EQ(g_Render.stateBlock.srcBlend, 5);
+    EXPECT_EQ(g_Render.stateBlock.magFilter[7], 1);
     EXPECT_EQ(m.GetRenderState(24), 15u);
     float maxMip;
     uint32_t bits = m.GetSamplerState(3, 6);
@@ -50,17 +51,17 @@ TEST_F(RenderStateTest, DefaultsAreAllHandedOverOnce)
 
 TEST_F(RenderStateTest, SettingBackToTheAppliedValueClearsTheDirtyBitAndSendsNothing)
 {
-    g_StateBlock.srcBlend = 5;
+    g_Render.stateBlock.srcBlend = 5;
     m.SetRenderState(6, 2);
     EXPECT_EQ(m.renderDirty, uint64_t(1) << 6);
     EXPECT_NE(m.anyDirty, 0u);
     m.SetRenderState(6, 5);
     EXPECT_EQ(m.renderDirty, 0u);
     EXPECT_EQ(m.anyDirty, 0u);
-    g_StateBlock.srcBlend = 99;  // a hand-over would overwrite this
+    g_Render.stateBlock.srcBlend = 99;  // a hand-over would overwrite this
     m.FlushDirty();
-    EXPECT_EQ(g_StateBlock.srcBlend, 99);
-    g_StateBlock.srcBlend = 5;
+    EXPECT_EQ(g_Render.stateBlock.srcBlend, 99);
+    g_Render.stateBlock.srcBlend = 5;
 }
 
 TEST_F(RenderStateTest, SamplerBitsAndOutOfRangeArguments)
@@ -167,13 +168,13 @@ TEST_F(RenderStateTest, PeekReadsTheFrameBelowTheTop)
 TEST(RenderStateView, ViewBoundsOfARotatedViewSwapWidthAndHeight)
 {
     GR_ComputeViewBounds(0, 0, 200, 100, 90);
-    EXPECT_NEAR(g_GR_View.bounds[2] - g_GR_View.bounds[0], 100.0f, 1e-3f);
-    EXPECT_NEAR(g_GR_View.bounds[3] - g_GR_View.bounds[1], 200.0f, 1e-3f);
-    EXPECT_NEAR((g_GR_View.bounds[0] + g_GR_View.bounds[2]) / 2, 100.0f, 1e-3f);
-    EXPECT_NEAR((g_GR_View.bounds[1] + g_GR_View.bounds[3]) / 2, 50.0f, 1e-3f);
+    EXPECT_NEAR(g_Render.view.bounds[2] - g_Render.view.bounds[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(g_Render.view.bounds[3] - g_Render.view.bounds[1], 200.0f, 1e-3f);
+    EXPECT_NEAR((g_Render.view.bounds[0] + g_Render.view.bounds[2]) / 2, 100.0f, 1e-3f);
+    EXPECT_NEAR((g_Render.view.bounds[1] + g_Render.view.bounds[3]) / 2, 50.0f, 1e-3f);
     GR_ComputeViewBounds(10, 20, 30, 40, 0);
-    EXPECT_FLOAT_EQ(g_GR_View.bounds[0], 10 - 0.999f);
-    EXPECT_FLOAT_EQ(g_GR_View.bounds[3], 60 + 0.999f);
+    EXPECT_FLOAT_EQ(g_Render.view.bounds[0], 10 - 0.999f);
+    EXPECT_FLOAT_EQ(g_Render.view.bounds[3], 60 + 0.999f);
 }
 
 TEST(RenderStateView, DepthIsClamped)
@@ -181,7 +182,7 @@ TEST(RenderStateView, DepthIsClamped)
     EXPECT_EQ(Depth_Clamp(20000), 16000.0f);
     EXPECT_EQ(Depth_Clamp(-20000), -16000.0f);
     GR_SetDepth(123.5f);
-    EXPECT_EQ(g_GR_View.depth, 123.5f);
+    EXPECT_EQ(g_Render.view.depth, 123.5f);
     GR_SetDepth(0);
 }
 
@@ -195,8 +196,8 @@ TEST(RenderStateView, DisplaySizeNeverExceedsTheWindow)
     GR_GetDisplaySize(&w, &h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 150);
-    EXPECT_EQ(g_GR_View.w, 320.0f);
-    EXPECT_EQ(g_GR_View.h, 150.0f);
+    EXPECT_EQ(g_Render.view.w, 320.0f);
+    EXPECT_EQ(g_Render.view.h, 150.0f);
     g_SharedRunnerBlock = saved;
 }
 
@@ -235,11 +236,11 @@ TEST(RenderStateView, ViewFromMatricesRecoversTheTwoDView)
         Matrix_BuildLookAt(view, eye, target, up);
         Matrix_BuildOrtho(projection, c.w, -c.h, 1.0f, 32000.0f);
         GR_SetViewFromMatrices(view, projection, nullptr, nullptr);
-        EXPECT_NEAR(g_GR_View.x, c.x, 0.05f) << c.angle;
-        EXPECT_NEAR(g_GR_View.y, c.y, 0.05f) << c.angle;
-        EXPECT_NEAR(g_GR_View.w, c.w, 0.05f) << c.angle;
-        EXPECT_NEAR(g_GR_View.h, c.h, 0.05f) << c.angle;
-        EXPECT_NEAR(g_GR_View.angle, c.angle, 0.05f) << c.angle;
+        EXPECT_NEAR(g_Render.view.x, c.x, 0.05f) << c.angle;
+        EXPECT_NEAR(g_Render.view.y, c.y, 0.05f) << c.angle;
+        EXPECT_NEAR(g_Render.view.w, c.w, 0.05f) << c.angle;
+        EXPECT_NEAR(g_Render.view.h, c.h, 0.05f) << c.angle;
+        EXPECT_NEAR(g_Render.view.angle, c.angle, 0.05f) << c.angle;
     }
 }
 

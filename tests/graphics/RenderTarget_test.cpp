@@ -5,6 +5,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -14,13 +15,13 @@ TEST_F(TargetTest, StackLimitsAndSlots)
 {
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(GR_Target_Push());
-    EXPECT_EQ(g_GR_TargetDepth, 8);
+    EXPECT_EQ(g_Render.targets.depth, 8);
     EXPECT_FALSE(GR_Target_Push());
-    EXPECT_EQ(g_GR_TargetDepth, 8);
-    EXPECT_EQ(g_GR_TargetStack[8].colour[0], target);  // pushed entries copy the one below
+    EXPECT_EQ(g_Render.targets.depth, 8);
+    EXPECT_EQ(g_Render.targets.stack[8].colour[0], target);  // pushed entries copy the one below
     for (int i = 0; i < 10; ++i)
         EXPECT_TRUE(GR_Target_Pop());
-    EXPECT_EQ(g_GR_TargetDepth, 0);
+    EXPECT_EQ(g_Render.targets.depth, 0);
     EXPECT_FALSE(GR_Target_Set(4, target));
     EXPECT_TRUE(GR_Target_Set(1, nullptr));
 }
@@ -69,20 +70,20 @@ TEST_F(TargetTest, PartialClearOfTwoTargetsDrawsOneQuadEach)
     textures.push_back(second);
     ASSERT_TRUE(GR_Target_Set(1, second));
     GR_Clear(RGBA(1, 2, 3, 4), 1.0f, 1);  // whole targets: both, directly
-    EXPECT_EQ(vbatches, 0);
+    EXPECT_EQ(g_Render.stats.batches, 0);
     EXPECT_EQ(Read(second)[0], RGBA(1, 2, 3, 4));
     GR_D3D_SetViewPort(0, 0, 16, 16);
     GR_Clear(RGBA(9, 8, 7, 6), 1.0f, 1);
-    EXPECT_EQ(vbatches, 2);
+    EXPECT_EQ(g_Render.stats.batches, 2);
     for (GRTexture* t : {target, second}) {
         auto p = Read(t);
         EXPECT_EQ(p[4 * W + 4], RGBA(9, 8, 7, 6));
         EXPECT_EQ(p[20 * W + 20], RGBA(1, 2, 3, 4));
     }
     // The entry is as it was.
-    EXPECT_EQ(g_GR_TargetDepth, 0);
-    EXPECT_EQ(g_GR_TargetStack[0].colour[0], target);
-    EXPECT_EQ(g_GR_TargetStack[0].colour[1], second);
+    EXPECT_EQ(g_Render.targets.depth, 0);
+    EXPECT_EQ(g_Render.targets.stack[0].colour[0], target);
+    EXPECT_EQ(g_Render.targets.stack[0].colour[1], second);
 }
 
 TEST_F(TargetTest, DepthOnlyClearWithoutADepthBufferTouchesNothing)

@@ -9,6 +9,7 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_TextureObject.h"
+#include "render/Render_State.h"
 #include "sys/gpu/Gpu.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST_F(DrawTest, ColouredTriangleListKeepsRowZeroAtTheTop)
         for (int x = 0; x < W; ++x)
             red += p[size_t(y) * W + x] == RGBA(255, 0, 0);
     EXPECT_EQ(red, 120);  // centres with x + y + 1 < 16; those on the long edge belong to the other side
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
 }
 
 TEST_F(DrawTest, FanIsDrawnAsTriangleList)
@@ -172,12 +173,12 @@ TEST_F(RenderTest, PartialViewportClearAgainstFullClear)
         ASSERT_EQ(p[i], first);
         ASSERT_EQ(ds[i], 0xFFFFFFu);
     }
-    EXPECT_EQ(vbatches, 0);
+    EXPECT_EQ(g_Render.stats.batches, 0);
 
     // Part of it: only the viewport, with the depth passed; stencil left alone.
     GR_D3D_SetViewPort(8, 4, 16, 8);
     GR_Clear(second, 0.25f, 3);
-    EXPECT_EQ(vbatches, 1);
+    EXPECT_EQ(g_Render.stats.batches, 1);
     p = Read(target);
     ds = ReadDepthStencil(target);
     for (int y = 0; y < H; ++y) {

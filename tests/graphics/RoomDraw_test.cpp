@@ -24,12 +24,12 @@
 #include "objects/Room.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 #include "rooms/Tilemap_Collision.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -65,10 +65,10 @@ protected:
         ASSERT_TRUE(Graphics_Init(SysWindow_Handle(), w, h, keepAspect ? uint32_t(DISPLAY_KEEP_ASPECT) : 0u)) << capture.error.m_text;
         m_savedColour = g_GameOptions.windowColour;
         g_GameOptions.windowColour = 0xFF000000u;
-        g_AppSurface = AppSurfaceState();
-        g_AppSurface.cachedWidth = kSurfaceW;
-        g_AppSurface.cachedHeight = kSurfaceH;
-        g_ApplicationSurfaceId = APP_SURFACE_NONE;
+        g_Render.surfaces.app = AppSurfaceState();
+        g_Render.surfaces.app.cachedWidth = kSurfaceW;
+        g_Render.surfaces.app.cachedHeight = kSurfaceH;
+        g_Render.surfaces.appId = APP_SURFACE_NONE;
         m_room.m_width = kSurfaceW;
         m_room.m_height = kSurfaceH;
         // The pattern painted into the application surface between frames
@@ -85,7 +85,7 @@ protected:
         g_DefaultCameraId = -1;
         g_GameOptions.windowColour = m_savedColour;
         Surface_FreeAll();
-        g_AppSurface = AppSurfaceState();
+        g_Render.surfaces.app = AppSurfaceState();
         Graphics_End();
         GR_Batch_FreeStaging();
         VertexFormat_FreeAll();
@@ -115,7 +115,7 @@ protected:
             for (int32_t x = 0; x < kSurfaceW; ++x) texels[size_t(y) * kSurfaceW + x] = Pattern(x, y);
         const int32_t tex = GR_Texture_Create(kSurfaceW, kSurfaceH, texels.data(), texels.size() * 4, 6);
         ASSERT_GE(tex, 0);
-        ASSERT_TRUE(Surface_SetTarget(0, g_ApplicationSurfaceId));
+        ASSERT_TRUE(Surface_SetTarget(0, g_Render.surfaces.appId));
         ASSERT_TRUE(GR_Texture_DrawById(tex, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1));
         ASSERT_TRUE(Surface_ResetTarget());
         GR_Texture_Free(tex);
@@ -138,8 +138,8 @@ TEST_F(RoomDrawTest, SurfaceShownExactlyTwiceIn1280x720AndTheStackRecovers)
 {
     Open(1280, 720, true);
     Frame("roomdraw_first");
-    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
-    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    ASSERT_TRUE(Surface_Exists(g_Render.surfaces.appId));
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), kSurfaceW);
     // Making the surface sets the windowed size the window leaves full screen to.
     EXPECT_EQ(Window_GetWindowedWidth(), kSurfaceW);
     EXPECT_EQ(Window_GetWindowedHeight(), kSurfaceH);
@@ -200,13 +200,13 @@ TEST_F(RoomDrawTest, DeferredApplicationSurfaceResize)
 {
     Open(1280, 720, false);
     Frame("roomdraw_resize_first");
-    g_AppSurface.resizePending = true;
-    g_AppSurface.pendingWidth = 320;
-    g_AppSurface.pendingHeight = 180;
-    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
+    g_Render.surfaces.app.resizePending = true;
+    g_Render.surfaces.app.pendingWidth = 320;
+    g_Render.surfaces.app.pendingHeight = 180;
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), kSurfaceW);
     Frame("roomdraw_resized");
-    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
-    EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), 320);
+    EXPECT_EQ(Surface_Get(g_Render.surfaces.appId)->height, 180);
 }
 
 // The scripts' switches: off, the room draws straight into the window and the
@@ -225,15 +225,15 @@ TEST_F(RoomDrawTest, ApplicationSurfaceSwitchedFromScripts)
     Real("application_surface_enable", {testval::Num(0)});
     EXPECT_EQ(Real("application_surface_is_enabled"), 0);
     Frame("roomdraw_switch_off");
-    EXPECT_EQ(g_ApplicationSurfaceId, APP_SURFACE_NONE);
-    EXPECT_EQ(g_AppSurface.cachedWidth, 1280);
+    EXPECT_EQ(g_Render.surfaces.appId, APP_SURFACE_NONE);
+    EXPECT_EQ(g_Render.surfaces.app.cachedWidth, 1280);
     EXPECT_EQ(Array("application_get_position"), (std::vector<double>{0, 0, 1280, 720}));
 
     Real("application_surface_enable", {testval::Num(0.7)});
     Frame("roomdraw_switch_on");
-    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
-    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), kSurfaceW);
-    EXPECT_EQ(Surface_GetHeight(g_ApplicationSurfaceId), kSurfaceH);
+    ASSERT_TRUE(Surface_Exists(g_Render.surfaces.appId));
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), kSurfaceW);
+    EXPECT_EQ(Surface_GetHeight(g_Render.surfaces.appId), kSurfaceH);
 
     // Not copied: the window shows the display clear only.
     Real("application_surface_draw_enable", {testval::Num(0.2)});
@@ -251,7 +251,7 @@ TEST_F(RoomDrawTest, ApplicationSurfaceSwitchedFromScripts)
 TEST_F(RoomDrawTest, RoomStartSizesTheApplicationSurfaceToThePorts)
 {
     Open(1280, 720, false);
-    g_AppSurface.cachedWidth = g_AppSurface.cachedHeight = 0;
+    g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 0;
     m_room.m_viewsEnabled = true;
     RoomView& view = m_room.m_views[0];
     view.visible = true;
@@ -261,12 +261,12 @@ TEST_F(RoomDrawTest, RoomStartSizesTheApplicationSurfaceToThePorts)
     view.portHeight = 180;
     AppSurface_UpdateSize();
     Frame("roomdraw_ports_320x180");
-    ASSERT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
-    EXPECT_EQ(Surface_GetWidth(g_ApplicationSurfaceId), 320);
-    EXPECT_EQ(Surface_Get(g_ApplicationSurfaceId)->height, 180);
+    ASSERT_TRUE(Surface_Exists(g_Render.surfaces.appId));
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), 320);
+    EXPECT_EQ(Surface_Get(g_Render.surfaces.appId)->height, 180);
     // The same ports again ask for nothing.
     AppSurface_UpdateSize();
-    EXPECT_FALSE(g_AppSurface.resizePending);
+    EXPECT_FALSE(g_Render.surfaces.app.resizePending);
 }
 
 TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
@@ -285,12 +285,12 @@ TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
     camera->viewX = 0.3f;
     camera->dirty = true;
     Frame("roomdraw_camera_first");
-    EXPECT_EQ(g_ViewCurrent, 0);
+    EXPECT_EQ(g_Render.roomViews.current, 0);
 
     // A 2 x 2 white block at room (10, 10), drawn through the view's camera.
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     const int32_t tex = GR_Texture_Create(2, 2, white, sizeof white, 6);
-    ASSERT_TRUE(Surface_SetTarget(0, g_ApplicationSurfaceId));
+    ASSERT_TRUE(Surface_SetTarget(0, g_Render.surfaces.appId));
     GR_Clear(0xFF000000u, 1, 3);
     camera->ApplyMatrices();
     GR_Texture_DrawById(tex, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
@@ -311,7 +311,10 @@ TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
 std::vector<std::string> s_wholeLog;
 int32_t s_guiTexture = -1;
 
-void WholeLog(const char* what) { s_wholeLog.push_back(std::string(what) + " " + std::to_string(g_ViewCurrent)); }
+void WholeLog(const char* what)
+{
+    s_wholeLog.push_back(std::string(what) + " " + std::to_string(g_Render.roomViews.current));
+}
 void WholeDraw(CInstance*, CInstance*) { WholeLog("draw"); }
 void WholePostDraw(CInstance*, CInstance*) { WholeLog("post"); }
 void WholeGUI(CInstance*, CInstance*)
@@ -419,7 +422,7 @@ TEST_F(WholeRoomTest, TwoViewsOfARoomWithBackgroundTilemapInstancesAndGUI)
 
     const std::vector<uint32_t> p = Frame("roomdraw_whole_two_views");
     EXPECT_EQ(s_wholeLog, (std::vector<std::string>{"draw 0", "draw 2", "post 0", "gui 0"}));
-    EXPECT_EQ(g_ViewCurrent, 0);
+    EXPECT_EQ(g_Render.roomViews.current, 0);
 
     // Each texel is 2 x 2 window pixels; view 2's port starts at window x 640.
     EXPECT_EQ(At(p, 2, 700), kWholeSky);

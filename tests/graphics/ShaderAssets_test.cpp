@@ -19,6 +19,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -69,7 +70,7 @@ protected:
             Function_AddArea(BUILTIN_AREA_SHADERS);
         }
         Sprite_Init();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         Draw_SetAlpha(1);
     }
     void TearDown() override
@@ -77,7 +78,7 @@ protected:
         Shader_FreeTable();
         g_WadFile = WadFile();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
         g_ErrorAbortRequested = false;
     }

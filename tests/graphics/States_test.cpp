@@ -5,6 +5,7 @@
 #include "GraphicsTestEnv.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_States.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class StateBlockTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&g_StateBlock, 0, sizeof g_StateBlock);
+        memset(&g_Render.stateBlock, 0, sizeof g_Render.stateBlock);
         StateManager::pending = 0;
         StateBlock_SetNewFormatGame(false);
     }
@@ -28,12 +29,12 @@ TEST_F(StateBlockTest, DepthTestCarriesDepthWritesOnlyForOldData)
 {
     StateBlock_SetRenderState(4, 1);
     StateBlock_SetRenderState(1, 0);
-    EXPECT_FALSE(g_StateBlock.depthWriteEnable);
+    EXPECT_FALSE(g_Render.stateBlock.depthWriteEnable);
     StateBlock_SetNewFormatGame(true);
     StateBlock_SetRenderState(4, 1);
     StateBlock_SetRenderState(1, 0);
-    EXPECT_TRUE(g_StateBlock.depthWriteEnable);
-    EXPECT_FALSE(g_StateBlock.depthTestEnable);
+    EXPECT_TRUE(g_Render.stateBlock.depthWriteEnable);
+    EXPECT_FALSE(g_Render.stateBlock.depthTestEnable);
     EXPECT_EQ(StateManager::pending, uint32_t(SM_DEPTH));
 }
 
@@ -52,11 +53,11 @@ TEST_F(StateBlockTest, PendingPartsPerState)
     };
     for (const auto& c : cases) {
         StateManager::pending = 0;
-        StateBlock before = g_StateBlock;
+        StateBlock before = g_Render.stateBlock;
         StateBlock_SetRenderState(c.n, 1);
         EXPECT_EQ(StateManager::pending, c.bits) << "state " << c.n;
         if (c.bits == 0) {
-            EXPECT_EQ(memcmp(&before, &g_StateBlock, sizeof before), 0) << "state " << c.n;
+            EXPECT_EQ(memcmp(&before, &g_Render.stateBlock, sizeof before), 0) << "state " << c.n;
         }
     }
 }
@@ -67,15 +68,15 @@ TEST_F(StateBlockTest, FloatStatesTakeTheValueBits)
     int32_t bits;
     memcpy(&bits, &start, 4);
     StateBlock_SetRenderState(17, bits);
-    EXPECT_EQ(g_StateBlock.fogStart, 0.125f);
+    EXPECT_EQ(g_Render.stateBlock.fogStart, 0.125f);
     StateBlock_SetSamplerState(3, 6, bits);
-    EXPECT_EQ(g_StateBlock.maxLOD[3], 0.125f);
+    EXPECT_EQ(g_Render.stateBlock.maxLOD[3], 0.125f);
 }
 
 TEST_F(StateBlockTest, SamplerChangesOnAStageWithoutTextureMarkNothing)
 {
     StateBlock_SetSamplerState(2, 0, 1);
-    EXPECT_EQ(g_StateBlock.magFilter[2], 1);
+    EXPECT_EQ(g_Render.stateBlock.magFilter[2], 1);
     EXPECT_EQ(StateManager::pending, 0u);
     StateBlock_SetSamplerState(9, 0, 1);  // out of range: ignored
     StateBlock_SetSamplerState(0, 9, 1);
@@ -85,16 +86,16 @@ TEST_F(StateBlockTest, SamplerChangesOnAStageWithoutTextureMarkNothing)
 TEST_F(StateBlockTest, DefaultsSaveAndRestore)
 {
     StateBlock_SetDefaults();
-    EXPECT_EQ(g_StateBlock.srcBlend, 2);
-    EXPECT_EQ(g_StateBlock.destBlend, 1);
-    EXPECT_TRUE(g_StateBlock.lightingEnable);
-    EXPECT_TRUE(g_StateBlock.depthTestEnable);
+    EXPECT_EQ(g_Render.stateBlock.srcBlend, 2);
+    EXPECT_EQ(g_Render.stateBlock.destBlend, 1);
+    EXPECT_TRUE(g_Render.stateBlock.lightingEnable);
+    EXPECT_TRUE(g_Render.stateBlock.depthTestEnable);
     EXPECT_EQ(StateManager::pending, uint32_t(SM_ALL_BUT_MATRIX_AND_LIGHTS));
     StateBlock_Save();
     StateBlock_SetRenderState(8, 2);
     StateManager::pending = 0;
     StateBlock_Restore();
-    EXPECT_EQ(g_StateBlock.cullMode, 0);
+    EXPECT_EQ(g_Render.stateBlock.cullMode, 0);
     EXPECT_EQ(StateManager::pending, uint32_t(SM_ALL_BUT_MATRIX_AND_LIGHTS));
 }
 
@@ -147,10 +148,10 @@ TEST_F(StateFlushTest, LitVerticesShowTheAmbientColourAndLightsWithinRange)
     };
     TestStates_Set(12, 0);
     TestStates_Set(21, 1);
-    memset(&g_DeviceLightTable, 0, sizeof g_DeviceLightTable);
-    g_DeviceLightTable.ambient[0] = 0.25f;
+    memset(&g_Render.lights.device, 0, sizeof g_Render.lights.device);
+    g_Render.lights.device.ambient[0] = 0.25f;
     // A green point light 10.5 in front of the quads' plane, range 11.
-    g_DeviceLightTable.lights[0] = {true, 1, {24, 16, 11, 11}, {0, 1, 0, 1}};
+    g_Render.lights.device.lights[0] = {true, 1, {24, 16, 11, 11}, {0, 1, 0, 1}};
     StateManager::pending |= SM_LIGHTS;
     quad(0, 0, 8, 8, RGBA(0, 0, 0));             // black vertices: only the ambient colour
     quad(0, 24, 8, 32, RGBA(255, 255, 255));     // out of the light's range: ambient only
@@ -168,7 +169,7 @@ TEST_F(StateFlushTest, LitVerticesShowTheAmbientColourAndLightsWithinRange)
     TestStates_Set(21, 0);
     quad(0, 0, 8, 8, RGBA(10, 20, 30));
     EXPECT_EQ(Pixel(4, 4), RGBA(10, 20, 30));
-    memset(&g_DeviceLightTable, 0, sizeof g_DeviceLightTable);
+    memset(&g_Render.lights.device, 0, sizeof g_Render.lights.device);
 }
 
 }  // namespace

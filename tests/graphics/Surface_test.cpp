@@ -14,11 +14,11 @@
 #include "data/Header.h"
 #include "render/Function_Surface.h"
 #include "render/Graphics_FreeTextures.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ protected:
     {
         while (Surface_StackDepth() > 0) Surface_ResetTarget();
         Surface_FreeAll();
-        g_ApplicationSurfaceId = -1;
-        g_AppSurface = AppSurfaceState();
+        g_Render.surfaces.appId = -1;
+        g_Render.surfaces.app = AppSurfaceState();
         g_ErrorAbortRequested = false;
         RenderTest::TearDown();
     }
@@ -161,25 +161,25 @@ TEST_F(SurfaceTest, NestedTargetsStopAtTheRenderTargetStack)
     EXPECT_TRUE(Surface_SetTarget(0, b));
     EXPECT_EQ(Surface_StackDepth(), 9);
     for (int32_t i = 0; i < 9; ++i) EXPECT_TRUE(Surface_ResetTarget());
-    EXPECT_EQ(g_GR_TargetDepth, 0);
+    EXPECT_EQ(g_Render.targets.depth, 0);
     EXPECT_EQ(Surface_GetTarget(), -1);
 }
 
 TEST_F(SurfaceTest, ApplicationSurfaceResizeWaitsForTheDraw)
 {
     // As the room draw makes it: the size is cached beside the surface.
-    g_ApplicationSurfaceId = Surface_Create(64, 36, -1, 6);
-    g_AppSurface.cachedWidth = 64;
-    g_AppSurface.cachedHeight = 36;
-    Call("surface_resize", {Num(g_ApplicationSurfaceId), Num(8193), Num(100)});
+    g_Render.surfaces.appId = Surface_Create(64, 36, -1, 6);
+    g_Render.surfaces.app.cachedWidth = 64;
+    g_Render.surfaces.app.cachedHeight = 36;
+    Call("surface_resize", {Num(g_Render.surfaces.appId), Num(8193), Num(100)});
     EXPECT_TRUE(Reported("Invalid surface dimensions"));
-    EXPECT_EQ(Real("surface_resize", {Num(g_ApplicationSurfaceId), Num(640), Num(360)}), 1);
-    EXPECT_EQ(Real("surface_get_width", {Num(g_ApplicationSurfaceId)}), 64);
-    EXPECT_TRUE(g_AppSurface.resizePending);
-    EXPECT_EQ(g_AppSurface.pendingWidth, 640);
+    EXPECT_EQ(Real("surface_resize", {Num(g_Render.surfaces.appId), Num(640), Num(360)}), 1);
+    EXPECT_EQ(Real("surface_get_width", {Num(g_Render.surfaces.appId)}), 64);
+    EXPECT_TRUE(g_Render.surfaces.app.resizePending);
+    EXPECT_EQ(g_Render.surfaces.app.pendingWidth, 640);
     // Freeing without force leaves the application surface alone.
-    Surface_Free(g_ApplicationSurfaceId, false);
-    EXPECT_TRUE(Surface_Exists(g_ApplicationSurfaceId));
+    Surface_Free(g_Render.surfaces.appId, false);
+    EXPECT_TRUE(Surface_Exists(g_Render.surfaces.appId));
 }
 
 // The game ends and another starts in the same process: freeing every texture
@@ -187,9 +187,9 @@ TEST_F(SurfaceTest, ApplicationSurfaceResizeWaitsForTheDraw)
 // no old id names one of the next game's textures.
 TEST_F(SurfaceTest, FreeingEveryTextureEndsTheSurfaces)
 {
-    g_ApplicationSurfaceId = Surface_Create(64, 36, -1, 6);
-    g_AppSurface.cachedWidth = 64;
-    g_AppSurface.enabled = false;
+    g_Render.surfaces.appId = Surface_Create(64, 36, -1, 6);
+    g_Render.surfaces.app.cachedWidth = 64;
+    g_Render.surfaces.app.enabled = false;
     const int32_t other = Surface_Create(8, 8, -1, 6);
     ASSERT_TRUE(Surface_SetTarget(0, other));
     GR_Texture_FreeAll();
@@ -197,9 +197,9 @@ TEST_F(SurfaceTest, FreeingEveryTextureEndsTheSurfaces)
     EXPECT_EQ(Surface_Count(), 0);
     EXPECT_EQ(Surface_StackDepth(), 0);
     EXPECT_EQ(Surface_GetTarget(), -1);
-    EXPECT_EQ(g_ApplicationSurfaceId, APP_SURFACE_NONE);
-    EXPECT_EQ(g_AppSurface.cachedWidth, 0);
-    EXPECT_TRUE(g_AppSurface.enabled);
+    EXPECT_EQ(g_Render.surfaces.appId, APP_SURFACE_NONE);
+    EXPECT_EQ(g_Render.surfaces.app.cachedWidth, 0);
+    EXPECT_TRUE(g_Render.surfaces.app.enabled);
     EXPECT_EQ(Surface_Create(8, 8, -1, 6), 0);
 }
 

@@ -17,6 +17,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureStages.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -161,10 +162,10 @@ TEST_F(RenderTest, PagesDecodeWhenFirstDrawnAndDropTheirPixels)
     ASSERT_NE(page->gpu, nullptr);
     EXPECT_EQ(TextureGpu_ReadAll(page)[5], RGBA(0, 200, 0));
     // Under a texture scale of 2 the GPU copy is halved; the texture keeps the image's size.
-    g_TextureGlobalScale = 2;
+    g_Render.textures.globalScale = 2;
     GR_Texture_Flush(page);
     GR_Texture_Prefetch(page);
-    g_TextureGlobalScale = 1;
+    g_Render.textures.globalScale = 1;
     ASSERT_NE(page->gpu, nullptr);
     EXPECT_EQ(page->gpu->desc.width, 2u);
     EXPECT_EQ(page->width, 4);

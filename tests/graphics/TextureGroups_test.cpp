@@ -29,6 +29,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "rooms/Background.h"
@@ -128,7 +129,7 @@ protected:
         TextureGroup_RegisterChunkLoader();
         ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
         ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
-        ASSERT_EQ(g_TextureGroups.size(), 5u);
+        ASSERT_EQ(g_Render.textures.groups.size(), 5u);
     }
 
     void TearDown() override
@@ -169,7 +170,7 @@ protected:
         TextureGroup_FindByName(name, &index);
         return index;
     }
-    int32_t PageId(size_t page) { return g_TexturePageMap[page]; }
+    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
 
     static std::vector<double> NumbersOf(const RValue* v)
     {
@@ -202,7 +203,7 @@ TEST_F(TextureGroupsTest, GroupListsAndThePageFileOfAPageWithoutGroup)
     RValue none = CallBuiltin("texturegroup_get_sprites", {Str("nope")});
     EXPECT_EQ(KindOf(&none), uint32_t(VALUE_ARRAY));
     EXPECT_TRUE(Numbers(none).empty());
-    EXPECT_EQ(g_Textures[PageId(1)]->group, Group("ext"));
+    EXPECT_EQ(g_Render.textures.table[PageId(1)]->group, Group("ext"));
     EXPECT_EQ(Status("default"), 2);
 
     char name[260];
@@ -212,7 +213,7 @@ TEST_F(TextureGroupsTest, GroupListsAndThePageFileOfAPageWithoutGroup)
     EXPECT_STREQ(name, "pages/ext_1.png");
     EXPECT_TRUE(GR_Texture_EnsureLoaded(PageId(5), false, true, true, true)) << capture.error.m_text;
     EXPECT_NE(capture.release.m_text.find("Loaded texture - texture_5.zbtex"), std::string::npos);
-    EXPECT_EQ(g_Textures[PageId(5)]->width, 8);
+    EXPECT_EQ(g_Render.textures.table[PageId(5)]->width, 8);
 }
 
 // Loading on the workers: 1 while loading, 2 once loaded, 3 once fetched, and a
@@ -258,8 +259,8 @@ TEST_F(TextureGroupsTest, UnloadingRefusesGroupsInTheDataFileAndFreesOthers)
     EXPECT_EQ(Status("ext"), 3);
     EXPECT_EQ(CallBuiltin("texturegroup_unload", {Str("ext")}).val, 0);
     EXPECT_EQ(Status("ext"), 0);
-    EXPECT_EQ(g_Textures[PageId(1)]->texture, nullptr);
-    EXPECT_TRUE(g_Textures[PageId(1)]->inUse);
+    EXPECT_EQ(g_Render.textures.table[PageId(1)]->texture, nullptr);
+    EXPECT_TRUE(g_Render.textures.table[PageId(1)]->inUse);
 }
 
 // A page file that is not there fails its page and the group; drawing it
@@ -270,13 +271,13 @@ TEST_F(TextureGroupsTest, MissingPageFileFailsAndDrawsTheFallbackSprite)
     EXPECT_EQ(g_TextureLoadManager.m_fallbackSprite, 0);
     EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("missing")}).val, 0);
     ASSERT_TRUE(Pump([&] { return g_TextureLoadManager.FindGroupRequest(Group("missing"), 0) < 0; }));
-    EXPECT_NE(g_Textures[PageId(3)]->loadFailed, 0);
-    EXPECT_TRUE(g_TextureGroups[size_t(Group("missing"))].loadError);
+    EXPECT_NE(g_Render.textures.table[PageId(3)]->loadFailed, 0);
+    EXPECT_TRUE(g_Render.textures.groups[size_t(Group("missing"))].loadError);
     EXPECT_EQ(Status("missing"), 0);
     CTexture* t = GR_Texture_Get(PageId(3));
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->borrowed);
-    EXPECT_EQ(t->texture, g_Textures[PageId(4)]->texture);
+    EXPECT_EQ(t->texture, g_Render.textures.table[PageId(4)]->texture);
 
     CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(42)});
     EXPECT_NE(capture.error.m_text.find("texturegroup_mode: Specified sprite 42 does not exist, switching back to default"),
@@ -292,7 +293,7 @@ TEST_F(TextureGroupsTest, EmptyGroupIsFetchedAndEscapingFolderIsRefused)
     EXPECT_FALSE(TextureGroup_PageFileName(PageId(6), name, sizeof name));
     g_TextureLoadManager.m_asynchronous = false;
     EXPECT_EQ(CallBuiltin("texturegroup_load", {Str("escape")}).val, -1);
-    EXPECT_NE(g_Textures[PageId(6)]->loadFailed, 0);
+    EXPECT_NE(g_Render.textures.table[PageId(6)]->loadFailed, 0);
     EXPECT_NE(capture.error.m_text.find("page files must stay inside the game's folder"), std::string::npos);
 }
 
@@ -400,9 +401,9 @@ TEST_F(TextureGroupsTest, DebugListShowsEveryGroupsStatus)
     // 10 pixels a character: the engine's own group is not listed, but its
     // name (37 characters) is the widest and places the status column.
     out.width = [](const char* text, void*) { return 10.0f * float(strlen(text)); };
-    g_TextureGroups.push_back(TextureGroup{});
-    g_TextureGroups.back().name = "__ZB__internal_group_with_a_long_name";
-    g_TextureGroups[size_t(Group("default"))].fetched = true;
+    g_Render.textures.groups.push_back(TextureGroup{});
+    g_Render.textures.groups.back().name = "__ZB__internal_group_with_a_long_name";
+    g_Render.textures.groups[size_t(Group("default"))].fetched = true;
     ASSERT_EQ(CallBuiltin("texturegroup_load", {Str("ext")}).val, 0);
 
     TextureGroup_DrawDebugInfo(out);
@@ -422,7 +423,7 @@ TEST_F(TextureGroupsTest, DebugListShowsEveryGroupsStatus)
     ASSERT_TRUE(Pump([&] { return Status("ext") == 3; }));
     EXPECT_STREQ(TextureGroup_DebugStatus(Group("ext")), "Fetched");
     // Short names only ("missing", 70): the column stays at 10 + 200.
-    g_TextureGroups.pop_back();
+    g_Render.textures.groups.pop_back();
     lines.clear();
     TextureGroup_DrawDebugInfo(out);
     ASSERT_EQ(lines.size(), expected.size());
@@ -444,15 +445,15 @@ TEST_F(TextureGroupsTest, SpriteTextureAndTileSetInformation)
     EXPECT_TRUE(DrawReported([&] { CallBuiltin("sprite_get_uvs", {Num(7), Num(0)}); }, "sprite"));
 
     // The global scale takes positive powers of two only.
-    const int32_t scale = g_TextureGlobalScale;
+    const int32_t scale = g_Render.textures.globalScale;
     CallBuiltin("texture_global_scale", {Num(4)});
-    EXPECT_EQ(g_TextureGlobalScale, 4);
+    EXPECT_EQ(g_Render.textures.globalScale, 4);
     for (double bad : {3.0, 0.0, -2.0})
         EXPECT_TRUE(DrawReported([&] { CallBuiltin("texture_global_scale", {Num(bad)}); },
                                  "texture global scale needs to be a positive power of 2 integer"))
             << bad;
-    EXPECT_EQ(g_TextureGlobalScale, 4);
-    g_TextureGlobalScale = scale;
+    EXPECT_EQ(g_Render.textures.globalScale, 4);
+    g_Render.textures.globalScale = scale;
 
     RValue info = CallBuiltin("sprite_get_info", {Num(0)});
     ASSERT_EQ(KindOf(&info), uint32_t(VALUE_STRUCT));

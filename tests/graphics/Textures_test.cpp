@@ -25,6 +25,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -486,14 +487,14 @@ TEST_F(TextureTableTest, FreedRunTimeSlotsAreReusedAndDataPagesKeepTheirSlot)
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     GR_Texture_Free(a);
-    EXPECT_FALSE(g_Textures[a]->inUse);
+    EXPECT_FALSE(g_Render.textures.table[a]->inUse);
     EXPECT_EQ(GR_Texture_Get(a), nullptr);
     EXPECT_EQ(GR_Texture_Create(1, 1, &white, 4, 6), a);
 
-    g_Textures[b]->pageNumber = 0;  // as if it came from the data file
+    g_Render.textures.table[b]->pageNumber = 0;  // as if it came from the data file
     GR_Texture_Free(b);
-    EXPECT_TRUE(g_Textures[b]->inUse);
-    EXPECT_EQ(g_Textures[b]->texture, nullptr);
+    EXPECT_TRUE(g_Render.textures.table[b]->inUse);
+    EXPECT_EQ(g_Render.textures.table[b]->texture, nullptr);
     EXPECT_EQ(GR_Texture_GetUVWidth(-1), 1.0f);
     EXPECT_EQ(GR_Texture_GetUVWidth(99), 1.0f);
 }
@@ -522,15 +523,15 @@ TEST_F(TextureTableTest, BorrowedFallbackIsNeverFreedThroughTheBorrower)
     const int32_t fallback = GR_Texture_Create(1, 1, &white, 4, 6);
     // An entry whose page cannot be loaded (kept outside the data file).
     const int32_t id = GR_Texture_CreateFromPage(nullptr, 0, 0);
-    g_Textures[id]->pageNumber = 5;
+    g_Render.textures.table[id]->pageNumber = 5;
     EXPECT_EQ(GR_Texture_Get(id), nullptr);
     // The entry borrows the fallback's texture while its own page is missing.
-    GRTexture* shared = g_Textures[fallback]->texture;
-    g_Textures[id]->texture = shared;
-    g_Textures[id]->borrowed = true;
+    GRTexture* shared = g_Render.textures.table[fallback]->texture;
+    g_Render.textures.table[id]->texture = shared;
+    g_Render.textures.table[id]->borrowed = true;
     GR_Texture_Free(id);
-    EXPECT_EQ(g_Textures[fallback]->texture, shared);
-    EXPECT_EQ(g_Textures[id]->texture, nullptr);
+    EXPECT_EQ(g_Render.textures.table[fallback]->texture, shared);
+    EXPECT_EQ(g_Render.textures.table[id]->texture, nullptr);
     EXPECT_EQ(GR_Texture_GetNative(fallback), shared);
 }
 
@@ -549,8 +550,8 @@ TEST_F(TextureTableTest, DataFileWithTinyImagesOnHugeScreensLoadsSmall)
     std::string error;
     ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
     ASSERT_TRUE(LoadPasses(file)) << errors.m_text;
-    ASSERT_EQ(g_TexturePageMap.size(), 2u);
-    for (int32_t id : g_TexturePageMap) {
+    ASSERT_EQ(g_Render.textures.pageMap.size(), 2u);
+    for (int32_t id : g_Render.textures.pageMap) {
         CTexture* t = GR_Texture_Get(id);
         ASSERT_NE(t, nullptr);
         ASSERT_NE(t->texture, nullptr);
@@ -645,12 +646,12 @@ TEST_F(TexturePagesOnDevice, EveryImageKindIsUploadedAndReadBack)
     std::vector<uint32_t> expected;
     const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
     // Graphics start-up registered the texture readers; the white page already exists.
-    const int32_t firstId = g_TextureCount;
+    const int32_t firstId = g_Render.textures.count;
     ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
     ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size()))) << capture.error.m_text;
-    ASSERT_EQ(g_TexturePageMap.size(), 7u);
+    ASSERT_EQ(g_Render.textures.pageMap.size(), 7u);
     for (size_t page = 0; page < expected.size(); ++page) {
-        const int32_t id = g_TexturePageMap[page];
+        const int32_t id = g_Render.textures.pageMap[page];
         EXPECT_EQ(id, firstId + int32_t(page));
         CTexture* t = GR_Texture_Get(id);
         ASSERT_NE(t, nullptr) << page;
@@ -668,20 +669,20 @@ TEST_F(TexturePagesOnDevice, EveryImageKindIsUploadedAndReadBack)
         }
         EXPECT_FLOAT_EQ(t->texelWidth, 1.0f / float(t->texture->width));
     }
-    CTexture* jpeg = GR_Texture_Get(g_TexturePageMap[5]);
+    CTexture* jpeg = GR_Texture_Get(g_Render.textures.pageMap[5]);
     EXPECT_EQ(jpeg->width, 16);
     // The external page: stated size, no texture yet, and it is not ready.
-    CTexture* ext = GR_Texture_GetLoaded(g_TexturePageMap[6]);
+    CTexture* ext = GR_Texture_GetLoaded(g_Render.textures.pageMap[6]);
     ASSERT_NE(ext, nullptr);
     EXPECT_EQ(ext->texture, nullptr);
     EXPECT_EQ(ext->width, 256);
     EXPECT_EQ(ext->height, 128);
     EXPECT_FLOAT_EQ(ext->texelWidth, 1.0f / 256);
     EXPECT_EQ(ext->indexInGroup, 3);
-    EXPECT_FALSE(GR_Texture_EnsureLoaded(g_TexturePageMap[6], false, true, true, true));
+    EXPECT_FALSE(GR_Texture_EnsureLoaded(g_Render.textures.pageMap[6], false, true, true, true));
     // Page entries now name texture ids; the stray one kept its number.
     ASSERT_EQ(g_TPageEntries.size(), 8u);
-    EXPECT_EQ(g_TPageEntries[2].entry.texturePage, g_TexturePageMap[2]);
+    EXPECT_EQ(g_TPageEntries[2].entry.texturePage, g_Render.textures.pageMap[2]);
     EXPECT_EQ(g_TPageEntries[7].entry.texturePage, 40);
     EXPECT_NE(capture.error.m_text.find("what!!!!"), std::string::npos);
 }
@@ -692,10 +693,10 @@ TEST_F(TexturePagesOnDevice, FreedDataPageLoadsAgainAndDraws)
     const std::vector<uint8_t> file = GameWithEveryPageKind(&expected);
     ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())));
     ASSERT_TRUE(LoadGameChunks(file.data(), uint32_t(file.size())));
-    const int32_t id = g_TexturePageMap[2];
+    const int32_t id = g_Render.textures.pageMap[2];
     GR_Texture_Free(id);
-    EXPECT_TRUE(g_Textures[id]->inUse);
-    EXPECT_EQ(g_Textures[id]->texture, nullptr);
+    EXPECT_TRUE(g_Render.textures.table[id]->inUse);
+    EXPECT_EQ(g_Render.textures.table[id]->texture, nullptr);
     CTexture* t = GR_Texture_Get(id);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(GpuTopLeft(t), kRed);

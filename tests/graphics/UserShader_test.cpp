@@ -16,6 +16,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST_F(UserShaderTest, BrokenRecordsReportTheirTextWhenFirstMadeCurrentAndDrawWi
     }
     EXPECT_NE(capture.error.m_text.find("FATAL ERROR in Vertex Shader compilation"), std::string::npos) << capture.error.m_text;
     EXPECT_NE(capture.error.m_text.find("unexpected token 'vec5'"), std::string::npos);
-    EXPECT_EQ(g_GR_CurrentShader, nullptr);  // the built-in shaders draw
+    EXPECT_EQ(g_Render.shaders.current, nullptr);  // the built-in shaders draw
     Shader_MakeCurrent(nullptr);
 
     // GLSL the driver refuses keeps the driver's log as its text.
@@ -213,7 +214,7 @@ TEST_F(UserShaderTest, HitFlashDrawsTheVertexColourThroughTheTexelsAlphaAlsoAfte
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         Shader_MakeCurrent(&s.record);
-        ASSERT_NE(g_GR_CurrentShader, nullptr);
+        ASSERT_NE(g_Render.shaders.current, nullptr);
         GR_Clear(RGBA(0, 0, 0, 255), 1.0f, 1);
         DrawTexturedRect(sprite, 8, 8, 24, 24, RGBA(255, 255, 255, 255));
         GR_Batch_Flush();

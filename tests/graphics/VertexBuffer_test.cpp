@@ -20,6 +20,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -249,11 +250,11 @@ TEST_F(VertexBufferTest, SubmitRefusals)
          "colour)"},
     };
     for (Refusal& r : refusals) {
-        vbatches = 0;
+        g_Render.stats.batches = 0;
         CallBuiltin("vertex_submit", std::move(r.args));
         GR_Batch_Flush();
         EXPECT_TRUE(Reported(r.text)) << r.text;
-        EXPECT_EQ(vbatches, 0) << r.text;
+        EXPECT_EQ(g_Render.stats.batches, 0) << r.text;
     }
     EXPECT_EQ(Call("vertex_freeze", {vb}), 0.0);
     Call("vertex_submit", {vb, 6, -1});
@@ -269,22 +270,22 @@ TEST_F(VertexBufferTest, LargeBuffersGoInPiecesAndStripsAreRefused)
     Call("vertex_end", {vb});
     EXPECT_EQ(Call("vertex_get_number", {vb}), 60000.0);
     GR_Batch_Flush();
-    vbatches = 0;
+    g_Render.stats.batches = 0;
     Call("vertex_submit", {vb, 4, -1});
     // Three pieces of 16,383 drawn, the last of 10,851 still open.
-    EXPECT_EQ(vbatches, 3);
+    EXPECT_EQ(g_Render.stats.batches, 3);
     EXPECT_EQ(GR_Batch_GetInfo().count, 10851);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 4);
+    EXPECT_EQ(g_Render.stats.batches, 4);
 
     const double strip = Call("vertex_create_buffer", {});
     Call("vertex_begin", {strip, double(format)});
     for (int i = 0; i < 20000; ++i) Vertex(strip, i % 7, i % 5);
     Call("vertex_end", {strip});
-    vbatches = 0;
+    g_Render.stats.batches = 0;
     Call("vertex_submit", {strip, 5, -1});
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, 0);
+    EXPECT_EQ(g_Render.stats.batches, 0);
     EXPECT_NE(capture.error.m_text.find("vertex_submit()::size exceeds maximum allowable size\n"), std::string::npos);
 }
 
@@ -317,12 +318,12 @@ TEST_F(VertexBufferTest, FreezeOnceThenDrawFromTheCopy)
     const int32_t id = GR_Texture_Register(texture, 2, 2);
     ASSERT_GE(id, 0);
     GR_Batch_Flush();
-    vbatches = 0;
+    g_Render.stats.batches = 0;
     EXPECT_EQ(Call("vertex_submit", {vb, 4, double(id)}), -1.0);
-    EXPECT_EQ(vbatches, 1);  // drawn at once, not batched
+    EXPECT_EQ(g_Render.stats.batches, 1);  // drawn at once, not batched
     EXPECT_EQ(Pixel(4, 4), RGBA(0, 255, 0, 255));
     EXPECT_EQ(Pixel(28, 28), RGBA(0, 0, 0, 255));  // outside the triangle
-    g_Textures[id]->borrowed = true;  // the test environment frees the texture itself
+    g_Render.textures.table[id]->borrowed = true;  // the test environment frees the texture itself
     GR_Texture_Free(id);
     EXPECT_EQ(Call("vertex_delete_buffer", {vb}), -1.0);
     EXPECT_EQ(VertexBuffer_Get(int32_t(vb)), nullptr);

@@ -12,9 +12,9 @@
 #include "input/IO_Mapping.h"
 #include "objects/Room.h"
 #include "platform/Window_State.h"
-#include "render/Graphics_Globals.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "window/Graphics_Display.h"
@@ -50,11 +50,11 @@ protected:
     {
         g_RunRoom = nullptr;
         g_GameHeader.version2 = false;
-        g_GR_Display.keepAspect = false;
-        g_GR_Display.backBufferWidth = g_GR_Display.backBufferHeight = 0;
+        g_Render.display.keepAspect = false;
+        g_Render.display.backBufferWidth = g_Render.display.backBufferHeight = 0;
         g_SharedRunnerBlock.clientWidth = g_SharedRunnerBlock.clientHeight = 0;
         g_WindowState.created = false;
-        g_AppSurface = AppSurfaceState();
+        g_Render.surfaces.app = AppSurfaceState();
         g_CameraManager.Clear();
         GR_Window_ResetState();
         IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 0;
@@ -64,12 +64,12 @@ protected:
         GR_Window_ResetState();
         g_CameraManager.Clear();
         g_GameHeader.version2 = c.cameras;
-        g_GR_Display.keepAspect = c.keepAspect;
+        g_Render.display.keepAspect = c.keepAspect;
         g_WindowState.created = true;
-        g_SharedRunnerBlock.clientWidth = g_GR_Display.backBufferWidth = c.client[0];
-        g_SharedRunnerBlock.clientHeight = g_GR_Display.backBufferHeight = c.client[1];
-        g_AppSurface.cachedWidth = c.surface[0];
-        g_AppSurface.cachedHeight = c.surface[1];
+        g_SharedRunnerBlock.clientWidth = g_Render.display.backBufferWidth = c.client[0];
+        g_SharedRunnerBlock.clientHeight = g_Render.display.backBufferHeight = c.client[1];
+        g_Render.surfaces.app.cachedWidth = c.surface[0];
+        g_Render.surfaces.app.cachedHeight = c.surface[1];
         for (RoomView& v : m_room.m_views) v = RoomView();
         m_room.m_width = c.roomSize[0];
         m_room.m_height = c.roomSize[1];
@@ -162,13 +162,13 @@ TEST_F(ViewMappingTest, SurfacePositionAndGUIInverse)
     EXPECT_EQ(r, 1280);
     EXPECT_EQ(b, 872);
     // The GUI (the surface's 640 x 360 by default) over the letterboxed surface.
-    g_ApplicationSurfaceId = 0;
+    g_Render.surfaces.appId = 0;
     float m[16];
     Display_GetGUIInverse(m);
     EXPECT_FLOAT_EQ(1280 * m[0] + m[12], 640);
     EXPECT_FLOAT_EQ(152 * m[5] + m[13], 0);
     EXPECT_FLOAT_EQ(872 * m[5] + m[13], 360);
-    g_ApplicationSurfaceId = -1;
+    g_Render.surfaces.appId = -1;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
+#include "render/Render_State.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Graphics_WindowState.h"
@@ -79,7 +80,7 @@ TEST_F(WindowTest, SizeZeroAndSameSizeChangeNothing)
 
     CallBuiltin("window_set_size", {Num(kWidth), Num(kHeight)});
     EXPECT_EQ(DisplayChangeCountdown, 0);
-    EXPECT_EQ(g_GR_Display.backBufferWidth, kWidth);
+    EXPECT_EQ(g_Render.display.backBufferWidth, kWidth);
 }
 
 TEST_F(WindowTest, TheFiveGameSizesAreSetAndReadBack)
@@ -98,11 +99,11 @@ TEST_F(WindowTest, TheFiveGameSizesAreSetAndReadBack)
         CallBuiltin("window_set_size", {Num(s[0]), Num(s[1])});
         EXPECT_EQ(DisplayChangeCountdown, 9);
         EXPECT_EQ(RunCountdown(), 9);
-        EXPECT_EQ(g_GR_Display.backBufferWidth, s[0]);
-        EXPECT_EQ(g_GR_Display.backBufferHeight, s[1]);
+        EXPECT_EQ(g_Render.display.backBufferWidth, s[0]);
+        EXPECT_EQ(g_Render.display.backBufferHeight, s[1]);
         EXPECT_EQ(Window_GetWindowedWidth(), s[0]);
         EXPECT_EQ(Window_GetWindowedHeight(), s[1]);
-        EXPECT_EQ(g_GR_Display.frameTexture->width, s[0]);
+        EXPECT_EQ(g_Render.display.frameTexture->width, s[0]);
         EXPECT_EQ(Get("window_get_width"), s[0]);
         EXPECT_EQ(Get("window_get_height"), s[1]);
         ASSERT_TRUE(Start_Frame());
@@ -143,8 +144,8 @@ TEST_F(WindowTest, FullScreenTogglesAndRepeatedRequestsStartNoNewChange)
     RunCountdown();
     EXPECT_TRUE(SysWindow_IsFullscreen());
     EXPECT_EQ(g_SharedRunnerBlock.fullscreenActive, 1);
-    EXPECT_EQ(g_GR_Display.backBufferWidth, monitor.right - monitor.left);
-    EXPECT_EQ(g_GR_Display.backBufferHeight, monitor.bottom - monitor.top);
+    EXPECT_EQ(g_Render.display.backBufferWidth, monitor.right - monitor.left);
+    EXPECT_EQ(g_Render.display.backBufferHeight, monitor.bottom - monitor.top);
 
     // In full screen a position is ignored and a size only remembered.
     const double x = Get("window_get_x"), y = Get("window_get_y");
@@ -164,7 +165,7 @@ TEST_F(WindowTest, FullScreenTogglesAndRepeatedRequestsStartNoNewChange)
     EXPECT_EQ(g_SharedRunnerBlock.fullscreenActive, 0);
     EXPECT_EQ(Get("window_get_width"), 854);
     EXPECT_EQ(Get("window_get_height"), 480);
-    EXPECT_EQ(g_GR_Display.backBufferWidth, 854);
+    EXPECT_EQ(g_Render.display.backBufferWidth, 854);
 
     // Full screen and back without a size keeps the windowed size.
     CallBuiltin("window_set_fullscreen", {Num(1)});
@@ -277,7 +278,7 @@ TEST_F(WindowTest, StubsAndDisplayQueries)
     EXPECT_EQ(KindOf(&handle), VALUE_PTR);
     EXPECT_EQ(handle.ptr, static_cast<void*>(SysWindow_Handle()));
     RValue device = CallBuiltin("window_device", {});
-    EXPECT_EQ(device.ptr, static_cast<void*>(GR_D3D_Device));
+    EXPECT_EQ(device.ptr, static_cast<void*>(g_Render.device.gpu));
 }
 
 TEST_F(WindowTest, VisibleRectsOfTheMonitors)

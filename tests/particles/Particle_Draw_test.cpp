@@ -10,6 +10,7 @@
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
@@ -32,7 +33,7 @@ protected:
         Particle_ResetAll();
         ASSERT_TRUE(Particle_Init());
         Sprite_Init();
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         Random_SetSeed(7);
         GR_Clear(kBlack, 1.0f, 3);
     }
@@ -41,7 +42,7 @@ protected:
         Particle_ResetAll();
         Particle_FreeShapeTextures();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     // A type of the opaque square shape, `pixels` wide, that stays put.

@@ -8,8 +8,8 @@
 
 #include "RunnerRoomGame.h"
 #include "platform/MemoryManager.h"
-#include "render/Graphics_DisplayState.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Render_State.h"
 #include "sys/gpu/Gpu.h"
 
 namespace {
@@ -25,8 +25,8 @@ struct FrameCostTest : RunnerRoomGameTest {
 
 TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
 {
-    ASSERT_EQ(g_GR_Display.backBufferWidth, kRoomW);
-    ASSERT_EQ(g_GR_Display.backBufferHeight, kRoomH);
+    ASSERT_EQ(g_Render.display.backBufferWidth, kRoomW);
+    ASSERT_EQ(g_Render.display.backBufferHeight, kRoomH);
     for (int32_t i = 0; i < 3; ++i) Run_Step();  // the application surface is made
     constexpr int32_t kFrames = 4;
     Gpu_CountFragments(true);

@@ -15,6 +15,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -29,7 +30,7 @@ protected:
     {
         Sprite_Init();
         Draw_SetAlpha(1);
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     // A sprite of `frames` w x h frames, frame f all kFrameColours[f], origin (xo, yo).
@@ -142,14 +143,14 @@ TEST_F(SpriteDrawTest, CullingRejectsBeforeAnyVertex)
 {
     CSprite* s = Make(4, 4, 1);
     GR_Batch_Flush();
-    const int32_t before = vbatches;
+    const int32_t before = g_Render.stats.batches;
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, before);
-    g_SpriteCullingDisabled = true;
+    EXPECT_EQ(g_Render.stats.batches, before);
+    g_Render.draw.cullingDisabled = true;
     s->Draw(0, 5000, 5000, 1, 1, 0, 0xFFFFFF, 1);
     GR_Batch_Flush();
-    EXPECT_EQ(vbatches, before + 1);
+    EXPECT_EQ(g_Render.stats.batches, before + 1);
 }
 
 TEST_F(SpriteDrawTest, PartGeneralStretchedAndTiled)
@@ -171,10 +172,10 @@ TEST_F(SpriteDrawTest, PartGeneralStretchedAndTiled)
     EXPECT_EQ(At(p, 21, 21), RGBA(0, 0, 0));
 
     // Tiled across the view horizontally from x = 1: every 4th column starts a tile.
-    g_GR_View.bounds[0] = 0;
-    g_GR_View.bounds[1] = 0;
-    g_GR_View.bounds[2] = W;
-    g_GR_View.bounds[3] = H;
+    g_Render.view.bounds[0] = 0;
+    g_Render.view.bounds[1] = 0;
+    g_Render.view.bounds[2] = W;
+    g_Render.view.bounds[3] = H;
     Clear();
     CSprite* stripe = Make(4, 1, 1);
     stripe->m_bitmaps[0].At(0, 0) = RGBA(0, 255, 0);

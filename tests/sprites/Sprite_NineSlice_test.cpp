@@ -10,6 +10,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/PNG_Write.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -31,12 +32,12 @@ protected:
         GR_Target_Set(0, big);
         GR_D3D_SetViewPort(0, 0, TW, TH);
         SetPixelProjection(TW, TH);
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
     }
     void TearDown() override
     {
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     // The coded 48 x 48 frame with all borders 16, enabled.

@@ -14,6 +14,7 @@
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -118,14 +119,14 @@ protected:
         GR_Target_Set(0, big);
         GR_D3D_SetViewPort(0, 0, kTW, kTH);
         SetPixelProjection(kTW, kTH);
-        g_SpriteCullingDisabled = true;
+        g_Render.draw.cullingDisabled = true;
         Clear();
     }
     void TearDown() override
     {
         sprites.clear();
         Sprite_Init();
-        g_SpriteCullingDisabled = false;
+        g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
     void Clear() { GR_Clear(RGBA(0, 0, 0), 1.0f, 3); }

@@ -4,6 +4,7 @@
 
 #include "WindowTestSupport.h"
 #include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
 #include "runner/Run_Modules.h"
 #include "window/Graphics_ViewMapping.h"
 
@@ -290,7 +291,7 @@ TEST_F(WindowProc, TheRecordResetStartsThePassAfresh) {
     View_SetPort(3, 0, 0, 320, 240, 0, 0, 640, 480, 0, -1, -1);
     g_GR_Window.views.portScaleX = g_GR_Window.views.portScaleY = 2.0f;
     Window_Proc(WM_POINTERDOWN, 11, MakePointLParam(100, 50));
-    g_AppSurface.enabled = g_AppSurface.inUse = false;
+    g_Render.surfaces.app.enabled = g_Render.surfaces.app.inUse = false;
 
     g_WindowModule.reset();
     EXPECT_FALSE(g_GR_Window.pacing.sleepTiming);
@@ -300,8 +301,8 @@ TEST_F(WindowProc, TheRecordResetStartsThePassAfresh) {
     EXPECT_EQ(g_GR_Window.views.portScaleY, 1.0f);
     EXPECT_EQ(g_GR_Window.pointers[0].state, 0);
     EXPECT_EQ(g_GR_Window.pointers[0].id, 0);
-    EXPECT_TRUE(g_AppSurface.enabled);
-    EXPECT_TRUE(g_AppSurface.inUse);
+    EXPECT_TRUE(g_Render.surfaces.app.enabled);
+    EXPECT_TRUE(g_Render.surfaces.app.inUse);
 }
 
 TEST(WindowFit, FitsTheRequestedSizeToTheScreen) {
