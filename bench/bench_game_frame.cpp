@@ -14,9 +14,15 @@
 // under X when Xvfb is there. The runner's child also prints the account of
 // its resident set: texture pages and their CPU copies, render targets,
 // decoded sounds, the engine's pools and heap, and the data file.
+// Two more modes run both sides on the system clock: unpaced (the runner's
+// frame waits skipped through OSTREL_BENCH_UNPACED, LÖVE without vsync or
+// sleep), giving the frames a second of each; and paced at 60 frames a second
+// with both pinned to two CPUs (the first two this benchmark may run on,
+// sched_setaffinity), giving the 90th percentile of each one's frame times.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -50,6 +56,30 @@ constexpr int32_t kFrameMeasureFrom = 700;
 constexpr int32_t kFrameMeasured = 600;
 constexpr int32_t kFrameRssEvery = 30;
 constexpr int32_t kFrameRepetitions = 3;
+// The frame time a 60 frames a second pacing holds, in ms.
+constexpr double kFramePacedMs = 1000.0 / 60;
+
+// How both sides run: the runner on the virtual clock beside LÖVE's own loop
+// (CPU and memory), both on the system clock without any wait (frames a
+// second), or both paced at 60 frames a second on two CPUs (frame times).
+enum class FrameMode { Virtual, Unpaced, TwoCores };
+
+// The CPUs of the two-core mode: the first two of this process's own set;
+// false when it has fewer.
+bool FrameBench_TwoCpus(cpu_set_t* set, std::string* names)
+{
+    cpu_set_t own;
+    CPU_ZERO(set);
+    if (sched_getaffinity(0, sizeof own, &own) != 0) return false;
+    int32_t found = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && found < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &own)) continue;
+        CPU_SET(cpu, set);
+        *names += (found ? "," : "") + std::to_string(cpu);
+        ++found;
+    }
+    return found == 2;
+}
 
 // The input script's key lines ("<frame> key down|up <code>") as a
 // "-playback" file of `frames` frame blocks.
@@ -91,48 +121,73 @@ bool FrameBench_Recording(const std::string& script, int32_t frames, const std::
 struct FrameFigures {
     double processMs = 0, mainMs = 0;  // CPU a frame
     double rssPeakKb = 0, rssMedianKb = 0;
+    double fps = 0, p90Ms = 0;  // by the wall clock, frame start to frame start
 };
 
-double FrameBench_CpuMs(clockid_t clock)
+double FrameBench_ClockMs(clockid_t clock)
 {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
+// Frames a second and the 90th percentile of the frame times (ms) from the
+// wall-clock starts of consecutive frames.
+void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, double* p90Ms)
+{
+    *fps = *p90Ms = 0;
+    if (startsMs.size() < 2) return;
+    std::vector<double> times;
+    for (size_t i = 1; i < startsMs.size(); ++i) times.push_back(startsMs[i] - startsMs[i - 1]);
+    std::sort(times.begin(), times.end());
+    const size_t at = (times.size() * 9 + 9) / 10;  // the nearest rank
+    *p90Ms = times[std::min(at, times.size()) - 1];
+    const double spanMs = startsMs.back() - startsMs.front();
+    *fps = spanMs > 0 ? double(times.size()) * 1000 / spanMs : 0;
+}
+
 // The runner's side, in a forked child: plays the recording and writes its
-// figures ("process_ms=... main_ms=... rss_peak_kb=... rss_median_kb=...")
-// and the memory account lines to `fd`.
-[[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording)
+// figures ("process_ms=... main_ms=... rss_peak_kb=... rss_median_kb=...
+// fps=... p90_ms=...") and the memory account lines to `fd`.
+[[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording, FrameMode mode)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (mode == FrameMode::Unpaced) setenv("OSTREL_BENCH_UNPACED", "1", 1);
     VirtualFrameClock clock;
     const std::string data = OSTREL_GAME_DATA;
     const std::string exe = BenchGame_Prepare(Game_FillCompiledLink, clock);
+    if (mode != FrameMode::Virtual) Run_SetFrameClock(nullptr);  // the system clock
     std::string out;
     if (!Run_Begin(exe.c_str(), "-game \"" + data + "\" -playback \"" + recording + "\"")) {
         out = "error the game does not start\n";
     } else {
         double process0 = 0, main0 = 0;
         std::vector<long> rss;
+        std::vector<double> starts;
+        starts.reserve(kFrameMeasured + 1);
         int32_t frame = 0;
         for (; frame < kFrameMeasureFrom + kFrameMeasured; ++frame) {
             if (frame == kFrameMeasureFrom) {
-                process0 = FrameBench_CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-                main0 = FrameBench_CpuMs(CLOCK_THREAD_CPUTIME_ID);
+                process0 = FrameBench_ClockMs(CLOCK_PROCESS_CPUTIME_ID);
+                main0 = FrameBench_ClockMs(CLOCK_THREAD_CPUTIME_ID);
             }
+            if (frame >= kFrameMeasureFrom) starts.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
             if (frame >= kFrameMeasureFrom && (frame - kFrameMeasureFrom) % kFrameRssEvery == 0) rss.push_back(BenchMemory_RssKb());
             if (!Run_Step()) break;
         }
+        starts.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
         if (frame < kFrameMeasureFrom + kFrameMeasured) {
             out = "error the game ended in frame " + std::to_string(frame) + "\n";
         } else {
-            const double process = FrameBench_CpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
-            const double main = FrameBench_CpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+            const double process = FrameBench_ClockMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
+            const double main = FrameBench_ClockMs(CLOCK_THREAD_CPUTIME_ID) - main0;
             std::sort(rss.begin(), rss.end());
-            char line[256];
-            snprintf(line, sizeof line, "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld\n",
-                     process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2]);
+            double fps = 0, p90 = 0;
+            FrameBench_FrameTimes(starts, &fps, &p90);
+            char line[320];
+            snprintf(line, sizeof line,
+                     "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld fps=%.2f p90_ms=%.3f\n",
+                     process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2], fps, p90);
             out = line;
             out += BenchMemory_Account();
         }
@@ -168,6 +223,8 @@ bool FrameBench_Parse(const std::string& text, const char* side, FrameFigures* f
     f->mainMs = FrameBench_Field(line, "main_ms=");
     f->rssPeakKb = FrameBench_Field(line, "rss_peak_kb=");
     f->rssMedianKb = FrameBench_Field(line, "rss_median_kb=");
+    f->fps = FrameBench_Field(line, "fps=");
+    f->p90Ms = FrameBench_Field(line, "p90_ms=");
     return f->processMs > 0;
 }
 
@@ -177,14 +234,27 @@ struct FrameDisplay {
     std::string display;  // empty: off-screen
 };
 
-bool FrameBench_Runner(const FrameDisplay& d, const std::string& recording, FrameFigures* f, std::string* account,
-                       std::string* note)
+// How a side runs: the mode and, pinned, the CPUs.
+struct FrameRun {
+    FrameMode mode = FrameMode::Virtual;
+    const cpu_set_t* cpus = nullptr;  // null: not pinned
+};
+
+// In a child: pinned to the run's CPUs (the threads it starts inherit them).
+void FrameBench_Pin(const FrameRun& run)
+{
+    if (run.cpus) sched_setaffinity(0, sizeof *run.cpus, run.cpus);
+}
+
+bool FrameBench_Runner(const FrameDisplay& d, const FrameRun& run, const std::string& recording, FrameFigures* f,
+                       std::string* account, std::string* note)
 {
     int fds[2];
     if (pipe(fds) != 0) return false;
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        FrameBench_Pin(run);
         // The runner's console lines would bury the figures: the pipe carries them.
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0) {
@@ -198,7 +268,7 @@ bool FrameBench_Runner(const FrameDisplay& d, const std::string& recording, Fram
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("DISPLAY", d.display.c_str(), 1);
         }
-        FrameBench_RunnerChild(fds[1], recording);
+        FrameBench_RunnerChild(fds[1], recording, run.mode);
     }
     close(fds[1]);
     const std::string text = child > 0 ? FrameBench_ReadAll(fds[0]) : "";
@@ -215,16 +285,36 @@ bool FrameBench_Runner(const FrameDisplay& d, const std::string& recording, Fram
     return true;
 }
 
-bool FrameBench_Love(const FrameDisplay& d, FrameFigures* f, std::string* note)
+// LÖVE's side: `love` started in /tmp on the scene with the run's pacing,
+// its output read back.
+bool FrameBench_Love(const FrameDisplay& d, const FrameRun& run, FrameFigures* f, std::string* note)
 {
-    const std::string env = d.display.empty() ? "SDL_VIDEODRIVER=offscreen" : "SDL_VIDEODRIVER=x11 DISPLAY=" + d.display;
-    const std::string command = "cd /tmp && " + env + " ALSOFT_DRIVERS=null love '" OSTREL_BENCH_LOVE_DIR "' " +
-                                std::to_string(kFrameMeasureFrom) + " " + std::to_string(kFrameMeasured) + " 2>&1";
-    FILE* child = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[512];
-    for (size_t n; child && (n = fread(buffer, 1, sizeof buffer, child)) > 0;) text.append(buffer, n);
-    if (child) pclose(child);
+    const char* pacing = run.mode == FrameMode::Virtual ? "free" : run.mode == FrameMode::Unpaced ? "unpaced" : "paced";
+    const std::string warm = std::to_string(kFrameMeasureFrom), measured = std::to_string(kFrameMeasured);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        FrameBench_Pin(run);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        if (d.display.empty()) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        } else {
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("DISPLAY", d.display.c_str(), 1);
+        }
+        if (chdir("/tmp") == 0)
+            execlp("love", "love", OSTREL_BENCH_LOVE_DIR, warm.c_str(), measured.c_str(), pacing, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    const std::string text = child > 0 ? FrameBench_ReadAll(fds[0]) : "";
+    close(fds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
     if (!FrameBench_Parse(text, "love", f)) {
         *note = "LÖVE gave no figures: " + text.substr(0, 200);
         return false;
@@ -281,13 +371,50 @@ double FrameBench_Median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void FrameBench_Line(const char* aim, double runner, double love, const char* unit)
+// One figure of both sides with the ratio runner / LÖVE and the aim for it.
+void FrameBench_Line(const char* aim, double runner, double love, const char* unit, const char* ratioAim = "<= 1.0")
 {
-    printf("  aim: %-26s runner %8.2f %s  baseline (LÖVE) %8.2f %s  ratio %.2f (aim <= 1.0)\n", aim, runner, unit, love,
-           unit, love > 0 ? runner / love : 0);
+    printf("  aim: %-26s runner %8.2f %s  baseline (LÖVE) %8.2f %s  ratio %.2f (aim %s)\n", aim, runner, unit, love,
+           unit, love > 0 ? runner / love : 0, ratioAim);
 }
 
-void FrameBench_Run(benchmark::State& state, bool underX)
+double FrameBench_MedianOf(const std::vector<FrameFigures>& v, double FrameFigures::*field)
+{
+    std::vector<double> x;
+    for (const FrameFigures& f : v) x.push_back(f.*field);
+    return FrameBench_Median(x);
+}
+
+// The CPU and memory rows of the virtual-clock mode.
+void FrameBench_ReportUsage(benchmark::State& state, const std::vector<FrameFigures>& runner,
+                            const std::vector<FrameFigures>& love, const std::string& account)
+{
+    const double rp = FrameBench_MedianOf(runner, &FrameFigures::processMs);
+    const double lp = FrameBench_MedianOf(love, &FrameFigures::processMs);
+    const double rm = FrameBench_MedianOf(runner, &FrameFigures::mainMs), lm = FrameBench_MedianOf(love, &FrameFigures::mainMs);
+    const double rk = FrameBench_MedianOf(runner, &FrameFigures::rssPeakKb) / 1024;
+    const double lk = FrameBench_MedianOf(love, &FrameFigures::rssPeakKb) / 1024;
+    const double rd = FrameBench_MedianOf(runner, &FrameFigures::rssMedianKb) / 1024;
+    const double ld = FrameBench_MedianOf(love, &FrameFigures::rssMedianKb) / 1024;
+    state.counters["runner_cpu_ms"] = rp;
+    state.counters["love_cpu_ms"] = lp;
+    state.counters["cpu_ratio"] = lp > 0 ? rp / lp : 0;
+    state.counters["runner_main_ms"] = rm;
+    state.counters["love_main_ms"] = lm;
+    state.counters["main_ratio"] = lm > 0 ? rm / lm : 0;
+    state.counters["runner_rss_MB"] = rk;
+    state.counters["love_rss_MB"] = lk;
+    state.counters["rss_ratio"] = lk > 0 ? rk / lk : 0;
+    FrameBench_Line("process CPU a frame", rp, lp, "ms");
+    FrameBench_Line("main-thread CPU a frame", rm, lm, "ms");
+    FrameBench_Line("peak resident set", rk, lk, "MB");
+    FrameBench_Line("median resident set", rd, ld, "MB");
+    printf("  the runner's resident set by owner (kB, last run):\n");
+    std::istringstream lines(account);
+    for (std::string line; std::getline(lines, line);) printf("    %s\n", line.c_str());
+}
+
+void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode)
 {
     static FrameXvfb xvfb;  // started once, for the X rows
     FrameDisplay d{underX ? "X (Xvfb)" : "off-screen", underX ? xvfb.display : ""};
@@ -299,6 +426,16 @@ void FrameBench_Run(benchmark::State& state, bool underX)
         state.SkipWithError("LÖVE 11 (`love`) is not installed: the comparison is skipped");
         return;
     }
+    cpu_set_t cpus;
+    std::string cpuNames;
+    FrameRun run{mode, nullptr};
+    if (mode == FrameMode::TwoCores) {
+        if (!FrameBench_TwoCpus(&cpus, &cpuNames)) {
+            state.SkipWithError("fewer than two CPUs to run on: the two-core row is skipped");
+            return;
+        }
+        run.cpus = &cpus;
+    }
     char folder[] = "/tmp/ostrel_bench_frame_XXXXXX";
     if (!mkdtemp(folder)) {
         state.SkipWithError("no temporary folder");
@@ -308,6 +445,7 @@ void FrameBench_Run(benchmark::State& state, bool underX)
     const std::string script = std::string(OSTREL_SOURCE_DIR) + "/tests/game/fixtures/title_to_boss1.input";
     if (!FrameBench_Recording(script, kFrameMeasureFrom + kFrameMeasured + 10, recording)) {
         state.SkipWithError(("the recording cannot be made from " + script).c_str());
+        rmdir(folder);
         return;
     }
     std::vector<FrameFigures> runner, love;
@@ -315,7 +453,7 @@ void FrameBench_Run(benchmark::State& state, bool underX)
     for (auto _ : state) {
         for (int32_t r = 0; r < kFrameRepetitions; ++r) {
             FrameFigures a, b;
-            if (!FrameBench_Runner(d, recording, &a, &account, &note) || !FrameBench_Love(d, &b, &note)) {
+            if (!FrameBench_Runner(d, run, recording, &a, &account, &note) || !FrameBench_Love(d, run, &b, &note)) {
                 state.SkipWithError(note.c_str());
                 break;
             }
@@ -326,40 +464,50 @@ void FrameBench_Run(benchmark::State& state, bool underX)
     unlink(recording.c_str());
     rmdir(folder);
     if (runner.empty()) return;
-    auto median = [](const std::vector<FrameFigures>& v, double FrameFigures::*field) {
-        std::vector<double> x;
-        for (const FrameFigures& f : v) x.push_back(f.*field);
-        return FrameBench_Median(x);
-    };
-    const double rp = median(runner, &FrameFigures::processMs), lp = median(love, &FrameFigures::processMs);
-    const double rm = median(runner, &FrameFigures::mainMs), lm = median(love, &FrameFigures::mainMs);
-    const double rk = median(runner, &FrameFigures::rssPeakKb) / 1024, lk = median(love, &FrameFigures::rssPeakKb) / 1024;
-    const double rd = median(runner, &FrameFigures::rssMedianKb) / 1024, ld = median(love, &FrameFigures::rssMedianKb) / 1024;
-    state.counters["runner_cpu_ms"] = rp;
-    state.counters["love_cpu_ms"] = lp;
-    state.counters["cpu_ratio"] = lp > 0 ? rp / lp : 0;
-    state.counters["runner_main_ms"] = rm;
-    state.counters["love_main_ms"] = lm;
-    state.counters["main_ratio"] = lm > 0 ? rm / lm : 0;
-    state.counters["runner_rss_MB"] = rk;
-    state.counters["love_rss_MB"] = lk;
-    state.counters["rss_ratio"] = lk > 0 ? rk / lk : 0;
-    printf("The game's frame, stage 1 at 1280x720, %s: medians of %zu interleaved runs of %d frames\n", d.name,
-           runner.size(), kFrameMeasured);
-    FrameBench_Line("process CPU a frame", rp, lp, "ms");
-    FrameBench_Line("main-thread CPU a frame", rm, lm, "ms");
-    FrameBench_Line("peak resident set", rk, lk, "MB");
-    FrameBench_Line("median resident set", rd, ld, "MB");
-    printf("  the runner's resident set by owner (kB, last run):\n");
-    std::istringstream lines(account);
-    for (std::string line; std::getline(lines, line);) printf("    %s\n", line.c_str());
+    switch (mode) {
+    case FrameMode::Virtual:
+        printf("The game's frame, stage 1 at 1280x720, %s: medians of %zu interleaved runs of %d frames\n", d.name,
+               runner.size(), kFrameMeasured);
+        FrameBench_ReportUsage(state, runner, love, account);
+        break;
+    case FrameMode::Unpaced: {
+        const double rf = FrameBench_MedianOf(runner, &FrameFigures::fps), lf = FrameBench_MedianOf(love, &FrameFigures::fps);
+        state.counters["runner_fps"] = rf;
+        state.counters["love_fps"] = lf;
+        state.counters["fps_ratio"] = lf > 0 ? rf / lf : 0;
+        printf("The game's frame unpaced (no frame waits, no vsync), stage 1 at 1280x720, %s: medians of %zu interleaved "
+               "runs of %d frames\n", d.name, runner.size(), kFrameMeasured);
+        FrameBench_Line("frames a second", rf, lf, "fps", ">= 1.0");
+        break;
+    }
+    case FrameMode::TwoCores: {
+        const double rt = FrameBench_MedianOf(runner, &FrameFigures::p90Ms), lt = FrameBench_MedianOf(love, &FrameFigures::p90Ms);
+        const double rf = FrameBench_MedianOf(runner, &FrameFigures::fps), lf = FrameBench_MedianOf(love, &FrameFigures::fps);
+        state.counters["runner_p90_ms"] = rt;
+        state.counters["love_p90_ms"] = lt;
+        state.counters["p90_ratio"] = lt > 0 ? rt / lt : 0;
+        printf("The game's frame paced at 60 fps on two CPUs (%s), stage 1 at 1280x720, %s: medians of %zu interleaved "
+               "runs of %d frames\n", cpuNames.c_str(), d.name, runner.size(), kFrameMeasured);
+        FrameBench_Line("p90 frame time", rt, lt, "ms");
+        FrameBench_Line("frames a second", rf, lf, "fps", ">= 1.0");
+        printf("  aim: p90 frame time at or under %.1f ms (60 fps held): runner %.2f ms, LÖVE %.2f ms\n", kFramePacedMs, rt,
+               lt);
+        break;
+    }
+    }
     fflush(stdout);
 }
 
-void BM_GameFrameOffscreen(benchmark::State& state) { FrameBench_Run(state, false); }
-void BM_GameFrameUnderX(benchmark::State& state) { FrameBench_Run(state, true); }
+void BM_GameFrameOffscreen(benchmark::State& state) { FrameBench_Run(state, false, FrameMode::Virtual); }
+void BM_GameFrameUnderX(benchmark::State& state) { FrameBench_Run(state, true, FrameMode::Virtual); }
+void BM_GameFrameUnpacedOffscreen(benchmark::State& state) { FrameBench_Run(state, false, FrameMode::Unpaced); }
+void BM_GameFrameUnpacedUnderX(benchmark::State& state) { FrameBench_Run(state, true, FrameMode::Unpaced); }
+void BM_GameFrameTwoCoresUnderX(benchmark::State& state) { FrameBench_Run(state, true, FrameMode::TwoCores); }
 
 }  // namespace
 
 BENCHMARK(BM_GameFrameOffscreen)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GameFrameUnderX)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameFrameUnpacedOffscreen)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameFrameUnpacedUnderX)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameFrameTwoCoresUnderX)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,17 +1,22 @@
 -- The scene bench_game_frame measures beside the runner's stage 1: a 640x360
 -- canvas scaled 2x into the window, holding a scrolling full-view background,
 -- a full-view frame over it, 60 sprites of 32x32, 60 shots of 8x16 and a line
--- of text. Arguments: the warm-up frames and the frames measured. After them
--- one line goes to stdout with the process and main-thread CPU (ms a frame,
--- from /proc) and the resident set (peak and median of a sample every 30
--- frames while measuring, kB).
+-- of text. Arguments: the warm-up frames, the frames measured and how frames
+-- are paced: "free" (LÖVE's own loop, 1 ms of sleep a frame), "unpaced" (no
+-- sleep at all) or "paced" (60 frames a second, sleeping to each deadline).
+-- After them one line goes to stdout with the process and main-thread CPU
+-- (ms a frame, from /proc), the resident set (peak and median of a sample
+-- every 30 frames while measuring, kB), the frames a second and the 90th
+-- percentile of the frame times (ms, from frame start to frame start).
 local W, H = 640, 360
-local warm, frames = 120, 600
+local warm, frames, pacing = 120, 600, "free"
+local kFrameSeconds = 1 / 60
 local canvas, background, border, atlas, font
 local spriteQuads, shotQuad = {}, nil
 local sprites, shots = {}, {}
 local frame, scroll = 0, 0
 local start, rss = nil, {}
+local frameStarts = {}
 local pid
 
 local function readFile(path)
@@ -51,6 +56,7 @@ end
 function love.load(args)
   warm = tonumber(args[1]) or warm
   frames = tonumber(args[2]) or frames
+  pacing = args[3] or pacing
   pid = readFile("/proc/self/stat"):match("^(%d+)")
   love.graphics.setDefaultFilter("nearest", "nearest")
   canvas = love.graphics.newCanvas(W, H)
@@ -90,13 +96,19 @@ function love.update()
   end
   for _, s in ipairs(shots) do s.y = (s.y - 6) % H end
   if frame == warm then start = sample() end
+  if start then frameStarts[#frameStarts + 1] = love.timer.getTime() end
   if start and (frame - warm) % 30 == 0 then rss[#rss + 1] = rssKb() end
   if frame == warm + frames then
     local stop = sample()
     table.sort(rss)
     local ms = 1000 / 100 / frames  -- clock ticks of 10 ms
-    io.write(string.format("love process_ms=%.3f main_ms=%.3f rss_peak_kb=%d rss_median_kb=%d frames=%d\n",
-      (stop.process - start.process) * ms, (stop.main - start.main) * ms, rss[#rss], rss[math.floor((#rss + 1) / 2)], frames))
+    local times = {}
+    for i = 2, #frameStarts do times[#times + 1] = (frameStarts[i] - frameStarts[i - 1]) * 1000 end
+    table.sort(times)
+    local seconds = frameStarts[#frameStarts] - frameStarts[1]
+    io.write(string.format("love process_ms=%.3f main_ms=%.3f rss_peak_kb=%d rss_median_kb=%d frames=%d fps=%.2f p90_ms=%.3f\n",
+      (stop.process - start.process) * ms, (stop.main - start.main) * ms, rss[#rss], rss[math.floor((#rss + 1) / 2)], frames,
+      seconds > 0 and (#frameStarts - 1) / seconds or 0, times[math.max(1, math.ceil(#times * 0.9))] or 0))
     io.flush()
     love.event.quit()
   end
@@ -114,4 +126,35 @@ function love.draw()
   love.graphics.print("SCORE 0040610   LIVES 4   FRAME " .. frame, 104, 2)
   love.graphics.setCanvas()
   love.graphics.draw(canvas, 0, 0, 0, 2, 2)
+end
+
+-- LÖVE 11's own loop with the wait at the end of a frame chosen by the pacing.
+function love.run()
+  if love.load then love.load(love.arg.parseGameArguments(arg), arg) end
+  love.timer.step()
+  local deadline = love.timer.getTime()
+  return function()
+    love.event.pump()
+    for name, a, b, c, d, e, f in love.event.poll() do
+      if name == "quit" then
+        if not love.quit or not love.quit() then return a or 0 end
+      end
+      love.handlers[name](a, b, c, d, e, f)
+    end
+    local dt = love.timer.step()
+    if love.update then love.update(dt) end
+    if love.graphics and love.graphics.isActive() then
+      love.graphics.origin()
+      love.graphics.clear(love.graphics.getBackgroundColor())
+      if love.draw then love.draw() end
+      love.graphics.present()
+    end
+    if pacing == "free" then
+      love.timer.sleep(0.001)
+    elseif pacing == "paced" then
+      deadline = deadline + kFrameSeconds
+      local now = love.timer.getTime()
+      if deadline > now then love.timer.sleep(deadline - now) else deadline = now end
+    end
+  end
 end

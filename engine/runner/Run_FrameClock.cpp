@@ -1,5 +1,8 @@
 #include "runner/Run_FrameClock.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
@@ -10,15 +13,20 @@
 
 namespace {
 
+// Set only by the frame benchmark: frames on the system clock run back to
+// back, their waits skipped, to measure the highest frame rate.
+constexpr const char* kUnpacedVariable = "OSTREL_BENCH_UNPACED";
+
 class SystemClock : public FrameClock {
 public:
+    bool unpaced = false;
     int64_t Now() override { return Timing_Time(); }
     // The system timer wakes within tens of microseconds of its deadline, so
     // the wait sleeps until a short spin before the deadline (never a longer
     // one than the sleep margin) and spins, pumping window messages, only then.
     void Sleep(int64_t us) override
     {
-        if (us <= 0) return;
+        if (us <= 0 || unpaced) return;
         if (us > FRAME_MAX_WAIT_US) us = FRAME_MAX_WAIT_US;
         const int64_t deadline = Timing_Time() + us;
         const int64_t margin = g_SleepMargin > 0 ? int64_t(g_SleepMargin) * 1000 : 0;
@@ -100,6 +108,8 @@ void Run_CountFrame() { ++s_frameClock.runFrames; }
 
 void Run_ResetFrameState()
 {
+    const char* unpaced = getenv(kUnpacedVariable);
+    s_frameClock.system.unpaced = unpaced && strcmp(unpaced, "1") == 0;
     const int64_t now = s_frameClock.clock->Now();
     s_frameClock.runFrames = 0;
     g_pRandomizeFrameSeed = RunFrame_RandomizeSeed;

@@ -47,7 +47,8 @@ double GameSpeed_GetFPS(const GameSpeed* record);
 int32_t Run_CurrentRate();
 // Counts one frame of the run (randomize's seed on a virtual clock).
 void Run_CountFrame();
-// Resets the frame counters at the start of a game run.
+// Resets the frame counters at the start of a game run; reads the benchmark's
+// switch OSTREL_BENCH_UNPACED (1: the system clock's waits are skipped).
 void Run_ResetFrameState();
 
 // delta_time's figure.

@@ -96,6 +96,8 @@ extern GpuStats g_GpuStats;
 #define glDisablei GPU_COUNTED_GL(glDisablei)
 #undef glDrawArrays
 #define glDrawArrays GPU_COUNTED_GL(glDrawArrays)
+#undef glDrawBuffer
+#define glDrawBuffer GPU_COUNTED_GL(glDrawBuffer)
 #undef glDrawBuffers
 #define glDrawBuffers GPU_COUNTED_GL(glDrawBuffers)
 #undef glEnable

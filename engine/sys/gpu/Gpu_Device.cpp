@@ -239,6 +239,13 @@ GpuResult Gpu_CreateDevice(const GpuContextProvider* provider, GpuDevice** devic
     impl->scratchUnit = GLuint(std::max(units - 1, int(GPU_TEXTURE_SLOTS)));
     if (impl->clipControl)
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    // The window's draw buffer by its left side: a glClearBuffer of draw
+    // buffer "GL_BACK" clears nothing on some drivers (Mesa 22's llvmpipe).
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    GLint windowBuffer = 0;
+    glGetIntegerv(GL_DRAW_BUFFER, &windowBuffer);
+    if (windowBuffer == GL_BACK || windowBuffer == GL_FRONT)
+        glDrawBuffer(windowBuffer == GL_BACK ? GL_BACK_LEFT : GL_FRONT_LEFT);
     glGenSamplers(1, &impl->defaultSampler);
     glSamplerParameteri(impl->defaultSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glSamplerParameteri(impl->defaultSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
