@@ -10,7 +10,6 @@
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -31,13 +30,6 @@ static uint64_t PairKey(int32_t a, int32_t b)
     uint32_t lo = static_cast<uint32_t>(a < b ? a : b), hi = static_cast<uint32_t>(a < b ? b : a);
     return (static_cast<uint64_t>(hi) << 32) | lo;
 }
-
-// The hooks the event-list rebuild leaves for this module.
-static const bool s_colPairHooksInstalled = [] {
-    g_pCreateColPairs = CreateColPairs;
-    g_pFreeColPairs = FreeColPairs;
-    return true;
-}();
 
 int32_t Collision_PairSetCount() { return static_cast<int32_t>(s_pairSet.size()); }
 bool Collision_PairSetHas(int32_t a, int32_t b) { return s_pairSet.count(PairKey(a, b)) != 0; }

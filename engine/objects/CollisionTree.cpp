@@ -3,11 +3,9 @@
 #include <algorithm>
 
 #include "core/Variable.h"
-#include "objects/Event_Steps.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
-#include "objects/Object_Lists.h"
 #include "objects/Room.h"
 
 CollisionRTree* g_CollisionTree = nullptr;
@@ -18,13 +16,6 @@ CollisionInstanceList g_CollisionCandidates = {nullptr, nullptr, 0};
 CollisionInstanceList g_CollisionMoved = {nullptr, nullptr, 0};
 
 static constexpr int32_t kBlockNodes = 1024;
-
-// The hook the instance module leaves for this module.
-static void ComputeBoxHook(CInstance* instance) { Compute_BoundingBox(instance, true); }
-static const bool s_hooksInstalled = [] {
-    g_pInstanceComputeBoundingBox = ComputeBoxHook;
-    return true;
-}();
 
 // ---------------------------------------------------------------------------
 // Intrusive lists. The list head is the sentinel: an instance's link with

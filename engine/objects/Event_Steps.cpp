@@ -5,6 +5,7 @@
 #include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Walk.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -12,7 +13,6 @@
 #include "platform/Profiler.h"
 
 void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub) = nullptr;
-void (*g_pInstanceComputeBoundingBox)(CInstance* instance) = nullptr;
 bool (*g_pViewCameraCorners)(int32_t cameraId, float corners[4][2]) = nullptr;
 
 namespace {
@@ -24,7 +24,7 @@ bool SpriteOrMaskExists(const CInstance* i)
 
 void UpdateBoundingBox(CInstance* i)
 {
-    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_pInstanceComputeBoundingBox) g_pInstanceComputeBoundingBox(i);
+    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(i, true);
 }
 
 struct ViewGeometry {

@@ -20,9 +20,6 @@ void Event_BroadcastAsync(int32_t sub);
 // (Event_BroadcastAsync); the animation module fills it.
 // Filled by animation/Sequence_Room.cpp (SequenceRoom_WireHooks).
 extern void (*g_pSequenceDispatchObjectEvent)(CRoom* room, int32_t type, int32_t sub);
-// Brings a dirty bounding box up to date (the geometry module supplies it).
-// Same-folder: filled by CollisionTree at start-up (ComputeBoxHook).
-extern void (*g_pInstanceComputeBoundingBox)(CInstance* instance);
 // A camera view's four corners (clip-space corners through its inverse
 // view-projection); false when the camera does not exist.
 // Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register).

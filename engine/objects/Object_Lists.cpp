@@ -1,11 +1,10 @@
 #include "objects/Object_Lists.h"
 
+#include "objects/Collision.h"
 #include "platform/MemoryManager.h"
 
 EventObjectList g_EventObjectLists[EVENT_TYPE_COUNT][EVENT_LIST_SUBKINDS];
 int32_t g_EventObjectCounts[EVENT_TYPE_COUNT][EVENT_LIST_SUBKINDS];
-void (*g_pCreateColPairs)() = nullptr;
-void (*g_pFreeColPairs)() = nullptr;
 
 // The highest sub-kind built per event type (-1: none).
 static int32_t LastBuiltSubKind(int32_t type)
@@ -53,7 +52,7 @@ void Object_RebuildEventLists()
             }
         }
     }
-    if (g_pCreateColPairs) g_pCreateColPairs();
+    CreateColPairs();
 }
 
 void Object_FreeEventLists()
@@ -68,5 +67,5 @@ void Object_FreeEventLists()
             }
             g_EventObjectCounts[type][sub] = 0;
         }
-    if (g_pFreeColPairs) g_pFreeColPairs();
+    FreeColPairs();
 }

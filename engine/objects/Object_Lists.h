@@ -27,9 +27,3 @@ inline const int32_t* EventList_Objects(int32_t type, int32_t sub) { return g_Ev
 
 void Object_RebuildEventLists();
 void Object_FreeEventLists();
-
-// Build the collision pair lists after a rebuild, and empty the pair set at shut-down.
-// Same-folder: break the include cycle Object_Lists -> Collision -> CollisionTree -> Event_Steps -> Object_Lists;
-// filled by Collision.
-extern void (*g_pCreateColPairs)();
-extern void (*g_pFreeColPairs)();

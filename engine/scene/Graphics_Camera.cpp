@@ -15,7 +15,7 @@
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "objects/Event_Dispatch.h"
-#include "objects/Event_Steps.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
@@ -201,8 +201,7 @@ void CCamera::Update()
         return;
     }
     if (CInstance* inst = View_FindFollowTarget(target)) {
-        if ((inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_pInstanceComputeBoundingBox)
-            g_pInstanceComputeBoundingBox(inst);
+        if (inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(inst, true);
         const float tx = std::floor(inst->m_x), ty = std::floor(inst->m_y);
         const CRoom* room = g_RunRoom;
         viewX = CameraFollowAxis(viewX, viewWidth, borderX, speedX, tx, room ? room->m_width : 0, room != nullptr);

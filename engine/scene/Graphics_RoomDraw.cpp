@@ -13,6 +13,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Steps.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -80,7 +81,7 @@ void RoomDrawLegacyFollow(CRoom* room, RoomView& v)
 {
     CInstance* inst = View_FindFollowTarget(v.followObject);
     if (!inst) return;
-    if ((inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) && g_pInstanceComputeBoundingBox) g_pInstanceComputeBoundingBox(inst);
+    if (inst->m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(inst, true);
     const float ix = std::floor(inst->m_x), iy = std::floor(inst->m_y);
     v.x = RoomDrawFollowAxis(v.x, v.width, v.hborder, v.hspeed, ix, room->m_width);
     v.y = RoomDrawFollowAxis(v.y, v.height, v.vborder, v.vspeed, iy, room->m_height);
