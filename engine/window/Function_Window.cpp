@@ -21,6 +21,8 @@
 #include "render/PNG_Write.h"
 #include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
+#include "window/Display.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"

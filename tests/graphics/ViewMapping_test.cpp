@@ -17,9 +17,10 @@
 #include "render/Render_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
-#include "window/Graphics_Display.h"
+#include "window/AppSurface.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_WindowState.h"
+#include "window/Input_WindowMapping.h"
 
 namespace {
 
