@@ -306,5 +306,5 @@ void Window_RegisterBuiltins()
     // The mouse lock re-centres the pointer only while the window is active.
     g_IOStepHooks.setMousePosition = Window_SetMousePosition;
     g_pDisplayKeepWindowOnScreen = Window_KeepOnScreen;
-    ViewMapping_Register();
+    View_RegisterMapping();
 }

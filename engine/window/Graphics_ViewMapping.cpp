@@ -79,7 +79,7 @@ int32_t View_MouseViewY(int32_t view)
     return ry;
 }
 
-void ViewMapping_Register()
+void View_RegisterMapping()
 {
     g_IOMappingHooks.windowToRoom = Input_WindowToRoom;
     g_IOMappingHooks.windowToView = Input_WindowToViewCoords;

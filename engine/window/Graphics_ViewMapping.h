@@ -24,4 +24,4 @@ int32_t View_MouseViewX(int32_t view);
 int32_t View_MouseViewY(int32_t view);
 
 // Fills input's window-to-room, window-to-view and view-at-point hooks (the gestures').
-void ViewMapping_Register();
+void View_RegisterMapping();

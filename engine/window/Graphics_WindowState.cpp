@@ -5,7 +5,7 @@
 
 GR_WindowState g_GR_Window;
 
-void GR_Window_ResetState() { g_GR_Window = GR_WindowState{}; }
+void WindowState_ResetState() { g_GR_Window = GR_WindowState{}; }
 
 int32_t WindowState_GetWidth()
 {

@@ -61,7 +61,7 @@ struct GR_WindowState {
 extern GR_WindowState g_GR_Window;
 
 // Every member back to its initial value (the window record's reset, once a pass).
-void GR_Window_ResetState();
+void WindowState_ResetState();
 
 // The window's client size as the shared runner block holds it.
 int32_t WindowState_GetWidth();
