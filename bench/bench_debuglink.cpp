@@ -25,7 +25,6 @@
 #include "core/VM_Exec.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
 

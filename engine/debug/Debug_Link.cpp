@@ -23,7 +23,6 @@
 #include "debug/Debug_LinkState.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "objects/Function_Instance.h"

@@ -12,7 +12,6 @@
 #include "debug/Debug_LinkCode.h"
 #include "debug/Debug_LinkWire.h"
 #include "library/Buffer_Manager.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"

@@ -26,7 +26,7 @@ struct IOMappingHooks {
     int32_t (*viewAtPoint)(int32_t wx, int32_t wy) = nullptr;
 };
 // A hook is wiring, not state: outside the input state record.
-// Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register) and window/Graphics_ViewMapping.cpp (ViewMapping_Register).
+// Filled by scene/Graphics_RoomDraw.cpp (RoomDraw_Register) and window/Graphics_ViewMapping.cpp (View_RegisterMapping).
 extern IOMappingHooks g_IOMappingHooks;
 
 int32_t Input_GetMouseRoomX(int32_t device);

@@ -51,7 +51,7 @@
 #include "services/HighScore.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Graphics_Text.h"
-#include "window/Graphics_Display.h"
+#include "window/Graphics.h"
 #include "window/Window_Messages.h"
 
 std::string Run_JoinArguments(int argc, char** argv)

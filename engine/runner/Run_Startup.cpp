@@ -55,6 +55,7 @@
 #include "sprites/Sprite_Skeleton.h"
 #include "sys/os/OsFiles.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Window_Messages.h"

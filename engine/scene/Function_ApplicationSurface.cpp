@@ -7,7 +7,7 @@
 #include "core/RValue.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
-#include "window/Graphics_ViewMapping.h"
+#include "window/AppSurface.h"
 
 namespace {
 

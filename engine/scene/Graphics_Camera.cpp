@@ -25,6 +25,7 @@
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
 #include "window/Graphics_ViewMapping.h"
+#include "window/Input_WindowMapping.h"
 
 CCameraManager g_CameraManager;
 int32_t g_DefaultCameraId = -1;

@@ -33,6 +33,7 @@
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "window/AppSurface.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"

@@ -18,6 +18,7 @@
 #include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
+#include "window/Display.h"
 #include "window/Graphics_Display.h"
 
 namespace {

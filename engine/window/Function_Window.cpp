@@ -21,6 +21,8 @@
 #include "render/PNG_Write.h"
 #include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
+#include "window/Display.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_Window.h"
@@ -304,5 +306,5 @@ void Window_RegisterBuiltins()
     // The mouse lock re-centres the pointer only while the window is active.
     g_IOStepHooks.setMousePosition = Window_SetMousePosition;
     g_pDisplayKeepWindowOnScreen = Window_KeepOnScreen;
-    ViewMapping_Register();
+    View_RegisterMapping();
 }

@@ -1,10 +1,8 @@
-// The display: device, swap chain, frame texture, present and display changes.
+// The display: device, swap chain, frame texture, present and pacing, display changes.
 #include "window/Graphics_Display.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "platform/Console.h"
 #include "platform/Timing.h"
@@ -15,18 +13,15 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_Splash.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
-#include "render/Graphics_VertexBuffer.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
-
-void (*g_pDisplayKeepWindowOnScreen)() = nullptr;
+#include "window/Display.h"
 
 namespace {
 
@@ -128,35 +123,18 @@ void ReleaseDevice()
     g_Render.device.info.backBufferView = nullptr;
 }
 
-// ---- splash renderer ---------------------------------------------------------------------------
-
-void* SplashCreateTexture(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
-{
-    return GR_Texture_CreateFromBlob(data, size, width, height);
-}
-
-void SplashFreeTexture(void* texture)
-{
-    GR_Batch_Flush();
-    GR_Texture_FreeNative(static_cast<GRTexture*>(texture));
-}
-
-void SplashDraw(void* texture, const SplashVertex vertices[4], int32_t windowWidth, int32_t windowHeight)
-{
-    // The fan is in window-centred coordinates: no view or world transform.
-    float identity[16], projection[16];
-    Matrix_Identity(identity);
-    Matrix_BuildOrtho(projection, float(windowWidth), -float(windowHeight), 1.0f, 32000.0f);
-    GR_Matrix_SetViewProj(identity, identity, projection);
-    static_assert(sizeof(SplashVertex) == sizeof(GR_TexturedVertex));
-    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 4);
-    if (v)
-        memcpy(v, vertices, sizeof(SplashVertex) * 4);
-}
-
-const SplashRenderer kSplashRenderer = {SplashCreateTexture, SplashFreeTexture, SplashDraw};
-
 }  // namespace
+
+void GR_ResetPacing()
+{
+    GR_PacingState& pacing = g_GR_Window.pacing;
+    pacing.vsyncTimingFailed = false;
+    pacing.lastPresentTime = pacing.prevPresentTime = -1;
+    pacing.timingDrift = 0;
+    // The monitor the window starts on: only a later move counts as a change.
+    pacing.lastMonitor = SysWindow_GetWindowMonitor();
+    ResetWaitRing();
+}
 
 // ---- creation ------------------------------------------------------------------------------------
 
@@ -302,44 +280,6 @@ bool GR_D3D_CreateDeviceAndSwapChain(void* window, int32_t width, int32_t height
         if (!quality)
             d.supportedAAMask &= ~(2u << i);
     }
-    return true;
-}
-
-bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
-{
-    if (!window) {
-        ErrorConsole_Output("Graphics_Init :: there is no window to draw into\n");
-        return false;
-    }
-    width = std::min(width, g_SharedRunnerBlock.clientWidth);
-    height = std::min(height, g_SharedRunnerBlock.clientHeight);
-    g_Render.view.displayWidth = width;
-    g_Render.view.displayHeight = height;
-    g_Render.display.windowNotShown = true;
-    GR_PacingState& pacing = g_GR_Window.pacing;
-    pacing.vsyncTimingFailed = false;
-    pacing.lastPresentTime = pacing.prevPresentTime = -1;
-    pacing.timingDrift = 0;
-    // The monitor the window starts on: only a later move counts as a change.
-    pacing.lastMonitor = SysWindow_GetWindowMonitor();
-    ResetWaitRing();
-    GR_RenderState_InstallHooks();
-    GR_Texture_RegisterChunkReaders();
-    if (!GR_D3D_CreateDeviceAndSwapChain(window, width, height, flags))
-        return false;
-    float identity[16];
-    Matrix_Identity(identity);
-    GR_Matrix_Set(MATRIX_WORLD, identity);
-    GR_Texture_ClearTable();
-    g_RenderStateManager.InitDefaults();
-    GR_ResetRenderState();
-    ClearTargets(1 | 2);
-    GR_Batch_Flush();
-    const GR_DisplayState& d = g_Render.display;
-    GR_SetViewport(0, 0, d.backBufferWidth, d.backBufferHeight);
-    GR_SetView2D(0, 0, float(d.backBufferWidth), float(d.backBufferHeight), 0);
-    GR_Texture_CreateWhitePage();
-    Splash_SetRenderer(&kSplashRenderer);
     return true;
 }
 
@@ -648,16 +588,6 @@ bool GR_Display_ApplyWindowChange()
     return true;
 }
 
-bool Graphics_ApplyDisplayChange()
-{
-    GR_Display_ApplyWindowChange();
-    if (!g_SharedRunnerBlock.fullscreenWanted && g_pDisplayKeepWindowOnScreen)
-        g_pDisplayKeepWindowOnScreen();
-    ClearTargets(1 | 2);
-    GR_ResetRenderState();
-    return true;
-}
-
 void GR_SetAALevel(int32_t level)
 {
     int32_t bit = 0;
@@ -677,126 +607,6 @@ void GR_SetVsync(bool on)
 {
     g_GR_Window.pacing.vsyncEnabled = on;
     DisplayChangeCountdown = 1;
-}
-
-int32_t Display_GetWidth()
-{
-    return g_Render.display.displayWidth;
-}
-
-int32_t Display_GetHeight()
-{
-    return g_Render.display.displayHeight;
-}
-
-int32_t WindowState_GetWidth()
-{
-    return g_SharedRunnerBlock.clientWidth;
-}
-
-int32_t WindowState_GetHeight()
-{
-    return g_SharedRunnerBlock.clientHeight;
-}
-
-void Display_GetMonitorRect(int32_t* width, int32_t* height)
-{
-    SysRect r;
-    if (SysWindow_GetMonitorRect(SysWindow_GetWindowMonitor(), &r)) {
-        *width = r.right - r.left;
-        *height = r.bottom - r.top;
-        return;
-    }
-    SysDisplayMode mode;
-    if (SysWindow_GetDesktopDisplayMode(0, &mode)) {
-        *width = mode.width;
-        *height = mode.height;
-    }
-}
-
-int32_t Display_GetMouseX()
-{
-    int32_t x = 0;
-    SysWindow_GetDesktopMousePosition(&x, nullptr);
-    return x;
-}
-
-int32_t Display_GetMouseY()
-{
-    int32_t y = 0;
-    SysWindow_GetDesktopMousePosition(nullptr, &y);
-    return y;
-}
-
-void Display_SetMouse(int32_t x, int32_t y)
-{
-    if (g_SharedRunnerBlock.focus)
-        SysWindow_SetDesktopMousePosition(x, y);
-}
-
-int32_t Display_GetVisibleRects(double left, double top, double right, double bottom, std::vector<double>& out)
-{
-    out.clear();
-    int32_t count = 0;
-    const int32_t monitors = SysWindow_GetMonitorCount();
-    for (int32_t i = 0; i < monitors; ++i) {
-        SysRect m;
-        if (!SysWindow_GetMonitorRect(i, &m))
-            continue;
-        const double L = m.left, T = m.top, R = m.right, B = m.bottom;
-        const bool overlaps = right > L && left < R && bottom > T && top < B;
-        if (overlaps) {
-            out.insert(out.end(), {std::max(left, L), std::max(top, T), std::min(right, R), std::min(bottom, B)});
-        } else {
-            out.insert(out.end(), {0.0, 0.0, 0.0, 0.0});
-        }
-        out.insert(out.end(), {L, T, R, B});
-        ++count;
-    }
-    return count;
-}
-
-int32_t Display_ChooseForRect(double x, double y, double width, double height, int32_t count, const double* records,
-                              bool nearestAllowed)
-{
-    if (!records || count <= 0)
-        return -1;
-    const double right = x + width, bottom = y + height;
-    int32_t best = -1;
-    double bestArea = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        const double* d = records + size_t(i) * 8 + 4;
-        const double L = d[0], T = d[1], R = d[2], B = d[3];
-        if (L > right || x > R || T > bottom || y > B)
-            continue;
-        const double area = (std::min(bottom, B) - std::max(y, T)) * (std::min(right, R) - std::max(x, L));
-        if (area > bestArea) {
-            bestArea = area;
-            best = i;
-        }
-    }
-    if (best >= 0 || !nearestAllowed)
-        return best;
-    double bestDistance = -1;
-    for (int32_t i = 0; i < count; ++i) {
-        const double* d = records + size_t(i) * 8 + 4;
-        const double gapX = std::max({0.0, d[0] - right, x - d[2]});
-        const double gapY = std::max({0.0, d[1] - bottom, y - d[3]});
-        const double distance = std::sqrt(gapX * gapX + gapY * gapY);
-        if (best < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-        }
-    }
-    return best;
-}
-
-double Display_GetFrequency()
-{
-    SysDisplayMode mode;
-    if (!SysWindow_GetCurrentDisplayMode(SysWindow_GetWindowMonitor(), &mode))
-        return 0.0;
-    return mode.refreshRate > 0 ? double(mode.refreshRate) : 0.0;
 }
 
 void GR_Display_Prepare() {}
@@ -819,12 +629,3 @@ void GR_ReleaseDeviceObjects()
     ReleaseDevice();
 }
 
-void Graphics_End()
-{
-    // Frozen vertex buffers keep their flag; their GPU copies go with the device.
-    VertexBuffer_ReleaseAllGPU();
-    GR_Texture_FreeWhitePage();
-    GR_ReleaseDeviceObjects();
-    Splash_SetRenderer(nullptr);
-    GR_Batch_SetRenderStateHooks(nullptr);
-}

@@ -1,78 +1,13 @@
-// The view table and the window-to-room mapping.
+// The view table and what is read through it.
 #include "window/Graphics_ViewMapping.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
 #include "objects/Room.h"
-#include "platform/Window_State.h"
 #include "render/Graphics_PixelCopy.h"
-#include "render/Graphics_Surface.h"
-#include "render/Render_State.h"
-#include "window/Graphics_Display.h"
-
-ViewCameraHooks g_ViewCameraHooks;
-
-namespace {
-
-bool MappingCamerasOn() { return g_ViewCameraHooks.systemOn && g_ViewCameraHooks.systemOn(); }
-
-bool MappingCameraMatrices(int32_t camera, float* invViewProj, float* viewProj)
-{
-    return g_ViewCameraHooks.matrices && g_ViewCameraHooks.matrices(camera, invViewProj, viewProj);
-}
-
-// Float to int32 toward zero, clamped (a degenerate window gives huge values).
-int32_t MappingToInt(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return INT32_MAX;
-    if (v <= -2147483648.0) return INT32_MIN;
-    return int32_t(v);
-}
-
-// size / extent; without a window (or one of no size) it maps one to one.
-float MappingRatio(float size, int32_t extent)
-{
-    return g_WindowState.created && extent > 0 ? size / float(extent) : 1.0f;
-}
-
-// The surface position of a window point (float arithmetic, truncated), before
-// the port is subtracted.
-void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
-{
-    int32_t ox = 0, oy = 0;
-    AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
-    const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_GR_Window.views.portScaleX;
-    const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_GR_Window.views.portScaleY;
-    *sx = float(MappingToInt(float(wx - ox) * kx));
-    *sy = float(MappingToInt(float(wy - oy) * ky));
-}
-
-bool MappingQualifies(int32_t i)
-{
-    const CRoom* room = g_RunRoom;
-    return room && i < 8 && g_GR_Window.views.table[i].visible && room->m_views[i].visible &&
-           room->m_views[i].surfaceId == -1;
-}
-
-// Whether the point lies in view n (the containment test of the search).
-bool MappingContains(int32_t n, int32_t wx, int32_t wy, int32_t rx, int32_t ry)
-{
-    const CViewEntry& e = g_GR_Window.views.table[n];
-    if (MappingCamerasOn()) {
-        float sx = 0, sy = 0;
-        MappingSurfacePos(wx, wy, &sx, &sy);
-        return e.portX <= sx && sx < e.portX + e.portW && e.portY <= sy && sy < e.portY + e.portH;
-    }
-    return e.viewX <= float(rx) && float(rx) < e.viewX + e.viewW && e.viewY <= float(ry) && float(ry) < e.viewY + e.viewH;
-}
-
-}  // namespace
+#include "window/Input_WindowMapping.h"
 
 void View_SetPort(int32_t index, float portX, float portY, float portW, float portH, float viewX, float viewY, float viewW,
                   float viewH, float angle, int32_t surfaceId, int32_t cameraId)
@@ -88,103 +23,6 @@ void View_ClearPort(int32_t index)
     if (index < 0 || index >= VIEW_TABLE_SIZE) return;
     if (g_GR_Window.views.table[index].visible) --g_GR_Window.views.visibleCount;
     g_GR_Window.views.table[index].visible = false;
-}
-
-void AppSurface_GetOffsets(int32_t* ox, int32_t* oy)
-{
-    *ox = *oy = 0;
-    if (!g_Render.display.keepAspect || !g_Render.surfaces.app.inUse) return;
-    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
-    const float bw = float(g_Render.display.backBufferWidth), bh = float(g_Render.display.backBufferHeight);
-    if (sw <= 0 || sh <= 0) return;
-    const float r = sw / sh;
-    if (bh > bw / r) *oy = int32_t((bh - (sh / sw) * bw) * 0.5f);
-    else *ox = int32_t((bw - r * bh) * 0.5f);
-}
-
-void AppSurface_GetPosition(int32_t* x, int32_t* y, int32_t* right, int32_t* bottom)
-{
-    const int32_t bw = g_Render.display.backBufferWidth, bh = g_Render.display.backBufferHeight;
-    int32_t ox = 0, oy = 0;
-    AppSurface_GetOffsets(&ox, &oy);
-    const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
-    *x = *y = 0;
-    *right = bw;
-    *bottom = bh;
-    if (oy > 0) {
-        *y = oy;
-        *bottom = int32_t(float(oy) + (sh / sw) * float(bw));
-    } else if (ox > 0) {
-        *x = ox;
-        *right = int32_t(float(ox) + (sw / sh) * float(bh));
-    }
-}
-
-void Input_WindowToViewCoords(int32_t v, int32_t wx, int32_t wy, int32_t* rx, int32_t* ry)
-{
-    if (v < 0 || v >= VIEW_TABLE_SIZE) return;
-    const CViewEntry& e = g_GR_Window.views.table[v];
-    if (!e.visible || e.portW == 0 || e.portH == 0) return;
-    float sx = 0, sy = 0;
-    MappingSurfacePos(wx, wy, &sx, &sy);
-    sx -= std::trunc(e.portX);
-    sy -= std::trunc(e.portY);
-    if (MappingCamerasOn()) {
-        float m[16];
-        if (!MappingCameraMatrices(e.cameraId, m, nullptr)) {
-            *rx = MappingToInt(sx);
-            *ry = MappingToInt(sy);
-            return;
-        }
-        const float nx = sx / e.portW * 2.0f - 1.0f, ny = sy / e.portH * 2.0f - 1.0f;
-        *rx = MappingToInt(m[0] * nx + m[4] * ny + m[12] + 0.5f);
-        *ry = MappingToInt(m[1] * nx + m[5] * ny + m[13] + 0.5f);
-        return;
-    }
-    const float u = sx * e.viewW / e.portW, w = sy * e.viewH / e.portH;
-    if (std::fabs(e.angle) < 0.0001f) {
-        *rx = MappingToInt(std::nearbyint(e.viewX + u));
-        *ry = MappingToInt(std::nearbyint(e.viewY + w));
-        return;
-    }
-    const double a = double(-e.angle * 3.14159265f / 180.0f);
-    const double f = double(u) - double(e.viewW) / 2, g = double(w) - double(e.viewH) / 2;
-    const double cx = double(e.viewX) + double(e.viewW) / 2, cy = double(e.viewY) + double(e.viewH) / 2;
-    *rx = MappingToInt(std::nearbyint(cx + std::cos(a) * f + std::sin(a) * g));
-    *ry = MappingToInt(std::nearbyint(cy - std::sin(a) * f + std::cos(a) * g));
-}
-
-void Input_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry)
-{
-    int32_t ox = 0, oy = 0;
-    AppSurface_GetOffsets(&ox, &oy);
-    const CRoom* room = g_RunRoom;
-    bool any = false;
-    for (int32_t n = VIEW_TABLE_SIZE - 1; n >= 0; --n) {
-        if (!MappingQualifies(n)) continue;
-        any = true;
-        Input_WindowToViewCoords(n, wx, wy, rx, ry);
-        if (MappingContains(n, wx, wy, *rx, *ry)) return;
-    }
-    if (any) return;
-    float kx = 1, ky = 1;
-    if (room) {
-        kx = MappingRatio(float(room->m_width), g_SharedRunnerBlock.clientWidth - 2 * ox);
-        ky = MappingRatio(float(room->m_height), g_SharedRunnerBlock.clientHeight - 2 * oy);
-    }
-    *rx = MappingToInt(float(wx - ox) * kx);
-    *ry = MappingToInt(float(wy - oy) * ky);
-}
-
-int32_t Input_FindViewAtPoint(int32_t wx, int32_t wy)
-{
-    for (int32_t n = VIEW_TABLE_SIZE - 1; n >= 0; --n) {
-        if (!MappingQualifies(n)) continue;
-        int32_t rx = wx, ry = wy;
-        Input_WindowToViewCoords(n, wx, wy, &rx, &ry);
-        if (MappingContains(n, wx, wy, rx, ry)) return n;
-    }
-    return -1;
 }
 
 namespace {
@@ -206,7 +44,10 @@ bool View_PixelQuery(int32_t view, GR_PixelView* out)
     const CViewEntry& e = g_GR_Window.views.table[view];
     *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, int32_t(e.portX), int32_t(e.portY),
                         int32_t(e.portW), int32_t(e.portH), false, {}};
-    if (MappingCamerasOn() && MappingCameraMatrices(e.cameraId, nullptr, out->viewProjection)) out->hasMatrix = true;
+    const ViewCameraHooks& cameras = g_ViewCameraHooks;
+    if (cameras.systemOn && cameras.systemOn() && cameras.matrices &&
+        cameras.matrices(e.cameraId, nullptr, out->viewProjection))
+        out->hasMatrix = true;
     return true;
 }
 
@@ -238,7 +79,7 @@ int32_t View_MouseViewY(int32_t view)
     return ry;
 }
 
-void ViewMapping_Register()
+void View_RegisterMapping()
 {
     g_IOMappingHooks.windowToRoom = Input_WindowToRoom;
     g_IOMappingHooks.windowToView = Input_WindowToViewCoords;

@@ -10,6 +10,8 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
+#include "window/Display.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 
 bool (*g_pAppSurfacePosition)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) = nullptr;

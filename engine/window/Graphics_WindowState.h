@@ -1,7 +1,8 @@
 // The window folder's state in one record: the pacing of presents (display),
 // the views the room draw drew (view mapping) and the touch pointer table
-// (window procedure). The folder's modules keep the behaviour; this header
-// holds only the plain data, so that any of them may include it.
+// (window procedure), and the window's client size from the shared runner
+// block. The folder's modules keep the behaviour; this header holds the plain
+// data, so that any of them may include it.
 #pragma once
 
 #include <cstdint>
@@ -60,4 +61,8 @@ struct GR_WindowState {
 extern GR_WindowState g_GR_Window;
 
 // Every member back to its initial value (the window record's reset, once a pass).
-void GR_Window_ResetState();
+void WindowState_ResetState();
+
+// The window's client size as the shared runner block holds it.
+int32_t WindowState_GetWidth();
+int32_t WindowState_GetHeight();

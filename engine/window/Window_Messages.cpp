@@ -7,6 +7,7 @@
 #include "platform/Console.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"
+#include "window/Run_Messages.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ int32_t SideKeyOf(uint64_t vk, bool extended) {
     if (vk == VK_MENU) return extended ? VK_RMENU : VK_LMENU;
     if (vk == VK_CONTROL) return extended ? VK_RCONTROL : VK_LCONTROL;
     return 0;
-}
-
-void PostGameEnd() {
-    ReleaseConsole_Output("###game_end###254\n");
-    Run_PostQuit();
 }
 
 void MouseButtonDown(int32_t button, int64_t lParam) {
@@ -80,11 +76,6 @@ void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
         }
     }
     MirrorPointer(slot);
-}
-
-void ClientSizeNow(int32_t* w, int32_t* h) {
-    SysWindow_GetClientSize(w, h);
-    if (SysWindow_IsMinimized()) *w = *h = 0;
 }
 
 }  // namespace
@@ -231,7 +222,7 @@ int64_t Window_Proc(const SysMessage& m) {
         g_SharedRunnerBlock.focus = 0;
         return 0;
     case WM_CLOSE:
-        PostGameEnd();
+        Run_PostGameEnd();
         return 0;
     case WM_ACTIVATEAPP:
         Run_HandleParentMessage(message, wParam, lParam);
@@ -308,74 +299,6 @@ int64_t Window_Proc(const SysMessage& m) {
     }
 }
 
-void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    switch (message) {
-    case WM_ACTIVATE:
-        // Focus loss (WA_INACTIVE without another window of ours) is where the
-        // object subsystem's pause-event queue registers its event.
-        break;
-    case WM_CLOSE:
-        PostGameEnd();
-        break;
-    case WM_ACTIVATEAPP:
-        IO_ClearKeys();
-        IO_ClearMouseDevice(0);
-        break;
-    case WM_CHAR:
-        IO_OnChar(static_cast<uint32_t>(wParam));
-        break;
-    case WM_DEVICECHANGE:
-        Joystick_Poll();
-        break;
-    case WM_MOUSEMOVE:
-        IO_OnMouseMove(PointLParamX(lParam), PointLParamY(lParam));
-        break;
-    case WM_MOUSEWHEEL: {
-        const int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
-        if (delta > 0) IO_OnWheelUp();
-        else if (delta < 0) IO_OnWheelDown();
-        break;
-    }
-    case WM_USER:
-        IO_OnKeyDown(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam & ~1LL), (lParam & 1) != 0);
-        break;
-    case WM_USER + 1:
-        IO_OnKeyUp(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam));
-        break;
-    case WM_USER + 2:
-        IO_OnMouseDown(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
-        break;
-    case WM_USER + 3:
-        IO_OnMouseUp(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
-        break;
-    case WM_USER + 4: {
-        const bool fullscreenSteady = (g_SharedRunnerBlock.fullscreenWanted != 0) == g_WindowState.fullscreenApplied;
-        if (g_SharedRunnerBlock.fullscreenActive || !(wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ||
-            DisplayChangeCountdown != 0 || !fullscreenSteady) {
-            break;
-        }
-        int32_t w = 0, h = 0;
-        ClientSizeNow(&w, &h);
-        g_WindowState.sizeChangedByUser = true;
-        g_WindowState.pendingWidth = (w == 0 || h == 0) ? -1 : w;
-        g_WindowState.pendingHeight = (w == 0 || h == 0) ? -1 : h;
-        DisplayChangeCountdown = 10;
-        break;
-    }
-    case WM_USER + 5: {
-        int32_t w = 0, h = 0;
-        ClientSizeNow(&w, &h);
-        g_WindowState.sizeChangedByUser = true;
-        g_WindowState.pendingWidth = w < 1 ? 1 : w;
-        g_WindowState.pendingHeight = h < 1 ? 1 : h;
-        DisplayChangeCountdown = 10;
-        break;
-    }
-    default:
-        break;
-    }
-}
-
 void Window_OnKeyDown(int32_t key, bool repeat, uint32_t modifiers) { IO_OnKeyDown(key, modifiers, repeat); }
 
 void Window_OnKeyUp(int32_t key, uint32_t modifiers) { IO_OnKeyUp(key, modifiers); }
@@ -394,4 +317,3 @@ bool ProcessMessages() {
     return true;
 }
 
-void Run_PostQuit() { SysWindow_PostMessage(false, WM_QUIT, 0, 0); }

@@ -33,8 +33,6 @@ void Window_BringToFront();
 // its key data), or given by its parts (a key message so made has none).
 int64_t Window_Proc(const SysMessage& m);
 int64_t Window_Proc(uint32_t message, uint64_t wParam, int64_t lParam);
-// The handler of input and window events; thread messages come here too.
-void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 // Where a key leaves the window for the input state, with the key event's
 // repeat flag and modifiers (KEYMOD_*); input is never forwarded to another
 // process here.
@@ -44,6 +42,3 @@ void Window_OnKeyUp(int32_t key, uint32_t modifiers);
 // Drains the message queue (main thread only; elsewhere it does nothing).
 // Returns false once WM_QUIT was taken: the game loop stops.
 bool ProcessMessages();
-// Posts WM_QUIT: the loop ends after the current frame.
-void Run_PostQuit();
-

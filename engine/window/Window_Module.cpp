@@ -9,7 +9,7 @@ namespace {
 
 void WindowModule_Reset()
 {
-    GR_Window_ResetState();
+    WindowState_ResetState();
     // A new pass draws the room through the application surface again.
     g_Render.surfaces.app.enabled = g_Render.surfaces.app.inUse = true;
 }

@@ -22,7 +22,6 @@
 #include "SocketRead.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 
 namespace link_test {

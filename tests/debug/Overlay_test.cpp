@@ -33,6 +33,7 @@
 #include "debug/Debug_Log.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_Overlay.h"
+#include "window/Run_Messages.h"
 #include "window/Window_Messages.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"

@@ -19,7 +19,6 @@
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "platform/Console.h"

@@ -16,8 +16,6 @@
 
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
-#include "net/Net_Rely.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"

@@ -20,6 +20,7 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Window_Messages.h"
 

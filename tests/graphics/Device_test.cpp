@@ -10,6 +10,7 @@
 #include "render/Render_State.h"
 #include "runner/Run_Startup.h"
 #include "sys/gpu/Gpu.h"
+#include "window/Graphics.h"
 #include "window/Graphics_WindowState.h"
 
 namespace {

@@ -34,6 +34,7 @@
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "sys/window/SysWindow.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Window_Messages.h"

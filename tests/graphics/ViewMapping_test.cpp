@@ -17,9 +17,10 @@
 #include "render/Render_State.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
-#include "window/Graphics_Display.h"
+#include "window/AppSurface.h"
 #include "window/Graphics_ViewMapping.h"
 #include "window/Graphics_WindowState.h"
+#include "window/Input_WindowMapping.h"
 
 namespace {
 
@@ -56,12 +57,12 @@ protected:
         g_WindowState.created = false;
         g_Render.surfaces.app = AppSurfaceState();
         g_CameraManager.Clear();
-        GR_Window_ResetState();
+        WindowState_ResetState();
         IO_Frame().deviceX[0] = IO_Frame().deviceY[0] = 0;
     }
     void Apply(const MappingCase& c)
     {
-        GR_Window_ResetState();
+        WindowState_ResetState();
         g_CameraManager.Clear();
         g_GameHeader.version2 = c.cameras;
         g_Render.display.keepAspect = c.keepAspect;

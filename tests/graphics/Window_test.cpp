@@ -20,6 +20,8 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Render_State.h"
+#include "window/Display.h"
+#include "window/Graphics.h"
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Graphics_WindowState.h"

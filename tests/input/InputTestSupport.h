@@ -19,7 +19,7 @@
 inline void Input_ResetAll()
 {
     IO_ResetState();
-    GR_Window_ResetState();
+    WindowState_ResetState();
     g_IOStepHooks = IOStepHooks{};
     IO_ResetFirstStep();
     IO_Init(nullptr, nullptr);

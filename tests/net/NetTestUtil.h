@@ -24,8 +24,6 @@
 #include "core/RValue.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
-#include "net/Net_Rely.h"
-#include "net/Net_Server.h"
 #include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 

@@ -9,7 +9,7 @@
 #include "GLDriver.h"
 #include "WindowTestSupport.h"
 #include "data/Header.h"
-#include "window/Graphics_Display.h"
+#include "window/Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Graphics_WindowState.h"
 

@@ -32,6 +32,6 @@ inline void ResetWindowAndInput() {
     g_SharedRunnerBlock = SharedRunnerBlock{};
     g_WindowSettings = WindowSettings{};
     DisplayChangeCountdown = 0;
-    GR_Window_ResetState();
+    WindowState_ResetState();
     SysWindow_ClearMessages();
 }

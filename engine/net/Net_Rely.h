@@ -1,3 +1,0 @@
-// Forwarding header: reliable datagrams are declared in net/Net_Socket.h.
-#pragma once
-#include "net/Net_Socket.h"

@@ -1,3 +1,0 @@
-// Forwarding header: the server is declared in net/Net_Socket.h.
-#pragma once
-#include "net/Net_Socket.h"

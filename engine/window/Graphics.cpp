@@ -1,0 +1,105 @@
+// Graphics on the game window: its start, its display changes and its end.
+#include "window/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Console.h"
+#include "platform/Window_State.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Splash.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexBuffer.h"
+#include "render/Render_State.h"
+#include "window/Graphics_Display.h"
+
+void (*g_pDisplayKeepWindowOnScreen)() = nullptr;
+
+namespace {
+
+// ---- splash renderer ---------------------------------------------------------------------------
+
+void* SplashCreateTexture(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
+{
+    return GR_Texture_CreateFromBlob(data, size, width, height);
+}
+
+void SplashFreeTexture(void* texture)
+{
+    GR_Batch_Flush();
+    GR_Texture_FreeNative(static_cast<GRTexture*>(texture));
+}
+
+void SplashDraw(void* texture, const SplashVertex vertices[4], int32_t windowWidth, int32_t windowHeight)
+{
+    // The fan is in window-centred coordinates: no view or world transform.
+    float identity[16], projection[16];
+    Matrix_Identity(identity);
+    Matrix_BuildOrtho(projection, float(windowWidth), -float(windowHeight), 1.0f, 32000.0f);
+    GR_Matrix_SetViewProj(identity, identity, projection);
+    static_assert(sizeof(SplashVertex) == sizeof(GR_TexturedVertex));
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLEFAN, static_cast<GRTexture*>(texture), 4);
+    if (v)
+        memcpy(v, vertices, sizeof(SplashVertex) * 4);
+}
+
+const SplashRenderer kSplashRenderer = {SplashCreateTexture, SplashFreeTexture, SplashDraw};
+
+}  // namespace
+
+bool Graphics_Init(void* window, int32_t width, int32_t height, uint32_t flags)
+{
+    if (!window) {
+        ErrorConsole_Output("Graphics_Init :: there is no window to draw into\n");
+        return false;
+    }
+    width = std::min(width, g_SharedRunnerBlock.clientWidth);
+    height = std::min(height, g_SharedRunnerBlock.clientHeight);
+    g_Render.view.displayWidth = width;
+    g_Render.view.displayHeight = height;
+    g_Render.display.windowNotShown = true;
+    GR_ResetPacing();
+    GR_RenderState_InstallHooks();
+    GR_Texture_RegisterChunkReaders();
+    if (!GR_D3D_CreateDeviceAndSwapChain(window, width, height, flags))
+        return false;
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    GR_Texture_ClearTable();
+    g_RenderStateManager.InitDefaults();
+    GR_ResetRenderState();
+    GR_Clear(0, 1.0f, 1 | 2);
+    GR_Batch_Flush();
+    const GR_DisplayState& d = g_Render.display;
+    GR_SetViewport(0, 0, d.backBufferWidth, d.backBufferHeight);
+    GR_SetView2D(0, 0, float(d.backBufferWidth), float(d.backBufferHeight), 0);
+    GR_Texture_CreateWhitePage();
+    Splash_SetRenderer(&kSplashRenderer);
+    return true;
+}
+
+bool Graphics_ApplyDisplayChange()
+{
+    GR_Display_ApplyWindowChange();
+    if (!g_SharedRunnerBlock.fullscreenWanted && g_pDisplayKeepWindowOnScreen)
+        g_pDisplayKeepWindowOnScreen();
+    GR_Clear(0, 1.0f, 1 | 2);
+    GR_ResetRenderState();
+    return true;
+}
+
+void Graphics_End()
+{
+    // Frozen vertex buffers keep their flag; their GPU copies go with the device.
+    VertexBuffer_ReleaseAllGPU();
+    GR_Texture_FreeWhitePage();
+    GR_ReleaseDeviceObjects();
+    Splash_SetRenderer(nullptr);
+    GR_Batch_SetRenderStateHooks(nullptr);
+}

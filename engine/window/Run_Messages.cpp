@@ -1,0 +1,93 @@
+// The runner's messages that pass through the window's queue (see Run_Messages.h).
+#include "window/Run_Messages.h"
+
+#include "input/IO_Events.h"
+#include "input/IO_State.h"
+#include "platform/Console.h"
+#include "platform/Window_State.h"
+#include "sys/window/SysWindow.h"
+#include "sys/window/WindowMessages.h"
+
+namespace {
+
+void ClientSizeNow(int32_t* w, int32_t* h) {
+    SysWindow_GetClientSize(w, h);
+    if (SysWindow_IsMinimized()) *w = *h = 0;
+}
+
+}  // namespace
+
+void Run_PostGameEnd() {
+    ReleaseConsole_Output("###game_end###254\n");
+    Run_PostQuit();
+}
+
+void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        // Focus loss (WA_INACTIVE without another window of ours) is where the
+        // object subsystem's pause-event queue registers its event.
+        break;
+    case WM_CLOSE:
+        Run_PostGameEnd();
+        break;
+    case WM_ACTIVATEAPP:
+        IO_ClearKeys();
+        IO_ClearMouseDevice(0);
+        break;
+    case WM_CHAR:
+        IO_OnChar(static_cast<uint32_t>(wParam));
+        break;
+    case WM_DEVICECHANGE:
+        Joystick_Poll();
+        break;
+    case WM_MOUSEMOVE:
+        IO_OnMouseMove(PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_MOUSEWHEEL: {
+        const int16_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
+        if (delta > 0) IO_OnWheelUp();
+        else if (delta < 0) IO_OnWheelDown();
+        break;
+    }
+    case WM_USER:
+        IO_OnKeyDown(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam & ~1LL), (lParam & 1) != 0);
+        break;
+    case WM_USER + 1:
+        IO_OnKeyUp(static_cast<int32_t>(wParam), static_cast<uint32_t>(lParam));
+        break;
+    case WM_USER + 2:
+        IO_OnMouseDown(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_USER + 3:
+        IO_OnMouseUp(static_cast<int32_t>(wParam), PointLParamX(lParam), PointLParamY(lParam));
+        break;
+    case WM_USER + 4: {
+        const bool fullscreenSteady = (g_SharedRunnerBlock.fullscreenWanted != 0) == g_WindowState.fullscreenApplied;
+        if (g_SharedRunnerBlock.fullscreenActive || !(wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ||
+            DisplayChangeCountdown != 0 || !fullscreenSteady) {
+            break;
+        }
+        int32_t w = 0, h = 0;
+        ClientSizeNow(&w, &h);
+        g_WindowState.sizeChangedByUser = true;
+        g_WindowState.pendingWidth = (w == 0 || h == 0) ? -1 : w;
+        g_WindowState.pendingHeight = (w == 0 || h == 0) ? -1 : h;
+        DisplayChangeCountdown = 10;
+        break;
+    }
+    case WM_USER + 5: {
+        int32_t w = 0, h = 0;
+        ClientSizeNow(&w, &h);
+        g_WindowState.sizeChangedByUser = true;
+        g_WindowState.pendingWidth = w < 1 ? 1 : w;
+        g_WindowState.pendingHeight = h < 1 ? 1 : h;
+        DisplayChangeCountdown = 10;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Run_PostQuit() { SysWindow_PostMessage(false, WM_QUIT, 0, 0); }
