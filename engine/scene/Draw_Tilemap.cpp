@@ -6,6 +6,7 @@
 #include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"

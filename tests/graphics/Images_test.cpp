@@ -15,6 +15,8 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Bitmap.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_ColourHSV.h"
+#include "render/Graphics_ColourRGB.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_ImageJobs.h"
 #include "render/Graphics_PixelCopy.h"
