@@ -53,7 +53,7 @@ uint32_t Colour_Multiply(uint32_t a, uint32_t b)
     return out;
 }
 
-uint32_t GR_PackColour(uint32_t colour, float alpha)
+uint32_t Colour_PackAlpha(uint32_t colour, float alpha)
 {
     const float a = alpha * 255.0f;
     const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);

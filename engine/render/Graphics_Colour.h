@@ -17,7 +17,7 @@ uint32_t Colour_Multiply(uint32_t a, uint32_t b);
 
 // Colour (0x00BBGGRR) with the alpha byte: trunc(alpha x 255), 255 from 256
 // up, 0 below 0.
-uint32_t GR_PackColour(uint32_t colour, float alpha);
+uint32_t Colour_PackAlpha(uint32_t colour, float alpha);
 // alpha clamped to 0..1, times 255, truncated.
 uint32_t Colour_AlphaToByte(float alpha);
 // alphaByte << 24 | colour & 0xFFFFFF.

@@ -68,7 +68,7 @@ TEST(ImageDecode, PngIsHalvedWhileTheTextureScaleAllows)
         MEM_FREE(pixels);
         int32_t sw = 8, sh = 4;
         if (c.scaled)
-            Image_ScaledSize(&sw, &sh);
+            GR_Texture_ScaledSize(&sw, &sh);
         EXPECT_EQ(sw, c.w);
     }
     // A 3 x 1 image is never halved.
