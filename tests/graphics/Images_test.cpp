@@ -14,6 +14,7 @@
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Bitmap.h"
+#include "render/Graphics_BitmapLoader.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_ColourHSV.h"
 #include "render/Graphics_ColourRGB.h"
