@@ -1,4 +1,4 @@
-// The vertex_* built-ins over the script vertex buffers. A buffer is opened with
+// Script vertex buffers and the vertex_* built-ins. A buffer is opened with
 // vertex_begin and a format, filled element by element, closed with
 // vertex_end and drawn with vertex_submit, copied into the batch in pieces or
 // drawn from a GPU copy once frozen. The writers come in two kinds: the
@@ -35,6 +35,9 @@ constexpr uint32_t kDefaultBufferBytes = 32768;
 constexpr uint32_t kMinBufferBytes = 256;
 constexpr int32_t kBatchMaxVertices = 16384;
 
+Buffer_Vertex** g_VertexBuffers = nullptr;
+int32_t g_VertexBufferCount = 0;
+
 // ---- the table -----------------------------------------------------------------------------
 
 // Grows the block by half its size plus one vertex until need bytes fit; new bytes are zero.
@@ -46,6 +49,14 @@ void VertexBuffer_Reserve(Buffer_Vertex* b, uint32_t stride, uint32_t need)
     b->data = static_cast<uint8_t*>(MEM_REALLOC(b->data, capacity));
     memset(b->data + b->capacity, 0, capacity - b->capacity);
     b->capacity = capacity;
+}
+
+void VertexBuffer_DropGPU(Buffer_Vertex* b)
+{
+    if (!b->gpu) return;
+    b->gpu->Release();
+    delete b->gpu;
+    b->gpu = nullptr;
 }
 
 // ---- what the writers store ----------------------------------------------------------------
@@ -161,8 +172,9 @@ VBFN(F_VertexWriteFast)
 {
     const double d = KindOf(&args[0]) == VALUE_NUMBER ? args[0].val : double(ZBGetInt32(args, 0));
     // Negative, too large or not a number: no buffer.
-    if (!(d >= 0.0 && d < double(INT32_MAX))) return;
-    Buffer_Vertex* b = VertexBuffer_Get(int32_t(d));
+    if (!(d >= 0.0 && d < double(g_VertexBufferCount))) return;
+    const uint32_t handle = uint32_t(d);
+    Buffer_Vertex* b = g_VertexBuffers[handle];
     if (!b || !b->data) return;  // deleted or frozen: nothing to write through
     uint8_t bytes[16];
     const uint32_t n = VertexGather<W>(args, bytes);
@@ -497,6 +509,57 @@ const BuiltinFunctionRow kVertexRows[] = {
 #undef VBFN
 
 }  // namespace
+
+int32_t VertexBuffer_Create(uint32_t size)
+{
+    int32_t slot = 0;
+    while (slot < g_VertexBufferCount && g_VertexBuffers[slot]) ++slot;
+    if (slot == g_VertexBufferCount) {
+        const int32_t grown = g_VertexBufferCount ? g_VertexBufferCount * 2 : 32;
+        g_VertexBuffers = static_cast<Buffer_Vertex**>(MEM_REALLOC(g_VertexBuffers, size_t(grown) * sizeof(Buffer_Vertex*)));
+        for (int32_t i = g_VertexBufferCount; i < grown; ++i) g_VertexBuffers[i] = nullptr;
+        g_VertexBufferCount = grown;
+    }
+    Buffer_Vertex* b = new Buffer_Vertex{};
+    b->data = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(std::max(size, 1u)));
+    b->capacity = size;
+    b->buildingFormatId = -1;
+    b->formatId = -1;
+    g_VertexBuffers[slot] = b;
+    return slot;
+}
+
+Buffer_Vertex* VertexBuffer_Get(int32_t index)
+{
+    if (index < 0 || index >= g_VertexBufferCount) return nullptr;
+    return g_VertexBuffers[index];
+}
+
+int32_t VertexBuffer_TableSize() { return g_VertexBufferCount; }
+
+void VertexBuffer_Delete(int32_t index)
+{
+    Buffer_Vertex* b = VertexBuffer_Get(index);
+    if (!b) return;
+    if (b->data) MEM_FREE(b->data);
+    VertexBuffer_DropGPU(b);
+    delete b;
+    g_VertexBuffers[index] = nullptr;
+}
+
+void VertexBuffer_ReleaseAllGPU()
+{
+    for (int32_t i = 0; i < g_VertexBufferCount; ++i)
+        if (g_VertexBuffers[i]) VertexBuffer_DropGPU(g_VertexBuffers[i]);
+}
+
+void VertexBuffer_FreeAll()
+{
+    for (int32_t i = 0; i < g_VertexBufferCount; ++i) VertexBuffer_Delete(i);
+    if (g_VertexBuffers) MEM_FREE(g_VertexBuffers);
+    g_VertexBuffers = nullptr;
+    g_VertexBufferCount = 0;
+}
 
 void Vertex_SetReleaseMode(bool validating)
 {

@@ -1,4 +1,5 @@
-// The vertex_* built-ins over the script vertex buffers (Graphics_VertexBuffer).
+// The vertex_* built-ins. The buffer table (Graphics_VertexBuffer.h) is defined
+// in Function_Vertex.cpp too: the fast writers read it directly.
 #pragma once
 
 // Validating bodies (true) or the fast ones (false) under the fourteen
