@@ -114,7 +114,7 @@ void BM_PlainArrays(benchmark::State& state)
         for (int i = 0; i < kParticles; ++i) {
             GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture, 6);
             const float h = 32 * p.size[i], cx = std::trunc(p.x[i]), cy = std::trunc(p.y[i]);
-            const uint32_t c = GR_PackColour(p.colour[i], p.alpha[i]);
+            const uint32_t c = Colour_PackAlpha(p.colour[i], p.alpha[i]);
             v[0] = {0, 0, c, cx - h, cy - h, 0};
             v[1] = {1, 0, c, cx + h, cy - h, 0};
             v[2] = {1, 1, c, cx + h, cy + h, 0};

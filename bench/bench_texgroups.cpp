@@ -24,6 +24,7 @@
 #include "platform/LoadSave.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
+#include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "runner/Run_DataFile.h"

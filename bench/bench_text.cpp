@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchGL.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"

@@ -13,6 +13,7 @@
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
 #include "core/RValue.h"
+#include "render/Function_Vertex.h"
 #include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
 #include "render/Render_State.h"

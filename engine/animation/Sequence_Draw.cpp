@@ -16,6 +16,7 @@
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Render_State.h"

@@ -30,6 +30,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"

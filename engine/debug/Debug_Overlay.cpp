@@ -18,6 +18,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Render_State.h"
+#include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "window/Graphics_Window.h"

@@ -72,7 +72,7 @@ void PartDrawShapeQuad(GRTexture* texture, float x, float y, float xf, float yf,
     const float hx = 32 * xf, hy = 32 * yf;
     const float corners[6][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {hx, hy}, {-hx, hy}, {-hx, -hy}};
     const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
-    const uint32_t c = GR_PackColour(colour, alpha);
+    const uint32_t c = Colour_PackAlpha(colour, alpha);
     const bool turn = std::fabs(angle) >= 0.0001f;
     const float a = angle * 0.017453292f;
     const float ca = turn ? std::cos(a) : 1, sa = turn ? std::sin(a) : 0;

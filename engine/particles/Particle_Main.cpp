@@ -10,6 +10,7 @@
 #include "platform/Profiler.h"
 #include "platform/Random.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_ColourHSV.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/RValue.h"
 #include "objects/Path.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_ColourHSV.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Render_State.h"

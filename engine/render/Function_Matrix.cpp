@@ -17,6 +17,7 @@
 #include "data/Header.h"
 #include "render/Function_Light.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_TextureDraw.h"

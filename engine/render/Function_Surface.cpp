@@ -17,6 +17,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"

@@ -16,6 +16,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 

@@ -6,7 +6,7 @@
 // the fast bodies write in call order with only the handle checked (a deleted
 // or unknown buffer is ignored, never written through). Vertex_SetReleaseMode
 // swaps them.
-#include "render/Graphics_VertexBuffer.h"
+#include "render/Function_Vertex.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexBuffer.h"
 #include "render/Graphics_VertexFormat.h"
 #include "render/Render_State.h"
 

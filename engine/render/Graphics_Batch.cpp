@@ -106,7 +106,7 @@ GpuInputLayout* CreateBuiltinLayout(const PlainElement* elements, int n, GpuVert
         return nullptr;
     GpuInputElementDesc desc[4];
     for (int i = 0; i < n; ++i)
-        desc[i] = {VertexUsage_SemanticName(uint32_t(elements[i].usage)), 0, elements[i].format, 0, elements[i].offset, 0, 0};
+        desc[i] = {VertexFormat_UsageSemanticName(uint32_t(elements[i].usage)), 0, elements[i].format, 0, elements[i].offset, 0, 0};
     GpuInputLayout* layout = nullptr;
     GR_CheckHResult(g_Render.device.gpu->CreateInputLayout(desc, uint32_t(n), shader, &layout), report);
     return layout;
@@ -435,7 +435,7 @@ GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, cons
             for (int32_t e = 0; e < f->elementCount; ++e) {
                 const VertexInputElement& el = f->inputElements[e];
                 if (int32_t(el.usage) == items[i].usage && int32_t(el.semanticIndex) == items[i].semanticIndex) {
-                    desc[n++] = {VertexUsage_SemanticName(el.usage), el.semanticIndex, el.format, el.inputSlot, el.offset, 0, 0};
+                    desc[n++] = {VertexFormat_UsageSemanticName(el.usage), el.semanticIndex, el.format, el.inputSlot, el.offset, 0, 0};
                     break;
                 }
             }
@@ -456,7 +456,7 @@ GpuInputLayout* GR_GetInputLayout(uint32_t format, InputLayoutCache* cache, cons
         for (int32_t i = 0; i < itemCount && n < 32; ++i) {
             for (int e = 0; e < tableCount; ++e) {
                 if (table[e].usage == items[i].usage) {
-                    desc[n++] = {VertexUsage_SemanticName(uint32_t(table[e].usage)), uint32_t(items[i].semanticIndex), table[e].format,
+                    desc[n++] = {VertexFormat_UsageSemanticName(uint32_t(table[e].usage)), uint32_t(items[i].semanticIndex), table[e].format,
                                  0, table[e].offset, 0, 0};
                     break;
                 }

@@ -47,8 +47,16 @@ int32_t Bitmap_FormatFor(int32_t bits)
     }
 }
 
-// The header of a block made here: pixel offset and the information header.
-void Bitmap_WriteHeader(uint8_t* block, int32_t width, int32_t height, int32_t format)
+}  // namespace
+
+// ---- TBitmap ---------------------------------------------------------------------------------
+
+TBitmap* TBitmap_Create()
+{
+    return new TBitmap();
+}
+
+void TBitmap_WriteHeader(uint8_t* block, int32_t width, int32_t height, int32_t format)
 {
     Bitmap_WriteI32(block + kBitmapPixelOffsetAt, TBitmap::kHeaderSize);
     Bitmap_WriteI32(block + kBitmapInfoAt, 40);
@@ -57,15 +65,6 @@ void Bitmap_WriteHeader(uint8_t* block, int32_t width, int32_t height, int32_t f
     Bitmap_WriteU16(block + kBitmapInfoAt + 12, 1);
     Bitmap_WriteU16(block + kBitmapInfoAt + 14, uint16_t(Bitmap_BitsFor(format)));
     Bitmap_WriteI32(block + kBitmapInfoAt + 16, 0);
-}
-
-}  // namespace
-
-// ---- TBitmap ---------------------------------------------------------------------------------
-
-TBitmap* TBitmap_Create()
-{
-    return new TBitmap();
 }
 
 TBitmap::~TBitmap()
@@ -126,7 +125,7 @@ uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowPointer, int32_t* pitch)
         m_block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(bytes)));
         m_blockSize = int32_t(bytes);
         // The whole header, so that a copy of this bitmap reads back its size and format.
-        Bitmap_WriteHeader(m_block, m_width, m_height, m_format);
+        TBitmap_WriteHeader(m_block, m_width, m_height, m_format);
         m_pixels = m_block + kHeaderSize;
     }
     if (pitch)
@@ -194,40 +193,6 @@ int32_t TBitmap::Attach(uint8_t* block, int32_t blockSize)
     }
     Recompute();
     return m_pitch;
-}
-
-// ---- BitmapLoader ------------------------------------------------------------------------------
-
-BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height)
-{
-    if (width <= 0 || height <= 0 || int64_t(width) * height * 4 + TBitmap::kHeaderSize > INT32_MAX)
-        return nullptr;
-    BitmapLoader* loader = new BitmapLoader();
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    loader->m_blockSize = int32_t(bytes) + TBitmap::kHeaderSize;
-    loader->m_block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(loader->m_blockSize)));
-    Bitmap_WriteHeader(loader->m_block, width, height, 7);
-    if (pixels)
-        memcpy(loader->m_block + TBitmap::kHeaderSize, pixels, bytes);
-    loader->m_frameCount = 1;
-    return loader;
-}
-
-BitmapLoader::~BitmapLoader()
-{
-    if (m_block)
-        MEM_FREE(m_block);
-}
-
-TBitmap* BitmapLoader::GetFrame(int32_t index) const
-{
-    if (index < 0 || index >= m_frameCount || !m_block)
-        return nullptr;
-    uint8_t* copy = static_cast<uint8_t*>(MEM_ALLOC(size_t(m_blockSize)));
-    memcpy(copy, m_block, size_t(m_blockSize));
-    TBitmap* frame = TBitmap_Create();
-    frame->Attach(copy, m_blockSize);
-    return frame;
 }
 
 // ---- CBitmap32 ---------------------------------------------------------------------------------

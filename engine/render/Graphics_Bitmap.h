@@ -1,9 +1,8 @@
 // Bitmaps that carry pixels between the decoders, surfaces, sprites and files:
 // TBitmap, a raw bitmap over one block laid out like a device-independent bitmap file
-// without its first two bytes (a 52-byte header, then rows top to bottom, unpadded);
-// BitmapLoader, which hands a decoded image out as TBitmaps; and CBitmap32, the
-// engine's 32-bit working bitmap (strips, background removal, bounding boxes, alpha
-// transfer, resizing).
+// without its first two bytes (a 52-byte header, then rows top to bottom, unpadded),
+// and CBitmap32, the engine's 32-bit working bitmap (strips, background removal,
+// bounding boxes, alpha transfer, resizing). BitmapLoader is in Graphics_BitmapLoader.
 #pragma once
 
 #include <cstddef>
@@ -70,33 +69,8 @@ private:
 };
 
 TBitmap* TBitmap_Create();
-
-class IBitmapLoader {
-public:
-    virtual ~IBitmapLoader() = default;
-    virtual bool IsMultiFrame() const = 0;
-    virtual int32_t GetFrameCount() const = 0;
-    // A new TBitmap the caller deletes; null for an index past the last frame.
-    virtual TBitmap* GetFrame(int32_t index) const = 0;
-};
-
-class BitmapLoader final : public IBitmapLoader {
-public:
-    ~BitmapLoader() override;
-    bool IsMultiFrame() const override { return false; }
-    int32_t GetFrameCount() const override { return m_frameCount; }
-    TBitmap* GetFrame(int32_t index) const override;
-
-private:
-    friend BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height);
-    uint8_t* m_block = nullptr;
-    int32_t m_blockSize = 0;
-    int32_t m_frameCount = 0;
-    int32_t m_count2 = 1;
-};
-
-// A loader holding one 32-bit frame of w x h pixels; null for a size that is not positive.
-BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height);
+// The header of a block made here: pixel offset and the information header.
+void TBitmap_WriteHeader(uint8_t* block, int32_t width, int32_t height, int32_t format);
 
 struct BitmapBBox {
     float left, top, right, bottom;

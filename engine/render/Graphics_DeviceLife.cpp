@@ -2,6 +2,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"

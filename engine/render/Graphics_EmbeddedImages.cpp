@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "data/TexturePages.h"
+#include "data/Wad.h"
 #include "platform/Console.h"
+#include "render/Render_State.h"
 
 // Written by the build (ostrel_embed).
 extern const uint8_t g_EmbeddedImageData[];
@@ -19,6 +22,10 @@ struct EmbeddedImageEntry {
 const uint8_t* g_embeddedTable = nullptr;
 size_t g_embeddedSpanStart = 0, g_embeddedSpanEnd = 0;  // the images, as offsets into the table
 std::vector<EmbeddedImageEntry> g_embeddedImageTable;
+
+std::vector<EmbeddedImage> g_embedded;
+// Page entries of the embedded images, kept apart from the "TPAG" table.
+std::vector<TPageEntry> g_embeddedEntries;
 
 void EmbeddedImage_EnsureTable()
 {
@@ -89,4 +96,71 @@ bool EmbeddedImage_Contains(const void* pointer)
         return false;
     const uint8_t* p = static_cast<const uint8_t*>(pointer);
     return p >= g_embeddedTable + g_embeddedSpanStart && p < g_embeddedTable + g_embeddedSpanEnd;
+}
+
+// ---- the data file's embedded images ("EMBI") ------------------------------------------------
+
+bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
+{
+    EmbeddedImage_Clear();
+    const WadSpan b = Wad_BodySpan(chunk);
+    const WadSpan file = Wad_FileSpan();
+    uint32_t version = 0;
+    if (!b.Read(0, version) || version != 1)
+        return Wad_ChunkError(chunk, "version %u is not supported", version);
+    uint32_t count = 0;
+    if (!Wad_ReadCount(chunk, b, 4, 8, count, "embedded images"))
+        return false;
+    std::vector<EmbeddedImage> images(count);
+    std::vector<TPageEntry> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t nameAt = 0, entryAt = 0;
+        b.Read(8 + 8 * i, nameAt);
+        b.Read(12 + 8 * i, entryAt);
+        const char* name = nullptr;
+        if (!Wad_String(nameAt, name) || !name)
+            return Wad_ChunkError(chunk, "embedded image %u has no name", i);
+        if (!file.Has(entryAt, 22) || entryAt == 0)
+            return Wad_ChunkError(chunk, "embedded image %u: page entry at offset %u is outside the file", i, entryAt);
+        TPageEntry& e = entries[i];
+        int16_t* fields[11] = {&e.sourceX, &e.sourceY, &e.sourceWidth, &e.sourceHeight, &e.targetX, &e.targetY,
+                               &e.targetWidth, &e.targetHeight, &e.boundingWidth, &e.boundingHeight, &e.texturePage};
+        for (int k = 0; k < 11; ++k)
+            file.Read(entryAt + 2 * k, *fields[k]);
+        // The page entry names a page; once "TXTR" was read it names that page's texture.
+        for (const TPageEntryRecord& r : g_TPageEntries)
+            if (r.fileOffset == entryAt)
+                e.texturePage = r.entry.texturePage;
+        images[i].name = name;
+    }
+    g_embeddedEntries = std::move(entries);
+    for (uint32_t i = 0; i < count; ++i)
+        images[i].entry = &g_embeddedEntries[i];
+    g_embedded = std::move(images);
+    Texture_FindFallback();
+    return true;
+}
+
+const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
+{
+    if (!name)
+        return nullptr;
+    for (const EmbeddedImage& e : g_embedded) {
+        if (substring ? strstr(e.name, name) != nullptr : strcmp(e.name, name) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+void Texture_FindFallback()
+{
+    const EmbeddedImage* e = EmbeddedImage_Find("fallbacktexture", true);
+    g_Render.textures.fallbackId = e ? e->entry->texturePage : -1;
+}
+
+void EmbeddedImage_Clear()
+{
+    g_embedded.clear();
+    g_embeddedEntries.clear();
+    g_Render.textures.fallbackId = -1;
 }

@@ -2,8 +2,9 @@
 // the debug font sheet, a glow), drawn at build time: a table of int32 count, then count
 // pairs {int32 size, int32 offset from the table start}, then the encoded images.
 // Textures made from them keep pointing into the table. And the data file's embedded
-// images ("EMBI"): names with a page entry each, read with the texture table's pages
-// (Graphics_TextureTable.cpp), which takes its fallback texture from them.
+// images ("EMBI"): names with a page entry each, registered as a chunk reader with the
+// texture table's pages (Graphics_TextureTable.cpp), and the fallback texture chosen
+// from them.
 #pragma once
 
 #include <cstddef>
@@ -31,4 +32,8 @@ struct EmbeddedImage {
 };
 bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
 const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
+// Also forgets the fallback texture.
 void EmbeddedImage_Clear();
+// The fallback texture (g_Render.textures.fallbackId): the first embedded image
+// whose name contains "fallbacktexture". The reader calls it after the chunk.
+void Texture_FindFallback();

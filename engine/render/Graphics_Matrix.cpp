@@ -21,6 +21,17 @@ void PublishMatrices()
 
 }  // namespace
 
+void GR_Matrix_Get(int32_t index, float* out)
+{
+    memcpy(out, g_Render.matrices.table[index], 16 * sizeof(float));
+}
+
+void GR_Matrix_InitIdentity()
+{
+    for (auto& m : g_Render.matrices.table)
+        Matrix_Identity(m);
+}
+
 void GR_Matrix_Set(int32_t index, const float* m)
 {
     if (!g_Render.device.gpu)

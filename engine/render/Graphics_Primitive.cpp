@@ -9,12 +9,14 @@
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 
 namespace {
+
+float s_drawAlpha = 1.0f;
+uint32_t s_drawColour = 0;  // black at start
 
 // The untextured vertex (16 bytes).
 struct PrimColourVertex {
@@ -163,14 +165,10 @@ void Draw_SetCirclePrecision(int32_t segments)
 
 int32_t Draw_GetCirclePrecision() { return g_PrimPrecision; }
 
-uint32_t Colour_AlphaToByte(float alpha)
-{
-    const float a = std::clamp(alpha, 0.0f, 1.0f);
-    if (!(a == a)) return 0;  // NaN
-    return static_cast<uint32_t>(a * 255.0f);
-}
-
-uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alphaByte) { return alphaByte << 24 | (colour & 0xFFFFFFu); }
+float Draw_GetAlpha() { return s_drawAlpha; }
+void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }
+uint32_t Draw_GetColour() { return s_drawColour; }
+void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
 
 uint32_t Draw_GetPackedColour() { return Prim_WithDrawAlpha(Draw_GetColour()); }
 

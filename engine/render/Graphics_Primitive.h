@@ -1,7 +1,7 @@
 // The 2D shapes of the drawing built-ins (points, lines, rectangles, round
 // rectangles, circles, ellipses, triangles, arrows, buttons, health bars),
 // the primitive a script builds vertex by vertex, the clears, the circle
-// tables and the colour packing of quads. Every shape writes straight into the
+// tables, and the draw colour and alpha the shapes and simple draws take. Every shape writes straight into the
 // vertex batch at the depth of 2D drawing; untextured shapes of the 24-byte
 // format draw with the white page.
 #pragma once
@@ -14,10 +14,12 @@ void Draw_InitCircleTable();
 void Draw_SetCirclePrecision(int32_t segments);
 int32_t Draw_GetCirclePrecision();
 
-// alpha clamped to 0..1, times 255, truncated.
-uint32_t Colour_AlphaToByte(float alpha);
-// alphaByte << 24 | colour & 0xFFFFFF.
-uint32_t Colour_WithAlpha(uint32_t colour, uint32_t alphaByte);
+// The draw alpha (0..1) of the simple draws; 1 at start.
+float Draw_GetAlpha();
+void Draw_SetAlpha(float alpha);
+// The draw colour (0x00BBGGRR) of shapes and text; black at start.
+uint32_t Draw_GetColour();
+void Draw_SetColour(uint32_t colour);
 // The draw colour with the draw alpha in its top byte.
 uint32_t Draw_GetPackedColour();
 

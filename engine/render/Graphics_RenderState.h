@@ -80,8 +80,6 @@ void GR_SetRoomSizeQuery(GR_RoomSizeQuery query);
 void GR_SetViewFromMatrices(const float* view, const float* projection, const float* inverseView,
                             const float* inverseViewProjection);
 const float* GR_GetFrustumPlanes();
-void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m);
-bool Matrix_Inverse(float* m);
 
 float Depth_Clamp(float depth);
 void GR_SetDepth(float depth);

@@ -96,12 +96,12 @@ void StateBlock_SetNewFormatGame(bool on)
     g_newFormatGame = on;
 }
 
-uint32_t StateMap_ColourFactor(int32_t v)
+uint32_t StateBlock_MapColourFactor(int32_t v)
 {
     return ((v >= 2 && v <= 11) || v == 14 || v == 15) ? uint32_t(v) : 1u;
 }
 
-uint32_t StateMap_AlphaFactor(int32_t v)
+uint32_t StateBlock_MapAlphaFactor(int32_t v)
 {
     switch (v) {
     case 2: return 2;
@@ -120,12 +120,12 @@ uint32_t StateMap_AlphaFactor(int32_t v)
     }
 }
 
-uint32_t StateMap_Comparison(int32_t v)
+uint32_t StateBlock_MapComparison(int32_t v)
 {
     return (v >= 1 && v <= 7) ? uint32_t(v) : 8u;
 }
 
-uint32_t StateMap_StencilOp(int32_t v)
+uint32_t StateBlock_MapStencilOp(int32_t v)
 {
     return (v >= 2 && v <= 8) ? uint32_t(v) : 1u;
 }
@@ -275,11 +275,11 @@ void StateManager::FlushStates(bool builtIn)
         GpuBlendDesc d;
         GpuRenderTargetBlendDesc& rt = d.renderTarget[0];
         rt.blendEnable = b.blendEnable;
-        rt.srcBlend = GpuBlend(StateMap_ColourFactor(b.srcBlend));
-        rt.destBlend = GpuBlend(StateMap_ColourFactor(b.destBlend));
+        rt.srcBlend = GpuBlend(StateBlock_MapColourFactor(b.srcBlend));
+        rt.destBlend = GpuBlend(StateBlock_MapColourFactor(b.destBlend));
         rt.blendOp = GPU_BLEND_OP_ADD;
-        rt.srcBlendAlpha = GpuBlend(StateMap_AlphaFactor(b.srcBlendAlpha));
-        rt.destBlendAlpha = GpuBlend(StateMap_AlphaFactor(b.destBlendAlpha));
+        rt.srcBlendAlpha = GpuBlend(StateBlock_MapAlphaFactor(b.srcBlendAlpha));
+        rt.destBlendAlpha = GpuBlend(StateBlock_MapAlphaFactor(b.destBlendAlpha));
         rt.blendOpAlpha = GPU_BLEND_OP_ADD;
         rt.writeMask = uint8_t(b.colourWriteMask & 15);
         GR_CheckHResult(g_Render.device.gpu->CreateBlendState(d, &blendState), kBlendStateReport);
@@ -291,14 +291,14 @@ void StateManager::FlushStates(bool builtIn)
         GpuDepthStencilDesc d;
         d.depthEnable = b.depthTestEnable;
         d.depthWriteAll = b.depthWriteEnable;
-        d.depthFunc = GpuComparison(StateMap_Comparison(b.depthFunc));
+        d.depthFunc = GpuComparison(StateBlock_MapComparison(b.depthFunc));
         d.stencilEnable = b.stencilEnable;
         d.stencilReadMask = uint8_t(b.stencilReadMask);
         d.stencilWriteMask = uint8_t(b.stencilWriteMask);
-        d.frontFace.failOp = GpuStencilOp(StateMap_StencilOp(b.stencilFail));
-        d.frontFace.depthFailOp = GpuStencilOp(StateMap_StencilOp(b.stencilDepthFail));
-        d.frontFace.passOp = GpuStencilOp(StateMap_StencilOp(b.stencilPass));
-        d.frontFace.func = GpuComparison(StateMap_Comparison(b.stencilFunc));
+        d.frontFace.failOp = GpuStencilOp(StateBlock_MapStencilOp(b.stencilFail));
+        d.frontFace.depthFailOp = GpuStencilOp(StateBlock_MapStencilOp(b.stencilDepthFail));
+        d.frontFace.passOp = GpuStencilOp(StateBlock_MapStencilOp(b.stencilPass));
+        d.frontFace.func = GpuComparison(StateBlock_MapComparison(b.stencilFunc));
         d.backFace = d.frontFace;
         GR_CheckHResult(g_Render.device.gpu->CreateDepthStencilState(d, &depthState), kDepthStateReport);
         ctx->OMSetDepthStencilState(depthState, uint32_t(b.stencilRef));

@@ -35,7 +35,7 @@ void StateBlock_Restore();
 void StateBlock_SetNewFormatGame(bool on);
 
 // The engine value maps used for the state objects.
-uint32_t StateMap_ColourFactor(int32_t v);
-uint32_t StateMap_AlphaFactor(int32_t v);
-uint32_t StateMap_Comparison(int32_t v);
-uint32_t StateMap_StencilOp(int32_t v);
+uint32_t StateBlock_MapColourFactor(int32_t v);
+uint32_t StateBlock_MapAlphaFactor(int32_t v);
+uint32_t StateBlock_MapComparison(int32_t v);
+uint32_t StateBlock_MapStencilOp(int32_t v);

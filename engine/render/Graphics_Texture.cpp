@@ -565,7 +565,7 @@ GRTexture* TextureDecode_FromBlob(const uint8_t* blob, size_t length, int32_t* w
             MEM_FREE(const_cast<uint8_t*>(blob));
         return nullptr;
     }
-    if (length > UINT32_MAX || !TextureDecode_BlobHeader(blob, length, kind, &w, &h, &format)) {
+    if (length > UINT32_MAX || !GR_Texture_BlobHeader(blob, length, kind, &w, &h, &format)) {
         ErrorConsole_Output("an error occured\n");
         if (adopt)
             MEM_FREE(const_cast<uint8_t*>(blob));

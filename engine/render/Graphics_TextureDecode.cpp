@@ -566,7 +566,7 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
 
 // ---- public decoders ---------------------------------------------------------------------------
 
-uint8_t* Image_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
+uint8_t* GR_DecodePNGUnscaled(const uint8_t* data, size_t size, int32_t* width, int32_t* height)
 {
     uint8_t* pixels = nullptr;
     int32_t w = -1, h = -1;
@@ -743,7 +743,7 @@ bool TextureDecode_RawHeader(const uint8_t* blob, size_t length, int32_t* w, int
 
 }  // namespace
 
-bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
+bool GR_Texture_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h, uint32_t* format)
 {
     *format = 6;
     switch (kind) {
@@ -778,7 +778,7 @@ void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, c
     }
 }
 
-void Image_ScaledSize(int32_t* w, int32_t* h)
+void GR_Texture_ScaledSize(int32_t* w, int32_t* h)
 {
     for (int32_t d = g_Render.textures.globalScale; d >= 2 && *w >= 2 && *h >= 2; d /= 2) {
         *w /= 2;
@@ -789,7 +789,7 @@ void Image_ScaledSize(int32_t* w, int32_t* h)
 uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled)
 {
     int32_t w = -1, h = -1;
-    uint8_t* pixels = Image_DecodePNG(data, size, &w, &h);
+    uint8_t* pixels = GR_DecodePNGUnscaled(data, size, &w, &h);
     if (!pixels)
         return Fail(width, height);
     if (scaled) {

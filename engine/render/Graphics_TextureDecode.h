@@ -13,12 +13,12 @@
 
 enum class TextureImageKind;
 
-uint8_t* Image_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
-// Image_DecodePNG, then, when scaled, halved while the global texture scale allows
+uint8_t* GR_DecodePNGUnscaled(const uint8_t* data, size_t size, int32_t* width, int32_t* height);
+// GR_DecodePNGUnscaled, then, when scaled, halved while the global texture scale allows
 // (scale 4 halves twice; an image 1 pixel wide or high is not halved).
 uint8_t* GR_DecodePNG(const uint8_t* data, size_t size, int32_t* width, int32_t* height, bool scaled);
 // The size an image of w x h takes after the halvings of the global scale.
-void Image_ScaledSize(int32_t* w, int32_t* h);
+void GR_Texture_ScaledSize(int32_t* w, int32_t* h);
 // Each destination pixel is the mean of the 2 x 2 source block at (x sw / dw, y sh / dh);
 // may work in place.
 void Image_Halve(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh, const uint8_t* src);
@@ -41,7 +41,7 @@ bool JPEG_GetSize(const uint8_t* data, size_t size, int32_t* width, int32_t* hei
 // The size a blob of that kind decodes to, and its format (6, or the stored
 // format of "RAW "), from its header only; false (with a console line) when
 // the header cannot be read or the image is too large for its bytes.
-bool TextureDecode_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h,
+bool GR_Texture_BlobHeader(const uint8_t* blob, size_t length, TextureImageKind kind, int32_t* w, int32_t* h,
                               uint32_t* format);
 // Pixels of a blob (format 6, or the stored format of "RAW "); `owned` when the caller
 // frees them ("RAW " pixels point into the blob).

@@ -6,14 +6,33 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 
 namespace {
 
-float s_drawAlpha = 1.0f;
-uint32_t s_drawColour = 0;  // black at start
+// The corner colour sets of white quads, kept for the last alpha asked for.
+struct ColourCornerCache {
+    float alpha = 1.0f;
+    uint32_t plain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    uint32_t corners[4] = {0xFFFEFFFEu, 0xFFFEFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+};
+ColourCornerCache s_colourCornerCache;
+
+void Colour_AlphaByteCorners(uint32_t byte, uint32_t colour, uint32_t out[4])
+{
+    if (!g_Render.draw.cornerId) {
+        for (int32_t k = 0; k < 4; ++k) out[k] = byte << 24 | (colour & 0xFFFFFFu);
+        return;
+    }
+    const uint32_t c = (byte << 24 | (colour & 0xFFFFFFu)) & ~0x10001u;
+    out[0] = c;
+    out[1] = c + 1;
+    out[2] = c + 0x10000;
+    out[3] = c | 0x10001;
+}
 
 // A texture id as a page entry covering the whole texture; false when the
 // texture is not ready.
@@ -139,6 +158,29 @@ bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const flo
     return true;
 }
 
+void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    const float a = alpha * 255.0f;
+    const uint32_t byte = !(a >= 0.0f) ? 0u : a >= 256.0f ? 255u : std::min(static_cast<uint32_t>(a), 255u);
+    if ((colour & 0xFFFFFFu) != 0xFFFFFFu) {
+        Colour_AlphaByteCorners(byte, colour, out);
+        return;
+    }
+    // White quads (most sprite draws) reuse the sets made for the last alpha.
+    ColourCornerCache& cache = s_colourCornerCache;
+    if (std::fabs(cache.alpha - alpha) > 0.0001f) {
+        cache.alpha = alpha;
+        const bool cornerId = g_Render.draw.cornerId;
+        g_Render.draw.cornerId = false;
+        Colour_AlphaByteCorners(byte, colour, cache.plain);
+        g_Render.draw.cornerId = true;
+        Colour_AlphaByteCorners(byte, colour, cache.corners);
+        g_Render.draw.cornerId = cornerId;
+    }
+    const uint32_t* set = g_Render.draw.cornerId ? cache.corners : cache.plain;
+    for (int32_t k = 0; k < 4; ++k) out[k] = set[k];
+}
+
 bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out)
 {
     if (!entry)
@@ -213,11 +255,6 @@ bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y
     const float corners[4][2] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
     return GR_Texture_AddQuad(quad.texture, corners, quad.uv, quad.colours);
 }
-
-float Draw_GetAlpha() { return s_drawAlpha; }
-void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }
-uint32_t Draw_GetColour() { return s_drawColour; }
-void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
 
 bool GR_Texture_DrawSimple(TPageEntry* e, float x, float y)
 {

@@ -3,7 +3,7 @@
 // draw alpha, a part of a frame, a part with four corner colours, and a frame
 // tiled over the view. All write quads into the vertex batch at the depth of
 // 2D drawing and answer false when the entry is null or its texture cannot be
-// had.
+// had. Also the corner colours every textured quad carries.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,9 @@ struct GR_TexturedQuad {
     float uv[4][2];
     uint32_t colours[4];
 };
+// The four corner colours (top-left, top-right, bottom-right, bottom-left) of
+// a textured quad of this colour and alpha.
+void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4]);
 // False when there is no entry or its page's texture cannot be had.
 bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_TexturedQuad* out);
 
@@ -32,13 +35,6 @@ bool GR_Texture_DrawPos(TPageEntry* entry, float x1, float y1, float x2, float y
                         uint32_t colour, float alpha);
 // Six vertices with explicit corners (top-left, top-right, bottom-right, bottom-left).
 bool GR_Texture_AddQuad(GRTexture* texture, const float corners[4][2], const float uv[4][2], const uint32_t colours[4]);
-
-// The draw alpha (0..1) of the simple draws; 1 at start.
-float Draw_GetAlpha();
-void Draw_SetAlpha(float alpha);
-// The draw colour (0x00BBGGRR) of shapes and text; black at start.
-uint32_t Draw_GetColour();
-void Draw_SetColour(uint32_t colour);
 
 // Unscaled and unrotated at (x + target x, y + target y), white, draw alpha.
 bool GR_Texture_DrawSimple(TPageEntry* entry, float x, float y);

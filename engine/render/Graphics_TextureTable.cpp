@@ -16,11 +16,6 @@ TextureReadyHooks g_TextureReadyHooks;
 
 namespace {
 
-std::vector<EmbeddedImage> g_embedded;
-// Page entries of the embedded images, kept apart from the "TPAG" table.
-std::vector<TPageEntry> g_embeddedEntries;
-int32_t g_fallbackId = -1;
-
 void ClearEntry(CTexture* t)
 {
     memset(t, 0, sizeof *t);
@@ -222,7 +217,7 @@ void GR_Texture_ClearTable()
     g_Render.textures.count = 0;
     g_Render.textures.pageMap.clear();
     g_Render.textures.whiteId = -1;
-    g_fallbackId = -1;
+    g_Render.textures.fallbackId = -1;
 }
 
 void GR_Texture_Free(int32_t id)
@@ -293,7 +288,7 @@ CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchr
     }
     // Not loaded: draw with the fallback sprite's or the fallback texture's image meanwhile.
     const int32_t spriteFallback = g_TextureReadyHooks.fallback ? g_TextureReadyHooks.fallback() : -1;
-    const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_fallbackId;
+    const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_Render.textures.fallbackId;
     if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
         CTexture* f = g_Render.textures.table[fallback];
         if (Ready(f)) {
@@ -401,71 +396,6 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
     if (g_TextureReadyHooks.pagesRead)
         g_TextureReadyHooks.pagesRead();
     return true;
-}
-
-bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
-{
-    EmbeddedImage_Clear();
-    const WadSpan b = Wad_BodySpan(chunk);
-    const WadSpan file = Wad_FileSpan();
-    uint32_t version = 0;
-    if (!b.Read(0, version) || version != 1)
-        return Wad_ChunkError(chunk, "version %u is not supported", version);
-    uint32_t count = 0;
-    if (!Wad_ReadCount(chunk, b, 4, 8, count, "embedded images"))
-        return false;
-    std::vector<EmbeddedImage> images(count);
-    std::vector<TPageEntry> entries(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t nameAt = 0, entryAt = 0;
-        b.Read(8 + 8 * i, nameAt);
-        b.Read(12 + 8 * i, entryAt);
-        const char* name = nullptr;
-        if (!Wad_String(nameAt, name) || !name)
-            return Wad_ChunkError(chunk, "embedded image %u has no name", i);
-        if (!file.Has(entryAt, 22) || entryAt == 0)
-            return Wad_ChunkError(chunk, "embedded image %u: page entry at offset %u is outside the file", i, entryAt);
-        TPageEntry& e = entries[i];
-        int16_t* fields[11] = {&e.sourceX, &e.sourceY, &e.sourceWidth, &e.sourceHeight, &e.targetX, &e.targetY,
-                               &e.targetWidth, &e.targetHeight, &e.boundingWidth, &e.boundingHeight, &e.texturePage};
-        for (int k = 0; k < 11; ++k)
-            file.Read(entryAt + 2 * k, *fields[k]);
-        // The page entry names a page; once "TXTR" was read it names that page's texture.
-        for (const TPageEntryRecord& r : g_TPageEntries)
-            if (r.fileOffset == entryAt)
-                e.texturePage = r.entry.texturePage;
-        images[i].name = name;
-    }
-    g_embeddedEntries = std::move(entries);
-    for (uint32_t i = 0; i < count; ++i)
-        images[i].entry = &g_embeddedEntries[i];
-    g_embedded = std::move(images);
-    Texture_FindFallback();
-    return true;
-}
-
-const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
-{
-    if (!name)
-        return nullptr;
-    for (const EmbeddedImage& e : g_embedded) {
-        if (substring ? strstr(e.name, name) != nullptr : strcmp(e.name, name) == 0)
-            return &e;
-    }
-    return nullptr;
-}
-
-void Texture_FindFallback()
-{
-    const EmbeddedImage* e = EmbeddedImage_Find("fallbacktexture", true);
-    g_fallbackId = e ? e->entry->texturePage : -1;
-}
-
-void EmbeddedImage_Clear()
-{
-    g_embedded.clear();
-    g_embeddedEntries.clear();
-    g_fallbackId = -1;
 }
 
 void GR_Texture_RegisterChunkReaders()

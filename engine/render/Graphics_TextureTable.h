@@ -1,9 +1,9 @@
 // The texture table: every image the engine draws lives in a texture page named
 // by a texture id, an index into this table. Entries come from the data file's
 // texture pages ("TXTR"), from images and render targets made at run time and
-// from font glyph sheets. Also the reader of the embedded images ("EMBI",
-// declared in Graphics_EmbeddedImages.h) and the fallback texture chosen from
-// them. The quads drawn from page entries and ids are in Graphics_TextureDraw.
+// from font glyph sheets. The embedded images ("EMBI") and the fallback texture
+// chosen from them are in Graphics_EmbeddedImages; the quads drawn from page
+// entries and ids are in Graphics_TextureDraw.
 #pragma once
 
 #include <cstddef>
@@ -77,10 +77,6 @@ void GR_Texture_FreeWhitePage();
 // The "TXTR" reader: parses the pages, creates one entry per page, fills the page
 // map and turns every page entry's page number into its texture id.
 bool GR_Texture_LoadTXTR(const WadChunk& chunk);
-
-// The fallback texture: the first embedded image ("EMBI", Graphics_EmbeddedImages.h)
-// whose name contains "fallbacktexture".
-void Texture_FindFallback();
 
 // Graphics start-up registers the "TXTR" reader above and the "EMBI" reader with the
 // chunk table.

@@ -385,7 +385,7 @@ bool Shader_SetUniformArray(int32_t uniform, int32_t count, const double* values
 
 }  // namespace
 
-bool ShaderBlob_Check(const uint8_t* blob, size_t size, const char* what)
+bool Shader_CheckBlob(const uint8_t* blob, size_t size, const char* what)
 {
     std::string fault;
     if (ShaderBlob_Read(blob, size, nullptr, &fault))

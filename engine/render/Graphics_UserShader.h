@@ -88,4 +88,4 @@ void GRShader_RecreateAll();
 void GRShader_FreeAll();
 
 // Checks a stage blob's counts, offsets and names; false with a line naming the fault.
-bool ShaderBlob_Check(const uint8_t* blob, size_t size, const char* what);
+bool Shader_CheckBlob(const uint8_t* blob, size_t size, const char* what);

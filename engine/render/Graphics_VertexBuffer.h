@@ -33,8 +33,3 @@ void VertexBuffer_Delete(int32_t index);
 void VertexBuffer_ReleaseAllGPU();
 // Frees every buffer and the table.
 void VertexBuffer_FreeAll();
-
-// Validating bodies (true) or the fast ones (false) under the fourteen
-// switchable names.
-void Vertex_SetReleaseMode(bool validating);
-void Vertex_RegisterBuiltins();

@@ -49,12 +49,12 @@ void FreeFormat(VertexFormat* f)
 
 }  // namespace
 
-const char* VertexUsage_SemanticName(uint32_t usage)
+const char* VertexFormat_UsageSemanticName(uint32_t usage)
 {
     return usage < sizeof kSemantics / sizeof kSemantics[0] ? kSemantics[usage] : "INVALID";
 }
 
-uint32_t VertexElementType_Size(uint32_t type)
+uint32_t VertexFormat_ElementTypeSize(uint32_t type)
 {
     switch (type) {
     case VET_FLOAT1: return 4;
@@ -67,7 +67,7 @@ uint32_t VertexElementType_Size(uint32_t type)
     }
 }
 
-GpuFormat VertexElementType_GpuFormat(uint32_t type)
+GpuFormat VertexFormat_ElementTypeGpuFormat(uint32_t type)
 {
     switch (type) {
     case VET_FLOAT1: return GPU_FORMAT_R32_FLOAT;
@@ -90,7 +90,7 @@ void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage
     format->elements = static_cast<VertexElement*>(MEM_REALLOC(format->elements, sizeof(VertexElement) * (n + 1)));
     uint32_t offset = 0;
     for (int32_t i = 0; i < n; ++i)
-        offset += VertexElementType_Size(format->elements[i].type);
+        offset += VertexFormat_ElementTypeSize(format->elements[i].type);
     VertexElement& e = format->elements[n];
     e.offset = offset;
     e.type = type;
@@ -98,7 +98,7 @@ void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage
     e.bit = bit;
     format->elementCount = n + 1;
     format->elementMask |= bit;
-    format->stride = offset + VertexElementType_Size(type);
+    format->stride = offset + VertexFormat_ElementTypeSize(type);
     format->usageMask |= 1u << usage;
 }
 
@@ -114,7 +114,7 @@ void VertexFormat::BuildInputElements(VertexFormat* format)
         VertexInputElement& d = format->inputElements[i];
         d.usage = e.usage;
         d.semanticIndex = perUsage[e.usage & 15]++;
-        d.format = VertexElementType_GpuFormat(e.type);
+        d.format = VertexFormat_ElementTypeGpuFormat(e.type);
         d.inputSlot = 0;
         d.offset = e.offset;
     }

@@ -49,9 +49,9 @@ struct VertexFormat {
     static void ReleaseLayout(VertexFormat* format);
 };
 
-const char* VertexUsage_SemanticName(uint32_t usage);
-uint32_t VertexElementType_Size(uint32_t type);
-GpuFormat VertexElementType_GpuFormat(uint32_t type);
+const char* VertexFormat_UsageSemanticName(uint32_t usage);
+uint32_t VertexFormat_ElementTypeSize(uint32_t type);
+GpuFormat VertexFormat_ElementTypeGpuFormat(uint32_t type);
 
 VertexFormat* VertexFormat_Find(int32_t id);
 void VertexFormat_AddElement(VertexFormat* format, uint32_t type, uint32_t usage, uint32_t bit);

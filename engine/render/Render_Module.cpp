@@ -6,6 +6,7 @@
 #include "render/Function_Matrix.h"
 #include "render/Function_Surface.h"
 #include "render/Function_TextureGroup.h"
+#include "render/Function_Vertex.h"
 #include "render/Function_VertexFormat.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_VertexBuffer.h"

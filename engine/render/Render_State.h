@@ -157,6 +157,9 @@ struct RenderTextures {
     // load manager's automatic loading).
     bool autoLoad = true;
     int32_t whiteId = -1;           // the white 1 x 1 page made at graphics start-up; -1 before
+    // The texture drawn while a page loads when its sprite names none: the first
+    // embedded image whose name holds "fallbacktexture"; -1 for none.
+    int32_t fallbackId = -1;
     std::vector<TextureGroup> groups;  // the "TGIN" groups
     // The largest side a texture is made with, by the device's feature level
     // (GR_Texture_UpdateSizeLimit); 16384 before a device exists.

@@ -10,7 +10,6 @@
 #include <vector>
 
 class Mutex;
-struct TextureGroupDebugText;
 struct TextureLoadRequest;
 struct GroupLoadRequest;
 
@@ -120,14 +119,3 @@ extern std::atomic<int32_t> g_TextureLoadJobs;
 // Filled by debug/Debug_Module.cpp (DebugModule_Hooks).
 // A hook (wiring, not state): stays out of g_Render.
 extern void (*g_pTextureGroupDebugWindow)(bool show);
-
-// A group's status, which a queued group request makes "loading": 3 fetched,
-// 2 loaded, 1 loading, 0 unloaded, -1 for a bad index.
-int32_t TextureGroup_GetStatus(int32_t group);
-// "Fetched", "Loaded", "Loading" (a group request is queued), "Unloaded";
-// "Unknown" for a bad index.
-const char* TextureGroup_DebugStatus(int32_t group);
-// The title, the "Name:"/"Status:" heads and one line per group whose name
-// does not begin with "__ZB__" (the engine's own groups); the status column
-// starts past the widest name of all groups.
-void TextureGroup_DrawDebugInfo(const TextureGroupDebugText& out);

@@ -1,6 +1,7 @@
 #include "runner/Run_ReleaseMode.h"
 
 #include "library/DsGrid.h"
+#include "render/Function_Vertex.h"
 #include "render/Graphics_VertexBuffer.h"
 
 namespace {

@@ -374,7 +374,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     }
 
     // No sprite: the whole target takes the blend colour.
-    const uint32_t colour = GR_PackColour(d->blend, d->alpha);
+    const uint32_t colour = Colour_PackAlpha(d->blend, d->alpha);
     float world[16], view[16], projection[16], identity[16];
     GR_Matrix_Get(MATRIX_WORLD, world);
     GR_Matrix_Get(MATRIX_VIEW, view);

@@ -6,6 +6,7 @@
 #include "data/TexturePages.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
@@ -219,7 +220,7 @@ void Background_DrawTileEntry(CBackground* tileset, uint32_t entry, uint32_t fla
         return;
     }
     GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, v.texture, 6);
-    if (out) TileDraw_Quad(v, out, entry, flags, x, y, depth, GR_PackColour(Draw_GetColour(), Draw_GetAlpha()));
+    if (out) TileDraw_Quad(v, out, entry, flags, x, y, depth, Colour_PackAlpha(Draw_GetColour(), Draw_GetAlpha()));
 }
 
 void Background_DrawTile(const DrawRegion&, CBackground* tileset, uint32_t word, int32_t frame, float x, float y,

@@ -21,6 +21,7 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"

@@ -10,6 +10,7 @@
 #include "objects/Room.h"
 #include "render/Function_Draw.h"
 #include "render/Function_GPU.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureDraw.h"
 #include "sprites/Sprite_Class.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "render/Graphics_Bitmap.h"
+#include "render/Graphics_BitmapLoader.h"
 
 SpriteBitmap::SpriteBitmap(int32_t w, int32_t h, uint32_t fill)
     : width(std::max(w, 0)), height(std::max(h, 0)), pixels(static_cast<size_t>(width) * height, fill)

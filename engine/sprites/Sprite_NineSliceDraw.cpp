@@ -243,7 +243,7 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
 
     GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, src.texture, 54);
     if (out == nullptr) return;
-    const uint32_t packed = GR_PackColour(colour, alpha);
+    const uint32_t packed = Colour_PackAlpha(colour, alpha);
     const float z = g_Render.view.depth;
     const int* order = kNineSliceOrder[signX != signY ? 1 : 0];
     // A centre without frame pixels is written as empty quads.
@@ -321,7 +321,7 @@ void CNineSliceData::DrawCached(float x, float y, float angle, uint32_t colour, 
 {
     NineSliceSource src;
     if (!NineSlice_SourceOf(sprite, cache.frame, src)) return;
-    const uint32_t packed = GR_PackColour(colour, alpha);
+    const uint32_t packed = Colour_PackAlpha(colour, alpha);
     const float z = g_Render.view.depth;
     const NineSlicePlacement place(x, y, originIgnored ? 0 : cache.xOrigin, originIgnored ? 0 : cache.yOrigin, angle);
     const int32_t total = cache.Count();

@@ -234,7 +234,7 @@ void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint
     FontQuadTexture q;
     if (!FontQuad_Texture(font, &q)) return;
     const float sx = font->m_scaleX, sy = font->m_scaleY;
-    const uint32_t packed = GR_PackColour(colour, alpha);
+    const uint32_t packed = Colour_PackAlpha(colour, alpha);
     const FontGlyph* prev = nullptr;
     for (const uint32_t* p = line; *p != 0; ++p) {
         const FontGlyph* g = font->FindGlyph(*p);
@@ -334,7 +334,7 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
     if (m_spriteIndex >= 0 && sprite == nullptr) return;
     FontQuadTexture q;
     if (sprite == nullptr && !FontQuad_Texture(this, &q)) return;
-    const uint32_t packed = GR_PackColour(colour, alpha);
+    const uint32_t packed = Colour_PackAlpha(colour, alpha);
     const bool straight = std::fabs(angle) < 0.001f;
     const float r = angle * FONTQUAD_RADIANS, s = straight ? 0 : std::sin(r), c = straight ? 1 : std::cos(r);
     float px = straight ? x : x - a0 * s * sy, py = straight ? y - a0 * sy : y - a0 * c * sy;

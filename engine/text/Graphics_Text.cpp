@@ -7,6 +7,7 @@
 #include "data/Header.h"
 #include "library/Utf8.h"
 #include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextLayout.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDraw.h"

@@ -3,6 +3,7 @@
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzImages_Free(QOI_Decode(p, size, &w, &h));
     FuzzImages_Free(ReadGIF(p, size, &w, &h, true));
     FuzzImages_Free(ReadJPEG(p, size, &w, &h));
-    ShaderBlob_Check(p, size, "fuzz");
+    Shader_CheckBlob(p, size, "fuzz");
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // draw_tilemap and by a layer with an offset; the quads a view reserves;
 // bad words, frames and tile sets drawing nothing; and draw_tile with the
 // global mask and a negative frame.
+#include "render/Graphics_Primitive.h"
 #include "render/Render_State.h"
 #include "scene/Draw_Tilemap.h"
 #include "LayerDrawTest.h"

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/Instance.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Render_State.h"

@@ -14,7 +14,10 @@
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Bitmap.h"
+#include "render/Graphics_BitmapLoader.h"
 #include "render/Graphics_Colour.h"
+#include "render/Graphics_ColourHSV.h"
+#include "render/Graphics_ColourRGB.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_ImageJobs.h"
 #include "render/Graphics_PixelCopy.h"
@@ -66,7 +69,7 @@ TEST(ImageDecode, PngIsHalvedWhileTheTextureScaleAllows)
         MEM_FREE(pixels);
         int32_t sw = 8, sh = 4;
         if (c.scaled)
-            Image_ScaledSize(&sw, &sh);
+            GR_Texture_ScaledSize(&sw, &sh);
         EXPECT_EQ(sw, c.w);
     }
     // A 3 x 1 image is never halved.

@@ -7,6 +7,7 @@
 
 #include "ConsoleCapture.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Render_State.h"

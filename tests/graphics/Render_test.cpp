@@ -257,7 +257,7 @@ TEST_F(RenderTest, BlendFactorsTable)
     auto factor = [&](int32_t v, bool alpha, int i) -> double {
         double sa = channel(src, 3), da = channel(dst, 3);
         if (alpha) {
-            uint32_t m = StateMap_AlphaFactor(v);
+            uint32_t m = StateBlock_MapAlphaFactor(v);
             switch (m) {
             case 2: return 1;
             case 5: return sa;
@@ -270,7 +270,7 @@ TEST_F(RenderTest, BlendFactorsTable)
             default: return 0;
             }
         }
-        switch (StateMap_ColourFactor(v)) {
+        switch (StateBlock_MapColourFactor(v)) {
         case 2: return 1;
         case 3: return channel(src, i);
         case 4: return 1 - channel(src, i);

@@ -14,6 +14,7 @@
 #include "core/IBuffer.h"
 #include "data/Wad.h"
 #include "library/Buffer_Manager.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_TextureDraw.h"

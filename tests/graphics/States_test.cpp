@@ -101,21 +101,21 @@ TEST_F(StateBlockTest, DefaultsSaveAndRestore)
 
 TEST(StateMaps, EngineValuesToGpuValues)
 {
-    EXPECT_EQ(StateMap_ColourFactor(12), 1u);
-    EXPECT_EQ(StateMap_ColourFactor(13), 1u);
-    EXPECT_EQ(StateMap_ColourFactor(3), 3u);
-    EXPECT_EQ(StateMap_ColourFactor(15), 15u);
-    EXPECT_EQ(StateMap_ColourFactor(0), 1u);
-    EXPECT_EQ(StateMap_AlphaFactor(3), 5u);
-    EXPECT_EQ(StateMap_AlphaFactor(4), 6u);
-    EXPECT_EQ(StateMap_AlphaFactor(9), 7u);
-    EXPECT_EQ(StateMap_AlphaFactor(10), 8u);
-    EXPECT_EQ(StateMap_AlphaFactor(12), 1u);
-    EXPECT_EQ(StateMap_Comparison(0), 8u);
-    EXPECT_EQ(StateMap_Comparison(7), 7u);
-    EXPECT_EQ(StateMap_StencilOp(1), 1u);
-    EXPECT_EQ(StateMap_StencilOp(9), 1u);
-    EXPECT_EQ(StateMap_StencilOp(8), 8u);
+    EXPECT_EQ(StateBlock_MapColourFactor(12), 1u);
+    EXPECT_EQ(StateBlock_MapColourFactor(13), 1u);
+    EXPECT_EQ(StateBlock_MapColourFactor(3), 3u);
+    EXPECT_EQ(StateBlock_MapColourFactor(15), 15u);
+    EXPECT_EQ(StateBlock_MapColourFactor(0), 1u);
+    EXPECT_EQ(StateBlock_MapAlphaFactor(3), 5u);
+    EXPECT_EQ(StateBlock_MapAlphaFactor(4), 6u);
+    EXPECT_EQ(StateBlock_MapAlphaFactor(9), 7u);
+    EXPECT_EQ(StateBlock_MapAlphaFactor(10), 8u);
+    EXPECT_EQ(StateBlock_MapAlphaFactor(12), 1u);
+    EXPECT_EQ(StateBlock_MapComparison(0), 8u);
+    EXPECT_EQ(StateBlock_MapComparison(7), 7u);
+    EXPECT_EQ(StateBlock_MapStencilOp(1), 1u);
+    EXPECT_EQ(StateBlock_MapStencilOp(9), 1u);
+    EXPECT_EQ(StateBlock_MapStencilOp(8), 8u);
 }
 
 class StateFlushTest : public RenderTest {};

@@ -30,6 +30,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
+#include "render/Texture_GroupStatus.h"
 #include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "rooms/Background.h"

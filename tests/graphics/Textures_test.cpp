@@ -154,7 +154,7 @@ TEST(TexturesDecode, PngGifAndJpeg)
     {
         const std::vector<uint8_t> png = MakePNG(2, 2, {kRed, kBlueHalf, PackRGBA(0, 255, 0), PackRGBA(1, 2, 3, 4)});
         Decoded d;
-        d.pixels = Image_DecodePNG(png.data(), png.size(), &d.w, &d.h);
+        d.pixels = GR_DecodePNGUnscaled(png.data(), png.size(), &d.w, &d.h);
         ASSERT_NE(d.pixels, nullptr);
         EXPECT_EQ(d.w, 2);
         EXPECT_EQ(d.At(1, 0), kBlueHalf);
@@ -164,7 +164,7 @@ TEST(TexturesDecode, PngGifAndJpeg)
         EXPECT_EQ(h, 2);
         // Cut short: an error, never a read past the end.
         std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
-        EXPECT_EQ(Image_DecodePNG(cut.data(), cut.size(), &w, &h), nullptr);
+        EXPECT_EQ(GR_DecodePNGUnscaled(cut.data(), cut.size(), &w, &h), nullptr);
         EXPECT_NE(capture.error.m_text.find("ReadPNG :: a PNG error occured"), std::string::npos);
     }
     {

@@ -187,17 +187,17 @@ TEST_F(UserShaderTest, BrokenRecordsReportTheirTextWhenFirstMadeCurrentAndDrawWi
         std::vector<uint8_t> b = blob;
         memcpy(&b[f.at], &f.value, 4);
         capture.error.m_text.clear();
-        EXPECT_FALSE(ShaderBlob_Check(b.data(), b.size(), "pixel")) << f.fault;
+        EXPECT_FALSE(Shader_CheckBlob(b.data(), b.size(), "pixel")) << f.fault;
         EXPECT_NE(capture.error.m_text.find(f.fault), std::string::npos) << capture.error.m_text;
     }
     std::vector<uint8_t> unterminated = blob;
-    unterminated.resize(ShaderBlob_Check(blob.data(), blob.size(), "pixel") ? blob.size() : 0);
+    unterminated.resize(Shader_CheckBlob(blob.data(), blob.size(), "pixel") ? blob.size() : 0);
     uint32_t nameAt = 0;
     memcpy(&nameAt, &blob[28], 4);
     memcpy(&nameAt, &blob[nameAt], 4);  // the first buffer's name
     unterminated.resize(nameAt + 2);
-    EXPECT_FALSE(ShaderBlob_Check(unterminated.data(), unterminated.size(), "pixel"));
-    EXPECT_FALSE(ShaderBlob_Check(blob.data(), 20, "pixel"));
+    EXPECT_FALSE(Shader_CheckBlob(unterminated.data(), unterminated.size(), "pixel"));
+    EXPECT_FALSE(Shader_CheckBlob(blob.data(), 20, "pixel"));
 }
 
 TEST_F(UserShaderTest, HitFlashDrawsTheVertexColourThroughTheTexelsAlphaAlsoAfterADeviceReset)

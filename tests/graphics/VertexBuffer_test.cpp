@@ -13,6 +13,7 @@
 #include "core/IBuffer.h"
 #include "data/Header.h"
 #include "library/Buffer_Manager.h"
+#include "render/Function_Vertex.h"
 #include "render/Graphics_Batch.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_RenderState.h"

@@ -126,7 +126,7 @@ TEST_F(VertexFormatTest, CustomBlendUsagesBecomeTextureCoordinates)
     VertexFormat* f = VertexFormat_Find(id);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(f->elements[i].usage, uint32_t(VU_TEXCOORD));
-        EXPECT_STREQ(VertexUsage_SemanticName(f->inputElements[i].usage), "TEXCOORD");
+        EXPECT_STREQ(VertexFormat_UsageSemanticName(f->inputElements[i].usage), "TEXCOORD");
         EXPECT_EQ(f->inputElements[i].semanticIndex, uint32_t(i));
     }
     EXPECT_EQ(f->inputElements[2].format, GPU_FORMAT_R8G8B8A8_UINT);

@@ -4,6 +4,7 @@
 // Box2D's colours, and a body's outline in the draw colour.
 #include "../graphics/GraphicsTestEnv.h"
 #include "PhysicsGame.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"

@@ -4,6 +4,7 @@
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "core/Code_Variable.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "rollback/Rollback_State.h"
 #include "sprites/Sprite_Class.h"

@@ -117,7 +117,7 @@ protected:
         uint8_t* bytes = LoadSave_ReadFile(path.c_str(), &size);
         w = h = -1;
         if (bytes == nullptr) return {};
-        uint8_t* pixels = Image_DecodePNG(bytes, static_cast<size_t>(size), &w, &h);
+        uint8_t* pixels = GR_DecodePNGUnscaled(bytes, static_cast<size_t>(size), &w, &h);
         MEM_FREE(bytes);
         if (pixels == nullptr) return {};
         std::vector<uint32_t> out(static_cast<size_t>(w) * h);

@@ -11,6 +11,7 @@
 #include "core/Error.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"

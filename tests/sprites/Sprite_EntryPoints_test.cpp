@@ -15,6 +15,7 @@
 #include "library/Async_Queue.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Event_Steps.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextureDraw.h"
 #include "runner/Run_Extensions.h"
 #include "runner/Run_Modules.h"

@@ -1,0 +1,33 @@
+// BitmapLoader, which hands a decoded image out as TBitmaps (Graphics_Bitmap).
+#pragma once
+
+#include <cstdint>
+
+#include "render/Graphics_Bitmap.h"
+
+class IBitmapLoader {
+public:
+    virtual ~IBitmapLoader() = default;
+    virtual bool IsMultiFrame() const = 0;
+    virtual int32_t GetFrameCount() const = 0;
+    // A new TBitmap the caller deletes; null for an index past the last frame.
+    virtual TBitmap* GetFrame(int32_t index) const = 0;
+};
+
+class BitmapLoader final : public IBitmapLoader {
+public:
+    ~BitmapLoader() override;
+    bool IsMultiFrame() const override { return false; }
+    int32_t GetFrameCount() const override { return m_frameCount; }
+    TBitmap* GetFrame(int32_t index) const override;
+
+private:
+    friend BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height);
+    uint8_t* m_block = nullptr;
+    int32_t m_blockSize = 0;
+    int32_t m_frameCount = 0;
+    int32_t m_count2 = 1;
+};
+
+// A loader holding one 32-bit frame of w x h pixels; null for a size that is not positive.
+BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height);
