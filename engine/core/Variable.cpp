@@ -72,8 +72,9 @@ constexpr uint32_t kAllLists = TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE |
 // stamp on every change and never one another index had, so the two stamps
 // also tell that the struct's prototype is the same object. Entries are
 // placed by the struct's address and the id (both at hand when the read
-// starts); the next find there replaces one. (Variables are read on the main
-// thread only.)
+// starts); the next find there replaces one. (Variables are never read on
+// two threads at once: the debugger's thread reads them only while a dialog
+// holds the main thread.)
 struct InheritedEntry {
     uint64_t stamp;        // the struct's index (0: never a stamp, the entry is empty)
     uint64_t protoStamp;   // its prototype's index
