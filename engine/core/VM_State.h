@@ -282,9 +282,11 @@ struct VMTryRecord {
 // from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    for (int32_t i = 0; i < count; i++) {
-        if (RValue_NeedsRelease(&args[i])) [[unlikely]] {
-            VM_ReleaseHeldArguments(args + i, count - i);
+    // (Stepped by pointer, from the end: one register and one test a value.)
+    for (RValue* a = args + count; a != args;) {
+        --a;
+        if (RValue_NeedsRelease(a)) [[unlikely]] {
+            VM_ReleaseHeldArguments(args, static_cast<int32_t>(a - args) + 1);
             return;
         }
     }

@@ -71,6 +71,13 @@ public:
             return e->record;
         return FindAfter(e, id);
     }
+    // The record of id when its home entry holds it, else null (the id may
+    // still lie further along the run: Find looks there).
+    RValue* FindAtHome(int32_t id) const
+    {
+        const Entry* e = m_entries + Home(id);
+        return e->id == id ? e->record : nullptr;
+    }
     // Enters the id (or points it at another record).
     void Set(int32_t id, RValue* record);
     void Remove(int32_t id);

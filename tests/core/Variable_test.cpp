@@ -421,6 +421,110 @@ TEST_F(VariableTest, PrototypeReadAndShadowingWrite)
     EXPECT_EQ(ReadNumber(proto, hp), 10.0);  // shadowed, not changed
 }
 
+// A struct's read of a member its prototype holds is kept for its next read:
+// each change after a first read that gives a fresh lookup another answer
+// gives the next read that answer too.
+TEST_F(VariableTest, InheritedReadsFollowEveryChange)
+{
+    struct Case {
+        const char* what;
+        void (*change)(ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id);
+        bool found;
+        double expected;
+    };
+    static const Case cases[] = {
+        {"nothing changed", [](ZBObjectBase*, ZBObjectBase*, ZBObjectBase*, int32_t) {}, true, 10},
+        {"the prototype's value written",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) { WriteNumber(proto, id, 11); }, true, 11},
+        {"a member of the struct's own",
+         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) { WriteNumber(child, id, 3); }, true, 3},
+        {"the prototype's member removed (as struct removal does)",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             RValue* record = proto->m_slotMap->Find(id);
+             proto->m_slotMap->Remove(id);
+             RValue_Release(record);
+             RValue_InitUndefined(record);
+             ValueSlot_Free(record);
+         },
+         false, 0},
+        {"another prototype",
+         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase* other, int32_t) { child->m_prototype = other; }, true,
+         20},
+        {"no prototype", [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t) { child->m_prototype = nullptr; },
+         false, 0},
+        {"the prototype's index grown",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             for (int32_t k = 1; k <= 40; ++k) WriteNumber(proto, id + k, k);
+         },
+         true, 10},
+        {"the struct's index grown",
+         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) {
+             for (int32_t k = 1; k <= 40; ++k) WriteNumber(child, id + k, k);
+         },
+         true, 10},
+        {"the prototype's value a string",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             RValue text;
+             RValue_InitString(&text, "12");
+             Variable_SetValue(proto, id, NO_ARRAY_INDEX, &text);
+             RValue_Release(&text);
+         },
+         true, 12},
+    };
+    const int32_t id = Code_Variable_Lookup("inherited_hp");
+    for (int32_t k = 1; k <= 40; ++k) Code_Variable_Lookup(("inherited_hp_" + std::to_string(k)).c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZBObjectBase* proto = NewStruct();
+        ZBObjectBase* other = NewStruct();
+        ZBObjectBase* child = NewStruct();
+        child->m_prototype = proto;
+        WriteNumber(child, id + 1, 1);  // a member of its own besides
+        WriteNumber(proto, id, 10);
+        WriteNumber(other, id, 20);
+        EXPECT_EQ(ReadNumber(child, id), 10.0);
+        c.change(child, proto, other, id);
+        for (int32_t read = 0; read < 2; ++read) {
+            RValue out;
+            RValue_InitUndefined(&out);
+            EXPECT_EQ(Variable_GetValue(child, id, NO_ARRAY_INDEX, &out, false, false), c.found);
+            if (c.found && KindOf(&out) == VALUE_STRING) {
+                EXPECT_EQ(TextOf(out), "12");
+            } else if (c.found) {
+                EXPECT_EQ(KindOf(&out), VALUE_NUMBER);
+                EXPECT_EQ(out.val, c.expected);
+            }
+            RValue_Release(&out);
+        }
+    }
+}
+
+// Many structs reading the same members of prototypes of their own, in turns:
+// each read gives its own prototype's value, however the kept reads replace
+// one another.
+TEST_F(VariableTest, InheritedReadsOfManyStructsKeepTheirOwnPrototypes)
+{
+    constexpr int32_t kStructs = 600, kMembers = 4;
+    int32_t ids[kMembers];
+    for (int32_t m = 0; m < kMembers; ++m) ids[m] = Code_Variable_Lookup(("shared_member_" + std::to_string(m)).c_str());
+    std::vector<ZBObjectBase*> children;
+    for (int32_t i = 0; i < kStructs; ++i) {
+        ZBObjectBase* proto = NewStruct();
+        ZBObjectBase* child = NewStruct();
+        child->m_prototype = proto;
+        for (int32_t m = 0; m < kMembers; ++m) WriteNumber(proto, ids[m], i * kMembers + m);
+        children.push_back(child);
+    }
+    for (int32_t round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < kStructs; ++i) {
+            for (int32_t m = 0; m < kMembers; ++m) {
+                ASSERT_EQ(ReadNumber(children[static_cast<size_t>(i)], ids[m]), i * kMembers + m)
+                    << "struct " << i << " member " << m << " round " << round;
+            }
+        }
+    }
+}
+
 RValue* s_setterSelf = nullptr;
 double s_setterValue = 0;
 RValue* RecordingSetter(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
