@@ -1302,8 +1302,12 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
                  const std::vector<CInstance*>& live, const RollbackWorldMap& map, bool checked)
 {
     if (at != map.blockStart || length < map.blockEnd || map.instances != live) return false;
-    static std::vector<uint32_t> changed;
-    if (!RollbackMap_Differences(bytes, base, map, &changed)) return false;
+    // The writer's bytes of the state it wrote the world's stream against
+    // differ from it where it found them to.
+    static std::vector<uint32_t> found;
+    const bool diffed = !checked && map.diffedWith != nullptr && map.diffedWith == bytes;
+    if (!diffed && !RollbackMap_Differences(bytes, base, map, &found)) return false;
+    const std::vector<uint32_t>& changed = diffed ? map.differences : found;
     if (checked)
         for (const uint32_t e : changed) {
             const RollbackSpanEntry& s = map.spans[e];
@@ -1392,7 +1396,7 @@ bool LoadOverOwnState(const uint8_t* bytes, int32_t length, int32_t* pos, const 
     if (!LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(at), own.Data(), ids, notes.instances,
                      notes, !written))
         return false;
-    Rollback_UnmapBlock(g_RollbackWorldMap.block);
+    Rollback_UntieNotes();
     Relayer relayer{g_RunRoom};
     for (CInstance* i : notes.instances) relayer(i);
     *pos = static_cast<int32_t>(notes.blockEnd);
@@ -1450,7 +1454,7 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     Relayer relayer{room};
 
     // Whatever is read, the room leaves the state the writer's notes are of.
-    Rollback_UnmapBlock(map.block);
+    Rollback_UntieNotes();
     if (world && OverWorld(bytes, length, *pos, list, listBytes, *world, remove.empty() && distinct)) {
         if (mapped && LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(*pos), world->bytes, ids,
                                   live, map, false)) {

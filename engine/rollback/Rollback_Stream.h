@@ -123,6 +123,9 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
 // the block the stream is handed over in; a freed block unties them.
 void Rollback_MapBlock(const uint8_t* block, int32_t length);
 void Rollback_UnmapBlock(const void* block);
+// The room leaves the state the notes are of (a load): they are untied
+// from their block, which lives on.
+void Rollback_UntieNotes();
 // One value outside any record (the preferences' form).
 void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value);
 // Reads one value in that form (no instance mapping); false for damaged bytes.

@@ -205,6 +205,79 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
 // costs the loop its registers.
 __attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
 
+// The bits in which the n bytes at a and b differ (n a multiple of 4), in
+// words of 8 and a last one of 4.
+template <size_t n>
+inline uint64_t DifferingBits(const uint8_t* a, const void* b)
+{
+    static_assert(n % 4 == 0, "runs of 32-bit fields");
+    const uint8_t* c = static_cast<const uint8_t*>(b);
+    uint64_t bits = 0;
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + at, 8);
+        memcpy(&y, c + at, 8);
+        bits |= x ^ y;
+    }
+    if constexpr (n % 8 != 0) {
+        uint32_t x, y;
+        memcpy(&x, a + at, 4);
+        memcpy(&y, c + at, 4);
+        bits |= x ^ y;
+    }
+    return bits;
+}
+template <typename T>
+inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
+{
+    return DifferingBits<sizeof v>(a, &v);
+}
+
+// The instance's fields in the order the fixed part has them, where they lie
+// one after the other in the instance as in the stream.
+inline bool FixedRunsInOrder(const CInstance* i)
+{
+    auto apart = [i](const void* a, const void* b) {
+        return static_cast<const char*>(b) - static_cast<const char*>(a);
+    };
+    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
+           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
+}
+
+// True when the fixed part at p is the one i would write now (its bounding
+// box current), compared field by field with the instance instead of
+// written out and read back: bytes just stored are read back slowly when
+// a load spans several stores.
+bool SameFixedPart(const uint8_t* p, CInstance* i)
+{
+    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i)) {
+        uint8_t fixed[256];
+        const uint8_t* const end = PutFixedPart(fixed, i);
+        return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
+    }
+    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
+    using F = RollbackFixedPart;
+    const uint32_t flags = i->m_instanceFlags;
+    uint64_t bits = DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
+    bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, sprite), static_cast<int32_t>(i->m_spriteIndex));
+    bits |= DifferingBits<sizeof F::image + 4>(p + offsetof(F, image), &i->m_sequenceFrameTime);
+    bits |= DifferingBitsOf(p + offsetof(F, mask), static_cast<int32_t>(i->m_maskIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, depth), static_cast<float>(i->m_depth));
+    bits |= DifferingBits<13 * 4>(p + offsetof(F, motion), &i->m_x);
+    const float box[4] = {i->m_bboxLeft, i->m_bboxRight, i->m_bboxTop, i->m_bboxBottom};
+    bits |= DifferingBits<sizeof box>(p + offsetof(F, motion) + 13 * 4, box);
+    bits |= DifferingBitsOf(p + offsetof(F, persistent), static_cast<int32_t>((flags & INSTANCE_PERSISTENT) ? 1 : 0));
+    bits |= DifferingBits<sizeof F::alarms>(p + offsetof(F, alarms), i->m_alarms);
+    bits |= DifferingBitsOf(p + offsetof(F, hasPath), int32_t{0});
+    int16_t mouse;
+    memcpy(&mouse, p + sizeof(F), 2);
+    bits |= static_cast<uint16_t>(mouse ^ static_cast<int16_t>(i->m_mouseOverState));
+    bits |= DifferingBitsOf(p + sizeof(F) + 2, static_cast<float>(i->m_cachedFrameCount));
+    return bits == 0;
+}
+
 // An instance whose members a load through the notes sets: extensible, with
 // a member map and no direct slots.
 inline bool MembersMapped(const CInstance* i)
@@ -852,6 +925,7 @@ CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullpt
 void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
 {
     map.block = nullptr;
+    map.diffedWith = nullptr;
     map.usable = noted;
     map.forced.clear();
     map.spans.clear();
@@ -985,15 +1059,64 @@ inline bool SameNumberAt(const uint8_t* p, const RValue* v)
 }
 inline bool SameKindAt(const uint8_t* p, const RValue* v) { return memcmp(p, &v->kind, 4) == 0; }
 
+// The plan's block copied into a written state as the steps reach each
+// place: the bytes before a value come from the plan, in moves of 16 that
+// may run past the value (which is written over them next), so that each
+// line of the new block is written in one pass with its values instead of
+// once by a whole copy and again by the steps.
+struct PlanCopy {
+    uint8_t* to;          // the stream: to + at is its byte at
+    const uint8_t* from;  // the plan's bytes, from the block's start
+    size_t start;         // the block's start in the stream
+    size_t cursor;        // every byte before it is copied or written
+    size_t end;           // the block's end in the stream
+    static constexpr size_t kMove = 16, kLongGap = 64;
+    // Copies what lies before at that is not copied yet.
+    __attribute__((always_inline)) void To(size_t at)
+    {
+        if (at <= cursor) return;
+        // The new block's lines are asked for a few ahead: it is a recycled
+        // block, seldom still in the cache.
+        __builtin_prefetch(to + cursor + 512, 1);
+        if (at - cursor > kLongGap || at + kMove > end) {
+            RollbackBlock_Copy(to + cursor, from + (cursor - start), at - cursor);
+            cursor = at;
+            return;
+        }
+        do {
+            memcpy(to + cursor, from + (cursor - start), kMove);
+            cursor += kMove;
+        } while (cursor < at);
+    }
+    // The bytes before at are written.
+    __attribute__((always_inline)) void Past(size_t at) { cursor = at > cursor ? at : cursor; }
+    void Finish()
+    {
+        if (cursor < end) RollbackBlock_Copy(to + cursor, from + (cursor - start), end - cursor);
+        cursor = end;
+    }
+};
+
+// Where a noted write finds the spans in which it differs from the block of
+// an earlier state of the plan (previous, at the same places); outside: a
+// value outside every span differs (an array's number).
+struct SpanDiff {
+    const uint8_t* previous = nullptr;
+    uint32_t* found = nullptr;
+    bool outside = false;
+};
+
 // Runs the plan's steps over the block at data (the instance block from the
-// plan's blockStart on): written, it is first a copy of the plan's block,
-// and when noted the notes a full save would take go from forced on (room
-// for two a step and one a number); matched, each value is compared with
-// the block's bytes where the plan puts it. The end of the notes, or null at
-// the first step whose form no longer holds or whose bytes differ.
+// plan's blockStart on): written, it is a copy of the plan's block made as
+// the steps go (PlanCopy), and when noted the notes a full save would take
+// go from forced on (room for two a step and one a number), with the spans
+// that differ from diff's previous block when given; matched, each value is
+// compared with the block's bytes where the plan puts it. The end of the
+// notes, or null at the first step whose form no longer holds or whose
+// bytes differ.
 template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
-                                RollbackForcedEntry* forced)
+                                RollbackForcedEntry* forced, SpanDiff* diff = nullptr)
 {
     constexpr bool noted = mode == StepMode::WRITE_NOTED;
     constexpr bool match = mode == StepMode::MATCH;
@@ -1003,7 +1126,9 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
-    if constexpr (!match) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    PlanCopy copy{data, plan.bytes.data(), plan.blockStart, plan.blockStart, plan.blockStart + plan.bytes.size()};
+    const uint8_t* const previous = noted && diff ? diff->previous : nullptr;
+    uint32_t* found = previous ? diff->found : nullptr;
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1020,14 +1145,20 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     };
     // A number, and the kind word of a value of another form, written or
     // compared.
-    auto number = [](uint8_t* at, const RValue* v) {
+    auto number = [&copy, data](uint8_t* at, const RValue* v) {
         if constexpr (match) return SameNumberAt(at, v);
+        const size_t place = static_cast<size_t>(at - data);
+        copy.To(place);
         PutNumberAt(at, v);
+        copy.Past(place + kNumberBytes);
         return true;
     };
-    auto kindWord = [](uint8_t* at, const RValue* v) {
+    auto kindWord = [&copy, data](uint8_t* at, const RValue* v) {
         if constexpr (match) return SameKindAt(at, v);
+        const size_t place = static_cast<size_t>(at - data);
+        copy.To(place);
         memcpy(at, &v->kind, 4);
+        copy.Past(place + 4);
         return true;
     };
     constexpr size_t kAhead = 32, kNumbersAhead = 32;
@@ -1048,11 +1179,11 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             if constexpr (match) {
-                uint8_t fixed[256];
-                const uint8_t* const end = PatchFixedPart(fixed, i);
-                if (memcmp(fixed, p, static_cast<size_t>(end - fixed)) != 0) return nullptr;
+                if (!SameFixedPart(p, i)) return nullptr;
             } else {
-                PatchFixedPart(p, i);
+                if (previous && !SameFixedPart(previous + step.at, i)) *found++ = span;
+                copy.To(step.at);
+                copy.Past(static_cast<size_t>(PatchFixedPart(p, i) - data));
             }
             ++span;
             break;
@@ -1069,13 +1200,18 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 if (!IsNumber(m)) return nullptr;
                 flags(step, m);
                 if (!number(data + e->at, m)) return nullptr;
+                if (previous && !SameNumberAt(previous + e->at, m)) *found++ = span;
                 ++span;
             }
             break;
         case PATCH_TEXT:
             // The same text as before, wherever it lies now: as long, and
             // the same bytes up to and with the terminator the stream holds.
-            if (KindOf(v) != VALUE_STRING || !SameKnownText(v->pRefString, p + 4, step.n)) return nullptr;
+            // Written, the text is the plan's (not copied yet); matched, the
+            // block's.
+            if (KindOf(v) != VALUE_STRING ||
+                !SameKnownText(v->pRefString, match ? p + 4 : copy.from + (step.at + 4 - copy.start), step.n))
+                return nullptr;
             flags(step, v);
             if (!kindWord(p, v)) return nullptr;
             break;
@@ -1094,8 +1230,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             // the numbers.
             if (a->length != static_cast<int32_t>(step.n)) return nullptr;
             uint8_t* item = p + 4 + 5 + 4;
-            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes)
+            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes) {
                 if (!IsNumber(&a->items[e]) || !number(item, &a->items[e])) return nullptr;
+                if (previous && !SameNumberAt(previous + (item - data), &a->items[e])) diff->outside = true;
+            }
             break;
         }
         case PATCH_STRUCT: {
@@ -1115,6 +1253,8 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         default: return nullptr;
         }
     }
+    if constexpr (!match) copy.Finish();
+    if (previous) diff->found = found;
     walk.Finish();
     return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
 }
@@ -1175,8 +1315,19 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
     if (forced.size() < room) forced.resize(room);
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
-    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced.data())
-                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced.data());
+    // A state the writer's own notes are of is compared as it is written
+    // with the state of the plan before it, which a sync test loads over it
+    // next.
+    static std::vector<uint32_t> differences;
+    SpanDiff diff;
+    if (noted && notes == nullptr && plan.lastBlock && plan.lastBlockPlan == plan.serial) {
+        diff.previous = plan.lastBlock;
+        differences.resize(plan.spans.size());
+        diff.found = differences.data();
+    }
+    const RollbackForcedEntry* const end =
+        noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced.data(), &diff)
+              : ApplySteps<StepMode::WRITE>(plan, data, walk, forced.data());
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     s_lastBlockPlan = plan.serial;
@@ -1186,6 +1337,11 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
         map.spans = plan.spans;
+        if (diff.previous && !diff.outside) {
+            map.diffedWith = diff.previous;
+            differences.resize(static_cast<size_t>(diff.found - differences.data()));
+            map.differences.swap(differences);
+        }
     }
     EndBlock(map, noted, out.Size(), walk, list, count);
     return true;
