@@ -106,6 +106,13 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 struct RollbackWorldMap;
 bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true,
                              RollbackWorldMap* notes = nullptr);
+// The notes a noted patch of the room now would take (into notes), and the
+// spans in which the instance block at bytes + at (bytes of the given
+// length, outside bytes) differs from the block the patch would write
+// (notes->differences, with diffedWith bytes), nothing written; false when
+// the plan does not hold or the block differs from it anywhere else.
+bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std::vector<int32_t>* list, int32_t* count,
+                            RollbackWorldMap* notes);
 // The plan a patch follows, told apart from every plan before it, when the
 // instance block written last (by a patch, or by the whole save that made
 // the plan) follows it; 0 otherwise.
@@ -123,9 +130,6 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
 // the block the stream is handed over in; a freed block unties them.
 void Rollback_MapBlock(const uint8_t* block, int32_t length);
 void Rollback_UnmapBlock(const void* block);
-// The room leaves the state the notes are of (a load): they are untied
-// from their block, which lives on.
-void Rollback_UntieNotes();
 // One value outside any record (the preferences' form).
 void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value);
 // Reads one value in that form (no instance mapping); false for damaged bytes.

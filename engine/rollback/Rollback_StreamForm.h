@@ -95,13 +95,13 @@ struct RollbackWorldMap {
     bool usable = false;
     size_t blockStart = 0, blockEnd = 0;   // the instance block in the stream
     std::vector<RollbackSpanEntry> spans;  // in stream order
+    uint32_t spansPlan = 0;                // the plan whose spans they are (0: none)
     std::vector<RollbackForcedEntry> forced;
     std::vector<CInstance*> instances;  // the saved instances in order
     bool allSaved = false;              // no other managed instance was in the room
-    // The block of an earlier state of the same plan, while it lives, and
-    // the spans (ascending) in which this stream differs from it, found as
-    // the values were written: a load of that state over this one then
-    // compares nothing. Null when not found.
+    // A block the notes were taken against, and the spans (ascending) in
+    // which it differs from the room they are of: a load of it right after
+    // compares nothing. Null when none.
     const uint8_t* diffedWith = nullptr;
     std::vector<uint32_t> differences;
 };
@@ -165,10 +165,6 @@ struct RollbackPatchPlan {
     std::vector<RollbackPatchNumber> numbers;
     std::vector<RollbackSpanEntry> spans;
     std::vector<int32_t> ids;  // of the saved instances, in order
-    // The block the last state following the plan was handed over in
-    // (while it lives), and the plan's serial then.
-    const uint8_t* lastBlock = nullptr;
-    uint32_t lastBlockPlan = 0;
 };
 extern RollbackPatchPlan g_RollbackPatchPlan;
 

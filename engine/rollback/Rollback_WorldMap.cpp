@@ -20,9 +20,6 @@ RollbackWorldMap g_RollbackWorldMap;
 
 void Rollback_MapBlock(const uint8_t* block, int32_t length)
 {
-    RollbackPatchPlan& plan = g_RollbackPatchPlan;
-    plan.lastBlockPlan = Rollback_LastBlockPlan();
-    plan.lastBlock = plan.lastBlockPlan != 0 ? block : nullptr;
     RollbackWorldMap& map = g_RollbackWorldMap;
     if (!map.usable) return;
     map.block = block;
@@ -31,13 +28,8 @@ void Rollback_MapBlock(const uint8_t* block, int32_t length)
 
 void Rollback_UnmapBlock(const void* block)
 {
-    RollbackWorldMap& map = g_RollbackWorldMap;
-    if (block == map.block) map.block = nullptr;
-    if (block == map.diffedWith) map.diffedWith = nullptr;
-    if (block == g_RollbackPatchPlan.lastBlock) g_RollbackPatchPlan.lastBlock = nullptr;
+    if (block == g_RollbackWorldMap.block) g_RollbackWorldMap.block = nullptr;
 }
-
-void Rollback_UntieNotes() { g_RollbackWorldMap.block = nullptr; }
 
 namespace {
 

@@ -929,6 +929,7 @@ void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
     map.usable = noted;
     map.forced.clear();
     map.spans.clear();
+    map.spansPlan = 0;
     if (noted) map.blockStart = start;
 }
 
@@ -1011,6 +1012,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.active = g_RunRoom ? g_RunRoom->m_active : RoomInstanceList{};
         plan.bytes.assign(out.Data() + map.blockStart, out.Data() + map.blockEnd);
         plan.spans = map.spans;
+        map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
     }
     return true;
@@ -1029,7 +1031,19 @@ inline void PrefetchLines(const void* p, size_t n)
 inline void PrefetchStep(const RollbackPatchStep& step)
 {
     switch (step.kind) {
-    case PATCH_FIXED: PrefetchLines(step.target, sizeof(CInstance)); break;
+    case PATCH_FIXED: {
+        // The lines the fixed part and the checks read, not the whole
+        // instance: the processor keeps only so many asked-for lines in
+        // flight, and the texts and structs of the instances ahead wait
+        // behind them.
+        const CInstance* i = static_cast<const CInstance*>(step.target);
+        const char* const first = reinterpret_cast<const char*>(&i->m_instanceFlags);
+        const char* const last = reinterpret_cast<const char*>(&i->m_cachedFrameCount);
+        __builtin_prefetch(i);
+        __builtin_prefetch(&i->m_slotMap);
+        PrefetchLines(first, static_cast<size_t>(last - first) + sizeof i->m_cachedFrameCount);
+        break;
+    }
     case PATCH_NUMBERS: break;  // their records are asked for in their run
     case PATCH_STRUCT:
         __builtin_prefetch(step.target);
@@ -1044,9 +1058,10 @@ inline void PrefetchStep(const RollbackPatchStep& step)
 }
 
 // What the steps do: write the state over a copy of the plan's block (and
-// take the notes for a load), or compare it with a block written from the
-// plan, reading the block only.
-enum class StepMode { WRITE, WRITE_NOTED, MATCH };
+// take the notes for a load), compare it with a block written from the
+// plan, reading the block only, or take the notes and find the spans in
+// which such a block differs from it (reading the block only).
+enum class StepMode { WRITE, WRITE_NOTED, MATCH, DIFF };
 
 // The 12 bytes of a number or bool at p are those of v.
 inline bool SameNumberAt(const uint8_t* p, const RValue* v)
@@ -1059,76 +1074,36 @@ inline bool SameNumberAt(const uint8_t* p, const RValue* v)
 }
 inline bool SameKindAt(const uint8_t* p, const RValue* v) { return memcmp(p, &v->kind, 4) == 0; }
 
-// The plan's block copied into a written state as the steps reach each
-// place: the bytes before a value come from the plan, in moves of 16 that
-// may run past the value (which is written over them next), so that each
-// line of the new block is written in one pass with its values instead of
-// once by a whole copy and again by the steps.
-struct PlanCopy {
-    uint8_t* to;          // the stream: to + at is its byte at
-    const uint8_t* from;  // the plan's bytes, from the block's start
-    size_t start;         // the block's start in the stream
-    size_t cursor;        // every byte before it is copied or written
-    size_t end;           // the block's end in the stream
-    static constexpr size_t kMove = 16, kLongGap = 64;
-    // Copies what lies before at that is not copied yet.
-    __attribute__((always_inline)) void To(size_t at)
-    {
-        if (at <= cursor) return;
-        // The new block's lines are asked for a few ahead: it is a recycled
-        // block, seldom still in the cache.
-        __builtin_prefetch(to + cursor + 512, 1);
-        if (at - cursor > kLongGap || at + kMove > end) {
-            RollbackBlock_Copy(to + cursor, from + (cursor - start), at - cursor);
-            cursor = at;
-            return;
-        }
-        do {
-            memcpy(to + cursor, from + (cursor - start), kMove);
-            cursor += kMove;
-        } while (cursor < at);
-    }
-    // The bytes before at are written.
-    __attribute__((always_inline)) void Past(size_t at) { cursor = at > cursor ? at : cursor; }
-    void Finish()
-    {
-        if (cursor < end) RollbackBlock_Copy(to + cursor, from + (cursor - start), end - cursor);
-        cursor = end;
-    }
-};
-
-// Where a noted write finds the spans in which it differs from the block of
-// an earlier state of the plan (previous, at the same places); outside: a
-// value outside every span differs (an array's number).
+// Where a comparison of a block with the room puts the spans in which they
+// differ.
 struct SpanDiff {
-    const uint8_t* previous = nullptr;
     uint32_t* found = nullptr;
-    bool outside = false;
 };
 
 // Runs the plan's steps over the block at data (the instance block from the
-// plan's blockStart on): written, it is a copy of the plan's block made as
-// the steps go (PlanCopy), and when noted the notes a full save would take
-// go from forced on (room for two a step and one a number), with the spans
-// that differ from diff's previous block when given; matched, each value is
-// compared with the block's bytes where the plan puts it. The end of the
-// notes, or null at the first step whose form no longer holds or whose
-// bytes differ.
+// plan's blockStart on): written, it is first a copy of the plan's block,
+// and when noted (or compared) the notes a full save would take go from
+// forced on (room for two a step and one a number); matched, each value is
+// compared with the block's bytes where the plan puts it, and compared, the
+// spans whose bytes differ go to diff. The end of the notes, or
+// null at the first step whose form no longer holds or (matched) whose bytes
+// differ.
 template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced, SpanDiff* diff = nullptr)
 {
-    constexpr bool noted = mode == StepMode::WRITE_NOTED;
+    constexpr bool noted = mode == StepMode::WRITE_NOTED || mode == StepMode::DIFF;
     constexpr bool match = mode == StepMode::MATCH;
+    constexpr bool compared = mode == StepMode::DIFF;
     uint32_t span = 0;
     size_t instance = 0;
     const RollbackPatchStep* const steps = plan.steps.data();
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
-    PlanCopy copy{data, plan.bytes.data(), plan.blockStart, plan.blockStart, plan.blockStart + plan.bytes.size()};
-    const uint8_t* const previous = noted && diff ? diff->previous : nullptr;
-    uint32_t* found = previous ? diff->found : nullptr;
+    if constexpr (!match && !compared)
+        RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    uint32_t* found = compared ? diff->found : nullptr;
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1145,20 +1120,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     };
     // A number, and the kind word of a value of another form, written or
     // compared.
-    auto number = [&copy, data](uint8_t* at, const RValue* v) {
-        if constexpr (match) return SameNumberAt(at, v);
-        const size_t place = static_cast<size_t>(at - data);
-        copy.To(place);
+    auto number = [](uint8_t* at, const RValue* v) {
+        if constexpr (match || compared) return SameNumberAt(at, v);
         PutNumberAt(at, v);
-        copy.Past(place + kNumberBytes);
         return true;
     };
-    auto kindWord = [&copy, data](uint8_t* at, const RValue* v) {
-        if constexpr (match) return SameKindAt(at, v);
-        const size_t place = static_cast<size_t>(at - data);
-        copy.To(place);
+    auto kindWord = [](uint8_t* at, const RValue* v) {
+        if constexpr (match || compared) return SameKindAt(at, v);
         memcpy(at, &v->kind, 4);
-        copy.Past(place + 4);
         return true;
     };
     constexpr size_t kAhead = 32, kNumbersAhead = 32;
@@ -1180,10 +1149,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             if constexpr (match) {
                 if (!SameFixedPart(p, i)) return nullptr;
+            } else if constexpr (compared) {
+                if (!SameFixedPart(p, i)) *found++ = span;
             } else {
-                if (previous && !SameFixedPart(previous + step.at, i)) *found++ = span;
-                copy.To(step.at);
-                copy.Past(static_cast<size_t>(PatchFixedPart(p, i) - data));
+                PatchFixedPart(p, i);
             }
             ++span;
             break;
@@ -1199,19 +1168,24 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 }
                 if (!IsNumber(m)) return nullptr;
                 flags(step, m);
-                if (!number(data + e->at, m)) return nullptr;
-                if (previous && !SameNumberAt(previous + e->at, m)) *found++ = span;
+                if constexpr (compared) {
+                    // A number that differs is still a number or bool.
+                    if (!SameNumberAt(data + e->at, m)) {
+                        uint32_t word;
+                        memcpy(&word, data + e->at, 4);
+                        if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return nullptr;
+                        *found++ = span;
+                    }
+                } else {
+                    if (!number(data + e->at, m)) return nullptr;
+                }
                 ++span;
             }
             break;
         case PATCH_TEXT:
             // The same text as before, wherever it lies now: as long, and
             // the same bytes up to and with the terminator the stream holds.
-            // Written, the text is the plan's (not copied yet); matched, the
-            // block's.
-            if (KindOf(v) != VALUE_STRING ||
-                !SameKnownText(v->pRefString, match ? p + 4 : copy.from + (step.at + 4 - copy.start), step.n))
-                return nullptr;
+            if (KindOf(v) != VALUE_STRING || !SameKnownText(v->pRefString, p + 4, step.n)) return nullptr;
             flags(step, v);
             if (!kindWord(p, v)) return nullptr;
             break;
@@ -1230,10 +1204,8 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             // the numbers.
             if (a->length != static_cast<int32_t>(step.n)) return nullptr;
             uint8_t* item = p + 4 + 5 + 4;
-            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes) {
+            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes)
                 if (!IsNumber(&a->items[e]) || !number(item, &a->items[e])) return nullptr;
-                if (previous && !SameNumberAt(previous + (item - data), &a->items[e])) diff->outside = true;
-            }
             break;
         }
         case PATCH_STRUCT: {
@@ -1253,8 +1225,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         default: return nullptr;
         }
     }
-    if constexpr (!match) copy.Finish();
-    if (previous) diff->found = found;
+    if (found) diff->found = found;
     walk.Finish();
     return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
 }
@@ -1301,6 +1272,71 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
     return end;
 }
 
+namespace {
+
+// Notes for an instance block of the plan taken afresh, holding the plan's
+// spans (kept when they hold them already instead of a copy).
+void BeginPlanNotes(RollbackWorldMap& map, bool noted, const RollbackPatchPlan& plan)
+{
+    std::vector<RollbackSpanEntry> spans;
+    const bool held = noted && map.spansPlan == plan.serial;
+    if (held) spans.swap(map.spans);
+    BeginNotes(map, noted, plan.blockStart);
+    if (!noted) return;
+    if (held) map.spans.swap(spans);
+    else map.spans = plan.spans;
+    map.spansPlan = plan.serial;
+}
+
+// Room for the notes ApplySteps takes (two a step and one a number).
+RollbackForcedEntry* ForcedRoom(const RollbackPatchPlan& plan)
+{
+    static std::vector<RollbackForcedEntry> forced;
+    const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
+    if (forced.size() < room) forced.resize(room);
+    return forced.data();
+}
+
+}  // namespace
+
+bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std::vector<int32_t>* list, int32_t* count,
+                            RollbackWorldMap* notes)
+{
+    const RollbackPatchPlan& plan = g_RollbackPatchPlan;
+    if (!PlanHolds(plan, at) || bytes == nullptr || length < at + plan.bytes.size()) return false;
+    RollbackWorldMap& map = *notes;
+    BeginPlanNotes(map, true, plan);
+    map.blockEnd = plan.blockStart + plan.bytes.size();
+    // Outside the spans the block holds the plan's bytes, the spans are of
+    // their forms.
+    static std::vector<uint32_t> fromPlan;
+    if (!RollbackMap_Differences(bytes, plan.bytes.data() - plan.blockStart, map, &fromPlan)) {
+        map.usable = false;
+        return false;
+    }
+    static std::vector<CInstance*> kept;
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
+    static std::vector<uint32_t> differences;
+    differences.resize(plan.spans.size());
+    SpanDiff diff;
+    diff.found = differences.data();
+    RollbackForcedEntry* const forced = ForcedRoom(plan);
+    // Read only: the steps compare, they write nothing.
+    const RollbackForcedEntry* const end =
+        ApplySteps<StepMode::DIFF>(plan, const_cast<uint8_t*>(bytes), walk, forced, &diff);
+    if (end == nullptr) {
+        map.usable = false;
+        return false;
+    }
+    map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
+    differences.resize(static_cast<size_t>(diff.found - differences.data()));
+    map.differences.swap(differences);
+    map.diffedWith = bytes;
+    EndBlock(map, true, map.blockEnd, walk, list, count);
+    return true;
+}
+
 bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
                              RollbackWorldMap* notes)
 {
@@ -1311,37 +1347,18 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
-    static std::vector<RollbackForcedEntry> forced;
-    const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
-    if (forced.size() < room) forced.resize(room);
+    RollbackForcedEntry* const forced = ForcedRoom(plan);
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
-    // A state the writer's own notes are of is compared as it is written
-    // with the state of the plan before it, which a sync test loads over it
-    // next.
-    static std::vector<uint32_t> differences;
-    SpanDiff diff;
-    if (noted && notes == nullptr && plan.lastBlock && plan.lastBlockPlan == plan.serial) {
-        diff.previous = plan.lastBlock;
-        differences.resize(plan.spans.size());
-        diff.found = differences.data();
-    }
-    const RollbackForcedEntry* const end =
-        noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced.data(), &diff)
-              : ApplySteps<StepMode::WRITE>(plan, data, walk, forced.data());
+    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced)
+                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     s_lastBlockPlan = plan.serial;
     // The notes a full save would have taken.
     RollbackWorldMap& map = notes ? *notes : g_RollbackWorldMap;
-    BeginNotes(map, noted, plan.blockStart);
+    BeginPlanNotes(map, noted, plan);
     if (noted) {
-        map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
-        map.spans = plan.spans;
-        if (diff.previous && !diff.outside) {
-            map.diffedWith = diff.previous;
-            differences.resize(static_cast<size_t>(diff.found - differences.data()));
-            map.differences.swap(differences);
-        }
+        map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
     }
     EndBlock(map, noted, out.Size(), walk, list, count);
     return true;

@@ -305,42 +305,37 @@ TEST_F(PatchTest, PatchesFollowOneAnotherUntilAWholeSaveCannotBePatched)
     Clear();
 }
 
-// A state patched with notes finds, as it is written, the spans in which it
-// differs from the state of the plan handed over before it: those a
-// comparison of the two finds, and none when a number outside every span
-// (an array's) differs. A load of that state over it then sets what
-// differs, and the room saves as that state again.
-TEST_F(PatchTest, APatchFindsWhereItDiffersFromTheStateBeforeForALoadOfThat)
+// A block of the plan compared with the room through the plan finds the
+// spans in which it differs from what a save would write now, exactly those
+// a comparison of the two blocks finds, and takes the notes that save would
+// take; when they differ outside every span (an array's number) or the plan
+// no longer holds, it finds nothing.
+TEST_F(PatchTest, ABlockComparedWithTheRoomFindsTheSpansThatDiffer)
 {
     for (const ChangeCase& c : ChangeCases()) {
-        if (!c.patched) continue;
         Build();
         const Saved before = Whole(true);
         ASSERT_TRUE(before.written) << c.what;
-        const int32_t length = static_cast<int32_t>(before.bytes.size());
-        Rollback_MapBlock(before.bytes.data(), length);
         c.change(*this);
-        const Saved now = Patched(true);
-        ASSERT_TRUE(now.written) << c.what;
-        ASSERT_EQ(now.bytes.size(), before.bytes.size()) << c.what;
-        const RollbackWorldMap& map = g_RollbackWorldMap;
+        const Saved now = Whole(true);
+        RollbackWorldMap notes;
+        std::vector<int32_t> list;
+        int32_t count = 0;
+        const bool found =
+            Rollback_DiffInstances(before.bytes.data(), before.bytes.size(), 0, &list, &count, &notes);
         std::vector<uint32_t> compared;
-        const bool inSpans = RollbackMap_Differences(before.bytes.data(), now.bytes.data(), map, &compared);
-        EXPECT_EQ(map.diffedWith == before.bytes.data(), inSpans) << c.what;
-        if (map.diffedWith) {
-            EXPECT_EQ(map.differences, compared) << c.what;
+        const bool inSpans = c.patched && before.bytes.size() == now.bytes.size() &&
+                             RollbackMap_Differences(before.bytes.data(), now.bytes.data(), g_RollbackWorldMap,
+                                                     &compared);
+        EXPECT_EQ(found, inSpans) << c.what;
+        if (found) {
+            EXPECT_EQ(notes.differences, compared) << c.what;
+            EXPECT_EQ(notes.diffedWith, before.bytes.data()) << c.what;
+            EXPECT_EQ(list, now.list) << c.what;
+            EXPECT_EQ(count, now.count) << c.what;
+            EXPECT_EQ(notes.instances, now.instances) << c.what;
+            EXPECT_EQ(notes.forced.size() * 2, now.forced.size()) << c.what;
         }
-        Rollback_MapBlock(now.bytes.data(), length);
-        RollbackWorldState world{now.bytes.data(), length, 0, now.list.data(),
-                                 static_cast<int32_t>(now.list.size() * 4)};
-        int32_t pos = 0;
-        ASSERT_TRUE(Rollback_DeserialiseInstances(before.bytes.data(), length, &pos, before.list.data(),
-                                                  static_cast<int32_t>(before.list.size() * 4), true, &world))
-            << c.what;
-        EXPECT_EQ(pos, length) << c.what;
-        EXPECT_EQ(Whole(false).bytes, before.bytes) << c.what;
-        Rollback_UnmapBlock(now.bytes.data());
-        Rollback_UnmapBlock(before.bytes.data());
         Clear();
     }
 }
