@@ -1031,19 +1031,7 @@ inline void PrefetchLines(const void* p, size_t n)
 inline void PrefetchStep(const RollbackPatchStep& step)
 {
     switch (step.kind) {
-    case PATCH_FIXED: {
-        // The lines the fixed part and the checks read, not the whole
-        // instance: the processor keeps only so many asked-for lines in
-        // flight, and the texts and structs of the instances ahead wait
-        // behind them.
-        const CInstance* i = static_cast<const CInstance*>(step.target);
-        const char* const first = reinterpret_cast<const char*>(&i->m_instanceFlags);
-        const char* const last = reinterpret_cast<const char*>(&i->m_cachedFrameCount);
-        __builtin_prefetch(i);
-        __builtin_prefetch(&i->m_slotMap);
-        PrefetchLines(first, static_cast<size_t>(last - first) + sizeof i->m_cachedFrameCount);
-        break;
-    }
+    case PATCH_FIXED: PrefetchLines(step.target, sizeof(CInstance)); break;
     case PATCH_NUMBERS: break;  // their records are asked for in their run
     case PATCH_STRUCT:
         __builtin_prefetch(step.target);
