@@ -1325,8 +1325,7 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     return true;
 }
 
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
-                             RollbackWorldMap* notes)
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
@@ -1343,7 +1342,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     out.Advance(plan.bytes.size());
     s_lastBlockPlan = plan.serial;
     // The notes a full save would have taken.
-    RollbackWorldMap& map = notes ? *notes : g_RollbackWorldMap;
+    RollbackWorldMap& map = g_RollbackWorldMap;
     BeginPlanNotes(map, noted, plan);
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
