@@ -1292,7 +1292,8 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 namespace {
 
 // Reads a block over the state the room is in through the writer's notes on
-// that state's stream (map, of base): only the spans whose bytes differ are
+// that state's stream (map, of base, which may be null when the notes found
+// already where the block differs): only the spans whose bytes differ are
 // read, and what a load sets where nothing differs is set. False, nothing
 // changed, when the block differs elsewhere or the notes are not of these
 // instances. checked: the block is outside bytes (not known to be the
@@ -1302,8 +1303,11 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
                  const std::vector<CInstance*>& live, const RollbackWorldMap& map, bool checked)
 {
     if (at != map.blockStart || length < map.blockEnd || map.instances != live) return false;
-    static std::vector<uint32_t> changed;
-    if (!RollbackMap_Differences(bytes, base, map, &changed)) return false;
+    // A block the notes were taken against differs where they found it to.
+    static std::vector<uint32_t> found;
+    const bool diffed = map.diffedWith != nullptr && map.diffedWith == bytes;
+    if (!diffed && (base == nullptr || !RollbackMap_Differences(bytes, base, map, &found))) return false;
+    const std::vector<uint32_t>& changed = diffed ? map.differences : found;
     if (checked)
         for (const uint32_t e : changed) {
             const RollbackSpanEntry& s = map.spans[e];
@@ -1360,26 +1364,23 @@ struct Relayer {
     }
 };
 
-// Reads a block over the state the room is in now, which the writer writes
-// (by patching, so only where its plan holds) into a block of its own with
-// the notes for a load: only what differs from it is set, as the sync test's
-// load over the state just saved sets it, and every instance is put back on
+// Reads a block over the state the room is in now, compared with the room
+// through the writer's plan (so only where it holds), which takes the notes
+// a patch would for a load: only what differs from it is set, as the sync
+// test's load over the state just saved sets it, and every instance is put back on
 // its layer as a whole read puts it. False, nothing changed, when the room
 // cannot be so written or the block differs from it in anything but the
 // values of its numbers and fixed parts, or names other instances.
 bool LoadOverOwnState(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list, int32_t listBytes,
                       const std::vector<int32_t>& ids, bool written)
 {
-    static RollbackWriter own;
     static RollbackWorldMap notes;
     static std::vector<int32_t> ownList;
     const int32_t at = *pos;
     if (g_RunRoom == nullptr || list == nullptr || at < 0 || at > length) return false;
-    own.Clear();
-    // The block's first bytes too, so that both lie at the same places.
-    own.Put(bytes, static_cast<size_t>(at));
     int32_t count = 0;
-    if (!Rollback_PatchInstances(own, &ownList, &count, true, &notes)) return false;
+    if (!Rollback_DiffInstances(bytes, static_cast<size_t>(length), static_cast<size_t>(at), &ownList, &count, &notes))
+        return false;
     // The same instances in the same order, their ids ascending (so none
     // twice), and no other managed instance that a whole read would remove.
     if (!notes.allSaved || static_cast<size_t>(listBytes) != ownList.size() * 4 ||
@@ -1387,10 +1388,8 @@ bool LoadOverOwnState(const uint8_t* bytes, int32_t length, int32_t* pos, const 
         return false;
     for (size_t k = 1; k < ids.size(); ++k)
         if (ids[k] <= ids[k - 1]) return false;
-    notes.block = own.Data();
-    notes.length = static_cast<int32_t>(own.Size());
-    if (!LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(at), own.Data(), ids, notes.instances,
-                     notes, !written))
+    if (!LoadOverMap(bytes, static_cast<size_t>(length), static_cast<size_t>(at), nullptr, ids, notes.instances, notes,
+                     !written))
         return false;
     Rollback_UnmapBlock(g_RollbackWorldMap.block);
     Relayer relayer{g_RunRoom};

@@ -101,11 +101,16 @@ std::vector<CInstance*> Rollback_SavedInstances();
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
 // The same, written by patching the block of a state saved before where only
 // values changed since (the bytes a full save writes); false, with nothing
-// written, when anything else did. notes: where the notes go, when not into
-// the writer's own (g_RollbackWorldMap).
+// written, when anything else did.
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
 struct RollbackWorldMap;
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true,
-                             RollbackWorldMap* notes = nullptr);
+// The notes a noted patch of the room now would take (into notes), and the
+// spans in which the instance block at bytes + at (bytes of the given
+// length, outside bytes) differs from the block the patch would write
+// (notes->differences, with diffedWith bytes), nothing written; false when
+// the plan does not hold or the block differs from it anywhere else.
+bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std::vector<int32_t>* list, int32_t* count,
+                            RollbackWorldMap* notes);
 // The plan a patch follows, told apart from every plan before it, when the
 // instance block written last (by a patch, or by the whole save that made
 // the plan) follows it; 0 otherwise.

@@ -95,9 +95,15 @@ struct RollbackWorldMap {
     bool usable = false;
     size_t blockStart = 0, blockEnd = 0;   // the instance block in the stream
     std::vector<RollbackSpanEntry> spans;  // in stream order
+    uint32_t spansPlan = 0;                // the plan whose spans they are (0: none)
     std::vector<RollbackForcedEntry> forced;
     std::vector<CInstance*> instances;  // the saved instances in order
     bool allSaved = false;              // no other managed instance was in the room
+    // A block the notes were taken against, and the spans (ascending) in
+    // which it differs from the room they are of: a load of it right after
+    // compares nothing. Null when none.
+    const uint8_t* diffedWith = nullptr;
+    std::vector<uint32_t> differences;
 };
 extern RollbackWorldMap g_RollbackWorldMap;
 

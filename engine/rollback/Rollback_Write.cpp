@@ -205,6 +205,79 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
 // costs the loop its registers.
 __attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
 
+// The bits in which the n bytes at a and b differ (n a multiple of 4), in
+// words of 8 and a last one of 4.
+template <size_t n>
+inline uint64_t DifferingBits(const uint8_t* a, const void* b)
+{
+    static_assert(n % 4 == 0, "runs of 32-bit fields");
+    const uint8_t* c = static_cast<const uint8_t*>(b);
+    uint64_t bits = 0;
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + at, 8);
+        memcpy(&y, c + at, 8);
+        bits |= x ^ y;
+    }
+    if constexpr (n % 8 != 0) {
+        uint32_t x, y;
+        memcpy(&x, a + at, 4);
+        memcpy(&y, c + at, 4);
+        bits |= x ^ y;
+    }
+    return bits;
+}
+template <typename T>
+inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
+{
+    return DifferingBits<sizeof v>(a, &v);
+}
+
+// The instance's fields in the order the fixed part has them, where they lie
+// one after the other in the instance as in the stream.
+inline bool FixedRunsInOrder(const CInstance* i)
+{
+    auto apart = [i](const void* a, const void* b) {
+        return static_cast<const char*>(b) - static_cast<const char*>(a);
+    };
+    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
+           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
+}
+
+// True when the fixed part at p is the one i would write now (its bounding
+// box current), compared field by field with the instance instead of
+// written out and read back: bytes just stored are read back slowly when
+// a load spans several stores.
+bool SameFixedPart(const uint8_t* p, CInstance* i)
+{
+    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i)) {
+        uint8_t fixed[256];
+        const uint8_t* const end = PutFixedPart(fixed, i);
+        return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
+    }
+    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
+    using F = RollbackFixedPart;
+    const uint32_t flags = i->m_instanceFlags;
+    uint64_t bits = DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
+    bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, sprite), static_cast<int32_t>(i->m_spriteIndex));
+    bits |= DifferingBits<sizeof F::image + 4>(p + offsetof(F, image), &i->m_sequenceFrameTime);
+    bits |= DifferingBitsOf(p + offsetof(F, mask), static_cast<int32_t>(i->m_maskIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, depth), static_cast<float>(i->m_depth));
+    bits |= DifferingBits<13 * 4>(p + offsetof(F, motion), &i->m_x);
+    const float box[4] = {i->m_bboxLeft, i->m_bboxRight, i->m_bboxTop, i->m_bboxBottom};
+    bits |= DifferingBits<sizeof box>(p + offsetof(F, motion) + 13 * 4, box);
+    bits |= DifferingBitsOf(p + offsetof(F, persistent), static_cast<int32_t>((flags & INSTANCE_PERSISTENT) ? 1 : 0));
+    bits |= DifferingBits<sizeof F::alarms>(p + offsetof(F, alarms), i->m_alarms);
+    bits |= DifferingBitsOf(p + offsetof(F, hasPath), int32_t{0});
+    int16_t mouse;
+    memcpy(&mouse, p + sizeof(F), 2);
+    bits |= static_cast<uint16_t>(mouse ^ static_cast<int16_t>(i->m_mouseOverState));
+    bits |= DifferingBitsOf(p + sizeof(F) + 2, static_cast<float>(i->m_cachedFrameCount));
+    return bits == 0;
+}
+
 // An instance whose members a load through the notes sets: extensible, with
 // a member map and no direct slots.
 inline bool MembersMapped(const CInstance* i)
@@ -852,9 +925,11 @@ CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullpt
 void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
 {
     map.block = nullptr;
+    map.diffedWith = nullptr;
     map.usable = noted;
     map.forced.clear();
     map.spans.clear();
+    map.spansPlan = 0;
     if (noted) map.blockStart = start;
 }
 
@@ -937,6 +1012,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.active = g_RunRoom ? g_RunRoom->m_active : RoomInstanceList{};
         plan.bytes.assign(out.Data() + map.blockStart, out.Data() + map.blockEnd);
         plan.spans = map.spans;
+        map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
     }
     return true;
@@ -970,9 +1046,10 @@ inline void PrefetchStep(const RollbackPatchStep& step)
 }
 
 // What the steps do: write the state over a copy of the plan's block (and
-// take the notes for a load), or compare it with a block written from the
-// plan, reading the block only.
-enum class StepMode { WRITE, WRITE_NOTED, MATCH };
+// take the notes for a load), compare it with a block written from the
+// plan, reading the block only, or take the notes and find the spans in
+// which such a block differs from it (reading the block only).
+enum class StepMode { WRITE, WRITE_NOTED, MATCH, DIFF };
 
 // The 12 bytes of a number or bool at p are those of v.
 inline bool SameNumberAt(const uint8_t* p, const RValue* v)
@@ -985,25 +1062,36 @@ inline bool SameNumberAt(const uint8_t* p, const RValue* v)
 }
 inline bool SameKindAt(const uint8_t* p, const RValue* v) { return memcmp(p, &v->kind, 4) == 0; }
 
+// Where a comparison of a block with the room puts the spans in which they
+// differ.
+struct SpanDiff {
+    uint32_t* found = nullptr;
+};
+
 // Runs the plan's steps over the block at data (the instance block from the
 // plan's blockStart on): written, it is first a copy of the plan's block,
-// and when noted the notes a full save would take go from forced on (room
-// for two a step and one a number); matched, each value is compared with
-// the block's bytes where the plan puts it. The end of the notes, or null at
-// the first step whose form no longer holds or whose bytes differ.
+// and when noted (or compared) the notes a full save would take go from
+// forced on (room for two a step and one a number); matched, each value is
+// compared with the block's bytes where the plan puts it, and compared, the
+// spans whose bytes differ go to diff. The end of the notes, or
+// null at the first step whose form no longer holds or (matched) whose bytes
+// differ.
 template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
-                                RollbackForcedEntry* forced)
+                                RollbackForcedEntry* forced, SpanDiff* diff = nullptr)
 {
-    constexpr bool noted = mode == StepMode::WRITE_NOTED;
+    constexpr bool noted = mode == StepMode::WRITE_NOTED || mode == StepMode::DIFF;
     constexpr bool match = mode == StepMode::MATCH;
+    constexpr bool compared = mode == StepMode::DIFF;
     uint32_t span = 0;
     size_t instance = 0;
     const RollbackPatchStep* const steps = plan.steps.data();
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
-    if constexpr (!match) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    if constexpr (!match && !compared)
+        RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+    uint32_t* found = compared ? diff->found : nullptr;
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1021,12 +1109,12 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     // A number, and the kind word of a value of another form, written or
     // compared.
     auto number = [](uint8_t* at, const RValue* v) {
-        if constexpr (match) return SameNumberAt(at, v);
+        if constexpr (match || compared) return SameNumberAt(at, v);
         PutNumberAt(at, v);
         return true;
     };
     auto kindWord = [](uint8_t* at, const RValue* v) {
-        if constexpr (match) return SameKindAt(at, v);
+        if constexpr (match || compared) return SameKindAt(at, v);
         memcpy(at, &v->kind, 4);
         return true;
     };
@@ -1048,9 +1136,9 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             if constexpr (match) {
-                uint8_t fixed[256];
-                const uint8_t* const end = PatchFixedPart(fixed, i);
-                if (memcmp(fixed, p, static_cast<size_t>(end - fixed)) != 0) return nullptr;
+                if (!SameFixedPart(p, i)) return nullptr;
+            } else if constexpr (compared) {
+                if (!SameFixedPart(p, i)) *found++ = span;
             } else {
                 PatchFixedPart(p, i);
             }
@@ -1068,7 +1156,17 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 }
                 if (!IsNumber(m)) return nullptr;
                 flags(step, m);
-                if (!number(data + e->at, m)) return nullptr;
+                if constexpr (compared) {
+                    // A number that differs is still a number or bool.
+                    if (!SameNumberAt(data + e->at, m)) {
+                        uint32_t word;
+                        memcpy(&word, data + e->at, 4);
+                        if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return nullptr;
+                        *found++ = span;
+                    }
+                } else {
+                    if (!number(data + e->at, m)) return nullptr;
+                }
                 ++span;
             }
             break;
@@ -1115,6 +1213,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         default: return nullptr;
         }
     }
+    if (found) diff->found = found;
     walk.Finish();
     return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
 }
@@ -1161,8 +1260,72 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
     return end;
 }
 
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
-                             RollbackWorldMap* notes)
+namespace {
+
+// Notes for an instance block of the plan taken afresh, holding the plan's
+// spans (kept when they hold them already instead of a copy).
+void BeginPlanNotes(RollbackWorldMap& map, bool noted, const RollbackPatchPlan& plan)
+{
+    std::vector<RollbackSpanEntry> spans;
+    const bool held = noted && map.spansPlan == plan.serial;
+    if (held) spans.swap(map.spans);
+    BeginNotes(map, noted, plan.blockStart);
+    if (!noted) return;
+    if (held) map.spans.swap(spans);
+    else map.spans = plan.spans;
+    map.spansPlan = plan.serial;
+}
+
+// Room for the notes ApplySteps takes (two a step and one a number).
+RollbackForcedEntry* ForcedRoom(const RollbackPatchPlan& plan)
+{
+    static std::vector<RollbackForcedEntry> forced;
+    const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
+    if (forced.size() < room) forced.resize(room);
+    return forced.data();
+}
+
+}  // namespace
+
+bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std::vector<int32_t>* list, int32_t* count,
+                            RollbackWorldMap* notes)
+{
+    const RollbackPatchPlan& plan = g_RollbackPatchPlan;
+    if (!PlanHolds(plan, at) || bytes == nullptr || length < at + plan.bytes.size()) return false;
+    RollbackWorldMap& map = *notes;
+    BeginPlanNotes(map, true, plan);
+    map.blockEnd = plan.blockStart + plan.bytes.size();
+    // Outside the spans the block holds the plan's bytes, the spans are of
+    // their forms.
+    static std::vector<uint32_t> fromPlan;
+    if (!RollbackMap_Differences(bytes, plan.bytes.data() - plan.blockStart, map, &fromPlan)) {
+        map.usable = false;
+        return false;
+    }
+    static std::vector<CInstance*> kept;
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
+    static std::vector<uint32_t> differences;
+    differences.resize(plan.spans.size());
+    SpanDiff diff;
+    diff.found = differences.data();
+    RollbackForcedEntry* const forced = ForcedRoom(plan);
+    // Read only: the steps compare, they write nothing.
+    const RollbackForcedEntry* const end =
+        ApplySteps<StepMode::DIFF>(plan, const_cast<uint8_t*>(bytes), walk, forced, &diff);
+    if (end == nullptr) {
+        map.usable = false;
+        return false;
+    }
+    map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
+    differences.resize(static_cast<size_t>(diff.found - differences.data()));
+    map.differences.swap(differences);
+    map.diffedWith = bytes;
+    EndBlock(map, true, map.blockEnd, walk, list, count);
+    return true;
+}
+
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
@@ -1171,21 +1334,18 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
-    static std::vector<RollbackForcedEntry> forced;
-    const size_t room = 2 * plan.steps.size() + plan.numbers.size() + 1;
-    if (forced.size() < room) forced.resize(room);
+    RollbackForcedEntry* const forced = ForcedRoom(plan);
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
-    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced.data())
-                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced.data());
+    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced)
+                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     s_lastBlockPlan = plan.serial;
     // The notes a full save would have taken.
-    RollbackWorldMap& map = notes ? *notes : g_RollbackWorldMap;
-    BeginNotes(map, noted, plan.blockStart);
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    BeginPlanNotes(map, noted, plan);
     if (noted) {
-        map.forced.assign(static_cast<const RollbackForcedEntry*>(forced.data()), end);
-        map.spans = plan.spans;
+        map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
     }
     EndBlock(map, noted, out.Size(), walk, list, count);
     return true;

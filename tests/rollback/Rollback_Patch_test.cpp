@@ -305,4 +305,110 @@ TEST_F(PatchTest, PatchesFollowOneAnotherUntilAWholeSaveCannotBePatched)
     Clear();
 }
 
+// A block of the plan compared with the room through the plan finds the
+// spans in which it differs from what a save would write now, exactly those
+// a comparison of the two blocks finds, and takes the notes that save would
+// take; when they differ outside every span (an array's number) or the plan
+// no longer holds, it finds nothing.
+TEST_F(PatchTest, ABlockComparedWithTheRoomFindsTheSpansThatDiffer)
+{
+    for (const ChangeCase& c : ChangeCases()) {
+        Build();
+        const Saved before = Whole(true);
+        ASSERT_TRUE(before.written) << c.what;
+        c.change(*this);
+        const Saved now = Whole(true);
+        RollbackWorldMap notes;
+        std::vector<int32_t> list;
+        int32_t count = 0;
+        const bool found =
+            Rollback_DiffInstances(before.bytes.data(), before.bytes.size(), 0, &list, &count, &notes);
+        std::vector<uint32_t> compared;
+        const bool inSpans = c.patched && before.bytes.size() == now.bytes.size() &&
+                             RollbackMap_Differences(before.bytes.data(), now.bytes.data(), g_RollbackWorldMap,
+                                                     &compared);
+        EXPECT_EQ(found, inSpans) << c.what;
+        if (found) {
+            EXPECT_EQ(notes.differences, compared) << c.what;
+            EXPECT_EQ(notes.diffedWith, before.bytes.data()) << c.what;
+            EXPECT_EQ(list, now.list) << c.what;
+            EXPECT_EQ(count, now.count) << c.what;
+            EXPECT_EQ(notes.instances, now.instances) << c.what;
+            EXPECT_EQ(notes.forced.size() * 2, now.forced.size()) << c.what;
+        }
+        Clear();
+    }
+}
+
+// Each field of a fixed part that changes alone is found by the comparison
+// of a block with the room, as a comparison of the two blocks finds it.
+TEST_F(PatchTest, EachFieldOfAFixedPartThatChangesIsFound)
+{
+    struct FieldCase {
+        std::string what;
+        std::function<void(CInstance*)> change;
+    };
+    std::vector<FieldCase> cases = {
+        {"persistent", [](CInstance* i) { i->m_instanceFlags ^= INSTANCE_PERSISTENT; }},
+        {"object", [](CInstance* i) { i->m_objectIndex += 1; }},
+        {"sprite", [](CInstance* i) { i->m_spriteIndex = 7; }},
+        {"blend", [](CInstance* i) { i->m_imageBlend = 0xFF; }},
+        {"mask", [](CInstance* i) { i->m_maskIndex = 3; }},
+        {"first alarm", [](CInstance* i) { i->m_alarms[0] = 5; }},
+        {"last alarm", [](CInstance* i) { i->m_alarms[INSTANCE_ALARM_COUNT - 1] = 5; }},
+        {"mouse over", [](CInstance* i) { i->m_mouseOverState = 1; }},
+    };
+    // The float fields, each moved by a quarter.
+    const std::pair<const char*, float CInstance::*> floats[] = {
+        {"sequence time", &CInstance::m_sequenceFrameTime},
+        {"sequence time before", &CInstance::m_sequenceFrameTimePrevious},
+        {"sequence speed", &CInstance::m_sequenceSpeedFactor},
+        {"image index", &CInstance::m_imageIndex},
+        {"image speed", &CInstance::m_imageSpeed},
+        {"x scale", &CInstance::m_imageXScale},
+        {"y scale", &CInstance::m_imageYScale},
+        {"angle", &CInstance::m_imageAngle},
+        {"alpha", &CInstance::m_imageAlpha},
+        {"depth", &CInstance::m_depth},
+        {"x", &CInstance::m_x},
+        {"y", &CInstance::m_y},
+        {"x start", &CInstance::m_xStart},
+        {"y start", &CInstance::m_yStart},
+        {"x before", &CInstance::m_xPrevious},
+        {"y before", &CInstance::m_yPrevious},
+        {"direction", &CInstance::m_direction},
+        {"speed", &CInstance::m_speed},
+        {"friction", &CInstance::m_friction},
+        {"gravity direction", &CInstance::m_gravityDirection},
+        {"gravity", &CInstance::m_gravity},
+        {"horizontal speed", &CInstance::m_hspeed},
+        {"vertical speed", &CInstance::m_vspeed},
+        {"box left", &CInstance::m_bboxLeft},
+        {"box right", &CInstance::m_bboxRight},
+        {"box top", &CInstance::m_bboxTop},
+        {"box bottom", &CInstance::m_bboxBottom},
+        {"frame count", &CInstance::m_cachedFrameCount},
+    };
+    for (const auto& [what, field] : floats)
+        cases.push_back({what, [field = field](CInstance* i) { i->*field += 0.25f; }});
+    for (const FieldCase& c : cases) {
+        Build();
+        const Saved before = Whole(true);
+        c.change(a);
+        const Saved now = Whole(true);
+        ASSERT_NE(now.bytes, before.bytes) << c.what;
+        std::vector<uint32_t> compared;
+        ASSERT_TRUE(RollbackMap_Differences(before.bytes.data(), now.bytes.data(), g_RollbackWorldMap, &compared))
+            << c.what;
+        RollbackWorldMap notes;
+        std::vector<int32_t> list;
+        int32_t count = 0;
+        ASSERT_TRUE(Rollback_DiffInstances(before.bytes.data(), before.bytes.size(), 0, &list, &count, &notes))
+            << c.what;
+        EXPECT_EQ(notes.differences, compared) << c.what;
+        EXPECT_EQ(notes.differences.size(), 1u) << c.what;
+        Clear();
+    }
+}
+
 }  // namespace
