@@ -107,6 +107,7 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
     // searches sooner than a search each (the same entries, in the same order).
     if (2 * g_CollisionCandidates.count >= tree.ItemCount()) tree.JoinOverlaps();
     while (CInstance* e = g_CollisionCandidates.first) {
+        if (const CInstance* next = e->m_links[INSTANCE_LINK_CANDIDATE].next) CollisionTree_Prefetch(next);
         if (e->m_instanceFlags & INSTANCE_SKIP_MASK) {
             CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
             continue;

@@ -51,6 +51,8 @@ public:
         float minX, minY, maxX, maxY;
     };
     using NodeId = int32_t;
+    // Branches in whole groups of four lanes.
+    static constexpr int32_t kLaneSpan = (MAXNODES + 3) & ~3;
     // Rectangles an edge at a time, lane i for branch i.
     struct Lanes {
         float minX[MAXNODES], minY[MAXNODES], maxX[MAXNODES], maxY[MAXNODES];
@@ -592,14 +594,42 @@ private:
         return r;
     }
 
+    // The areas of a node's branch rectangles and how much each grows to
+    // take in `rect`, lane by lane (the same float operations as Area and
+    // Combine, so the same values).
+    static void BranchGrowths(const Rect& rect, const Node& node, float area[kLaneSpan], float incr[kLaneSpan])
+    {
+#if defined(__SSE2__)
+        const Lanes& l = node.search;
+        const __m128 rMinX = _mm_set1_ps(rect.minX), rMinY = _mm_set1_ps(rect.minY);
+        const __m128 rMaxX = _mm_set1_ps(rect.maxX), rMaxY = _mm_set1_ps(rect.maxY);
+        for (int32_t h = 0; h < MAXNODES; h += 4) {
+            const __m128 minX = _mm_loadu_ps(l.minX + h), minY = _mm_loadu_ps(l.minY + h);
+            const __m128 maxX = _mm_loadu_ps(l.maxX + h), maxY = _mm_loadu_ps(l.maxY + h);
+            const __m128 a = _mm_mul_ps(_mm_sub_ps(maxX, minX), _mm_sub_ps(maxY, minY));
+            // (std::min(r, c) is c < r ? c : r, as _mm_min_ps(c, r); std::max likewise)
+            const __m128 w = _mm_sub_ps(_mm_max_ps(maxX, rMaxX), _mm_min_ps(minX, rMinX));
+            const __m128 t = _mm_sub_ps(_mm_max_ps(maxY, rMaxY), _mm_min_ps(minY, rMinY));
+            _mm_storeu_ps(area + h, a);
+            _mm_storeu_ps(incr + h, _mm_sub_ps(_mm_mul_ps(w, t), a));
+        }
+#else
+        for (int32_t i = 0; i < node.count; ++i) {
+            const Rect cur = node.search.Get(i);
+            area[i] = Area(cur);
+            incr[i] = Area(Combine(rect, cur)) - area[i];
+        }
+#endif
+    }
+
     static int32_t PickBranch(const Rect& rect, const Node& node)
     {
+        float areas[kLaneSpan], incrs[kLaneSpan];
+        BranchGrowths(rect, node, areas, incrs);
         int32_t best = 0;
         float bestIncr = 0, bestArea = 0;
         for (int32_t i = 0; i < node.count; ++i) {
-            const Rect cur = node.search.Get(i);
-            float area = Area(cur);
-            float incr = Area(Combine(rect, cur)) - area;
+            const float area = areas[i], incr = incrs[i];
             if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
                 best = i;
                 bestIncr = incr;
