@@ -115,9 +115,9 @@ public:
     bool Remove(const Rect& rect, DATA data)
     {
         m_joined = false;
-        std::vector<NodeId> reinsert;
-        if (!RemoveRect(rect, data, m_root, reinsert)) return false;
-        Condense(reinsert);
+        m_reinsert.clear();
+        if (!RemoveRect(rect, data, m_root, m_reinsert)) return false;
+        Condense(m_reinsert);
         --m_items;
         return true;
     }
@@ -132,7 +132,7 @@ public:
         NodeId child = FindItem(data, &slot);
         if (child < 0) return false;
         --m_items;
-        std::vector<NodeId> reinsert;
+        m_reinsert.clear();
         FreeItem(m_nodes[child].child[slot]);
         DropBranch(child, slot);
         // Up the path, as RemoveRect's return does, while there is a change
@@ -143,12 +143,16 @@ public:
         // no entry rectangle held a NaN).
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
             const int32_t i = SlotOfChild(node, child);
-            if (!m_nanEntered && m_nodes[child].count >= MINNODES &&
-                SameRect(NodeCover(child), m_nodes[node].search.Get(i)))
-                break;
-            ChildShrank(node, i, reinsert);
+            if (m_nodes[child].count < MINNODES) {
+                ChildShrank(node, i, m_reinsert);
+                continue;
+            }
+            // (ChildShrank's new cover, computed once)
+            const Rect cover = NodeCover(child);
+            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
+            SetRect(node, i, cover);
         }
-        Condense(reinsert);
+        Condense(m_reinsert);
         return true;
     }
     // Sets the inner rectangle of a placed item; false when it has no entry.
@@ -814,6 +818,7 @@ private:
     int32_t m_items = 0;
     std::vector<DATA> m_itemData;  // by slot
     std::vector<int32_t> m_freeItems;
+    std::vector<NodeId> m_reinsert;  // the nodes a removal takes out, for Condense
     bool m_nanEntered = false;  // an entry rectangle with a NaN went in (covers may then differ from the computed)
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
     // What JoinOverlaps found, valid while m_joined: the entries in branch
