@@ -91,7 +91,7 @@ static bool HasCollisionWith(const CInstance* a, const CInstance* b)
 // An entry found for mover e: the pair is kept unless e is the entry, the
 // entry was searched as a mover before it (the pair is known) or neither
 // has an event for the other.
-static bool VisitOverlap(CInstance* e, CInstance* v)
+static inline __attribute__((always_inline)) bool VisitOverlap(CInstance* e, CInstance* v)
 {
     ++g_CollisionTestCount;
     if (v == e || v->m_lastSearchedPass == g_CollisionPass) return true;
@@ -106,15 +106,19 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
     // With candidates for much of the tree, one walk of it answers their
     // searches sooner than a search each (the same entries, in the same order).
     if (2 * g_CollisionCandidates.count >= tree.ItemCount()) tree.JoinOverlaps();
-    while (CInstance* e = g_CollisionCandidates.first) {
-        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) {
-            CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
-            continue;
-        }
+    // The list is taken whole: each candidate leaves it as it is searched
+    // (nothing a search does adds to it), and the list is empty at the end.
+    CInstance* next = g_CollisionCandidates.first;
+    g_CollisionCandidates = {nullptr, nullptr, 0};
+    while (CInstance* e = next) {
+        InstanceLink& link = e->m_links[INSTANCE_LINK_CANDIDATE];
+        next = link.next;
+        link = {e, e, nullptr};
+        if (next) CollisionTree_Prefetch(next);
+        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) continue;
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
         auto visit = [e](CInstance* v) { return VisitOverlap(e, v); };
         tree.ForEachOverlapOf(e, r, visit);
-        CollisionList_Unlink(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e);
         if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
             int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;
             CollisionSprite s;

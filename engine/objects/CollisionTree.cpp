@@ -182,6 +182,7 @@ void CInstance::RemoveFromCollisionTree()
 void Instance_UpdateDirtyBoundingBoxes()
 {
     while (CInstance* inst = g_CollisionMoved.first) {
+        if (const CInstance* next = inst->m_links[INSTANCE_LINK_MOVED].next) CollisionTree_Prefetch(next);
         if (!(inst->m_instanceFlags & INSTANCE_SKIP_MASK)) Compute_BoundingBox(inst, true);
         CollisionList_Unlink(g_CollisionMoved, INSTANCE_LINK_MOVED, inst);
     }

@@ -56,6 +56,23 @@ CInstance* CollisionList_Next(const CollisionInstanceList& list, int32_t link, c
 int32_t CollisionList_Count(const CollisionInstanceList& list, int32_t link);
 void CollisionList_Clear(CollisionInstanceList& list, int32_t link);
 
+// Starts fetching the parts of an instance record the collision pass reads
+// (its type, flags, position and image, box, mask, list links and entry),
+// which lie on several cache lines: called for the next instance of a list
+// while the pass works on the current one.
+template <typename I>
+inline void CollisionTree_Prefetch(const I* instance)
+{
+    __builtin_prefetch(&instance->m_pObject);
+    __builtin_prefetch(&instance->m_instanceFlags);
+    __builtin_prefetch(&instance->m_x);
+    __builtin_prefetch(&instance->m_bboxLeft);
+    __builtin_prefetch(&instance->m_maskIndex);
+    __builtin_prefetch(&instance->m_links[INSTANCE_LINK_CANDIDATE]);
+    __builtin_prefetch(&instance->m_links[INSTANCE_LINK_MOVED]);
+    __builtin_prefetch(&instance->m_treeFatBox);
+}
+
 // Recomputes and re-enters every instance of the moved list; empties it.
 void Instance_UpdateDirtyBoundingBoxes();
 // Destroys the tree, makes an empty one and empties both lists.

@@ -169,6 +169,7 @@ public:
     int32_t m_objectIndex;
     int32_t m_lastSearchedPass = -1;  // the collision pass that last searched for its pairs (beside the index both read)
     int32_t m_spriteIndex = -1;
+    int32_t m_maskIndex = -1;  // (beside the sprite: the box computation reads both)
     float m_sequenceFrameTime = 0;
     float m_sequenceFrameTimePrevious = 0;
     float m_sequenceSpeedFactor = 1.0f;
@@ -188,6 +189,12 @@ public:
     float m_gravity = 0;
     float m_hspeed = 0, m_vspeed = 0;
     float m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    // The collision tree's record of the instance (valid while it has an entry)
+    // and its list links, beside the box they are kept with: where its entry is
+    // (the tree's code for leaf and slot), and the enlarged box the entry holds.
+    int32_t m_treePlace = -1;
+    float m_treeFatBox[4] = {0, 0, 0, 0};
+    InstanceLink m_links[3];  // collision-tree candidates, collision-tree moves, the with-list
     int32_t m_alarms[INSTANCE_ALARM_COUNT];
     int64_t m_destroyFrame = -1;
     InstancePathTimeline* m_pathTimeline = nullptr;
@@ -195,17 +202,11 @@ public:
     CCode* m_preCreateCode = nullptr;
     CObjectType* m_previousObject = nullptr;
     int32_t m_layerId = -1;
-    int32_t m_maskIndex = -1;
     uint16_t m_mouseOverState = 2;
     CInstance* m_roomNext = nullptr;
     CInstance* m_roomPrev = nullptr;
-    InstanceLink m_links[3];  // collision-tree candidates, collision-tree moves, the with-list
     float m_depth = 0;
     float m_cachedFrameCount = -1;
-    // The collision tree's record of the instance (valid while it has an entry):
-    // where its entry is (the tree's code for leaf and slot), and the enlarged box the entry holds.
-    int32_t m_treePlace = -1;
-    float m_treeFatBox[4] = {0, 0, 0, 0};
 };
 
 constexpr int32_t INSTANCE_LINK_WITH = 2;

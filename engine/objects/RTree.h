@@ -51,6 +51,8 @@ public:
         float minX, minY, maxX, maxY;
     };
     using NodeId = int32_t;
+    // Branches in whole groups of four lanes.
+    static constexpr int32_t kLaneSpan = (MAXNODES + 3) & ~3;
     // Rectangles an edge at a time, lane i for branch i.
     struct Lanes {
         float minX[MAXNODES], minY[MAXNODES], maxX[MAXNODES], maxY[MAXNODES];
@@ -113,9 +115,9 @@ public:
     bool Remove(const Rect& rect, DATA data)
     {
         m_joined = false;
-        std::vector<NodeId> reinsert;
-        if (!RemoveRect(rect, data, m_root, reinsert)) return false;
-        Condense(reinsert);
+        m_reinsert.clear();
+        if (!RemoveRect(rect, data, m_root, m_reinsert)) return false;
+        Condense(m_reinsert);
         --m_items;
         return true;
     }
@@ -130,7 +132,7 @@ public:
         NodeId child = FindItem(data, &slot);
         if (child < 0) return false;
         --m_items;
-        std::vector<NodeId> reinsert;
+        m_reinsert.clear();
         FreeItem(m_nodes[child].child[slot]);
         DropBranch(child, slot);
         // Up the path, as RemoveRect's return does, while there is a change
@@ -141,12 +143,16 @@ public:
         // no entry rectangle held a NaN).
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
             const int32_t i = SlotOfChild(node, child);
-            if (!m_nanEntered && m_nodes[child].count >= MINNODES &&
-                SameRect(NodeCover(child), m_nodes[node].search.Get(i)))
-                break;
-            ChildShrank(node, i, reinsert);
+            if (m_nodes[child].count < MINNODES) {
+                ChildShrank(node, i, m_reinsert);
+                continue;
+            }
+            // (ChildShrank's new cover, computed once)
+            const Rect cover = NodeCover(child);
+            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
+            SetRect(node, i, cover);
         }
-        Condense(reinsert);
+        Condense(m_reinsert);
         return true;
     }
     // Sets the inner rectangle of a placed item; false when it has no entry.
@@ -592,14 +598,42 @@ private:
         return r;
     }
 
+    // The areas of a node's branch rectangles and how much each grows to
+    // take in `rect`, lane by lane (the same float operations as Area and
+    // Combine, so the same values).
+    static void BranchGrowths(const Rect& rect, const Node& node, float area[kLaneSpan], float incr[kLaneSpan])
+    {
+#if defined(__SSE2__)
+        const Lanes& l = node.search;
+        const __m128 rMinX = _mm_set1_ps(rect.minX), rMinY = _mm_set1_ps(rect.minY);
+        const __m128 rMaxX = _mm_set1_ps(rect.maxX), rMaxY = _mm_set1_ps(rect.maxY);
+        for (int32_t h = 0; h < MAXNODES; h += 4) {
+            const __m128 minX = _mm_loadu_ps(l.minX + h), minY = _mm_loadu_ps(l.minY + h);
+            const __m128 maxX = _mm_loadu_ps(l.maxX + h), maxY = _mm_loadu_ps(l.maxY + h);
+            const __m128 a = _mm_mul_ps(_mm_sub_ps(maxX, minX), _mm_sub_ps(maxY, minY));
+            // (std::min(r, c) is c < r ? c : r, as _mm_min_ps(c, r); std::max likewise)
+            const __m128 w = _mm_sub_ps(_mm_max_ps(maxX, rMaxX), _mm_min_ps(minX, rMinX));
+            const __m128 t = _mm_sub_ps(_mm_max_ps(maxY, rMaxY), _mm_min_ps(minY, rMinY));
+            _mm_storeu_ps(area + h, a);
+            _mm_storeu_ps(incr + h, _mm_sub_ps(_mm_mul_ps(w, t), a));
+        }
+#else
+        for (int32_t i = 0; i < node.count; ++i) {
+            const Rect cur = node.search.Get(i);
+            area[i] = Area(cur);
+            incr[i] = Area(Combine(rect, cur)) - area[i];
+        }
+#endif
+    }
+
     static int32_t PickBranch(const Rect& rect, const Node& node)
     {
+        float areas[kLaneSpan], incrs[kLaneSpan];
+        BranchGrowths(rect, node, areas, incrs);
         int32_t best = 0;
         float bestIncr = 0, bestArea = 0;
         for (int32_t i = 0; i < node.count; ++i) {
-            const Rect cur = node.search.Get(i);
-            float area = Area(cur);
-            float incr = Area(Combine(rect, cur)) - area;
+            const float area = areas[i], incr = incrs[i];
             if (i == 0 || incr < bestIncr || (incr == bestIncr && area < bestArea)) {
                 best = i;
                 bestIncr = incr;
@@ -784,6 +818,7 @@ private:
     int32_t m_items = 0;
     std::vector<DATA> m_itemData;  // by slot
     std::vector<int32_t> m_freeItems;
+    std::vector<NodeId> m_reinsert;  // the nodes a removal takes out, for Condense
     bool m_nanEntered = false;  // an entry rectangle with a NaN went in (covers may then differ from the computed)
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
     // What JoinOverlaps found, valid while m_joined: the entries in branch

@@ -256,3 +256,54 @@ TEST_F(RandomScene, TreePassPerformsTheEventsOfEveryPairFrameByFrame)
     // The scene is dense enough for the comparison to mean something.
     EXPECT_GT(total, 200);
 }
+
+// The pass collects its pairs in the order of the candidate list and, for
+// each candidate, in the order a search of the tree with its box finds the
+// others (the events run in that order), whether the searches are answered
+// by one walk of the tree (most instances moved) or made one by one (a few).
+TEST_F(RandomScene, PairsComeInCandidateThenSearchOrder)
+{
+    constexpr float kField = 300;
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<CInstance*> all, few;
+    for (int i = 0; i < 150; ++i) {
+        CInstance* inst = Create(i % 5, unit(rng) * kField, unit(rng) * kField);
+        inst->SetSpriteIndex(0);
+        inst->SetHSpeed(unit(rng) * 6 - 3);
+        inst->SetVSpeed(unit(rng) * 6 - 3);
+        all.push_back(inst);
+        if (i % 6 == 0) few.push_back(inst);
+    }
+    HandleCollision();  // enters everything
+    size_t checked = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        wrappedfield::Move(frame % 2 ? few : all, kField);
+        Instance_UpdateDirtyBoundingBoxes();  // (the pass's own drain then finds nothing to do)
+        std::vector<std::pair<CInstance*, CInstance*>> expected;
+        std::vector<CInstance*> searched;
+        for (CInstance* e = CollisionList_First(g_CollisionCandidates); e;
+             e = CollisionList_Next(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, e)) {
+            std::vector<CInstance*> found;
+            g_CollisionTree->Search(
+                CollisionTree_InstanceRect(e),
+                [](CInstance* v, void* out) {
+                    static_cast<std::vector<CInstance*>*>(out)->push_back(v);
+                    return true;
+                },
+                &found);
+            for (CInstance* v : found) {
+                if (v == e || std::find(searched.begin(), searched.end(), v) != searched.end()) continue;
+                if (SceneHasEvent(e, v) || SceneHasEvent(v, e)) expected.push_back({e, v});
+            }
+            searched.push_back(e);
+        }
+        HandleCollision();
+        std::vector<std::pair<CInstance*, CInstance*>> got;
+        for (int32_t p = 0; p < Collision_PairCount(); ++p)
+            got.push_back({Collision_Pairs()[p].mover, Collision_Pairs()[p].other});
+        ASSERT_EQ(got, expected) << "frame " << frame;
+        checked += got.size();
+    }
+    EXPECT_GT(checked, 100u);  // enough pairs for the order to mean something
+}

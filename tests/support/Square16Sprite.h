@@ -11,12 +11,18 @@ namespace square16 {
 inline bool GetSprite(int32_t s, CollisionSprite* out)
 {
     if (s != 0) return false;
-    *out = CollisionSprite{};
+    // Field by field, as the sprite module fills it (a cleared record with
+    // fields written over it is stored in pieces that straddle the fields,
+    // and reading them back stalls the box computation).
+    out->bboxLeft = 0;
+    out->bboxTop = 0;
     out->bboxRight = 15;
     out->bboxBottom = 15;
     out->originX = 8;
     out->originY = 8;
     out->frameCount = 1;
+    out->collisionKind = 0;
+    out->nineSlice = false;
     return true;
 }
 inline bool Exists(int32_t s) { return s == 0; }
