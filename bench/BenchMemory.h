@@ -76,7 +76,8 @@ inline std::string BenchMemory_Account()
         {label("render targets (%d)", t.targets, 0), t.targetGpuBytes},
         {"texture CPU pixel copies", t.cpuCopyBytes},
         {"encoded images owned by textures", t.ownedBlobBytes},
-        {label("sounds decoded whole (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
+        // WAV samples play where they lie in the data file: counted there too.
+        {label("sounds in AL buffers (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
         {label("Ogg data decoded while playing (%d)", a.decodedWhilePlaying, 0), a.encodedBytes},
     };
     for (const auto& [name, bytes] : rows) add(name.c_str(), double(bytes));

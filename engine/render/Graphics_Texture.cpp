@@ -472,7 +472,7 @@ GR_TextureAccount GR_Texture_Account()
             ++a.targets;
             if (g->multisample)
                 bytes += w * h * bpp * std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount));
-            if (g->depth)
+            if (g->depth && !g->depth->DepthPending())  // storage comes with the first depth test
                 bytes += w * h * 4 * (g->multisample ? std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount)) : 1);
             a.targetGpuBytes += bytes;
         } else {
