@@ -1,7 +1,8 @@
 // What holds a game process's memory: the resident set as the kernel counts it
 // and splits it by mapping, beside what the engine's own tables say they hold
 // (texture pages and their CPU copies, render targets, decoded sounds, the
-// engine's pools and large blocks, the data file) and what the C heap keeps.
+// engine's pools and large blocks, the data file and its page images given
+// back) and what the C heap keeps.
 #pragma once
 
 #include <malloc.h>
@@ -21,6 +22,7 @@
 
 #include "audio/Audio_Sound.h"
 #include "data/Wad.h"
+#include "data/Wad_Back.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Texture.h"
 
@@ -76,11 +78,13 @@ inline std::string BenchMemory_Account()
         {label("render targets (%d)", t.targets, 0), t.targetGpuBytes},
         {"texture CPU pixel copies", t.cpuCopyBytes},
         {"encoded images owned by textures", t.ownedBlobBytes},
-        {label("sounds decoded whole (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
+        // WAV samples play where they lie in the data file: counted there too.
+        {label("sounds in AL buffers (%d of %d)", a.decoded, a.sounds), a.decodedBytes},
         {label("Ogg data decoded while playing (%d)", a.decodedWhilePlaying, 0), a.encodedBytes},
     };
     for (const auto& [name, bytes] : rows) add(name.c_str(), double(bytes));
-    add("data file held in memory", double(g_WadFile.size));
+    add("data file held in memory", double(g_WadFile.size - std::min<uint64_t>(g_WadFile.size, WadBack_GivenBackBytes())));
+    add("data file page images given back until read", double(WadBack_GivenBackBytes()));
     uint64_t used = 0, freeBytes = 0, peak = 0;
     MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
     add("C heap in use by the whole process", double(used));

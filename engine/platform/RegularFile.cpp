@@ -1,6 +1,7 @@
 #include "platform/RegularFile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,7 +54,28 @@ int RegularFile_Open(const char* path, bool forWriting, std::string& reason, int
     return fd;
 }
 
-uint8_t* RegularFile_Read(const char* path, uint32_t& length, std::string& reason)
+namespace {
+
+RegularFileStamp RegularFile_StampOf(const struct stat& st)
+{
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+bool RegularFile_SameStamp(const RegularFileStamp& a, const RegularFileStamp& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && a.changedNs == b.changedNs;
+}
+
+size_t RegularFile_PageSize()
+{
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+}  // namespace
+
+uint8_t* RegularFile_Read(const char* path, uint32_t& length, std::string& reason, RegularFileStamp* stamp)
 {
     length = 0;
     int64_t size = 0;
@@ -64,6 +86,8 @@ uint8_t* RegularFile_Read(const char* path, uint32_t& length, std::string& reaso
         close(fd);
         return nullptr;
     }
+    struct stat st = {};
+    if (stamp) *stamp = fstat(fd, &st) == 0 ? RegularFile_StampOf(st) : RegularFileStamp();
     const uint32_t wanted = static_cast<uint32_t>(size);
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(wanted) + 1));
     if (!block) reason = "out of memory for " + std::to_string(wanted) + " bytes";
@@ -86,4 +110,50 @@ uint8_t* RegularFile_Read(const char* path, uint32_t& length, std::string& reaso
     block[wanted] = 0;
     length = wanted;
     return block;
+}
+
+uint8_t* RegularFile_ReadRange(const char* path, const RegularFileStamp& stamp, uint64_t offset, uint64_t length,
+                               std::string& reason)
+{
+    int64_t size = 0;
+    const int fd = RegularFile_Open(path, false, reason, &size);
+    if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !RegularFile_SameStamp(RegularFile_StampOf(st), stamp)) {
+        reason = "changed on disk since it was read";
+    } else if (length == 0 || offset > static_cast<uint64_t>(size) || length > static_cast<uint64_t>(size) - offset) {
+        reason = "the range lies outside the file";
+    }
+    void* pages = reason.empty() ? mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                 : MAP_FAILED;
+    if (reason.empty() && pages == MAP_FAILED) reason = "out of memory for " + std::to_string(length) + " bytes";
+    uint8_t* bytes = pages == MAP_FAILED ? nullptr : static_cast<uint8_t*>(pages);
+    for (uint64_t done = 0; bytes && done < length;) {
+        const ssize_t n = pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::string("unreadable (") + strerror(errno) + ")" : "the file ended early";
+            munmap(bytes, length);
+            bytes = nullptr;
+            break;
+        }
+        done += static_cast<uint64_t>(n);
+    }
+    close(fd);
+    return bytes;
+}
+
+void RegularFile_FreeRange(uint8_t* bytes, uint64_t length)
+{
+    if (bytes) munmap(bytes, length);
+}
+
+uint64_t RegularFile_GiveBackPages(uint8_t* at, uint64_t length)
+{
+    const uintptr_t page = RegularFile_PageSize();
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(at) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(at) + length) & ~(page - 1);
+    if (!at || end <= first) return 0;
+    if (madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED) != 0) return 0;
+    return end - first;
 }

@@ -12,6 +12,7 @@
 #include "core/TextureDebug.h"
 #include "data/TexturePages.h"
 #include "data/Wad.h"
+#include "data/Wad_Back.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
@@ -63,11 +64,13 @@ void GRTexture_ResidencyChanged(const GRTexture* t, bool resident)
         g_pGR_TextureResidencyChanged(t);
 }
 
-// Decoded or given pixels for a GPU object: `owned` when they must be freed after upload.
+// Decoded or given pixels for a GPU object: `owned` when they must be freed after upload;
+// `image`: the blob read again from the data file, which raw pixels point into.
 struct GR_TextureSource {
     const uint8_t* pixels = nullptr;
     int32_t w = 0, h = 0;
     bool owned = false;
+    WadBackBytes image;
 };
 
 GR_TextureSource TexturePixelSource(GRTexture* t, const void* pixels, int32_t w, int32_t h)
@@ -83,7 +86,9 @@ GR_TextureSource TexturePixelSource(GRTexture* t, const void* pixels, int32_t w,
         s.h = t->height;
     } else {
         uint32_t format = t->format;
-        s.pixels = GR_Texture_DecodeBlob(t->blob, t->blobSize, !(t->flags & 0x2), &s.w, &s.h, &format, &s.owned);
+        s.image = WadBack_Bytes(t->blob, t->blobSize);
+        if (s.image.data)
+            s.pixels = GR_Texture_DecodeBlob(s.image.data, t->blobSize, !(t->flags & 0x2), &s.w, &s.h, &format, &s.owned);
     }
     return s;
 }
@@ -99,6 +104,7 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     auto freeSource = [&]() {
         if (src.owned)
             MEM_FREE(const_cast<uint8_t*>(src.pixels));
+        WadBack_Free(src.image);
     };
     if ((!target && !src.pixels) || src.w <= 0 || src.h <= 0) {
         freeSource();
@@ -472,7 +478,7 @@ GR_TextureAccount GR_Texture_Account()
             ++a.targets;
             if (g->multisample)
                 bytes += w * h * bpp * std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount));
-            if (g->depth)
+            if (g->depth && !g->depth->DepthPending())  // storage comes with the first depth test
                 bytes += w * h * 4 * (g->multisample ? std::max<uint32_t>(1, uint32_t(g_Render.device.info.multisampleCount)) : 1);
             a.targetGpuBytes += bytes;
         } else {

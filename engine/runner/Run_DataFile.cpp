@@ -17,6 +17,7 @@
 #include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad.h"
+#include "data/Wad_Back.h"
 #include "objects/Path.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -177,7 +178,8 @@ bool Runner_ReadGameFile(const char* path)
     RunnerUnloadGame();
     uint32_t length = 0;
     std::string reason;
-    uint8_t* block = RegularFile_Read(path, length, reason);
+    RegularFileStamp stamp;
+    uint8_t* block = RegularFile_Read(path, length, reason, &stamp);
     if (block && length == 0) {
         MEM_FREE(block);
         block = nullptr;
@@ -190,10 +192,23 @@ bool Runner_ReadGameFile(const char* path)
     }
     s_dataFile.ownedData = block;
     g_WadFile = {block, length};
+    WadBack_Begin(block, length, path, stamp);
     DebugConsole_Output("Loaded File %s(%d)\n", path, static_cast<int>(length));
     if (length >= 4 && (memcmp(block, "FORM", 4) == 0 || memcmp(block, "MROF", 4) == 0))
         DebugConsole_Output("IFF wad found\n");
     return true;
+}
+
+void Runner_GiveBackPageImages()
+{
+    uint64_t given = 0;
+    for (const TexturePageRecord& page : g_TexturePages) {
+        // A JPEG's size may stand anywhere in it: its header readers need it whole.
+        if (page.image && page.kind != TextureImageKind::Jpeg) given += WadBack_GiveBack(page.image, page.imageLength);
+    }
+    if (given)
+        DebugConsole_Output("Texture page images given back until needed: %llu bytes\n",
+                            static_cast<unsigned long long>(given));
 }
 
 void RunnerUnloadGame()
@@ -221,6 +236,7 @@ void RunnerUnloadGame()
     Tags_Clear();
     TimeLine_FreeAll();
     g_WadFile = WadFile();
+    WadBack_End();
     if (s_dataFile.ownedData) MEM_FREE(s_dataFile.ownedData);
     s_dataFile.ownedData = nullptr;
 }

@@ -23,6 +23,11 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size);
 // false, "FAILED to load File %s\n" on the release console and "Reason: %s\n"
 // (not found, a directory, empty, unreadable, ...) on the error console.
 bool Runner_ReadGameFile(const char* path);
+// Once the game is loaded: the texture page images in the file read by
+// Runner_ReadGameFile go back to the system; a page read later (its first
+// upload, a restore after a flush or a lost device) reads its image again
+// from the file on disk.
+void Runner_GiveBackPageImages();
 // Frees the loaded file and forgets every table read from it.
 void RunnerUnloadGame();
 // Lets the interpreter read code entries' bytecode and the string table of the

@@ -179,6 +179,7 @@ bool LoadGameData()
     // Built-in and script references of the compiled code resolve once every
     // name is known.
     Code_LinkBindFunctions();
+    Runner_GiveBackPageImages();
     return true;
 }
 

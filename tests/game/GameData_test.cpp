@@ -1,6 +1,7 @@
 // The packed game file read by the runner in-process: the asset tables at
 // their indices and names, lookups by name, persistence and fixed instance
-// ids, the stage rooms' layers, parents, last-frame sprites and the atlas.
+// ids, the stage rooms' layers, parents, last-frame sprites and the atlas
+// (the backgrounds on pages of their own).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -223,6 +224,30 @@ TEST_F(PackedGame, EveryFrameIsOnTheAtlasOnceWithoutOverlap)
                                  q.y < p.y + p.h;
             EXPECT_FALSE(overlap) << "frames " << a << " and " << b;
         }
+}
+
+// A background (512 or more on a side) has its pages to itself, so that a
+// stage puts on the GPU the one it draws and not the other stages' as well.
+TEST_F(PackedGame, BackgroundsHaveTexturePagesOfTheirOwn)
+{
+    std::map<int32_t, std::set<int32_t>> spritesOnPage;
+    for (int32_t i = 0; i < Sprite_Count(); ++i) {
+        CSprite* s = Sprite_Data(i);
+        ASSERT_NE(s, nullptr);
+        for (int32_t f = 0; f < s->m_frameCount; ++f) spritesOnPage[s->GetPageEntry(f)->texturePage].insert(i);
+    }
+    int32_t backgrounds = 0;
+    for (int32_t i = 0; i < Sprite_Count(); ++i) {
+        CSprite* s = Sprite_Data(i);
+        if (s->m_width < 512 && s->m_height < 512) continue;
+        ++backgrounds;
+        for (int32_t f = 0; f < s->m_frameCount; ++f) {
+            const std::set<int32_t>& on = spritesOnPage[s->GetPageEntry(f)->texturePage];
+            EXPECT_EQ(on, std::set<int32_t>{i}) << Data_Text("sprite_get_name", i) << " shares its page";
+        }
+    }
+    EXPECT_GE(backgrounds, 10);
+    EXPECT_LT(spritesOnPage.size(), size_t(backgrounds) + 4) << "the other sprites share a few pages";
 }
 
 }  // namespace

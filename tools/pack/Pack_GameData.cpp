@@ -12,8 +12,12 @@
 
 namespace {
 
-// Big enough for the 640-wide backgrounds two or three to a page.
+// The pages the sprites share.
 constexpr int32_t kGameDataPageSize = 2048;
+// A sprite this wide or tall (the backgrounds, 640 wide) gets pages of its
+// own: a page goes to the GPU whole once any frame on it is drawn, and a
+// stage draws one background of the dozen.
+constexpr int32_t kGameDataOwnPageSide = 512;
 // Instances without a fixed id are numbered from here, room by room.
 constexpr int32_t kGameDataFirstFreeId = 100100;
 
@@ -70,8 +74,26 @@ void GameData_Sprites(const PackSources& s, PackGame& g, std::vector<std::string
     if (errors.size() != before) return;
     std::string error;
     const size_t firstPage = g.texturePages.size();
-    const std::vector<uint32_t> entries = Pack_PlaceFrames(g, all, kGameDataPageSize, &error);
-    if (entries.size() != all.size()) {
+    // The shared pages first, then each large sprite's own.
+    std::vector<size_t> shared;
+    std::vector<std::vector<size_t>> own;
+    for (size_t i = 0; i < s.sprites.size(); ++i) {
+        const SourceSprite& sp = s.sprites[i];
+        const bool large = sp.width >= kGameDataOwnPageSide || sp.height >= kGameDataOwnPageSide;
+        std::vector<size_t>& group = large ? own.emplace_back() : shared;
+        for (int32_t f = 0; f < sp.frames; ++f) group.push_back(firstFrame[i] + static_cast<size_t>(f));
+    }
+    std::vector<uint32_t> entries(all.size(), 0);
+    auto place = [&](const std::vector<size_t>& group) {
+        std::vector<PackFrameImage> frames;
+        for (size_t k : group) frames.push_back(all[k]);
+        const std::vector<uint32_t> placed = Pack_PlaceFrames(g, frames, kGameDataPageSize, &error);
+        for (size_t k = 0; k < placed.size(); ++k) entries[group[k]] = placed[k];
+        return placed.size() == group.size();
+    };
+    bool placed = place(shared);
+    for (const std::vector<size_t>& group : own) placed = placed && place(group);
+    if (!placed) {
         errors.push_back(s.dir + "/sprites/sprites.txt: frames cannot be placed: " + error);
         return;
     }
