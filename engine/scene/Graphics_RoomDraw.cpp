@@ -21,6 +21,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
@@ -357,6 +358,7 @@ void DrawRoom()
     region.bottom = float(h);
 
     const bool clearDisplay = room ? room->m_clearDisplay : true;
+    if (!clearDisplay) GR_Frame_KeepPrevious();  // the last frame shows through
     bool deferredClear = false;
     if (!Perform_PreDrawEvent(region, EVENT_DRAW, DRAW_PRE, clearDisplay) && clearDisplay) {
         if (appSurface) deferredClear = true;

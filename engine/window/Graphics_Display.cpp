@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_DeviceLife.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -100,6 +102,7 @@ bool AttachDevice()
                           d.backBufferHeight))
         return false;
     GR_FrameTexture_Create();
+    GR_Frame_ProbeBackBuffer();
     StateManager::pending = SM_ALL;
     d.objectsValid = true;
     return true;
@@ -362,7 +365,7 @@ void GR_FrameTexture_Recreate()
     }
     GR_FrameTexture_Create();
     if (bound)
-        GR_Target_Set(0, g_Render.display.frameTexture);
+        GR_Target_Set(0, GR_Frame_Target());
 }
 
 bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
@@ -371,6 +374,13 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
     if (!g_Render.device.gpu || !frame || !out)
         return false;
     GR_Batch_Flush();
+    if (GR_Frame_InBackBuffer()) {
+        uint8_t* block = frame->width == width && frame->height == height ? GR_Frame_ReadBackBuffer(0, 0, width, height) : nullptr;
+        if (block)
+            memcpy(out, block, size_t(width) * size_t(height) * 4);
+        MEM_FREE(block);
+        return block != nullptr;
+    }
     if (!GR_Texture_EnsureGPU(frame, true, -1) || !frame->gpu->texture)
         return false;
     GpuTexture2DDesc d = frame->gpu->desc;
@@ -401,7 +411,7 @@ void GR_D3D_FrameBegin()
 {
     if (g_Render.display.frameBegun || !g_Render.device.gpu)
         return;
-    GR_Target_Set(0, g_Render.display.frameTexture);
+    GR_Target_Set(0, GR_Frame_Begin());
     g_Render.display.frameBegun = true;
 }
 
@@ -442,8 +452,10 @@ bool End_Frame(bool present)
 
 void GR_D3D_CopyFrameToBackBuffer()
 {
-    if (!g_Render.device.gpu || !g_Render.display.frameTexture)
+    // A frame drawn straight into the back buffer is there already.
+    if (!g_Render.device.gpu || !g_Render.display.frameTexture || GR_Frame_InBackBuffer())
         return;
+    GR_Frame_NoteCopiedIn();
     // A frame of the window's size goes in as a copy (the draw below, with
     // blending off and every channel written, gives the same pixels).
     GRTexture* frame = g_Render.display.frameTexture;

@@ -16,14 +16,14 @@ namespace {
 
 using namespace runnerroom;
 
-// The OpenGL calls of a frame of this room, at most (23 when this was written).
-constexpr int32_t kGLCallsPerFrame = 25;
+// The OpenGL calls of a frame of this room, at most (16 when this was written).
+constexpr int32_t kGLCallsPerFrame = 18;
 
 struct FrameCostTest : RunnerRoomGameTest {
     FrameCostTest() { projectName = "FrameCost"; }
 };
 
-TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
+TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndOneCopyWithoutDepth)
 {
     ASSERT_EQ(g_Render.display.backBufferWidth, kRoomW);
     ASSERT_EQ(g_Render.display.backBufferHeight, kRoomH);
@@ -37,10 +37,10 @@ TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
 
     const uint64_t area = uint64_t(kRoomW) * kRoomH;
     // A frame: the room's colour cleared into the application surface, the
-    // surface copied 1:1 into the frame (whose own clear it wholly covers),
-    // the frame copied into the window, one present: three full-screen
-    // passes and no draw. Nothing tests depth or stencil, so nothing clears
-    // them.
+    // surface copied 1:1 into the window's back buffer (whose own clear it
+    // wholly covers), one present: two full-screen passes and no draw.
+    // Nothing tests depth or stencil, so nothing clears them, and nothing
+    // needs the frame texture.
     EXPECT_EQ(s.presents, uint64_t(kFrames));
     EXPECT_EQ(s.colourClears, uint64_t(kFrames));
     EXPECT_EQ(s.clearedPixels, kFrames * area);
@@ -48,7 +48,7 @@ TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
     EXPECT_EQ(s.depthStencilPixels, 0u);
     EXPECT_EQ(s.draws, 0u);
     EXPECT_EQ(s.fragments, 0u);
-    EXPECT_EQ(s.copiedPixels, 2 * kFrames * area);
+    EXPECT_EQ(s.copiedPixels, kFrames * area);
     EXPECT_LE(s.glCalls, uint64_t(kGLCallsPerFrame * kFrames)) << s.glCalls / kFrames << " a frame";
 
     // The room's colour reaches the frame.

@@ -152,8 +152,15 @@ class GpuVertexShader final : public GpuShader {
 };
 
 class GpuPixelShader final : public GpuShader {
+public:
+    // Whether its result depends on which way the target's rows run (it reads
+    // the fragment's window position or a y derivative): drawn into the back
+    // buffer, whose rows run bottom up, it would not give an off-screen target's pixels.
+    bool ReadsWindowY() const { return m_windowY; }
+private:
     friend class GpuDevice;
     explicit GpuPixelShader(GpuDevice* d) : GpuShader(d, false) {}
+    bool m_windowY = false;
 };
 
 class GpuInputLayout final : public GpuObject {
@@ -189,6 +196,8 @@ public:
     GpuResult Present(uint32_t syncInterval, uint32_t flags);
     GpuResult SetFullscreenState(bool fullscreen);
     void GetDesc(GpuSwapChainDesc* desc) const { *desc = m_desc; }
+    // Bits of alpha the window's back buffer keeps (0: alpha reads back as 1).
+    uint32_t AlphaBits() const;
 private:
     friend class GpuDevice;
     GpuSwapChain(GpuDevice* device, const GpuSwapChainDesc& d);

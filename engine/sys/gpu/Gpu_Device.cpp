@@ -682,6 +682,8 @@ GpuResult GpuDevice::CreatePixelShader(const char* source, size_t length, GpuPix
     for (uint32_t i = 0; i < GPU_MAX_TARGETS; ++i)
         if (text.find("SV_Target" + std::to_string(i)) != std::string::npos)
             s->m_outputs |= 1u << i;
+    for (const char* word : {"gl_FragCoord", "gl_PointCoord", "dFdy"})
+        s->m_windowY |= text.find(word) != std::string::npos;
     s->m_gl = CompileStage(GL_FRAGMENT_SHADER, text);
     if (!s->m_gl) {
         s->Release();
@@ -947,6 +949,15 @@ GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
         p.swapBuffers(p.user);
     ++g_GpuStats.presents;
     return GPU_OK;
+}
+
+uint32_t GpuSwapChain::AlphaBits() const
+{
+    GLint bits = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
+    Gpu_DrainGLErrors("GpuSwapChain::AlphaBits");
+    return bits > 0 ? uint32_t(bits) : 0u;
 }
 
 GpuResult GpuSwapChain::SetFullscreenState(bool fullscreen)

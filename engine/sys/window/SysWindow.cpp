@@ -316,6 +316,10 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
         // their own depth-stencil buffers when a draw first needs one.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        // Alpha lets a frame be drawn straight into the window with the
+        // blends and read-backs of an off-screen target; without it the
+        // frame is drawn off-screen.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     }
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
@@ -326,6 +330,10 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
     const int w = desc.width > 0 ? desc.width : 1;
     const int h = desc.height > 0 ? desc.height : 1;
     g_layer.window = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
+    if (!g_layer.window && desc.openGL) {
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        g_layer.window = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
+    }
     if (!g_layer.window) {
         ErrorConsole_Output("Unable to create the window: %s\n", SDL_GetError());
         return false;
