@@ -5,9 +5,6 @@
 #include <cstring>
 
 #include "platform/MemoryManager.h"
-#include "render/Graphics_Batch.h"
-#include "render/Graphics_RenderTarget.h"
-#include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
@@ -18,12 +15,16 @@ namespace {
 constexpr uint32_t kFrameAlphaBits = 8;
 // The probe's colour: near black, so that a swap that shows it shows nothing.
 constexpr uint8_t kFrameProbe[4] = {1, 2, 3, 4};
+// Frames between tries of a drawable that was too small, at most.
+constexpr int32_t kFrameProbeGapMax = 256;
 
-// The frame texture with its GPU copy, when it can stand in for the back buffer.
+// The frame texture, when its GPU copy (made by the display before the frame
+// begins) can stand in for the back buffer.
 GRTexture* FrameTextureReady()
 {
     GRTexture* frame = g_Render.display.frameTexture;
-    if (!frame || !GR_Texture_EnsureGPU(frame, false, -1) || !frame->gpu->texture || frame->gpu->multisample)
+    if (!frame || !frame->gpu || frame->gpu->generation != g_Render.device.info.generation || !frame->gpu->texture ||
+        !frame->gpu->target || frame->gpu->multisample)
         return nullptr;
     return frame;
 }
@@ -94,7 +95,9 @@ bool ProbePixel(int32_t x, int32_t y, bool swap)
 // Whether the window's drawable is as large as the buffers say: a window
 // larger than its screen may be given a smaller one, and the pixels beyond it
 // are lost. Probed at each new size through the corner farthest from the
-// drawable's origin (the bottom left): the top right.
+// drawable's origin (the bottom left): the top right. A window system may
+// resize the drawable some frames after the window, so a failed probe is
+// tried again after 1, 2, 4, ... frames (at most kFrameProbeGapMax apart).
 bool BackBufferHoldsWholeFrame()
 {
     const GR_DisplayState& d = g_Render.display;
@@ -103,7 +106,15 @@ bool BackBufferHoldsWholeFrame()
     if (f.probedWidth != w || f.probedHeight != h) {
         f.probedWidth = w;
         f.probedHeight = h;
-        f.wholeFrameFits = ProbePixel(w - 1, 0, false);
+        f.probeGap = 1;
+        f.probeIn = 0;
+    } else if (f.wholeFrameFits || --f.probeIn > 0) {
+        return f.wholeFrameFits;
+    }
+    f.wholeFrameFits = ProbePixel(w - 1, 0, false);
+    if (!f.wholeFrameFits) {
+        f.probeIn = f.probeGap;
+        f.probeGap = std::min(f.probeGap * 2, kFrameProbeGapMax);
     }
     return f.wholeFrameFits;
 }
@@ -118,14 +129,18 @@ bool FrameFitsBackBuffer()
            BackBufferHoldsWholeFrame();
 }
 
-// Whether the current target entry is the frame: the back buffer (nothing
-// bound) while the frame is there, else the frame texture in slot 0.
-bool FrameIsTarget()
+// Whether a target entry is the frame: the back buffer (nothing bound) while
+// the frame is there, else the frame texture in slot 0.
+bool FrameIsTargetEntry(const GR_TargetEntry& e, bool inBackBuffer)
 {
-    const GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
-    if (g_Render.display.framePath.inBackBuffer)
+    if (inBackBuffer)
         return !e.colour[0] && !e.colour[1] && !e.colour[2] && !e.colour[3] && !e.depth;
     return e.colour[0] && e.colour[0] == g_Render.display.frameTexture;
+}
+
+bool FrameIsTarget()
+{
+    return FrameIsTargetEntry(g_Render.targets.stack[g_Render.targets.depth], g_Render.display.framePath.inBackBuffer);
 }
 
 }  // namespace
@@ -141,6 +156,7 @@ void GR_Frame_ProbeBackBuffer()
         d.swapChain->AlphaBits() < kFrameAlphaBits)
         return;
     f.backBufferUsable = ProbePixel(0, 0, true) ? 1 : 0;
+    d.swapChain->SetKeepsContents(f.backBufferUsable == 1);
 }
 
 GRTexture* GR_Frame_Begin()
@@ -182,19 +198,18 @@ void GR_Frame_UseTexture()
     if (f.depthClearPending && frame->gpu->depthView)
         ctx->ClearDepthStencilView(frame->gpu->depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
     f.depthClearPending = false;
-    // Every entry that stood for the frame names the frame texture now.
+    // Every entry that stood for the frame names the frame texture now, and
+    // the current one is bound again if it was one.
+    const bool current = FrameIsTargetEntry(g_Render.targets.stack[g_Render.targets.depth], true);
     for (int32_t i = 0; i <= g_Render.targets.depth && i < GR_TARGET_STACK; ++i) {
         GR_TargetEntry& e = g_Render.targets.stack[i];
-        if (!e.colour[0] && !e.colour[1] && !e.colour[2] && !e.colour[3] && !e.depth)
+        if (FrameIsTargetEntry(e, true))
             e.colour[0] = e.depth = frame;
     }
-    GR_Target_Apply();
-}
-
-void GR_Frame_KeepPrevious()
-{
-    GR_Batch_Flush();
-    GR_Frame_UseTexture();
+    if (current) {
+        GpuRenderTargetView* views[4] = {frame->gpu->target};
+        ctx->OMSetRenderTargets(4, views, frame->gpu->depthView);
+    }
 }
 
 void GR_Frame_BeforeDraw(const GpuPixelShader* shader)
@@ -224,12 +239,11 @@ bool GR_Frame_CopyIn(GRTexture* source, int32_t w, int32_t h)
     const GR_DisplayState& d = g_Render.display;
     if (!d.framePath.inBackBuffer || !d.backBuffer || !FrameIsTarget() || !source || !g_Render.device.context)
         return false;
-    if (!GR_Texture_EnsureGPU(source, false, -1) || !source->gpu->texture || source->gpu->multisample)
+    if (!source->gpu || !source->gpu->texture || source->gpu->multisample)
         return false;
     if (w > int32_t(d.backBuffer->desc.width) || h > int32_t(d.backBuffer->desc.height) ||
         Gpu_FormatBytes(source->gpu->texture->desc.format) != Gpu_FormatBytes(d.backBuffer->desc.format))
         return false;
-    GR_Batch_Flush();
     const GpuBox box{0, 0, 0, uint32_t(w), uint32_t(h), 1};
     g_Render.device.context->CopySubresourceRegion(d.backBuffer, 0, 0, 0, 0, source->gpu->texture, 0, &box);
     return true;

@@ -21,17 +21,16 @@ struct GRTexture;
 // while the window is not shown; later calls keep the first answer.
 void GR_Frame_ProbeBackBuffer();
 // Decides where the frame about to begin is drawn: the target for slot 0
-// (null: the back buffer).
+// (null: the back buffer). The frame texture's GPU copy is made beforehand.
 GRTexture* GR_Frame_Begin();
 // The target the frame is drawn into now (null: the back buffer).
 GRTexture* GR_Frame_Target();
 // Whether the frame begun last (drawn, or presented) is in the back buffer.
 bool GR_Frame_InBackBuffer();
-// The frame needs the frame texture: moved there if it is in the back buffer.
+// The frame needs the frame texture (a room that does not clear the display
+// builds on the last frame, say): moved there if it is in the back buffer.
 // The caller has flushed the batch.
 void GR_Frame_UseTexture();
-// A room that does not clear the display builds on the last frame.
-void GR_Frame_KeepPrevious();
 // Before a draw with the pixel shader it uses: a draw into the frame that the
 // back buffer would not give the same pixels moves the frame.
 void GR_Frame_BeforeDraw(const GpuPixelShader* shader);
@@ -40,8 +39,9 @@ void GR_Frame_BeforeExtraTarget();
 // A depth-stencil clear of the frame while it is in the back buffer, which has
 // none: kept for the frame texture should the frame move there.
 void GR_Frame_NoteDepthClear();
-// Copies w x h texels of `source` 1:1 to the top left of the frame when it is
-// the target and in the back buffer; false (nothing done) otherwise.
+// Copies w x h texels of `source` (its GPU copy made, the batch flushed) 1:1
+// to the top left of the frame when it is the target and in the back buffer;
+// false (nothing done) otherwise.
 bool GR_Frame_CopyIn(GRTexture* source, int32_t w, int32_t h);
 // The present's copy of the frame texture into the back buffer is done.
 void GR_Frame_NoteCopiedIn();

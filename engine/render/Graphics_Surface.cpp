@@ -373,7 +373,10 @@ bool Surface_CopyToTarget(int32_t id)
     const CSurface* s = Surface_Get(id);
     GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
     GRTexture* dst = g_Render.targets.stack[g_Render.targets.depth].colour[0];
-    if (!dst && s && GR_Frame_CopyIn(src, s->width, s->height)) return true;
+    if (!dst && s && src && GR_Texture_EnsureGPU(src, false, -1)) {
+        GR_Batch_Flush();
+        return GR_Frame_CopyIn(src, s->width, s->height);
+    }
     if (!src || !dst || src == dst || !g_Render.device.context) return false;
     if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
     const GRTextureD3D* a = src->gpu;

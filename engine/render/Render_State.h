@@ -56,6 +56,7 @@ struct GR_FramePath {
     int8_t backBufferUsable = -1;    // the probe's answer: keeps its pixels over a present, has alpha; -1 not probed
     int32_t probedWidth = 0, probedHeight = 0;  // the back buffer size last probed
     bool wholeFrameFits = false;     // the window's drawable holds all of it
+    int32_t probeIn = 0, probeGap = 1;  // frames until it is probed again, and the gap after that
 };
 
 // The game window's swap chain and back buffer as the display code

@@ -358,7 +358,10 @@ void DrawRoom()
     region.bottom = float(h);
 
     const bool clearDisplay = room ? room->m_clearDisplay : true;
-    if (!clearDisplay) GR_Frame_KeepPrevious();  // the last frame shows through
+    if (!clearDisplay) {  // the last frame shows through
+        GR_Batch_Flush();
+        GR_Frame_UseTexture();
+    }
     bool deferredClear = false;
     if (!Perform_PreDrawEvent(region, EVENT_DRAW, DRAW_PRE, clearDisplay) && clearDisplay) {
         if (appSurface) deferredClear = true;

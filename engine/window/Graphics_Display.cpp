@@ -411,6 +411,8 @@ void GR_D3D_FrameBegin()
 {
     if (g_Render.display.frameBegun || !g_Render.device.gpu)
         return;
+    if (g_Render.display.frameTexture)
+        GR_Texture_EnsureGPU(g_Render.display.frameTexture, false, -1);
     GR_Target_Set(0, GR_Frame_Begin());
     g_Render.display.frameBegun = true;
 }
@@ -523,15 +525,19 @@ bool GR_D3D_Present()
     pacing.presentWaitTime = 0;
     if (DisplayChangeCountdown != 1) {
         uint32_t interval;
+        // While sleeps pace the frames, a frame that changed no pixel of the
+        // back buffer is not shown again (unless the window was exposed).
+        uint32_t presentFlags = 0;
         if (pacing.sleepTiming || pacing.vsyncTimingFailed) {
             interval = pacing.vsyncEnabled ? 1 : 0;
+            presentFlags = SysWindow_TakeExposed() ? 0u : uint32_t(GPU_PRESENT_SKIP_UNCHANGED);
         } else {
             const int64_t start = Timing_Time();
             const bool selfPaced = GR_D3D_WaitForVSync();
             pacing.presentWaitTime = Timing_Time() - start;
             interval = (!selfPaced || pacing.vblanksPerFrame != 0) ? 1 : 0;
         }
-        const GpuResult hr = d.swapChain->Present(interval, 0);
+        const GpuResult hr = d.swapChain->Present(interval, presentFlags);
         if (hr == GPU_E_DEVICE_REMOVED)
             GR_D3D_ResetDevice();
         else

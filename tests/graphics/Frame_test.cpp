@@ -11,6 +11,7 @@
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "sys/gpu/Gpu.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_F(FrameTest, ANeedMovesTheFrameIntoTheFrameTextureUntilAFrameWithoutOne)
         {"a depth test", [](GRTexture*) { StateBlock_SetRenderState(1, 1); }, [](GRTexture*) { StateBlock_SetRenderState(1, 0); }},
         {"a stencil test", [](GRTexture*) { StateBlock_SetRenderState(25, 1); }, [](GRTexture*) { StateBlock_SetRenderState(25, 0); }},
         {"a second target", [](GRTexture* t) { GR_Target_Set(1, t); }, [](GRTexture*) { GR_Target_Set(1, nullptr); }},
-        {"the last frame", [](GRTexture*) { GR_Frame_KeepPrevious(); }, [](GRTexture*) {}},
+        {"the last frame", [](GRTexture*) { GR_Batch_Flush(); GR_Frame_UseTexture(); }, [](GRTexture*) {}},
     };
     Frame([] {});
     const uint32_t red = ScreenPixel(20, 10);  // half-transparent red over blue, drawn in the back buffer
@@ -165,6 +166,38 @@ TEST_F(FrameTest, DepthClearedInTheBackBufferHoldsAfterTheMove)
         StateBlock_SetRenderState(4, 0);
     });
     EXPECT_EQ(ScreenPixel(5, 5), PackRGBA(0, 255, 0));
+}
+
+// While sleeps pace the frames, a frame that wrote no pixel of the back
+// buffer is not presented again, unless the window was exposed meanwhile;
+// a frame that writes one is.
+TEST_F(FrameTest, UnchangedFrameIsShownAgainOnlyAfterAnExpose)
+{
+    Frame([] {});  // the first present shows the window; sleep pacing from here
+    ASSERT_TRUE(g_GR_Window.pacing.vsyncTimingFailed || g_GR_Window.pacing.sleepTiming);
+    ProcessMessages();
+    auto presents = [](auto frame) {
+        Gpu_ResetStats();
+        frame();
+        return Gpu_GetStats().presents;
+    };
+    auto empty = [] {
+        ASSERT_TRUE(Start_Frame());
+        ASSERT_TRUE(End_Frame(true));
+    };
+    EXPECT_EQ(presents(empty), 0u);
+    EXPECT_EQ(presents([&] {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(SysWindow_Handle()));
+        e.window.event = SDL_WINDOWEVENT_EXPOSED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        ProcessMessages();
+        empty();
+    }), 1u);
+    EXPECT_EQ(presents(empty), 0u);
+    EXPECT_EQ(presents([&] { Frame([] {}); }), 1u);
+    EXPECT_EQ(ScreenPixel(20, 4), PackRGBA(0, 0, 255));
 }
 
 TEST_F(FrameTest, PixelShaderReadingItsWindowPositionIsKnown)

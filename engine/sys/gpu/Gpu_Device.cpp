@@ -935,11 +935,15 @@ GpuResult GpuSwapChain::ResizeBuffers(uint32_t count, uint32_t width, uint32_t h
     m_backBuffer->desc.width = width;
     m_backBuffer->desc.height = height;
     m_backBuffer->desc.format = m_desc.format;
+    m_backBuffer->m_solid = false;
+    m_backBuffer->m_changed = true;
     return GPU_OK;
 }
 
-GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
+GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t flags)
 {
+    if ((flags & GPU_PRESENT_SKIP_UNCHANGED) && m_presented && !m_backBuffer->m_changed)
+        return GPU_OK;  // the window shows these pixels already
     const GpuContextProvider& p = m_device->Provider();
     if (p.setSwapInterval && int(syncInterval) != m_lastInterval) {
         p.setSwapInterval(p.user, int(syncInterval));
@@ -948,6 +952,10 @@ GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
     if (p.swapBuffers)
         p.swapBuffers(p.user);
     ++g_GpuStats.presents;
+    m_presented = true;
+    m_backBuffer->m_changed = false;
+    if (!m_keepsContents)
+        m_backBuffer->m_solid = false;
     return GPU_OK;
 }
 

@@ -33,6 +33,8 @@ struct WindowLayer {
     uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
 };
 WindowLayer g_layer;
+// Set when the system shows part of the window anew (the pump thread may set it).
+std::atomic<bool> g_windowExposed{false};
 
 std::mutex g_postedLock;
 std::deque<SysMessage> g_posted;
@@ -146,6 +148,7 @@ void Translate(const SDL_Event& e) {
             Queue(WM_KILLFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: g_windowExposed = true; break;
         default: break;
         }
         break;
@@ -581,6 +584,8 @@ bool SysWindow_MakeGLCurrent() {
 void SysWindow_SwapGL() {
     if (g_layer.gl) SDL_GL_SwapWindow(g_layer.window);
 }
+
+bool SysWindow_TakeExposed() { return g_windowExposed.exchange(false); }
 
 bool SysWindow_SetSwapInterval(int32_t interval) {
     return g_layer.videoStarted && SDL_GL_SetSwapInterval(interval) == 0;
