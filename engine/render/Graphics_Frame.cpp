@@ -149,8 +149,11 @@ void GR_Frame_ProbeBackBuffer()
 {
     GR_DisplayState& d = g_Render.display;
     GR_FramePath& f = d.framePath;
-    if (f.backBufferUsable >= 0 || !d.windowNotShown)
+    if (f.backBufferUsable >= 0 || !d.windowNotShown) {
+        if (d.swapChain)  // a swap chain made again (a lost device) keeps the first answer
+            d.swapChain->SetKeepsContents(f.backBufferUsable == 1);
         return;
+    }
     f.backBufferUsable = 0;
     if (!d.swapChain || !d.backBuffer || !d.backBufferView || !g_Render.device.context ||
         d.swapChain->AlphaBits() < kFrameAlphaBits)
@@ -186,13 +189,11 @@ void GR_Frame_UseTexture()
     GR_DisplayState& d = g_Render.display;
     GR_FramePath& f = d.framePath;
     f.textureNeeded = true;
-    if (!f.inBackBuffer)
-        return;
+    GRTexture* frame = FrameTextureReady();
+    if (!f.inBackBuffer || !frame)
+        return;  // already there, or (its device lost meanwhile) nowhere to go
     f.inBackBuffer = false;
     f.textureAhead = true;
-    GRTexture* frame = FrameTextureReady();
-    if (!frame)
-        return;
     GpuContext* ctx = g_Render.device.context;
     ctx->CopySubresourceRegion(frame->gpu->texture, 0, 0, 0, 0, d.backBuffer, 0, nullptr);
     if (f.depthClearPending && frame->gpu->depthView)
