@@ -7,7 +7,9 @@
 // the packed game with the ship firing among 60 targets. The stage's timing
 // row gives the process CPU a frame (the rasteriser's threads included) with
 // the counting off; its baseline in the same run is the same frame's work
-// with drawing switched off (the step alone).
+// with drawing switched off (the step alone). The empty room is counted twice:
+// with its colour changed every frame (what drawing it costs) and unchanged
+// (a frame that changes no pixel).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include "BenchEmptyRoomRun.h"
 #include "BenchGame.h"
 #include "input/IO_Main.h"
+#include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Render_State.h"
@@ -41,9 +44,14 @@ double PassCpuMs()
     return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
+// The empty room's colour each frame, when it changes (0: it does not).
+uint32_t g_passColours[2] = {0, 0};
+int64_t g_passFrame = 0;
+
 // One frame, until a pixel of it is read back (the GPU's work is inside).
 void PassFrame()
 {
+    if (g_passColours[0] && g_RunRoom) g_RunRoom->m_backgroundColour = g_passColours[++g_passFrame % 2];
     Run_Step();
     int32_t format = 0;
     uint8_t* pixel = GR_Screen_ReadPixels(0, 0, 1, 1, &format);
@@ -81,6 +89,7 @@ struct PassEmptyRoom : BenchEmptyRoomRun {
     PassEmptyRoom() : BenchEmptyRoomRun("BenchPasses") {}
 };
 
+// state.range(0): 1 when the room's colour changes every frame.
 void BM_FramePassesEmptyRoom(benchmark::State& state)
 {
     PassEmptyRoom room;
@@ -88,7 +97,14 @@ void BM_FramePassesEmptyRoom(benchmark::State& state)
         state.SkipWithError("the room does not start");
         return;
     }
+    const bool changing = state.range(0) != 0;
+    if (changing && g_RunRoom) {
+        g_passColours[0] = g_RunRoom->m_backgroundColour | 0xFF000000u;
+        g_passColours[1] = (g_RunRoom->m_backgroundColour ^ 0x202020u) | 0xFF000000u;
+    }
+    printf("empty room, %s:\n", changing ? "its colour changed every frame" : "unchanged");
     PassCount(state);
+    g_passColours[0] = g_passColours[1] = 0;
 }
 
 // ---- stage 1 ---------------------------------------------------------------------------
@@ -167,6 +183,6 @@ void BM_FrameCpuStage(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_FramePassesEmptyRoom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+BENCHMARK(BM_FramePassesEmptyRoom)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_FramePassesStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 BENCHMARK(BM_FrameCpuStage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -2,7 +2,9 @@
 // room, left running for a few seconds, off-screen (SDL's offscreen video on
 // llvmpipe) and, when Xvfb can be started, in a window under X. Printed: the
 // process's CPU as a percentage of one core (and its main thread's) beside the
-// aim of 5%, medians of interleaved runs. OSTREL_BENCH_RUNNER names another
+// aim of 5%, medians of interleaved runs, and beside an idle LÖVE window of
+// the same size drawing the room's colour (bench/love_idle), when `love` is
+// installed. OSTREL_BENCH_RUNNER names another
 // runner executable to measure; OSTREL_BENCH_EARLIER names an earlier build's
 // runner to measure in the same runs, interleaved, for comparison;
 // OSTREL_IDLE_SECONDS the seconds measured per run (5 by default).
@@ -97,12 +99,12 @@ struct IdleFigure {
     double process = -1, mainThread = -1;
 };
 
-// Runs the runner on the file with the environment given, lets it settle for
-// a second, then measures its CPU over the seconds asked for.
-IdleFigure IdleMeasure(const char* runner, const std::string& file, const std::vector<std::string>& env)
+// Runs the command with the environment given, lets it settle for a second,
+// then measures its CPU over the seconds asked for.
+IdleFigure IdleMeasureCommand(const std::vector<std::string>& command, const std::vector<std::string>& env)
 {
     IdleFigure figure;
-    const pid_t pid = IdleSpawn({runner, "-game", file}, env);
+    const pid_t pid = IdleSpawn(command, env);
     if (pid <= 0) return figure;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string proc = "/proc/" + std::to_string(pid);
@@ -121,6 +123,11 @@ IdleFigure IdleMeasure(const char* runner, const std::string& file, const std::v
     figure.process = 100.0 * static_cast<double>(p1 - p0) / tick / wall;
     if (m0 >= 0 && m1 >= 0) figure.mainThread = 100.0 * static_cast<double>(m1 - m0) / tick / wall;
     return figure;
+}
+
+IdleFigure IdleMeasure(const char* runner, const std::string& file, const std::vector<std::string>& env)
+{
+    return IdleMeasureCommand({runner, "-game", file}, env);
 }
 
 // An X server of its own for the windowed runs; -1 when Xvfb cannot start.
@@ -167,7 +174,8 @@ double IdleMedian(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void IdleReport(benchmark::State& state, const char* where, const std::vector<IdleFigure>& runs, const char* key)
+// Prints and records the runs' medians; the process's median (-1: none).
+double IdleReport(benchmark::State& state, const char* where, const std::vector<IdleFigure>& runs, const char* key)
 {
     std::vector<double> process, main;
     for (const IdleFigure& f : runs) {
@@ -177,13 +185,26 @@ void IdleReport(benchmark::State& state, const char* where, const std::vector<Id
     const double p = IdleMedian(process), m = IdleMedian(main);
     if (p < 0) {
         printf("idle room %s: no measurement\n", where);
-        return;
+        return p;
+    }
+    state.counters[std::string(key) + "_cpu_pct"] = p;
+    state.counters[std::string(key) + "_main_pct"] = m;
+    if (strstr(where, "LÖVE")) {  // the baseline: no aim of its own
+        printf("idle room %s: measured: %.2f%% (main thread %.2f%%)\n", where, p, m);
+        return p;
     }
     printf("idle room %s: aim: %.1f%% of a core  measured: %.2f%% (main thread %.2f%%)  ratio: %.2f (aim <= 1)\n", where,
            kIdleAimPercent, p, m, p / kIdleAimPercent);
-    state.counters[std::string(key) + "_cpu_pct"] = p;
-    state.counters[std::string(key) + "_main_pct"] = m;
     state.counters[std::string(key) + "_ratio_to_aim"] = p / kIdleAimPercent;
+    return p;
+}
+
+void IdleAgainstLove(benchmark::State& state, const char* where, double runner, double love, const char* key)
+{
+    if (runner < 0 || love <= 0) return;
+    printf("idle room %s: runner %.2f%%  baseline (LÖVE's idle window) %.2f%%  ratio %.2f (aim <= 1)\n", where, runner, love,
+           runner / love);
+    state.counters[std::string(key) + "_ratio_to_love"] = runner / love;
 }
 
 void BM_IdleRoomCPU(benchmark::State& state)
@@ -196,7 +217,9 @@ void BM_IdleRoomCPU(benchmark::State& state)
     const bool haveX = x.Start();
     const std::vector<std::string> offscreenEnv = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
     const std::vector<std::string> xEnv = {"SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy", "DISPLAY=:" + std::to_string(x.display)};
-    std::vector<IdleFigure> offscreen[2], windowed[2];
+    std::vector<IdleFigure> offscreen[2], windowed[2], loveOffscreen, loveWindowed;
+    const bool haveLove = system("command -v love >/dev/null 2>&1") == 0;
+    const std::vector<std::string> love = {"love", OSTREL_BENCH_LOVE_IDLE_DIR};
     for (auto _ : state) {
         // Interleaved: the machine's load falls on every run alike.
         for (int rep = 0; rep < 3; ++rep) {
@@ -204,13 +227,28 @@ void BM_IdleRoomCPU(benchmark::State& state)
                 offscreen[r].push_back(IdleMeasure(runners[r], file, offscreenEnv));
                 if (haveX) windowed[r].push_back(IdleMeasure(runners[r], file, xEnv));
             }
+            if (haveLove) {
+                loveOffscreen.push_back(IdleMeasureCommand(love, offscreenEnv));
+                if (haveX) loveWindowed.push_back(IdleMeasureCommand(love, xEnv));
+            }
         }
     }
     x.Stop();
     unlink(file.c_str());
-    IdleReport(state, "off-screen", offscreen[0], "offscreen");
-    if (haveX) IdleReport(state, "under X (Xvfb)", windowed[0], "x11");
+    const double off = IdleReport(state, "off-screen", offscreen[0], "offscreen");
+    double onX = -1;
+    if (haveX) onX = IdleReport(state, "under X (Xvfb)", windowed[0], "x11");
     else printf("idle room under X: Xvfb could not be started; skipped\n");
+    if (haveLove) {
+        const double loveOff = IdleReport(state, "off-screen, LÖVE's idle window", loveOffscreen, "love_offscreen");
+        IdleAgainstLove(state, "off-screen", off, loveOff, "offscreen");
+        if (haveX) {
+            const double loveX = IdleReport(state, "under X (Xvfb), LÖVE's idle window", loveWindowed, "love_x11");
+            IdleAgainstLove(state, "under X (Xvfb)", onX, loveX, "x11");
+        }
+    } else {
+        printf("LÖVE 11 (`love`) is not installed: its idle window is not measured\n");
+    }
     if (runners.size() > 1) {
         IdleReport(state, "off-screen, earlier runner", offscreen[1], "earlier_offscreen");
         if (haveX) IdleReport(state, "under X (Xvfb), earlier runner", windowed[1], "earlier_x11");

@@ -10,6 +10,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_Shaders.h"
 #include "render/Graphics_States.h"
@@ -376,6 +377,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
     ctx->IASetInputLayout(layout);
     ctx->VSSetShader(vs);
     ctx->PSSetShader(ps);
+    GR_Frame_BeforeDraw(ps);
     StateManager::FlushStates(builtIn);
     ctx->Draw(uint32_t(vertexCount), 0);
 }

@@ -7,6 +7,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Texture.h"
@@ -87,6 +88,8 @@ uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_
         return nullptr;
     if (format)
         *format = int32_t(frame->format);
+    if (GR_Frame_InBackBuffer())
+        return GR_Frame_ReadBackBuffer(x, y, w, h);
     return GR_Texture_ReadPixels(frame, x, y, w, h);
 }
 

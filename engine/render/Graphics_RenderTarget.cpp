@@ -6,6 +6,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
@@ -46,6 +47,8 @@ bool GR_Target_Set(int32_t slot, GRTexture* texture)
     GR_Batch_Flush();
     if (slot < 0 || slot > 3)
         return false;
+    if (slot > 0 && texture)
+        GR_Frame_BeforeExtraTarget();
     GR_TargetEntry& e = g_Render.targets.stack[g_Render.targets.depth];
     e.colour[slot] = texture;
     if (slot == 0)
@@ -147,6 +150,8 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
         }
         if ((flags & 2) && depthView)
             g_Render.device.context->ClearDepthStencilView(depthView, GPU_CLEAR_DEPTH | GPU_CLEAR_STENCIL, 1.0f, 0);
+        else if (flags & 2)
+            GR_Frame_NoteDepthClear();
         StateBlock_Restore();
         return;
     }

@@ -10,6 +10,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
@@ -372,6 +373,10 @@ bool Surface_CopyToTarget(int32_t id)
     const CSurface* s = Surface_Get(id);
     GRTexture* src = s ? GR_Texture_GetNative(s->textureId) : nullptr;
     GRTexture* dst = g_Render.targets.stack[g_Render.targets.depth].colour[0];
+    if (!dst && s && src && GR_Texture_EnsureGPU(src, false, -1)) {
+        GR_Batch_Flush();
+        return GR_Frame_CopyIn(src, s->width, s->height);
+    }
     if (!src || !dst || src == dst || !g_Render.device.context) return false;
     if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
     const GRTextureD3D* a = src->gpu;

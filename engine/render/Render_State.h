@@ -46,6 +46,19 @@ struct RenderDevice {
     int32_t aaSampleSum = 0;
 };
 
+// Where the frame is drawn (render/Graphics_Frame): straight into the back
+// buffer, or into the frame texture that the present copies in.
+struct GR_FramePath {
+    bool inBackBuffer = false;       // the frame begun last lives in the back buffer
+    bool textureNeeded = false;      // it needed the frame texture (the next one starts there)
+    bool depthClearPending = false;  // a depth clear asked for while in the back buffer
+    bool textureAhead = false;       // the frame texture holds a frame the back buffer has not had
+    int8_t backBufferUsable = -1;    // the probe's answer: keeps its pixels over a present, has alpha; -1 not probed
+    int32_t probedWidth = 0, probedHeight = 0;  // the back buffer size last probed
+    bool wholeFrameFits = false;     // the window's drawable holds all of it
+    int32_t probeIn = 0, probeGap = 1;  // frames until it is probed again, and the gap after that
+};
+
 // The game window's swap chain and back buffer as the display code
 // (window/Graphics_Display) keeps them, their sizes, the display settings and
 // the frame texture every frame is drawn into. It sits here so that the lower
@@ -72,6 +85,7 @@ struct GR_DisplayState {
     // The texture every frame is drawn into (client size, RGBA8, with depth).
     GRTexture* frameTexture = nullptr;
     bool frameBegun = false;
+    GR_FramePath framePath;  // whether the frame is drawn into the back buffer (render/Graphics_Frame)
 };
 
 // Display creation flag bits (the header's window flags), GR_DisplayState::createFlags.

@@ -22,6 +22,7 @@
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
@@ -359,6 +360,10 @@ void DrawRoom()
     region.bottom = float(h);
 
     const bool clearDisplay = room ? room->m_clearDisplay : true;
+    if (!clearDisplay) {  // the last frame shows through
+        GR_Batch_Flush();
+        GR_Frame_UseTexture();
+    }
     bool deferredClear = false;
     if (!Perform_PreDrawEvent(region, EVENT_DRAW, DRAW_PRE, clearDisplay) && clearDisplay) {
         if (appSurface) deferredClear = true;

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "platform/Console.h"
+#include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_DeviceLife.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -95,6 +97,7 @@ bool AttachDevice()
                           d.backBufferHeight))
         return false;
     GR_FrameTexture_Create();
+    GR_Frame_ProbeBackBuffer();
     StateManager::pending = SM_ALL;
     d.objectsValid = true;
     return true;
@@ -302,7 +305,7 @@ void GR_FrameTexture_Recreate()
     }
     GR_FrameTexture_Create();
     if (bound)
-        GR_Target_Set(0, g_Render.display.frameTexture);
+        GR_Target_Set(0, GR_Frame_Target());
 }
 
 bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
@@ -311,6 +314,13 @@ bool GR_FrameTexture_Read(uint32_t* out, int32_t width, int32_t height)
     if (!g_Render.device.gpu || !frame || !out)
         return false;
     GR_Batch_Flush();
+    if (GR_Frame_InBackBuffer()) {
+        uint8_t* block = frame->width == width && frame->height == height ? GR_Frame_ReadBackBuffer(0, 0, width, height) : nullptr;
+        if (block)
+            memcpy(out, block, size_t(width) * size_t(height) * 4);
+        MEM_FREE(block);
+        return block != nullptr;
+    }
     if (!GR_Texture_EnsureGPU(frame, true, -1) || !frame->gpu->texture)
         return false;
     GpuTexture2DDesc d = frame->gpu->desc;
@@ -341,7 +351,9 @@ void GR_D3D_FrameBegin()
 {
     if (g_Render.display.frameBegun || !g_Render.device.gpu)
         return;
-    GR_Target_Set(0, g_Render.display.frameTexture);
+    if (g_Render.display.frameTexture)
+        GR_Texture_EnsureGPU(g_Render.display.frameTexture, false, -1);
+    GR_Target_Set(0, GR_Frame_Begin());
     g_Render.display.frameBegun = true;
 }
 
@@ -382,8 +394,10 @@ bool End_Frame(bool present)
 
 void GR_D3D_CopyFrameToBackBuffer()
 {
-    if (!g_Render.device.gpu || !g_Render.display.frameTexture)
+    // A frame drawn straight into the back buffer is there already.
+    if (!g_Render.device.gpu || !g_Render.display.frameTexture || GR_Frame_InBackBuffer())
         return;
+    GR_Frame_NoteCopiedIn();
     // A frame of the window's size goes in as a copy (the draw below, with
     // blending off and every channel written, gives the same pixels).
     GRTexture* frame = g_Render.display.frameTexture;
@@ -451,15 +465,19 @@ bool GR_D3D_Present()
     pacing.presentWaitTime = 0;
     if (DisplayChangeCountdown != 1) {
         uint32_t interval;
+        // While sleeps pace the frames, a frame that changed no pixel of the
+        // back buffer is not shown again (unless the window was exposed).
+        uint32_t presentFlags = 0;
         if (pacing.sleepTiming || pacing.vsyncTimingFailed) {
             interval = pacing.vsyncEnabled ? 1 : 0;
+            presentFlags = SysWindow_TakeExposed() ? 0u : uint32_t(GPU_PRESENT_SKIP_UNCHANGED);
         } else {
             const int64_t start = Timing_Time();
             const bool selfPaced = GR_D3D_WaitForVSync();
             pacing.presentWaitTime = Timing_Time() - start;
             interval = (!selfPaced || pacing.vblanksPerFrame != 0) ? 1 : 0;
         }
-        const GpuResult hr = d.swapChain->Present(interval, 0);
+        const GpuResult hr = d.swapChain->Present(interval, presentFlags);
         if (hr == GPU_E_DEVICE_REMOVED)
             GR_D3D_ResetDevice();
         else

@@ -4,6 +4,7 @@
 #include "Device_Support.h"
 
 #include "core/Error.h"
+#include "render/Graphics_Frame.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
@@ -48,6 +49,7 @@ TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
 TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
 {
     ASSERT_TRUE(Start_Frame());
+    GR_Frame_UseTexture();  // a frame that needs the frame texture
     GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
     DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0));
     GR_D3D_FrameEnd();

@@ -16,31 +16,47 @@ namespace {
 
 using namespace runnerroom;
 
-// The OpenGL calls of a frame of this room, at most (23 when this was written).
-constexpr int32_t kGLCallsPerFrame = 25;
+// The OpenGL calls of a frame of this room, at most (16 when this was written).
+constexpr int32_t kGLCallsPerFrame = 18;
 
 struct FrameCostTest : RunnerRoomGameTest {
     FrameCostTest() { projectName = "FrameCost"; }
 };
 
-TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
+// The room's colour where the frame shows it.
+void FrameCost_ExpectColour(uint32_t colour)
+{
+    int32_t format = 0;
+    uint8_t* pixel = GR_Screen_ReadPixels(kRoomW / 2, kRoomH / 2, 1, 1, &format);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel[0], colour & 0xFF);
+    EXPECT_EQ(pixel[1], (colour >> 8) & 0xFF);
+    EXPECT_EQ(pixel[2], (colour >> 16) & 0xFF);
+    MEM_FREE(pixel);
+}
+
+TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndOneCopyWithoutDepth)
 {
     ASSERT_EQ(g_Render.display.backBufferWidth, kRoomW);
     ASSERT_EQ(g_Render.display.backBufferHeight, kRoomH);
     for (int32_t i = 0; i < 3; ++i) Run_Step();  // the application surface is made
     constexpr int32_t kFrames = 4;
+    const uint32_t colours[2] = {0x102030, kRoomColour};
     Gpu_CountFragments(true);
     Gpu_ResetStats();
-    for (int32_t i = 0; i < kFrames; ++i) Run_Step();
+    for (int32_t i = 0; i < kFrames; ++i) {
+        g_RunRoom->m_backgroundColour = colours[i % 2];
+        Run_Step();
+    }
     const GpuStats s = Gpu_GetStats();
     Gpu_CountFragments(false);
 
     const uint64_t area = uint64_t(kRoomW) * kRoomH;
-    // A frame: the room's colour cleared into the application surface, the
-    // surface copied 1:1 into the frame (whose own clear it wholly covers),
-    // the frame copied into the window, one present: three full-screen
+    // A frame whose colour changed: the room's colour cleared into the
+    // application surface, the surface copied 1:1 into the window's back
+    // buffer (whose own clear it wholly covers), one present: two full-screen
     // passes and no draw. Nothing tests depth or stencil, so nothing clears
-    // them.
+    // them, and nothing needs the frame texture.
     EXPECT_EQ(s.presents, uint64_t(kFrames));
     EXPECT_EQ(s.colourClears, uint64_t(kFrames));
     EXPECT_EQ(s.clearedPixels, kFrames * area);
@@ -48,17 +64,27 @@ TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndTwoCopiesWithoutDepth)
     EXPECT_EQ(s.depthStencilPixels, 0u);
     EXPECT_EQ(s.draws, 0u);
     EXPECT_EQ(s.fragments, 0u);
-    EXPECT_EQ(s.copiedPixels, 2 * kFrames * area);
+    EXPECT_EQ(s.copiedPixels, kFrames * area);
     EXPECT_LE(s.glCalls, uint64_t(kGLCallsPerFrame * kFrames)) << s.glCalls / kFrames << " a frame";
+    FrameCost_ExpectColour(kRoomColour);
 
-    // The room's colour reaches the frame.
-    int32_t format = 0;
-    uint8_t* pixel = GR_Screen_ReadPixels(kRoomW / 2, kRoomH / 2, 1, 1, &format);
-    ASSERT_NE(pixel, nullptr);
-    EXPECT_EQ(pixel[0], kRed);
-    EXPECT_EQ(pixel[1], kGreen);
-    EXPECT_EQ(pixel[2], kBlue);
-    MEM_FREE(pixel);
+    // Frames that change no pixel: the clear and the copy would write what is
+    // there, and the window shows it already, so the GPU does nothing.
+    Gpu_ResetStats();
+    for (int32_t i = 0; i < kFrames; ++i) Run_Step();
+    const GpuStats idle = Gpu_GetStats();
+    EXPECT_EQ(idle.presents, 0u);
+    EXPECT_EQ(idle.colourClears, 0u);
+    EXPECT_EQ(idle.copiedPixels, 0u);
+    EXPECT_EQ(idle.glCalls, 0u);
+    FrameCost_ExpectColour(kRoomColour);
+
+    // A change shows at once.
+    g_RunRoom->m_backgroundColour = colours[0];
+    Gpu_ResetStats();
+    Run_Step();
+    EXPECT_EQ(Gpu_GetStats().presents, 1u);
+    FrameCost_ExpectColour(colours[0]);
 }
 
 }  // namespace

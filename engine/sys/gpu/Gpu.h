@@ -104,6 +104,9 @@ enum GpuTopology : uint32_t {
 enum : uint32_t { GPU_FILTER_MIP_LINEAR = 0x1, GPU_FILTER_MAG_LINEAR = 0x4, GPU_FILTER_MIN_LINEAR = 0x10, GPU_FILTER_ANISOTROPIC = 0x55 };
 enum GpuAddress : uint32_t { GPU_ADDRESS_WRAP = 1, GPU_ADDRESS_MIRROR = 2, GPU_ADDRESS_CLAMP = 3, GPU_ADDRESS_BORDER = 4 };
 enum : uint32_t { GPU_CLEAR_DEPTH = 1, GPU_CLEAR_STENCIL = 2 };
+// Present flag: nothing is shown again when no pixel of the back buffer changed
+// since the last present (the caller knows the window was not exposed since).
+enum : uint32_t { GPU_PRESENT_SKIP_UNCHANGED = 1 };
 enum : uint32_t { GPU_COLOR_WRITE_ALL = 15 };
 
 struct GpuBufferDesc {
@@ -276,7 +279,7 @@ struct GpuStats {
     uint64_t draws = 0;
     uint64_t colourClears = 0, depthStencilClears = 0;
     uint64_t clearedPixels = 0, depthStencilPixels = 0;
-    uint64_t presents = 0;
+    uint64_t presents = 0;         // swaps made (a present of an unchanged frame makes none)
     uint64_t fragments = 0;
     uint64_t copiedPixels = 0;  // copies between textures on the GPU
 };

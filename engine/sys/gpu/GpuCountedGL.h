@@ -126,6 +126,8 @@ extern GpuStats g_GpuStats;
 #define glGetBufferSubData GPU_COUNTED_GL(glGetBufferSubData)
 #undef glGetError
 #define glGetError GPU_COUNTED_GL(glGetError)
+#undef glGetFramebufferAttachmentParameteriv
+#define glGetFramebufferAttachmentParameteriv GPU_COUNTED_GL(glGetFramebufferAttachmentParameteriv)
 #undef glGetIntegerv
 #define glGetIntegerv GPU_COUNTED_GL(glGetIntegerv)
 #undef glGetProgramInfoLog

@@ -49,6 +49,12 @@ private:
     bool m_lazyDepth = false;    // depth-stencil storage made on first use
     float m_pendingDepth = 0;    // what the storage starts as: the last clear
     uint8_t m_pendingStencil = 0;
+    // Level 0 is known to hold one colour all over (a whole clear, or a whole
+    // copy of such a texture, with no draw, copy or upload into it since): a
+    // clear or copy that would write that colour again changes no pixel.
+    bool m_solid = false;
+    float m_solidColour[4] = {};
+    bool m_changed = true;       // written since the last present (the back buffer)
 };
 
 class GpuShaderResourceView final : public GpuObject {
@@ -152,8 +158,15 @@ class GpuVertexShader final : public GpuShader {
 };
 
 class GpuPixelShader final : public GpuShader {
+public:
+    // Whether its result depends on which way the target's rows run (it reads
+    // the fragment's window position or a y derivative): drawn into the back
+    // buffer, whose rows run bottom up, it would not give an off-screen target's pixels.
+    bool ReadsWindowY() const { return m_windowY; }
+private:
     friend class GpuDevice;
     explicit GpuPixelShader(GpuDevice* d) : GpuShader(d, false) {}
+    bool m_windowY = false;
 };
 
 class GpuInputLayout final : public GpuObject {
@@ -189,6 +202,11 @@ public:
     GpuResult Present(uint32_t syncInterval, uint32_t flags);
     GpuResult SetFullscreenState(bool fullscreen);
     void GetDesc(GpuSwapChainDesc* desc) const { *desc = m_desc; }
+    // Bits of alpha the window's back buffer keeps (0: alpha reads back as 1).
+    uint32_t AlphaBits() const;
+    // Told once it is known that a present leaves the back buffer's pixels as
+    // they were (otherwise they count as unknown after each present).
+    void SetKeepsContents(bool keeps) { m_keepsContents = keeps; }
 private:
     friend class GpuDevice;
     GpuSwapChain(GpuDevice* device, const GpuSwapChainDesc& d);
@@ -197,6 +215,8 @@ private:
     GpuSwapChainDesc m_desc;
     GpuTexture2D* m_backBuffer;
     int m_lastInterval = -1;
+    bool m_keepsContents = false;
+    bool m_presented = false;
 };
 
 struct GpuDeviceImpl;

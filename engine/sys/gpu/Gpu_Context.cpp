@@ -582,6 +582,12 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
     }
     static const GLenum modes[] = {GL_POINTS, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
     glDrawArrays(modes[s.topology <= 5 ? uint32_t(s.topology) : 0u], GLint(startVertex), GLsizei(vertexCount));
+    for (GpuRenderTargetView* target : s.targets) {
+        if (target) {
+            target->Texture()->m_solid = false;
+            target->Texture()->m_changed = true;
+        }
+    }
     ++s.draws;
     ++g_GpuStats.draws;
 }
@@ -594,6 +600,8 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
         return;
     GpuContextState& s = *m_state;
     GpuTexture2D* t = view->Texture();
+    if (t->m_solid && memcmp(t->m_solidColour, colour, sizeof t->m_solidColour) == 0)
+        return;  // every pixel has that colour already
     GLuint fbo = 0;
     if (!t->IsBackBuffer()) {
         GpuFramebufferKey key{};
@@ -619,6 +627,9 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
     }
     s.rasterDirty = true;
     s.blendDirty = true;
+    t->m_solid = true;
+    memcpy(t->m_solidColour, colour, sizeof t->m_solidColour);
+    t->m_changed = true;
     ++g_GpuStats.colourClears;
     g_GpuStats.clearedPixels += uint64_t(t->desc.width) * t->desc.height;
 }
@@ -756,6 +767,8 @@ void GpuContext::UpdateSubresource(GpuResource* resource, uint32_t subresource, 
     GpuMaterialiseDepth(m_device->impl(), *m_state, t);
     if (t->m_glTarget != GL_TEXTURE_2D)
         return;
+    if (subresource == 0)
+        t->m_solid = false;
     const GpuGLFormat& f = Gpu_GLFormat(t->desc.format);
     glActiveTexture(GL_TEXTURE0 + m_device->impl()->scratchUnit);
     glBindTexture(GL_TEXTURE_2D, t->m_gl);
@@ -878,6 +891,11 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
     if (Gpu_FormatIsCompressed(s->desc.format))
         return;
 
+    // A whole copy of one colour over that colour changes nothing; any other
+    // copy leaves the target one colour only if it is a whole copy of one.
+    const bool wholeSolid = !depth && s->m_solid && srcSub == 0 && dstSub == 0 && x == 0 && y == 0 && w == dw && h == dh;
+    if (!dstCpu && wholeSolid && d->m_solid && memcmp(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour) == 0)
+        return;
     GLuint readFbo = Gpu_ReadFramebufferFor(impl, s);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
     // Source rows in GL coordinates: off-screen textures keep row 0 at y 0, the back
@@ -901,6 +919,9 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
             memcpy(base + (size_t(y + r) * dw + x) * bpp, rows.data() + size_t(from) * w * bpp, size_t(w) * bpp);
         }
     } else {
+        d->m_solid = wholeSolid;
+        memcpy(d->m_solidColour, s->m_solidColour, sizeof d->m_solidColour);
+        d->m_changed = true;
         GLuint drawFbo = 0;
         if (!d->IsBackBuffer()) {
             GpuFramebufferKey key{};

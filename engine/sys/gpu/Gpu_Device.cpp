@@ -682,6 +682,8 @@ GpuResult GpuDevice::CreatePixelShader(const char* source, size_t length, GpuPix
     for (uint32_t i = 0; i < GPU_MAX_TARGETS; ++i)
         if (text.find("SV_Target" + std::to_string(i)) != std::string::npos)
             s->m_outputs |= 1u << i;
+    for (const char* word : {"gl_FragCoord", "gl_PointCoord", "dFdy"})
+        s->m_windowY |= text.find(word) != std::string::npos;
     s->m_gl = CompileStage(GL_FRAGMENT_SHADER, text);
     if (!s->m_gl) {
         s->Release();
@@ -933,11 +935,15 @@ GpuResult GpuSwapChain::ResizeBuffers(uint32_t count, uint32_t width, uint32_t h
     m_backBuffer->desc.width = width;
     m_backBuffer->desc.height = height;
     m_backBuffer->desc.format = m_desc.format;
+    m_backBuffer->m_solid = false;
+    m_backBuffer->m_changed = true;
     return GPU_OK;
 }
 
-GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
+GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t flags)
 {
+    if ((flags & GPU_PRESENT_SKIP_UNCHANGED) && m_presented && !m_backBuffer->m_changed)
+        return GPU_OK;  // the window shows these pixels already
     const GpuContextProvider& p = m_device->Provider();
     if (p.setSwapInterval && int(syncInterval) != m_lastInterval) {
         p.setSwapInterval(p.user, int(syncInterval));
@@ -946,7 +952,20 @@ GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t)
     if (p.swapBuffers)
         p.swapBuffers(p.user);
     ++g_GpuStats.presents;
+    m_presented = true;
+    m_backBuffer->m_changed = false;
+    if (!m_keepsContents)
+        m_backBuffer->m_solid = false;
     return GPU_OK;
+}
+
+uint32_t GpuSwapChain::AlphaBits() const
+{
+    GLint bits = 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &bits);
+    Gpu_DrainGLErrors("GpuSwapChain::AlphaBits");
+    return bits > 0 ? uint32_t(bits) : 0u;
 }
 
 GpuResult GpuSwapChain::SetFullscreenState(bool fullscreen)

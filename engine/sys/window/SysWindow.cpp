@@ -33,6 +33,8 @@ struct WindowLayer {
     uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
 };
 WindowLayer g_layer;
+// Set when the system shows part of the window anew (the pump thread may set it).
+std::atomic<bool> g_windowExposed{false};
 
 std::mutex g_postedLock;
 std::deque<SysMessage> g_posted;
@@ -146,6 +148,7 @@ void Translate(const SDL_Event& e) {
             Queue(WM_KILLFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_CLOSE: Queue(WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: g_windowExposed = true; break;
         default: break;
         }
         break;
@@ -316,6 +319,10 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
         // their own depth-stencil buffers when a draw first needs one.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        // Alpha lets a frame be drawn straight into the window with the
+        // blends and read-backs of an off-screen target; without it the
+        // frame is drawn off-screen.
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     }
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
@@ -326,6 +333,10 @@ bool SysWindow_Create(const SysWindowDesc& desc) {
     const int w = desc.width > 0 ? desc.width : 1;
     const int h = desc.height > 0 ? desc.height : 1;
     g_layer.window = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
+    if (!g_layer.window && desc.openGL) {
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        g_layer.window = SDL_CreateWindow(desc.title ? desc.title : "", x, y, w, h, flags);
+    }
     if (!g_layer.window) {
         ErrorConsole_Output("Unable to create the window: %s\n", SDL_GetError());
         return false;
@@ -573,6 +584,8 @@ bool SysWindow_MakeGLCurrent() {
 void SysWindow_SwapGL() {
     if (g_layer.gl) SDL_GL_SwapWindow(g_layer.window);
 }
+
+bool SysWindow_TakeExposed() { return g_windowExposed.exchange(false); }
 
 bool SysWindow_SetSwapInterval(int32_t interval) {
     return g_layer.videoStarted && SDL_GL_SetSwapInterval(interval) == 0;

@@ -119,6 +119,9 @@ void SysWindow_SetNumLock(bool on);
 void* SysWindow_GetGLContext();
 bool SysWindow_MakeGLCurrent();
 void SysWindow_SwapGL();
+// Whether the system showed part of the window anew (uncovered it, say) since
+// the last call: its pixels must be presented again.
+bool SysWindow_TakeExposed();
 // Vertical blanks per swap of the window's context (0: swap at once); false when
 // the driver cannot pace swaps.
 bool SysWindow_SetSwapInterval(int32_t interval);
