@@ -58,6 +58,20 @@ constexpr uint32_t PackRGBA(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+// A rectangle of one colour in the open batch (untextured, at depth z), as
+// 2D drawing submits it.
+inline void DisplayTest_DrawRect(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.0f)
+{
+    struct V {
+        float x, y, z;
+        uint32_t colour;
+    };
+    V* v = static_cast<V*>(GR_Batch_AllocVertices(PR_TRIANGLELIST, nullptr, 16, 6));
+    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
+    for (int i = 0; i < 6; ++i)
+        v[i] = {corners[i][0], corners[i][1], z, colour};
+}
+
 class DisplayTest : public GLTest {
 protected:
     static constexpr int32_t kWidth = 128, kHeight = 64;

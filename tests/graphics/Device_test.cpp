@@ -16,18 +16,6 @@
 
 namespace {
 
-void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour)
-{
-    struct V {
-        float x, y, z;
-        uint32_t colour;
-    };
-    V* v = static_cast<V*>(GR_Batch_AllocVertices(PR_TRIANGLELIST, nullptr, 16, 6));
-    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
-    for (int i = 0; i < 6; ++i)
-        v[i] = {corners[i][0], corners[i][1], 0.0f, colour};
-}
-
 TEST_F(DisplayTest, StartsWithDeviceSwapChainAndFrameTextureOfTheWindowSize)
 {
     ASSERT_NE(g_Render.device.gpu, nullptr);
@@ -51,7 +39,7 @@ TEST_F(DisplayTest, FrameIsDrawnOffScreenAndCopiedToTheBackBufferWithOneCopy)
     ASSERT_TRUE(Start_Frame());
     GR_Frame_UseTexture();  // a frame that needs the frame texture
     GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
-    DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0));
+    DisplayTest_DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0));
     GR_D3D_FrameEnd();
 
     const std::vector<uint32_t> frame = ReadFrame();
@@ -159,7 +147,7 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltInPlaceAndDrawsAgain)
     GR_SetView2D(0, 0, float(kWidth), float(kHeight), 0);
     ASSERT_TRUE(Start_Frame());
     GR_Clear(0, 1.0f, 3);
-    DrawRect(0, 0, kWidth, kHeight, PackRGBA(0, 255, 0));
+    DisplayTest_DrawRect(0, 0, kWidth, kHeight, PackRGBA(0, 255, 0));
     GR_D3D_FrameEnd();
     EXPECT_EQ(ReadFrame(), std::vector<uint32_t>(size_t(kWidth) * kHeight, PackRGBA(0, 255, 0)));
     ASSERT_TRUE(End_Frame(true));

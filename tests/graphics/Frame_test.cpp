@@ -15,19 +15,6 @@
 
 namespace {
 
-struct FrameVertex {
-    float x, y, z;
-    uint32_t colour;
-};
-
-void DrawRect(float x0, float y0, float x1, float y1, uint32_t colour, float z = 0.0f)
-{
-    auto* v = static_cast<FrameVertex*>(GR_Batch_AllocVertices(PR_TRIANGLELIST, nullptr, 16, 6));
-    const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
-    for (int i = 0; i < 6; ++i)
-        v[i] = {corners[i][0], corners[i][1], z, colour};
-}
-
 bool FrameInBackBuffer()
 {
     const GR_TargetEntry& e = g_Render.targets.stack[0];
@@ -59,7 +46,7 @@ struct FrameTest : DisplayTest {
     {
         ASSERT_TRUE(Start_Frame());
         GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
-        DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0, 128));
+        DisplayTest_DrawRect(10, 5, 30, 20, PackRGBA(255, 0, 0, 128));
         more();
         ASSERT_TRUE(End_Frame(true));
     }
@@ -119,7 +106,7 @@ TEST_F(FrameTest, ANeedMovesTheFrameIntoTheFrameTextureUntilAFrameWithoutOne)
         Gpu_ResetStats();
         Frame([&] {
             need.act(extra);
-            DrawRect(40, 30, 60, 50, PackRGBA(0, 255, 0));
+            DisplayTest_DrawRect(40, 30, 60, 50, PackRGBA(0, 255, 0));
             GR_Batch_Flush();
             EXPECT_FALSE(GR_Frame_InBackBuffer());
             EXPECT_EQ(g_Render.targets.stack[0].colour[0], g_Render.display.frameTexture);
@@ -148,7 +135,7 @@ TEST_F(FrameTest, DepthClearedInTheBackBufferHoldsAfterTheMove)
     StateBlock_SetRenderState(1, 1);
     StateBlock_SetRenderState(4, 1);
     StateBlock_SetRenderState(9, 8);  // always
-    DrawRect(0, 0, 20, 20, PackRGBA(255, 0, 0));
+    DisplayTest_DrawRect(0, 0, 20, 20, PackRGBA(255, 0, 0));
     GR_Batch_Flush();
     StateBlock_SetRenderState(1, 0);
     ASSERT_TRUE(End_Frame(true));
@@ -159,7 +146,7 @@ TEST_F(FrameTest, DepthClearedInTheBackBufferHoldsAfterTheMove)
         EXPECT_TRUE(GR_Frame_InBackBuffer());
         StateBlock_SetRenderState(1, 1);
         StateBlock_SetRenderState(9, 2);  // less: passes only against the clear's depth
-        DrawRect(0, 0, 20, 20, PackRGBA(0, 255, 0));
+        DisplayTest_DrawRect(0, 0, 20, 20, PackRGBA(0, 255, 0));
         GR_Batch_Flush();
         EXPECT_FALSE(GR_Frame_InBackBuffer());
         StateBlock_SetRenderState(1, 0);
