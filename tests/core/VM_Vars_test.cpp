@@ -23,6 +23,10 @@ struct VMVarsTest : ValueTest {
     ZBObjectBase* self = nullptr;
     void SetUp() override
     {
+        // The names numbered afresh, as loading a game does: a struct's text
+        // lists its members in member-map order, which follows the ids their
+        // names were given, so names earlier code entered would reorder it.
+        Code_Variable_Init(0, 0);
         ValueTest::SetUp();
         RValue v;
         JS_NewObject(&v);
