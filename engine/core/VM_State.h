@@ -282,14 +282,17 @@ struct VMTryRecord {
 // from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    // (Stepped by pointer, from the end: one register and one test a value.)
-    for (RValue* a = args + count; a != args;) {
+    // (Stepped by pointer, from the end, tested at the bottom: one register
+    // and one test a value.)
+    if (count <= 0) return;
+    RValue* a = args + count;
+    do {
         --a;
         if (RValue_NeedsRelease(a)) [[unlikely]] {
             VM_ReleaseHeldArguments(args, static_cast<int32_t>(a - args) + 1);
             return;
         }
-    }
+    } while (a != args);
 }
 
 // Returns from call frame f, the current one (not a run's base frame): the
