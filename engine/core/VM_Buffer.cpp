@@ -2,6 +2,7 @@
 // buffers over one code block.
 #include "core/VM_Buffer.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -227,6 +228,12 @@ uint8_t VMBuffer_GroupAt(const uint8_t* code, int32_t size, int32_t pc, const in
         return done(VM_FUSED_COMPARE_BRANCH, at + 4);
     }
     if ((op != 0x0C && op != 0x0D && op != 0x08) || VM_Mode(w2) != 0) return 0;
+    // x - c runs as x + -c, the same sum (a NaN keeps its own sign: not it),
+    // so that the group's common arithmetic is the add.
+    if (op == 0x0D && !std::isnan(g->constant)) {
+        op = 0x0C;
+        g->constant = -g->constant;
+    }
     g->op = static_cast<uint8_t>(op);
     if (VM_Immediate(w0) == -7 && word(at, &w3) && !VM_IsBranchForm(w3) && VM_Opcode(w3) == 0x45 &&
         VM_Type1(w3) == VMT_VAR && VM_Type2(w3) == VMT_VAR && VM_Immediate(w3) == -7 && word(at + 4, &ref3) &&

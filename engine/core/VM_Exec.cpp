@@ -214,12 +214,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     st->sp = sp
 // A return inside a call with the 16-byte value at value (outside the
 // callee's frame, which stays whole above the new stack): the caller goes on
-// with the value on top (copied in the halves it was stored in).
+// with the value on top (copied in the halves it was stored in). Only the
+// return's work (VM_LeaveCallWork) leaves the loop: the branch count goes out
+// for it alone.
 #define VMEXEC_RETURN(value)                                      \
     do {                                                          \
-        g_VMBranchCount = branches;                               \
         const VMCallFrame* f = st->frame;                         \
         if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();      \
+        if (f->work) [[unlikely]] g_VMBranchCount = branches;     \
         sp = VM_PopCall(st, f) - 16;                              \
         VM_CopyElement(sp, value);                                \
         VMEXEC_SWITCH_BUFFER(f->buffer, f->returnPc, f->returnIndex); \

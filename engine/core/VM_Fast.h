@@ -49,7 +49,12 @@ inline bool VM_FastPlainKind(uint32_t kind)
 struct VMSlotCache {
     int32_t ids[2] = {-1, -1};
     RValue* slots[2] = {nullptr, nullptr};
-    void Clear() { ids[0] = ids[1] = -1; }
+    // (Both ids in one store: a constant of all ones is an immediate.)
+    void Clear()
+    {
+        const uint64_t none = ~uint64_t{0};
+        memcpy(ids, &none, sizeof none);
+    }
 };
 
 // VM_LocalSlot past the cache: looked up, and kept when found.

@@ -46,6 +46,7 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
     state->base += shift;
     state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
     if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
+    VM_MoveFrameLinks(state->frame, shift);
     return sp + shift;
 }
 
@@ -141,7 +142,7 @@ uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     memset(static_cast<void*>(f), 0, sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->previous = -1;
+    f->previous = nullptr;
     f->argCount = st->argumentCount;
     st->frame = f;
     return reinterpret_cast<uint8_t*>(f);

@@ -26,7 +26,7 @@ struct VMState {
     VMState* outer = nullptr;
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
-    uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which frame links count back from
+    uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which try records count back from
     // What a call saves of its caller (VMCallFrame, in the same order, so
     // that the saves and restores go in pairs).
     CInstance* self = nullptr;
@@ -135,15 +135,18 @@ void VM_Error(VMState* state, const char* format, ...) __attribute__((format(pri
 constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
 
 // What a call saves of its caller, and the count of the arguments above it.
-// The caller's frame is linked by its offset from the top end of the stack
-// block, so the block can move; the caller's arguments are the ones above
-// that frame (a frame lies right below its arguments), and the caller's name
-// is its code entry's (VM_CallerName), so neither is saved.
+// The caller's frame is linked by its address (the stack's growth moves the
+// links with the block: VM_MoveFrameLinks); the caller's arguments are the
+// ones above that frame (a frame lies right below its arguments), and the
+// caller's name is its code entry's (VM_CallerName), so neither is saved.
 struct VMCallFrame {
     uint32_t marker;
-    int32_t previous;  // -1: none
     int32_t returnPc;
     int32_t returnIndex;  // the prepared loop's instruction number at returnPc
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
     CInstance* self;
     CInstance* other;
     CCode* codeEntry;
@@ -151,10 +154,7 @@ struct VMCallFrame {
     ZBObjectBase* locals;
     int32_t localsSupplied;
     int32_t argCount;  // the arguments above this frame: the call's own (the run's, for its base frame)
-    // Bytes the arguments were moved down so that they and the frame lie on
-    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
-    // bytes off it); the return gives them back.
-    int32_t pad;
+    VMCallFrame* previous;  // null: none (a run's base frame)
     uint32_t work;  // VM_FRAME_*: what the return has to do besides restoring the caller
     void* tryRecord;
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
@@ -165,12 +165,20 @@ constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
 constexpr uint32_t VM_FRAME_LOCALS = 2;
 constexpr uint32_t VM_FRAME_TRY = 4;
 
-// The top end of a run's stack block, which frame links count back from.
+// The top end of a run's stack block, which try records count back from.
 inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
 // The frame of f's caller (null for the base frame).
 inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 {
-    return f->previous < 0 ? nullptr : reinterpret_cast<VMCallFrame*>(VM_StackTop(st) - f->previous);
+    (void)st;
+    return f->previous;
+}
+// Moves the frame links of the chain from f (already at its new place) by
+// shift bytes: the stack block moved.
+inline void VM_MoveFrameLinks(VMCallFrame* f, ptrdiff_t shift)
+{
+    for (; f && f->previous; f = f->previous)
+        f->previous = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(f->previous) + shift);
 }
 // The arguments above frame f (argCount of them).
 inline RValue* VM_FrameArguments(const VMCallFrame* f)
@@ -230,7 +238,7 @@ struct VMTryRecord {
 {
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->previous = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->frame));  // a run has its base frame
+    f->previous = st->frame;  // a run has its base frame
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
     f->self = st->self;
@@ -282,14 +290,17 @@ struct VMTryRecord {
 // from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    // (Stepped by pointer, from the end: one register and one test a value.)
-    for (RValue* a = args + count; a != args;) {
+    // (Stepped by pointer, from the end, tested at the bottom: one register
+    // and one test a value.)
+    if (count <= 0) return;
+    RValue* a = args + count;
+    do {
         --a;
         if (RValue_NeedsRelease(a)) [[unlikely]] {
             VM_ReleaseHeldArguments(args, static_cast<int32_t>(a - args) + 1);
             return;
         }
-    }
+    } while (a != args);
 }
 
 // Returns from call frame f, the current one (not a run's base frame): the
@@ -303,7 +314,7 @@ struct VMTryRecord {
     if (f->work) [[unlikely]] VM_LeaveCallWork(st, const_cast<VMCallFrame*>(f));
     const int32_t calleeCount = f->argCount;
     // (A call frame always has a caller's: the run's base frame at least.)
-    const auto* caller = reinterpret_cast<const VMCallFrame*>(VM_StackTop(st) - f->previous);
+    const VMCallFrame* caller = f->previous;
     st->self = f->self;
     st->other = f->other;
     st->codeEntry = f->codeEntry;

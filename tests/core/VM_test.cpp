@@ -283,6 +283,18 @@ TEST_F(VMTest, InlineGroupsMatchSingleSteps)
     conv.PushD(1e10).Conv(D, V).Conv(V, I).Conv(I, V).PushD(-2.7).Conv(D, V).Conv(V, I).Conv(I, V).Bin(ADD, V, V);
     conv.PushD(3).Conv(D, V).PopVar(-7, i, V).PushVar(-7, i).PushD(4).Bin(MUL, V, D).Bin(ADD, V, V).Ret();
     cases.push_back({"conversions", conv});
+    // A variable less a constant, where the group's sum would differ from the
+    // difference if it got the signs wrong: zeros of either sign and a NaN.
+    const struct {
+        const char* name;
+        double x, c;
+    } differences[] = {{"-0 less 0", -0.0, 0.0}, {"0 less -0", 0.0, -0.0}, {"-0 less -0", -0.0, -0.0},
+                       {"1 less a NaN", 1.0, std::nan("")}, {"1 less -NaN", 1.0, -std::nan("")}};
+    for (const auto& d : differences) {
+        VMAsm sub;
+        sub.PushD(d.x).Conv(D, V).PopVar(-7, i, V).PushVar(-7, i).PushD(d.c).Bin(0x0D, V, D).Ret();
+        cases.push_back({d.name, sub});
+    }
     for (Case& c : cases) {
         std::string results[2];
         uint32_t branches[2];
