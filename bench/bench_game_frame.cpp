@@ -18,7 +18,12 @@
 // frame waits skipped through OSTREL_BENCH_UNPACED, LÖVE without vsync or
 // sleep), giving the frames a second of each; and paced at 60 frames a second
 // with both pinned to two CPUs (the first two this benchmark may run on,
-// sched_setaffinity), giving the 90th percentile of each one's frame times.
+// sched_setaffinity), giving the 90th percentile of each one's frame times;
+// the two-core mode runs once more with both full screen on a 1920x1080 X
+// screen of its own (the runner through window_set_fullscreen as the game
+// would call it, LÖVE through its scene's "fullscreen" argument), the canvas
+// scaled 3x. The windowed rows' X screen is 1280x720, which the game's window
+// fits itself to; a run whose window has another size gives no figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -58,11 +63,23 @@ constexpr int32_t kFrameRssEvery = 30;
 constexpr int32_t kFrameRepetitions = 3;
 // The frame time a 60 frames a second pacing holds, in ms.
 constexpr double kFramePacedMs = 1000.0 / 60;
+// The X screens: the window's size for the windowed rows (the game fits its
+// window to the screen it is on), and the one a full-screen window covers.
+constexpr int32_t kFrameWindowWidth = 1280, kFrameWindowHeight = 720;
+constexpr int32_t kFrameFullWidth = 1920, kFrameFullHeight = 1080;
 
 // How both sides run: the runner on the virtual clock beside LÖVE's own loop
 // (CPU and memory), both on the system clock without any wait (frames a
 // second), or both paced at 60 frames a second on two CPUs (frame times).
 enum class FrameMode { Virtual, Unpaced, TwoCores };
+
+// How a side runs: the mode, pinned the CPUs, and whether full screen.
+struct FrameRun {
+    FrameMode mode = FrameMode::Virtual;
+    const cpu_set_t* cpus = nullptr;  // null: not pinned
+    bool fullScreen = false;
+    bool offScreen = false;  // SDL's offscreen driver: the window keeps the game's own size
+};
 
 // The CPUs of the two-core mode: the first two of this process's own set;
 // false when it has fewer.
@@ -149,8 +166,9 @@ void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, dou
 // The runner's side, in a forked child: plays the recording and writes its
 // figures ("process_ms=... main_ms=... rss_peak_kb=... rss_median_kb=...
 // fps=... p90_ms=...") and the memory account lines to `fd`.
-[[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording, FrameMode mode)
+[[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording, const FrameRun& run)
 {
+    const FrameMode mode = run.mode;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (mode == FrameMode::Unpaced) setenv("OSTREL_BENCH_UNPACED", "1", 1);
     VirtualFrameClock clock;
@@ -161,6 +179,8 @@ void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, dou
     if (!Run_Begin(exe.c_str(), "-game \"" + data + "\" -playback \"" + recording + "\"")) {
         out = "error the game does not start\n";
     } else {
+        BenchGameArg on(1.0);
+        if (run.fullScreen) BenchGame_Call("window_set_fullscreen", {&on});
         double process0 = 0, main0 = 0;
         std::vector<long> rss;
         std::vector<double> starts;
@@ -176,8 +196,12 @@ void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, dou
             if (!Run_Step()) break;
         }
         starts.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
+        const double width = BenchGame_Call("window_get_width", {}), height = BenchGame_Call("window_get_height", {});
         if (frame < kFrameMeasureFrom + kFrameMeasured) {
             out = "error the game ended in frame " + std::to_string(frame) + "\n";
+        } else if (run.fullScreen ? width != kFrameFullWidth || height != kFrameFullHeight
+                                  : !run.offScreen && (width != kFrameWindowWidth || height != kFrameWindowHeight)) {
+            out = "error the window is " + std::to_string(int(width)) + "x" + std::to_string(int(height)) + "\n";
         } else {
             const double process = FrameBench_ClockMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
             const double main = FrameBench_ClockMs(CLOCK_THREAD_CPUTIME_ID) - main0;
@@ -234,12 +258,6 @@ struct FrameDisplay {
     std::string display;  // empty: off-screen
 };
 
-// How a side runs: the mode and, pinned, the CPUs.
-struct FrameRun {
-    FrameMode mode = FrameMode::Virtual;
-    const cpu_set_t* cpus = nullptr;  // null: not pinned
-};
-
 // In a child: pinned to the run's CPUs (the threads it starts inherit them).
 void FrameBench_Pin(const FrameRun& run)
 {
@@ -268,7 +286,7 @@ bool FrameBench_Runner(const FrameDisplay& d, const FrameRun& run, const std::st
             setenv("SDL_VIDEODRIVER", "x11", 1);
             setenv("DISPLAY", d.display.c_str(), 1);
         }
-        FrameBench_RunnerChild(fds[1], recording, run.mode);
+        FrameBench_RunnerChild(fds[1], recording, run);
     }
     close(fds[1]);
     const std::string text = child > 0 ? FrameBench_ReadAll(fds[0]) : "";
@@ -308,7 +326,8 @@ bool FrameBench_Love(const FrameDisplay& d, const FrameRun& run, FrameFigures* f
             setenv("DISPLAY", d.display.c_str(), 1);
         }
         if (chdir("/tmp") == 0)
-            execlp("love", "love", OSTREL_BENCH_LOVE_DIR, warm.c_str(), measured.c_str(), pacing, static_cast<char*>(nullptr));
+            execlp("love", "love", OSTREL_BENCH_LOVE_DIR, warm.c_str(), measured.c_str(), pacing,
+                   run.fullScreen ? "fullscreen" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -322,11 +341,12 @@ bool FrameBench_Love(const FrameDisplay& d, const FrameRun& run, FrameFigures* f
     return true;
 }
 
-// An Xvfb server on a free display number, stopped with the object.
+// An Xvfb server with a screen of the size on a free display number,
+// stopped with the object.
 struct FrameXvfb {
     pid_t pid = -1;
     std::string display;
-    FrameXvfb()
+    FrameXvfb(int32_t width, int32_t height)
     {
         if (system("command -v Xvfb >/dev/null 2>&1") != 0) return;
         for (int n = 91; n < 120 && pid < 0; ++n) {
@@ -335,7 +355,8 @@ struct FrameXvfb {
             snprintf(name, sizeof name, ":%d", n);
             snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
             if (access(lock, F_OK) == 0) continue;
-            const char* argv[] = {"Xvfb", name, "-screen", "0", "1280x720x24", "-nolisten", "tcp", nullptr};
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            const char* argv[] = {"Xvfb", name, "-screen", "0", screen.c_str(), "-nolisten", "tcp", nullptr};
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -414,10 +435,16 @@ void FrameBench_ReportUsage(benchmark::State& state, const std::vector<FrameFigu
     for (std::string line; std::getline(lines, line);) printf("    %s\n", line.c_str());
 }
 
-void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode)
+void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode, bool fullScreen = false)
 {
-    static FrameXvfb xvfb;  // started once, for the X rows
-    FrameDisplay d{underX ? "X (Xvfb)" : "off-screen", underX ? xvfb.display : ""};
+    // Each screen is started once, for the X rows that use it.
+    static FrameXvfb windowScreen(kFrameWindowWidth, kFrameWindowHeight);
+    const FrameXvfb* xvfb = &windowScreen;
+    if (fullScreen) {
+        static FrameXvfb fullScreen1080(kFrameFullWidth, kFrameFullHeight);
+        xvfb = &fullScreen1080;
+    }
+    FrameDisplay d{underX ? "X (Xvfb)" : "off-screen", underX ? xvfb->display : ""};
     if (underX && d.display.empty()) {
         state.SkipWithError("Xvfb is not there: the X row is skipped");
         return;
@@ -428,7 +455,7 @@ void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode)
     }
     cpu_set_t cpus;
     std::string cpuNames;
-    FrameRun run{mode, nullptr};
+    FrameRun run{mode, nullptr, fullScreen, !underX};
     if (mode == FrameMode::TwoCores) {
         if (!FrameBench_TwoCpus(&cpus, &cpuNames)) {
             state.SkipWithError("fewer than two CPUs to run on: the two-core row is skipped");
@@ -486,12 +513,14 @@ void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode)
         state.counters["runner_p90_ms"] = rt;
         state.counters["love_p90_ms"] = lt;
         state.counters["p90_ratio"] = lt > 0 ? rt / lt : 0;
-        printf("The game's frame paced at 60 fps on two CPUs (%s), stage 1 at 1280x720, %s: medians of %zu interleaved "
-               "runs of %d frames\n", cpuNames.c_str(), d.name, runner.size(), kFrameMeasured);
+        printf("The game's frame paced at 60 fps on two CPUs (%s), stage 1 at %s, %s: medians of %zu interleaved "
+               "runs of %d frames\n", cpuNames.c_str(), fullScreen ? "1920x1080 full screen" : "1280x720", d.name,
+               runner.size(), kFrameMeasured);
         FrameBench_Line("p90 frame time", rt, lt, "ms");
         FrameBench_Line("frames a second", rf, lf, "fps", ">= 1.0");
-        printf("  aim: p90 frame time at or under %.1f ms (60 fps held): runner %.2f ms, LÖVE %.2f ms\n", kFramePacedMs, rt,
-               lt);
+        if (!fullScreen)
+            printf("  aim: p90 frame time at or under %.1f ms (60 fps held): runner %.2f ms, LÖVE %.2f ms\n", kFramePacedMs,
+                   rt, lt);
         break;
     }
     }
@@ -503,6 +532,10 @@ void BM_GameFrameUnderX(benchmark::State& state) { FrameBench_Run(state, true, F
 void BM_GameFrameUnpacedOffscreen(benchmark::State& state) { FrameBench_Run(state, false, FrameMode::Unpaced); }
 void BM_GameFrameUnpacedUnderX(benchmark::State& state) { FrameBench_Run(state, true, FrameMode::Unpaced); }
 void BM_GameFrameTwoCoresUnderX(benchmark::State& state) { FrameBench_Run(state, true, FrameMode::TwoCores); }
+void BM_GameFrameTwoCoresFullScreenUnderX(benchmark::State& state)
+{
+    FrameBench_Run(state, true, FrameMode::TwoCores, true);
+}
 
 }  // namespace
 
@@ -511,3 +544,4 @@ BENCHMARK(BM_GameFrameUnderX)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GameFrameUnpacedOffscreen)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GameFrameUnpacedUnderX)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_GameFrameTwoCoresUnderX)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_GameFrameTwoCoresFullScreenUnderX)->Unit(benchmark::kSecond)->Iterations(1);

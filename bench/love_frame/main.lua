@@ -3,13 +3,16 @@
 -- a full-view frame over it, 60 sprites of 32x32, 60 shots of 8x16 and a line
 -- of text. Arguments: the warm-up frames, the frames measured and how frames
 -- are paced: "free" (LÖVE's own loop, 1 ms of sleep a frame), "unpaced" (no
--- sleep at all) or "paced" (60 frames a second, sleeping to each deadline).
+-- sleep at all) or "paced" (60 frames a second, sleeping to each deadline),
+-- and optionally "fullscreen": the window then covers a 1920x1080 desktop and
+-- the canvas is scaled to its width (3x).
 -- After them one line goes to stdout with the process and main-thread CPU
 -- (ms a frame, from /proc), the resident set (peak and median of a sample
 -- every 30 frames while measuring, kB), the frames a second and the 90th
 -- percentile of the frame times (ms, from frame start to frame start).
 local W, H = 640, 360
 local warm, frames, pacing = 120, 600, "free"
+local scale = 2
 local kFrameSeconds = 1 / 60
 local canvas, background, border, atlas, font
 local spriteQuads, shotQuad = {}, nil
@@ -57,6 +60,10 @@ function love.load(args)
   warm = tonumber(args[1]) or warm
   frames = tonumber(args[2]) or frames
   pacing = args[3] or pacing
+  if args[4] == "fullscreen" then
+    love.window.setMode(1920, 1080, {fullscreen = true, fullscreentype = "desktop", vsync = 0})
+  end
+  scale = love.graphics.getWidth() / W
   pid = readFile("/proc/self/stat"):match("^(%d+)")
   love.graphics.setDefaultFilter("nearest", "nearest")
   canvas = love.graphics.newCanvas(W, H)
@@ -125,7 +132,7 @@ function love.draw()
   love.graphics.setFont(font)
   love.graphics.print("SCORE 0040610   LIVES 4   FRAME " .. frame, 104, 2)
   love.graphics.setCanvas()
-  love.graphics.draw(canvas, 0, 0, 0, 2, 2)
+  love.graphics.draw(canvas, 0, 0, 0, scale, scale)
 end
 
 -- LÖVE 11's own loop with the wait at the end of a frame chosen by the pacing.

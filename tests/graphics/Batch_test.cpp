@@ -9,6 +9,7 @@
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_VertexFormat.h"
 #include "render/Render_State.h"
+#include "sys/gpu/Gpu.h"
 
 namespace {
 
@@ -52,6 +53,32 @@ TEST_F(BatchTest, CompatibleReservationsShareOneDrawAndIncompatibleOnesSplit)
     DrawTexturedRect(b, 16, 16, 24, 24, RGBA(255, 255, 255));
     GR_Batch_Flush();
     EXPECT_EQ(g_Render.stats.batches, 2);
+}
+
+// Batches one after another in the ring buffer: each draws its own vertices
+// (from its place further on in the buffer), and one of the same layout as
+// the batch before costs no call that sets the attributes again.
+TEST_F(BatchTest, BatchesFurtherOnInTheRingDrawTheirOwnVerticesWithTheSameAttributes)
+{
+    const uint32_t colours[3] = {RGBA(255, 0, 0), RGBA(0, 255, 0), RGBA(0, 0, 255)};
+    uint64_t calls[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* v = static_cast<uint8_t*>(GR_Batch_AllocVertices(PR_TRIANGLESTRIP, nullptr, 16, 4));
+        const float x = 8.0f * float(i);
+        SetColourVertex(v, x, 0, 0.5f, colours[i]);
+        SetColourVertex(v + 16, x + 8, 0, 0.5f, colours[i]);
+        SetColourVertex(v + 32, x, 8, 0.5f, colours[i]);
+        SetColourVertex(v + 48, x + 8, 8, 0.5f, colours[i]);
+        const uint64_t before = Gpu_GetStats().glCalls;
+        GR_Batch_Flush();
+        calls[i] = Gpu_GetStats().glCalls - before;
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Pixel(8 * i + 4, 4), colours[i]) << "batch " << i;
+    // Map, copy, unmap and draw: bind, map, bind, unmap, draw.
+    EXPECT_EQ(calls[1], calls[2]);
+    EXPECT_LE(calls[2], 5u);
+    EXPECT_LT(calls[1], calls[0]);
 }
 
 TEST_F(BatchTest, SameLayoutAsIdAndAsStrideStartsANewBatch)

@@ -553,7 +553,15 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
             glBindVertexArray(l->m_vao);
             s.vao = l->m_vao;
         }
-        if (l->m_boundBuffer != s.vertexBuffer->m_serial || l->m_boundStride != s.stride || l->m_boundOffset != s.offset) {
+        // An offset of whole vertices is drawn as a first vertex over pointers
+        // set at the buffer's start, so that the batch's draws, each further
+        // on in the one buffer, keep the attributes they had.
+        uint32_t offset = s.offset;
+        if (s.stride && offset % s.stride == 0) {
+            startVertex += offset / s.stride;
+            offset = 0;
+        }
+        if (l->m_boundBuffer != s.vertexBuffer->m_serial || l->m_boundStride != s.stride || l->m_boundOffset != offset) {
             glBindBuffer(GL_ARRAY_BUFFER, s.vertexBuffer->m_gl);
             for (const auto& a : l->m_attributes) {
                 GLint count;
@@ -561,7 +569,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
                 GLboolean norm;
                 bool integer;
                 ComponentsOf(a.format, count, type, norm, integer);
-                const void* at = reinterpret_cast<const void*>(uintptr_t(s.offset) + a.offset);
+                const void* at = reinterpret_cast<const void*>(uintptr_t(offset) + a.offset);
                 glEnableVertexAttribArray(a.location);
                 if (integer)
                     glVertexAttribIPointer(a.location, count, type, GLsizei(s.stride), at);
@@ -570,7 +578,7 @@ void GpuContext::Draw(uint32_t vertexCount, uint32_t startVertex)
             }
             l->m_boundBuffer = s.vertexBuffer->m_serial;
             l->m_boundStride = s.stride;
-            l->m_boundOffset = s.offset;
+            l->m_boundOffset = offset;
         }
     } else if (s.vs->m_inputs.empty()) {
         if (s.vao != s.emptyVao) {
