@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
@@ -503,7 +504,9 @@ void CSprite::UpdateCornerDistance()
     for (float cx : {0.0f, w})
         for (float cy : {0.0f, h}) {
             const float dx = cx - xo, dy = cy - yo;
-            best = std::max(best, static_cast<int32_t>(std::ceil(std::sqrt(dx * dx + dy * dy))));
+            // A data file's size or origin can put a corner past what an int holds.
+            const double distance = std::ceil(std::sqrt(double(dx) * dx + double(dy) * dy));
+            best = std::max(best, distance >= double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(distance));
         }
     m_cornerDistance = best;
 }

@@ -111,6 +111,18 @@ TEST_F(SpriteLoaderTest, BoxOrderCornerDistanceNamesAndEmptySlots)
     EXPECT_EQ(Sprite_CountLoaded(), 2);
 }
 
+// A data file's origin can put a corner further off than an int holds: the
+// corner distance stops at the largest int instead of overflowing.
+TEST_F(SpriteLoaderTest, CornerDistanceOfAFarOriginStopsAtTheLargestInt)
+{
+    PackSprite s = Sprite("spr_far", 10, 20, 1);
+    s.originX = -2147483647;
+    s.originY = -2147483647;
+    ASSERT_TRUE(Load(Game({s}))) << errors.Text();
+    ASSERT_NE(Sprite_Data(0), nullptr);
+    EXPECT_EQ(Sprite_Data(0)->m_cornerDistance, INT32_MAX);
+}
+
 TEST_F(SpriteLoaderTest, EqualHashesDoNotFindEachOther)
 {
     // Names are compared in full: two names never stand for one sprite.
