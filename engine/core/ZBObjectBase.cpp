@@ -115,8 +115,8 @@ uint64_t ZBSlotIndex::NextStamp()
 
 void ZBSlotIndex::Set(int32_t id, RValue* record)
 {
-    if (static_cast<uint32_t>(m_count + 1) * 8 > (m_mask + 1) * 5) Grow();
-    const uint32_t mask = m_mask;
+    if (static_cast<uint32_t>(m_count + 1) * 8 > (Mask() + 1) * 5) Grow();
+    const uint32_t mask = Mask();
     uint32_t i = Home(id);
     while (m_entries[i].record != nullptr && m_entries[i].id != id) i = (i + 1) & mask;
     if (m_entries[i].record == nullptr) ++m_count;
@@ -127,7 +127,7 @@ void ZBSlotIndex::Set(int32_t id, RValue* record)
 
 void ZBSlotIndex::Remove(int32_t id)
 {
-    const uint32_t mask = m_mask;
+    const uint32_t mask = Mask();
     uint32_t i = Home(id);
     for (;; i = (i + 1) & mask) {
         if (m_entries[i].record == nullptr) return;
@@ -155,7 +155,7 @@ void ZBSlotIndex::Clear()
 {
     if (m_entries != s_noEntries) MEM_FREE(m_entries);
     m_entries = s_noEntries;
-    m_mask = 0;
+    m_offsetMask = 0;
     m_homeFactor = kGolden;
     m_count = 0;
     m_stamp = NextStamp();
@@ -164,15 +164,15 @@ void ZBSlotIndex::Clear()
 void ZBSlotIndex::Grow()
 {
     Entry* old = m_entries;
-    const uint32_t oldCapacity = m_mask + 1;
+    const uint32_t oldCapacity = Mask() + 1;
     const uint32_t capacity = m_entries == s_noEntries ? 8 : oldCapacity * 2;
     m_entries = static_cast<Entry*>(MEM_ALLOC_CLEAR(sizeof(Entry) * capacity));
-    m_mask = capacity - 1;
+    m_offsetMask = (capacity - 1) << kEntryShift;
     m_homeFactor = static_cast<uint64_t>(kGolden) * capacity;
     for (uint32_t j = 0; j < oldCapacity; ++j) {
         if (old[j].record == nullptr) continue;
         uint32_t i = Home(old[j].id);
-        while (m_entries[i].record != nullptr) i = (i + 1) & m_mask;
+        while (m_entries[i].record != nullptr) i = (i + 1) & (capacity - 1);
         m_entries[i] = old[j];
     }
     if (old != s_noEntries) MEM_FREE(old);

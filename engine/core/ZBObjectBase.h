@@ -66,7 +66,7 @@ public:
     // nearly always), the rest of the run out of line.
     RValue* Find(int32_t id) const
     {
-        const Entry* e = m_entries + Home(id);
+        const Entry* e = HomeEntry(id);
         if (e->id == id || e->record == nullptr) [[likely]]
             return e->record;
         return FindAfter(e, id);
@@ -75,7 +75,7 @@ public:
     // still lie further along the run: Find looks there).
     RValue* FindAtHome(int32_t id) const
     {
-        const Entry* e = m_entries + Home(id);
+        const Entry* e = HomeEntry(id);
         return e->id == id ? e->record : nullptr;
     }
     // Enters the id (or points it at another record).
@@ -97,16 +97,27 @@ private:
     static constexpr uint32_t kGolden = 0x9E3779B9u;
 
     static uint64_t NextStamp();
-    uint32_t Home(int32_t id) const
+    static constexpr uint32_t kEntryShift = 4;  // log2(sizeof(Entry))
+    static_assert(sizeof(Entry) == 1u << kEntryShift);
+    uint32_t Mask() const { return m_offsetMask >> kEntryShift; }
+    // The home entry's offset in bytes: the top log2(capacity) bits of the
+    // 32-bit product id * kGolden, in one multiplication (they are bits 32
+    // and up of id * (kGolden << log2(capacity))), moved to where an entry's
+    // number stands in its offset.
+    uint32_t HomeOffset(int32_t id) const
     {
-        // The top log2(capacity) bits of the 32-bit product id * kGolden, in
-        // one multiplication: they are bits 32 and up of id * (kGolden <<
-        // log2(capacity)).
-        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * m_homeFactor) >> 32) & m_mask;
+        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * m_homeFactor) >>
+                                     (32 - kEntryShift)) &
+               m_offsetMask;
     }
+    const Entry* HomeEntry(int32_t id) const
+    {
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) + HomeOffset(id));
+    }
+    uint32_t Home(int32_t id) const { return HomeOffset(id) >> kEntryShift; }
     RValue* FindAfter(const Entry* e, int32_t id) const
     {
-        const Entry* last = m_entries + m_mask;
+        const Entry* last = m_entries + Mask();
         for (;;) {
             e = e == last ? m_entries : e + 1;
             if (e->record == nullptr || e->id == id) return e->record;
@@ -117,7 +128,7 @@ private:
     // Without storage the index is one empty entry.
     // (never written: the first Set grows the index).
     Entry* m_entries = s_noEntries;
-    uint32_t m_mask = 0;
+    uint32_t m_offsetMask = 0;  // (capacity - 1) * sizeof(Entry)
     int32_t m_count = 0;
     uint64_t m_homeFactor = kGolden;  // kGolden << log2(capacity)
     uint64_t m_stamp = NextStamp();

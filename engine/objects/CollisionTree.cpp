@@ -135,24 +135,31 @@ static bool MayEnter(const CInstance* inst)
 }
 
 
+// A new entry for the instance's box, in place of the one it has (if any).
+[[gnu::noinline]] static void CollisionTree_Enter(CollisionRTree& tree, CInstance* inst,
+                                                  const CollisionRTree::Rect& box)
+{
+    if (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) tree.RemoveItem(inst);
+    const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
+                                        box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
+    tree.Insert(entry, box, inst);
+    CollisionTree_Store(inst->m_treeFatBox, entry);
+    inst->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+}
+
 void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
     if (!MayEnter(this)) return;
     CollisionRTree& tree = Tree();
     const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
-    if (m_instanceFlags & INSTANCE_IN_COLLISION_TREE) {
-        // A box still inside its entry's enlarged box keeps the entry.
-        if (CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) {
-            tree.SetInner(this, box);
-            return;
-        }
-        tree.RemoveItem(this);
+    // A box still inside its entry's enlarged box keeps the entry (the usual
+    // case, kept free of the re-entry's work).
+    if ((m_instanceFlags & INSTANCE_IN_COLLISION_TREE) &&
+        CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) [[likely]] {
+        tree.SetInner(this, box);
+        return;
     }
-    const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
-                                        box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
-    tree.Insert(entry, box, this);
-    CollisionTree_Store(m_treeFatBox, entry);
-    m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+    CollisionTree_Enter(tree, this, box);
 }
 
 void CInstance::AddToCollisionTree()

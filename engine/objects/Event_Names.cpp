@@ -158,14 +158,14 @@ const char* Event_GetDescription(int32_t type, int32_t sub)
     return buffer;
 }
 
-// Cached texts for the (type, sub-kind) pairs of the per-event table; the
-// collision texts name an object and are formatted each time.
+// Cached texts for the (type, sub-kind) pairs of the per-event table. The
+// collision texts name the other object: the object table drops them when
+// it is freed, so a table loaded later names its own objects.
 static char* s_descriptions[EVENT_TYPE_COUNT][256];
 
 const char* Event_GetCachedDescription(int32_t type, int32_t sub)
 {
-    if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0 || sub > 255 || type == EVENT_COLLISION)
-        return Event_GetDescription(type, sub);
+    if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0 || sub > 255) return Event_GetDescription(type, sub);
     char*& cell = s_descriptions[type][sub];
     if (cell == nullptr) cell = String_Duplicate(Event_GetDescription(type, sub));
     return cell;

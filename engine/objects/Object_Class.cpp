@@ -233,6 +233,7 @@ void Object_FreeTable()
     g_InternalObjectIndex = -1;
     g_HasManagedObjects = false;
     s_objectNames.Invalidate();
+    Event_ClearDescriptionCache();  // (the collision texts name the objects)
 }
 
 bool Object_Exists(int32_t index) { return Object_FindByIndex(index) != nullptr; }

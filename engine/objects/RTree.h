@@ -257,12 +257,18 @@ private:
         return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
                inner.maxY <= outer.maxY;
     }
+    // A place is a leaf and a slot there, the slot in the low bits (a shift
+    // and a mask take them apart, where a division by MAXNODES would not).
+    static constexpr int32_t kSlotBits = MAXNODES <= 2 ? 1 : MAXNODES <= 4 ? 2 : MAXNODES <= 8 ? 3 : MAXNODES <= 16 ? 4 : 5;
+    static int32_t PlaceOfSlot(NodeId leaf, int32_t slot) { return leaf << kSlotBits | slot; }
+    static NodeId PlaceLeaf(int32_t place) { return place >> kSlotBits; }
+    static int32_t PlaceSlot(int32_t place) { return place & ((1 << kSlotBits) - 1); }
     // The number the last walk gave a placed item's entry, or -1: read from
     // the numbers alone (what its place gives must be the item's).
     int32_t JoinedNumberOf(DATA item) const
     {
         const int32_t place = PLACE::PlaceOf(item);
-        if (place < 0 || static_cast<size_t>(place / MAXNODES) >= m_leafBase.size()) return -1;
+        if (place < 0 || static_cast<size_t>(PlaceLeaf(place)) >= m_leafBase.size()) return -1;
         const int32_t rank = NumberAt(place);
         if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item)) return -1;
         return rank;
@@ -270,13 +276,13 @@ private:
     // The number of the entry at a place (leaf and slot) once its leaf is numbered.
     int32_t NumberAt(int32_t place) const
     {
-        return m_leafBase[static_cast<size_t>(place / MAXNODES)] + place % MAXNODES;
+        return m_leafBase[static_cast<size_t>(PlaceLeaf(place))] + PlaceSlot(place);
     }
     // The entries in slot i of leaf a and slot j of leaf b (not the same
     // entry) overlap: each finds the other.
     void AddJoined(NodeId a, int32_t i, NodeId b, int32_t j)
     {
-        m_joinPairs.push_back({a * MAXNODES + i, b * MAXNODES + j});
+        m_joinPairs.push_back({PlaceOfSlot(a, i), PlaceOfSlot(b, j)});
     }
     // The overlapping pairs of entries under one node: of its own entries,
     // or under each child and under each overlapping pair of children. The
@@ -332,8 +338,8 @@ private:
     {
         const int32_t place = PLACE::PlaceOf(data);
         if (place < 0) return -1;
-        const NodeId leaf = place / MAXNODES;
-        const int32_t i = place % MAXNODES;
+        const NodeId leaf = PlaceLeaf(place);
+        const int32_t i = PlaceSlot(place);
         if (leaf >= m_used || !m_nodes[leaf].IsLeaf() || i >= m_nodes[leaf].count ||
             !(m_itemData[static_cast<size_t>(m_nodes[leaf].child[i])] == data))
             return -1;
@@ -442,7 +448,7 @@ private:
         n.child[i] = b.child;
         if (n.IsLeaf()) {
             n.search.Set(i, b.inner);
-            PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], id * MAXNODES + i);
+            PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], PlaceOfSlot(id, i));
         } else {
             m_nodes[b.child].parent = id;
         }

@@ -246,3 +246,16 @@ TEST_F(ObjectTypes, EventTexts)
     };
     for (const auto& c : cases) EXPECT_STREQ(Event_GetDescription(c.type, c.sub), c.text) << c.type << "," << c.sub;
 }
+
+// The kept text of a collision event names the other object of the game
+// loaded now, not of one loaded before it.
+TEST_F(ObjectTypes, KeptCollisionTextsFollowTheLoadedObjects)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef{"obj_x"}, ObjectDef{"obj_y"}}));
+    EXPECT_STREQ(Event_GetCachedDescription(EVENT_COLLISION, 1), " Step Eventobj_y");
+    const char* kept = Event_GetCachedDescription(EVENT_COLLISION, 1);
+    EXPECT_STREQ(Event_GetDescription(EVENT_COLLISION, 0), " Step Eventobj_x");  // (the shared buffer moves on)
+    EXPECT_STREQ(kept, " Step Eventobj_y");
+    ASSERT_TRUE(LoadGame({ObjectDef{"obj_p"}, ObjectDef{"obj_q"}}));
+    EXPECT_STREQ(Event_GetCachedDescription(EVENT_COLLISION, 1), " Step Eventobj_q");
+}
