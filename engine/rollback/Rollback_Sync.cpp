@@ -207,6 +207,16 @@ RunSums RunScalar(const uint8_t* p, int32_t length)
     return s;
 }
 
+// The words between two reductions of the sums.
+constexpr int32_t kChecksumBlock = 360;
+
+// The two sums folded as the checksum folds them after each block.
+inline void FoldSums(uint32_t* sum1, uint32_t* sum2)
+{
+    *sum1 = (*sum1 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(*sum1) >> 16);
+    *sum2 = (*sum2 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(*sum2) >> 16);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ROLLBACK_CHECKSUM_VECTORS 1
 
@@ -240,20 +250,60 @@ __attribute__((target("avx2"))) uint32_t Total256(__m256i y)
     return Total128(_mm_add_epi32(_mm256_castsi256_si128(y), _mm256_extracti128_si256(y, 1)));
 }
 
-__attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t steps)
+// The running sums of 32-word steps: of the words, of the steps before, and
+// of the words times their weights within a step (32 down to 1).
+struct Steps32 {
+    __m256i sum, before, lane;
+};
+
+__attribute__((target("avx2"), always_inline)) inline Steps32 NoSteps32()
+{
+    return {_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Step32(Steps32& s, const uint8_t* p)
 {
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i high = _mm256_setr_epi16(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
     const __m256i low = _mm256_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
-    __m256i sum = _mm256_setzero_si256(), before = _mm256_setzero_si256(), lane = _mm256_setzero_si256();
-    for (int32_t c = 0; c < steps; ++c) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * c));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * c + 32));
-        before = _mm256_add_epi32(before, sum);
-        sum = _mm256_add_epi32(sum, _mm256_add_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones)));
-        lane = _mm256_add_epi32(lane, _mm256_add_epi32(_mm256_madd_epi16(a, high), _mm256_madd_epi16(b, low)));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    s.before = _mm256_add_epi32(s.before, s.sum);
+    s.sum = _mm256_add_epi32(s.sum, _mm256_add_epi32(_mm256_madd_epi16(a, ones), _mm256_madd_epi16(b, ones)));
+    s.lane = _mm256_add_epi32(s.lane, _mm256_add_epi32(_mm256_madd_epi16(a, high), _mm256_madd_epi16(b, low)));
+}
+
+__attribute__((target("avx2"))) RunSums RunSteps32(const uint8_t* p, int32_t steps)
+{
+    Steps32 s = NoSteps32();
+    for (int32_t c = 0; c < steps; ++c) Step32(s, p + 64 * c);
+    return {Total256(s.sum), 32 * Total256(s.before) + Total256(s.lane)};
+}
+
+// Whole blocks of 360 words (AVX2), each folded in turn, in one call: 11
+// steps of 32 words and a last one of 8. The weighted sum of a block is one
+// vector total: 32 before + lane (the weights of the 352-word run), plus 8
+// sum (the 8 words after it), plus the last 8 words' own weights.
+__attribute__((target("avx2"))) void WholeBlocks32(const uint8_t* p, int32_t blocks, uint32_t* sum1, uint32_t* sum2)
+{
+    static_assert(kChecksumBlock == 11 * 32 + 8, "11 steps of 32 words and one of 8");
+    const __m128i ones8 = _mm_set1_epi16(1);
+    const __m128i lanes8 = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    uint32_t s1 = *sum1, s2 = *sum2;
+    for (int32_t k = 0; k < blocks; ++k, p += 2 * kChecksumBlock) {
+        Steps32 s = NoSteps32();
+        for (int32_t c = 0; c < 11; ++c) Step32(s, p + 64 * c);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * 11));
+        const __m256i lastPlain = _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_madd_epi16(w, ones8), 0);
+        const __m256i lastLane = _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_madd_epi16(w, lanes8), 0);
+        const __m256i weighted = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(s.before, 5), s.lane),
+                                                  _mm256_add_epi32(_mm256_slli_epi32(s.sum, 3), lastLane));
+        s2 += static_cast<uint32_t>(kChecksumBlock) * s1 + Total256(weighted);
+        s1 += Total256(_mm256_add_epi32(s.sum, lastPlain));
+        FoldSums(&s1, &s2);
     }
-    return {Total256(sum), 32 * Total256(before) + Total256(lane)};
+    *sum1 = s1;
+    *sum2 = s2;
 }
 
 __attribute__((target("avx512f"))) uint32_t Total512(__m512i z)
@@ -339,15 +389,22 @@ uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
     int32_t words = length > 0 ? length / 2 : 0;
     const uint8_t* p = bytes;
     const int32_t width = Rollback_VectorBytes();
+#if defined(ROLLBACK_CHECKSUM_VECTORS)
+    if (width == 32 && words >= kChecksumBlock) {
+        const int32_t blocks = words / kChecksumBlock;
+        WholeBlocks32(p, blocks, &sum1, &sum2);
+        p += 2 * static_cast<size_t>(blocks) * kChecksumBlock;
+        words -= blocks * kChecksumBlock;
+    }
+#endif
     while (words > 0) {
-        const int32_t block = words < 360 ? words : 360;
+        const int32_t block = words < kChecksumBlock ? words : kChecksumBlock;
         words -= block;
         const RunSums sums = BlockSums(p, block, width);
         p += 2 * block;
         sum2 += static_cast<uint32_t>(block) * sum1 + sums.weighted;
         sum1 += sums.plain;
-        sum1 = (sum1 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum1) >> 16);
-        sum2 = (sum2 & 0xFFFF) + static_cast<uint32_t>(static_cast<int32_t>(sum2) >> 16);
+        FoldSums(&sum1, &sum2);
     }
     if (length > 0 && (length & 1)) {
         sum1 += *p;

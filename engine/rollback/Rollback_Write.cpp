@@ -23,6 +23,17 @@ RollbackPatchPlan g_RollbackPatchPlan;
 
 namespace {
 
+// The text records of the plan's text steps, each held by the plan: a text
+// is never changed in place, and a record held cannot be freed and made
+// anew at its place, so a member still holding a step's record holds the
+// plan's text. The list lives to the end of the process (what it holds
+// stays reachable there).
+std::vector<RefString*>& PlanTexts()
+{
+    static std::vector<RefString*>* const texts = new std::vector<RefString*>();
+    return *texts;
+}
+
 // The serial of the plan the instance block written last follows (0: none).
 uint32_t s_lastBlockPlan = 0;
 
@@ -386,6 +397,8 @@ struct Serializer {
     void TextStep(const RValue* v, size_t at)
     {
         Step(PATCH_TEXT, const_cast<RValue*>(v), v->pRefString, at, KnownTextBytes(v), v->pRefString->text);
+        RefString_AddRef(v->pRefString);
+        PlanTexts().push_back(v->pRefString);
     }
 
     // The ordinal of the saved instance of the id, or null.
@@ -957,6 +970,17 @@ std::vector<CInstance*> Rollback_SavedInstances()
     return kept;
 }
 
+namespace {
+
+void ReleasePlanTexts()
+{
+    std::vector<RefString*>& texts = PlanTexts();
+    for (RefString* r : texts) RefString_Release(r);
+    texts.clear();
+}
+
+}  // namespace
+
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
 {
     // A state is saved every frame: the list and tables are kept from one to
@@ -984,6 +1008,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     s.objectPrototype = Struct_GetObjectPrototype();
     plan.valid = false;
     plan.ok = true;
+    ReleasePlanTexts();
     plan.steps.clear();
     plan.numbers.clear();
     s.plan = &plan;
@@ -1014,6 +1039,8 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.spans = map.spans;
         map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
+    } else {
+        ReleasePlanTexts();
     }
     return true;
 }
@@ -1037,7 +1064,7 @@ inline void PrefetchStep(const RollbackPatchStep& step)
         __builtin_prefetch(step.target);
         PrefetchLines(step.identity, sizeof(ZBObjectBase));
         break;
-    case PATCH_TEXT: __builtin_prefetch(step.identity); [[fallthrough]];
+    case PATCH_TEXT: __builtin_prefetch(step.target); break;  // the plan's record is mostly still there
     default:
         __builtin_prefetch(step.target);
         __builtin_prefetch(step.hint);
@@ -1171,9 +1198,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             }
             break;
         case PATCH_TEXT:
-            // The same text as before, wherever it lies now: as long, and
-            // the same bytes up to and with the terminator the stream holds.
-            if (KindOf(v) != VALUE_STRING || !SameKnownText(v->pRefString, p + 4, step.n)) return nullptr;
+            // The same text as before: the plan's record, which the plan
+            // holds (a text is never changed in place, and the block holds
+            // the plan's bytes there: copied, compared or, matched, written
+            // by a patch of this plan), else one as long with the same bytes
+            // up to and with the terminator the stream holds.
+            if (KindOf(v) != VALUE_STRING ||
+                (v->pRefString != step.identity && !SameKnownText(v->pRefString, p + 4, step.n)))
+                return nullptr;
             flags(step, v);
             if (!kindWord(p, v)) return nullptr;
             break;

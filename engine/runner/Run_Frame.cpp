@@ -116,6 +116,8 @@ void RollbackDraw()
 {
     if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Run_Draw();
+    // The video's sound, close and end, as after the game step's draw.
+    Video_Update();
     UpdateActiveLists();  // also when drawing is off
 }
 

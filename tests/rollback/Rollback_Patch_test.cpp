@@ -206,6 +206,12 @@ const std::vector<ChangeCase>& PatchTest::ChangeCases()
         {"another text of the same length",
          [](PatchTest& t) { t.Put(t.a, "motto", Str("a text of more than sixteen bytez")); }, false},
         {"a number made a text", [](PatchTest& t) { t.Put(t.a, "hp", Str("3")); }, false},
+        {"a text let go, then another of its length made where it may have been",
+         [](PatchTest& t) {
+             SetNumber(t.a, "name", 0);
+             t.Put(t.a, "name", Str("unix"));
+         },
+         false},
         {"undefined made a number", [](PatchTest& t) { SetNumber(t.a, "none", 0); }, false},
         {"a member set at last", [](PatchTest& t) { SetNumber(t.a, "later", 0); }, false},
         {"another struct of the same members", [](PatchTest& t) { SetNumber(t.NewStruct(t.a, "again"), "n", 2); },

@@ -29,6 +29,9 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
+#include "rollback/Rollback_State.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_State.h"
 #include "runner/Run_Video.h"
 #include "sys/video/SysVideo.h"
 
@@ -81,12 +84,14 @@ protected:
         std::filesystem::remove_all(dir, ec);
         RenderTest::TearDown();
     }
+    // The frame's part that runs the video's work.
+    void (*frameStep)() = Video_Update;
     // Runs the frame's video work and the event queue until the test holds (or 10 s).
     template <typename Done>
     bool Until(Done done)
     {
         for (int i = 0; i < 2000; ++i) {
-            Video_Update();
+            frameStep();
             Http_ProcessResponses();
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -152,6 +157,28 @@ TEST_F(VideoTest, PlaysPicturesAndSoundThenEnds)
     g_videoEvents.clear();
     ds_test::Call("video_open", {V("clip.nut")});
     EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+}
+
+// Under a rollback session the frame's draw step runs the video's work as
+// the game step's does, also with drawing off: the sound is queued, a close
+// is carried out and the end posted.
+TEST_F(VideoTest, ARollbackFrameRunsTheVideoInItsDrawStep)
+{
+    const std::string clip = dir + "/clip.nut";
+    ASSERT_TRUE(VideoClip_Encode(clip, 32, 16, 16, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    const RollbackRunnerSteps saved = g_RollbackRunnerSteps;
+    const bool drawing = g_RunState.frame.drawEnabled;
+    g_RunState.frame.drawEnabled = false;
+    Run_InstallRollbackSteps();
+    frameStep = [] { g_RollbackRunnerSteps.draw(); };
+    ds_test::Call("video_open", {V("clip.nut")});
+    EXPECT_TRUE(Until([&] { return Saw("video_start"); }));
+    EXPECT_TRUE(Until([] { return Video_LastQueuedPeak() > 7000; }));
+    ds_test::Call("video_close");
+    EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+    g_RunState.frame.drawEnabled = drawing;
+    g_RollbackRunnerSteps = saved;
 }
 
 TEST_F(VideoTest, ADamagedFileIsReportedWithoutACrash)
