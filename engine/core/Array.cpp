@@ -13,6 +13,13 @@ ZBObjectBase* g_CurrentArrayOwner = nullptr;
 GCArrayThing* g_LastWrittenArray = nullptr;
 ArrayErrorStateRecord g_ArrayErrorState = {false, 0, 0};
 
+void Array_ResetState()
+{
+    g_ArrayErrorState = {false, 0, 0};
+    g_LastWrittenArray = nullptr;
+    g_CurrentArrayOwner = nullptr;
+}
+
 static ZBObjectBase* ContainerOrGlobal()
 {
     ZBObjectBase* c = GC_CurrentContainer();

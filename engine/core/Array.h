@@ -30,6 +30,10 @@ extern ZBObjectBase* g_CurrentArrayOwner;
 extern GCArrayThing* g_LastWrittenArray;
 extern ArrayErrorStateRecord g_ArrayErrorState;
 
+// The core record's per-pass reset: no index error, last written array or
+// current owner is carried over from a game that ended.
+void Array_ResetState();
+
 RefArray* Array_Create();
 RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count);
 // out becomes a copy of v, releasing what it held (nothing when they are the same value).

@@ -11,8 +11,10 @@ constexpr int32_t ROOM_SWITCH_RESTART = -200;
 // Load a saved game. Nothing here sets it: game_load queues its buffer and
 // the next step applies it. Named so that the code stays taken.
 constexpr int32_t ROOM_SWITCH_LOAD = -300;
-// End at once: an aborting error, or a room change to a room that does not
-// exist or past either end of the room order.
+// End at once: an aborting error, a room change to a room that does not
+// exist or past either end of the room order, or a game started by
+// game_change that follows this one. Unlike ROOM_SWITCH_GAME_END (game_end,
+// after the game-end code) it does not stop the global initialisation code.
 constexpr int32_t ROOM_SWITCH_ABORT = -400;
 
 inline bool RoomSwitch_IsRoom(int32_t code) { return code >= 0; }

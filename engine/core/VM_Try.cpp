@@ -95,6 +95,10 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
 {
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return;
+    // Converted before the record exists: an offset that is no number reports
+    // (and throws) with nothing allocated.
+    const int32_t catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
+    const int32_t finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
     auto* r = new VMTryRecord{};
     r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
     r->self = st->self;
@@ -103,8 +107,8 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     // hand the hook aligned copies).
     const uint8_t* at = st->callArgs ? st->callArgs : reinterpret_cast<const uint8_t*>(args);
     r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (at + 16 * argc));
-    r->catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
-    r->finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
+    r->catchOffset = catchOffset;
+    r->finallyOffset = finallyOffset;
     r->argumentCount = st->argumentCount;
     r->argumentOffset = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->arguments));
     st->frame->tryRecord = r;

@@ -464,6 +464,9 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
     if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
+    // The assignment clears the index error state: what it finds set after
+    // the write is its own, not one that compiled code or a built-in left.
+    g_ArrayErrorState.set = false;
     bool valueFirst = VM_Type1(word) == VMT_INT;
     RValue value;
     RValue_InitUndefined(&value);

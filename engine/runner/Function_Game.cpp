@@ -51,7 +51,8 @@ void F_GameSaveBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { 
 void F_GameLoadBuffer(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Game_QueueLoadBuffer(ZBGetInt32(args, 0)); }
 
 // game_change(working folder, arguments): this executable starts again with
-// the arguments; once it runs, this game ends at the end of the frame.
+// the arguments; once it runs, this game ends at once (the code of an ending
+// that is followed by another game), at the end of the frame.
 void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     // Copied: reading the second argument may reuse the first one's buffer.
@@ -59,7 +60,7 @@ void F_GameChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const std::string folder = folderText ? folderText : "";
     const char* argumentText = ZBGetString(args, 1);
     const std::string arguments = argumentText ? argumentText : "";
-    if (Runner_LaunchGame("", arguments.c_str(), folder.c_str())) g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
+    if (Runner_LaunchGame("", arguments.c_str(), folder.c_str())) g_RoomSwitchCode = ROOM_SWITCH_ABORT;
 }
 
 void F_RoomGoto(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Command_RoomGoto(RoomArg(args, 0)); }

@@ -122,7 +122,10 @@ struct BuiltinOrder : testing::Test {
         // As start-up does it for the game's own data (version 2): the
         // variable table at pre-initialisation, then every area once the
         // header is read. Rows a module attaches only for version-2 data are
-        // attached here whatever an earlier test left.
+        // attached here whatever an earlier test left. Start-up finds the
+        // function table empty; rows other tests of this program entered
+        // are dropped first.
+        Function_Free();
         g_GameHeader.majorVersion = 2;
         g_GameHeader.version2 = true;
         Run_AttachBuiltins();

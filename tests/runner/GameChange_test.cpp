@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "ChildProcess.h"
 #include "ConsoleCapture.h"
 #include "SmallGames.h"
+#include "core/Room_Switch.h"
 #include "runner/Run_GameChange.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +128,26 @@ TEST_F(GameChangeTest, LaunchesThatCannotStartAreRefused)
     EXPECT_NE(std::string(consoles.error.Text()).find("the arguments are longer than the command line takes"),
               std::string::npos);
     EXPECT_FALSE(Runner_LaunchedGame());
+}
+
+// game_change as game code calls it: the game that started the next one
+// ends at once, with the room-switch code of an ending another game follows
+// (the frame loop stops on it at the end of the frame).
+TEST_F(GameChangeTest, TheBuiltinStartsTheNextGameAndEndsThisOneAtOnce)
+{
+    const ChildRun r = RunChain(run, "'" + record + "' builtin");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<std::string> lines = Lines(record);
+    ASSERT_EQ(lines.size(), 5u) << r.output;
+    // The started game writes its line while this one goes on.
+    const std::string code = "code=" + std::to_string(ROOM_SWITCH_ABORT);
+    EXPECT_NE(std::find(lines.begin(), lines.begin() + 3, code), lines.begin() + 3) << r.output;
+    const auto started =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return Field(l, "link") == "2"; });
+    ASSERT_NE(started, lines.end()) << r.output;
+    EXPECT_EQ(Field(*started, "cwd"), run + "_next");
+    EXPECT_EQ(lines[3], "last done");
+    EXPECT_EQ(lines[4], "first done");
 }
 
 }  // namespace

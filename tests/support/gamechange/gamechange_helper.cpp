@@ -1,7 +1,9 @@
 // A stand-in game for game_change chains. Arguments: the record file, the
-// link of the chain ("0", "1", "2", or "runner" followed by a program and its
-// argument text), then anything the link before passed on. Each link appends
-// what it was started with to the record file, then starts the next one.
+// link of the chain ("0", "1", "2", "builtin", or "runner" followed by a
+// program and its argument text), then anything the link before passed on.
+// Each link appends what it was started with to the record file, then starts
+// the next one ("builtin" through the game_change built-in, and records the
+// room-switch code it left).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,9 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "core/Builtin_Names.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/RValue.h"
 #include "platform/SharedRunnerBlock.h"
 #include "platform/Window_State.h"
 #include "runner/Run_GameChange.h"
+#include "runner/Run_Modules.h"
 
 namespace {
 
@@ -61,6 +68,23 @@ int main(int argc, char** argv)
                                  ? Runner_LaunchGame("", (quoted + " 1 \"two words\"  plain").c_str(), "_next")
                                  : Runner_LaunchGame(argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "", "");
         if (!started) return 3;
+        const int code = Runner_FinishLaunch();
+        Append(record, "first done");
+        return code;
+    }
+    if (link == "builtin") {
+        // As game code calls it: by its row in the function table.
+        Run_AttachBuiltins();
+        Function_AddArea(BUILTIN_AREA_GAME);
+        RValue args[2];
+        RValue_InitString(&args[0], "_next");
+        RValue_InitString(&args[1], (quoted + " 2").c_str());
+        RValue* pointers[2] = {&args[0], &args[1]};
+        RValue result;
+        RValue_InitUndefined(&result);
+        Builtin_Call(nullptr, nullptr, result, 2, Function_FindBuiltin("game_change"), pointers);
+        for (RValue& a : args) RValue_Release(&a);
+        Append(record, "code=" + std::to_string(g_RoomSwitchCode));
         const int code = Runner_FinishLaunch();
         Append(record, "first done");
         return code;
