@@ -185,6 +185,7 @@ void Handler(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 TEST_F(ErrorTest, UserHandlerDecidesTheExitCode)
 {
     g_ErrorSuppress = false;
+    g_handlerCalls = 0;
     g_ExceptionUnhandledHandler.pObj = JS_NewBuiltinFunction(Handler, 1, false);
     g_ExceptionUnhandledHandler.flags = 0;
     g_ExceptionUnhandledHandler.kind = VALUE_STRUCT;
