@@ -78,7 +78,9 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
 // debugger has armed breakpoints (patched break words into the code, which
 // groups and records would step over) the run goes on in the checking loop.
 // (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
-__attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+// (A call frame's fields are stored one by one: packed into vector registers
+// first, as the vectorizer would have them, they take more instructions.)
+__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
     static bool opsReady = false;
