@@ -127,7 +127,7 @@ void VM_LeaveCallWork(VMState* st, VMCallFrame* f)
 {
     if (f->work & VM_FRAME_CONSTRUCTOR) VM_LeaveConstructor(st, f);
     if (f->locals && !f->localsSupplied) VM_FreeLocals(st);  // (f is the current frame)
-    if (f->tryRecord) VM_FreeTryRecords(f);
+    if (VM_FrameTryRecord(f)) VM_FreeTryRecords(f);
 }
 
 void VM_CorruptFrame()
@@ -177,7 +177,7 @@ void VM_ReleaseHeldArguments(RValue* args, int32_t count)
 
 void VM_FreeTryRecords(VMCallFrame* frame)
 {
-    auto* r = static_cast<VMTryRecord*>(frame->tryRecord);
+    VMTryRecord* r = VM_FrameTryRecord(frame);
     while (r) {
         VMTryRecord* previous = r->previous;
         delete r;

@@ -79,7 +79,7 @@ struct VMCallFrame {
     int32_t localsSupplied;  // 0: this call makes the locals on first use and frees them
     int32_t argCount;        // the arguments above this frame: the call's own (the run's, for its base frame)
     uint32_t work;           // VM_FRAME_*: what the return has to do besides stepping back
-    void* tryRecord;
+    void* tryRecord;  // set with VM_FRAME_TRY (VM_FrameTryRecord)
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
 // VMCallFrame::work: a constructor's call (its self's prototype goes back),
@@ -200,6 +200,13 @@ struct VMTryRecord {
     int32_t finallyOffset;
 };
 
+// The newest try record of frame f (null: none). A call's frame gets its
+// first with VM_FRAME_TRY, so that a call need not clear the field.
+inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
+{
+    return (f->work & VM_FRAME_TRY) != 0 ? static_cast<VMTryRecord*>(f->tryRecord) : nullptr;
+}
+
 // Frees every try record of the frame (its return or the end of the run).
 [[gnu::noinline]] void VM_FreeTryRecords(VMCallFrame* frame);
 
@@ -254,7 +261,6 @@ struct VMTryRecord {
     }
     f->argCount = argc;
     f->work = 0;
-    f->tryRecord = nullptr;
     st->frame = f;
     if (buffer->m_constructor) [[unlikely]] {
         f->work = VM_FRAME_CONSTRUCTOR;
@@ -285,8 +291,13 @@ struct VMTryRecord {
 // from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    // (Stepped by pointer, from the end, tested at the bottom: one register
+    // (A single argument, the most common count, is tested alone; more are
+    // stepped by pointer, from the end, tested at the bottom: one register
     // and one test a value.)
+    if (count == 1) {
+        if (RValue_NeedsRelease(args)) [[unlikely]] VM_ReleaseHeldArguments(args, 1);
+        return;
+    }
     if (count <= 0) return;
     RValue* a = args + count;
     do {

@@ -14,7 +14,7 @@ namespace {
 
 bool VMTry_Handles(const VMCallFrame* f)
 {
-    auto* r = f ? static_cast<const VMTryRecord*>(f->tryRecord) : nullptr;
+    const VMTryRecord* r = f ? VM_FrameTryRecord(f) : nullptr;
     return r && (r->catchOffset != -1 || r->finallyOffset != -1);
 }
 
@@ -23,7 +23,7 @@ bool VMTry_StateHandles(const VMState* st)
 {
     const VMCallFrame* f = st->frame;
     for (int32_t d = 0; f && d <= st->callDepth; d++, f = VM_PreviousFrame(st, f))
-        if (f->tryRecord) return VMTry_Handles(f);
+        if (VM_FrameTryRecord(f)) return VMTry_Handles(f);
     return false;
 }
 
@@ -62,8 +62,8 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
 {
     if (!VMTry_StateHandles(st)) return false;
     VM_UnwindBegin(st);
-    while (st->callDepth > 0 && st->frame->tryRecord == nullptr) VM_UnwindCall(st);
-    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    while (st->callDepth > 0 && VM_FrameTryRecord(st->frame) == nullptr) VM_UnwindCall(st);
+    VMTryRecord* r = VM_FrameTryRecord(st->frame);
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
     uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
     if (VMTry_HandlerStack(st, handler, at + 16) == nullptr) return false;
@@ -94,7 +94,7 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return;
     auto* r = new VMTryRecord{};
-    r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    r->previous = VM_FrameTryRecord(st->frame);
     r->self = st->frame->self;
     r->other = st->frame->other;
     // Above the hook's arguments where they lie on the stack (the call may
@@ -111,7 +111,7 @@ void VM_PopTryRecord()
 {
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr) return;
-    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    VMTryRecord* r = VM_FrameTryRecord(st->frame);
     if (r == nullptr) return;
     st->frame->tryRecord = r->previous;
     st->frame->self = r->self;
