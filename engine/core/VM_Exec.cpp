@@ -313,6 +313,9 @@ op_arith_group : {
     VMEXEC_ROOM();
     sp = VM_PushNumberValue(sp, r);
     VMEXEC_PAST_GROUP(3);
+    // The value is often a call's last argument: the call follows at once.
+    kind = fused[index];
+    if (VM_GroupKind(kind) == VM_FUSED_CALL) goto op_call_record;
     VMEXEC_NEXT();
 }
 op_mask_group : {
@@ -427,6 +430,9 @@ op_arith_vv : {
     sp = VM_PushNumberValue(sp + 32, VM_GroupArith(g->op, x, y));
     pc += 4;
     index++;
+    // Often the value returned: the return follows at once.
+    kind = fused[index];
+    if (VM_GroupKind(kind) == VM_FUSED_RET) goto op_return_record;
     VMEXEC_NEXT();
 }
 op_branch : {
