@@ -183,10 +183,11 @@ CCode* VM_ScriptTableCode(int32_t index)
 
 CCode* VM_ScriptCode(int32_t index) { return s_scriptResolver ? s_scriptResolver(index) : VM_ScriptTableCode(index); }
 
-void VM_FindCallSiteCode(VMGroup* g)
+CCode* VM_FindCallSiteCode(VMGroup* g)
 {
     g->callee = VM_ScriptCode(g->variable);
-    g->calleeStamp = g_CodeStamp;
+    g->calleeStamp = g->callee ? g_CodeStamp : 0;  // (g_CodeStamp never is 0)
+    return g->callee;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
