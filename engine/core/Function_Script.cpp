@@ -213,7 +213,7 @@ void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int3
         const VMState* st = VMState_OfTraceNode(n);
         add(VM_RunningName(st), -1);
         const VMCallFrame* f = st->frame;
-        for (int32_t d = 0; d < st->callDepth && f && f->buffer; d++) {
+        for (int32_t d = 0; d < st->callDepth && f && VM_IsCallFrame(f); d++) {
             add(VM_CallerName(st, f), -1);
             f = VM_PreviousFrame(st, f);
         }

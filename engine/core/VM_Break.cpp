@@ -53,7 +53,7 @@ uint8_t* VMBreak_PushAf(uint8_t* sp, VMState* st)
     RValue out;
     RValue_InitUndefined(&out);
     g_ArrayErrorState.set = false;
-    bool ok = Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->self, index, false, false);
+    bool ok = Array_GetElement(&out, VMBreak_ArrayHolder(&holder), st->frame->self, index, false, false);
     RValue_Release(&holder);
     VM_StoreValue(slot, out);
     if (!ok) VMBreak_ReportIndex();
@@ -73,7 +73,7 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
         g_ArrayErrorState.set = false;
         bool pushed = g_LastWrittenArray != nullptr;
         if (pushed) GC_PushContainer(g_LastWrittenArray);
-        Array_SetValue(holder, &value, st->self, index);
+        Array_SetValue(holder, &value, st->frame->self, index);
         if (pushed) GC_PopContainers(1);
         g_LastWrittenArray = nullptr;
     }
@@ -120,7 +120,10 @@ uint8_t* VMBreak_PushAc(uint8_t* sp, VMState* st)
 }
 
 // Static struct of the running code entry, made on first use (null without one).
-ZBObjectBase* VMBreak_Statics(VMState* st) { return st->codeEntry ? st->codeEntry->GetStaticStruct() : nullptr; }
+ZBObjectBase* VMBreak_Statics(VMState* st)
+{
+    return st->frame->codeEntry ? st->frame->codeEntry->GetStaticStruct() : nullptr;
+}
 
 uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDispatch)
 {

@@ -136,7 +136,7 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
 {
     RValue result;
     RValue_InitUndefined(&result);
-    CInstance* self = callSelf ? callSelf : st->self;
+    CInstance* self = callSelf ? callSelf : st->frame->self;
     if (row->fn) {
         RValue* few[16];
         std::vector<RValue*> many;
@@ -152,14 +152,13 @@ uint8_t* VMCall_CallCompiled(const CompiledFunctionEntry* row, int32_t argc, uin
             ~Restore()
             {
                 g_pVMCurrent = st;
-                g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+                g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->frame->self);
             }
         } restore{st};
         try {
             if (Code_IsScriptName(row->name))
-                reinterpret_cast<TCompiledScript>(row->fn)(self, st->other, &result, argc, pointers);
-            else
-                reinterpret_cast<TCompiledEvent>(row->fn)(self, st->other);
+                reinterpret_cast<TCompiledScript>(row->fn)(self, st->frame->other, &result, argc, pointers);
+            else reinterpret_cast<TCompiledEvent>(row->fn)(self, st->frame->other);
         } catch (const ZBTXSException&) {
             VMCall_DropOnThrow(values, sp, argc, &result);
             throw;
@@ -184,10 +183,11 @@ CCode* VM_ScriptTableCode(int32_t index)
 
 CCode* VM_ScriptCode(int32_t index) { return s_scriptResolver ? s_scriptResolver(index) : VM_ScriptTableCode(index); }
 
-void VM_FindCallSiteCode(VMGroup* g)
+CCode* VM_FindCallSiteCode(VMGroup* g)
 {
     g->callee = VM_ScriptCode(g->variable);
-    g->calleeStamp = g_CodeStamp;
+    g->calleeStamp = g->callee ? g_CodeStamp : 0;  // (g_CodeStamp never is 0)
+    return g->callee;
 }
 
 uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBObjectBase* locals,
@@ -244,7 +244,7 @@ namespace {
 // released by their verified shape.
 void VMCall_ReleaseLeftovers(VMState* st, uint8_t* sp, int32_t pc, bool pastOperands)
 {
-    const VMVerify* v = st->buffer->m_verify;
+    const VMVerify* v = st->frame->buffer->m_verify;
     const int32_t n = v ? VM_IndexAt(st, pc) : -1;
     if (n < 0) return;
     const VMCheck& k = v->checks[static_cast<size_t>(n)];
@@ -351,9 +351,9 @@ VM_HANDLER(VM_CallBuiltinById)
                 // ones as undefined.
                 std::vector<RValue*> pointers(static_cast<size_t>(argc));
                 for (int32_t i = 0; i < argc; i++) pointers[static_cast<size_t>(i)] = &args.Values()[i];
-                Builtin_CallChecked(state->self, state->other, result, argc, id, pointers.data());
+                Builtin_CallChecked(state->frame->self, state->frame->other, result, argc, id, pointers.data());
             } else {
-                row->fn(result, state->self, state->other, argc, args.Values());
+                row->fn(result, state->frame->self, state->frame->other, argc, args.Values());
             }
         } catch (const ZBTXSException&) {
             VMCall_DropOnThrow(args, sp, argc, &result);
@@ -491,7 +491,7 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     if (locals == nullptr) return frame;
     if (st->callDepth > depth) {
         // Released by the return, unless the code keeps its locals: the collector then owns them.
-        st->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
+        st->frame->localsSupplied = (buffer->m_flags & VM_CODE_KEEPS_LOCALS) ? 1 : 0;
         st->frame->work |= VM_FRAME_LOCALS;
     } else {
         ZBObjectBase::RunDispose(locals, false);
@@ -517,13 +517,13 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         Exception_ThrowReferenceError("Invalid callv target");
         return VMCall_DropArguments(args, argc);  // reports suppressed: undefined in the result's place
     }
-    CInstance* self = st->self;
+    CInstance* self = st->frame->self;
     uint32_t sk = KindOf(selfValue);
     if (sk == VALUE_STRUCT || sk == VALUE_PTR) {
         // A pointer only when it names a live object (else the current self).
         if (ZBObjectBase* o = VM_ObjectOfValue(selfValue)) self = reinterpret_cast<CInstance*>(o);
     } else if (sk != VALUE_UNDEFINED && sk != VALUE_UNSET) {
-        ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, VM_ValueToInt32(selfValue));
+        ZBObjectBase* o = Instance_FirstOfTarget(st->frame->self, st->frame->other, VM_ValueToInt32(selfValue));
         if (o) self = reinterpret_cast<CInstance*>(o);
     }
     // A number naming a script with bytecode runs inside this run.
@@ -558,7 +558,7 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
         for (int32_t i = 0; i < n; i++) pointers[i] = &values.Values()[i];
         GC_PushContainer(nullptr);
         try {
-            Method_CallValue(self, st->other, &result, n, callee, pointers);
+            Method_CallValue(self, st->frame->other, &result, n, callee, pointers);
         } catch (const ZBTXSException&) {
             GC_PopContainers(1);
             VMCall_DropOnThrow(values, args, argc, &result);
@@ -596,8 +596,8 @@ VM_HANDLER(DoCall)
         if (g_VMExtensionCallHook != nullptr) {
             VMCallArgs args(state, sp, argc);
             try {
-                called = g_VMExtensionCallHook(state->self, state->other, id - FUNCTION_ID_EXTENSION_BASE, argc,
-                                               args.Values(), &result);
+                called = g_VMExtensionCallHook(state->frame->self, state->frame->other, id - FUNCTION_ID_EXTENSION_BASE,
+                                               argc, args.Values(), &result);
             } catch (const ZBTXSException&) {
                 VMCall_DropOnThrow(args, sp, argc, &result);
                 throw;

@@ -26,14 +26,15 @@ void VM_SetScriptResolver(CCode* (*resolver)(int32_t index));
 CCode* VM_ScriptTableCode(int32_t index);
 // The code entry of script index (null when it has none).
 CCode* VM_ScriptCode(int32_t index);
-// Looks up the script of call site g (a VM_FUSED_CALL record) and keeps it
-// there with the code stamp.
-[[gnu::noinline]] void VM_FindCallSiteCode(VMGroup* g);
+// Looks up the script of call site g (a VM_FUSED_CALL record) and gives it;
+// an entry found is kept there with the code stamp (none: looked up again).
+[[gnu::noinline]] CCode* VM_FindCallSiteCode(VMGroup* g);
 // The code entry of the script call site g names, looked up on its first
 // call and again only once a code entry was made or deleted (g_CodeStamp).
 inline CCode* VM_CallSiteCode(VMGroup* g)
 {
-    if (g->calleeStamp != g_CodeStamp) [[unlikely]] VM_FindCallSiteCode(g);
+    if (g->calleeStamp != g_CodeStamp) [[unlikely]] return VM_FindCallSiteCode(g);
+    if (g->callee == nullptr) __builtin_unreachable();  // kept only when found (the fast loop tests none)
     return g->callee;
 }
 

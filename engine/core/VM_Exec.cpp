@@ -78,7 +78,9 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
 // debugger has armed breakpoints (patched break words into the code, which
 // groups and records would step over) the run goes on in the checking loop.
 // (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
-__attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+// (A call frame's fields are stored one by one: packed into vector registers
+// first, as the vectorizer would have them, they take more instructions.)
+__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
     static bool opsReady = false;
@@ -134,9 +136,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
     index = static_cast<uint32_t>(number)
 // After anything out of the loop that may change them: the state's running
 // code and place, the branch count and the stack block.
-#define VMEXEC_RELOAD()                                           \
-    branches = g_VMBranchCount;                                   \
-    VMEXEC_RUN_BUFFER(st->buffer, st->pc, st->nextIndex);         \
+#define VMEXEC_RELOAD()                                          \
+    branches = g_VMBranchCount;                                  \
+    VMEXEC_RUN_BUFFER(st->frame->buffer, st->pc, st->nextIndex); \
     limit = st->stackBlock + VM_STACK_MARGIN
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
@@ -159,10 +161,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
         goto* ops[word >> 24];                            \
     } while (0)
 // A branch target (checked at preparation to be an instruction or the end).
-#define VMEXEC_GOTO(target)                                        \
-    do {                                                           \
-        pc = static_cast<uint32_t>(target);                        \
-        index = static_cast<uint32_t>(st->buffer->m_indexMap[pc / 4]); \
+#define VMEXEC_GOTO(target)                                                   \
+    do {                                                                      \
+        pc = static_cast<uint32_t>(target);                                   \
+        index = static_cast<uint32_t>(st->frame->buffer->m_indexMap[pc / 4]); \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
@@ -217,15 +219,16 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) uint8_t* VMExec_Loop(VMS
 // with the value on top (copied in the halves it was stored in). Only the
 // return's work (VM_LeaveCallWork) leaves the loop: the branch count goes out
 // for it alone.
-#define VMEXEC_RETURN(value)                                      \
-    do {                                                          \
-        const VMCallFrame* f = st->frame;                         \
-        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();      \
-        if (f->work) [[unlikely]] g_VMBranchCount = branches;     \
-        sp = VM_PopCall(st, f) - 16;                              \
-        VM_CopyElement(sp, value);                                \
-        VMEXEC_SWITCH_BUFFER(f->buffer, f->returnPc, f->returnIndex); \
-        VMEXEC_NEXT();                                            \
+#define VMEXEC_RETURN(value)                                                    \
+    do {                                                                        \
+        const VMCallFrame* f = st->frame;                                       \
+        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();                    \
+        if (f->work) [[unlikely]]                                               \
+            g_VMBranchCount = branches;                                         \
+        sp = VM_PopCall(st, f) - 16;                                            \
+        VM_CopyElement(sp, value);                                              \
+        VMEXEC_SWITCH_BUFFER(f->previous->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_NEXT();                                                          \
     } while (0)
 
     VMEXEC_RELOAD_AFTER_HANDLER();
@@ -238,7 +241,7 @@ by_word : {
 }
 op_handler : {
     VMEXEC_TO_HANDLER();
-    sp = st->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    sp = st->frame->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
@@ -281,7 +284,7 @@ op_push : {
 op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
     VMEXEC_GROUP();
-    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    RValue* x = VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
     if (x == nullptr || VMEXEC_PUMP_TURN()) [[unlikely]] goto by_word;
     branches++;
     if (VM_GroupBranchTaken(g, x->val)) {
@@ -297,7 +300,7 @@ op_arith_group : {
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
     // (Only the push needs the stack's room; single steps make sure of it.)
     VMEXEC_GROUP();
-    RValue* x = VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots);
+    RValue* x = VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
     if (x == nullptr) [[unlikely]] goto by_word;
     double r = VM_GroupArith(g->op, x->val, g->constant);
     if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
@@ -310,20 +313,24 @@ op_arith_group : {
     VMEXEC_ROOM();
     sp = VM_PushNumberValue(sp, r);
     VMEXEC_PAST_GROUP(3);
+    // The value is often a call's last argument: the call follows at once.
+    kind = fused[index];
+    if (VM_GroupKind(kind) == VM_FUSED_CALL) goto op_call_record;
     VMEXEC_NEXT();
 }
 op_mask_group : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 4);
+    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 4);
 }
 op_element_add_group : {
-    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 3);
+    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 3);
 }
 op_return_group : {
     // push.v x; ret.v inside a call: x back to the caller.
     VMEXEC_GROUP();
-    RValue* x = st->callDepth > 0 ? VM_GroupVariable(g, st->locals, st->arguments, st->argumentCount, &slots)
-                                  : nullptr;
+    RValue* x = st->callDepth > 0
+                    ? VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots)
+                    : nullptr;
     if (x == nullptr) [[unlikely]] goto by_word;
     uint8_t value[16];  // x, a number: no reference to take
     VM_CopyPlainValue(value, x);
@@ -331,13 +338,14 @@ op_return_group : {
 }
 op_push_record : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->locals, st->arguments, st->argumentCount, &slots), 1);
+    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 1);
 }
 op_push_var : {
     {
-        uint8_t* fast = VM_PushFast(word, sp, code + pc + 4, st->locals, st->arguments, st->argumentCount, &slots);
+        uint8_t* fast =
+            VM_PushFast(word, sp, code + pc + 4, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
         if (fast == nullptr)
-            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, st->arguments, st->argumentCount);
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, VM_Arguments(st), VM_ArgumentCount(st));
         if (fast == nullptr) [[unlikely]] goto op_handler;
         sp = fast;
         pc += 8;
@@ -346,7 +354,7 @@ op_push_var : {
     VMEXEC_NEXT();
 }
 op_pop : {
-    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->locals, &slots), 8);
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->frame->locals, &slots), 8);
 }
 op_arith : {
     uint32_t opcode = word >> 24;
@@ -422,6 +430,9 @@ op_arith_vv : {
     sp = VM_PushNumberValue(sp + 32, VM_GroupArith(g->op, x, y));
     pc += 4;
     index++;
+    // Often the value returned: the return follows at once.
+    kind = fused[index];
+    if (VM_GroupKind(kind) == VM_FUSED_RET) goto op_return_record;
     VMEXEC_NEXT();
 }
 op_branch : {
@@ -500,9 +511,9 @@ leave : {
 // record, whose size varies).
 bool VMExec_StackHolds(const VMState* st, const uint8_t* sp, int32_t pc)
 {
-    const VMVerify* v = st->buffer->m_verify;
+    const VMVerify* v = st->frame->buffer->m_verify;
     if (v == nullptr) return true;
-    const int32_t n = st->buffer->m_indexMap[pc / 4];
+    const int32_t n = st->frame->buffer->m_indexMap[pc / 4];
     const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
     if (shape < 0) return false;
     const VMLayoutNode& node = v->nodes[static_cast<size_t>(shape)];
@@ -568,7 +579,7 @@ static_assert(VM_STACK_LIMIT <= 2 * 1024 * 1024, "the verifier refuses stacks de
 // released its stack already.)
 void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
 {
-    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    const VMVerify* v = st->frame->buffer ? st->frame->buffer->m_verify : nullptr;
     if (st->abandoned || v == nullptr) return;
     const int32_t n = st->returned ? VM_IndexAt(st, st->currentPc) : VM_IndexAt(st, VM_CodeSize(st));
     const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
@@ -588,8 +599,8 @@ void VMExec_Finish(VMState* st, uint8_t* sp, RValue* result)
 // the ones the run filled in released.
 void VMExec_ReturnArguments(VMState* st, int32_t argc, RValue* args, int32_t n)
 {
-    if (argc > 0) memcpy(static_cast<void*>(args), st->arguments, static_cast<size_t>(argc) * 16);
-    for (int32_t i = argc > 0 ? argc : 0; i < n; i++) RValue_Release(&st->arguments[i]);
+    if (argc > 0) memcpy(static_cast<void*>(args), VM_Arguments(st), static_cast<size_t>(argc) * 16);
+    for (int32_t i = argc > 0 ? argc : 0; i < n; i++) RValue_Release(&VM_Arguments(st)[i]);
 }
 
 bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance* self, CInstance* other,
@@ -615,11 +626,9 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     auto* area = reinterpret_cast<RValue*>(top - static_cast<ptrdiff_t>(n) * 16);
     if (argc > 0) memcpy(area, args, static_cast<size_t>(argc) * 16);
     for (int32_t i = argc < 0 ? 0 : argc; i < n; i++) RValue_InitUndefined(&area[i]);
-    st.arguments = area;
-    st.argumentCount = n;
-    st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st);
-    st.self = self;
-    st.other = other;
+    st.base = VM_WriteBaseFrame(reinterpret_cast<uint8_t*>(area), &st, n);
+    st.frame->self = self;
+    st.frame->other = other;
     st.name = name;
     VM_RunBufferAt(&st, buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     st.outer = g_pVMCurrent;
@@ -642,19 +651,19 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     // Made on first use, or at once over the captured outer scope; none for
     // code marked to run without. A method call's locals that the code keeps
     // are left to the collector (VMMethodCall).
-    st.localsSupplied = 0;
+    st.frame->localsSupplied = 0;
     ZBObjectBase* outer = call.outer;
     const bool keep = call.keepLocals;
     st.argumentsObject = call.argumentsObject;
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
-        st.localsSupplied = 1;
+        st.frame->localsSupplied = 1;
     } else if (outer || keep) {
-        st.locals = Locals_Create(buffer->m_localCount);
+        st.frame->locals = Locals_Create(buffer->m_localCount);
         if (outer) {
-            st.locals->m_prototype = outer;
-            GC_WriteBarrier(st.locals, outer);
+            st.frame->locals->m_prototype = outer;
+            GC_WriteBarrier(st.frame->locals, outer);
         }
-        if (keep) st.localsSupplied = 1;
+        if (keep) st.frame->localsSupplied = 1;
     }
     struct FreeLocals {
         VMState* st;
@@ -666,7 +675,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             VM_FreeLocals(st);
         }
     } freeLocals{&st};
-    st.codeEntry = codeEntry;
+    st.frame->codeEntry = codeEntry;
     uint8_t* sp = st.base;
     for (;;) {
         try {

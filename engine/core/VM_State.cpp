@@ -44,7 +44,6 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
     state->stackSize = newSize;
     state->stackTop = block + newSize;
     state->base += shift;
-    state->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(state->arguments) + shift);
     if (state->frame) state->frame = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(state->frame) + shift);
     VM_MoveFrameLinks(state->frame, shift);
     return sp + shift;
@@ -54,7 +53,7 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
 
 uint32_t VM_CurrentCheckFlags(const VMState* st)
 {
-    const VMBuffer* b = st->buffer;
+    const VMBuffer* b = st->frame ? st->frame->buffer : nullptr;
     if (b == nullptr || b->m_verify == nullptr || st->currentPc < 0 || st->currentPc >= VM_CodeSize(st)) return 0;
     const int32_t n = b->m_indexMap[st->currentPc / 4];
     return n >= 0 ? b->m_verify->checks[static_cast<size_t>(n)].flags : 0;
@@ -96,8 +95,8 @@ void VM_Error(VMState* state, const char* format, ...)
 void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
 {
     f->savedPrototype = nullptr;
-    if (st->self == nullptr) return;
-    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
+    if (st->frame->self == nullptr) return;
+    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
     f->savedPrototype = self->m_prototype;
     self->m_prototype = code->GetStaticStruct();
     GC_WriteBarrier(self, self->m_prototype);
@@ -105,30 +104,30 @@ void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
 
 void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
 {
-    if (st->self == nullptr) return;
-    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->self);
+    if (st->frame->self == nullptr) return;
+    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
     self->m_prototype = f->savedPrototype;
     if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
 }
 
 const char* VM_RunningName(const VMState* st)
 {
-    return st->callDepth > 0 && st->codeEntry ? st->codeEntry->m_name : st->name;
+    return st->callDepth > 0 && st->frame->codeEntry ? st->frame->codeEntry->m_name : st->name;
 }
 
 const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
 {
     // A call made from the run's own code (its base frame above) has the run's name.
     const VMCallFrame* caller = VM_PreviousFrame(st, f);
-    if (caller == nullptr || caller->buffer == nullptr) return st->name;
-    return f->codeEntry ? f->codeEntry->m_name : nullptr;
+    if (caller == nullptr || !VM_IsCallFrame(caller)) return st->name;
+    return caller->codeEntry ? caller->codeEntry->m_name : nullptr;
 }
 
 void VM_LeaveCallWork(VMState* st, VMCallFrame* f)
 {
     if (f->work & VM_FRAME_CONSTRUCTOR) VM_LeaveConstructor(st, f);
-    if (st->locals && !st->localsSupplied) VM_FreeLocals(st);
-    if (f->tryRecord) VM_FreeTryRecords(f);
+    if (f->locals && !f->localsSupplied) VM_FreeLocals(st);  // (f is the current frame)
+    if (VM_FrameTryRecord(f)) VM_FreeTryRecords(f);
 }
 
 void VM_CorruptFrame()
@@ -137,32 +136,32 @@ void VM_CorruptFrame()
     abort();
 }
 
-uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st)
+uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st, int32_t argCount)
 {
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     memset(static_cast<void*>(f), 0, sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
     f->previous = nullptr;
-    f->argCount = st->argumentCount;
+    f->argCount = argCount;
     st->frame = f;
     return reinterpret_cast<uint8_t*>(f);
 }
 
 void VM_FreeLocals(VMState* st)
 {
-    if (st->localsSupplied || st->locals == nullptr) return;
-    if (g_GCEnabled) GC_RemoveFromGenerations(st->locals);
-    ZBObjectBase::RunDispose(st->locals, false);
-    st->locals = nullptr;
+    if (st->frame->localsSupplied || st->frame->locals == nullptr) return;
+    if (g_GCEnabled) GC_RemoveFromGenerations(st->frame->locals);
+    ZBObjectBase::RunDispose(st->frame->locals, false);
+    st->frame->locals = nullptr;
 }
 
 ZBObjectBase* VM_Locals(VMState* st)
 {
-    if (st->locals == nullptr && !st->localsSupplied) {
-        st->locals = Locals_Create(st->buffer ? st->buffer->m_localCount : 0);
+    if (st->frame->locals == nullptr && !st->frame->localsSupplied) {
+        st->frame->locals = Locals_Create(st->frame->buffer ? st->frame->buffer->m_localCount : 0);
         if (st->frame) st->frame->work |= VM_FRAME_LOCALS;  // the return frees them
     }
-    return st->locals;
+    return st->frame->locals;
 }
 
 void VM_ReleaseHeldArguments(RValue* args, int32_t count)
@@ -178,7 +177,7 @@ void VM_ReleaseHeldArguments(RValue* args, int32_t count)
 
 void VM_FreeTryRecords(VMCallFrame* frame)
 {
-    auto* r = static_cast<VMTryRecord*>(frame->tryRecord);
+    VMTryRecord* r = VM_FrameTryRecord(frame);
     while (r) {
         VMTryRecord* previous = r->previous;
         delete r;
@@ -193,7 +192,7 @@ void VM_UnwindBegin(VMState* st)
     st->unwinding = true;
     st->unwindSp = st->sp;
     st->unwindNode = -1;
-    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    const VMVerify* v = st->frame && st->frame->buffer ? st->frame->buffer->m_verify : nullptr;
     if (v == nullptr || st->sp == nullptr || st->frame == nullptr) return;
     const int32_t n = VM_IndexAt(st, st->currentPc);
     const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
@@ -202,14 +201,14 @@ void VM_UnwindBegin(VMState* st)
 
 void VM_UnwindCall(VMState* st)
 {
-    const VMVerify* v = st->buffer->m_verify;
+    const VMVerify* v = st->frame->buffer->m_verify;
     if (v != nullptr && st->unwindNode >= 0)
         VMVerify_Release(v, st->unwindNode, st->unwindSp, reinterpret_cast<uint8_t*>(st->frame));
     const int32_t returnPc = st->frame->returnPc;
     st->unwindSp = VM_LeaveCall(st);
     st->unwindNode = -1;
     // The caller's stack as at its return point, without the value it waits for.
-    v = st->buffer->m_verify;
+    v = st->frame->buffer->m_verify;
     const int32_t n = v ? VM_IndexAt(st, returnPc) : -1;
     const int32_t shape = n >= 0 ? v->checks[static_cast<size_t>(n)].entry : -1;
     if (shape > 0 && v->nodes[static_cast<size_t>(shape)].kind == VMK_VALUE)
@@ -221,7 +220,7 @@ void VM_AbandonRun(VMState* st)
     if (st->abandoned) return;
     VM_UnwindBegin(st);
     while (st->callDepth > 0) VM_UnwindCall(st);
-    const VMVerify* v = st->buffer ? st->buffer->m_verify : nullptr;
+    const VMVerify* v = st->frame && st->frame->buffer ? st->frame->buffer->m_verify : nullptr;
     if (v != nullptr && st->unwindNode >= 0) VMVerify_Release(v, st->unwindNode, st->unwindSp, st->base);
     st->unwindNode = -1;
     st->abandoned = true;

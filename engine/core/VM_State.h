@@ -27,17 +27,10 @@ struct VMState {
     uint8_t* stackBlock = nullptr;
     int32_t stackSize = 0;
     uint8_t* stackTop = nullptr;  // stackBlock + stackSize, which try records count back from
-    // What a call saves of its caller (VMCallFrame, in the same order, so
-    // that the saves and restores go in pairs).
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    CCode* codeEntry = nullptr;
-    VMBuffer* buffer = nullptr;
-    ZBObjectBase* locals = nullptr;  // the running code's local variables (see VM_Locals)
-    int32_t localsSupplied = 1;      // 0: this run makes the locals on first use and frees them
-    int32_t argumentCount = 0;
-    RValue* arguments = nullptr;  // the running code's: those above the current frame
-    VMCallFrame* frame = nullptr;  // the current call's frame
+    // The current call's frame, which holds the running code's state (self,
+    // other, entry, buffer, locals, arguments): the base frame of the run
+    // outside any call.
+    VMCallFrame* frame = nullptr;
     int32_t pc = 0;  // in the running buffer's code (VM_Code)
     int32_t nextIndex = 0;
     int32_t callDepth = 0;
@@ -61,9 +54,52 @@ struct VMState {
     uint8_t* callArgs = nullptr;  // where a native call's arguments lie on the stack
 };
 
+constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
+
+// A call's frame, right below its arguments: where its caller goes on, and
+// the state of the code it runs, which the interpreter reads through the
+// frame (a call writes a new frame, a return steps back to the caller's).
+// The caller's frame is linked by its address (the stack's growth moves the
+// links with the block: VM_MoveFrameLinks). A run's base frame holds the
+// run's own state and links to none.
+struct VMCallFrame {
+    uint32_t marker;
+    int32_t returnPc;
+    int32_t returnIndex;  // the prepared loop's instruction number at returnPc
+    // Bytes the arguments were moved down so that they and the frame lie on
+    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
+    // bytes off it); the return gives them back.
+    int32_t pad;
+    VMCallFrame* previous;  // null: none (a run's base frame)
+    CInstance* self;
+    CInstance* other;
+    CCode* codeEntry;
+    VMBuffer* buffer;
+    ZBObjectBase* locals;    // the code's local variables (see VM_Locals)
+    int32_t localsSupplied;  // 0: this call makes the locals on first use and frees them
+    int32_t argCount;        // the arguments above this frame: the call's own (the run's, for its base frame)
+    uint32_t work;           // VM_FRAME_*: what the return has to do besides stepping back
+    void* tryRecord;  // set with VM_FRAME_TRY (VM_FrameTryRecord)
+    ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
+};
+// VMCallFrame::work: a constructor's call (its self's prototype goes back),
+// locals the call may have to free, try records it may hold.
+constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
+constexpr uint32_t VM_FRAME_LOCALS = 2;
+constexpr uint32_t VM_FRAME_TRY = 4;
+
+// The arguments above frame f (argCount of them).
+inline RValue* VM_FrameArguments(const VMCallFrame* f)
+{
+    return reinterpret_cast<RValue*>(const_cast<VMCallFrame*>(f) + 1);
+}
+// The running code's arguments and their count.
+inline RValue* VM_Arguments(const VMState* st) { return VM_FrameArguments(st->frame); }
+inline int32_t VM_ArgumentCount(const VMState* st) { return st->frame->argCount; }
+
 // The running code and its size in bytes.
-inline uint8_t* VM_Code(const VMState* st) { return st->buffer->m_code; }
-inline int32_t VM_CodeSize(const VMState* st) { return st->buffer->m_size; }
+inline uint8_t* VM_Code(const VMState* st) { return st->frame->buffer->m_code; }
+inline int32_t VM_CodeSize(const VMState* st) { return st->frame->buffer->m_size; }
 
 inline const VMState* VMState_OfTraceNode(const StackTraceNode* node)
 {
@@ -77,7 +113,7 @@ inline int32_t VM_IndexAt(const VMState* st, int32_t target)
     const uint32_t at = static_cast<uint32_t>(target) < static_cast<uint32_t>(VM_CodeSize(st))
                             ? static_cast<uint32_t>(target)
                             : static_cast<uint32_t>(VM_CodeSize(st));
-    return st->buffer->m_indexMap[at / 4];
+    return st->frame->buffer->m_indexMap[at / 4];
 }
 // Moves the running code to byte offset target, keeping the prepared loop's
 // instruction number in step (an offset outside the code ends it).
@@ -92,7 +128,7 @@ inline void VM_Jump(uint32_t word, VMState* st) { VM_Goto(st, VM_BranchTarget(st
 // (instruction number index).
 inline void VM_RunBufferAt(VMState* st, VMBuffer* buffer, int32_t pc, int32_t index)
 {
-    st->buffer = buffer;
+    st->frame->buffer = buffer;
     st->pc = pc;
     st->nextIndex = index;
 }
@@ -132,41 +168,10 @@ uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes);
 // The interpreter's fatal error: raises the run-time error with the text.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-constexpr uint32_t VM_FRAME_MARKER = 0xAABBCCDDu;
-
-// What a call saves of its caller, and the count of the arguments above it.
-// The caller's frame is linked by its address (the stack's growth moves the
-// links with the block: VM_MoveFrameLinks); the caller's arguments are the
-// ones above that frame (a frame lies right below its arguments), and the
-// caller's name is its code entry's (VM_CallerName), so neither is saved.
-struct VMCallFrame {
-    uint32_t marker;
-    int32_t returnPc;
-    int32_t returnIndex;  // the prepared loop's instruction number at returnPc
-    // Bytes the arguments were moved down so that they and the frame lie on
-    // an 8-byte boundary (elements of 4 bytes under them leave the stack 4
-    // bytes off it); the return gives them back.
-    int32_t pad;
-    CInstance* self;
-    CInstance* other;
-    CCode* codeEntry;
-    VMBuffer* buffer;  // null: the base frame of a run
-    ZBObjectBase* locals;
-    int32_t localsSupplied;
-    int32_t argCount;  // the arguments above this frame: the call's own (the run's, for its base frame)
-    VMCallFrame* previous;  // null: none (a run's base frame)
-    uint32_t work;  // VM_FRAME_*: what the return has to do besides restoring the caller
-    void* tryRecord;
-    ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
-};
-// VMCallFrame::work: a constructor's call (its self's prototype goes back),
-// locals the call may have to free, try records it may hold.
-constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
-constexpr uint32_t VM_FRAME_LOCALS = 2;
-constexpr uint32_t VM_FRAME_TRY = 4;
-
 // The top end of a run's stack block, which try records count back from.
 inline uint8_t* VM_StackTop(const VMState* st) { return st->stackTop; }
+// Whether f is a call's frame (not a run's base frame).
+inline bool VM_IsCallFrame(const VMCallFrame* f) { return f->previous != nullptr; }
 // The frame of f's caller (null for the base frame).
 inline VMCallFrame* VM_PreviousFrame(const VMState* st, const VMCallFrame* f)
 {
@@ -179,11 +184,6 @@ inline void VM_MoveFrameLinks(VMCallFrame* f, ptrdiff_t shift)
 {
     for (; f && f->previous; f = f->previous)
         f->previous = reinterpret_cast<VMCallFrame*>(reinterpret_cast<uint8_t*>(f->previous) + shift);
-}
-// The arguments above frame f (argCount of them).
-inline RValue* VM_FrameArguments(const VMCallFrame* f)
-{
-    return reinterpret_cast<RValue*>(const_cast<VMCallFrame*>(f) + 1);
 }
 // The name of the running code: the called entry's inside a call, else the run's.
 const char* VM_RunningName(const VMState* st);
@@ -198,9 +198,14 @@ struct VMTryRecord {
     int32_t stackOffset;  // from the top end of the block: the position above the hook's arguments
     int32_t catchOffset;
     int32_t finallyOffset;
-    int32_t argumentCount;
-    int32_t argumentOffset;  // from the top end of the block
 };
+
+// The newest try record of frame f (null: none). A call's frame gets its
+// first with VM_FRAME_TRY, so that a call need not clear the field.
+inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
+{
+    return (f->work & VM_FRAME_TRY) != 0 ? static_cast<VMTryRecord*>(f->tryRecord) : nullptr;
+}
 
 // Frees every try record of the frame (its return or the end of the run).
 [[gnu::noinline]] void VM_FreeTryRecords(VMCallFrame* frame);
@@ -216,14 +221,14 @@ struct VMTryRecord {
 // Frees the running code's locals when this run made them.
 [[gnu::noinline]] void VM_FreeLocals(VMState* st);
 // The return's work that frame f's work word names (VM_FRAME_*), before the
-// caller's state comes back.
+// return steps back to the caller's frame.
 [[gnu::noinline]] void VM_LeaveCallWork(VMState* st, VMCallFrame* f);
 
 // A call of code (whose buffer is prepared and its entry checked,
 // VMBuffer_CheckEntry) with the argc arguments at sp, at least its declared
-// count, on an 8-byte boundary, and room for the frame below them: the frame
-// is written below the arguments and the state switched to the callee's code,
-// all but its place in it (VM_EnterCall sets that; the fast loop keeps its
+// count, on an 8-byte boundary, and room for the frame below them: the
+// callee's frame is written below the arguments and made current, all but
+// its place in its code (VM_EnterCall sets that; the fast loop keeps its
 // own). Returns the frame. returnPc, returnIndex: where the caller goes on
 // (its byte offset and instruction number); pad: the bytes the arguments were
 // moved down by to lie on the boundary (the return gives them back); locals:
@@ -236,36 +241,32 @@ struct VMTryRecord {
                                                        VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
                                                        ZBObjectBase* locals, CInstance* callSelf)
 {
+    VMCallFrame* caller = st->frame;  // a run has its base frame
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
-    f->previous = st->frame;  // a run has its base frame
     f->returnPc = returnPc;
     f->returnIndex = returnIndex;
-    f->self = st->self;
-    f->other = st->other;
-    f->codeEntry = st->codeEntry;
-    f->buffer = st->buffer;
-    f->locals = st->locals;
-    f->localsSupplied = st->localsSupplied;
-    f->argCount = argc;
     f->pad = pad;
-    f->work = buffer->m_constructor ? VM_FRAME_CONSTRUCTOR : 0;
-    f->tryRecord = nullptr;
-    if (callSelf) st->self = callSelf;
-    st->codeEntry = code;
-    st->frame = f;
-    st->arguments = reinterpret_cast<RValue*>(sp);
-    st->argumentCount = argc;
-    st->buffer = buffer;
-    if (buffer->m_constructor) VM_EnterConstructor(st, code, f);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    f->previous = caller;
+    f->self = callSelf ? callSelf : caller->self;
+    f->other = caller->other;
+    f->codeEntry = code;
+    f->buffer = buffer;
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
-        st->locals = nullptr;  // the code runs without a locals struct
-        st->localsSupplied = 1;
+        f->locals = nullptr;  // the code runs without a locals struct
+        f->localsSupplied = 1;
     } else {
-        st->locals = locals;  // none given: made on first use
-        st->localsSupplied = locals ? 1 : 0;
+        f->locals = locals;  // none given: made on first use
+        f->localsSupplied = locals ? 1 : 0;
     }
+    f->argCount = argc;
+    f->work = 0;
+    st->frame = f;
+    if (buffer->m_constructor) [[unlikely]] {
+        f->work = VM_FRAME_CONSTRUCTOR;
+        VM_EnterConstructor(st, code, f);
+    }
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(f->self);
     st->callDepth++;
     return f;
 }
@@ -290,8 +291,13 @@ struct VMTryRecord {
 // from here on: the kinds are tested with no call in the way.
 [[gnu::always_inline]] inline void VM_ReleaseArguments(RValue* args, int32_t count)
 {
-    // (Stepped by pointer, from the end, tested at the bottom: one register
+    // (A single argument, the most common count, is tested alone; more are
+    // stepped by pointer, from the end, tested at the bottom: one register
     // and one test a value.)
+    if (count == 1) {
+        if (RValue_NeedsRelease(args)) [[unlikely]] VM_ReleaseHeldArguments(args, 1);
+        return;
+    }
     if (count <= 0) return;
     RValue* a = args + count;
     do {
@@ -304,28 +310,20 @@ struct VMTryRecord {
 }
 
 // Returns from call frame f, the current one (not a run's base frame): the
-// caller's state back, all but its place in its code (VM_LeaveCall sets
-// that; the fast loop keeps its own), the callee's locals (when the call made
+// caller's frame current again, the callee's locals (when the call made
 // them) and arguments released. Gives the address past the frame and the
-// arguments.
+// arguments; the caller's place in its code is f's return point
+// (VM_LeaveCall sets it; the fast loop keeps its own).
 [[gnu::always_inline]] inline uint8_t* VM_PopCall(VMState* st, const VMCallFrame* f)
 {
     st->callDepth--;
     if (f->work) [[unlikely]] VM_LeaveCallWork(st, const_cast<VMCallFrame*>(f));
     const int32_t calleeCount = f->argCount;
     // (A call frame always has a caller's: the run's base frame at least.)
-    const VMCallFrame* caller = f->previous;
-    st->self = f->self;
-    st->other = f->other;
-    st->codeEntry = f->codeEntry;
-    st->buffer = f->buffer;
-    st->locals = f->locals;
-    st->localsSupplied = f->localsSupplied;
-    st->argumentCount = caller->argCount;
-    st->arguments = VM_FrameArguments(caller);
-    st->frame = const_cast<VMCallFrame*>(caller);
+    VMCallFrame* caller = f->previous;
+    st->frame = caller;
     VM_ReleaseArguments(VM_FrameArguments(f), calleeCount);
-    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(st->self);
+    g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(caller->self);
     return reinterpret_cast<uint8_t*>(const_cast<VMCallFrame*>(f)) + sizeof(VMCallFrame) + 16 * calleeCount + f->pad;
 }
 
@@ -336,7 +334,7 @@ struct VMTryRecord {
 {
     VMCallFrame* f = st->frame;
     if (f == nullptr || f->marker != VM_FRAME_MARKER) VM_CorruptFrame();
-    if (f->buffer == nullptr) {
+    if (!VM_IsCallFrame(f)) {
         st->callDepth--;
         return reinterpret_cast<uint8_t*>(f) + sizeof(VMCallFrame);
     }
@@ -346,8 +344,9 @@ struct VMTryRecord {
     return past;
 }
 
-// Writes a run's base frame below sp and makes it current; returns its address.
-uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st);
+// Writes a run's base frame below sp for argCount arguments above it and
+// makes it current; returns its address. The run's state is set in it.
+uint8_t* VM_WriteBaseFrame(uint8_t* sp, VMState* st, int32_t argCount);
 // Every way out of a run but its end: what the stack holds is released by
 // its verified shapes, from the instruction that failed (its operands are
 // its handler's) through each call, and the calls are popped. The run is

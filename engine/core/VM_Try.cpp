@@ -14,7 +14,7 @@ namespace {
 
 bool VMTry_Handles(const VMCallFrame* f)
 {
-    auto* r = f ? static_cast<const VMTryRecord*>(f->tryRecord) : nullptr;
+    const VMTryRecord* r = f ? VM_FrameTryRecord(f) : nullptr;
     return r && (r->catchOffset != -1 || r->finallyOffset != -1);
 }
 
@@ -23,7 +23,7 @@ bool VMTry_StateHandles(const VMState* st)
 {
     const VMCallFrame* f = st->frame;
     for (int32_t d = 0; f && d <= st->callDepth; d++, f = VM_PreviousFrame(st, f))
-        if (f->tryRecord) return VMTry_Handles(f);
+        if (VM_FrameTryRecord(f)) return VMTry_Handles(f);
     return false;
 }
 
@@ -44,10 +44,10 @@ namespace {
 // shape the handler starts with (the exception value aside). Null when not.
 uint8_t* VMTry_HandlerStack(const VMState* st, int32_t handler, uint8_t* hookStack)
 {
-    const VMVerify* v = st->buffer->m_verify;
+    const VMVerify* v = st->frame->buffer->m_verify;
     if (v == nullptr || st->unwindNode < 0 || handler < 0 || handler >= VM_CodeSize(st) || (handler & 3) != 0)
         return nullptr;
-    const int32_t n = st->buffer->m_indexMap[handler / 4];
+    const int32_t n = st->frame->buffer->m_indexMap[handler / 4];
     const VMCheck* k = n >= 0 ? &v->checks[static_cast<size_t>(n)] : nullptr;
     if (k == nullptr || (k->flags & VM_CHECK_CATCH) == 0 || k->entry <= 0) return nullptr;
     const int32_t under = v->nodes[static_cast<size_t>(k->entry)].parent;
@@ -62,13 +62,13 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
 {
     if (!VMTry_StateHandles(st)) return false;
     VM_UnwindBegin(st);
-    while (st->callDepth > 0 && st->frame->tryRecord == nullptr) VM_UnwindCall(st);
-    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    while (st->callDepth > 0 && VM_FrameTryRecord(st->frame) == nullptr) VM_UnwindCall(st);
+    VMTryRecord* r = VM_FrameTryRecord(st->frame);
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
     uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
     if (VMTry_HandlerStack(st, handler, at + 16) == nullptr) return false;
     // What was pushed since the hook goes.
-    const VMVerify* v = st->buffer->m_verify;
+    const VMVerify* v = st->frame->buffer->m_verify;
     const int32_t under = v->nodes[static_cast<size_t>(v->checks[static_cast<size_t>(VM_IndexAt(st, handler))].entry)].parent;
     VMVerify_Release(v, st->unwindNode, st->unwindSp, at + 16, under);
     st->unwinding = false;
@@ -76,10 +76,8 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
     if (handler == r->finallyOffset) r->finallyOffset = -1;
     VM_Goto(st, handler);
-    st->self = r->self;
-    st->other = r->other;
-    st->argumentCount = r->argumentCount;
-    st->arguments = reinterpret_cast<RValue*>(VM_StackTop(st) - r->argumentOffset);
+    st->frame->self = r->self;
+    st->frame->other = r->other;
     RValue copy;
     RValue_CopyConstruct(&copy, value);
     memcpy(at, static_cast<void*>(&copy), 16);
@@ -100,17 +98,15 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     const int32_t catchOffset = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : -1;
     const int32_t finallyOffset = argc > 1 ? VM_Trunc32(RValue_AsReal(&args[1])) : -1;
     auto* r = new VMTryRecord{};
-    r->previous = static_cast<VMTryRecord*>(st->frame->tryRecord);
-    r->self = st->self;
-    r->other = st->other;
+    r->previous = VM_FrameTryRecord(st->frame);
+    r->self = st->frame->self;
+    r->other = st->frame->other;
     // Above the hook's arguments where they lie on the stack (the call may
     // hand the hook aligned copies).
     const uint8_t* at = st->callArgs ? st->callArgs : reinterpret_cast<const uint8_t*>(args);
     r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (at + 16 * argc));
     r->catchOffset = catchOffset;
     r->finallyOffset = finallyOffset;
-    r->argumentCount = st->argumentCount;
-    r->argumentOffset = static_cast<int32_t>(VM_StackTop(st) - reinterpret_cast<uint8_t*>(st->arguments));
     st->frame->tryRecord = r;
     st->frame->work |= VM_FRAME_TRY;
 }
@@ -119,10 +115,10 @@ void VM_PopTryRecord()
 {
     VMState* st = g_pVMCurrent;
     if (st == nullptr || st->frame == nullptr) return;
-    auto* r = static_cast<VMTryRecord*>(st->frame->tryRecord);
+    VMTryRecord* r = VM_FrameTryRecord(st->frame);
     if (r == nullptr) return;
     st->frame->tryRecord = r->previous;
-    st->self = r->self;
-    st->other = r->other;
+    st->frame->self = r->self;
+    st->frame->other = r->other;
     delete r;
 }

@@ -128,7 +128,7 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     default: break;
     }
     int32_t id = VM_ValueToInt32(target);
-    ZBObjectBase* o = Instance_FirstOfTarget(st->self, st->other, id);
+    ZBObjectBase* o = Instance_FirstOfTarget(st->frame->self, st->frame->other, id);
     if (o == nullptr && !g_DebugIgnoreBadRefs) {
         Error_Report("Unable to find instance for object index %d", id);
         *reported = true;
@@ -139,16 +139,16 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
 // Reads argument n of the running call (element index when given).
 bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
 {
-    if (n < 0 || n >= st->argumentCount) {
+    if (n < 0 || n >= VM_ArgumentCount(st)) {
         RValue_InitUndefined(out);
         return true;
     }
-    RValue* arg = &st->arguments[n];
+    RValue* arg = &VM_Arguments(st)[n];
     if (index == NO_ARRAY_INDEX) {
         RValue_CopyConstruct(out, arg);
         return true;
     }
-    return Array_GetElement(out, arg, st->self, index, false, false);
+    return Array_GetElement(out, arg, st->frame->self, index, false, false);
 }
 
 // Scope -13 with an outer depth (bits 8-15 of the id): the object whose member
@@ -157,7 +157,7 @@ bool VMVars_ReadArgument(VMState* st, int32_t n, int32_t index, RValue* out)
 // member 0 holds an object whose member 1 holds it. Null when the chain ends.
 ZBObjectBase* VMVars_ClosureHolder(VMState* st, int32_t id)
 {
-    ZBObjectBase* o = st->locals;
+    ZBObjectBase* o = st->frame->locals;
     for (int32_t i = (id >> 8) & 0xFF; o && i > 0; i--) o = o->m_prototype;
     for (int32_t member = 0; o && member < 2; member++) {
         RValue v;
@@ -191,9 +191,9 @@ bool VMVars_ReadClosure(VMState* st, int32_t id, RValue* out)
 bool VMVars_WriteClosure(VMState* st, int32_t id, RValue* value)
 {
     int32_t n = id & 0xFF;
-    if ((id & 0xFF00) == 0 && n < st->argumentCount) {
-        RValue_Release(&st->arguments[n]);
-        RValue_CopyConstruct(&st->arguments[n], value);
+    if ((id & 0xFF00) == 0 && n < VM_ArgumentCount(st)) {
+        RValue_Release(&VM_Arguments(st)[n]);
+        RValue_CopyConstruct(&VM_Arguments(st)[n], value);
         return true;
     }
     ZBObjectBase* holder = (id & 0xFF00) != 0 ? VMVars_ClosureHolder(st, id) : nullptr;
@@ -211,7 +211,7 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
     switch (ref.scope) {
     case -1:
     case -2: {
-        CInstance* who = ref.scope == -1 ? st->self : st->other;
+        CInstance* who = ref.scope == -1 ? st->frame->self : st->frame->other;
         if (who == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(who), ref.id, ref.index, out, ref.forWrite, ref.grow);
     }
@@ -221,29 +221,30 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1)
             return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT)
-            return Variable_GetBuiltIn(st->self, ref.id, ref.index, out);
-        if (st->self == nullptr) return false;
-        return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
+            return Variable_GetBuiltIn(st->frame->self, ref.id, ref.index, out);
+        if (st->frame->self == nullptr) return false;
+        return Variable_GetValue(VMVars_Obj(st->frame->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -7:
         if (VM_Locals(st) == nullptr) return false;
-        return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
+        return Variable_GetValue(st->frame->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -8:
         if (ref.id >= VM_SCOPE_INSTANCE_BASE && VM_Locals(st))
-            return Variable_GetValue(st->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
-        if (st->self == nullptr) return false;
-        return Variable_GetValue(VMVars_Obj(st->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
+            return Variable_GetValue(st->frame->locals, ref.id, ref.index, out, ref.forWrite, ref.grow);
+        if (st->frame->self == nullptr) return false;
+        return Variable_GetValue(VMVars_Obj(st->frame->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -14: return true;
     case -15:
         if (ref.id <= BuiltinGlobalsStart) return false;
         if (ref.id == BuiltinGlobalsStart + 1) return VMVars_ReadArgument(st, ref.index, NO_ARRAY_INDEX, out);
         return VMVars_ReadArgument(st, ref.id - BuiltinGlobalsStart - 2, ref.index, out);
     case -16:
-        if (st->codeEntry == nullptr) return false;
-        return Variable_GetValue(st->codeEntry->GetStaticStruct(), ref.id, ref.index, out, ref.forWrite, ref.grow);
+        if (st->frame->codeEntry == nullptr) return false;
+        return Variable_GetValue(st->frame->codeEntry->GetStaticStruct(), ref.id, ref.index, out, ref.forWrite,
+                                 ref.grow);
     default: {
         bool ok = Variable_GetValueOnId(ref.scope, ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (!ok && !g_ArrayErrorState.set && g_VariableNotFound) {
-            const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+            const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
             VM_Error(st, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
                      name ? name : "<undefined>");
         }
@@ -260,7 +261,7 @@ void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* 
     bool missing = !ok && KindOf(out) == VALUE_UNSET && !g_ArrayErrorState.set && !g_VariableNotFound &&
                    ref.scope >= -2 && ref.scope <= -1;
     if ((ok || missing) && KindOf(out) == VALUE_UNSET) {
-        const char* target = Variable_GetTargetName(st->self, st->other, ref.scope);
+        const char* target = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
         VM_Error(st, "Variable %s.%s(%d, %d) not set before reading it.", target ? target : "<unknown>",
                  VMVars_Name(ref.id), ref.id, ref.index);
     } else if (!ok && g_ArrayErrorState.set) {
@@ -269,13 +270,13 @@ void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* 
                  g_ArrayErrorState.index, g_ArrayErrorState.length, ref.scope, VMVars_Name(ref.id), ref.id,
                  ref.index);
     } else if (!ok && g_VariableNotFound) {
-        const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+        const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
         VM_Error(st, "Unable to find any instance for object index '%d' name '%s'", ref.scope,
                  name ? name : "<undefined>");
     } else if (!ok) {
         int32_t scope = ref.scope;
-        if (scope == -1 && st->self && g_VariableInstanceHooks.idOf)
-            scope = g_VariableInstanceHooks.idOf(VMVars_Obj(st->self));
+        if (scope == -1 && st->frame->self && g_VariableInstanceHooks.idOf)
+            scope = g_VariableInstanceHooks.idOf(VMVars_Obj(st->frame->self));
         VM_Error(st, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VMVars_Name(ref.id), ref.id,
                  ref.index);
     }
@@ -288,7 +289,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
     if (k == VALUE_ARRAY) {
         double d;
         memcpy(&d, &key->val, 8);
-        return Array_GetElement(out, container, st->self, VM_Trunc32(d), false, false);
+        return Array_GetElement(out, container, st->frame->self, VM_Trunc32(d), false, false);
     }
     if (k == VALUE_UNSET || k == VALUE_UNDEFINED) {
         const char* text = "Variable %s.%s(%d, %d) cannot be resolved.";
@@ -307,7 +308,7 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
         o = VM_ObjectOfValue(container);
     } else {
         int32_t id = VM_ValueToInt32(container);
-        o = Instance_FirstOfTarget(st->self, st->other, id);
+        o = Instance_FirstOfTarget(st->frame->self, st->frame->other, id);
         if (o == nullptr) {
             Error_Report("Unable to get object for index %d\n", id);
             RValue_InitUndefined(out);
@@ -325,8 +326,9 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
 // Pushes the variable of a push with a variable reference.
 uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VM_PushFast(word, sp, next, st->locals, st->arguments, st->argumentCount)) return fast;
-    if (uint8_t* fast = VM_PushArgumentElementFast(word, sp, next, st->arguments, st->argumentCount)) return fast;
+    if (uint8_t* fast = VM_PushFast(word, sp, next, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st)))
+        return fast;
+    if (uint8_t* fast = VM_PushArgumentElementFast(word, sp, next, VM_Arguments(st), VM_ArgumentCount(st))) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
     GC_PushContainer(nullptr);
@@ -399,7 +401,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
     switch (ref.scope) {
     case -1:
     case -2: {
-        CInstance* who = ref.scope == -1 ? st->self : st->other;
+        CInstance* who = ref.scope == -1 ? st->frame->self : st->frame->other;
         return who != nullptr && Variable_SetValue(VMVars_Obj(who), ref.id, ref.index, value);
     }
     case -5: Variable_Global_SetElement(ref.id, ref.index, value); return true;
@@ -410,30 +412,30 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
         }
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
             if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].setter)
-                return g_BuiltinVariables[ref.id].setter(st->self, ref.index, value);
+                return g_BuiltinVariables[ref.id].setter(st->frame->self, ref.index, value);
             Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
             return true;
         }
-        return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
+        return st->frame->self != nullptr && Variable_SetValue(VMVars_Obj(st->frame->self), ref.id, ref.index, value);
     case -7:
         if (VM_Locals(st) == nullptr) return true;
-        return Variable_SetValue(st->locals, ref.id, ref.index, value);
+        return Variable_SetValue(st->frame->locals, ref.id, ref.index, value);
     case -8:
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
             Variable_Global_SetElement(ref.id, ref.index, value);
             return true;
         }
-        return st->self != nullptr && Variable_SetValue(VMVars_Obj(st->self), ref.id, ref.index, value);
+        return st->frame->self != nullptr && Variable_SetValue(VMVars_Obj(st->frame->self), ref.id, ref.index, value);
     case -15: {
         int32_t n = ref.id == BuiltinGlobalsStart + 1 ? ref.index : ref.id - BuiltinGlobalsStart - 2;
         int32_t index = ref.id == BuiltinGlobalsStart + 1 ? NO_ARRAY_INDEX : ref.index;
-        if (ref.id <= BuiltinGlobalsStart || n < 0 || n >= st->argumentCount) return false;
-        Array_SetValue(&st->arguments[n], value, st->self, index);
+        if (ref.id <= BuiltinGlobalsStart || n < 0 || n >= VM_ArgumentCount(st)) return false;
+        Array_SetValue(&VM_Arguments(st)[n], value, st->frame->self, index);
         return true;
     }
     case -16:
-        if (st->codeEntry == nullptr) return true;
-        return Variable_SetValue(st->codeEntry->GetStaticStruct(), ref.id, ref.index, value);
+        if (st->frame->codeEntry == nullptr) return true;
+        return Variable_SetValue(st->frame->codeEntry->GetStaticStruct(), ref.id, ref.index, value);
     default:
         if (ref.scope >= 0) return Variable_SetValueOnId(ref.scope, ref.id, ref.index, value);
         *handled = false;
@@ -463,7 +465,7 @@ void VMVars_ReportWrite(VMState* st, const VMVarRef& ref, bool ok)
 // value, a target and a key are taken off the stack and released here.
 uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* st)
 {
-    if (uint8_t* fast = VM_PopFast(word, sp, next, st->locals)) return fast;
+    if (uint8_t* fast = VM_PopFast(word, sp, next, st->frame->locals)) return fast;
     // The assignment clears the index error state: what it finds set after
     // the write is its own, not one that compiled code or a built-in left.
     g_ArrayErrorState.set = false;
@@ -529,7 +531,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_DebugIgnoreBadRefs) {
-            const char* name = Variable_GetTargetName(st->self, st->other, ref.scope);
+            const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
             Error_Report("Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>", VMVars_Name(ref.id),
                          ref.id, ref.index);
         }
@@ -537,7 +539,7 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         uint32_t k = KindOf(target);
         if (k == VALUE_ARRAY) {
             const int32_t index = VM_ValueToInt32(key);
-            if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->self, index);
+            if (!VMVars_IndexTooLarge(index)) Array_SetValue(target, &value, st->frame->self, index);
         } else if ((k == VALUE_STRUCT || k == VALUE_PTR) && VM_ObjectOfValue(target)) {
             RValue name;
             RValue_InitUndefined(&name);
@@ -803,7 +805,7 @@ VM_HANDLER(Push)
 VM_HANDLER(DoPushLocal)
 {
     int32_t id = static_cast<int32_t>(VM_ReadInt32(next) & 0x7FFFFFF);
-    RValue* slot = VM_Locals(state) ? state->locals->LookupOwnSlot(id) : nullptr;
+    RValue* slot = VM_Locals(state) ? state->frame->locals->LookupOwnSlot(id) : nullptr;
     sp -= 16;
     RValue out;
     RValue_InitUnset(&out);

@@ -73,17 +73,17 @@ uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c
         VM_Jump(word, st);
     } else if (c->count == 1) {
         sp = VMWith_Push(sp, 0);
-        st->self = reinterpret_cast<CInstance*>(c->items[1]);
+        st->frame->self = reinterpret_cast<CInstance*>(c->items[1]);
     } else if (c->count == 2) {
         sp = VMWith_Push(sp, 0);
         sp = VMWith_Push(sp, VMWith_Ptr(c->items[2]));
-        st->self = reinterpret_cast<CInstance*>(c->items[1]);
+        st->frame->self = reinterpret_cast<CInstance*>(c->items[1]);
     } else {
         // Visited from the last back to the first: the last is self now.
         sp = VMWith_Push(sp, VMWith_Ptr(c->items));
         sp = VMWith_Push(sp, static_cast<VMWord>(c->count));
         sp = VMWith_Push(sp, static_cast<VMWord>(-1));
-        st->self = reinterpret_cast<CInstance*>(c->items[c->count]);
+        st->frame->self = reinterpret_cast<CInstance*>(c->items[c->count]);
         c->items = nullptr;  // the record owns it
     }
     MemoryManager::Free(c->items);
@@ -95,7 +95,7 @@ uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c
 VM_HANDLER(DoPushEnv)
 {
     (void)next;
-    VMWord savedSelf = VMWith_Ptr(state->self), savedOther = VMWith_Ptr(state->other);
+    VMWord savedSelf = VMWith_Ptr(state->frame->self), savedOther = VMWith_Ptr(state->frame->other);
     if (word & 0x800000u) {
         const RValue v = VM_LoadValue(sp);
         if (KindOf(&v) != VALUE_STRUCT) {
@@ -106,8 +106,8 @@ VM_HANDLER(DoPushEnv)
         memcpy(sp, &savedOther, 8);
         memcpy(sp + 8, &savedSelf, 8);
         sp = VMWith_Push(sp, 0);
-        state->other = state->self;
-        state->self = reinterpret_cast<CInstance*>(o);
+        state->frame->other = state->frame->self;
+        state->frame->self = reinterpret_cast<CInstance*>(o);
         return sp;
     }
     int32_t target = VM_ReadInt32(sp);
@@ -145,8 +145,8 @@ VM_HANDLER(DoPushEnv)
         case -7: VM_Error(state, "Cannot use local in with statement"); return sp;
         case -5: VM_Error(state, "Cannot use global in with statement"); return sp;
         case -6:
-        case -1: single = reinterpret_cast<ZBObjectBase*>(state->self); break;
-        case -2: single = reinterpret_cast<ZBObjectBase*>(state->other); break;
+        case -1: single = reinterpret_cast<ZBObjectBase*>(state->frame->self); break;
+        case -2: single = reinterpret_cast<ZBObjectBase*>(state->frame->other); break;
         case -4: none = true; break;
         default:
             if (target >= 100000) {
@@ -162,7 +162,7 @@ VM_HANDLER(DoPushEnv)
         }
     }
     if (single) VMWith_Visit(single, &c);
-    state->other = state->self;
+    state->frame->other = state->frame->self;
     return VMWith_Record(sp, word, state, &c, savedSelf, savedOther);
 }
 
@@ -180,8 +180,8 @@ VM_HANDLER(DoPopEnv)
             while (VMWith_Get(sp, skip) != 0) skip++;
             skip++;
         }
-        state->other = VMWith_As<CInstance>(VMWith_Get(sp, skip));
-        state->self = VMWith_As<CInstance>(VMWith_Get(sp, skip + 1));
+        state->frame->other = VMWith_As<CInstance>(VMWith_Get(sp, skip));
+        state->frame->self = VMWith_As<CInstance>(VMWith_Get(sp, skip + 1));
         return sp + 8 * (skip + 2);
     }
     if (static_cast<int64_t>(top) == -1) {
@@ -190,21 +190,21 @@ VM_HANDLER(DoPopEnv)
         if (cursor > 0 && items[cursor]) {
             VMWord c = static_cast<VMWord>(cursor);
             memcpy(sp + 8, &c, 8);
-            state->self = reinterpret_cast<CInstance*>(items[cursor]);
+            state->frame->self = reinterpret_cast<CInstance*>(items[cursor]);
             VM_Jump(word, state);
             return sp;
         }
         MemoryManager::Free(items);
-        state->other = VMWith_As<CInstance>(VMWith_Get(sp, 3));
-        state->self = VMWith_As<CInstance>(VMWith_Get(sp, 4));
+        state->frame->other = VMWith_As<CInstance>(VMWith_Get(sp, 3));
+        state->frame->self = VMWith_As<CInstance>(VMWith_Get(sp, 4));
         return sp + 40;
     }
     if (top != 0) {
-        state->self = VMWith_As<CInstance>(top);
+        state->frame->self = VMWith_As<CInstance>(top);
         VM_Jump(word, state);
         return sp + 8;
     }
-    state->other = VMWith_As<CInstance>(VMWith_Get(sp, 1));
-    state->self = VMWith_As<CInstance>(VMWith_Get(sp, 2));
+    state->frame->other = VMWith_As<CInstance>(VMWith_Get(sp, 1));
+    state->frame->self = VMWith_As<CInstance>(VMWith_Get(sp, 2));
     return sp + 24;
 }

@@ -476,7 +476,7 @@ void StepHook(VMState* st, uint32_t word)
         return;
     }
     if (g_DebugLink.stepMode < 0) return;
-    const CodeLines* lines = LinesOf(st->codeEntry);
+    const CodeLines* lines = LinesOf(st->frame->codeEntry);
     if (lines == nullptr || lines->text.empty()) return;
     const char* code = lines->text.c_str();
     const int32_t line = LineAt(lines, st->currentPc);
@@ -584,9 +584,9 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     const VMState* paused = g_pVMCurrent;
     CInstance* scratch = nullptr;
     if (paused == nullptr) scratch = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
-    CInstance* self = paused ? paused->self : scratch;
-    CInstance* other = paused ? paused->other : scratch;
-    ZBObjectBase* outer = paused ? paused->locals : nullptr;
+    CInstance* self = paused ? paused->frame->self : scratch;
+    CInstance* other = paused ? paused->frame->other : scratch;
+    ZBObjectBase* outer = paused ? paused->frame->locals : nullptr;
 
     const int32_t stepMode = g_DebugLink.stepMode;
     const bool suppress = g_ErrorSuppress, checking = g_VMCheckingLoop;
@@ -666,7 +666,7 @@ void Debug_StartStep(uint32_t mode)
     const void* code = nullptr;
     int32_t depth = 0;
     if (const VMState* st = g_pVMCurrent) {
-        if (const CodeLines* lines = LinesOf(st->codeEntry); lines != nullptr && !lines->text.empty()) {
+        if (const CodeLines* lines = LinesOf(st->frame->codeEntry); lines != nullptr && !lines->text.empty()) {
             line = LineAt(lines, st->currentPc);
             code = lines->text.c_str();
         }

@@ -590,23 +590,24 @@ void WriteCallStack(DebugWriter& out, const VMState* current, bool wanted)
         out.U32(0xFFFFFFFFu);
         return;
     }
-    const int32_t n = current->arguments != nullptr && current->argumentCount > 0 ? current->argumentCount : 0;
+    const int32_t n = current->frame != nullptr && VM_ArgumentCount(current) > 0 ? VM_ArgumentCount(current) : 0;
     out.U32(static_cast<uint32_t>(n));
-    for (int32_t i = 0; i < n; ++i) Debug_WriteValue(out, &current->arguments[i]);
+    for (int32_t i = 0; i < n; ++i) Debug_WriteValue(out, &VM_Arguments(current)[i]);
     PatchedCount frames(out);
     for (const VMState* st = current; st != nullptr; st = st->outer) {
         if (st != current) {
-            WriteFrameRecord(out, {st->codeEntry, st->currentPc, st->self, st->other, st->argumentCount,
-                                   st->arguments, st->locals});
+            const VMCallFrame* f = st->frame;
+            WriteFrameRecord(
+                out, {f->codeEntry, st->currentPc, f->self, f->other, f->argCount, VM_FrameArguments(f), f->locals});
             ++frames.n;
         }
         int32_t nested = 0;
-        for (const VMCallFrame* f = st->frame; f != nullptr && f->buffer != nullptr && nested < kNestedCallsMax;
+        for (const VMCallFrame* f = st->frame; f != nullptr && VM_IsCallFrame(f) && nested < kNestedCallsMax;
              f = VM_PreviousFrame(st, f), ++nested) {
-            // What the call saved of its caller; the caller's arguments lie above the caller's frame.
+            // The caller's state is its frame's; it goes on at the call's return point.
             const VMCallFrame* caller = VM_PreviousFrame(st, f);
-            WriteFrameRecord(out, {f->codeEntry, f->returnPc, f->self, f->other, caller->argCount,
-                                   VM_FrameArguments(caller), f->locals});
+            WriteFrameRecord(out, {caller->codeEntry, f->returnPc, caller->self, caller->other, caller->argCount,
+                                   VM_FrameArguments(caller), caller->locals});
             ++frames.n;
         }
     }
@@ -621,14 +622,15 @@ void WritePausedFrame(DebugWriter& out, int32_t flags)
         out.U64(~0ull);
         return;
     }
-    out.U64(st->codeEntry != nullptr ? Debug_CodeBlockHandle(st->codeEntry->m_index) : 0);
+    const VMCallFrame* f = st->frame;
+    out.U64(f->codeEntry != nullptr ? Debug_CodeBlockHandle(f->codeEntry->m_index) : 0);
     out.U32(static_cast<uint32_t>(st->currentPc));
-    WriteScopeObject(out, st->self);
-    WriteScopeObject(out, st->other);
-    WriteLocals(out, st->locals, (flags & 16) != 0);
-    if ((flags & 32) != 0 && ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(st->self))) {
+    WriteScopeObject(out, f->self);
+    WriteScopeObject(out, f->other);
+    WriteLocals(out, f->locals, (flags & 16) != 0);
+    if ((flags & 32) != 0 && ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(f->self))) {
         out.U32(1);
-        WriteInstance(out, st->self);
+        WriteInstance(out, f->self);
     } else {
         out.U32(0);
     }

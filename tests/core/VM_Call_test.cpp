@@ -945,6 +945,30 @@ TEST_F(VMTryTest, CatchesThrowsFromThisFrameFromCalleesAndEngineErrors)
     RValue_Release(&r);
 }
 
+// A try block inside a called script catches in that call's frame; the next
+// call, whose frame takes the same place on the stack, holds no try block of
+// its own, and its throw goes out to the caller's catch.
+TEST_F(VMTryTest, ACallsTryBlockStaysWithItsFrame)
+{
+    VMAsm guarded = TryBlock([&](VMAsm& a) { a.PushVar(-15, Arg(0)).Call(thrower, 1).PopZ(V); }, true);
+    const int32_t guardedId = AddScript("guarded", guarded, 1);
+    VMAsm rethrow;
+    rethrow.PushVar(-15, Arg(0)).PushD(1).Bin(0x0C, V, D).Call(thrower, 1).PopZ(V);
+    rethrow.PushD(0).Conv(D, V).RetOf(V);
+    const int32_t rethrowId = AddScript("rethrow", rethrow, 1);
+    VMAsm outer = TryBlock(
+        [&](VMAsm& a) { a.PushD(42).Conv(D, V).Call(guardedId, 1).Call(rethrowId, 1).PopZ(V); }, true);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        std::string error;
+        RValue r = Run(outer, 0, nullptr, 0, &error);
+        EXPECT_EQ(error, "") << checking;
+        EXPECT_EQ(r.val, 43.0) << checking;  // 42 caught inside, given back and thrown again plus 1
+        RValue_Release(&r);
+    }
+    g_VMCheckingLoop = false;
+}
+
 TEST_F(VMTryTest, FinallyOnlyRunsThenThrowsOutward)
 {
     VMAsm a = TryBlock([&](VMAsm& b) { b.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V); }, false);
