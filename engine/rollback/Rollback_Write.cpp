@@ -935,15 +935,19 @@ CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullpt
 
 // The notes taken afresh for an instance block from start (none for a state
 // that is only compared); their block is set once the stream is handed over.
+// Unnoted, the spans stay with the plan they are of, unread while the notes
+// are unusable: the sync test compares every other state and notes the next,
+// which then need not copy the plan's spans again.
 void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
 {
     map.block = nullptr;
     map.diffedWith = nullptr;
     map.usable = noted;
     map.forced.clear();
+    if (!noted) return;
     map.spans.clear();
     map.spansPlan = 0;
-    if (noted) map.blockStart = start;
+    map.blockStart = start;
 }
 
 // After the block, which ends at end: the notes' instances, and the
