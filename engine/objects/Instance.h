@@ -157,15 +157,19 @@ public:
     bool IsSkipped() const { return (m_instanceFlags & INSTANCE_SKIP_MASK) != 0; }
 
     int64_t m_createStamp;
-    CObjectType* m_pObject = nullptr;
     void* m_physicsBody = nullptr;
-    // Skeleton states of the sprite and of the mask sprite (skeleton module;
-    // freed with the instance and on a sprite or mask change).
-    void* m_skeleton = nullptr;
+    // Skeleton states of the mask sprite and (m_skeleton) of the sprite
+    // (skeleton module; freed with the instance and on a sprite or mask change).
     void* m_maskSkeleton = nullptr;
     ZBObjectBase* m_sequenceInstance = nullptr;
-    uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
     int32_t m_id;
+    int32_t m_alarms[INSTANCE_ALARM_COUNT];
+    // From here to the collision tree's list links: what motion and the
+    // collision pass read of every instance, in four cache lines from a
+    // line's start (the runs the rollback writer reads whole stay in order).
+    alignas(64) CObjectType* m_pObject = nullptr;
+    void* m_skeleton = nullptr;
+    uint32_t m_instanceFlags = INSTANCE_DRAWN_BY_SEQUENCE;
     int32_t m_objectIndex;
     int32_t m_lastSearchedPass = -1;  // the collision pass that last searched for its pairs (beside the index both read)
     int32_t m_spriteIndex = -1;
@@ -195,7 +199,6 @@ public:
     int32_t m_treePlace = -1;
     float m_treeFatBox[4] = {0, 0, 0, 0};
     InstanceLink m_links[3];  // collision-tree candidates, collision-tree moves, the with-list
-    int32_t m_alarms[INSTANCE_ALARM_COUNT];
     int64_t m_destroyFrame = -1;
     InstancePathTimeline* m_pathTimeline = nullptr;
     CCode* m_creationCode = nullptr;
