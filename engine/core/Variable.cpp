@@ -234,7 +234,10 @@ bool IsNumericTarget(const RValue* target)
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+// Starts a cache line: the reads compiled code makes most lie in one, wherever
+// the rest of the file puts the function.
+[[gnu::aligned(64)]] bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                            bool prepareWrite, bool grow)
 {
     // The path compiled code takes most: a named id whose record the object
     // holds at its home entry, copied bit for bit into an out value that
