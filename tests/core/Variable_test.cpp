@@ -469,7 +469,8 @@ RValue* SlotPastHome(ZBObjectBase* o, int32_t id)
 // entry of it to the prototype's: after a first read, each change that gives
 // a fresh lookup another answer gives the reads after it that answer too,
 // for a struct with a member of its own besides and for one without members,
-// and the reads enter nothing in the struct.
+// and the reads enter nothing in the struct nor change the order its members
+// are reported in.
 TEST_F(VariableTest, InheritedReadsFollowEveryChange)
 {
     using Change = void (*)(ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id);
@@ -568,6 +569,13 @@ TEST_F(VariableTest, InheritedReadsFollowEveryChange)
             WriteNumber(other, id, 20);
             EXPECT_EQ(ReadNumber(child, id), 10.0);
             c.change(child, proto, other, id);
+            // The members in the order they are reported in.
+            auto members = [child] {
+                std::vector<std::pair<int32_t, RValue*>> m;
+                if (child->m_slotMap) child->m_slotMap->ForEach([&m](int32_t i, RValue* r) { m.emplace_back(i, r); });
+                return m;
+            };
+            const auto before = members();
             for (int32_t read = 0; read < 2; ++read) {
                 RValue out;
                 RValue_InitUndefined(&out);
@@ -581,6 +589,7 @@ TEST_F(VariableTest, InheritedReadsFollowEveryChange)
                 RValue_Release(&out);
             }
             EXPECT_EQ(child->FindValueById(id) != nullptr, c.own);
+            EXPECT_EQ(members(), before);
         }
     }
 }
