@@ -208,15 +208,17 @@ bool IsNumericTarget(const RValue* target)
 
 // A member the object does not hold: its prototype's record when that
 // copies bit for bit (a method or a static member of a constructed struct
-// that the prototype holds past its home entry).
+// that the prototype holds past its home entry), whose place the object's
+// home entry of it then keeps.
 [[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
                                                     bool prepareWrite, bool grow)
 {
     const ZBObjectBase* proto = object->m_prototype;
     if (proto == nullptr) return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
-    const RValue* slot = proto->m_slotIndex.Find(id);
-    if (slot == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
-    if (Variable_TryCopyBits(out, slot)) [[likely]]
+    const ZBSlotIndex::Entry* e = proto->m_slotIndex.FindEntry(id);
+    if (e == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
+    object->m_slotIndex.SetHint(id, proto->m_slotIndex, e);
+    if (Variable_TryCopyBits(out, e->record)) [[likely]]
         return true;
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
@@ -226,8 +228,16 @@ bool IsNumericTarget(const RValue* target)
 [[gnu::noinline]] static bool Variable_GetOwnPastHome(ZBObjectBase* object, int32_t id, int32_t arrayIndex,
                                                       RValue* out, bool prepareWrite, bool grow)
 {
-    const RValue* slot = ZBSlotIndex::MayLieFurther(object->m_slotIndex.HomeEntry(id)) ? object->m_slotIndex.Find(id)
-                                                                                        : nullptr;
+    const ZBSlotIndex::Entry* home = object->m_slotIndex.HomeEntry(id);
+    const RValue* slot = nullptr;
+    if (ZBSlotIndex::MayLieFurther(home)) {
+        slot = object->m_slotIndex.Find(id);
+    } else if (const ZBObjectBase* proto = object->m_prototype) {
+        // Not the object's: the prototype's where the home entry's hint
+        // says, when it is there.
+        const ZBSlotIndex::Entry* e = proto->m_slotIndex.AtHint(home);
+        if (e->id == id) slot = e->record;
+    }
     if (slot == nullptr) return Variable_GetInherited(object, id, arrayIndex, out, prepareWrite, grow);
     if (Variable_TryCopyBits(out, slot)) [[likely]]
         return true;

@@ -123,8 +123,26 @@ void ZBSlotIndex::Set(int32_t id, RValue* record)
     if (m_entries[i].record == nullptr) ++m_count;
     m_entries[i].record = record;
     m_entries[i].id = id;
-    if (i != home) m_entries[home].homeFlags |= kHomePassed;
+    if (i != home) m_entries[home].asHome |= kHomePassed;
     m_stamp = NextStamp();
+}
+
+const ZBSlotIndex::Entry* ZBSlotIndex::FindEntry(int32_t id) const
+{
+    const uint32_t mask = Mask();
+    for (uint32_t i = Home(id);; i = (i + 1) & mask) {
+        if (m_entries[i].record == nullptr) return nullptr;
+        if (m_entries[i].id == id) return &m_entries[i];
+    }
+}
+
+void ZBSlotIndex::SetHint(int32_t id, const ZBSlotIndex& proto, const Entry* entry)
+{
+    if (m_entries == s_noEntries) return;
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<const char*>(entry) -
+                                              reinterpret_cast<const char*>(proto.m_entries));
+    uint32_t& asHome = m_entries[Home(id)].asHome;
+    asHome = offset | (asHome & kHomePassed);
 }
 
 void ZBSlotIndex::Remove(int32_t id)
@@ -137,8 +155,8 @@ void ZBSlotIndex::Remove(int32_t id)
     }
     m_stamp = NextStamp();
     // Backward shift: each later entry of the run whose home is not between
-    // the hole and itself moves into the hole (nearer its home: the flags of
-    // the homes stay as they are). The hole's id goes with its record.
+    // the hole and itself moves into the hole (nearer its home: what the
+    // entries keep as homes stays). The hole's id goes with its record.
     --m_count;
     for (uint32_t j = i;;) {
         m_entries[i].record = nullptr;
@@ -176,13 +194,13 @@ void ZBSlotIndex::Grow()
     m_homeFactor = static_cast<uint64_t>(kGolden) * capacity;
     for (uint32_t j = 0; j < oldCapacity; ++j) {
         if (old[j].record == nullptr) continue;
-        // The homes are others now: their flags are made anew.
+        // The homes are others now: what they keep is made anew.
         const uint32_t home = Home(old[j].id);
         uint32_t i = home;
         while (m_entries[i].record != nullptr) i = (i + 1) & (capacity - 1);
         m_entries[i].record = old[j].record;
         m_entries[i].id = old[j].id;
-        if (i != home) m_entries[home].homeFlags |= kHomePassed;
+        if (i != home) m_entries[home].asHome |= kHomePassed;
     }
     if (old != s_noEntries) MEM_FREE(old);
 }

@@ -59,7 +59,9 @@ using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RVa
 // home, whether an id was entered past it: a named id its home entry does
 // not hold is not entered unless one was, so the read of a member the
 // object's prototype holds (a method, a constructor's static member) goes
-// from the object's home entry straight to the prototype's.
+// from the object's home entry straight to the prototype's. For a member the
+// prototype holds past its home entry there, the object's home entry keeps a
+// hint of where (SetHint).
 class ZBSlotIndex {
 public:
     ZBSlotIndex() = default;
@@ -70,9 +72,9 @@ public:
     struct Entry {
         RValue* record;
         int32_t id;
-        // Of the entry as a home, whatever it holds (kHomePassed). Counts,
-        // Find and the map never see it.
-        uint32_t homeFlags;
+        // Of the entry as a home, whatever it holds: kHomePassed, or'ed with
+        // a hint (SetHint). Counts, Find and the map never see it.
+        uint32_t asHome;
     };
     // An id whose home the entry is was entered past it. Set when one is and
     // kept until the index grows (a removal leaves it): it may be stale, but
@@ -98,7 +100,24 @@ public:
     }
     // False when an id that home, its home entry, does not hold is not
     // entered at all.
-    static bool MayLieFurther(const Entry* home) { return (home->homeFlags & kHomePassed) != 0; }
+    static bool MayLieFurther(const Entry* home) { return (home->asHome & kHomePassed) != 0; }
+    // The entry that holds id, or null.
+    const Entry* FindEntry(int32_t id) const;
+    // Leaves in the home entry of id a hint that proto, the index of the
+    // object's prototype, holds id in entry (an index without storage takes
+    // none). A hint is only a guess: the entry it names holds the
+    // prototype's record of id when its id is id, whatever the prototype (or
+    // its index) went through since. A reader takes it for an id the object
+    // does not hold.
+    void SetHint(int32_t id, const ZBSlotIndex& proto, const Entry* entry);
+    // The entry of this index, the prototype's, that the hint of home (an
+    // entry of an index whose prototype this is) names: some entry of this
+    // index, whose id the caller compares.
+    const Entry* AtHint(const Entry* home) const
+    {
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) +
+                                              (home->asHome & m_offsetMask));
+    }
     // Enters the id (or points it at another record).
     void Set(int32_t id, RValue* record);
     void Remove(int32_t id);

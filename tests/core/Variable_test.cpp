@@ -502,6 +502,14 @@ TEST_F(VariableTest, InheritedReadsFollowEveryChange)
              RemoveMember(child, SharingHome(child, id, id + 1));
          },
          true, 3, true},
+        {"a member of the struct's own past its home entry, then a read of another of the prototype's there",
+         [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id) {
+             ownPastHome(child, proto, other, id);
+             const int32_t another = SharingHome(child, id, SharingHome(child, id, id + 1));
+             WriteNumber(proto, another, 7);
+             EXPECT_EQ(ReadNumber(child, another), 7.0);
+         },
+         true, 3, true},
         {"a member of the struct's own past its home entry, then removed",
          [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id) {
              ownPastHome(child, proto, other, id);
