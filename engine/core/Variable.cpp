@@ -206,10 +206,13 @@ bool IsNumericTarget(const RValue* target)
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-// A member the object does not hold: its prototype's record when that
-// copies bit for bit (a method or a static member of a constructed struct
-// that the prototype holds past its home entry), whose place the object's
-// home entry of it then keeps.
+// A member the object does not hold, that the home entries did not lead to
+// (the prototype holds it past its home entry, or an id was entered past the
+// object's): its prototype's record when that copies bit for bit (a method
+// or a static member of a constructed struct), whose place the object's home
+// entry of it then keeps. (Variables are never read on two threads at once:
+// the debugger's thread reads them only while a dialog holds the main
+// thread.)
 [[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
                                                     bool prepareWrite, bool grow)
 {
