@@ -65,50 +65,19 @@ ZBObjectBase* FirstOf(int32_t target, uint32_t lists)
 
 constexpr uint32_t kAllLists = TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION;
 
-// Where structs last found members their prototypes hold, so that the read
-// of a method or a constructor's static member goes to the record without
-// looking through the struct's index and then the prototype's. An entry
-// stands while neither index has changed since: a member index takes a new
-// stamp on every change and never one another index had, so the two stamps
-// also tell that the struct's prototype is the same object. Entries are
-// placed by the struct's address and the id (both at hand when the read
-// starts); the next find there replaces one. (Variables are never read on
-// two threads at once: the debugger's thread reads them only while a dialog
-// holds the main thread.)
-struct InheritedEntry {
-    uint64_t stamp;        // the struct's index (0: never a stamp, the entry is empty)
-    uint64_t protoStamp;   // its prototype's index
-    const RValue* record;  // the prototype's record of id
-    int32_t id;
-};
-constexpr uint32_t kInheritedBits = 8;
-InheritedEntry s_inherited[1u << kInheritedBits];
-
-inline InheritedEntry& InheritedPlace(const ZBObjectBase* o, int32_t id)
-{
-    // A struct's members (ids in a run) take places far apart.
-    const uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o) << 1) + static_cast<uint32_t>(id);
-    return s_inherited[(key * 0x9E3779B9u) >> (32 - kInheritedBits)];
-}
-
-// The entry of the prototype's record of id that struct o found there last,
-// while it stands (entries are made for structs only: other objects find none).
-inline const InheritedEntry* InheritedFind(const ZBObjectBase* o, int32_t id)
+// The entry of the object's prototype that holds a named id, when the object
+// does not hold it (its home entry home, which does not, shows that no id was
+// entered past it) and the prototype's home entry of the id does; else null.
+inline const ZBSlotIndex::Entry* InheritedAtHome(const ZBObjectBase* o, int32_t id, const ZBSlotIndex::Entry* home)
 {
     const ZBObjectBase* proto = o->m_prototype;
-    if (proto == nullptr) return nullptr;
-    const InheritedEntry& e = InheritedPlace(o, id);
-    if (e.id != id || e.stamp != o->m_slotIndex.Stamp() || e.protoStamp != proto->m_slotIndex.Stamp()) return nullptr;
-    return &e;
-}
-
-inline void InheritedKeep(const ZBObjectBase* o, int32_t id, const RValue* record)
-{
-    InheritedEntry& e = InheritedPlace(o, id);
-    e.stamp = o->m_slotIndex.Stamp();
-    e.protoStamp = o->m_prototype->m_slotIndex.Stamp();
-    e.record = record;
-    e.id = id;
+    if (ZBSlotIndex::MayLieFurther(home) || proto == nullptr) return nullptr;
+    // The id is widened here again, not kept from the object's home entry:
+    // that would hold a register the object's own read needs.
+    uint64_t wideId = static_cast<uint32_t>(id);
+    __asm__("" : "+r"(wideId));
+    const ZBSlotIndex::Entry* e = proto->m_slotIndex.HomeEntryOf(wideId);
+    return e->id == id ? e : nullptr;
 }
 
 // Managed-instance check of a write; true when the write is refused.
@@ -237,49 +206,67 @@ bool IsNumericTarget(const RValue* target)
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-// A member the object does not hold: its prototype's record when that
-// copies bit for bit (a method or a static member of a constructed struct),
-// kept for the struct's next read of it.
+// A member the object does not hold, that the home entries did not lead to
+// (the prototype holds it past its home entry, or an id was entered past the
+// object's): its prototype's record when that copies bit for bit (a method
+// or a static member of a constructed struct), whose place the object's home
+// entry of it then keeps. (Variables are never read on two threads at once:
+// the debugger's thread reads them only while a dialog holds the main
+// thread.)
 [[gnu::noinline]] static bool Variable_GetInherited(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
                                                     bool prepareWrite, bool grow)
 {
     const ZBObjectBase* proto = object->m_prototype;
     if (proto == nullptr) return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
-    const RValue* slot = proto->m_slotIndex.Find(id);
-    if (slot == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
-    if (object->m_kind == OBJECT_KIND_STRUCT) InheritedKeep(object, id, slot);
-    if (Variable_TryCopyBits(out, slot)) [[likely]]
+    const ZBSlotIndex::Entry* e = proto->m_slotIndex.FindEntry(id);
+    if (e == nullptr) return Variable_GetFarInherited(object, id, arrayIndex, out, prepareWrite, grow);
+    object->m_slotIndex.SetHint(id, proto->m_slotIndex, e);
+    if (Variable_TryCopyBits(out, e->record)) [[likely]]
         return true;
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-// A named id the object's index holds past its home entry, or does not hold.
+// A named id the object's index holds past its home entry (which does not
+// hold it), or does not hold.
 [[gnu::noinline]] static bool Variable_GetOwnPastHome(ZBObjectBase* object, int32_t id, int32_t arrayIndex,
                                                       RValue* out, bool prepareWrite, bool grow)
 {
-    const RValue* slot = object->m_slotIndex.Find(id);
+    const ZBSlotIndex::Entry* home = object->m_slotIndex.HomeEntry(id);
+    const RValue* slot = nullptr;
+    if (ZBSlotIndex::MayLieFurther(home)) {
+        slot = object->m_slotIndex.Find(id);
+    } else if (const ZBObjectBase* proto = object->m_prototype) {
+        // Not the object's: the prototype's where the home entry's hint
+        // says, when it is there.
+        const ZBSlotIndex::Entry* e = proto->m_slotIndex.AtHint(home);
+        if (e->id == id) slot = e->record;
+    }
     if (slot == nullptr) return Variable_GetInherited(object, id, arrayIndex, out, prepareWrite, grow);
     if (Variable_TryCopyBits(out, slot)) [[likely]]
         return true;
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }
 
-bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out, bool prepareWrite, bool grow)
+// Starts a cache line: the reads compiled code makes most lie in one, wherever
+// the rest of the file puts the function.
+[[gnu::aligned(64)]] bool Variable_GetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* out,
+                                            bool prepareWrite, bool grow)
 {
     // The path compiled code takes most: a named id whose record the object
     // holds at its home entry, copied bit for bit into an out value that
     // holds nothing.
     if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) [[unlikely]]
         return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
-    const RValue* slot = object->m_slotIndex.FindAtHome(id);
-    if (slot == nullptr) {
-        // A struct's inherited member that it found before, else the rest of
-        // the index, else the prototypes.
-        const InheritedEntry* e = InheritedFind(object, id);
+    const ZBSlotIndex::Entry* e = object->m_slotIndex.HomeEntry(id);
+    if (e->id != id) {
+        // Not the object's at its home entry: its prototype's at the
+        // prototype's home entry, else the rest of the object's index, else
+        // the prototypes.
+        e = InheritedAtHome(object, id, e);
         if (e == nullptr) return Variable_GetOwnPastHome(object, id, arrayIndex, out, prepareWrite, grow);
-        slot = e->record;
     }
-    if (Variable_TryCopyBits(out, slot)) [[likely]]
+    // An entry whose id is a named id holds a record.
+    if (Variable_TryCopyBits(out, e->record)) [[likely]]
         return true;
     return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
 }

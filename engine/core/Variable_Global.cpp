@@ -107,10 +107,11 @@ int32_t Variable_Global_FlagCount()
 }
 
 // A named global read without an index or the preparation of a write, whose
-// value is no bit copy: another plain value is copied out as the element path
-// would copy it; an unset one (it may read as a built-in function), a missing
-// one (created there, so the globals are reported in the order of their
-// first use), an array and a property take the general path.
+// record lies past its home entry or whose value is no bit copy: a plain
+// value is copied out as the element path would copy it; an unset one (it
+// may read as a built-in function), a missing one (created there, so the
+// globals are reported in the order of their first use), an array and a
+// property take the general path.
 [[gnu::noinline]] static bool Variable_Global_GetNamedGeneral(int32_t id, RValue* out, bool grow)
 {
     const RValue* slot = g_pGlobalObject->m_slotIndex.Find(id);
@@ -128,10 +129,11 @@ bool Variable_Global_GetValue(int32_t id, int32_t arrayIndex, RValue* out, bool 
     if (global == nullptr || global->m_slotHint == 0) return false;
     if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX || prepareWrite) [[unlikely]]
         return Variable_Global_GetValueGeneral(id, arrayIndex, out, prepareWrite, grow);
-    // The read the interpreter makes most: a plain value, copied bit for bit
+    // The read the interpreter makes most: a plain value at its home entry
+    // (an entry whose id is a named id holds a record), copied bit for bit
     // (an unset global is no bit copy).
-    const RValue* slot = global->m_slotIndex.Find(id);
-    if (slot == nullptr || !Variable_TryCopyBits(out, slot)) [[unlikely]]
+    const ZBSlotIndex::Entry* e = global->m_slotIndex.HomeEntry(id);
+    if (e->id != id || !Variable_TryCopyBits(out, e->record)) [[unlikely]]
         return Variable_Global_GetNamedGeneral(id, out, grow);
     // The owner as the general path leaves it (stored only when it changes:
     // it is nearly always null already).

@@ -93,7 +93,7 @@ static RValue* Scratch_Value()
 // ---------------------------------------------------------------------------
 // The member index
 
-ZBSlotIndex::Entry ZBSlotIndex::s_noEntries[1] = {{nullptr, 0}};
+ZBSlotIndex::Entry ZBSlotIndex::s_noEntries[1] = {{nullptr, 0, 0}};
 
 namespace {
 
@@ -117,12 +117,32 @@ void ZBSlotIndex::Set(int32_t id, RValue* record)
 {
     if (static_cast<uint32_t>(m_count + 1) * 8 > (Mask() + 1) * 5) Grow();
     const uint32_t mask = Mask();
-    uint32_t i = Home(id);
+    const uint32_t home = Home(id);
+    uint32_t i = home;
     while (m_entries[i].record != nullptr && m_entries[i].id != id) i = (i + 1) & mask;
     if (m_entries[i].record == nullptr) ++m_count;
     m_entries[i].record = record;
     m_entries[i].id = id;
+    if (i != home) m_entries[home].asHome |= kHomePassed;
     m_stamp = NextStamp();
+}
+
+const ZBSlotIndex::Entry* ZBSlotIndex::FindEntry(int32_t id) const
+{
+    const uint32_t mask = Mask();
+    for (uint32_t i = Home(id);; i = (i + 1) & mask) {
+        if (m_entries[i].record == nullptr) return nullptr;
+        if (m_entries[i].id == id) return &m_entries[i];
+    }
+}
+
+void ZBSlotIndex::SetHint(int32_t id, const ZBSlotIndex& proto, const Entry* entry)
+{
+    if (m_entries == s_noEntries) return;
+    const auto offset = static_cast<uint32_t>(reinterpret_cast<const char*>(entry) -
+                                              reinterpret_cast<const char*>(proto.m_entries));
+    uint32_t& asHome = m_entries[Home(id)].asHome;
+    asHome = offset | (asHome & kHomePassed);
 }
 
 void ZBSlotIndex::Remove(int32_t id)
@@ -135,10 +155,12 @@ void ZBSlotIndex::Remove(int32_t id)
     }
     m_stamp = NextStamp();
     // Backward shift: each later entry of the run whose home is not between
-    // the hole and itself moves into the hole.
+    // the hole and itself moves into the hole (nearer its home: what the
+    // entries keep as homes stays). The hole's id goes with its record.
     --m_count;
     for (uint32_t j = i;;) {
         m_entries[i].record = nullptr;
+        m_entries[i].id = 0;
         for (;;) {
             j = (j + 1) & mask;
             if (m_entries[j].record == nullptr) return;
@@ -146,7 +168,8 @@ void ZBSlotIndex::Remove(int32_t id)
             // The entry stays when its home lies cyclically in (i, j].
             if (((j - home) & mask) >= ((j - i) & mask)) break;
         }
-        m_entries[i] = m_entries[j];
+        m_entries[i].record = m_entries[j].record;
+        m_entries[i].id = m_entries[j].id;
         i = j;
     }
 }
@@ -171,9 +194,13 @@ void ZBSlotIndex::Grow()
     m_homeFactor = static_cast<uint64_t>(kGolden) * capacity;
     for (uint32_t j = 0; j < oldCapacity; ++j) {
         if (old[j].record == nullptr) continue;
-        uint32_t i = Home(old[j].id);
+        // The homes are others now: what they keep is made anew.
+        const uint32_t home = Home(old[j].id);
+        uint32_t i = home;
         while (m_entries[i].record != nullptr) i = (i + 1) & (capacity - 1);
-        m_entries[i] = old[j];
+        m_entries[i].record = old[j].record;
+        m_entries[i].id = old[j].id;
+        if (i != home) m_entries[home].asHome |= kHomePassed;
     }
     if (old != s_noEntries) MEM_FREE(old);
 }

@@ -52,15 +52,34 @@ using TDefinePropertyHook = bool (*)(ZBObjectBase* object, const char* name, RVa
 // the home entry the top bits of the id times the golden ratio (named ids are
 // dense positions of the name list: this spreads a run of them evenly, so a
 // miss ends soon too), linear probing, deletion by backward shift, at most 5/8
-// full. An entry is empty when its record is null; an entry keeps its id
+// full. An entry is empty when its record is null, and then its id is 0 (no
+// named id): an entry whose id is a named id holds it. An entry keeps its id
 // beside its record, so a probe reads one place and a lookup needs few
-// registers (it runs inside the variable read).
+// registers (it runs inside the variable read). Each entry also tells, as a
+// home, whether an id was entered past it: a named id its home entry does
+// not hold is not entered unless one was, so the read of a member the
+// object's prototype holds (a method, a constructor's static member) goes
+// from the object's home entry straight to the prototype's. For a member the
+// prototype holds past its home entry there, the object's home entry keeps a
+// hint of where (SetHint).
 class ZBSlotIndex {
 public:
     ZBSlotIndex() = default;
     ~ZBSlotIndex() { Clear(); }
     ZBSlotIndex(const ZBSlotIndex&) = delete;
     ZBSlotIndex& operator=(const ZBSlotIndex&) = delete;
+
+    struct Entry {
+        RValue* record;
+        int32_t id;
+        // Of the entry as a home, whatever it holds: kHomePassed, or'ed with
+        // a hint (SetHint). Counts, Find and the map never see it.
+        uint32_t asHome;
+    };
+    // An id whose home the entry is was entered past it. Set when one is and
+    // kept until the index grows (a removal leaves it): it may be stale, but
+    // it is never missing.
+    static constexpr uint32_t kHomePassed = 1;
 
     // The home entry is tried first in line (it holds the id or ends the run
     // nearly always), the rest of the run out of line.
@@ -71,12 +90,33 @@ public:
             return e->record;
         return FindAfter(e, id);
     }
-    // The record of id when its home entry holds it, else null (the id may
-    // still lie further along the run: Find looks there).
-    RValue* FindAtHome(int32_t id) const
+    // The entry a lookup of id tries first.
+    const Entry* HomeEntry(int32_t id) const { return HomeEntryOf(static_cast<uint32_t>(id)); }
+    // The same for the id zero-extended to 64 bits (by a caller that had it
+    // so already).
+    const Entry* HomeEntryOf(uint64_t id) const
     {
-        const Entry* e = HomeEntry(id);
-        return e->id == id ? e->record : nullptr;
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) + HomeOffset(id));
+    }
+    // False when an id that home, its home entry, does not hold is not
+    // entered at all.
+    static bool MayLieFurther(const Entry* home) { return (home->asHome & kHomePassed) != 0; }
+    // The entry that holds id, or null.
+    const Entry* FindEntry(int32_t id) const;
+    // Leaves in the home entry of id a hint that proto, the index of the
+    // object's prototype, holds id in entry (an index without storage takes
+    // none). A hint is only a guess: the entry it names holds the
+    // prototype's record of id when its id is id, whatever the prototype (or
+    // its index) went through since. A reader takes it for an id the object
+    // does not hold.
+    void SetHint(int32_t id, const ZBSlotIndex& proto, const Entry* entry);
+    // The entry of this index, the prototype's, that the hint of home (an
+    // entry of an index whose prototype this is) names: some entry of this
+    // index, whose id the caller compares.
+    const Entry* AtHint(const Entry* home) const
+    {
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) +
+                                              (home->asHome & m_offsetMask));
     }
     // Enters the id (or points it at another record).
     void Set(int32_t id, RValue* record);
@@ -90,10 +130,6 @@ public:
     uint64_t Stamp() const { return m_stamp; }
 
 private:
-    struct Entry {
-        RValue* record;
-        int32_t id;
-    };
     static constexpr uint32_t kGolden = 0x9E3779B9u;
 
     static uint64_t NextStamp();
@@ -104,17 +140,11 @@ private:
     // 32-bit product id * kGolden, in one multiplication (they are bits 32
     // and up of id * (kGolden << log2(capacity))), moved to where an entry's
     // number stands in its offset.
-    uint32_t HomeOffset(int32_t id) const
+    uint32_t HomeOffset(uint64_t id) const
     {
-        return static_cast<uint32_t>((static_cast<uint64_t>(static_cast<uint32_t>(id)) * m_homeFactor) >>
-                                     (32 - kEntryShift)) &
-               m_offsetMask;
+        return static_cast<uint32_t>((id * m_homeFactor) >> (32 - kEntryShift)) & m_offsetMask;
     }
-    const Entry* HomeEntry(int32_t id) const
-    {
-        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) + HomeOffset(id));
-    }
-    uint32_t Home(int32_t id) const { return HomeOffset(id) >> kEntryShift; }
+    uint32_t Home(int32_t id) const { return HomeOffset(static_cast<uint32_t>(id)) >> kEntryShift; }
     RValue* FindAfter(const Entry* e, int32_t id) const
     {
         const Entry* last = m_entries + Mask();

@@ -234,7 +234,10 @@ void WriteNumber(ZBObjectBase* o, int32_t id, double d)
 // The member index answers every lookup as the ordered map does, and the map's
 // order (the order names are reported in) is the order a map without the
 // index has after the same changes: dense named ids, far ones and small ones,
-// through growth, removal (backward shifts) and clearing.
+// through growth, removal (backward shifts) and clearing. What the variable
+// read takes from a named id's home entry alone holds throughout: the id
+// there is entered there, and an id entered elsewhere has its home entry
+// tell so.
 TEST(MemberIndex, AgreesWithTheMapAndKeepsItsOrder)
 {
     std::vector<RValue> records(64);
@@ -255,6 +258,7 @@ TEST(MemberIndex, AgreesWithTheMapAndKeepsItsOrder)
             return static_cast<int32_t>(r % 5) - 1;  // small ids, -1 among them
         }
     };
+    int32_t pastHome = 0;
     for (int32_t step = 0; step < 4000; ++step) {
         const uint32_t r = next();
         const int32_t id = pickId(next());
@@ -277,8 +281,17 @@ TEST(MemberIndex, AgreesWithTheMapAndKeepsItsOrder)
             const int32_t q = pickId(next());
             auto it = expected.find(q);
             ASSERT_EQ(map.Find(q), it == expected.end() ? nullptr : it->second) << "step " << step << " id " << q;
+            if (q < VARIABLE_ID_BASE) continue;
+            const ZBSlotIndex::Entry* home = index.HomeEntry(q);
+            if (home->id == q) {
+                ASSERT_TRUE(it != expected.end() && home->record == it->second) << "step " << step << " id " << q;
+            } else if (it != expected.end()) {
+                ASSERT_TRUE(ZBSlotIndex::MayLieFurther(home)) << "step " << step << " id " << q;
+                ++pastHome;
+            }
         }
     }
+    EXPECT_GT(pastHome, 0);
     std::vector<std::pair<int32_t, RValue*>> order, plainOrder;
     map.ForEach([&](int32_t id, RValue* r) { order.emplace_back(id, r); });
     for (const auto& e : plain) plainOrder.emplace_back(e.key, e.value);
@@ -421,47 +434,126 @@ TEST_F(VariableTest, PrototypeReadAndShadowingWrite)
     EXPECT_EQ(ReadNumber(proto, hp), 10.0);  // shadowed, not changed
 }
 
-// A struct's read of a member its prototype holds is kept for its next read:
-// each change after a first read that gives a fresh lookup another answer
-// gives the next read that answer too.
+// Takes a member out of an object's map, as struct removal does.
+void RemoveMember(ZBObjectBase* o, int32_t id)
+{
+    RValue* record = o->m_slotMap->Find(id);
+    o->m_slotMap->Remove(id);
+    RValue_Release(record);
+    RValue_InitUndefined(record);
+    ValueSlot_Free(record);
+}
+
+// A named id, neither id nor avoid, whose home entry in o's index (which has
+// storage) is id's: entered first, it sends id past its home.
+int32_t SharingHome(const ZBObjectBase* o, int32_t id, int32_t avoid)
+{
+    for (int32_t b = id + (1 << 20);; ++b)
+        if (b != avoid && o->m_slotIndex.HomeEntry(b) == o->m_slotIndex.HomeEntry(id)) return b;
+}
+
+// Enters id in o past its home entry (another id there) and gives its record.
+RValue* SlotPastHome(ZBObjectBase* o, int32_t id)
+{
+    for (int32_t b = id + (1 << 20);; ++b) {
+        RValue* record = o->SlotById(id);
+        if (o->m_slotIndex.HomeEntry(id)->id != id) return record;
+        // At its home entry: out again, and in again after another id there.
+        RemoveMember(o, id);
+        while (o->m_slotIndex.HomeEntry(b) != o->m_slotIndex.HomeEntry(id) || o->FindValueById(b) != nullptr) ++b;
+        WriteNumber(o, b, 0);
+    }
+}
+
+// A struct's read of a member its prototype holds goes from the struct's home
+// entry of it to the prototype's: after a first read, each change that gives
+// a fresh lookup another answer gives the reads after it that answer too,
+// for a struct with a member of its own besides and for one without members,
+// and the reads enter nothing in the struct nor change the order its members
+// are reported in.
 TEST_F(VariableTest, InheritedReadsFollowEveryChange)
 {
+    using Change = void (*)(ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id);
     struct Case {
         const char* what;
-        void (*change)(ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id);
+        Change change;
         bool found;
         double expected;
+        bool own;  // the struct holds the id after the change
+    };
+    // The struct's own id, entered past its home entry (another id there).
+    static const Change ownPastHome = [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) {
+        WriteNumber(child, id + 2, 2);  // storage, room for two more without growing
+        WriteNumber(child, SharingHome(child, id, id + 1), 4);
+        WriteNumber(child, id, 3);
     };
     static const Case cases[] = {
-        {"nothing changed", [](ZBObjectBase*, ZBObjectBase*, ZBObjectBase*, int32_t) {}, true, 10},
+        {"nothing changed", [](ZBObjectBase*, ZBObjectBase*, ZBObjectBase*, int32_t) {}, true, 10, false},
         {"the prototype's value written",
-         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) { WriteNumber(proto, id, 11); }, true, 11},
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) { WriteNumber(proto, id, 11); }, true, 11,
+         false},
         {"a member of the struct's own",
-         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) { WriteNumber(child, id, 3); }, true, 3},
-        {"the prototype's member removed (as struct removal does)",
-         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
-             RValue* record = proto->m_slotMap->Find(id);
-             proto->m_slotMap->Remove(id);
-             RValue_Release(record);
-             RValue_InitUndefined(record);
-             ValueSlot_Free(record);
+         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) { WriteNumber(child, id, 3); }, true, 3,
+         true},
+        {"a member of the struct's own past its home entry", ownPastHome, true, 3, true},
+        {"a member of the struct's own past its home entry, the one at the home removed",
+         [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id) {
+             ownPastHome(child, proto, other, id);
+             RemoveMember(child, SharingHome(child, id, id + 1));
          },
-         false, 0},
+         true, 3, true},
+        {"a member of the struct's own past its home entry, then a read of another of the prototype's there",
+         [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id) {
+             ownPastHome(child, proto, other, id);
+             const int32_t another = SharingHome(child, id, SharingHome(child, id, id + 1));
+             WriteNumber(proto, another, 7);
+             EXPECT_EQ(ReadNumber(child, another), 7.0);
+         },
+         true, 3, true},
+        {"a member of the struct's own past its home entry, then removed",
+         [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase* other, int32_t id) {
+             ownPastHome(child, proto, other, id);
+             RemoveMember(child, id);
+         },
+         true, 10, false},
+        {"the prototype's member removed",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) { RemoveMember(proto, id); }, false, 0,
+         false},
+        {"the prototype's member removed, another entered in its place",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             RemoveMember(proto, id);
+             WriteNumber(proto, SharingHome(proto, id, id), 5);
+         },
+         false, 0, false},
+        {"the prototype's member removed and entered again",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             RemoveMember(proto, id);
+             WriteNumber(proto, id, 12);
+         },
+         true, 12, false},
+        {"the prototype's member entered again past its home entry",
+         [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             RemoveMember(proto, id);
+             WriteNumber(proto, SharingHome(proto, id, id), 5);
+             WriteNumber(proto, id, 13);
+         },
+         true, 13, false},
         {"another prototype",
          [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase* other, int32_t) { child->m_prototype = other; }, true,
-         20},
-        {"no prototype", [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t) { child->m_prototype = nullptr; },
-         false, 0},
+         20, false},
+        {"no prototype",
+         [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t) { child->m_prototype = nullptr; }, false, 0,
+         false},
         {"the prototype's index grown",
          [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
              for (int32_t k = 1; k <= 40; ++k) WriteNumber(proto, id + k, k);
          },
-         true, 10},
+         true, 10, false},
         {"the struct's index grown",
          [](ZBObjectBase* child, ZBObjectBase*, ZBObjectBase*, int32_t id) {
              for (int32_t k = 1; k <= 40; ++k) WriteNumber(child, id + k, k);
          },
-         true, 10},
+         true, 10, false},
         {"the prototype's value a string",
          [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
              RValue text;
@@ -469,39 +561,49 @@ TEST_F(VariableTest, InheritedReadsFollowEveryChange)
              Variable_SetValue(proto, id, NO_ARRAY_INDEX, &text);
              RValue_Release(&text);
          },
-         true, 12},
+         true, 12, false},
     };
     const int32_t id = Code_Variable_Lookup("inherited_hp");
     for (int32_t k = 1; k <= 40; ++k) Code_Variable_Lookup(("inherited_hp_" + std::to_string(k)).c_str());
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ZBObjectBase* proto = NewStruct();
-        ZBObjectBase* other = NewStruct();
-        ZBObjectBase* child = NewStruct();
-        child->m_prototype = proto;
-        WriteNumber(child, id + 1, 1);  // a member of its own besides
-        WriteNumber(proto, id, 10);
-        WriteNumber(other, id, 20);
-        EXPECT_EQ(ReadNumber(child, id), 10.0);
-        c.change(child, proto, other, id);
-        for (int32_t read = 0; read < 2; ++read) {
-            RValue out;
-            RValue_InitUndefined(&out);
-            EXPECT_EQ(Variable_GetValue(child, id, NO_ARRAY_INDEX, &out, false, false), c.found);
-            if (c.found && KindOf(&out) == VALUE_STRING) {
-                EXPECT_EQ(TextOf(out), "12");
-            } else if (c.found) {
-                EXPECT_EQ(KindOf(&out), VALUE_NUMBER);
-                EXPECT_EQ(out.val, c.expected);
+    for (const bool ownMember : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (ownMember ? "" : ", the struct without members at first"));
+            ZBObjectBase* proto = NewStruct();
+            ZBObjectBase* other = NewStruct();
+            ZBObjectBase* child = NewStruct();
+            child->m_prototype = proto;
+            if (ownMember) WriteNumber(child, id + 1, 1);
+            WriteNumber(proto, id, 10);
+            WriteNumber(other, id, 20);
+            EXPECT_EQ(ReadNumber(child, id), 10.0);
+            c.change(child, proto, other, id);
+            // The members in the order they are reported in.
+            auto members = [child] {
+                std::vector<std::pair<int32_t, RValue*>> m;
+                if (child->m_slotMap) child->m_slotMap->ForEach([&m](int32_t i, RValue* r) { m.emplace_back(i, r); });
+                return m;
+            };
+            const auto before = members();
+            for (int32_t read = 0; read < 2; ++read) {
+                RValue out;
+                RValue_InitUndefined(&out);
+                EXPECT_EQ(Variable_GetValue(child, id, NO_ARRAY_INDEX, &out, false, false), c.found);
+                if (c.found && KindOf(&out) == VALUE_STRING) {
+                    EXPECT_EQ(TextOf(out), "12");
+                } else if (c.found) {
+                    EXPECT_EQ(KindOf(&out), VALUE_NUMBER);
+                    EXPECT_EQ(out.val, c.expected);
+                }
+                RValue_Release(&out);
             }
-            RValue_Release(&out);
+            EXPECT_EQ(child->FindValueById(id) != nullptr, c.own);
+            EXPECT_EQ(members(), before);
         }
     }
 }
 
 // Many structs reading the same members of prototypes of their own, in turns:
-// each read gives its own prototype's value, however the kept reads replace
-// one another.
+// each read gives its own prototype's value.
 TEST_F(VariableTest, InheritedReadsOfManyStructsKeepTheirOwnPrototypes)
 {
     constexpr int32_t kStructs = 600, kMembers = 4;
@@ -790,10 +892,10 @@ TEST_F(GlobalsTest, DamagedBlocksAreRejectedAndChangeNothing)
 
 // The reads by a named id that copy a plain value out themselves (of the
 // object's own, of a prototype one or two steps up, of a global) give what
-// the element path gives for the same record: for every kind, into an out
-// value that held nothing or a string. They create no member, leave the
-// current variable owner as the element path does, and count references
-// alike.
+// the element path gives for the same record: for every kind, at its home
+// entry or past it, into an out value that held nothing or a string. They
+// create no member, leave the current variable owner as the element path
+// does, and count references alike.
 TEST_F(GlobalsTest, PlainReadsAgreeWithTheElementPath)
 {
     RValue inner;
@@ -836,8 +938,10 @@ TEST_F(GlobalsTest, PlainReadsAgreeWithTheElementPath)
     int32_t n = 0;
     for (const Kind& k : kinds) {
         for (int32_t place = kOwn; place <= kGlobal; ++place) {
-            for (bool outHeldAString : {false, true}) {
-                SCOPED_TRACE(std::string(k.name) + " " + placeNames[place] + (outHeldAString ? " over a string" : ""));
+            for (int32_t variant = 0; variant < 4; ++variant) {
+                const bool outHeldAString = (variant & 1) != 0, pastHome = (variant & 2) != 0;
+                SCOPED_TRACE(std::string(k.name) + " " + placeNames[place] + (pastHome ? " past its home entry" : "") +
+                             (outHeldAString ? " over a string" : ""));
                 ZBObjectBase* grand = NewStruct();
                 ZBObjectBase* proto = NewStruct();
                 ZBObjectBase* child = NewStruct();
@@ -845,7 +949,7 @@ TEST_F(GlobalsTest, PlainReadsAgreeWithTheElementPath)
                 child->m_prototype = proto;
                 const int32_t id = Code_Variable_Lookup(("plain_read_" + std::to_string(n++)).c_str());
                 ZBObjectBase* owners[] = {child, proto, grand, g_pGlobalObject};
-                RValue* record = owners[place]->SlotById(id);
+                RValue* record = pastHome ? SlotPastHome(owners[place], id) : owners[place]->SlotById(id);
                 k.make(record, &inner);
                 record->flags |= PROP_WRITABLE;
                 const int32_t childMembers = child->m_slotMap ? child->m_slotMap->Count() : 0;
