@@ -18,7 +18,12 @@
 // frame waits skipped through OSTREL_BENCH_UNPACED, LÖVE without vsync or
 // sleep), giving the frames a second of each; and paced at 60 frames a second
 // with both pinned to two CPUs (the first two this benchmark may run on,
-// sched_setaffinity), giving the 90th percentile of each one's frame times;
+// sched_setaffinity), giving the 90th percentile of each one's frame times,
+// taken two ways on both sides: from the start of a frame's work (after its
+// wait) to the next one's, and from one present to the next, which is what
+// the window shows (a frame's present comes its work's length after its
+// start, so frames of uneven work give uneven presents at even starts), with
+// a histogram of the intervals between presents;
 // the two-core mode runs once more with both full screen on a 1920x1080 X
 // screen of its own (the runner through window_set_fullscreen as the game
 // would call it, LÖVE through its scene's "fullscreen" argument), the canvas
@@ -50,6 +55,7 @@
 #include "BenchMemory.h"
 #include "input/IO_Record.h"
 #include "input/IO_State.h"
+#include "runner/Run_State.h"
 
 extern char** environ;
 
@@ -134,11 +140,19 @@ bool FrameBench_Recording(const std::string& script, int32_t frames, const std::
     return bool(out);
 }
 
+// The upper edges of the histogram's bins of intervals between presents, in
+// ms (the last bin holds the rest): a frame of 60 fps with a little jitter,
+// late, a frame missed, two missed.
+constexpr double kFrameBins[] = {17.5, 20, 25, 33.4};
+constexpr int32_t kFrameBinCount = int32_t(sizeof kFrameBins / sizeof kFrameBins[0]) + 1;
+
 // One side's figures for the measured frames.
 struct FrameFigures {
     double processMs = 0, mainMs = 0;  // CPU a frame
     double rssPeakKb = 0, rssMedianKb = 0;
     double fps = 0, p90Ms = 0;  // by the wall clock, frame start to frame start
+    double presentP90Ms = 0;    // present to present
+    std::string histogram;      // intervals between presents by bin: "a,b,c,d,e"
 };
 
 double FrameBench_ClockMs(clockid_t clock)
@@ -148,24 +162,34 @@ double FrameBench_ClockMs(clockid_t clock)
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-// Frames a second and the 90th percentile of the frame times (ms) from the
-// wall-clock starts of consecutive frames.
-void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, double* p90Ms)
+// Frames a second and the 90th percentile of the intervals (ms) between
+// consecutive wall-clock times; the histogram of the intervals when asked.
+void FrameBench_FrameTimes(const std::vector<double>& timesMs, double* fps, double* p90Ms, std::string* histogram = nullptr)
 {
     *fps = *p90Ms = 0;
-    if (startsMs.size() < 2) return;
+    if (timesMs.size() < 2) return;
     std::vector<double> times;
-    for (size_t i = 1; i < startsMs.size(); ++i) times.push_back(startsMs[i] - startsMs[i - 1]);
+    for (size_t i = 1; i < timesMs.size(); ++i) times.push_back(timesMs[i] - timesMs[i - 1]);
     std::sort(times.begin(), times.end());
     const size_t at = (times.size() * 9 + 9) / 10;  // the nearest rank
     *p90Ms = times[std::min(at, times.size()) - 1];
-    const double spanMs = startsMs.back() - startsMs.front();
+    const double spanMs = timesMs.back() - timesMs.front();
     *fps = spanMs > 0 ? double(times.size()) * 1000 / spanMs : 0;
+    if (!histogram) return;
+    int32_t bins[kFrameBinCount] = {};
+    for (double t : times) {
+        int32_t bin = 0;
+        while (bin < kFrameBinCount - 1 && t > kFrameBins[bin]) ++bin;
+        ++bins[bin];
+    }
+    histogram->clear();
+    for (int32_t bin = 0; bin < kFrameBinCount; ++bin) *histogram += (bin ? "," : "") + std::to_string(bins[bin]);
 }
 
 // The runner's side, in a forked child: plays the recording and writes its
 // figures ("process_ms=... main_ms=... rss_peak_kb=... rss_median_kb=...
-// fps=... p90_ms=...") and the memory account lines to `fd`.
+// fps=... p90_ms=... present_p90_ms=... presents=a,b,c,d,e") and the memory
+// account lines to `fd`.
 [[noreturn]] void FrameBench_RunnerChild(int fd, const std::string& recording, const FrameRun& run)
 {
     const FrameMode mode = run.mode;
@@ -183,19 +207,24 @@ void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, dou
         if (run.fullScreen) BenchGame_Call("window_set_fullscreen", {&on});
         double process0 = 0, main0 = 0;
         std::vector<long> rss;
-        std::vector<double> starts;
+        // A frame's start is the runner's own (its clock's time when the
+        // work begins, after the wait); its present ends the step.
+        std::vector<double> starts, presents;
         starts.reserve(kFrameMeasured + 1);
+        presents.reserve(kFrameMeasured + 1);
         int32_t frame = 0;
         for (; frame < kFrameMeasureFrom + kFrameMeasured; ++frame) {
             if (frame == kFrameMeasureFrom) {
                 process0 = FrameBench_ClockMs(CLOCK_PROCESS_CPUTIME_ID);
                 main0 = FrameBench_ClockMs(CLOCK_THREAD_CPUTIME_ID);
             }
-            if (frame >= kFrameMeasureFrom) starts.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
             if (frame >= kFrameMeasureFrom && (frame - kFrameMeasureFrom) % kFrameRssEvery == 0) rss.push_back(BenchMemory_RssKb());
             if (!Run_Step()) break;
+            if (frame >= kFrameMeasureFrom - 1) {
+                starts.push_back(double(g_RunState.frame.frameStart) * 1e-3);
+                presents.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
+            }
         }
-        starts.push_back(FrameBench_ClockMs(CLOCK_MONOTONIC));
         const double width = BenchGame_Call("window_get_width", {}), height = BenchGame_Call("window_get_height", {});
         if (frame < kFrameMeasureFrom + kFrameMeasured) {
             out = "error the game ended in frame " + std::to_string(frame) + "\n";
@@ -206,12 +235,16 @@ void FrameBench_FrameTimes(const std::vector<double>& startsMs, double* fps, dou
             const double process = FrameBench_ClockMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
             const double main = FrameBench_ClockMs(CLOCK_THREAD_CPUTIME_ID) - main0;
             std::sort(rss.begin(), rss.end());
-            double fps = 0, p90 = 0;
+            double fps = 0, p90 = 0, presentFps = 0, presentP90 = 0;
+            std::string histogram;
             FrameBench_FrameTimes(starts, &fps, &p90);
-            char line[320];
+            FrameBench_FrameTimes(presents, &presentFps, &presentP90, &histogram);
+            char line[400];
             snprintf(line, sizeof line,
-                     "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld fps=%.2f p90_ms=%.3f\n",
-                     process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2], fps, p90);
+                     "runner process_ms=%.3f main_ms=%.3f rss_peak_kb=%ld rss_median_kb=%ld fps=%.2f p90_ms=%.3f "
+                     "present_p90_ms=%.3f presents=%s\n",
+                     process / kFrameMeasured, main / kFrameMeasured, rss.back(), rss[(rss.size() - 1) / 2], presentFps,
+                     p90, presentP90, histogram.c_str());
             out = line;
             out += BenchMemory_Account();
         }
@@ -232,10 +265,18 @@ std::string FrameBench_ReadAll(int fd)
     return text;
 }
 
+// The text after " key" in a figures line ("key=" at a word's start).
+const char* FrameBench_FieldText(const std::string& text, const char* key)
+{
+    const std::string word = std::string(" ") + key;
+    const size_t at = text.find(word);
+    return at == std::string::npos ? nullptr : text.c_str() + at + word.size();
+}
+
 double FrameBench_Field(const std::string& text, const char* key)
 {
-    const size_t at = text.find(key);
-    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + strlen(key));
+    const char* value = FrameBench_FieldText(text, key);
+    return value ? std::atof(value) : -1;
 }
 
 bool FrameBench_Parse(const std::string& text, const char* side, FrameFigures* f)
@@ -249,6 +290,8 @@ bool FrameBench_Parse(const std::string& text, const char* side, FrameFigures* f
     f->rssMedianKb = FrameBench_Field(line, "rss_median_kb=");
     f->fps = FrameBench_Field(line, "fps=");
     f->p90Ms = FrameBench_Field(line, "p90_ms=");
+    f->presentP90Ms = FrameBench_Field(line, "present_p90_ms=");
+    if (const char* bins = FrameBench_FieldText(line, "presents=")) f->histogram.assign(bins, strcspn(bins, " \n"));
     return f->processMs > 0;
 }
 
@@ -509,18 +552,35 @@ void FrameBench_Run(benchmark::State& state, bool underX, FrameMode mode, bool f
     }
     case FrameMode::TwoCores: {
         const double rt = FrameBench_MedianOf(runner, &FrameFigures::p90Ms), lt = FrameBench_MedianOf(love, &FrameFigures::p90Ms);
+        const double rp = FrameBench_MedianOf(runner, &FrameFigures::presentP90Ms);
+        const double lp = FrameBench_MedianOf(love, &FrameFigures::presentP90Ms);
         const double rf = FrameBench_MedianOf(runner, &FrameFigures::fps), lf = FrameBench_MedianOf(love, &FrameFigures::fps);
         state.counters["runner_p90_ms"] = rt;
         state.counters["love_p90_ms"] = lt;
         state.counters["p90_ratio"] = lt > 0 ? rt / lt : 0;
+        state.counters["runner_present_p90_ms"] = rp;
+        state.counters["love_present_p90_ms"] = lp;
         printf("The game's frame paced at 60 fps on two CPUs (%s), stage 1 at %s, %s: medians of %zu interleaved "
                "runs of %d frames\n", cpuNames.c_str(), fullScreen ? "1920x1080 full screen" : "1280x720", d.name,
                runner.size(), kFrameMeasured);
         FrameBench_Line("p90 frame time", rt, lt, "ms");
+        FrameBench_Line("p90 present to present", rp, lp, "ms");
         FrameBench_Line("frames a second", rf, lf, "fps", ">= 1.0");
         if (!fullScreen)
             printf("  aim: p90 frame time at or under %.1f ms (60 fps held): runner %.2f ms, LÖVE %.2f ms\n", kFramePacedMs,
                    rt, lt);
+        std::string bins;
+        for (int32_t bin = 0; bin < kFrameBinCount - 1; ++bin) {
+            char edge[16];
+            snprintf(edge, sizeof edge, "%s%g", bin ? ", " : "", kFrameBins[bin]);
+            bins += edge;
+        }
+        printf("  presents by interval (ms: up to %s, more), each run:\n", bins.c_str());
+        for (const auto* side : {&runner, &love}) {
+            printf("    %-16s", side == &runner ? "runner" : "baseline (LÖVE)");
+            for (const FrameFigures& f : *side) printf("  %s", f.histogram.c_str());
+            printf("\n");
+        }
         break;
     }
     }

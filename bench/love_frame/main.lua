@@ -9,7 +9,9 @@
 -- After them one line goes to stdout with the process and main-thread CPU
 -- (ms a frame, from /proc), the resident set (peak and median of a sample
 -- every 30 frames while measuring, kB), the frames a second and the 90th
--- percentile of the frame times (ms, from frame start to frame start).
+-- percentile of the frame times (ms, from frame start to frame start, and
+-- from present to present) with the intervals between presents counted in
+-- the bins up to 17.5, 20, 25, 33.4 ms and above.
 local W, H = 640, 360
 local warm, frames, pacing = 120, 600, "free"
 local scale = 2
@@ -19,7 +21,8 @@ local spriteQuads, shotQuad = {}, nil
 local sprites, shots = {}, {}
 local frame, scroll = 0, 0
 local start, rss = nil, {}
-local frameStarts = {}
+local frameStarts, presents = {}, {}
+local kBins = {17.5, 20, 25, 33.4}
 local pid
 
 local function readFile(path)
@@ -109,13 +112,25 @@ function love.update()
     local stop = sample()
     table.sort(rss)
     local ms = 1000 / 100 / frames  -- clock ticks of 10 ms
-    local times = {}
-    for i = 2, #frameStarts do times[#times + 1] = (frameStarts[i] - frameStarts[i - 1]) * 1000 end
-    table.sort(times)
+    local function intervals(stamps)
+      local times = {}
+      for i = 2, #stamps do times[#times + 1] = (stamps[i] - stamps[i - 1]) * 1000 end
+      table.sort(times)
+      return times
+    end
+    local times, shown = intervals(frameStarts), intervals(presents)
+    local bins = {0, 0, 0, 0, 0}
+    for _, t in ipairs(shown) do
+      local bin = 1
+      while kBins[bin] and t > kBins[bin] do bin = bin + 1 end
+      bins[bin] = bins[bin] + 1
+    end
     local seconds = frameStarts[#frameStarts] - frameStarts[1]
-    io.write(string.format("love process_ms=%.3f main_ms=%.3f rss_peak_kb=%d rss_median_kb=%d frames=%d fps=%.2f p90_ms=%.3f\n",
+    io.write(string.format("love process_ms=%.3f main_ms=%.3f rss_peak_kb=%d rss_median_kb=%d frames=%d fps=%.2f p90_ms=%.3f " ..
+      "present_p90_ms=%.3f presents=%s\n",
       (stop.process - start.process) * ms, (stop.main - start.main) * ms, rss[#rss], rss[math.floor((#rss + 1) / 2)], frames,
-      seconds > 0 and (#frameStarts - 1) / seconds or 0, times[math.max(1, math.ceil(#times * 0.9))] or 0))
+      seconds > 0 and (#frameStarts - 1) / seconds or 0, times[math.max(1, math.ceil(#times * 0.9))] or 0,
+      shown[math.max(1, math.ceil(#shown * 0.9))] or 0, table.concat(bins, ",")))
     io.flush()
     love.event.quit()
   end
@@ -155,6 +170,8 @@ function love.run()
       love.graphics.clear(love.graphics.getBackgroundColor())
       if love.draw then love.draw() end
       love.graphics.present()
+      -- The presents of the frames measured and of the one before them.
+      if frame >= warm - 1 then presents[#presents + 1] = love.timer.getTime() end
     end
     if pacing == "free" then
       love.timer.sleep(0.001)

@@ -410,7 +410,7 @@ void GR_SetViewport(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     if (!g_Render.device.gpu)
         return;
-    GR_Batch_Flush();
+    // GR_D3D_SetViewPort flushes the batch before the viewport changes.
     g_Render.view.viewportX = x;
     g_Render.view.viewportY = y;
     g_Render.view.viewportW = w;

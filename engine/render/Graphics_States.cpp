@@ -74,8 +74,16 @@ struct PixelMaterialConstants {
 static_assert(sizeof(MatrixConstants) == 192 && sizeof(VertexMaterialConstants) == 16 && sizeof(LightConstants) == 528 &&
               sizeof(PixelMaterialConstants) == 32);
 
-// Fills a constant buffer (made on first need) and binds it.
-void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, const GR_ReportSite& report)
+// What each constant buffer was last filled with: the same bytes again are not
+// sent (only this file writes these buffers).
+struct UploadedConstants {
+    const GpuBuffer* buffer = nullptr;
+    uint8_t bytes[sizeof(LightConstants)];
+};
+UploadedConstants g_uploadedMatrices, g_uploadedVertexMaterial, g_uploadedLights, g_uploadedPixelMaterial;
+
+// Fills a constant buffer (made on first need) when its bytes change.
+void Upload(GpuBuffer*& buffer, UploadedConstants& last, uint32_t size, const void* data, const GR_ReportSite& report)
 {
     if (!buffer) {
         GpuBufferDesc d;
@@ -83,10 +91,15 @@ void Upload(GpuBuffer*& buffer, uint32_t size, const void* data, const GR_Report
         d.usage = GPU_USAGE_DEFAULT;
         d.bindFlags = GPU_BIND_CONSTANT_BUFFER;
         GR_CheckHResult(g_Render.device.gpu->CreateBuffer(d, nullptr, &buffer), report);
+        last.buffer = nullptr;
         if (!buffer)
             return;
     }
+    if (last.buffer == buffer && memcmp(last.bytes, data, size) == 0)
+        return;
     g_Render.device.context->UpdateSubresource(buffer, 0, nullptr, data, 0, 0);
+    last.buffer = buffer;
+    memcpy(last.bytes, data, size);
 }
 
 }  // namespace
@@ -228,7 +241,7 @@ void StateManager::FlushStates(bool builtIn)
             memcpy(m.worldmat, table[MATRIX_WORLD], sizeof m.worldmat);
             memcpy(m.worldviewmat, table[MATRIX_WORLD_VIEW], sizeof m.worldviewmat);
             Matrix_Multiply(m.worldviewprojmat, table[MATRIX_WORLD_VIEW], table[MATRIX_PROJECTION]);
-            Upload(matrixBuffer, sizeof m, &m, kMatrixBufferReport);
+            Upload(matrixBuffer, g_uploadedMatrices, sizeof m, &m, kMatrixBufferReport);
             ctx->VSSetConstantBuffers(0, 1, &matrixBuffer);
         }
         if (pending & SM_VERTEX_MATERIAL) {
@@ -238,7 +251,7 @@ void StateManager::FlushStates(bool builtIn)
             v.fogstart = b.fogStart;
             float range = b.fogEnd - b.fogStart;
             v.rcpfogrange = range > 0.0f ? 1.0f / range : 1.0f;
-            Upload(vertexMaterialBuffer, sizeof v, &v, kVertexMaterialBufferReport);
+            Upload(vertexMaterialBuffer, g_uploadedVertexMaterial, sizeof v, &v, kVertexMaterialBufferReport);
             ctx->VSSetConstantBuffers(1, 1, &vertexMaterialBuffer);
         }
         if (pending & SM_LIGHTS) {
@@ -255,7 +268,7 @@ void StateManager::FlushStates(bool builtIn)
                     memcpy(e.colour, light.colour, sizeof e.colour);
                 }
             }
-            Upload(lightBuffer, sizeof l, &l, kLightBufferReport);
+            Upload(lightBuffer, g_uploadedLights, sizeof l, &l, kLightBufferReport);
             ctx->VSSetConstantBuffers(2, 1, &lightBuffer);
         }
         if (pending & SM_PIXEL_MATERIAL) {
@@ -266,7 +279,7 @@ void StateManager::FlushStates(bool builtIn)
             p.fogcol[2] = float((b.fogColour >> 16) & 0xff) * 0.003921569f;
             p.alphatestenable = b.alphaTestEnable;
             p.alpharef = float(b.alphaRef) / 255.0f;
-            Upload(pixelMaterialBuffer, sizeof p, &p, kPixelMaterialBufferReport);
+            Upload(pixelMaterialBuffer, g_uploadedPixelMaterial, sizeof p, &p, kPixelMaterialBufferReport);
             ctx->PSSetConstantBuffers(0, 1, &pixelMaterialBuffer);
         }
     }

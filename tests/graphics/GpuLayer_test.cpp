@@ -1,5 +1,6 @@
 // The GPU layer on its own: uploads, read-back, buffer mapping, input layouts, shaders.
 #include <cstring>
+#include <initializer_list>
 
 #include "GraphicsTestEnv.h"
 
@@ -168,6 +169,131 @@ TEST_F(GpuLayerTest, TextureCreationChecksItsDescription)
     uint32_t quality = 7;
     EXPECT_EQ(dev()->CheckMultisampleQualityLevels(GPU_FORMAT_R8G8B8A8_UNORM, 1, &quality), GPU_OK);
     EXPECT_EQ(quality, 1u);
+}
+
+// The layer sends a fixed-function value only when GL holds another. Clears,
+// copies and the first use of a depth buffer set GL state of their own between
+// draws; a draw after them that keeps its states must still get them: the
+// scissor rectangle, the channels it writes and its depth writes being off.
+TEST_F(GpuLayerTest, DrawsKeepTheirStatesOverClearsCopiesAndADepthBufferMadeOnFirstUse)
+{
+    constexpr uint32_t kSize = 8;
+    const char vs[] =
+        "#version 330 core\n"
+        "in vec3 POSITION0;\n"
+        "void main() { gl_Position = vec4(POSITION0, 1.0); }\n";
+    const char ps[] =
+        "#version 330 core\n"
+        "out vec4 SV_Target0;\n"
+        "void main() { SV_Target0 = vec4(1.0); }\n";
+    GpuVertexShader* vsh = nullptr;
+    GpuPixelShader* psh = nullptr;
+    ASSERT_EQ(dev()->CreateVertexShader(vs, sizeof vs - 1, &vsh), GPU_OK);
+    ASSERT_EQ(dev()->CreatePixelShader(ps, sizeof ps - 1, &psh), GPU_OK);
+    GpuInputElementDesc position[] = {{"POSITION", 0, GPU_FORMAT_R32G32B32_FLOAT, 0, 0, 0, 0}};
+    GpuInputLayout* layout = nullptr;
+    ASSERT_EQ(dev()->CreateInputLayout(position, 1, vsh, &layout), GPU_OK);
+    // Two full-target quads: at depth 0.25 and at depth 0.375.
+    float quads[2][6][3];
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {1, 1}, {-1, 1}, {-1, -1}};
+    for (int q = 0; q < 2; ++q)
+        for (int i = 0; i < 6; ++i)
+            quads[q][i][0] = corners[i][0], quads[q][i][1] = corners[i][1], quads[q][i][2] = q ? 0.375f : 0.25f;
+    GpuBufferDesc bd;
+    bd.byteWidth = sizeof quads;
+    bd.usage = GPU_USAGE_IMMUTABLE;
+    bd.bindFlags = GPU_BIND_VERTEX_BUFFER;
+    GpuSubresourceData vertices{quads, 0};
+    GpuBuffer* vb = nullptr;
+    ASSERT_EQ(dev()->CreateBuffer(bd, &vertices, &vb), GPU_OK);
+
+    GpuTexture2DDesc td;
+    td.width = td.height = kSize;
+    td.format = GPU_FORMAT_R8G8B8A8_UNORM;
+    td.bindFlags = GPU_BIND_SHADER_RESOURCE | GPU_BIND_RENDER_TARGET;
+    GpuTexture2D* target = nullptr;
+    GpuTexture2D* other = nullptr;
+    ASSERT_EQ(dev()->CreateTexture2D(td, nullptr, &target), GPU_OK);
+    ASSERT_EQ(dev()->CreateTexture2D(td, nullptr, &other), GPU_OK);
+    td.format = GPU_FORMAT_D24_UNORM_S8_UINT;
+    td.bindFlags = GPU_BIND_DEPTH_STENCIL;
+    GpuTexture2D* depth = nullptr;
+    ASSERT_EQ(dev()->CreateTexture2D(td, nullptr, &depth), GPU_OK);
+    GpuRenderTargetView* rtv = nullptr;
+    GpuRenderTargetView* otherRtv = nullptr;
+    GpuDepthStencilView* dsv = nullptr;
+    ASSERT_EQ(dev()->CreateRenderTargetView(target, &rtv), GPU_OK);
+    ASSERT_EQ(dev()->CreateRenderTargetView(other, &otherRtv), GPU_OK);
+    ASSERT_EQ(dev()->CreateDepthStencilView(depth, &dsv), GPU_OK);
+
+    GpuRasterizerDesc rd;
+    rd.cullMode = GPU_CULL_NONE;
+    rd.scissorEnable = true;
+    GpuRasterizerState* raster = nullptr;
+    ASSERT_EQ(dev()->CreateRasterizerState(rd, &raster), GPU_OK);
+    GpuBlendDesc bl;
+    bl.renderTarget[0].writeMask = 1;  // red only
+    GpuBlendState* redOnly = nullptr;
+    ASSERT_EQ(dev()->CreateBlendState(bl, &redOnly), GPU_OK);
+    GpuDepthStencilDesc dd;
+    dd.depthEnable = true;
+    dd.depthWriteAll = false;
+    dd.depthFunc = GPU_CMP_LESS;
+    GpuDepthStencilState* testOnly = nullptr;
+    ASSERT_EQ(dev()->CreateDepthStencilState(dd, &testOnly), GPU_OK);
+
+    const float black[4] = {0, 0, 0, 0};
+    ctx()->ClearRenderTargetView(rtv, black);
+    ctx()->ClearRenderTargetView(otherRtv, black);
+    ctx()->ClearDepthStencilView(dsv, GPU_CLEAR_DEPTH, 0.5f, 0);  // remembered: no storage yet
+    ctx()->OMSetRenderTargets(1, &rtv, nullptr);
+    const GpuViewport vp{0, 0, float(kSize), float(kSize), 0, 1};
+    ctx()->RSSetViewports(1, &vp);
+    const GpuRect left{0, 0, int32_t(kSize / 2), int32_t(kSize)};
+    ctx()->RSSetScissorRects(1, &left);
+    ctx()->RSSetState(raster);
+    ctx()->OMSetBlendState(redOnly, nullptr, 0xFFFFFFFFu);
+    ctx()->OMSetDepthStencilState(testOnly, 0);
+    ctx()->IASetInputLayout(layout);
+    ctx()->IASetVertexBuffers(0, vb, 12, 0);
+    ctx()->IASetPrimitiveTopology(GPU_TOPOLOGY_TRIANGLELIST);
+    ctx()->VSSetShader(vsh);
+    ctx()->PSSetShader(psh);
+
+    // A clear, then a copy, between two draws of the same states; after the
+    // second draw only the left half is red, the rest black as the step left it.
+    ctx()->Draw(6, 0);  // without the depth buffer: GL is told to write no depth
+    ctx()->OMSetRenderTargets(1, &rtv, dsv);
+    for (const bool copy : {false, true}) {
+        const char* step = copy ? "a copy" : "a clear";
+        ctx()->Draw(6, 0);  // the depth buffer is made here, at the first draw that tests depth
+        if (copy) {
+            ctx()->CopyResource(target, other);
+        } else {
+            ctx()->ClearRenderTargetView(rtv, black);
+        }
+        ctx()->Draw(6, 6);  // 0.375 passes against 0.5: the first draw wrote no depth
+        const auto pixels = ReadBack(target);
+        for (uint32_t y = 0; y < kSize; ++y)
+            for (uint32_t x = 0; x < kSize; ++x)
+                ASSERT_EQ(pixels[y * kSize + x], x < kSize / 2 ? 0x000000FFu : 0u) << step << " at " << x << "," << y;
+    }
+
+    // The same states set again, with GL holding them all: the draw is the one call.
+    ctx()->Draw(6, 6);
+    const uint64_t before = Gpu_GetStats().glCalls;
+    ctx()->RSSetViewports(1, &vp);
+    ctx()->RSSetScissorRects(1, &left);
+    ctx()->RSSetState(raster);
+    ctx()->OMSetBlendState(redOnly, nullptr, 0xFFFFFFFFu);
+    ctx()->OMSetDepthStencilState(testOnly, 0);
+    ctx()->Draw(6, 6);
+    EXPECT_EQ(Gpu_GetStats().glCalls - before, 1u);
+
+    for (GpuObject* o : std::initializer_list<GpuObject*>{testOnly, redOnly, raster, dsv, otherRtv, rtv, depth, other, target,
+                                                          vb, layout, psh, vsh})
+        o->Release();
+    ctx()->ClearState();
 }
 
 }  // namespace

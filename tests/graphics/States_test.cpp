@@ -6,6 +6,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_States.h"
 #include "render/Render_State.h"
+#include "sys/gpu/Gpu.h"
 
 namespace {
 
@@ -170,6 +171,37 @@ TEST_F(StateFlushTest, LitVerticesShowTheAmbientColourAndLightsWithinRange)
     quad(0, 0, 8, 8, RGBA(10, 20, 30));
     EXPECT_EQ(Pixel(4, 4), RGBA(10, 20, 30));
     memset(&g_Render.lights.device, 0, sizeof g_Render.lights.device);
+}
+
+// The constant buffers are filled only when their bytes change: a value
+// changed and changed back reaches each draw, and parts marked pending with
+// nothing changed send nothing.
+TEST_F(StateFlushTest, ConstantsChangedAndChangedBackReachEachDrawAndUnchangedOnesCostNoCall)
+{
+    TestStates_Set(12, 0);  // no blending: a drawn pixel is the vertex colour
+    TestStates_Set(5, 1);   // alpha test on: alpha at or under the reference is discarded
+    const uint32_t kHalf = RGBA(255, 0, 0, 128);
+    const int32_t refs[3] = {200, 100, 200};
+    for (int i = 0; i < 3; ++i) {
+        TestStates_Set(10, refs[i]);
+        const uint32_t before = Pixel(8 * i + 4, 4);
+        DrawRect(float(8 * i), 0, float(8 * i + 8), 8, kHalf);
+        EXPECT_EQ(Pixel(8 * i + 4, 4), refs[i] < 128 ? kHalf : before) << "reference " << refs[i] << ", draw " << i;
+    }
+
+    DrawRect(0, 16, 8, 24, RGBA(0, 255, 0));
+    GR_Batch_Flush();
+    uint64_t calls[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1)
+            StateManager::pending |= SM_MATRICES | SM_VERTEX_MATERIAL | SM_PIXEL_MATERIAL | SM_LIGHTS;
+        DrawRect(0, 16, 8, 24, RGBA(0, 255, 0));
+        const uint64_t before = Gpu_GetStats().glCalls;
+        GR_Batch_Flush();
+        calls[i] = Gpu_GetStats().glCalls - before;
+    }
+    EXPECT_EQ(calls[1], calls[0]);
+    TestStates_Set(5, 0);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 
 using namespace runnerroom;
 
-// The OpenGL calls of a frame of this room, at most (16 when this was written).
-constexpr int32_t kGLCallsPerFrame = 18;
+// The OpenGL calls of a frame of this room, at most (12 when this was written).
+constexpr int32_t kGLCallsPerFrame = 13;
 
 struct FrameCostTest : RunnerRoomGameTest {
     FrameCostTest() { projectName = "FrameCost"; }

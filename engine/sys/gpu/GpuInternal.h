@@ -64,6 +64,7 @@ struct GpuDeviceImpl {
     void AllocateTexture(GpuTexture2D* texture, const GpuSubresourceData* initial);
     // Gives a depth-stencil texture that has none its storage, filled with its
     // last clear; leaves the draw framebuffer bound elsewhere. False when it had it.
+    // The caller has turned the scissor test off and depth and stencil writes on.
     bool MaterialiseDepth(GpuTexture2D* texture);
     void ForgetShader(uint32_t serial);
     GpuProgram* ProgramFor(GpuShader* vs, GpuShader* ps);

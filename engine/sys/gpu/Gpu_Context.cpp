@@ -87,6 +87,33 @@ const GpuBlendDesc kDefaultBlend{};
 const GpuDepthStencilDesc kDefaultDepth{};
 const GpuRasterizerDesc kDefaultRaster{};
 
+// The fixed-function GL state last sent, so that a value is sent only when it
+// changes (-1 or a NaN-free sentinel: not known, sent at the next use).
+struct GpuGLShadow {
+    GLint viewport[4];
+    double depthRange[2];
+    GLint scissorBox[4];
+    int8_t cullFace, scissorTest, depthClamp, polygonOffsetFill, alphaToCoverage, depthTest, stencilTest, depthMask;
+    GLenum cullMode, frontFace, polygonMode;
+    float polygonOffset[2];
+    int8_t blend[GPU_MAX_TARGETS];
+    int8_t colourMask[GPU_MAX_TARGETS];
+    GLenum blendFunc[4], blendEquation[2];
+    float blendColour[4];
+    GLenum depthFunc;
+    GLenum stencilFunc[2];
+    GLint stencilRef[2];
+    GLuint stencilReadMask[2];
+    GLenum stencilOp[2][3];
+    GLint stencilWriteMask;
+};
+
+// Every value unknown: the next use of each sends it.
+void GpuForgetGLShadow(GpuGLShadow& g)
+{
+    memset(&g, 0xff, sizeof g);
+}
+
 }  // namespace
 
 struct GpuContextState {
@@ -125,10 +152,12 @@ struct GpuContextState {
     GLuint vao = ~0u;
     GLuint emptyVao = 0;
     uint64_t draws = 0;
+    GpuGLShadow gl;
 };
 
 GpuContext::GpuContext(GpuDevice* device) : m_device(device), m_state(new GpuContextState())
 {
+    GpuForgetGLShadow(m_state->gl);
     glGenVertexArrays(1, &m_state->emptyVao);
 }
 
@@ -148,6 +177,7 @@ void GpuContext::InvalidateShadow()
     s.drawFbo = ~0u;
     s.drawBuffers = ~0u;
     s.targetsDirty = true;
+    GpuForgetGLShadow(s.gl);
 }
 
 GpuStats g_GpuStats;
@@ -328,6 +358,62 @@ void GpuContext::RSSetScissorRects(uint32_t count, const GpuRect* rects)
 
 namespace {
 
+// ---- the shadowed GL calls: each sends its value only when GL holds another ----
+
+void GpuSetCap(int8_t& shadow, GLenum cap, bool on)
+{
+    if (shadow == int8_t(on))
+        return;
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+    shadow = int8_t(on);
+}
+
+void GpuSetBlendCap(GpuGLShadow& g, GLuint target, bool on)
+{
+    if (g.blend[target] == int8_t(on))
+        return;
+    if (on)
+        glEnablei(GL_BLEND, target);
+    else
+        glDisablei(GL_BLEND, target);
+    g.blend[target] = int8_t(on);
+}
+
+void GpuSetColourMask(GpuGLShadow& g, GLuint target, uint8_t mask)
+{
+    mask &= GPU_COLOR_WRITE_ALL;
+    if (g.colourMask[target] == int8_t(mask))
+        return;
+    glColorMaski(target, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+    g.colourMask[target] = int8_t(mask);
+}
+
+void GpuSetDepthMask(GpuGLShadow& g, bool on)
+{
+    if (g.depthMask == int8_t(on))
+        return;
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+    g.depthMask = int8_t(on);
+}
+
+void GpuSetStencilWriteMask(GpuGLShadow& g, GLint mask)
+{
+    if (g.stencilWriteMask == mask)
+        return;
+    glStencilMask(GLuint(mask));
+    g.stencilWriteMask = mask;
+}
+
+// What a clear or a copy needs: no scissor, every channel of target 0 written.
+void GpuPrepareWholeWrite(GpuGLShadow& g)
+{
+    GpuSetCap(g.scissorTest, GL_SCISSOR_TEST, false);
+    GpuSetColourMask(g, 0, GPU_COLOR_WRITE_ALL);
+}
+
 // Binds the framebuffer of the bound targets; remembers whether it is off-screen
 // (rows flipped so that row 0 is the top) and its height.
 void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
@@ -376,7 +462,13 @@ void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
 // the framebuffer and the depth and scissor state are applied again after it.
 void GpuMaterialiseDepth(GpuDeviceImpl* impl, GpuContextState& s, GpuTexture2D* t)
 {
-    if (t && impl->MaterialiseDepth(t)) {
+    if (!t || !t->DepthPending())
+        return;
+    // The storage starts as the last clear, written whole.
+    GpuSetCap(s.gl.scissorTest, GL_SCISSOR_TEST, false);
+    GpuSetDepthMask(s.gl, true);
+    GpuSetStencilWriteMask(s.gl, 0xff);
+    if (impl->MaterialiseDepth(t)) {
         s.drawFbo = ~0u;
         s.targetsDirty = s.rasterDirty = s.depthDirty = true;
     }
@@ -384,90 +476,126 @@ void GpuMaterialiseDepth(GpuDeviceImpl* impl, GpuContextState& s, GpuTexture2D* 
 
 void ApplyViewport(GpuContextState& s)
 {
+    GpuGLShadow& g = s.gl;
     const GpuViewport& v = s.viewport;
     GLint x = GLint(v.x), y = GLint(v.y), w = GLint(v.width), h = GLint(v.height);
     if (!s.flipped)
         y = GLint(s.targetHeight) - y - h;
-    glViewport(x, y, w, h);
-    glDepthRange(v.minDepth, v.maxDepth);
+    const GLint box[4] = {x, y, w, h};
+    if (memcmp(g.viewport, box, sizeof box) != 0) {
+        glViewport(x, y, w, h);
+        memcpy(g.viewport, box, sizeof box);
+    }
+    const double range[2] = {v.minDepth, v.maxDepth};
+    if (memcmp(g.depthRange, range, sizeof range) != 0) {
+        glDepthRange(range[0], range[1]);
+        memcpy(g.depthRange, range, sizeof range);
+    }
     const GpuRect& r = s.scissor;
     GLint sw = std::max(0, r.right - r.left), sh = std::max(0, r.bottom - r.top);
     GLint sy = s.flipped ? r.top : GLint(s.targetHeight) - r.bottom;
-    glScissor(r.left, sy, sw, sh);
+    const GLint scissor[4] = {r.left, sy, sw, sh};
+    if (memcmp(g.scissorBox, scissor, sizeof scissor) != 0) {
+        glScissor(r.left, sy, sw, sh);
+        memcpy(g.scissorBox, scissor, sizeof scissor);
+    }
     s.viewportDirty = false;
 }
 
 void ApplyRaster(GpuContextState& s)
 {
+    GpuGLShadow& g = s.gl;
     const GpuRasterizerDesc& d = s.raster ? s.raster->desc : kDefaultRaster;
-    if (d.cullMode == GPU_CULL_NONE) {
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(d.cullMode == GPU_CULL_FRONT ? GL_FRONT : GL_BACK);
+    GpuSetCap(g.cullFace, GL_CULL_FACE, d.cullMode != GPU_CULL_NONE);
+    if (d.cullMode != GPU_CULL_NONE) {
+        const GLenum face = d.cullMode == GPU_CULL_FRONT ? GL_FRONT : GL_BACK;
+        if (g.cullMode != face) {
+            glCullFace(face);
+            g.cullMode = face;
+        }
     }
     // Off-screen targets are drawn with y flipped, which turns the winding round.
     bool frontClockwise = !d.frontCounterClockwise;
-    glFrontFace((frontClockwise != s.flipped) ? GL_CW : GL_CCW);
-    glPolygonMode(GL_FRONT_AND_BACK, d.fillMode == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL);
-    if (d.scissorEnable)
-        glEnable(GL_SCISSOR_TEST);
-    else
-        glDisable(GL_SCISSOR_TEST);
-    if (d.depthClipEnable)
-        glDisable(GL_DEPTH_CLAMP);
-    else
-        glEnable(GL_DEPTH_CLAMP);
-    if (d.depthBias || d.slopeScaledDepthBias != 0.0f) {
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(d.slopeScaledDepthBias, float(d.depthBias));
-    } else {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+    const GLenum front = (frontClockwise != s.flipped) ? GL_CW : GL_CCW;
+    if (g.frontFace != front) {
+        glFrontFace(front);
+        g.frontFace = front;
+    }
+    const GLenum fill = d.fillMode == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL;
+    if (g.polygonMode != fill) {
+        glPolygonMode(GL_FRONT_AND_BACK, fill);
+        g.polygonMode = fill;
+    }
+    GpuSetCap(g.scissorTest, GL_SCISSOR_TEST, d.scissorEnable);
+    GpuSetCap(g.depthClamp, GL_DEPTH_CLAMP, !d.depthClipEnable);
+    const bool offset = d.depthBias || d.slopeScaledDepthBias != 0.0f;
+    GpuSetCap(g.polygonOffsetFill, GL_POLYGON_OFFSET_FILL, offset);
+    const float factors[2] = {d.slopeScaledDepthBias, float(d.depthBias)};
+    if (offset && memcmp(g.polygonOffset, factors, sizeof factors) != 0) {
+        glPolygonOffset(factors[0], factors[1]);
+        memcpy(g.polygonOffset, factors, sizeof factors);
     }
     s.rasterDirty = false;
 }
 
 void ApplyBlend(GpuContextState& s)
 {
+    GpuGLShadow& g = s.gl;
     const GpuBlendDesc& d = s.blend ? s.blend->desc : kDefaultBlend;
     const GpuRenderTargetBlendDesc& rt0 = d.renderTarget[0];
     for (GLuint i = 0; i < GPU_MAX_TARGETS; ++i) {
         const GpuRenderTargetBlendDesc& rt = d.independentBlend ? d.renderTarget[i] : rt0;
-        if (rt.blendEnable)
-            glEnablei(GL_BLEND, i);
-        else
-            glDisablei(GL_BLEND, i);
-        glColorMaski(i, rt.writeMask & 1, (rt.writeMask >> 1) & 1, (rt.writeMask >> 2) & 1, (rt.writeMask >> 3) & 1);
+        GpuSetBlendCap(g, i, rt.blendEnable);
+        GpuSetColourMask(g, i, rt.writeMask);
     }
-    glBlendFuncSeparate(GLBlend(rt0.srcBlend), GLBlend(rt0.destBlend), GLBlend(rt0.srcBlendAlpha), GLBlend(rt0.destBlendAlpha));
-    glBlendEquationSeparate(GLBlendOp(rt0.blendOp), GLBlendOp(rt0.blendOpAlpha));
-    glBlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
-    if (d.alphaToCoverage)
-        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
-    else
-        glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    const GLenum func[4] = {GLBlend(rt0.srcBlend), GLBlend(rt0.destBlend), GLBlend(rt0.srcBlendAlpha), GLBlend(rt0.destBlendAlpha)};
+    if (memcmp(g.blendFunc, func, sizeof func) != 0) {
+        glBlendFuncSeparate(func[0], func[1], func[2], func[3]);
+        memcpy(g.blendFunc, func, sizeof func);
+    }
+    const GLenum equation[2] = {GLBlendOp(rt0.blendOp), GLBlendOp(rt0.blendOpAlpha)};
+    if (memcmp(g.blendEquation, equation, sizeof equation) != 0) {
+        glBlendEquationSeparate(equation[0], equation[1]);
+        memcpy(g.blendEquation, equation, sizeof equation);
+    }
+    if (memcmp(g.blendColour, s.blendFactor, sizeof s.blendFactor) != 0) {
+        glBlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
+        memcpy(g.blendColour, s.blendFactor, sizeof s.blendFactor);
+    }
+    GpuSetCap(g.alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE, d.alphaToCoverage);
     s.blendDirty = false;
 }
 
 void ApplyDepth(GpuContextState& s)
 {
+    GpuGLShadow& g = s.gl;
     const GpuDepthStencilDesc& d = s.depthState ? s.depthState->desc : kDefaultDepth;
-    if (d.depthEnable)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GLCompare(d.depthFunc));
-    glDepthMask(d.depthWriteAll ? GL_TRUE : GL_FALSE);
-    if (d.stencilEnable)
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
-    GLint ref = GLint(s.stencilRef & 0xff);
-    glStencilFuncSeparate(GL_FRONT, GLCompare(d.frontFace.func), ref, d.stencilReadMask);
-    glStencilFuncSeparate(GL_BACK, GLCompare(d.backFace.func), ref, d.stencilReadMask);
-    glStencilOpSeparate(GL_FRONT, GLStencilOp(d.frontFace.failOp), GLStencilOp(d.frontFace.depthFailOp), GLStencilOp(d.frontFace.passOp));
-    glStencilOpSeparate(GL_BACK, GLStencilOp(d.backFace.failOp), GLStencilOp(d.backFace.depthFailOp), GLStencilOp(d.backFace.passOp));
-    glStencilMask(d.stencilWriteMask);
+    GpuSetCap(g.depthTest, GL_DEPTH_TEST, d.depthEnable);
+    const GLenum depthFunc = GLCompare(d.depthFunc);
+    if (g.depthFunc != depthFunc) {
+        glDepthFunc(depthFunc);
+        g.depthFunc = depthFunc;
+    }
+    GpuSetDepthMask(g, d.depthWriteAll);
+    GpuSetCap(g.stencilTest, GL_STENCIL_TEST, d.stencilEnable);
+    const GLint ref = GLint(s.stencilRef & 0xff);
+    const GpuStencilFaceDesc* faces[2] = {&d.frontFace, &d.backFace};
+    const GLenum sides[2] = {GL_FRONT, GL_BACK};
+    for (int f = 0; f < 2; ++f) {
+        const GLenum func = GLCompare(faces[f]->func);
+        if (g.stencilFunc[f] != func || g.stencilRef[f] != ref || g.stencilReadMask[f] != d.stencilReadMask) {
+            glStencilFuncSeparate(sides[f], func, ref, d.stencilReadMask);
+            g.stencilFunc[f] = func;
+            g.stencilRef[f] = ref;
+            g.stencilReadMask[f] = d.stencilReadMask;
+        }
+        const GLenum ops[3] = {GLStencilOp(faces[f]->failOp), GLStencilOp(faces[f]->depthFailOp), GLStencilOp(faces[f]->passOp)};
+        if (memcmp(g.stencilOp[f], ops, sizeof ops) != 0) {
+            glStencilOpSeparate(sides[f], ops[0], ops[1], ops[2]);
+            memcpy(g.stencilOp[f], ops, sizeof ops);
+        }
+    }
+    GpuSetStencilWriteMask(g, d.stencilWriteMask);
     s.depthDirty = false;
 }
 
@@ -625,8 +753,7 @@ void GpuContext::ClearRenderTargetView(GpuRenderTargetView* view, const float co
         glDrawBuffers(1, &first);
         s.drawBuffers = ~0u;
     }
-    glDisable(GL_SCISSOR_TEST);
-    glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    GpuPrepareWholeWrite(s.gl);
     if (t->desc.format == GPU_FORMAT_R8G8B8A8_UINT) {
         GLuint c[4] = {GLuint(colour[0]), GLuint(colour[1]), GLuint(colour[2]), GLuint(colour[3])};
         glClearBufferuiv(GL_COLOR, 0, c);
@@ -663,9 +790,9 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     s.drawFbo = fbo;
     s.targetsDirty = true;
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xff);
+    GpuSetCap(s.gl.scissorTest, GL_SCISSOR_TEST, false);
+    GpuSetDepthMask(s.gl, true);
+    GpuSetStencilWriteMask(s.gl, 0xff);
     depth = std::clamp(depth, 0.0f, 1.0f);
     if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
         glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, GLint(stencil));
@@ -952,8 +1079,7 @@ void GpuContext::CopySubresourceRegion(GpuResource* dst, uint32_t dstSub, uint32
             glDrawBuffers(1, &first);
         }
         m_state->drawBuffers = ~0u;
-        glDisable(GL_SCISSOR_TEST);
-        glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        GpuPrepareWholeWrite(m_state->gl);
         GLbitfield mask = depth ? (GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT) : GL_COLOR_BUFFER_BIT;
         glBlitFramebuffer(GLint(left), srcTopY, GLint(left + w), srcBottomY, GLint(x), dstTopY, GLint(x + w), dstBottomY, mask,
                           GL_NEAREST);

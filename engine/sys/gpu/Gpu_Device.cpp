@@ -457,9 +457,6 @@ bool GpuDeviceImpl::MaterialiseDepth(GpuTexture2D* t)
     GpuTexture2D* colours[GPU_MAX_TARGETS] = {};
     key.depth = t->m_serial;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferFor(key, colours, t));
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xff);
     glClearBufferfi(GL_DEPTH_STENCIL, 0, t->m_pendingDepth, GLint(t->m_pendingStencil));
     ++g_GpuStats.depthStencilClears;
     g_GpuStats.depthStencilPixels += uint64_t(t->desc.width) * t->desc.height;
