@@ -11,8 +11,9 @@
 
 namespace {
 
-// A block carries its capacity in front of it.
+// A block carries its capacity and its mark in front of it.
 constexpr size_t kBlockHeader = 16;
+constexpr size_t kMarkAt = 8;
 constexpr size_t kBlocksKept = 48;
 
 struct FreeBlocks {
@@ -56,21 +57,37 @@ const bool s_copyIn32 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-void* RollbackBlock_Take(size_t size)
+void* RollbackBlock_TakeMarked(size_t size, uint64_t* mark)
 {
+    constexpr uint64_t kNoMark = 0;
+    *mark = kNoMark;
     std::vector<unsigned char*>& pool = s_freeBlocks.blocks;
     for (size_t k = pool.size(); k-- > 0;) {
         unsigned char* base = pool[k];
         if (HeaderCapacity(base) < size) continue;
         pool[k] = pool.back();
         pool.pop_back();
+        memcpy(mark, base + kMarkAt, sizeof *mark);
+        memcpy(base + kMarkAt, &kNoMark, sizeof kNoMark);
         return base + kBlockHeader;
     }
     const size_t capacity = size + size / 8 + 64;
     unsigned char* base = static_cast<unsigned char*>(malloc(capacity + kBlockHeader));
     if (base == nullptr) return nullptr;
     memcpy(base, &capacity, sizeof capacity);
+    memcpy(base + kMarkAt, &kNoMark, sizeof kNoMark);
     return base + kBlockHeader;
+}
+
+void* RollbackBlock_Take(size_t size)
+{
+    uint64_t mark;
+    return RollbackBlock_TakeMarked(size, &mark);
+}
+
+void RollbackBlock_SetMark(void* block, uint64_t mark)
+{
+    if (block != nullptr) memcpy(static_cast<unsigned char*>(block) - kBlockHeader + kMarkAt, &mark, sizeof mark);
 }
 
 void RollbackBlock_Give(void* block)

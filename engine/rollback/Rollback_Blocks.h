@@ -6,9 +6,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // A block of at least size bytes (a recycled one when one is big enough).
+// Its mark is cleared; TakeMarked gives the mark it had when given back.
 void* RollbackBlock_Take(size_t size);
+void* RollbackBlock_TakeMarked(size_t size, uint64_t* mark);
+// A mark the block keeps while it is given back and taken again: what its
+// bytes hold, for the one writer that set it (0: nothing known).
+void RollbackBlock_SetMark(void* block, uint64_t mark);
 // Gives a block back; null is ignored.
 void RollbackBlock_Give(void* block);
 size_t RollbackBlock_Capacity(const void* block);

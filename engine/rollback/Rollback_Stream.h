@@ -84,12 +84,19 @@ public:
     // The block with the bytes written (freed with RollbackBlock_Give); the
     // writer starts again without a block.
     uint8_t* Detach();
+    // The block's mark as it was taken (RollbackBlock_TakeMarked), cleared
+    // in the block and here: whoever writes the bytes it speaks of takes it
+    // first.
+    uint64_t TakeMark();
+    // Marks the block as holding what mark says.
+    void SetMark(uint64_t mark);
 
 private:
     void Grow(size_t n);
     uint8_t* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
+    uint64_t m_mark = 0;
     bool m_readable = true;
 };
 

@@ -903,12 +903,28 @@ void RollbackWriter::Grow(size_t n)
 {
     size_t capacity = m_capacity * 2 > 4096 ? m_capacity * 2 : 4096;
     if (capacity < m_size + n) capacity = m_size + n;
-    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_Take(capacity));
+    uint64_t mark = 0;
+    uint8_t* data = static_cast<uint8_t*>(RollbackBlock_TakeMarked(capacity, &mark));
     if (data == nullptr) throw std::bad_alloc();
     if (m_size) memcpy(data, m_data, m_size);
     RollbackBlock_Give(m_data);
     m_data = data;
     m_capacity = RollbackBlock_Capacity(data);
+    // Bytes copied over the block's own: what its mark spoke of is gone.
+    m_mark = m_size ? 0 : mark;
+}
+
+uint64_t RollbackWriter::TakeMark()
+{
+    const uint64_t mark = m_mark;
+    SetMark(0);
+    return mark;
+}
+
+void RollbackWriter::SetMark(uint64_t mark)
+{
+    m_mark = mark;
+    RollbackBlock_SetMark(m_data, mark);
 }
 
 uint8_t* RollbackWriter::Detach()
@@ -917,6 +933,7 @@ uint8_t* RollbackWriter::Detach()
     uint8_t* data = m_data;
     m_data = nullptr;
     m_size = m_capacity = 0;
+    m_mark = 0;
     return data;
 }
 
@@ -992,6 +1009,8 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
+    // The block's bytes are written anew: what they held is gone.
+    out.TakeMark();
     RollbackStream_CheckNames();
     static RollbackKeyIndex refIds, ordinals;
     static RollbackSlotRefs slotRefs;
@@ -1056,8 +1075,11 @@ namespace {
 // and a struct's checks reach across the whole object.
 inline void PrefetchLines(const void* p, size_t n)
 {
-    const char* c = static_cast<const char*>(p);
-    for (size_t at = 0; at < n; at += 64) __builtin_prefetch(c + at);
+    // Every line the n bytes touch, the last one too when p is not at a
+    // line's start.
+    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
+    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + n;
+    for (uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 inline void PrefetchStep(const RollbackPatchStep& step)
 {
@@ -1106,10 +1128,11 @@ struct SpanDiff {
 // compared with the block's bytes where the plan puts it, and compared, the
 // spans whose bytes differ go to diff. The end of the notes, or
 // null at the first step whose form no longer holds or (matched) whose bytes
-// differ.
+// differ. held: written, the block holds a patch of this plan already
+// (the plan's bytes but where the steps write), which is not copied again.
 template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
-                                RollbackForcedEntry* forced, SpanDiff* diff = nullptr)
+                                RollbackForcedEntry* forced, SpanDiff* diff = nullptr, bool held = false)
 {
     constexpr bool noted = mode == StepMode::WRITE_NOTED || mode == StepMode::DIFF;
     constexpr bool match = mode == StepMode::MATCH;
@@ -1121,7 +1144,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
     if constexpr (!match && !compared)
-        RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
+        if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     uint32_t* found = compared ? diff->found : nullptr;
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
@@ -1312,6 +1335,9 @@ void BeginPlanNotes(RollbackWorldMap& map, bool noted, const RollbackPatchPlan& 
     map.spansPlan = plan.serial;
 }
 
+// The mark of a block that holds a patch of the plan (never 0).
+uint64_t PatchMark(const RollbackPatchPlan& plan) { return (uint64_t{1} << 32) | plan.serial; }
+
 // Room for the notes ApplySteps takes (two a step and one a number).
 RollbackForcedEntry* ForcedRoom(const RollbackPatchPlan& plan)
 {
@@ -1372,10 +1398,14 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     SavedWalk walk{kept, FirstInRoom()};
     RollbackForcedEntry* const forced = ForcedRoom(plan);
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
-    const RollbackForcedEntry* const end = noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced)
-                                                 : ApplySteps<StepMode::WRITE>(plan, data, walk, forced);
+    // A recycled block that held a patch of this plan needs only the steps.
+    const bool held = out.TakeMark() == PatchMark(plan);
+    const RollbackForcedEntry* const end =
+        noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced, nullptr, held)
+              : ApplySteps<StepMode::WRITE>(plan, data, walk, forced, nullptr, held);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
+    out.SetMark(PatchMark(plan));
     s_lastBlockPlan = plan.serial;
     // The notes a full save would have taken.
     RollbackWorldMap& map = g_RollbackWorldMap;

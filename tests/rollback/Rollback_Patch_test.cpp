@@ -4,6 +4,7 @@
 // nothing and the whole save is left to do it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "objects/Function_Instance.h"
+#include "rollback/Rollback_Blocks.h"
 #include "rollback/Rollback_StreamForm.h"
 
 using namespace rollback_test;
@@ -308,6 +310,42 @@ TEST_F(PatchTest, PatchesFollowOneAnotherUntilAWholeSaveCannotBePatched)
     SetValue(a, "other", ref);
     ASSERT_TRUE(Whole(true).written);
     EXPECT_FALSE(Patched(true).written);
+    Clear();
+}
+
+// A patch into a recycled block that holds an earlier patch of the plan
+// writes only the steps' bytes: it is the patch written over a copy of the
+// plan (into the same block once another holder wrote over it), and still
+// the whole save's after values change from round to round.
+TEST_F(PatchTest, PatchesIntoRecycledBlocksAreThoseOverTheWholePlan)
+{
+    // The last block given back, taken as any other holder takes one, and
+    // written over.
+    auto overwritten = [] {
+        void* block = RollbackBlock_Take(1);
+        memset(block, 0xA5, RollbackBlock_Capacity(block));
+        RollbackBlock_Give(block);
+    };
+    Build();
+    ASSERT_TRUE(Whole(true).written);
+    ASSERT_TRUE(Patched(true).written);
+    for (int32_t k = 0; k < 3; ++k) {
+        const std::string what = std::to_string(k);
+        SetNumber(a, "hp", 10 + k);
+        SetNumber(b, "hp", -k);
+        SetNumber(c, "hp", k);
+        SetNumber(Member(a, "s")->pObj, "n", 20 + k);
+        a->m_x += 1;
+        for (const bool noted : {true, false}) {
+            const Saved held = Patched(noted);
+            overwritten();
+            const Saved copied = Patched(noted);
+            ASSERT_TRUE(held.written) << what;
+            ExpectSame(held, copied, what + (noted ? ", noted" : ", compared"));
+        }
+    }
+    const Saved last = Patched(true);
+    ExpectSame(last, Whole(true), "the last round");
     Clear();
 }
 
