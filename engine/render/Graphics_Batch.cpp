@@ -339,6 +339,7 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         }
     } else {
         builtIn = true;
+        ps = GR_Shaders_Pixel(GR_PAIR_COLOUR);
         bool lit = g_Render.stateBlock.lightingEnable;
         GR_BuiltinPair pair3D = lit ? GR_PAIR_LIT3D : GR_PAIR_UNLIT3D;
         if (format & VERTEX_FORMAT_ID_BIT) {
@@ -348,11 +349,11 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
                 layout = GR_GetInputLayout(format, &g_batchState.colourCache, kColourSignature, 2, vs);
             } else if (mask == 22) {
                 vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
-                ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
+                ps = GR_Shaders_Pixel(GR_PAIR_TEXTURED);
                 layout = GR_GetInputLayout(format, &g_batchState.texturedCache, kTexturedSignature, 3, vs);
             } else if (mask == 30) {
                 vs = g_Render.shaders.builtinVS[pair3D];
-                ps = g_Render.shaders.builtinPS[pair3D];
+                ps = GR_Shaders_Pixel(pair3D);
                 layout = GR_GetInputLayout(format, lit ? &g_batchState.litCache : &g_batchState.unlitCache,
                                            k3DSignature, 4, vs);
             }
@@ -361,10 +362,10 @@ void GR_Batch_Draw(int32_t kind, int32_t vertexCount, int32_t byteOffset, uint32
         } else if (stride == 24) {
             layout = g_batchState.layout24;
             vs = g_Render.shaders.builtinVS[GR_PAIR_TEXTURED];
-            ps = g_Render.shaders.builtinPS[GR_PAIR_TEXTURED];
+            ps = GR_Shaders_Pixel(GR_PAIR_TEXTURED);
         } else if (stride == 36) {
             vs = g_Render.shaders.builtinVS[pair3D];
-            ps = g_Render.shaders.builtinPS[pair3D];
+            ps = GR_Shaders_Pixel(pair3D);
         }
     }
     if (!layout) {

@@ -85,6 +85,23 @@ const char kTexturedPS[] = GR_PS_HEADER
     "in vec3 v_uvfog;\n"
     "void main() { Finish(texture(simpleTexture, v_uvfog.xy) * v_colour, v_uvfog.z); }\n";
 
+// The same two pixel shaders without fog and alpha test, drawn while both are
+// off: the same pixels, and a shader without the discard and the choice lets a
+// software rasteriser take its fast paths for plain textured and coloured
+// spans (on llvmpipe the window's scaled surface draw and every sprite).
+const char kColourPlainPS[] = "#version 330 core\n"
+    "out vec4 SV_Target0;\n"
+    "in vec4 v_colour;\n"
+    "void main() { SV_Target0 = v_colour; }\n";
+
+const char kTexturedPlainPS[] = "#version 330 core\n"
+    "#pragma gpu_texture(simpleTexture, 0)\n"
+    "uniform sampler2D simpleTexture;\n"
+    "out vec4 SV_Target0;\n"
+    "in vec4 v_colour;\n"
+    "in vec3 v_uvfog;\n"
+    "void main() { SV_Target0 = texture(simpleTexture, v_uvfog.xy) * v_colour; }\n";
+
 const char kUnlit3DVS[] = GR_VS_HEADER
     "in vec3 POSITION0;\n"
     "in vec3 NORMAL0;\n"
@@ -132,6 +149,7 @@ const char kLit3DVS[] = GR_VS_HEADER
 
 const char* const kVertexSources[GR_PAIR_COUNT] = {kColourVS, kTexturedVS, kUnlit3DVS, kLit3DVS};
 const char* const kPixelSources[GR_PAIR_COUNT] = {kColourPS, kTexturedPS, kTexturedPS, kTexturedPS};
+const char* const kPlainPixelSources[GR_PAIR_COUNT] = {kColourPlainPS, kTexturedPlainPS, kTexturedPlainPS, kTexturedPlainPS};
 
 }  // namespace
 
@@ -143,6 +161,13 @@ const char* GR_Shaders_VertexSource(GR_BuiltinPair pair)
 const char* GR_Shaders_PixelSource(GR_BuiltinPair pair)
 {
     return kPixelSources[pair];
+}
+
+GpuPixelShader* GR_Shaders_Pixel(GR_BuiltinPair pair)
+{
+    const StateBlock& b = g_Render.stateBlock;
+    GpuPixelShader* plain = g_Render.shaders.plainPS[pair];
+    return !b.fogEnable && !b.alphaTestEnable && plain ? plain : g_Render.shaders.builtinPS[pair];
 }
 
 void GR_Shaders_CreateBuiltins()
@@ -157,6 +182,8 @@ void GR_Shaders_CreateBuiltins()
                         kBuiltinVertexShaderReport);
         GR_CheckHResult(device->CreatePixelShader(kPixelSources[i], strlen(kPixelSources[i]), &shaders.builtinPS[i]),
                         kBuiltinPixelShaderReport);
+        GR_CheckHResult(device->CreatePixelShader(kPlainPixelSources[i], strlen(kPlainPixelSources[i]), &shaders.plainPS[i]),
+                        kBuiltinPixelShaderReport);
     }
 }
 
@@ -165,5 +192,6 @@ void GR_Shaders_ReleaseBuiltins()
     for (int i = 0; i < GR_PAIR_COUNT; ++i) {
         Gpu_SafeRelease(g_Render.shaders.builtinVS[i]);
         Gpu_SafeRelease(g_Render.shaders.builtinPS[i]);
+        Gpu_SafeRelease(g_Render.shaders.plainPS[i]);
     }
 }

@@ -268,6 +268,7 @@ struct RenderShaders {
     const GR_UserShader* current = nullptr;  // the user shader the batch draws with; null: the built-in pairs
     GpuVertexShader* builtinVS[GR_PAIR_COUNT] = {};  // by GR_BuiltinPair, made when a device is attached
     GpuPixelShader* builtinPS[GR_PAIR_COUNT] = {};
+    GpuPixelShader* plainPS[GR_PAIR_COUNT] = {};  // the same without fog and alpha test
 };
 
 // ---- the state block -----------------------------------------------------------------------

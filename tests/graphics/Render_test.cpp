@@ -109,11 +109,16 @@ TEST_F(PixelStageTest, AlphaTestDiscardsAtTheReference)
     auto p = Read(target);
     EXPECT_EQ(p[10 * W + 4], RGBA(0, 0, 0));
     EXPECT_EQ(p[10 * W + 20], RGBA(200, 100, 50, 129));
+    // Untextured draws are tested too.
+    DrawRect(0, 0, 16, 32, RGBA(10, 20, 30, 128));
+    EXPECT_EQ(Pixel(4, 10), RGBA(0, 0, 0));
 
-    // With the test off both are drawn.
+    // With the test off (the pixel shaders without the test) both are drawn.
     TestStates_Set(5, 0);
     DrawTexturedRect(at128, 0, 0, 16, 32, RGBA(255, 255, 255));
     EXPECT_EQ(Pixel(4, 10), RGBA(200, 100, 50, 128));
+    DrawRect(16, 0, 32, 32, RGBA(10, 20, 30, 128));
+    EXPECT_EQ(Pixel(20, 10), RGBA(10, 20, 30, 128));
 }
 
 TEST_F(PixelStageTest, LinearFogFromStartToEnd)
@@ -128,6 +133,8 @@ TEST_F(PixelStageTest, LinearFogFromStartToEnd)
         {0.25f, 0.75f, 0.95f, RGBA(0, 255, 0, 128)},   // beyond the end
         {0.25f, 0.25f, 0.75f, RGBA(128, 128, 0, 128)}, // equal start and end: reciprocal range 1
     };
+    // Coloured and textured draws alike (a white texture tinted by the colour).
+    GRTexture* white = MakeTexture(4, 4, RGBA(255, 255, 255));
     TestStates_Set(13, 1);
     TestStates_Set(15, int32_t(RGBA(0, 255, 0, 0)));
     for (const auto& c : cases) {
@@ -135,11 +142,15 @@ TEST_F(PixelStageTest, LinearFogFromStartToEnd)
         TestStates_Set(18, Bits(c.end));
         DrawRect(0, 0, 32, 32, RGBA(255, 0, 0, 128), c.z);
         ExpectNear(Pixel(16, 16), c.expected, 1, "fog");
+        DrawTexturedRect(white, 0, 0, 32, 32, RGBA(255, 0, 0, 128), c.z);
+        ExpectNear(Pixel(16, 16), c.expected, 1, "textured fog");
     }
-    // Without fog the colour is drawn as it is.
+    // Without fog (the pixel shaders without it) the colour is drawn as it is.
     TestStates_Set(13, 0);
     DrawRect(0, 0, 32, 32, RGBA(255, 0, 0, 128), 0.95f);
     EXPECT_EQ(Pixel(16, 16), RGBA(255, 0, 0, 128));
+    DrawTexturedRect(white, 0, 0, 32, 32, RGBA(0, 0, 255, 128), 0.95f);
+    EXPECT_EQ(Pixel(16, 16), RGBA(0, 0, 255, 128));
 }
 
 TEST_F(PixelStageTest, CullModesOnClockwiseAndCounterClockwiseTriangles)
