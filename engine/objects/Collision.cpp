@@ -106,16 +106,9 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
     // With candidates for much of the tree, one walk of it answers their
     // searches sooner than a search each (the same entries, in the same order).
     if (2 * g_CollisionCandidates.count >= tree.ItemCount()) tree.JoinOverlaps();
-    // The list is taken whole: each candidate leaves it as it is searched
-    // (nothing a search does adds to it), and the list is empty at the end.
-    CInstance* next = g_CollisionCandidates.first;
-    g_CollisionCandidates = {nullptr, nullptr, 0};
-    while (CInstance* e = next) {
-        InstanceLink& link = e->m_links[INSTANCE_LINK_CANDIDATE];
-        next = link.next;
-        link = {e, e, nullptr};
-        if (next) CollisionTree_Prefetch(next);
-        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) continue;
+    // The list is taken whole: nothing a search does adds to it.
+    CollisionList_TakeEach(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, [&tree, &setAside](CInstance* e) {
+        if (e->m_instanceFlags & INSTANCE_SKIP_MASK) return;
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
         auto visit = [e](CInstance* v) { return VisitOverlap(e, v); };
         tree.ForEachOverlapOf(e, r, visit);
@@ -125,7 +118,7 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
             if (g_pSpriteGetCollision && g_pSpriteGetCollision(sprite, &s) && s.frameCount > 1) setAside.push_back(e);
         }
         e->m_lastSearchedPass = g_CollisionPass;
-    }
+    });
 }
 
 static void MoveBack(CInstance* i)

@@ -188,18 +188,11 @@ void CInstance::RemoveFromCollisionTree()
 
 void Instance_UpdateDirtyBoundingBoxes()
 {
-    // The list is taken whole, as the candidates are: each instance leaves it
-    // before its box is computed (which neither moves nor removes any), and
-    // the list is empty at the end.
-    CInstance* next = g_CollisionMoved.first;
-    g_CollisionMoved = {nullptr, nullptr, 0};
-    while (CInstance* inst = next) {
-        InstanceLink& link = inst->m_links[INSTANCE_LINK_MOVED];
-        next = link.next;
-        link = {inst, inst, nullptr};
-        if (next) CollisionTree_Prefetch(next);
+    // Computing a box neither moves nor removes an instance, so the list can
+    // be taken whole, as the candidates are.
+    CollisionList_TakeEach(g_CollisionMoved, INSTANCE_LINK_MOVED, [](CInstance* inst) {
         if (!(inst->m_instanceFlags & INSTANCE_SKIP_MASK)) Compute_BoundingBox(inst, true);
-    }
+    });
 }
 
 void CollisionTree_Reset()

@@ -73,6 +73,23 @@ inline void CollisionTree_Prefetch(const I* instance)
     __builtin_prefetch(&instance->m_treeFatBox);
 }
 
+// Takes the list whole and calls visit on each of its instances in order,
+// each one out of the list (its link reset) before its visit and the next
+// one's record being fetched meanwhile. A visit must not add to the list.
+template <typename I = CInstance, typename F>
+inline void CollisionList_TakeEach(CollisionInstanceList& list, int32_t link, F&& visit)
+{
+    I* next = list.first;
+    list = {nullptr, nullptr, 0};
+    while (I* instance = next) {
+        auto& own = instance->m_links[link];
+        next = own.next;
+        own = {instance, instance, nullptr};
+        if (next) CollisionTree_Prefetch(next);
+        visit(instance);
+    }
+}
+
 // Recomputes and re-enters every instance of the moved list; empties it.
 void Instance_UpdateDirtyBoundingBoxes();
 // Destroys the tree, makes an empty one and empties both lists.
