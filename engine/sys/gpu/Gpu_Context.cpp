@@ -360,6 +360,16 @@ namespace {
 
 // ---- the shadowed GL calls: each sends its value only when GL holds another ----
 
+// True when the shadow holds another value than value, which it then takes.
+template <typename T>
+bool GpuShadowTake(T& shadow, const T& value)
+{
+    if (memcmp(&shadow, &value, sizeof value) == 0)
+        return false;
+    memcpy(&shadow, &value, sizeof value);
+    return true;
+}
+
 void GpuSetCap(int8_t& shadow, GLenum cap, bool on)
 {
     if (shadow == int8_t(on))
@@ -414,6 +424,14 @@ void GpuPrepareWholeWrite(GpuGLShadow& g)
     GpuSetColourMask(g, 0, GPU_COLOR_WRITE_ALL);
 }
 
+// What a depth-stencil clear needs: no scissor, depth and every stencil bit written.
+void GpuPrepareWholeDepthWrite(GpuGLShadow& g)
+{
+    GpuSetCap(g.scissorTest, GL_SCISSOR_TEST, false);
+    GpuSetDepthMask(g, true);
+    GpuSetStencilWriteMask(g, 0xff);
+}
+
 // Binds the framebuffer of the bound targets; remembers whether it is off-screen
 // (rows flipped so that row 0 is the top) and its height.
 void ApplyTargets(GpuDeviceImpl* impl, GpuContextState& s)
@@ -465,9 +483,7 @@ void GpuMaterialiseDepth(GpuDeviceImpl* impl, GpuContextState& s, GpuTexture2D* 
     if (!t || !t->DepthPending())
         return;
     // The storage starts as the last clear, written whole.
-    GpuSetCap(s.gl.scissorTest, GL_SCISSOR_TEST, false);
-    GpuSetDepthMask(s.gl, true);
-    GpuSetStencilWriteMask(s.gl, 0xff);
+    GpuPrepareWholeDepthWrite(s.gl);
     if (impl->MaterialiseDepth(t)) {
         s.drawFbo = ~0u;
         s.targetsDirty = s.rasterDirty = s.depthDirty = true;
@@ -482,23 +498,17 @@ void ApplyViewport(GpuContextState& s)
     if (!s.flipped)
         y = GLint(s.targetHeight) - y - h;
     const GLint box[4] = {x, y, w, h};
-    if (memcmp(g.viewport, box, sizeof box) != 0) {
+    if (GpuShadowTake(g.viewport, box))
         glViewport(x, y, w, h);
-        memcpy(g.viewport, box, sizeof box);
-    }
     const double range[2] = {v.minDepth, v.maxDepth};
-    if (memcmp(g.depthRange, range, sizeof range) != 0) {
+    if (GpuShadowTake(g.depthRange, range))
         glDepthRange(range[0], range[1]);
-        memcpy(g.depthRange, range, sizeof range);
-    }
     const GpuRect& r = s.scissor;
     GLint sw = std::max(0, r.right - r.left), sh = std::max(0, r.bottom - r.top);
     GLint sy = s.flipped ? r.top : GLint(s.targetHeight) - r.bottom;
     const GLint scissor[4] = {r.left, sy, sw, sh};
-    if (memcmp(g.scissorBox, scissor, sizeof scissor) != 0) {
+    if (GpuShadowTake(g.scissorBox, scissor))
         glScissor(r.left, sy, sw, sh);
-        memcpy(g.scissorBox, scissor, sizeof scissor);
-    }
     s.viewportDirty = false;
 }
 
@@ -509,32 +519,24 @@ void ApplyRaster(GpuContextState& s)
     GpuSetCap(g.cullFace, GL_CULL_FACE, d.cullMode != GPU_CULL_NONE);
     if (d.cullMode != GPU_CULL_NONE) {
         const GLenum face = d.cullMode == GPU_CULL_FRONT ? GL_FRONT : GL_BACK;
-        if (g.cullMode != face) {
+        if (GpuShadowTake(g.cullMode, face))
             glCullFace(face);
-            g.cullMode = face;
-        }
     }
     // Off-screen targets are drawn with y flipped, which turns the winding round.
     bool frontClockwise = !d.frontCounterClockwise;
     const GLenum front = (frontClockwise != s.flipped) ? GL_CW : GL_CCW;
-    if (g.frontFace != front) {
+    if (GpuShadowTake(g.frontFace, front))
         glFrontFace(front);
-        g.frontFace = front;
-    }
     const GLenum fill = d.fillMode == GPU_FILL_WIREFRAME ? GL_LINE : GL_FILL;
-    if (g.polygonMode != fill) {
+    if (GpuShadowTake(g.polygonMode, fill))
         glPolygonMode(GL_FRONT_AND_BACK, fill);
-        g.polygonMode = fill;
-    }
     GpuSetCap(g.scissorTest, GL_SCISSOR_TEST, d.scissorEnable);
     GpuSetCap(g.depthClamp, GL_DEPTH_CLAMP, !d.depthClipEnable);
     const bool offset = d.depthBias || d.slopeScaledDepthBias != 0.0f;
     GpuSetCap(g.polygonOffsetFill, GL_POLYGON_OFFSET_FILL, offset);
     const float factors[2] = {d.slopeScaledDepthBias, float(d.depthBias)};
-    if (offset && memcmp(g.polygonOffset, factors, sizeof factors) != 0) {
+    if (offset && GpuShadowTake(g.polygonOffset, factors))
         glPolygonOffset(factors[0], factors[1]);
-        memcpy(g.polygonOffset, factors, sizeof factors);
-    }
     s.rasterDirty = false;
 }
 
@@ -549,19 +551,13 @@ void ApplyBlend(GpuContextState& s)
         GpuSetColourMask(g, i, rt.writeMask);
     }
     const GLenum func[4] = {GLBlend(rt0.srcBlend), GLBlend(rt0.destBlend), GLBlend(rt0.srcBlendAlpha), GLBlend(rt0.destBlendAlpha)};
-    if (memcmp(g.blendFunc, func, sizeof func) != 0) {
+    if (GpuShadowTake(g.blendFunc, func))
         glBlendFuncSeparate(func[0], func[1], func[2], func[3]);
-        memcpy(g.blendFunc, func, sizeof func);
-    }
     const GLenum equation[2] = {GLBlendOp(rt0.blendOp), GLBlendOp(rt0.blendOpAlpha)};
-    if (memcmp(g.blendEquation, equation, sizeof equation) != 0) {
+    if (GpuShadowTake(g.blendEquation, equation))
         glBlendEquationSeparate(equation[0], equation[1]);
-        memcpy(g.blendEquation, equation, sizeof equation);
-    }
-    if (memcmp(g.blendColour, s.blendFactor, sizeof s.blendFactor) != 0) {
+    if (GpuShadowTake(g.blendColour, s.blendFactor))
         glBlendColor(s.blendFactor[0], s.blendFactor[1], s.blendFactor[2], s.blendFactor[3]);
-        memcpy(g.blendColour, s.blendFactor, sizeof s.blendFactor);
-    }
     GpuSetCap(g.alphaToCoverage, GL_SAMPLE_ALPHA_TO_COVERAGE, d.alphaToCoverage);
     s.blendDirty = false;
 }
@@ -572,10 +568,8 @@ void ApplyDepth(GpuContextState& s)
     const GpuDepthStencilDesc& d = s.depthState ? s.depthState->desc : kDefaultDepth;
     GpuSetCap(g.depthTest, GL_DEPTH_TEST, d.depthEnable);
     const GLenum depthFunc = GLCompare(d.depthFunc);
-    if (g.depthFunc != depthFunc) {
+    if (GpuShadowTake(g.depthFunc, depthFunc))
         glDepthFunc(depthFunc);
-        g.depthFunc = depthFunc;
-    }
     GpuSetDepthMask(g, d.depthWriteAll);
     GpuSetCap(g.stencilTest, GL_STENCIL_TEST, d.stencilEnable);
     const GLint ref = GLint(s.stencilRef & 0xff);
@@ -590,10 +584,8 @@ void ApplyDepth(GpuContextState& s)
             g.stencilReadMask[f] = d.stencilReadMask;
         }
         const GLenum ops[3] = {GLStencilOp(faces[f]->failOp), GLStencilOp(faces[f]->depthFailOp), GLStencilOp(faces[f]->passOp)};
-        if (memcmp(g.stencilOp[f], ops, sizeof ops) != 0) {
+        if (GpuShadowTake(g.stencilOp[f], ops))
             glStencilOpSeparate(sides[f], ops[0], ops[1], ops[2]);
-            memcpy(g.stencilOp[f], ops, sizeof ops);
-        }
     }
     GpuSetStencilWriteMask(g, d.stencilWriteMask);
     s.depthDirty = false;
@@ -790,9 +782,7 @@ void GpuContext::ClearDepthStencilView(GpuDepthStencilView* view, uint32_t flags
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     s.drawFbo = fbo;
     s.targetsDirty = true;
-    GpuSetCap(s.gl.scissorTest, GL_SCISSOR_TEST, false);
-    GpuSetDepthMask(s.gl, true);
-    GpuSetStencilWriteMask(s.gl, 0xff);
+    GpuPrepareWholeDepthWrite(s.gl);
     depth = std::clamp(depth, 0.0f, 1.0f);
     if ((flags & GPU_CLEAR_DEPTH) && (flags & GPU_CLEAR_STENCIL)) {
         glClearBufferfi(GL_DEPTH_STENCIL, 0, depth, GLint(stencil));
