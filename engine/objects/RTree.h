@@ -22,6 +22,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -259,7 +260,7 @@ private:
     }
     // A place is a leaf and a slot there, the slot in the low bits (a shift
     // and a mask take them apart, where a division by MAXNODES would not).
-    static constexpr int32_t kSlotBits = MAXNODES <= 2 ? 1 : MAXNODES <= 4 ? 2 : MAXNODES <= 8 ? 3 : MAXNODES <= 16 ? 4 : 5;
+    static constexpr int32_t kSlotBits = std::bit_width(static_cast<unsigned>(MAXNODES - 1));
     static int32_t PlaceOfSlot(NodeId leaf, int32_t slot) { return leaf << kSlotBits | slot; }
     static NodeId PlaceLeaf(int32_t place) { return place >> kSlotBits; }
     static int32_t PlaceSlot(int32_t place) { return place & ((1 << kSlotBits) - 1); }
