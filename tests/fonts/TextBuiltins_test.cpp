@@ -396,7 +396,7 @@ TEST_F(SpriteGlyphPlacement, GlyphsStayWholeAtHalfPixels)
         for (const auto& [name, draw] : draws) {
             GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
             // Quarter and eighth pixels apart from cell to cell.
-            auto at = [&](int i, int j) {
+            auto at = [&, scale = scale](int i, int j) {
                 return std::pair{(kHalfPixelCell * i + 4) / scale + 0.25 * (i % 4) + 0.125 * (j % 2),
                                  (kHalfPixelCell * j + 4) / scale + 0.25 * (j % 4) + 0.125 * (i % 2)};
             };
