@@ -1070,34 +1070,6 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 
 namespace {
 
-// Asks early for what a step will read: the records and objects lie apart,
-// and the steps know them in advance. An instance's fixed part and checks
-// and a struct's checks reach across the whole object.
-inline void PrefetchLines(const void* p, size_t n)
-{
-    // Every line the n bytes touch, the last one too when p is not at a
-    // line's start.
-    const uintptr_t first = reinterpret_cast<uintptr_t>(p) & ~uintptr_t{63};
-    const uintptr_t end = reinterpret_cast<uintptr_t>(p) + n;
-    for (uintptr_t at = first; at < end; at += 64) __builtin_prefetch(reinterpret_cast<const void*>(at));
-}
-inline void PrefetchStep(const RollbackPatchStep& step)
-{
-    switch (step.kind) {
-    case PATCH_FIXED: PrefetchLines(step.target, sizeof(CInstance)); break;
-    case PATCH_NUMBERS: break;  // their records are asked for in their run
-    case PATCH_STRUCT:
-        __builtin_prefetch(step.target);
-        PrefetchLines(step.identity, sizeof(ZBObjectBase));
-        break;
-    case PATCH_TEXT: __builtin_prefetch(step.target); break;  // the plan's record is mostly still there
-    default:
-        __builtin_prefetch(step.target);
-        __builtin_prefetch(step.hint);
-        break;
-    }
-}
-
 // What the steps do: write the state over a copy of the plan's block (and
 // take the notes for a load), compare it with a block written from the
 // plan, reading the block only, or take the notes and find the spans in
@@ -1172,10 +1144,13 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         memcpy(at, &v->kind, 4);
         return true;
     };
-    constexpr size_t kAhead = 32, kNumbersAhead = 32;
+    // The records a number run reads are asked for early. The steps' own
+    // objects are not: the frame just run has mostly left them in the cache,
+    // and asking for every line of each instance and struct ahead costs more
+    // than the waits it saves.
+    constexpr size_t kNumbersAhead = 32;
     for (size_t k = 0; k < count; ++k) {
         const RollbackPatchStep& step = steps[k];
-        if (k + kAhead < count) PrefetchStep(steps[k + kAhead]);
         uint8_t* const p = data + step.at;
         RValue* const v = static_cast<RValue*>(step.target);
         switch (step.kind) {
