@@ -168,6 +168,14 @@ public:
         return true;
     }
     int32_t ItemCount() const { return m_items; }
+    // Starts fetching the leaf that holds a placed item (what SetInner and
+    // RemoveItem read first), for a caller with other work to do before.
+    void PrefetchPlace(DATA data) const
+    {
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        const int32_t place = PLACE::PlaceOf(data);
+        if (place >= 0 && PlaceLeaf(place) < m_used) Prefetch(PlaceLeaf(place));
+    }
 
     // Finds, for every entry, what a search for its inner rectangle finds,
     // in one walk that pairs overlapping nodes instead of one search per
