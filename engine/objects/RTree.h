@@ -252,9 +252,15 @@ public:
     }
 
 private:
+    // Every coordinate equal (false with a NaN), the four compared at once.
     static bool SameRect(const Rect& a, const Rect& b)
     {
+#if defined(__SSE2__)
+        static_assert(sizeof(Rect) == 4 * sizeof(float), "a rectangle is four packed floats");
+        return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&a.minX), _mm_loadu_ps(&b.minX))) == 0xF;
+#else
         return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+#endif
     }
     static bool HasNaN(const Rect& r)
     {
