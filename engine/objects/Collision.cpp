@@ -110,7 +110,7 @@ static void SearchCandidates(std::vector<CInstance*>& setAside)
     CollisionList_TakeEach(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, [&tree, &setAside](CInstance* e) {
         if (e->m_instanceFlags & INSTANCE_SKIP_MASK) return;
         const CollisionRTree::Rect r = CollisionTree_InstanceRect(e);
-        auto visit = [e](CInstance* v) { return VisitOverlap(e, v); };
+        auto visit = [e](CInstance* v) __attribute__((always_inline)) { return VisitOverlap(e, v); };
         tree.ForEachOverlapOf(e, r, visit);
         if (e->m_instanceFlags & INSTANCE_PRECISE_BBOX) {
             int32_t sprite = e->m_maskIndex >= 0 ? e->m_maskIndex : e->m_spriteIndex;

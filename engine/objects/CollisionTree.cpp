@@ -189,9 +189,14 @@ void CInstance::RemoveFromCollisionTree()
 void Instance_UpdateDirtyBoundingBoxes()
 {
     // Computing a box neither moves nor removes an instance, so the list can
-    // be taken whole, as the candidates are.
-    CollisionList_TakeEach(g_CollisionMoved, INSTANCE_LINK_MOVED, [](CInstance* inst) {
-        if (!(inst->m_instanceFlags & INSTANCE_SKIP_MASK)) Compute_BoundingBox(inst, true);
+    // be taken whole, as the candidates are. The leaf of an instance's entry
+    // (which keeping or re-entering it reads) is fetched while its box is
+    // computed.
+    const CollisionRTree* tree = g_CollisionTree;
+    CollisionList_TakeEach(g_CollisionMoved, INSTANCE_LINK_MOVED, [tree](CInstance* inst) {
+        if (inst->m_instanceFlags & INSTANCE_SKIP_MASK) return;
+        if (tree && (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE)) tree->PrefetchPlace(inst);
+        Compute_BoundingBox(inst, true);
     });
 }
 

@@ -56,21 +56,25 @@ CInstance* CollisionList_Next(const CollisionInstanceList& list, int32_t link, c
 int32_t CollisionList_Count(const CollisionInstanceList& list, int32_t link);
 void CollisionList_Clear(CollisionInstanceList& list, int32_t link);
 
-// Starts fetching the parts of an instance record the collision pass reads
-// (its type, flags, position and image, box, mask, list links and entry),
-// which lie on several cache lines: called for the next instance of a list
-// while the pass works on the current one.
+// Starts fetching the parts of an instance record a pass over the list of
+// that link reads, which lie on several cache lines: called for the next
+// instance of a list while the pass works on the current one. The box pass
+// (moved list) reads its type, flags, position and image, box, mask, entry
+// and moved link; the candidate search only the first and the box's lines
+// (type, flags and pass; box, entry and candidate link), so it leaves the
+// other two where they are.
 template <typename I>
-inline void CollisionTree_Prefetch(const I* instance)
+inline void CollisionTree_Prefetch(const I* instance, int32_t link)
 {
     __builtin_prefetch(&instance->m_pObject);
     __builtin_prefetch(&instance->m_instanceFlags);
-    __builtin_prefetch(&instance->m_x);
     __builtin_prefetch(&instance->m_bboxLeft);
-    __builtin_prefetch(&instance->m_maskIndex);
     __builtin_prefetch(&instance->m_links[INSTANCE_LINK_CANDIDATE]);
-    __builtin_prefetch(&instance->m_links[INSTANCE_LINK_MOVED]);
     __builtin_prefetch(&instance->m_treeFatBox);
+    if (link == INSTANCE_LINK_CANDIDATE) return;
+    __builtin_prefetch(&instance->m_x);
+    __builtin_prefetch(&instance->m_maskIndex);
+    __builtin_prefetch(&instance->m_links[INSTANCE_LINK_MOVED]);
 }
 
 // Takes the list whole and calls visit on each of its instances in order,
@@ -85,7 +89,7 @@ inline void CollisionList_TakeEach(CollisionInstanceList& list, int32_t link, F&
         auto& own = instance->m_links[link];
         next = own.next;
         own = {instance, instance, nullptr};
-        if (next) CollisionTree_Prefetch(next);
+        if (next) CollisionTree_Prefetch(next, link);
         visit(instance);
     }
 }

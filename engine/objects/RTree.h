@@ -168,6 +168,14 @@ public:
         return true;
     }
     int32_t ItemCount() const { return m_items; }
+    // Starts fetching the leaf that holds a placed item (what SetInner and
+    // RemoveItem read first), for a caller with other work to do before.
+    void PrefetchPlace(DATA data) const
+    {
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        const int32_t place = PLACE::PlaceOf(data);
+        if (place >= 0 && PlaceLeaf(place) < m_used) Prefetch(PlaceLeaf(place));
+    }
 
     // Finds, for every entry, what a search for its inner rectangle finds,
     // in one walk that pairs overlapping nodes instead of one search per
@@ -244,9 +252,15 @@ public:
     }
 
 private:
+    // Every coordinate equal (false with a NaN), the four compared at once.
     static bool SameRect(const Rect& a, const Rect& b)
     {
+#if defined(__SSE2__)
+        static_assert(sizeof(Rect) == 4 * sizeof(float), "a rectangle is four packed floats");
+        return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(&a.minX), _mm_loadu_ps(&b.minX))) == 0xF;
+#else
         return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
+#endif
     }
     static bool HasNaN(const Rect& r)
     {
@@ -257,6 +271,30 @@ private:
     {
         return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX &&
                inner.maxY <= outer.maxY;
+    }
+    // Whether every inner rectangle of a leaf lies inside its entry
+    // rectangle (Inside for each branch), a lane group at a time; the lanes
+    // past the last branch are masked off (the entries have room for the
+    // last group read past their end, Grow).
+    static bool InnersInside(const Node& leaf, const Lanes& entries)
+    {
+        const uint32_t used = (1u << leaf.count) - 1u;
+#if defined(__SSE2__)
+        const Lanes& in = leaf.search;
+        uint32_t inside = 0;
+        for (int32_t h = 0; h < MAXNODES; h += 4) {
+            const __m128 lo = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(entries.minX + h), _mm_loadu_ps(in.minX + h)),
+                                         _mm_cmple_ps(_mm_loadu_ps(entries.minY + h), _mm_loadu_ps(in.minY + h)));
+            const __m128 hi = _mm_and_ps(_mm_cmple_ps(_mm_loadu_ps(in.maxX + h), _mm_loadu_ps(entries.maxX + h)),
+                                         _mm_cmple_ps(_mm_loadu_ps(in.maxY + h), _mm_loadu_ps(entries.maxY + h)));
+            inside |= static_cast<uint32_t>(_mm_movemask_ps(_mm_and_ps(lo, hi))) << h;
+        }
+        return (inside & used) == used;
+#else
+        bool all = true;
+        for (int32_t i = 0; i < leaf.count; ++i) all &= Inside(leaf.search.Get(i), entries.Get(i));
+        return all;
+#endif
     }
     // A place is a leaf and a slot there, the slot in the low bits (a shift
     // and a mask take them apart, where a division by MAXNODES would not).
@@ -295,12 +333,10 @@ private:
         const Node& n = m_nodes[id];
         if (n.IsLeaf()) {
             m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
-            for (int32_t i = 0; i < n.count; ++i) {
-                const Rect inner = n.search.Get(i);
-                m_innersInside &= Inside(inner, m_entries[id].Get(i));
+            m_innersInside &= InnersInside(n, m_entries[id]);
+            for (int32_t i = 0; i < n.count; ++i)
                 m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])],
-                                                                      inner, 0};
-            }
+                                                                      n.search.Get(i), 0};
         }
         for (int32_t i = 0; i < n.count; ++i) {
             const Rect ri = n.search.Get(i);
@@ -577,14 +613,17 @@ private:
         m_freeList = id;
         --m_inUse;
     }
-    // One more block of nodes, the array aligned to cache lines, and of their entry rectangles.
+    // What the last lane group of an edge reads past the edge's lanes.
+    static constexpr size_t kLanePastEnd = sizeof(float) * static_cast<size_t>(kLaneSpan - MAXNODES);
+    // One more block of nodes, the array aligned to cache lines, and of their
+    // entry rectangles (with room for a lane group read past the last).
     void Grow()
     {
         const int32_t capacity = m_capacity + m_blockNodes;
         void* raw = MEM_ALLOC(sizeof(Node) * static_cast<size_t>(capacity) + alignof(Node));
         const auto addr = reinterpret_cast<uintptr_t>(raw);
         Node* nodes = reinterpret_cast<Node*>((addr + alignof(Node) - 1) & ~(uintptr_t{alignof(Node)} - 1));
-        auto* entries = static_cast<Lanes*>(MEM_ALLOC(sizeof(Lanes) * static_cast<size_t>(capacity)));
+        auto* entries = static_cast<Lanes*>(MEM_ALLOC(sizeof(Lanes) * static_cast<size_t>(capacity) + kLanePastEnd));
         if (m_used > 0) {
             memcpy(static_cast<void*>(nodes), m_nodes, sizeof(Node) * static_cast<size_t>(m_used));
             memcpy(static_cast<void*>(entries), m_entries, sizeof(Lanes) * static_cast<size_t>(m_used));
