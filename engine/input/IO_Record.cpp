@@ -14,6 +14,9 @@
 
 namespace {
 
+// What a playback reads at a time: 32 frames' blocks.
+constexpr size_t kPlaybackBufferBytes = 32 * static_cast<size_t>(IO_FRAME_RECORD_BYTES);
+
 FILE* s_recordFile = nullptr;
 bool s_recordPlayback = false;
 std::string s_recordName;
@@ -127,7 +130,10 @@ void IOFileRecord_Open(const char* recordFile, const char* playbackFile)
                             name, reason.c_str());
         return;
     }
-    setvbuf(s_recordFile, nullptr, _IONBF, 0);
+    // A recording goes out frame by frame (nothing is lost if the run dies);
+    // a playback reads many frames' blocks at a time, not one read a frame.
+    if (playback) setvbuf(s_recordFile, nullptr, _IOFBF, kPlaybackBufferBytes);
+    else setvbuf(s_recordFile, nullptr, _IONBF, 0);
     s_recordPlayback = playback;
     s_recordFrames = 0;
     s_recordName = name;

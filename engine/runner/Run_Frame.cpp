@@ -191,12 +191,15 @@ int32_t Run_Frame()
         }
 
         if (g_RunState.running == 1) {
+            // The frame's work starts here, at the wait's end: the next wait
+            // is measured from this point, so the work below (the audio tick
+            // too) never lengthens the frame beyond the room speed's period.
+            const int64_t start = Run_GetFrameClock()->Now();
+            fs.frameStart = start;
             // Native extensions' buffer calls wait for the frame boundary.
             MutexGuard bufferLock(Buffer_FrameMutex());
             Audio_ProcessAsyncEvents();
 
-            const int64_t start = Run_GetFrameClock()->Now();
-            fs.frameStart = start;
             if (fs.secondStart > start) fs.secondStart = start;
             if (start / 1000000 > fs.secondStart / 1000000) {
                 fs.fps = fs.framesThisSecond;

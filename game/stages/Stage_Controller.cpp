@@ -204,6 +204,21 @@ void Stage_BossCarrier(GameCtx& c)
     }
 }
 
+// The object of enemy kind i by its name ("obj_enemy_<i>"). The names of a
+// data file's objects never change while it runs, so a kind found is kept:
+// the census asks for all fourteen every step.
+const GameValue& Stage_CensusKind(GameCtx& c, int32_t i)
+{
+    static GameValue found[kStageCensusKinds + 1];
+    static GameValue looked;
+    GameValue& kind = found[i];
+    if (kind.Kind() == VALUE_REF) return kind;
+    looked = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, i));
+    if (looked.Kind() != VALUE_REF) return looked;
+    kind = looked;
+    return kind;
+}
+
 // Count the enemies of kinds 1 to 14 by name; while few are
 // about, count toward an extra enemy pair.
 void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
@@ -211,7 +226,7 @@ void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
     const int32_t nameId = GameVar<"obj_name">::Id();
     for (int32_t i = 1; i <= kStageCensusKinds; ++i) {
         Self<"i">(c) = i;
-        GameValue kind = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, i));
+        GameValue kind = Stage_CensusKind(c, i);
         Variable_SetValue(GameCtx_SelfObject(c), nameId, i, kind.Raw());
         Self<"total_enemies">(c) += Call<"instance_number">(c, kind);
     }
