@@ -464,6 +464,8 @@ private:
         Rect inner;     // leaves
         int32_t child;  // the child node, or at a leaf the item's slot
     };
+    // The lanes of a node's branch rectangles: at a leaf its entry rectangles.
+    const Lanes& BranchLanes(NodeId id) const { return m_nodes[id].IsLeaf() ? m_entries[id] : m_nodes[id].search; }
     Rect BranchRectAt(NodeId id, int32_t i) const
     {
         return m_nodes[id].IsLeaf() ? m_entries[id].Get(i) : m_nodes[id].search.Get(i);
@@ -734,25 +736,32 @@ private:
         }
     }
 
-    // Quadratic split of a full node plus one branch.
+    // Quadratic split of a full node plus one branch. The choice reads the
+    // rectangles alone; the first group then stays in the node in slot
+    // order, so the branches before the first one that leaves keep their
+    // slots untouched (and their items are not told their places again),
+    // and the second group goes to the new node.
     void SplitNode(NodeId node, const Branch& extra, NodeId* newNode)
     {
         constexpr int32_t total = MAXNODES + 1;
-        Branch buf[total];
-        for (int32_t i = 0; i < MAXNODES; ++i) buf[i] = GetBranch(node, i);
-        buf[MAXNODES] = extra;
+        Rect rect[total];
+        {
+            const Lanes& l = BranchLanes(node);
+            for (int32_t i = 0; i < MAXNODES; ++i) rect[i] = l.Get(i);
+        }
+        rect[MAXNODES] = extra.rect;
         const int32_t level = m_nodes[node].level;
 
         int32_t group[total];
         for (int32_t& g : group) g = -1;
         float area[total];
-        for (int32_t i = 0; i < total; ++i) area[i] = Area(buf[i].rect);
+        for (int32_t i = 0; i < total; ++i) area[i] = Area(rect[i]);
         int32_t seed0 = 0, seed1 = 1;
         float worst = 0;
         bool first = true;
         for (int32_t i = 0; i < total - 1; ++i)
             for (int32_t j = i + 1; j < total; ++j) {
-                float waste = Area(Combine(buf[i].rect, buf[j].rect)) - area[i] - area[j];
+                float waste = Area(Combine(rect[i], rect[j])) - area[i] - area[j];
                 if (first || waste > worst) {
                     worst = waste;
                     seed0 = i;
@@ -764,19 +773,20 @@ private:
         Rect cover[2];
         auto classify = [&](int32_t i, int32_t g) {
             group[i] = g;
-            cover[g] = counts[g] == 0 ? buf[i].rect : Combine(cover[g], buf[i].rect);
+            cover[g] = counts[g] == 0 ? rect[i] : Combine(cover[g], rect[i]);
             ++counts[g];
         };
         classify(seed0, 0);
         classify(seed1, 1);
         constexpr int32_t limit = total - MINNODES;
         while (counts[0] + counts[1] < total && counts[0] < limit && counts[1] < limit) {
+            const float area0 = Area(cover[0]), area1 = Area(cover[1]);
             float bestDiff = -1;
             int32_t chosen = -1, chosenGroup = 0;
             for (int32_t i = 0; i < total; ++i) {
                 if (group[i] != -1) continue;
-                float g0 = Area(Combine(buf[i].rect, cover[0])) - Area(cover[0]);
-                float g1 = Area(Combine(buf[i].rect, cover[1])) - Area(cover[1]);
+                float g0 = Area(Combine(rect[i], cover[0])) - area0;
+                float g1 = Area(Combine(rect[i], cover[1])) - area1;
                 float diff = g1 - g0;
                 int32_t g = diff >= 0 ? 0 : 1;
                 float ad = diff < 0 ? -diff : diff;
@@ -802,13 +812,21 @@ private:
                 if (group[i] == -1) classify(i, rest);
         }
         const NodeId other = AllocNode();
-        m_nodes[node].count = 0;
         m_nodes[other].level = level;
         m_nodes[other].parent = m_nodes[node].parent;  // until it is added to a node
-        for (int32_t i = 0; i < total; ++i) {
-            const NodeId dst = group[i] == 0 ? node : other;
-            SetBranch(dst, m_nodes[dst].count++, buf[i]);
+        // (a branch moves only to a slot before its own, which it has passed)
+        int32_t kept = 0;
+        for (int32_t i = 0; i < MAXNODES; ++i) {
+            if (group[i] != 0) {
+                SetBranch(other, m_nodes[other].count++, GetBranch(node, i));
+                continue;
+            }
+            if (kept != i) SetBranch(node, kept, GetBranch(node, i));
+            ++kept;
         }
+        m_nodes[node].count = static_cast<int16_t>(kept);
+        const NodeId dst = group[MAXNODES] == 0 ? node : other;
+        SetBranch(dst, m_nodes[dst].count++, extra);
         *newNode = other;
     }
 
