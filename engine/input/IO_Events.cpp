@@ -1,6 +1,8 @@
 // Keyboard, legacy joystick and mouse events (see IO_Events.h).
 #include "input/IO_Events.h"
 
+#include <cstring>
+
 #include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Mapping.h"
@@ -101,12 +103,33 @@ void IOEvents_PollJoysticks()
 
 }  // namespace
 
+namespace {
+
+constexpr int32_t kKeyWordBytes = 8;
+
+// Whether any of the eight key flags from `flags` on is set.
+bool KeyWordSet(const uint8_t* flags)
+{
+    uint64_t word;
+    memcpy(&word, flags, sizeof word);
+    return word != 0;
+}
+
+}  // namespace
+
 void HandleKeyboard()
 {
     const IOFrameState& frame = IO_Frame();
     const uint8_t* o = frame.anyKeyOverride;  // pressed, released, held
     bool anyHeld = o[2] || o[0], anyPressed = o[0] != 0, anyReleased = o[1] != 0;
     for (int32_t k = 8; k < IO_KEY_COUNT; ++k) {
+        // Eight keys at a time are passed over while none is held, pressed or
+        // released (read as they stand when reached: an event may change them).
+        if ((k & (kKeyWordBytes - 1)) == 0 && k + kKeyWordBytes <= IO_KEY_COUNT &&
+            !KeyWordSet(frame.keyHeld + k) && !KeyWordSet(frame.keyPressed + k) && !KeyWordSet(frame.keyReleased + k)) {
+            k += kKeyWordBytes - 1;
+            continue;
+        }
         if (frame.keyHeld[k] || frame.keyPressed[k]) {
             IOEvents_Global(EVENT_KEYBOARD, k);
             anyHeld = true;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,10 @@ FILE* s_recordFile = nullptr;
 bool s_recordPlayback = false;
 std::string s_recordName;
 int64_t s_recordFrames = 0;
+
+// The stored words are little-endian: on such a host a field's words are
+// copied as they are (the keyboard string alone is 1,025 of them a frame).
+constexpr bool kHostLittleEndian = std::endian::native == std::endian::little;
 
 // One field of the block: its bytes in the frame state and how they are stored.
 struct IORecordField {
@@ -80,6 +85,10 @@ void IOFrameRecord_Encode(uint8_t* out)
             std::memcpy(out + offset, f.data, static_cast<size_t>(f.bytes));
             return;
         }
+        if constexpr (kHostLittleEndian) {
+            std::memcpy(out + offset, f.data, static_cast<size_t>(f.bytes));
+            return;
+        }
         const uint32_t* words = static_cast<const uint32_t*>(f.data);
         for (int32_t i = 0; i < f.bytes / 4; ++i) IORecord_PutWord(out + offset + 4 * i, words[i]);
     });
@@ -91,8 +100,14 @@ void IOFrameRecord_Decode(const uint8_t* in, int32_t count)
         if (offset + f.bytes > count) return;
         if (!f.integers) {
             // Held / pressed / released bytes are flags.
-            uint8_t* bytes = static_cast<uint8_t*>(f.data);
-            for (int32_t i = 0; i < f.bytes; ++i) bytes[i] = in[offset + i] != 0;
+            // (The block and the state never overlap: said so, the loop is vectorised.)
+            uint8_t* __restrict bytes = static_cast<uint8_t*>(f.data);
+            const uint8_t* __restrict from = in + offset;
+            for (int32_t i = 0; i < f.bytes; ++i) bytes[i] = from[i] != 0;
+            return;
+        }
+        if constexpr (kHostLittleEndian) {
+            std::memcpy(f.data, in + offset, static_cast<size_t>(f.bytes));
             return;
         }
         uint32_t* words = static_cast<uint32_t*>(f.data);

@@ -65,7 +65,8 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
         return;
     }
     CurrentEventScope scope(e->m_ownerIndex, type, sub);
-    g_ErrorContext.objectName = Object_GetName(e->m_ownerIndex);
+    // The event is mostly the object's own: its name is at hand without a second lookup.
+    g_ErrorContext.objectName = e->m_ownerIndex == objectIndex ? t->m_name : Object_GetName(e->m_ownerIndex);
     g_ErrorContext.eventName = Event_GetCachedDescription(type, sub);
     e->Execute(self, other);
 }

@@ -67,7 +67,8 @@ const bool s_stageBindingInstalled = [] {
 
 GR_RoomSizeQuery g_roomSize = nullptr;
 
-float g_frustumSource[16];
+// The view and projection matrices the frustum planes were last taken from.
+float g_frustumView[16], g_frustumProjection[16];
 bool g_frustumSourceValid = false;
 
 }  // namespace
@@ -559,13 +560,19 @@ void GR_SetViewFromMatrices(const float* view, const float* projection, const fl
 
 const float* GR_GetFrustumPlanes()
 {
-    float vp[16];
-    Matrix_Multiply(vp, g_Render.matrices.table[MATRIX_VIEW], g_Render.matrices.table[MATRIX_PROJECTION]);
-    // The matrix setters may change the matrices without raising the flag.
+    // The matrix setters may change the matrices without raising the flag:
+    // the planes are taken again when either source matrix differs (every
+    // sprite draw asks, mostly with both unchanged).
+    const float* view = g_Render.matrices.table[MATRIX_VIEW];
+    const float* projection = g_Render.matrices.table[MATRIX_PROJECTION];
     GR_ProjectionState& p = g_Render.projection;
-    if (p.frustumDirty || !g_frustumSourceValid || memcmp(vp, g_frustumSource, sizeof vp) != 0) {
+    if (p.frustumDirty || !g_frustumSourceValid || memcmp(view, g_frustumView, sizeof g_frustumView) != 0 ||
+        memcmp(projection, g_frustumProjection, sizeof g_frustumProjection) != 0) {
+        float vp[16];
+        Matrix_Multiply(vp, view, projection);
         Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);
-        memcpy(g_frustumSource, vp, sizeof vp);
+        memcpy(g_frustumView, view, sizeof g_frustumView);
+        memcpy(g_frustumProjection, projection, sizeof g_frustumProjection);
         g_frustumSourceValid = true;
         p.frustumDirty = false;
     }
