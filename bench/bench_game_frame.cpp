@@ -10,7 +10,7 @@
 // of frames in stage 1: process and main-thread CPU a frame and the resident
 // set (peak and median of a sample every 30 frames). Repetitions alternate
 // the two sides; medians are reported with the ratios the aims are stated in
-// (runner / LÖVE, aim <= 1.0). Off-screen (SDL's offscreen driver) always,
+// (runner / LÖVE, aim <= 1.0; process CPU <= 0.9). Off-screen (SDL's offscreen driver) always,
 // under X when Xvfb is there. The runner's child also prints the account of
 // its resident set: texture pages and their CPU copies, render targets,
 // decoded sounds, the engine's pools and heap, and the data file.
@@ -469,7 +469,7 @@ void FrameBench_ReportUsage(benchmark::State& state, const std::vector<FrameFigu
     state.counters["runner_rss_MB"] = rk;
     state.counters["love_rss_MB"] = lk;
     state.counters["rss_ratio"] = lk > 0 ? rk / lk : 0;
-    FrameBench_Line("process CPU a frame", rp, lp, "ms");
+    FrameBench_Line("process CPU a frame", rp, lp, "ms", "<= 0.9");
     FrameBench_Line("main-thread CPU a frame", rm, lm, "ms");
     FrameBench_Line("peak resident set", rk, lk, "MB");
     FrameBench_Line("median resident set", rd, ld, "MB");
