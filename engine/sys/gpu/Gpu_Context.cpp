@@ -101,9 +101,11 @@ struct GpuGLShadow {
     GLenum blendFunc[4], blendEquation[2];
     float blendColour[4];
     GLenum depthFunc;
-    GLenum stencilFunc[2];
-    GLint stencilRef[2];
-    GLuint stencilReadMask[2];
+    struct StencilFunc {
+        GLenum func;
+        GLint ref;
+        GLuint readMask;
+    } stencilFunc[2];
     GLenum stencilOp[2][3];
     GLint stencilWriteMask;
 };
@@ -372,49 +374,41 @@ bool GpuShadowTake(T& shadow, const T& value)
 
 void GpuSetCap(int8_t& shadow, GLenum cap, bool on)
 {
-    if (shadow == int8_t(on))
+    if (!GpuShadowTake(shadow, int8_t(on)))
         return;
     if (on)
         glEnable(cap);
     else
         glDisable(cap);
-    shadow = int8_t(on);
 }
 
 void GpuSetBlendCap(GpuGLShadow& g, GLuint target, bool on)
 {
-    if (g.blend[target] == int8_t(on))
+    if (!GpuShadowTake(g.blend[target], int8_t(on)))
         return;
     if (on)
         glEnablei(GL_BLEND, target);
     else
         glDisablei(GL_BLEND, target);
-    g.blend[target] = int8_t(on);
 }
 
 void GpuSetColourMask(GpuGLShadow& g, GLuint target, uint8_t mask)
 {
     mask &= GPU_COLOR_WRITE_ALL;
-    if (g.colourMask[target] == int8_t(mask))
-        return;
-    glColorMaski(target, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-    g.colourMask[target] = int8_t(mask);
+    if (GpuShadowTake(g.colourMask[target], int8_t(mask)))
+        glColorMaski(target, mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
 }
 
 void GpuSetDepthMask(GpuGLShadow& g, bool on)
 {
-    if (g.depthMask == int8_t(on))
-        return;
-    glDepthMask(on ? GL_TRUE : GL_FALSE);
-    g.depthMask = int8_t(on);
+    if (GpuShadowTake(g.depthMask, int8_t(on)))
+        glDepthMask(on ? GL_TRUE : GL_FALSE);
 }
 
 void GpuSetStencilWriteMask(GpuGLShadow& g, GLint mask)
 {
-    if (g.stencilWriteMask == mask)
-        return;
-    glStencilMask(GLuint(mask));
-    g.stencilWriteMask = mask;
+    if (GpuShadowTake(g.stencilWriteMask, mask))
+        glStencilMask(GLuint(mask));
 }
 
 // What a clear or a copy needs: no scissor, every channel of target 0 written.
@@ -576,13 +570,9 @@ void ApplyDepth(GpuContextState& s)
     const GpuStencilFaceDesc* faces[2] = {&d.frontFace, &d.backFace};
     const GLenum sides[2] = {GL_FRONT, GL_BACK};
     for (int f = 0; f < 2; ++f) {
-        const GLenum func = GLCompare(faces[f]->func);
-        if (g.stencilFunc[f] != func || g.stencilRef[f] != ref || g.stencilReadMask[f] != d.stencilReadMask) {
-            glStencilFuncSeparate(sides[f], func, ref, d.stencilReadMask);
-            g.stencilFunc[f] = func;
-            g.stencilRef[f] = ref;
-            g.stencilReadMask[f] = d.stencilReadMask;
-        }
+        const GpuGLShadow::StencilFunc func{GLCompare(faces[f]->func), ref, d.stencilReadMask};
+        if (GpuShadowTake(g.stencilFunc[f], func))
+            glStencilFuncSeparate(sides[f], func.func, func.ref, func.readMask);
         const GLenum ops[3] = {GLStencilOp(faces[f]->failOp), GLStencilOp(faces[f]->depthFailOp), GLStencilOp(faces[f]->passOp)};
         if (GpuShadowTake(g.stencilOp[f], ops))
             glStencilOpSeparate(sides[f], ops[0], ops[1], ops[2]);
