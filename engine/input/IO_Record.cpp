@@ -81,11 +81,8 @@ uint32_t IORecord_GetWord(const uint8_t* in)
 void IOFrameRecord_Encode(uint8_t* out)
 {
     IORecord_ForEachField([out](const IORecordField& f, int32_t offset) {
-        if (!f.integers) {
-            std::memcpy(out + offset, f.data, static_cast<size_t>(f.bytes));
-            return;
-        }
-        if constexpr (kHostLittleEndian) {
+        // Flag bytes, and words already in the stored order, go as they are.
+        if (!f.integers || kHostLittleEndian) {
             std::memcpy(out + offset, f.data, static_cast<size_t>(f.bytes));
             return;
         }

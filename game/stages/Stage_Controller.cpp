@@ -207,15 +207,12 @@ void Stage_BossCarrier(GameCtx& c)
 // The object of enemy kind i by its name ("obj_enemy_<i>"). The names of a
 // data file's objects never change while it runs, so a kind found is kept:
 // the census asks for all fourteen every step.
-const GameValue& Stage_CensusKind(GameCtx& c, int32_t i)
+GameValue Stage_CensusKind(GameCtx& c, int32_t i)
 {
     static GameValue found[kStageCensusKinds + 1];
-    static GameValue looked;
-    GameValue& kind = found[i];
-    if (kind.Kind() == VALUE_REF) return kind;
-    looked = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, i));
-    if (looked.Kind() != VALUE_REF) return looked;
-    kind = looked;
+    if (found[i].Kind() == VALUE_REF) return found[i];
+    GameValue kind = Call<"asset_get_index">(c, GameValue(Str<"obj_enemy_">()) + Call<"string">(c, i));
+    if (kind.Kind() == VALUE_REF) found[i] = kind;
     return kind;
 }
 
