@@ -519,13 +519,17 @@ private:
         const Lanes& l = n.search;
         const __m128 qMinX = _mm_set1_ps(r.minX), qMinY = _mm_set1_ps(r.minY);
         const __m128 qMaxX = _mm_set1_ps(r.maxX), qMaxY = _mm_set1_ps(r.maxY);
-        for (int32_t h = 0; h < MAXNODES; h += 4) {
+        auto group = [&](int32_t h) {
             const __m128 apartX = _mm_or_ps(_mm_cmpgt_ps(qMinX, _mm_loadu_ps(l.maxX + h)),
                                             _mm_cmpgt_ps(_mm_loadu_ps(l.minX + h), qMaxX));
             const __m128 apartY = _mm_or_ps(_mm_cmpgt_ps(qMinY, _mm_loadu_ps(l.maxY + h)),
                                             _mm_cmpgt_ps(_mm_loadu_ps(l.minY + h), qMaxY));
             mask |= static_cast<uint32_t>(~_mm_movemask_ps(_mm_or_ps(apartX, apartY)) & 0xF) << h;
-        }
+        };
+        group(0);
+        // (the later groups only where they hold a branch: most nodes fill only the first)
+        for (int32_t h = 4; h < MAXNODES; h += 4)
+            if (h < n.count) group(h);
 #else
         for (int32_t i = 0; i < MAXNODES; ++i)
             if (Overlap(r, n.search.Get(i))) mask |= 1u << i;
