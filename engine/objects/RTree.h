@@ -198,7 +198,8 @@ public:
         m_joined = false;
         if (m_nanEntered) return false;  // (NaN covers overlap everything: the walk would pair every node)
         const size_t n = static_cast<size_t>(m_items);
-        m_numbered.resize(n + 1);
+        m_numberedItems.resize(n);
+        m_firstFound.assign(n + 1, 0);
         if (m_leafBase.size() < static_cast<size_t>(m_used)) m_leafBase.resize(static_cast<size_t>(m_used));
         m_numberedCount = 0;
         m_innersInside = true;
@@ -209,19 +210,19 @@ public:
         for (JoinedPair& p : m_joinPairs) {
             p.a = NumberAt(p.a);
             p.b = NumberAt(p.b);
-            ++m_numbered[static_cast<size_t>(p.a)].firstFound;
-            ++m_numbered[static_cast<size_t>(p.b)].firstFound;
+            ++m_firstFound[static_cast<size_t>(p.a)];
+            ++m_firstFound[static_cast<size_t>(p.b)];
         }
-        for (size_t r = 1; r < n; ++r) m_numbered[r].firstFound += m_numbered[r - 1].firstFound;
-        m_numbered[n].firstFound = static_cast<int32_t>(2 * m_joinPairs.size());
+        for (size_t r = 1; r < n; ++r) m_firstFound[r] += m_firstFound[r - 1];
+        m_firstFound[n] = static_cast<int32_t>(2 * m_joinPairs.size());
         m_lists.resize(2 * m_joinPairs.size());
         for (const JoinedPair& p : m_joinPairs) {
-            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.a)].firstFound)] = p.b;
-            m_lists[static_cast<size_t>(--m_numbered[static_cast<size_t>(p.b)].firstFound)] = p.a;
+            m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.a)])] = p.b;
+            m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.b)])] = p.a;
         }
         for (size_t r = 0; r < n; ++r) {
-            int32_t* const first = m_lists.data() + m_numbered[r].firstFound;
-            int32_t* const last = m_lists.data() + m_numbered[r + 1].firstFound;
+            int32_t* const first = m_lists.data() + m_firstFound[r];
+            int32_t* const last = m_lists.data() + m_firstFound[r + 1];
             for (int32_t* k = first + 1; k < last; ++k)
                 for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
         }
@@ -236,17 +237,20 @@ public:
     template <typename F>
     bool ForEachOverlapOf(DATA item, const Rect& rect, F& f) const
     {
-        const int32_t rank = m_joined ? JoinedNumberOf(item) : -1;
-        if (rank < 0 || !SameRect(m_numbered[static_cast<size_t>(rank)].inner, rect)) return ForEachOverlap(rect, f);
-        int32_t k = m_numbered[static_cast<size_t>(rank)].firstFound;
-        const int32_t end = m_numbered[static_cast<size_t>(rank) + 1].firstFound;
+        const int32_t place = PLACE::PlaceOf(item);
+        const int32_t rank = m_joined ? JoinedNumberOf(item, place) : -1;
+        // (the tree is as the walk left it, so the entry's inner rectangle is the one it tested)
+        if (rank < 0 || !SameRect(m_nodes[PlaceLeaf(place)].search.Get(PlaceSlot(place)), rect))
+            return ForEachOverlap(rect, f);
+        int32_t k = m_firstFound[static_cast<size_t>(rank)];
+        const int32_t end = m_firstFound[static_cast<size_t>(rank) + 1];
         ++m_joinedVisits;
         bool go = true;
         for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
-            go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
+            go = f(m_numberedItems[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
         // The entry itself at its place (unless its rectangle is inverted).
         if (go && Overlap(rect, rect)) go = f(item);
-        for (; go && k < end; ++k) go = f(m_numbered[static_cast<size_t>(m_lists[static_cast<size_t>(k)])].item);
+        for (; go && k < end; ++k) go = f(m_numberedItems[static_cast<size_t>(m_lists[static_cast<size_t>(k)])]);
         --m_joinedVisits;
         return go;
     }
@@ -302,14 +306,14 @@ private:
     static int32_t PlaceOfSlot(NodeId leaf, int32_t slot) { return leaf << kSlotBits | slot; }
     static NodeId PlaceLeaf(int32_t place) { return place >> kSlotBits; }
     static int32_t PlaceSlot(int32_t place) { return place & ((1 << kSlotBits) - 1); }
-    // The number the last walk gave a placed item's entry, or -1: read from
-    // the numbers alone (what its place gives must be the item's).
-    int32_t JoinedNumberOf(DATA item) const
+    // The number the last walk gave a placed item's entry (at `place`, the
+    // place it tells), or -1: read from the numbers alone (what its place
+    // gives must be the item's).
+    int32_t JoinedNumberOf(DATA item, int32_t place) const
     {
-        const int32_t place = PLACE::PlaceOf(item);
         if (place < 0 || static_cast<size_t>(PlaceLeaf(place)) >= m_leafBase.size()) return -1;
         const int32_t rank = NumberAt(place);
-        if (rank < 0 || rank >= m_numberedCount || !(m_numbered[static_cast<size_t>(rank)].item == item)) return -1;
+        if (rank < 0 || rank >= m_numberedCount || !(m_numberedItems[static_cast<size_t>(rank)] == item)) return -1;
         return rank;
     }
     // The number of the entry at a place (leaf and slot) once its leaf is numbered.
@@ -326,7 +330,7 @@ private:
     // The overlapping pairs of entries under one node: of its own entries,
     // or under each child and under each overlapping pair of children. The
     // walk meets the leaves in branch order and numbers their entries
-    // (m_numbered; m_leafBase holds each leaf's first number), noting an inner
+    // (m_numberedItems; m_leafBase holds each leaf's first number), noting an inner
     // rectangle outside its entry.
     void JoinSelf(NodeId id)
     {
@@ -335,8 +339,7 @@ private:
             m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
             m_innersInside &= InnersInside(n, m_entries[id]);
             for (int32_t i = 0; i < n.count; ++i)
-                m_numbered[static_cast<size_t>(m_numberedCount++)] = {m_itemData[static_cast<size_t>(n.child[i])],
-                                                                      n.search.Get(i), 0};
+                m_numberedItems[static_cast<size_t>(m_numberedCount++)] = m_itemData[static_cast<size_t>(n.child[i])];
         }
         for (int32_t i = 0; i < n.count; ++i) {
             const Rect ri = n.search.Get(i);
@@ -516,13 +519,17 @@ private:
         const Lanes& l = n.search;
         const __m128 qMinX = _mm_set1_ps(r.minX), qMinY = _mm_set1_ps(r.minY);
         const __m128 qMaxX = _mm_set1_ps(r.maxX), qMaxY = _mm_set1_ps(r.maxY);
-        for (int32_t h = 0; h < MAXNODES; h += 4) {
+        auto group = [&](int32_t h) {
             const __m128 apartX = _mm_or_ps(_mm_cmpgt_ps(qMinX, _mm_loadu_ps(l.maxX + h)),
                                             _mm_cmpgt_ps(_mm_loadu_ps(l.minX + h), qMaxX));
             const __m128 apartY = _mm_or_ps(_mm_cmpgt_ps(qMinY, _mm_loadu_ps(l.maxY + h)),
                                             _mm_cmpgt_ps(_mm_loadu_ps(l.minY + h), qMaxY));
             mask |= static_cast<uint32_t>(~_mm_movemask_ps(_mm_or_ps(apartX, apartY)) & 0xF) << h;
-        }
+        };
+        group(0);
+        // (the later groups only where they hold a branch: most nodes fill only the first)
+        for (int32_t h = 4; h < MAXNODES; h += 4)
+            if (h < n.count) group(h);
 #else
         for (int32_t i = 0; i < MAXNODES; ++i)
             if (Overlap(r, n.search.Get(i))) mask |= 1u << i;
@@ -893,12 +900,8 @@ private:
     };
     bool m_joined = false;
     mutable int32_t m_joinedVisits = 0;  // ForEachOverlapOf calls answering from the lists
-    struct Numbered {
-        DATA item;
-        Rect inner;
-        int32_t firstFound;  // in m_lists (one more entry at the end: the end of the last)
-    };
-    std::vector<Numbered> m_numbered;
+    std::vector<DATA> m_numberedItems;
+    std::vector<int32_t> m_firstFound;  // in m_lists (one more entry at the end: the end of the last)
     int32_t m_numberedCount = 0;
     bool m_innersInside = true;
     std::vector<int32_t> m_leafBase;
