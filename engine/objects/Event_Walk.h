@@ -16,10 +16,12 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
 {
     if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0 || sub >= EVENT_LIST_SUBKINDS) return;
     const EventObjectList& list = g_EventObjectLists[type][sub];
-    const int32_t& count = g_EventObjectCounts[type][sub];
-    // The count and the array are read afresh each time round: an event may rebuild the lists.
+    // The count and the types are taken again after each event: an event may
+    // rebuild the lists, or take a type out of the table.
+    int32_t count = g_EventObjectCounts[type][sub];
+    CObjectType* const* types = EventList_Types(list);
     for (int32_t k = 0; k < count; ++k) {
-        CObjectType* t = EventList_Type(list, k);
+        CObjectType* t = types ? types[k] : Object_FindByIndex(list.objects[k]);
         if (t == nullptr) continue;
         for (auto* node = t->m_instances.First(); node;) {
             CInstance* inst = node->item;
@@ -28,6 +30,8 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
             if (inst->IsSkipped() || inst->m_createStamp > stamp) continue;
             if constexpr (std::is_invocable_v<F, CInstance*, CObjectType*>) f(inst, t);
             else f(inst);
+            count = g_EventObjectCounts[type][sub];
+            types = EventList_Types(list);
         }
     }
 }

@@ -30,10 +30,11 @@ inline int32_t EventList_Count(int32_t type, int32_t sub)
     return g_EventObjectCounts[type][sub];
 }
 inline const int32_t* EventList_Objects(int32_t type, int32_t sub) { return g_EventObjectLists[type][sub].objects; }
-// The type of entry k of a list (null when it is no longer in the table).
-inline CObjectType* EventList_Type(const EventObjectList& list, int32_t k)
+// The types of a list's entries while they are good, else null (the
+// entries' types are then found by index).
+inline CObjectType* const* EventList_Types(const EventObjectList& list)
 {
-    return list.tableStamp == g_ObjectTableStamp ? list.types[k] : Object_FindByIndex(list.objects[k]);
+    return list.tableStamp == g_ObjectTableStamp ? list.types : nullptr;
 }
 
 void Object_RebuildEventLists();
