@@ -36,11 +36,16 @@ bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
     if (codeIndex < 0 || codeIndex >= count) return false;
     if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];
-    if (position < 0 || Code_GetEntry(position) == nullptr) position = Code_Add(codeIndex, 0);
-    CCode* code = Code_GetEntry(position);
-    if (code == nullptr) return false;
+    CCode* code = position < 0 ? nullptr : Code_GetEntry(position);
+    if (code == nullptr) {
+        position = Code_Add(codeIndex, 0);
+        code = Code_GetEntry(position);
+        if (code == nullptr) return false;
+    }
     RValue result;
-    RValue_InitUndefined(&result);
+    result.bits = 0;
+    result.flags = 0;
+    result.kind = VALUE_UNDEFINED;
     bool ok = Code_Execute(self, other, code, &result, false);
     RValue_Release(&result);
     return ok;

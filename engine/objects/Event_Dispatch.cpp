@@ -52,13 +52,10 @@ struct DepthScope {
     ~DepthScope() { --g_PerformEventDepth; }
 };
 
-// Steps 4 and 5 of PerformEvent: the lookup, the nesting guard and the run.
-void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
+// The nesting guard and the run of type t's event e with self's object t.
+void RunFoundEvent(CInstance* self, CInstance* other, const CObjectType* t, const CEvent* e, int32_t type, int32_t sub)
 {
-    CObjectType* t = Object_FindByIndex(objectIndex);
-    if (t == nullptr) return;
-    CEvent* e = t->GetEvent(type, sub);
-    if (e == nullptr) return;
+    const int32_t objectIndex = t->m_index;
     DepthScope depth;
     if (g_PerformEventDepth > PERFORM_EVENT_MAX_DEPTH) {
         Error_Report("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting");
@@ -71,26 +68,42 @@ void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t ty
     e->Execute(self, other);
 }
 
+// Steps 4 and 5 of PerformEvent: the lookup, the nesting guard and the run.
+void RunEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t sub)
+{
+    CObjectType* t = Object_FindByIndex(objectIndex);
+    if (t == nullptr) return;
+    CEvent* e = t->GetEvent(type, sub);
+    if (e == nullptr) return;
+    RunFoundEvent(self, other, t, e, type, sub);
+}
+
+// PerformEvent's tests before the lookup; true when the event may run.
+bool EventMayRun(ZBObjectBase* selfObject, int32_t type)
+{
+    if (selfObject == nullptr || selfObject->m_kind != OBJECT_KIND_INSTANCE) {
+        Error_Report("Attempt to dispatch event on non-instance object");
+        return false;
+    }
+    if (g_RunRoom == nullptr) return false;
+    if (type == EVENT_CLEANUP) return !g_ErrorFlag;
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) {
+        bool allowed = type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
+                       type == EVENT_PRECREATE;
+        if (!allowed) return false;
+        if (!(static_cast<CInstance*>(selfObject)->m_instanceFlags & INSTANCE_PERSISTENT) && !g_RunRoom->m_persistent)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void PerformEvent(ZBObjectBase* selfObject, ZBObjectBase* otherObject, int32_t objectIndex, int32_t type, int32_t sub)
 {
-    if (selfObject == nullptr || selfObject->m_kind != OBJECT_KIND_INSTANCE) {
-        Error_Report("Attempt to dispatch event on non-instance object");
-        return;
-    }
-    if (g_RunRoom == nullptr) return;
-    auto* self = static_cast<CInstance*>(selfObject);
-    if (type == EVENT_CLEANUP) {
-        if (g_ErrorFlag) return;
-    } else if (g_RoomSwitchCode != ROOM_SWITCH_NONE) {
-        bool allowed = type == EVENT_CREATE || type == EVENT_DESTROY || type == EVENT_ALARM || type == EVENT_OTHER ||
-                       type == EVENT_PRECREATE;
-        if (!allowed) return;
-        if (!(self->m_instanceFlags & INSTANCE_PERSISTENT) && !g_RunRoom->m_persistent) return;
-    }
+    if (!EventMayRun(selfObject, type)) return;
     // Other may be any object (a struct in a with-statement); it is handed on as is.
-    RunEvent(self, reinterpret_cast<CInstance*>(otherObject), objectIndex, type, sub);
+    RunEvent(static_cast<CInstance*>(selfObject), reinterpret_cast<CInstance*>(otherObject), objectIndex, type, sub);
 }
 
 void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t sub)
@@ -100,6 +113,19 @@ void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t
         PerformEvent(self, other, self->m_objectIndex, type, sub);
     } catch (const ZBTXSException& e) {
         Exception_ReportUnhandled(&e.m_value);
+    }
+}
+
+void Perform_EventListed(CInstance* self, const CObjectType* t, const CEvent* e, int32_t type, int32_t sub)
+{
+    if (e == nullptr || self->m_objectIndex != t->m_index) {
+        Perform_EventCatch(self, self, type, sub);
+        return;
+    }
+    try {
+        if (EventMayRun(self, type)) RunFoundEvent(self, self, t, e, type, sub);
+    } catch (const ZBTXSException& ex) {
+        Exception_ReportUnhandled(&ex.m_value);
     }
 }
 

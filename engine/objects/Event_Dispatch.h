@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class CEvent;
 class CInstance;
+class CObjectType;
 class ZBObjectBase;
 
 // The running event: the type that owns its code, its type and sub-kind.
@@ -32,6 +34,10 @@ void PerformEvent(ZBObjectBase* self, ZBObjectBase* other, int32_t objectIndex, 
 // PerformEvent with self's own object; a script exception that escapes goes
 // to Exception_ReportUnhandled.
 void Perform_EventCatch(CInstance* self, CInstance* other, int32_t type, int32_t sub);
+// Perform_EventCatch on self with itself as other, for an instance of type t
+// found on t's list for the event, e being t's event for it (from the walk);
+// it is looked up again when e is null or self's object is not t.
+void Perform_EventListed(CInstance* self, const CObjectType* t, const CEvent* e, int32_t type, int32_t sub);
 // On every active instance of the room, in list order (no stamp test).
 void Perform_EventAll(int32_t type, int32_t sub);
 // Only the event lookup and the nesting guard.

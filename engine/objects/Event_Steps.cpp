@@ -158,7 +158,10 @@ void HandleStep(int32_t sub)
 {
     PROFILER_SCOPE(HandleStep);
     int64_t stamp = Event_TakeStamp();
-    Event_ForEachListed(EVENT_STEP, sub, stamp, [sub](CInstance* i) { Perform_EventCatch(i, i, EVENT_STEP, sub); });
+    EventOfListedType event(EVENT_STEP, sub);
+    Event_ForEachListed(EVENT_STEP, sub, stamp, [sub, &event](CInstance* i, CObjectType* t) {
+        Perform_EventListed(i, t, event.Of(t), EVENT_STEP, sub);
+    });
 }
 
 void HandleAlarm()
@@ -166,9 +169,10 @@ void HandleAlarm()
     PROFILER_SCOPE(HandleAlarm);
     int64_t stamp = Event_TakeStamp();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) {
-        Event_ForEachListed(EVENT_ALARM, a, stamp, [a](CInstance* i) {
+        EventOfListedType event(EVENT_ALARM, a);
+        Event_ForEachListed(EVENT_ALARM, a, stamp, [a, &event](CInstance* i, CObjectType* t) {
             if (i->m_alarms[a] >= 0) --i->m_alarms[a];
-            if (i->m_alarms[a] == 0) Perform_EventCatch(i, i, EVENT_ALARM, a);
+            if (i->m_alarms[a] == 0) Perform_EventListed(i, t, event.Of(t), EVENT_ALARM, a);
         });
     }
 }

@@ -4,24 +4,57 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 
+// f(instance), or f(instance, its listed type).
 template <typename F>
 void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
 {
-    // The count and the array are read afresh each time round: an event may rebuild the lists.
-    for (int32_t k = 0; k < EventList_Count(type, sub); ++k) {
-        CObjectType* t = Object_FindByIndex(EventList_Objects(type, sub)[k]);
+    if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0 || sub >= EVENT_LIST_SUBKINDS) return;
+    const EventObjectList& list = g_EventObjectLists[type][sub];
+    // The count and the types are taken again after each event: an event may
+    // rebuild the lists, or take a type out of the table.
+    int32_t count = g_EventObjectCounts[type][sub];
+    CObjectType* const* types = EventList_Types(list);
+    for (int32_t k = 0; k < count; ++k) {
+        CObjectType* t = types ? types[k] : Object_FindByIndex(list.objects[k]);
         if (t == nullptr) continue;
         for (auto* node = t->m_instances.First(); node;) {
             CInstance* inst = node->item;
             if (inst == nullptr) break;
             node = node->next;
             if (inst->IsSkipped() || inst->m_createStamp > stamp) continue;
-            f(inst);
+            if constexpr (std::is_invocable_v<F, CInstance*, CObjectType*>) f(inst, t);
+            else f(inst);
+            count = g_EventObjectCounts[type][sub];
+            types = EventList_Types(list);
         }
     }
 }
+
+// A listed type's event for (type, sub), looked up once for the run of its
+// instances and again after a rebuild of the lists (changing an object's
+// parent changes its events, and rebuilds them).
+class EventOfListedType {
+public:
+    EventOfListedType(int32_t type, int32_t sub) : m_type(type), m_sub(sub) {}
+    const CEvent* Of(CObjectType* t)
+    {
+        if (t != m_object || m_lists != g_EventListsStamp) {
+            m_object = t;
+            m_lists = g_EventListsStamp;
+            m_event = t->GetEvent(m_type, m_sub);
+        }
+        return m_event;
+    }
+
+private:
+    int32_t m_type, m_sub;
+    CObjectType* m_object = nullptr;
+    const CEvent* m_event = nullptr;
+    uint32_t m_lists = 0;
+};

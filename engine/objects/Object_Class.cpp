@@ -22,6 +22,7 @@ CHash<CObjectType>* g_ObjectHash = nullptr;
 int32_t g_ObjectCount = 0;
 int32_t g_InternalObjectIndex = -1;
 bool g_HasManagedObjects = false;
+uint32_t g_ObjectTableStamp = 0;
 
 // Every CEvent made while loading. Inherited and expanded entries share them,
 // so they live until the table is freed, whatever happens to their owner.
@@ -226,6 +227,7 @@ void Object_FreeTable()
         delete g_ObjectHash;
         g_ObjectHash = nullptr;
     }
+    ++g_ObjectTableStamp;
     for (CEvent* e : s_allEvents) delete e;
     s_allEvents.clear();
     s_allEvents.shrink_to_fit();
@@ -280,6 +282,7 @@ bool Object_Delete(int32_t index)
     if (g_ObjectHash == nullptr) return true;
     CObjectType* t = g_ObjectHash->Delete(index);
     if (t == nullptr) return true;
+    ++g_ObjectTableStamp;
     s_objectNames.Invalidate();
     // Nothing may keep pointing at the type: its instances lose it (and leave
     // the ancestors' lists), its children lose their parent pointer.
@@ -481,7 +484,10 @@ bool Object_LoadChunk(const WadChunk& chunk)
             return false;
         }
         t->SetName(name);
-        delete g_ObjectHash->Delete(static_cast<int32_t>(i));  // a reloaded index replaces its type
+        if (CObjectType* old = g_ObjectHash->Delete(static_cast<int32_t>(i))) {  // a reloaded index replaces its type
+            delete old;
+            ++g_ObjectTableStamp;
+        }
         g_ObjectHash->Insert(static_cast<int32_t>(i), t);
         s_objectNames.Invalidate();
     }

@@ -132,6 +132,7 @@ extern CHash<CObjectType>* g_ObjectHash;
 extern int32_t g_ObjectCount;          // one past the highest index used
 extern int32_t g_InternalObjectIndex;  // the object of stand-alone engine instances; -1 before "OBJT"
 extern bool g_HasManagedObjects;       // an "OBJT" record was managed
+extern uint32_t g_ObjectTableStamp;    // advanced whenever a type leaves the table
 
 void Object_InitTable();
 // Destroys every type and the table (shut-down; tests use it to start over).

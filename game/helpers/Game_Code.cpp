@@ -4,14 +4,16 @@
 #include "core/Error.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/ZBObjectBase.h"
 #include "objects/With.h"
 
 namespace {
 
 // The engine's variables read through their accessors: the global ones
 // (lives, score, room, ...) on any owner, and every one named on the global
-// object (delta_time has an instance row). Instance rows of an instance go
-// through the variable functions, which call the same accessors.
+// object (delta_time has an instance row). Instance rows of an instance are
+// read through the same accessors and written through the variable
+// functions, which call them.
 bool GameVar_IsAccessor(ZBObjectBase* owner, int32_t id)
 {
     if (id < 0 || id >= BUILTIN_VARIABLE_ID_LIMIT) return false;
@@ -35,6 +37,10 @@ GameValue GameVar_Get(ZBObjectBase* owner, CInstance* self, int32_t id)
     RValue_InitUnset(&out);
     if (GameVar_IsAccessor(owner, id)) return GameVar_TakeRead(&out, Variable_GetBuiltIn(self, id, NO_ARRAY_INDEX, &out));
     if (owner == nullptr) return GameValue();
+    // An instance row of an instance (x, image_index, ...): its accessor, where
+    // the variable functions' read would reach it after three calls.
+    if (id >= 0 && id < BuiltinGlobalsStart && ZBObject_IsInstance(owner))
+        return GameVar_TakeRead(&out, Variable_GetBuiltIn(reinterpret_cast<CInstance*>(owner), id, NO_ARRAY_INDEX, &out));
     return GameVar_TakeRead(&out, Variable_GetValue(owner, id, NO_ARRAY_INDEX, &out, false, false));
 }
 

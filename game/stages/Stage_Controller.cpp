@@ -220,13 +220,17 @@ GameValue Stage_CensusKind(GameCtx& c, int32_t i)
 // about, count toward an extra enemy pair.
 void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
 {
+    // The counter and the loop variable are kept here and stored once: no
+    // step of the loop reads them back.
     const int32_t nameId = GameVar<"obj_name">::Id();
+    GameValue total = Self<"total_enemies">(c);
     for (int32_t i = 1; i <= kStageCensusKinds; ++i) {
-        Self<"i">(c) = i;
         GameValue kind = Stage_CensusKind(c, i);
         Variable_SetValue(GameCtx_SelfObject(c), nameId, i, kind.Raw());
-        Self<"total_enemies">(c) += Call<"instance_number">(c, kind);
+        total = total + Call<"instance_number">(c, kind);
     }
+    Self<"i">(c) = kStageCensusKinds;
+    Self<"total_enemies">(c) = total;
     bool band;
     if (d.family == StageFamily::kScroll) {
         const GameValue p = Global<"cur_check_point">(c);

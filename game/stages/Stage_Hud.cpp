@@ -10,11 +10,13 @@ namespace {
 constexpr int32_t kHudIconStep = 12;
 constexpr int32_t kHudIconLeft = 186;
 
-// One icon per count above one (the ship in play, the bomb in hand are not shown).
+// One icon per count above one (the ship in play, the bomb in hand are not
+// shown); the loop variable is stored once, with the value it ends on.
 void StageHud_Icons(GameCtx& c, int32_t sprite, const GameValue& count, int32_t y)
 {
-    for (Self<"i">(c) = 1; Self<"i">(c) < count; Self<"i">(c) += 1)
-        Call<"draw_sprite">(c, sprite, 0, kHudIconLeft + kHudIconStep * Self<"i">(c), y);
+    GameValue i(1);
+    for (; i < count; i = i + GameValue(1)) Call<"draw_sprite">(c, sprite, 0, kHudIconLeft + kHudIconStep * i, y);
+    Self<"i">(c) = i;
 }
 
 // After the last life without a continue: "GAME OVER" blinking, the tune once,

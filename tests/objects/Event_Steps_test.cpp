@@ -162,6 +162,99 @@ TEST_F(Steps, ObjectChangeKeepsTheOldTypeListsUntilUpdateActiveLists)
 
 namespace {
 
+// What a Step does to the types after its log line, until the action says
+// it is done: 0 "changer", whose Step runs the action; 1 "plain", a Step of
+// its own; 2 "kid", a child of 0; 3 "later", a child of 0 listed after it.
+bool (*g_stepAction)(CInstance* self) = nullptr;
+void ActThenLog(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    if (g_stepAction && g_stepAction(self)) g_stepAction = nullptr;
+}
+
+struct StepChanges : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"changer", -1, {{3, 0, ActThenLog}}}, ObjectDef{"plain", -1, {{3, 0, LogEvent}}},
+                              ObjectDef{"kid", 0}, ObjectDef{"later", 0}}));
+    }
+    void TearDown() override
+    {
+        g_stepAction = nullptr;
+        GameTest::TearDown();
+    }
+};
+
+// As object_set_parent does it: the inherited events dropped, the new chain's taken, the lists rebuilt.
+void Reparent(int32_t object, int32_t parent)
+{
+    CObjectType* t = Object_FindByIndex(object);
+    t->DropInheritedEvents();
+    t->m_parent->m_children.Delete(object);
+    t->m_parent = Object_FindByIndex(parent);
+    t->m_parentIndex = parent;
+    t->m_parent->m_children.Insert(object, t);
+    t->InheritParentEvents();
+    Object_RebuildEventLists();
+}
+
+}  // namespace
+
+// A change an event makes reaches the rest of the same walk: the instances of
+// a type whose events changed, of a type that left the table, and of an
+// instance whose object changed while it is still on its old type's list.
+TEST_F(StepChanges, TheRestOfTheWalkSeesWhatAnEventChanged)
+{
+    struct Case {
+        const char* name;
+        bool (*act)(CInstance* self);
+        std::vector<std::string> expect;  // the ids: c the changer's, k1 and k2 the kid's, l the later one's
+    };
+    const Case cases[] = {
+        {"the kid's second instance runs the new parent's Step",
+         [](CInstance* self) {
+             if (self->m_objectIndex != 2) return false;
+             Reparent(2, 1);
+             return true;
+         },
+         {"changer:3:0:c", "changer:3:0:k1", "plain:3:0:k2", "changer:3:0:l"}},
+        {"a type taken out of the table runs nothing", [](CInstance*) { return Object_Delete(3); },
+         {"changer:3:0:c", "changer:3:0:k1", "changer:3:0:k2"}},
+        {"a changed object's Step runs before the lists move it",
+         [](CInstance*) {
+             Object_FindByIndex(2)->m_instances.First()->item->ChangeObject(1);
+             return true;
+         },
+         {"changer:3:0:c", "plain:3:0:k1", "changer:3:0:k2", "changer:3:0:l"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) {
+            TearDown();
+            SetUp();
+        }
+        CInstance* changer = Create(0);
+        CInstance* k1 = Create(2);
+        CInstance* k2 = Create(2);
+        CInstance* later = Create(3);
+        const std::pair<std::string, CInstance*> ids[] = {{"c", changer}, {"k1", k1}, {"k2", k2}, {"l", later}};
+        std::vector<std::string> expect;
+        for (std::string line : c.expect) {
+            const size_t at = line.rfind(':') + 1;
+            for (const auto& [name, i] : ids)
+                if (line.substr(at) == name) line = line.substr(0, at) + std::to_string(i->m_id);
+            expect.push_back(line);
+        }
+        Log().clear();
+        g_stepAction = c.act;
+        HandleStep(STEP_NORMAL);
+        EXPECT_EQ(Log(), expect);
+    }
+}
+
+namespace {
+
 // A time line with moments at times 0 and 1, each running LogEvent.
 CEvent g_moment;
 bool TlExists(int32_t t) { return t == 0; }
