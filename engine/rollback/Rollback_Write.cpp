@@ -164,8 +164,24 @@ inline uint8_t* PutKnownText(uint8_t* p, const RValue* v, size_t n)
     return p + 4 + n;
 }
 
+// The instance's fields in the order the fixed part has them, where they lie
+// one after the other in the instance as in the stream.
+inline bool FixedRunsInOrder(const CInstance* i)
+{
+    auto apart = [i](const void* a, const void* b) {
+        return static_cast<const char*>(b) - static_cast<const char*>(a);
+    };
+    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
+           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
+}
+
+// The fixed part's image fields with the blend, and its motion fields before
+// the box: runs that lie in the same order in the instance.
+constexpr size_t kImageRunBytes = 9 * 4 + 4, kMotionRunBytes = 13 * 4;
+
 // The fixed part of i written at p; the end of it. i's bounding box is made
-// current first.
+// current first. The runs go in whole moves when the instance has them in
+// order.
 __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstance* i)
 {
     if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
@@ -173,23 +189,35 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
         memcpy(p, &v, sizeof v);
         p += sizeof v;
     };
+    const bool runs = FixedRunsInOrder(i);
     put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
     put(static_cast<int32_t>(i->m_objectIndex));
     put(static_cast<int32_t>(i->m_spriteIndex));
-    const float image[] = {i->m_sequenceFrameTime,   i->m_sequenceFrameTimePrevious,
-                           i->m_sequenceSpeedFactor, i->m_imageIndex,
-                           i->m_imageSpeed,          i->m_imageXScale,
-                           i->m_imageYScale,         i->m_imageAngle,
-                           i->m_imageAlpha};
-    put(image);
-    put(static_cast<uint32_t>(i->m_imageBlend));
+    if (runs) {
+        memcpy(p, &i->m_sequenceFrameTime, kImageRunBytes);
+        p += kImageRunBytes;
+    } else {
+        const float image[] = {i->m_sequenceFrameTime,   i->m_sequenceFrameTimePrevious,
+                               i->m_sequenceSpeedFactor, i->m_imageIndex,
+                               i->m_imageSpeed,          i->m_imageXScale,
+                               i->m_imageYScale,         i->m_imageAngle,
+                               i->m_imageAlpha};
+        put(image);
+        put(static_cast<uint32_t>(i->m_imageBlend));
+    }
     put(static_cast<int32_t>(i->m_maskIndex));
     put(static_cast<float>(i->m_depth));
-    const float motion[] = {i->m_x,         i->m_y,         i->m_xStart, i->m_yStart,   i->m_xPrevious,
-                            i->m_yPrevious, i->m_direction, i->m_speed,  i->m_friction, i->m_gravityDirection,
-                            i->m_gravity,   i->m_hspeed,    i->m_vspeed, i->m_bboxLeft, i->m_bboxRight,
-                            i->m_bboxTop,   i->m_bboxBottom};
-    put(motion);
+    if (runs) {
+        memcpy(p, &i->m_x, kMotionRunBytes);
+        p += kMotionRunBytes;
+    } else {
+        const float motion[] = {i->m_x,         i->m_y,         i->m_xStart, i->m_yStart,   i->m_xPrevious,
+                                i->m_yPrevious, i->m_direction, i->m_speed,  i->m_friction, i->m_gravityDirection,
+                                i->m_gravity,   i->m_hspeed,    i->m_vspeed};
+        put(motion);
+    }
+    const float box[] = {i->m_bboxLeft, i->m_bboxRight, i->m_bboxTop, i->m_bboxBottom};
+    put(box);
     put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
     memcpy(p, i->m_alarms, sizeof i->m_alarms);
     p += sizeof i->m_alarms;
@@ -243,17 +271,6 @@ template <typename T>
 inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
 {
     return DifferingBits<sizeof v>(a, &v);
-}
-
-// The instance's fields in the order the fixed part has them, where they lie
-// one after the other in the instance as in the stream.
-inline bool FixedRunsInOrder(const CInstance* i)
-{
-    auto apart = [i](const void* a, const void* b) {
-        return static_cast<const char*>(b) - static_cast<const char*>(a);
-    };
-    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
-           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
 }
 
 // True when the fixed part at p is the one i would write now (its bounding
