@@ -37,6 +37,12 @@ std::vector<RefString*>& PlanTexts()
 // The serial of the plan the instance block written last follows (0: none).
 uint32_t s_lastBlockPlan = 0;
 
+// A number run asks for the record of the entry kNumbersAhead on: a plan's
+// list of numbers ends in as many entries that no run takes, naming this
+// record, so that the entry is there without a test.
+constexpr size_t kNumbersAhead = 32;
+RValue s_pastTheRuns;
+
 }  // namespace
 
 const char* RollbackStream_VariableName(int32_t id)
@@ -1079,6 +1085,7 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.spans = map.spans;
         map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
+        plan.numbers.insert(plan.numbers.end(), kNumbersAhead, RollbackPatchNumber{&s_pastTheRuns, kPatchUnset});
     } else {
         ReleasePlanTexts();
     }
@@ -1131,7 +1138,6 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const RollbackPatchStep* const steps = plan.steps.data();
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
-    const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
     if constexpr (!match && !compared)
         if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     uint32_t* found = compared ? diff->found : nullptr;
@@ -1161,11 +1167,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         memcpy(at, &v->kind, 4);
         return true;
     };
-    // The records a number run reads are asked for early. The steps' own
-    // objects are not: the frame just run has mostly left them in the cache,
-    // and asking for every line of each instance and struct ahead costs more
-    // than the waits it saves.
-    constexpr size_t kNumbersAhead = 32;
+    // The records a number run reads are asked for early (the list goes on
+    // past its last run). The steps' own objects are not: the frame just run
+    // has mostly left them in the cache, and asking for every line of each
+    // instance and struct ahead costs more than the waits it saves.
     for (size_t k = 0; k < count; ++k) {
         const RollbackPatchStep& step = steps[k];
         uint8_t* const p = data + step.at;
@@ -1194,7 +1199,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_NUMBERS:
             // A run of one section's members, in a loop of its own.
             for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
-                if (e + kNumbersAhead < numbersEnd) __builtin_prefetch(e[kNumbersAhead].record);
+                __builtin_prefetch(e[kNumbersAhead].record);
                 RValue* const m = e->record;
                 if (e->at == kPatchUnset) {
                     if (m->kind != VALUE_UNSET) return nullptr;
