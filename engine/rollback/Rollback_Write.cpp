@@ -333,6 +333,9 @@ struct SavedWalk {
     std::vector<CInstance*>& kept;
     CInstance* at;
     size_t managed = 0;  // the managed instances met
+    // Counted only (NextCounted): the last saved instance met, and how many.
+    CInstance* last = nullptr;
+    size_t counted = 0;
     // Adds the next saved instance to kept; false at the list's end.
     bool Next()
     {
@@ -349,6 +352,27 @@ struct SavedWalk {
     void Finish()
     {
         while (Next()) {
+        }
+    }
+    // The same, the instance only counted and kept as last: the steps of a
+    // plan, which knows its instances, check them one by one, and a list
+    // that may grow would cost each step registers to save.
+    bool NextCounted()
+    {
+        for (; at; at = at->m_roomNext) {
+            if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
+            ++managed;
+            if (at->m_instanceFlags & kUnsavedFlags) continue;
+            last = at;
+            ++counted;
+            at = at->m_roomNext;
+            return true;
+        }
+        return false;
+    }
+    void FinishCounted()
+    {
+        while (NextCounted()) {
         }
     }
 };
@@ -1085,6 +1109,9 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.spans = map.spans;
         map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
+        plan.instances.clear();
+        for (const RollbackPatchStep& step : plan.steps)
+            if (step.kind == PATCH_FIXED) plan.instances.push_back(static_cast<CInstance*>(step.target));
         plan.numbers.insert(plan.numbers.end(), kNumbersAhead, RollbackPatchNumber{&s_pastTheRuns, kPatchUnset});
     } else {
         ReleasePlanTexts();
@@ -1118,7 +1145,8 @@ struct SpanDiff {
 };
 
 // Runs the plan's steps over the block at data (the instance block from the
-// plan's blockStart on): written, it is first a copy of the plan's block,
+// plan's blockStart on), counting the saved instances met on walk (which
+// are then the plan's instances, in order, when the steps hold): written, it is first a copy of the plan's block,
 // and when noted (or compared) the notes a full save would take go from
 // forced on (room for two a step and one a number); matched, each value is
 // compared with the block's bytes where the plan puts it, and compared, the
@@ -1179,7 +1207,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_FIXED: {
             // The next saved instance in the room, before anything of it is
             // read.
-            if (!walk.Next() || walk.kept.back() != step.target || walk.kept.back()->m_id != plan.ids[instance++])
+            if (!walk.NextCounted() || walk.last != step.target || walk.last->m_id != plan.ids[instance++])
                 return nullptr;
             CInstance* i = static_cast<CInstance*>(step.target);
             if (!MembersMapped(i) || (i->m_pathTimeline != nullptr) != step.content ||
@@ -1270,8 +1298,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
     }
     if (found) diff->found = found;
-    walk.Finish();
-    return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
+    walk.FinishCounted();
+    return walk.counted == plan.ids.size() && walk.counted == plan.instances.size() && walk.managed == plan.managed
+               ? forced
+               : nullptr;
 }
 
 // The plan is of the running room and of the name table and object
@@ -1305,9 +1335,10 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
     RollbackForcedEntry none;
     // Read only: the steps compare, they write nothing.
     if (ApplySteps<StepMode::MATCH>(plan, const_cast<uint8_t*>(bytes), walk, &none) == nullptr) return 0;
-    if (list[0] != static_cast<int32_t>(kept.size())) return 0;
-    for (size_t k = 0; k < kept.size(); ++k)
-        if (list[k + 1] != kept[k]->m_id) return 0;
+    // The saved instances are the plan's, carrying its ids.
+    if (list[0] != static_cast<int32_t>(plan.ids.size()) ||
+        (!plan.ids.empty() && memcmp(list + 1, plan.ids.data(), plan.ids.size() * 4) != 0))
+        return 0;
     // The notes of a state only compared: none.
     const size_t end = plan.blockStart + plan.bytes.size();
     BeginNotes(g_RollbackWorldMap, false, plan.blockStart);
@@ -1380,6 +1411,7 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     differences.resize(static_cast<size_t>(diff.found - differences.data()));
     map.differences.swap(differences);
     map.diffedWith = bytes;
+    kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, true, map.blockEnd, walk, list, count);
     return true;
 }
@@ -1389,7 +1421,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
     // The saved instances are checked to be the plan's as the steps reach
-    // them.
+    // them (and are then the plan's).
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
@@ -1410,6 +1442,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
     }
+    kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, noted, out.Size(), walk, list, count);
     return true;
 }
