@@ -333,30 +333,13 @@ struct SavedWalk {
     std::vector<CInstance*>& kept;
     CInstance* at;
     size_t managed = 0;  // the managed instances met
-    // Counted only (NextCounted): the last saved instance met, and how many.
+    // The last saved instance met, and how many were met.
     CInstance* last = nullptr;
     size_t counted = 0;
-    // Adds the next saved instance to kept; false at the list's end.
-    bool Next()
-    {
-        for (; at; at = at->m_roomNext) {
-            if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
-            ++managed;
-            if (at->m_instanceFlags & kUnsavedFlags) continue;
-            kept.push_back(at);
-            at = at->m_roomNext;
-            return true;
-        }
-        return false;
-    }
-    void Finish()
-    {
-        while (Next()) {
-        }
-    }
-    // The same, the instance only counted and kept as last: the steps of a
+    // Finds the next saved instance (last), counted only: the steps of a
     // plan, which knows its instances, check them one by one, and a list
-    // that may grow would cost each step registers to save.
+    // that may grow would cost each step registers to save. False at the
+    // list's end.
     bool NextCounted()
     {
         for (; at; at = at->m_roomNext) {
@@ -373,6 +356,18 @@ struct SavedWalk {
     void FinishCounted()
     {
         while (NextCounted()) {
+        }
+    }
+    // The same, the instance added to kept.
+    bool Next()
+    {
+        if (!NextCounted()) return false;
+        kept.push_back(last);
+        return true;
+    }
+    void Finish()
+    {
+        while (Next()) {
         }
     }
 };
