@@ -165,6 +165,7 @@ struct RollbackPatchPlan {
     std::vector<RollbackPatchNumber> numbers;
     std::vector<RollbackSpanEntry> spans;
     std::vector<int32_t> ids;  // of the saved instances, in order
+    std::vector<CInstance*> instances;  // the saved instances (the fixed steps' targets)
 };
 extern RollbackPatchPlan g_RollbackPatchPlan;
 

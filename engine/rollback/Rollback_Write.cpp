@@ -37,6 +37,12 @@ std::vector<RefString*>& PlanTexts()
 // The serial of the plan the instance block written last follows (0: none).
 uint32_t s_lastBlockPlan = 0;
 
+// A number run asks for the record of the entry kNumbersAhead on: a plan's
+// list of numbers ends in as many entries that no run takes, naming this
+// record, so that the entry is there without a test.
+constexpr size_t kNumbersAhead = 32;
+RValue s_pastTheRuns;
+
 }  // namespace
 
 const char* RollbackStream_VariableName(int32_t id)
@@ -164,8 +170,24 @@ inline uint8_t* PutKnownText(uint8_t* p, const RValue* v, size_t n)
     return p + 4 + n;
 }
 
+// The instance's fields in the order the fixed part has them, where they lie
+// one after the other in the instance as in the stream.
+inline bool FixedRunsInOrder(const CInstance* i)
+{
+    auto apart = [i](const void* a, const void* b) {
+        return static_cast<const char*>(b) - static_cast<const char*>(a);
+    };
+    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
+           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
+}
+
+// The fixed part's image fields with the blend, and its motion fields before
+// the box: runs that lie in the same order in the instance.
+constexpr size_t kImageRunBytes = 9 * 4 + 4, kMotionRunBytes = 13 * 4;
+
 // The fixed part of i written at p; the end of it. i's bounding box is made
-// current first.
+// current first. The runs go in whole moves when the instance has them in
+// order.
 __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstance* i)
 {
     if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
@@ -173,23 +195,35 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
         memcpy(p, &v, sizeof v);
         p += sizeof v;
     };
+    const bool runs = FixedRunsInOrder(i);
     put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
     put(static_cast<int32_t>(i->m_objectIndex));
     put(static_cast<int32_t>(i->m_spriteIndex));
-    const float image[] = {i->m_sequenceFrameTime,   i->m_sequenceFrameTimePrevious,
-                           i->m_sequenceSpeedFactor, i->m_imageIndex,
-                           i->m_imageSpeed,          i->m_imageXScale,
-                           i->m_imageYScale,         i->m_imageAngle,
-                           i->m_imageAlpha};
-    put(image);
-    put(static_cast<uint32_t>(i->m_imageBlend));
+    if (runs) {
+        memcpy(p, &i->m_sequenceFrameTime, kImageRunBytes);
+        p += kImageRunBytes;
+    } else {
+        const float image[] = {i->m_sequenceFrameTime,   i->m_sequenceFrameTimePrevious,
+                               i->m_sequenceSpeedFactor, i->m_imageIndex,
+                               i->m_imageSpeed,          i->m_imageXScale,
+                               i->m_imageYScale,         i->m_imageAngle,
+                               i->m_imageAlpha};
+        put(image);
+        put(static_cast<uint32_t>(i->m_imageBlend));
+    }
     put(static_cast<int32_t>(i->m_maskIndex));
     put(static_cast<float>(i->m_depth));
-    const float motion[] = {i->m_x,         i->m_y,         i->m_xStart, i->m_yStart,   i->m_xPrevious,
-                            i->m_yPrevious, i->m_direction, i->m_speed,  i->m_friction, i->m_gravityDirection,
-                            i->m_gravity,   i->m_hspeed,    i->m_vspeed, i->m_bboxLeft, i->m_bboxRight,
-                            i->m_bboxTop,   i->m_bboxBottom};
-    put(motion);
+    if (runs) {
+        memcpy(p, &i->m_x, kMotionRunBytes);
+        p += kMotionRunBytes;
+    } else {
+        const float motion[] = {i->m_x,         i->m_y,         i->m_xStart, i->m_yStart,   i->m_xPrevious,
+                                i->m_yPrevious, i->m_direction, i->m_speed,  i->m_friction, i->m_gravityDirection,
+                                i->m_gravity,   i->m_hspeed,    i->m_vspeed};
+        put(motion);
+    }
+    const float box[] = {i->m_bboxLeft, i->m_bboxRight, i->m_bboxTop, i->m_bboxBottom};
+    put(box);
     put(static_cast<int32_t>((i->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0));
     memcpy(p, i->m_alarms, sizeof i->m_alarms);
     p += sizeof i->m_alarms;
@@ -243,17 +277,6 @@ template <typename T>
 inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
 {
     return DifferingBits<sizeof v>(a, &v);
-}
-
-// The instance's fields in the order the fixed part has them, where they lie
-// one after the other in the instance as in the stream.
-inline bool FixedRunsInOrder(const CInstance* i)
-{
-    auto apart = [i](const void* a, const void* b) {
-        return static_cast<const char*>(b) - static_cast<const char*>(a);
-    };
-    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
-           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
 }
 
 // True when the fixed part at p is the one i would write now (its bounding
@@ -310,18 +333,37 @@ struct SavedWalk {
     std::vector<CInstance*>& kept;
     CInstance* at;
     size_t managed = 0;  // the managed instances met
-    // Adds the next saved instance to kept; false at the list's end.
-    bool Next()
+    // The last saved instance met, and how many were met.
+    CInstance* last = nullptr;
+    size_t counted = 0;
+    // Finds the next saved instance (last), counted only: the steps of a
+    // plan, which knows its instances, check them one by one, and a list
+    // that may grow would cost each step registers to save. False at the
+    // list's end.
+    bool NextCounted()
     {
         for (; at; at = at->m_roomNext) {
             if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
             ++managed;
             if (at->m_instanceFlags & kUnsavedFlags) continue;
-            kept.push_back(at);
+            last = at;
+            ++counted;
             at = at->m_roomNext;
             return true;
         }
         return false;
+    }
+    void FinishCounted()
+    {
+        while (NextCounted()) {
+        }
+    }
+    // The same, the instance added to kept.
+    bool Next()
+    {
+        if (!NextCounted()) return false;
+        kept.push_back(last);
+        return true;
     }
     void Finish()
     {
@@ -1062,6 +1104,10 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         plan.spans = map.spans;
         map.spansPlan = plan.serial;
         plan.ids.assign(list->begin() + 1, list->end());
+        plan.instances.clear();
+        for (const RollbackPatchStep& step : plan.steps)
+            if (step.kind == PATCH_FIXED) plan.instances.push_back(static_cast<CInstance*>(step.target));
+        plan.numbers.insert(plan.numbers.end(), kNumbersAhead, RollbackPatchNumber{&s_pastTheRuns, kPatchUnset});
     } else {
         ReleasePlanTexts();
     }
@@ -1094,7 +1140,8 @@ struct SpanDiff {
 };
 
 // Runs the plan's steps over the block at data (the instance block from the
-// plan's blockStart on): written, it is first a copy of the plan's block,
+// plan's blockStart on), counting the saved instances met on walk (which
+// are then the plan's instances, in order, when the steps hold): written, it is first a copy of the plan's block,
 // and when noted (or compared) the notes a full save would take go from
 // forced on (room for two a step and one a number); matched, each value is
 // compared with the block's bytes where the plan puts it, and compared, the
@@ -1114,7 +1161,6 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const RollbackPatchStep* const steps = plan.steps.data();
     const size_t count = plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
-    const RollbackPatchNumber* const numbersEnd = numbers + plan.numbers.size();
     if constexpr (!match && !compared)
         if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     uint32_t* found = compared ? diff->found : nullptr;
@@ -1144,11 +1190,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         memcpy(at, &v->kind, 4);
         return true;
     };
-    // The records a number run reads are asked for early. The steps' own
-    // objects are not: the frame just run has mostly left them in the cache,
-    // and asking for every line of each instance and struct ahead costs more
-    // than the waits it saves.
-    constexpr size_t kNumbersAhead = 32;
+    // The records a number run reads are asked for early (the list goes on
+    // past its last run). The steps' own objects are not: the frame just run
+    // has mostly left them in the cache, and asking for every line of each
+    // instance and struct ahead costs more than the waits it saves.
     for (size_t k = 0; k < count; ++k) {
         const RollbackPatchStep& step = steps[k];
         uint8_t* const p = data + step.at;
@@ -1157,7 +1202,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_FIXED: {
             // The next saved instance in the room, before anything of it is
             // read.
-            if (!walk.Next() || walk.kept.back() != step.target || walk.kept.back()->m_id != plan.ids[instance++])
+            if (!walk.NextCounted() || walk.last != step.target || walk.last->m_id != plan.ids[instance++])
                 return nullptr;
             CInstance* i = static_cast<CInstance*>(step.target);
             if (!MembersMapped(i) || (i->m_pathTimeline != nullptr) != step.content ||
@@ -1177,7 +1222,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_NUMBERS:
             // A run of one section's members, in a loop of its own.
             for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
-                if (e + kNumbersAhead < numbersEnd) __builtin_prefetch(e[kNumbersAhead].record);
+                __builtin_prefetch(e[kNumbersAhead].record);
                 RValue* const m = e->record;
                 if (e->at == kPatchUnset) {
                     if (m->kind != VALUE_UNSET) return nullptr;
@@ -1248,8 +1293,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
     }
     if (found) diff->found = found;
-    walk.Finish();
-    return walk.kept.size() == plan.ids.size() && walk.managed == plan.managed ? forced : nullptr;
+    walk.FinishCounted();
+    return walk.counted == plan.ids.size() && walk.counted == plan.instances.size() && walk.managed == plan.managed
+               ? forced
+               : nullptr;
 }
 
 // The plan is of the running room and of the name table and object
@@ -1283,9 +1330,10 @@ size_t Rollback_InstancesMatch(uint32_t blockPlan, const uint8_t* bytes, size_t 
     RollbackForcedEntry none;
     // Read only: the steps compare, they write nothing.
     if (ApplySteps<StepMode::MATCH>(plan, const_cast<uint8_t*>(bytes), walk, &none) == nullptr) return 0;
-    if (list[0] != static_cast<int32_t>(kept.size())) return 0;
-    for (size_t k = 0; k < kept.size(); ++k)
-        if (list[k + 1] != kept[k]->m_id) return 0;
+    // The saved instances are the plan's, carrying its ids.
+    if (list[0] != static_cast<int32_t>(plan.ids.size()) ||
+        (!plan.ids.empty() && memcmp(list + 1, plan.ids.data(), plan.ids.size() * 4) != 0))
+        return 0;
     // The notes of a state only compared: none.
     const size_t end = plan.blockStart + plan.bytes.size();
     BeginNotes(g_RollbackWorldMap, false, plan.blockStart);
@@ -1358,6 +1406,7 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     differences.resize(static_cast<size_t>(diff.found - differences.data()));
     map.differences.swap(differences);
     map.diffedWith = bytes;
+    kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, true, map.blockEnd, walk, list, count);
     return true;
 }
@@ -1367,7 +1416,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
     // The saved instances are checked to be the plan's as the steps reach
-    // them.
+    // them (and are then the plan's).
     static std::vector<CInstance*> kept;
     kept.clear();
     SavedWalk walk{kept, FirstInRoom()};
@@ -1388,6 +1437,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
     }
+    kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, noted, out.Size(), walk, list, count);
     return true;
 }
