@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 enum GR_MatrixIndex { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WORLD_VIEW_PROJECTION = 4 };
 
@@ -20,3 +21,15 @@ void Matrix_BuildRotationZ(float* out, float degrees);
 void Matrix_ExtractFrustumPlanes(float planes[6][4], const float* m);
 // Inverts in place; false, leaving m as it was, when it has no inverse.
 bool Matrix_Inverse(float* m);
+
+// Whether two matrices hold the same bits (a memo of a value worked out from
+// one holds for the other), in four 16-byte compares rather than a call.
+inline bool Matrix_SameBits(const float* a, const float* b)
+{
+    uint64_t x[8], y[8];
+    memcpy(x, a, sizeof x);
+    memcpy(y, b, sizeof y);
+    uint64_t differ = 0;
+    for (int i = 0; i < 8; ++i) differ |= x[i] ^ y[i];
+    return differ == 0;
+}

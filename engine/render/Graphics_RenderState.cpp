@@ -566,8 +566,8 @@ const float* GR_GetFrustumPlanes()
     const float* view = g_Render.matrices.table[MATRIX_VIEW];
     const float* projection = g_Render.matrices.table[MATRIX_PROJECTION];
     GR_ProjectionState& p = g_Render.projection;
-    if (p.frustumDirty || !g_frustumSourceValid || memcmp(view, g_frustumView, sizeof g_frustumView) != 0 ||
-        memcmp(projection, g_frustumProjection, sizeof g_frustumProjection) != 0) {
+    if (p.frustumDirty || !g_frustumSourceValid || !Matrix_SameBits(view, g_frustumView) ||
+        !Matrix_SameBits(projection, g_frustumProjection)) {
         float vp[16];
         Matrix_Multiply(vp, view, projection);
         Matrix_ExtractFrustumPlanes(p.frustumPlanes, vp);

@@ -315,6 +315,9 @@ void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int3
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t sub)
 {
     const uint32_t kind = KindOf(&script);
+    // No script: the -1 every layer holds until one is set (each layer's begin
+    // and end of each draw pass ask).
+    if (kind == VALUE_NUMBER && script.val == -1.0) return;
     const bool method = kind == VALUE_STRUCT && script.pObj && script.pObj->m_kind == OBJECT_KIND_METHOD;
     const bool number = kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
     if (!method && !number) return;

@@ -58,12 +58,39 @@ bool CameraIsMethod(const RValue& v)
     return KindOf(&v) == VALUE_STRUCT && v.pObj && v.pObj->m_kind == OBJECT_KIND_METHOD;
 }
 
+// The matrices inverted last and their inverses. A frame sets a camera's
+// matrices several times (its view built, then restored around each surface
+// drawn), mostly to values inverted already; an entry is taken only for the
+// same bits, so its inverse is the one Matrix_Inverse gives them.
+constexpr int32_t kCameraInverseMemo = 4;
+struct CameraInverseMemo {
+    float source[kCameraInverseMemo][16];
+    float inverse[kCameraInverseMemo][16];
+    uint32_t used[kCameraInverseMemo] = {};  // when last taken; 0: empty
+    uint32_t clock = 0;
+};
+CameraInverseMemo s_cameraInverses;
+
 // The matrix and its inverse; a singular matrix keeps a plain copy.
 void CameraStoreWithInverse(float* dst, float* inverse, const float* m)
 {
-    memcpy(dst, m, 16 * sizeof(float));
-    memcpy(inverse, m, 16 * sizeof(float));
-    Matrix_Inverse(inverse);
+    CameraInverseMemo& memo = s_cameraInverses;
+    int32_t slot = 0;
+    for (int32_t k = 0; k < kCameraInverseMemo; ++k) {
+        if (memo.used[k] != 0 && memcmp(memo.source[k], m, sizeof memo.source[k]) == 0) {
+            memo.used[k] = ++memo.clock;
+            memmove(dst, m, sizeof memo.source[k]);
+            memcpy(inverse, memo.inverse[k], sizeof memo.inverse[k]);
+            return;
+        }
+        if (memo.used[k] < memo.used[slot]) slot = k;
+    }
+    memcpy(memo.source[slot], m, sizeof memo.source[slot]);
+    memcpy(memo.inverse[slot], m, sizeof memo.inverse[slot]);
+    Matrix_Inverse(memo.inverse[slot]);
+    memo.used[slot] = ++memo.clock;
+    memmove(dst, m, sizeof memo.source[slot]);
+    memcpy(inverse, memo.inverse[slot], sizeof memo.inverse[slot]);
 }
 
 // One axis of the follow: the candidate from the border, clamped to the room,

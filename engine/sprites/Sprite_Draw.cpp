@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/Error.h"
 #include "objects/Instance.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
-#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
@@ -26,6 +27,14 @@ void (*g_pSpriteSkeletonDraw)(CSprite* sprite, CInstance* instance, float time, 
 namespace {
 
 constexpr float kSpriteDrawPi = 3.1415927f;
+
+// The visibility test's world matrix and its largest axis scale.
+struct SpriteVisibilityState {
+    float world[16];
+    float scale = 0;
+    bool valid = false;
+};
+SpriteVisibilityState s_spriteVisibility;
 
 // floor or trunc of a frame argument as a whole number (0 for NaN, clamped).
 int64_t SpriteDraw_FrameNumber(double v)
@@ -51,10 +60,18 @@ float Float_WrapMod(float a, float b)
 
 bool Sprite_IsVisible(float x, float y, float z, float radius)
 {
-    float w[16];
-    GR_Matrix_Get(MATRIX_WORLD, w);
-    float s = 0;
-    for (int c = 0; c < 3; ++c) s = std::max(s, std::sqrt(w[c] * w[c] + w[c + 4] * w[c + 4] + w[c + 8] * w[c + 8]));
+    // The world matrix's largest axis scale, taken again only when the matrix
+    // differs from the one it was taken for (mostly the same for every draw).
+    SpriteVisibilityState& v = s_spriteVisibility;
+    const float* w = g_Render.matrices.table[MATRIX_WORLD];
+    if (!v.valid || !Matrix_SameBits(w, v.world)) {
+        float s = 0;
+        for (int c = 0; c < 3; ++c) s = std::max(s, std::sqrt(w[c] * w[c] + w[c + 4] * w[c + 4] + w[c + 8] * w[c + 8]));
+        memcpy(v.world, w, sizeof v.world);
+        v.scale = s;
+        v.valid = true;
+    }
+    const float s = v.scale;
     const float cx = x * w[0] + y * w[4] + z * w[8] + w[12];
     const float cy = x * w[1] + y * w[5] + z * w[9] + w[13];
     const float cz = x * w[2] + y * w[6] + z * w[10] + w[14];

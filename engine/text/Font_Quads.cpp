@@ -5,6 +5,7 @@
 // target.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Device.h"
@@ -102,7 +103,7 @@ struct FontQuadAxis {
 
 // The target's pixel axes of room or GUI units; false when the transform turns,
 // shears or has perspective, where no corner can sit on whole pixels.
-bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
+bool FontQuad_WorkOutPixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
 {
     const float* m = g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION];
     const double scale = std::max(std::fabs(m[0]), std::fabs(m[5]));
@@ -118,6 +119,39 @@ bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
     ay->scale = m[5] / w * halfH;
     ay->offset = d.viewportY + ((z * m[9] + m[13]) / w + 1) * halfH;
     return ax->scale != 0 && ay->scale != 0;
+}
+
+// The pixel axes last worked out and what they were worked out from: the
+// transform's bits, the depth's and the viewport. Every glyph of a sprite
+// font asks, mostly with all of them as they were for the glyph before.
+struct FontQuadAxesMemo {
+    float matrix[16];
+    float depth = 0;
+    int32_t viewport[4] = {};
+    bool valid = false, onPixels = false;
+    FontQuadAxis ax, ay;
+};
+FontQuadAxesMemo s_fontQuadAxes;
+
+bool FontQuad_PixelAxes(FontQuadAxis* ax, FontQuadAxis* ay)
+{
+    FontQuadAxesMemo& memo = s_fontQuadAxes;
+    const float* m = g_Render.matrices.table[MATRIX_WORLD_VIEW_PROJECTION];
+    const GR_DeviceInfo& d = g_Render.device.info;
+    const int32_t viewport[4] = {d.viewportX, d.viewportY, d.viewportW, d.viewportH};
+    const float depth = g_Render.view.depth;
+    if (!memo.valid || !Matrix_SameBits(m, memo.matrix) || memcmp(&depth, &memo.depth, sizeof depth) != 0 ||
+        memcmp(viewport, memo.viewport, sizeof viewport) != 0) {
+        memo.ax = memo.ay = FontQuadAxis{};
+        memo.onPixels = FontQuad_WorkOutPixelAxes(&memo.ax, &memo.ay);
+        memcpy(memo.matrix, m, sizeof memo.matrix);
+        memo.depth = depth;
+        memcpy(memo.viewport, viewport, sizeof viewport);
+        memo.valid = true;
+    }
+    *ax = memo.ax;
+    *ay = memo.ay;
+    return memo.onPixels;
 }
 
 // The shift that moves a position on the axis to the nearest whole pixel.

@@ -21,6 +21,9 @@ namespace {
 int32_t s_textFont = -1;
 int32_t s_textHAlign = 0, s_textVAlign = 0;
 std::unique_ptr<CFontTX> s_textDefaultFont;
+// The lines of the text draw_text lays out, kept so that its buffers stay
+// allocated from one draw to the next (the layout empties them first).
+TStringList s_textDrawLines;
 
 // The sheet the built-in fonts are drawn from: 16 x 8 cells of 16 x 16 pixels,
 // one per character code, each glyph inside its cell's one-pixel frame.
@@ -125,6 +128,7 @@ void Text_ResetState()
 void Text_Shutdown()
 {
     s_textDefaultFont.reset();
+    s_textDrawLines = TStringList{};
     Text_ResetState();
 }
 
@@ -169,7 +173,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     if (text == nullptr) return;
     if (g_TextDrawnHook) g_TextDrawnHook(text);
     const CFontTX* font = Text_SelectFont();
-    TStringList list;
+    TStringList& list = s_textDrawLines;
     Text_LayoutWith(font, text, width, &list);
     const int32_t n = list.Count(), h = font->GetLineHeight(), sep = separation < 0 ? h : separation;
     if (s_textVAlign == 1) y -= static_cast<float>(h / 2 + ((n - 1) * sep) / 2);

@@ -15,6 +15,7 @@
 #include "data/Header.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "render/Graphics_MatrixMath.h"
 #include "scene/Graphics_Camera.h"
 
 namespace {
@@ -90,6 +91,48 @@ TEST_F(CameraTest, NewCameraIsIdentityAndCreateViewLooksAtTheCentre)
     EXPECT_FLOAT_EQ(float(proj[0]), 2.0f / 320);
     EXPECT_FLOAT_EQ(float(proj[5]), -2.0f / 240);  // as the device gets it: flipped
     EXPECT_FLOAT_EQ(g_CameraManager.GetCamera(id)->projMat[5], 2.0f / 240);
+}
+
+// Each inverse a camera keeps is the one Matrix_Inverse gives its matrix,
+// bit for bit, however often and in whatever order the matrices are set again
+// (two cameras sharing values, a value coming back after others, a singular one).
+TEST_F(CameraTest, InversesFollowEveryMatrixSetInAnyOrder)
+{
+    auto translated = [](float x, float y, float scale) {
+        std::vector<float> m = {scale, 0, 0, 0, 0, scale, 0, 0, 0, 0, 1, 0, x, y, 16000, 1};
+        return m;
+    };
+    const std::vector<float> singular = {1, 2, 3, 4, 2, 4, 6, 8, 0, 0, 1, 0, 0, 0, 0, 1};
+    const std::vector<std::vector<float>> values = {translated(-160, -120, 1), translated(-10, 5, 2), singular,
+                                                    translated(3, 4, 0.5f), translated(-7, 1, 4)};
+    // Which value each step sets, into which camera and matrix.
+    const struct {
+        int camera;
+        bool view;
+        int value;
+    } steps[] = {{0, true, 0}, {0, false, 1}, {1, true, 0}, {1, false, 2}, {0, true, 3}, {0, true, 4},
+                 {0, false, 3}, {1, true, 4}, {0, true, 0}, {1, false, 1}, {0, false, 2}, {1, true, 0}};
+    CCamera cameras[2];
+    auto expectInverse = [](const float* m, const float* inverse, const char* what, int step) {
+        float want[16];
+        memcpy(want, m, sizeof want);
+        Matrix_Inverse(want);
+        EXPECT_EQ(memcmp(want, inverse, sizeof want), 0) << what << " after step " << step;
+    };
+    for (int k = 0; k < int(sizeof steps / sizeof steps[0]); ++k) {
+        CCamera& c = cameras[steps[k].camera];
+        const float* m = values[size_t(steps[k].value)].data();
+        if (steps[k].view) c.SetViewMatrix(m);
+        else c.SetProjMatrix(m);
+        for (const CCamera& each : cameras) {
+            expectInverse(each.viewMat, each.invViewMat, "view", k);
+            expectInverse(each.projMat, each.invProjMat, "projection", k);
+            float product[16];
+            Matrix_Multiply(product, each.viewMat, each.projMat);
+            EXPECT_EQ(memcmp(product, each.viewProjMat, sizeof product), 0) << "view x projection after step " << k;
+            expectInverse(each.viewProjMat, each.invViewProjMat, "view x projection", k);
+        }
+    }
 }
 
 TEST_F(CameraTest, ViewPositionIsStoredUnroundedAndTheGetterRebuilds)
