@@ -38,15 +38,17 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
 
 // A listed type's event for (type, sub), looked up once for the run of its
 // instances and again after a rebuild of the lists (changing an object's
-// parent changes its events, and rebuilds them).
+// parent changes its events, and rebuilds them) or a type leaving the table
+// (a type made later may take its place in memory).
 class EventOfListedType {
 public:
     EventOfListedType(int32_t type, int32_t sub) : m_type(type), m_sub(sub) {}
     const CEvent* Of(CObjectType* t)
     {
-        if (t != m_object || m_lists != g_EventListsStamp) {
+        if (t != m_object || m_lists != g_EventListsStamp || m_table != g_ObjectTableStamp) {
             m_object = t;
             m_lists = g_EventListsStamp;
+            m_table = g_ObjectTableStamp;
             m_event = t->GetEvent(m_type, m_sub);
         }
         return m_event;
@@ -56,5 +58,5 @@ private:
     int32_t m_type, m_sub;
     CObjectType* m_object = nullptr;
     const CEvent* m_event = nullptr;
-    uint32_t m_lists = 0;
+    uint32_t m_lists = 0, m_table = 0;
 };
