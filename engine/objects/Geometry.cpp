@@ -136,7 +136,7 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
     const __m128 scale = _mm_unpacklo_ps(_mm_set_ss(sx), _mm_set_ss(sy));
     const __m128 pos = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
     const __m128 near = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(box, origin), scale), pos);
-    const __m128 span = _mm_add_ps(_mm_sub_ps(_mm_movehl_ps(box, box), box), _mm_set1_ps(1));
+    const __m128 span = _mm_add_ps(_mm_sub_ps(_mm_movehl_ps(box, box), box), _mm_setr_ps(1, 1, 0, 0));
     const __m128 far = _mm_add_ps(_mm_mul_ps(span, scale), near);
     _mm_storeu_ps(out, _mm_movelh_ps(_mm_min_ps(far, near), _mm_max_ps(near, far)));
 #else
