@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <optional>
 
 #include "data/Header.h"
@@ -127,16 +126,17 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
 {
 #if defined(__SSE2__)
     // Both axes at once: each lane does the general path's operations in its
-    // order. The min and max take the general path's swaps: each keeps its
-    // first edge unless the second is smaller (a NaN or an equal pair stays).
-    static_assert(offsetof(CollisionSprite, bboxBottom) == offsetof(CollisionSprite, bboxLeft) + 12 &&
-                  offsetof(CollisionSprite, originY) == offsetof(CollisionSprite, originX) + 4);
-    const __m128 box = _mm_loadu_ps(&s.bboxLeft);
-    const __m128 origin = _mm_cvtepi32_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&s.originX)));
-    const __m128 scale = _mm_unpacklo_ps(_mm_set_ss(sx), _mm_set_ss(sy));
-    const __m128 pos = _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y));
-    const __m128 near = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(box, origin), scale), pos);
-    const __m128 span = _mm_add_ps(_mm_sub_ps(_mm_movehl_ps(box, box), box), _mm_setr_ps(1, 1, 0, 0));
+    // order. The fields are read one by one, as the sprite module writes
+    // them: a wider read of narrower stores waits for them to retire. The min
+    // and max take the general path's swaps: each keeps its first edge unless
+    // the second is smaller (a NaN or an equal pair stays).
+    const auto pair = [](float a, float b) { return _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b)); };
+    const __m128 lt = pair(s.bboxLeft, s.bboxTop), rb = pair(s.bboxRight, s.bboxBottom);
+    const __m128 origin =
+        _mm_cvtepi32_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s.originX), _mm_cvtsi32_si128(s.originY)));
+    const __m128 scale = pair(sx, sy);
+    const __m128 near = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(lt, origin), scale), pair(x, y));
+    const __m128 span = _mm_add_ps(_mm_sub_ps(rb, lt), _mm_setr_ps(1, 1, 0, 0));
     const __m128 far = _mm_add_ps(_mm_mul_ps(span, scale), near);
     _mm_storeu_ps(out, _mm_movelh_ps(_mm_min_ps(far, near), _mm_max_ps(near, far)));
 #else
