@@ -1,12 +1,17 @@
 #include "objects/Geometry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
 #include "data/Header.h"
 #include "objects/Instance.h"
 #include "platform/Profiler.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool (*g_pSpriteGetCollision)(int32_t sprite, CollisionSprite* out) = nullptr;
 bool (*g_pSpriteNineSliceBBox)(int32_t sprite, float sx, float sy, float out[4]) = nullptr;
@@ -20,26 +25,25 @@ bool Geometry_WholePixel() { return g_GameOptions.inclusiveBoundingBoxes; }
 static float Round(float v) { return std::nearbyint(v); }
 static int32_t RoundI(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
+// The mask index when set, else the sprite index.
+static int32_t CollisionSpriteIndex(const CInstance* inst)
+{
+    const int32_t mask = inst->m_maskIndex, sprite = inst->m_spriteIndex;
+    return mask >= 0 ? mask : sprite;
+}
+
 bool Instance_GetCollisionSprite(const CInstance* inst, CollisionSprite* out, int32_t* index)
 {
-    int32_t sprite = inst->m_maskIndex >= 0 ? inst->m_maskIndex : inst->m_spriteIndex;
+    const int32_t sprite = CollisionSpriteIndex(inst);
     if (index) *index = sprite;
     if (sprite < 0 || g_pSpriteGetCollision == nullptr) return false;
     return g_pSpriteGetCollision(sprite, out);
 }
 
 // The frame rectangle relative to the origin, scaled: the unrotated collision
-// rectangle of the instance around its position.
-static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int32_t index, bool whole, float out[4])
+// rectangle of a plain frame around its position.
+static void PlainScaledRect(const CollisionSprite& s, float sx, float sy, float out[4])
 {
-    const float sx = inst->m_imageXScale, sy = inst->m_imageYScale;
-    if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, out)) {
-        if (whole) {
-            out[2] += 1;
-            out[3] += 1;
-        }
-        return;
-    }
     float L = std::min(s.bboxLeft, s.bboxRight) - static_cast<float>(s.originX);
     float R = std::max(s.bboxLeft, s.bboxRight) - static_cast<float>(s.originX);
     float T = std::min(s.bboxTop, s.bboxBottom) - static_cast<float>(s.originY);
@@ -50,83 +54,174 @@ static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int
     out[3] = (B + 1) * sy;
 }
 
-void Compute_BoundingBox(CInstance* inst, bool updateTree)
+// The unrotated collision rectangle of the instance around its position (the
+// nine-slice bounds when the sprite has them).
+static void ScaledFrameRect(const CInstance* inst, const CollisionSprite& s, int32_t index, bool whole, float out[4])
 {
-    PROFILER_SCOPE(Compute_BoundingBox);
-    const float old[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
-    const float x = inst->m_x, y = inst->m_y;
-    CollisionSprite s;
-    int32_t index = -1;
-    if (!Instance_GetCollisionSprite(inst, &s, &index)) {
-        inst->m_bboxLeft = inst->m_bboxRight = x;
-        inst->m_bboxTop = inst->m_bboxBottom = y;
-        inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+    const float sx = inst->m_imageXScale, sy = inst->m_imageYScale;
+    if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, out)) {
+        if (whole) {
+            out[2] += 1;
+            out[3] += 1;
+        }
         return;
     }
-    float posed[4];
+    PlainScaledRect(s, sx, sy, out);
+}
+
+// The box at (x, y) of the rectangle r turned by a (degrees, not 0).
+static void TurnedBox(const float r[4], float x, float y, float a, bool whole, float out[4])
+{
+    const float l = r[0], t = r[1], rr = r[2], b = r[3];
+    const float th = a * kGeometryPi / 180.0f;
+    const float c = std::cos(th), sn = std::sin(th);
+    float left = x + std::min(c * l, c * rr) + std::min(sn * t, sn * b);
+    float right = x + std::max(c * l, c * rr) + std::max(sn * t, sn * b);
+    float top = y + std::min(c * t, c * b) - std::max(sn * l, sn * rr);
+    float bottom = y + std::max(c * t, c * b) - std::min(sn * l, sn * rr);
+    if (whole) {
+        left = Round(left);
+        top = Round(top);
+        right = Round(right) - 1;
+        bottom = Round(bottom) - 1;
+    }
+    out[0] = left;
+    out[1] = top;
+    out[2] = right;
+    out[3] = bottom;
+}
+
+void Geometry_FrameBox(const CollisionSprite& s, float x, float y, float sx, float sy, float a, bool whole,
+                       float out[4])
+{
+    if (a != 0) {
+        float r[4];
+        PlainScaledRect(s, sx, sy, r);
+        TurnedBox(r, x, y, a, whole, out);
+        return;
+    }
+    float left = (s.bboxLeft - static_cast<float>(s.originX)) * sx + x;
+    float right = sx * (s.bboxRight - s.bboxLeft + 1) + left;
+    float top = (s.bboxTop - static_cast<float>(s.originY)) * sy + y;
+    float bottom = sy * (s.bboxBottom - s.bboxTop + 1) + top;
+    if (whole) {
+        left = Round(left);
+        right = Round(right);
+        top = Round(top);
+        bottom = Round(bottom);
+    }
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    if (whole) {
+        right -= 1;
+        bottom -= 1;
+    }
+    out[0] = left;
+    out[1] = top;
+    out[2] = right;
+    out[3] = bottom;
+}
+
+void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, float sx, float sy, float out[4])
+{
+#if defined(__SSE2__)
+    // Both axes at once: each lane does the general path's operations in its
+    // order. The fields are read one by one, as the sprite module writes
+    // them: a wider read of narrower stores waits for them to retire. The min
+    // and max take the general path's swaps: each keeps its first edge unless
+    // the second is smaller (a NaN or an equal pair stays).
+    const auto pair = [](float a, float b) { return _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b)); };
+    const __m128 lt = pair(s.bboxLeft, s.bboxTop), rb = pair(s.bboxRight, s.bboxBottom);
+    const __m128 origin =
+        _mm_cvtepi32_ps(_mm_unpacklo_epi32(_mm_cvtsi32_si128(s.originX), _mm_cvtsi32_si128(s.originY)));
+    const __m128 scale = pair(sx, sy);
+    const __m128 near = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(lt, origin), scale), pair(x, y));
+    const __m128 span = _mm_add_ps(_mm_sub_ps(rb, lt), _mm_setr_ps(1, 1, 0, 0));
+    const __m128 far = _mm_add_ps(_mm_mul_ps(span, scale), near);
+    _mm_storeu_ps(out, _mm_movelh_ps(_mm_min_ps(far, near), _mm_max_ps(near, far)));
+#else
+    Geometry_FrameBox(s, x, y, sx, sy, 0, false, out);
+#endif
+}
+
+// Stores the box and its flags and moves the tree entry when asked.
+static void SetBox(CInstance* inst, const float box[4], bool precise, bool updateTree)
+{
+    const float old[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+    inst->m_bboxLeft = box[0];
+    inst->m_bboxTop = box[1];
+    inst->m_bboxRight = box[2];
+    inst->m_bboxBottom = box[3];
+    const uint32_t flags = inst->m_instanceFlags & ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+    inst->m_instanceFlags = precise ? flags | INSTANCE_PRECISE_BBOX : flags;
+    if (updateTree) inst->ReinsertInCollisionTree(old);
+}
+
+// The box of every sprite the common case leaves: a skeleton's posed
+// polygons, nine-slice bounds, a rotated frame, whole-pixel mode.
+[[gnu::noinline]] static void ComputeOtherBox(CInstance* inst, const CollisionSprite& s, bool updateTree)
+{
+    const int32_t index = CollisionSpriteIndex(inst);
+    float box[4];
     if (s.collisionKind == COLLISION_KIND_SKELETON && g_SkeletonCollisionTests.bbox &&
-        g_SkeletonCollisionTests.bbox(inst, posed)) {
-        inst->m_bboxLeft = posed[0];
-        inst->m_bboxTop = posed[1];
-        inst->m_bboxRight = posed[2];
-        inst->m_bboxBottom = posed[3];
-        inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
-        if (updateTree) inst->ReinsertInCollisionTree(old);
+        g_SkeletonCollisionTests.bbox(inst, box)) {
+        SetBox(inst, box, false, updateTree);
         return;
     }
     const bool whole = Geometry_WholePixel();
+    const float x = inst->m_x, y = inst->m_y;
     const float sx = inst->m_imageXScale, sy = inst->m_imageYScale, a = inst->m_imageAngle;
-    float left, top, right, bottom;
     float ns[4];
-    if (a == 0) {
-        if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, ns)) {
-            left = x + ns[0];
-            top = y + ns[1];
-            right = x + ns[2];
-            bottom = y + ns[3];
-        } else {
-            left = (s.bboxLeft - static_cast<float>(s.originX)) * sx + x;
-            right = sx * (s.bboxRight - s.bboxLeft + 1) + left;
-            top = (s.bboxTop - static_cast<float>(s.originY)) * sy + y;
-            bottom = sy * (s.bboxBottom - s.bboxTop + 1) + top;
-            if (whole) {
-                left = Round(left);
-                right = Round(right);
-                top = Round(top);
-                bottom = Round(bottom);
-            }
-            if (right < left) std::swap(left, right);
-            if (bottom < top) std::swap(top, bottom);
-            if (whole) {
-                right -= 1;
-                bottom -= 1;
-            }
-        }
-    } else {
+    if (a != 0) {
         float r[4];
         ScaledFrameRect(inst, s, index, whole, r);
-        const float l = r[0], t = r[1], rr = r[2], b = r[3];
-        const float th = a * kGeometryPi / 180.0f;
-        const float c = std::cos(th), sn = std::sin(th);
-        left = x + std::min(c * l, c * rr) + std::min(sn * t, sn * b);
-        right = x + std::max(c * l, c * rr) + std::max(sn * t, sn * b);
-        top = y + std::min(c * t, c * b) - std::max(sn * l, sn * rr);
-        bottom = y + std::max(c * t, c * b) - std::min(sn * l, sn * rr);
-        if (whole) {
-            left = Round(left);
-            top = Round(top);
-            right = Round(right) - 1;
-            bottom = Round(bottom) - 1;
-        }
+        TurnedBox(r, x, y, a, whole, box);
+    } else if (s.nineSlice && g_pSpriteNineSliceBBox && g_pSpriteNineSliceBBox(index, sx, sy, ns)) {
+        box[0] = x + ns[0];
+        box[1] = y + ns[1];
+        box[2] = x + ns[2];
+        box[3] = y + ns[3];
+    } else {
+        Geometry_FrameBox(s, x, y, sx, sy, 0, whole, box);
     }
-    inst->m_bboxLeft = left;
-    inst->m_bboxTop = top;
-    inst->m_bboxRight = right;
-    inst->m_bboxBottom = bottom;
-    if (s.collisionKind == COLLISION_KIND_PRECISE) inst->m_instanceFlags |= INSTANCE_PRECISE_BBOX;
-    else inst->m_instanceFlags &= ~INSTANCE_PRECISE_BBOX;
-    inst->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-    if (updateTree) inst->ReinsertInCollisionTree(old);
+    SetBox(inst, box, s.collisionKind == COLLISION_KIND_PRECISE, updateTree);
+}
+
+// v == 0 (either zero; false for a NaN) in one test of its bits.
+static bool IsZero(float v) { return (std::bit_cast<uint32_t>(v) & 0x7fffffffu) == 0; }
+
+// The box computation. The common case (a plain unrotated frame outside
+// whole-pixel mode, every instance of most games) is kept short: it runs for
+// every moved instance each frame.
+[[gnu::always_inline]] static inline void ComputeBox(CInstance* inst, bool updateTree)
+{
+    CollisionSprite s;
+    if (!Instance_GetCollisionSprite(inst, &s)) {
+        inst->m_bboxLeft = inst->m_bboxRight = inst->m_x;
+        inst->m_bboxTop = inst->m_bboxBottom = inst->m_y;
+        inst->m_instanceFlags &= ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
+        return;
+    }
+    if (s.collisionKind == COLLISION_KIND_SKELETON || s.nineSlice || !IsZero(inst->m_imageAngle) ||
+        Geometry_WholePixel()) [[unlikely]] {
+        ComputeOtherBox(inst, s, updateTree);
+        return;
+    }
+    float box[4];
+    Geometry_UnrotatedFrameBox(s, inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale, box);
+    SetBox(inst, box, s.collisionKind == COLLISION_KIND_PRECISE, updateTree);
+}
+
+void Compute_BoundingBox(CInstance* inst, bool updateTree)
+{
+    // The profiler's bracket only while it samples (the bracket's own test),
+    // which keeps the common case free of its saved state.
+    if (g_ProfilerSampling) [[unlikely]] {
+        PROFILER_SCOPE(Compute_BoundingBox);
+        ComputeBox(inst, updateTree);
+        return;
+    }
+    ComputeBox(inst, updateTree);
 }
 
 void CInstance::EnsureBoundingBox(bool updateTree)

@@ -89,6 +89,15 @@ struct RotatedBox {
 // index); false when there is none.
 bool Instance_GetCollisionSprite(const CInstance* instance, CollisionSprite* out, int32_t* index = nullptr);
 
+// The box {left, top, right, bottom} of a plain frame of the sprite (its
+// bounding rectangle: no nine-slice bounds, no skeleton) at (x, y) with the
+// scales and the angle in degrees.
+void Geometry_FrameBox(const CollisionSprite& s, float x, float y, float sx, float sy, float angle, bool whole,
+                       float out[4]);
+// The same box for angle 0 outside whole-pixel mode, bit for bit, in fewer
+// instructions: the common case of the box computation.
+void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, float sx, float sy, float out[4]);
+
 // Recomputes the instance's bounding box; with updateTree the instance is
 // moved in the collision tree with its old box.
 void Compute_BoundingBox(CInstance* instance, bool updateTree);

@@ -1,6 +1,13 @@
-// Instance bounding boxes (scale, mirroring, rotation, whole pixels) and the
-// point, rectangle, line, ellipse and instance tests.
+// Instance bounding boxes (scale, mirroring, rotation, whole pixels; the
+// common case's short path against the general one) and the point,
+// rectangle, line, ellipse and instance tests.
+#include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <random>
 
 #include "Event_TestGame.h"
 #include "objects/Geometry.h"
@@ -212,4 +219,136 @@ TEST_F(Geometry, InstancesTouchingDoNotCollide)
     EXPECT_TRUE(Collision_Instance(a, b, true));  // 92..107 and 107..122 share column 107
     b->SetPosition(116, 100);
     EXPECT_FALSE(Collision_Instance(a, b, true));  // 108..123: neighbours only
+}
+
+namespace {
+
+// Bit for bit the same float; two NaNs match (their payloads follow operand
+// order, which the compiler may swap in either path).
+bool SameFloat(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+
+// Mostly ordinary values, with the edge cases mixed in: zeros of both signs,
+// whole and half steps, negatives, infinities, NaN, denormals and huge values.
+float EdgeOrRandom(std::mt19937& rng, float lo, float hi)
+{
+    static const float kEdges[] = {0.0f,
+                                   -0.0f,
+                                   1.0f,
+                                   -1.0f,
+                                   0.5f,
+                                   -2.5f,
+                                   1e-40f,
+                                   -1e-40f,
+                                   3e38f,
+                                   -3e38f,
+                                   std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(),
+                                   std::numeric_limits<float>::quiet_NaN()};
+    std::uniform_int_distribution<int> pick(0, 9);
+    if (pick(rng) == 0) return kEdges[std::uniform_int_distribution<size_t>(0, std::size(kEdges) - 1)(rng)];
+    return std::uniform_real_distribution<float>(lo, hi)(rng);
+}
+
+CollisionSprite RandomSprite(std::mt19937& rng)
+{
+    CollisionSprite s;
+    s.bboxLeft = EdgeOrRandom(rng, -64, 64);  // edges in either order
+    s.bboxTop = EdgeOrRandom(rng, -64, 64);
+    s.bboxRight = EdgeOrRandom(rng, -64, 64);
+    s.bboxBottom = EdgeOrRandom(rng, -64, 64);
+    std::uniform_int_distribution<int32_t> origin(-100, 100);
+    s.originX = origin(rng) == 0 ? INT32_MIN : origin(rng);
+    s.originY = origin(rng) == 0 ? INT32_MAX : origin(rng);
+    s.frameCount = 1;
+    return s;
+}
+
+CollisionSprite g_tableSprite;
+bool GetTableSprite(int32_t s, CollisionSprite* out)
+{
+    if (s != 0) return false;
+    *out = g_tableSprite;
+    return true;
+}
+bool NineSliceBox(int32_t, float sx, float sy, float out[4])
+{
+    out[0] = -3 * sx;
+    out[1] = -4 * sy;
+    out[2] = 5 * sx;
+    out[3] = 6 * sy;
+    return true;
+}
+
+}  // namespace
+
+// The common case's short path gives the general path's box bit for bit.
+TEST(GeometryFrameBox, UnrotatedPathMatchesGeneralPath)
+{
+    std::mt19937 rng(20261230);
+    for (int n = 0; n < 20000; ++n) {
+        const CollisionSprite s = RandomSprite(rng);
+        const float x = EdgeOrRandom(rng, -1000, 1000), y = EdgeOrRandom(rng, -1000, 1000);
+        const float sx = EdgeOrRandom(rng, -4, 4), sy = EdgeOrRandom(rng, -4, 4);
+        float general[4], fast[4];
+        Geometry_FrameBox(s, x, y, sx, sy, n % 2 ? -0.0f : 0.0f, false, general);
+        Geometry_UnrotatedFrameBox(s, x, y, sx, sy, fast);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(SameFloat(general[k], fast[k]))
+                << "edge " << k << ": " << general[k] << " vs " << fast[k] << "; box " << s.bboxLeft << ","
+                << s.bboxTop << "," << s.bboxRight << "," << s.bboxBottom << " origin " << s.originX << ","
+                << s.originY << " at " << x << "," << y << " scale " << sx << "," << sy;
+    }
+}
+
+// Every kind of sprite and placement: the instance's box is the general
+// path's (or the nine-slice bounds'), and its flags follow the mask kind.
+TEST_F(Geometry, BoundingBoxMatchesGeneralPath)
+{
+    g_pSpriteGetCollision = GetTableSprite;
+    g_pSpriteNineSliceBBox = NineSliceBox;
+    const int32_t kinds[] = {0, COLLISION_KIND_PRECISE, COLLISION_KIND_ROTATED, COLLISION_KIND_SKELETON};
+    const float angles[] = {0.0f, -0.0f, 90.0f, 45.0f, -30.0f, std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(7);
+    CInstance* i = Make(0);
+    CInstance* masked = Make(5);
+    masked->SetMaskIndex(0);
+    for (int n = 0; n < 4000; ++n) {
+        g_tableSprite = RandomSprite(rng);
+        g_tableSprite.collisionKind = kinds[n % std::size(kinds)];
+        g_tableSprite.nineSlice = n % 7 == 0;
+        const bool whole = n % 5 == 0;
+        g_GameOptions.inclusiveBoundingBoxes = whole;
+        CInstance* inst = n % 3 ? i : masked;
+        inst->m_x = EdgeOrRandom(rng, -1000, 1000);
+        inst->m_y = EdgeOrRandom(rng, -1000, 1000);
+        inst->m_imageXScale = EdgeOrRandom(rng, -4, 4);
+        inst->m_imageYScale = EdgeOrRandom(rng, -4, 4);
+        inst->m_imageAngle = angles[(n / 4) % std::size(angles)];
+        inst->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        if (n % 2) inst->m_instanceFlags |= INSTANCE_PRECISE_BBOX;
+        Compute_BoundingBox(inst, false);
+        float expect[4];
+        if (g_tableSprite.nineSlice && inst->m_imageAngle == 0) {
+            float ns[4];
+            NineSliceBox(0, inst->m_imageXScale, inst->m_imageYScale, ns);
+            for (int k = 0; k < 4; ++k) expect[k] = (k % 2 ? inst->m_y : inst->m_x) + ns[k];
+        } else if (!g_tableSprite.nineSlice) {
+            Geometry_FrameBox(g_tableSprite, inst->m_x, inst->m_y, inst->m_imageXScale, inst->m_imageYScale,
+                              inst->m_imageAngle, whole, expect);
+        } else {
+            continue;  // a turned nine-slice box: the rotated tests' part
+        }
+        const float got[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+        SCOPED_TRACE(testing::Message() << "case " << n << " kind " << g_tableSprite.collisionKind << " angle "
+                                        << inst->m_imageAngle << " whole " << whole);
+        for (int k = 0; k < 4; ++k) EXPECT_TRUE(SameFloat(got[k], expect[k])) << got[k] << " vs " << expect[k];
+        EXPECT_FALSE(inst->m_instanceFlags & INSTANCE_BBOX_DIRTY);
+        EXPECT_EQ((inst->m_instanceFlags & INSTANCE_PRECISE_BBOX) != 0,
+                  g_tableSprite.collisionKind == COLLISION_KIND_PRECISE);
+    }
+    g_pSpriteNineSliceBBox = nullptr;
 }
