@@ -274,6 +274,22 @@ bool IsNumericTarget(const RValue* target)
 bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)
 {
     if (RefuseManagedWrite(object, id, value)) return true;
+    // The write compiled code makes most: a value holding no reference over
+    // the object's own record of a named id that holds none either (so no
+    // array, no property, nothing to release). The element path would copy
+    // the bits the same way, and the container it pushes for the collector
+    // is only for references taken.
+    if (id >= VARIABLE_ID_BASE && arrayIndex == NO_ARRAY_INDEX && !RValue_NeedsRelease(value) &&
+        (object->m_directSlots == nullptr || static_cast<uint32_t>(id) >= object->m_directCapacity)) [[likely]] {
+        const ZBSlotIndex::Entry* e = object->m_slotIndex.HomeEntry(id);
+        RValue* slot = e->record;
+        if (e->id == id && slot != value && !RValue_NeedsRelease(slot)) [[likely]] {
+            slot->bits = value->bits;
+            slot->flags = value->flags & ~RVALUE_FLAG_OWNED;
+            slot->kind = value->kind;
+            return true;
+        }
+    }
     if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
         if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].setter)
             return g_BuiltinVariables[id].setter(AsInstance(object), arrayIndex, value);

@@ -368,6 +368,78 @@ TEST_F(VariableTest, NamedReadsOfEveryKind)
     RValue_Release(&out);
 }
 
+// A write by a named id over every kind of record the object holds: the new
+// value's bits and kind, its flags without ownership, a reference taken for a
+// string written and the old string let go of; a record written with itself
+// keeps its flags.
+TEST_F(VariableTest, NamedWritesOfEveryKindOverEveryKind)
+{
+    ZBObjectBase* s = NewStruct();
+    using Make = void (*)(RValue* v);
+    struct Kind {
+        const char* name;
+        Make make;
+    };
+    const Kind kinds[] = {
+        {"number", [](RValue* v) { RValue_InitReal(v, 2.5); }},
+        {"string", [](RValue* v) { RValue_InitString(v, "text"); }},
+        {"int64", [](RValue* v) { RValue_InitInt64(v, -7); }},
+        {"bool", [](RValue* v) { RValue_InitBool(v, 1); }},
+        {"undefined", [](RValue* v) { RValue_InitUndefined(v); }},
+        {"unset", [](RValue* v) { RValue_InitUnset(v); }},
+        {"owned flag", [](RValue* v) {
+             RValue_InitReal(v, 4);
+             v->flags |= RVALUE_FLAG_OWNED;
+         }},
+    };
+    const int32_t id = Code_Variable_Lookup("written");
+    ASSERT_GE(id, VARIABLE_ID_BASE);
+    for (const Kind& before : kinds) {
+        for (const Kind& after : kinds) {
+            SCOPED_TRACE(std::string(before.name) + " then " + after.name);
+            RValue* slot = s->SlotById(id);
+            RValue_Release(slot);
+            before.make(slot);
+            RValue old = *slot;
+            if (KindOf(&old) == VALUE_STRING) old.pRefString->count.fetch_add(1);
+            RValue v;
+            after.make(&v);
+            ASSERT_TRUE(Variable_SetValue(s, id, NO_ARRAY_INDEX, &v));
+            EXPECT_EQ(slot, s->SlotById(id));
+            EXPECT_EQ(slot->kind, v.kind);
+            EXPECT_EQ(slot->bits, v.bits);
+            EXPECT_EQ(slot->flags, v.flags & ~RVALUE_FLAG_OWNED);
+            if (KindOf(&v) == VALUE_STRING) {
+                EXPECT_EQ(v.pRefString->count.load(), 2);
+            }
+            if (KindOf(&old) == VALUE_STRING) {
+                EXPECT_EQ(old.pRefString->count.load(), 1);
+            }
+            RValue_Release(&old);
+            v.flags &= ~RVALUE_FLAG_OWNED;
+            RValue_Release(&v);
+        }
+    }
+    // Written with itself, a record is left as it is.
+    RValue* slot = s->SlotById(id);
+    RValue_Release(slot);
+    RValue_InitReal(slot, 4);
+    slot->flags |= RVALUE_FLAG_OWNED;
+    ASSERT_TRUE(Variable_SetValue(s, id, NO_ARRAY_INDEX, slot));
+    EXPECT_EQ(slot->flags, RVALUE_FLAG_OWNED);
+    EXPECT_EQ(RValue_AsReal(slot), 4.0);
+    slot->flags = 0;
+    // An array member written with a number becomes that number.
+    const int32_t list = Code_Variable_Lookup("written_list");
+    RValue three;
+    RValue_InitReal(&three, 3);
+    ASSERT_TRUE(Variable_SetValue(s, list, 0, &three));
+    ASSERT_EQ(KindOf(s->SlotById(list)), VALUE_ARRAY);
+    ASSERT_TRUE(Variable_SetValue(s, list, NO_ARRAY_INDEX, &three));
+    EXPECT_EQ(KindOf(s->SlotById(list)), VALUE_NUMBER);
+    EXPECT_EQ(RValue_AsReal(s->SlotById(list)), 3.0);
+}
+
 void F_VariableTestNothing(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 // The shared prototypes keep "toString" by id: a new name table (a second game
