@@ -290,12 +290,8 @@ bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
             return true;
         }
     }
-    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) {
-        if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].setter)
-            return g_BuiltinVariables[id].setter(AsInstance(object), arrayIndex, value);
-        Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
-        return false;
-    }
+    if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart)
+        return Variable_SetBuiltInRow(AsInstance(object), id, arrayIndex, value);
     GCContainerScope scope(object);
     RValue* slot = OwnSlot(object, id);
     if (slot == nullptr && object->m_prototype) {

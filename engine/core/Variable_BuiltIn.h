@@ -71,6 +71,10 @@ void Variable_BuiltIn_FreeTable();
 // row without a setter), else the accessor's answer.
 bool Variable_GetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* result);
 bool Variable_SetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
+// An instance row's write (id a row below the built-in globals): its setter's
+// answer, or "unable to set built in variable" logged and false for a row
+// without one.
+bool Variable_SetBuiltInRow(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value);
 
 // The accessor of rows whose module has not attached its own: the result is
 // undefined.

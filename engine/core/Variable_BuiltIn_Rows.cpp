@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/Conversions.h"
+#include "core/Error.h"
 #include "platform/Console.h"
 
 double BuiltIn_ToReal(const RValue* value)
@@ -88,4 +89,12 @@ bool Variable_SetBuiltIn(CInstance* self, int32_t id, int32_t arrayIndex, RValue
     if (static_cast<uint32_t>(id) >= static_cast<uint32_t>(BUILTIN_VARIABLE_ID_LIMIT)) return false;
     if (id >= g_BuiltinVariableCount || g_BuiltinVariables[id].setter == nullptr) return false;
     return g_BuiltinVariables[id].setter(self, arrayIndex, value);
+}
+
+bool Variable_SetBuiltInRow(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value)
+{
+    if (id >= 0 && id < g_BuiltinVariableCount && g_BuiltinVariables[id].setter)
+        return g_BuiltinVariables[id].setter(self, arrayIndex, value);
+    Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
+    return false;
 }

@@ -77,7 +77,7 @@ void CameraStoreWithInverse(float* dst, float* inverse, const float* m)
     CameraInverseMemo& memo = s_cameraInverses;
     int32_t slot = 0;
     for (int32_t k = 0; k < kCameraInverseMemo; ++k) {
-        if (memo.used[k] != 0 && memcmp(memo.source[k], m, sizeof memo.source[k]) == 0) {
+        if (memo.used[k] != 0 && Matrix_SameBits(memo.source[k], m)) {
             memo.used[k] = ++memo.clock;
             memmove(dst, m, sizeof memo.source[k]);
             memcpy(inverse, memo.inverse[k], sizeof memo.inverse[k]);

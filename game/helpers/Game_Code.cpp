@@ -60,10 +60,7 @@ void GameVar_Set(ZBObjectBase* owner, CInstance* self, int32_t id, const GameVal
     // the variable functions' write would call it, when no rollback session
     // has them check the write first.
     if (id >= 0 && id < BuiltinGlobalsStart && !g_RollbackGameRunning && ZBObject_IsInstance(owner)) {
-        if (id < g_BuiltinVariableCount && g_BuiltinVariables[id].setter)
-            g_BuiltinVariables[id].setter(reinterpret_cast<CInstance*>(owner), NO_ARRAY_INDEX, v);
-        else
-            Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
+        Variable_SetBuiltInRow(reinterpret_cast<CInstance*>(owner), id, NO_ARRAY_INDEX, v);
         return;
     }
     Variable_SetValue(owner, id, NO_ARRAY_INDEX, v);
