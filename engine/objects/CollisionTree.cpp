@@ -139,10 +139,11 @@ static bool MayEnter(const CInstance* inst)
 [[gnu::noinline]] static void CollisionTree_Enter(CollisionRTree& tree, CInstance* inst,
                                                   const CollisionRTree::Rect& box)
 {
-    if (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) tree.RemoveItem(inst);
     const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
                                         box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
-    tree.Insert(entry, box, inst);
+    // (moving the entry leaves the tree that taking it out and entering it again does)
+    if (!(inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) || !tree.MoveItem(inst, entry, box))
+        tree.Insert(entry, box, inst);
     CollisionTree_Store(inst->m_treeFatBox, entry);
     inst->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
 }

@@ -52,6 +52,8 @@ public:
         float minX, minY, maxX, maxY;
     };
     using NodeId = int32_t;
+    // A node has at least two branches, so no tree is deeper than this.
+    static constexpr int32_t kMaxLevels = 32;
     // Branches in whole groups of four lanes.
     static constexpr int32_t kLaneSpan = (MAXNODES + 3) & ~3;
     // Rectangles an edge at a time, lane i for branch i.
@@ -130,30 +132,28 @@ public:
         static_assert(PLACE::kTracked, "needs the items' leaves");
         m_joined = false;
         int32_t slot;
-        NodeId child = FindItem(data, &slot);
-        if (child < 0) return false;
+        const NodeId leaf = FindItem(data, &slot);
+        if (leaf < 0) return false;
         --m_items;
-        m_reinsert.clear();
-        FreeItem(m_nodes[child].child[slot]);
-        DropBranch(child, slot);
-        // Up the path, as RemoveRect's return does, while there is a change
-        // to carry up: a child that keeps its branch and the cover that
-        // branch has leaves the nodes above it as they are, for each of
-        // their branch rectangles is the cover of what lies under it (the
-        // covers as entries went in and out equal the covers computed, while
-        // no entry rectangle held a NaN).
-        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            const int32_t i = SlotOfChild(node, child);
-            if (m_nodes[child].count < MINNODES) {
-                ChildShrank(node, i, m_reinsert);
-                continue;
-            }
-            // (ChildShrank's new cover, computed once)
-            const Rect cover = NodeCover(child);
-            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
-            SetRect(node, i, cover);
-        }
-        Condense(m_reinsert);
+        FreeItem(m_nodes[leaf].child[slot]);
+        TakeOut(leaf, slot);
+        return true;
+    }
+    // Enters a placed item again with new rectangles: the tree RemoveItem
+    // and then Insert leave (the slot the removal frees is the one the entry
+    // takes again, so the item keeps it); false, changing nothing, when it
+    // has no entry.
+    bool MoveItem(DATA data, const Rect& rect, const Rect& inner)
+    {
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        int32_t slot;
+        const NodeId leaf = FindItem(data, &slot);
+        if (leaf < 0) return false;
+        m_joined = false;
+        const int32_t item = m_nodes[leaf].child[slot];
+        TakeOut(leaf, slot);
+        if (HasNaN(rect)) m_nanEntered = true;
+        InsertRect(Branch{rect, inner, item}, 0);
         return true;
     }
     // Sets the inner rectangle of a placed item; false when it has no entry.
@@ -372,6 +372,31 @@ private:
         }
     }
 
+    // Takes the entry in slot `slot` of a leaf out of the tree (its item slot
+    // stays as it is): up the path, as RemoveRect's return does, while there
+    // is a change to carry up. A child that keeps its branch and the cover
+    // that branch has leaves the nodes above it as they are, for each of
+    // their branch rectangles is the cover of what lies under it (the covers
+    // as entries went in and out equal the covers computed, while no entry
+    // rectangle held a NaN).
+    void TakeOut(NodeId leaf, int32_t slot)
+    {
+        m_reinsert.clear();
+        DropBranch(leaf, slot);
+        NodeId child = leaf;
+        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
+            const int32_t i = SlotOfChild(node, child);
+            if (m_nodes[child].count < MINNODES) {
+                ChildShrank(node, i, m_reinsert);
+                continue;
+            }
+            // (ChildShrank's new cover, computed once)
+            const Rect cover = NodeCover(child);
+            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
+            SetRect(node, i, cover);
+        }
+        Condense(m_reinsert);
+    }
     // The leaf holding a placed item and its slot there, or -1 (a place
     // told before the entry left, or moved, holds something else).
     NodeId FindItem(DATA data, int32_t* slot) const
@@ -552,7 +577,7 @@ private:
     // least two branches, so no tree is deeper than 32 levels.
     void Gather(NodeId id, const Rect& r) const
     {
-        NodeId stack[32 * MAXNODES];
+        NodeId stack[kMaxLevels * MAXNODES];
         int32_t top = 0;
         stack[top++] = id;
         while (top > 0) {
@@ -710,37 +735,48 @@ private:
         return true;
     }
 
-    // Returns true when the node split (*newNode holds the other half).
-    bool InsertRectRec(const Branch& b, NodeId node, NodeId* newNode, int32_t level)
-    {
-        if (m_nodes[node].level > level) {
-            NodeId other = -1;
-            const int32_t i = PickBranch(b.rect, m_nodes[node]);
-            const NodeId child = m_nodes[node].child[i];
-            if (!InsertRectRec(b, child, &other, level)) {
-                // (the array may have grown: index again)
-                SetRect(node, i, Combine(b.rect, BranchRectAt(node, i)));
-                return false;
-            }
-            SetRect(node, i, NodeCover(child));
-            return AddBranch(Branch{NodeCover(other), {}, other}, node, newNode);
-        }
-        return AddBranch(b, node, newNode);
-    }
-
+    // Enters a branch at a level: down the path of the branches whose
+    // rectangles grow least, the branch added at its end, and back up it
+    // each rectangle on the path grown to take it in, or, below a node that
+    // split, the node's cover and a branch for its other half added (a root
+    // that splits gets a new root above it). The nodes on the path are
+    // indexed again on the way up: a split may have moved the array.
     void InsertRect(const Branch& b, int32_t level)
     {
-        NodeId newNode = -1;
-        if (InsertRectRec(b, m_root, &newNode, level)) {
-            const NodeId newRoot = AllocNode();
-            Node& r = m_nodes[newRoot];
-            r.level = m_nodes[m_root].level + 1;
-            r.count = 2;
-            r.parent = -1;
-            SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
-            SetBranch(newRoot, 1, Branch{NodeCover(newNode), {}, newNode});
-            m_root = newRoot;
+        NodeId path[kMaxLevels];
+        int32_t slots[kMaxLevels];
+        int32_t depth = 0;
+        NodeId node = m_root;
+        while (m_nodes[node].level > level) {
+            const int32_t i = PickBranch(b.rect, m_nodes[node]);
+            path[depth] = node;
+            slots[depth++] = i;
+            node = m_nodes[node].child[i];
         }
+        NodeId other = -1;
+        bool split = AddBranch(b, node, &other);
+        while (split && depth > 0) {
+            const NodeId up = path[--depth];
+            m_nodes[up].search.Set(slots[depth], NodeCover(node));
+            NodeId next = -1;
+            split = AddBranch(Branch{NodeCover(other), {}, other}, up, &next);
+            other = next;
+            node = up;
+        }
+        while (depth > 0) {
+            --depth;
+            Lanes& l = m_nodes[path[depth]].search;
+            l.Set(slots[depth], Combine(b.rect, l.Get(slots[depth])));
+        }
+        if (!split) return;
+        const NodeId newRoot = AllocNode();
+        Node& r = m_nodes[newRoot];
+        r.level = m_nodes[m_root].level + 1;
+        r.count = 2;
+        r.parent = -1;
+        SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
+        SetBranch(newRoot, 1, Branch{NodeCover(other), {}, other});
+        m_root = newRoot;
     }
 
     // Quadratic split of a full node plus one branch. The choice reads the

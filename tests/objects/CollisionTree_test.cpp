@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -393,4 +394,124 @@ TEST(CollisionTree_RTree, EntriesWithNaNsSplitAndLeave)
     for (intptr_t id = 0; id < 40; ++id) EXPECT_TRUE(t.RemoveItem(id)) << id;
     EXPECT_EQ(t.ItemCount(), 0);
     EXPECT_TRUE(Everything(t).empty());
+}
+
+namespace {
+
+// The items of a second placed tree, whose places are kept apart from the first's.
+std::vector<int32_t> g_movedPlaceOf;
+struct MovedLeafPlace {
+    static constexpr bool kTracked = true;
+    static void Placed(intptr_t item, int32_t place) { g_movedPlaceOf[static_cast<size_t>(item)] = place; }
+    static int32_t PlaceOf(intptr_t item) { return g_movedPlaceOf[static_cast<size_t>(item)]; }
+};
+using MovedTree = RTree<intptr_t, 6, 2, MovedLeafPlace>;
+
+// Every node depth first: its level, count and branch rectangles, and at a
+// leaf the inner rectangles and the item slots.
+template <typename T>
+void Shape(const T& t, const typename T::Node* n, std::vector<float>& out)
+{
+    out.push_back(n->level);
+    out.push_back(n->count);
+    for (int i = 0; i < n->count; ++i) {
+        const typename T::Rect r = t.BranchRect(n, i);
+        out.insert(out.end(), {r.minX, r.minY, r.maxX, r.maxY});
+        if (n->IsLeaf()) {
+            const typename T::Rect in = n->search.Get(i);
+            out.insert(out.end(), {in.minX, in.minY, in.maxX, in.maxY, static_cast<float>(n->child[i])});
+        } else {
+            Shape(t, t.NodeAt(n->child[i]), out);
+        }
+    }
+}
+template <typename T>
+std::vector<float> Shape(const T& t)
+{
+    std::vector<float> out;
+    Shape(t, t.Root(), out);
+    return out;
+}
+
+struct MoveCase {
+    const char* name;
+    int items;
+    float field;  // the boxes' corners lie in [0, field)
+    float side;   // and their sides in [0, side]
+    float step;   // a move goes up to this far on each axis
+    bool nans;    // some moves go to rectangles of NaNs and back
+};
+
+}  // namespace
+
+// Moving an entry leaves the tree that taking it out and entering it again
+// leaves: the same nodes, rectangles, item slots and places (NaN rectangles
+// compared as bits), and the same finds in the same order.
+TEST(CollisionTree_RTree, MovingAnEntryMatchesRemovingAndEnteringIt)
+{
+    const MoveCase cases[] = {
+        {"sparse, small steps", 300, 1000, 20, 6, false},
+        {"dense, small steps", 300, 120, 20, 6, false},
+        {"jumps across the field", 200, 500, 40, 500, false},
+        {"few entries", 9, 100, 20, 50, false},
+        {"NaN rectangles", 120, 300, 20, 40, true},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t n = static_cast<size_t>(c.items);
+        g_placeOf.assign(n, -1);
+        g_movedPlaceOf.assign(n, -1);
+        PlacedTree again(16);
+        MovedTree moved(16);
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<float> pos(0, c.field), side(0, c.side), step(-c.step, c.step);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::vector<PlacedRect> box(n);
+        for (size_t id = 0; id < n; ++id) {
+            const float x = pos(rng), y = pos(rng);
+            box[id] = {x, y, x + side(rng), y + side(rng)};
+            again.Insert(box[id], static_cast<intptr_t>(id));
+            moved.Insert({box[id].minX, box[id].minY, box[id].maxX, box[id].maxY}, static_cast<intptr_t>(id));
+        }
+        for (int round = 0; round < 20 * c.items; ++round) {
+            const auto id = static_cast<intptr_t>(rng() % n);
+            PlacedRect& b = box[static_cast<size_t>(id)];
+            const float dx = step(rng), dy = step(rng);
+            if (b.minX != b.minX) {
+                const float x = pos(rng), y = pos(rng);
+                b = {x, y, x + 5, y + 5};
+            } else if (c.nans && rng() % 8 == 0) {
+                b = {nan, nan, nan, nan};
+            } else {
+                b = {b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy};
+            }
+            const PlacedRect entry = {b.minX - 4, b.minY - 4, b.maxX + 4, b.maxY + 4};
+            ASSERT_TRUE(again.RemoveItem(id));
+            again.Insert(entry, b, id);
+            ASSERT_TRUE(moved.MoveItem(id, {entry.minX, entry.minY, entry.maxX, entry.maxY},
+                                       {b.minX, b.minY, b.maxX, b.maxY}));
+            if (round % 97 == 0 || round + 1 == 20 * c.items) {
+                const std::vector<float> a = Shape(again), m = Shape(moved);
+                ASSERT_EQ(a.size(), m.size()) << "round " << round;
+                ASSERT_EQ(std::memcmp(a.data(), m.data(), a.size() * sizeof(float)), 0) << "round " << round;
+                ASSERT_EQ(g_placeOf, g_movedPlaceOf) << "round " << round;
+                ASSERT_EQ(again.NodesInUse(), moved.NodesInUse());
+                ASSERT_EQ(again.ItemCount(), moved.ItemCount());
+                const PlacedRect q = {pos(rng), pos(rng), 0, 0};
+                const Rect wide = {q.minX, q.minY, q.minX + c.field / 4, q.minY + c.field / 4};
+                ASSERT_EQ(Everything(again, wide), Everything(moved, wide));
+            }
+        }
+        EXPECT_EQ(again.JoinOverlaps(), moved.JoinOverlaps());
+    }
+    // An item with no entry is not moved, and the tree stays as it was.
+    g_movedPlaceOf.assign(3, -1);
+    MovedTree t(16);
+    t.Insert({0, 0, 10, 10}, 1);
+    const std::vector<float> before = Shape(t);
+    EXPECT_FALSE(t.MoveItem(2, {0, 0, 5, 5}, {0, 0, 5, 5}));
+    ASSERT_TRUE(t.RemoveItem(1));
+    EXPECT_FALSE(t.MoveItem(1, {0, 0, 5, 5}, {0, 0, 5, 5}));
+    t.Insert({0, 0, 10, 10}, 1);
+    EXPECT_EQ(Shape(t), before);
 }
