@@ -335,20 +335,25 @@ private:
     void JoinSelf(NodeId id)
     {
         const Node& n = m_nodes[id];
+        const int32_t count = n.count;
         if (n.IsLeaf()) {
             m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
             m_innersInside &= InnersInside(n, m_entries[id]);
-            for (int32_t i = 0; i < n.count; ++i)
+            for (int32_t i = 0; i < count; ++i)
                 m_numberedItems[static_cast<size_t>(m_numberedCount++)] = m_itemData[static_cast<size_t>(n.child[i])];
+            // (the last branch has none after it)
+            for (int32_t i = 0; i + 1 < count; ++i)
+                for (uint32_t later = OverlapMask(n, n.search.Get(i)) >> (i + 1); later; later &= later - 1)
+                    AddJoined(id, i, id, i + 1 + __builtin_ctz(later));
+            return;
         }
-        for (int32_t i = 0; i < n.count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
+            JoinSelf(n.child[i]);
+            if (i + 1 == count) break;
             const Rect ri = n.search.Get(i);
-            if (!n.IsLeaf()) JoinSelf(n.child[i]);
-            if (i + 1 == n.count) break;  // (the last branch has none after it)
-            for (uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u); later; later &= later - 1) {
-                const int32_t j = __builtin_ctz(later);
-                if (n.IsLeaf()) AddJoined(id, i, id, j);
-                else JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
+            for (uint32_t later = OverlapMask(n, ri) >> (i + 1); later; later &= later - 1) {
+                const int32_t j = i + 1 + __builtin_ctz(later);
+                JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
             }
         }
     }
@@ -361,13 +366,21 @@ private:
         const Node& nb = m_nodes[b];
         const uint32_t columns = OverlapMask(nb, ra);
         if (columns == 0) return;
-        for (uint32_t rows = OverlapMask(na, rb); rows; rows &= rows - 1) {
+        uint32_t rows = OverlapMask(na, rb);
+        if (na.IsLeaf()) {
+            for (; rows; rows &= rows - 1) {
+                const int32_t i = __builtin_ctz(rows);
+                for (uint32_t mask = OverlapMask(nb, na.search.Get(i)) & columns; mask; mask &= mask - 1)
+                    AddJoined(a, i, b, __builtin_ctz(mask));
+            }
+            return;
+        }
+        for (; rows; rows &= rows - 1) {
             const int32_t i = __builtin_ctz(rows);
             const Rect ri = na.search.Get(i);
             for (uint32_t mask = OverlapMask(nb, ri) & columns; mask; mask &= mask - 1) {
                 const int32_t j = __builtin_ctz(mask);
-                if (na.IsLeaf()) AddJoined(a, i, b, j);
-                else JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
+                JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
             }
         }
     }
