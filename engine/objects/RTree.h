@@ -70,7 +70,8 @@ public:
     };
     struct alignas(64) Node {
         int16_t count;
-        int16_t level;            // 0 = leaf
+        int8_t level;             // 0 = leaf
+        int8_t slot;              // the node's slot in its parent (a node's count and level fit in a byte)
         Lanes search;             // what searches test: the branch rectangles, in leaves the inner ones
         int32_t child[MAXNODES];  // internal nodes: the children; leaves: the items' slots
         NodeId parent;            // -1 at the root
@@ -398,7 +399,7 @@ private:
         DropBranch(leaf, slot);
         NodeId child = leaf;
         for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            const int32_t i = SlotOfChild(node, child);
+            const int32_t i = m_nodes[child].slot;
             if (m_nodes[child].count < MINNODES) {
                 ChildShrank(node, i, m_reinsert);
                 continue;
@@ -423,15 +424,6 @@ private:
             return -1;
         *slot = i;
         return leaf;
-    }
-    // The slot of a node in its parent (every slot compared, so no branch
-    // depends on where it is).
-    int32_t SlotOfChild(NodeId parent, NodeId child) const
-    {
-        const Node& n = m_nodes[parent];
-        uint32_t mask = 0;
-        for (int32_t i = 0; i < MAXNODES; ++i) mask |= static_cast<uint32_t>(n.child[i] == child) << i;
-        return __builtin_ctz(mask & ((1u << n.count) - 1u));
     }
     // Re-enters the branches of the nodes taken out and frees them; a root
     // left with one child gives way to it.
@@ -531,6 +523,7 @@ private:
             PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], PlaceOfSlot(id, i));
         } else {
             m_nodes[b.child].parent = id;
+            m_nodes[b.child].slot = static_cast<int8_t>(i);
         }
     }
     // A slot for an item entering the tree, and the slot given back.

@@ -16,9 +16,10 @@ namespace {
 using Tree = RTree<intptr_t, 6, 2>;
 using Rect = Tree::Rect;
 
-// Checks node fill, equal leaf depth and that every branch covers its child;
-// returns the number of leaf entries.
-int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
+// Checks node fill, equal leaf depth, that every branch covers its child and
+// that each child knows its slot; returns the number of leaf entries.
+template <typename T>
+int CheckNode(const T& t, const typename T::Node* n, bool isRoot, int expectLevel)
 {
     EXPECT_EQ(n->level, expectLevel);
     EXPECT_LE(n->count, 6);
@@ -28,10 +29,11 @@ int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
     if (n->IsLeaf()) return n->count;
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
-        const Tree::Node* c = t.NodeAt(n->child[i]);
-        const Rect r = t.BranchRect(n, i);
+        const typename T::Node* c = t.NodeAt(n->child[i]);
+        EXPECT_EQ(c->slot, i);
+        const typename T::Rect r = t.BranchRect(n, i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect cr = t.BranchRect(c, k);
+            const typename T::Rect cr = t.BranchRect(c, k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
         total += CheckNode(t, c, false, expectLevel - 1);
@@ -497,6 +499,9 @@ TEST(CollisionTree_RTree, MovingAnEntryMatchesRemovingAndEnteringIt)
                 ASSERT_EQ(g_placeOf, g_movedPlaceOf) << "round " << round;
                 ASSERT_EQ(again.NodesInUse(), moved.NodesInUse());
                 ASSERT_EQ(again.ItemCount(), moved.ItemCount());
+                if (!c.nans) {
+                    EXPECT_EQ(CheckNode(moved, moved.Root(), true, moved.Root()->level), c.items);
+                }
                 const PlacedRect q = {pos(rng), pos(rng), 0, 0};
                 const Rect wide = {q.minX, q.minY, q.minX + c.field / 4, q.minY + c.field / 4};
                 ASSERT_EQ(Everything(again, wide), Everything(moved, wide));
