@@ -148,19 +148,27 @@ static bool MayEnter(const CInstance* inst)
     inst->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
 }
 
+// The re-entry, kept out of the usual case (which then needs no frame of its own).
+[[gnu::noinline]] static void CollisionTree_EnterBox(CInstance* inst)
+{
+    CollisionTree_Enter(Tree(), inst, CollisionTree_InstanceRect(inst));
+}
+[[gnu::noinline]] static void CollisionTree_Create() { Tree(); }
+
 void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
     if (!MayEnter(this)) return;
-    CollisionRTree& tree = Tree();
-    const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     // A box still inside its entry's enlarged box keeps the entry (the usual
     // case, kept free of the re-entry's work).
+    CollisionRTree* tree = g_CollisionTree;
+    const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     if ((m_instanceFlags & INSTANCE_IN_COLLISION_TREE) &&
         CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) [[likely]] {
-        tree.SetInner(this, box);
+        if (tree) tree->SetInner(this, box);
+        else CollisionTree_Create();  // (which holds no entry to set)
         return;
     }
-    CollisionTree_Enter(tree, this, box);
+    CollisionTree_EnterBox(this);
 }
 
 void CInstance::AddToCollisionTree()

@@ -207,7 +207,8 @@ public:
         m_joinPairs.clear();
         JoinSelf(m_root);
         if (!m_innersInside) return false;
-        // Each entry's finds grouped by it (a counting sort), each group in branch order.
+        // Each entry's finds grouped by it (a counting sort); ForEachOverlapOf
+        // puts a group in branch order when it answers from it.
         for (JoinedPair& p : m_joinPairs) {
             p.a = NumberAt(p.a);
             p.b = NumberAt(p.b);
@@ -220,12 +221,6 @@ public:
         for (const JoinedPair& p : m_joinPairs) {
             m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.a)])] = p.b;
             m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.b)])] = p.a;
-        }
-        for (size_t r = 0; r < n; ++r) {
-            int32_t* const first = m_lists.data() + m_firstFound[r];
-            int32_t* const last = m_lists.data() + m_firstFound[r + 1];
-            for (int32_t* k = first + 1; k < last; ++k)
-                for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
         }
         m_joined = true;
         return true;
@@ -245,6 +240,13 @@ public:
             return ForEachOverlap(rect, f);
         int32_t k = m_firstFound[static_cast<size_t>(rank)];
         const int32_t end = m_firstFound[static_cast<size_t>(rank) + 1];
+        // (an insertion sort: the groups are short, and one put in order before stays so)
+        if (end - k > 1) {
+            int32_t* const first = m_lists.data() + k;
+            int32_t* const last = m_lists.data() + end;
+            for (int32_t* i = first + 1; i < last; ++i)
+                for (int32_t* j = i; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
+        }
         ++m_joinedVisits;
         bool go = true;
         for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
@@ -936,7 +938,7 @@ private:
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
     // What JoinOverlaps found, valid while m_joined: the entries in branch
     // order, the first number of each leaf, and per entry (by number) the
-    // numbers of those its search finds, in branch order.
+    // numbers of those its search finds (in branch order once answered from).
     struct JoinedPair {
         int32_t a, b;  // the places of two overlapping entries, then their numbers
     };
@@ -948,5 +950,5 @@ private:
     bool m_innersInside = true;
     std::vector<int32_t> m_leafBase;
     std::vector<JoinedPair> m_joinPairs;
-    std::vector<int32_t> m_lists;
+    mutable std::vector<int32_t> m_lists;  // (each group put in order on its first answer)
 };
