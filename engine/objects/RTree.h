@@ -6,10 +6,10 @@
 // without being re-entered.
 //
 // Nodes live in one contiguous array and refer to each other by index. A
-// node is what a search reads, two cache lines with six branches: its count
-// and level, the rectangles it tests (one array per edge, so all branches
-// are tested at once with SSE) and the children, or at a leaf the items'
-// slots. The leaves' entry rectangles (beside the nodes) and the items (in
+// node is what a search reads, two cache lines with six branches: its count,
+// level and slot in its parent, the rectangles it tests (one array per edge,
+// so all branches are tested at once with SSE) and the children, or at a
+// leaf the items' slots. The leaves' entry rectangles (beside the nodes) and the items (in
 // their slots) are read when the tree changes or an item is found.
 // Searches gather what they find before calling back, so a callback may
 // change the tree.

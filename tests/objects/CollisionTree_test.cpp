@@ -150,14 +150,16 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
 
 namespace {
 
-// Items that keep where their entries are, as the instances do.
-std::vector<int32_t> g_placeOf;
+// Items that keep where their entries are, as the instances do, in a table
+// of places by item.
+template <std::vector<int32_t>& places>
 struct LeafPlace {
     static constexpr bool kTracked = true;
-    static void Placed(intptr_t item, int32_t place) { g_placeOf[static_cast<size_t>(item)] = place; }
-    static int32_t PlaceOf(intptr_t item) { return g_placeOf[static_cast<size_t>(item)]; }
+    static void Placed(intptr_t item, int32_t place) { places[static_cast<size_t>(item)] = place; }
+    static int32_t PlaceOf(intptr_t item) { return places[static_cast<size_t>(item)]; }
 };
-using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
+std::vector<int32_t> g_placeOf;
+using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace<g_placeOf>>;
 
 template <typename T>
 std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f, 1e9f})
@@ -402,12 +404,7 @@ namespace {
 
 // The items of a second placed tree, whose places are kept apart from the first's.
 std::vector<int32_t> g_movedPlaceOf;
-struct MovedLeafPlace {
-    static constexpr bool kTracked = true;
-    static void Placed(intptr_t item, int32_t place) { g_movedPlaceOf[static_cast<size_t>(item)] = place; }
-    static int32_t PlaceOf(intptr_t item) { return g_movedPlaceOf[static_cast<size_t>(item)]; }
-};
-using MovedTree = RTree<intptr_t, 6, 2, MovedLeafPlace>;
+using MovedTree = RTree<intptr_t, 6, 2, LeafPlace<g_movedPlaceOf>>;
 
 // Every node depth first: its level, count and branch rectangles, and at a
 // leaf the inner rectangles and the item slots.
