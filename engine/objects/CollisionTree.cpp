@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Variable.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -81,8 +85,18 @@ void CollisionList_Clear(CollisionInstanceList& list, int32_t link)
 
 CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* i)
 {
+#if defined(__SSE2__)
+    // Both axes at once: each lane makes std::min's or std::max's choice (the
+    // second edge when it is smaller, or larger; else the first).
+    const __m128 box = _mm_setr_ps(i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom);
+    const __m128 turned = _mm_shuffle_ps(box, box, _MM_SHUFFLE(1, 0, 3, 2));
+    CollisionRTree::Rect r;
+    _mm_storeu_ps(&r.minX, _mm_movelh_ps(_mm_min_ps(turned, box), _mm_max_ps(turned, box)));
+    return r;
+#else
     return {std::min(i->m_bboxLeft, i->m_bboxRight), std::min(i->m_bboxTop, i->m_bboxBottom),
             std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
+#endif
 }
 
 // The margin by which an entry's box is larger than the instance's box.
