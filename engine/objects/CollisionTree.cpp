@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Variable.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -81,8 +85,18 @@ void CollisionList_Clear(CollisionInstanceList& list, int32_t link)
 
 CollisionRTree::Rect CollisionTree_InstanceRect(const CInstance* i)
 {
+#if defined(__SSE2__)
+    // Both axes at once: each lane makes std::min's or std::max's choice (the
+    // second edge when it is smaller, or larger; else the first).
+    const __m128 box = _mm_setr_ps(i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom);
+    const __m128 turned = _mm_shuffle_ps(box, box, _MM_SHUFFLE(1, 0, 3, 2));
+    CollisionRTree::Rect r;
+    _mm_storeu_ps(&r.minX, _mm_movelh_ps(_mm_min_ps(turned, box), _mm_max_ps(turned, box)));
+    return r;
+#else
     return {std::min(i->m_bboxLeft, i->m_bboxRight), std::min(i->m_bboxTop, i->m_bboxBottom),
             std::max(i->m_bboxLeft, i->m_bboxRight), std::max(i->m_bboxTop, i->m_bboxBottom)};
+#endif
 }
 
 // The margin by which an entry's box is larger than the instance's box.
@@ -139,27 +153,36 @@ static bool MayEnter(const CInstance* inst)
 [[gnu::noinline]] static void CollisionTree_Enter(CollisionRTree& tree, CInstance* inst,
                                                   const CollisionRTree::Rect& box)
 {
-    if (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) tree.RemoveItem(inst);
     const CollisionRTree::Rect entry = {box.minX - kCollisionTreeMargin, box.minY - kCollisionTreeMargin,
                                         box.maxX + kCollisionTreeMargin, box.maxY + kCollisionTreeMargin};
-    tree.Insert(entry, box, inst);
+    // (moving the entry leaves the tree that taking it out and entering it again does)
+    if (!(inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) || !tree.MoveItem(inst, entry, box))
+        tree.Insert(entry, box, inst);
     CollisionTree_Store(inst->m_treeFatBox, entry);
     inst->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
 }
 
+// The re-entry, kept out of the usual case (which then needs no frame of its own).
+[[gnu::noinline]] static void CollisionTree_EnterBox(CInstance* inst)
+{
+    CollisionTree_Enter(Tree(), inst, CollisionTree_InstanceRect(inst));
+}
+[[gnu::noinline]] static void CollisionTree_Create() { Tree(); }
+
 void CInstance::ReinsertInCollisionTree(const float /*oldBox*/[4])
 {
     if (!MayEnter(this)) return;
-    CollisionRTree& tree = Tree();
-    const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     // A box still inside its entry's enlarged box keeps the entry (the usual
     // case, kept free of the re-entry's work).
+    CollisionRTree* tree = g_CollisionTree;
+    const CollisionRTree::Rect box = CollisionTree_InstanceRect(this);
     if ((m_instanceFlags & INSTANCE_IN_COLLISION_TREE) &&
         CollisionTree_Contains(CollisionTree_RectOf(m_treeFatBox), box)) [[likely]] {
-        tree.SetInner(this, box);
+        if (tree) tree->SetInner(this, box);
+        else CollisionTree_Create();  // (which holds no entry to set)
         return;
     }
-    CollisionTree_Enter(tree, this, box);
+    CollisionTree_EnterBox(this);
 }
 
 void CInstance::AddToCollisionTree()

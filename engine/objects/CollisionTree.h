@@ -62,18 +62,15 @@ void CollisionList_Clear(CollisionInstanceList& list, int32_t link);
 // (moved list) reads its type, flags, position and image, box, mask, entry
 // and moved link; the candidate search only the first and the box's lines
 // (type, flags and pass; box, entry and candidate link), so it leaves the
-// other two where they are.
+// other two where they are. One field a line: the type's line holds the
+// flags, pass and mask, the box's the entry and the candidate link.
 template <typename I>
 inline void CollisionTree_Prefetch(const I* instance, int32_t link)
 {
     __builtin_prefetch(&instance->m_pObject);
-    __builtin_prefetch(&instance->m_instanceFlags);
     __builtin_prefetch(&instance->m_bboxLeft);
-    __builtin_prefetch(&instance->m_links[INSTANCE_LINK_CANDIDATE]);
-    __builtin_prefetch(&instance->m_treeFatBox);
     if (link == INSTANCE_LINK_CANDIDATE) return;
     __builtin_prefetch(&instance->m_x);
-    __builtin_prefetch(&instance->m_maskIndex);
     __builtin_prefetch(&instance->m_links[INSTANCE_LINK_MOVED]);
 }
 

@@ -6,10 +6,10 @@
 // without being re-entered.
 //
 // Nodes live in one contiguous array and refer to each other by index. A
-// node is what a search reads, two cache lines with six branches: its count
-// and level, the rectangles it tests (one array per edge, so all branches
-// are tested at once with SSE) and the children, or at a leaf the items'
-// slots. The leaves' entry rectangles (beside the nodes) and the items (in
+// node is what a search reads, two cache lines with six branches: its count,
+// level and slot in its parent, the rectangles it tests (one array per edge,
+// so all branches are tested at once with SSE) and the children, or at a
+// leaf the items' slots. The leaves' entry rectangles (beside the nodes) and the items (in
 // their slots) are read when the tree changes or an item is found.
 // Searches gather what they find before calling back, so a callback may
 // change the tree.
@@ -52,6 +52,8 @@ public:
         float minX, minY, maxX, maxY;
     };
     using NodeId = int32_t;
+    // A node has at least two branches, so no tree is deeper than this.
+    static constexpr int32_t kMaxLevels = 32;
     // Branches in whole groups of four lanes.
     static constexpr int32_t kLaneSpan = (MAXNODES + 3) & ~3;
     // Rectangles an edge at a time, lane i for branch i.
@@ -68,7 +70,8 @@ public:
     };
     struct alignas(64) Node {
         int16_t count;
-        int16_t level;            // 0 = leaf
+        int8_t level;             // 0 = leaf
+        int8_t slot;              // the node's slot in its parent (a node's count and level fit in a byte)
         Lanes search;             // what searches test: the branch rectangles, in leaves the inner ones
         int32_t child[MAXNODES];  // internal nodes: the children; leaves: the items' slots
         NodeId parent;            // -1 at the root
@@ -130,30 +133,28 @@ public:
         static_assert(PLACE::kTracked, "needs the items' leaves");
         m_joined = false;
         int32_t slot;
-        NodeId child = FindItem(data, &slot);
-        if (child < 0) return false;
+        const NodeId leaf = FindItem(data, &slot);
+        if (leaf < 0) return false;
         --m_items;
-        m_reinsert.clear();
-        FreeItem(m_nodes[child].child[slot]);
-        DropBranch(child, slot);
-        // Up the path, as RemoveRect's return does, while there is a change
-        // to carry up: a child that keeps its branch and the cover that
-        // branch has leaves the nodes above it as they are, for each of
-        // their branch rectangles is the cover of what lies under it (the
-        // covers as entries went in and out equal the covers computed, while
-        // no entry rectangle held a NaN).
-        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
-            const int32_t i = SlotOfChild(node, child);
-            if (m_nodes[child].count < MINNODES) {
-                ChildShrank(node, i, m_reinsert);
-                continue;
-            }
-            // (ChildShrank's new cover, computed once)
-            const Rect cover = NodeCover(child);
-            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
-            SetRect(node, i, cover);
-        }
-        Condense(m_reinsert);
+        FreeItem(m_nodes[leaf].child[slot]);
+        TakeOut(leaf, slot);
+        return true;
+    }
+    // Enters a placed item again with new rectangles: the tree RemoveItem
+    // and then Insert leave (the slot the removal frees is the one the entry
+    // takes again, so the item keeps it); false, changing nothing, when it
+    // has no entry.
+    bool MoveItem(DATA data, const Rect& rect, const Rect& inner)
+    {
+        static_assert(PLACE::kTracked, "needs the items' leaves");
+        int32_t slot;
+        const NodeId leaf = FindItem(data, &slot);
+        if (leaf < 0) return false;
+        m_joined = false;
+        const int32_t item = m_nodes[leaf].child[slot];
+        TakeOut(leaf, slot);
+        if (HasNaN(rect)) m_nanEntered = true;
+        InsertRect(Branch{rect, inner, item}, 0);
         return true;
     }
     // Sets the inner rectangle of a placed item; false when it has no entry.
@@ -206,7 +207,8 @@ public:
         m_joinPairs.clear();
         JoinSelf(m_root);
         if (!m_innersInside) return false;
-        // Each entry's finds grouped by it (a counting sort), each group in branch order.
+        // Each entry's finds grouped by it (a counting sort); ForEachOverlapOf
+        // puts a group in branch order when it answers from it.
         for (JoinedPair& p : m_joinPairs) {
             p.a = NumberAt(p.a);
             p.b = NumberAt(p.b);
@@ -219,12 +221,6 @@ public:
         for (const JoinedPair& p : m_joinPairs) {
             m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.a)])] = p.b;
             m_lists[static_cast<size_t>(--m_firstFound[static_cast<size_t>(p.b)])] = p.a;
-        }
-        for (size_t r = 0; r < n; ++r) {
-            int32_t* const first = m_lists.data() + m_firstFound[r];
-            int32_t* const last = m_lists.data() + m_firstFound[r + 1];
-            for (int32_t* k = first + 1; k < last; ++k)
-                for (int32_t* j = k; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
         }
         m_joined = true;
         return true;
@@ -244,6 +240,13 @@ public:
             return ForEachOverlap(rect, f);
         int32_t k = m_firstFound[static_cast<size_t>(rank)];
         const int32_t end = m_firstFound[static_cast<size_t>(rank) + 1];
+        // (an insertion sort: the groups are short, and one put in order before stays so)
+        if (end - k > 1) {
+            int32_t* const first = m_lists.data() + k;
+            int32_t* const last = m_lists.data() + end;
+            for (int32_t* i = first + 1; i < last; ++i)
+                for (int32_t* j = i; j > first && j[-1] > j[0]; --j) std::swap(j[-1], j[0]);
+        }
         ++m_joinedVisits;
         bool go = true;
         for (; go && k < end && m_lists[static_cast<size_t>(k)] < rank; ++k)
@@ -335,20 +338,25 @@ private:
     void JoinSelf(NodeId id)
     {
         const Node& n = m_nodes[id];
+        const int32_t count = n.count;
         if (n.IsLeaf()) {
             m_leafBase[static_cast<size_t>(id)] = m_numberedCount;
             m_innersInside &= InnersInside(n, m_entries[id]);
-            for (int32_t i = 0; i < n.count; ++i)
+            for (int32_t i = 0; i < count; ++i)
                 m_numberedItems[static_cast<size_t>(m_numberedCount++)] = m_itemData[static_cast<size_t>(n.child[i])];
+            // (the last branch has none after it)
+            for (int32_t i = 0; i + 1 < count; ++i)
+                for (uint32_t later = OverlapMask(n, n.search.Get(i)) >> (i + 1); later; later &= later - 1)
+                    AddJoined(id, i, id, i + 1 + __builtin_ctz(later));
+            return;
         }
-        for (int32_t i = 0; i < n.count; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
+            JoinSelf(n.child[i]);
+            if (i + 1 == count) break;
             const Rect ri = n.search.Get(i);
-            if (!n.IsLeaf()) JoinSelf(n.child[i]);
-            if (i + 1 == n.count) break;  // (the last branch has none after it)
-            for (uint32_t later = OverlapMask(n, ri) & ~((2u << i) - 1u); later; later &= later - 1) {
-                const int32_t j = __builtin_ctz(later);
-                if (n.IsLeaf()) AddJoined(id, i, id, j);
-                else JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
+            for (uint32_t later = OverlapMask(n, ri) >> (i + 1); later; later &= later - 1) {
+                const int32_t j = i + 1 + __builtin_ctz(later);
+                JoinNodes(n.child[i], ri, n.child[j], n.search.Get(j));
             }
         }
     }
@@ -361,17 +369,50 @@ private:
         const Node& nb = m_nodes[b];
         const uint32_t columns = OverlapMask(nb, ra);
         if (columns == 0) return;
-        for (uint32_t rows = OverlapMask(na, rb); rows; rows &= rows - 1) {
+        uint32_t rows = OverlapMask(na, rb);
+        if (na.IsLeaf()) {
+            for (; rows; rows &= rows - 1) {
+                const int32_t i = __builtin_ctz(rows);
+                for (uint32_t mask = OverlapMask(nb, na.search.Get(i)) & columns; mask; mask &= mask - 1)
+                    AddJoined(a, i, b, __builtin_ctz(mask));
+            }
+            return;
+        }
+        for (; rows; rows &= rows - 1) {
             const int32_t i = __builtin_ctz(rows);
             const Rect ri = na.search.Get(i);
             for (uint32_t mask = OverlapMask(nb, ri) & columns; mask; mask &= mask - 1) {
                 const int32_t j = __builtin_ctz(mask);
-                if (na.IsLeaf()) AddJoined(a, i, b, j);
-                else JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
+                JoinNodes(na.child[i], ri, nb.child[j], nb.search.Get(j));
             }
         }
     }
 
+    // Takes the entry in slot `slot` of a leaf out of the tree (its item slot
+    // stays as it is): up the path, as RemoveRect's return does, while there
+    // is a change to carry up. A child that keeps its branch and the cover
+    // that branch has leaves the nodes above it as they are, for each of
+    // their branch rectangles is the cover of what lies under it (the covers
+    // as entries went in and out equal the covers computed, while no entry
+    // rectangle held a NaN).
+    void TakeOut(NodeId leaf, int32_t slot)
+    {
+        m_reinsert.clear();
+        DropBranch(leaf, slot);
+        NodeId child = leaf;
+        for (NodeId node = m_nodes[child].parent; node >= 0; child = node, node = m_nodes[node].parent) {
+            const int32_t i = m_nodes[child].slot;
+            if (m_nodes[child].count < MINNODES) {
+                ChildShrank(node, i, m_reinsert);
+                continue;
+            }
+            // (ChildShrank's new cover, computed once)
+            const Rect cover = NodeCover(child);
+            if (!m_nanEntered && SameRect(cover, m_nodes[node].search.Get(i))) break;
+            SetRect(node, i, cover);
+        }
+        Condense(m_reinsert);
+    }
     // The leaf holding a placed item and its slot there, or -1 (a place
     // told before the entry left, or moved, holds something else).
     NodeId FindItem(DATA data, int32_t* slot) const
@@ -385,15 +426,6 @@ private:
             return -1;
         *slot = i;
         return leaf;
-    }
-    // The slot of a node in its parent (every slot compared, so no branch
-    // depends on where it is).
-    int32_t SlotOfChild(NodeId parent, NodeId child) const
-    {
-        const Node& n = m_nodes[parent];
-        uint32_t mask = 0;
-        for (int32_t i = 0; i < MAXNODES; ++i) mask |= static_cast<uint32_t>(n.child[i] == child) << i;
-        return __builtin_ctz(mask & ((1u << n.count) - 1u));
     }
     // Re-enters the branches of the nodes taken out and frees them; a root
     // left with one child gives way to it.
@@ -493,6 +525,7 @@ private:
             PLACE::Placed(m_itemData[static_cast<size_t>(b.child)], PlaceOfSlot(id, i));
         } else {
             m_nodes[b.child].parent = id;
+            m_nodes[b.child].slot = static_cast<int8_t>(i);
         }
     }
     // A slot for an item entering the tree, and the slot given back.
@@ -552,7 +585,7 @@ private:
     // least two branches, so no tree is deeper than 32 levels.
     void Gather(NodeId id, const Rect& r) const
     {
-        NodeId stack[32 * MAXNODES];
+        NodeId stack[kMaxLevels * MAXNODES];
         int32_t top = 0;
         stack[top++] = id;
         while (top > 0) {
@@ -710,37 +743,48 @@ private:
         return true;
     }
 
-    // Returns true when the node split (*newNode holds the other half).
-    bool InsertRectRec(const Branch& b, NodeId node, NodeId* newNode, int32_t level)
-    {
-        if (m_nodes[node].level > level) {
-            NodeId other = -1;
-            const int32_t i = PickBranch(b.rect, m_nodes[node]);
-            const NodeId child = m_nodes[node].child[i];
-            if (!InsertRectRec(b, child, &other, level)) {
-                // (the array may have grown: index again)
-                SetRect(node, i, Combine(b.rect, BranchRectAt(node, i)));
-                return false;
-            }
-            SetRect(node, i, NodeCover(child));
-            return AddBranch(Branch{NodeCover(other), {}, other}, node, newNode);
-        }
-        return AddBranch(b, node, newNode);
-    }
-
+    // Enters a branch at a level: down the path of the branches whose
+    // rectangles grow least, the branch added at its end, and back up it
+    // each rectangle on the path grown to take it in, or, below a node that
+    // split, the node's cover and a branch for its other half added (a root
+    // that splits gets a new root above it). The nodes on the path are
+    // indexed again on the way up: a split may have moved the array.
     void InsertRect(const Branch& b, int32_t level)
     {
-        NodeId newNode = -1;
-        if (InsertRectRec(b, m_root, &newNode, level)) {
-            const NodeId newRoot = AllocNode();
-            Node& r = m_nodes[newRoot];
-            r.level = m_nodes[m_root].level + 1;
-            r.count = 2;
-            r.parent = -1;
-            SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
-            SetBranch(newRoot, 1, Branch{NodeCover(newNode), {}, newNode});
-            m_root = newRoot;
+        NodeId path[kMaxLevels];
+        int32_t slots[kMaxLevels];
+        int32_t depth = 0;
+        NodeId node = m_root;
+        while (m_nodes[node].level > level) {
+            const int32_t i = PickBranch(b.rect, m_nodes[node]);
+            path[depth] = node;
+            slots[depth++] = i;
+            node = m_nodes[node].child[i];
         }
+        NodeId other = -1;
+        bool split = AddBranch(b, node, &other);
+        while (split && depth > 0) {
+            const NodeId up = path[--depth];
+            m_nodes[up].search.Set(slots[depth], NodeCover(node));
+            NodeId next = -1;
+            split = AddBranch(Branch{NodeCover(other), {}, other}, up, &next);
+            other = next;
+            node = up;
+        }
+        while (depth > 0) {
+            --depth;
+            Lanes& l = m_nodes[path[depth]].search;
+            l.Set(slots[depth], Combine(b.rect, l.Get(slots[depth])));
+        }
+        if (!split) return;
+        const NodeId newRoot = AllocNode();
+        Node& r = m_nodes[newRoot];
+        r.level = m_nodes[m_root].level + 1;
+        r.count = 2;
+        r.parent = -1;
+        SetBranch(newRoot, 0, Branch{NodeCover(m_root), {}, m_root});
+        SetBranch(newRoot, 1, Branch{NodeCover(other), {}, other});
+        m_root = newRoot;
     }
 
     // Quadratic split of a full node plus one branch. The choice reads the
@@ -894,7 +938,7 @@ private:
     mutable std::vector<DATA> m_found;  // what searches gathered, visited afterwards
     // What JoinOverlaps found, valid while m_joined: the entries in branch
     // order, the first number of each leaf, and per entry (by number) the
-    // numbers of those its search finds, in branch order.
+    // numbers of those its search finds (in branch order once answered from).
     struct JoinedPair {
         int32_t a, b;  // the places of two overlapping entries, then their numbers
     };
@@ -906,5 +950,5 @@ private:
     bool m_innersInside = true;
     std::vector<int32_t> m_leafBase;
     std::vector<JoinedPair> m_joinPairs;
-    std::vector<int32_t> m_lists;
+    mutable std::vector<int32_t> m_lists;  // (each group put in order on its first answer)
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -15,9 +16,10 @@ namespace {
 using Tree = RTree<intptr_t, 6, 2>;
 using Rect = Tree::Rect;
 
-// Checks node fill, equal leaf depth and that every branch covers its child;
-// returns the number of leaf entries.
-int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
+// Checks node fill, equal leaf depth, that every branch covers its child and
+// that each child knows its slot; returns the number of leaf entries.
+template <typename T>
+int CheckNode(const T& t, const typename T::Node* n, bool isRoot, int expectLevel)
 {
     EXPECT_EQ(n->level, expectLevel);
     EXPECT_LE(n->count, 6);
@@ -27,10 +29,11 @@ int CheckNode(const Tree& t, const Tree::Node* n, bool isRoot, int expectLevel)
     if (n->IsLeaf()) return n->count;
     int total = 0;
     for (int i = 0; i < n->count; ++i) {
-        const Tree::Node* c = t.NodeAt(n->child[i]);
-        const Rect r = t.BranchRect(n, i);
+        const typename T::Node* c = t.NodeAt(n->child[i]);
+        EXPECT_EQ(c->slot, i);
+        const typename T::Rect r = t.BranchRect(n, i);
         for (int k = 0; k < c->count; ++k) {
-            const Rect cr = t.BranchRect(c, k);
+            const typename T::Rect cr = t.BranchRect(c, k);
             EXPECT_TRUE(r.minX <= cr.minX && r.minY <= cr.minY && r.maxX >= cr.maxX && r.maxY >= cr.maxY);
         }
         total += CheckNode(t, c, false, expectLevel - 1);
@@ -147,14 +150,16 @@ TEST(CollisionTree_RTree, TouchingCountsAndCallbackStops)
 
 namespace {
 
-// Items that keep where their entries are, as the instances do.
-std::vector<int32_t> g_placeOf;
+// Items that keep where their entries are, as the instances do, in a table
+// of places by item.
+template <std::vector<int32_t>& places>
 struct LeafPlace {
     static constexpr bool kTracked = true;
-    static void Placed(intptr_t item, int32_t place) { g_placeOf[static_cast<size_t>(item)] = place; }
-    static int32_t PlaceOf(intptr_t item) { return g_placeOf[static_cast<size_t>(item)]; }
+    static void Placed(intptr_t item, int32_t place) { places[static_cast<size_t>(item)] = place; }
+    static int32_t PlaceOf(intptr_t item) { return places[static_cast<size_t>(item)]; }
 };
-using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace>;
+std::vector<int32_t> g_placeOf;
+using PlacedTree = RTree<intptr_t, 6, 2, LeafPlace<g_placeOf>>;
 
 template <typename T>
 std::vector<intptr_t> Everything(const T& t, const Rect& q = {-1e9f, -1e9f, 1e9f, 1e9f})
@@ -393,4 +398,122 @@ TEST(CollisionTree_RTree, EntriesWithNaNsSplitAndLeave)
     for (intptr_t id = 0; id < 40; ++id) EXPECT_TRUE(t.RemoveItem(id)) << id;
     EXPECT_EQ(t.ItemCount(), 0);
     EXPECT_TRUE(Everything(t).empty());
+}
+
+namespace {
+
+// The items of a second placed tree, whose places are kept apart from the first's.
+std::vector<int32_t> g_movedPlaceOf;
+using MovedTree = RTree<intptr_t, 6, 2, LeafPlace<g_movedPlaceOf>>;
+
+// Every node depth first: its level, count and branch rectangles, and at a
+// leaf the inner rectangles and the item slots.
+template <typename T>
+void Shape(const T& t, const typename T::Node* n, std::vector<float>& out)
+{
+    out.push_back(n->level);
+    out.push_back(n->count);
+    for (int i = 0; i < n->count; ++i) {
+        const typename T::Rect r = t.BranchRect(n, i);
+        out.insert(out.end(), {r.minX, r.minY, r.maxX, r.maxY});
+        if (n->IsLeaf()) {
+            const typename T::Rect in = n->search.Get(i);
+            out.insert(out.end(), {in.minX, in.minY, in.maxX, in.maxY, static_cast<float>(n->child[i])});
+        } else {
+            Shape(t, t.NodeAt(n->child[i]), out);
+        }
+    }
+}
+template <typename T>
+std::vector<float> Shape(const T& t)
+{
+    std::vector<float> out;
+    Shape(t, t.Root(), out);
+    return out;
+}
+
+struct MoveCase {
+    const char* name;
+    int items;
+    float field;  // the boxes' corners lie in [0, field)
+    float side;   // and their sides in [0, side]
+    float step;   // a move goes up to this far on each axis
+    bool nans;    // some moves go to rectangles of NaNs and back
+};
+
+}  // namespace
+
+// Moving an entry leaves the tree that taking it out and entering it again
+// leaves: the same nodes, rectangles, item slots and places (NaN rectangles
+// compared as bits), and the same finds in the same order.
+TEST(CollisionTree_RTree, MovingAnEntryMatchesRemovingAndEnteringIt)
+{
+    const MoveCase cases[] = {
+        {"sparse, small steps", 300, 1000, 20, 6, false},
+        {"dense, small steps", 300, 120, 20, 6, false},
+        {"jumps across the field", 200, 500, 40, 500, false},
+        {"few entries", 9, 100, 20, 50, false},
+        {"NaN rectangles", 120, 300, 20, 40, true},
+    };
+    for (const MoveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t n = static_cast<size_t>(c.items);
+        g_placeOf.assign(n, -1);
+        g_movedPlaceOf.assign(n, -1);
+        PlacedTree again(16);
+        MovedTree moved(16);
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<float> pos(0, c.field), side(0, c.side), step(-c.step, c.step);
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        std::vector<PlacedRect> box(n);
+        for (size_t id = 0; id < n; ++id) {
+            const float x = pos(rng), y = pos(rng);
+            box[id] = {x, y, x + side(rng), y + side(rng)};
+            again.Insert(box[id], static_cast<intptr_t>(id));
+            moved.Insert({box[id].minX, box[id].minY, box[id].maxX, box[id].maxY}, static_cast<intptr_t>(id));
+        }
+        for (int round = 0; round < 20 * c.items; ++round) {
+            const auto id = static_cast<intptr_t>(rng() % n);
+            PlacedRect& b = box[static_cast<size_t>(id)];
+            const float dx = step(rng), dy = step(rng);
+            if (b.minX != b.minX) {
+                const float x = pos(rng), y = pos(rng);
+                b = {x, y, x + 5, y + 5};
+            } else if (c.nans && rng() % 8 == 0) {
+                b = {nan, nan, nan, nan};
+            } else {
+                b = {b.minX + dx, b.minY + dy, b.maxX + dx, b.maxY + dy};
+            }
+            const PlacedRect entry = {b.minX - 4, b.minY - 4, b.maxX + 4, b.maxY + 4};
+            ASSERT_TRUE(again.RemoveItem(id));
+            again.Insert(entry, b, id);
+            ASSERT_TRUE(moved.MoveItem(id, {entry.minX, entry.minY, entry.maxX, entry.maxY},
+                                       {b.minX, b.minY, b.maxX, b.maxY}));
+            if (round % 97 == 0 || round + 1 == 20 * c.items) {
+                const std::vector<float> a = Shape(again), m = Shape(moved);
+                ASSERT_EQ(a.size(), m.size()) << "round " << round;
+                ASSERT_EQ(std::memcmp(a.data(), m.data(), a.size() * sizeof(float)), 0) << "round " << round;
+                ASSERT_EQ(g_placeOf, g_movedPlaceOf) << "round " << round;
+                ASSERT_EQ(again.NodesInUse(), moved.NodesInUse());
+                ASSERT_EQ(again.ItemCount(), moved.ItemCount());
+                if (!c.nans) {
+                    EXPECT_EQ(CheckNode(moved, moved.Root(), true, moved.Root()->level), c.items);
+                }
+                const PlacedRect q = {pos(rng), pos(rng), 0, 0};
+                const Rect wide = {q.minX, q.minY, q.minX + c.field / 4, q.minY + c.field / 4};
+                ASSERT_EQ(Everything(again, wide), Everything(moved, wide));
+            }
+        }
+        EXPECT_EQ(again.JoinOverlaps(), moved.JoinOverlaps());
+    }
+    // An item with no entry is not moved, and the tree stays as it was.
+    g_movedPlaceOf.assign(3, -1);
+    MovedTree t(16);
+    t.Insert({0, 0, 10, 10}, 1);
+    const std::vector<float> before = Shape(t);
+    EXPECT_FALSE(t.MoveItem(2, {0, 0, 5, 5}, {0, 0, 5, 5}));
+    ASSERT_TRUE(t.RemoveItem(1));
+    EXPECT_FALSE(t.MoveItem(1, {0, 0, 5, 5}, {0, 0, 5, 5}));
+    t.Insert({0, 0, 10, 10}, 1);
+    EXPECT_EQ(Shape(t), before);
 }

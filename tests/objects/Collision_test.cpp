@@ -3,6 +3,8 @@
 // deactivated instances, the instance bookkeeping of the tree, and a
 // randomized scene checked against every pair frame by frame.
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -174,6 +176,37 @@ TEST_F(Collisions, RebuildEntersTheRoomsInstances)
     EXPECT_TRUE(CollisionList_Contains(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, m));
     HandleCollision();
     EXPECT_EQ(Log().size(), 2u);
+}
+
+// The rectangle an instance's entry is searched with: each edge std::min's
+// or std::max's choice of the box's two, bit for bit (inverted boxes, equal
+// and signed-zero edges, NaNs).
+TEST_F(Collisions, InstanceRectangleTakesTheSmallerAndLargerEdges)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Box {
+        const char* name;
+        float left, top, right, bottom;
+    };
+    const Box boxes[] = {
+        {"upright", 1, 2, 17, 18},       {"inverted", 17, 18, 1, 2},   {"one axis inverted", 5, 30, 9, -4},
+        {"a point", 3, 3, 3, 3},         {"signed zeros", 0.0f, -0.0f, -0.0f, 0.0f},
+        {"NaN first", nan, 1, 4, nan},   {"NaN second", 1, 2, nan, 8},
+    };
+    CInstance* i = Make(0, 0, 0);
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(b.name);
+        i->m_bboxLeft = b.left;
+        i->m_bboxTop = b.top;
+        i->m_bboxRight = b.right;
+        i->m_bboxBottom = b.bottom;
+        const CollisionRTree::Rect r = CollisionTree_InstanceRect(i);
+        const float expect[4] = {std::min(b.left, b.right), std::min(b.top, b.bottom), std::max(b.left, b.right),
+                                 std::max(b.top, b.bottom)};
+        const float got[4] = {r.minX, r.minY, r.maxX, r.maxY};
+        EXPECT_EQ(std::memcmp(got, expect, sizeof got), 0)
+            << got[0] << " " << got[1] << " " << got[2] << " " << got[3];
+    }
 }
 
 namespace {
