@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "animation/AnimCurve.h"
@@ -432,7 +433,9 @@ struct Serializer {
         const RollbackPatchStep* last = plan->steps.empty() ? nullptr : &plan->steps.back();
         if (last == nullptr || last->kind != PATCH_NUMBERS || last->inner != (level > 0) || last->n == kPatchMaxCount)
             Step(PATCH_NUMBERS, nullptr, nullptr, plan->numbers.size());
-        ++plan->steps.back().n;
+        RollbackPatchStep& run = plan->steps.back();
+        ++run.n;
+        if (at == kPatchUnset) run.content = true;
         plan->numbers.push_back({const_cast<RValue*>(v), at});
     }
     // A text of known length; the next save will likely find it where it is.
@@ -1190,6 +1193,44 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         memcpy(at, &v->kind, 4);
         return true;
     };
+    // The entries of a number run (unset: it holds an unset member); false
+    // at the first whose form no longer holds or (matched) whose bytes
+    // differ.
+    auto numberRun = [&](const RollbackPatchStep& step, auto unset) {
+        for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
+            __builtin_prefetch(e[kNumbersAhead].record);
+            RValue* const m = e->record;
+            if constexpr (decltype(unset)::value) {
+                if (e->at == kPatchUnset) {
+                    if (m->kind != VALUE_UNSET) return false;
+                    continue;
+                }
+            }
+            if constexpr (match) {
+                // The block holds a number's kind word there (the plan
+                // writes only numbers and bools at a run's entries): the
+                // same word is a number or bool of that kind.
+                if (!SameNumberAt(data + e->at, m)) return false;
+                ++span;
+                continue;
+            }
+            if (!IsNumber(m)) return false;
+            flags(step, m);
+            if constexpr (compared) {
+                // A number that differs is still a number or bool.
+                if (!SameNumberAt(data + e->at, m)) {
+                    uint32_t word;
+                    memcpy(&word, data + e->at, 4);
+                    if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return false;
+                    *found++ = span;
+                }
+            } else {
+                PutNumberAt(data + e->at, m);
+            }
+            ++span;
+        }
+        return true;
+    };
     // The records a number run reads are asked for early (the list goes on
     // past its last run). The steps' own objects are not: the frame just run
     // has mostly left them in the cache, and asking for every line of each
@@ -1220,29 +1261,9 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             break;
         }
         case PATCH_NUMBERS:
-            // A run of one section's members, in a loop of its own.
-            for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
-                __builtin_prefetch(e[kNumbersAhead].record);
-                RValue* const m = e->record;
-                if (e->at == kPatchUnset) {
-                    if (m->kind != VALUE_UNSET) return nullptr;
-                    continue;
-                }
-                if (!IsNumber(m)) return nullptr;
-                flags(step, m);
-                if constexpr (compared) {
-                    // A number that differs is still a number or bool.
-                    if (!SameNumberAt(data + e->at, m)) {
-                        uint32_t word;
-                        memcpy(&word, data + e->at, 4);
-                        if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return nullptr;
-                        *found++ = span;
-                    }
-                } else {
-                    if (!number(data + e->at, m)) return nullptr;
-                }
-                ++span;
-            }
+            // A run of one section's members, in a loop of its own; most
+            // runs hold no unset member, and their loop looks for none.
+            if (!(step.content ? numberRun(step, std::true_type{}) : numberRun(step, std::false_type{}))) return nullptr;
             break;
         case PATCH_TEXT:
             // The same text as before: the plan's record, which the plan
@@ -1289,7 +1310,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if (!kindWord(p, v)) return nullptr;
             break;
         }
-        default: return nullptr;
+        // The field's last value; it has no other (so that the switch is
+        // a table without a bounds test).
+        case PATCH_KINDS: return nullptr;
+        default: __builtin_unreachable();
         }
     }
     if (found) diff->found = found;
