@@ -248,8 +248,15 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
 }
 
 // The same as a call: inside the patch's step loop the fixed part's code
-// costs the loop its registers.
-__attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
+// costs the loop its registers. An instance with a box to make current or on
+// a path is written in a call of its own, so that the others' calls nothing
+// and keeps no frame.
+__attribute__((noinline)) uint8_t* PutFixedPartCalled(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
+__attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i)
+{
+    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) || i->m_pathTimeline != nullptr) return PutFixedPartCalled(p, i);
+    return PutFixedPart(p, i);
+}
 
 // The bits in which the n bytes at a and b differ (n a multiple of 4), in
 // words of 8 and a last one of 4.
@@ -280,20 +287,26 @@ inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
     return DifferingBits<sizeof v>(a, &v);
 }
 
+// The same as SameFixedPart, the fixed part written out and compared.
+__attribute__((noinline)) bool SameWrittenFixedPart(const uint8_t* p, CInstance* i)
+{
+    uint8_t fixed[256];
+    const uint8_t* const end = PutFixedPart(fixed, i);
+    return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
+}
+
 // True when the fixed part at p is the one i would write now (its bounding
 // box current), compared field by field with the instance instead of
 // written out and read back: bytes just stored are read back slowly when
-// a load spans several stores.
+// a load spans several stores. An instance on a path, with fields out of
+// the stream's order or a box to make current is written out instead, in a
+// call of its own: the comparison then calls nothing and keeps no frame.
 bool SameFixedPart(const uint8_t* p, CInstance* i)
 {
-    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i)) {
-        uint8_t fixed[256];
-        const uint8_t* const end = PutFixedPart(fixed, i);
-        return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
-    }
-    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
     using F = RollbackFixedPart;
     const uint32_t flags = i->m_instanceFlags;
+    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i) || (flags & INSTANCE_BBOX_DIRTY))
+        return SameWrittenFixedPart(p, i);
     uint64_t bits = DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
     bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
     bits |= DifferingBitsOf(p + offsetof(F, sprite), static_cast<int32_t>(i->m_spriteIndex));
