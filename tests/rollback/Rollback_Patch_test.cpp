@@ -183,6 +183,13 @@ const std::vector<ChangeCase>& PatchTest::ChangeCases()
              t.c->m_pathTimeline->pathPosition = 0.5f;
          },
          true},
+        // Written out whole instead of compared field by field.
+        {"a move with the box to make current",
+         [](PatchTest& t) {
+             t.a->m_x = 12;
+             t.a->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+         },
+         true},
         {"a bool for a number", [](PatchTest& t) { SetValue(t.a, "hp", testval::Bool(0)); }, true},
         {"equal texts in other records",
          [](PatchTest& t) {
