@@ -191,7 +191,7 @@ int32_t SyncTestBackend::AdvanceFrame()
     m_savedChecksum = last.checksum;
 
     if (f0 == m_syncFrame || f0 == m_syncFrame + 1) {
-        m_lastVerified = f;
+        Verified(f);
         return ROLLBACK_OK;
     }
     if (f <= m_lastVerified) return ROLLBACK_OK;
@@ -225,9 +225,18 @@ int32_t SyncTestBackend::AdvanceFrame()
         TrapIfDebugged();
     }
     Sync_PutBackState(&m_sync, f, first, firstLength);
-    m_lastVerified = f;
+    Verified(f);
     m_rerunning = false;
     return ROLLBACK_OK;
+}
+
+void SyncTestBackend::Verified(int32_t frame)
+{
+    // Only the last verified frame is loaded again: the one before it is
+    // not, and its block goes back to be written over by the next save
+    // while it is still in the cache, instead of one from the ring's far end.
+    if (m_lastVerified < frame) Sync_DropState(&m_sync, m_lastVerified);
+    m_lastVerified = frame;
 }
 
 int32_t SyncTestBackend::GetConfirmedFrame()

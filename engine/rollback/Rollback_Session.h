@@ -142,6 +142,9 @@ public:
     int32_t Mismatches() const { return m_mismatches; }
 
 private:
+    // The frame is the last verified one; the states before it are dropped.
+    void Verified(int32_t frame);
+
     Sync m_sync;
     int32_t m_players;
     int32_t m_inputSize;

@@ -120,12 +120,13 @@ extern RollbackWorldMap g_RollbackWorldMap;
 // step, a run of entries in the plan's list of numbers.
 enum RollbackPatchKind : uint8_t {
     PATCH_FIXED,       // an instance's fixed part (content: with a path)
-    PATCH_NUMBERS,     // a run of numbers and unset members: n entries from the at-th
+    PATCH_NUMBERS,     // a run of numbers and unset members: n entries from the at-th (content: an unset one among them)
     PATCH_TEXT,        // a text of n bytes with its terminator
     PATCH_KIND,        // a value that is its kind word only (identity: the word)
     PATCH_ARRAY_SEEN,  // an array met before: identity
     PATCH_ARRAY,       // an array written whole: identity, n numbers
     PATCH_STRUCT,      // a struct: identity; its members follow when content
+    PATCH_KINDS,       // (none has this kind or above)
 };
 // The longest text or array a step follows.
 constexpr uint32_t kPatchMaxCount = (1u << 24) - 1;
@@ -138,11 +139,13 @@ struct RollbackPatchStep {
     };
     uint32_t at;  // the step's first byte in the stream; PATCH_NUMBERS: its first entry
     uint32_t n : 24;
-    uint32_t kind : 6;     // RollbackPatchKind
-    uint32_t content : 1;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields
+    uint32_t kind : 3;     // RollbackPatchKind (every value of the field a case of the steps' switch)
+    uint32_t : 3;
+    uint32_t content : 1;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields; PATCH_NUMBERS: an unset member
     uint32_t inner : 1;    // a member of a struct a member holds
 };
 static_assert(sizeof(RollbackPatchStep) == 32, "steps are read in order, two to a cache line");
+static_assert(PATCH_KINDS <= 8, "a step's kind is 3 bits");
 // A number or unset member of a run: its record and where its number lies
 // in the stream (kPatchUnset: the member must still be unset).
 struct RollbackPatchNumber {

@@ -169,6 +169,14 @@ uint8_t* Sync_TakeState(Sync* sync, int32_t frame, int32_t* length)
     return state;
 }
 
+void Sync_DropState(Sync* sync, int32_t frame)
+{
+    SavedFrame& slot = SlotOf(sync, frame);
+    if (slot.frame != frame || slot.state == nullptr) return;
+    sync->listener->FreeBuffer(slot.state);
+    slot.state = nullptr;
+}
+
 void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length)
 {
     if (state == nullptr) return;

@@ -112,6 +112,10 @@ uint8_t* Sync_TakeState(Sync* sync, int32_t frame, int32_t* length);
 // A taken block goes back to its slot when that still holds no state of the
 // frame; else it is freed, unless the slot took it back already.
 void Sync_PutBackState(Sync* sync, int32_t frame, uint8_t* state, int32_t length);
+// Frees the state block of a frame that will not be loaded again; its slot
+// keeps the frame's number, checksum and list, and a load of it is refused
+// as one of a frame that has left the ring.
+void Sync_DropState(Sync* sync, int32_t frame);
 
 // Fletcher-32 over little-endian signed 16-bit words, reduced once per 360
 // words; an odd last byte is added unsigned.

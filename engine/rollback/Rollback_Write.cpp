@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "animation/AnimCurve.h"
@@ -247,8 +248,15 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
 }
 
 // The same as a call: inside the patch's step loop the fixed part's code
-// costs the loop its registers.
-__attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
+// costs the loop its registers. An instance with a box to make current or on
+// a path is written in a call of its own, so that the others' calls nothing
+// and keeps no frame.
+__attribute__((noinline)) uint8_t* PutFixedPartCalled(uint8_t* p, CInstance* i) { return PutFixedPart(p, i); }
+__attribute__((noinline)) uint8_t* PatchFixedPart(uint8_t* p, CInstance* i)
+{
+    if ((i->m_instanceFlags & INSTANCE_BBOX_DIRTY) || i->m_pathTimeline != nullptr) return PutFixedPartCalled(p, i);
+    return PutFixedPart(p, i);
+}
 
 // The bits in which the n bytes at a and b differ (n a multiple of 4), in
 // words of 8 and a last one of 4.
@@ -279,20 +287,26 @@ inline uint64_t DifferingBitsOf(const uint8_t* a, T v)
     return DifferingBits<sizeof v>(a, &v);
 }
 
+// The same as SameFixedPart, the fixed part written out and compared.
+__attribute__((noinline)) bool SameWrittenFixedPart(const uint8_t* p, CInstance* i)
+{
+    uint8_t fixed[256];
+    const uint8_t* const end = PutFixedPart(fixed, i);
+    return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
+}
+
 // True when the fixed part at p is the one i would write now (its bounding
 // box current), compared field by field with the instance instead of
 // written out and read back: bytes just stored are read back slowly when
-// a load spans several stores.
+// a load spans several stores. An instance on a path, with fields out of
+// the stream's order or a box to make current is written out instead, in a
+// call of its own: the comparison then calls nothing and keeps no frame.
 bool SameFixedPart(const uint8_t* p, CInstance* i)
 {
-    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i)) {
-        uint8_t fixed[256];
-        const uint8_t* const end = PutFixedPart(fixed, i);
-        return memcmp(fixed, p, static_cast<size_t>(end - fixed)) == 0;
-    }
-    if (i->m_instanceFlags & INSTANCE_BBOX_DIRTY) i->EnsureBoundingBox(true);
     using F = RollbackFixedPart;
     const uint32_t flags = i->m_instanceFlags;
+    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i) || (flags & INSTANCE_BBOX_DIRTY))
+        return SameWrittenFixedPart(p, i);
     uint64_t bits = DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
     bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
     bits |= DifferingBitsOf(p + offsetof(F, sprite), static_cast<int32_t>(i->m_spriteIndex));
@@ -432,7 +446,9 @@ struct Serializer {
         const RollbackPatchStep* last = plan->steps.empty() ? nullptr : &plan->steps.back();
         if (last == nullptr || last->kind != PATCH_NUMBERS || last->inner != (level > 0) || last->n == kPatchMaxCount)
             Step(PATCH_NUMBERS, nullptr, nullptr, plan->numbers.size());
-        ++plan->steps.back().n;
+        RollbackPatchStep& run = plan->steps.back();
+        ++run.n;
+        if (at == kPatchUnset) run.content = true;
         plan->numbers.push_back({const_cast<RValue*>(v), at});
     }
     // A text of known length; the next save will likely find it where it is.
@@ -1190,6 +1206,44 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         memcpy(at, &v->kind, 4);
         return true;
     };
+    // The entries of a number run (unset: it holds an unset member); false
+    // at the first whose form no longer holds or (matched) whose bytes
+    // differ.
+    auto numberRun = [&](const RollbackPatchStep& step, auto unset) {
+        for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
+            __builtin_prefetch(e[kNumbersAhead].record);
+            RValue* const m = e->record;
+            if constexpr (decltype(unset)::value) {
+                if (e->at == kPatchUnset) {
+                    if (m->kind != VALUE_UNSET) return false;
+                    continue;
+                }
+            }
+            if constexpr (match) {
+                // The block holds a number's kind word there (the plan
+                // writes only numbers and bools at a run's entries): the
+                // same word is a number or bool of that kind.
+                if (!SameNumberAt(data + e->at, m)) return false;
+                ++span;
+                continue;
+            }
+            if (!IsNumber(m)) return false;
+            flags(step, m);
+            if constexpr (compared) {
+                // A number that differs is still a number or bool.
+                if (!SameNumberAt(data + e->at, m)) {
+                    uint32_t word;
+                    memcpy(&word, data + e->at, 4);
+                    if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return false;
+                    *found++ = span;
+                }
+            } else {
+                PutNumberAt(data + e->at, m);
+            }
+            ++span;
+        }
+        return true;
+    };
     // The records a number run reads are asked for early (the list goes on
     // past its last run). The steps' own objects are not: the frame just run
     // has mostly left them in the cache, and asking for every line of each
@@ -1220,29 +1274,9 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             break;
         }
         case PATCH_NUMBERS:
-            // A run of one section's members, in a loop of its own.
-            for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
-                __builtin_prefetch(e[kNumbersAhead].record);
-                RValue* const m = e->record;
-                if (e->at == kPatchUnset) {
-                    if (m->kind != VALUE_UNSET) return nullptr;
-                    continue;
-                }
-                if (!IsNumber(m)) return nullptr;
-                flags(step, m);
-                if constexpr (compared) {
-                    // A number that differs is still a number or bool.
-                    if (!SameNumberAt(data + e->at, m)) {
-                        uint32_t word;
-                        memcpy(&word, data + e->at, 4);
-                        if ((word & KIND_MASK) != VALUE_NUMBER && (word & KIND_MASK) != VALUE_BOOL) return nullptr;
-                        *found++ = span;
-                    }
-                } else {
-                    if (!number(data + e->at, m)) return nullptr;
-                }
-                ++span;
-            }
+            // A run of one section's members, in a loop of its own; most
+            // runs hold no unset member, and their loop looks for none.
+            if (!(step.content ? numberRun(step, std::true_type{}) : numberRun(step, std::false_type{}))) return nullptr;
             break;
         case PATCH_TEXT:
             // The same text as before: the plan's record, which the plan
@@ -1289,7 +1323,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if (!kindWord(p, v)) return nullptr;
             break;
         }
-        default: return nullptr;
+        // The field's last value; it has no other (so that the switch is
+        // a table without a bounds test).
+        case PATCH_KINDS: return nullptr;
+        default: __builtin_unreachable();
         }
     }
     if (found) diff->found = found;

@@ -183,6 +183,13 @@ const std::vector<ChangeCase>& PatchTest::ChangeCases()
              t.c->m_pathTimeline->pathPosition = 0.5f;
          },
          true},
+        // Written out whole instead of compared field by field.
+        {"a move with the box to make current",
+         [](PatchTest& t) {
+             t.a->m_x = 12;
+             t.a->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+         },
+         true},
         {"a bool for a number", [](PatchTest& t) { SetValue(t.a, "hp", testval::Bool(0)); }, true},
         {"equal texts in other records",
          [](PatchTest& t) {
@@ -216,6 +223,21 @@ const std::vector<ChangeCase>& PatchTest::ChangeCases()
          false},
         {"undefined made a number", [](PatchTest& t) { SetNumber(t.a, "none", 0); }, false},
         {"a member set at last", [](PatchTest& t) { SetNumber(t.a, "later", 0); }, false},
+        // A number unset in a run of numbers that held no unset member.
+        {"a number unset",
+         [](PatchTest& t) {
+             RValue unset;
+             RValue_InitUnset(&unset);
+             SetValue(t.b, "hp", unset);
+         },
+         false},
+        {"a struct's number unset",
+         [](PatchTest& t) {
+             RValue unset;
+             RValue_InitUnset(&unset);
+             SetValue(Member(t.b, "big")->pObj, "m", unset);
+         },
+         false},
         {"another struct of the same members", [](PatchTest& t) { SetNumber(t.NewStruct(t.a, "again"), "n", 2); },
          false},
         {"another array of the same numbers", [](PatchTest& t) { t.Put(t.b, "path", Numbers(3)); }, false},

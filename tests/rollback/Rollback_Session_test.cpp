@@ -174,6 +174,41 @@ TEST_F(SessionTest, ARerunMatchingTheFirstRunTakesItsBlockBackInsteadOfASave)
     }
 }
 
+// Only the last verified frame is loaded again: the states before it are
+// freed as soon as the next frame is verified (also across the frames after
+// a sync on frame, which are not compared), their slots keeping the frame,
+// checksum and list, and a load of one is refused.
+TEST_F(SessionTest, TheSyncTestKeepsOnlyTheStateOfTheLastVerifiedFrame)
+{
+    for (const bool syncOnFrame : {false, true}) {
+        FakeListener l;
+        l.matches = true;
+        Session_StartSyncTest(&l, "game", 1, 1, false, false);
+        Session_Poll();
+        for (int32_t i = 0; i < 8; ++i) {
+            if (syncOnFrame && i == 3) Session_SyncOnFrame(1);
+            l.AdvanceFrame();
+        }
+        Sync& sync = SyncTest()->SyncState();
+        const SavedFrame& last = Sync_GetLastSavedFrame(&sync);
+        ASSERT_EQ(last.frame, 8) << syncOnFrame;
+        ASSERT_NE(last.state, nullptr) << syncOnFrame;
+        EXPECT_EQ(Rollback_Checksum(last.state, last.stateSize), last.checksum) << syncOnFrame;
+        for (int32_t frame = 0; frame < 8; ++frame) {
+            const SavedFrame& slot = sync.ring[frame % SYNC_RING_SLOTS];
+            EXPECT_EQ(slot.frame, frame) << syncOnFrame;
+            EXPECT_EQ(slot.state, nullptr) << "frame " << frame << " " << syncOnFrame;
+            EXPECT_NE(slot.list, nullptr) << "frame " << frame << " " << syncOnFrame;
+        }
+        EXPECT_EQ(SyncTest()->Mismatches(), 0) << syncOnFrame;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Sync_LoadFrame(&sync, 7)) << syncOnFrame;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sync.refusedLoads, 1) << syncOnFrame;
+        Session_Destroy();
+    }
+}
+
 TEST_F(SessionTest, NoCompareForTheTwoFramesAfterSyncOnFrame)
 {
     Session_StartSyncTest(&listener, "game", 1, 1, false, false);
