@@ -227,7 +227,8 @@ TEST_F(PackedGame, EveryFrameIsOnTheAtlasOnceWithoutOverlap)
 }
 
 // A background (512 or more on a side) has its pages to itself, so that a
-// stage puts on the GPU the one it draws and not the other stages' as well.
+// stage puts on the GPU the one it draws and not the other stages' as well;
+// one marked shared is on the small sprites' pages instead (the next test).
 TEST_F(PackedGame, BackgroundsHaveTexturePagesOfTheirOwn)
 {
     std::map<int32_t, std::set<int32_t>> spritesOnPage;
@@ -236,10 +237,13 @@ TEST_F(PackedGame, BackgroundsHaveTexturePagesOfTheirOwn)
         ASSERT_NE(s, nullptr);
         for (int32_t f = 0; f < s->m_frameCount; ++f) spritesOnPage[s->GetPageEntry(f)->texturePage].insert(i);
     }
+    std::set<int32_t> shared;
+    for (const SourceSprite& s : s_sources->sprites)
+        if (s.sharedPage) shared.insert(s.index);
     int32_t backgrounds = 0;
     for (int32_t i = 0; i < Sprite_Count(); ++i) {
         CSprite* s = Sprite_Data(i);
-        if (s->m_width < 512 && s->m_height < 512) continue;
+        if ((s->m_width < 512 && s->m_height < 512) || shared.count(i)) continue;
         ++backgrounds;
         for (int32_t f = 0; f < s->m_frameCount; ++f) {
             const std::set<int32_t>& on = spritesOnPage[s->GetPageEntry(f)->texturePage];
@@ -248,6 +252,24 @@ TEST_F(PackedGame, BackgroundsHaveTexturePagesOfTheirOwn)
     }
     EXPECT_GE(backgrounds, 10);
     EXPECT_LT(spritesOnPage.size(), size_t(backgrounds) + 4) << "the other sprites share a few pages";
+}
+
+// The sprites marked shared (the playfield's frame, drawn between a stage's
+// sprites and its text) are on the one page of the font's glyphs and the
+// ship, so that a stage frame draws all three without a texture change.
+TEST_F(PackedGame, SharedSpritesAreOnThePageOfTheFontAndTheShip)
+{
+    const int32_t font = Sprite_Data(spr_font)->GetPageEntry(0)->texturePage;
+    std::vector<int32_t> onOnePage = {spr_font, spr_player};
+    for (const SourceSprite& s : s_sources->sprites)
+        if (s.sharedPage) onOnePage.push_back(s.index);
+    ASSERT_GT(onOnePage.size(), 2u) << "no sprite is marked shared";
+    for (int32_t i : onOnePage) {
+        CSprite* s = Sprite_Data(i);
+        ASSERT_NE(s, nullptr);
+        for (int32_t f = 0; f < s->m_frameCount; ++f)
+            EXPECT_EQ(s->GetPageEntry(f)->texturePage, font) << Data_Text("sprite_get_name", i) << " frame " << f;
+    }
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ namespace {
 constexpr int32_t kGameDataPageSize = 2048;
 // A sprite this wide or tall (the backgrounds, 640 wide) gets pages of its
 // own: a page goes to the GPU whole once any frame on it is drawn, and a
-// stage draws one background of the dozen.
+// stage draws one background of the dozen. One marked shared (the playfield's
+// frame, drawn between the sprites and the text every stage frame) goes on
+// the shared pages all the same, so that a frame's draws change texture less.
 constexpr int32_t kGameDataOwnPageSide = 512;
 // Instances without a fixed id are numbered from here, room by room.
 constexpr int32_t kGameDataFirstFreeId = 100100;
@@ -79,7 +81,7 @@ void GameData_Sprites(const PackSources& s, PackGame& g, std::vector<std::string
     std::vector<std::vector<size_t>> own;
     for (size_t i = 0; i < s.sprites.size(); ++i) {
         const SourceSprite& sp = s.sprites[i];
-        const bool large = sp.width >= kGameDataOwnPageSide || sp.height >= kGameDataOwnPageSide;
+        const bool large = !sp.sharedPage && (sp.width >= kGameDataOwnPageSide || sp.height >= kGameDataOwnPageSide);
         std::vector<size_t>& group = large ? own.emplace_back() : shared;
         for (int32_t f = 0; f < sp.frames; ++f) group.push_back(firstFrame[i] + static_cast<size_t>(f));
     }

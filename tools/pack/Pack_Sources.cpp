@@ -216,6 +216,7 @@ void Sources_ReadSprites(const std::string& path, PackSources& s, std::vector<st
             if (key == "frames") return c.Int(sp.frames) && sp.frames >= 1 && sp.frames <= 256;
             if (key == "speed") return c.Float(sp.speed) && sp.speed >= 0;
             if (key == "lastframe") return sp.lastFrame = true;
+            if (key == "shared") return sp.sharedPage = true;
             if (key == "box") return c.Next(v) && Sources_Size(v, sp.boxWidth, sp.boxHeight);
             if (key == "origin") {
                 if (!c.Next(v)) return false;

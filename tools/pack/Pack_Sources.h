@@ -41,6 +41,7 @@ struct SourceSprite {
     int32_t mask = SOURCE_MASK_RECT;
     int32_t boxWidth = 0, boxHeight = 0;  // a centred manual box, 0: from the pixels
     bool lastFrame = false;
+    bool sharedPage = false;  // on the shared pages whatever its size
 };
 
 struct SourceSound {
