@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "data/Wad.h"
@@ -472,7 +473,8 @@ void CSprite::TakeVectorData(std::unique_ptr<VectorData> d, int32_t xOrigin, int
     for (const float x : {m_bboxLeft, m_bboxRight})
         for (const float y : {m_bboxTop, m_bboxBottom})
             corner = std::max(corner, std::hypot(x - float(m_xOrigin), y - float(m_yOrigin)));
-    m_cornerDistance = static_cast<int32_t>(corner);
+    // Bounds and origin far apart put a corner past what an int holds.
+    m_cornerDistance = corner < static_cast<float>(INT32_MAX) ? static_cast<int32_t>(corner) : INT32_MAX;
     m_kind = SPRITE_KIND_VECTOR;
     m_vector = std::move(d);
 }

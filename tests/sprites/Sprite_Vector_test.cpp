@@ -148,6 +148,18 @@ TEST_F(VectorReadTest, RampColourFloorsEachTerm)
     EXPECT_EQ(Vector_RampColour(stops, 300), 0xFFFFFFFFu);
 }
 
+// A corner farther from the origin than an int holds counts as the farthest
+// an int holds (the visibility test then always draws the sprite).
+TEST_F(VectorReadTest, CornerPastAnIntIsTheLargestInt)
+{
+    const VectorBlockWriter b = VectorShapeBlock({.timelineRight = 4.0e10f});  // 2e9 pixels
+    auto* s = new CSprite();
+    sprites.emplace_back(s);
+    ASSERT_TRUE(s->LoadVectorData(b.bytes.data(), b.bytes.size(), -2000000000, 4));
+    EXPECT_EQ(s->m_width, 2000000000);
+    EXPECT_EQ(s->m_cornerDistance, INT32_MAX);
+}
+
 // Every cut of a good block, huge counts and indices out of range fail the
 // load with a line and leave the sprite as it was.
 TEST_F(VectorReadTest, DamagedBlocksAreRefused)
