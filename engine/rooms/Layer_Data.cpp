@@ -810,6 +810,8 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
 
 void Room_FreeSavedLayer(SavedLayer* saved) { delete saved; }
 
+int32_t Room_SavedLayerShader(const SavedLayer* saved) { return saved->shader; }
+
 CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
 {
     std::unique_ptr<SavedLayer> s(saved);

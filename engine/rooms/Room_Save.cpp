@@ -200,11 +200,17 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     WriteInstances(b, room->m_inactive);
 }
 
-bool Room_CheckSaved(IBuffer* buffer)
+bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index))
 {
     if (buffer == nullptr) return false;
     SavedRoom s;
-    return ParseRoom(buffer, s);
+    if (!ParseRoom(buffer, s)) return false;
+    for (const SavedLayer* l : s.layers) {
+        const int32_t shader = Room_SavedLayerShader(l);
+        if (shader != -1 && shaderExists && !shaderExists(shader))
+            return RoomSaveRefuse("a layer names a shader the game does not have", buffer);
+    }
+    return true;
 }
 
 bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)

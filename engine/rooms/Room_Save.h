@@ -10,8 +10,10 @@ class IBuffer;
 // once for the whole save.
 void Room_Serialise(CRoom* room, IBuffer* buffer);
 // Reads a saved room record and checks it, changing nothing: true with the
-// position after the record, false (with a console line) when it is damaged.
-bool Room_CheckSaved(IBuffer* buffer);
+// position after the record, false (with a console line) when it is damaged
+// or, given shaderExists, a layer names a shader the game does not have (the
+// layer's draw would end the game with an error).
+bool Room_CheckSaved(IBuffer* buffer, bool (*shaderExists)(int32_t index) = nullptr);
 // Reads a saved room record into the room, replacing its state. The whole
 // record is read and checked first: false (with a console line) and the
 // room unchanged when it is truncated or its counts exceed the bytes left.

@@ -22,6 +22,7 @@
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_ShaderAssets.h"
 #include "rooms/Layer.h"
 #include "rooms/Room_Save.h"
 #include "runner/Run_FrameClock.h"
@@ -170,7 +171,7 @@ bool CheckRooms(IBuffer* b, int32_t current)
     for (int32_t k = 0; k < slots; ++k) {
         const int32_t used = r.S32();
         if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;
-        if (used == 1 && !Room_CheckSaved(b)) return false;
+        if (used == 1 && !Room_CheckSaved(b, Shader_Exists)) return false;
     }
     return true;
 }

@@ -29,6 +29,7 @@
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/LoadSave.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_SaveGame.h"
@@ -381,6 +382,30 @@ TEST_F(SaveGameTest, DamagedSavesAreRefusedWholeAndChangeNothing)
         EXPECT_EQ(Snapshot(), before) << d.what;
         Buffer_Free(index);
     }
+}
+
+// A layer whose shader the game does not have would end the game with an
+// error at its first draw: a save that names one is refused whole.
+TEST_F(SaveGameTest, LayerNamingAMissingShaderIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(Play());
+    ASSERT_NE(g_RunRoom, nullptr);
+    CLayer* layer = Layer_Create(g_RunRoom, 50, "shaded");
+    ASSERT_NE(layer, nullptr);
+    layer->m_shader = 4000;  // as layer_shader would set it
+    const std::vector<uint8_t> bad = SaveToBytes();
+    layer->m_shader = -1;
+    const std::string before = Snapshot();
+    const int32_t index = BufferOf(bad);
+    ConsoleCapture consoles;
+    ASSERT_TRUE(Game_QueueLoadBuffer(index));
+    EXPECT_FALSE(Game_ApplyPendingLoad());
+    const std::string text = consoles.error.Text();
+    EXPECT_NE(text.find("Saved room record refused: a layer names a shader the game does not have"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Saved game refused: the rooms block"), std::string::npos) << text;
+    EXPECT_EQ(Snapshot(), before);
+    Buffer_Free(index);
 }
 
 // The object and sprite indices of the first saved instance (room 0's).
