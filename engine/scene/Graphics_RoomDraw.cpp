@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Error.h"
@@ -57,6 +58,19 @@ uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
 
 void RoomDrawClear(uint32_t colour) { GR_Clear(colour | 0xFF000000u, 1.0f, 3); }
 
+// A view port's edge in pixels of the target: the port scaled, cut to what an
+// int holds (a game or a loaded save can give ports of any size).
+int32_t RoomDrawPortPixels(int32_t edge, float scale)
+{
+    const float pixels = float(edge) * scale;
+    if (!(pixels > float(INT32_MIN))) return pixels != pixels ? 0 : INT32_MIN;  // NaN: none
+    return pixels < float(INT32_MAX) ? int32_t(pixels) : INT32_MAX;
+}
+
+// The scale from the visible ports' extent to the application surface's
+// side; 1 when the ports cover nothing (they draw nothing then).
+float RoomDrawPortScale(int32_t side, float extent) { return extent > 0 ? float(side) / extent : 1.0f; }
+
 // The view area of the back buffer or a room: through the default camera with
 // the camera system, else the legacy view.
 void RoomDrawSetArea(float x, float y, float w, float h)
@@ -109,10 +123,10 @@ void RoomDrawViews(CRoom* room)
             port[2] = Surface_GetWidth(v.surfaceId);
             port[3] = Surface_GetHeight(v.surfaceId);
         } else {
-            port[0] = int32_t(float(v.portX) * sx);
-            port[1] = int32_t(float(v.portY) * sy);
-            port[2] = int32_t(float(v.portWidth) * sx);
-            port[3] = int32_t(float(v.portHeight) * sy);
+            port[0] = RoomDrawPortPixels(v.portX, sx);
+            port[1] = RoomDrawPortPixels(v.portY, sy);
+            port[2] = RoomDrawPortPixels(v.portWidth, sx);
+            port[3] = RoomDrawPortPixels(v.portHeight, sy);
         }
         GR_SetViewport(port[0], port[1], port[2], port[3]);
         if (cameras) {
@@ -445,11 +459,11 @@ void View_UpdateAll()
                      v.height, v.angle, v.surfaceId, v.cameraId);
         left = std::min(left, float(v.portX));
         top = std::min(top, float(v.portY));
-        right = std::max(right, float(v.portX + v.portWidth));
-        bottom = std::max(bottom, float(v.portY + v.portHeight));
+        right = std::max(right, float(v.portX) + float(v.portWidth));
+        bottom = std::max(bottom, float(v.portY) + float(v.portHeight));
     }
-    g_GR_Window.views.portScaleX = float(g_Render.surfaces.app.cachedWidth) / (right - left);
-    g_GR_Window.views.portScaleY = float(g_Render.surfaces.app.cachedHeight) / (bottom - top);
+    g_GR_Window.views.portScaleX = RoomDrawPortScale(g_Render.surfaces.app.cachedWidth, right - left);
+    g_GR_Window.views.portScaleY = RoomDrawPortScale(g_Render.surfaces.app.cachedHeight, bottom - top);
 }
 
 void AppSurface_UpdateSize()

@@ -270,6 +270,39 @@ TEST_F(RoomDrawTest, RoomStartSizesTheApplicationSurfaceToThePorts)
     EXPECT_FALSE(g_Render.surfaces.app.resizePending);
 }
 
+// Ports that cover nothing (a width or height of 0, as view_set_wport or a
+// loaded save can give) or lie past what an int holds still draw a frame:
+// the scale of an empty extent is 1, not a division by zero.
+TEST_F(RoomDrawTest, EmptyAndHugePortsDrawAFrame)
+{
+    Open(1280, 720, false);
+    m_room.m_viewsEnabled = true;
+    struct Case {
+        int32_t x, width, height;
+        float scaleX;  // 0: any finite scale
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1.0f},
+        {0, 0, 180, 1.0f},
+        {2000000000, 2000000000, 180, 0},
+    };
+    for (const Case& c : cases) {
+        RoomView& view = m_room.m_views[0];
+        view.visible = true;
+        view.width = 320;
+        view.height = 180;
+        view.portX = c.x;
+        view.portWidth = c.width;
+        view.portHeight = c.height;
+        Frame("roomdraw_odd_ports");
+        if (c.scaleX != 0) {
+            EXPECT_EQ(g_GR_Window.views.portScaleX, c.scaleX) << c.x << " " << c.width;
+        }
+        EXPECT_TRUE(std::isfinite(g_GR_Window.views.portScaleX)) << c.x << " " << c.width;
+        EXPECT_TRUE(std::isfinite(g_GR_Window.views.portScaleY)) << c.x << " " << c.width;
+    }
+}
+
 TEST_F(RoomDrawTest, SpriteThroughACameraAtAFractionalPosition)
 {
     Open(1280, 720, false);
