@@ -43,9 +43,7 @@ bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
         if (code == nullptr) return false;
     }
     RValue result;
-    result.bits = 0;
-    result.flags = 0;
-    result.kind = VALUE_UNDEFINED;
+    RValue_InitUndefined(&result);
     bool ok = Code_Execute(self, other, code, &result, false);
     RValue_Release(&result);
     return ok;

@@ -241,13 +241,6 @@ void RValue_InitInt64(RValue* v, int64_t i)
     v->kind = VALUE_INT64;
 }
 
-void RValue_InitUndefined(RValue* v)
-{
-    v->bits = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 void RValue_InitPtr(RValue* v, void* p)
 {
     v->ptr = p;

@@ -128,6 +128,13 @@ inline void RValue_InitUnset(RValue* v)
     v->kind = VALUE_UNSET;
 }
 
+inline void RValue_InitUndefined(RValue* v)
+{
+    v->bits = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+
 // Making values.
 void RValue_InitReal(RValue* v, double d);
 void RValue_SetReal(RValue* v, double d);
@@ -137,7 +144,6 @@ void RValue_InitBool(RValue* v, int32_t b);
 void RValue_SetBool(RValue* v, int32_t b);
 void RValue_InitInt32(RValue* v, int32_t i);
 void RValue_InitInt64(RValue* v, int64_t i);
-void RValue_InitUndefined(RValue* v);
 void RValue_InitPtr(RValue* v, void* p);
 void RValue_InitRef(RValue* v, uint32_t type, int32_t index);
 void RValue_InitAssetRef(RValue* v, uint32_t assetConstant);
