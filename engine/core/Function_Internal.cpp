@@ -209,12 +209,10 @@ void F_New(RValue& result, CInstance*, CInstance* other, int32_t argc, RValue* a
     Error_Report("Trying to construct something which isn't an object");
 }
 
-void F_Delete(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+// The value deleted is the caller's: the interpreter releases its arguments
+// after every call and compiled code keeps its own, so the body leaves it.
+void F_Delete(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    if (argc > 0) {
-        RValue_Release(&args[0]);
-        RValue_InitUndefined(&args[0]);
-    }
     RValue_Release(&result);
     RValue_InitUndefined(&result);
 }

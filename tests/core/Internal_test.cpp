@@ -199,6 +199,20 @@ TEST_F(InternalTest, NewReportsButStillConstructs)
               "Trying to construct something that does not have a constructor");
 }
 
+// delete as compiled code calls it: the value stays the caller's, released
+// once by the caller (a text held elsewhere too keeps its other reference).
+TEST_F(InternalTest, DeleteLeavesTheCallersValueToTheCaller)
+{
+    RValue text = Str(std::string(300, 'w').c_str());
+    RValue held;
+    RValue_CopyConstruct(&held, &text);
+    RValue result = Call("@@delete@@", {text});
+    EXPECT_EQ(result.kind & KIND_MASK, (uint32_t)VALUE_UNDEFINED);
+    ASSERT_EQ(held.kind & KIND_MASK, (uint32_t)VALUE_STRING);
+    EXPECT_EQ(std::string(held.pRefString->text), std::string(300, 'w'));
+    RValue_Release(&held);
+}
+
 TEST_F(InternalTest, SelfOtherNullAndGetInstance)
 {
     RValue s;
