@@ -282,6 +282,18 @@ void Layer_EnsureScriptInstance()
 {
     if (g_LayerScriptInstance) return;
     g_LayerScriptInstance = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+    // Only this pointer refers to it: unrooted, the collector would take it
+    // between two layer scripts.
+    GC_AddRoot(g_LayerScriptInstance);
+}
+
+void Layer_DropScriptInstance()
+{
+    CInstance* i = g_LayerScriptInstance;
+    if (i == nullptr) return;
+    g_LayerScriptInstance = nullptr;
+    GC_RemoveRoot(i);
+    if (!g_GCEnabled) delete i;
 }
 
 CLayerEffectInfo* LayerEffectInfo_Copy(const CLayerEffectInfo* source)
@@ -336,8 +348,7 @@ void Layer_InitPools()
 {
     if (s_layerState.pools) return;
     Pools();
-    if (g_LayerScriptInstance && !g_GCEnabled) delete g_LayerScriptInstance;
-    g_LayerScriptInstance = nullptr;
+    Layer_DropScriptInstance();
     g_TilemapGlobalMask = 0x7FFFFFFF;
 }
 

@@ -277,7 +277,10 @@ void Layer_Free(CLayer* layer);
 // Gives the layer its own copy of the name.
 void Layer_SetName(CLayer* layer, const char* name);
 void Layer_SetEffect(CLayer* layer, const RValue* value);
+// The instance layer scripts run on (g_LayerScriptInstance), made when first
+// needed and held as a root of the collector until dropped.
 void Layer_EnsureScriptInstance();
+void Layer_DropScriptInstance();
 
 // Elements.
 void Room_LinkLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd);

@@ -17,6 +17,7 @@
 #include "rooms/Layer_Data.h"
 #include "rooms/Room_Backgrounds.h"
 #include "rooms/Tilemap_Collision.h"
+#include "core/VM_Trunc.h"
 
 LayerRuntimeHooks g_LayerRuntimeHooks;
 
@@ -200,7 +201,7 @@ void Room_AddInstanceToLayer(CRoom* room, CInstance* instance)
     if (instance->m_instanceFlags & INSTANCE_ON_LAYER) return;
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
     if (layer == nullptr) {
-        const auto depth = static_cast<int32_t>(std::trunc(instance->m_depth));
+        const int32_t depth = VM_Trunc32(std::trunc(instance->m_depth));
         layer = Room_FindLayerAtDepth(room, depth, true);
         if (layer == nullptr) layer = Layer_CreateAtDepth(room, depth);
     }
@@ -418,8 +419,7 @@ void Room_ReleaseLayerElements(CRoom* room)
     if (room == nullptr) return;
     for (CLayer* l = room->m_layers.first; l; l = l->m_next)
         for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) Layer_ReleaseElementRuntime(room, e);
-    if (g_LayerScriptInstance && !g_GCEnabled) delete g_LayerScriptInstance;
-    g_LayerScriptInstance = nullptr;
+    Layer_DropScriptInstance();
 }
 
 void Room_UpdateLayers(CRoom* room, double fps)

@@ -4,6 +4,7 @@
 // depth, the target room, wrong counts, and instances on layers.
 #include "LayerGame.h"
 #include "core/Builtin_Names.h"
+#include "core/GC.h"
 #include "objects/Command_Instance.h"
 
 using namespace layertest;
@@ -245,6 +246,26 @@ TEST_F(LayerGame, CopyJoinsTheSourcesLayer)
     ASSERT_NE(dynamic, nullptr);
     EXPECT_TRUE(dynamic->m_dynamic);
     EXPECT_EQ(dynamic->m_depth, 7);
+}
+
+// Layer scripts run on one instance that nothing else refers to: a full
+// collection between two layer scripts leaves it, with what a script set.
+TEST_F(LayerGame, LayerScriptInstanceOutlivesACollection)
+{
+    ASSERT_TRUE(g_GCEnabled);
+    Layer_EnsureScriptInstance();
+    CInstance* host = g_LayerScriptInstance;
+    ASSERT_NE(host, nullptr);
+    host->AddReal("mark", 7, PROP_DEFAULT);
+    GC_Collect();
+    Layer_EnsureScriptInstance();
+    EXPECT_EQ(g_LayerScriptInstance, host);
+    const RValue* mark = host->FindValue("mark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->val, 7);
+    Layer_DropScriptInstance();
+    EXPECT_EQ(g_LayerScriptInstance, nullptr);
+    GC_Collect();
 }
 
 }  // namespace
