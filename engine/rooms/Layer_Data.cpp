@@ -249,7 +249,8 @@ void AppendValues(CLayerEffectParam& p, const void* values, int32_t count, size_
 }
 
 // The effect definition of a layer record (entries without a value, with a
-// ".png" or ".jpg" texture or of an unknown type are left out).
+// ".png" or ".jpg" texture, of an unknown type or of a kind other than their
+// parameter's first entry are left out).
 CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
 {
     auto* info = new CLayerEffectInfo();
@@ -270,6 +271,9 @@ CLayerEffectInfo* BuildEffectInfo(const DataLayer& l)
             params.push_back(p);
         }
         CLayerEffectParam& p = params.back();
+        // A parameter holds numbers or texts: an entry of the other kind
+        // under the same name is left out.
+        if ((e.type == 2) != (p.kind == 4)) continue;
         if (e.type == 0) {
             const float v = EffectFloat(e.value);
             AppendValues(p, &v, 1, 4);

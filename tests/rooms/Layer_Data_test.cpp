@@ -315,6 +315,35 @@ TEST_F(LayerData, EnteringTheRoomCopiesItsLayers)
     EXPECT_EQ(Room_FindLayer(&second, 6)->m_effectInfo->paramCount, 3);
 }
 
+// A parameter is of its first entry's kind: an entry of the other kind under
+// the same name (a text after numbers, numbers after a text) is left out.
+TEST_F(LayerData, EffectEntriesOfAnotherKindAreLeftOut)
+{
+    PackGame g;
+    PackRoom r0, r1;
+    r0.name = "old";
+    r1.name = "stage";
+    r1.version = 2;
+    PackLayer fx = EffectLayer();
+    fx.effectParams = {{0, "g_Amount", "2.5"}, {2, "g_Amount", "text"}, {0, "g_Amount", "3"},
+                       {2, "g_Name", "first"},  {1, "g_Name", "#FF"},   {0, "g_Name", "4"}};
+    r1.layers = {fx};
+    g.rooms = {r0, r1};
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(Load()) << Errors();
+    const CLayerEffectInfo* info = Room_FindLayer(Room_Get(1), 6)->m_effectInfo;
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->paramCount, 2);
+    EXPECT_EQ(info->params[0].kind, 1);
+    ASSERT_EQ(info->params[0].count, 2);
+    const auto* amounts = static_cast<const float*>(info->params[0].values);
+    EXPECT_EQ((std::vector<float>{amounts[0], amounts[1]}), (std::vector<float>{2.5f, 3.0f}));
+    EXPECT_EQ(info->params[1].kind, 4);
+    ASSERT_EQ(info->params[1].count, 1);
+    EXPECT_STREQ(static_cast<char* const*>(info->params[1].values)[0], "first");
+}
+
 TEST_F(LayerData, DamagedLayerRecordsAreRefused)
 {
     struct Case {
