@@ -11,6 +11,7 @@
 #include "core/Variable_Names.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "library/Function_String.h"
 #include "objects/Instance_Iterator.h"
 
 namespace {
@@ -155,10 +156,10 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         std::vector<std::string> names;
         int32_t labelAt = 2;
         if (argc > 2 && KindOf(&args[2]) == VALUE_ARRAY && args[2].pRefArray) {
-            for (int32_t i = 0; i < args[2].pRefArray->length; ++i) names.emplace_back(RValue_GetText(&args[2].pRefArray->items[i]));
+            for (int32_t i = 0; i < args[2].pRefArray->length; ++i) names.push_back(String_ValueText(&args[2].pRefArray->items[i]));
             labelAt = 3;
         } else {
-            for (const RValue& v : values) names.emplace_back(RValue_GetText(&v));
+            for (const RValue& v : values) names.push_back(String_ValueText(&v));
         }
         if (!DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values) && names.size() < values.size())
             Error_Report("dbg_drop_down : %d names for %d values", static_cast<int32_t>(names.size()),
@@ -196,7 +197,7 @@ void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     double lo, hi;
     int32_t labelAt;
     ViewArg_Range(argc, args, &lo, &hi, &labelAt);
-    const auto clamp = [](double v) { return v < -2147483648.0 ? INT32_MIN : v > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v); };
+    const auto clamp = [](double v) { return !(v >= -2147483648.0) ? INT32_MIN : v > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v); };
     DebugView_AddSliderInt(ViewArg_Label(argc, args, labelAt), ViewArg_Ref(argc, args, 0), clamp(lo), clamp(hi));
 }
 

@@ -8,6 +8,7 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "core/Error.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
@@ -172,6 +173,21 @@ TEST_F(ViewsTest, DropDownSpecifiersAndArrays)
     RValue three = Num(3);
     EXPECT_EQ(DebugView_DropDownIndex(d, &three), 2);
     EXPECT_EQ(DebugView_AddDropDown(nullptr, Ref_Count(), "A"), nullptr);  // no such reference
+
+    // Through the table, values that are not texts and no names: each is
+    // named by its text, as string() gives it.
+    RValue numbers;
+    RValue_InitArray(&numbers);
+    for (int32_t k = 0; k < 3; ++k) {
+        RValue n = Num(k + 1);
+        Array_SetValue(&numbers, &n, nullptr, k);
+    }
+    RValue none = CallBuiltin("dbg_drop_down", {Handle(mode), numbers});
+    RValue_Release(&none);
+    const DBGSection* section = DebugView_List().back()->sections.back();
+    ASSERT_FALSE(section->controls.empty());
+    RValue two = Num(2);
+    EXPECT_EQ(DebugView_DropDownIndex(section->controls.back(), &two), 1);
 }
 
 TEST_F(ViewsTest, CopyGivesJsonAndPasteWritesOnlyMatchingControls)
