@@ -56,24 +56,6 @@ void ShiftShape(CPhysicsFixture* f, b2Vec2 d)
     }
 }
 
-// Twice the signed area of the points (positive clockwise on screen), after
-// points closer than Box2D's weld distance are merged; count gets the
-// points left.
-float WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
-{
-    std::vector<b2Vec2> kept;
-    for (const b2Vec2& p : points) {
-        bool unique = true;
-        for (const b2Vec2& q : kept)
-            if (b2DistanceSquared(p, q) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)) unique = false;
-        if (unique) kept.push_back(p);
-    }
-    *count = int32_t(kept.size());
-    float area = 0;
-    for (size_t k = 0; k < kept.size(); ++k) area += b2Cross(kept[k], kept[(k + 1) % kept.size()]);
-    return area;
-}
-
 // The shape made ready from the point list; false (reported) when Box2D
 // could not use it.
 bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
@@ -85,7 +67,7 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
             return false;
         }
         int32_t welded = 0;
-        if (WeldedArea(f->points, &welded) <= 2 * b2_epsilon || welded < 3) {
+        if (Physics_WeldedArea(f->points, &welded) <= 2 * b2_epsilon || welded < 3) {
             Physics_ReportAssert("area > b2_epsilon");
             return false;
         }
@@ -137,6 +119,21 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
 }
 
 }  // namespace
+
+float Physics_WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
+{
+    std::vector<b2Vec2> kept;
+    for (const b2Vec2& p : points) {
+        bool unique = true;
+        for (const b2Vec2& q : kept)
+            if (b2DistanceSquared(p, q) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)) unique = false;
+        if (unique) kept.push_back(p);
+    }
+    *count = int32_t(kept.size());
+    float area = 0;
+    for (size_t k = 0; k < kept.size(); ++k) area += b2Cross(kept[k], kept[(k + 1) % kept.size()]);
+    return area;
+}
 
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance)
 {

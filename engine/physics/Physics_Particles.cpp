@@ -46,14 +46,18 @@ float HullArea(std::vector<b2Vec2> p)
 }
 
 // A convex polygon from raw points; points Box2D would stop on (fewer than
-// 3, or no area) are reported and give a box of half extents 1 m instead.
+// 3, not finite, fewer than 3 once welded, or no area) are reported and give
+// a box of half extents 1 m instead.
 b2PolygonShape PolygonOf(const std::vector<b2Vec2>& points)
 {
     b2PolygonShape shape;
+    const bool finite = std::all_of(points.begin(), points.end(), [](const b2Vec2& p) { return p.IsValid(); });
+    int32_t welded = 0;
+    if (finite) Physics_WeldedArea(points, &welded);
     if (points.size() < 3) {
         Physics_ReportAssert("3 <= count && count <= b2_maxPolygonVertices");
         shape.SetAsBox(1, 1);
-    } else if (HullArea(points) <= 2 * b2_epsilon) {
+    } else if (!finite || welded < 3 || HullArea(points) <= 2 * b2_epsilon) {
         Physics_ReportAssert("area > b2_epsilon");
         shape.SetAsBox(1, 1);
     } else {

@@ -411,4 +411,35 @@ TEST_F(PhysicsParticleTest, WithoutAWorldEachNamesItselfAndReturnsItsDefault)
     }
 }
 
+// Polygons Box2D would stop on (points that weld to fewer than three, or not
+// finite) give the 1 m box instead, as an empty polygon does.
+TEST_F(PhysicsParticleTest, PolygonsBox2DRefusesGiveTheFallbackBox)
+{
+    World();
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<std::pair<double, double>> points;
+    } cases[] = {
+        {"two points within the weld distance", {{0, 0}, {0.001, 0}, {1000, 1000}}},
+        {"a point not a number", {{0, 0}, {50, 0}, {nan, 50}}},
+        {"an infinite point", {{0, 0}, {50, 0}, {0, INFINITY}}},
+    };
+    const int32_t tenPixels = BoxGroup(0, 0, 10, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto group = [&] {
+            Begin(300, 100);
+            Call("physics_particle_group_polygon", {Num(0)});
+            for (const auto& [x, y] : c.points) Call("physics_particle_group_add_point", {Num(x), Num(y), Num(0)});
+            return int32_t(Call("physics_particle_group_end"));
+        };
+        EXPECT_EQ(ReportOf([&] { group(); }), "area > b2_epsilon ");
+        g_ErrorSuppress = true;
+        const int32_t fallback = group();
+        g_ErrorSuppress = false;
+        EXPECT_EQ(Stat("physics_particle_group_count", fallback), Stat("physics_particle_group_count", tenPixels));
+    }
+}
+
 }  // namespace
