@@ -965,7 +965,8 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     }
 
     int64_t t0 = Timing_Time();
-    int64_t deadline = t0 + s_gc.budgetUs;
+    // A budget past what the clock can reach is no deadline.
+    int64_t deadline = s_gc.budgetUs > INT64_MAX - t0 ? INT64_MAX : t0 + s_gc.budgetUs;
     if (!s_gc.inProgress) {
         if (k < 0 || k >= GC_GENERATION_COUNT) return;
         g_GCCollectionStamp++;

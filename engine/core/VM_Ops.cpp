@@ -749,13 +749,6 @@ uint8_t* VMOps_Unary(uint32_t word, uint8_t* sp, VMState* st, bool neg)
 
 }  // namespace
 
-int64_t VM_Trunc64(double d)
-{
-    if (!(d > -9223372036854775808.0 * 1.0000000001 && d < 9223372036854775808.0)) return INT64_MIN;
-    if (d <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(d);
-}
-
 int32_t VM_ValueToInt32(const RValue* v)
 {
     RValue n;

@@ -28,6 +28,3 @@ double VM_StringToFloat(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
 // A value as a number (the script language's conversion), truncated as VM_Trunc32.
 int32_t VM_ValueToInt32(const RValue* v);
-// Truncation towards zero (VM_Trunc32 for 32 bits); out-of-range and NaN give
-// the most negative value.
-int64_t VM_Trunc64(double d);

@@ -1,5 +1,5 @@
-// Truncation of numbers to the interpreter's 32-bit integers, shared by the
-// operators and the fast paths.
+// Truncation of numbers to the interpreter's 32 and 64-bit integers, shared by the
+// operators, the fast paths and the built-ins that take a real as an integer.
 #pragma once
 
 #include <climits>
@@ -10,4 +10,11 @@ inline int32_t VM_Trunc32(double d)
 {
     if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
     return static_cast<int32_t>(d);
+}
+
+// The same for 64-bit integers.
+inline int64_t VM_Trunc64(double d)
+{
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
 }

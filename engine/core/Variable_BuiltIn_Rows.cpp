@@ -7,6 +7,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "platform/Console.h"
+#include "core/VM_Trunc.h"
 
 double BuiltIn_ToReal(const RValue* value)
 {
@@ -17,7 +18,7 @@ double BuiltIn_ToReal(const RValue* value)
 double BuiltIn_Round(double v) { return std::nearbyint(v); }
 bool BuiltIn_FlagRuleA(double v) { return std::nearbyint(static_cast<float>(v)) != 0; }
 bool BuiltIn_FlagRuleB(double v) { return std::nearbyint(v) >= 1; }
-int32_t BuiltIn_RoundInt(RValue* value) { return static_cast<int32_t>(BuiltIn_Round(BuiltIn_ToReal(value))); }
+int32_t BuiltIn_RoundInt(RValue* value) { return VM_Trunc32(BuiltIn_Round(BuiltIn_ToReal(value))); }
 float BuiltIn_Float(RValue* value) { return static_cast<float>(BuiltIn_ToReal(value)); }
 bool BuiltIn_RuleB(RValue* value) { return BuiltIn_FlagRuleB(BuiltIn_ToReal(value)); }
 

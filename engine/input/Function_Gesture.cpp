@@ -4,12 +4,13 @@
 #include "core/Code_Function.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
 #define GESTURE_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
-int64_t Gesture_Micros(RValue* args) { return static_cast<int64_t>(ZBGetReal(args, 0) * 1000000.0); }
+int64_t Gesture_Micros(RValue* args) { return VM_Trunc64(ZBGetReal(args, 0) * 1000000.0); }
 
 GESTURE_BUILTIN(F_GestureDragTime) { g_IO.gestures.settings.dragTime = Gesture_Micros(args); }
 GESTURE_BUILTIN(F_GestureDragDistance) { g_IO.gestures.settings.dragDistance = ZBGetFloat(args, 0); }

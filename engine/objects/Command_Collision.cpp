@@ -20,6 +20,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
+#include "core/VM_Trunc.h"
 
 // Set while a rollback game runs (kept by the variable layer, whose header
 // clashes with the iterator's target names).
@@ -248,7 +249,7 @@ void Step(float direction, float& dx, float& dy)
 int32_t StepCount(float maxDistance)
 {
     if (maxDistance <= 0) return 1000;
-    return static_cast<int32_t>(std::nearbyint(maxDistance));
+    return VM_Trunc32(std::nearbyint(maxDistance));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "rooms/Layer.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ void ParticleSystem_ApplyDepth(int32_t id)
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
     PartDropElement(s);
-    PartPlaceAtDepth(id, s, static_cast<int32_t>(s->depth));
+    PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
 }
 
 void ParticleSystem_ApplyPendingDepths()
@@ -171,7 +172,7 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
         s->depth = static_cast<float>(layer->m_depth);
     // A layer of another room cannot hold it while that room is not running:
     // the system stays drawable at its depth in the running room.
-    if (s->elementId == -1) PartPlaceAtDepth(id, s, static_cast<int32_t>(s->depth));
+    if (s->elementId == -1) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
 }
 
 int32_t ParticleSystem_GetLayer(int32_t id)
@@ -238,7 +239,7 @@ void Particle_RoomStart()
         CParticleSystem* s = ParticleSystem_Get(id);
         if (s == nullptr || PartElementOf(s, nullptr)) continue;
         s->elementId = -1;
-        const int32_t depth = static_cast<int32_t>(s->depth);
+        const int32_t depth = VM_Trunc32(s->depth);
         if (const std::optional<std::string>& name = s_partRoomLayerNames[id]) {
             CLayer* layer = Room_FindLayerByName(room, name->c_str());
             if (layer == nullptr) layer = Layer_CreateInRoom(room, depth, name->c_str());

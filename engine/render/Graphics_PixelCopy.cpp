@@ -16,6 +16,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -177,8 +178,8 @@ void GR_SetPixelViewQuery(GR_PixelViewQuery query)
 
 void GR_GetPixelExt(int32_t view, double x, double y, int32_t* outX, int32_t* outY)
 {
-    *outX = int32_t(std::nearbyint(x));
-    *outY = int32_t(std::nearbyint(y));
+    *outX = VM_Trunc32(std::nearbyint(x));
+    *outY = VM_Trunc32(std::nearbyint(y));
     GR_PixelView v{};
     if (view < 0 || view > 31 || !g_pixelViewQuery || !g_pixelViewQuery(view, &v) || v.viewW == 0.0f || v.viewH == 0.0f)
         return;

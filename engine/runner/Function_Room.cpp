@@ -10,6 +10,7 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_RoomTable.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     int32_t id = -1;
     if (r != nullptr) {
         RoomInstanceDef d;
-        d.x = static_cast<int32_t>(ZBGetFloat(args, 1));
-        d.y = static_cast<int32_t>(ZBGetFloat(args, 2));
+        d.x = VM_Trunc32(ZBGetFloat(args, 1));
+        d.y = VM_Trunc32(ZBGetFloat(args, 2));
         d.objectIndex = ZBGetInt32(args, 3);
         d.id = id = Command_NextInstanceId();
         r->m_definition.push_back(d);

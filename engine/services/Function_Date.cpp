@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/VM_Trunc.h"
 
 bool g_DateUseUTC = false;
 
@@ -33,7 +34,7 @@ int32_t Date_MonthLength(int64_t year, int32_t month0)
     return kDateMonthDays[month0];
 }
 
-int64_t Date_ToSeconds(double value) { return static_cast<int64_t>((value - kDateEpochDays) * kDateSecondsPerDay); }
+int64_t Date_ToSeconds(double value) { return VM_Trunc64((value - kDateEpochDays) * kDateSecondsPerDay); }
 
 int64_t Date_SecondsIntoYear(int64_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {

@@ -20,6 +20,7 @@
 #include "text/Font_Class.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void TextFn_SetFontRef(RValue& result, int32_t index) { RValue_InitRef(&result, 
 int32_t TextFn_RoundedInt(RValue* args, int32_t i)
 {
     const double d = std::clamp(ZBGetReal(args, i), -2147483648.0, 2147483647.0);
-    return static_cast<int32_t>(std::round(d));
+    return VM_Trunc32(std::round(d));  // NaN passes the clamp
 }
 
 // ---- state and measuring ----
