@@ -1,0 +1,202 @@
+// Fuzz target: any built-in of the table called as game code calls it, with
+// arguments a game could pass by mistake, in a game the runner plays
+// headless. The input is a list of calls, each: two bytes picking the row,
+// a byte for the argument count (0 to 7), then one byte an argument picking
+// it from a palette of numbers (extremes, NaN, ids of a few kinds), texts
+// (empty, long, paths, JSON), undefined, booleans, an array, a struct, or
+// the result of an earlier call of the input. A call ends with its result
+// or a raised script error; a frame then runs. Rows that end or change the
+// game, wait for a person, run commands, reach the network, load native code,
+// move the window or remove files are replaced by a body that does nothing,
+// so that calls through callbacks and methods reach them neither.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "FuzzGame.h"
+#include "core/Array.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Struct.h"
+#include "objects/Instance.h"
+#include "objects/Object_Lists.h"
+
+namespace {
+
+constexpr int32_t kMaxCalls = 24, kMaxArgs = 7, kResults = 4;
+
+// Rows no input may run: they end or restart the process or the game, wait
+// for a person or a dialog, run programs or native code, open the network or
+// files outside the game's folders, or stop in a debugger.
+constexpr const char* kRefusedPrefixes[] = {
+    "game_end",      "game_restart",   "execute_shell", "url_open",        "show_message",  "show_question",
+    "show_error",    "get_string",     "get_integer",   "get_open_filename", "get_save_filename", "get_login",
+    "network_",      "http_",          "external_",     "extension_",      "debug_break",   "exception_unhandled",
+    "environment_set", "clickable_",   "window_",       "display_set",     "os_request",    "directory_destroy",
+    "file_delete",   "file_rename",    "file_copy",     "game_save",       "game_load",     "shop_",
+    "iap_",          "achievement_",   "steam_",        "gif_save",        "screen_save",   "rollback_",
+    "game_change",
+};
+
+void Nothing(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitUndefined(&result); }
+
+bool Refused(const char* name)
+{
+    for (const char* p : kRefusedPrefixes)
+        if (strncmp(name, p, strlen(p)) == 0) return true;
+    return false;
+}
+
+// The palette: numbers, texts and the other kinds.
+const double kNumbers[] = {0,
+                           1,
+                           -1,
+                           2,
+                           3,
+                           0.5,
+                           -0.5,
+                           255,
+                           65536,
+                           1e9,
+                           -1e9,
+                           2147483648.0,
+                           -2147483649.0,
+                           9007199254740993.0,
+                           1e300,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           100000,
+                           100001,
+                           500000,
+                           kFuzzGameFirstId,
+                           kFuzzGameFirstId + 1,
+                           kFuzzGameFirstId + 2,
+                           kFuzzGameFirstId + 3,
+                           16,
+                           64,
+                           1000,
+                           4,
+                           5,
+                           6,
+                           7};
+constexpr int32_t kNumberCount = sizeof kNumbers / sizeof kNumbers[0];
+// Palette bytes of the extremes the seeds pass.
+constexpr uint8_t kHuge = 14, kNaN = 15, kInf = 16, kMinusInf = 17;
+
+const char* const kTexts[] = {"",
+                              "a",
+                              "x.txt",
+                              "sub/x.txt",
+                              "../x.txt",
+                              "obj_ship",
+                              "room_first",
+                              "{\"a\":[1,2,{\"b\":null}]}",
+                              "[1,2,3]",
+                              "%s%s%n%d",
+                              "\xff\xfe\xc3",
+                              "1e400",
+                              "hp",
+                              "x",
+                              "#ff00ff",
+                              "a,b;c\n\"d\""};
+constexpr int32_t kTextCount = sizeof kTexts / sizeof kTexts[0];
+
+// The argument a byte picks; results holds the input's earlier results.
+void MakeArg(uint8_t pick, const RValue* results, RValue* out)
+{
+    RValue_InitUndefined(out);
+    if (pick < kNumberCount) {
+        RValue_InitReal(out, kNumbers[pick]);
+        return;
+    }
+    pick = static_cast<uint8_t>(pick - kNumberCount);
+    if (pick < kTextCount) {
+        RValue_InitString(out, kTexts[pick]);
+        return;
+    }
+    pick = static_cast<uint8_t>(pick - kTextCount);
+    switch (pick % 10) {
+    case 0: break;  // undefined
+    case 1: RValue_InitBool(out, true); break;
+    case 2: RValue_InitInt64(out, INT64_MIN); break;
+    case 3: {
+        RValue_InitArray(out);
+        for (int32_t k = 0; k < 3; ++k) {
+            RValue v;
+            RValue_InitReal(&v, k);
+            Array_SetValue(out, &v, nullptr, k);
+        }
+        break;
+    }
+    case 4: RValue_SetNewStruct(out)->AddReal("a", 1, PROP_DEFAULT); break;
+    case 5: RValue_InitString(out, std::string(300, 'w').c_str()); break;
+    case 6: RValue_InitArray(out); break;
+    default: RValue_CopyConstruct(out, &results[pick % kResults]); break;
+    }
+}
+
+void Start()
+{
+    FuzzGame_Start();
+    static bool replaced = false;
+    if (replaced) return;
+    replaced = true;
+    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row)
+        if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Start();
+    RValue results[kResults];
+    for (RValue& r : results) RValue_InitUndefined(&r);
+    size_t at = 0;
+    for (int32_t call = 0; call < kMaxCalls && at + 3 <= size; ++call) {
+        const int32_t row = (data[at] | data[at + 1] << 8) % g_BuiltinFunctionCount;
+        const int32_t argc = data[at + 2] % (kMaxArgs + 1);
+        at += 3;
+        RValue args[kMaxArgs];
+        RValue* pointers[kMaxArgs];
+        for (int32_t k = 0; k < argc; ++k) {
+            MakeArg(at < size ? data[at] : 0, results, &args[k]);
+            pointers[k] = &args[k];
+            ++at;
+        }
+        CInstance* self = Instance_FindById(kFuzzGameFirstId);
+        RValue out;
+        RValue_InitUndefined(&out);
+        try {
+            Builtin_Call(self, self, out, argc, row, pointers);
+        } catch (const ZBTXSException&) {
+        }
+        for (int32_t k = 0; k < argc; ++k) RValue_Release(&args[k]);
+        RValue_Release(&results[call % kResults]);
+        results[call % kResults] = out;
+    }
+    for (RValue& r : results) RValue_Release(&r);
+    FuzzGame_Step();
+    Fuzz_EndInput();
+    return 0;
+}
+
+// One seed a row: the row with no argument, then with a number, a text and
+// undefined, then with two numbers and a text.
+std::vector<std::vector<uint8_t>> FuzzTarget_Seeds()
+{
+    Start();
+    std::vector<std::vector<uint8_t>> seeds;
+    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row) {
+        const uint8_t lo = static_cast<uint8_t>(row), hi = static_cast<uint8_t>(row >> 8);
+        seeds.push_back({lo, hi, 0, lo, hi, 1, 2, lo, hi, 1, kNumberCount + 2, lo, hi, 1, kNumberCount + kTextCount,
+                         lo, hi, 3, 1, 3, kNumberCount, lo, hi, 4, kNaN, kNaN, kNaN, kNaN, lo, hi, 4, kHuge, kInf,
+                         kMinusInf, kHuge});
+    }
+    return seeds;
+}
