@@ -85,8 +85,8 @@ constexpr VertexWriterSpec kWriters[] = {
 // The packed colour of vertex_colour: the alpha byte is alpha x 255 truncated, clamped to 0-255.
 uint32_t VertexColourWord(uint32_t colour, float alpha)
 {
-    int32_t a = int32_t(double(alpha) * 255.0);
-    a = a > 255 ? 255 : (a < 0 ? 0 : a);
+    const double scaled = double(alpha) * 255.0;
+    const int32_t a = !(scaled > 0) ? 0 : scaled > 255 ? 255 : int32_t(scaled);  // NaN: 0
     return (colour & 0xFFFFFFu) | (uint32_t(a) << 24);
 }
 

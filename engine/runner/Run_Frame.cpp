@@ -42,6 +42,7 @@
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Graphics_WindowState.h"
+#include "core/VM_Trunc.h"
 
 int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate)
 {
@@ -163,7 +164,7 @@ int32_t Run_Frame()
         int32_t target = 60;
         if (g_GameHeader.version2) {
             GameSpeed_Tick(&g_RunState.gameSpeed);
-            if (g_RunState.gameSpeed.speed > 0) target = static_cast<int32_t>(GameSpeed_GetFPS(&g_RunState.gameSpeed));
+            if (g_RunState.gameSpeed.speed > 0) target = VM_Trunc32(GameSpeed_GetFPS(&g_RunState.gameSpeed));
             else unthrottled = true;
         } else if (g_RunRoom) {
             if (g_RunRoom->m_speed < 1) g_RunRoom->m_speed = 1;

@@ -474,8 +474,9 @@ void AppSurface_UpdateSize()
     if (room->m_viewsEnabled) {
         for (const RoomView& v : room->m_views) {
             if (!v.visible) continue;
-            w = std::max(w, v.portX + v.portWidth);
-            h = std::max(h, v.portY + v.portHeight);
+            // Ports past the int range (a save or view_set_wport can give them) are cut to it.
+            w = static_cast<int32_t>(std::clamp<int64_t>(int64_t{v.portX} + v.portWidth, w, INT32_MAX));
+            h = static_cast<int32_t>(std::clamp<int64_t>(int64_t{v.portY} + v.portHeight, h, INT32_MAX));
         }
     } else {
         w = room->m_width;

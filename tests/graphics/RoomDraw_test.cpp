@@ -285,6 +285,7 @@ TEST_F(RoomDrawTest, EmptyAndHugePortsDrawAFrame)
         {0, 0, 0, 1.0f},
         {0, 0, 180, 1.0f},
         {2000000000, 2000000000, 180, 0},
+        {INT32_MIN, INT32_MIN, 180, 0},
     };
     for (const Case& c : cases) {
         RoomView& view = m_room.m_views[0];
@@ -294,6 +295,8 @@ TEST_F(RoomDrawTest, EmptyAndHugePortsDrawAFrame)
         view.portX = c.x;
         view.portWidth = c.width;
         view.portHeight = c.height;
+        // The application surface takes the ports' extent, cut to the int range.
+        AppSurface_UpdateSize();
         Frame("roomdraw_odd_ports");
         if (c.scaleX != 0) {
             EXPECT_EQ(g_GR_Window.views.portScaleX, c.scaleX) << c.x << " " << c.width;
