@@ -21,6 +21,16 @@ int32_t g_CompiledTryDepth = 0;
 
 namespace {
 
+// The pending value lies outside every container: the object it holds is a
+// root of each collection step (else a collection between the throw and the
+// end of a finally block frees it while it is still thrown).
+void RootPendingException()
+{
+    if (KindOf(&g_PendingException) == VALUE_STRUCT && g_PendingException.pObj)
+        GC_AddStepRoot(g_PendingException.pObj);
+}
+[[maybe_unused]] const bool s_pendingRooted = (g_GCStepRootsHook = RootPendingException, true);
+
 bool IsNativeException(const RValue* v)
 {
     return KindOf(v) == VALUE_STRUCT && v->pObj && v->pObj->m_className &&

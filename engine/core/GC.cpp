@@ -30,6 +30,7 @@ int32_t g_GCMarkLimit = GC_GENERATION_COUNT;
 int32_t g_GCMarkedCount = 0;
 bool g_GCKeepDisposedFlag = false;
 void (*g_GCForgetRootsHook)() = nullptr;
+void (*g_GCStepRootsHook)() = nullptr;
 GCSettings g_GCSettings;
 
 // The work list of objects to mark.
@@ -998,6 +999,7 @@ static void RunCollection(int32_t k, int32_t frame, bool complete)
     GCGeneration& gen = g_GCGenerations[k];
     gen.rootCount = 0;
     for (ZBObjectBase* r : s_gc.earlyRoots) GC_AddStepRoot(r);
+    if (g_GCStepRootsHook) g_GCStepRootsHook();
     for (int32_t i = 0; i < gen.rootCount; ++i) {
         ZBObjectBase* r = gen.roots[i];
         if (r && (r->m_flags & OBJECT_FLAG_QUEUED) == 0 && !IsMarked(r)) r->PushToScanList(true, nullptr);

@@ -159,6 +159,10 @@ void GC_GetStats(GCStats* out);
 
 // Adds an extra root to the collection of this step.
 void GC_AddStepRoot(ZBObjectBase* object);
+// Called at each collection step, so that a module that holds a value outside
+// every container (the pending script exception) adds its object with
+// GC_AddStepRoot; set by that module.
+extern void (*g_GCStepRootsHook)();
 // Called when the global roots go, so that a module above that keeps a root
 // object of its own (the instance prototype) forgets it; set by that module.
 extern void (*g_GCForgetRootsHook)();

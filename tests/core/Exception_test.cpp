@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 
 namespace {
@@ -176,6 +177,25 @@ TEST_F(ExceptionTest, ThrowWithoutHandlerReportsTheValue)
         EXPECT_EQ(ReportOf([&] { txs_Script_thrower(nullptr, nullptr, &r, 1, args); }), "first failure");
         RValue_Release(&held);
     }
+}
+
+// A value thrown with no handler stays pending, held by nothing else: a
+// collection before the end of the finally block leaves it whole.
+TEST_F(ExceptionTest, PendingValueOutlivesACollection)
+{
+    RValue error, message, r;
+    RValue_InitString(&message, "still thrown");
+    Exception_MakeError("Error", nullptr, &error, 1, &message);
+    RValue_Release(&message);
+    RValue_InitUndefined(&r);
+    RValue* args[1] = {&error};
+    ReportOf([&] { txs_Script_thrower(nullptr, nullptr, &r, 1, args); });
+    RValue_Release(&error);
+    ASSERT_TRUE(g_ExceptionPending);
+    GC_Collect();
+    const std::string report =
+        ReportOf([&] { Builtin_Call(nullptr, nullptr, r, 0, Row("@@finish_finally@@"), nullptr); });
+    EXPECT_NE(report.find("still thrown"), std::string::npos) << report;
 }
 
 TEST_F(ExceptionTest, ErrorObjects)
