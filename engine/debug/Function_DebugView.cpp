@@ -97,6 +97,11 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
 
 void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
+    // Any count is taken, but the name and the flag must be there.
+    if (argc < 2) {
+        Error_Report("dbg_view() - wrong number of arguments");
+        return;
+    }
     const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : -1;
     const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : -1;
     const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32(args, 4) : 500;
@@ -164,6 +169,10 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         if (!DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values) && names.size() < values.size())
             Error_Report("dbg_drop_down : %d names for %d values", static_cast<int32_t>(names.size()),
                          static_cast<int32_t>(values.size()));
+        return;
+    }
+    if (argc < 2) {
+        Error_Report("dbg_drop_down() - wrong number of arguments");
         return;
     }
     DebugView_AddDropDown(ViewArg_Label(argc, args, 2), ref, ZBGetString(args, 1));

@@ -147,6 +147,28 @@ TEST_F(ViewsTest, DestroyedInstanceIsUnableToEvaluate)
     EXPECT_EQ(DebugView_WatchText(Ref_Get(h)), "Unable to evaluate");
 }
 
+// Rows that take any count still need their leading arguments: without them
+// the count is reported and nothing is made (nothing past them is read).
+TEST_F(ViewsTest, MissingLeadingArgumentsAreReported)
+{
+    const struct {
+        const char* name;
+        std::vector<RValue> args;
+    } cases[] = {
+        {"dbg_view", {}},
+        {"dbg_view", {Str("Tools")}},
+        {"dbg_drop_down", {Handle(GlobalRef("speed"))}},
+    };
+    SetGlobal("speed", Num(3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t views = DebugView_List().size();
+        EXPECT_EQ(ReportedScriptError([&] { RValue r = CallBuiltin(c.name, c.args); RValue_Release(&r); }),
+                  std::string(c.name) + "() - wrong number of arguments");
+        EXPECT_EQ(DebugView_List().size(), views);
+    }
+}
+
 TEST_F(ViewsTest, DropDownSpecifiersAndArrays)
 {
     SetGlobal("mode", Num(0));
