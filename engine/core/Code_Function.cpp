@@ -224,6 +224,11 @@ constexpr int32_t BUILTIN_STACK_ARGS = 16;
 
 }  // namespace
 
+void Builtin_ClearUnusedArguments(RValue* slots, int32_t argc, int32_t count)
+{
+    for (int32_t i = argc < 0 ? 0 : argc; i < count; ++i) RValue_InitUndefined(&slots[i]);
+}
+
 RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
                             RValue** args)
 {

@@ -85,6 +85,9 @@ void Function_SetExtensionLookup(FunctionNameLookup lookup);
 RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, int32_t argc, int32_t index,
                             RValue** args);
 
+// Sets the slots from argc up to count to undefined.
+void Builtin_ClearUnusedArguments(RValue* slots, int32_t argc, int32_t count);
+
 // The common call, compiled in at the call site: a row of the table, the
 // declared number of arguments or more (up to 8) and a result that holds
 // nothing to release. Everything else takes the checked path.
@@ -106,6 +109,10 @@ inline RValue& Builtin_Call(CInstance* self, CInstance* other, RValue& result, i
     // (the caller keeps ownership).
     RValue local[kInlineArgs];
     for (int32_t i = 0; i < argc; ++i) local[i] = *args[i];
+    // A row of any count that reads past the arguments it was given meets
+    // undefined, not what the stack held (out of line: most rows have a count).
+    if (row->argc < 0) [[unlikely]]
+        Builtin_ClearUnusedArguments(local, argc, kInlineArgs);
     // The running built-in is restored on every way out, the script exception included.
     struct Scope {
         BuiltinFunctionEntry* saved;

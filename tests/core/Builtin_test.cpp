@@ -115,6 +115,34 @@ TEST_F(BuiltinTest, CallCopiesArgumentsAndRestoresTheRunningBuiltin)
     }
 }
 
+// A row of any count that reads past what it was given (up to the inline
+// eight) meets undefined values, whatever the stack held before.
+uint32_t s_pastKinds[8] = {};
+void F_ReadsEight(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    for (int i = 0; i < 8; ++i) s_pastKinds[i] = args[i].kind & KIND_MASK;
+    RValue_SetReal(&result, 0);
+}
+
+TEST_F(BuiltinTest, ArgumentsPastTheCountAreUndefined)
+{
+    Function_Add("reads_eight", F_ReadsEight, -1);
+    RValue a[8];
+    RValue* ptrs[8];
+    for (int i = 0; i < 8; ++i) {
+        RValue_InitReal(&a[i], i);
+        ptrs[i] = &a[i];
+    }
+    RValue result;
+    RValue_InitUndefined(&result);
+    for (int32_t argc : {8, 0, 3}) {
+        Builtin_Call(nullptr, nullptr, result, argc, 0, ptrs);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(s_pastKinds[i], i < argc ? uint32_t(VALUE_NUMBER) : uint32_t(VALUE_UNDEFINED))
+                << "argc " << argc << " slot " << i;
+    }
+}
+
 TEST_F(BuiltinTest, BadIndexOrArgumentCountIsReportedByName)
 {
     Function_Add("needs_two", F_Probe, 2);
