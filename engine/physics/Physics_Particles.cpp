@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "physics/Physics_World.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -523,7 +524,8 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     std::vector<uint64_t>& keys = s.cellKeys;
     for (int32_t i = 0; i < n; ++i) {
         const b2Vec2 p = s.position[size_t(i)];
-        const uint64_t key = CellKey(int32_t(std::floor(p.x / diameter)), int32_t(std::floor(p.y / diameter)));
+        // A particle thrown past the int range (or to NaN) keys the cell the processor gave before.
+        const uint64_t key = CellKey(VM_Trunc32(std::floor(p.x / diameter)), VM_Trunc32(std::floor(p.y / diameter)));
         keys[size_t(i)] = key;
     }
     std::vector<int32_t> sorted(static_cast<size_t>(n));

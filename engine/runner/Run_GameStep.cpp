@@ -12,6 +12,7 @@
 #include "platform/Profiler.h"
 #include "runner/Run_FrameClock.h"
 #include "sprites/Sprite_Main.h"
+#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void Run_MoveInstances()
     if (g_RunRoom == nullptr) return;
     if (g_RunRoom->m_physicsWorld != nullptr) {
         const int32_t fps =
-            g_GameHeader.version2 ? static_cast<int32_t>(GameSpeed_GetFPS(&g_RunState.gameSpeed)) : g_RunRoom->m_speed;
+            g_GameHeader.version2 ? VM_Trunc32(GameSpeed_GetFPS(&g_RunState.gameSpeed)) : g_RunRoom->m_speed;
         PhysicsWorldUpdate(g_RunRoom, fps, s_anyPathActive);
         return;
     }
