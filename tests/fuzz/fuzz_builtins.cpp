@@ -11,6 +11,8 @@
 // so that calls through callbacks and methods reach them neither.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -164,10 +166,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 3;
         RValue args[kMaxArgs];
         RValue* pointers[kMaxArgs];
+        uint8_t picks[kMaxArgs];
         for (int32_t k = 0; k < argc; ++k) {
-            MakeArg(at < size ? data[at] : 0, results, &args[k]);
+            picks[k] = at < size ? data[at] : 0;
+            MakeArg(picks[k], results, &args[k]);
             pointers[k] = &args[k];
             ++at;
+        }
+        // FUZZ_BUILTINS_TRACE set: each call's row and argument bytes on stderr.
+        static const bool trace = getenv("FUZZ_BUILTINS_TRACE") != nullptr;
+        if (trace) {
+            fprintf(stderr, "call %s", g_BuiltinFunctions[row].name);
+            for (int32_t k = 0; k < argc; ++k) fprintf(stderr, " %u", static_cast<unsigned>(picks[k]));
+            fprintf(stderr, "\n");
         }
         CInstance* self = Instance_FindById(kFuzzGameFirstId);
         RValue out;
