@@ -46,8 +46,10 @@ void F_FinishFinally(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
         throw e;
     }
     VM_Throw();
-    // The result takes the pending value's 16 bytes as they are.
-    result = g_PendingException;
+    // The result is the pending value, with a reference of its own (the
+    // caller releases the result, the pending value is released when it goes).
+    RValue_Release(&result);
+    RValue_CopyConstruct(&result, &g_PendingException);
 }
 
 // A function number becomes a method value for it (replacing *handler); any

@@ -198,6 +198,26 @@ TEST_F(ExceptionTest, PendingValueOutlivesACollection)
     EXPECT_NE(report.find("still thrown"), std::string::npos) << report;
 }
 
+// A pending value that reports nothing (an empty text) is the result of the
+// end of the finally block: the result and the pending value each hold it.
+TEST_F(ExceptionTest, FinallyResultHoldsItsOwnReference)
+{
+    RValue empty, r;
+    RValue_InitString(&empty, "");
+    RValue_InitUndefined(&r);
+    RValue* args[1] = {&empty};
+    txs_Script_thrower(nullptr, nullptr, &r, 1, args);
+    RValue_Release(&empty);
+    ASSERT_TRUE(g_ExceptionPending);
+    RValue result;
+    RValue_InitUndefined(&result);
+    Builtin_Call(nullptr, nullptr, result, 0, Row("@@finish_finally@@"), nullptr);
+    ASSERT_EQ(KindOf(&result), (uint32_t)VALUE_STRING);
+    EXPECT_STREQ(result.pRefString->text, "");
+    RValue_Release(&result);
+    Exception_Reset();  // releases the pending value once more
+}
+
 TEST_F(ExceptionTest, ErrorObjects)
 {
     RValue e;
