@@ -6,7 +6,6 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "physics/Physics_World.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 
@@ -511,6 +510,16 @@ void MixColours(PhysicsParticleColour& a, PhysicsParticleColour& b)
     mix(a.a, b.a);
 }
 
+// The grid cell of a coordinate. A particle thrown past the int range of
+// cells (or to NaN) is kept inside it, with room for the neighbours the
+// pairing looks at.
+int32_t CellOf(float v, float diameter)
+{
+    const double c = std::floor(v / diameter);  // in float, as the cells have always been found
+    if (c != c) return 0;
+    return int32_t(std::clamp(c, double(INT32_MIN) + 2, double(INT32_MAX) - 2));
+}
+
 uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cy) ^ 0x80000000u) << 32) | (uint32_t(cx) ^ 0x80000000u); }
 
 // Pressure, damping, viscosity, powder, surface tension and colour mixing
@@ -524,8 +533,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     std::vector<uint64_t>& keys = s.cellKeys;
     for (int32_t i = 0; i < n; ++i) {
         const b2Vec2 p = s.position[size_t(i)];
-        // A particle thrown past the int range (or to NaN) keys the cell the processor gave before.
-        const uint64_t key = CellKey(VM_Trunc32(std::floor(p.x / diameter)), VM_Trunc32(std::floor(p.y / diameter)));
+        const uint64_t key = CellKey(CellOf(p.x, diameter), CellOf(p.y, diameter));
         keys[size_t(i)] = key;
     }
     std::vector<int32_t> sorted(static_cast<size_t>(n));
@@ -539,7 +547,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     for (int32_t k = 0; k < n; ++k) {
         const int32_t i = sorted[size_t(k)];
         const b2Vec2 pi = s.position[size_t(i)];
-        const int32_t cx = int32_t(std::floor(pi.x / diameter)), cy = int32_t(std::floor(pi.y / diameter));
+        const int32_t cx = CellOf(pi.x, diameter), cy = CellOf(pi.y, diameter);
         for (int32_t dy = 0; dy <= 1; ++dy) {
             // Each pair once: the rest of the own cell, the right cell and the row below.
             const int32_t x0 = dy == 0 ? cx : cx - 1;

@@ -281,6 +281,22 @@ TEST_F(PhysicsParticleTest, ParticlesComeToRestOnAStaticBox)
     }
 }
 
+// Particles placed where no cell of the grid is (NaN, infinity, past the
+// int range of cells) step beside ordinary ones, which still move.
+TEST_F(PhysicsParticleTest, ParticlesOffTheGridStepWithTheOthers)
+{
+    World();
+    w->SetGravity(0, 10);
+    const double nan = std::nan("");
+    for (double x : {nan, double(INFINITY), -1e38, 1e38})
+        Call("physics_particle_create", {Num(0), Num(x), Num(x), Num(0), Num(0), Num(0), Num(1), Num(0)});
+    const int32_t ordinary =
+        int32_t(Call("physics_particle_create", {Num(0), Num(50), Num(50), Num(0), Num(0), Num(0), Num(1), Num(0)}));
+    ASSERT_GE(ordinary, 0);
+    for (int32_t f = 0; f < 10; ++f) Step();
+    EXPECT_GT(w->m_particles.position[size_t(ordinary)].y / 0.1f, 50.0f);
+}
+
 // What the drawing layers hand over and take: one 16x16 frame at (32, 64) on
 // a 256x256 page, offset (2, 3) in a sprite of origin (8, 8).
 struct DrawRecorder {
