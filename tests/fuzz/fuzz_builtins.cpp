@@ -8,7 +8,8 @@
 // or a raised script error; a frame then runs. Rows that end or change the
 // game, wait for a person, run commands, reach the network, load native code,
 // move the window or remove files are replaced by a body that does nothing,
-// so that calls through callbacks and methods reach them neither.
+// so that calls through callbacks and methods reach them neither. With
+// FUZZ_BUILTINS_TRACE set, each call's row and argument bytes go to stderr.
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
