@@ -6,8 +6,8 @@
 
 #include "core/Conversions.h"
 #include "core/Error.h"
-#include "platform/Console.h"
 #include "core/VM_Trunc.h"
+#include "platform/Console.h"
 
 double BuiltIn_ToReal(const RValue* value)
 {

@@ -2,9 +2,9 @@
 #include "input/Function_Gesture.h"
 
 #include "core/Code_Function.h"
+#include "core/VM_Trunc.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 

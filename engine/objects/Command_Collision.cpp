@@ -10,6 +10,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Dispatch.h"
@@ -20,7 +21,6 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
-#include "core/VM_Trunc.h"
 
 // Set while a rollback game runs (kept by the variable layer, whose header
 // clashes with the iterator's target names).

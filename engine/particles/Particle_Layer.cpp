@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Main.h"
 #include "rooms/Layer.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/VM_Trunc.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
@@ -16,7 +17,6 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 

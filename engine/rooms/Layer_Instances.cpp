@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/GC.h"
+#include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
 #include "objects/Event_Steps.h"
 #include "objects/Function_Instance.h"
@@ -17,7 +18,6 @@
 #include "rooms/Layer_Data.h"
 #include "rooms/Room_Backgrounds.h"
 #include "rooms/Tilemap_Collision.h"
-#include "core/VM_Trunc.h"
 
 LayerRuntimeHooks g_LayerRuntimeHooks;
 

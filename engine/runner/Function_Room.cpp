@@ -6,11 +6,11 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_RoomTable.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 

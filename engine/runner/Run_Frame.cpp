@@ -7,6 +7,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
@@ -42,7 +43,6 @@
 #include "window/Graphics_Display.h"
 #include "window/Graphics_Window.h"
 #include "window/Graphics_WindowState.h"
-#include "core/VM_Trunc.h"
 
 int64_t Run_FrameBudget(int64_t elapsed, int32_t targetRate)
 {

@@ -2,6 +2,7 @@
 
 #include "animation/Sequence_Sprite.h"
 #include "animation/TimeSource.h"
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "debug/Debug_Overlay.h"
 #include "objects/Event_Dispatch.h"
@@ -12,7 +13,6 @@
 #include "platform/Profiler.h"
 #include "runner/Run_FrameClock.h"
 #include "sprites/Sprite_Main.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 

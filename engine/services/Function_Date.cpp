@@ -12,8 +12,8 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
-#include "core/Variable_BuiltIn.h"
 #include "core/VM_Trunc.h"
+#include "core/Variable_BuiltIn.h"
 
 bool g_DateUseUTC = false;
 

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
 #include "platform/Console.h"
@@ -20,7 +21,6 @@
 #include "text/Font_Class.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
-#include "core/VM_Trunc.h"
 
 namespace {
 
