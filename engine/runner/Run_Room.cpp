@@ -205,7 +205,10 @@ void Run_StartRoom(int32_t index, bool first)
             RecreateRoomBody(i, g_RunRoom);
             Instance_AddToIdMap(i);
         }
-        for (CInstance* i = g_RunRoom->m_inactive.first; i; i = i->m_roomNext) RecreateRoomBody(i, g_RunRoom);
+        for (CInstance* i = g_RunRoom->m_inactive.first; i; i = i->m_roomNext) {
+            RecreateRoomBody(i, g_RunRoom);
+            Instance_AddToIdMap(i);
+        }
     }
     CRoom* room = g_RunRoom;
     g_pLayerRoomByIndex = LayerRoomByIndex;
@@ -350,6 +353,9 @@ void Run_EndRoom(bool gameEnding)
             i->m_layerId = layerId;
             Instance_RemoveFromIdMap(i);
         }
+        // Deactivated ones too: found by id from another room, one could be
+        // activated into that room's lists while it stays on this room's.
+        for (CInstance* i = room->m_inactive.first; i; i = i->m_roomNext) Instance_RemoveFromIdMap(i);
         Room_ReleaseLayerElements(room);
     }
     g_RunRoom = nullptr;

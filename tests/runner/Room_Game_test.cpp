@@ -21,6 +21,7 @@
 #include "data/Header.h"
 #include "library/Buffer_Manager.h"
 #include "objects/Command_Instance.h"
+#include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
@@ -81,6 +82,43 @@ void RevisitSteps()
     if (g_stepCount == 8) Run_GameEndBuiltin(0);
 }
 
+// Room 0 -> room 1 (its instance deactivated) -> room 0 (the instance asked
+// for by id and activated by id, room 0's lists looked at a frame later) ->
+// room 1, then the game ends.
+struct InactiveSeen {
+    bool foundFromOtherRoom = true;
+    bool inactiveOnReturn = false;
+    bool otherRoomUntouched = false;
+} g_inactive;
+void InactiveSteps()
+{
+    ++g_stepCount;
+    if (g_stepCount == 1) Command_RoomGotoNext();
+    if (g_stepCount == 2) {
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+            if (i->m_id == 100003) i->Deactivate();
+        Command_RoomGotoPrevious();
+    }
+    if (g_stepCount == 3) {
+        g_inactive.foundFromOtherRoom = Instance_FindById(100003) != nullptr;
+        Instance_ActivateTarget(nullptr, nullptr, 100003);
+    }
+    if (g_stepCount == 4) {
+        // A frame later, the activation applied: room 0's lists do not hold it.
+        bool onRoom0 = false;
+        for (const RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+            for (CInstance* i = list->first; i; i = i->m_roomNext) onRoom0 |= i->m_id == 100003;
+        g_inactive.otherRoomUntouched = !onRoom0;
+        Command_RoomGotoNext();
+    }
+    if (g_stepCount == 5) {
+        CInstance* i = Instance_FindById(100003);
+        g_inactive.inactiveOnReturn = i && g_RunRoom->m_inactive.Contains(i) && !g_RunRoom->m_active.Contains(i) &&
+                                      (i->m_instanceFlags & INSTANCE_DEACTIVATED);
+        Run_GameEndBuiltin(0);
+    }
+}
+
 // A second thread asks for the buffer lock in the middle of a step.
 std::thread g_prober;
 std::atomic<bool> g_proberGotLock{false};
@@ -102,6 +140,7 @@ void StepController(CInstance* self, CInstance* other)
     if (g_plan == "freeze") return;
     if (g_plan == "gc") return CollectorChurn(self);
     if (g_plan == "revisit") return RevisitSteps();
+    if (g_plan == "inactive") return InactiveSteps();
     if (g_RunState.roomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
     if (g_RunState.roomIndex == 1) {
         if (g_plan == "restart") {
@@ -332,6 +371,28 @@ TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
     ASSERT_NE(keeper, nullptr);
     EXPECT_TRUE(g_RunRoom->m_active.Contains(keeper));
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
+}
+
+// The instances of a persistent room the game left, deactivated ones too,
+// are out of reach until it returns: asked for by id from another room they
+// are not found, and activating one by id changes no room's lists.
+TEST_F(RoomGameTest, PersistentRoomsDeactivatedInstancesWaitForItsReturn)
+{
+    Load(true);
+    g_plan = "inactive";
+    g_inactive = {};
+    ConsoleCapture consoles;
+    Run_Start();
+    int frames = 0;
+    while (g_RunState.running == 1 && frames < 50) {
+        Run_Frame();
+        ++frames;
+        ASSERT_TRUE(RoomInstancesLive(g_RunRoom));
+    }
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_FALSE(g_inactive.foundFromOtherRoom);
+    EXPECT_TRUE(g_inactive.otherRoomUntouched);
+    EXPECT_TRUE(g_inactive.inactiveOnReturn);
 }
 
 TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
