@@ -10,7 +10,6 @@
 // move the window or remove files are replaced by a body that does nothing,
 // so that calls through callbacks and methods reach them neither. With
 // FUZZ_BUILTINS_TRACE set, each call's row and argument bytes go to stderr.
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +25,6 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "objects/Instance.h"
-#include "objects/Object_Lists.h"
 
 namespace {
 
