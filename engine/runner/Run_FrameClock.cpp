@@ -1,5 +1,6 @@
 #include "runner/Run_FrameClock.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,13 +82,29 @@ void GameSpeed_Reset(GameSpeed* r)
     r->lastStamp = r->speed > 0 ? s_frameClock.clock->Now() : 0;
 }
 
+namespace {
+
+// a + b, held at the largest value instead of wrapping: a speed so slow that
+// one frame lasts longer than the clock can count stops the clock there.
+int64_t AddHeld(int64_t a, int64_t b)
+{
+    int64_t sum;
+    return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
+}  // namespace
+
 void GameSpeed_Tick(GameSpeed* r)
 {
     const int64_t previous = r->lastStamp;
-    if (r->speed > 0) r->lastStamp += static_cast<int64_t>(1000000.0 / r->speed);
-    else r->lastStamp = s_frameClock.clock->Now();
-    r->lastDelta = r->lastStamp - previous;
-    if (!r->paused) r->elapsed += r->lastDelta;
+    if (r->speed > 0) {
+        const double period = 1000000.0 / r->speed;
+        r->lastStamp = AddHeld(r->lastStamp, period < 9223372036854775807.0 ? static_cast<int64_t>(period) : INT64_MAX);
+    } else {
+        r->lastStamp = s_frameClock.clock->Now();
+    }
+    r->lastDelta = AddHeld(r->lastStamp, -previous);
+    if (!r->paused) r->elapsed = AddHeld(r->elapsed, r->lastDelta);
 }
 
 double GameSpeed_GetFPS(const GameSpeed* r)

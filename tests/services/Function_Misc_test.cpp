@@ -12,6 +12,7 @@
 #include "core/VM_Exec.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "runner/Run_Frame.h"
+#include "runner/Run_FrameClock.h"
 #include "services/Function_Debug.h"
 
 using namespace services_test;
@@ -148,6 +149,13 @@ TEST_F(MiscTest, GameSpeedTable)
     EXPECT_DOUBLE_EQ(CallRow("game_get_speed", {V(0)}).Num(), 50);
     Call("game_set_speed", {V(0), V(7)});
     EXPECT_EQ(CallRow("game_get_speed", {V(0)}).Num(), 0);
+    // A speed so slow that a frame outlasts the clock: the frames' stamps and
+    // the elapsed time stop at the clock's end instead of wrapping.
+    Call("game_set_speed", {V(1e-300), V(0)});
+    for (int32_t k = 0; k < 3; ++k) GameSpeed_Tick(&g_RunState.gameSpeed);
+    EXPECT_EQ(g_RunState.gameSpeed.lastStamp, INT64_MAX);
+    EXPECT_GT(g_RunState.gameSpeed.elapsed, 0);
+    EXPECT_GE(g_RunState.gameSpeed.lastDelta, 0);
     g_RunState.gameSpeed = saved;
 }
 
