@@ -10,6 +10,7 @@
 #include "core/Builtin_Names.h"
 #include "core/GC.h"
 #include "core/VM_Exec.h"
+#include "data/Header.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
@@ -156,6 +157,16 @@ TEST_F(MiscTest, GameSpeedTable)
     EXPECT_EQ(g_RunState.gameSpeed.lastStamp, INT64_MAX);
     EXPECT_GT(g_RunState.gameSpeed.elapsed, 0);
     EXPECT_GE(g_RunState.gameSpeed.lastDelta, 0);
+    // One past the integers' range: the frame rate is the largest integer.
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    for (double fps : {1e300, HUGE_VAL, 4294967296.0}) {
+        Call("game_set_speed", {V(fps), V(0)});
+        EXPECT_EQ(Run_CurrentRate(), INT32_MAX) << fps;
+    }
+    Call("game_set_speed", {V(59.9), V(0)});
+    EXPECT_EQ(Run_CurrentRate(), 59);
+    g_GameHeader.version2 = version2;
     g_RunState.gameSpeed = saved;
 }
 
