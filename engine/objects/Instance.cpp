@@ -186,11 +186,17 @@ void CInstance::ChangeObject(int32_t objectIndex)
 
 void CInstance::UpdateTypeLists()
 {
+    // Only an instance on its type's lists moves to the new type's: one the
+    // room let go of or deactivated is on none (and would stay on them when
+    // freed); the room lists it under the type it has when it comes back.
+    bool listed;
     if (m_previousObject) {
-        m_previousObject->RemoveInstance(this);
+        listed = m_previousObject->RemoveInstance(this);
         m_previousObject = nullptr;
+    } else {
+        listed = !(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Instance_FindById(m_id) == this;
     }
-    if (m_pObject) m_pObject->AddInstance(this);
+    if (m_pObject && listed) m_pObject->AddInstance(this);
 }
 
 void CInstance::CopyFrom(const CInstance* source, bool addToTypeLists)

@@ -174,10 +174,11 @@ void CObjectType::AddInstance(CInstance* instance)
     for (CObjectType* t = this; t; t = t->m_parent) t->m_instancesRecursive.Add(instance);
 }
 
-void CObjectType::RemoveInstance(CInstance* instance)
+bool CObjectType::RemoveInstance(CInstance* instance)
 {
-    m_instances.Remove(instance);
+    const bool listed = m_instances.Remove(instance);
     for (CObjectType* t = this; t; t = t->m_parent) t->m_instancesRecursive.Remove(instance);
+    return listed;
 }
 
 void CObjectType::ClearInstanceLists()

@@ -91,7 +91,8 @@ public:
     void AddCollisionEventForDescendants(CEvent* event, CObjectType* other);
 
     void AddInstance(CInstance* instance);
-    void RemoveInstance(CInstance* instance);
+    // True when the instance was on this type's own list.
+    bool RemoveInstance(CInstance* instance);
     void ClearInstanceLists();
     void MarkCollisionTracked();
 

@@ -418,3 +418,48 @@ TEST_F(InstanceFns, MethodBindsInstancesByTarget)
     instance.kind = VALUE_STRUCT;
     EXPECT_FALSE(Call("is_instanceof", {instance, Num(row)}).val);  // "array_first" is not "child"
 }
+
+// An instance changed while it is on no type list (let go of by the room,
+// or deactivated) is not put on its new type's lists: they would keep it
+// after it is freed, or twice once it is active again.
+TEST_F(InstanceFns, ChangeOffTheTypeListsLeavesThemAlone)
+{
+    CObjectType* other = Object_FindByIndex(2);
+    auto listed = [&](CInstance* i) {
+        int32_t n = 0;
+        for (CInstance* j : other->m_instancesRecursive) n += j == i;
+        for (CInstance* j : other->m_instances) n += j == i;
+        return n;
+    };
+    // Destroyed and changed in the same step: it moves, and leaves with the room's release.
+    CInstance* a = At(0, 0, 0);
+    Call("instance_destroy", {}, a);
+    Call("instance_change", {Num(2), Num(0)}, a);
+    UpdateActiveLists();
+    EXPECT_EQ(listed(a), 2);
+    GC_AddRoot(a);  // kept for the call below, as a method bound to it keeps it
+    room->RemoveDestroyedInstances(false);
+    EXPECT_EQ(listed(a), 0);
+    // Changed after the room let go of it.
+    CInstance* b = At(0, 0, 0);
+    GC_AddRoot(b);
+    Call("instance_destroy", {}, b);
+    room->RemoveDestroyedInstances(false);
+    Call("instance_change", {Num(2), Num(0)}, b);
+    UpdateActiveLists();
+    EXPECT_EQ(b->m_objectIndex, 2);
+    EXPECT_EQ(listed(b), 0);
+    // Changed while deactivated: listed once, when active again.
+    CInstance* c = At(0, 0, 0);
+    Call("instance_deactivate_object", {Num(c->m_id)});
+    UpdateActiveLists();
+    Call("instance_change", {Num(2), Num(0)}, c);
+    UpdateActiveLists();
+    EXPECT_EQ(listed(c), 0);
+    Call("instance_activate_object", {Num(c->m_id)});
+    UpdateActiveLists();
+    EXPECT_EQ(listed(c), 2);
+    EXPECT_EQ(Call("instance_number", {Num(2)}).val, 1.0);
+    GC_RemoveRoot(a);
+    GC_RemoveRoot(b);
+}
