@@ -88,9 +88,10 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
 {
     RValue_InitReal(&result, 0);
     std::tm fields{};
-    const int32_t year = ZBGetInt32(args, 0);
-    fields.tm_year = year - 1900 < 0 ? 0 : year - 1900;
-    fields.tm_mon = ZBGetInt32(args, 1) - 1;
+    // In 64 bits: the lowest integers must not wrap to the highest.
+    const int64_t year = ZBGetInt32(args, 0), month = ZBGetInt32(args, 1);
+    fields.tm_year = year - 1900 < 0 ? 0 : static_cast<int>(year - 1900);
+    fields.tm_mon = month - 1 < INT32_MIN ? INT32_MIN : static_cast<int>(month - 1);
     fields.tm_mday = ZBGetInt32(args, 2);
     fields.tm_hour = ZBGetInt32(args, 3);
     fields.tm_min = ZBGetInt32(args, 4);

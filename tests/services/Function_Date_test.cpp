@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -107,6 +108,8 @@ TEST_F(DateTest, BeforeNineteenSeventyKeepsTheFailureValues)
     g_ErrorSuppress = true;
     EXPECT_EQ(Make(1850, 6, 1).Num(), 0);
     EXPECT_EQ(Make(1969, 12, 31, 23, 59, 59).Num(), 0);
+    // The lowest year and month do not wrap round to the highest.
+    EXPECT_LE(Make(INT32_MIN, INT32_MIN, 1).Num(), 0);
     g_ErrorSuppress = false;
 
     V old(20000.0);  // 1954
