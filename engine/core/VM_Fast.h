@@ -20,9 +20,6 @@
 #include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 
-// Local variables have ids from here on; scopes of 100000 and up are instance ids.
-constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
-
 // A variable reference with the scope in the immediate, no index and no write intent.
 inline bool VM_FastPlainRef(uint32_t word, const uint8_t* next, int32_t* id)
 {

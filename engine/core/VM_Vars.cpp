@@ -66,7 +66,7 @@ uint8_t* VMVars_DecodeRef(uint32_t word, const uint8_t* next, uint8_t* sp, VMVar
     } else {
         ref->scope = VM_Immediate(word);
     }
-    if (r & 0x40000000u) ref->scope += VM_SCOPE_INSTANCE_BASE;
+    if (r & 0x40000000u) ref->scope = VM_InstanceScope(ref->scope);
     return sp;
 }
 

@@ -393,7 +393,7 @@ private:
             if (!PopInt(&known, &scope)) return false;
             if (known) m_flags |= VM_CHECK_KNOWN_SCOPE;
         }
-        if (r & 0x40000000u) scope += 100000;
+        if (r & 0x40000000u) scope = VM_InstanceScope(scope);
         if (!known) return true;  // an unknown scope from the stack names no value under it
         if (scope == VMVerify_ScopeStack) return Pop(VMK_VALUE);
         if (scope == VMVerify_ScopeComputed) return Pop(VMK_VALUE) && Pop(VMK_VALUE);

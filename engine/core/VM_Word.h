@@ -131,3 +131,12 @@ inline VMGroup* VM_GroupRecord(const uint32_t* fusedWords, uint32_t fused)
 {
     return reinterpret_cast<VMGroup*>(const_cast<uint32_t*>(fusedWords)) + (fused >> 8);
 }
+
+// Local variables have ids from here on; scopes of 100000 and up are instance ids.
+constexpr int32_t VM_SCOPE_INSTANCE_BASE = 100000;
+// A scope a reference gives as an offset from the instance ids: the 32-bit
+// sum, which wraps for a scope from the stack near the top of the range.
+inline int32_t VM_InstanceScope(int32_t scope)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(scope) + static_cast<uint32_t>(VM_SCOPE_INSTANCE_BASE));
+}

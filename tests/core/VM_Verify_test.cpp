@@ -159,7 +159,7 @@ TEST_F(VMVerifyTest, FoundInputsAreRefusedOrRunToAClearError)
         std::string line;
         bool withStringArgument = false;
     };
-    VMAsm popzFirst, addFirst, loneRet, btNext, popLocal, repeat, bigIndex, pushedString, leftString;
+    VMAsm popzFirst, addFirst, loneRet, btNext, popLocal, repeat, bigIndex, pushedString, leftString, topScope;
     popzFirst.PopZ(V).PushD(1).Conv(D, V).Ret();
     addFirst.Bin(kVerifyAdd, D, D).Conv(D, V).Ret();
     loneRet.Ret();
@@ -170,6 +170,9 @@ TEST_F(VMVerifyTest, FoundInputsAreRefusedOrRunToAClearError)
     bigIndex.PushImm(0).Conv(I, V).Ret();
     pushedString.Op(0xC0, S).Raw(0).Break(-99).Ret();
     leftString.Op(0xC0, S).Raw(0);
+    // A scope from the stack at the top of the range, given as an offset from
+    // the instance ids: the sum wraps to a scope that names nothing.
+    topScope.PushI(INT32_MAX).PushVar(0, text, (static_cast<uint32_t>(text) & 0x7FFFFFFu) | 0xC0000000u).Ret();
     const std::string name = Code_Variable_GetName(0, local) ? Code_Variable_GetName(0, local) : "<unknown>";
     const Case cases[] = {
         {"a bare break word", VerifyWords({0xFFFF0000u}), "VMBuffer: bad bytecode at offset 0: break word without a breakpoint"},
@@ -187,6 +190,8 @@ TEST_F(VMVerifyTest, FoundInputsAreRefusedOrRunToAClearError)
              std::to_string(local) + ",1962868739)"},
         {"push.s, then an unknown break", pushedString.Bytes(), "!Unhandled break instruction 0000ff9d"},
         {"push.s, then the end", leftString.Bytes(), "unset"},
+        {"a scope past the instance ids", topScope.Bytes(),
+         "!Unable to find any instance for object index '-2147383649' name '<unknown_object>'"},
     };
     for (const Case& c : cases) {
         RValue args[1];
