@@ -18,3 +18,12 @@ inline int64_t VM_Trunc64(double d)
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
     return static_cast<int64_t>(d);
 }
+
+// Towards zero, held at the ends of the range instead (NaN gives 0): for
+// rates and counts where the nearest integer is the sound answer.
+inline int32_t VM_TruncHeld32(double d)
+{
+    if (d >= 2147483647.0) return INT32_MAX;
+    if (d <= -2147483648.0) return INT32_MIN;
+    return d == d ? static_cast<int32_t>(d) : 0;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/VM_Trunc.h"
 #include "objects/Room.h"
 #include "particles/Particle_Layer.h"
 #include "particles/Particle_Main.h"
@@ -224,7 +225,7 @@ float Effect_SpeedFactor()
     double gameSpeed = 0, measured = 0;
     if (g_pEffectFrameRates) g_pEffectFrameRates(&gameSpeed, &measured);
     int32_t s = 0;
-    if (Layer_InUse()) s = static_cast<int32_t>(gameSpeed);
+    if (Layer_InUse()) s = VM_TruncHeld32(gameSpeed);
     else if (g_RunRoom) s = g_RunRoom->m_speed;
     else return 1;
     const double r = measured;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_Record.h"
@@ -116,11 +117,8 @@ double GameSpeed_GetFPS(const GameSpeed* r)
 
 int32_t Run_CurrentRate()
 {
-    if (g_GameHeader.version2) {
-        // Truncated; a speed past the integers' range runs flat out.
-        const double fps = GameSpeed_GetFPS(&g_RunState.gameSpeed);
-        return fps < 2147483647.0 ? static_cast<int32_t>(fps) : INT32_MAX;
-    }
+    // Truncated; a speed past the integers' range runs flat out.
+    if (g_GameHeader.version2) return VM_TruncHeld32(GameSpeed_GetFPS(&g_RunState.gameSpeed));
     if (g_RunRoom) return g_RunRoom->m_speed < 1 ? 1 : g_RunRoom->m_speed;
     return 60;
 }

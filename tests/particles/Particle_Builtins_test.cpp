@@ -3,6 +3,8 @@
 // errors, particle_get_info, the game's star field made, moved to depth 490
 // at the end of the event batch and destroyed, layer moves, persistent
 // systems across rooms, and the ready-made effects.
+#include <cmath>
+
 #include "ParticleGame.h"
 
 using namespace parttest;
@@ -283,6 +285,10 @@ TEST_F(ParticleGame, EffectsScaleToTheFrameRateAndUseTheSharedSystems)
     EXPECT_FLOAT_EQ(Effect_SpeedFactor(), 30.0f / 45.0f);
     s_speed = 30;
     EXPECT_FLOAT_EQ(Effect_SpeedFactor(), 1);
+    // A game speed past the integers' range counts as the largest integer.
+    s_speed = HUGE_VAL;
+    EXPECT_FLOAT_EQ(Effect_SpeedFactor(), 30.0f / 45.0f);
+    s_speed = 30;
 
     // A kind outside the list makes the shared systems and the types only.
     Real("effect_create_above", {Num(12), Num(0), Num(0), Num(1), Num(0)});
