@@ -164,7 +164,7 @@ int32_t Run_Frame()
         int32_t target = 60;
         if (g_GameHeader.version2) {
             GameSpeed_Tick(&g_RunState.gameSpeed);
-            if (g_RunState.gameSpeed.speed > 0) target = VM_Trunc32(GameSpeed_GetFPS(&g_RunState.gameSpeed));
+            if (g_RunState.gameSpeed.speed > 0) target = VM_TruncHeld32(GameSpeed_GetFPS(&g_RunState.gameSpeed));
             else unthrottled = true;
         } else if (g_RunRoom) {
             if (g_RunRoom->m_speed < 1) g_RunRoom->m_speed = 1;

@@ -82,7 +82,7 @@ void Run_MoveInstances()
     if (g_RunRoom == nullptr) return;
     if (g_RunRoom->m_physicsWorld != nullptr) {
         const int32_t fps =
-            g_GameHeader.version2 ? VM_Trunc32(GameSpeed_GetFPS(&g_RunState.gameSpeed)) : g_RunRoom->m_speed;
+            g_GameHeader.version2 ? VM_TruncHeld32(GameSpeed_GetFPS(&g_RunState.gameSpeed)) : g_RunRoom->m_speed;
         PhysicsWorldUpdate(g_RunRoom, fps, s_anyPathActive);
         return;
     }
