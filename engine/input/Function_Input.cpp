@@ -187,7 +187,9 @@ IO_BUILTIN(F_VirtualKeyAdd)
 
 IOVirtualKey* IOBuiltin_VirtualKeyHandle(RValue* args)
 {
-    IOVirtualKey* k = IO_GetVirtualKey(ZBGetInt32(args, 0) - 1);
+    // Handles count from 1; the lowest integer is no handle, not the highest.
+    const int32_t handle = ZBGetInt32(args, 0);
+    IOVirtualKey* k = handle > 0 ? IO_GetVirtualKey(handle - 1) : nullptr;
     if (k == nullptr) Error_Report("Illegal virtual key handle");
     return k;
 }

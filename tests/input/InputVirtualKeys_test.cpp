@@ -1,5 +1,8 @@
 // On-screen virtual keys: the touch test, the drawing and the saved-game block.
+#include "../core/ValueTest.h"
 #include "../graphics/Device_Support.h"
+#include "Builtins.h"
+#include "TestValues.h"
 #include "core/IBuffer.h"
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
@@ -140,3 +143,20 @@ TEST_F(VirtualKeys, SavedGameBlockRoundTripAndRefusals)
 }
 
 }  // namespace
+
+// Handles that name no key, the lowest integer among them, are reported by
+// the built-ins instead of being taken one down.
+TEST_F(VirtualKeys, HandlesOutsideTheSlotsAreReported)
+{
+    Function_Free();
+    EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    // With game code loaded, as a running game has it: a report raises the script error.
+    if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+    g_ErrorSuppress = false;
+    for (double handle : {0.0, -1.0, -2147483648.0, 1000.0})
+        for (const char* name : {"virtual_key_delete", "virtual_key_show", "virtual_key_hide"})
+            EXPECT_EQ(ReportOf([&] { CallBuiltin(name, {testval::Num(handle)}); }), "Illegal virtual key handle")
+                << name << " " << handle;
+    Function_Free();
+}
+
