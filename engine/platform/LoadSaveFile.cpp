@@ -15,7 +15,8 @@ bool Reserve(LoadSaveFile* file, int64_t needed)
 {
     if (needed <= file->capacity) return true;
     int64_t capacity = file->capacity > 0 ? file->capacity : 64;
-    while (capacity < needed) capacity += capacity / 2 + 1;
+    while (capacity < needed) capacity = capacity > INT64_MAX / 3 ? needed : capacity + capacity / 2 + 1;
+    if (capacity == INT64_MAX) return false;  // no room for the terminator
     uint8_t* data = static_cast<uint8_t*>(MEM_REALLOC(file->data, static_cast<uint64_t>(capacity) + 1));
     if (!data) return false;
     memset(data + file->capacity, 0, static_cast<size_t>(capacity - file->capacity) + 1);
@@ -106,8 +107,9 @@ void LoadSave_FRewrite(LoadSaveFile* file)
 int64_t LoadSave_FRead(void* destination, int64_t elementSize, int64_t count, LoadSaveFile* file)
 {
     if (!file || !destination || elementSize <= 0 || count <= 0 || file->position >= file->size) return 0;
-    int64_t bytes = elementSize * count;
-    if (bytes > file->size - file->position) bytes = file->size - file->position;
+    int64_t bytes;
+    if (__builtin_mul_overflow(elementSize, count, &bytes) || bytes > file->size - file->position)
+        bytes = file->size - file->position;
     memcpy(destination, file->data + file->position, static_cast<size_t>(bytes));
     file->position += bytes;
     return bytes;
@@ -116,8 +118,10 @@ int64_t LoadSave_FRead(void* destination, int64_t elementSize, int64_t count, Lo
 int64_t LoadSave_FWrite(const void* source, int64_t elementSize, int64_t count, LoadSaveFile* file)
 {
     if (!file || !source || elementSize <= 0 || count <= 0) return 0;
-    const int64_t bytes = elementSize * count;
-    const int64_t end = file->position + bytes;
+    // A write that would end past the largest position (after a seek there) writes nothing.
+    int64_t bytes, end;
+    if (__builtin_mul_overflow(elementSize, count, &bytes) || __builtin_add_overflow(file->position, bytes, &end))
+        return 0;
     if (!Reserve(file, end)) return 0;
     memcpy(file->data + file->position, source, static_cast<size_t>(bytes));
     file->position = end;
@@ -131,7 +135,7 @@ int64_t LoadSave_FSeek(LoadSaveFile* file, int64_t offset, int whence)
     if (!file) return 0;
     int64_t position = file->position;
     if (whence == 0) position = offset;
-    else if (whence == 1) position += offset;
+    else if (whence == 1 && __builtin_add_overflow(position, offset, &position)) position = offset < 0 ? 0 : INT64_MAX;
     else if (whence == 2) position = file->size - (offset < 0 ? 0 : offset > file->size ? file->size : offset);
     file->position = position < 0 ? 0 : position;
     return file->position;
@@ -145,7 +149,7 @@ int LoadSave_FGetChar(LoadSaveFile* file)
 {
     if (!file) return 0xFF;
     const int c = file->position < file->size ? file->data[file->position] : 0xFF;
-    ++file->position;
+    if (file->position < INT64_MAX) ++file->position;
     return c;
 }
 

@@ -85,6 +85,24 @@ TEST_F(MemoryFile, SeekTable)
     LoadSave_FClose(f);
 }
 
+// At the largest position a write writes nothing and reading stays there;
+// a relative seek past it holds there.
+TEST_F(MemoryFile, TheLargestPositionHolds)
+{
+    LoadSaveFile* f = LoadSave_FOpenBytes("0123", 4);
+    EXPECT_EQ(LoadSave_FSeek(f, INT64_MAX, 0), INT64_MAX);
+    EXPECT_EQ(LoadSave_FWrite("x", 1, 1, f), 0);
+    EXPECT_EQ(LoadSave_FGetChar(f), 0xFF);
+    EXPECT_EQ(LoadSave_FTell(f), INT64_MAX);
+    LoadSave_FSeek(f, 2, 0);
+    EXPECT_EQ(LoadSave_FSeek(f, INT64_MAX, 1), INT64_MAX);
+    EXPECT_EQ(LoadSave_FSeek(f, 0, 0), 0);
+    char buffer[4];
+    EXPECT_EQ(LoadSave_FRead(buffer, INT64_MAX, 2, f), 4);
+    EXPECT_EQ(LoadSave_FWrite("x", INT64_MAX, 2, f), 0);
+    LoadSave_FClose(f);
+}
+
 TEST_F(MemoryFile, WriteModesAndWriteBack)
 {
     // "w" without writes: an empty file in the save area.
