@@ -194,7 +194,11 @@ std::unique_ptr<CSequenceTrack> Seq_ReadTrack(SeqCursor& c, int32_t depth)
     const int32_t subTracks = c.Count(32, "sub-tracks");
     for (int32_t i = 0; i < tags && c.ok; ++i) {
         const int32_t kind = c.I32();
-        if (kind == SEQTAG_LINK) t->tags[kind] = {kind, s_trackBase + c.I32()};
+        if (kind == SEQTAG_LINK) {
+            // An offset past the indices' range links to no track.
+            const int64_t linked = int64_t{s_trackBase} + c.I32();
+            t->tags[kind] = {kind, linked <= INT32_MAX ? static_cast<int32_t>(linked) : -1};
+        }
         else if (kind == SEQTAG_INVISIBLE || kind == SEQTAG_DISABLE) t->tags[kind] = {kind, -1};
     }
     for (int32_t i = 0; i < curves && c.ok; ++i) {

@@ -303,6 +303,23 @@ TEST_F(DamagedSequences, HugeCountsUnknownKindsAndEventIndicesAreRefused)
         EXPECT_NE(errors.find(p.expected), std::string::npos) << p.what << ": " << errors;
     }
 
+    // A link offset at the top of the range: read, linking to no track.
+    PackSequence linked;
+    linked.tracks = {Track("TXBoolTrack", "L"), Track("TXBoolTrack", "T")};
+    linked.tracks[0].tags = {{0, "T"}};
+    Pack(linked);
+    // L's tag count, no curves or sub-tracks, then the link (kind 0) to T, stored first.
+    const uint32_t pattern[5] = {1, 0, 0, 0, 0};
+    uint32_t tagAt = 0;
+    for (uint32_t at = FindWord(1, body); at != 0 && tagAt == 0; at = FindWord(1, at + 4))
+        if (at + 20 <= body + length && memcmp(file.data() + at, pattern, 20) == 0) tagAt = at;
+    ASSERT_NE(tagAt, 0u);
+    setWord(file, tagAt + 16, 0x7FFFFFFF);
+    ASSERT_TRUE(Read(file, static_cast<uint32_t>(file.size()), errors)) << errors;
+    const CSequence* read = Sequence_Get(Sequence_Count() - 1);
+    ASSERT_TRUE(read != nullptr && !read->tracks.empty());
+    EXPECT_EQ(SequenceTrack_GetLinkedTrack(read->tracks[0].get()), nullptr);
+
     PackSequence unknown;
     unknown.tracks = {Track("TXKind99", "odd")};
     Pack(unknown);
