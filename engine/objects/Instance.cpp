@@ -285,8 +285,14 @@ static void MarkActivationChanged()
     g_RoomInactiveListDirty = true;
 }
 
+// An instance of a room that is not running (one a reference kept while its
+// persistent room waits) is left as it is: only its own room's lists may
+// take it, and the running room would free it with its own.
+static bool InRunningRoom(const CInstance* i) { return Instance_FindById(i->m_id) == i; }
+
 void CInstance::Deactivate()
 {
+    if (!InRunningRoom(this)) return;
     if (!(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) g_ActivationChangeList.AddUnique(this);
     if (!(m_instanceFlags & INSTANCE_DEACTIVATED)) MarkActivationChanged();
     m_instanceFlags |= INSTANCE_DEACTIVATED;
@@ -294,6 +300,7 @@ void CInstance::Deactivate()
 
 void CInstance::Activate()
 {
+    if (!InRunningRoom(this)) return;
     if (m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) g_ActivationChangeList.AddUnique(this);
     if (m_instanceFlags & INSTANCE_DEACTIVATED) {
         UpdateCollisionTree();

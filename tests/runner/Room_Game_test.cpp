@@ -119,6 +119,45 @@ void InactiveSteps()
     }
 }
 
+// Room 0 -> room 1 (one of its instances kept, as a method bound to it
+// keeps it) -> room 0 (the kept instance deactivates itself, then is
+// activated again, as its bound method would do) -> room 1 -> room 0, then
+// the game ends.
+struct KeptSeen {
+    CInstance* kept = nullptr;
+    bool onRoom0 = true;
+    bool backOnRoom1 = false;
+} g_kept;
+void KeptSteps()
+{
+    ++g_stepCount;
+    auto onLists = [](const CRoom* room, const CInstance* k) {
+        bool on = false;
+        for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+            for (CInstance* i = list->first; i; i = i->m_roomNext) on |= i == k;
+        return on;
+    };
+    if (g_stepCount == 1) Command_RoomGotoNext();
+    if (g_stepCount == 2) {
+        g_kept.kept = Instance_FindById(100003);
+        Command_RoomGotoPrevious();
+    }
+    if (g_stepCount == 3) g_kept.kept->Deactivate();
+    if (g_stepCount == 4) {
+        g_kept.onRoom0 = onLists(g_RunRoom, g_kept.kept);
+        g_kept.kept->Activate();
+    }
+    if (g_stepCount == 5) {
+        g_kept.onRoom0 |= onLists(g_RunRoom, g_kept.kept);
+        Command_RoomGotoNext();
+    }
+    if (g_stepCount == 6) {
+        g_kept.backOnRoom1 = g_RunRoom->m_active.Contains(g_kept.kept) && Instance_FindById(100003) == g_kept.kept;
+        Command_RoomGotoPrevious();
+    }
+    if (g_stepCount == 7) Run_GameEndBuiltin(0);
+}
+
 // A second thread asks for the buffer lock in the middle of a step.
 std::thread g_prober;
 std::atomic<bool> g_proberGotLock{false};
@@ -141,6 +180,7 @@ void StepController(CInstance* self, CInstance* other)
     if (g_plan == "gc") return CollectorChurn(self);
     if (g_plan == "revisit") return RevisitSteps();
     if (g_plan == "inactive") return InactiveSteps();
+    if (g_plan == "kept") return KeptSteps();
     if (g_RunState.roomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
     if (g_RunState.roomIndex == 1) {
         if (g_plan == "restart") {
@@ -371,6 +411,28 @@ TEST_F(RoomGameTest, PersistentRoomKeepsItsInstancesOnReturn)
     ASSERT_NE(keeper, nullptr);
     EXPECT_TRUE(g_RunRoom->m_active.Contains(keeper));
     EXPECT_NE(std::string(consoles.release.Text()).find("###game_end###0"), std::string::npos);
+}
+
+// An instance of a persistent room the game left, reached through a pointer
+// kept to it, deactivated and activated again from another room: no list of
+// that room takes it, and it is on its own room's when the game returns.
+TEST_F(RoomGameTest, AnInstanceOfARoomLeftChangesNoOtherRoomsLists)
+{
+    Load(true);
+    g_plan = "kept";
+    g_kept = {};
+    ConsoleCapture consoles;
+    Run_Start();
+    int frames = 0;
+    while (g_RunState.running == 1 && frames < 50) {
+        Run_Frame();
+        ++frames;
+        ASSERT_TRUE(RoomInstancesLive(g_RunRoom)) << "frame " << frames;
+    }
+    EXPECT_EQ(g_RunState.running, 0);
+    ASSERT_NE(g_kept.kept, nullptr);
+    EXPECT_FALSE(g_kept.onRoom0);
+    EXPECT_TRUE(g_kept.backOnRoom1);
 }
 
 // The instances of a persistent room the game left, deactivated ones too,
