@@ -123,6 +123,13 @@ void CInstance::LeaveTypeLists()
     if (m_pObject) m_pObject->RemoveInstance(this);
 }
 
+void CInstance::TakeOffTypeLists()
+{
+    LeaveTypeLists();
+    g_ObjectChangeList.Remove(this);
+    m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
+}
+
 // Solid, collision tree, visible, persistent and sprite from the type.
 static void ApplyTypeFlags(CInstance* inst, CObjectType* t)
 {

@@ -88,6 +88,11 @@ public:
     void UpdateTypeLists();
     // Leaves the lists of its type (and of a type it is changing from).
     void LeaveTypeLists();
+    // The same, and a pending type change counts as applied: for an instance
+    // leaving its room's active lists (deactivated, carried to the next room,
+    // or kept by a persistent room the game leaves), which goes back on the
+    // lists of the type it has then when it returns.
+    void TakeOffTypeLists();
 
     void Activate();
     void Deactivate();

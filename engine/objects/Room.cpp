@@ -140,7 +140,7 @@ void CRoom::ApplyActivation()
             m_active.Remove(i);
             m_inactive.Append(i);
             i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
-            if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+            i->TakeOffTypeLists();
             if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
         } else if (!(i->m_instanceFlags & INSTANCE_DEACTIVATED) && inactive) {
             m_inactive.Remove(i);

@@ -332,7 +332,7 @@ void Run_EndRoom(bool gameEnding)
                 Room_RemoveInstanceFromLayer(room, i);
                 room->m_active.Remove(i);
                 Instance_RemoveFromIdMap(i);
-                if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+                i->TakeOffTypeLists();
                 s_carried.instances.push_back(i);
             }
             i = next;
@@ -346,7 +346,7 @@ void Run_EndRoom(bool gameEnding)
         s_runRooms[g_RunState.roomIndex] = nullptr;
     } else {
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
-            if (i->m_pObject) i->m_pObject->RemoveInstance(i);
+            i->TakeOffTypeLists();
             // Off its layer, keeping the layer id it returns to.
             const int32_t layerId = i->m_layerId;
             Room_RemoveInstanceFromLayer(room, i);

@@ -460,6 +460,16 @@ TEST_F(InstanceFns, ChangeOffTheTypeListsLeavesThemAlone)
     UpdateActiveLists();
     EXPECT_EQ(listed(c), 2);
     EXPECT_EQ(Call("instance_number", {Num(2)}).val, 1.0);
+    // Changed and deactivated in the same step: off both types' lists until active again.
+    CInstance* d = At(0, 0, 0);
+    Call("instance_change", {Num(2), Num(0)}, d);
+    Call("instance_deactivate_object", {Num(d->m_id)});
+    UpdateActiveLists();
+    EXPECT_EQ(listed(d), 0);
+    for (CInstance* j : Object_FindByIndex(0)->m_instancesRecursive) EXPECT_NE(j, d);
+    Call("instance_activate_object", {Num(d->m_id)});
+    UpdateActiveLists();
+    EXPECT_EQ(listed(d), 2);
     GC_RemoveRoot(a);
     GC_RemoveRoot(b);
 }
