@@ -35,6 +35,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
+#include "objects/Room.h"
 #include "particles/Particle_Draw.h"
 #include "platform/Console.h"
 #include "platform/JobManager.h"
@@ -198,6 +199,24 @@ void Run_ReportSkeletonErrors()
                  SkeletonLoad_LastError().c_str());
 }
 
+// The instance id counter starts at the header's last id, or past the
+// highest id a room places when the header names a lower one (a damaged
+// file): else the first instances made at run time would take the placed
+// instances' ids again, and two instances would share one id.
+static int32_t FirstIdCounter()
+{
+    const int32_t header = static_cast<int32_t>(g_GameHeader.lastInstanceId);
+    int32_t placed = header;
+    for (int32_t r = 0; r < Room_Count(); ++r)
+        if (const CRoom* room = Room_Get(r))
+            for (const RoomInstanceDef& d : room->m_definition) placed = std::max(placed, d.id);
+    if (placed != header)
+        ErrorConsole_Output("The game's last instance id %d is below the id %d its rooms place; new instances start "
+                            "after %d.\n",
+                            header, placed, placed);
+    return placed;
+}
+
 bool PrepareGame()
 {
     ReleaseConsole_Output("Audio_Init()\n");
@@ -215,7 +234,7 @@ bool PrepareGame()
     if (!PrepareStep(Object_Prepare(), "Failed to compile the actions in the objects.")) return false;
     ReleaseConsole_Output("Room_Prepare() \n");
     Object_RebuildEventLists();
-    Command_SetInstanceIdCounter((int32_t)g_GameHeader.lastInstanceId);
+    Command_SetInstanceIdCounter(FirstIdCounter());
     Audio_PrepareSounds();
     // The bottom of the GPU state stack: every game start goes back to it.
     g_RenderStateManager.PushState();

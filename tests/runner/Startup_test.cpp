@@ -95,6 +95,24 @@ TEST(Startup, HeadlessRunPrintsTheStartupLinesAndExitsCleanly)
                              "LoadGameData()\n", "Variable_Global_Init()\n", "PrepareGame()\n", "Run_Start\n"});
 }
 
+// A header naming 100000 as its last instance id while the rooms place
+// 100001 to 100003 (a damaged file): new instances start after the placed ones.
+TEST(Startup, ALastInstanceIdBelowThePlacedOnesIsRaised)
+{
+    std::vector<uint8_t> bytes = SmallGame();
+    // The header is the form's first chunk ("GEN8"); the last id is at 12 in its body.
+    ASSERT_EQ(memcmp(bytes.data() + 8, "GEN8", 4), 0);
+    const uint32_t low = 100000;
+    memcpy(bytes.data() + 16 + 12, &low, 4);
+    TempFile game(bytes);
+    RunResult r = RunRunner("-game " + game.path + " -headless");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "The game's last instance id 100000 is below the id 100003 its rooms place; new "
+                              "instances start after 100003.\n"),
+              1u)
+        << r.output;
+}
+
 TEST(Startup, ReleaseLinesAppearWithoutDebugOutput)
 {
     TempFile game(SmallGame());

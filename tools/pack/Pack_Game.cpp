@@ -16,7 +16,16 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
 {
     const uint8_t version = g.header.bytecodeVersion;
     PackForm form;
-    Pack_WriteGEN8(form, g.header);
+    // The header's last instance id covers every id the rooms place, so that
+    // instances made at run time never take a placed one's id.
+    PackHeader header = g.header;
+    for (const std::optional<PackRoom>& room : g.rooms) {
+        if (!room) continue;
+        for (const PackRoomInstance& i : room->instances)
+            if (i.id > 0 && static_cast<uint32_t>(i.id) > header.lastInstanceId)
+                header.lastInstanceId = static_cast<uint32_t>(i.id);
+    }
+    Pack_WriteGEN8(form, header);
     Pack_WriteOPTN(form, g.options);
     Pack_WriteLANG(form, g.languages);
     Pack_WriteEXTN(form, g.extensions);
