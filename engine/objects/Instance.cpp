@@ -191,6 +191,12 @@ void CInstance::ChangeObject(int32_t objectIndex)
     UpdateCollisionTree();
 }
 
+// Of the running room: in the id map. An instance of a room that is not
+// running (one a reference kept while its persistent room waits) is left as
+// it is: only its own room's lists may take it, and the running room would
+// free it with its own.
+static bool InRunningRoom(const CInstance* i) { return Instance_FindById(i->m_id) == i; }
+
 void CInstance::UpdateTypeLists()
 {
     // Only an instance on its type's lists moves to the new type's: one the
@@ -201,7 +207,7 @@ void CInstance::UpdateTypeLists()
         listed = m_previousObject->RemoveInstance(this);
         m_previousObject = nullptr;
     } else {
-        listed = !(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Instance_FindById(m_id) == this;
+        listed = !(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && InRunningRoom(this);
     }
     if (m_pObject && listed) m_pObject->AddInstance(this);
 }
@@ -291,11 +297,6 @@ static void MarkActivationChanged()
     g_RoomActiveListDirty = true;
     g_RoomInactiveListDirty = true;
 }
-
-// An instance of a room that is not running (one a reference kept while its
-// persistent room waits) is left as it is: only its own room's lists may
-// take it, and the running room would free it with its own.
-static bool InRunningRoom(const CInstance* i) { return Instance_FindById(i->m_id) == i; }
 
 void CInstance::Deactivate()
 {
