@@ -174,6 +174,11 @@ void CRoom::AddCopiedInstance(CInstance* instance)
 {
     if (instance == nullptr) return;
     if (g_GCEnabled) GC_AddRoot(instance);
+    // The copy is a live instance of the active list whatever the source's
+    // state: the copied list and batch flags speak of the source's place (a
+    // copy still marked as on the inactive list would later be taken off
+    // that list while on this one).
+    instance->m_instanceFlags &= ~(INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED);
     m_active.Append(instance);
     Instance_AddToIdMap(instance);
     if (g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(this, instance);

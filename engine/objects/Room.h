@@ -81,9 +81,10 @@ public:
     // Moves the instances queued for activation changes to the matching list;
     // deactivated instances leave their object type's lists until reactivated.
     void ApplyActivation();
-    // Takes a freshly copied instance (its own id already set): collector
-    // root, the active list, the id map, its layer (the source's, else one of
-    // its depth) and an entry of its own in the collision tree.
+    // Takes a freshly copied instance (its own id already set) as an active
+    // one: collector root, the active list, the id map, its layer (the
+    // source's, else one of its depth) and an entry of its own in the
+    // collision tree.
     void AddCopiedInstance(CInstance* instance);
 
     // Fills an asset room from its definition record (absolute offset into

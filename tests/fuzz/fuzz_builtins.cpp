@@ -9,22 +9,35 @@
 // game, wait for a person, run commands, reach the network, load native code,
 // move the window or remove files are replaced by a body that does nothing,
 // so that calls through callbacks and methods reach them neither. With
-// FUZZ_BUILTINS_TRACE set, each call's row and argument bytes go to stderr.
+// FUZZ_BUILTINS_TRACE set, each call's row and argument bytes go to stderr;
+// with FUZZ_BUILTINS_CHECK set, the rooms' and the types' instance lists are
+// checked after every call, so that a call that leaves them inconsistent
+// stops the input there rather than crashing a later one (and with
+// FUZZ_BUILTINS_HISTORY naming a folder, the inputs that led there are kept).
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <vector>
+
+#include <unistd.h>
 
 #include "FuzzGame.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "runner/Run_Room.h"
 
 namespace {
 
@@ -151,11 +164,93 @@ void Start()
         if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
 }
 
+// The inputs this process ran, kept with FUZZ_BUILTINS_HISTORY set: the
+// game lives on from one input to the next, so that a fault often needs the
+// earlier ones to show again (run them in order in one process).
+std::vector<std::vector<uint8_t>> s_history;
+
+void WriteFile(const std::string& path, const void* bytes, size_t size)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr) return;
+    fwrite(bytes, 1, size, f);
+    fclose(f);
+}
+
+// Says what is wrong and stops; with FUZZ_BUILTINS_HISTORY naming a folder,
+// the process's inputs (numbered in order) and the line go into a folder of
+// it named by the process id.
+[[noreturn]] void Inconsistent(const char* after, const char* what, const CInstance* i)
+{
+    char line[256];
+    snprintf(line, sizeof line, "after %s: %s (instance %p id %d)\n", after, what, static_cast<const void*>(i),
+             i ? i->m_id : -1);
+    if (const char* folder = getenv("FUZZ_BUILTINS_HISTORY")) {
+        const std::string d = std::string(folder) + "/" + std::to_string(getpid());
+        std::error_code ec;
+        std::filesystem::create_directories(d, ec);
+        for (size_t k = 0; k < s_history.size(); ++k) {
+            char name[32];
+            snprintf(name, sizeof name, "/%08zu", k);
+            WriteFile(d + name, s_history[k].data(), s_history[k].size());
+        }
+        WriteFile(d + "/why", line, strlen(line));
+    }
+    fputs(line, stderr);
+    abort();
+}
+
+// Every instance a room lists is listed once in all the rooms; the running
+// room's are the ones the id map finds, with the list flag matching the list;
+// a type lists only active instances of the running room, each once; the
+// batch lists name listed instances.
+void CheckLists(const char* after)
+{
+    std::unordered_set<const CInstance*> active, all;
+    std::vector<CRoom*> rooms = Run_RoomSlots();
+    if (std::find(rooms.begin(), rooms.end(), g_RunRoom) == rooms.end()) rooms.push_back(g_RunRoom);
+    for (CRoom* room : rooms) {
+        if (room == nullptr) continue;
+        const bool running = room == g_RunRoom;
+        for (int32_t side = 0; side < 2; ++side) {
+            const RoomInstanceList& list = side == 0 ? room->m_active : room->m_inactive;
+            int32_t count = 0;
+            for (const CInstance* i = list.first; i; i = i->m_roomNext) {
+                if (!all.insert(i).second) Inconsistent(after, "listed twice by the rooms", i);
+                if (++count > list.count) Inconsistent(after, "a room list longer than its count", i);
+                const bool flagged = (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
+                if (flagged != (side == 1)) Inconsistent(after, "list flag differs from the list", i);
+                const bool found = Instance_FindById(i->m_id) == i;
+                if (running && !found) Inconsistent(after, "running room's instance not found by id", i);
+                if (!running && found) Inconsistent(after, "left room's instance found by id", i);
+                if (running && side == 0) active.insert(i);
+            }
+            if (count != list.count) Inconsistent(after, "a room list shorter than its count", nullptr);
+        }
+    }
+    for (int32_t t = 0; t < g_ObjectCount; ++t) {
+        const CObjectType* type = Object_FindByIndex(t);
+        if (type == nullptr) continue;
+        for (const SLinkedList<CInstance*>* list : {&type->m_instances, &type->m_instancesRecursive}) {
+            std::unordered_set<const CInstance*> seen;
+            for (auto* n = list->First(); n; n = n->next) {
+                if (!active.count(n->item)) Inconsistent(after, "a type lists an instance not active", n->item);
+                if (!seen.insert(n->item).second) Inconsistent(after, "a type lists an instance twice", n->item);
+            }
+        }
+    }
+    for (const List<CInstance*>* batch : {&g_ActivationChangeList, &g_ObjectChangeList})
+        for (CInstance* i : *batch)
+            if (!all.count(i)) Inconsistent(after, "a batch list names an instance no room lists", i);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Start();
+    static const bool keep = getenv("FUZZ_BUILTINS_HISTORY") != nullptr;
+    if (keep) s_history.emplace_back(data, data + size);
     RValue results[kResults];
     for (RValue& r : results) RValue_InitUndefined(&r);
     size_t at = 0;
@@ -186,6 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Builtin_Call(self, self, out, argc, row, pointers);
         } catch (const ZBTXSException&) {
         }
+        static const bool check = getenv("FUZZ_BUILTINS_CHECK") != nullptr;
+        if (check) CheckLists(g_BuiltinFunctions[row].name);
         for (int32_t k = 0; k < argc; ++k) RValue_Release(&args[k]);
         RValue_Release(&results[call % kResults]);
         results[call % kResults] = out;

@@ -284,6 +284,31 @@ TEST_F(InstanceFns, CopyKeepsVariablesWithANewId)
     g_RunRoom = room;
 }
 
+TEST_F(InstanceFns, CopyOfADeactivatedInstanceIsActive)
+{
+    // Code still running on a deactivated instance (a method bound to it)
+    // copies it: the copy is a live instance of the active list, and
+    // deactivating and activating it again moves it between the lists.
+    CInstance* a = At(0, 0, 0);
+    Call("instance_deactivate_object", {Num(a->m_id)});
+    UpdateActiveLists();
+    CInstance* c = Instance_FindById(IdOf(Call("instance_copy", {Num(0)}, a)));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(room->m_active.Contains(c));
+    EXPECT_EQ(c->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST), 0);
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 1.0);
+    const int32_t inactive = room->m_inactive.count;
+    Call("instance_deactivate_object", {Num(c->m_id)});
+    UpdateActiveLists();
+    EXPECT_FALSE(room->m_active.Contains(c));
+    EXPECT_TRUE(room->m_inactive.Contains(c));
+    Call("instance_activate_object", {Num(c->m_id)});
+    UpdateActiveLists();
+    EXPECT_TRUE(room->m_active.Contains(c));
+    EXPECT_EQ(room->m_inactive.count, inactive);
+    EXPECT_TRUE(room->m_inactive.Contains(a));
+}
+
 TEST_F(InstanceFns, ChangeObject)
 {
     CInstance* a = At(0, 0, 0);
