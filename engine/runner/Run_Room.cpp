@@ -224,10 +224,22 @@ void Run_StartRoom(int32_t index, bool first)
         CInstance* found = nullptr;
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
             if (i != carried && i->m_id == carried->m_id) found = i;
+        // A deactivated one of that id (a duplicate of a room placed the id
+        // again) is taken over too, back on the active list: left there, the
+        // room would hold the id twice.
+        for (CInstance* i = room->m_inactive.first; i && found == nullptr; i = i->m_roomNext)
+            if (i != carried && i->m_id == carried->m_id) found = i;
+        if (found && (found->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) {
+            room->m_inactive.Remove(found);
+            room->m_active.Prepend(found);
+        }
         if (found) {
             if (Layer_InUse()) found->m_depth = carried->m_depth;
             Room_RemoveInstanceFromLayer(room, found);
             found->CopyFrom(carried, false);
+            // The copy left the type lists; it is an active instance of its
+            // type again.
+            if (found->m_pObject) found->m_pObject->AddInstance(found);
             RecreateRoomBody(found, room);
             s_carried.over.push_back(found->m_id);
             GC_RemoveRoot(carried);

@@ -201,9 +201,10 @@ void WriteFile(const std::string& path, const void* bytes, size_t size)
 }
 
 // Every instance a room lists is listed once in all the rooms; the running
-// room's are the ones the id map finds, with the list flag matching the list;
-// a type lists only active instances of the running room, each once; the
-// batch lists name listed instances.
+// room's are the ones the id map finds (so no two share an id), with the list
+// flag matching the list; a type lists only active instances of the running
+// room, each once, and lists every one of them that is of that type and
+// neither going nor changing type; the batch lists name listed instances.
 void CheckLists(const char* after)
 {
     std::unordered_set<const CInstance*> active, all;
@@ -239,6 +240,13 @@ void CheckLists(const char* after)
             }
         }
     }
+    for (const CInstance* i : active) {
+        constexpr uint32_t kOffTypeLists = INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING |
+                                           INSTANCE_OBJECT_CHANGED;
+        if (i->m_pObject == nullptr || (i->m_instanceFlags & kOffTypeLists)) continue;
+        if (!i->m_pObject->m_instances.Contains(const_cast<CInstance*>(i)))
+            Inconsistent(after, "an active instance its type does not list", i);
+    }
     for (const List<CInstance*>* batch : {&g_ActivationChangeList, &g_ObjectChangeList})
         for (CInstance* i : *batch)
             if (!all.count(i)) Inconsistent(after, "a batch list names an instance no room lists", i);
@@ -250,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Start();
     static const bool keep = getenv("FUZZ_BUILTINS_HISTORY") != nullptr;
+    static const bool check = getenv("FUZZ_BUILTINS_CHECK") != nullptr;
     if (keep) s_history.emplace_back(data, data + size);
     RValue results[kResults];
     for (RValue& r : results) RValue_InitUndefined(&r);
@@ -281,7 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Builtin_Call(self, self, out, argc, row, pointers);
         } catch (const ZBTXSException&) {
         }
-        static const bool check = getenv("FUZZ_BUILTINS_CHECK") != nullptr;
         if (check) CheckLists(g_BuiltinFunctions[row].name);
         for (int32_t k = 0; k < argc; ++k) RValue_Release(&args[k]);
         RValue_Release(&results[call % kResults]);
@@ -289,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (RValue& r : results) RValue_Release(&r);
     FuzzGame_Step();
+    if (check) CheckLists("the frame");
     Fuzz_EndInput();
     return 0;
 }

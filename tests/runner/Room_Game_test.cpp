@@ -23,6 +23,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
+#include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
@@ -181,6 +182,7 @@ void StepController(CInstance* self, CInstance* other)
     if (g_plan == "revisit") return RevisitSteps();
     if (g_plan == "inactive") return InactiveSteps();
     if (g_plan == "kept") return KeptSteps();
+    if (g_plan == "test body") return;  // the test's own loop changes rooms
     if (g_RunState.roomIndex == 0 && ++g_stepCount == g_stepsBeforeNext) Command_RoomGotoNext();
     if (g_RunState.roomIndex == 1) {
         if (g_plan == "restart") {
@@ -455,6 +457,68 @@ TEST_F(RoomGameTest, PersistentRoomsDeactivatedInstancesWaitForItsReturn)
     EXPECT_FALSE(g_inactive.foundFromOtherRoom);
     EXPECT_TRUE(g_inactive.otherRoomUntouched);
     EXPECT_TRUE(g_inactive.inactiveOnReturn);
+}
+
+// A persistent instance carried into a persistent room that holds another
+// instance of the same id (a duplicate of its first room placed the id
+// again) takes that instance over, deactivated or active: the room then holds
+// the id once, active, found by id and counted by its type. The first keeper
+// stays in the duplicate room deactivated, or made not persistent.
+void CarriedTakesOverTwin(bool deactivated)
+{
+    g_plan = "test body";
+    ConsoleCapture consoles;
+    Run_Start();
+    const int32_t twin = Room_Duplicate(0);
+    ASSERT_GE(twin, 0);
+    Room_Get(twin)->m_persistent = true;
+    auto frame = [] {
+        Run_Frame();
+        ASSERT_TRUE(RoomInstancesLive(g_RunRoom));
+    };
+    // The keeper goes into the twin room and is deactivated there: left
+    // behind when the game goes back to room 0, which places the keeper's id
+    // again.
+    Command_RoomGoto(twin);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    CInstance* first = Instance_FindById(100001);
+    ASSERT_NE(first, nullptr);
+    if (deactivated) first->Deactivate();
+    else first->m_instanceFlags &= ~INSTANCE_PERSISTENT;
+    ASSERT_NO_FATAL_FAILURE(frame());
+    Command_RoomGoto(0);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    CInstance* second = Instance_FindById(100001);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    Command_RoomGoto(twin);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    ASSERT_EQ(g_RunState.roomIndex, twin);
+    int32_t listed = 0;
+    for (const RoomInstanceList* list : {&g_RunRoom->m_active, &g_RunRoom->m_inactive})
+        for (CInstance* i = list->first; i; i = i->m_roomNext) listed += i->m_id == 100001;
+    EXPECT_EQ(listed, 1);
+    CInstance* now = Instance_FindById(100001);
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(g_RunRoom->m_active.Contains(now));
+    EXPECT_EQ(now->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST), 0u);
+    EXPECT_EQ(Object_FindByIndex(0)->m_instances.Count(), 1);
+    EXPECT_TRUE(Object_FindByIndex(0)->m_instances.Contains(now));
+    Run_GameEndBuiltin(0);
+    ASSERT_NO_FATAL_FAILURE(frame());
+    EXPECT_EQ(g_RunState.running, 0);
+}
+
+TEST_F(RoomGameTest, CarriedInstanceTakesOverADeactivatedOneOfItsId)
+{
+    Load();
+    CarriedTakesOverTwin(true);
+}
+
+TEST_F(RoomGameTest, CarriedInstanceTakesOverAnActiveOneOfItsId)
+{
+    Load();
+    CarriedTakesOverTwin(false);
 }
 
 TEST_F(RoomGameTest, UnknownRoomEndsTheGameWithoutNamingIt)
