@@ -572,7 +572,8 @@ BUILTIN(F_StringRepeat)
     const char* text = ZBGetString(args, 0);
     int32_t count = ZBGetInt32(args, 1);
     std::string out;
-    if (count > 0) {
+    // An empty text repeated any number of times is empty: no loop for it.
+    if (count > 0 && *text != '\0') {
         out.reserve(strlen(text) * (size_t)count);
         for (int32_t i = 0; i < count; ++i) out += text;
     }
