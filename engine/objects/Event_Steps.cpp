@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Walk.h"
@@ -55,10 +56,12 @@ void SetBoundsFromCorners(ViewGeometry& g)
         minY = std::fmin(minY, g.c[k][1]);
         maxY = std::fmax(maxY, g.c[k][1]);
     }
-    g.vl = static_cast<int32_t>(minX);
-    g.vt = static_cast<int32_t>(minY);
-    g.vr = static_cast<int32_t>(maxX);
-    g.vb = static_cast<int32_t>(maxY);
+    // A corner no integer holds (NaN, a camera moved past the range) gives a
+    // bound held at the range's ends.
+    g.vl = VM_TruncHeld32(minX);
+    g.vt = VM_TruncHeld32(minY);
+    g.vr = VM_TruncHeld32(maxX);
+    g.vb = VM_TruncHeld32(maxY);
 }
 
 ViewGeometry ComputeView(const RoomView& v)
@@ -83,10 +86,10 @@ ViewGeometry ComputeView(const RoomView& v)
         SetBoundsFromCorners(g);
         g.rotated = true;
     } else {
-        g.vl = static_cast<int32_t>(std::nearbyint(v.x));
-        g.vt = static_cast<int32_t>(std::nearbyint(v.y));
-        g.vr = static_cast<int32_t>(std::nearbyint(v.x + v.width));
-        g.vb = static_cast<int32_t>(std::nearbyint(v.y + v.height));
+        g.vl = VM_TruncHeld32(std::nearbyint(v.x));
+        g.vt = VM_TruncHeld32(std::nearbyint(v.y));
+        g.vr = VM_TruncHeld32(std::nearbyint(v.x + v.width));
+        g.vb = VM_TruncHeld32(std::nearbyint(v.y + v.height));
         const float c[4][2] = {{float(g.vl), float(g.vt)}, {float(g.vr), float(g.vt)},
                                {float(g.vr), float(g.vb)}, {float(g.vl), float(g.vb)}};
         for (int32_t k = 0; k < 4; ++k) g.c[k][0] = c[k][0], g.c[k][1] = c[k][1];

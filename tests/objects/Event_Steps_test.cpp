@@ -1,5 +1,8 @@
 // The per-frame steps: Step order, alarms, instances created or destroyed
 // during a batch, outside-room and boundary events, async delivery.
+#include <cmath>
+#include <limits>
+
 #include "Event_TestGame.h"
 
 using namespace objtest;
@@ -324,5 +327,38 @@ TEST_F(Steps, OutsideViewForAnUnrotatedView)
     HandleOther();
     EXPECT_EQ(Log(), (std::vector<std::string>{"viewer:7:41:" + Id(out)}));
     (void)in;
+    g_GameHeader.majorVersion = 0;
+}
+
+// A view or camera at a position no integer holds (NaN, beyond the range: a
+// script's camera_set_view_pos or a damaged saved game) gives bounds held at
+// the range's ends, unrotated, rotated and from a camera's corners alike.
+TEST_F(Steps, OutsideViewOfAViewBeyondTheIntegersRange)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef{"viewer", -1, {{7, 41, LogEvent}}}}));
+    room->m_viewsEnabled = true;
+    RoomView& v = room->m_views[1];
+    v.visible = true;
+    Create(0, 110, 60);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int32_t version;
+        float x, width, angle;
+    } cases[] = {{1, nan, 100, 0}, {1, 1e30f, 1e30f, 0}, {1, -1e30f, 100, 0}, {1, nan, 100, 30}, {1, 1e30f, 1, 30}};
+    for (const Case& c : cases) {
+        g_GameHeader.majorVersion = c.version;
+        v.x = v.y = c.x;
+        v.width = v.height = c.width;
+        v.angle = c.angle;
+        HandleOther();
+    }
+    g_GameHeader.majorVersion = 2;
+    auto* const corners = g_pViewCameraCorners;
+    g_pViewCameraCorners = [](int32_t, float corners[4][2]) {
+        for (int32_t k = 0; k < 4; ++k) corners[k][0] = corners[k][1] = k % 2 ? 1e30f : std::nanf("");
+        return true;
+    };
+    HandleOther();
+    g_pViewCameraCorners = corners;
     g_GameHeader.majorVersion = 0;
 }
