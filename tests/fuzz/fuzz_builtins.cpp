@@ -37,6 +37,7 @@
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Room.h"
 
 namespace {
@@ -204,7 +205,8 @@ void WriteFile(const std::string& path, const void* bytes, size_t size)
 // room's are the ones the id map finds (so no two share an id), with the list
 // flag matching the list; a type lists only active instances of the running
 // room, each once, and lists every one of them that is of that type and
-// neither going nor changing type; the batch lists name listed instances.
+// neither going nor changing type; the running room's layers and the batch
+// lists name listed instances.
 void CheckLists(const char* after)
 {
     std::unordered_set<const CInstance*> active, all;
@@ -247,6 +249,13 @@ void CheckLists(const char* after)
         if (!i->m_pObject->m_instances.Contains(const_cast<CInstance*>(i)))
             Inconsistent(after, "an active instance its type does not list", i);
     }
+    if (g_RunRoom)
+        for (const CLayer* l = g_RunRoom->m_layers.first; l; l = l->m_next)
+            for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+                if (e->m_type != eLayerElementType_Instance) continue;
+                const CInstance* i = static_cast<const CLayerInstanceElement*>(e)->m_instance;
+                if (i && !all.count(i)) Inconsistent(after, "a layer holds an instance no room lists", i);
+            }
     for (const List<CInstance*>* batch : {&g_ActivationChangeList, &g_ObjectChangeList})
         for (CInstance* i : *batch)
             if (!all.count(i)) Inconsistent(after, "a batch list names an instance no room lists", i);
