@@ -131,6 +131,9 @@ void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
 void ObjAsset_Reparent(CObjectType* t, int32_t parent)
 {
     t->DropInheritedEvents();
+    // The instances move from the old ancestors' lists (one kept there would
+    // outlive its instance) to the new ones'.
+    t->LeaveAncestorsLists();
     if (t->m_parent) t->m_parent->m_children.Delete(t->m_index);
     t->m_parent = nullptr;
     t->m_parentIndex = parent < 0 ? -1 : parent;
@@ -140,6 +143,7 @@ void ObjAsset_Reparent(CObjectType* t, int32_t parent)
             p->m_children.Insert(t->m_index, t);
         }
     }
+    t->JoinAncestorsLists();
     t->InheritParentEvents();
     Object_RebuildEventLists();
 }

@@ -181,6 +181,18 @@ bool CObjectType::RemoveInstance(CInstance* instance)
     return listed;
 }
 
+void CObjectType::LeaveAncestorsLists()
+{
+    for (CObjectType* a = m_parent; a; a = a->m_parent)
+        for (CInstance* i : m_instancesRecursive) a->m_instancesRecursive.Remove(i);
+}
+
+void CObjectType::JoinAncestorsLists()
+{
+    for (CObjectType* a = m_parent; a; a = a->m_parent)
+        for (CInstance* i : m_instancesRecursive) a->m_instancesRecursive.Add(i);
+}
+
 void CObjectType::ClearInstanceLists()
 {
     m_instances.Clear();
@@ -285,10 +297,11 @@ bool Object_Delete(int32_t index)
     if (t == nullptr) return true;
     ++g_ObjectTableStamp;
     s_objectNames.Invalidate();
-    // Nothing may keep pointing at the type: its instances lose it (and leave
-    // the ancestors' lists), its children lose their parent pointer.
-    for (CInstance* inst : t->m_instances)
-        for (CObjectType* a = t->m_parent; a; a = a->m_parent) a->m_instancesRecursive.Remove(inst);
+    // Nothing may keep pointing at the type: its instances lose it, its
+    // children lose their parent pointer, and both its own instances and its
+    // descendants' leave the ancestors' lists (the descendants' would stay
+    // there, out of reach of their own type's removals, and outlive them).
+    t->LeaveAncestorsLists();
     DetachInstances(t);
     for (auto& c : t->m_children) c.value->m_parent = nullptr;
     if (t->m_parent) t->m_parent->m_children.Delete(index);

@@ -93,6 +93,10 @@ public:
     void AddInstance(CInstance* instance);
     // True when the instance was on this type's own list.
     bool RemoveInstance(CInstance* instance);
+    // The instances of this type and of its descendants leave (join) the
+    // lists of its ancestors: before (after) its parent link changes.
+    void LeaveAncestorsLists();
+    void JoinAncestorsLists();
     void ClearInstanceLists();
     void MarkCollisionTracked();
 

@@ -11,6 +11,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Instance_Variables.h"
 #include "objects/Function_Instance.h"
+#include "objects/Function_ObjectAssets.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
 
@@ -282,6 +283,38 @@ TEST_F(InstanceFns, CopyKeepsVariablesWithANewId)
     g_RunRoom = nullptr;
     EXPECT_EQ(Call("instance_copy", {Num(0)}, a).val, -1.0);
     g_RunRoom = room;
+}
+
+TEST_F(InstanceFns, ReparentingAndDeletingTypesMoveInstancesBetweenTheAncestorsLists)
+{
+    // A type given another parent at run time: its instances leave the old
+    // ancestors' lists (none keeps one the room then frees) and join the new
+    // ones', so that the parents count and visit them.
+    Function_AddArea(BUILTIN_AREA_RESOURCE);
+    ObjectAssets_RegisterBuiltins();
+    CObjectType* base = Object_FindByIndex(0);
+    CInstance* c = At(1, 0, 0);
+    CInstance* o = At(2, 0, 0);
+    const double before = Call("instance_number", {Num(0)}).val;
+    Call("object_set_parent", {Num(1), Num(-1)});
+    EXPECT_FALSE(base->m_instancesRecursive.Contains(c));
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, before - 1);
+    Call("object_set_parent", {Num(2), Num(0)});
+    EXPECT_TRUE(base->m_instancesRecursive.Contains(o));
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, before);
+    Call("object_set_parent", {Num(2), Num(-1)});
+    EXPECT_FALSE(base->m_instancesRecursive.Contains(o));
+    Call("instance_destroy", {}, c);
+    room->RemoveDestroyedInstances(false);
+    for (CInstance* i : base->m_instancesRecursive) EXPECT_NE(i, c);
+    // A type between them deleted: the instances of its children leave the
+    // ancestors' lists with its own.
+    Call("object_set_parent", {Num(1), Num(0)});
+    Call("object_set_parent", {Num(2), Num(1)});
+    EXPECT_TRUE(base->m_instancesRecursive.Contains(o));
+    Call("object_delete", {Num(1)});
+    EXPECT_FALSE(base->m_instancesRecursive.Contains(o));
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, before - 1);
 }
 
 TEST_F(InstanceFns, CopyOfADeactivatedInstanceIsActive)
