@@ -183,6 +183,13 @@ bool IORecorder_SaveRecording(const char* file)
         ErrorConsole_Output("Unable to find RecordBuffer, can't save recording\n");
         return false;
     }
+    // The script can reach the buffer by its index: one resized (or deleted
+    // and made again) under the recording no longer holds its header.
+    if (static_cast<int64_t>(s_recorder.frameCountPosition) + 4 > b->Size()) {
+        ErrorConsole_Output("RecordBuffer no longer holds the recording, can't save recording\n");
+        s_recorder.recordBuffer = -1;
+        return false;
+    }
     std::memcpy(b->Data() + s_recorder.frameCountPosition, &s_recorder.frameCount, 4);
     int32_t length = 0;
     uint8_t* packed = b->Compress(0, b->UsedSize(), &length);

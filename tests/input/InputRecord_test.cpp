@@ -15,7 +15,9 @@
 #include "InputTestSupport.h"
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
+#include "core/IBuffer.h"
 #include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
 
@@ -249,6 +251,26 @@ TEST_F(Recording, BufferRecordsTheSelectedGroups)
     EXPECT_NE(std::string(consoles.error.Text()).find("Ending playback as we have reached the end of the buffer"),
               std::string::npos);
     Http_ProcessResponses();
+}
+
+// The recording's buffer resized by the script under it (it can reach it by
+// its index): saving is refused with a line, nothing written past its end,
+// and a new recording can start.
+TEST_F(Recording, ARecordBufferShrunkUnderTheRecordingIsNotSaved)
+{
+    const int32_t probe = Buffer_Create(1, buffer_grow, 1);
+    Buffer_Free(probe);
+    ASSERT_TRUE(IORecorder_StartRecording(2));
+    Step();
+    IBuffer* b = Buffer_Get(probe);
+    ASSERT_NE(b, nullptr) << "the recording takes the free index";
+    b->Resize(4);
+    EXPECT_FALSE(IORecorder_SaveRecording("shrunk.bin"));
+    EXPECT_NE(std::string(consoles.error.Text()).find("RecordBuffer no longer holds the recording"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File("shrunk.bin")));
+    EXPECT_TRUE(IORecorder_StartRecording(2));
+    EXPECT_TRUE(IORecorder_SaveRecording("after.bin"));
 }
 
 TEST_F(Recording, BadPlaybackFilesAreRefused)
