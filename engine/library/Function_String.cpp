@@ -1,6 +1,8 @@
 #include "library/Function_String.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
@@ -360,6 +362,10 @@ BUILTIN(F_StringExt)
     SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
 }
 
+// string_format's limits: past them nothing more shows in its 255 characters
+// (a number's text is at most 309 digits, a sign and the point).
+constexpr int32_t kFormatMostTotal = 1024, kFormatMostDecimals = 256;
+
 BUILTIN(F_StringFormat)
 {
     if ((args[0].kind & KIND_MASK) == VALUE_STRING) {
@@ -369,11 +375,15 @@ BUILTIN(F_StringFormat)
     double value = ZBGetReal(args, 0);
     int32_t total = ZBGetInt32(args, 1);
     int32_t decimals = ZBGetInt32(args, 2);
-    if (total < 0) total = 0;
-    if (decimals < 0) decimals = 0;
-    int32_t width = decimals > 0 ? total + decimals + 1 : total;
+    // The text is capped at the buffer: a total or decimals past what can show
+    // in it (up to the integers' top, whose sum would wrap) are held where
+    // the visible text stays the same, so that the formatter does not pad or
+    // expand gigabytes it then drops.
+    total = std::clamp(total, 0, kFormatMostTotal);
+    decimals = std::clamp(decimals, 0, kFormatMostDecimals);
+    const int32_t width = decimals > 0 ? total + decimals + 1 : total;
     char buf[256];
-    snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
+    if (snprintf(buf, sizeof buf, "%*.*f", width, decimals, value) < 0) buf[0] = '\0';
     RValue_SetString(&result, buf);
 }
 

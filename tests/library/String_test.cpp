@@ -65,6 +65,9 @@ TEST_F(StringTest, StringFormatPadsAndRounds)
     EXPECT_EQ(Text("string_format", {N(2.5), N(-4), N(-1)}), "2");
     EXPECT_EQ(Text("string_format", {S("abc"), N(5), N(2)}), "abc");
     EXPECT_EQ(Text("string_format", {N(1), N(1000), N(0)}).size(), 255u);  // capped
+    // A total and decimals whose sum passes the integers' top: held there
+    // (padding, capped), not wrapped round to a left-aligned width.
+    EXPECT_EQ(Text("string_format", {N(1), N(2147483647), N(1)}), std::string(255, ' '));
 }
 
 TEST_F(StringTest, MultiByteCharactersCountAsOnePosition)
