@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "platform/Console.h"
 #include "platform/Profiler.h"
 #include "platform/Random.h"
@@ -82,7 +83,8 @@ double PartCountdown(double min, double max, int32_t unit)
     const float w = static_cast<float>(max - min);
     if (static_cast<double>(w) + min == 0) return 0;
     if (unit == PART_UNIT_FRAMES) {
-        const int32_t whole = static_cast<int32_t>(w);
+        // Held at the integers' ends, NaN as 0 (then min).
+        const int32_t whole = VM_TruncHeld32(w);
         if (whole <= 0) return min;
         return min + static_cast<double>(Random_Int(whole));
     }

@@ -126,7 +126,9 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
         }
         const float covered = (std::trunc((hi - lo + step - 1) / step) + 2) * step;
         start = std::fmod(pos - lo, step) + lo - step;
-        count = static_cast<int32_t>(std::min(covered / step, 1.0e6f));
+        // NaN (a NaN position or scale) draws no tiles: fmin would keep it.
+        const float n = covered / step;
+        count = n > 0 ? static_cast<int32_t>(std::min(n, 1.0e6f)) : 0;
     };
     float sx, sy;
     int32_t cols, rows;

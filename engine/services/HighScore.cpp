@@ -76,13 +76,15 @@ int32_t HighScore_GetValue(int32_t place)
 
 void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const int32_t step = (y2 - y1) / 10;
-    int32_t y = y1;
+    // In 64 bits: a table spread over the whole integer range must not wrap.
+    const int64_t step = (static_cast<int64_t>(y2) - y1) / 10;
+    int64_t y = y1;
     for (int32_t place = 1; place <= HIGHSCORE_PLACES; ++place, y += step) {
         GR_Text_Draw(static_cast<float>(x1), static_cast<float>(y), HighScore_GetName(place), -1, -1);
         char score[256];
         snprintf(score, sizeof score, "%d", HighScore_GetValue(place));
-        GR_Text_Draw(static_cast<float>(x2 - GR_Text_Width(score, -1)), static_cast<float>(y), score, -1, -1);
+        const int64_t right = static_cast<int64_t>(x2) - GR_Text_Width(score, -1);
+        GR_Text_Draw(static_cast<float>(right), static_cast<float>(y), score, -1, -1);
     }
 }
 
