@@ -126,7 +126,7 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
         }
         const float covered = (std::trunc((hi - lo + step - 1) / step) + 2) * step;
         start = std::fmod(pos - lo, step) + lo - step;
-        // NaN (a NaN position or scale) draws no tiles: fmin would keep it.
+        // NaN (a NaN position or scale) draws no tiles: std::min keeps a NaN.
         const float n = covered / step;
         count = n > 0 ? static_cast<int32_t>(std::min(n, 1.0e6f)) : 0;
     };
