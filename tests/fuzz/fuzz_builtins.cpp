@@ -12,8 +12,9 @@
 // FUZZ_BUILTINS_TRACE set, each call's row and argument bytes go to stderr;
 // with FUZZ_BUILTINS_CHECK set, the rooms' and the types' instance lists are
 // checked after every call, so that a call that leaves them inconsistent
-// stops the input there rather than crashing a later one (and with
-// FUZZ_BUILTINS_HISTORY naming a folder, the inputs that led there are kept).
+// stops the input there rather than crashing a later one; with
+// FUZZ_BUILTINS_HISTORY naming a folder, the inputs that led to a broken list
+// or to a sanitizer's report are kept there.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -27,6 +28,21 @@
 #include <vector>
 
 #include <unistd.h>
+
+// The sanitizers' hook for a report that ends the process.
+#if defined(__SANITIZE_ADDRESS__)
+#define FUZZ_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FUZZ_SANITIZED 1
+#endif
+#endif
+#ifndef FUZZ_SANITIZED
+#define FUZZ_SANITIZED 0
+#endif
+#if FUZZ_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "FuzzGame.h"
 #include "core/Array.h"
@@ -155,16 +171,6 @@ void MakeArg(uint8_t pick, const RValue* results, RValue* out)
     }
 }
 
-void Start()
-{
-    FuzzGame_Start();
-    static bool replaced = false;
-    if (replaced) return;
-    replaced = true;
-    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row)
-        if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
-}
-
 // The inputs this process ran, kept with FUZZ_BUILTINS_HISTORY set: the
 // game lives on from one input to the next, so that a fault often needs the
 // earlier ones to show again (run them in order in one process).
@@ -178,25 +184,51 @@ void WriteFile(const std::string& path, const void* bytes, size_t size)
     fclose(f);
 }
 
-// Says what is wrong and stops; with FUZZ_BUILTINS_HISTORY naming a folder,
-// the process's inputs (numbered in order) and the line go into a folder of
-// it named by the process id.
+// With FUZZ_BUILTINS_HISTORY naming a folder, the process's inputs (numbered
+// in order) and the reason go into a folder of it named by the process id.
+void KeepHistory(const char* why)
+{
+    const char* folder = getenv("FUZZ_BUILTINS_HISTORY");
+    if (folder == nullptr) return;
+    const std::string d = std::string(folder) + "/" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::create_directories(d, ec);
+    for (size_t k = 0; k < s_history.size(); ++k) {
+        char name[32];
+        snprintf(name, sizeof name, "/%08zu", k);
+        WriteFile(d + name, s_history[k].data(), s_history[k].size());
+    }
+    WriteFile(d + "/why", why, strlen(why));
+}
+
+// A sanitizer's report ends the process too: the inputs that led to it are
+// kept the same way (its log says what it found).
+void KeepHistoryOnReport() { KeepHistory("a sanitizer's report: see its log\n"); }
+
+void Start()
+{
+#if FUZZ_SANITIZED
+    static const bool watched = [] {
+        if (getenv("FUZZ_BUILTINS_HISTORY")) __sanitizer_set_death_callback(KeepHistoryOnReport);
+        return true;
+    }();
+    (void)watched;
+#endif
+    FuzzGame_Start();
+    static bool replaced = false;
+    if (replaced) return;
+    replaced = true;
+    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row)
+        if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
+}
+
+// Says what is wrong and stops.
 [[noreturn]] void Inconsistent(const char* after, const char* what, const CInstance* i)
 {
     char line[256];
     snprintf(line, sizeof line, "after %s: %s (instance %p id %d)\n", after, what, static_cast<const void*>(i),
              i ? i->m_id : -1);
-    if (const char* folder = getenv("FUZZ_BUILTINS_HISTORY")) {
-        const std::string d = std::string(folder) + "/" + std::to_string(getpid());
-        std::error_code ec;
-        std::filesystem::create_directories(d, ec);
-        for (size_t k = 0; k < s_history.size(); ++k) {
-            char name[32];
-            snprintf(name, sizeof name, "/%08zu", k);
-            WriteFile(d + name, s_history[k].data(), s_history[k].size());
-        }
-        WriteFile(d + "/why", line, strlen(line));
-    }
+    KeepHistory(line);
     fputs(line, stderr);
     abort();
 }
