@@ -383,7 +383,7 @@ BUILTIN(F_StringFormat)
     decimals = std::clamp(decimals, 0, kFormatMostDecimals);
     const int32_t width = decimals > 0 ? total + decimals + 1 : total;
     char buf[256];
-    if (snprintf(buf, sizeof buf, "%*.*f", width, decimals, value) < 0) buf[0] = '\0';
+    snprintf(buf, sizeof buf, "%*.*f", width, decimals, value);
     RValue_SetString(&result, buf);
 }
 
