@@ -285,6 +285,13 @@ struct RoomCollectorTest : RoomGameTest, ::testing::WithParamInterface<std::tupl
         GC_StopThread();
         GC_SetThreadFreeRequested(false);
     }
+    // The parameters' budget and thread.
+    void UseParamCollector()
+    {
+        GC_SetTargetFrameTime(std::get<0>(GetParam()));
+        if (std::get<1>(GetParam())) GC_StartThread();
+        GC_SetThreadFreeRequested(std::get<1>(GetParam()));
+    }
 };
 
 TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
@@ -292,9 +299,7 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
     Load();
     g_plan = "gc";
     ConsoleCapture consoles;
-    GC_SetTargetFrameTime(std::get<0>(GetParam()));
-    if (std::get<1>(GetParam())) GC_StartThread();
-    GC_SetThreadFreeRequested(std::get<1>(GetParam()));
+    UseParamCollector();
     GCStats before;
     GC_GetStats(&before);
     Run_Start();
@@ -435,6 +440,55 @@ TEST_F(RoomGameTest, AnInstanceOfARoomLeftChangesNoOtherRoomsLists)
     ASSERT_NE(g_kept.kept, nullptr);
     EXPECT_FALSE(g_kept.onRoom0);
     EXPECT_TRUE(g_kept.backOnRoom1);
+}
+
+// A room the game leaves frees its instances only through the collector: a
+// struct the persistent keeper carries still refers to room 0's plain
+// instance (as a method bound to it would), and the collections after the
+// room change mark it through that reference. Once the keeper lets go, the
+// instance is collected.
+TEST_P(RoomCollectorTest, InstanceOfARoomLeftStaysWhileAValueRefersToIt)
+{
+    Load();
+    g_plan = "test body";
+    ConsoleCapture consoles;
+    UseParamCollector();
+    Run_Start();
+    CInstance* keeper = Instance_FindById(100001);
+    CInstance* plain = Instance_FindById(100002);
+    ASSERT_NE(keeper, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const int32_t plainSlot = plain->m_tableSlot;
+    RValue held, ref;
+    JS_NewObject(&held);
+    RValue_InitUndefined(&ref);
+    ref.kind = VALUE_STRUCT;
+    ref.pObj = plain;
+    held.pObj->AddRValue("other", &ref, PROP_DEFAULT);
+    keeper->AddRValue("held", &held, PROP_DEFAULT);
+    Command_RoomGotoNext();
+    for (int frame = 0; frame < 6; ++frame) {
+        GC_RequestCollection();
+        Run_Frame();
+    }
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+    EXPECT_TRUE(plainSlot >= 0 && g_GCObjectTable.objects[plainSlot] == plain);
+    RValue none;
+    RValue_InitUndefined(&none);
+    keeper->AddRValue("held", &none, PROP_DEFAULT);
+    for (int frame = 0; frame < 6; ++frame) {
+        GC_RequestCollection();
+        Run_Frame();
+    }
+    GC_Collect();
+    GC_DeletePendingFrees();
+    for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
+        EXPECT_NE(g_GCObjectTable.objects[s], static_cast<ZBObjectBase*>(plain)) << "slot " << s;
+    Run_GameEndBuiltin(0);
+    Run_Frame();
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(std::string(consoles.error.Text()), std::string());
 }
 
 // The instances of a persistent room the game left, deactivated ones too,
