@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
@@ -163,9 +163,18 @@ bool ExtRunPass(bool initialise)
         for (const ExtensionFile& file : p.files) {
             const std::string& name = initialise ? file.initFunction : file.finalFunction;
             if (name.empty()) continue;
-            const std::unique_ptr<CInstance> owner(
-                g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false) : nullptr);
-            CInstance* scratch = owner.get();
+            // With the collector on, a value the function made may still
+            // refer to its self (a method bound to it): the scratch instance
+            // is then left to the collector, else freed after the call.
+            struct ScratchOwner {
+                CInstance* instance;
+                ~ScratchOwner()
+                {
+                    if (!g_GCEnabled) delete instance;
+                }
+            } const owner{g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false)
+                                                     : nullptr};
+            CInstance* scratch = owner.instance;
             RValue result;
             RValue_InitUndefined(&result);
             const int32_t script = Script_Find(("txs_Script_" + name).c_str());
