@@ -109,6 +109,7 @@ CInstance* FindInRoom(int32_t id)
 
 struct SaveGameTest : roomtest::TwoRoomGameTest {
     svc_test::TempDir saveArea, bundle;
+    int32_t cameraId = -1;  // the camera Play makes
 
     void SetUp() override
     {
@@ -164,6 +165,7 @@ struct SaveGameTest : roomtest::TwoRoomGameTest {
         ReplaceCaption(&g_GlobalGame.captionHealth, "Shield: ");
         CCamera* cam = g_CameraManager.CreateCamera();
         ASSERT_NE(cam, nullptr);
+        cameraId = cam->id;
         cam->viewX = 12;
         cam->viewY = 34;
         IOVirtualKey* key = IO_GetVirtualKey(5);
@@ -184,7 +186,8 @@ struct SaveGameTest : roomtest::TwoRoomGameTest {
         g_GlobalGame.score = 0;
         g_GlobalGame.health = 1;
         ReplaceCaption(&g_GlobalGame.captionScore, "changed");
-        g_CameraManager.slots[g_CameraManager.slotCount - 1]->viewX = 99;
+        // The camera made above: earlier games may have left cameras after it.
+        g_CameraManager.GetCamera(cameraId)->viewX = 99;
         IO_GetVirtualKey(5)->left = 1;
         SetMember(FindInRoom(100001), 77);
         Command_Destroy(FindInRoom(100002));
