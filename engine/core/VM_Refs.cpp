@@ -21,6 +21,8 @@ struct VMRefsNote {
 
 VMRefsNote s_notes[VMRefs_Kept];
 int32_t s_next = 0;
+// The run the built-ins' notes belong to: no run's end forgets them.
+const char s_builtinRun = 0;
 
 }  // namespace
 
@@ -38,11 +40,18 @@ void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing
     s_next = (s_next + 1) % VMRefs_Kept;
 }
 
+void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t index)
+{
+    VM_NoteElementRef(&s_builtinRun, element, thing, index);
+}
+
 RValue* VM_ElementOfRef(const void* pointer)
 {
     if (pointer == nullptr) return nullptr;
     for (const VMRefsNote& n : s_notes) {
         if (n.element != pointer || n.run == nullptr) continue;
+        // A built-in's note outlives any run: its array may be gone.
+        if (n.run == &s_builtinRun && VM_LiveObject(n.thing) == nullptr) return nullptr;
         RefArray* a = n.thing->m_array;
         return a != nullptr && n.index < a->length ? &a->items[n.index] : nullptr;
     }

@@ -1,4 +1,4 @@
-// Pointer values the interpreter follows. Code can hold a pointer value that
+// Pointer values the interpreter and the array built-ins follow. Code can hold a pointer value that
 // names anything (one from the ptr built-in, or an element reference kept
 // past the move of its array), so a pointer is followed only where it is
 // known: as the variable that holds an array when it is an element
@@ -15,6 +15,10 @@ class GCArrayThing;
 // Notes the element reference a run handed out (element index of the array
 // of thing); the note lasts until the run ends.
 void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index);
+// Notes the element reference a built-in handed out (array_get for
+// writing): it lasts until later notes push it out, and names an element
+// only while its array lives.
+void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t index);
 // The element a noted reference names now; null for a pointer not noted.
 RValue* VM_ElementOfRef(const void* pointer);
 // Forgets the references a run noted (its end).

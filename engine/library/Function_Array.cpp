@@ -10,6 +10,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/VM_Refs.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Math.h"
 #include "library/Function_Type.h"
@@ -80,11 +81,15 @@ ArrayOwnerScope::~ArrayOwnerScope() { g_CurrentArrayOwner = saved; }
 
 namespace {
 
-// The element-access forms accept a pointer to the variable holding the array.
+// The element-access forms accept a pointer to the variable holding the
+// array: an element reference the engine handed out, found again through its
+// array. Any other pointer value (one from ptr, a texture's, a buffer's) names
+// no variable and is taken as it is.
 RValue* Follow(RValue* v)
 {
-    if (KindOf(v) == VALUE_PTR && v->ptr) return static_cast<RValue*>(v->ptr);
-    return v;
+    if (KindOf(v) != VALUE_PTR) return v;
+    RValue* element = VM_ElementOfRef(v->ptr);
+    return element ? element : v;
 }
 
 bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
@@ -387,6 +392,7 @@ BUILTIN(F_ArrayGet)
     RValue slot;
     RValue_InitUndefined(&slot);
     Array_GetElement(&slot, target, self, index, true, false);
+    if (KindOf(&slot) == VALUE_PTR) VM_NoteBuiltinElementRef(slot.ptr, g_LastWrittenArray, index);
     RValue_Release(&result);
     result = slot;
 }

@@ -85,10 +85,33 @@ TEST_F(ArrayTest, LengthsAndElementAccess)
               "array_get_2D :: first referenced entry is not an array");
     EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(1), N(5)}); }), "array_get_2d :: variable Index [5] out of range [3]");
 
-    // A pointer to the variable is followed.
-    RValue* ptr = Own();
-    RValue_InitPtr(ptr, a);
-    EXPECT_EQ(Real("array_get", {ptr, N(0)}), 1);
+    // The element reference array_get hands out for writing is followed to
+    // the variable (the element) that holds the inner array; any other
+    // pointer value names no variable, whatever its address (the one ptr
+    // makes of -1, one to a live value), and is reported as no array.
+    RValue* ref = Own();
+    *ref = Call("array_get", {a, N(1), N(1)});
+    ASSERT_EQ(KindOf(ref), static_cast<uint32_t>(VALUE_PTR));
+    EXPECT_EQ(Real("array_get", {ref, N(2)}), 9);
+    Call("array_set", {ref, N(0), N(70)});
+    EXPECT_EQ(Real("array_get_2D", {a, N(1), N(0)}), 70);
+    Call("array_set", {ref, N(0), N(7)});
+    // A reference whose element its array no longer holds names nothing.
+    RValue* b = Nums({1, 2});
+    RValue* gone = Own();
+    *gone = Call("array_get", {b, N(1), N(1)});
+    Call("array_resize", {b, N(1)});
+    EXPECT_EQ(ReportOf([&] { Call("array_get", {gone, N(0)}); }), "array_get :: argument 0 is not an array 3(00000003)");
+    RValue* wild = Own();
+    *wild = Call("ptr", {N(-1)});
+    RValue* toValue = Own();
+    RValue_InitPtr(toValue, a);
+    for (RValue* p : {wild, toValue}) {
+        ASSERT_EQ(KindOf(p), static_cast<uint32_t>(VALUE_PTR));
+        EXPECT_EQ(ReportOf([&] { Call("array_get", {p, N(0)}); }), "array_get :: argument 0 is not an array 3(00000003)");
+        EXPECT_EQ(ReportOf([&] { Call("array_set", {p, N(0), N(1)}); }).rfind("array_set", 0), 0u);
+        EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {p, N(0), N(0), N(1)}); }).find("array_set_2"), 0u);
+    }
 
     Call("array_set", {a, N(5), N(6)});
     EXPECT_EQ(Show(*a), "[ 1,[ 7,8,9 ],\"s\",0,0,6 ]");
