@@ -1,9 +1,10 @@
-// Pointer values the interpreter and the array built-ins follow. Code can hold a pointer value that
-// names anything (one from the ptr built-in, or an element reference kept
-// past the move of its array), so a pointer is followed only where it is
-// known: as the variable that holds an array when it is an element
-// reference this run handed out (found again through its array, wherever the
-// array's elements lie now), and as an object when it names a live one.
+// Pointer values the interpreter and the array built-ins follow. Code can
+// hold a pointer value that names anything (one from the ptr built-in, or an
+// element reference kept past the move of its array), so a pointer is
+// followed only where it is known: as the variable that holds an array when
+// it is an element reference handed out and noted (found again through its
+// array, wherever the array's elements lie now), and as an object when it
+// names a live one.
 #pragma once
 
 #include <cstdint>
