@@ -5,6 +5,7 @@
 
 #include <locale.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -125,15 +126,25 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
         RValue_InitReal(&result, -1);
         return;
     }
+    int* target = nullptr;
+    int64_t step = amount;
     switch (field) {
-    case DATE_YEAR: f.tm_year += amount; break;
-    case DATE_MONTH: f.tm_mon += amount; break;
-    case DATE_WEEK: f.tm_mday += 7 * amount; break;
-    case DATE_DAY: f.tm_mday += amount; break;
-    case DATE_HOUR: f.tm_hour += amount; break;
-    case DATE_MINUTE: f.tm_min += amount; break;
-    case DATE_SECOND: f.tm_sec += amount; break;
+    case DATE_YEAR: target = &f.tm_year; break;
+    case DATE_MONTH: target = &f.tm_mon; break;
+    case DATE_WEEK: target = &f.tm_mday, step *= 7; break;
+    case DATE_DAY: target = &f.tm_mday; break;
+    case DATE_HOUR: target = &f.tm_hour; break;
+    case DATE_MINUTE: target = &f.tm_min; break;
+    case DATE_SECOND: target = &f.tm_sec; break;
     }
+    // A field pushed past the integers' range names no time that can be
+    // represented: the value of -1 seconds, as for any such time.
+    const int64_t sum = *target + step;
+    if (sum < INT_MIN || sum > INT_MAX) {
+        RValue_InitReal(&result, Date_FromSeconds(-1));
+        return;
+    }
+    *target = static_cast<int>(sum);
     RValue_InitReal(&result, Date_Rebuild(&f));
 }
 
