@@ -18,7 +18,6 @@
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
-#include "core/GC.h"
 #include "core/Script.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
@@ -623,7 +622,7 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     g_VMTraceHook = traceHook;
     g_VMDebugStringHook = stringHook;
     g_EvaluationStrings = strings;
-    if (scratch != nullptr && !g_GCEnabled) delete scratch;
+    Instance_Release(scratch);
     // A run that failed gives no value; one that ran to its end with a report
     // may have left one, which goes.
     if (failed) {

@@ -82,6 +82,18 @@ CInstance::~CInstance()
     if (g_RunRoom && g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(g_RunRoom, this);
 }
 
+void Instance_Release(CInstance* instance)
+{
+    if (instance == nullptr) return;
+    GC_RemoveRoot(instance);
+    if (!g_GCEnabled) {
+        delete instance;
+        return;
+    }
+    if (instance->m_physicsBody && g_RoomPhysicsHooks.destroyBody) g_RoomPhysicsHooks.destroyBody(instance);
+    instance->ReleaseFromRoom();
+}
+
 void CInstance::PreFree()
 {
     RemoveFromActiveLists(this);

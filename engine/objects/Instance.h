@@ -229,6 +229,11 @@ void Instance_ForgetPrototype();
 CInstance* Instance_FindById(int32_t id);
 void Instance_AddToIdMap(CInstance* instance);
 void Instance_RemoveFromIdMap(CInstance* instance);
+// Lets go of an instance that no room, layer or id map holds any more. With
+// the collector on, a value may still refer to it (a method bound to it, a
+// struct member): it drops its root, its body and its lists, and the
+// collector frees it once nothing refers to it. Otherwise it is freed now.
+void Instance_Release(CInstance* instance);
 // Deletes every instance the map holds and empties it (shut-down).
 void Instance_FreeIdMap();
 int32_t Instance_IdMapCount();

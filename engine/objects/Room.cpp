@@ -118,21 +118,13 @@ void CRoom::RemoveDestroyedInstances(bool ending)
     m_destroyedCount = 0;
 }
 
-// With the collector on, a value may still refer to a cleared instance (a
-// method bound to it, a struct member): it is left to the collector, as a
-// destroyed one is; without it the instance is freed here.
 static void ClearList(CRoom* room, RoomInstanceList& list)
 {
     while (CInstance* i = list.first) {
-        list.Remove(i);
-        if (g_GCEnabled) {
-            ForgetInstance(room, i);
-            continue;
-        }
         if (g_RoomLayerHooks.removeInstance) g_RoomLayerHooks.removeInstance(room, i);
+        list.Remove(i);
         Instance_RemoveFromIdMap(i);
-        GC_RemoveRoot(i);
-        delete i;
+        Instance_Release(i);
     }
 }
 

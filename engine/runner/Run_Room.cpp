@@ -242,17 +242,9 @@ void Run_StartRoom(int32_t index, bool first)
             if (found->m_pObject) found->m_pObject->AddInstance(found);
             RecreateRoomBody(found, room);
             s_carried.over.push_back(found->m_id);
-            GC_RemoveRoot(carried);
-            // With the collector on, a value may still refer to the carried
-            // instance (a method bound to it, now copied over with its
-            // members): it leaves the lists and its body goes, and the
-            // collector frees it once nothing refers to it.
-            if (g_GCEnabled) {
-                if (carried->m_physicsBody) PhysicsObject_Destroy(carried);
-                carried->ReleaseFromRoom();
-            } else {
-                delete carried;
-            }
+            // A method bound to the carried instance may have been copied over
+            // with its members.
+            Instance_Release(carried);
         } else {
             if (CLayerElementBase* const* e = room->m_layers.instanceMap.FindValue(carried->m_id))
                 Room_DestroyElement(room, (*e)->m_id, false, false);

@@ -5,7 +5,6 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
-#include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
@@ -163,15 +162,11 @@ bool ExtRunPass(bool initialise)
         for (const ExtensionFile& file : p.files) {
             const std::string& name = initialise ? file.initFunction : file.finalFunction;
             if (name.empty()) continue;
-            // With the collector on, a value the function made may still
-            // refer to its self (a method bound to it): the scratch instance
-            // is then left to the collector, else freed after the call.
+            // The function may keep a value that refers to its self (a method
+            // bound to it): the scratch is released, not deleted, after it.
             struct ScratchOwner {
                 CInstance* instance;
-                ~ScratchOwner()
-                {
-                    if (!g_GCEnabled) delete instance;
-                }
+                ~ScratchOwner() { Instance_Release(instance); }
             } const owner{g_InternalObjectIndex >= 0 ? new CInstance(0, 0, 0, g_InternalObjectIndex, false)
                                                      : nullptr};
             CInstance* scratch = owner.instance;
