@@ -14,7 +14,10 @@
 // checked after every call, so that a call that leaves them inconsistent
 // stops the input there rather than crashing a later one; with
 // FUZZ_BUILTINS_HISTORY naming a folder, the inputs that led to a broken list
-// or to a sanitizer's report are kept there.
+// or to a sanitizer's report are kept there; with FUZZ_BUILTINS_COLLECT set, a
+// full collection runs after every call (the input's results its only extra
+// roots), so that a call that leaves a value the collector cannot reach is
+// found at that call.
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -48,6 +51,7 @@
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
@@ -293,6 +297,40 @@ void CheckLists(const char* after)
             if (!all.count(i)) Inconsistent(after, "a batch list names an instance no room lists", i);
 }
 
+// The input's results and the call's own while FUZZ_BUILTINS_COLLECT runs a
+// collection after a call: game code would hold them on its stack.
+const RValue* s_heldResults = nullptr;
+int32_t s_heldCount = 0;
+void (*s_nextStepRoots)() = nullptr;
+
+void RootHeld(const RValue& v)
+{
+    if (KindOf(&v) == VALUE_STRUCT && v.pObj) GC_AddStepRoot(v.pObj);
+    if (KindOf(&v) == VALUE_ARRAY && v.pRefArray && v.pRefArray->thing)
+        GC_AddStepRoot(v.pRefArray->thing);
+}
+
+void RootHeldResults()
+{
+    if (s_nextStepRoots) s_nextStepRoots();
+    for (int32_t k = 0; k < s_heldCount; ++k) RootHeld(s_heldResults[k]);
+}
+
+void CollectAfterCall(const RValue* results, int32_t count)
+{
+    static const bool installed = [] {
+        s_nextStepRoots = g_GCStepRootsHook;
+        g_GCStepRootsHook = RootHeldResults;
+        return true;
+    }();
+    (void)installed;
+    s_heldResults = results;
+    s_heldCount = count;
+    GC_Collect();
+    s_heldResults = nullptr;
+    s_heldCount = 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -300,6 +338,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Start();
     static const bool keep = getenv("FUZZ_BUILTINS_HISTORY") != nullptr;
     static const bool check = getenv("FUZZ_BUILTINS_CHECK") != nullptr;
+    static const bool collect = getenv("FUZZ_BUILTINS_COLLECT") != nullptr;
     if (keep) s_history.emplace_back(data, data + size);
     RValue results[kResults];
     for (RValue& r : results) RValue_InitUndefined(&r);
@@ -335,6 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t k = 0; k < argc; ++k) RValue_Release(&args[k]);
         RValue_Release(&results[call % kResults]);
         results[call % kResults] = out;
+        if (collect) CollectAfterCall(results, kResults);
     }
     for (RValue& r : results) RValue_Release(&r);
     FuzzGame_Step();

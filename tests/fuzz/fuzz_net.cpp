@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GC.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "net/Net_Socket.h"
@@ -202,6 +203,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     }
     Network_FlushEvents();
+    // The structs the link's JSON reader made are garbage now: the
+    // collector takes them, as the runner's frames would.
+    static const bool rooted = [] {
+        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
+        return true;
+    }();
+    (void)rooted;
+    GC_Collect();
     return 0;
 }
 
