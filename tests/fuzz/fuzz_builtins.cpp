@@ -17,7 +17,9 @@
 // or to a sanitizer's report are kept there; with FUZZ_BUILTINS_COLLECT set, a
 // full collection runs after every call (the input's results its only extra
 // roots), so that a call that leaves a value the collector cannot reach is
-// found at that call.
+// found at that call; set to "step", one step of the automatic collection
+// with no time budget runs instead, so that calls change values between the
+// steps of one collection (what the write barrier must follow).
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -324,9 +326,17 @@ void CollectAfterCall(const RValue* results, int32_t count)
         return true;
     }();
     (void)installed;
+    static const bool step = strcmp(getenv("FUZZ_BUILTINS_COLLECT"), "step") == 0;
     s_heldResults = results;
     s_heldCount = count;
-    GC_Collect();
+    if (step) {
+        const int64_t budget = GC_GetTargetFrameTime();
+        GC_SetTargetFrameTime(0);
+        GC_CollectGenerations(-1);
+        GC_SetTargetFrameTime(budget);
+    } else {
+        GC_Collect();
+    }
     s_heldResults = nullptr;
     s_heldCount = 0;
 }
