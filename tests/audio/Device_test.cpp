@@ -67,7 +67,13 @@ TEST_F(Device, TheEndpointPlaysSourcesInRealTime)
         alGetSourcei(source, AL_SOURCE_STATE, &state);
     }
     EXPECT_EQ(state, AL_STOPPED);
+    // The mixer stops the source within a block and reports it after the
+    // block: the report may come a moment after the state shows.
     g_PlaybackEndTracker.Collect();
+    while (g_PlaybackEndTracker.OutputCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        g_PlaybackEndTracker.Collect();
+    }
     EXPECT_EQ(g_PlaybackEndTracker.OutputCount(), 1u);
 }
 
