@@ -299,8 +299,8 @@ void CheckLists(const char* after)
             if (!all.count(i)) Inconsistent(after, "a batch list names an instance no room lists", i);
 }
 
-// The input's results and the call's own while FUZZ_BUILTINS_COLLECT runs a
-// collection after a call: game code would hold them on its stack.
+// The input's results (the last call's among them) while a collection runs
+// after a call: game code would hold them on its stack.
 const RValue* s_heldResults = nullptr;
 int32_t s_heldCount = 0;
 void (*s_nextStepRoots)() = nullptr;
