@@ -154,11 +154,15 @@ inline double Fuzz_CallNumber(const char* name, std::vector<FuzzArg> args)
 // The collector frees what the reader made and the script errors it raised.
 inline void Fuzz_Collect() { GC_Collect(); }
 
-// What every input of a target without a game ends with: the structures,
-// buffers and asynchronous results it left go, then the collector runs.
+// What every input of a target without a game ends with: a collection while
+// the structures still hold what the reader put in them (so that a value
+// they hold and the collector cannot reach is freed under them, and found
+// when they go), then the structures, buffers and asynchronous results it
+// left go, and the collector runs again.
 inline void Fuzz_EndInput()
 {
     Async_ClearRequests();
+    Fuzz_Collect();
     DS_FreeAll();
     Buffer_FreeAll();
     Fuzz_Collect();
