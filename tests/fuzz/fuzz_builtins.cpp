@@ -329,14 +329,19 @@ void CollectAfterCall(const RValue* results, int32_t count)
     static const bool step = strcmp(getenv("FUZZ_BUILTINS_COLLECT"), "step") == 0;
     s_heldResults = results;
     s_heldCount = count;
-    if (step) {
-        const int64_t budget = GC_GetTargetFrameTime();
-        GC_SetTargetFrameTime(0);
-        GC_CollectGenerations(-1);
-        GC_SetTargetFrameTime(budget);
-    } else {
-        GC_Collect();
+    const int64_t budget = GC_GetTargetFrameTime();
+    // A script error a dispose method raises comes out of the collection, and
+    // ends there as a call's does.
+    try {
+        if (step) {
+            GC_SetTargetFrameTime(0);
+            GC_CollectGenerations(-1);
+        } else {
+            GC_Collect();
+        }
+    } catch (const ZBTXSException&) {
     }
+    GC_SetTargetFrameTime(budget);
     s_heldResults = nullptr;
     s_heldCount = 0;
 }
