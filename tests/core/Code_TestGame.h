@@ -160,6 +160,20 @@ TCompiledFunction AsRow(F f)
     return reinterpret_cast<TCompiledFunction>(f);
 }
 
+// A link of one script row (its ref set to the row's script id), with no
+// function or variable references.
+inline void FillOneScriptLink(CompiledCodeLink* link, CompiledFunctionEntry* row)
+{
+    static FunctionRef* functionRefs[] = {nullptr};
+    static VariableRef* variableRefs[] = {nullptr};
+    *row->ref = FunctionRef{row->name, FUNCTION_ID_SCRIPT_BASE};
+    link->functionCount = 1;
+    link->variableRefs = variableRefs;
+    link->functionRefs = functionRefs;
+    link->functions = row;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
 enum Row { ROW_EVENT, ROW_ADD, ROW_OUTER, ROW_INIT, ROW_FAIL, ROW_MID, ROW_DEEP, ROW_END, ROW_SELF, ROW_COUNT };
 
 inline FunctionRef g_rowRefs[ROW_COUNT];

@@ -29,18 +29,8 @@ RValue* txs_Script_ext_keep_self(CInstance* self, CInstance*, RValue* result, in
 FunctionRef g_extKeepRowRef;
 CompiledFunctionEntry g_extKeepRows[] = {
     {"txs_Script_ext_keep_self", testgame::AsRow(txs_Script_ext_keep_self), &g_extKeepRowRef}};
-FunctionRef* g_extKeepFunctionRefs[] = {nullptr};
-VariableRef* g_extKeepVariableRefs[] = {nullptr};
 
-void ExtKeep_FillLink(CompiledCodeLink* link)
-{
-    g_extKeepRowRef = FunctionRef{g_extKeepRows[0].name, FUNCTION_ID_SCRIPT_BASE};
-    link->functionCount = 1;
-    link->variableRefs = g_extKeepVariableRefs;
-    link->functionRefs = g_extKeepFunctionRefs;
-    link->functions = g_extKeepRows;
-    link->stackTraceHead = &g_StackTraceHead;
-}
+void ExtKeep_FillLink(CompiledCodeLink* link) { testgame::FillOneScriptLink(link, g_extKeepRows); }
 
 bool InCollectorTable(const ZBObjectBase* o)
 {

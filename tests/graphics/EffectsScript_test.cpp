@@ -32,18 +32,8 @@ RValue* txs_Script__effect_glow(CInstance* self, CInstance*, RValue* result, int
 FunctionRef g_fxGlowRowRef;
 CompiledFunctionEntry g_fxGlowRows[] = {
     {"txs_Script__effect_glow", testgame::AsRow(txs_Script__effect_glow), &g_fxGlowRowRef}};
-FunctionRef* g_fxGlowFunctionRefs[] = {nullptr};
-VariableRef* g_fxGlowVariableRefs[] = {nullptr};
 
-void FxGlow_FillLink(CompiledCodeLink* link)
-{
-    g_fxGlowRowRef = FunctionRef{g_fxGlowRows[0].name, FUNCTION_ID_SCRIPT_BASE};
-    link->functionCount = 1;
-    link->variableRefs = g_fxGlowVariableRefs;
-    link->functionRefs = g_fxGlowFunctionRefs;
-    link->functions = g_fxGlowRows;
-    link->stackTraceHead = &g_StackTraceHead;
-}
+void FxGlow_FillLink(CompiledCodeLink* link) { testgame::FillOneScriptLink(link, g_fxGlowRows); }
 
 const char* const kFxGlowInfo = R"({"name": "_effect_glow", "type": "effect",
   "parameters": [{"name": "g_Strength", "type": "float", "elements": 1, "default": 2}]})";
