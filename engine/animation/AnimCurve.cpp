@@ -271,7 +271,7 @@ bool AnimCurve_ReadChannels(const WadChunk& chunk, CAnimCurve& curve, uint32_t c
         ch->points.reserve(static_cast<size_t>(points));
         for (int32_t p = 0; p < points; ++p, at += 24) {
             auto pt = std::make_shared<CCurvePoint>();
-            float f[6];
+            float f[6] = {};
             for (int k = 0; k < 6; ++k) file.Read(at + 4ull * k, f[k]);
             pt->posx = f[0], pt->value = f[1], pt->inX = f[2], pt->inY = f[3], pt->outX = f[4], pt->outY = f[5];
             pt->MarkChanged();
