@@ -257,6 +257,8 @@ void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc,
     ArrayRange r = Array_RangeFromArgs(a->length, argc, args, first);
     std::string out;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
+        // An element's toString may have shortened the array: stop at its end.
+        if (i >= a->length) break;
         if (k > 0 && delimiter) out += delimiter;
         out += ZBGetString(a->items, i);
     }
@@ -357,8 +359,12 @@ BUILTIN(F_StringExt)
         return;
     }
     RefArray* a = args[1].pRefArray;
+    // Copies: a later element's toString may change the array and free the
+    // strings of the earlier ones.
+    std::vector<std::string> copies;
+    for (int32_t i = 0; i < a->length; ++i) copies.emplace_back(ZBGetString(a->items, i));
     std::vector<const char*> texts;
-    for (int32_t i = 0; i < a->length; ++i) texts.push_back(ZBGetString(a->items, i));
+    for (const std::string& t : copies) texts.push_back(t.c_str());
     SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
 }
 
@@ -687,8 +693,10 @@ BUILTIN(F_StringSplitExt)
         return;
     }
     RefArray* list = args[1].pRefArray;
-    std::vector<const char*> delimiters;
-    for (int32_t i = 0; i < list->length; ++i) delimiters.push_back(ZBGetString(list->items, i));
+    // Copies: a later delimiter's toString may change the array and free the
+    // strings of the earlier ones.
+    std::vector<std::string> delimiters;
+    for (int32_t i = 0; i < list->length; ++i) delimiters.emplace_back(ZBGetString(list->items, i));
     const char* end = text + strlen(text);
     std::vector<std::string> segments;
     const char* segment = text;
@@ -697,11 +705,11 @@ BUILTIN(F_StringSplitExt)
     while (*p) {
         bool anyFits = false;
         size_t matched = 0;
-        for (const char* d : delimiters) {
-            size_t dl = strlen(d);
+        for (const std::string& d : delimiters) {
+            size_t dl = d.size();
             if (dl == 0 || (size_t)(end - p) < dl) continue;
             anyFits = true;
-            if (memcmp(p, d, dl) == 0) {
+            if (memcmp(p, d.data(), dl) == 0) {
                 matched = dl;
                 break;
             }

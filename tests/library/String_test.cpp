@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MathBuiltinFixture.h"
+#include "library/Function_Array.h"
 #include "library/Utf8.h"
 
 namespace {
@@ -274,6 +275,57 @@ TEST_F(StringTest, JoinConcatAndTheirRanges)
     EXPECT_EQ(ReportOf([&] { Call("string_concat_ext", {S("x")}); }), "string_build_ext :: argument 0 is not an array");
     EXPECT_EQ(ReportOf([&] { Call("string_join_ext", {S(","), S("x")}); }),
               "string_build_ext :: argument 1 is not an array");
+}
+
+// A struct whose toString empties an array (the one the built-in is reading)
+// and gives "s".
+RefArray* EmptiedByToString = nullptr;
+
+void F_EmptyingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (EmptiedByToString) Array_SetLength(EmptiedByToString, 0);
+    RValue_SetString(&result, "s");
+}
+
+struct StringReentryTest : StringTest {
+    void TearDown() override
+    {
+        EmptiedByToString = nullptr;
+        StringTest::TearDown();
+    }
+    RValue* Emptier()
+    {
+        RValue* v = Own();
+        ZBObjectBase* o = RValue_SetNewStruct(v);
+        RValue fn;
+        fn.pObj = JS_NewBuiltinFunction(F_EmptyingToString, 0, false);
+        fn.flags = 0;
+        fn.kind = VALUE_STRUCT;
+        JS_PutProperty(o, "toString", &fn, false);
+        return v;
+    }
+    // [text, emptier, 2, 3], the text held by the array alone.
+    RValue* Victim(const char* text)
+    {
+        RValue* a = A({N(0), Emptier(), N(2), N(3)});
+        RValue t;
+        RValue_InitString(&t, text);
+        Array_SetValueDirect(a, &t, nullptr, 0);
+        RValue_Release(&t);
+        EmptiedByToString = a->pRefArray;
+        return a;
+    }
+};
+
+// The built-ins that take the texts of an array's elements keep what they read
+// and stop at the array's end when an element's toString changes the array.
+TEST_F(StringReentryTest, ElementTextsSurviveAToStringThatEmptiesTheArray)
+{
+    EXPECT_EQ(Text("string_join_ext", {S(","), Victim("a")}), "a,s");
+    EXPECT_EQ(Text("string_concat_ext", {Victim("a")}), "as");
+    EXPECT_EQ(Text("string_ext", {S("{0}{1}{2}"), Victim("a long text the array alone holds")}),
+              "a long text the array alone holdss{2}");
+    EXPECT_EQ(Show(Call("string_split_ext", {S("a;b"), Victim(";")})), "[ \"a\",\"b\" ]");
 }
 
 TEST_F(StringTest, ForeachVisitsCharactersWithPositions)
