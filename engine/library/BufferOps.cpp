@@ -405,7 +405,9 @@ bool IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size)
 {
     const int32_t n = Base64_DecodedLength(text);
     if (n <= 0) return false;
-    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(n)));
+    // Cleared: n comes from the text's end, and decoding stops earlier at a
+    // character outside the alphabet.
+    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<uint64_t>(n)));
     Base64_DecodeBytes(text, n, block, false);
     Buffer_CopyMemoryToBuffer(this, block, static_cast<int32_t>(n), 0, size, offset, true, m_type == buffer_wrap,
                               false);

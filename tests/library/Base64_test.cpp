@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
+#include "DsTestUtil.h"
+#include "core/IBuffer.h"
 #include "library/BufferBase64.h"
+#include "library/Buffer_Manager.h"
 
 namespace {
 
@@ -88,6 +91,43 @@ TEST_F(Base64Test, TerminateFlagSizes)
         EXPECT_EQ(std::string(area.begin(), area.begin() + row.size), std::string(row.expect, row.size))
             << row.text << " into " << row.size << (row.terminate ? " with" : " without") << " the flag";
         EXPECT_EQ(area[row.size], '.') << "written past the area";
+    }
+}
+
+// A buffer's base64 read takes the decoded length from the text's end; when
+// decoding stops earlier (a line break, a second padded text) the bytes it
+// did not reach are zeros, not whatever the block held before.
+struct BufferBase64Test : ValueTest {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        Buffer_FreeAll();
+    }
+    void TearDown() override { Buffer_FreeAll(); }
+};
+
+TEST_F(BufferBase64Test, BytesPastWhereDecodingStoppedAreZero)
+{
+    using ds_test::Call;
+    using ds_test::V;
+    const struct {
+        const char* text;
+        const char* bytes;
+        size_t size;
+    } kRows[] = {
+        {"YWJj\nYWJj", "abc\0\0\0", 6},
+        {"YQ==YQ==", "a\0\0\0", 4},
+        {"YWJjZGVm#YWJjZGVmZ2hp", "abcdef\0\0\0\0\0\0\0\0\0", 15},
+    };
+    for (const auto& row : kRows) {
+        const int32_t b = static_cast<int32_t>(Call("buffer_base64_decode", {V(row.text)}).Num());
+        IBuffer* buffer = Buffer_Get(b);
+        ASSERT_NE(buffer, nullptr) << row.text;
+        ASSERT_EQ(static_cast<size_t>(buffer->m_size), row.size) << row.text;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer->m_data), row.size), std::string(row.bytes, row.size))
+            << row.text;
+        Call("buffer_delete", {V(b)});
     }
 }
 
