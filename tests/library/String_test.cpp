@@ -6,6 +6,7 @@
 #include "MathBuiltinFixture.h"
 #include "library/Function_Array.h"
 #include "library/Utf8.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -326,6 +327,27 @@ TEST_F(StringReentryTest, ElementTextsSurviveAToStringThatEmptiesTheArray)
     EXPECT_EQ(Text("string_ext", {S("{0}{1}{2}"), Victim("a long text the array alone holds")}),
               "a long text the array alone holdss{2}");
     EXPECT_EQ(Show(Call("string_split_ext", {S("a;b"), Victim(";")})), "[ \"a\",\"b\" ]");
+}
+
+void F_FailingToString(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("toString failed"); }
+
+// A toString that raises the script exception leaves the text `string` was
+// building behind it freed.
+TEST_F(StringReentryTest, AToStringThatThrowsLeavesNoTextBlockBehind)
+{
+    RValue* failing = Own();
+    ZBObjectBase* o = RValue_SetNewStruct(failing);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_FailingToString, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "toString", &fn, false);
+    // A long text first, so that the block has grown well past its start.
+    const std::string longText(256 * 1024, 'x');
+    RValue* array = A({S(longText.c_str()), failing});
+    const int64_t before = MemoryManager::LargeBlockBytes();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(ReportOf([&] { Call("string", {array}); }), "toString failed");
+    EXPECT_LT(MemoryManager::LargeBlockBytes() - before, static_cast<int64_t>(longText.size()));
 }
 
 TEST_F(StringTest, ForeachVisitsCharactersWithPositions)
