@@ -843,9 +843,10 @@ void String_RegisterBuiltins()
         {"string_hash_to_newline", F_StringHashToNewline, 1},
         {"string_starts_with", F_StringStartsWith, 2},
         {"string_ends_with", F_StringEndsWith, 2},
-        {"string_trim", F_StringTrim, 1},
-        {"string_trim_start", F_StringTrimStart, 1},
-        {"string_trim_end", F_StringTrimEnd, 1},
+        // The trims take one or two arguments and word a wrong count themselves.
+        {"string_trim", F_StringTrim, 1, true},
+        {"string_trim_start", F_StringTrimStart, 1, true},
+        {"string_trim_end", F_StringTrimEnd, 1, true},
         {"string_split", F_StringSplit, -1},
         {"string_split_ext", F_StringSplitExt, -1},
         {"string_join", F_StringJoin, -1},

@@ -232,8 +232,16 @@ TEST_F(StringTest, TrimsByWhitespaceAndByList)
               "string_trim :: argument1 should be an array of strings");
     EXPECT_EQ(ReportOf([&] { CallRow("string_trim_start", {S("a"), S("b"), S("c")}); }),
               "string_trim_start:: function expects either 1 or 2 arguments");
+    // No argument at all reaches the body too, which names the counts it takes.
+    const char* const noArgument[][2] = {
+        {"string_trim", "string_trim :: function expects either 1 or 2 arguments"},
+        {"string_trim_start", "string_trim_start:: function expects either 1 or 2 arguments"},
+        {"string_trim_end", "string_trim_end :: function expects either 1 or 2 arguments"},
+    };
+    for (const auto& row : noArgument) EXPECT_EQ(ReportOf([&] { Call(row[0]); }), row[1]);
     g_ErrorSuppress = true;
     EXPECT_EQ(CallRow("string_trim_end", {S("a"), A({N(1)})}).kind, (uint32_t)VALUE_UNDEFINED);
+    EXPECT_EQ(Call("string_trim").kind, (uint32_t)VALUE_UNDEFINED);
 }
 
 TEST_F(StringTest, SplitAndSplitExt)
