@@ -41,7 +41,9 @@ void Base64_EncodeBytes(const uint8_t* bytes, int32_t count, char* out, int32_t 
         put(i + 2 < count ? kAlphabet[v & 63] : '=');
     }
     out[w] = '\0';
-    if (outSize < length)
+    // An area that holds the text but not its zero byte got the text cut by
+    // one character: reported as well.
+    if (outSize <= length)
         Error_Report("base64_encode:: error too small a buffer passed in to base64_encode, encoded size %d, buffer "
                      "size %d\n",
                      static_cast<int32_t>(length), outSize);

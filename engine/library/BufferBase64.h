@@ -6,8 +6,8 @@
 #include <string>
 
 // Writes the text (4 * ceil(count / 3) characters) and a zero byte into out.
-// An area too small for the text is reported; only what fits is written,
-// always zero-terminated.
+// An area too small for the text and its zero byte is reported; only what
+// fits is written, always zero-terminated.
 void Base64_EncodeBytes(const uint8_t* bytes, int32_t count, char* out, int32_t outSize);
 // The text of the bytes as a string.
 std::string Base64_EncodeBytes(const uint8_t* bytes, int64_t count);

@@ -37,6 +37,16 @@ TEST_F(Base64Test, ATooSmallAreaIsReportedAndNotOverrun)
               "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 8, buffer size 5\n");
     EXPECT_STREQ(area, "YWJj");
     EXPECT_EQ(area[5], '#');
+    // Room for the text but not for its zero byte: the text is cut by one
+    // character to end inside the area, and that is reported too.
+    memset(area, '#', sizeof area);
+    EXPECT_EQ(ReportOf([&] { Base64_EncodeBytes(reinterpret_cast<const uint8_t*>("abc"), 3, area, 4); }),
+              "base64_encode:: error too small a buffer passed in to base64_encode, encoded size 4, buffer size 4\n");
+    EXPECT_STREQ(area, "YWJ");
+    EXPECT_EQ(area[4], '#');
+    // The text and its zero fit: nothing to report.
+    EXPECT_EQ(ReportOf([&] { Base64_EncodeBytes(reinterpret_cast<const uint8_t*>("abc"), 3, area, 5); }), "");
+    EXPECT_STREQ(area, "YWJj");
 }
 
 TEST_F(Base64Test, DecodedLengthCountsTheLastGroup)
