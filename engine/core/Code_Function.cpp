@@ -520,15 +520,9 @@ const char* ZBGetString(RValue* args, int32_t i)
     case VALUE_INT64:
     case VALUE_BOOL:
     case VALUE_REF: {
-        int32_t capacity = 16;
-        char* start = static_cast<char*>(MemoryManager::Alloc((uint64_t)capacity, __FILE__, __LINE__, true));
-        if (!start) return "";
-        char* pos = start;
-        RValue_FormatText(pos, start, capacity, v);
-        int32_t length = (int32_t)strlen(start);
-        char* copy = static_cast<char*>(Scratch_Alloc(length + 1));
-        if (copy) memcpy(copy, start, (size_t)length + 1);
-        MemoryManager::Free(start);
+        const std::string text = RValue_Text(v, 16);
+        char* copy = static_cast<char*>(Scratch_Alloc(static_cast<int32_t>(text.size()) + 1));
+        if (copy) memcpy(copy, text.c_str(), text.size() + 1);
         return copy ? copy : "";
     }
     default: break;

@@ -206,6 +206,22 @@ void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue
     }
 }
 
+std::string RValue_Text(const RValue* value, int32_t capacity)
+{
+    char* start = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(capacity)));
+    start[0] = 0;
+    char* pos = start;
+    try {
+        RValue_FormatText(pos, start, capacity, value);
+    } catch (...) {
+        MEM_FREE(start);
+        throw;
+    }
+    std::string text(start, static_cast<size_t>(pos - start));
+    MEM_FREE(start);
+    return text;
+}
+
 // ---------------------------------------------------------------------------
 // TextBuffer
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/RValue.h"
 
@@ -12,6 +13,9 @@ class IBuffer;
 // (capacity bytes); the text stays NUL-terminated.
 void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue* value);
 void FormatText_AppendString(char*& pos, char*& start, int32_t& capacity, const char* text);
+// The value's text, built in a block of capacity bytes at first (grown as
+// needed); the block is freed also when a struct's toString raises an error.
+std::string RValue_Text(const RValue* value, int32_t capacity);
 
 void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer);
 // Reads a value written by RValue_WriteToBuffer into an uninitialised value.

@@ -322,21 +322,7 @@ std::string String_ReplaceText(const char* text, const char* sub, const char* re
     return out;
 }
 
-std::string String_ValueText(const RValue* value)
-{
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MEM_ALLOC((size_t)capacity));
-    // Freed also when a struct's toString raises the script exception; the
-    // formatter may have moved the block as it grew.
-    struct Block {
-        char*& start;
-        ~Block() { MEM_FREE(start); }
-    } block{start};
-    start[0] = 0;
-    char* pos = start;
-    RValue_FormatText(pos, start, capacity, value);
-    return std::string(start);
-}
+std::string String_ValueText(const RValue* value) { return RValue_Text(value, 256); }
 
 // ---- Built-ins: values as text -------------------------------------------------------------
 

@@ -340,7 +340,8 @@ TEST_F(StringReentryTest, ElementTextsSurviveAToStringThatEmptiesTheArray)
 void F_FailingToString(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("toString failed"); }
 
 // A toString that raises the script exception leaves the text `string` was
-// building behind it freed.
+// building behind it freed, as well as the text of a string argument
+// (string_upper takes the array's text).
 TEST_F(StringReentryTest, AToStringThatThrowsLeavesNoTextBlockBehind)
 {
     RValue* failing = Own();
@@ -354,8 +355,10 @@ TEST_F(StringReentryTest, AToStringThatThrowsLeavesNoTextBlockBehind)
     const std::string longText(256 * 1024, 'x');
     RValue* array = A({S(longText.c_str()), failing});
     const int64_t before = MemoryManager::LargeBlockBytes();
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(ReportOf([&] { Call("string", {array}); }), "toString failed");
-    EXPECT_LT(MemoryManager::LargeBlockBytes() - before, static_cast<int64_t>(longText.size()));
+    for (const char* name : {"string", "string_upper"}) {
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(ReportOf([&] { Call(name, {array}); }), "toString failed") << name;
+        EXPECT_LT(MemoryManager::LargeBlockBytes() - before, static_cast<int64_t>(longText.size())) << name;
+    }
 }
 
 TEST_F(StringTest, ForeachVisitsCharactersWithPositions)
