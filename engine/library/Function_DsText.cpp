@@ -26,7 +26,19 @@ constexpr int32_t kTextMaxDepth = 64;
 
 // ---- writing ----
 
-void WriteValue(CStream& s, const RValue* v)
+// The arrays being written around a value, outermost first.
+struct ArrayPath {
+    const RefArray* arrays[kTextMaxDepth];
+    int32_t depth = 0;
+    bool Holds(const RefArray* a) const
+    {
+        for (int32_t i = 0; i < depth; ++i)
+            if (arrays[i] == a) return true;
+        return false;
+    }
+};
+
+void WriteValue(CStream& s, const RValue* v, ArrayPath& path)
 {
     uint32_t kind = v->kind & KIND_MASK;
     s.WriteInteger(static_cast<int32_t>(kind));
@@ -36,9 +48,20 @@ void WriteValue(CStream& s, const RValue* v)
     case VALUE_STRING: s.WriteString(RValue_GetText(v)); break;
     case VALUE_ARRAY: {
         RefArray* a = v->pRefArray;
+        // An array inside itself would never end, and one nested deeper than
+        // the readers go would not read back: either is written empty.
+        if (a && (path.depth >= kTextMaxDepth || path.Holds(a))) {
+            DebugConsole_Output("Attempting to WriteValue for an array holding itself or nested deeper than %d: "
+                                "written empty\n",
+                                kTextMaxDepth);
+            s.WriteInteger(0);
+            break;
+        }
         int32_t n = Array_Length(a);
         s.WriteInteger(n);
-        for (int32_t i = 0; i < n; ++i) WriteValue(s, Array_ItemPtr(a, i));
+        path.arrays[path.depth++] = a;
+        for (int32_t i = 0; i < n; ++i) WriteValue(s, Array_ItemPtr(a, i), path);
+        --path.depth;
         break;
     }
     case VALUE_PTR:
@@ -48,6 +71,12 @@ void WriteValue(CStream& s, const RValue* v)
     case VALUE_INT32: s.WriteInteger(v->v32); break;
     default: DebugConsole_Output("Attempting to WriteValue for unsupported type %d\n", v->kind); break;
     }
+}
+
+void WriteValue(CStream& s, const RValue* v)
+{
+    ArrayPath path;
+    WriteValue(s, v, path);
 }
 
 void ReturnText(RValue& result, CStream& s)

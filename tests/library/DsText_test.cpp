@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DsTestUtil.h"
+#include "core/Array.h"
 #include "library/DsList.h"
 #include "library/DsQueue.h"
 
@@ -11,6 +12,25 @@ using namespace ds_test;
 namespace {
 
 using DsTextTest = DsTest;
+
+// Collects the debug console while it lives.
+struct CaptureDebug {
+    TErrStreamConsole console;
+    tagIConsole* saved;
+    CaptureDebug() : saved(g_pDebugConsole) { g_pDebugConsole = &console; }
+    ~CaptureDebug() { g_pDebugConsole = saved; }
+};
+
+// An array of one element holding v.
+V ArrayOf(const V& v)
+{
+    V a;
+    RefArray* r = RValue_InitArray(&a.v);
+    Array_Resize(r, 1);
+    RValue_Release(Array_ItemPtr(r, 0));
+    RValue_CopyConstruct(Array_ItemPtr(r, 0), &v.v);
+    return a;
+}
 
 TEST_F(DsTextTest, ListGoldenTextsAndOlderVersions)
 {
@@ -100,6 +120,50 @@ TEST_F(DsTextTest, DamagedTextsLeaveStructuresUnchanged)
     EXPECT_EQ(Call("ds_map_size", {m}).Num(), 1);
     Call("ds_map_read", {m, V("1:6B:3FF0000000000000")});
     EXPECT_EQ(Call("ds_map_find_value", {m, V("k")}).Num(), 1.0);
+}
+
+TEST_F(DsTextTest, ArraysHoldingThemselvesOrNestedTooDeepAreWrittenEmpty)
+{
+    // a[0] = a, as a script writes it.
+    V a = ArrayOf(V(0));
+    {
+        V alias = a;
+        Array_SetValue(&a.v, &alias.v, nullptr, 0);
+    }
+    ASSERT_EQ(a.v.pRefArray->items[0].pRefArray, a.v.pRefArray);
+    V l = Call("ds_list_create");
+    Call("ds_list_add", {l, a});
+    {
+        CaptureDebug debug;
+        // 303, one item: the array, whose element is the array again, written empty.
+        EXPECT_EQ(Call("ds_list_write", {l}).Text(), "2F010000" "01000000" "02000000" "01000000" "02000000" "00000000");
+        EXPECT_NE(debug.console.m_text.find("holding itself"), std::string::npos) << debug.console.m_text;
+    }
+    RValue* inner = &a.v.pRefArray->items[0];
+    RValue_Release(inner);
+    RValue_InitReal(inner, 0);
+
+    // A chain of 100 arrays keeps the 65 levels a read takes, the last one empty.
+    V chain(7);
+    for (int i = 0; i < 100; ++i) chain = ArrayOf(chain);
+    V deep = Call("ds_list_create"), back = Call("ds_list_create");
+    Call("ds_list_add", {deep, chain});
+    {
+        CaptureDebug debug;
+        Call("ds_list_read", {back, Call("ds_list_write", {deep})});
+    }
+    ASSERT_EQ(Call("ds_list_size", {back}).Num(), 1);
+    V level = Call("ds_list_find_value", {back, V(0)});
+    int arrays = 0;
+    while (level.Kind() == VALUE_ARRAY && Array_Length(level.v.pRefArray) == 1) {
+        ++arrays;
+        V next;
+        RValue_CopyConstruct(&next.v, &level.v.pRefArray->items[0]);
+        level = next;
+    }
+    EXPECT_EQ(arrays, 64);
+    EXPECT_EQ(level.Kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(Array_Length(level.v.pRefArray), 0);
 }
 
 }  // namespace
