@@ -343,6 +343,10 @@ BUILTIN(F_DsListRead)
     Values vals;
     if (!list || !Open(ZBGetString(args, 1), 300, LegacyArg(argc, args), r) || !vals.ReadN(r, r.I32())) return;
     list->Clear();
+    // The storage holds exactly the items read: slots a later ds_list_set
+    // grows into are new, so they hold the number 0.
+    const auto n = static_cast<int32_t>(vals.items.size());
+    if (DsValues_Resize(&list->m_items, list->m_capacity, n)) list->m_capacity = n;
     for (RValue& v : vals.items) list->Add(&v);
 }
 

@@ -166,4 +166,30 @@ TEST_F(DsTextTest, ArraysHoldingThemselvesOrNestedTooDeepAreWrittenEmpty)
     EXPECT_EQ(Array_Length(level.v.pRefArray), 0);
 }
 
+TEST_F(DsTextTest, ListReadSizesTheStorageToTheItemsRead)
+{
+    // Slots a set grows into after a read are new storage: the number 0, not
+    // the undefined a clear leaves behind.
+    const struct {
+        const char* text;
+        int32_t count;
+    } cases[] = {
+        {"2F01000000000000", 0},
+        {"2F01000002000000" "00000000000000000000F03F" "000000000000000000000040", 2},
+    };
+    for (const auto& c : cases) {
+        V l = Call("ds_list_create");
+        for (int i = 0; i < 40; ++i) Call("ds_list_add", {l, V(i)});
+        Call("ds_list_read", {l, V(c.text)});
+        ASSERT_EQ(Call("ds_list_size", {l}).Num(), c.count) << c.text;
+        Call("ds_list_set", {l, V(5), V("x")});
+        for (int32_t i = c.count; i < 5; ++i) {
+            V item = Call("ds_list_find_value", {l, V(i)});
+            EXPECT_EQ(item.Kind(), static_cast<uint32_t>(VALUE_NUMBER)) << c.text << " item " << i;
+            EXPECT_EQ(item.Num(), 0) << c.text << " item " << i;
+        }
+        EXPECT_EQ(Call("ds_list_find_value", {l, V(5)}).Text(), "x");
+    }
+}
+
 }  // namespace
