@@ -274,17 +274,31 @@ void SetMapHandle(RValue& result, int32_t index)
     RValue_InitRef(&result, REFTYPE_DS_MAP, index);
 }
 
-int32_t ArgMap(RValue* args)
+// The map index argument 0 names: a number, or a map handle. A handle of
+// another kind is the argument type error (false). An index that names no
+// map is kept: its map saves as "{ }".
+bool ArgMap(RValue* args, int32_t* index)
 {
     const RValue* v = &args[0];
-    return (v->kind & KIND_MASK) == VALUE_REF ? v->v32 : ZBGetInt32(args, 0);
+    if ((v->kind & KIND_MASK) != VALUE_REF) {
+        *index = ZBGetInt32(args, 0);
+        return true;
+    }
+    if (static_cast<uint32_t>(v->bits >> 32) != REFTYPE_DS_MAP) {
+        ZBGetRefTyped(args, 0, REFTYPE_DS_MAP, false);
+        return false;
+    }
+    *index = v->v32;
+    return true;
 }
 
 }  // namespace
 
 static void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    std::string text = DsMap_SecureTag() + DsMap_SecureBody(ArgMap(args));
+    int32_t map = -1;
+    if (!ArgMap(args, &map)) return;
+    std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
     LoadSave_WriteFile(ZBGetString(args, 1), text.data(), static_cast<int64_t>(text.size()));
     RValue_SetReal(&result, 0);
 }
@@ -312,6 +326,8 @@ static void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int32_t, R
 
 static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    int32_t map = -1;
+    if (!ArgMap(args, &map)) return;
     RValue_SetReal(&result, -1);
     int32_t index = ZBGetInt32(args, 1);
     IBuffer* b = Buffer_Get(index);
@@ -319,7 +335,7 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
         Error_Report("Illegal Buffer Index %d", index);
         return;
     }
-    std::string text = DsMap_SecureTag() + DsMap_SecureBody(ArgMap(args));
+    std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
     RValue value;
     RValue_InitString(&value, text.c_str());
     int32_t written = b->Write(buffer_text, &value);

@@ -121,4 +121,34 @@ TEST_F(SecureMapTest, BufferFormsRoundTrip)
     EXPECT_EQ(ReportOf([&] { Call("ds_map_secure_save_buffer", {m, V(99)}); }), "Illegal Buffer Index 99");
 }
 
+TEST_F(SecureMapTest, AHandleOfAnotherKindIsATypeErrorAndSavesNothing)
+{
+    // The list takes index 0, and so does a map of other data: the list's
+    // handle must not save that map.
+    V list = Call("ds_list_create");
+    V other = Call("ds_map_create");
+    Call("ds_map_add", {other, V("secret"), V(1)});
+    ASSERT_EQ(list.Index(), other.Index());
+    V b = Call("buffer_create", {V(0), V(1), V(1)});
+    const char* expected[] = {"ds_map_secure_save argument 1 incorrect type (ds_list) expecting a ds_map",
+                              "ds_map_secure_save_buffer argument 1 incorrect type (ds_list) expecting a ds_map"};
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_secure_save", {list, V("wrong.dat")}); }), expected[0]);
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_secure_save_buffer", {list, b}); }), expected[1]);
+    g_ErrorSuppress = true;
+    EXPECT_TRUE(Call("ds_map_secure_save", {list, V("wrong.dat")}).IsUndefined());
+    EXPECT_TRUE(Call("ds_map_secure_save_buffer", {list, b}).IsUndefined());
+    g_ErrorSuppress = false;
+    EXPECT_FALSE(std::filesystem::exists(root / "save/wrong.dat"));
+    EXPECT_EQ(Call("buffer_tell", {b}).Num(), 0);
+
+    // A plain number still names the map, and an index of no map saves "{ }".
+    EXPECT_EQ(Call("ds_map_secure_save", {V(other.Index()), V("plain.dat")}).Num(), 0);
+    V loaded = Call("ds_map_secure_load", {V("plain.dat")});
+    EXPECT_EQ(Call("ds_map_find_value", {loaded, V("secret")}).Num(), 1);
+    EXPECT_EQ(Call("ds_map_secure_save", {V(50), V("none.dat")}).Num(), 0);
+    V empty = Call("ds_map_secure_load", {V("none.dat")});
+    ASSERT_GE(empty.Index(), 0);
+    EXPECT_EQ(Call("ds_map_size", {empty}).Num(), 0);
+}
+
 }  // namespace
