@@ -318,7 +318,9 @@ BUILTIN(F_DsQueueRead)
     q->Clear();
     if (!DsValues_Resize(&q->m_items, q->m_capacity, capacity)) return;
     q->m_capacity = capacity;
-    for (int32_t i = 0; i < capacity; ++i) StoreInto(q, DS_TYPE_QUEUE, &q->m_items[i], &vals.items[i]);
+    // Only the window holds items: the collector sees no other slot, so the
+    // slots outside it keep the number 0, as a dequeue leaves them.
+    for (int32_t i = head; i < tail; ++i) StoreInto(q, DS_TYPE_QUEUE, &q->m_items[i], &vals.items[i]);
     q->m_tail = tail;
     q->m_head = head;
 }

@@ -192,4 +192,23 @@ TEST_F(DsTextTest, ListReadSizesTheStorageToTheItemsRead)
     }
 }
 
+TEST_F(DsTextTest, QueueReadKeepsOnlyTheWindowsItems)
+{
+    // Tail 2, head 1, capacity 3: slot 0 (an array) and slot 2 (a string)
+    // lie outside the window, where the collector would not see what they
+    // hold; they read as the number 0, and slot 1 is the one item.
+    const std::string text = "CB000000" "02000000" "01000000" "03000000"
+                             "02000000" "01000000" "00000000" "000000000000F03F"  // [1]
+                             "00000000" "0000000000000040"                        // 2
+                             "01000000" "01000000" "78";                          // "x"
+    V q = Call("ds_queue_create");
+    Call("ds_queue_read", {q, V(text.c_str())});
+    const std::string number0 = "00000000" "0000000000000000";
+    EXPECT_EQ(Call("ds_queue_write", {q}).Text(),
+              "CB000000" "02000000" "01000000" "03000000" + number0 + "00000000" "0000000000000040" + number0);
+    EXPECT_EQ(g_DsQueuePool.slots[q.Index()]->m_proxy, nullptr);
+    EXPECT_EQ(Call("ds_queue_size", {q}).Num(), 1);
+    EXPECT_EQ(Call("ds_queue_dequeue", {q}).Num(), 2);
+}
+
 }  // namespace
