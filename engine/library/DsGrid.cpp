@@ -196,34 +196,59 @@ void DsGrid_CopyFromMotionGrid(int32_t grid, int32_t dsGrid)
         }
 }
 
+// Both grids of ds_grid_to_mp_grid as they are now, reported unless both
+// exist with the given size.
+static bool MotionGridPair(int32_t grid, int32_t dsGrid, int32_t columns, int32_t rows, CGrid** g, CDS_Grid** ds)
+{
+    *g = MotionGrid_Get(grid);
+    *ds = DsGridAt(dsGrid);
+    if (*g == nullptr || *ds == nullptr) {
+        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
+        return false;
+    }
+    if ((*g)->m_columns != columns || (*g)->m_rows != rows || (*ds)->m_width != columns || (*ds)->m_height != rows) {
+        Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
+        return false;
+    }
+    return true;
+}
+
 void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* function)
 {
     CGrid* g = MotionGrid_Get(grid);
-    CDS_Grid* ds = DsGridAt(dsGrid);
-    if (g == nullptr || ds == nullptr) {
-        Error_Report("ds_grid_to_mp_grid :: Invalid source or destination grid");
-        return;
-    }
-    if (g->m_columns != ds->m_width || g->m_rows != ds->m_height) {
-        Error_Report("ds_grid_to_mp_grid :: Error, grid sizes do not match");
-        return;
-    }
-    for (int32_t y = 0; y < g->m_rows; ++y)
-        for (int32_t x = 0; x < g->m_columns; ++x) {
+    CDS_Grid* ds = nullptr;
+    const int32_t columns = g ? g->m_columns : 0, rows = g ? g->m_rows : 0;
+    if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x) {
             const RValue* cell = ds->Cell(x, y);
             bool blocked;
             if (function) {
-                RValue args[3];
-                RValue_CopyConstructZeroed(&args[0], cell);
-                RValue_InitReal(&args[1], x);
-                RValue_InitReal(&args[2], y);
-                RValue* argp[3] = {&args[0], &args[1], &args[2]};
-                RValue result;
-                RValue_InitReal(&result, 0);
-                Method_CallValue(nullptr, nullptr, &result, 3, function, argp);
-                blocked = RValue_ToBoolWrapper(&result);
-                RValue_Release(&result);
-                for (RValue& a : args) RValue_Release(&a);
+                // Released however the call ends: a script error the function
+                // raises unwinds through here.
+                struct Call {
+                    RValue args[3];
+                    RValue result;
+                    Call()
+                    {
+                        for (RValue& a : args) RValue_InitUndefined(&a);
+                        RValue_InitUndefined(&result);
+                    }
+                    ~Call()
+                    {
+                        for (RValue& a : args) RValue_Release(&a);
+                        RValue_Release(&result);
+                    }
+                } call;
+                RValue_CopyConstruct(&call.args[0], cell);
+                RValue_InitReal(&call.args[1], x);
+                RValue_InitReal(&call.args[2], y);
+                RValue_InitReal(&call.result, 0);
+                RValue* argp[3] = {&call.args[0], &call.args[1], &call.args[2]};
+                Method_CallValue(nullptr, nullptr, &call.result, 3, function, argp);
+                blocked = RValue_ToBoolWrapper(&call.result);
+                // The function may have destroyed or resized either grid.
+                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
             } else {
                 const double d = RValue_AsReal(cell);
                 blocked = d != 0 || std::isnan(d);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "DsTestUtil.h"
+#include "core/Struct.h"
 #include "library/DsGrid.h"
 #include "objects/MotionPlanning.h"
 #include "platform/LoadSave.h"
@@ -332,6 +333,62 @@ TEST_F(DsGridTest, MotionPlanningGridTakesTheCells)
     EXPECT_EQ(MotionGrid_Get(mp)->Cell(1, 0), -1);
     EXPECT_EQ(MotionGrid_Get(mp)->Cell(0, 1), 0);
     MotionGrid_Destroy(mp);
+}
+
+// What the function of ds_grid_to_mp_grid does at its second call.
+enum class MidCopy { Raise, DestroyGrid, ResizeGrid, DestroyMotionGrid };
+MidCopy g_midCopy;
+int32_t g_midCopyCalls = 0, g_midCopyGrid = -1, g_midCopyMotionGrid = -1;
+
+void MidCopyFunction(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitReal(&result, 1);
+    if (++g_midCopyCalls != 2) return;
+    switch (g_midCopy) {
+    case MidCopy::Raise: Error_Report("raised by the function"); break;
+    case MidCopy::DestroyGrid: Call("ds_grid_destroy", {V(g_midCopyGrid)}); break;
+    case MidCopy::ResizeGrid: Call("ds_grid_resize", {V(g_midCopyGrid), V(1), V(1)}); break;
+    case MidCopy::DestroyMotionGrid: MotionGrid_Destroy(g_midCopyMotionGrid); break;
+    }
+}
+
+TEST_F(DsGridTest, MotionPlanningFunctionMayChangeEitherGrid)
+{
+    const struct {
+        MidCopy act;
+        const char* report;
+    } cases[] = {
+        {MidCopy::Raise, "raised by the function"},
+        {MidCopy::DestroyGrid, "ds_grid_to_mp_grid :: Invalid source or destination grid"},
+        {MidCopy::ResizeGrid, "ds_grid_to_mp_grid :: Error, grid sizes do not match"},
+        {MidCopy::DestroyMotionGrid, "ds_grid_to_mp_grid :: Invalid source or destination grid"},
+    };
+    for (const auto& c : cases) {
+        V g = Call("ds_grid_create", {V(2), V(2)});
+        V text("a cell text that each call of the function is handed");
+        Call("ds_grid_clear", {g, text});
+        const int32_t mp = MotionGrid_Create(0, 0, 2, 2, 8, 8);
+        ASSERT_GE(mp, 0);
+        V function;
+        function.v.pObj = JS_NewBuiltinFunction(MidCopyFunction, 3, false);
+        function.v.flags = 0;
+        function.v.kind = VALUE_STRUCT;
+        g_midCopy = c.act;
+        g_midCopyCalls = 0;
+        g_midCopyGrid = g.Index();
+        g_midCopyMotionGrid = mp;
+        const int32_t references = text.v.pRefString->count.load();
+        EXPECT_EQ(ReportOf([&] { Call("ds_grid_to_mp_grid", {g, V(mp), function}); }), c.report);
+        EXPECT_EQ(g_midCopyCalls, 2);
+        // The cell handed to the function is let go however the call ended.
+        if (c.act == MidCopy::Raise) {
+            EXPECT_EQ(text.v.pRefString->count.load(), references);
+        }
+        if (MotionGrid_Get(mp)) {
+            EXPECT_EQ(MotionGrid_Get(mp)->Cell(0, 0), -1);
+            MotionGrid_Destroy(mp);
+        }
+    }
 }
 
 TEST_F(DsGridTest, CsvFilesLoadIntoGridsOfStrings)
