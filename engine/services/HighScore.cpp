@@ -1,7 +1,7 @@
 // The high-score table and its file "hiscore.dat":
 //   "HISC", u32 total length, then 10 rows, place 1 first; a row with a name is
 //   u32 n, n bytes, 0xF0 padding to a multiple of 4, i32 score; a row without
-//   one is u32 0, u32 0. Little-endian.
+//   one is u32 0 and its i32 score. Little-endian.
 #include "services/HighScore.h"
 
 #include <cstdio>
@@ -93,15 +93,13 @@ bool HighScore_Changed() { return s_highScoreChanged; }
 void HighScore_Serialise(uint8_t** bytes, int32_t* size)
 {
     std::vector<uint8_t> out = {'H', 'I', 'S', 'C', 0, 0, 0, 0};
+    // A row without a name is written as a name of length 0 followed by its
+    // score, as the reader takes it: writing 0 in place of the score would
+    // lose the score of every such row, and of an empty name, at the next load.
     for (const HighScoreRow& row : s_highScores) {
-        if (!row.hasName || row.name.empty()) {
-            HighScore_PutU32(out, 0);
-            HighScore_PutU32(out, 0);
-            continue;
-        }
-        const uint32_t n = static_cast<uint32_t>(row.name.size());
+        const uint32_t n = row.hasName ? static_cast<uint32_t>(row.name.size()) : 0;
         HighScore_PutU32(out, n);
-        out.insert(out.end(), row.name.begin(), row.name.end());
+        if (n > 0) out.insert(out.end(), row.name.begin(), row.name.end());
         for (uint32_t pad = ((n + 3) & ~3u) - n; pad > 0; --pad) out.push_back(0xF0);
         HighScore_PutU32(out, static_cast<uint32_t>(row.score));
     }

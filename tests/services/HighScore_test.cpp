@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "../library/DsTestUtil.h"
+#include "../platform/Services_TestUtil.h"
+#include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "services/HighScore.h"
 
@@ -112,6 +115,60 @@ TEST_F(HighScoreTest, ForeignTruncatedAndLongNameFiles)
     EXPECT_STREQ(HighScore_GetName(2), "Bo");
     EXPECT_EQ(HighScore_GetValue(2), 40);
     EXPECT_STREQ(HighScore_GetName(3), "<nobody>");
+}
+
+// Through the built-ins and "hiscore.dat" in a save area of its own.
+struct HighScoreFileTest : ds_test::DsTest {
+    svc_test::TempDir save;
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        if (Function_FindBuiltin("highscore_add") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        LoadSave_SetSaveFolder(save.path.c_str());
+        HighScore_Clear();
+        HighScore_Load();
+    }
+    void TearDown() override
+    {
+        LoadSave_SetSaveFolder(nullptr);
+        HighScore_Clear();
+        DsTest::TearDown();
+    }
+    // Writes the table, clears it and reads the file back.
+    static void SaveAndReload()
+    {
+        HighScore_Save();
+        HighScore_Clear();
+        HighScore_Load();
+    }
+};
+
+TEST_F(HighScoreFileTest, ScoresOfRowsWithoutANameSurviveTheFile)
+{
+    using ds_test::Call;
+    using ds_test::V;
+    // An empty name is a name of length 0: its score follows it in the file.
+    Call("highscore_add", {V(""), V(1000)});
+    Call("highscore_add", {V("Ann"), V(500)});
+    SaveAndReload();
+    EXPECT_EQ(Call("highscore_name", {V(1)}).Text(), "");
+    EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 1000);
+    EXPECT_EQ(Call("highscore_name", {V(2)}).Text(), "Ann");
+    EXPECT_EQ(Call("highscore_value", {V(2)}).Num(), 500);
+
+    // A row read without a name keeps its score when the table is written again.
+    std::vector<uint8_t> file = {'H', 'I', 'S', 'C', 0, 0, 0, 0};
+    PutU32(file, 0);
+    PutU32(file, 700);
+    file[4] = static_cast<uint8_t>(file.size());
+    svc_test::WriteAll(save / "hiscore.dat", std::string(file.begin(), file.end()));
+    HighScore_Clear();
+    HighScore_Load();
+    ASSERT_EQ(HighScore_GetValue(1), 700);
+    Call("highscore_add", {V("late"), V(10)});
+    SaveAndReload();
+    EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 700);
+    EXPECT_EQ(Call("highscore_name", {V(2)}).Text(), "late");
 }
 
 }  // namespace
