@@ -10,13 +10,19 @@
 
 namespace {
 
+// The most bytes a record may hold: the whole-file read refuses files of
+// 2 GiB and more, so a larger file could not be read back, and a seek far
+// past the end followed by one write must not ask for that much memory.
+constexpr int64_t kMaxFileBytes = INT32_MAX - 1;
+
 // Room for at least `needed` bytes plus the zero after them.
 bool Reserve(LoadSaveFile* file, int64_t needed)
 {
     if (needed <= file->capacity) return true;
+    if (needed > kMaxFileBytes) return false;
     int64_t capacity = file->capacity > 0 ? file->capacity : 64;
-    while (capacity < needed) capacity = capacity > INT64_MAX / 3 ? needed : capacity + capacity / 2 + 1;
-    if (capacity == INT64_MAX) return false;  // no room for the terminator
+    while (capacity < needed) capacity = capacity + capacity / 2 + 1;
+    if (capacity > kMaxFileBytes) capacity = kMaxFileBytes;
     uint8_t* data = static_cast<uint8_t*>(MEM_REALLOC(file->data, static_cast<uint64_t>(capacity) + 1));
     if (!data) return false;
     memset(data + file->capacity, 0, static_cast<size_t>(capacity - file->capacity) + 1);
@@ -121,7 +127,14 @@ int64_t LoadSave_FWrite(const void* source, int64_t elementSize, int64_t count, 
     // A write that would end past the largest position (after a seek there) writes nothing.
     int64_t bytes, end;
     if (__builtin_mul_overflow(elementSize, count, &bytes) || __builtin_add_overflow(file->position, bytes, &end))
+        end = INT64_MAX;
+    if (end > kMaxFileBytes) {
+        ErrorConsole_Output("Error! writing %lld bytes at %lld would make file '%s' larger than %lld bytes; nothing "
+                            "written\n",
+                            static_cast<long long>(bytes), static_cast<long long>(file->position),
+                            file->writeBackName ? file->writeBackName : "", static_cast<long long>(kMaxFileBytes));
         return 0;
+    }
     if (!Reserve(file, end)) return 0;
     memcpy(file->data + file->position, source, static_cast<size_t>(bytes));
     file->position = end;

@@ -157,6 +157,25 @@ TEST_F(FileBuiltins, BinaryReadWriteOnAGameFileWritesIntoTheSaveArea)
     EXPECT_EQ(Save("data.bin"), "Q");
 }
 
+TEST_F(FileBuiltins, AWriteFarPastTheEndIsRefusedAndANearOneFillsWithZeros)
+{
+    V f = Call("file_bin_open", {V("far.bin"), V(1)});
+    ASSERT_GT(f.Num(), 0);
+    Call("file_bin_seek", {f, V(3)});
+    Call("file_bin_write_byte", {f, V('x')});
+    EXPECT_EQ(Call("file_bin_size", {f}).Num(), 4);
+    // A file that large could not be read back: one byte there writes nothing.
+    svc_test::CaptureErrors errors;
+    for (double at : {1e15, 2147483648.0}) {
+        Call("file_bin_seek", {f, V(at)});
+        Call("file_bin_write_byte", {f, V('y')});
+    }
+    EXPECT_NE(errors.Text().find("nothing written"), std::string::npos);
+    EXPECT_EQ(Call("file_bin_size", {f}).Num(), 4);
+    Call("file_bin_close", {f});
+    EXPECT_EQ(Save("far.bin"), std::string("\0\0\0x", 4));
+}
+
 TEST_F(FileBuiltins, TextFilesReadLinesAndWriteCarriageReturnLineFeed)
 {
     svc_test::WriteAll(root / "game/two.txt", "\xEF\xBB\xBF" "first\r\nsecond");
