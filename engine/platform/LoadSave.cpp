@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -316,10 +317,19 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
         // A path already inside the save area stays (checked first: the save
         // area may lie below the current folder, e.g. when run from ~).
         mapped = a;
-    } else if ((rest = CurrentFolderRest(a, name[0] != '/')) != std::string::npos) {
-        mapped = s_saveFolder + a.substr(rest);
-    } else if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos) {
-        mapped = s_saveFolder + a.substr(rest);
+    } else {
+        // A path in both the current folder and the working folder (one lies
+        // in the other, as when the game is started from a folder above its
+        // own) is mapped by the deeper one: a file of the game's folder then
+        // has the save path its bare name has, where the existing-file rule
+        // finds it again.
+        const size_t inCurrent = CurrentFolderRest(a, name[0] != '/');
+        const size_t inWorking =
+            s_saveWorkingDirectorySet ? FolderRest(a, s_saveWorkingDirectory) : std::string::npos;
+        rest = inCurrent == std::string::npos   ? inWorking
+               : inWorking == std::string::npos ? inCurrent
+                                                : std::max(inCurrent, inWorking);
+        if (rest != std::string::npos) mapped = s_saveFolder + a.substr(rest);
     }
     if (mapped.empty()) {
         if (s_sandboxOff || allowed) return StoreMapped(out, outSize, a);

@@ -176,6 +176,28 @@ TEST_F(FileBuiltins, AWriteFarPastTheEndIsRefusedAndANearOneFillsWithZeros)
     EXPECT_EQ(Save("far.bin"), std::string("\0\0\0x", 4));
 }
 
+TEST_F(FileBuiltins, RunFromAboveTheGameFolderAGameFileIsWrittenWhereItsNameFindsIt)
+{
+    svc_test::ChangeDir above(root.path);
+    svc_test::WriteAll(root / "game/data.bin", "abc");
+    V f = Call("file_bin_open", {V("data.bin"), V(2)});
+    ASSERT_GT(f.Num(), 0);
+    Call("file_bin_write_byte", {f, V('Z')});
+    Call("file_bin_close", {f});
+    EXPECT_EQ(Save("data.bin"), "Zbc");
+    f = Call("file_bin_open", {V("data.bin"), V(0)});
+    EXPECT_EQ(Call("file_bin_read_byte", {f}).Num(), 'Z');
+    Call("file_bin_close", {f});
+
+    // A name built on the game's folder, as working_directory gives it.
+    V w = Call("file_text_open_write", {V((root / "game/w.txt").c_str())});
+    Call("file_text_write_string", {w, V("w")});
+    Call("file_text_close", {w});
+    EXPECT_EQ(Save("w.txt"), "w");
+    EXPECT_TRUE(Call("file_exists", {V("w.txt")}).Num());
+    EXPECT_FALSE(InSave("game"));
+}
+
 TEST_F(FileBuiltins, TextFilesReadLinesAndWriteCarriageReturnLineFeed)
 {
     svc_test::WriteAll(root / "game/two.txt", "\xEF\xBB\xBF" "first\r\nsecond");
