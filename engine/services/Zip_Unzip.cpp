@@ -125,11 +125,10 @@ int32_t WalkArchive(const uint8_t* data, size_t size, const char* archive, bool*
     std::vector<uint8_t> bytes;
     for (zip_int64_t i = 0; i < count; ++i, ++walked) {
         const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-            st.size == 0 && !IsLinkEntry(za, static_cast<zip_uint64_t>(i)))
-            continue;  // folders and empty files are not written
+        // Folder entries are not written (their files make them); an empty
+        // file is, like any other.
+        const size_t length = name ? strlen(name) : 0;
+        if (length > 0 && name[length - 1] == '/' && !IsLinkEntry(za, static_cast<zip_uint64_t>(i))) continue;
         if (!SafeEntryName(name) || IsLinkEntry(za, static_cast<zip_uint64_t>(i))) {
             ErrorConsole_Output("UNZIP: refusing entry \"%s\" of %s: it would be written outside the destination\n",
                                 name ? name : "", archive);

@@ -188,6 +188,24 @@ TEST_F(ZipTest, HostileEntriesWriteNothingOutsideTheDestination)
     EXPECT_EQ(g_zipEvents[0].status, -1);
 }
 
+TEST_F(ZipTest, AnEmptyFileIsUnpackedAndAFolderEntryMakesNoFile)
+{
+    Write("save/marks.zip", MakeArchive({{"empty.lock", ""}, {"d/", ""}, {"d/one.txt", "1"}}));
+    EXPECT_EQ(Call("zip_unzip", {V("marks.zip"), V("now")}).Num(), 3);
+    const double id = Call("zip_unzip_async", {V("marks.zip"), V("later")}).Num();
+    Pump();
+    ASSERT_EQ(g_zipEvents.size(), 1u);
+    EXPECT_EQ(g_zipEvents[0].id, id);
+    EXPECT_EQ(g_zipEvents[0].status, 0);
+    for (const std::string folder : {"save/now/", "save/later/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(std::filesystem::is_regular_file(root / (folder + "empty.lock")));
+        EXPECT_EQ(Read(folder + "empty.lock"), "");
+        EXPECT_TRUE(std::filesystem::is_directory(root / (folder + "d")));
+        EXPECT_EQ(Read(folder + "d/one.txt"), "1");
+    }
+}
+
 TEST_F(ZipTest, InflatedBytesStopAtTheCap)
 {
     Write("save/zeros.zip", MakeArchive({{"small.txt", "kept"}, {"zeros.bin", std::string(10 << 20, '\0')}}));
