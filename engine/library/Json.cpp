@@ -23,6 +23,33 @@ namespace {
 
 constexpr int kMaxDepth = 128;
 
+// Values nested deeper than this are written as null: the conversion, and
+// json-c's printer after it, go one call deeper per level, and a long chain
+// of structs or arrays would otherwise run the stack out. Far above what
+// the parser reads back (kMaxDepth).
+constexpr int kMaxWriteDepth = 4096;
+thread_local int t_writeDepth = 0;
+thread_local bool t_writeDepthReported = false;
+
+// One level of RValue_ToJSON; the first level clears the reported mark.
+struct WriteLevel {
+    WriteLevel()
+    {
+        if (t_writeDepth++ == 0) t_writeDepthReported = false;
+    }
+    ~WriteLevel() { --t_writeDepth; }
+    WriteLevel(const WriteLevel&) = delete;
+    WriteLevel& operator=(const WriteLevel&) = delete;
+    bool TooDeep() const
+    {
+        if (t_writeDepth <= kMaxWriteDepth) return false;
+        if (!t_writeDepthReported)
+            ErrorConsole_Output("JSON: a value nested more than %d levels deep is written as null\n", kMaxWriteDepth);
+        t_writeDepthReported = true;
+        return true;
+    }
+};
+
 json_object* NumberToJSON(double d)
 {
     if (std::isnan(d)) return json_object_new_string("@@nan$$");
@@ -136,6 +163,8 @@ json_object* JSON_Parse(const char* text)
 
 json_object* RValue_ToJSON(const RValue* value)
 {
+    WriteLevel level;
+    if (level.TooDeep()) return nullptr;
     DsLock lock;
     if (value->kind & DS_MARK_MAP) {
         CDS_Map* map = g_DsMapPool.Get(MarkedIndex(value));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../library/DsTestUtil.h"
+#include "../platform/Services_TestUtil.h"
 #include "Builtins.h"
 #include "ServicesTestUtil.h"
 #include "core/Array.h"
@@ -240,6 +241,26 @@ TEST_F(JsonTest, ParseErrorsAndDepth)
     EXPECT_TRUE(undefinedOut.IsUndefined());
     EXPECT_FALSE(JSON_TextToRValue(&undefinedOut.v, "nul"));
     EXPECT_TRUE(undefinedOut.IsUndefined());
+}
+
+TEST_F(JsonTest, AChainNestedDeeperThanTheWriterGoesEndsInNull)
+{
+    // A linked chain of 20,000 structs, each holding the next.
+    V head;
+    ZBObjectBase* o = RValue_SetNewStruct(&head.v);
+    for (int i = 0; i < 20000; ++i) {
+        V next;
+        ZBObjectBase* n = RValue_SetNewStruct(&next.v);
+        o->AddRValue("next", &next.v, PROP_ENUMERABLE | PROP_WRITABLE | PROP_CONFIGURABLE);
+        o = n;
+    }
+    svc_test::CaptureErrors errors;
+    const std::string text = Stringify(head).Text();
+    size_t levels = 0;
+    for (size_t at = 0; (at = text.find("\"next\":", at)) != std::string::npos; ++at) ++levels;
+    EXPECT_EQ(levels, 4096u);
+    EXPECT_NE(text.find("\"next\":null}"), std::string::npos);
+    EXPECT_EQ(errors.Text(), "JSON: a value nested more than 4096 levels deep is written as null\n");
 }
 
 }  // namespace
