@@ -306,11 +306,27 @@ IniKey* IniFile::Find(const char* section, const char* key) const
 // end, "=" or "]" would split it or start another entry.
 static bool IsWritableName(const char* name) { return !name || !strpbrk(name, "\r\n=]"); }
 
+// A key is read from the start of its line to the "=": blanks and comment
+// starters around it are passed over, and a "[" at its start begins a
+// section, which would swallow the lines up to the next "]".
+static bool IsWritableKey(const char* key)
+{
+    if (!key || !*key) return true;
+    const char last = key[strlen(key) - 1];
+    return !strchr(" \t#;[", key[0]) && !strchr(" \t#;", last);
+}
+
 bool IniFile::SetValue(const char* section, const char* key, const char* value)
 {
     if (!IsWritableName(section) || !IsWritableName(key)) {
         ErrorConsole_Output("INI: refusing section '%s' key '%s': names may not hold a line end, '=' or ']'\n",
                             section ? section : "", key ? key : "");
+        return false;
+    }
+    if (!IsWritableKey(key)) {
+        ErrorConsole_Output("INI: refusing key '%s' of section '%s': a key may not begin or end with a blank, '#' "
+                            "or ';', nor begin with '['\n",
+                            key, section ? section : "");
         return false;
     }
     m_changed = true;

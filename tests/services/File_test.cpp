@@ -441,6 +441,25 @@ TEST_F(FileBuiltins, IniValues)
     EXPECT_EQ(Call("ini_close").Text(), "");
 }
 
+TEST_F(FileBuiltins, IniKeysThatWouldNotReadBackAreRefused)
+{
+    Call("ini_open", {V("keys.ini")});
+    svc_test::CaptureErrors errors;
+    for (const char* key : {"[k", " k", "k ", "\tk", "#k", ";k", "k#", "k;"}) {
+        Call("ini_write_string", {V("a"), V(key), V("v")});
+        EXPECT_FALSE(Call("ini_key_exists", {V("a"), V(key)}).Num()) << key;
+    }
+    EXPECT_NE(errors.Text().find("INI: refusing key '[k' of section 'a'"), std::string::npos);
+    Call("ini_write_string", {V("a"), V("mid #; [x"), V("1")});
+    Call("ini_write_string", {V("b"), V("k"), V("2")});
+    Call("ini_close");
+    // What was written reads back whole, the later section included.
+    Call("ini_open", {V("keys.ini")});
+    EXPECT_EQ(Call("ini_read_string", {V("a"), V("mid #; [x"), V("")}).Text(), "1");
+    EXPECT_EQ(Call("ini_read_string", {V("b"), V("k"), V("")}).Text(), "2");
+    Call("ini_close");
+}
+
 TEST_F(FileBuiltins, IniFromAStringIsNeverWritten)
 {
     Call("ini_open_from_string", {V("[a]\nk=1\n")});
