@@ -86,8 +86,9 @@ void PhysicsContactStack::Push(b2Contact* contact)
 
 void PhysicsContactStack::ClearFixture(const b2Fixture* fixture)
 {
-    for (int32_t r = 0; r < m_count; ++r) {
-        PhysicsContactEntry& e = m_records[size_t(r)];
+    // Every record kept, not only those still to pop: the record popped last
+    // is the current contact while its events run.
+    for (PhysicsContactEntry& e : m_records) {
         if (e.fixtureA == fixture) e.fixtureA = nullptr;
         if (e.fixtureB == fixture) e.fixtureB = nullptr;
     }

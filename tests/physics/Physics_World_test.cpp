@@ -197,6 +197,36 @@ TEST_F(PhysicsContactRowTest, CollisionPointCountReadsAsAPlainVariable)
     EXPECT_EQ(count, 0);
 }
 
+// A fixture removed inside an event is cleared from the record being
+// performed too: after it the instance matches the pair no more, even once a
+// new fixture has taken the removed one's memory.
+TEST_F(PhysicsContactRowTest, FixtureRemovedInTheEventLeavesThePair)
+{
+    static std::vector<double> before, after;
+    before.clear();
+    after.clear();
+    auto rebound = [](CInstance* self, CInstance* other) {
+        LogEvent(self, other);
+        before.push_back(ReadContactRow(self, "phy_collision_points", NO_ARRAY_INDEX));
+        CallBuiltin("physics_remove_fixture", {Num(self->m_id), Num(0)}, self, other);
+        RValue f = CallBuiltin("physics_fixture_create", {});
+        CallBuiltin("physics_fixture_set_box_shape", {Num(f.val), Num(8), Num(8)});
+        CallBuiltin("physics_fixture_bind", {Num(f.val), Num(-1)}, self, other);
+        after.push_back(ReadContactRow(self, "phy_collision_points", NO_ARRAY_INDEX));
+    };
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, rebound}})}));
+    UsePhysics();
+    MakeWorld();
+    CInstance* a = Create(0, 100, 100);
+    Create(0, 104, 100);
+    Call("physics_fixture_bind", {Num(Box(8, 8, 1)), Num(0)}, a);
+    Step();
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_GT(before[0], 0);
+    EXPECT_GT(before[1], 0);  // still one of the pair by its own fixture
+    EXPECT_EQ(after, (std::vector<double>{0, 0}));
+}
+
 TEST_F(PhysicsWorldTest, SensorPairHasEventsOnlyInTheFrameTheOverlapStarts)
 {
     static int32_t points = -1;
