@@ -264,6 +264,7 @@ PHY_FN(F_PhysicsTestOverlap)
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
+        if (!ZBObject_IsInstance(b)) continue;  // a struct or global target has no body
         auto* i = static_cast<CInstance*>(b);
         if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
         if (Physics_TestOverlap(self, i, x, y, angle)) {
@@ -282,6 +283,7 @@ PHY_FN(F_PhysicsRemoveFixture)
     InstanceIterator it;
     it.Start(ZBGetInt32(args, 0), self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
+        if (!ZBObject_IsInstance(b)) continue;  // a struct or global target has no body
         auto* i = static_cast<CInstance*>(b);
         if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
         if (CPhysicsObject* o = Physics_ObjectOf(i)) RValue_SetReal(&result, o->RemoveFixture(id) ? 1 : 0);

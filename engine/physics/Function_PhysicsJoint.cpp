@@ -17,13 +17,14 @@ namespace {
 
 constexpr const char* kNoJointWorld = "The current room does not have a physics world representation";
 
-// -1 self, -2 other, an object's first instance, or the instance of an id.
+// -1 self, -2 other, an object's first instance, or the instance of an id;
+// null when that is none or not an instance (a struct's self, global).
 CInstance* ResolveInstance(int32_t value, CInstance* self, CInstance* other)
 {
     InstanceIterator it;
     it.Start(value, self, other, false);
     ZBObjectBase* o = it.Next();
-    return o ? static_cast<CInstance*>(o) : nullptr;
+    return ZBObject_IsInstance(o) ? static_cast<CInstance*>(o) : nullptr;
 }
 
 struct JointBodies {

@@ -337,6 +337,8 @@ int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, 
     InstanceIterator it;
     it.Start(target, self, self, false);
     for (ZBObjectBase* o; (o = it.Next()) != nullptr; it.Advance()) {
+        // Self or other may be a struct, and the target global: no body for those.
+        if (!ZBObject_IsInstance(o)) continue;
         auto* i = static_cast<CInstance*>(o);
         if (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) continue;
         id = PhysicsWorld_AddFixture(world, f, i, offsetX, offsetY, false);

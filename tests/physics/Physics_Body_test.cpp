@@ -330,4 +330,42 @@ TEST_F(PhysicsBodyTest, BuiltinChecksReportTheirMessages)
     EXPECT_EQ(Call("physics_test_overlap", {Num(300), Num(50), Num(0), Num(-1)}, a), 0);
 }
 
+// A struct running code (a method's self, or the other of one) is no
+// instance: it gets no body and names none, whichever built-in it reaches.
+TEST_F(PhysicsBodyTest, StructAsSelfOrOtherIsNoInstance)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
+    MakeWorld();
+    CInstance* a = Create(0, 100, 50);
+    const int32_t box = Box(4, 4, 1);
+    Call("physics_fixture_bind", {Num(box), Num(-1)}, a);
+    RValue vars;
+    auto* plain = reinterpret_cast<CInstance*>(RValue_SetNewStruct(&vars));
+    auto call = [&](const char* name, std::vector<RValue> args, CInstance* self, CInstance* other) {
+        RValue r = CallBuiltin(name, std::move(args), self, other);
+        const double d = KindOf(&r) == VALUE_NUMBER ? r.val : -999;
+        RValue_Release(&r);
+        return d;
+    };
+    // Binding takes -1 and -2 both as the caller.
+    EXPECT_EQ(call("physics_fixture_bind", {Num(box), Num(-1)}, plain, plain), -1);
+    EXPECT_EQ(call("physics_fixture_bind_ext", {Num(box), Num(-2), Num(0), Num(0)}, plain, a), -1);
+    EXPECT_EQ(call("physics_remove_fixture", {Num(-2), Num(0)}, a, plain), -1);
+    EXPECT_EQ(call("physics_test_overlap", {Num(100), Num(50), Num(0), Num(-2)}, a, plain), 0);
+    EXPECT_EQ(ReportOf([&] {
+                  call("physics_joint_distance_create", {Num(-2), Num(a->m_id), Num(0), Num(0), Num(0), Num(0), Num(0)},
+                       a, plain);
+              }),
+              "Unable to find instance: -2");
+    EXPECT_EQ(ReportOf([&] {
+                  call("physics_joint_weld_create",
+                       {Num(a->m_id), Num(-1), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)}, plain, a);
+              }),
+              "Unable to find instance: -1");
+    // The instance's own body is untouched.
+    EXPECT_EQ(Body(a)->fixtures.size(), 1u);
+    EXPECT_EQ(Body(a)->nextFixtureId, 1);
+    RValue_Release(&vars);
+}
+
 }  // namespace
