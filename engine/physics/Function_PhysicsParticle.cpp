@@ -139,8 +139,10 @@ void ReadOut(RValue& result, RValue* args, const char* name)
     if (R == Range::All) {
         PhysicsParticles_WriteData(w, buffer, dataFlags, 0, w->m_particles.Count());
     } else if (R == Range::Particle) {
+        // Out of range is nothing to write (and the last int has no successor).
         const int32_t index = ZBGetInt32(args, 0);
-        PhysicsParticles_WriteData(w, buffer, dataFlags, index, index + 1);
+        if (index >= 0 && index < w->m_particles.Count())
+            PhysicsParticles_WriteData(w, buffer, dataFlags, index, index + 1);
     } else if (const PhysicsParticleGroup* g = PhysicsParticles_Group(w, ZBGetInt32(args, 0))) {
         PhysicsParticles_WriteData(w, buffer, dataFlags, g->first, g->end);
     }

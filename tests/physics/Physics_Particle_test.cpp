@@ -142,9 +142,12 @@ TEST_F(PhysicsParticleTest, DataReadOutWritesTheFlaggedPartsAndKeepsThePosition)
         buffer->Peek(part.offset, part.type, &v);
         EXPECT_NEAR(RValue_AsReal(&v), part.value, 1e-4) << "offset " << part.offset;
     }
-    // A range past the end writes nothing; a missing buffer is reported.
-    Call("physics_particle_get_data_particle", {Num(4), Num(b), Num(2)});
-    EXPECT_EQ(buffer->Position(), 1);
+    // An index outside the particles writes nothing, also the largest one
+    // (whose range end would not fit); a missing buffer is reported.
+    for (double index : {4.0, -1.0, 2147483647.0}) {
+        Call("physics_particle_get_data_particle", {Num(index), Num(b), Num(2)});
+        EXPECT_EQ(buffer->Position(), 1) << index;
+    }
     EXPECT_EQ(ReportOf([&] { Call("physics_particle_get_data", {Num(b + 50), Num(2)}); }), "Illegal Buffer Index");
     Buffer_Free(b);
 }
