@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "physics/Physics_Joint.h"
 #include "physics/Physics_World.h"
 
 PhysicsDrawHooks g_PhysicsDrawHooks;
@@ -206,7 +207,12 @@ void PhysicsObject_DrawDebug(const b2Body* body, float pixelsToMetres)
             break;
         }
         case b2JointType::e_prismaticJoint: segment(a, body->GetPosition()); break;
-        case b2JointType::e_distanceJoint: segment(a, j->GetAnchorB()); break;
+        case b2JointType::e_distanceJoint: {
+            // A rope is a distance joint to Box2D, and is not drawn.
+            const CPhysicsJoint* record = PhysicsJoint_FindByJoint(j);
+            if (record == nullptr || record->kind != JOINT_ROPE) segment(a, j->GetAnchorB());
+            break;
+        }
         case b2JointType::e_pulleyJoint: {
             const auto* p = static_cast<const b2PulleyJoint*>(j);
             const bool isA = j->GetBodyA() == body;

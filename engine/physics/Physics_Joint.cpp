@@ -12,13 +12,6 @@ namespace {
 std::map<int32_t, CPhysicsJoint*> s_joints;
 int32_t s_lastJointId = 0;
 
-CPhysicsJoint* RecordOf(const b2Joint* joint)
-{
-    for (auto& [id, j] : s_joints)
-        if (j->joint == joint) return j;
-    return nullptr;
-}
-
 void ApplySpring(CPhysicsJoint* j)
 {
     b2Body* a = j->joint->GetBodyA();
@@ -73,6 +66,13 @@ CPhysicsJoint* PhysicsJoint_Find(int32_t id)
     return it == s_joints.end() ? nullptr : it->second;
 }
 
+CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint)
+{
+    for (auto& [id, j] : s_joints)
+        if (j->joint == joint) return j;
+    return nullptr;
+}
+
 int32_t PhysicsJoint_Create(CPhysicsWorld* world, b2JointDef& def, PhysicsJointKind kind, float frequency,
                             float dampingRatio)
 {
@@ -115,7 +115,7 @@ void PhysicsJoint_DeleteOnBody(b2Body* body)
 {
     std::vector<int32_t> ids;
     for (b2JointEdge* e = body->GetJointList(); e; e = e->next)
-        if (CPhysicsJoint* j = RecordOf(e->joint)) ids.push_back(j->id);
+        if (CPhysicsJoint* j = PhysicsJoint_FindByJoint(e->joint)) ids.push_back(j->id);
     for (int32_t id : ids) PhysicsJoint_Delete(id);
 }
 

@@ -34,6 +34,8 @@ struct CPhysicsJoint {
 };
 
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);
+// The record that wraps a Box2D joint, or null (a walk over every record).
+CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);
 // Makes the joint and its record; the new id, or -1 (reported) for a
 // definition Box2D would refuse.
 int32_t PhysicsJoint_Create(CPhysicsWorld* world, b2JointDef& def, PhysicsJointKind kind, float frequency = 0,

@@ -429,6 +429,20 @@ TEST_F(PhysicsTest, InstanceDebugDrawingShowsItsFixturesAndJoints)
     EXPECT_NEAR(cross.p[0], 128, 1e-3);
     EXPECT_NEAR(cross.p[3], 52, 1e-3);
     for (const auto& item : DebugRecorder::items) EXPECT_EQ(item.colour, PHYSICS_DRAW_CURRENT);
+    // A rope (a distance joint to Box2D) is not drawn; a distance joint is a
+    // line between its anchors.
+    Call("physics_joint_rope_create",
+         {Num(a->m_id), Num(b->m_id), Num(100), Num(50), Num(160), Num(50), Num(80), Num(0)});
+    DebugRecorder::items.clear();
+    Call("physics_draw_debug", {}, a);
+    EXPECT_EQ(DebugRecorder::Kinds(), "e" "llll" "ll");
+    Call("physics_joint_distance_create", {Num(a->m_id), Num(b->m_id), Num(100), Num(40), Num(160), Num(40), Num(0)});
+    DebugRecorder::items.clear();
+    Call("physics_draw_debug", {}, a);
+    ASSERT_EQ(DebugRecorder::Kinds(), "e" "llll" "lll");
+    const auto& span = DebugRecorder::items[5];  // the newest joint first
+    EXPECT_NEAR(span.p[0], 100, 1e-3);
+    EXPECT_NEAR(span.p[2], 160, 1e-3);
     // No body: nothing drawn and nothing reported.
     DebugRecorder::items.clear();
     EXPECT_EQ(ReportOf([&] { Call("physics_draw_debug", {}, none); }), "");
