@@ -59,6 +59,12 @@ bool ResolveBodies(const char* name, RValue* args, CInstance* self, CInstance* o
         Error_Report("%s", kNoJointWorld);
         return false;
     }
+    // A body in another room's world (an instance of a kept room, found by
+    // its id) is none here: Box2D cannot join bodies of two worlds.
+    if (Physics_ObjectOf(ia)->world != out.world || Physics_ObjectOf(ib)->world != out.world) {
+        Error_Report("%s: An instance does not have an associated physics representation", name);
+        return false;
+    }
     out.a = Physics_ObjectOf(ia)->body;
     out.b = Physics_ObjectOf(ib)->body;
     out.ptm = out.world->m_pixelsToMetres;
@@ -164,7 +170,8 @@ JOINT_FN(F_JointGearCreate)
     if (!ResolveBodies("physics_joint_gear_create", args, self, other, j)) return;
     CPhysicsJoint* j1 = PhysicsJoint_Find(ZBGetInt32(args, 2));
     CPhysicsJoint* j2 = PhysicsJoint_Find(ZBGetInt32(args, 3));
-    if (j1 == nullptr || j2 == nullptr) {
+    // Joints of another room's world do not exist in this one.
+    if (j1 == nullptr || j2 == nullptr || j1->world != j.world || j2->world != j.world) {
         Error_Report("A joint does not exist");
         return;
     }

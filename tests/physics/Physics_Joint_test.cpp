@@ -171,4 +171,40 @@ TEST_F(PhysicsJointTest, CreatorsReportWhatTheyMiss)
               "ratio > b2_epsilon ");
 }
 
+// An instance of another room keeps its body in that room's world: found by
+// its id it has no body here, and joints of that world are none here either.
+TEST_F(PhysicsJointTest, JointsTakeOnlyTheCurrentWorldsBodiesAndJoints)
+{
+    TwoBodies(0.1f);
+    const int32_t hinge = Revolute();
+    const int32_t slide = int32_t(Call("physics_joint_prismatic_create",
+                                       {Num(a->m_id), Num(b->m_id), Num(130), Num(50), Num(1), Num(0), Num(0), Num(0),
+                                        Num(0), Num(0), Num(0), Num(0), Num(0)}));
+    CRoom* first = room;
+    room = new CRoom();
+    g_RunRoom = room;
+    MakeWorld();
+    CInstance* c = Create(0, 100, 50);
+    CInstance* d = Create(1, 160, 50);
+    const int32_t box = Box(4, 4, 1);
+    Call("physics_fixture_bind", {Num(box), Num(c->m_id)}, c);
+    Call("physics_fixture_bind", {Num(box), Num(d->m_id)}, d);
+    EXPECT_EQ(ReportOf([&] {
+                  Call("physics_joint_distance_create",
+                       {Num(c->m_id), Num(a->m_id), Num(100), Num(50), Num(100), Num(50), Num(0)}, c);
+              }),
+              "physics_joint_distance_create: An instance does not have an associated physics representation");
+    EXPECT_EQ(ReportOf([&] {
+                  Call("physics_joint_gear_create", {Num(c->m_id), Num(d->m_id), Num(hinge), Num(slide), Num(1)}, c);
+              }),
+              "A joint does not exist");
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), 0);
+    Step();
+    delete room;
+    room = first;
+    g_RunRoom = room;
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), 2);
+    Step();
+}
+
 }  // namespace
