@@ -320,6 +320,11 @@ PHY_FN(F_PhysicsSetMaterial)
             Physics_ReportAssert("density >= 0.0f");
             return;
         }
+        const b2Body* b = o->body;
+        if (!Physics_MassResetHolds(b->GetType(), b->GetFixtureList(), nullptr, 0, f, v, b->IsFixedRotation())) {
+            Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+            return;
+        }
         f->SetDensity(v);
         o->body->ResetMassData();
     } else if (M == Material::Friction) {

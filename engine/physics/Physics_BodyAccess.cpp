@@ -109,7 +109,13 @@ bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
     else if (strcmp(row, "phy_angular_damping") == 0) b->SetAngularDamping(v);
     else if (strcmp(row, "phy_linear_damping") == 0) b->SetLinearDamping(v);
     else if (strcmp(row, "phy_bullet") == 0) b->SetBullet(value > 0.5);
-    else if (strcmp(row, "phy_fixed_rotation") == 0) b->SetFixedRotation(value > 0.5);
+    else if (strcmp(row, "phy_fixed_rotation") == 0) {
+        // Freeing the rotation gives the body its inertia back.
+        if (Physics_MassResetHolds(b->GetType(), b->GetFixtureList(), nullptr, 0, nullptr, 0, value > 0.5))
+            b->SetFixedRotation(value > 0.5);
+        else
+            Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+    }
     else if (strcmp(row, "phy_active") == 0) b->SetEnabled(value > 0.5);
     return true;
 }

@@ -118,7 +118,40 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
     return fixture;
 }
 
+// Whether the template's shape, shifted, can join the fixtures of a body of
+// the type (reported when not, the shape back in place).
+bool ShiftedMassHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
+{
+    ShiftShape(f, shift);
+    const bool holds = Physics_MassResetHolds(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
+    ShiftShape(f, -shift);
+    if (!holds) Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+    return holds;
+}
+
 }  // namespace
+
+bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added, float addedDensity,
+                            const b2Fixture* changed, float changedDensity, bool fixedRotation)
+{
+    if (type != b2_dynamicBody || fixedRotation) return true;
+    // Box2D's own sums, in its order: a new fixture goes first in the list.
+    float mass = 0, inertia = 0;
+    b2Vec2 centre(0, 0);
+    auto add = [&](const b2Shape* shape, float density) {
+        if (density == 0) return;
+        b2MassData md;
+        shape->ComputeMass(&md, density);
+        mass += md.mass;
+        centre += md.mass * md.center;
+        inertia += md.I;
+    };
+    if (added) add(added, addedDensity);
+    for (const b2Fixture* f = fixtures; f; f = f->GetNext())
+        add(f->GetShape(), f == changed ? changedDensity : f->GetDensity());
+    if (mass > 0) centre *= 1.0f / mass;
+    return !(inertia > 0) || inertia - mass * b2Dot(centre, centre) > 0;
+}
 
 float Physics_WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
 {
@@ -157,6 +190,11 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
 {
     b2Fixture* f = Find(id);
     if (f == nullptr) return false;
+    // The fixtures left must still give the body a mass Box2D takes.
+    if (!Physics_MassResetHolds(body->GetType(), body->GetFixtureList(), nullptr, 0, f, 0, body->IsFixedRotation())) {
+        Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+        return false;
+    }
     world->m_contacts.ClearFixture(f);
     body->DestroyFixture(f);
     fixtures.erase(id);
@@ -287,9 +325,12 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
 
     if (CPhysicsObject* o = Physics_ObjectOf(instance)) {
         if (!ValidDefinitions(b2BodyDef(), f->def)) return -1;
-        if (o->body->GetFixtureList() == nullptr) o->body->SetType(type);
+        b2Body* body = o->body;
         const b2Vec2 shift = Rotated(offsetX * ptm, offsetY * ptm, -instance->m_imageAngle * PHYSICS_PI / 180.0f);
-        return o->AddFixture(CreateShifted(f, o->body, shift, category, mask));
+        const b2BodyType bodyType = body->GetFixtureList() ? body->GetType() : type;
+        if (!ShiftedMassHolds(f, bodyType, body->GetFixtureList(), shift, body->IsFixedRotation())) return -1;
+        if (body->GetFixtureList() == nullptr) body->SetType(type);
+        return o->AddFixture(CreateShifted(f, body, shift, category, mask));
     }
 
     b2BodyDef bd;
@@ -302,19 +343,16 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
     const b2Vec2 r = centred && (offsetX != 0 || offsetY != 0) ? Rotated(offsetX, offsetY, bd.angle) : b2Vec2(0, 0);
     bd.position.Set((instance->m_x - r.x) * ptm, (instance->m_y - r.y) * ptm);
     if (!ValidDefinitions(bd, f->def)) return -1;
+    const b2Vec2 shift = centred ? b2Vec2(0, 0) : Rotated(offsetX * ptm, offsetY * ptm, bd.angle);
+    if (!ShiftedMassHolds(f, bd.type, nullptr, shift, bd.fixedRotation)) return -1;
     b2Body* body = world->m_world.CreateBody(&bd);
     auto* o = new CPhysicsObject;
     o->world = world;
     o->body = body;
     o->previousX = bd.position.x, o->previousY = bd.position.y;
     o->categorySlot = slot;
-    b2Fixture* fixture;
-    if (centred) {
-        fixture = CreateShifted(f, body, b2Vec2(0, 0), category, mask);
-        o->offsetX = offsetX, o->offsetY = offsetY;
-    } else {
-        fixture = CreateShifted(f, body, Rotated(offsetX * ptm, offsetY * ptm, bd.angle), category, mask);
-    }
+    b2Fixture* fixture = CreateShifted(f, body, shift, category, mask);
+    if (centred) o->offsetX = offsetX, o->offsetY = offsetY;
     instance->m_physicsBody = o;
     const int32_t id = o->AddFixture(fixture);
     world->RefreshFilters();

@@ -60,6 +60,15 @@ void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y);
 void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees);
 // False (reported) for mass data Box2D would refuse.
 bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy, float inertia);
+// Whether Box2D can give a body of the type its mass from the fixtures
+// listed, with a shape of the density added (or none) and with one fixture's
+// density changed (0: the fixture gone), rotation fixed or free as given. It
+// stops on a rotational inertia about the centre that rounding took to 0 or
+// below (a small dense shape far from the body origin).
+bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added, float addedDensity,
+                            const b2Fixture* changed, float changedDensity, bool fixedRotation);
+// The assertion Box2D stops on then.
+constexpr const char* PHYSICS_ASSERT_INERTIA = "m_I > 0.0f";
 // Destroys the body and frees the object; the instance's link is cleared.
 void PhysicsObject_Destroy(CInstance* instance);
 bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);

@@ -307,6 +307,46 @@ TEST_F(PhysicsBodyTest, ValuesBox2DWouldStopOnAreReported)
     EXPECT_TRUE(b2IsValid(Body(a)->body->GetPosition().x));
 }
 
+// A small dense shape far from the body origin: Box2D's inertia about the
+// centre rounds to 0 and it would stop. Binding, densities, removals and the
+// rotation switch that would come to that are refused with the report.
+TEST_F(PhysicsBodyTest, InertiaLostToRoundingIsRefused)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
+    MakeWorld();
+    CInstance* a = Create(0, 100, 50);
+    const int32_t dot = int32_t(Call("physics_fixture_create"));
+    Call("physics_fixture_set_circle_shape", {Num(dot), Num(1)});
+    Call("physics_fixture_set_density", {Num(dot), Num(1)});
+    auto farBind = [&](CInstance* i) {
+        return Call("physics_fixture_bind_ext", {Num(dot), Num(-1), Num(100000), Num(100000)}, i);
+    };
+    EXPECT_EQ(ReportOf([&] { farBind(a); }), "m_I > 0.0f ");
+    EXPECT_EQ(Body(a), nullptr);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 0);
+    Physics_RemoveAssertHandler();  // unreported, the refusal's result shows
+    EXPECT_EQ(farBind(a), -1);
+    Physics_InstallAssertHandler();
+
+    // Beside a large box the far dot is sound, as is its density; without
+    // the box it is not, so the box stays.
+    Call("physics_fixture_bind", {Num(Box(40, 40, 1)), Num(-1)}, a);
+    EXPECT_EQ(farBind(a), 1);
+    EXPECT_EQ(ReportOf([&] { Call("physics_set_density", {Num(1), Num(2)}, a); }), "");
+    EXPECT_FLOAT_EQ(Body(a)->Find(1)->GetDensity(), 2);
+    EXPECT_EQ(ReportOf([&] { Call("physics_remove_fixture", {Num(-1), Num(0)}, a); }), "m_I > 0.0f ");
+    Physics_RemoveAssertHandler();
+    EXPECT_EQ(Call("physics_remove_fixture", {Num(-1), Num(0)}, a), 0);
+    Physics_InstallAssertHandler();
+    EXPECT_NE(Body(a)->Find(0), nullptr);
+    // Fixed rotation needs no inertia; freeing it again would.
+    PhysicsBodyAccess_Write(a, "phy_fixed_rotation", 1);
+    EXPECT_EQ(Call("physics_remove_fixture", {Num(-1), Num(0)}, a), 1);
+    EXPECT_EQ(ReportOf([&] { PhysicsBodyAccess_Write(a, "phy_fixed_rotation", 0); }), "m_I > 0.0f ");
+    EXPECT_TRUE(Body(a)->body->IsFixedRotation());
+    Step();
+}
+
 TEST_F(PhysicsBodyTest, BuiltinChecksReportTheirMessages)
 {
     ASSERT_TRUE(LoadGame({ObjectDef("obj_box")}));
