@@ -17,7 +17,6 @@
 #include "library/DsMap.h"
 #include "library/DsPool.h"
 #include "platform/Console.h"
-#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -94,14 +93,7 @@ std::string KeyText(const RValue* key)
 {
     if ((key->kind & KIND_MASK) == VALUE_STRING && key->pRefString && key->pRefString->text)
         return key->pRefString->text;
-    int32_t capacity = 64;
-    char* start = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(capacity)));
-    start[0] = 0;
-    char* pos = start;
-    RValue_FormatText(pos, start, capacity, key);
-    std::string text(start);
-    MEM_FREE(start);
-    return text;
+    return RValue_Text(key, 64);
 }
 
 // A marked child value for a nested object or array (under DsMutex).
