@@ -147,8 +147,9 @@ RValue* Array_GetElementForWrite(RValue* value, int32_t index)
     }
     RefArray* a = value->pRefArray;
     if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
-    if (index >= a->length && index != NO_ARRAY_INDEX) Array_Resize(a, index + 1);
-    return index < 0 ? nullptr : &a->items[index];
+    if (index < 0 || index > ARRAY_MAX_INDEX) return nullptr;
+    if (index >= a->length) Array_Resize(a, index + 1);
+    return &a->items[index];
 }
 
 RValue* Array_BeginElementWrite(RValue* value, int32_t index)
@@ -202,6 +203,10 @@ void Array_StoreElement(RValue* slot, const RValue* source, CInstance* self, int
 static void StoreIntoRecord(RefArray* a, const RValue* source, CInstance* self, int32_t index)
 {
     if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+    if (index > ARRAY_MAX_INDEX) {
+        SetArrayError(index, a->length);
+        return;
+    }
     if (index >= a->length) {
         // The source may be an element of this array: find it again after the move.
         RValue* oldItems = a->items;
@@ -314,7 +319,7 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
         RefArray* a = value->pRefArray;
         if (a && a->owner == nullptr) a->owner = g_CurrentArrayOwner;
         if (index >= 0 && a) {
-            if (forWrite && grow && index >= a->length) Array_Resize(a, index + 1);
+            if (forWrite && grow && index >= a->length && index <= ARRAY_MAX_INDEX) Array_Resize(a, index + 1);
             if (forWrite && grow && g_ArrayCopyOnWrite && g_CurrentArrayOwner != a->owner) {
                 a = Array_Copy(a, g_CurrentArrayOwner, 0, INT32_MAX);
                 value->pRefArray = a;

@@ -18,6 +18,8 @@ struct RefArray {
 };
 
 constexpr int32_t ARRAY_FLAG_IMMUTABLE = 1;
+// The highest index an element can have: the length is an int32.
+constexpr int32_t ARRAY_MAX_INDEX = INT32_MAX - 1;
 
 struct ArrayErrorStateRecord {
     bool set;

@@ -274,7 +274,7 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
     }
     int32_t i = ZBGetInt32(args, 1);
     int32_t j = ZBGetInt32(args, 2);
-    if (i < 0) {
+    if (i < 0 || i > ARRAY_MAX_INDEX) {
         Error_Report(names.index, i, outer->length);
         return;
     }
@@ -289,7 +289,7 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
         Error_Report("%s", names.entry);
         return;
     }
-    if (j < 0) {
+    if (j < 0 || j > ARRAY_MAX_INDEX) {
         Error_Report(names.index, j, inner->pRefArray->length);
         return;
     }
@@ -321,7 +321,7 @@ void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set
             Error_Report("array_set_post :: variable Index [%d] out of range [%d]", index, a->length);
             return;
         }
-    } else if (index < 0) {
+    } else if (index < 0 || index > ARRAY_MAX_INDEX) {
         Error_Report("%s :: variable Index [%d] out of range [%d]", name, index, a->length);
         return;
     }

@@ -137,6 +137,39 @@ TEST_F(ArrayTest, LengthsAndElementAccess)
               "array_set_2d_post :: argument 0 is not an array");
 }
 
+// An index past the last one an int32 length can reach is an index error of
+// the store, and the array keeps its elements.
+TEST_F(ArrayTest, StoresPastTheLastIndexAreIndexErrors)
+{
+    struct Case {
+        const char* name;
+        bool twoD;
+        bool outer;  // the limit on the outer index, else on the inner one
+        const char* report;
+    };
+    const Case cases[] = {
+        {"array_set", false, false, "array_set :: variable Index [2147483647] out of range [3]"},
+        {"array_set_pre", false, false, "array_set_pre :: variable Index [2147483647] out of range [3]"},
+        {"array_set_post", false, false, "array_set_post :: variable Index [2147483647] out of range [3]"},
+        {"array_set_2D", true, false, "array_set_2d :: variable Index [2147483647] out of range [3]"},
+        {"array_set_2D_pre", true, false, "array_set_2d_pre :: variable Index [2147483647] out of range [3]"},
+        {"array_set_2D_post", true, false, "array_set_2d_post :: variable Index [2147483647] out of range [3]"},
+        {"array_set_2D", true, true, "array_set_2d :: variable Index [2147483647] out of range [1]"},
+        {"array_set_2D_post", true, true, "array_set_2d_post :: variable Index [2147483647] out of range [1]"},
+    };
+    for (const Case& c : cases) {
+        RValue* flat = Nums({1, 2, 3});
+        RValue* grid = A({Nums({1, 2, 3})});
+        std::string report;
+        if (!c.twoD) report = ReportOf([&] { Call(c.name, {flat, N(2147483647.0), N(9)}); });
+        else if (c.outer) report = ReportOf([&] { Call(c.name, {grid, N(2147483647.0), N(0), N(9)}); });
+        else report = ReportOf([&] { Call(c.name, {grid, N(0), N(2147483647.0), N(9)}); });
+        EXPECT_EQ(report, c.report) << c.name;
+        EXPECT_EQ(Show(*flat), "[ 1,2,3 ]") << c.name;
+        EXPECT_EQ(Show(*grid), "[ [ 1,2,3 ] ]") << c.name;
+    }
+}
+
 TEST_F(ArrayTest, CreationCopiesAndComparisons)
 {
     EXPECT_EQ(Show(Call("array_create", {N(3)})), "[ 0,0,0 ]");
