@@ -513,11 +513,12 @@ BUILTIN(F_WeakRefAnyAlive)
     }
     int32_t length = a->length;
     int32_t offset = argc > 1 ? ZBGetInt32(args, 1) : 0;
-    int32_t count = argc > 2 ? ZBGetInt32(args, 2) : length;
+    // Wide: a negative offset shortens the count, which may already be the lowest int.
+    int64_t count = argc > 2 ? ZBGetInt32(args, 2) : length;
     int32_t start = offset > 0 ? offset : 0;
     if (offset < 0) count += offset;
     if (start >= length) return;
-    int32_t visited = (int64_t)start + count < length ? count : length - start;
+    const int64_t visited = start + count < length ? count : length - start;
     if (visited <= 0) return;
     RValue_SetBool(&result, 0);
     bool allWeak = true;

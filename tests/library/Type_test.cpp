@@ -250,6 +250,8 @@ TEST_F(TypeTest, WeakReferencesDieWithTheirTarget)
     EXPECT_FALSE(Call("weak_ref_any_alive", {both, N(-1), N(2)}).val);  // a negative offset shortens the count
     EXPECT_TRUE(Call("weak_ref_any_alive", {both, N(-1), N(3)}).val);
     EXPECT_EQ(Call("weak_ref_any_alive", {both, N(2)}).kind, (uint32_t)VALUE_UNDEFINED);
+    // The shortened count of the lowest count and a negative offset stays negative: nothing visited.
+    EXPECT_EQ(Call("weak_ref_any_alive", {both, N(-1), N(-2147483648.0)}).kind, (uint32_t)VALUE_UNDEFINED);
 
     EXPECT_EQ(ReportOf([&] { Call("weak_ref_create", {N(1)}); }), "invalid argument passed to weak_ref_create");
     EXPECT_EQ(ReportOf([&] { Call("weak_ref_any_alive", {Nums({})}); }), "array passed to weak_ref_any_alive is invalid");
