@@ -459,11 +459,10 @@ BUILTIN(F_MethodCall)
         int32_t n = (int64_t)count + start < 0 ? start + 1 : -count;
         for (int32_t k = 0; k < n && start - k >= 0; ++k) list.push_back(a->items[start - k]);
     }
-    if (MethodOf(&args[0]) == nullptr) {
-        Error_Report("argument is not a method, unable to call");
-        return;
-    }
-    Method_CallWithArgs(self, other, &result, &args[0], (int32_t)list.size(), list.data());
+    // A method value, or a number or script reference naming a function.
+    std::vector<RValue*> pointers;
+    for (RValue& v : list) pointers.push_back(&v);
+    Method_CallValue(self, other, &result, (int32_t)pointers.size(), &args[0], pointers.data());
 }
 
 // ---- Weak references ----------------------------------------------------------------------

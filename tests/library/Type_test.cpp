@@ -204,6 +204,11 @@ TEST_F(TypeTest, MethodCallPassesArrayRanges)
         EXPECT_EQ(Received[0], c.expected);
     }
     EXPECT_EQ(ReportOf([&] { Call("method_call", {m, N(1)}); }), "method_call : argument 1 must be an array");
+    // A number naming a built-in is called like its method value; one naming nothing is reported.
+    EXPECT_EQ(Real("method_call", {N(Function_FindBuiltin("array_first")), A({Nums({7, 2, 3})})}), 7);
+    EXPECT_EQ(ReportOf([&] { Call("method_call", {N(99999), list}); }),
+              "attempting to call invalid function with script index 99999");
+    EXPECT_EQ(ReportOf([&] { Call("method_call", {S("f"), list}); }), "argument is not a method, unable to call");
     Received.clear();
     Call("method_call", {m});
     EXPECT_TRUE(Received.empty());
