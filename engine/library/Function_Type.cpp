@@ -43,10 +43,18 @@ void SetStructResult(RValue& result, ZBObjectBase* object)
 }
 
 // The unbound method values made for function indices; each is a collector
-// root, so method(undefined, n) gives the same object for the whole run.
+// root, so method(undefined, n) gives the same object for the whole run. A
+// run that ends in this process (a follow-on game) collects them with the
+// rest of its roots: under the next name table the cache starts empty, as
+// the shared prototypes are made again.
 CHashMap<int32_t, CScriptRef*>& MethodCache()
 {
     static CHashMap<int32_t, CScriptRef*> s_cache(8);
+    static uint32_t s_madeUnder = Code_Variable_TableGeneration();
+    if (s_madeUnder != Code_Variable_TableGeneration()) {
+        s_cache = CHashMap<int32_t, CScriptRef*>(8);
+        s_madeUnder = Code_Variable_TableGeneration();
+    }
     return s_cache;
 }
 

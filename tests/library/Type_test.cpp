@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "../objects/GC_Support.h"
 #include "MathBuiltinFixture.h"
 #include "core/ZBObjectBase.h"
 
@@ -182,6 +183,34 @@ TEST_F(TypeTest, MethodValuesForBuiltinIndices)
     EXPECT_EQ(Call("instanceof", {&noScript}).kind, (uint32_t)VALUE_UNDEFINED);
     EXPECT_EQ(ReportOf([&] { Call("method", {N(12345), N(row)}); }), "Unable to find instance for id 12345");
     EXPECT_EQ(ReportOf([&] { Call("method", {N(-16), N(row)}); }), "");
+}
+
+// A run that ends in the process (a follow-on game starts after it) takes
+// its cached method values with its roots: the next run makes its own.
+TEST_F(TypeTest, CachedMethodValuesEndWithTheirRun)
+{
+    // The end of a run as the runner ends it, then the next run's tables.
+    auto endRun = [] {
+        GCTest_ResetCollector();
+        Code_Variable_Free();
+        Code_Variable_Init(0, 0);
+    };
+    endRun();
+    GC_CreateGlobalRoots(0, false);
+    const int32_t row = Function_FindBuiltin("array_first");
+    RValue& first = Call("method", {U(), N(row)});
+    ASSERT_NE(first.pObj, nullptr);
+    RValue_InitUndefined(&first);  // collected below
+
+    endRun();
+    GC_CreateGlobalRoots(0, false);
+    RValue& again = Call("method", {U(), N(row)});
+    ASSERT_NE(again.pObj, nullptr);
+    EXPECT_EQ(Text("typeof", {&again}), "method");
+    EXPECT_EQ(Real("method_call", {&again, A({Nums({7, 2})})}), 7);
+    EXPECT_EQ(Call("method", {U(), N(row)}).pObj, again.pObj);  // cached again for this run
+    RValue_InitUndefined(&again);
+    endRun();  // the other tests run without roots
 }
 
 TEST_F(TypeTest, MethodCallPassesArrayRanges)
