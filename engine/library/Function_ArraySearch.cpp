@@ -128,7 +128,7 @@ BUILTIN(F_ArrayCreateExt)
     int32_t size = ZBGetInt32(args, 0);
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
-    for (int32_t i = size - 1; i >= 0; --i) {
+    for (int32_t i = size > 0 ? size - 1 : -1; i >= 0; --i) {
         RValue values[2];
         RValue_InitReal(&values[0], i);
         RValue_InitUndefined(&values[1]);

@@ -382,6 +382,8 @@ TEST_F(ArrayTest, CallbacksGetElementAndIndex)
     EXPECT_EQ(Show(Call("array_create_ext", {N(3), times})), "[ 0,10,20 ]");
     EXPECT_EQ(Seen, (std::vector<std::string>{"2", "1", "0"}));
     Seen.clear();
+    for (double size : {0.0, -1.0, -2147483648.0}) EXPECT_EQ(Show(Call("array_create_ext", {N(size), times})), "[  ]");
+    EXPECT_TRUE(Seen.empty());
     Call("array_foreach", {A({S("a"), S("b")}), times});
     EXPECT_EQ(Seen, (std::vector<std::string>{"a,0", "b,1"}));
 
