@@ -196,9 +196,12 @@ int32_t CompareForSort(RValue* x, RValue* y)
         int32_t r = RValue_Compare(x, y, g_MathEpsilon, false);
         return c.ascending ? r : -r;
     }
-    RValue values[3] = {*x, *y, {}};  // the elements themselves, not copies
+    // The elements are held for the call: the comparison may delete them from the array.
+    RValue values[3];
+    RValue_CopyConstruct(&values[0], x);
+    RValue_CopyConstruct(&values[1], y);
     RValue_InitUndefined(&values[2]);
-    RValueArrayGuard guard{&values[2], 1};
+    RValueArrayGuard guard{values, 3};
     SortContext local = c;
     Method_CallWithArgs(local.self, local.other, &values[2], local.method, 2, values);
     return RValue_ToInt32(&values[2]);

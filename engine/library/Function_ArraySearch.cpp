@@ -67,13 +67,15 @@ private:
     std::unordered_multimap<uint32_t, int32_t> m_index;
 };
 
-// One call of the callback with the element itself (no reference taken) and
-// its index; the return value lands in out.
+// One call of the callback with the element and its index; the return value
+// lands in out. The element is held for the call: a callback that deletes it
+// from the walked array may still read its argument.
 void CallWithElement(CInstance* self, CInstance* other, const RValue* method, RValue* out, const RValue* element,
                      int32_t index)
 {
     RValue values[2];
-    values[0] = *element;
+    RValue_CopyConstruct(&values[0], element);
+    RValueArrayGuard held{values, 1};
     RValue_InitReal(&values[1], index);
     Method_CallWithArgs(self, other, out, method, 2, values);
 }
@@ -415,9 +417,9 @@ BUILTIN(F_ArrayReduce)
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 3);
-    RValue values[4];  // accumulator, element, index, call result
+    RValue values[4];  // accumulator, element (held for the call), index, call result
     for (RValue& v : values) RValue_InitUndefined(&v);
-    RValueArrayGuard guard{values, 1};
+    RValueArrayGuard guard{values, 2};
     RValueArrayGuard resultGuard{&values[3], 1};
     int32_t k = 0, i = r.start;
     if (argc >= 3) {
@@ -434,7 +436,8 @@ BUILTIN(F_ArrayReduce)
     for (; k < r.count; ++k, i += r.step) {
         RValue* e = ElementAt(a, i);
         if (e == nullptr) break;
-        values[1] = *e;  // the element itself, no reference
+        RValue_Release(&values[1]);
+        RValue_CopyConstruct(&values[1], e);
         RValue_InitReal(&values[2], i);
         Method_CallWithArgs(self, other, &values[3], method, 3, values);
         RValue_Release(&values[0]);

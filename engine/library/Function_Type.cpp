@@ -458,14 +458,27 @@ BUILTIN(F_MethodCall)
     int32_t start = offset < 0 ? offset + length : offset;
     if (start > length) start = length;
     if (start < 0) start = 0;  // an offset below -length stays inside the array
-    std::vector<RValue> list;  // bitwise views of the elements: no references taken
+    // The elements are held for the call: the callee may delete them from the array.
+    std::vector<RValue> list;
+    auto add = [&](const RValue* element) {
+        list.emplace_back();
+        RValue_CopyConstruct(&list.back(), element);
+    };
+    struct Held {
+        std::vector<RValue>& list;
+        ~Held()
+        {
+            for (RValue& v : list) RValue_Release(&v);
+        }
+    } held{list};
     if (count >= 0) {
         if ((int64_t)start + count > length) count = length - start;
-        for (int32_t k = 0; k < count; ++k) list.push_back(a->items[start + k]);
+        list.reserve((size_t)(count > 0 ? count : 0));
+        for (int32_t k = 0; k < count; ++k) add(&a->items[start + k]);
     } else {
         if (start >= length) start = length - 1;
         int32_t n = (int64_t)count + start < 0 ? start + 1 : -count;
-        for (int32_t k = 0; k < n && start - k >= 0; ++k) list.push_back(a->items[start - k]);
+        for (int32_t k = 0; k < n && start - k >= 0; ++k) add(&a->items[start - k]);
     }
     // A method value, or a number or script reference naming a function.
     std::vector<RValue*> pointers;

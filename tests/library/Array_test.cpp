@@ -40,6 +40,27 @@ void F_Descending(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RV
 void F_AlmostEqual(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, 0.9); }
 void F_Throw(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("callback failed"); }
 
+// Empties the walked array, then reads its string arguments.
+RValue* Walked = nullptr;
+void F_EmptyThenRead(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Array_SetLength(Walked->pRefArray, 0);
+    std::string s;
+    for (int32_t i = 0; i < argc; ++i)
+        if (const char* t = RValue_GetText(&args[i])) s += (s.empty() ? "" : ",") + std::string(t);
+    Seen.push_back(s);
+    RValue_SetReal(&r, 0);
+}
+// The same as a compiled script function, which is handed pointers to its arguments.
+RValue* Compiled_EmptyThenRead(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    Array_SetLength(Walked->pRefArray, 0);
+    const char* t = argc > 0 ? RValue_GetText(args[0]) : nullptr;
+    Seen.push_back(t ? t : "");
+    RValue_SetReal(result, 0);
+    return result;
+}
+
 TEST_F(ArrayTest, RangeRule)
 {
     struct Case {
@@ -349,6 +370,61 @@ TEST_F(ArrayTest, SearchesAndSetOperations)
     EXPECT_EQ(ReportOf([&] { Call("array_union", {Nums({1})}); }), "array_union :: needs at least 2 arguments to operate on");
     EXPECT_EQ(ReportOf([&] { Call("array_intersection", {Nums({1})}); }),
               "array_intersection :: needs at least 2 arguments to operate on");
+}
+
+// A callback that deletes the elements of the array being walked may still
+// read the ones it was given: each is held for the length of its call.
+TEST_F(ArrayTest, CallbacksKeepTheirElementArgumentsWhenTheArrayDropsThem)
+{
+    RValue* f = Fn(F_EmptyThenRead);
+    struct Case {
+        const char* name;
+        int32_t extra;  // arguments after the array and the function
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"array_foreach", 0, "first text"},  {"array_map", 0, "first text"},  {"array_filter", 0, "first text"},
+        {"array_any", 0, "first text"},      {"array_find_index", 0, "first text"},
+        {"array_map_ext", 0, "first text"},  {"array_reduce", 1, "first text"},
+        {"array_sort", 0, nullptr},  // the two elements in either order
+    };
+    for (const Case& c : cases) {
+        // Strings that only the array holds.
+        RValue* a = Own();
+        RValue_InitArray(a);
+        for (const char* text : {"first text", "second text"}) {
+            RValue item;
+            RValue_InitString(&item, text);
+            Array_SetValueDirect(a, &item, nullptr, a->pRefArray->length);
+            RValue_Release(&item);
+        }
+        Walked = a;
+        Seen.clear();
+        if (c.extra) Call(c.name, {a, f, N(1)});
+        else Call(c.name, {a, f});
+        ASSERT_FALSE(Seen.empty()) << c.name;
+        if (c.seen) EXPECT_EQ(Seen[0], c.seen) << c.name;
+        else EXPECT_TRUE(Seen[0] == "first text,second text" || Seen[0] == "second text,first text") << Seen[0];
+    }
+
+    // method_call passes the elements of its array the same way, to a script
+    // function as pointers.
+    auto* script = new CScriptRef(g_InstanceVariableCount, VALUE_UNSET);
+    script->m_compiled = Compiled_EmptyThenRead;
+    RValue* compiled = Own();
+    compiled->pObj = script;
+    compiled->kind = VALUE_STRUCT;
+    compiled->flags = 0;
+    RValue* list = Own();
+    RValue_InitArray(list);
+    RValue item;
+    RValue_InitString(&item, "only in the list");
+    Array_SetValueDirect(list, &item, nullptr, 0);
+    RValue_Release(&item);
+    Walked = list;
+    Seen.clear();
+    Call("method_call", {compiled, list});
+    EXPECT_EQ(Seen, (std::vector<std::string>{"only in the list"}));
 }
 
 TEST_F(ArrayTest, CallbacksGetElementAndIndex)
