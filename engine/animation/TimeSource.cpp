@@ -497,7 +497,8 @@ void CConfigurableTimeSource::Stop()
         SetState(TS_STATE_STOPPED);
         SetElapsed(0);
     }
-    for (CConfigurableTimeSource* c : m_children) c->Stop();
+    for (CConfigurableTimeSource* c : m_children)
+        if (c) c->Stop();
 }
 
 void CConfigurableTimeSource::Reset()

@@ -534,3 +534,23 @@ TEST_F(TimeSourceTest, SourcesKeepTheirTimeWhenSiblingsGoAndTheirParentPauses)
     EXPECT_EQ(Get("time_source_get_time_remaining", parent).Num(), 1);
     EXPECT_EQ(Get("time_source_get_reps_completed", child).Num(), 1);
 }
+
+// A destroyed child leaves a hole in its parent's list until enough of the
+// list is gone; acting on the parent's subtree must pass over it.
+TEST_F(TimeSourceTest, SubtreeActionsPassOverTheHoleOfADestroyedChild)
+{
+    const int32_t parent = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    std::vector<int32_t> kids;
+    for (int32_t i = 0; i < 3; ++i) kids.push_back(Create(parent, 2, 1, {NoArgs(), TV(-1)}));
+    TsCall("time_source_destroy", {TV(kids[0])});
+    TsCall("time_source_start", {TV(parent)});
+    for (const char* action : {"time_source_pause", "time_source_resume", "time_source_stop"})
+        TsCall(action, {TV(parent)});
+    EXPECT_EQ(Get("time_source_get_state", parent).Num(), 3);
+    for (int32_t k : {kids[1], kids[2]}) EXPECT_EQ(Get("time_source_get_state", k).Num(), 3) << k;
+    TsCall("time_source_reset", {TV(parent)});
+    for (int32_t k : {kids[1], kids[2]}) EXPECT_EQ(Get("time_source_get_state", k).Num(), 0) << k;
+    TsCall("time_source_start", {TV(parent)});
+    Frames(2);
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{1, 2, 2, 2}));
+}
