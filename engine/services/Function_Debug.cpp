@@ -309,7 +309,8 @@ const BuiltinFunctionRow kDebugRows[] = {
     {"gc_is_enabled", F_GcIsEnabled, 0},
     {"gc_get_stats", F_GcGetStats, 0},
     {"gc_target_frame_time", F_GcTargetFrameTime, 1},
-    {"gc_get_target_frame_time", F_GcGetTargetFrameTime, 1},
+    // Entered with one argument, called with none: the count is not enforced.
+    {"gc_get_target_frame_time", F_GcGetTargetFrameTime, 1, true},
 };
 
 }  // namespace

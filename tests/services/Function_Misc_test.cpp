@@ -187,6 +187,23 @@ TEST_F(MiscTest, CollectorSettings)
     EXPECT_EQ(gens.v.pRefArray->length, 5);
 }
 
+// Through the table as game code calls it: gc_get_target_frame_time is entered
+// with one argument but reads none, so a call without one is not refused.
+TEST_F(MiscTest, TheTargetFrameTimeReadsBackThroughTheTableWithoutAnArgument)
+{
+    const int64_t saved = GC_GetTargetFrameTime();
+    Call("gc_target_frame_time", {V(-5)});
+    EXPECT_EQ(ReportOf([] {
+                  V t = Call("gc_get_target_frame_time");
+                  EXPECT_EQ(t.Kind(), VALUE_INT64);
+                  EXPECT_EQ(t.v.v64, 0);
+              }),
+              "");
+    Call("gc_target_frame_time", {V(250)});
+    EXPECT_EQ(Call("gc_get_target_frame_time").v.v64, 250);
+    GC_SetTargetFrameTime(saved);
+}
+
 TEST_F(MiscTest, OverlayFlags)
 {
     DebugOverlayFlags = DebugOverlayCollapsedFlags = 0;
