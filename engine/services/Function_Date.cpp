@@ -109,7 +109,10 @@ void F_DateCreateDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValu
 void F_DateValidDatetime(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t year = ZBGetInt32(args, 0), month = ZBGetInt32(args, 1), day = ZBGetInt32(args, 2);
-    const uint32_t hour = ZBGetUint32(args, 3), minute = ZBGetUint32(args, 4), second = ZBGetUint32(args, 5);
+    // Read as integers, compared unsigned: negative times are invalid.
+    const auto hour = static_cast<uint32_t>(ZBGetInt32(args, 3));
+    const auto minute = static_cast<uint32_t>(ZBGetInt32(args, 4));
+    const auto second = static_cast<uint32_t>(ZBGetInt32(args, 5));
     bool valid = year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= Date_MonthLength(year, month - 1) &&
                  hour <= 23 && minute <= 59 && second <= 59;
     RValue_InitReal(&result, valid ? 1 : 0);
@@ -121,8 +124,9 @@ enum DateField { DATE_YEAR, DATE_MONTH, DATE_WEEK, DATE_DAY, DATE_HOUR, DATE_MIN
 void Date_Increment(RValue& result, RValue* args, DateField field)
 {
     std::tm f{};
+    const bool known = Date_ArgBreakdown(args, 0, &f);
     const int32_t amount = ZBGetInt32(args, 1);
-    if (!Date_ArgBreakdown(args, 0, &f)) {
+    if (!known) {
         RValue_InitReal(&result, -1);
         return;
     }

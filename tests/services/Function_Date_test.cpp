@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -99,6 +100,30 @@ TEST_F(DateTest, ValidityAndComparisons)
     EXPECT_DOUBLE_EQ(Call("date_month_span", {V(100.0), V(465.25)}).Num(), 12);
     EXPECT_DOUBLE_EQ(Call("date_day_span", {V(10.0), V(12.5)}).Num(), 2.5);
     EXPECT_DOUBLE_EQ(Call("date_hour_span", {V(12.5), V(10.0)}).Num(), 60);
+}
+
+// Arguments are read in order, each as the number kind its position takes:
+// the first bad one is the one reported.
+TEST_F(DateTest, BadArgumentsAreReportedInOrderAsIntegers)
+{
+    struct Case {
+        const char* name;
+        std::vector<V> args;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"date_valid_datetime", {V(2024), V(2), V(29), V("x"), V(0), V(0)},
+         "date_valid_datetime argument 4 incorrect type (string) expecting a Number (ZBGI32)"},
+        {"date_valid_datetime", {V(2024), V(2), V(29), V(0), V(0), V("x")},
+         "date_valid_datetime argument 6 incorrect type (string) expecting a Number (ZBGI32)"},
+        {"date_inc_day", {V("x"), V("y")}, "date_inc_day argument 1 incorrect type (string) expecting a Number"},
+        {"date_inc_year", {V(45000.0), V("y")},
+         "date_inc_year argument 2 incorrect type (string) expecting a Number (ZBGI32)"},
+    };
+    for (const Case& c : cases) {
+        const std::string report = ReportOf([&] { Call(c.name, c.args); });
+        EXPECT_EQ(report.substr(0, strlen(c.report)), c.report) << c.name;
+    }
 }
 
 TEST_F(DateTest, BeforeNineteenSeventyKeepsTheFailureValues)
