@@ -13,9 +13,11 @@ namespace {
 
 constexpr uint32_t REFTYPE_TIMELINE = 0x1000008;
 
+// Refused only outside the table: an empty slot is read and then found
+// missing by the built-in.
 int32_t TimeLineFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_TIMELINE, TimeLine_Exists, quiet));
+    return ZBGetRef(args, i, REFTYPE_TIMELINE, TimeLine_Count(), nullptr, quiet);
 }
 
 CTimeLine* TimeLineFn_Of(RValue* args, int32_t i) { return TimeLine_Get(TimeLineFn_Arg(args, i)); }

@@ -120,8 +120,31 @@ TEST_F(TimeLineTest, TheChunkFillsTheTableAndDeletingClosesTheGap)
     EXPECT_FALSE(TimeLine_Exists(3));
     EXPECT_FALSE(TimeLine_Delete(-1));
     EXPECT_FALSE(TimeLine_Delete(4));
-    EXPECT_EQ(ReportOf([&] { TlCall("timeline_delete", {TV(3)}); }),
+    // Past the table's end the reference is refused; an empty slot inside it
+    // is read and found missing.
+    EXPECT_EQ(ReportOf([&] { TlCall("timeline_delete", {TV(4)}); }),
               "timeline_delete argument 1 invalid reference to (timeline)");
+    EXPECT_EQ(ReportOf([&] { EXPECT_EQ(TlCall("timeline_delete", {TV(3)}).Num(), 0); }),
+              "Trying to delete non-existing timeline.");
+}
+
+// The emptied last slot is read like any index of the table: the built-ins
+// find no timeline there and answer -1 or do nothing, without a report.
+TEST_F(TimeLineTest, AnEmptySlotReadsAsAMissingTimeline)
+{
+    ASSERT_TRUE(Load({PackTimeline{"tl_a", {{1, 0}}}, std::nullopt, PackTimeline{"tl_c", {{2, 0}}}}));
+    EXPECT_EQ(ReportOf([&] {
+                  EXPECT_EQ(TlCall("timeline_size", {TV(1)}).Num(), -1);
+                  EXPECT_EQ(TlCall("timeline_max_moment", {TV(1)}).Num(), -1);
+                  TlCall("timeline_clear", {TV(1)});
+                  TlCall("timeline_moment_clear", {TV(1), TV(1)});
+                  TlCall("timeline_moment_add_script", {TV(1), TV(5), TV(100000)});
+              }),
+              "");
+    EXPECT_FALSE(TimeLine_Exists(1));
+    EXPECT_EQ(TlCall("timeline_size", {TV(2)}).Num(), 1);
+    EXPECT_EQ(ReportOf([&] { TlCall("timeline_size", {TV(3)}); }),
+              "timeline_size argument 1 invalid reference to (timeline)");
 }
 
 TEST_F(TimeLineTest, BrokenChunksAreRefusedWithALine)
