@@ -3,6 +3,7 @@
 #include "animation/TimeLine.h"
 #include "core/Assets.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/RValue.h"
@@ -146,4 +147,5 @@ void TimeLine_RegisterBuiltins()
     h.findMoment = TimeLineFn_FindMoment;
     h.findMomentAtOrBefore = TimeLineFn_FindMomentAtOrBefore;
     h.runScript = TimeLineFn_RunCallable;
+    g_ResourceCountHooks.timelines = TimeLine_CountLive;
 }

@@ -8,6 +8,7 @@
 #include "animation/TimeSource.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "platform/Console.h"
 
@@ -275,4 +276,8 @@ const BuiltinFunctionRow kTimeSourceFunctions[] = {
 
 }  // namespace
 
-void TimeSource_RegisterBuiltins() { Function_Attach(kTimeSourceFunctions); }
+void TimeSource_RegisterBuiltins()
+{
+    Function_Attach(kTimeSourceFunctions);
+    g_ResourceCountHooks.timeSources = TimeSource_CountLive;
+}

@@ -232,6 +232,13 @@ CTimeLine* TimeLine_Get(int32_t index)
 bool TimeLine_Exists(int32_t index) { return TimeLine_Get(index) != nullptr; }
 int32_t TimeLine_Count() { return static_cast<int32_t>(s_timeLines.size()); }
 
+int32_t TimeLine_CountLive()
+{
+    int32_t n = 0;
+    for (const TimeLineSlot& s : s_timeLines) n += s.timeline != nullptr;
+    return n;
+}
+
 const char* TimeLine_GetName(int32_t index)
 {
     return TimeLine_Exists(index) ? s_timeLines[static_cast<size_t>(index)].name.c_str() : "<undefined>";

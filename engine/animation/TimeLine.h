@@ -67,6 +67,8 @@ bool TimeLine_Delete(int32_t index);
 CTimeLine* TimeLine_Get(int32_t index);
 bool TimeLine_Exists(int32_t index);
 int32_t TimeLine_Count();
+// The slots that hold a timeline.
+int32_t TimeLine_CountLive();
 // "<undefined>" for a slot without a timeline.
 const char* TimeLine_GetName(int32_t index);
 int32_t TimeLine_FindByName(const char* name);

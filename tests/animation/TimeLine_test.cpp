@@ -128,6 +128,18 @@ TEST_F(TimeLineTest, TheChunkFillsTheTableAndDeletingClosesTheGap)
               "Trying to delete non-existing timeline.");
 }
 
+// The memory report counts the slots that hold a timeline.
+TEST_F(TimeLineTest, ResourceCountsCountTheTimelines)
+{
+    if (Function_FindBuiltin("debug_event") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+    ASSERT_TRUE(Load({PackTimeline{"tl_a", {}}, std::nullopt, PackTimeline{"tl_c", {}}}));
+    TlCall("timeline_add");
+    TV counts = TlCall("debug_event", {TV("ResourceCounts"), TV(true)});
+    RValue* n = counts.v.pObj->FindValue("timelineCount");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->val, 3);
+}
+
 // The emptied last slot is read like any index of the table: the built-ins
 // find no timeline there and answer -1 or do nothing, without a report.
 TEST_F(TimeLineTest, AnEmptySlotReadsAsAMissingTimeline)

@@ -554,3 +554,20 @@ TEST_F(TimeSourceTest, SubtreeActionsPassOverTheHoleOfADestroyedChild)
     Frames(2);
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{1, 2, 2, 2}));
 }
+
+// The memory report's resource counts include the sources scripts made, in
+// all three trees.
+TEST_F(TimeSourceTest, ResourceCountsIncludeTheLiveSources)
+{
+    if (Function_FindBuiltin("debug_event") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+    const int32_t parent = Create(1, 1, 0);
+    Create(parent, 1, 0);
+    Create(0, 1, 0);
+    TsCall("call_later", {TV(1), TV(0), Method()});
+    ConsoleCapture capture;
+    TV counts = TsCall("debug_event", {TV("ResourceCounts")});
+    RValue* n = counts.v.pObj->FindValue("timeSourceCount");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->val, 4);
+    EXPECT_NE(capture.error.m_text.find("Time Sources: 4\n"), std::string::npos) << capture.error.m_text;
+}
