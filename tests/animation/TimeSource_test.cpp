@@ -79,10 +79,15 @@ std::vector<int32_t> StepsCalled()
     return out;
 }
 
-struct TimeSourceTest : GCTestBase {
+// The collector runs on the main thread over the roots already made: clearing
+// them would free the prototypes other fixtures of this program keep.
+struct TimeSourceTest : ValueTest {
     void SetUp() override
     {
-        StartCollector(false);
+        ValueTest::SetUp();
+        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
+        GC_SetAutomatic(true);
+        GCTest_UseThread(false);
         if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
         TimeSource_FreeAll();
         TsCalls().clear();
@@ -93,7 +98,7 @@ struct TimeSourceTest : GCTestBase {
     {
         OnCall() = nullptr;
         TimeSource_FreeAll();
-        GCTestBase::TearDown();
+        GC_Collect();
     }
     // One frame: real time into roots 0 and 2, then (with a step) the game
     // step's update with the same delta.
