@@ -92,6 +92,7 @@ void CTimeSource::DeleteChildren()
 void CTimeSource::AttachTo(CTimeSource* parent)
 {
     m_up = parent;
+    m_madeAtStep = parent->m_clock[1];
     m_slot = static_cast<int32_t>(parent->m_children.size());
     parent->m_children.push_back(static_cast<CConfigurableTimeSource*>(this));
     parent->m_steps.emplace_back();
@@ -309,7 +310,10 @@ void CTimeSource::UpdateSources()
             RemoveChild(c);
             continue;
         }
-        if (TsIsDue(m_steps[i], m_clock, m_stepDelta)) c->Expire();
+        // A source made since the last step has received no time: no step
+        // for the nearest rule to end its period in.
+        const int64_t step = c->m_madeAtStep == m_clock[1] ? 0 : m_stepDelta;
+        if (TsIsDue(m_steps[i], m_clock, step)) c->Expire();
         if (m_children[i] == c && m_steps[i].hasChildren) c->UpdateSources();
         if (m_children[i] == c && m_steps[i].pendingDestruction) RemoveChild(c);
     }

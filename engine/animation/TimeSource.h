@@ -108,6 +108,7 @@ protected:
     int64_t m_clock[2] = {0, 0};  // microseconds and steps handed to the children
     CTimeSource* m_up = nullptr;  // null for roots
     int32_t m_slot = -1;          // position in the parent's lists
+    int64_t m_madeAtStep = 0;     // the parent's step count when this source was made
     TimeSourceStep m_ownStep;     // roots
     int32_t m_kind;
     int32_t m_index;

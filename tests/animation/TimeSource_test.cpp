@@ -576,3 +576,34 @@ TEST_F(TimeSourceTest, ResourceCountsIncludeTheLiveSources)
     EXPECT_EQ(n->val, 4);
     EXPECT_NE(capture.error.m_text.find("Time Sources: 4\n"), std::string::npos) << capture.error.m_text;
 }
+
+// A source made inside a callback, under a parent whose pass has not begun,
+// has received no time yet: the nearest rule does not end its period in the
+// step it was made in, however short the period.
+TEST_F(TimeSourceTest, ASourceMadeInACallbackWaitsForItsFirstTime)
+{
+    const int32_t parent = Create(1, 1, 1, {NoArgs(), TV(-1)});
+    Create(parent, 100, 1, {NoArgs(), TV(-1)});  // the parent already has a child
+    TsCall("time_source_start", {TV(parent)});
+    int32_t made = -1;
+    OnCall() = [&] {
+        if (made >= 0) return;
+        TV args;
+        RefArray* a = RValue_InitArray(&args.v);
+        Array_Resize(a, 1);
+        RValue_InitReal(&a->items[0], 1);
+        made = static_cast<int32_t>(
+            TsCall("time_source_create", {TV(parent), TV(0.005), TV(0), Method(), args, TV(-1), TV(0)}).Num());
+        TsCall("time_source_start", {TV(made)});
+    };
+    Frame(kStep);
+    ASSERT_GE(made, 3);
+    // Only the parent ran in the first step; the new source's 5,000 us end
+    // within the second step.
+    EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{1}));
+    EXPECT_NEAR(Get("time_source_get_time_remaining", made).Num(), 0.005, 1e-12);
+    Frame(kStep);
+    ASSERT_EQ(TsCalls().size(), 3u);
+    EXPECT_EQ(TsCalls()[2].step, 2);
+    EXPECT_EQ(TsCalls()[2].args, (std::vector<double>{1}));
+}
