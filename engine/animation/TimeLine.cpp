@@ -45,7 +45,8 @@ bool CTimeLine::Load(const WadChunk& chunk, uint32_t at)
         file.Read(at + 8ull + 8ull * i, step);
         file.Read(at + 12ull + 8ull * i, eventAt);
         // The event record: {u32 action count, u32 first action offset}; the
-        // action's code entry stands at 0x20.
+        // action's code entry stands at 0x20. Without an action the moment
+        // runs nothing.
         int32_t code = -1;
         if (eventAt != 0) {
             int32_t actions = 0;
@@ -54,7 +55,7 @@ bool CTimeLine::Load(const WadChunk& chunk, uint32_t at)
                 (actions > 0 && (!file.Read(eventAt + 4ull, actionAt) || !file.Read(actionAt + 0x20ull, code))))
                 return Wad_ChunkError(chunk, "timeline moment %d: event record at %u lies outside the file", i,
                                       eventAt);
-            if (code < 0 || (g_CodeChunkSeen && static_cast<size_t>(code) >= g_CodeEntries.size()))
+            if (actions > 0 && (code < 0 || (g_CodeChunkSeen && static_cast<size_t>(code) >= g_CodeEntries.size())))
                 return Wad_ChunkError(chunk, "timeline moment %d names code entry %d, which does not exist", i, code);
         }
         if (!m_times.empty() && step < m_times.back())

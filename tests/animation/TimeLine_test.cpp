@@ -1,5 +1,6 @@
 // Timelines: the moment lists and their searches, the "TMLN" chunk and the
 // timeline table, the timeline built-ins, and instances running a timeline.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,58 @@ TEST_F(TimeLineTest, BrokenChunksAreRefusedWithALine)
     // Moments out of step order.
     EXPECT_FALSE(Load({PackTimeline{"tl_back", {{4, 0}, {1, 0}}}}, &errors));
     EXPECT_NE(errors.find("out of step order"), std::string::npos) << errors;
+}
+
+// A moment whose event record lists no action is an empty moment, as an
+// object event without actions is: the chunk loads and the moment runs nothing.
+TEST_F(TimeLineTest, AMomentWithoutActionsLoadsAndRunsNothing)
+{
+    PackGame g;
+    g.header.projectName = "Timelines";
+    PackObjectType ticker;
+    ticker.name = "ticker";
+    g.objects = {ticker};
+    g.link = {{"txs_Timeline_moment"}};
+    g.timelines = {PackTimeline{"tl_quiet", {{1, 0}, {2, 0}}}};
+    Table().assign(1, LogMoment);
+    static std::vector<uint8_t> file;  // the loaded file stays in memory
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    // The first moment's event record: its action count becomes 0.
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        memcpy(&v, &file[at], 4);
+        return v;
+    };
+    size_t chunk = 8;
+    while (memcmp(&file[chunk], "TMLN", 4) != 0) chunk += 8 + u32(chunk + 4);
+    const uint32_t record = u32(chunk + 8 + 4);
+    const uint32_t event = u32(record + 12);
+    ASSERT_EQ(u32(event), 1u);
+    memset(&file[event], 0, 4);
+
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+                    LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+    g_pErrorConsole = saved;
+    ASSERT_TRUE(ok) << console.Text();
+    ASSERT_TRUE(TimeLine_Exists(0));
+    EXPECT_EQ(Steps(TimeLine_Get(0)), (std::vector<int32_t>{1, 2}));
+
+    Object_RebuildEventLists();
+    CInstance* i = Create(0);
+    i->SetTimelineIndex(0);
+    i->SetTimelinePosition(0);
+    i->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    Log().clear();
+    for (int step = 0; step < 4; ++step) Instance_UpdateTimelines();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"moment 2"}));
 }
 
 TEST_F(TimeLineTest, AnInstanceFiresTheMomentsInOrder)
