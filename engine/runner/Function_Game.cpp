@@ -159,7 +159,8 @@ const BuiltinFunctionRow kFunctions[] = {
     {"scheduler_resolution_set", F_SchedulerResolutionSet, 1},
     {"scheduler_resolution_get", F_SchedulerResolutionGet, 0},
     {"game_set_speed", F_GameSetSpeed, 2},
-    {"game_get_speed", F_GameGetSpeed, 2},
+    // Entered with two arguments, called with the kind alone.
+    {"game_get_speed", F_GameGetSpeed, 2, true},
     {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
 };
 

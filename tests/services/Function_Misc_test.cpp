@@ -139,17 +139,17 @@ TEST_F(MiscTest, GameSpeedTable)
 {
     GameSpeed saved = g_RunState.gameSpeed;
     Call("game_set_speed", {V(60), V(0)});
-    EXPECT_EQ(CallRow("game_get_speed", {V(0)}).Num(), 60);
-    EXPECT_NEAR(CallRow("game_get_speed", {V(1)}).Num(), 16666.666666, 1e-3);
+    EXPECT_EQ(Call("game_get_speed", {V(0)}).Num(), 60);
+    EXPECT_NEAR(Call("game_get_speed", {V(1)}).Num(), 16666.666666, 1e-3);
     Call("game_set_speed", {V(20000), V(1)});
-    EXPECT_DOUBLE_EQ(CallRow("game_get_speed", {V(0)}).Num(), 50);
+    EXPECT_DOUBLE_EQ(Call("game_get_speed", {V(0)}).Num(), 50);
     Call("game_set_speed", {V(30), V(2)});  // unknown kind: nothing
-    EXPECT_DOUBLE_EQ(CallRow("game_get_speed", {V(0)}).Num(), 50);
+    EXPECT_DOUBLE_EQ(Call("game_get_speed", {V(0)}).Num(), 50);
     EXPECT_EQ(ReportOf([] { Call("game_set_speed", {V(-1), V(0)}); }),
               "game_set_speed() - game time can't run backwards");
-    EXPECT_DOUBLE_EQ(CallRow("game_get_speed", {V(0)}).Num(), 50);
+    EXPECT_DOUBLE_EQ(Call("game_get_speed", {V(0)}).Num(), 50);
     Call("game_set_speed", {V(0), V(7)});
-    EXPECT_EQ(CallRow("game_get_speed", {V(0)}).Num(), 0);
+    EXPECT_EQ(Call("game_get_speed", {V(0)}).Num(), 0);
     // A speed so slow that a frame outlasts the clock: the frames' stamps and
     // the elapsed time stop at the clock's end instead of wrapping.
     Call("game_set_speed", {V(1e-300), V(0)});
