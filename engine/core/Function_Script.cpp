@@ -137,13 +137,17 @@ bool Callable_Run(int32_t id, CInstance* self, CInstance* other, RValue& result,
 {
     if (argc < 0) argc = 0;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE && id < g_BuiltinFunctionCount) {
-        // As Builtin_Call: a body must not read past the arguments it declares.
         BuiltinFunctionEntry* row = &g_BuiltinFunctions[id];
+        ScriptFn_CallScope scope;
         if (row->argc >= 0 && argc < row->argc) {
-            Error_Report("%s() - wrong number of arguments", row->name);
+            // A body must not read past the arguments it declares: the checked
+            // call reports the count, or gives a row that checks its own the
+            // missing ones as undefined.
+            std::vector<RValue*> pointers(static_cast<size_t>(argc));
+            for (int32_t i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
+            Builtin_CallChecked(self, other, result, argc, id, pointers.data());
             return true;
         }
-        ScriptFn_CallScope scope;
         g_CurrentBuiltin = row;
         g_CurrentBuiltin->fn(result, self, other, argc, args);
         return true;

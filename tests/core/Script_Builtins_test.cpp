@@ -25,11 +25,19 @@ void F_ArgsSeen(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* ar
     RValue_SetReal(&result, argc);
 }
 
+// A row of two arguments that checks its own count: the count it was
+// called with, and whether its second slot held undefined.
+void F_OwnCount(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    RValue_SetReal(&result, argc * 10 + ((args[1].kind & KIND_MASK) == VALUE_UNDEFINED ? 1 : 0));
+}
+
 struct ScriptBuiltinsTest : CompiledGameTest {
     void SetUp() override
     {
         CompiledGameTest::SetUp();
         Function_Add("args_seen", F_ArgsSeen, -1);
+        Function_Add("own_count", F_OwnCount, 2, true);
         LoadTestGame();
     }
     // Calls a built-in by name; the caller releases the values it passed.
@@ -85,6 +93,10 @@ TEST_F(ScriptBuiltinsTest, ExecuteCallsScriptsAndBuiltinsWithArgumentCountRestor
                   Call("script_execute", {testval::Num(probe), testval::Num(1)});
               }),
               "probe_add() - wrong number of arguments");
+    // A row that checks its own count gets the call, its missing slots undefined.
+    const int32_t own = Function_FindBuiltin("own_count");
+    EXPECT_EQ(ReportOf([&] { EXPECT_DOUBLE_EQ(Call("script_execute", {testval::Num(own), testval::Num(1)}).val, 11); }),
+              "");
     g_ScriptArgumentCount = 0;
 }
 
