@@ -688,7 +688,9 @@ void ParticleEmitter_AddParticles(int32_t id, int32_t index, float x, float y, i
         p->speed = Particle_RandomInRange(t->speedMin, t->speedMax, PART_DIST_LINEAR);
         p->direction = Particle_RandomInRange(t->dirMin, t->dirMax, PART_DIST_LINEAR);
         p->angle = Particle_RandomInRange(t->angMin, t->angMax, PART_DIST_LINEAR);
-        p->life = static_cast<int32_t>(
+        // Held at the integers' ends: a life near the largest integer rounds up
+        // to 2^31 as a float and would otherwise wrap to the most negative.
+        p->life = VM_TruncHeld32(
             Particle_RandomInRange(static_cast<float>(t->lifeMin), static_cast<float>(t->lifeMax), PART_DIST_LINEAR));
         PartComputeColour(p, t);
         p->alpha = t->alpha1;

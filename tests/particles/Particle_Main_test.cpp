@@ -152,6 +152,27 @@ TEST_F(Particles, ANewTypeIsAStillWhitePixelLivingAHundredSteps)
     EXPECT_EQ(ParticleEmitter_Get(ps, quiet)->count, 0);
 }
 
+// A life near the largest integer becomes 2^31 as a float: it is held at the
+// largest integer, not wrapped to a negative life that dies at once.
+TEST_F(Particles, ALifeNearTheLargestIntegerIsKept)
+{
+    const struct {
+        int32_t min, max;
+    } cases[] = {{INT32_MAX, INT32_MAX}, {INT32_MAX - 1, INT32_MAX}, {0, INT32_MAX}, {1000, INT32_MAX}};
+    for (const auto& c : cases) {
+        Particle_ResetAll();
+        const int32_t ps = System(0, 0, 0, 0);
+        ParticleType_SetLife(type, c.min, c.max);
+        ParticleEmitter_EmitStream(ps, emitter, type, 50);
+        for (int32_t i = 0; i < 50; ++i) ASSERT_GE(At(ps, i).life, c.min) << c.min;
+        if (c.min == INT32_MAX) {
+            EXPECT_EQ(At(ps, 0).life, INT32_MAX);
+        }
+        ParticleSystem_Update(ps, 16666);
+        EXPECT_EQ(ParticleSystem_CountParticles(ps), 50) << c.min;
+    }
+}
+
 TEST_F(Particles, ColourAndAlphaFollowTheLife)
 {
     const int32_t ps = System(0, 0, 0, 0);
