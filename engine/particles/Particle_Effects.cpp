@@ -36,8 +36,14 @@ enum : int32_t {
 
 int32_t s_effectTypes[kEffectTypeCount];
 bool s_effectTypesMade = false;
-// Each layer's effect system, by layer id.
-std::unordered_map<int32_t, int32_t> s_effectLayerSystems;
+// Each layer's effect system, by layer id, with the element it was placed
+// on: layers of a room built again keep their ids, and a system id freed at
+// room end may belong to another system by then.
+struct EffectLayerSystem {
+    int32_t system;
+    int32_t element;
+};
+std::unordered_map<int32_t, EffectLayerSystem> s_effectLayerSystems;
 
 // 0 small, 2 large, any other value medium.
 int32_t EffectSize(int32_t size) { return size == 0 ? 0 : size == 2 ? 2 : 1; }
@@ -264,9 +270,12 @@ void Effect_ClearAll()
 int32_t Effect_LayerSystem(int32_t layerId)
 {
     auto found = s_effectLayerSystems.find(layerId);
-    if (found != s_effectLayerSystems.end() && ParticleSystem_Exists(found->second)) return found->second;
+    if (found != s_effectLayerSystems.end()) {
+        const CParticleSystem* s = ParticleSystem_Get(found->second.system);
+        if (s && s->elementId == found->second.element) return found->second.system;
+    }
     const int32_t id = ParticleSystem_CreateOnLayer(layerId, false);
-    if (id >= 0) s_effectLayerSystems[layerId] = id;
+    if (id >= 0) s_effectLayerSystems[layerId] = {id, ParticleSystem_Get(id)->elementId};
     return id;
 }
 

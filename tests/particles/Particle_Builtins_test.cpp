@@ -333,4 +333,37 @@ TEST_F(ParticleGame, EffectsScaleToTheFrameRateAndUseTheSharedSystems)
     EXPECT_EQ(onLayer, 1);  // the star on the depth -3 layer's own system
 }
 
+// A room built again has its layers' ids again; the layer's effect system of
+// the last visit went at room end and its id may be a script's system now.
+TEST_F(ParticleGame, ALayerBuiltAgainGetsANewEffectSystem)
+{
+    const int32_t counter = g_LayerIdCounter;
+    Layer_CreateInRoom(room, 10, "fx");
+    Real("effect_create_layer", {Str("fx"), Num(6), Num(1), Num(1), Num(1), Num(0xFFFFFF)});
+    Particle_RoomEnd();
+
+    CRoom* next = new CRoom();
+    g_LayerIdCounter = counter;  // the same layer from the room's data
+    CLayer* fx = Layer_CreateInRoom(next, 10, "fx");
+    CRoom* first = room;
+    room = g_RunRoom = next;
+    Particle_RoomStart();
+    const int32_t mine = Handle("part_system_create", {});
+    Real("effect_create_layer", {Str("fx"), Num(6), Num(1), Num(1), Num(1), Num(0xFFFFFF)});
+    EXPECT_EQ(ParticleSystem_CountParticles(mine), 0);
+    int32_t onFx = -1;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id)
+        if (ParticleSystem_Exists(id) && ParticleSystem_GetLayer(id) == fx->m_id) onFx = id;
+    ASSERT_GE(onFx, 0);
+    EXPECT_NE(onFx, mine);
+    EXPECT_EQ(ParticleSystem_CountParticles(onFx), 1);
+    // Later effects on the layer go to the same system.
+    Real("effect_create_layer", {Num(fx->m_id), Num(7), Num(1), Num(1), Num(1), Num(0xFFFFFF)});
+    EXPECT_EQ(ParticleSystem_CountParticles(onFx), 2);
+
+    Particle_ResetAll();
+    room = g_RunRoom = first;
+    delete next;
+}
+
 }  // namespace
