@@ -72,13 +72,18 @@ void PartDrawShapeQuad(GRTexture* texture, float x, float y, float xf, float yf,
     const float hx = 32 * xf, hy = 32 * yf;
     const float corners[6][2] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {hx, hy}, {-hx, hy}, {-hx, -hy}};
     const float uv[6][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 1}, {0, 1}, {0, 0}};
-    const uint32_t c = Colour_PackAlpha(colour, alpha);
+    // Top-left, top-right, bottom-right, bottom-left (with their ids when the
+    // corner-id switch is on), in the triangles' vertex order.
+    uint32_t cornerColours[4];
+    GR_PackCornerColours(colour, alpha, cornerColours);
+    const int32_t corner[6] = {0, 1, 2, 2, 3, 0};
     const bool turn = std::fabs(angle) >= 0.0001f;
     const float a = angle * 0.017453292f;
     const float ca = turn ? std::cos(a) : 1, sa = turn ? std::sin(a) : 0;
     for (int32_t k = 0; k < 6; ++k) {
         const float lx = corners[k][0], ly = corners[k][1];
-        v[k] = {uv[k][0], uv[k][1], c, cx + lx * ca + ly * sa, cy - lx * sa + ly * ca, g_Render.view.depth};
+        v[k] = {uv[k][0], uv[k][1], cornerColours[corner[k]], cx + lx * ca + ly * sa, cy - lx * sa + ly * ca,
+                g_Render.view.depth};
     }
 }
 

@@ -182,6 +182,30 @@ TEST_F(ParticleDrawTest, SpriteFramesAndShapesWithoutAnImage)
     EXPECT_EQ(At(Frame("no_texture"), 24, 24), kBlack);
 }
 
+// With the corner-id switch on, a shape's quad carries the corner numbers in
+// bit 0 of red and blue, as every other textured quad does: a black square
+// reads back 1 in those channels towards its corners.
+TEST_F(ParticleDrawTest, ShapeQuadsCarryCornerIds)
+{
+    const int32_t t = ParticleType_Create();
+    ParticleType_SetShape(t, 2);
+    ParticleType_SetSize(t, 0.4f, 0.4f, 0, 0);  // 25.6 pixels across, centred
+    const int32_t ps = ParticleSystem_NewInstance(false);
+    ParticleSystem_CreateParticlesColour(ps, 16, 16, t, 0x000000, 1);
+    g_Render.draw.cornerId = true;
+    ParticleSystem_Draw(ps, 0xFFFFFF, 1);
+    g_Render.draw.cornerId = false;
+    const auto p = Frame("corner_ids");
+    EXPECT_EQ(At(p, 6, 6), RGBA(0, 0, 0));    // top-left: 0
+    EXPECT_EQ(At(p, 26, 6), RGBA(1, 0, 0));   // top-right: red
+    EXPECT_EQ(At(p, 26, 25), RGBA(0, 0, 1));  // bottom-right: blue
+    EXPECT_EQ(At(p, 6, 26), RGBA(1, 0, 1));   // bottom-left: both
+    // Off, the square is plain black.
+    GR_Clear(RGBA(0, 255, 0), 1.0f, 3);
+    ParticleSystem_Draw(ps, 0xFFFFFF, 1);
+    EXPECT_EQ(At(Frame("corner_ids_off"), 26, 6), kBlack);
+}
+
 TEST_F(ParticleDrawTest, AStarFieldFromAPackedAssetDriftsDown)
 {
     ASSERT_TRUE(parttest::LoadParticleGame(parttest::StarGame()));
