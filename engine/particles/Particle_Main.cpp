@@ -77,7 +77,8 @@ void PartSystemReset(CParticleSystem* s)
 
 // A countdown drawn from a range: whole frames from min up to but excluding
 // min + width, or a real number of seconds. A frame range whose whole width
-// is 0 gives min (there is nothing to draw from).
+// is 0 gives min (there is nothing to draw from); a negative width draws
+// modulo its size, as the generator's integer draw does.
 double PartCountdown(double min, double max, int32_t unit)
 {
     const float w = static_cast<float>(max - min);
@@ -85,7 +86,7 @@ double PartCountdown(double min, double max, int32_t unit)
     if (unit == PART_UNIT_FRAMES) {
         // Held at the integers' ends, NaN as 0 (then min).
         const int32_t whole = VM_TruncHeld32(w);
-        if (whole <= 0) return min;
+        if (whole == 0) return min;
         return min + static_cast<double>(Random_Int(whole));
     }
     return static_cast<float>(min + Random_Real(w));

@@ -3,8 +3,11 @@
 // slots and the countdowns, and the frame hook that steps every system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "ConsoleCapture.h"
@@ -294,6 +297,33 @@ TEST_F(Particles, DelaysAndIntervalsCountInTheirUnits)
     EXPECT_EQ(ParticleSystem_CountParticles(ps), before);
     ParticleSystem_Update(ps, 250000);
     EXPECT_EQ(ParticleSystem_CountParticles(ps), before + 1);
+}
+
+// A frame countdown is min + Random_Int(whole width), the generator's draw
+// modulo the width's size, also for a range given the wrong way round.
+TEST_F(Particles, FrameCountdownsDrawFromTheWholeWidth)
+{
+    const struct {
+        float min, max;
+    } cases[] = {{10, 15}, {10, 5}, {3, -4.5f}, {5, 5}};
+    const int32_t ps = System(0, 0, 0, 0);
+    for (const auto& c : cases) {
+        std::set<double> seen;
+        for (uint32_t seed = 1; seed <= 60; ++seed) {
+            Random_SetSeed(seed);
+            RandomState state;
+            Random_GetState(&state);
+            const int32_t whole = static_cast<int32_t>(c.max - c.min);
+            const double expected = whole == 0 ? c.min : c.min + static_cast<double>(Random_Int(whole));
+            const uint32_t next = Random_Next();
+            Random_SetState(&state);
+            ParticleEmitter_SetInterval(ps, emitter, c.min, c.max, PART_UNIT_FRAMES);
+            ASSERT_EQ(ParticleEmitter_Get(ps, emitter)->interval, expected) << c.min << " to " << c.max;
+            ASSERT_EQ(Random_Next(), next);  // the same draws, in number and order
+            seen.insert(expected);
+        }
+        EXPECT_EQ(seen.size(), static_cast<size_t>(std::max(1, std::abs(static_cast<int32_t>(c.max - c.min)))));
+    }
 }
 
 TEST_F(Particles, TheSameSeedGivesTheSameParticles)
