@@ -256,9 +256,11 @@ void ParticleSystem_Burst(int32_t id, float x, float y, int32_t asset)
         return;
     }
     const size_t m = a->emitters.size();
+    // Emitters in use only: a free slot is not updated, so particles put
+    // there would never age or die.
     std::vector<int32_t> targets;
     for (int32_t i = 0; i < static_cast<int32_t>(s->emitters.size()); ++i)
-        if (s->emitters[i]->enabled) targets.push_back(i);
+        if (s->emitters[i]->enabled && s->emitters[i]->inUse) targets.push_back(i);
     while (targets.size() < m) targets.push_back(ParticleEmitter_Create(id));
     for (size_t k = 0; k < m; ++k) {
         const CParticleEmitter* src = ParticleEmitterAsset_Get(a->emitters[m - 1 - k]);

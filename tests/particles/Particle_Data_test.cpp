@@ -122,6 +122,31 @@ TEST_F(ParticleAssets, ASystemAssetMakesItsEmittersLastFirst)
     EXPECT_TRUE(p->x >= 130 && p->x <= 170 && p->y >= 115 && p->y <= 125);
 }
 
+// A burst goes to emitters in use: a destroyed emitter's freed slot is not
+// updated, and particles put there would stay on the screen for good.
+TEST_F(ParticleAssets, BurstParticlesAgeAndDieEvenBesideFreedEmitters)
+{
+    PackParticleEmitter e = Emitter("A", 1, 2);
+    e.lifeMin = e.lifeMax = 10;
+    game.particleEmitters = {e};
+    game.particleSystems = {PackParticleSystem{"puff", 0, 0, 0, 0, {0}}};
+    ASSERT_TRUE(Load());
+    const int32_t ps = ParticleSystem_NewInstance(false);
+    const int32_t freed = ParticleEmitter_Create(ps);
+    const int32_t off = ParticleEmitter_Create(ps);
+    ParticleEmitter_Enable(ps, off, false);
+    ParticleEmitter_Destroy(ps, freed);
+    ParticleSystem_Update(ps, 16666);  // no particles: the slot is free again
+    ASSERT_FALSE(ParticleEmitter_Get(ps, freed)->draining);
+    ParticleSystem_Burst(ps, 0, 0, 0);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 2);
+    EXPECT_EQ(ParticleEmitter_Get(ps, off)->count, 0);
+    for (int32_t f = 1; f < 10; ++f) ParticleSystem_Update(ps, 16666);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 2);
+    ParticleSystem_Update(ps, 16666);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 0);
+}
+
 TEST_F(ParticleAssets, ADelayedBurstFiresAtItsFrame)
 {
     PackParticleEmitter e = Emitter("late", 1, 2);
