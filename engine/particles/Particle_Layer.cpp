@@ -66,6 +66,12 @@ bool PartPlaceOnLayer(int32_t id, CParticleSystem* s, CRoom* room, CLayer* layer
     return true;
 }
 
+void PartForgetPendingDepth(int32_t id)
+{
+    s_partPendingDepth.erase(std::remove(s_partPendingDepth.begin(), s_partPendingDepth.end(), id),
+                             s_partPendingDepth.end());
+}
+
 void PartDropElement(CParticleSystem* s)
 {
     if (PartElementOf(s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
@@ -165,6 +171,9 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
 {
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
+    // The layer asked for last wins over a depth change still waiting for the
+    // end of the event batch, which would move the system off that layer.
+    PartForgetPendingDepth(id);
     PartDropElement(s);
     CRoom* target = Room_GetTargetRoom();
     CLayer* layer = Room_FindLayer(target, layerId);
@@ -183,8 +192,7 @@ int32_t ParticleSystem_GetLayer(int32_t id)
 
 void ParticleSystem_RemoveElement(int32_t id)
 {
-    s_partPendingDepth.erase(std::remove(s_partPendingDepth.begin(), s_partPendingDepth.end(), id),
-                             s_partPendingDepth.end());
+    PartForgetPendingDepth(id);
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr) return;
     if (Layer_InUse()) PartDropElement(s);

@@ -225,6 +225,25 @@ TEST_F(ParticleGame, LayerMovesAndClearsKeepOneLinkedElement)
     Room_FreeLayers(&other);
 }
 
+// A layer set after a depth in the same event batch is where the system
+// stays: the waiting depth move does not take it off the layer again.
+TEST_F(ParticleGame, TheLayerSetLastWinsOverAWaitingDepthMove)
+{
+    CLayer* named = Layer_CreateInRoom(room, 30, "Effects");
+    const int32_t ps = Handle("part_system_create", {});
+    Real("part_system_depth", {Num(ps), Num(100)});
+    Real("part_system_layer", {Num(ps), Str("effects")});
+    UpdateActiveLists();
+    EXPECT_EQ(Placement(ps), "30");
+    EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), named->m_id);
+    EXPECT_EQ(named->m_elementCount, 1);
+    // A depth asked for after the layer still moves it.
+    Real("part_system_depth", {Num(ps), Num(100)});
+    UpdateActiveLists();
+    EXPECT_EQ(Placement(ps), "dynamic 100");
+    EXPECT_EQ(named->m_elementCount, 0);
+}
+
 TEST_F(ParticleGame, PersistentSystemsMoveToTheNextRoomAndOthersEnd)
 {
     CLayer* named = Layer_CreateInRoom(room, 40, "Sky");
