@@ -24,6 +24,14 @@ CSound* PlayQueue_Get(int32_t queueId)
     return g_AudioPlayQueues[static_cast<size_t>(slot)];
 }
 
+// The queue's voice while it still plays the queue: once the queue has let go
+// of it (its buffers played), the voice may have been handed to another sound.
+CAudioVoice* PlayQueue_Voice(const CSound* q, int32_t queueId)
+{
+    CAudioVoice* v = q->queueVoice;
+    return v && v->soundId == static_cast<uint32_t>(queueId) ? v : nullptr;
+}
+
 // Unqueues the source's processed buffers one by one, freeing the buffer sound
 // over each and recording an event for it when the voice plays a queue.
 void PlayQueue_Release(CAudioVoice* v, int32_t queueId, bool shutdown, bool events)
@@ -119,7 +127,7 @@ int32_t Audio_QueueBufferSound(int32_t queueId, const uint8_t* bytes, int32_t bu
         ReleaseConsole_Output("audio_queue_buffer_sound: Invalid buffer sound id: %d\n", soundId);
         return -1;
     }
-    CAudioVoice* v = q->queueVoice;
+    CAudioVoice* v = PlayQueue_Voice(q, queueId);
     if (!v || v->fadeCounter != 0) {
         AudioPlayDesc desc;
         desc.Init(queueId, -1, PLAY_QUEUE_PRIORITY, false);
@@ -144,7 +152,7 @@ bool Audio_FreePlayQueue(int32_t queueId)
 {
     CSound* q = PlayQueue_Get(queueId);
     if (!q) return false;
-    if (CAudioVoice* v = q->queueVoice) {
+    if (CAudioVoice* v = PlayQueue_Voice(q, queueId)) {
         // Stopped, every buffer still queued counts as processed.
         alSourceStop(Audio_SourceOfSlot(v->sourceIndex));
         PlayQueue_Release(v, queueId, true, q->queueEvents);

@@ -108,6 +108,36 @@ TEST_F(PlayQueues, FreeingAQueuePostsItsUnplayedBuffersAtOnce)
     EXPECT_EQ(NewQueue(), AUDIO_QUEUE_BASE);
 }
 
+// Once a queue's buffers have played, its voice can go to another sound; the
+// queue then takes a voice of its own again and leaves that sound alone.
+TEST_F(PlayQueues, AVoiceTheQueueLetGoOfBelongsToItsNewSound)
+{
+    const int32_t snd = AddWave("snd_long.wav", 48000);
+    StartWithBuffer();
+    Frame(0);
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    ASSERT_EQ(QueueEvents().size(), 1u);
+    const int32_t other = PlaySound(snd);
+    ASSERT_EQ(g_AudioVoices[0]->voiceId, static_cast<uint32_t>(other));  // the queue's old voice
+
+    const double queued = Queue(queue, 1);
+    EXPECT_GT(queued, 0);
+    EXPECT_NE(queued, other);
+    EXPECT_EQ(g_AudioVoices[0]->soundId, static_cast<uint32_t>(snd));
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 1);
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+    EXPECT_EQ(Number("audio_is_playing", {N(other)}), 1);
+    // The unplayed buffer is given back with the queue.
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    Frame();
+    const std::vector<SeenEvent> events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].queueShutdown, 1);
+}
+
 TEST_F(PlayQueues, BadArgumentsAreRefused)
 {
     StartWithBuffer();
