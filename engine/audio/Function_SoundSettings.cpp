@@ -105,7 +105,7 @@ void F_CreateStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArg
 void F_DestroyStream(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
 {
     const int32_t id = ZBGetInt32(args, 0);
-    SettingsNumber(result, SettingsOn() ? Audio_DestroyStream(id) : -1);
+    RValue_InitInt32(&result, SettingsOn() ? Audio_DestroyStream(id) : -1);
 }
 
 void F_CreateBufferSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs args)
@@ -138,7 +138,7 @@ void F_QueueSound(RValue& result, CInstance*, CInstance*, int32_t, SettingsArgs 
 {
     int32_t a[4];
     for (int32_t i = 0; i < 4; ++i) a[i] = ZBGetInt32(args, i);
-    SettingsNumber(result, SettingsOn() ? Audio_QueueSoundChecked(a[0], a[1], a[2], a[3]) : -1);
+    RValue_InitInt32(&result, SettingsOn() ? Audio_QueueSoundChecked(a[0], a[1], a[2], a[3]) : -1);
 }
 
 const BuiltinFunctionRow kSoundSettingsFunctions[] = {

@@ -190,7 +190,9 @@ TEST_F(OggSounds, StreamsPlayFromTheirFileAndGoWhenDestroyed)
     Frame();
     Frame();
     EXPECT_EQ(Audio_CreateStream(path.c_str()), AUDIO_STREAM_BASE);
-    EXPECT_EQ(Number("audio_destroy_stream", {N(5)}), -1);
+    RValue refused = Call("audio_destroy_stream", {N(5)});
+    EXPECT_EQ(refused.kind & KIND_MASK, static_cast<uint32_t>(VALUE_INT32));
+    EXPECT_EQ(RValue_ToReal(&refused), -1);
     EXPECT_NE(Release().find("audio_destroy_stream : Invalid stream id: 5\n"), std::string::npos);
     // A stream whose file is gone reports it from its channel.
     const int32_t missing = Audio_CreateStream("/tmp/ostrel-no-such-file.ogg");

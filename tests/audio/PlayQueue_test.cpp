@@ -57,8 +57,11 @@ TEST_F(PlayQueues, PlayedBuffersAreAnnouncedInOrderAndReleased)
     const double queue = RValue_ToReal(&made);
     EXPECT_EQ(queue, AUDIO_QUEUE_BASE);
     EXPECT_NE(Release().find("create queue 200000"), std::string::npos);
-    double queued = -1;
-    for (int32_t part = 0; part < 3; ++part) queued = Queue(queue, part);
+    // So is the voice id audio_queue_sound answers.
+    RValue first = Call("audio_queue_sound", {N(queue), N(buffer), N(0), N(QUEUE_PART_BYTES)});
+    EXPECT_EQ(first.kind & KIND_MASK, static_cast<uint32_t>(VALUE_INT32));
+    double queued = RValue_ToReal(&first);
+    for (int32_t part = 1; part < 3; ++part) queued = Queue(queue, part);
     ASSERT_GT(queued, 0);
     EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 3);
     const int32_t voice = PlaySound(static_cast<int32_t>(queue));
