@@ -166,7 +166,11 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     const bool wantOgg = s && s->OggDriven();
 
     if (s && s->isQueue) {
-        if (CAudioVoice* v = Audio_GetVoiceForSound(soundId)) {
+        // The queue's own voice holds its queued buffers; a voice that played
+        // the queue before (stopped, then replaced) holds none.
+        CAudioVoice* own = s->queueVoice;
+        if (own && (own->soundId != static_cast<uint32_t>(soundId) || own->fadeCounter != 0)) own = nullptr;
+        if (CAudioVoice* v = own ? own : Audio_GetVoiceForSound(soundId)) {
             const CSound* vs = Audio_GetSound(static_cast<int32_t>(v->soundId));
             const int32_t state = Audio_SourceState(v);
             if (!v->active || !vs || (!vs->OggDriven() && state != AL_PLAYING && state != AL_PAUSED)) return v;

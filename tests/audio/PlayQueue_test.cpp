@@ -1,5 +1,8 @@
 // Play queues: regions of script buffers played one after another on one
 // voice, each released (and announced) once it has played or the queue goes.
+#include <algorithm>
+
+#include "MixTap.h"
 #include "SoundTest.h"
 #include "audio/Audio_PlayQueue.h"
 #include "core/Error.h"
@@ -16,6 +19,7 @@ constexpr int32_t QUEUE_PART_BYTES = 4800;  // 50 ms of 48 kHz mono 16-bit
 struct PlayQueues : SoundTest {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(QUEUE_PART_BYTES * 3, 0);
     int32_t buffer = -1;
+    audiotest::MixTap tap;  // outlives the device, which TearDown closes
 
     void SetUp() override
     {
@@ -139,6 +143,31 @@ TEST_F(PlayQueues, AVoiceTheQueueLetGoOfBelongsToItsNewSound)
     const std::vector<SeenEvent> events = QueueEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].queueShutdown, 1);
+}
+
+// A queue whose voice was stopped takes a new voice for its next buffer;
+// playing the queue then plays that voice, which holds the buffer.
+TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
+{
+    std::fill(bytes.begin(), bytes.end(), uint8_t{0x20});  // every sample 0x2020, about a quarter of full scale
+    tap.Attach();
+    StartWithBuffer();
+    audiotest::MixTap::Detach();
+    Frame(0);
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    const int32_t first = PlaySound(static_cast<int32_t>(queue));
+    Frame();
+    Frame();
+    EXPECT_GT(tap.Level(0), 0.1);
+    Call("audio_stop_sound", {N(first)});
+    ASSERT_GT(Queue(queue, 1), 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(tap.Level(0), 0);
+    ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
+    Frame();
+    Frame();
+    EXPECT_GT(tap.Level(0), 0.1);
 }
 
 TEST_F(PlayQueues, BadArgumentsAreRefused)
