@@ -175,11 +175,10 @@ void Audio_CollectAllQueues()
     for (size_t slot = 0; slot < g_AudioPlayQueues.size(); ++slot) {
         if (!g_AudioPlayQueues[slot]) continue;
         const uint32_t id = static_cast<uint32_t>(AUDIO_QUEUE_BASE) + static_cast<uint32_t>(slot);
-        for (CAudioVoice* v : g_AudioVoices) {
-            if (v->soundId != id || v->fadeCounter != 0) continue;
-            Audio_CollectQueueBuffers(v, static_cast<int32_t>(id), false);
-            break;
-        }
+        // Every voice that names the queue: one that played it before (stopped,
+        // then replaced) may come first in the table, and has nothing to give.
+        for (CAudioVoice* v : g_AudioVoices)
+            if (v->soundId == id && v->fadeCounter == 0) Audio_CollectQueueBuffers(v, static_cast<int32_t>(id), false);
     }
 }
 

@@ -168,6 +168,13 @@ TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
     Frame();
     Frame();
     EXPECT_GT(tap.Level(0), 0.1);
+    // Once played, the buffer is released and announced like any other.
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    const std::vector<SeenEvent> events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].queueShutdown, 1);  // the first buffer, given back with the stopped voice
+    EXPECT_EQ(events[1].queueShutdown, 0);
 }
 
 TEST_F(PlayQueues, BadArgumentsAreRefused)
