@@ -132,6 +132,11 @@ CAudioVoice* Audio_GetVoice(int32_t voiceId)
 
 CAudioVoice* Audio_GetVoiceForSound(int32_t soundId)
 {
+    // A play queue's own voice holds its queued buffers; a voice that played
+    // the queue before (stopped, then replaced) holds none.
+    const CSound* s = soundId >= AUDIO_QUEUE_BASE && soundId < AUDIO_STREAM_BASE ? Audio_GetSound(soundId) : nullptr;
+    CAudioVoice* own = s && s->isQueue ? s->queueVoice : nullptr;
+    if (own && own->soundId == static_cast<uint32_t>(soundId) && own->fadeCounter == 0) return own;
     for (CAudioVoice* v : g_AudioVoices)
         if (v->fadeCounter == 0 && v->soundId == static_cast<uint32_t>(soundId)) return v;
     return nullptr;
@@ -166,11 +171,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     const bool wantOgg = s && s->OggDriven();
 
     if (s && s->isQueue) {
-        // The queue's own voice holds its queued buffers; a voice that played
-        // the queue before (stopped, then replaced) holds none.
-        CAudioVoice* own = s->queueVoice;
-        if (own && (own->soundId != static_cast<uint32_t>(soundId) || own->fadeCounter != 0)) own = nullptr;
-        if (CAudioVoice* v = own ? own : Audio_GetVoiceForSound(soundId)) {
+        if (CAudioVoice* v = Audio_GetVoiceForSound(soundId)) {
             const CSound* vs = Audio_GetSound(static_cast<int32_t>(v->soundId));
             const int32_t state = Audio_SourceState(v);
             if (!v->active || !vs || (!vs->OggDriven() && state != AL_PLAYING && state != AL_PAUSED)) return v;

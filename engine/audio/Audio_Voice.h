@@ -133,6 +133,8 @@ CSound* Audio_GetSound(int32_t id);
 // declared here too for the group loader, which the sounds module includes).
 void Audio_LoadSoundData(CSound* sound, int32_t group);
 CAudioVoice* Audio_GetVoice(int32_t voiceId);
+// The first voice of the sound that is not fading, active or not; for a play
+// queue its own voice first.
 CAudioVoice* Audio_GetVoiceForSound(int32_t soundId);
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
 void Audio_FreeVoice(CAudioVoice* voice);

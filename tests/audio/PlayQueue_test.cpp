@@ -168,6 +168,8 @@ TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
     Frame();
     Frame();
     EXPECT_GT(tap.Level(0), 0.1);
+    // The queue's position is that of the voice playing it.
+    EXPECT_NEAR(Number("audio_sound_get_track_position", {N(queue)}), 1600.0 / 48000, 0.01);
     // Once played, the buffer is released and announced like any other.
     for (int32_t frame = 0; frame < 4; ++frame) Frame();
     EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
