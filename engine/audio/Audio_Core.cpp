@@ -127,6 +127,9 @@ void Audio_Quit()
 {
     Audio_StopAllRecorders();
     Audio_StopAllVoices(true);
+    // The queues' buffers given back by those stops belong to this game: the
+    // script buffers go with it, and the next game's may take their indices.
+    Audio_ClearQueueEvents();
     OggPlayer_Shutdown();
     if (ALCcontext* c = alcGetCurrentContext()) {
         alcCloseDevice(alcGetContextsDevice(c));

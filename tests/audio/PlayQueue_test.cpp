@@ -179,6 +179,27 @@ TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
     EXPECT_EQ(events[1].queueShutdown, 0);
 }
 
+// Shutting audio down gives the queues' buffers back with the queues: nothing
+// of them is left to announce, or to let go of, in the game that follows.
+TEST_F(PlayQueues, ShutDownLeavesNoQueueEventsForTheNextGame)
+{
+    StartWithBuffer();
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    ASSERT_GT(Queue(queue, 1), 0);
+    Audio_Shutdown();
+    Buffer_FreeAll();
+    Start();
+    // The next game's buffer takes the same index and is held by its sound.
+    ASSERT_EQ(Buffer_CreateFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), false, buffer_fixed, 1),
+              buffer);
+    ASSERT_NE(Number("audio_create_buffer_sound", {N(buffer), N(buffer_s16), N(48000), N(0), N(QUEUE_PART_BYTES), N(0)}),
+              -1);
+    Frame();
+    EXPECT_TRUE(QueueEvents().empty());
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 1);
+}
+
 TEST_F(PlayQueues, BadArgumentsAreRefused)
 {
     StartWithBuffer();
