@@ -19,6 +19,9 @@ CAudioEmitter* Audio_GetEmitter(int32_t index)
 
 void Audio_FreeEmitters()
 {
+    // An Ogg-driven voice stopped at shut-down waits for its channel and still
+    // names its emitter: no voice may keep a pointer to one that goes.
+    for (CAudioVoice* v : g_AudioVoices) v->emitter = nullptr;
     for (CAudioEmitter* e : g_AudioEmitters) delete e;
     g_AudioEmitters.clear();
 }

@@ -204,6 +204,21 @@ TEST_F(OggSounds, StreamsPlayFromTheirFileAndGoWhenDestroyed)
     EXPECT_NE(Release().find("Could not open Ogg file /tmp/ostrel-no-such-file.ogg\n"), std::string::npos);
 }
 
+// Shut down while it plays on an emitter, an Ogg-driven voice is still
+// waiting for its channel to stop when the emitters go.
+TEST_F(OggSounds, ShutDownWhileATunePlaysOnAnEmitter)
+{
+    const int32_t tune = AddOgg("snd_tune.ogg", EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    Start();
+    Frame(0);
+    const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(tune), N(1), N(1)}), 0);
+    Frame();
+    Audio_Shutdown();
+    EXPECT_TRUE(g_AudioVoices.empty());
+    EXPECT_TRUE(g_AudioEmitters.empty());
+}
+
 // The blocks the silent device mixed, one RMS each.
 struct OggBlockLevels {
     std::mutex lock;
