@@ -86,6 +86,10 @@ void Setup(CAudioVoice* v, const AudioPlayDesc& desc)
     v->offset = desc.offset;
     v->pitch = desc.pitch;
     v->listenerMask = desc.listenerMask;
+    // A voice is listed by the emitter it plays on only: one taken from a voice
+    // that still plays (an Ogg-driven voice stolen while its channel stops)
+    // leaves the old emitter's list.
+    if (v->emitter) v->emitter->RemoveVoice(v);
     v->emitter = desc.emitter;
     v->loopStart = sound->loopStart;
     v->loopEnd = sound->loopEnd;

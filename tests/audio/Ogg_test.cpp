@@ -219,6 +219,33 @@ TEST_F(OggSounds, ShutDownWhileATunePlaysOnAnEmitter)
     EXPECT_TRUE(g_AudioEmitters.empty());
 }
 
+// A voice that plays an Ogg-driven sound, stolen for another request, keeps
+// to that request: the emitter it played on lets it go, and moves it no more.
+TEST_F(OggSounds, AVoiceStolenFromAnEmitterLeavesIt)
+{
+    const int32_t tune = AddOgg("snd_tune.ogg", EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), KIND_COMPRESSED);
+    Start();
+    Frame(0);
+    Call("audio_channel_num", {N(4)});
+    const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    for (int32_t i = 0; i < 4; ++i)
+        ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(tune), N(1), N(1)}), 0);
+    Frame();
+    const int32_t plain = PlaySound(tune, 5);
+    ASSERT_GT(plain, 0);
+    ASSERT_EQ(g_AudioVoices[0]->voiceId, static_cast<uint32_t>(plain));
+    for (const CAudioVoice* listed : g_AudioEmitters[static_cast<size_t>(emitter)]->voices)
+        EXPECT_NE(listed, g_AudioVoices[0]);
+    Call("audio_emitter_position", {N(emitter), N(1000), N(0), N(0)});
+    Frame();
+    EXPECT_EQ(SlotSource(0)->position[0], 0.0f);
+    // A new pool deletes every voice; the emitter holds none of them.
+    Call("audio_channel_num", {N(8)});
+    Frame();
+    EXPECT_GT(Number("audio_play_sound_on", {N(emitter), N(tune), N(1), N(1)}), 0);
+    Frame();
+}
+
 // The blocks the silent device mixed, one RMS each.
 struct OggBlockLevels {
     std::mutex lock;
