@@ -152,7 +152,10 @@ bool Audio_FreePlayQueue(int32_t queueId)
 {
     CSound* q = PlayQueue_Get(queueId);
     if (!q) return false;
-    if (CAudioVoice* v = PlayQueue_Voice(q, queueId)) {
+    // Every voice that plays the queue: its own, and one still fading out after
+    // a stop while the queue took a new voice for its next buffer.
+    for (CAudioVoice* v : g_AudioVoices) {
+        if (v->soundId != static_cast<uint32_t>(queueId)) continue;
         // Stopped, every buffer still queued counts as processed.
         alSourceStop(Audio_SourceOfSlot(v->sourceIndex));
         PlayQueue_Release(v, queueId, true, q->queueEvents);

@@ -179,6 +179,32 @@ TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
     EXPECT_EQ(events[1].queueShutdown, 0);
 }
 
+// Freeing a queue gives back the buffers of every voice that plays it: the
+// one fading out after a stop as well as the one that took its next buffer.
+TEST_F(PlayQueues, FreeingAQueueGivesBackTheBuffersOfAFadingVoiceToo)
+{
+    StartWithBuffer();
+    Frame(0);
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    const int32_t first = PlaySound(static_cast<int32_t>(queue));
+    ASSERT_GT(first, 0);
+    Call("audio_stop_sound", {N(first)});
+    const double second = Queue(queue, 1);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 2);
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    const std::vector<SeenEvent> events = QueueEvents();
+    ASSERT_EQ(events.size(), 2u);
+    for (const SeenEvent& e : events) {
+        EXPECT_EQ(e.queueId, queue);
+        EXPECT_EQ(e.queueShutdown, 1);
+    }
+}
+
 // Shutting audio down gives the queues' buffers back with the queues: nothing
 // of them is left to announce, or to let go of, in the game that follows.
 TEST_F(PlayQueues, ShutDownLeavesNoQueueEventsForTheNextGame)
