@@ -51,6 +51,10 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
         alSourcei(src, AL_SOURCE_RELATIVE, 1);
         alSource3f(src, AL_POSITION, 0, 0, 0);
         alSource3f(src, AL_VELOCITY, 0, 0, 0);
+        // Not attenuated by distance, whatever a positioned voice on this
+        // source set before (at the listener, an inverse or linear model with
+        // a factor below 1 would raise the gain).
+        alSourcei(src, AL_DISTANCE_MODEL, AL_NONE);
         return;
     }
     if (desc.kind == 1) {

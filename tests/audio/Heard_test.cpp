@@ -130,6 +130,24 @@ TEST_F(Heard, DistanceFallsOffByTheModelChosen)
     EXPECT_NEAR(Heard4(), 50.0 / 400, 1e-3);
 }
 
+// A plain voice is heard at its gain on a source that a positioned voice
+// used before, whatever distance model and factor that one had.
+TEST_F(Heard, APlainVoiceIsNotAttenuatedByTheDistancesOfTheVoiceBefore)
+{
+    const int32_t snd = AddWave("snd_long.wav", 480000);
+    StartHearing();
+    for (const int32_t model : {1, 3}) {
+        Call("audio_falloff_set_model", {N(model)});
+        ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(0), N(0), N(20), N(10), N(100), N(0.5), N(0), N(1)}), 0);
+        Heard4();
+        StopAll();
+        ASSERT_GT(PlaySound(snd, 1, {N(0.3)}), 0);
+        ASSERT_EQ(g_AudioVoices.size(), 1u);  // on the same source
+        EXPECT_NEAR(Heard4(), 0.3, 1e-3) << "model " << model;
+        StopAll();
+    }
+}
+
 TEST_F(Heard, PitchAndStartOffsetsChangeHowLongASoundLasts)
 {
     const int32_t snd = AddWave("snd_half.wav", 24000);  // 0.5 s
