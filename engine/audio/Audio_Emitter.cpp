@@ -117,7 +117,10 @@ void Audio_UpdateEmitters()
                 if (error != AL_NO_ERROR) ReleaseConsole_Output("Error updating audio emitter %d\n", static_cast<int32_t>(error));
                 continue;
             }
-            // No longer playing: idle on the spot.
+            // No longer playing: idle on the spot. Its stopped source gives the
+            // sound's buffer back, as a freed voice's does: a play queue set up
+            // on the voice later queues behind no buffer of its own.
+            if (!v->oggDriven) alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
             v->active = false;
             v->fadeCounter = 0;
             v->stopRequested = false;

@@ -179,6 +179,31 @@ TEST_F(PlayQueues, AQueuePlayedAgainAfterAStopSoundsItsNewBuffer)
     EXPECT_EQ(events[1].queueShutdown, 0);
 }
 
+// A voice that an emitter's ended sound left idle holds none of that sound:
+// a queue set up on it plays its own buffers only.
+TEST_F(PlayQueues, AQueueOnAVoiceAnEmitterLetGoOfPlaysOnlyItsBuffers)
+{
+    const int32_t snd = AddWave("snd_short.wav", 4800);  // 0.1 s, a quarter of full scale
+    tap.Attach();
+    StartWithBuffer();  // the queue's buffers are silent
+    audiotest::MixTap::Detach();
+    Frame(0);
+    const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(snd), N(0), N(1)}), 0);
+    Frame();
+    Frame();
+    EXPECT_GT(tap.Level(0), 0.1);
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    ASSERT_FALSE(g_AudioVoices[0]->active);
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
+    ASSERT_EQ(g_AudioVoices.size(), 1u);
+    Frame();
+    Frame();
+    EXPECT_EQ(tap.Level(0, 1600), 0);
+}
+
 // Freeing a queue gives back the buffers of every voice that plays it: the
 // one fading out after a stop as well as the one that took its next buffer.
 TEST_F(PlayQueues, FreeingAQueueGivesBackTheBuffersOfAFadingVoiceToo)
