@@ -213,6 +213,10 @@ int32_t Audio_PlaySound(AudioPlayDesc& desc)
     if (!desc.Validate()) return -1;
     CAudioVoice* v = Audio_AllocVoice(static_cast<int32_t>(desc.soundId), desc.priority);
     if (!v) return -1;
+    // Taking the voice may have stopped a play queue, whose played buffer
+    // sounds go with it: the sound asked for may be one of them.
+    desc.sound = Audio_GetSound(static_cast<int32_t>(desc.soundId));
+    if (!desc.Validate()) return -1;
     Audio_CheckError("Before playing sound");
     Setup(v, desc);
     if (!Voice_Play(desc.sound, v)) return -1;

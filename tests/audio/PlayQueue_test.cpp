@@ -230,6 +230,26 @@ TEST_F(PlayQueues, FreeingAQueueGivesBackTheBuffersOfAFadingVoiceToo)
     }
 }
 
+// A queued buffer is a buffer sound a script may name. Played when every
+// voice is busy, it takes the queue's voice, whose stop gives that very buffer
+// sound back: the play is refused, and nothing reads the freed sound.
+TEST_F(PlayQueues, PlayingAQueuedBufferThatTheStolenVoiceGivesBackIsRefused)
+{
+    const int32_t snd = AddWave("snd_long.wav", 48000);
+    StartWithBuffer();
+    Frame(0);
+    Call("audio_channel_num", {N(4)});
+    const double queue = NewQueue();
+    ASSERT_GT(Queue(queue, 0), 0);
+    ASSERT_GT(PlaySound(static_cast<int32_t>(queue), 0), 0);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_GT(PlaySound(snd, 5), 0);
+    ASSERT_NE(Audio_GetSound(AUDIO_BUFFER_SOUND_BASE), nullptr);  // the queued buffer
+    EXPECT_EQ(PlaySound(AUDIO_BUFFER_SOUND_BASE, 6), -1);
+    EXPECT_NE(Release().find("Error: No sound found for asset index 100000\n"), std::string::npos);
+    Frame();  // the released buffer's event lets its script buffer go
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+}
+
 // Shutting audio down gives the queues' buffers back with the queues: nothing
 // of them is left to announce, or to let go of, in the game that follows.
 TEST_F(PlayQueues, ShutDownLeavesNoQueueEventsForTheNextGame)
