@@ -40,6 +40,15 @@ ALbuffer* FindBuffer(ALCcontext* c, uint32_t id)
 bool AL_InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // NaN fails
 bool AtLeast(float v, float lo) { return v >= lo; }
 
+// Positions, velocities and orientations enter the gain and panning arithmetic:
+// one that is not finite would turn the source's gains, and the whole mix, into NaN.
+bool AllFinite(const float* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
 // Toward zero, saturating (the maximum distance defaults to FLT_MAX).
 int32_t SaturateInt(double v)
 {
@@ -306,6 +315,11 @@ void alListener3f(uint32_t param, float x, float y, float z)
         alSetError(AL_INVALID_ENUM);
         return;
     }
+    const float given[3] = {x, y, z};
+    if (!AllFinite(given, 3)) {
+        alSetError(AL_INVALID_VALUE);
+        return;
+    }
     v[0] = x;
     v[1] = y;
     v[2] = z;
@@ -330,6 +344,11 @@ void alListenerfv(uint32_t param, const float* values)
         return;
     }
     Lock lock(c->lock);
+    const int32_t count = param == AL_ORIENTATION ? 6 : param == AL_POSITION || param == AL_VELOCITY ? 3 : 0;
+    if (!AllFinite(values, count)) {
+        alSetError(AL_INVALID_VALUE);
+        return;
+    }
     switch (param) {
     case AL_POSITION: memcpy(c->listenerPosition, values, sizeof c->listenerPosition); break;
     case AL_VELOCITY: memcpy(c->listenerVelocity, values, sizeof c->listenerVelocity); break;
@@ -508,6 +527,11 @@ void alSource3f(uint32_t id, uint32_t param, float x, float y, float z)
                                            : nullptr;
         if (!v) {
             alSetError(AL_INVALID_ENUM);
+            return;
+        }
+        const float given[3] = {x, y, z};
+        if (!AllFinite(given, 3)) {
+            alSetError(AL_INVALID_VALUE);
             return;
         }
         v[0] = x;
