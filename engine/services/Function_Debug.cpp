@@ -47,13 +47,7 @@ std::string Misc_ValueText(const RValue* value)
         const char* text = RValue_GetText(value);
         return text ? text : "";
     }
-    int32_t capacity = 256;
-    char* start = static_cast<char*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
-    char* pos = start;
-    RValue_FormatText(pos, start, capacity, value);
-    std::string text(start, static_cast<size_t>(pos - start));
-    MemoryManager::Free(start);
-    return text;
+    return RValue_Text(value, 256);
 }
 
 // Fills {0} .. {n-1} of format with the texts of the values.
