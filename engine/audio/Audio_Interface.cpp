@@ -181,7 +181,8 @@ int32_t Audio_GetEmitterCounts(int32_t* highestIndex, int32_t* arraySize)
 {
     int32_t count = 0, highest = -1;
     for (size_t i = 0; i < g_AudioEmitters.size(); ++i) {
-        if (!g_AudioEmitters[i]) continue;
+        // A freed emitter keeps its slot, inactive, until it is handed out again.
+        if (!g_AudioEmitters[i] || !g_AudioEmitters[i]->active) continue;
         ++count;
         highest = static_cast<int32_t>(i);
     }

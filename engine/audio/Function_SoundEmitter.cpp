@@ -5,6 +5,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Interface.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 
@@ -140,4 +141,8 @@ const BuiltinFunctionRow kSoundEmitterFunctions[] = {
 
 }  // namespace
 
-void SoundEmitter_RegisterBuiltins() { Function_Attach(kSoundEmitterFunctions); }
+void SoundEmitter_RegisterBuiltins()
+{
+    Function_Attach(kSoundEmitterFunctions);
+    g_ResourceCountHooks.audioEmitters = Audio_GetEmitterCounts;
+}

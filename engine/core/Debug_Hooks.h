@@ -40,6 +40,9 @@ struct ResourceCountHooks {
     int32_t (*rooms)() = nullptr;
     int32_t (*timelines)() = nullptr;
 };
-// Filled by particles/Function_Particle.cpp (Particle_RegisterBuiltins) and runner/Run_RunnerModule.cpp
-// (RunnerModule_Hooks).
+// Filled by the modules that own the counts, when they attach their built-ins
+// (audio/Function_SoundEmitter.cpp, render/Function_Surface.cpp,
+// sprites/Function_SpriteAsset.cpp, particles/Function_Particle.cpp,
+// animation/Function_TimeSource.cpp and Function_TimeLine.cpp), and by
+// runner/Run_RunnerModule.cpp (RunnerModule_Hooks: fonts, rooms).
 extern ResourceCountHooks g_ResourceCountHooks;

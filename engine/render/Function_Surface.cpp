@@ -460,4 +460,8 @@ int32_t Surface_PixelToValue(RValue* result, const uint8_t* p, int32_t format)
     }
 }
 
-void Surface_RegisterBuiltins() { Function_Attach(kSurfaceRows); }
+void Surface_RegisterBuiltins()
+{
+    Function_Attach(kSurfaceRows);
+    g_ResourceCountHooks.surfaces = Surface_Count;
+}

@@ -6,6 +6,7 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "objects/Function_ObjectAssets.h"
@@ -527,4 +528,8 @@ const BuiltinFunctionRow kSpriteAssetFunctions[] = {
 
 }  // namespace
 
-void SpriteAssets_RegisterBuiltins() { Function_Attach(kSpriteAssetFunctions); }
+void SpriteAssets_RegisterBuiltins()
+{
+    Function_Attach(kSpriteAssetFunctions);
+    g_ResourceCountHooks.sprites = Sprite_CountLoaded;
+}

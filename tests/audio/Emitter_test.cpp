@@ -34,6 +34,26 @@ TEST_F(Emitters, AFreedSlotIsHandedOutAgainWithItsDefaults)
     EXPECT_EQ(Number("audio_emitter_create", {}), 4);
 }
 
+// The memory report counts the live emitters, their highest index and the
+// table's size.
+TEST_F(Emitters, TheResourceCountsCountTheLiveEmitters)
+{
+    Start();
+    for (int32_t i = 0; i < 3; ++i) Number("audio_emitter_create", {});
+    Call("audio_emitter_free", {N(2)});
+    EnterArea(BUILTIN_AREA_MISC);
+    RValue counts = Call("debug_event", {testval::Str("ResourceCounts"), testval::Bool(1)});
+    ASSERT_EQ(counts.kind & KIND_MASK, VALUE_STRUCT);
+    const auto member = [&](const char* name) {
+        const RValue* v = counts.pObj->FindValue(name);
+        return v ? RValue_ToReal(v) : -99.0;
+    };
+    EXPECT_EQ(member("audioEmitterCount"), 2);
+    EXPECT_EQ(member("audioEmitterMaxIndex"), 1);
+    EXPECT_EQ(member("audioEmitterArrayAllocatedSize"), 3);
+    RValue_Release(&counts);
+}
+
 TEST_F(Emitters, SettersReachPlayingVoices)
 {
     const int32_t snd = AddWave("snd_a.wav", 480000);

@@ -11,6 +11,7 @@
 #include "core/Array.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
+#include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "render/Function_Surface.h"
 #include "render/Graphics_FreeTextures.h"
@@ -63,6 +64,20 @@ protected:
     }
     ConsoleCapture capture;
 };
+
+// The memory report counts the surfaces scripts made.
+TEST_F(SurfaceTest, TheResourceCountsCountTheSurfaces)
+{
+    Call("surface_create", {Num(8), Num(8)});
+    Call("surface_create", {Num(8), Num(8)});
+    EnterBuiltinArea(BUILTIN_AREA_MISC);
+    RValue counts = CallBuiltin("debug_event", {testval::Str("ResourceCounts"), testval::Bool(1)});
+    ASSERT_EQ(counts.kind & KIND_MASK, VALUE_STRUCT);
+    const RValue* n = counts.pObj->FindValue("surfaceCount");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(RValue_AsReal(n), 2);
+    RValue_Release(&counts);
+}
 
 TEST_F(SurfaceTest, CreationRefusalsAndIds)
 {
