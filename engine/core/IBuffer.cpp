@@ -114,11 +114,36 @@ IBuffer::~IBuffer()
     RValue_Release(&m_scratch);
 }
 
+// Moves a wrap buffer's position back by whole sizes into 0..size-1 (or
+// forward for a negative one), with the phase each size moved would give.
+static int32_t FoldWrapped(int64_t position, int32_t size, int32_t alignment, int32_t* phase)
+{
+    if (size <= 0) return 0;
+    int64_t folds = position / size;  // sizes taken off (negative: sizes added)
+    int64_t rest = position % size;
+    if (rest < 0) {
+        rest += size;
+        --folds;
+    }
+    int64_t p = (*phase + (folds % alignment) * (size % alignment)) % alignment;
+    if (p < 0) p += alignment;
+    *phase = static_cast<int32_t>(p);
+    return static_cast<int32_t>(rest);
+}
+
 void IBuffer::AlignPosition()
 {
     int64_t a = m_alignment;
     int64_t aligned = ((static_cast<int64_t>(m_position) + m_wrapPhase + a - 1) / a) * a - m_wrapPhase;
-    m_position = static_cast<int32_t>(aligned);
+    if (aligned <= INT32_MAX) {
+        m_position = static_cast<int32_t>(aligned);
+    } else if (m_type == buffer_wrap && m_size > 0) {
+        // Past the 32-bit range: folded at once, as the writer would fold it.
+        m_position = FoldWrapped(aligned, m_size, m_alignment, &m_wrapPhase);
+    } else {
+        // Stays past the end, where typed access fails.
+        m_position = INT32_MAX;
+    }
 }
 
 void IBuffer::FoldPosition()
@@ -127,10 +152,7 @@ void IBuffer::FoldPosition()
         m_position = 0;
         return;
     }
-    while (m_position >= m_size) {
-        m_position -= m_size;
-        m_wrapPhase = (m_wrapPhase + m_size) % m_alignment;
-    }
+    if (m_position >= m_size) m_position = FoldWrapped(m_position, m_size, m_alignment, &m_wrapPhase);
 }
 
 void IBuffer::RaiseUsed(int32_t offset)
@@ -416,14 +438,7 @@ int32_t IBuffer::Seek(int32_t base, int32_t offset)
     case 1: {
         int64_t p = static_cast<int64_t>(m_position) + offset;
         if (m_type == buffer_wrap && m_size > 0) {
-            while (p < 0) {
-                p += m_size;
-                m_wrapPhase = (m_alignment + m_wrapPhase - m_size % m_alignment) % m_alignment;
-            }
-            while (p >= m_size) {
-                p -= m_size;
-                m_wrapPhase = (m_wrapPhase + m_size) % m_alignment;
-            }
+            if (p < 0 || p >= m_size) p = FoldWrapped(p, m_size, m_alignment, &m_wrapPhase);
         } else if (p < 0) {
             p = 0;
         }
