@@ -33,11 +33,17 @@ void SetReal(RValue& result, double d)
     RValue_InitReal(&result, d);
 }
 
-// Only plain index kinds are looked at (the whole kind word).
+// Only plain index kinds are looked at (the whole kind word), and without a
+// report: a text that is not a number names no buffer.
 IBuffer* QuietBuffer(const RValue* v)
 {
     switch (v->kind) {
-    case VALUE_NUMBER: case VALUE_STRING: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF:
+    case VALUE_STRING: {
+        int32_t index = -1;
+        const char* text = RValue_GetText(v);
+        return text != nullptr && String_ToInt32(text, &index) ? Buffer_Get(index) : nullptr;
+    }
+    case VALUE_NUMBER: case VALUE_INT32: case VALUE_INT64: case VALUE_BOOL: case VALUE_REF:
         return Buffer_Get(RValue_ToInt32(v));
     default:
         return nullptr;

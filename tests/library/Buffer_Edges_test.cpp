@@ -72,4 +72,26 @@ TEST_F(BufferEdgesTest, WrapFoldsFarPositionsAtOnce)
     EXPECT_EQ(Call("buffer_seek", {V(one), V(1), V(2000000000)}).Num(), 0);
 }
 
+// The quiet index queries never report, also for a text that is no number.
+TEST_F(BufferEdgesTest, QuietQueriesOfTextsDoNotReport)
+{
+    const int32_t b = Create(4, buffer_fixed, 8);
+    ASSERT_EQ(b, 0);
+    struct Case {
+        const char* builtin;
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"buffer_exists", "abc", 0}, {"buffer_exists", "0", 1},        {"buffer_get_type", "abc", -1},
+        {"buffer_get_type", "0", 0}, {"buffer_get_alignment", "", -1}, {"buffer_get_alignment", "0", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.builtin << "(\"" << c.text << "\")");
+        double got = -99;
+        EXPECT_EQ(ReportOf([&] { got = Call(c.builtin, {V(c.text)}).Num(); }), "");
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 }  // namespace
