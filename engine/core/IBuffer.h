@@ -90,7 +90,7 @@ public:
     virtual int32_t Resize(int32_t newSize);
     virtual void CopyTo(int32_t offset, int32_t size, IBuffer* dest, int32_t destOffset);
     virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);
-    // Surfaces are not part of this build: both do nothing.
+    // Through g_BufferSurfaceHooks; nothing for a surface that does not exist.
     virtual void GetSurface(int32_t surface);
     virtual void SetSurface(int32_t surface, int32_t offset);
     // New blocks (memory manager) with their length, or null.
