@@ -174,7 +174,13 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
                                       target ? Http_BufferResult : Http_TextResult, nullptr, target, noCookies);
     MemoryManager::Free(headers);
-    if (started) RValue_SetReal(&result, id);
+    if (started) {
+        RValue_SetReal(&result, id);
+    } else if (target) {
+        // Nothing will answer into the buffer: it is free again.
+        target->buffer->m_pendingOperations--;
+        delete target;
+    }
 }
 
 void F_HttpGetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int32_t, RValue*)

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -130,6 +131,18 @@ void Http_Complete(HttpRecord* r)
     r->m_state.store(ASYNC_STATE_READY);
 }
 
+// An HTTP method is a token: letters, digits and "!#$%&'*+-.^_`|~", nothing
+// else (a space or a line break would let the text write a request of its own).
+bool Http_IsToken(const char* text)
+{
+    if (text == nullptr || *text == '\0') return false;
+    for (const char* p = text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (!isalnum(c) && strchr("!#$%&'*+-.^_`|~", c) == nullptr) return false;
+    }
+    return true;
+}
+
 bool Http_HasLineBreakOrZero(const RValue* v, const std::string& text)
 {
     if (KindOf(v) == VALUE_STRING) {
@@ -173,6 +186,10 @@ bool HTTP_PostString(const char* url, const char* body, AsyncCompletion completi
 bool HTTP_Request(const char* url, const char* method, const char* headers, const uint8_t* body, int64_t bodySize,
                   AsyncCompletion completion, AsyncCleanup cleanup, void* user, bool noCookies)
 {
+    if (method && method[0] && !Http_IsToken(method)) {
+        ErrorConsole_Output("http_request :: the method \"%s\" is not a valid HTTP method\n", method);
+        return false;
+    }
     auto t = std::make_shared<SysHttpTransfer>();
     t->method = method && method[0] ? method : "GET";
     for (const char* p = headers ? headers : ""; *p;) {

@@ -383,6 +383,36 @@ TEST_F(HttpTest, RequestsIntoBuffersWithClampedLengthsAndRefusedHeaders)
               -1);
 }
 
+// A method is sent as the request line's first word: one with a space or a
+// line break would write a request of its own, so it starts nothing (and an
+// empty buffer meant for the answer is free again); a plain token goes out.
+TEST_F(HttpTest, MethodsThatAreNotTokensStartNothing)
+{
+    LoopbackServer server;
+    const int32_t noHeaders = DsMap_CreateWithPairs(0);
+    const int32_t target = Buffer_Create(1, 1, 1);
+    const char* const bad[] = {"GET /x HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET", "GET /x", "PO\nST", "PUT\r", "A:B"};
+    for (const char* method : bad) {
+        EXPECT_EQ(Call("http_request", {V(server.Url("/echo").c_str()), V(method), V::Ref(REFTYPE_DS_MAP, noHeaders),
+                                        V(target)})
+                      .Num(),
+                  -1)
+            << method;
+        EXPECT_EQ(Buffer_Get(target)->m_pendingOperations, 0) << method;
+    }
+    EXPECT_EQ(HTTP_RunningCount(), 0);
+    const double id = Call("http_request", {V(server.Url("/echo").c_str()), V("PATCH"),
+                                            V::Ref(REFTYPE_DS_MAP, noHeaders), V("patched")})
+                          .Num();
+    const HttpEvent* e = WaitResult(id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->result, "patched");
+    std::lock_guard<std::mutex> g(server.lock);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].rfind("PATCH /echo HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(server.requests[0].find("X-Injected"), std::string::npos);
+}
+
 TEST_F(HttpTest, AGigabyteAnnouncementFailsWithoutAllocating)
 {
     LoopbackServer server;
