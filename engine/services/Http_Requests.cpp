@@ -192,11 +192,12 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
     }
     auto t = std::make_shared<SysHttpTransfer>();
     t->method = method && method[0] ? method : "GET";
+    // Every CR or LF ends a line: none reaches the transfer inside a header.
     for (const char* p = headers ? headers : ""; *p;) {
-        const char* end = strstr(p, "\r\n");
-        const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
+        const size_t n = strcspn(p, "\r\n");
         if (n > 0) t->headers.emplace_back(p, n);
-        p += n + (end ? 2 : 0);
+        p += n;
+        if (*p) ++p;
     }
     if (body) {
         if (bodySize < 0) bodySize = static_cast<int64_t>(strlen(reinterpret_cast<const char*>(body)));

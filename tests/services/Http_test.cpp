@@ -413,6 +413,30 @@ TEST_F(HttpTest, MethodsThatAreNotTokensStartNothing)
     EXPECT_EQ(server.requests[0].find("X-Injected"), std::string::npos);
 }
 
+// Header text handed to the starter (native extensions do) ends a line at
+// every CR or LF alone too: no line reaches the server with a break inside.
+TEST_F(HttpTest, LoneLineBreaksInHeaderTextEndTheirLine)
+{
+    LoopbackServer server;
+    static std::atomic<bool> answered{false};
+    answered = false;
+    auto completion = [](HTTP_REQ_CONTEXT*, void*, int32_t* asyncLoad) -> int32_t {
+        *asyncLoad = -1;
+        answered = true;
+        return -1;
+    };
+    ASSERT_TRUE(HTTP_Request(server.Url("/text").c_str(), "GET", "X-A: 1\nX-B: 2\rX-C: 3", nullptr, 0, completion,
+                             nullptr, nullptr, false));
+    for (int i = 0; i < 2000 && !answered; ++i) {
+        Http_ProcessResponses();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(answered);
+    std::lock_guard<std::mutex> g(server.lock);
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_NE(server.requests[0].find("\r\nX-A: 1\r\nX-B: 2\r\nX-C: 3\r\n"), std::string::npos) << server.requests[0];
+}
+
 TEST_F(HttpTest, AGigabyteAnnouncementFailsWithoutAllocating)
 {
     LoopbackServer server;
