@@ -94,8 +94,7 @@ void F_HttpGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     RValue_InitReal(&result, -1);
     const char* url = ZBGetString(args, 0);
     if (!Http_IsWebUrl(url)) return;
-    const int32_t id = Async_PeekNextId();
-    if (HTTP_Get(url, Http_TextResult, nullptr, nullptr)) RValue_SetReal(&result, id);
+    if (HTTP_Get(url, Http_TextResult, nullptr, nullptr)) RValue_SetReal(&result, HTTP_LastStartedId());
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -113,8 +112,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     LoadSave_CreateDirectoryForFile(path);
     char* copy = static_cast<char*>(MemoryManager::Alloc(strlen(path) + 1, __FILE__, __LINE__, false));
     memcpy(copy, path, strlen(path) + 1);
-    const int32_t id = Async_PeekNextId();
-    if (HTTP_Get(url.c_str(), Http_FileResult, nullptr, copy)) RValue_SetReal(&result, id);
+    if (HTTP_Get(url.c_str(), Http_FileResult, nullptr, copy)) RValue_SetReal(&result, HTTP_LastStartedId());
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -124,8 +122,8 @@ void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
     const std::string url = ZBGetString(args, 0);
     const std::string body = ZBGetString(args, 1);
     if (!Http_IsWebUrl(url.c_str())) return;
-    const int32_t id = Async_PeekNextId();
-    if (HTTP_PostString(url.c_str(), body.c_str(), Http_TextResult, nullptr, nullptr)) RValue_SetReal(&result, id);
+    if (HTTP_PostString(url.c_str(), body.c_str(), Http_TextResult, nullptr, nullptr))
+        RValue_SetReal(&result, HTTP_LastStartedId());
 }
 
 void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -169,13 +167,12 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         return;
     }
     if (body && contentLength >= 0 && contentLength < bodySize) bodySize = contentLength;
-    const int32_t id = Async_PeekNextId();
     if (target) target->buffer->m_pendingOperations++;
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
                                       target ? Http_BufferResult : Http_TextResult, nullptr, target, noCookies);
     MemoryManager::Free(headers);
     if (started) {
-        RValue_SetReal(&result, id);
+        RValue_SetReal(&result, HTTP_LastStartedId());
     } else if (target) {
         // Nothing will answer into the buffer: it is free again.
         target->buffer->m_pendingOperations--;

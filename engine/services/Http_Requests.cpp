@@ -39,6 +39,7 @@ public:
 // Records started or waiting, oldest first (main thread only).
 std::vector<HttpRecord*> s_httpRecords;
 int32_t s_httpRunning = 0;
+int32_t s_httpLastId = -1;
 
 HttpRecord::~HttpRecord()
 {
@@ -83,6 +84,7 @@ bool Http_Start(const char* url, HttpKind kind, std::shared_ptr<SysHttpTransfer>
     r->transfer->url = url;
     r->Construct(url, kHttpInitialBuffer, completion, cleanup, user, false);
     r->m_step = Http_Step;
+    s_httpLastId = r->m_id;
     s_httpRecords.push_back(r);
     if (s_httpRunning < HTTP_MAX_RUNNING) Http_Launch(r);
     else r->m_state.store(Http_WaitState(kind));
@@ -229,6 +231,8 @@ void HTTP_PollThreads()
 }
 
 int32_t HTTP_RunningCount() { return s_httpRunning; }
+
+int32_t HTTP_LastStartedId() { return s_httpLastId; }
 
 int32_t HTTP_StateOf(int32_t id)
 {

@@ -20,6 +20,9 @@ bool HTTP_Request(const char* url, const char* method, const char* headers, cons
 // records and waiting ones start.
 void HTTP_PollThreads();
 int32_t HTTP_RunningCount();
+// The id of the request the last starter made: the record's own id, which a
+// record posted from another thread meanwhile cannot take.
+int32_t HTTP_LastStartedId();
 // The state of the request with that id while it runs or waits, else -1.
 int32_t HTTP_StateOf(int32_t id);
 

@@ -437,6 +437,26 @@ TEST_F(HttpTest, LoneLineBreaksInHeaderTextEndTheirLine)
     EXPECT_NE(server.requests[0].find("\r\nX-A: 1\r\nX-B: 2\r\nX-C: 3\r\n"), std::string::npos) << server.requests[0];
 }
 
+// The id a request built-in returns is its own record's, even while another
+// thread posts results (and so takes ids) at the same time.
+TEST_F(HttpTest, RequestIdsStayTheirsWhileOtherThreadsPost)
+{
+    LoopbackServer server;
+    std::atomic<bool> done{false};
+    std::thread poster([&] {
+        while (!done) Async_PostEvent(DsMap_CreateWithPairs(0), ASYNC_HTTP + 10);
+    });
+    std::vector<double> ids;
+    for (int i = 0; i < 300; ++i) ids.push_back(Call("http_get", {V(server.Url("/hold").c_str())}).Num());
+    int wrong = 0;
+    for (double id : ids)
+        if (HTTP_StateOf(static_cast<int32_t>(id)) == -1) ++wrong;
+    done = true;
+    poster.join();
+    EXPECT_EQ(wrong, 0);
+    server.release = true;
+}
+
 TEST_F(HttpTest, AGigabyteAnnouncementFailsWithoutAllocating)
 {
     LoopbackServer server;
