@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/Services_TestUtil.h"
 #include "ServicesTestUtil.h"
 #include "SharedObjects.h"
 #include "core/IBuffer.h"
@@ -29,6 +30,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
+#include "platform/LoadSave.h"
 #include "services/Http_Requests.h"
 #include "sys/http/SysHttp.h"
 
@@ -455,6 +457,47 @@ TEST_F(HttpTest, RequestIdsStayTheirsWhileOtherThreadsPost)
     poster.join();
     EXPECT_EQ(wrong, 0);
     server.release = true;
+}
+
+// http_get_file writes the body into the save area (folders made) and names
+// the file in "result"; nothing received writes nothing; a name outside the
+// save area starts nothing. http_post_string sends its text as a form body.
+TEST_F(HttpTest, FilesInTheSaveAreaAndStringPosts)
+{
+    LoopbackServer server;
+    svc_test::TempDir save;
+    LoadSave_SetSaveFolder(save.path.c_str());
+    const double got = Call("http_get_file", {V(server.Url("/text").c_str()), V("downloads/deep/reply.txt")}).Num();
+    const HttpEvent* e = WaitResult(got);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    EXPECT_EQ(e->httpStatus, 200);
+    EXPECT_EQ(e->result, save.path + "/downloads/deep/reply.txt");
+    FILE* f = fopen((save.path + "/downloads/deep/reply.txt").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[16] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text, f), 5u);
+    fclose(f);
+    EXPECT_STREQ(text, "hello");
+
+    const double empty = Call("http_get_file", {V(server.Url("/empty").c_str()), V("none.txt")}).Num();
+    const HttpEvent* n = WaitResult(empty);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->status, -1);
+    EXPECT_EQ(n->httpStatus, 404);
+    EXPECT_EQ(access((save.path + "/none.txt").c_str(), F_OK), -1);
+
+    const double posted = Call("http_post_string", {V(server.Url("/echo").c_str()), V("a=1&b=two")}).Num();
+    const HttpEvent* p = WaitResult(posted);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->result, "a=1&b=two");
+    {
+        std::lock_guard<std::mutex> g(server.lock);
+        const std::string& request = server.requests.back();
+        EXPECT_EQ(request.rfind("POST /echo HTTP/1.1\r\n", 0), 0u);
+        EXPECT_NE(request.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"), std::string::npos);
+    }
+    LoadSave_SetSaveFolder(nullptr);
 }
 
 TEST_F(HttpTest, AGigabyteAnnouncementFailsWithoutAllocating)
