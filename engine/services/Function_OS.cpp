@@ -1,5 +1,7 @@
 // OS, device and display built-ins of the "Zabro.." area, and the built-in
 // variables os_device, os_version, os_browser, browser_width, browser_height.
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -98,7 +100,13 @@ int32_t Os_GuiSize(int32_t set, bool width)
     }
     float scale = width ? g_IO.gui.xScale : g_IO.gui.yScale;
     if (scale == 0) scale = 1;
-    return static_cast<int32_t>(static_cast<float>(width ? w : h) / scale);
+    // A scale far from 1 can leave the int32 range (or, not a number, any
+    // range): the nearest size is answered, 0 for no number at all.
+    const float size = static_cast<float>(width ? w : h) / scale;
+    if (std::isnan(size)) return 0;
+    if (size >= 2147483648.0f) return INT32_MAX;
+    if (size <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(size);
 }
 
 void F_DisplayGetGuiWidth(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { Os_Real(r, Display_GetGUIWidth()); }
