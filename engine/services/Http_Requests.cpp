@@ -259,8 +259,11 @@ bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bo
             }
             if (strcasecmp(key, "Cookie") == 0 && noCookies) *noCookies = true;
         });
-        // A script's Content-Length never claims more than the body holds.
+        // A script's Content-Length never claims more than the body holds,
+        // nor a count the body is not sent with: -1 sends the whole body and
+        // says its size, a count below that sends none.
         if (length > bodySize) length = bodySize;
+        if (length == -1 && bodySize >= 0) length = bodySize;
         if (length < -1) length = 0;
         m->ForEach([&](DsMapEntry* e) {
             const std::string key = Http_ValueText(&e->key);

@@ -415,6 +415,39 @@ TEST_F(HttpTest, MethodsThatAreNotTokensStartNothing)
     EXPECT_EQ(server.requests[0].find("X-Injected"), std::string::npos);
 }
 
+// Whatever a script's Content-Length says, the header sent names the number
+// of body bytes that follow it, so the server never reads body bytes as the
+// start of another request.
+TEST_F(HttpTest, TheContentLengthSentMatchesTheBodySent)
+{
+    LoopbackServer server;
+    struct Case {
+        const char* key;
+        double value;
+        const char* body;
+        const char* line;
+        const char* echoed;
+    } cases[] = {
+        {"Content-Length", -1, "hello", "\r\nContent-Length: 5\r\n", "hello"},
+        {"content-length", -1, "hello", "\r\ncontent-length: 5\r\n", "hello"},
+        {"Content-Length", -7, "hello", "\r\nContent-Length: 0\r\n", ""},
+        {"Content-Length", 3, "hello", "\r\nContent-Length: 3\r\n", "hel"},
+    };
+    for (const Case& c : cases) {
+        const int32_t map = DsMap_CreateWithPairs(1, c.key, c.value, static_cast<const char*>(nullptr));
+        const double id = Call("http_request", {V(server.Url("/echo").c_str()), V("POST"),
+                                                V::Ref(REFTYPE_DS_MAP, map), V(c.body)})
+                              .Num();
+        const HttpEvent* e = WaitResult(id);
+        ASSERT_NE(e, nullptr) << c.key << " " << c.value;
+        EXPECT_EQ(e->result, c.echoed) << c.key << " " << c.value;
+        std::lock_guard<std::mutex> g(server.lock);
+        const std::string& request = server.requests.back();
+        EXPECT_NE(request.find(c.line), std::string::npos) << request;
+        EXPECT_EQ(request.size() - request.find("\r\n\r\n") - 4, strlen(c.echoed)) << request;
+    }
+}
+
 // Header text handed to the starter (native extensions do) ends a line at
 // every CR or LF alone too: no line reaches the server with a break inside.
 TEST_F(HttpTest, LoneLineBreaksInHeaderTextEndTheirLine)
