@@ -448,6 +448,44 @@ TEST_F(HttpTest, TheContentLengthSentMatchesTheBodySent)
     }
 }
 
+// A general request carries the script's headers and nothing the transport
+// would add for a form post: no content type the script did not give, no
+// request to wait for a go-ahead; a string post stays a form post.
+TEST_F(HttpTest, GeneralRequestsSendOnlyTheScriptsContentHeaders)
+{
+    LoopbackServer server;
+    const int32_t noHeaders = DsMap_CreateWithPairs(0);
+    const std::string large(2 * 1024 * 1024, 'z');
+    const int32_t typed = DsMap_CreateWithPairs(1, "content-type", 0.0, "application/json");
+    struct Case {
+        const char* method;
+        int32_t map;
+        std::string body;
+        const char* type;  // the Content-Type line expected, or null for none
+    } cases[] = {
+        {"PUT", noHeaders, "{\"a\":1}", nullptr},
+        {"POST", noHeaders, "{\"a\":1}", nullptr},
+        {"POST", noHeaders, large, nullptr},
+        {"POST", typed, "{\"a\":1}", "\r\ncontent-type: application/json\r\n"},
+    };
+    for (const Case& c : cases) {
+        const double id = Call("http_request", {V(server.Url("/echo").c_str()), V(c.method),
+                                                V::Ref(REFTYPE_DS_MAP, c.map), V(c.body.c_str())})
+                              .Num();
+        const HttpEvent* e = WaitResult(id);
+        ASSERT_NE(e, nullptr) << c.method;
+        EXPECT_EQ(e->result.size(), c.body.size()) << c.method;
+        std::lock_guard<std::mutex> g(server.lock);
+        const std::string& request = server.requests.back();
+        const std::string head = request.substr(0, request.find("\r\n\r\n") + 2);
+        std::string lower = head;
+        for (char& ch : lower) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
+        if (c.type) EXPECT_NE(head.find(c.type), std::string::npos) << head;
+        else EXPECT_EQ(lower.find("\r\ncontent-type:"), std::string::npos) << head;
+        EXPECT_EQ(lower.find("\r\nexpect:"), std::string::npos) << head;
+    }
+}
+
 // Header text handed to the starter (native extensions do) ends a line at
 // every CR or LF alone too: no line reaches the server with a break inside.
 TEST_F(HttpTest, LoneLineBreaksInHeaderTextEndTheirLine)

@@ -156,6 +156,16 @@ CURLSH* SysHttp_CookieShare()
     return share;
 }
 
+// One of the lines names the header (case ignored).
+bool SysHttp_HasHeader(const std::vector<std::string>& lines, const char* name)
+{
+    const size_t n = strlen(name);
+    for (const std::string& line : lines)
+        if (line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && (line[n] == ':' || line[n] == ';'))
+            return true;
+    return false;
+}
+
 bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
                    std::unordered_map<CURL*, SysHttpRunning*>& running)
 {
@@ -199,6 +209,12 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     run->headers = s_curl.curl_slist_append(run->headers, "Cache-Control: no-cache");
     run->headers = s_curl.curl_slist_append(run->headers, "Pragma: no-cache");
     for (const std::string& h : t.headers) run->headers = s_curl.curl_slist_append(run->headers, h.c_str());
+    // A body goes out with the owner's headers only: libcurl would add a form
+    // content type and, for a large body, a wait for "100 Continue" (an empty
+    // "Name:" line keeps its own header out).
+    if (!SysHttp_HasHeader(t.headers, "Content-Type"))
+        run->headers = s_curl.curl_slist_append(run->headers, "Content-Type:");
+    if (!SysHttp_HasHeader(t.headers, "Expect")) run->headers = s_curl.curl_slist_append(run->headers, "Expect:");
     s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
 
     if (t.method == "GET" && !t.hasBody) {
