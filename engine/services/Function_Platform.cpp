@@ -155,7 +155,8 @@ const BuiltinFunctionRow kZabroRows[] = {
     {"url_open", F_UrlOpen, 1},
     {"url_open_ext", F_UrlOpenExt, 2},
     {"url_open_full", F_UrlOpenExt, 3},
-    {"url_get_domain", F_UrlGetDomain, 1},
+    // Entered with one argument, called with none.
+    {"url_get_domain", F_UrlGetDomain, 1, true},
     {"shop_leave_rating", F_ShopLeaveRating, 4},
     {"analytics_event", F_AnalyticsEvent, 1},
     {"analytics_event_ext", F_AnalyticsEventExt, -1},

@@ -88,6 +88,7 @@ TEST_F(ZabroTest, UrlOpenPassesWebAndMailAndRefusesOtherSchemes)
     EXPECT_NE(opened.find("page.html"), std::string::npos);
     EXPECT_EQ(opened.find("javascript"), std::string::npos);
     EXPECT_EQ(Call("url_get_domain", {V(0)}).Text(), "localhost");
+    EXPECT_EQ(Call("url_get_domain").Text(), "localhost");  // the usual call, without an argument
 }
 
 TEST_F(ZabroTest, DigestsAndBase64)
