@@ -455,6 +455,7 @@ LAYER_FN(F_LayerDestroyInstances)
         ErrorConsole_Output("layer_destroy_instances() - can't find specified layer\n");
         return;
     }
+    const int32_t layerId = l->m_id;
     for (CLayerElementBase* e = l->m_elementsHead; e;) {
         if (e->m_type != eLayerElementType_Instance) {
             e = e->m_next;
@@ -462,7 +463,9 @@ LAYER_FN(F_LayerDestroyInstances)
         }
         CLayerElementBase* before = e->m_prev;
         Room_DestroyElement(room, e->m_id, false, true);
-        e = before ? before->m_next : l->m_elementsHead;
+        // The Destroy event may have destroyed the layer, or removed the element before.
+        if (Room_FindLayer(room, layerId) != l) return;
+        e = before && before->m_layer == l ? before->m_next : l->m_elementsHead;
     }
 }
 

@@ -29,6 +29,9 @@ CRoom* (*g_pLayerRoomByIndex)(int32_t index) = nullptr;
 
 namespace {
 
+// The instance id of an element whose instance outlives the element's removal.
+constexpr int32_t INSTANCE_ID_NOT_DESTROYED = -14;
+
 // A free list of records of one kind: taking from an empty pool makes
 // `refill` fresh records and doubles the refill size; last in, first out.
 template <typename T>
@@ -697,6 +700,8 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
     if (layer == nullptr || element == nullptr) return;
     Room_ForgetElement(room, element);
     Layer_ReleaseElementRuntime(room, element);
+    bool destroy = false;
+    int32_t destroyId = 0;
     switch (element->m_type) {
     case eLayerElementType_Background: {
         auto* b = static_cast<CLayerBackgroundElement*>(element);
@@ -715,8 +720,8 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
             i->m_instanceFlags &= ~INSTANCE_ON_LAYER;
             i->m_layerId = -1;
         }
-        if (destroyInstance && ie->m_instanceId != -14)
-            Instance_DestroyTarget(nullptr, nullptr, ie->m_instanceId, true, false);
+        destroy = destroyInstance && ie->m_instanceId != INSTANCE_ID_NOT_DESTROYED;
+        destroyId = ie->m_instanceId;
         break;
     }
     case eLayerElementType_OldTilemap: {
@@ -743,6 +748,9 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
     }
     Layer_UnlinkElement(layer, element);
     Layer_FreeElement(element);
+    // The Destroy event runs last: its code may change this layer (remove its
+    // elements, destroy it), which must then no longer hold this element.
+    if (destroy) Instance_DestroyTarget(nullptr, nullptr, destroyId, true, false);
 }
 
 void Room_DestroyElement(CRoom* room, int32_t elementId, bool destroyEmptyLayer, bool destroyInstance)
@@ -750,9 +758,12 @@ void Room_DestroyElement(CRoom* room, int32_t elementId, bool destroyEmptyLayer,
     CLayer* layer = nullptr;
     CLayerElementBase* e = Room_FindElement(room, elementId, &layer);
     if (e == nullptr) return;
+    const int32_t layerId = layer ? layer->m_id : -1;
     Room_RemoveLayerElement(room, layer, e, destroyInstance);
-    if (destroyEmptyLayer && layer && layer->m_dynamic && layer->m_elementCount == 0)
-        Room_DestroyLayer(room, layer->m_id);
+    // A Destroy event may have destroyed the layer already.
+    if (destroyEmptyLayer && layer && Room_FindLayer(room, layerId) == layer && layer->m_dynamic &&
+        layer->m_elementCount == 0)
+        Room_DestroyLayer(room, layerId);
 }
 
 // ---------------------------------------------------------------------------
