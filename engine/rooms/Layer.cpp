@@ -434,8 +434,9 @@ CLayer* Room_FindLayerByName(CRoom* room, const char* name)
 CLayer* Room_FindLayerAtDepth(CRoom* room, int32_t depth, bool dynamicOnly)
 {
     if (room == nullptr) return nullptr;
+    // A layer being destroyed takes nothing new: what joined it would go with it.
     for (CLayer* l = room->m_layers.first; l && l->m_depth <= depth; l = l->m_next)
-        if (l->m_depth == depth && (!dynamicOnly || l->m_dynamic)) return l;
+        if (l->m_depth == depth && (!dynamicOnly || l->m_dynamic) && !l->m_destroying) return l;
     return nullptr;
 }
 

@@ -200,6 +200,7 @@ void Room_AddInstanceToLayer(CRoom* room, CInstance* instance)
     if (!Layer_InUse() || room == nullptr || instance == nullptr) return;
     if (instance->m_instanceFlags & INSTANCE_ON_LAYER) return;
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
+    if (layer && layer->m_destroying) layer = nullptr;  // it would take the instance with it
     if (layer == nullptr) {
         const int32_t depth = VM_Trunc32(std::trunc(instance->m_depth));
         layer = Room_FindLayerAtDepth(room, depth, true);
