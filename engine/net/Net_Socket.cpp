@@ -316,12 +316,16 @@ bool zbSocket::Receive(zbServer* server)
             const uint8_t* e = message + length;
             const uint8_t* packet = nullptr;
             int32_t size = 0;
-            if (UnpackTXE(c, e, packet, size)) {
+            // Every packet of the message; the start of one that runs on into
+            // the next message is kept for it.
+            bool cut = false;
+            while (!m_broken && UnpackTXE(c, e, packet, size)) {
+                cut = true;
                 if (server) server->ProcessPacket(this, packet, size, isText ? 2 : 1);
                 else DeliverData(size, packet, isText ? 2 : 1);
-            } else {
-                ErrorConsole_Output("Got a WebSocket message, but UnpackTXE() didn't like it, dropping!\n");
             }
+            if (!cut && m_leftover.length == 0)
+                ErrorConsole_Output("Got a WebSocket message, but UnpackTXE() didn't like it, dropping!\n");
         } while (m_wsClient->Receive(message, length, isText));
         return true;
     }

@@ -205,6 +205,45 @@ TEST_F(WebSocketClientTest, OurClientAndOurServerOverWssThroughATlsFront)
     EXPECT_EQ(r, -1);
 }
 
+// A server may put several packets in one message, and a packet may run on
+// into the next message: our client delivers every packet once, whole, in
+// order.
+TEST_F(WebSocketClientTest, EveryPacketOfAMessageIsDeliveredAndOneMayRunIntoTheNext)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, false);
+    const int32_t client = NewSocket(SOCKET_WS);
+    ASSERT_EQ(g_SocketTable[client].socket->ConnectWrap(
+                  ("ws://127.0.0.1:" + std::to_string(PortOf(server))).c_str(), 0, true),
+              0);
+    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+    zbSocket* accepted = g_SocketTable[static_cast<int32_t>(EventsOfType(1)[0].N("socket"))].socket;
+
+    std::vector<uint8_t> bytes;
+    for (const char* packet : {"one", "two", "three"}) {
+        const std::vector<uint8_t> framed = Framed(Bytes(packet));
+        bytes.insert(bytes.end(), framed.begin(), framed.end());
+    }
+    // Two messages: "one", "two" and the first bytes of "three"; the rest.
+    const size_t cut = bytes.size() - 7;
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    EXPECT_EQ(accepted->SendWebSocket(bytes.data(), static_cast<int32_t>(cut), false, false),
+              static_cast<int32_t>(cut));
+    EXPECT_EQ(accepted->SendWebSocket(bytes.data() + cut, 7, false, false), 7);
+    const bool arrived = PumpUntil([] { return EventsOfType(3).size() >= 3; });
+    for (int i = 0; i < 5; ++i) Network_Update();
+    g_pErrorConsole = saved;
+    ASSERT_TRUE(arrived);
+    const std::vector<Event> data = EventsOfType(3);
+    ASSERT_EQ(data.size(), 3u);
+    EXPECT_EQ(data[0].bytes, Bytes("one"));
+    EXPECT_EQ(data[1].bytes, Bytes("two"));
+    EXPECT_EQ(data[2].bytes, Bytes("three"));
+    EXPECT_EQ(std::string(console.Text()).find("dropping"), std::string::npos) << console.Text();
+}
+
 TEST_F(WebSocketClientTest, AsyncConnectEndsInOneEvent)
 {
     zbServer* server = nullptr;
