@@ -297,6 +297,28 @@ TEST_F(ServerTest, WebSocketUpgradeThenFragmentsMakeOneMessage)
     close(fd);
 }
 
+// TCP may hand the request over in pieces: the upgrade waits for its blank
+// line, however the bytes were cut.
+TEST_F(ServerTest, UpgradeRequestInSeveralReadsIsAnsweredOnce)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, true);
+    const std::string request = UpgradeRequest();
+    for (size_t cut : {size_t(2), size_t(40), request.size() - 2}) {
+        SCOPED_TRACE(cut);
+        Events().clear();
+        const int fd = RawConnect(PortOf(server));
+        RawWrite(fd, Bytes(request.substr(0, cut)));
+        for (int i = 0; i < 5; ++i) Network_Update();
+        RawWrite(fd, Bytes(request.substr(cut)));
+        const std::vector<uint8_t> reply = RawRead(fd, 12);
+        EXPECT_EQ(std::string(reply.begin(), reply.end()), "HTTP/1.1 101");
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+        close(fd);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+    }
+}
+
 TEST_F(ServerTest, BadUpgradeRequestsAreRefusedWithTheirReason)
 {
     zbServer* server = nullptr;
