@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -369,8 +370,9 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
         m_connectStart = g_pNetClock();
         return 0;
     }
+    // A time-out below zero is none at all (poll would wait for ever).
     pollfd p{m_handle, POLLOUT, 0};
-    r = poll(&p, 1, g_NetSettings.connectTimeoutMs);
+    r = poll(&p, 1, std::max(g_NetSettings.connectTimeoutMs, 0));
     if (r == 1) {
         int error = 0;
         socklen_t length = sizeof error;

@@ -196,6 +196,34 @@ TEST_F(TableTest, RawConnectsNeverRunTheHandshakeAnEarlierConnectAskedFor)
     close(listener);
 }
 
+// A connect time-out below zero is no time at all: a waiting connect to a
+// host that does not answer fails at once, as the asynchronous one does,
+// instead of waiting for ever.
+TEST_F(TableTest, NegativeConnectTimeOutFailsAWaitingConnectAtOnce)
+{
+    // A listener whose queue is full: the kernel drops further connection
+    // requests, so a connect to it stays in progress.
+    int32_t port = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &port);
+    listen(listener, 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 2; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        queued.push_back(fd);
+    }
+    Call("network_set_config", {N(0), N(-1)});
+    const int32_t index = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_TCP)}));
+    EXPECT_EQ(Call("network_connect_raw", {N(index), S("127.0.0.1"), N(port)}), -1);
+    EXPECT_LT(g_SocketTable[index].socket->m_handle, 0);
+    for (int fd : queued) close(fd);
+    close(listener);
+}
+
 TEST_F(TableTest, SendsNeverReadPastTheBuffersUsedSize)
 {
     const int32_t udp = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_UDP)}));
