@@ -151,8 +151,9 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
     if (players < 1 || players > 4)
         ErrorConsole_Output("rollback_create_game, number of players set to %d but must be in the range 1 to 4.\n",
                             players);
-    if (players < 0) {
-        // A backend cannot hold a negative number of players: nothing starts.
+    if (players < 0 || players > ROLLBACK_MAX_PLAYERS) {
+        // A backend cannot hold a negative number of players, nor records for
+        // more than a session may have: nothing starts.
         ErrorConsole_Output("Rollback: no session is created for %d players.\n", players);
         return;
     }

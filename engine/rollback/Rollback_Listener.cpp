@@ -563,6 +563,12 @@ bool TXSessionListener::OnEvent(const uint8_t* event, int32_t length)
     case ROLLBACK_EVENT_PLAYER_ASSIGNED: {
         const int32_t total = IntAt(event, length, 1), lateFrame = IntAt(event, length, 2);
         ErrorConsole_Output("Server says you are player %d of total %d players.\n", player, total);
+        if (total < 1 || total > ROLLBACK_MAX_PLAYERS || player < 0 || player >= total) {
+            // Not a seat of any game this session could play: nothing is taken.
+            ErrorConsole_Output("Rollback: the assignment of player %d of %d players is refused.\n", player, total);
+            perform = false;
+            break;
+        }
         Random_SetSeed(static_cast<uint32_t>(st.randomSeed));
         Random_GetState(&st.random);
         st.currentFrame = 0;

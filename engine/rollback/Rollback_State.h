@@ -25,6 +25,11 @@ struct PlayerInfo {
     bool guest = false;
 };
 
+// The most players a session holds: far above the four a game may ask for,
+// low enough that every per-player record stays small. A larger count, from a
+// script or a server, cannot be a game's.
+constexpr int32_t ROLLBACK_MAX_PLAYERS = 32;
+
 enum RollbackSessionType : int32_t {
     ROLLBACK_SINGLE_PLAYER = 0,
     ROLLBACK_SYNC_TEST = 1,

@@ -223,6 +223,35 @@ TEST_F(GameRollbackTest, PreferencesOverTheRecordAreRefused)
     RValue_Release(&back);
 }
 
+// A player count no session can hold starts nothing, from a script and from
+// the player assignment a server sends; a count in range is taken.
+TEST_F(GameRollbackTest, PlayerCountsNoSessionCanHoldAreRefused)
+{
+    {
+        ConsoleCapture out;
+        CallBuiltin("rollback_create_game", {testval::Num(2147483647)});
+        EXPECT_NE(std::string(out.error.Text()).find("must be in the range 1 to 4."), std::string::npos);
+        EXPECT_EQ(g_RollbackSession, nullptr);
+        EXPECT_EQ(g_Rollback.players, 0);
+    }
+    Rollback_ResetGameState();
+
+    struct Case {
+        int32_t player, players;
+        bool taken;
+    } cases[] = {{0, 2147483647, false}, {0, -3, false}, {2, 2, false}, {-1, 2, false}, {1, 2, true}};
+    for (const Case& c : cases) {
+        ResetRollback();
+        ConsoleCapture out;
+        const int32_t event[] = {ROLLBACK_EVENT_PLAYER_ASSIGNED, c.player, c.players, -1};
+        Rollback_Listener()->OnEvent(reinterpret_cast<const uint8_t*>(event), sizeof event);
+        EXPECT_EQ(g_Rollback.assigned, c.taken) << c.player << " of " << c.players;
+        EXPECT_EQ(g_Rollback.players, c.taken ? c.players : 0);
+        EXPECT_EQ(g_Rollback.localPlayer, c.taken ? c.player : -1);
+        EXPECT_EQ(g_RollbackInputs.players, c.taken ? c.players : 0);
+    }
+}
+
 // A two-player sync test of the small game through the frame hook.
 struct SyncGameTest : GameRollbackTest {
     void Start()
