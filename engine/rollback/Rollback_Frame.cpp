@@ -73,9 +73,13 @@ bool Rollback_AdvanceFrame()
     RollbackInputs& in = g_RollbackInputs;
     int32_t flags = 0;
     if (Session_SyncInput(in.synced.data(), static_cast<int32_t>(in.synced.size()), &flags) != 0) return false;
+    const Backend* backend = g_RollbackSession->backend;
     Rollback_DistributeInputs();
     if (g_RollbackRunnerSteps.update) g_RollbackRunnerSteps.update();
     if (s.resetRequested) return false;
+    // The frame started a new session (rollback_create_game): it belongs to
+    // the backend that handed out its inputs, and the new one starts afresh.
+    if (g_RollbackSession == nullptr || g_RollbackSession->backend != backend) return false;
     if (s.rerunRequested) {
         ErrorConsole_Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
         s.rerunRequested = false;

@@ -9,6 +9,18 @@ RollbackSession* g_RollbackSession = nullptr;
 
 namespace {
 
+// Frame advances of a backend under way: a backend replaced meanwhile is kept
+// until the outermost one returns, since its own advance is still running.
+int32_t s_advancing = 0;
+std::vector<Backend*> s_retired;
+
+void Retire(Backend* backend)
+{
+    if (backend == nullptr) return;
+    if (s_advancing > 0) s_retired.push_back(backend);
+    else delete backend;
+}
+
 void PutInt(std::vector<uint8_t>& out, int32_t v)
 {
     uint8_t b[4];
@@ -208,6 +220,13 @@ int32_t SyncTestBackend::AdvanceFrame()
     Sync_SetComparedState(first, firstLength, m_savedChecksum);
     m_listener->AdvanceFrame();
     Sync_SetComparedState(nullptr, 0, 0);
+    if (g_RollbackSession == nullptr || g_RollbackSession->backend != this) {
+        // The frame run again started another session: there is nothing
+        // left to compare it with.
+        Sync_PutBackState(&m_sync, f, first, firstLength);
+        m_rerunning = false;
+        return ROLLBACK_OK;
+    }
 
     if (m_savedFrame != m_sync.frameCount) {
         ++m_mismatches;
@@ -263,7 +282,18 @@ int32_t Session_SyncInput(uint8_t* out, int32_t length, int32_t* disconnectFlags
 {
     SESSION_FORWARD(SyncInput(out, length, disconnectFlags), 1);
 }
-int32_t Session_AdvanceFrame() { SESSION_FORWARD(AdvanceFrame(), 1); }
+int32_t Session_AdvanceFrame()
+{
+    if (g_RollbackSession == nullptr || g_RollbackSession->backend == nullptr) return 1;
+    ++s_advancing;
+    const int32_t result = g_RollbackSession->backend->AdvanceFrame();
+    if (--s_advancing == 0) {
+        std::vector<Backend*> retired;
+        retired.swap(s_retired);
+        for (Backend* b : retired) delete b;
+    }
+    return result;
+}
 int32_t Session_Poll()
 {
     if (g_RollbackSession == nullptr || g_RollbackSession->backend == nullptr) return 1;
@@ -298,7 +328,7 @@ RollbackSession* Session_Create()
 void Session_Destroy()
 {
     if (g_RollbackSession == nullptr) return;
-    delete g_RollbackSession->backend;
+    Retire(g_RollbackSession->backend);
     delete g_RollbackSession;
     g_RollbackSession = nullptr;
 }
@@ -308,7 +338,7 @@ int32_t Session_SetBackend(Backend* backend)
     RollbackSession* session = Session_Create();
     Backend* previous = session->backend;
     session->backend = backend;
-    delete previous;
+    Retire(previous);
     return 0;
 }
 

@@ -364,6 +364,39 @@ TEST_F(SyncGameTest, OutsideValueGivesTheChecksumLineAndADiffNamingIt)
     EXPECT_NE(text.find("** state summary **"), std::string::npos);
 }
 
+// A step that starts a new game replaces the backend, in the frame's first
+// run and while the sync test runs it again; the old backend ends its frame
+// and the new one plays from its own first frame.
+TEST_F(SyncGameTest, CreatingAGameFromAStepReplacesTheBackendSafely)
+{
+    ConsoleCapture out;
+    Start();
+    static int32_t s_calls, s_at;
+    for (int32_t at : {1, 2}) {  // the first run, the run again
+        SCOPED_TRACE(at);
+        if (at == 2) {
+            Rollback_ResetGameState();
+            CallBuiltin("rollback_create_game", {testval::Num(2)});
+        }
+        g_RollbackRunnerSteps.update = TestUpdate;
+        RunFrames(3);
+        s_calls = 0;
+        s_at = at;
+        g_RollbackRunnerSteps.update = [] {
+            TestUpdate();
+            if (++s_calls == s_at) CallBuiltin("rollback_create_game", {testval::Num(3)});
+        };
+        RunFrames(2);
+        ASSERT_NE(SyncTest(), nullptr);
+        EXPECT_EQ(g_Rollback.players, 3);
+        const std::string err = RunFrames(10);
+        EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+        EXPECT_EQ(SyncTest()->Mismatches(), 0);
+        EXPECT_EQ(g_RollbackInputs.players, 3);
+        EXPECT_EQ(SyncTest()->GetConfirmedFrame(), 10);
+    }
+}
+
 TEST_F(SyncGameTest, LeavingResetsOnTheNextFrame)
 {
     ConsoleCapture out;
