@@ -170,7 +170,7 @@ int32_t SyncTestBackend::AddLocalInput(int32_t handle, const uint8_t* bytes, int
     return ROLLBACK_OK;
 }
 
-int32_t SyncTestBackend::SyncInput(uint8_t* out, int32_t, int32_t* disconnectFlags)
+int32_t SyncTestBackend::SyncInput(uint8_t* out, int32_t length, int32_t* disconnectFlags)
 {
     const std::vector<GameInput>* source = &m_saved;
     if (!m_rerunning) {
@@ -182,9 +182,14 @@ int32_t SyncTestBackend::SyncInput(uint8_t* out, int32_t, int32_t* disconnectFla
         source = &m_current;
     }
     m_last = *source;
+    // Only the players whose input fits the caller's buffer: its records may
+    // have been set up for fewer players than this backend runs.
     const int32_t size = m_inputSize < GAMEINPUT_BYTES ? m_inputSize : GAMEINPUT_BYTES;
-    for (int32_t i = 0; i < m_players && i < static_cast<int32_t>(m_last.size()) && size > 0; ++i)
-        memcpy(out + i * m_inputSize, m_last[static_cast<size_t>(i)].bits, static_cast<size_t>(size));
+    for (int32_t i = 0; i < m_players && i < static_cast<int32_t>(m_last.size()) && size > 0; ++i) {
+        const int64_t at = static_cast<int64_t>(i) * m_inputSize;
+        if (at + size > length) break;
+        memcpy(out + at, m_last[static_cast<size_t>(i)].bits, static_cast<size_t>(size));
+    }
     if (disconnectFlags) *disconnectFlags = 0;
     return ROLLBACK_OK;
 }

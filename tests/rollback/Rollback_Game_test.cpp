@@ -252,6 +252,23 @@ TEST_F(GameRollbackTest, PlayerCountsNoSessionCanHoldAreRefused)
     }
 }
 
+// A server that assigns fewer players than the sync test runs sets up input
+// records for that many: the frames read the inputs of those players only.
+TEST_F(GameRollbackTest, FramesAfterAnAssignmentOfFewerPlayersStayInTheirRecords)
+{
+    ConsoleCapture out;
+    Layer_CreateInRoom(room, 0, "Instances");
+    CallBuiltin("rollback_use_manual_start", {});
+    CallBuiltin("rollback_create_game", {testval::Num(2)});
+    Rollback_FrameHook();
+    const int32_t event[] = {ROLLBACK_EVENT_PLAYER_ASSIGNED, 0, 1, -1};
+    Rollback_Listener()->OnEvent(reinterpret_cast<const uint8_t*>(event), sizeof event);
+    CallBuiltin("rollback_start_game", {});
+    for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+    EXPECT_EQ(g_Rollback.currentFrame, 3);
+    EXPECT_EQ(g_RollbackInputs.synced.size(), 2u);
+}
+
 // A two-player sync test of the small game through the frame hook.
 struct SyncGameTest : GameRollbackTest {
     void Start()

@@ -128,6 +128,25 @@ TEST_F(SessionTest, RandomInputFillsEveryPlayerButTheFirst)
     }
 }
 
+// The inputs of all players go out only as far as the buffer they are asked
+// into holds whole players.
+TEST_F(SessionTest, SyncTestInputFillsNoMoreThanTheBufferHolds)
+{
+    Session_StartSyncTest(&listener, "game", 3, 2, false, false);
+    Session_SetRandomInput(false);
+    Session_Poll();
+    const uint8_t mine[2] = {0x11, 0x22};
+    ASSERT_EQ(Session_AddLocalInput(0, mine, 2), 0);
+    for (int32_t length : {0, 3, 4}) {
+        std::vector<uint8_t> out(static_cast<size_t>(length), 0xEE);
+        EXPECT_EQ(Session_SyncInput(out.data(), length, nullptr), 0);
+        std::vector<uint8_t> expected(static_cast<size_t>(length), 0xEE);
+        if (length >= 2) expected[0] = 0x11, expected[1] = 0x22;
+        if (length >= 4) expected[2] = expected[3] = 0;
+        EXPECT_EQ(out, expected) << length;
+    }
+}
+
 TEST_F(SessionTest, SyncTestRerunsEachFrameAndConfirmsTheOneBefore)
 {
     Session_StartSyncTest(&listener, "game", 1, 1, false, false);
