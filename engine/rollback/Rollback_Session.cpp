@@ -290,14 +290,18 @@ int32_t Session_SyncInput(uint8_t* out, int32_t length, int32_t* disconnectFlags
 int32_t Session_AdvanceFrame()
 {
     if (g_RollbackSession == nullptr || g_RollbackSession->backend == nullptr) return 1;
-    ++s_advancing;
-    const int32_t result = g_RollbackSession->backend->AdvanceFrame();
-    if (--s_advancing == 0) {
-        std::vector<Backend*> retired;
-        retired.swap(s_retired);
-        for (Backend* b : retired) delete b;
-    }
-    return result;
+    // Also when a script error leaves the frame.
+    struct Advancing {
+        Advancing() { ++s_advancing; }
+        ~Advancing()
+        {
+            if (--s_advancing > 0) return;
+            std::vector<Backend*> retired;
+            retired.swap(s_retired);
+            for (Backend* b : retired) delete b;
+        }
+    } advancing;
+    return g_RollbackSession->backend->AdvanceFrame();
 }
 int32_t Session_Poll()
 {
