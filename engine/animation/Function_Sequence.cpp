@@ -145,9 +145,12 @@ SEQ_FN(F_SequenceGetTracks)
     if (CSequence* seq = SequenceArg_Sequence(args, 0)) SeqFn_Ids(result, seq->tracks);
 }
 
-// The object indices of the instance tracks' keys, first use first; nested
-// sequences are not entered (a sequence's own objects only).
-void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, std::vector<int32_t>& out)
+// The object indices of the instance tracks' keys, first use first, walking
+// each track before its sub-tracks; a sequence track's keys walk the tracks
+// of the sequences they name in place. A sequence already being walked is
+// not entered again, so one that nests itself ends.
+void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, std::vector<int32_t>& out,
+                          std::vector<const CSequence*>& walking)
 {
     for (const auto& t : tracks) {
         if (t->type == SEQTRACK_INSTANCE && t->store)
@@ -155,7 +158,17 @@ void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tr
                 for (const auto& [channel, key] : k->channels)
                     if (key->objectIndex >= 0 && std::find(out.begin(), out.end(), key->objectIndex) == out.end())
                         out.push_back(key->objectIndex);
-        SeqFn_CollectObjects(t->tracks, out);
+        if (t->type == SEQTRACK_SEQUENCE && t->store)
+            for (const auto& k : t->store->keys)
+                for (const auto& [channel, key] : k->channels) {
+                    const CSequence* nested = Sequence_Get(key->sequenceIndex);
+                    if (nested == nullptr || std::find(walking.begin(), walking.end(), nested) != walking.end())
+                        continue;
+                    walking.push_back(nested);
+                    SeqFn_CollectObjects(nested->tracks, out, walking);
+                    walking.pop_back();
+                }
+        SeqFn_CollectObjects(t->tracks, out, walking);
     }
 }
 
@@ -165,7 +178,8 @@ SEQ_FN(F_SequenceGetObjects)
     CSequence* seq = SequenceArg_Sequence(args, 0);
     if (seq == nullptr) return;
     std::vector<int32_t> objects;
-    SeqFn_CollectObjects(seq->tracks, objects);
+    std::vector<const CSequence*> walking{seq};
+    SeqFn_CollectObjects(seq->tracks, objects, walking);
     RValue_Release(&result);
     RefArray* a = RValue_InitArray(&result);
     Array_Resize(a, static_cast<int32_t>(objects.size()));

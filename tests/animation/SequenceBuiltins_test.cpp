@@ -193,3 +193,50 @@ TEST_F(SequenceBuiltinsTest, CurvesAreFoundDestroyedAndSearchedByChannelName)
     EXPECT_EQ(Call("animcurve_exists", {dataId}).Num(), 1);
     EXPECT_EQ(ReportOf([&] { Call("animcurve_destroy", {madeId}); }), "animcurve_destroy() - specified curve not valid");
 }
+
+// The objects of a sequence's instance tracks, also those of the sequences
+// its sequence tracks play, each once in first-seen order; sequences that
+// name each other (or themselves) are walked once.
+TEST_F(SequenceBuiltinsTest, GetObjectsWalksNestedSequencesOnce)
+{
+    CSequence* outer = Sequence_Create();
+    CSequence* inner = Sequence_Create();
+    auto keyed = [](CSequenceTrack& t, float frame, SequenceKeyClass cls, int32_t value) {
+        SequenceChannelMap channels;
+        channels[0] = std::make_unique<CTrackKey>(cls);
+        channels[0]->channel = 0;
+        if (cls == SEQKEY_INSTANCE) channels[0]->objectIndex = value;
+        else channels[0]->sequenceIndex = value;
+        ASSERT_TRUE(t.store->AddKeyframe(frame, 10, false, false, channels));
+    };
+    outer->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE));
+    keyed(*outer->tracks[0], 0, SEQKEY_INSTANCE, 4);
+    keyed(*outer->tracks[0], 10, SEQKEY_INSTANCE, 7);
+    outer->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_SEQUENCE));
+    keyed(*outer->tracks[1], 0, SEQKEY_SEQUENCE, inner->index);
+    keyed(*outer->tracks[1], 10, SEQKEY_SEQUENCE, outer->index);
+    inner->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GROUP));
+    inner->tracks[0]->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE));
+    keyed(*inner->tracks[0]->tracks[0], 0, SEQKEY_INSTANCE, 9);
+    keyed(*inner->tracks[0]->tracks[0], 10, SEQKEY_INSTANCE, 4);
+    inner->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_SEQUENCE));
+    keyed(*inner->tracks[1], 0, SEQKEY_SEQUENCE, outer->index);
+    keyed(*inner->tracks[1], 10, SEQKEY_SEQUENCE, inner->index);
+
+    const struct {
+        CSequence* seq;
+        std::vector<int32_t> objects;
+    } cases[] = {{outer, {4, 7, 9}}, {inner, {9, 4, 7}}};
+    for (const auto& c : cases) {
+        V objects = Call("sequence_get_objects", {double(c.seq->index)});
+        ASSERT_EQ(KindOf(&objects.v), VALUE_ARRAY);
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < Array_Length(objects.v.pRefArray); ++i) {
+            const RValue* item = Array_ItemPtr(objects.v.pRefArray, i);
+            EXPECT_EQ(item->kind & KIND_MASK, uint32_t(VALUE_REF));
+            EXPECT_EQ(static_cast<uint32_t>(item->bits >> 32), REFTYPE_OBJECT);
+            got.push_back(static_cast<int32_t>(static_cast<uint32_t>(item->bits)));
+        }
+        EXPECT_EQ(got, c.objects) << "sequence " << c.seq->index;
+    }
+}
