@@ -180,14 +180,6 @@ SEQ_ACCESSOR(NodeProp_GetKindInt)
     return result;
 }
 
-// Audio and instance nodes carry no voice, emitter or instance yet.
-template <int32_t Fallback>
-SEQ_ACCESSOR(NodeProp_GetNone)
-{
-    if (NodeProp_Read(self, args)) RValue_SetReal(result, Fallback);
-    return result;
-}
-
 SEQ_ACCESSOR(NodeProp_GetSequence)
 {
     SequenceEvalNode* n = NodeProp_Read(self, args);
@@ -273,9 +265,9 @@ const ZBPropertyInit kNodeRows[] = {
     {"colouradd", NodeProp_GetColour<&SequenceEvalNode::colourAdd>,
      NodeProp_SetColour<&SequenceEvalNode::colourAdd, kMaskColourAdd>},
     {"spriteIndex", NodeProp_GetKindInt<SEQTRACK_GRAPHIC, &SequenceEvalNode::spriteIndex, -1>, nullptr},
-    {"emitterIndex", NodeProp_GetNone<-1>, nullptr},
-    {"soundIndex", NodeProp_GetNone<-1>, nullptr},
-    {"instanceID", NodeProp_GetNone<-4>, nullptr},
+    {"emitterIndex", NodeProp_GetKindInt<SEQTRACK_AUDIO, &SequenceEvalNode::emitterIndex, -1>, nullptr},
+    {"soundIndex", NodeProp_GetKindInt<SEQTRACK_AUDIO, &SequenceEvalNode::soundIndex, -1>, nullptr},
+    {"instanceID", NodeProp_GetKindInt<SEQTRACK_INSTANCE, &SequenceEvalNode::instanceId, -4>, nullptr},
     {"sequenceID", NodeProp_GetKindInt<SEQTRACK_SEQUENCE, &SequenceEvalNode::nestedIndex, -1>, nullptr},
     {"sequence", NodeProp_GetSequence, nullptr},
     NODE_TEXT("frameSizeX", frameSizeX, 0x100000),

@@ -16,7 +16,9 @@
 #include "audio/Audio_Interface.h"
 #include "core/GC.h"
 #include "core/Struct.h"
+#include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/Variable_Names.h"
 #include "data/Header.h"
 #include "rooms/Layer.h"
 
@@ -403,4 +405,50 @@ TEST_F(SequenceTracksTest, DrivenInstancesLinkToTheSequenceInstanceWhileItDrives
     EXPECT_EQ(link(outside), nullptr);
     EXPECT_EQ(outside->m_instanceFlags & 0x820000u, 0u);
     Variable_BuiltIn_Free();
+}
+
+// The nodes of an instance and an audio track show what their tracks got:
+// the game instance shown, the emitter and voice of the active key; the
+// other kinds read -4 and -1.
+TEST_F(SequenceTracksTest, EvaluationNodesShowTheInstanceAndEmitterTheirTracksGot)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("a")}));
+    CSequence* s = MakeSequence(30);
+    CSequenceTrack& objects = AddTrack(s->tracks, SEQTRACK_INSTANCE);
+    AddKey(objects, 0, 30, [](CTrackKey& k) { k.objectIndex = 0; });
+    CSequenceTrack& sound = AddTrack(s->tracks, SEQTRACK_AUDIO);
+    AddKey(sound, 0, 30, [](CTrackKey& k) { k.soundIndex = 0; });
+    CLayerSequenceElement* e = Place(s);
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+    Audio_SetOff(true);  // no voices: the emitter is what the key has
+    Step(e);
+    Audio_SetOff(false);
+    const auto as = SeqTracks_InstancesOf(0);
+    ASSERT_EQ(as.size(), 1u);
+    ASSERT_EQ(inst->audioStates.size(), 1u);
+    const SequenceAudioState& audio = inst->audioStates.begin()->second;
+    ASSERT_GE(audio.emitter, 0);
+    ASSERT_EQ(inst->tree.size(), 2u);
+
+    auto read = [](SequenceEvalNode* node, const char* name) {
+        ds_test::V handle, out;
+        SequenceScript_SetNodeValue(&handle.v, node);
+        Variable_GetValue(handle.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &out.v, false, false);
+        return out.Num();
+    };
+    const struct {
+        size_t node;
+        const char* name;
+        double value;
+    } cases[] = {{0, "instanceID", double(as[0]->m_id)},
+                 {0, "emitterIndex", -1},
+                 {0, "soundIndex", -1},
+                 {1, "instanceID", -4},
+                 {1, "emitterIndex", double(audio.emitter)},
+                 {1, "soundIndex", double(audio.voice)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(read(inst->tree[c.node].get(), c.name), c.value) << c.name << " of node " << c.node;
+    Room_DestroyElement(room, e->m_id, false, true);
+    Audio_FreeEmitters();
 }
