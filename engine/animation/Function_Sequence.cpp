@@ -25,7 +25,16 @@
 
 namespace {
 
+constexpr uint32_t kRefSequence = REFTYPE_ASSET + 11;
 constexpr uint32_t kRefAnimCurve = REFTYPE_ASSET + 12;
+
+// An index argument of an asset table: a reference of another asset type
+// names nothing (-1; refused with its line unless quiet), any other value is
+// read as a 32-bit integer.
+int32_t SeqFn_AssetIndex(RValue* args, int32_t i, uint32_t refType, bool quiet)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ZBGetRefTyped(args, i, refType, quiet))));
+}
 
 CSequenceTrack* SeqFn_Track(RValue* args, int32_t i)
 {
@@ -39,7 +48,7 @@ CAnimCurve* SeqFn_Curve(RValue* args, int32_t i)
 {
     if (KindOf(&args[i]) == VALUE_STRUCT)
         return static_cast<CAnimCurve*>(SequenceScript_FromValue(&args[i], SEQKIND_CURVE));
-    return AnimCurve_Get(ZBGetInt32(args, i));
+    return AnimCurve_Get(SeqFn_AssetIndex(args, i, kRefAnimCurve, false));
 }
 
 void SeqFn_Ids(RValue& result, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks)
@@ -61,7 +70,7 @@ SEQ_FN(F_SequenceExists)
         RValue_SetReal(&result, s && Sequence_Get(s->index) == s ? 1 : 0);
         return;
     }
-    RValue_SetReal(&result, Sequence_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    RValue_SetReal(&result, Sequence_Exists(SeqFn_AssetIndex(args, 0, kRefSequence, true)) ? 1 : 0);
 }
 
 SEQ_FN(F_SequenceDestroy)
@@ -376,7 +385,7 @@ SEQ_FN(F_AnimcurveExists)
         RValue_SetReal(&result, c && c->index >= 0 && AnimCurve_Get(c->index) == c ? 1 : 0);
         return;
     }
-    RValue_SetReal(&result, AnimCurve_Exists(ZBGetInt32(args, 0)) ? 1 : 0);
+    RValue_SetReal(&result, AnimCurve_Exists(SeqFn_AssetIndex(args, 0, kRefAnimCurve, true)) ? 1 : 0);
 }
 
 SEQ_FN(F_AnimcurveDestroy)
@@ -418,7 +427,7 @@ int32_t SeqFn_ChannelByName(const CAnimCurve& curve, const char* name)
 SEQ_FN(F_AnimcurveGetChannel)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel")) return;
-    const CAnimCurve* curve = SeqFn_Curve(args, 0);
+    const CAnimCurve* curve = KindOf(&args[0]) == VALUE_STRUCT ? SeqFn_Curve(args, 0) : AnimCurve_Get(ZBGetInt32(args, 0));
     if (curve == nullptr && KindOf(&args[0]) == VALUE_STRUCT) {
         Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
         return;
@@ -530,5 +539,5 @@ CSequence* SequenceArg_Sequence(RValue* args, int32_t i)
         return (s && Sequence_Get(s->index) == s) ? s : nullptr;
     }
     if (KindOf(&args[i]) == VALUE_STRING) return Sequence_Get(Sequence_FindByName(ZBGetString(args, i)));
-    return Sequence_Get(ZBGetInt32(args, i));
+    return Sequence_Get(SeqFn_AssetIndex(args, i, kRefSequence, false));
 }

@@ -240,3 +240,35 @@ TEST_F(SequenceBuiltinsTest, GetObjectsWalksNestedSequencesOnce)
         EXPECT_EQ(got, c.objects) << "sequence " << c.seq->index;
     }
 }
+
+// A reference of another asset type names no sequence or curve, even where
+// the index it carries is one: the asking built-ins refuse its type, the
+// exists built-ins answer 0 quietly; references of the right type work.
+TEST_F(SequenceBuiltinsTest, ReferencesOfAnotherAssetTypeNameNothing)
+{
+    CSequence* s = Sequence_Create();
+    s->name = "intro";
+    s->hasName = true;
+    AnimCurve_Create();
+    const V sprite = V::Ref(REFTYPE_ASSET + 1, 0);
+    const V sequence = V::Ref(REFTYPE_ASSET + 11, 0);
+    const V curve = V::Ref(REFTYPE_ASSET + 12, 0);
+    EXPECT_EQ(Call("sequence_get_name", {sequence}).Text(), "intro");
+    EXPECT_EQ(Call("sequence_exists", {sequence}).Num(), 1);
+    EXPECT_EQ(Call("animcurve_exists", {curve}).Num(), 1);
+    EXPECT_EQ(ReportOf([&] { Call("animcurve_get", {curve}); }), "");
+
+    EXPECT_EQ(Call("sequence_exists", {sprite}).Num(), 0);
+    EXPECT_EQ(Call("sequence_exists", {curve}).Num(), 0);
+    EXPECT_EQ(Call("animcurve_exists", {sprite}).Num(), 0);
+    EXPECT_EQ(ReportOf([&] { Call("sequence_get_name", {sprite}); }),
+              "sequence_get_name argument 1 incorrect type (sprite) expecting a sequence");
+    EXPECT_EQ(ReportOf([&] { Call("sequence_get_length", {sprite}); }),
+              "sequence_get_length argument 1 incorrect type (sprite) expecting a sequence");
+    EXPECT_EQ(ReportOf([&] { Call("sequence_destroy", {curve}); }),
+              "sequence_destroy argument 1 incorrect type (animcurve) expecting a sequence");
+    EXPECT_EQ(ReportOf([&] { Call("animcurve_destroy", {sequence}); }),
+              "animcurve_destroy argument 1 incorrect type (sequence) expecting a animcurve");
+    EXPECT_EQ(Sequence_Count(), 1);
+    EXPECT_EQ(AnimCurve_Count(), 1);
+}
