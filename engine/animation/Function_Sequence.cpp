@@ -79,7 +79,11 @@ SEQ_FN(F_SequenceDestroy)
     CSequence* seq = SequenceArg_Sequence(args, 0);
     if (seq == nullptr) Error_Report("sequence_destroy() - specified sequence not valid");
     else if (seq->fromGameData) Error_Report("sequence_destroy() - can't delete a sequence created in the IDE");
-    else Sequence_Destroy(seq);
+    else {
+        // Nodes that show its tracks keep plain pointers to them.
+        SequenceInstance_ForgetSequence(seq);
+        Sequence_Destroy(seq);
+    }
 }
 
 SEQ_FN(F_SequenceGet)

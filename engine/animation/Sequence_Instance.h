@@ -143,6 +143,9 @@ void SequenceInstance_Destroy(CSequenceInstance* instance);
 int32_t SequenceInstance_Count();
 int32_t SequenceInstance_Capacity();
 void SequenceInstance_FreeAll();
+// Every evaluation node forgets the tracks of a sequence that is about to
+// be freed, and the nested sequence when it is that one.
+void SequenceInstance_ForgetSequence(const CSequence* seq);
 
 // One update of the instance an element shows: the head advance (unless
 // drawOnly), the wrap, the evaluation of the tracks and (unless drawOnly)

@@ -452,3 +452,59 @@ TEST_F(SequenceTracksTest, EvaluationNodesShowTheInstanceAndEmitterTheirTracksGo
     Room_DestroyElement(room, e->m_id, false, true);
     Audio_FreeEmitters();
 }
+
+// Destroying a sequence that is playing, on its own or nested in another,
+// leaves the nodes that showed its tracks without a track: scripts read -1
+// from them and the element keeps updating and drawing.
+TEST_F(SequenceTracksTest, NodesForgetTheTracksOfADestroyedSequence)
+{
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    if (Function_FindBuiltin("sequence_destroy") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+    else Run_AttachBuiltins();
+    SequenceRoom_WireHooks();  // entering an area re-wires the module hooks
+    auto read = [](SequenceEvalNode* node, const char* name) {
+        ds_test::V handle, out;
+        SequenceScript_SetNodeValue(&handle.v, node);
+        Variable_GetValue(handle.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &out.v, false, false);
+        return out;
+    };
+    auto destroy = [](CSequence* s) {
+        ds_test::V handle;
+        SequenceScript_SetValue(&handle.v, s);
+        ds_test::Call("sequence_destroy", {handle});
+    };
+    for (const bool nestedOnly : {true, false}) {
+        CSequence* inner = MakeSequence(30);
+        CSequenceTrack& group = AddTrack(inner->tracks, SEQTRACK_GROUP);
+        AddPosition(group, 3, 4);
+        AddTrack(group.tracks, SEQTRACK_GROUP);
+        CSequence* outer = MakeSequence(30);
+        CSequenceTrack& nest = AddTrack(outer->tracks, SEQTRACK_SEQUENCE);
+        AddKey(nest, 0, 30, [&](CTrackKey& k) { k.sequenceIndex = inner->index; });
+        CLayerSequenceElement* e = Place(outer);
+        CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+        ASSERT_NE(inst, nullptr);
+        Step(e);
+        ASSERT_EQ(inst->tree.size(), 1u);
+        SequenceEvalNode* top = inst->tree[0].get();
+        ASSERT_EQ(top->children.size(), 1u);
+        SequenceEvalNode* shown = top->children[0].get();
+        ASSERT_EQ(shown->children.size(), 1u);
+        EXPECT_EQ(read(shown, "track").Kind(), uint32_t(VALUE_STRUCT));
+        EXPECT_EQ(read(top, "sequence").Kind(), uint32_t(VALUE_STRUCT));
+
+        destroy(inner);
+        for (SequenceEvalNode* n : {shown, shown->children[0].get()}) EXPECT_EQ(read(n, "track").Num(), -1);
+        EXPECT_EQ(read(top, "sequence").Num(), -1);
+        EXPECT_EQ(read(top, "track").Kind(), uint32_t(VALUE_STRUCT));
+        if (!nestedOnly) {
+            destroy(outer);
+            EXPECT_EQ(read(top, "track").Num(), -1);
+        }
+        Step(e);
+        Sequence_DrawElement(e->m_layer, e);
+        Room_DestroyElement(room, e->m_id, false, true);
+    }
+    g_GameHeader.version2 = version2;
+}
