@@ -51,23 +51,23 @@ void SequenceInstance_FreeAll()
 
 namespace {
 
-void Instance_CollectTracks(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks,
+void SeqInstance_CollectTracks(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks,
                             std::vector<const CSequenceTrack*>& out)
 {
     for (const auto& t : tracks) {
         out.push_back(t.get());
-        Instance_CollectTracks(t->tracks, out);
+        SeqInstance_CollectTracks(t->tracks, out);
     }
 }
 
-void Instance_ForgetIn(std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, const CSequence* seq,
+void SeqInstance_ForgetNodes(std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, const CSequence* seq,
                        const std::vector<const CSequenceTrack*>& tracks)
 {
     for (auto& n : nodes) {
         if (!n) continue;
         if (n->nested == seq) n->nested = nullptr;
         if (std::find(tracks.begin(), tracks.end(), n->track) != tracks.end()) n->track = nullptr;
-        Instance_ForgetIn(n->children, seq, tracks);
+        SeqInstance_ForgetNodes(n->children, seq, tracks);
     }
 }
 
@@ -77,9 +77,9 @@ void SequenceInstance_ForgetSequence(const CSequence* seq)
 {
     if (seq == nullptr) return;
     std::vector<const CSequenceTrack*> tracks;
-    Instance_CollectTracks(seq->tracks, tracks);
+    SeqInstance_CollectTracks(seq->tracks, tracks);
     for (auto& inst : s_instances)
-        if (inst) Instance_ForgetIn(inst->tree, seq, tracks);
+        if (inst) SeqInstance_ForgetNodes(inst->tree, seq, tracks);
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance)
