@@ -1,5 +1,7 @@
 #include "objects/Command_Instance.h"
 
+#include <exception>
+
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
@@ -103,10 +105,20 @@ void Command_Destroy(ZBObjectBase* object)
     auto* instance = static_cast<CInstance*>(object);
     if (instance->m_instanceFlags & INSTANCE_DESTROY_STARTED) return;
     instance->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
-    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0);
-    PerformEvent(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0);
+    // A throw from either event goes on to the caller, but only once the
+    // other event has run and the instance is marked: with the started flag
+    // already set, it could never be destroyed again.
+    std::exception_ptr thrown;
+    for (int32_t event : {EVENT_DESTROY, EVENT_CLEANUP}) {
+        try {
+            PerformEvent(instance, instance, instance->m_objectIndex, event, 0);
+        } catch (const ZBTXSException&) {
+            if (!thrown) thrown = std::current_exception();
+        }
+    }
     instance->m_instanceFlags |= INSTANCE_DESTROYED;
     if (g_RunRoom) ++g_RunRoom->m_destroyedCount;
     if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) g_RoomInactiveListDirty = true;
     else g_RoomActiveListDirty = true;
+    if (thrown) std::rethrow_exception(thrown);
 }

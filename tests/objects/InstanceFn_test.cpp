@@ -531,3 +531,59 @@ TEST_F(InstanceFns, ChangeOffTheTypeListsLeavesThemAlone)
     GC_RemoveRoot(a);
     GC_RemoveRoot(b);
 }
+
+namespace {
+
+// A Destroy event that throws, as a script's throw statement does.
+void ThrowingDestroy(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    RValue thrown;
+    RValue_InitReal(&thrown, 7);
+    throw ZBTXSException(&thrown);
+}
+
+struct ThrowingEvents : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"fragile", -1, {{EVENT_DESTROY, 0, ThrowingDestroy}, {EVENT_CLEANUP, 0, LogEvent}}},
+                              ObjectDef{"plain"}}));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        BuiltinVarTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// The throw reaches the caller, but the instance is still cleaned up and
+// destroyed, once: it must not linger, alive and never destroyable again.
+TEST_F(ThrowingEvents, DestroyThatThrowsStillDestroysTheInstance)
+{
+    CInstance* a = Command_Create(0, 0, 0, 0, nullptr, nullptr);
+    const std::string id = std::to_string(a->m_id);
+    Log().clear();
+    bool caught = false;
+    try {
+        RValue r = CallBuiltin("instance_destroy", {Num(a->m_id)});
+        RValue_Release(&r);
+    } catch (const ZBTXSException& e) {
+        caught = e.m_value.val == 7;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"fragile:1:0:" + id, "fragile:12:0:" + id}));
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(room->m_destroyedCount, 1);
+    RValue exists = CallBuiltin("instance_exists", {Num(a->m_id)});
+    EXPECT_EQ(exists.val, 0.0);
+    Log().clear();
+    RValue again = CallBuiltin("instance_destroy", {Num(a->m_id)});
+    RValue_Release(&again);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(room->m_destroyedCount, 1);
+}
