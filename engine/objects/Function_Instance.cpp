@@ -120,11 +120,13 @@ CInstance* Closest(float x, float y, int32_t target, bool nearest)
     if (g_RunRoom == nullptr || target == TARGET_SELF || target == TARGET_OTHER || target >= 100000 || target < -3)
         return nullptr;
     CInstance* best = nullptr;
-    double bestDistance = nearest ? FLT_MAX : -1.0;
+    // Single precision throughout: which of two near-equal distances wins
+    // follows the float comparison.
+    float bestDistance = nearest ? FLT_MAX : -1.0f;
     auto consider = [&](CInstance* i) {
         if (!Live(i)) return;
-        double dx = static_cast<double>(i->m_x) - x, dy = static_cast<double>(i->m_y) - y;
-        double d = dx * dx + dy * dy;
+        const float dx = i->m_x - x, dy = i->m_y - y;
+        const float d = dx * dx + dy * dy;
         if (nearest ? d < bestDistance : d > bestDistance) {
             bestDistance = d;
             best = i;

@@ -261,6 +261,18 @@ TEST_F(InstanceFns, NearestAndFurthestKeepTheFirstOfEqualDistances)
     EXPECT_EQ(Call("instance_id_get", {Num(4)}).val, -4.0);
 }
 
+// The squared distances are single precision: 8193² and 8193² + 1 are the
+// same float, so the first of the two in list order wins either way.
+TEST_F(InstanceFns, NearestAndFurthestCompareSinglePrecisionDistances)
+{
+    CInstance* far1 = At(2, 8193, 0);
+    At(2, 8193, 1);
+    EXPECT_EQ(IdOf(Call("instance_furthest", {Num(0), Num(0), Num(2)})), far1->m_id);
+    CInstance* near1 = At(0, 8193, 1);
+    At(0, 8193, 0);
+    EXPECT_EQ(IdOf(Call("instance_nearest", {Num(0), Num(0), Num(0)})), near1->m_id);
+}
+
 TEST_F(InstanceFns, CopyKeepsVariablesWithANewId)
 {
     CInstance* a = At(0, 3, 4);
