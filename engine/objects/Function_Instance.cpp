@@ -157,6 +157,12 @@ void F_InstanceCreateLayer(RValue& result, CInstance*, CInstance*, int32_t argc,
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
     int32_t obj = ZBGetInt32(args, 3);
     ZBObjectBase* variables = StructArgument(argc, args);
+    // The object is tested before the layer is looked up.
+    if (!Object_Exists(obj)) {
+        Error_Report("Creating instance for non-existing object: %d", obj);
+        SetInstanceRef(result, -4);
+        return;
+    }
     CInstance* made = nullptr;
     bool found = false;
     if ((args[2].kind & KIND_MASK) == VALUE_STRING) {

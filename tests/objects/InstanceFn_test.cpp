@@ -127,6 +127,16 @@ TEST_F(InstanceFns, CreationFailures)
     EXPECT_EQ(RValue_GetKind(&r), VALUE_REF);
     EXPECT_EQ(IdOf(r), -4);
     EXPECT_STREQ(capture.error.Text(), "Specified layer does not exist\n");
+    // An unknown object is reported before the layer is looked for.
+    RValue_InitString(&name, "Instances");
+    EXPECT_EQ(ReportOf([&] { Call("instance_create_layer", {Num(0), Num(0), name, Num(12)}); }),
+              "Creating instance for non-existing object: 12");
+    {
+        ConsoleCapture layerless;
+        EXPECT_EQ(ReportOf([&] { Call("instance_create_layer", {Num(0), Num(0), Num(3), Num(12)}); }),
+                  "Creating instance for non-existing object: 12");
+        EXPECT_STREQ(layerless.error.Text(), "");
+    }
     // Without a room nothing is made.
     g_RunRoom = nullptr;
     r = Call("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
