@@ -140,8 +140,11 @@ bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTre
         xl = r.minX;
         yl = y0 + dy * (r.minX - x0) / dx;
     }
+    // The right end is taken at the box's far edge, one past max x (as the
+    // x test above): a whole-pixel box's last column reaches that far.
+    const float right = r.maxX + 1;
     float yr = y1;
-    if (r.maxX < x1 && x1 != xl) yr = yl + (y1 - yl) * (r.maxX - xl) / (x1 - xl);
+    if (right < x1 && x1 != xl) yr = yl + (y1 - yl) * (right - xl) / (x1 - xl);
     if (yl < r.minY && yr < r.minY) return false;
     if (yl >= r.maxY + 1 && yr >= r.maxY + 1) return false;
     return true;
@@ -156,9 +159,16 @@ void SearchSegment(const CollisionRTree& tree, float x0, float y0, float dx, flo
 
 CollisionRTree::Rect QueryRect(const Query& q)
 {
-    if (q.shape == SHAPE_POINT) return {q.x1, q.y1, q.x1, q.y1};
     if (q.shape == SHAPE_INSTANCE || q.shape == SHAPE_SOLID) return CollisionTree_InstanceRect(q.self);
-    return {std::min(q.x1, q.x2), std::min(q.y1, q.y2), std::max(q.x1, q.x2), std::max(q.y1, q.y2)};
+    CollisionRTree::Rect r{std::min(q.x1, q.x2), std::min(q.y1, q.y2), std::max(q.x1, q.x2), std::max(q.y1, q.y2)};
+    // A whole-pixel box's right and bottom name its last pixel, which the
+    // shape tests count up to one further: a shape starting within that
+    // pixel meets the box, so the search reaches one pixel back.
+    if (Geometry_WholePixel()) {
+        r.minX -= 1;
+        r.minY -= 1;
+    }
+    return r;
 }
 
 void SearchTree(Query& q)

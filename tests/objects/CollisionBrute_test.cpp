@@ -10,6 +10,7 @@
 #include "Event_TestGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "data/Header.h"
 #include "library/DsList.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
@@ -83,6 +84,7 @@ struct CollisionBrute : GameTest {
         g_pSpriteGetCollision = nullptr;
         g_pSpriteExists = nullptr;
         g_pSpriteFrameCount = nullptr;
+        g_GameOptions.inclusiveBoundingBoxes = false;
         GameTest::TearDown();
     }
 
@@ -159,6 +161,9 @@ struct CollisionBrute : GameTest {
         return t;
     }
 
+    void ShapeRounds();
+    void PlacementRounds();
+
     std::mt19937 rng{20240611};
     std::vector<CInstance*> live;
     int32_t list = -1;
@@ -166,7 +171,7 @@ struct CollisionBrute : GameTest {
 
 }  // namespace
 
-TEST_F(CollisionBrute, ShapeQueriesFindWhatEveryInstanceTestFinds)
+void CollisionBrute::ShapeRounds()
 {
     for (int32_t k = 0; k < 40; ++k) Spawn();
     int32_t checked = 0;
@@ -213,7 +218,7 @@ TEST_F(CollisionBrute, ShapeQueriesFindWhatEveryInstanceTestFinds)
     EXPECT_GT(checked, 100);
 }
 
-TEST_F(CollisionBrute, PlacementQueriesFindWhatEveryInstanceTestFinds)
+void CollisionBrute::PlacementRounds()
 {
     for (int32_t k = 0; k < 40; ++k) Spawn();
     for (int32_t round = 0; round < 60; ++round) {
@@ -245,4 +250,56 @@ TEST_F(CollisionBrute, PlacementQueriesFindWhatEveryInstanceTestFinds)
             (void)solid;
         }
     }
+}
+
+TEST_F(CollisionBrute, ShapeQueriesFindWhatEveryInstanceTestFinds) { ShapeRounds(); }
+TEST_F(CollisionBrute, PlacementQueriesFindWhatEveryInstanceTestFinds) { PlacementRounds(); }
+
+// Whole-pixel boxes end one pixel further than their right and bottom edges.
+TEST_F(CollisionBrute, WholePixelShapeQueriesFindWhatEveryInstanceTestFinds)
+{
+    g_GameOptions.inclusiveBoundingBoxes = true;
+    ShapeRounds();
+}
+TEST_F(CollisionBrute, WholePixelPlacementQueriesFindWhatEveryInstanceTestFinds)
+{
+    g_GameOptions.inclusiveBoundingBoxes = true;
+    PlacementRounds();
+}
+
+// A shape that starts inside a whole-pixel box's last column or row meets
+// the instance whether the query walks or searches the tree.
+TEST_F(CollisionBrute, WholePixelShapesInTheLastPixelMeetTheBox)
+{
+    g_GameOptions.inclusiveBoundingBoxes = true;
+    CInstance* i = Create(SHIP, 100, 100);
+    i->SetSpriteIndex(0);
+    i->EnsureBoundingBox(true);
+    ASSERT_EQ(i->m_bboxRight, 111.0f);
+    ASSERT_EQ(i->m_bboxBottom, 106.0f);
+    struct Case {
+        const char* name;
+        std::vector<double> shape;
+    };
+    const Case cases[] = {
+        {"collision_point", {111.5, 100}},
+        {"collision_point", {100, 106.5}},
+        {"collision_rectangle", {111.5, 100, 130, 101}},
+        {"collision_rectangle", {100, 106.5, 101, 120}},
+        {"collision_ellipse", {111.5, 98, 131.5, 102}},
+        // A steep segment that enters the last column below the box's top.
+        {"collision_line", {111.5, 90, 112.5, 120}},
+        {"collision_line", {112.5, 120, 111.5, 90}},
+    };
+    for (const Case& c : cases)
+        for (int32_t target : {int32_t{TARGET_ALL}, int32_t{SHIP}}) {
+            std::vector<RValue> args;
+            for (double v : c.shape) args.push_back(Num(v));
+            for (double v : {static_cast<double>(target), 0.0, 0.0}) args.push_back(Num(v));
+            RValue r = CallBuiltin(c.name, std::move(args));
+            EXPECT_EQ(RValue_GetKind(&r), VALUE_REF) << c.name << " " << c.shape[0] << "," << c.shape[1] << " target "
+                                                     << target;
+            EXPECT_EQ(static_cast<int32_t>(r.v64 & 0xFFFFFFFF), i->m_id);
+            RValue_Release(&r);
+        }
 }
