@@ -517,11 +517,18 @@ int32_t Instance_CountTarget(int32_t target)
         return i && Live(i) ? 1 : 0;
     }
     if (target < 0) return 0;
-    InstanceIterator it;
-    it.Start(target, nullptr, nullptr, false);
+    CObjectType* t = Object_FindByIndex(target);
+    if (t == nullptr) return 0;
+    // An instance that changed object in this batch is still on its old
+    // type's lists until UpdateActiveLists: it counts for its new object
+    // (found on the change list) and no longer for its old one.
     int32_t count = 0;
-    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
-        if (ZBObject_IsInstance(o) && Live(static_cast<CInstance*>(o))) ++count;
+    for (auto* n = t->m_instancesRecursive.First(); n && n->item; n = n->next)
+        if (!(n->item->m_instanceFlags & (INSTANCE_SKIP_MASK | INSTANCE_OBJECT_CHANGED))) ++count;
+    for (CInstance* i : g_ObjectChangeList)
+        if (Live(i) && Instance_MatchesObject(i, target)) ++count;
+    for (CInstance* i : g_ActivationChangeList)
+        if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Live(i) && Instance_MatchesObject(i, target)) ++count;
     return count;
 }
 

@@ -378,6 +378,26 @@ TEST_F(InstanceFns, ChangeObject)
               "Asking to change into non-existing object: 50");
 }
 
+// Before the lists catch up, a changed instance counts for its new object
+// (and its ancestors) and no longer for its old one.
+TEST_F(InstanceFns, NumberCountsAChangeAtOnce)
+{
+    CInstance* a = At(0, 0, 0);
+    At(2, 0, 0);
+    Call("instance_change", {Num(2), Num(0)}, a);
+    EXPECT_EQ(Call("instance_number", {Num(2)}).val, 2.0);
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 0.0);
+    EXPECT_EQ(Call("instance_number", {Num(-3)}).val, 2.0);
+    CInstance* b = At(0, 0, 0);
+    Call("instance_change", {Num(1), Num(0)}, b);  // into a child of base
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 1.0);
+    EXPECT_EQ(Call("instance_number", {Num(1)}).val, 1.0);
+    UpdateActiveLists();
+    EXPECT_EQ(Call("instance_number", {Num(2)}).val, 2.0);
+    EXPECT_EQ(Call("instance_number", {Num(0)}).val, 1.0);
+    EXPECT_EQ(Call("instance_number", {Num(1)}).val, 1.0);
+}
+
 TEST_F(InstanceFns, DeactivateAndActivateARegion)
 {
     g_InstanceVariableServices.computeBoundingBox = [](CInstance* i, bool) {
