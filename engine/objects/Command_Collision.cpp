@@ -200,6 +200,8 @@ void Walk(Query& q, CObjectType* type)
 CInstance* Run(Query& q)
 {
     if (g_RunRoom == nullptr) return nullptr;
+    // A struct running a method has no id to leave out.
+    if (!IsInstance(q.self)) q.self = nullptr;
     CObjectType* type = nullptr;
     int32_t how = Command_PrepareCollisionTree(q.target, &type);
     if (how < 0) return nullptr;

@@ -303,3 +303,34 @@ TEST_F(CollisionBrute, WholePixelShapesInTheLastPixelMeetTheBox)
             RValue_Release(&r);
         }
 }
+
+// A struct running a method has no id or box: with notme set, the shape
+// queries leave nothing out for it and read nothing of it.
+TEST_F(CollisionBrute, StructSelfWithNotmeLeavesNothingOut)
+{
+    CInstance* a = Create(SHIP, 100, 100);
+    a->SetSpriteIndex(0);
+    RValue vars;
+    auto* self = reinterpret_cast<CInstance*>(RValue_SetNewStruct(&vars));
+    const struct {
+        const char* name;
+        std::vector<double> shape;
+    } cases[] = {
+        {"collision_point", {100, 100}},
+        {"collision_rectangle", {90, 90, 110, 110}},
+        {"collision_ellipse", {90, 90, 110, 110}},
+        {"collision_line", {90, 100, 110, 100}},
+        {"collision_circle", {100, 100, 5}},
+    };
+    for (const auto& c : cases)
+        for (int32_t target : {int32_t{TARGET_ALL}, int32_t{SHIP}, a->m_id}) {
+            std::vector<RValue> args;
+            for (double v : c.shape) args.push_back(Num(v));
+            for (double v : {static_cast<double>(target), 0.0, 1.0}) args.push_back(Num(v));
+            RValue r = CallBuiltin(c.name, std::move(args), self);
+            EXPECT_EQ(RValue_GetKind(&r), VALUE_REF) << c.name << " target " << target;
+            EXPECT_EQ(static_cast<int32_t>(r.v64 & 0xFFFFFFFF), a->m_id) << c.name << " target " << target;
+            RValue_Release(&r);
+        }
+    RValue_Release(&vars);
+}
