@@ -5,6 +5,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/RValue.h"
+#include "core/Variable.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -57,8 +58,8 @@ void RemoveFromActiveLists(CInstance* instance)
     g_DepthChangeList.Remove(instance);
 }
 
-// Copies the members of the variables struct; a method bound to the struct
-// is rebound to the instance.
+// Writes the members of the variables struct into the instance; a method
+// bound to the struct is rebound to the instance.
 static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
 {
     if (variables == nullptr || variables->m_slotMap == nullptr) return;
@@ -71,7 +72,9 @@ static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
                 GC_WriteBarrier(method, instance);
             }
         }
-        RValue_Assign(instance->SlotById(id), value);
+        // Through the variable layer: a member named like a built-in
+        // variable (x, speed, sprite_index...) sets that variable.
+        Variable_SetValue(instance, id, NO_ARRAY_INDEX, value);
     });
 }
 

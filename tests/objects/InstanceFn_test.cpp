@@ -104,6 +104,26 @@ TEST_F(InstanceFns, CreateDepthRunsCreateBeforeReturningAndTakesAStruct)
     EXPECT_EQ(i->SlotById(Code_Variable_Lookup("speedy"))->val, 7.0);
 }
 
+// Members named like built-in variables go through those variables.
+TEST_F(InstanceFns, CreationStructSetsBuiltInVariables)
+{
+    RValue vars;
+    ZBObjectBase* s = RValue_SetNewStruct(&vars);
+    RValue fifty = Num(50), three = Num(3);
+    RValue_Assign(s->SlotById(Code_Variable_Lookup("x")), &fifty);
+    RValue_Assign(s->SlotById(Code_Variable_Lookup("speed")), &three);
+    RValue copy;
+    RValue_CopyConstruct(&copy, &vars);
+    RValue r = Call("instance_create_depth", {Num(5), Num(6), Num(0), Num(2), copy});
+    RValue_Release(&vars);
+    CInstance* i = Instance_FindById(IdOf(r));
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->m_x, 50.0f);
+    EXPECT_EQ(i->m_y, 6.0f);
+    EXPECT_EQ(i->m_speed, 3.0f);
+    EXPECT_EQ(i->m_hspeed, 3.0f);
+}
+
 TEST_F(InstanceFns, CreationFailures)
 {
     // An unknown object: the report, and instance -1 while reports return.
