@@ -233,6 +233,7 @@ void CollisionBrute::PlacementRounds()
             RValue_Release(&r);
             const std::set<int32_t> got = ListIds();
             const bool empty = Command_PlaceEmpty(self, x, y, target), meeting = Command_PlaceMeeting(self, target, x, y);
+            const bool free = Command_PlaceFree(self, x, y);
             const float sx = self->m_x, sy = self->m_y;
             self->SetPosition(x, y);
             std::set<int32_t> want, solid;
@@ -247,7 +248,7 @@ void CollisionBrute::PlacementRounds()
             EXPECT_EQ(meeting, !want.empty()) << "place_meeting round " << round;
             EXPECT_EQ(self->m_x, sx);
             EXPECT_EQ(self->m_y, sy);
-            (void)solid;
+            EXPECT_EQ(free, solid.empty()) << "place_free round " << round;
         }
     }
 }
