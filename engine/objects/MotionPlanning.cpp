@@ -309,10 +309,19 @@ void CGrid::AddInstance(CInstance* inst, bool prec)
 {
     const float e = Geometry_WholePixel() ? 0.0f : 0.0001f;
     inst->EnsureBoundingBox(false);
-    const int32_t h1 = std::max(static_cast<int32_t>((e + inst->m_bboxLeft - m_left) / m_cellWidth), 0);
-    const int32_t h2 = std::min(static_cast<int32_t>((inst->m_bboxRight - e - m_left) / m_cellWidth), m_columns - 1);
-    const int32_t v1 = std::max(static_cast<int32_t>((e + inst->m_bboxTop - m_top) / m_cellHeight), 0);
-    const int32_t v2 = std::min(static_cast<int32_t>((inst->m_bboxBottom - e - m_top) / m_cellHeight), m_rows - 1);
+    // Cells by floor: truncation would put a box that ends within a cell
+    // before the grid's first column or row into that column or row.
+    // Far-off or undefined edges fall outside the grid (-1, or a column
+    // past the last) without a conversion out of range.
+    const auto cellOf = [](float v, int32_t size) {
+        const float c = std::floor(v / static_cast<float>(size));
+        if (!(c >= -1.0f)) return -1;
+        return c > 1e9f ? 1000000000 : static_cast<int32_t>(c);
+    };
+    const int32_t h1 = std::max(cellOf(e + inst->m_bboxLeft - m_left, m_cellWidth), 0);
+    const int32_t h2 = std::min(cellOf(inst->m_bboxRight - e - m_left, m_cellWidth), m_columns - 1);
+    const int32_t v1 = std::max(cellOf(e + inst->m_bboxTop - m_top, m_cellHeight), 0);
+    const int32_t v2 = std::min(cellOf(inst->m_bboxBottom - e - m_top, m_cellHeight), m_rows - 1);
     CollisionSprite cs;
     const bool haveSprite = Instance_GetCollisionSprite(inst, &cs);
     const bool hasMask = inst->m_maskIndex >= 0;

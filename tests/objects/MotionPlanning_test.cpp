@@ -263,3 +263,52 @@ TEST_F(Planning, PotentialStepTurnsAroundObstacles)
     EXPECT_EQ(g_PotentialSettings.rotationStep, 1);
     EXPECT_EQ(g_PotentialSettings.ahead, 1);
 }
+
+namespace {
+
+// Sprite 0: a 10x10 box with its origin at the top left corner.
+bool PlanningSprite(int32_t s, CollisionSprite* out)
+{
+    if (s != 0) return false;
+    *out = CollisionSprite{};
+    out->bboxRight = 9;
+    out->bboxBottom = 9;
+    out->frameCount = 1;
+    return true;
+}
+
+}  // namespace
+
+// An instance blocks the cells its box covers, and none when its box lies
+// wholly outside the grid, even within a cell of its edge.
+TEST_F(Planning, GridAddInstancesBlocksTheCellsUnderTheBox)
+{
+    g_pSpriteGetCollision = PlanningSprite;
+    const int32_t id = MotionGrid_Create(0, 0, 4, 3, 8, 8);
+    CGrid* g = MotionGrid_Get(id);
+    const struct {
+        float x, y;
+        std::vector<std::pair<int32_t, int32_t>> blocked;
+    } cases[] = {
+        {10, 2, {{1, 0}, {1, 1}, {2, 0}, {2, 1}}},
+        {-9, 2, {{0, 0}, {0, 1}}},  // reaches x = 1
+        {-15, 2, {}},               // left of the grid
+        {10, -15, {}},              // above it
+        {-15, -15, {}},
+        {1e12f, 2, {}},  // far off: no cell, no conversion out of range
+        {-1e12f, 2, {}},
+    };
+    for (const auto& c : cases) {
+        g->ClearAll();
+        CInstance* i = Create(0, c.x, c.y);
+        i->SetSpriteIndex(0);
+        g->AddInstance(i, false);
+        std::vector<std::pair<int32_t, int32_t>> got;
+        for (int32_t h = 0; h < 4; ++h)
+            for (int32_t v = 0; v < 3; ++v)
+                if (g->Cell(h, v) == -1) got.emplace_back(h, v);
+        EXPECT_EQ(got, c.blocked) << "instance at " << c.x << "," << c.y;
+        Command_Destroy(i);
+    }
+    g_pSpriteGetCollision = nullptr;
+}
