@@ -476,7 +476,10 @@ void Instance_DestroyTarget(CInstance* self, CInstance* other, int32_t target, b
             }
         } else if (performEvent) {
             Command_Destroy(i);
-        } else {
+        } else if (!(i->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
+            // Marked first, as Command_Destroy does: asked again from its own
+            // Destroy or CleanUp event, the instance is not cleaned up twice.
+            i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
             Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
             i->m_instanceFlags |= INSTANCE_DESTROYED;
             if (g_RunRoom) ++g_RunRoom->m_destroyedCount;

@@ -649,3 +649,54 @@ TEST_F(ThrowingEvents, DestroyThatThrowsStillDestroysTheInstance)
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(room->m_destroyedCount, 1);
 }
+
+namespace {
+
+// A Destroy event that destroys its instance again without events, and a
+// CleanUp event that does the same.
+void DestroyAgainQuietly(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    RValue r = CallBuiltin("instance_destroy", {Num(self->m_id), Num(0)}, self);
+    RValue_Release(&r);
+}
+
+struct DestroyAgain : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"again", -1, {{EVENT_DESTROY, 0, DestroyAgainQuietly}, {EVENT_CLEANUP, 0, LogEvent}}},
+                              ObjectDef{"quiet", -1, {{EVENT_CLEANUP, 0, DestroyAgainQuietly}}}}));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        BuiltinVarTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// Whichever way it is asked for again, an instance is cleaned up and
+// counted once.
+TEST_F(DestroyAgain, CleanUpRunsOnce)
+{
+    CInstance* a = Command_Create(0, 0, 0, 0, nullptr, nullptr);
+    const std::string ida = std::to_string(a->m_id);
+    Log().clear();
+    RValue r = CallBuiltin("instance_destroy", {Num(a->m_id)});
+    RValue_Release(&r);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"again:1:0:" + ida, "again:12:0:" + ida}));
+    EXPECT_EQ(room->m_destroyedCount, 1);
+
+    CInstance* b = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    const std::string idb = std::to_string(b->m_id);
+    Log().clear();
+    r = CallBuiltin("instance_destroy", {Num(b->m_id), Num(0)});
+    RValue_Release(&r);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"quiet:12:0:" + idb}));
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(room->m_destroyedCount, 2);
+}
