@@ -172,3 +172,31 @@ TEST_F(VariableTest, HashesAndHashAccess)
 }
 
 }  // namespace
+
+namespace {
+
+// A static struct that would make an object its own ancestor is refused: every
+// member read walks the chain to its end.
+TEST_F(VariableTest, StaticSetRefusesALoopInThePrototypeChain)
+{
+    V a = NewStruct(), b = NewStruct(), c = NewStruct();
+    SetMember(b, "from_b", V(2));
+    Call("static_set", {a, b});
+    EXPECT_EQ(Call("static_get", {a}).v.pObj, b.v.pObj);
+    Call("static_set", {b, c});
+
+    ZBObjectBase* before = c.v.pObj->m_prototype;
+    for (const V* loop : {&c, &a, &b}) {
+        EXPECT_NE(ReportOf([&] { Call("static_set", {c, *loop}); }), "");
+        EXPECT_EQ(c.v.pObj->m_prototype, before);
+    }
+    EXPECT_TRUE(Call("struct_exists", {a, V("from_b")}).v.val != 0);
+    EXPECT_FALSE(Call("struct_exists", {a, V("never_named_in_a_chain")}).v.val != 0);
+
+    V d = NewStruct(), e = NewStruct();
+    Call("static_set", {d, e});  // a chain that does not reach back is still taken
+    Call("static_set", {c, d});
+    EXPECT_EQ(Call("static_get", {c}).v.pObj, d.v.pObj);
+}
+
+}  // namespace
