@@ -184,7 +184,8 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
     if (object != g_pGlobalObject && id > Variable_FirstArgumentMark()) {
         GC_PushContainer(object);
         RValue* slot = object->LookupOwnSlot(id);
-        if (post) RValue_Assign(&result, slot);
+        // A slot made just now holds no value: the script sees undefined.
+        if (post && KindOf(slot) != VALUE_UNSET) RValue_Assign(&result, slot);
         Array_SetValue(slot, &args[2], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX);
         GC_PopContainers(1);
     } else {

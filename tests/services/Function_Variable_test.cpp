@@ -199,4 +199,12 @@ TEST_F(VariableTest, StaticSetRefusesALoopInThePrototypeChain)
     EXPECT_EQ(Call("static_get", {c}).v.pObj, d.v.pObj);
 }
 
+TEST_F(VariableTest, SetPostOfAnAbsentMemberAnswersUndefined)
+{
+    V s = NewStruct();
+    V old = Call("variable_struct_set_post", {s, V("set_post_fresh"), V(3)});
+    EXPECT_TRUE(old.IsUndefined()) << old.Kind();
+    EXPECT_EQ(Member(s, "set_post_fresh").Num(), 3);
+}
+
 }  // namespace
