@@ -66,12 +66,12 @@ bool Variable_Read(ZBObjectBase* object, int32_t id, RValue* out)
     return true;
 }
 
+// A direct slot array covers the ids below its capacity; every other id of
+// the object, named members among them, lives in its member map.
 bool Variable_HasOwnSlot(ZBObjectBase* o, int32_t id)
 {
-    if (o->m_directSlots) {
-        return id >= 0 && static_cast<uint32_t>(id) < o->m_directCapacity &&
-               KindOf(&o->m_directSlots[id]) != VALUE_UNSET;
-    }
+    if (o->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < o->m_directCapacity)
+        return KindOf(&o->m_directSlots[id]) != VALUE_UNSET;
     return o->m_slotMap && o->m_slotMap->Find(id) != nullptr;
 }
 

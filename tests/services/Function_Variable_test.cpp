@@ -207,4 +207,25 @@ TEST_F(VariableTest, SetPostOfAnAbsentMemberAnswersUndefined)
     EXPECT_EQ(Member(s, "set_post_fresh").Num(), 3);
 }
 
+// An object with a direct slot array (the global scope object is one) keeps
+// its named members in its member map beside it.
+TEST_F(VariableTest, ExistsFindsNamedMembersBesideADirectSlotArray)
+{
+    V s;
+    s.v.pObj = ZBObjectBase_Alloc(4, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    s.v.flags = 0;
+    s.v.kind = VALUE_STRUCT;
+    ASSERT_NE(s.v.pObj->m_directSlots, nullptr);
+    SetMember(s, "beside_direct", V(8));
+    EXPECT_EQ(Call("struct_get", {s, V("beside_direct")}).Num(), 8);
+    for (const char* name : {"struct_exists", "variable_struct_exists", "variable_instance_exists"})
+        EXPECT_TRUE(Call(name, {s, V("beside_direct")}).v.val != 0) << name;
+    EXPECT_FALSE(Call("struct_exists", {s, V("never_beside_direct")}).v.val != 0);
+
+    V child = NewStruct();  // and through a prototype link
+    child.v.pObj->m_prototype = s.v.pObj;
+    EXPECT_TRUE(Call("struct_exists", {child, V("beside_direct")}).v.val != 0);
+    child.v.pObj->m_prototype = nullptr;
+}
+
 }  // namespace
