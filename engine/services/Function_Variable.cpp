@@ -172,6 +172,21 @@ void F_VariableSet(RValue&, CInstance* self, CInstance* other, int32_t, RValue* 
     Variable_SetValue(object, Variable_IdForWrite(name.c_str()), NO_ARRAY_INDEX, &args[2]);
 }
 
+// The value a slot holds before a write, as the script reads it: a slot
+// made just now is undefined, a native accessor answers through its getter.
+void Variable_OldSlotValue(ZBObjectBase* object, int32_t id, const RValue* slot, RValue* result)
+{
+    if (KindOf(slot) == VALUE_UNSET) return;
+    if (KindOf(slot) == VALUE_STRUCT && slot->pObj && slot->pObj->m_kind == OBJECT_KIND_PROPERTY) {
+        RValue old;
+        Variable_Read(object, id, &old);
+        RValue_Release(result);
+        *result = old;
+        return;
+    }
+    RValue_Assign(result, slot);
+}
+
 // set_pre answers the written value, set_post the value before the write.
 void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RValue* args, bool post)
 {
@@ -184,8 +199,7 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
     if (object != g_pGlobalObject && id > Variable_FirstArgumentMark()) {
         GC_PushContainer(object);
         RValue* slot = object->LookupOwnSlot(id);
-        // A slot made just now holds no value: the script sees undefined.
-        if (post && KindOf(slot) != VALUE_UNSET) RValue_Assign(&result, slot);
+        if (post) Variable_OldSlotValue(object, id, slot, &result);
         Array_SetValue(slot, &args[2], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX);
         GC_PopContainers(1);
     } else {

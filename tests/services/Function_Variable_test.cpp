@@ -207,6 +207,36 @@ TEST_F(VariableTest, SetPostOfAnAbsentMemberAnswersUndefined)
     EXPECT_EQ(Member(s, "set_post_fresh").Num(), 3);
 }
 
+double g_PropertyValue = 0;
+RValue* PropertyGet(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    RValue_InitReal(result, g_PropertyValue);
+    return result;
+}
+RValue* PropertySet(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    if (argc > 0) g_PropertyValue = args[0]->val;
+    return result;
+}
+
+// A member served by a getter and a setter (as engine structs have them):
+// the setters run it, and set_post answers what the getter gave before.
+TEST_F(VariableTest, SettersGoThroughANativeAccessor)
+{
+    V s = NewStruct();
+    s.v.pObj->AddObject("served", Property_Create(s.v.pObj, PropertyGet, PropertySet), 0);
+    g_PropertyValue = 12;
+    EXPECT_EQ(Call("struct_get", {s, V("served")}).Num(), 12);
+    V old = Call("variable_struct_set_post", {s, V("served"), V(13)});
+    ASSERT_EQ(old.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(old.Num(), 12);
+    EXPECT_EQ(g_PropertyValue, 13);
+    EXPECT_EQ(Call("variable_struct_set_pre", {s, V("served"), V(14)}).Num(), 14);
+    EXPECT_EQ(g_PropertyValue, 14);
+    Call("struct_set", {s, V("served"), V(15)});
+    EXPECT_EQ(Call("struct_get_from_hash", {s, Call("variable_get_hash", {V("served")})}).Num(), 15);
+}
+
 // An object with a direct slot array (the global scope object is one) keeps
 // its named members in its member map beside it.
 TEST_F(VariableTest, ExistsFindsNamedMembersBesideADirectSlotArray)
