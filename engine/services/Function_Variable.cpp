@@ -315,16 +315,23 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
         int32_t id = -1;
         RValue* record = nullptr;
         if (!object->m_slotMap->EntryAt(i, &id, &record)) continue;
-        RValue call[2];
-        RValue_InitString(&call[0], Code_Variable_GetName(0, id) ? Code_Variable_GetName(0, id) : "");
-        RValue_CopyConstruct(&call[1], record);
-        RValue out;
-        RValue_InitUndefined(&out);
-        JS_CallMethod(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &out, callable, 2,
-                      call);
-        RValue_Release(&out);
-        RValue_Release(&call[0]);
-        RValue_Release(&call[1]);
+        // Released on every way out, a script exception from the callback too.
+        struct CallValues {
+            RValue call[2];
+            RValue out;
+            ~CallValues()
+            {
+                RValue_Release(&out);
+                RValue_Release(&call[0]);
+                RValue_Release(&call[1]);
+            }
+        } values;
+        RValue_InitUndefined(&values.out);
+        RValue_InitUndefined(&values.call[1]);
+        RValue_InitString(&values.call[0], Code_Variable_GetName(0, id) ? Code_Variable_GetName(0, id) : "");
+        RValue_CopyConstruct(&values.call[1], record);
+        JS_CallMethod(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), &values.out,
+                      callable, 2, values.call);
     }
 }
 

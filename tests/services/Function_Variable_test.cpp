@@ -7,6 +7,7 @@
 #include "ServicesTestUtil.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
+#include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "services/Function_Variable.h"
@@ -116,6 +117,25 @@ TEST_F(VariableTest, ForeachSurvivesTheCallbackRemovingMembers)
 
     EXPECT_EQ(ReportOf([] { Call("struct_foreach", {V(1), V(2)}); }),
               "struct_foreach :: argument 0 should be of type struct");
+}
+
+void ForeachThrower(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("the callback fails"); }
+
+// A script exception out of the callback passes through the walk, which
+// gives back the member value it held.
+TEST_F(VariableTest, ForeachReleasesItsHoldOnAThrowingCallback)
+{
+    V s = NewStruct();
+    const std::string text(64, 'q');
+    SetMember(s, "held_by_the_walk", V(text.c_str()));
+    RefString* held = Member(s, "held_by_the_walk").v.pRefString;
+    const int32_t before = held->count;
+    V method;
+    method.v.pObj = JS_NewBuiltinFunction(ForeachThrower, 2, false);
+    method.v.flags = 0;
+    method.v.kind = VALUE_STRUCT;
+    EXPECT_EQ(ReportOf([&] { Call("struct_foreach", {s, method}); }), "the callback fails");
+    EXPECT_EQ(held->count, before);
 }
 
 TEST_F(VariableTest, SettersNamesAndCounts)
