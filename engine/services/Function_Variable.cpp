@@ -197,11 +197,11 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
     if (object == nullptr) return;
     const int32_t id = Variable_IdForWrite(name.c_str());
     if (object != g_pGlobalObject && id > Variable_FirstArgumentMark()) {
-        GC_PushContainer(object);
+        // Popped also when a setter's report unwinds through the write.
+        GCContainerScope container(object);
         RValue* slot = object->LookupOwnSlot(id);
         if (post) Variable_OldSlotValue(object, id, slot, &result);
         Array_SetValue(slot, &args[2], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX);
-        GC_PopContainers(1);
     } else {
         if (post) {
             RValue old;

@@ -8,6 +8,7 @@
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "services/Function_Variable.h"
@@ -255,6 +256,25 @@ TEST_F(VariableTest, SettersGoThroughANativeAccessor)
     EXPECT_EQ(g_PropertyValue, 14);
     Call("struct_set", {s, V("served"), V(15)});
     EXPECT_EQ(Call("struct_get_from_hash", {s, Call("variable_get_hash", {V("served")})}).Num(), 15);
+}
+
+RValue* PropertyRefuse(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    Error_Report("the setter refuses");
+    return result;
+}
+
+// A setter that reports lets the report through and leaves the collector's
+// container as it was.
+TEST_F(VariableTest, SettersThatReportLeaveTheContainerAsItWas)
+{
+    V s = NewStruct();
+    s.v.pObj->AddObject("refusing", Property_Create(s.v.pObj, PropertyGet, PropertyRefuse), 0);
+    ZBObjectBase* before = GC_CurrentContainer();
+    for (const char* name : {"variable_struct_set_pre", "variable_struct_set_post"}) {
+        EXPECT_EQ(ReportOf([&] { Call(name, {s, V("refusing"), V(1)}); }), "the setter refuses") << name;
+        EXPECT_EQ(GC_CurrentContainer(), before) << name;
+    }
 }
 
 // An object with a direct slot array (the global scope object is one) keeps
