@@ -103,17 +103,21 @@ void CSprite::SetCollisionMask(bool separate, int32_t bboxMode, const SpriteRect
                 r = std::max(r, static_cast<float>(br));
                 b = std::max(b, static_cast<float>(bb));
             }
-            // An owned page entry shrinks to the frame's visible pixels.
+            // An owned page entry shrinks to the frame's visible pixels, measured from
+            // the whole frame's place on its page: the entry may be cropped already
+            // (by an earlier mask, or by the loader).
             if (!m_ownsPageEntries || f >= m_ownedEntries.size()) continue;
             TPageEntry& e = m_ownedEntries[f];
             if (bm.ComputeBBox(bl, bt, br, bb, 0)) {
-                e.sourceX = static_cast<int16_t>(e.sourceX + bl);
-                e.sourceY = static_cast<int16_t>(e.sourceY + bt);
+                e.sourceX = static_cast<int16_t>(e.sourceX - e.targetX + bl);
+                e.sourceY = static_cast<int16_t>(e.sourceY - e.targetY + bt);
                 e.targetX = static_cast<int16_t>(bl);
                 e.targetY = static_cast<int16_t>(bt);
                 e.sourceWidth = e.targetWidth = static_cast<int16_t>(br - bl + 1);
                 e.sourceHeight = e.targetHeight = static_cast<int16_t>(bb - bt + 1);
             } else {
+                e.sourceX = static_cast<int16_t>(e.sourceX - e.targetX);
+                e.sourceY = static_cast<int16_t>(e.sourceY - e.targetY);
                 e.targetX = e.targetY = 0;
                 e.targetWidth = e.targetHeight = 1;
             }

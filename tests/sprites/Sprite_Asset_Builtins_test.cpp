@@ -237,6 +237,35 @@ TEST_F(SpriteAssetTest, GettersAndSetters)
     g_ErrorSuppress = false;
 }
 
+// An automatic box crops each owned page entry to the frame's opaque pixels;
+// setting the mask again, or on a sprite whose entries are cropped already,
+// must crop from the whole frame and not move the picture a second time.
+TEST_F(SpriteAssetTest, AutomaticCollisionMaskKeepsTheFrameInPlace)
+{
+    // A 12 x 8 frame clear but for a red block at columns 4-9, rows 2-5.
+    SpriteBitmap frame(12, 8, 0);
+    for (int32_t y = 2; y <= 5; ++y)
+        for (int32_t x = 4; x <= 9; ++x) frame.At(x, y) = kStripColours[0];
+    std::vector<SpriteBitmap> frames;
+    frames.push_back(frame);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t s = Sprite_Add(sprite);
+    SetPixelProjection();
+    for (int pass = 1; pass <= 3; ++pass) {
+        Call("sprite_collision_mask", {Ref(s), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0)});
+        EXPECT_EQ(Call("sprite_get_bbox_left", {Ref(s)}).Num(), 4) << pass;
+        EXPECT_EQ(Call("sprite_get_bbox_bottom", {Ref(s)}).Num(), 5) << pass;
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        Sprite_Data(s)->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+        const std::vector<uint32_t> drawn = Read(target);
+        for (int32_t y = 0; y < 8; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                ASSERT_EQ(drawn[size_t(y) * W + x], frame.At(x, y) ? kStripColours[0] : RGBA(0, 0, 0))
+                    << "pass " << pass << " at " << x << ", " << y;
+    }
+}
+
 TEST_F(SpriteAssetTest, AddReplaceAndDeleteFromFiles)
 {
     // A 40 x 8 strip: columns 0-12 red, 13-25 green, the rest blue.
@@ -715,6 +744,16 @@ TEST_F(SpriteAddExtTest, LocalFileFillsTheSpriteLaterAndPostsStatusZero)
     EXPECT_EQ(drawn[size_t(5) * W + 9], kStripColours[0]);
     EXPECT_EQ(drawn[size_t(2) * W + 3], RGBA(0, 0, 0));
     EXPECT_EQ(drawn[size_t(6) * W + 4], RGBA(0, 0, 0));
+    // An automatic mask crops the already cropped entries from the whole frame:
+    // the frame stays in its place.
+    Call("sprite_collision_mask", {ext, SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0), SV(0)});
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    Sprite_Data(index)->Draw(0, 3, 1, 1, 1, 0, 0xFFFFFF, 1);
+    const std::vector<uint32_t> masked = Read(target);
+    EXPECT_EQ(masked[size_t(2) * W + 4], kStripColours[0]);
+    EXPECT_EQ(masked[size_t(5) * W + 9], kStripColours[0]);
+    EXPECT_EQ(masked[size_t(2) * W + 3], RGBA(0, 0, 0));
+    EXPECT_EQ(masked[size_t(5) * W + 10], RGBA(0, 0, 0));
     // Prefetch put the textures on the GPU.
     ASSERT_FALSE(s->m_textures.empty());
     for (int32_t id : s->m_textures) {
