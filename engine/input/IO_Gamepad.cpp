@@ -46,6 +46,10 @@ float Gamepad_ButtonValueFrom(const CGamepad* pad, int32_t index, bool previous)
     return v > d ? v : 0.0f;
 }
 
+// A strength that is no number (NaN) is no vibration: clamping alone would
+// keep it, and the back-end would send it every frame.
+float Gamepad_MotorStrength(float v) { return v >= 0.0f ? std::min(v, 1.0f) : 0.0f; }
+
 }  // namespace
 
 CGamepad::CGamepad(int32_t buttons, int32_t axes) { Resize(buttons, axes); }
@@ -105,8 +109,8 @@ void CGamepad::SetDescription(const char* text)
 
 void CGamepad::SetVibration(float left, float right)
 {
-    m_vibrationLeft = std::clamp(left, 0.0f, 1.0f);
-    m_vibrationRight = std::clamp(right, 0.0f, 1.0f);
+    m_vibrationLeft = Gamepad_MotorStrength(left);
+    m_vibrationRight = Gamepad_MotorStrength(right);
 }
 
 int32_t CGamepad::GetHatValue(int32_t i) const { return Gamepad_At(m_hats, i); }

@@ -2,6 +2,7 @@
 // connection changes and the gamepad_* built-ins over them.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "Builtins.h"
@@ -198,6 +199,23 @@ TEST_F(GamepadBuiltins, SettingsAndReads)
     const std::string error = consoles.error.Text();
     const std::string note = "!!!!! xinput1_3.dll not found. Gamepad support disabled\n";
     EXPECT_EQ(error.find(note), error.rfind(note));
+}
+
+// Strengths are held to 0-1; one that is no number is no vibration.
+TEST_F(GamepadBuiltins, VibrationStrengthsStayInRange)
+{
+    const CGamepad* pad = Pad(0, {});
+    struct Case {
+        double left, right;
+        float expectLeft, expectRight;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{0.25, 0.75, 0.25f, 0.75f}, Case{-1.0, 2.0, 0.0f, 1.0f}, Case{nan, nan, 0.0f, 0.0f},
+                          Case{nan, 0.5, 0.0f, 0.5f}}) {
+        CallBuiltin("gamepad_set_vibration", {Num(0), Num(c.left), Num(c.right)});
+        EXPECT_EQ(pad->m_vibrationLeft, c.expectLeft) << c.left;
+        EXPECT_EQ(pad->m_vibrationRight, c.expectRight) << c.right;
+    }
 }
 
 }  // namespace
