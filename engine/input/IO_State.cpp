@@ -183,8 +183,11 @@ void IO_SetKeyboardString(const char* text)
 {
     int32_t n = 0;
     if (text) {
+        // An over-long encoding of 0 ("\xC0\x80") ends the text: kept, it would
+        // hide everything after it, typed characters too.
         const char* p = text;
-        while (*p && n < IO_KEYBOARD_STRING_MAX) g_IO.frame.keyboardString[n++] = UTF8_DecodeChar(&p);
+        for (uint32_t c; *p && n < IO_KEYBOARD_STRING_MAX && (c = UTF8_DecodeChar(&p)) != 0;)
+            g_IO.frame.keyboardString[n++] = c;
     }
     g_IO.frame.keyboardString[n] = 0;
     g_IO.keyboardStringLength = n;

@@ -59,4 +59,16 @@ TEST_F(InputVariables, ReadAndAssign)
     EXPECT_EQ(IO_Raw().keyboardString[1], 0xE9u);
 }
 
+// A text whose encoding decodes to code 0 part-way ends there: what follows it,
+// and what is typed afterwards, stays visible.
+TEST_F(InputVariables, KeyboardStringEndsAtAnEncodedZero)
+{
+    SetText("keyboard_string", "ab\xC0\x80" "cd");
+    EXPECT_EQ(Text("keyboard_string"), "ab");
+    EXPECT_EQ(g_IO.keyboardStringLength, 2);
+    IO_OnChar('z');
+    std::memcpy(IO_Frame().keyboardString, IO_Raw().keyboardString, sizeof IO_Frame().keyboardString);
+    EXPECT_EQ(Text("keyboard_string"), "abz");
+}
+
 }  // namespace
