@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t kSurfaceRgba8 = 6;
 constexpr int32_t kMaxSide = 65535;  // a GIF's sizes are 16-bit
+constexpr int32_t kAddSurfaceArgs = 3;  // gif, surface, delay
 
 // Open animations; an index is a script's handle, null a free slot.
 std::vector<GifFileType*> s_gifs;
@@ -304,6 +305,8 @@ BUILTIN(F_GifOpen)
 BUILTIN(F_GifAddSurface)
 {
     RValue_SetReal(&result, -1);
+    // Entered for any count: the index, the surface and the delay must be there.
+    if (argc < kAddSurfaceArgs) return Error_Report("gif_add_surface() - wrong number of arguments");
     const int32_t index = ZBGetInt32(args, 0), surface = ZBGetInt32(args, 1), delay = ZBGetInt32(args, 2);
     const int32_t x = argc >= 5 ? ZBGetInt32(args, 3) : 0, y = argc >= 5 ? ZBGetInt32(args, 4) : 0;
     // 1, 2 and 3 name sampling factors 30, 10 and 1; only zero (no

@@ -89,6 +89,25 @@ TEST_F(GifTest, HandlesAndSizeChecks)
         EXPECT_EQ(Call("gif_open", {V(size.first), V(size.second)}).Num(), -1) << size.first << " x " << size.second;
 }
 
+// gif_add_surface is entered for any count: without the gif, the surface and
+// the delay it is refused before it reads an argument it was not given.
+TEST_F(GifTest, AddSurfaceWithoutItsThreeArgumentsIsRefused)
+{
+    const V gif = Call("gif_open", {V(4), V(4)});
+    for (size_t n = 0; n < 3; ++n) {
+        std::vector<V> args = {gif, V(0), V(1)};
+        args.resize(n);
+        // The row itself, with exactly the values given, and through the table.
+        EXPECT_EQ(ReportOf([&] { CallRow("gif_add_surface", args); }), "gif_add_surface() - wrong number of arguments")
+            << n;
+        EXPECT_EQ(ReportOf([&] { Call("gif_add_surface", args); }), "gif_add_surface() - wrong number of arguments")
+            << n;
+        g_ErrorSuppress = true;
+        EXPECT_EQ(Call("gif_add_surface", args).Num(), -1) << n;
+        g_ErrorSuppress = false;
+    }
+}
+
 // Quality 0: every pixel by the fixed palette; a source smaller than the
 // animation leaves the rest at the background index (red: 224).
 TEST_F(GifTest, FixedPaletteFrameAndBackground)
