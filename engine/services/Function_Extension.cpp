@@ -105,13 +105,15 @@ void F_ExternalFree(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     if (path) DLL_Free(path);
 }
 
+// The queries check their count themselves (their own messages), so the
+// table hands them a short call too.
 constexpr BuiltinFunctionRow kExtensionRows[] = {
-    {"extension_exists", F_ExtensionExists, 1},
-    {"extension_get_version", F_ExtensionGetVersion, 1},
-    {"extension_get_options", F_ExtensionGetOptions, 1},
-    {"extension_get_option_count", F_ExtensionGetOptionCount, 1},
-    {"extension_get_option_names", F_ExtensionGetOptionNames, 1},
-    {"extension_get_option_value", F_ExtensionGetOptionValue, 2},
+    {"extension_exists", F_ExtensionExists, 1, true},
+    {"extension_get_version", F_ExtensionGetVersion, 1, true},
+    {"extension_get_options", F_ExtensionGetOptions, 1, true},
+    {"extension_get_option_count", F_ExtensionGetOptionCount, 1, true},
+    {"extension_get_option_names", F_ExtensionGetOptionNames, 1, true},
+    {"extension_get_option_value", F_ExtensionGetOptionValue, 2, true},
 };
 constexpr BuiltinFunctionRow kExternalRows[] = {
     {"external_define", F_ExternalDefine, -1},

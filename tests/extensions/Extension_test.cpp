@@ -286,6 +286,35 @@ TEST_F(ExtensionTest, OptionsDecodeByKind)
               "extension_get_option_value() - requires two arguments to be passed in");
 }
 
+// As compiled code calls them, through the table: a query with another count
+// than its own reports its own message and leaves the result undefined.
+TEST_F(ExtensionTest, QueriesWithAnotherCountReportTheirOwnMessage)
+{
+    ASSERT_TRUE(Load({TestPackage()}));
+    struct Case {
+        const char* name;
+        std::vector<V> args;
+        const char* message;
+    };
+    const Case table[] = {
+        {"extension_exists", {}, "extension_exists() - requires one argument to be passed in"},
+        {"extension_exists", {V("TestExt"), V("TestExt")}, "extension_exists() - requires one argument to be passed in"},
+        {"extension_get_version", {}, "extension_get_version() - requires one argument to be passed in"},
+        {"extension_get_options", {}, "extension_get_options() - requires one argument to be passed in"},
+        {"extension_get_option_count", {}, "extension_get_option_count() - requires one argument to be passed in"},
+        {"extension_get_option_names", {}, "extension_get_option_names() - requires one argument to be passed in"},
+        {"extension_get_option_value", {}, "extension_get_option_value() - requires two arguments to be passed in"},
+        {"extension_get_option_value", {V("TestExt")},
+         "extension_get_option_value() - requires two arguments to be passed in"},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(ReportOf([&] { Call(c.name, c.args); }), c.message) << c.name << " / " << c.args.size();
+        g_ErrorSuppress = true;
+        EXPECT_TRUE(Call(c.name, c.args).IsUndefined()) << c.name << " / " << c.args.size();
+        g_ErrorSuppress = false;
+    }
+}
+
 TEST_F(ExtensionTest, LibrariesOutsideTheSafePlacesAreNotLoaded)
 {
     CopyWithMode(kLibrary, cases + "/ok.so", 0755);
