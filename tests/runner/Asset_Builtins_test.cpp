@@ -21,6 +21,7 @@
 #include "rooms/Background.h"
 #include "runner/Run_AssetTags.h"
 #include "runner/Run_RoomTable.h"
+#include "scene/Graphics_Camera.h"
 
 namespace {
 
@@ -374,6 +375,23 @@ TEST_F(AssetBuiltinsTest, RoomViewsInstancesAndCopies)
     AssetCall("room_instance_clear", {AV(0)});
     EXPECT_TRUE(Room_Get(0)->m_definition.empty());
     EXPECT_EQ(AssetCall("asset_get_index", {AV("__newroom2")}).Index(), 2);
+}
+
+TEST_F(AssetBuiltinsTest, DuplicatedRoomKeepsTheCamerasOfItsViews)
+{
+    Load(AssetGame());
+    ASSERT_TRUE(Camera_SystemOn());
+    // A camera that a running room copied for itself, put on the asset room's view.
+    CCamera* made = g_CameraManager.CopyCamera(g_DefaultCameraId);
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->roomCopy);
+    const int32_t id = made->id;
+    AssetCall("room_set_camera", {AV(0), AV(1), AV(id)});
+    ASSERT_EQ(AssetCall("room_duplicate", {AV(0)}).Num(), 1);
+    EXPECT_EQ(AssetCall("room_get_camera", {AV(1), AV(1)}).Num(), id);
+    // Ending a room frees that room's own copies, not the duplicate's cameras.
+    g_CameraManager.EndRoom();
+    EXPECT_NE(g_CameraManager.GetCamera(id), nullptr);
 }
 
 TEST_F(AssetBuiltinsTest, PathsThroughTheirBuiltins)
