@@ -134,11 +134,13 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
                        ids[i].second);
 }
 
+// Each body checks its own count: too few arguments still give its starting
+// result (0 or an empty array) after the report.
 const BuiltinFunctionRow kTagFunctions[] = {
-    {"tag_get_asset_ids", F_TagGetAssetIds, 2},  {"tag_get_assets", F_TagGetAssets, 1},
-    {"asset_get_tags", F_AssetGetTags, 1},       {"asset_add_tags", F_AssetAddTags, 2},
-    {"asset_remove_tags", F_AssetRemoveTags, 2}, {"asset_has_tags", F_AssetHasTags, 2, true},
-    {"asset_has_any_tag", F_AssetHasAnyTag, 2},  {"asset_clear_tags", F_AssetClearTags, 1},
+    {"tag_get_asset_ids", F_TagGetAssetIds, 2, true},  {"tag_get_assets", F_TagGetAssets, 1, true},
+    {"asset_get_tags", F_AssetGetTags, 1, true},       {"asset_add_tags", F_AssetAddTags, 2, true},
+    {"asset_remove_tags", F_AssetRemoveTags, 2, true}, {"asset_has_tags", F_AssetHasTags, 2, true},
+    {"asset_has_any_tag", F_AssetHasAnyTag, 2, true},  {"asset_clear_tags", F_AssetClearTags, 1, true},
 };
 
 }  // namespace

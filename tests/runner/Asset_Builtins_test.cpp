@@ -260,6 +260,38 @@ TEST_F(AssetBuiltinsTest, TagsFromTheChunkAndAtRunTime)
     EXPECT_EQ(AssetCall("asset_clear_tags", {AV("room_title")}).Num(), 0);
 }
 
+TEST_F(AssetBuiltinsTest, TagBuiltinsGivenTooFewArgumentsReportAndKeepTheirStartingResult)
+{
+    Load(AssetGame());
+    struct {
+        const char* builtin;
+        std::vector<AV> args;
+        const char* message;
+        bool array;  // an empty array, else the number 0
+    } cases[] = {
+        {"asset_add_tags", {AV("obj_rock")}, "asset_add_tags() - wrong number of arguments", false},
+        {"asset_remove_tags", {AV("obj_rock")}, "asset_remove_tags() - wrong number of arguments", false},
+        {"asset_has_any_tag", {AV("obj_rock")}, "asset_has_any_tag() - wrong number of arguments", false},
+        {"asset_clear_tags", {}, "asset_clear_tags() - wrong number of arguments", false},
+        {"asset_get_tags", {}, "asset_get_tags() - wrong number of arguments", true},
+        {"tag_get_assets", {}, "tag_get_assets() - wrong number of arguments", true},
+        {"tag_get_asset_ids", {AV("enemy")}, "tag_get_asset_ids() - wrong number of arguments", true},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(ReportOf([&] { AssetCall(c.builtin, c.args); }), c.message) << c.builtin;
+        g_ErrorSuppress = true;
+        AV r = AssetCall(c.builtin, c.args);
+        g_ErrorSuppress = false;
+        if (c.array) {
+            ASSERT_EQ(r.Kind(), VALUE_ARRAY) << c.builtin;
+            EXPECT_EQ(Array_Length(r.v.pRefArray), 0) << c.builtin;
+        } else {
+            ASSERT_EQ(r.Kind(), VALUE_NUMBER) << c.builtin;
+            EXPECT_EQ(r.Num(), 0) << c.builtin;
+        }
+    }
+}
+
 TEST_F(AssetBuiltinsTest, TagsAndLanguageChunksOfOtherShapes)
 {
     Load(AssetGame());
