@@ -124,8 +124,9 @@ VMHandler VMBuffer_HandlerFor(uint32_t w, uint32_t operand)
     if (slot == 7 && !branch && VM_Mode(w) == 0 && ((w >> 16) & 0xFF) == 0x52) return VM_ConvIntToValue;
     if (slot == 25 && !branch && VM_Type1(w) == VMT_INT && (w & VM_OPERAND_FLAG)) {
         int32_t id = static_cast<int32_t>(operand);
-        if (id >= 0 && id < 100000) return VM_CallBuiltinById;
-        if (id >= 100000 && id <= 500000 && id != 499999) return VM_CallScriptById;
+        if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById;
+        // Scripts up to the extension functions, less the call by number.
+        if (id >= FUNCTION_ID_SCRIPT_BASE && id < FUNCTION_ID_EXTENSION_BASE - 1) return VM_CallScriptById;
     }
     return VMOpcodeHandlerTable[slot];
 }
@@ -261,8 +262,8 @@ uint8_t VMBuffer_SingleAt(const uint8_t* code, int32_t size, int32_t pc, VMGroup
     }
     if (opcode == 0xD9 && VM_Type1(w) == VMT_INT && pc + 8 <= size) {
         int32_t id = VM_ReadInt32(code + pc + 4);
-        if (id < 100000 || id > 500000 || id == 499999) return 0;
-        g->variable = id - 100000;
+        if (id < FUNCTION_ID_SCRIPT_BASE || id >= FUNCTION_ID_EXTENSION_BASE - 1) return 0;
+        g->variable = id - FUNCTION_ID_SCRIPT_BASE;
         g->operand = static_cast<int32_t>(w & 0xFFFF);
         g->callee = nullptr;
         g->calleeStamp = 0;  // g_CodeStamp never is

@@ -589,7 +589,7 @@ VM_HANDLER(DoCall)
     int32_t id = VM_ReadInt32(next);
     if (id < FUNCTION_ID_SCRIPT_BASE) return VM_CallBuiltinById(word, sp, next, state);
     int32_t argc = static_cast<int32_t>(word & 0xFFFF);
-    if (id > FUNCTION_ID_EXTENSION_BASE) {
+    if (id >= FUNCTION_ID_EXTENSION_BASE) {
         RValue result;
         RValue_InitUndefined(&result);
         bool called = false;

@@ -527,7 +527,7 @@ TEST_F(VMCallTest, NewWithABytecodeConstructorBuildsAStructOverItsStaticStruct)
 int32_t s_extensionId = -1;
 bool ExtensionCall(CInstance*, CInstance*, int32_t id, int32_t argc, RValue* args, RValue* result)
 {
-    if (id != 3) return false;
+    if (id != 3 && id != 0) return false;
     s_extensionId = id;
     RValue_InitReal(result, args[0].val * 10 + argc);
     return true;
@@ -547,6 +547,14 @@ TEST_F(VMCallTest, ExtensionCallsGoThroughTheExtensionModule)
     std::string error;
     Run(unknown, 0, nullptr, 0, &error);
     EXPECT_EQ(error, "DoCall :: extension function 4 is not available");
+    // The first extension function is 500000 itself, not a script.
+    VMAsm first;
+    first.PushD(7).Conv(D, V).Call(FUNCTION_ID_EXTENSION_BASE, 1).Ret();
+    s_extensionId = -1;
+    error.clear();
+    Run(first, 0, nullptr, 0, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(s_extensionId, 0);
     g_VMExtensionCallHook = nullptr;
 }
 
