@@ -256,6 +256,10 @@ RValue& Builtin_CallChecked(CInstance* self, CInstance* other, RValue& result, i
     RValue local[BUILTIN_STACK_ARGS];
     for (int32_t i = 0; i < argc; ++i) local[i] = *args[i];
     for (int32_t i = argc; i < row->argc; ++i) RValue_InitUndefined(&local[i]);
+    // A row of any count that reads past the arguments it was given meets
+    // undefined, as on the inline call.
+    if (row->argc < 0) [[unlikely]]
+        Builtin_ClearUnusedArguments(local, argc, BUILTIN_STACK_ARGS);
 
     CurrentBuiltinScope scope(row);
     row->fn(result, self, other, argc, local);

@@ -135,12 +135,15 @@ TEST_F(BuiltinTest, ArgumentsPastTheCountAreUndefined)
     }
     RValue result;
     RValue_InitUndefined(&result);
-    for (int32_t argc : {8, 0, 3}) {
-        Builtin_Call(nullptr, nullptr, result, argc, 0, ptrs);
-        for (int i = 0; i < 8; ++i)
-            EXPECT_EQ(s_pastKinds[i], i < argc ? uint32_t(VALUE_NUMBER) : uint32_t(VALUE_UNDEFINED))
-                << "argc " << argc << " slot " << i;
-    }
+    // The inline call and the checked one alike.
+    for (bool checked : {false, true})
+        for (int32_t argc : {8, 0, 3}) {
+            if (checked) Builtin_CallChecked(nullptr, nullptr, result, argc, 0, ptrs);
+            else Builtin_Call(nullptr, nullptr, result, argc, 0, ptrs);
+            for (int i = 0; i < 8; ++i)
+                EXPECT_EQ(s_pastKinds[i], i < argc ? uint32_t(VALUE_NUMBER) : uint32_t(VALUE_UNDEFINED))
+                    << "argc " << argc << " slot " << i << (checked ? " checked" : " inline");
+        }
 }
 
 TEST_F(BuiltinTest, BadIndexOrArgumentCountIsReportedByName)
