@@ -140,9 +140,13 @@ TEST_F(ValueTextTest, UnsetReportsAndCounterpartsRecover)
     Push(a, unset);
     EXPECT_EQ(ReportOf([&] { Text(a); }), "STRING argument is unset");
     RValue b = Num(0);
-    Push(b, Str("q"));
+    RValue q = Str("q");
+    Push(b, q);
+    RValue_Release(&q);
     EXPECT_EQ(Text(b), "[ \"q\" ]");
     EXPECT_EQ(Text(b.pRefArray->items[0]), "q");
+    RValue_Release(&a);
+    RValue_Release(&b);
 }
 
 TEST_F(ValueTextTest, VisitedSetKeepsAddressOrder)
