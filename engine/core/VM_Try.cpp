@@ -12,19 +12,32 @@
 
 namespace {
 
-bool VMTry_Handles(const VMCallFrame* f)
-{
-    const VMTryRecord* r = f ? VM_FrameTryRecord(f) : nullptr;
-    return r && (r->catchOffset != -1 || r->finallyOffset != -1);
-}
+// A record whose catch and finally code have both begun is spent: a throw
+// from that code belongs to the try blocks around it.
+bool VMTry_Spent(const VMTryRecord* r) { return r->catchOffset == -1 && r->finallyOffset == -1; }
 
-// Whether a frame of this state (the current one, then its callers) holds a catch.
+// Whether a frame of this state (the current one, then its callers) holds a
+// record that is not spent.
 bool VMTry_StateHandles(const VMState* st)
 {
     const VMCallFrame* f = st->frame;
     for (int32_t d = 0; f && d <= st->callDepth; d++, f = VM_PreviousFrame(st, f))
-        if (VM_FrameTryRecord(f)) return VMTry_Handles(f);
+        for (const VMTryRecord* r = VM_FrameTryRecord(f); r; r = r->previous)
+            if (!VMTry_Spent(r)) return true;
     return false;
+}
+
+// Frees the frame's spent records above its newest live one: the throw leaves
+// their code, so their unhook never runs.
+void VMTry_DropSpent(VMCallFrame* f)
+{
+    VMTryRecord* r = VM_FrameTryRecord(f);
+    while (r && VMTry_Spent(r)) {
+        VMTryRecord* previous = r->previous;
+        delete r;
+        r = previous;
+    }
+    if (VM_FrameTryRecord(f)) f->tryRecord = r;
 }
 
 }  // namespace
@@ -62,8 +75,13 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
 {
     if (!VMTry_StateHandles(st)) return false;
     VM_UnwindBegin(st);
-    while (st->callDepth > 0 && VM_FrameTryRecord(st->frame) == nullptr) VM_UnwindCall(st);
+    VMTry_DropSpent(st->frame);
+    while (st->callDepth > 0 && VM_FrameTryRecord(st->frame) == nullptr) {
+        VM_UnwindCall(st);
+        VMTry_DropSpent(st->frame);
+    }
     VMTryRecord* r = VM_FrameTryRecord(st->frame);
+    if (r == nullptr) return false;
     int32_t handler = r->catchOffset != -1 ? r->catchOffset : r->finallyOffset;
     uint8_t* at = VM_StackTop(st) - r->stackOffset - 16;
     if (VMTry_HandlerStack(st, handler, at + 16) == nullptr) return false;

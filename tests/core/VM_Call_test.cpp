@@ -991,3 +991,42 @@ TEST_F(VMTryTest, FinallyOnlyRunsThenThrowsOutward)
 }
 
 }  // namespace
+
+namespace {
+
+// try { try { throw 42 } catch (e) { throw e + 1 } } catch (e) { result = e }:
+// the inner catch's throw goes to the outer catch, in the same frame and from
+// a called script's catch out to its caller's.
+TEST_F(VMTryTest, ARethrowFromAnInnerCatchReachesTheOuterCatch)
+{
+    const int32_t inner = 100000 + 78;
+    auto rethrowingTry = [&](VMAsm& a) {
+        a.PushD(-1).Conv(D, V).PushOffsetOf(11).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 12);
+        a.Label(11).PopVar(-7, inner, V);
+        a.Call(finishCatch, 0).PopZ(V);
+        a.PushVar(-7, inner).PushD(1).Bin(0x0C, V, D).Call(thrower, 1).PopZ(V);
+        a.Call(unhook, 0).PopZ(V);
+        a.Label(12);
+    };
+    VMAsm same = TryBlock(rethrowingTry, true);
+    VMAsm callee;
+    rethrowingTry(callee);
+    callee.PushD(0).Conv(D, V).RetOf(V);
+    const int32_t calleeId = AddScript("rethrowing", callee, 0);
+    VMAsm caller = TryBlock([&](VMAsm& a) { a.Call(calleeId, 0).PopZ(V); }, true);
+    for (VMAsm* code : {&same, &caller}) {
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            std::string error;
+            RValue r = Run(*code, 0, nullptr, 0, &error);
+            EXPECT_EQ(error, "") << checking;
+            EXPECT_EQ(r.val, 43.0) << checking;
+            RValue_Release(&r);
+        }
+    }
+    g_VMCheckingLoop = false;
+}
+
+}  // namespace
