@@ -1030,3 +1030,33 @@ TEST_F(VMTryTest, ARethrowFromAnInnerCatchReachesTheOuterCatch)
 }
 
 }  // namespace
+
+namespace {
+
+// try { try { throw 42 } finally { } } catch (e) { result = e }: the value the
+// inner finally throws on goes to the outer catch of the same frame.
+TEST_F(VMTryTest, AFinallyThrowsOnToTheOuterCatch)
+{
+    const int32_t inner = 100000 + 79;
+    VMAsm a = TryBlock(
+        [&](VMAsm& b) {
+            b.PushOffsetOf(21).Conv(D, V).PushD(-1).Conv(D, V).Call(hook, 2).PopZ(V);
+            b.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V);
+            b.Call(unhook, 0).PopZ(V).Branch(0xB6, 22);
+            b.Label(21).PopVar(-7, inner, V);
+            b.Call(finishFinally, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+            b.Label(22);
+        },
+        true);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        std::string error;
+        RValue r = Run(a, 0, nullptr, 0, &error);
+        EXPECT_EQ(error, "") << checking;
+        EXPECT_EQ(r.val, 42.0) << checking;
+        RValue_Release(&r);
+    }
+    g_VMCheckingLoop = false;
+}
+
+}  // namespace
