@@ -165,20 +165,9 @@ static void AppendValueText(TErrStreamConsole& console, const RValue* v)
     t.Free();
 }
 
-int32_t Exception_HandleUnhandled(const RValue* value)
+// The report of an exception that no handler took; the exit code is 1.
+static int32_t ReportUnhandled(const RValue* value)
 {
-    if (JS_IsCallable(&g_ExceptionUnhandledHandler)) {
-        RValue result, arg;
-        RValue_InitReal(&result, 1.0);
-        RValue_CopyConstruct(&arg, value);
-        JS_CallMethod(g_pGlobalObject, g_pGlobalObject, &result, g_ExceptionUnhandledHandler.pObj, 1, &arg);
-        RValue_Release(&arg);
-        g_ErrorSuppress = true;
-        int32_t code = RValue_ToInt32(&result);
-        RValue_Release(&result);
-        return code;
-    }
-
     TErrStreamConsole report;
     bool isException = (value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_className &&
                        strcmp(value->pObj->m_className, "ZBTXSException") == 0;
@@ -207,4 +196,25 @@ int32_t Exception_HandleUnhandled(const RValue* value)
     }
     Error_ShowMessage(report.Text(), true);
     return 1;
+}
+
+int32_t Exception_HandleUnhandled(const RValue* value)
+{
+    if (!JS_IsCallable(&g_ExceptionUnhandledHandler)) return ReportUnhandled(value);
+    RValue result, arg;
+    RValue_InitReal(&result, 1.0);
+    RValue_CopyConstruct(&arg, value);
+    int32_t code = 0;
+    try {
+        JS_CallMethod(g_pGlobalObject, g_pGlobalObject, &result, g_ExceptionUnhandledHandler.pObj, 1, &arg);
+        code = RValue_ToInt32(&result);
+    } catch (const ZBTXSException& e) {
+        // An error inside the handler itself: nothing is left to catch it, so
+        // it is reported (this runs inside the catch points' handlers).
+        code = ReportUnhandled(&e.m_value);
+    }
+    RValue_Release(&arg);
+    RValue_Release(&result);
+    g_ErrorSuppress = true;
+    return code;
 }

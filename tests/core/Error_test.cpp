@@ -235,3 +235,28 @@ TEST(ErrStreamConsole, GrowsByEachOutputPlus1024)
     c.Output("%s", huge.c_str());
     EXPECT_EQ(strlen(c.Text()), 112000u + 16383u);
 }
+
+namespace {
+void FailingHandler(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("handler failed"); }
+}  // namespace
+
+// The catch points call the handler from inside their own catch: an error the
+// handler raises is reported and ends the game with 1, it does not escape.
+TEST_F(ErrorTest, AnErrorInsideTheUserHandlerIsReported)
+{
+    g_ErrorSuppress = false;
+    g_ExceptionUnhandledHandler.pObj = JS_NewBuiltinFunction(FailingHandler, 1, false);
+    g_ExceptionUnhandledHandler.flags = 0;
+    g_ExceptionUnhandledHandler.kind = VALUE_STRUCT;
+    RValue thrown;
+    RValue_InitString(&thrown, "x");
+    int32_t code = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(code = Exception_HandleUnhandled(&thrown));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(out.find("handler failed"), std::string::npos) << out;
+    EXPECT_TRUE(g_ErrorAbortRequested);
+    EXPECT_TRUE(g_ErrorSuppress);
+    RValue_Release(&thrown);
+}
