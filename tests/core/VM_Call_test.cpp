@@ -1060,3 +1060,77 @@ TEST_F(VMTryTest, AFinallyThrowsOnToTheOuterCatch)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<ZBObjectBase*>* s_tryWithObjects = nullptr;
+
+int32_t TryWithForEach(int32_t, uint32_t, bool (*visit)(ZBObjectBase*, void*), void* ctx)
+{
+    for (ZBObjectBase* o : *s_tryWithObjects)
+        if (!visit(o, ctx)) break;
+    return static_cast<int32_t>(s_tryWithObjects->size());
+}
+
+// try { with (all) { throw <the visit count> } } catch (e) { result = e }
+// over one to three objects: the throw leaves the with body at its first
+// object, the record (and the instance array of three) goes, and self is the
+// one the try block began with.
+TEST_F(VMTryTest, AThrowLeavesAWithBodyForTheCatch)
+{
+    VariableInstanceHooks saved = g_VariableInstanceHooks;
+    g_VariableInstanceHooks.forEach = TryWithForEach;
+    RValue selfValue;
+    JS_NewObject(&selfValue);
+    GC_AddRoot(selfValue.pObj);
+    const int32_t mark = Code_Variable_Lookup("vm_try_with_mark");
+    for (size_t count : {1u, 2u, 3u}) {
+        std::vector<ZBObjectBase*> objects;
+        std::vector<RValue> held(count);
+        for (size_t i = 0; i < count; i++) {
+            JS_NewObject(&held[i]);
+            GC_AddRoot(held[i].pObj);
+            objects.push_back(held[i].pObj);
+        }
+        s_tryWithObjects = &objects;
+        VMAsm a = TryBlock(
+            [&](VMAsm& b) {
+                b.PushImm(-3).PushEnv(32).Label(31);
+                b.PushD(static_cast<double>(count)).Conv(D, V).Call(thrower, 1).PopZ(V);
+                b.Label(32).PopEnv(31);
+            },
+            true);
+        // After the catch, self marks itself: it must be the object the run began with.
+        a.words.pop_back();  // the block's return
+        a.PopVar(-7, 100000 + 80, V).PushD(1).PopVar(-1, mark, D).PushVar(-7, 100000 + 80).Ret();
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        auto* self = reinterpret_cast<CInstance*>(selfValue.pObj);
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            RValue r;
+            RValue_InitUnset(&r);
+            std::string error = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", self, self, &r, 0, nullptr); });
+            EXPECT_EQ(error, "") << count << " " << checking;
+            EXPECT_EQ(r.val, static_cast<double>(count)) << count << " " << checking;
+            RValue_Release(&r);
+        }
+        g_VMCheckingLoop = false;
+        RValue* m = selfValue.pObj->LookupOwnSlot(mark);
+        EXPECT_TRUE(m && KindOf(m) == VALUE_NUMBER) << count;
+        for (ZBObjectBase* o : objects) {
+            RValue* om = o->LookupOwnSlot(mark);
+            EXPECT_FALSE(om && KindOf(om) == VALUE_NUMBER) << count;
+        }
+        for (RValue& h : held) {
+            GC_RemoveRoot(h.pObj);
+            RValue_Release(&h);
+        }
+    }
+    GC_RemoveRoot(selfValue.pObj);
+    RValue_Release(&selfValue);
+    s_tryWithObjects = nullptr;
+    g_VariableInstanceHooks = saved;
+}
+
+}  // namespace
