@@ -18,6 +18,7 @@ RValue g_PendingException = {{0}, 0, VALUE_UNDEFINED};
 bool g_ExceptionPending = false;
 bool g_ExceptionUnwinding = false;
 int32_t g_CompiledTryDepth = 0;
+bool (*g_InterpreterCatchHook)() = nullptr;
 
 namespace {
 
@@ -51,10 +52,13 @@ bool IsNativeException(const RValue* v)
 
 void VM_Throw()
 {
-    // Interpreter frames with try records would be searched here, innermost
-    // first; compiled code keeps none, so the value goes on to native code.
+    // An interpreter try block takes the value itself: the interpreter's loop
+    // catches it as the script exception and resumes at the handler. Compiled
+    // try blocks catch it the same way.
     g_ExceptionUnwinding = false;
-    if (IsNativeException(&g_PendingException) || g_CompiledTryDepth > 0) ThrowPendingNative();
+    if (IsNativeException(&g_PendingException) || g_CompiledTryDepth > 0 ||
+        (g_InterpreterCatchHook && g_InterpreterCatchHook()))
+        ThrowPendingNative();
 
     RValue text;
     RValue_InitUnset(&text);

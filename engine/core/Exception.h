@@ -23,6 +23,9 @@ extern RValue g_PendingException;
 extern bool g_ExceptionPending;
 // Depth of compiled try blocks now running.
 extern int32_t g_CompiledTryDepth;
+// Whether an interpreter frame holds a try block that takes a thrown value
+// (filled by the interpreter's try blocks; empty, no interpreter catch).
+extern bool (*g_InterpreterCatchHook)();
 
 struct CompiledTryScope {
     CompiledTryScope() { ++g_CompiledTryDepth; }

@@ -49,6 +49,9 @@ bool VM_HasCatch()
     return false;
 }
 
+// Values thrown by the engine (ReferenceErrors) look for the interpreter's catch too.
+[[maybe_unused]] static const bool s_catchHooked = (g_InterpreterCatchHook = VM_HasCatch, true);
+
 namespace {
 
 // Where the stack stands once what was pushed since the try block's hook is

@@ -1134,3 +1134,33 @@ TEST_F(VMTryTest, AThrowLeavesAWithBodyForTheCatch)
 }
 
 }  // namespace
+
+namespace {
+
+// try { new undefinedThing() } catch (e) { result = e }: the catch gets the
+// ReferenceError object itself, as it gets a thrown value.
+TEST_F(VMTryTest, AReferenceErrorIsCaughtAsTheErrorObject)
+{
+    static const char* const kNewRow[] = {"@@new@@"};
+    Function_AddNames(kNewRow, 1);
+    int32_t newRow = -1;
+    Function_Find("@@new@@", &newRow);
+    ASSERT_GE(newRow, 0);
+    VMAsm a = TryBlock([&](VMAsm& b) { b.Call(newRow, 0).PopZ(V); }, true);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        std::string error;
+        RValue r = Run(a, 0, nullptr, 0, &error);
+        EXPECT_EQ(error, "") << checking;
+        ASSERT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_STRUCT)) << checking;
+        RValue* name = r.pObj->FindValue("name");
+        RValue* message = r.pObj->FindValue("message");
+        EXPECT_STREQ(name ? RValue_GetText(name) : "<none>", "ReferenceError") << checking;
+        EXPECT_STREQ(message ? RValue_GetText(message) : "<none>", "Trying to find a constructor which does not exist")
+            << checking;
+        RValue_Release(&r);
+    }
+    g_VMCheckingLoop = false;
+}
+
+}  // namespace
