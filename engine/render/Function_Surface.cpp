@@ -1,6 +1,8 @@
 // The surface built-ins.
 #include "render/Function_Surface.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -248,11 +250,33 @@ void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
         SurfaceDrawTiled(args, ZBGetFloat(args, 3), ZBGetFloat(args, 4), SurfaceColour(args, 5), ZBGetFloat(args, 6));
 }
 
+// A surface copied onto itself cannot be sampled while it is the render target;
+// the part of the rectangle inside it is moved through a pixel block instead.
+void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    int64_t left = sx, top = sy, right = int64_t(sx) + sw, bottom = int64_t(sy) + sh;
+    int64_t tx = x, ty = y;
+    if (left < 0) tx -= left, left = 0;
+    if (top < 0) ty -= top, top = 0;
+    right = std::min<int64_t>(right, Surface_GetWidth(id));
+    bottom = std::min<int64_t>(bottom, Surface_GetHeight(id));
+    if (right <= left || bottom <= top || tx > INT32_MAX || ty > INT32_MAX) return;
+    const int32_t w = int32_t(right - left), h = int32_t(bottom - top);
+    uint8_t* pixels = Surface_ReadPixels(id, int32_t(left), int32_t(top), w, h);
+    if (!pixels) return;
+    GR_Texture_WritePixels(pixels, GR_Texture_GetNative(Surface_GetTextureId(id)), int32_t(tx), int32_t(ty), w, h);
+    MEM_FREE(pixels);
+}
+
 // surface_copy / surface_copy_part: the source rectangle drawn 1:1 into the destination.
 void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
     if (!Surface_Exists(dst) || !Surface_Exists(src)) {
         Error_Report("Trying to use non-existing surface.");
+        return;
+    }
+    if (src == dst) {
+        SurfaceCopyWithin(src, x, y, sx, sy, sw, sh);
         return;
     }
     if (!Surface_SetTarget(0, dst)) return;

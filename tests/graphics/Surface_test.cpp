@@ -276,4 +276,43 @@ TEST_F(SurfaceTest, PixelsInFormatsSixElevenAndFifteen)
     EXPECT_EQ(Surface_PixelToValue(&none, nullptr, 6), 0);
 }
 
+// A surface copied onto itself (scrolling its contents) keeps its pixels: the
+// copied part lands where asked and the rest stays as it was.
+TEST_F(SurfaceTest, CopyingASurfaceOntoItself)
+{
+    const int32_t s = int32_t(Real("surface_create", {Num(8), Num(8)}));
+    const uint32_t red = RGBA(200, 0, 0, 255), blue = RGBA(0, 0, 200, 255);
+    auto paint = [&] {
+        ASSERT_TRUE(Surface_SetTarget(0, s));
+        GR_Clear(blue, 1.0f, 1);
+        SetPixelProjection(8, 8);
+        DrawRect(0, 0, 2, 2, red);
+        ASSERT_TRUE(Surface_ResetTarget());
+    };
+    auto at = [&](int32_t x, int32_t y) { return Real("surface_getpixel_ext", {Num(s), Num(x), Num(y)}); };
+    paint();
+    ASSERT_EQ(at(1, 1), double(red));
+    Call("surface_copy_part", {Num(s), Num(5), Num(5), Num(s), Num(0), Num(0), Num(2), Num(2)});
+    EXPECT_EQ(at(5, 5), double(red));
+    EXPECT_EQ(at(6, 6), double(red));
+    EXPECT_EQ(at(7, 7), double(blue));
+    EXPECT_EQ(at(0, 0), double(red));
+    EXPECT_EQ(at(4, 4), double(blue));
+
+    // The whole surface shifted by one pixel onto itself; a source rectangle
+    // partly off the surface copies only its part inside.
+    paint();
+    Call("surface_copy", {Num(s), Num(1), Num(1), Num(s)});
+    EXPECT_EQ(at(0, 0), double(red));
+    EXPECT_EQ(at(2, 2), double(red));
+    EXPECT_EQ(at(3, 3), double(blue));
+    paint();
+    Call("surface_copy_part", {Num(s), Num(4), Num(4), Num(s), Num(-1), Num(-1), Num(3), Num(3)});
+    EXPECT_EQ(at(4, 4), double(blue));
+    EXPECT_EQ(at(5, 5), double(red));
+    EXPECT_EQ(at(6, 6), double(red));
+    EXPECT_EQ(at(7, 7), double(blue));
+    EXPECT_EQ(Surface_StackDepth(), 0);
+}
+
 }  // namespace
