@@ -37,6 +37,7 @@ struct SurfaceStackFrame {
     SurfaceViewSave view;
     bool cullingDisabled;
     int32_t slots[4];
+    bool pushedTargets;  // the render-target set was pushed with the frame
 };
 SurfaceStackFrame s_stack[kSurfaceStackSize];
 int32_t s_stackDepth = 0;
@@ -249,6 +250,7 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     }
     f.cullingDisabled = g_Render.draw.cullingDisabled;
     memcpy(f.slots, s_targetSlots, sizeof f.slots);
+    f.pushedTargets = !same;
     ++s_stackDepth;
     if (same) return true;
     if (!GR_Target_Set(0, texture)) return false;
@@ -272,7 +274,15 @@ bool Surface_ResetTarget()
     if (changed) {
         if (!g_Render.device.gpu) return false;
         GR_Batch_Flush();
-        if (!GR_Target_Pop()) return false;
+        if (f.pushedTargets) {
+            if (!GR_Target_Pop()) return false;
+        } else {
+            // The frame shares the render-target set of the one below it: the
+            // slots changed since it was pushed are bound back in place.
+            for (int32_t slot = 3; slot >= 0; --slot)
+                if (f.slots[slot] != s_targetSlots[slot] && !GR_Target_Set(slot, SurfaceTexture(Surface_Get(f.slots[slot]))))
+                    return false;
+        }
     }
     --s_stackDepth;
     memcpy(s_targetSlots, f.slots, sizeof s_targetSlots);

@@ -315,4 +315,27 @@ TEST_F(SurfaceTest, CopyingASurfaceOntoItself)
     EXPECT_EQ(Surface_StackDepth(), 0);
 }
 
+// A second surface_set_target of the surface already bound shares the render
+// targets of the frame below it: a slot set above it and reset again leaves
+// slot 0 drawing into that surface, and the outer reset still balances.
+TEST_F(SurfaceTest, ResettingASlotAboveARepeatedTarget)
+{
+    const int32_t a = int32_t(Real("surface_create", {Num(8), Num(8)}));
+    const int32_t b = int32_t(Real("surface_create", {Num(8), Num(8)}));
+    const uint32_t red = RGBA(200, 0, 0, 255), green = RGBA(0, 200, 0, 255);
+    ASSERT_EQ(Real("surface_set_target", {Num(a)}), 1);
+    GR_Clear(red, 1.0f, 1);
+    ASSERT_EQ(Real("surface_set_target", {Num(a)}), 1);
+    ASSERT_EQ(Real("surface_set_target_ext", {Num(1), Num(b)}), 1);
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    EXPECT_EQ(Real("surface_get_target", {}), a);
+    EXPECT_EQ(Real("surface_get_target_ext", {Num(1)}), -1);
+    SetPixelProjection(8, 8);
+    DrawRect(0, 0, 8, 8, green);
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    EXPECT_EQ(Real("surface_get_target", {}), -1);
+    EXPECT_EQ(g_Render.targets.depth, 0);
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(a), Num(3), Num(3)}), double(green));
+}
+
 }  // namespace
