@@ -9,6 +9,7 @@
 #include "render/Function_Vertex.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "core/Code_Function.h"
@@ -412,12 +413,17 @@ VBFN(F_VertexCreateBufferFromBufferExt)
     if (f->stride == 0) return Error_Report("vertex_create_buffer_from_buffer_ext: vertex format has no elements");
     const int64_t offset = ZBGetInt32(args, 2), count = ZBGetInt32(args, 3);
     const int64_t bytes = count * int64_t(f->stride);
-    // Only the source's written bytes are copied from.
-    if (offset < 0 || count < 0 || offset + bytes > int64_t(std::max(source->UsedSize(), 0)))
+    if (offset < 0 || count < 0 || bytes > INT32_MAX)
         return Error_Report("vertex_create_buffer_from_buffer_ext: range outside the buffer's data");
-    const int32_t handle = VertexBuffer_FromBytes(source->Data() + offset, uint32_t(bytes), uint32_t(bytes), f,
-                                                  int32_t(count));
-    if (handle < 0) return Error_Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
+    const int32_t handle = VertexBuffer_FromBytes(nullptr, 0, uint32_t(bytes), f, int32_t(count));
+    Buffer_Vertex* b = VertexBuffer_Get(handle);
+    if (!b) return Error_Report("vertex_create_buffer_from_buffer_ext: could not create vertex buffer");
+    // The source wraps to its start when it is a wrap buffer and is otherwise
+    // cut at its end; what is not copied stays zero.
+    if (bytes > 0)
+        Buffer_CopyMemory(b->data, int32_t(bytes), source->Data(), source->Size(), int32_t(offset), int32_t(bytes), 0,
+                          false, source->m_type == buffer_wrap);
+    b->writeOffset = uint32_t(bytes);
     RValue_SetReal(&result, handle);
 }
 

@@ -346,6 +346,45 @@ TEST_F(VertexBufferTest, AnAdditiveRectangleOverAColour)
     Call("gpu_set_blendmode", {0});
 }
 
+// A range past the source's written bytes is copied up to the buffer's end
+// (zero after it), and a wrap buffer continues from its start.
+TEST_F(VertexBufferTest, BufferRangesClampOrWrapAtTheSourceEnd)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    const int32_t format = Format(true);  // 24 bytes
+    struct Case {
+        double type;
+        double offset;
+        int32_t firstEmpty;  // first byte of the copy left zero, or 72
+        int32_t wrapFrom;    // first byte taken from the source's start, or 72
+    };
+    const Case cases[] = {
+        {1, 40, 72, 72},   // within the buffer but past its 100 used bytes
+        {1, 180, 20, 72},  // cut at the buffer's end
+        {2, 180, 72, 20},  // wrap buffer: on from byte 0
+    };
+    for (const Case& c : cases) {
+        const double source = Call("buffer_create", {200, c.type, 1});
+        IBuffer* buffer = Buffer_Get(int32_t(source));
+        ASSERT_NE(buffer, nullptr);
+        for (int i = 0; i < 200; ++i) buffer->Data()[i] = uint8_t(i + 1);
+        Call("buffer_set_used_size", {source, 100});
+        const double vb = Call("vertex_create_buffer_from_buffer_ext", {source, double(format), c.offset, 3});
+        const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+        ASSERT_NE(b, nullptr) << c.type << " " << c.offset;
+        EXPECT_EQ(b->vertexCount, 3);
+        EXPECT_EQ(b->writeOffset, 72u);
+        for (int32_t i = 0; i < 72; ++i) {
+            const int expected = i >= c.firstEmpty ? 0
+                                 : i >= c.wrapFrom ? i - c.wrapFrom + 1
+                                                   : int(c.offset) + i + 1;
+            ASSERT_EQ(b->data[i], expected) << c.type << " " << c.offset << " byte " << i;
+        }
+        Call("vertex_delete_buffer", {vb});
+        Call("buffer_delete", {source});
+    }
+}
+
 TEST_F(VertexBufferTest, BuffersMadeFromStandardLibraryBuffers)
 {
     if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
@@ -390,8 +429,6 @@ TEST_F(VertexBufferTest, BuffersMadeFromStandardLibraryBuffers)
         {"vertex_create_buffer_from_buffer", {source, empty}, "vertex_create_buffer_from_buffer: vertex format has no elements"},
         {"vertex_create_buffer_from_buffer_ext", {source, double(format), 0},
          "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
-        {"vertex_create_buffer_from_buffer_ext", {source, double(format), 40, 3},
-         "vertex_create_buffer_from_buffer_ext: range outside the buffer's data"},
         {"vertex_create_buffer_from_buffer_ext", {source, double(format), -1, 1},
          "vertex_create_buffer_from_buffer_ext: range outside the buffer's data"},
     };
