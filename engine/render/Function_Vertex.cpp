@@ -179,7 +179,10 @@ VBFN(F_VertexWriteFast)
     if (!b || !b->data) return;  // deleted or frozen: nothing to write through
     uint8_t bytes[16];
     const uint32_t n = VertexGather<W>(args, bytes);
-    const uint32_t stride = b->buildingFormat ? b->buildingFormat->stride : 0;
+    // The format is found by its id (the lookup keeps the last one found): the
+    // pointer taken at vertex_begin dangles once the format is deleted.
+    const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
+    const uint32_t stride = f ? f->stride : 0;
     if (b->capacity < b->writeOffset + std::max(stride, n)) VertexBuffer_Reserve(b, stride, b->writeOffset + std::max(stride, n));
     memcpy(b->data + b->writeOffset, bytes, n);
     b->writeOffset += n;

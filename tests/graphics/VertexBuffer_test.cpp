@@ -472,6 +472,30 @@ TEST_F(VertexBufferTest, ReleaseModeSwitchesToTheFastBodiesAndBack)
     EXPECT_TRUE(Reported("VERTEX BUILDER: Illegal vertex buffer specified."));
 }
 
+// The fast writers size the block from the open buffer's format; a format
+// deleted while a buffer is open must not be read through.
+TEST_F(VertexBufferTest, FastWritersAfterTheOpenFormatIsDeleted)
+{
+    const int32_t format = Format();
+    const double vb = Call("vertex_create_buffer_ext", {16});
+    Vertex_SetReleaseMode(false);
+    Call("vertex_begin", {vb, double(format)});
+    Call("vertex_format_delete", {double(format)});
+    // Another format may take the freed memory.
+    const int32_t other = Format(true);
+    for (int i = 0; i < 40; ++i) Call("vertex_position", {vb, double(i), double(i)});
+    Vertex_SetReleaseMode(true);
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->writeOffset, 40u * 8u);
+    EXPECT_GE(b->capacity, b->writeOffset);
+    float f[2];
+    memcpy(f, b->data + 39 * 8, 8);
+    EXPECT_EQ(f[0], 39.0f);
+    Call("vertex_delete_buffer", {vb});
+    Call("vertex_format_delete", {double(other)});
+}
+
 TEST_F(VertexBufferTest, BufferBuiltinsReadAVertexBufferBack)
 {
     if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
