@@ -292,8 +292,10 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
             "colour)");
     const uint32_t stride = f->stride;
     if (stride == 0) return Error_Report("vertex_submit: vertex format has no elements");
-    // Only whole vertices are drawn, also while the buffer is being refilled.
-    const int64_t count = b->vertexCount;
+    // Only whole vertices are drawn, also while the buffer is being refilled,
+    // and only those whose bytes were written: the fast writers count
+    // vertices by calls, so short calls count more vertices than the block holds.
+    const int64_t count = std::min<int64_t>(b->vertexCount, b->writeOffset / stride);
     if (count <= 0) return;
     const int64_t maxBytes = GR_Batch_GetMaxBufferBytes();
     if (count * int64_t(stride) < maxBytes && count < kBatchMaxVertices) {

@@ -496,6 +496,28 @@ TEST_F(VertexBufferTest, FastWritersAfterTheOpenFormatIsDeleted)
     Call("vertex_format_delete", {double(other)});
 }
 
+// The fast writers count a vertex per element-count calls whatever each call
+// wrote: a submit draws only the vertices whose bytes are in the block.
+TEST_F(VertexBufferTest, ShortFastVerticesDrawOnlyWhatWasWritten)
+{
+    const int32_t format = Format();  // 20 bytes, 3 elements
+    const double vb = Call("vertex_create_buffer_ext", {256});
+    Vertex_SetReleaseMode(false);
+    Call("vertex_begin", {vb, double(format)});
+    for (int i = 0; i < 180; ++i) Call("vertex_float1", {vb, 1});  // 4 bytes each
+    Call("vertex_end", {vb});
+    Vertex_SetReleaseMode(true);
+    const Buffer_Vertex* b = VertexBuffer_Get(int32_t(vb));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->vertexCount, 60);
+    EXPECT_EQ(b->writeOffset, 720u);
+    Call("draw_flush", {});
+    Call("vertex_submit", {vb, 4, -1});
+    EXPECT_EQ(GR_Batch_GetInfo().count, 36);  // 720 / 20
+    Call("draw_flush", {});
+    Call("vertex_delete_buffer", {vb});
+}
+
 TEST_F(VertexBufferTest, BufferBuiltinsReadAVertexBufferBack)
 {
     if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
