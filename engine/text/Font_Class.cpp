@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "data/Wad.h"
@@ -428,7 +429,9 @@ uint32_t FontClass_ReadColour(const RValue* s, const char* key, const char* othe
 {
     RValue v;
     if (!FontClass_Member(s, key, &v) && !FontClass_Member(s, otherKey, &v)) return current;
-    const uint32_t c = static_cast<uint32_t>(static_cast<int64_t>(RValue_AsReal(&v)));
+    // Through the checked truncation: a NaN or a number beyond int64 must not
+    // reach a plain cast.
+    const uint32_t c = static_cast<uint32_t>(static_cast<uint64_t>(VM_Trunc64(RValue_AsReal(&v))));
     RValue_Release(&v);
     return c;
 }

@@ -242,6 +242,28 @@ TEST_F(TextBuiltins, FontInfoKerningAndEffects)
     RValue_Release(&uvs);
 }
 
+// Effect colours are read as unsigned 32-bit numbers: "0x" text gives its
+// value, a negative number its two's complement, a value past the range its
+// low 32 bits, and a number too large for any integer leaves no undefined cast.
+TEST_F(TextBuiltins, EffectColoursReadAsUnsigned)
+{
+    RValue ref = CallBuiltin("font_add_sprite_ext", {Num(GameSprite()), Str("AB"), Bool(0), Num(0)});
+    CFontTX* font = Font_Get(int32_t(uint32_t(ref.bits)));
+    ASSERT_NE(font, nullptr);
+    RValue settings;
+    ZBObjectBase* s = RValue_SetNewStruct(&settings);
+    s->AddString("coreColour", "0x00FF80", PROP_DEFAULT);
+    s->AddReal("glowColor", -1, PROP_DEFAULT);
+    s->AddReal("outlineColour", 4294967296.0 + 5, PROP_DEFAULT);
+    s->AddReal("dropShadowColour", 1e30, PROP_DEFAULT);
+    CallBuiltin("font_enable_effects", {Num(0), Bool(1), settings});
+    EXPECT_EQ(font->m_effects.coreColour, 0x00FF80u);
+    EXPECT_EQ(font->m_effects.glowColour, 0xFFFFFFFFu);
+    EXPECT_EQ(font->m_effects.outlineColour, 5u);
+    EXPECT_EQ(font->m_effects.dropShadowColour, 0u);
+    RValue_Release(&settings);
+}
+
 TEST_F(TextBuiltins, GetterDefaultsAndMissingSprites)
 {
     EXPECT_EQ(Real(CallBuiltin("font_get_first", {Num(3)})), -1);
