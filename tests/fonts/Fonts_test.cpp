@@ -1,6 +1,12 @@
 // Sprite fonts, glyph search with its fallback, kerning and line metrics.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "data/Header.h"
+#include "data/Wad.h"
+
 #include "render/Graphics_TextLayout.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -110,4 +116,92 @@ TEST(FontGlyphs, FallbackKerningAndLayoutWidth)
     TStringList list;
     Text_Layout("AV AV", 30, &list, CFontTX::ShiftOf, &font);
     EXPECT_EQ(list.Count(), 2);
+}
+
+namespace {
+
+// A data file in memory holding one "FONT" record at RECORD with glyphs of
+// heights 10, 14 and 12, in the layout of the given format version.
+class FontRecordFile {
+public:
+    static constexpr uint32_t RECORD = 64;
+    FontRecordFile(bool modern, float size, int32_t lineHeight)
+    {
+        bytes.assign(512, 0);
+        Put32(16, 4);
+        std::memcpy(&bytes[20], "Face", 5);  // the face name, its length before it
+        const uint32_t glyphs = modern ? RECORD + 72 : RECORD + 56;
+        Put32(RECORD + 4, 20);
+        if (modern) {
+            std::memcpy(&bytes[RECORD + 8], &size, 4);
+        } else {
+            Put32(RECORD + 8, static_cast<uint32_t>(static_cast<int32_t>(size)));
+        }
+        Put32(RECORD + 12, 1);
+        Put32(RECORD + 20, 32u | (1u << 16) | (3u << 24));
+        Put32(RECORD + 24, 127);
+        const float one = 1;
+        std::memcpy(&bytes[RECORD + 32], &one, 4);
+        std::memcpy(&bytes[RECORD + 36], &one, 4);
+        const uint32_t table = modern ? RECORD + 60 : RECORD + 44;
+        Put32(modern ? RECORD + 56 : RECORD + 40, 3);
+        if (modern) Put32(RECORD + 52, static_cast<uint32_t>(lineHeight));
+        const int16_t heights[3] = {10, 14, 12};
+        for (uint32_t i = 0; i < 3; ++i) {
+            const uint32_t at = glyphs + 16 * i;
+            Put32(table + 4 * i, at);
+            Put16(at, static_cast<uint16_t>('A' + i));
+            Put16(at + 6, 6);
+            Put16(at + 8, static_cast<uint16_t>(heights[i]));
+            Put16(at + 10, 7);
+        }
+        g_WadFile.data = bytes.data();
+        g_WadFile.size = static_cast<uint32_t>(bytes.size());
+        g_GameHeader.bytecodeVersion = modern ? 17 : 16;
+    }
+    ~FontRecordFile()
+    {
+        g_WadFile = WadFile{};
+        g_GameHeader.bytecodeVersion = versionWas;
+    }
+
+private:
+    void Put32(uint32_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
+    void Put16(uint32_t at, uint16_t v) { std::memcpy(&bytes[at], &v, 2); }
+    std::vector<uint8_t> bytes;
+    decltype(g_GameHeader.bytecodeVersion) versionWas = g_GameHeader.bytecodeVersion;
+};
+
+}  // namespace
+
+TEST(FontRecords, LineHeightSizeAndRangeByFormat)
+{
+    struct Case {
+        bool modern;
+        float size;
+        int32_t lineHeight;
+        float wantSize;
+        int32_t wantLineHeight;
+    } cases[] = {
+        {false, 11, 0, 11, 14},   // older records: the tallest glyph
+        {true, 11, 0, 11, 14},    // line height 0: computed the same way
+        {true, 11, 20, 11, 20},   // a stored line height is kept
+        {true, -13.5f, 0, 13.5f, 14},  // a negative size is stored as its absolute value
+    };
+    for (const Case& c : cases) {
+        FontRecordFile file(c.modern, c.size, c.lineHeight);
+        CFontTX font;
+        ASSERT_TRUE(font.LoadFromChunk(FontRecordFile::RECORD)) << c.modern;
+        EXPECT_EQ(font.m_size, c.wantSize) << c.modern << ' ' << c.size;
+        EXPECT_EQ(font.m_lineHeight, c.wantLineHeight) << c.modern << ' ' << c.lineHeight;
+        EXPECT_STREQ(font.m_name, "Face");
+        EXPECT_TRUE(font.m_bold);
+        EXPECT_EQ(font.m_first, 32);
+        EXPECT_EQ(font.m_last, 127);
+        EXPECT_EQ(font.m_charset, 1);
+        EXPECT_EQ(font.m_antialias, 2);
+        EXPECT_FALSE(font.m_sdfEnabled);
+        ASSERT_NE(font.FindGlyph('B'), nullptr);
+        EXPECT_EQ(font.FindGlyph('B')->h, 14);
+    }
 }
