@@ -210,7 +210,12 @@ bool FreeType_Rasterise(CFontTX* font)
     FT_Error error = FT_New_Memory_Face(s_ftLibrary, ft.fileBytes.data(), static_cast<FT_Long>(ft.fileBytes.size()), 0, &face);
     if (error) return FreeType_Report(error, "Unable to open font file ", font->m_name);
     ft.face = face;
-    error = FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(font->m_size * 64), 96, 96);
+    // The size comes from game code: a NaN or a huge value must not reach a
+    // plain cast (FreeType refuses sizes too large for it).
+    const double height = static_cast<double>(font->m_size) * 64.0;
+    const FT_F26Dot6 charHeight =
+        height == height ? static_cast<FT_F26Dot6>(std::clamp(height, -2147483648.0, 2147483647.0)) : 0;
+    error = FT_Set_Char_Size(face, 0, charHeight, 96, 96);
     if (error) return FreeType_Report(error, "Unable to set font pixel size", "");
     error = FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     if (error) return FreeType_Report(error, "Unable to select unicode font character map", "");

@@ -8,7 +8,10 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
+#include "ConsoleCapture.h"
 #include "WideTarget.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
@@ -260,3 +263,16 @@ TEST_F(FreeTypeTest, GlyphLargerThanTheTextureDrawsNothing)
 }
 
 }  // namespace
+
+// A size too large for FreeType is refused with the sizing message, not
+// turned into some other size on the way; a NaN size takes FreeType's smallest.
+TEST_F(FreeTypeTest, OutOfRangeSizesAreHandledSafely)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(Font_Add(kDejaVu, 1e30f, false, false, 32, 127), -1);
+    EXPECT_NE(std::string(console.error.Text()).find("Unable to set font pixel size"), std::string::npos)
+        << console.error.Text();
+    const int32_t index = Font_Add(kDejaVu, std::nanf(""), false, false, 32, 127);
+    ASSERT_GE(index, 0);
+    EXPECT_GT(Font_Get(index)->GetShift('W'), 0);
+}
