@@ -24,6 +24,13 @@ namespace {
 
 constexpr uint32_t FONTCLASS_GLYPH_RECORD_SIZE = 16;
 
+// A glyph metric truncated and held within the record's 16 bits (the
+// separation comes from game code and may be anything).
+int16_t FontClass_ToInt16(float v)
+{
+    return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0f, 32767.0f));
+}
+
 }  // namespace
 
 CFontTX::CFontTX() { m_sdfSpread = g_FontDefaultSDFSpread; }
@@ -317,8 +324,8 @@ bool CFontTX::ConstructFromSprite(int32_t spriteIndex, const char* characters, b
                 right = static_cast<float>(box.right);
             }
         }
-        g.shift = static_cast<int16_t>(std::trunc(right - left + static_cast<float>(separation)));
-        g.offset = static_cast<int16_t>(std::trunc(-left));
+        g.shift = FontClass_ToInt16(right - left + static_cast<float>(separation));
+        g.offset = FontClass_ToInt16(-left);
     }
     if (addSpace) {
         int32_t widest = -999;

@@ -1,6 +1,7 @@
 // Sprite fonts, glyph search with its fallback, kerning and line metrics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -94,6 +95,19 @@ TEST_F(Fonts, MissingSpriteOrEntriesMakeAnInvalidFont)
     const int32_t bare = Sprite_Add(new CSprite());
     EXPECT_FALSE(font.ConstructFromSprite(bare, "A", false, 0));
     EXPECT_FALSE(font.m_valid);
+}
+
+// A separation beyond what a glyph record holds keeps the advance at the
+// record's bound instead of wrapping it round to a negative advance.
+TEST_F(Fonts, HugeSeparationHoldsTheAdvanceAtItsBound)
+{
+    const int32_t sprite = AddGlyphSprite(2);
+    for (const auto& [separation, want] : {std::pair{100000, 32767}, std::pair{-100000, -32768}}) {
+        CFontTX font;
+        ASSERT_TRUE(font.ConstructFromSprite(sprite, "AB", false, separation));
+        EXPECT_EQ(font.GetShift('A'), want) << separation;
+        EXPECT_EQ(font.GetShift(' '), std::max(want, -999)) << separation;  // the widest, from -999
+    }
 }
 
 TEST(FontGlyphs, FallbackKerningAndLayoutWidth)
