@@ -14,17 +14,29 @@ namespace {
 
 constexpr float kSkeletonFrameEpsilon = 0.00001f;
 
+// The entries a track mixes from step back with it at their own time scale,
+// never before their start, while the mix itself goes on by the step's size.
+void Skeleton_ShiftMixingFrom(SkelTrackEntry* entry, float delta)
+{
+    SkelTrackEntry* from = entry->mixingFrom;
+    if (!from) return;
+    Skeleton_ShiftMixingFrom(from, delta);
+    from->trackTime = std::fmax(from->trackTime + delta * from->timeScale, 0.0f);
+    // No key events for the stretch stepped back over.
+    if (from->lastTrackTime >= 0) from->lastTrackTime = from->trackTime;
+    entry->mixTime += std::fabs(delta);
+}
+
 void SkeletonInstance_ShiftTrack(SkelTrackEntry* entry, float delta)
 {
-    for (; entry; entry = entry->mixingFrom) {
-        entry->trackTime += delta;
-        if (entry->trackTime < 0) {
-            const float duration = entry->animation ? entry->animation->duration : 0;
-            entry->trackTime = entry->loop && duration > 0 ? duration - std::fmod(-entry->trackTime, duration) : 0;
-        }
-        // No key events for the stretch stepped back over.
-        if (entry->lastTrackTime >= 0) entry->lastTrackTime = entry->trackTime;
+    if (!entry) return;
+    entry->trackTime += delta;
+    Skeleton_ShiftMixingFrom(entry, delta);
+    if (entry->trackTime < 0) {
+        const float duration = entry->animation ? entry->animation->duration : 0;
+        entry->trackTime = entry->loop && duration > 0 ? duration - std::fmod(-entry->trackTime, duration) : 0;
     }
+    if (entry->lastTrackTime >= 0) entry->lastTrackTime = entry->trackTime;
 }
 
 // A custom attachment's atlas: its page's reference is ours, its texture not.

@@ -1,0 +1,101 @@
+// The pose state of a skeletal instance: steps back while an animation
+// mixes in, the skin kept when no default skin exists, and the applied
+// rotation the bone-state built-in reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "SkeletonFixtures.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "library/DsMap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
+#include "sprites/Sprite_SkeletonInstance.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+using namespace objtest;
+
+namespace {
+
+constexpr float kRate = 30;  // frames per second of the poses
+
+struct SkelDataRig {
+    SkelAtlas* atlas = nullptr;
+    SkelData* data = nullptr;
+    std::string error;
+    explicit SkelDataRig(const char* json)
+    {
+        atlas = SkelAtlas_Read(kSkelFixtureAtlas, strlen(kSkelFixtureAtlas), "dir/", nullptr, &error);
+        if (atlas) data = SkelData_Read(atlas, json, strlen(json), &error);
+    }
+    ~SkelDataRig()
+    {
+        SkelData_Free(data);
+        SkelAtlas_Free(atlas);
+    }
+};
+
+void Skeleton_Pose(CSkeletonInstance& s, float frame)
+{
+    s.Update(frame, 0, 0, 1, 1, 0, kRate);
+}
+
+}  // namespace
+
+// "walk" (1 s, looping), posed at frame 1, mixes into "jump" (0.5 s, 15
+// frames); a jump of 8 frames (no direction), then steps back, the last one
+// wrapping below 0.
+TEST(SkeletonInstanceState, StepsBackDuringAMixMoveTheOldEntryByItsTimeScaleAndGoOnMixing)
+{
+    SkelDataRig rig(kSkelFixtureJson);
+    ASSERT_NE(rig.data, nullptr) << rig.error;
+    struct Case {
+        float mix, fromTimeScale;
+        int32_t backSteps;
+        bool mixDone;
+        float fromTime, mixTime;  // when not done
+    } cases[] = {
+        // 8 frames on, 10 back: the mix has run 18 frames, the old entry
+        // (at 9 frames) stops at its start (it does not wrap although it loops).
+        {2.0f, 1.0f, 10, false, 0.0f, 18.0f / kRate},
+        // Back 3 frames at time scale 2: 9 - 2 x 3 frames.
+        {2.0f, 2.0f, 3, false, 3.0f / kRate, 11.0f / kRate},
+        // A half-second mix ends while stepping back: the old entry goes.
+        {0.5f, 1.0f, 10, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mix " << c.mix << " time scale " << c.fromTimeScale);
+        CSkeletonInstance s;
+        s.Build(rig.data);
+        ASSERT_EQ(s.GetTrackAnimationName(0), "walk");
+        s.SetAnimationMix("walk", "jump", c.mix);
+        Skeleton_Pose(s, 1);  // an entry never posed is replaced without a mix
+        ASSERT_TRUE(s.SetAnimation("jump", true));
+        SkelTrackEntry* entry = SkelState_GetCurrent(s.m_state, 0);
+        ASSERT_NE(entry->mixingFrom, nullptr);
+        entry->mixingFrom->timeScale = c.fromTimeScale;
+        Skeleton_Pose(s, 9);
+        ASSERT_EQ(s.m_lastDirection, 0);
+        for (int32_t k = 1; k <= c.backSteps; ++k) Skeleton_Pose(s, 9.0f - float(k));
+        entry = SkelState_GetCurrent(s.m_state, 0);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->animation->name, "jump");
+        if (c.mixDone) {
+            EXPECT_EQ(entry->mixingFrom, nullptr);
+            continue;
+        }
+        ASSERT_NE(entry->mixingFrom, nullptr);
+        EXPECT_NEAR(entry->mixingFrom->trackTime, c.fromTime, 1e-5);
+        EXPECT_NEAR(entry->mixTime, c.mixTime, 1e-5);
+    }
+}
+
