@@ -117,9 +117,10 @@ bool CSkeletonInstance::SetSkin(const char* name)
 {
     if (!m_skeleton) return false;
     ReleaseCustomSkin();
+    // A name the data lacks, or no name without a default skin, keeps the skin shown.
     SkelSkin* skin = name ? SkelData_FindSkin(m_data, name) : m_data->defaultSkin;
-    if (name && !skin) return false;
-    if (skin && m_skeleton->skin == skin) return true;
+    if (!skin) return false;
+    if (m_skeleton->skin == skin) return true;
     Skel_SetSkin(m_skeleton, skin);
     Skel_SetSlotsToSetupPose(m_skeleton);
     m_dirty = true;

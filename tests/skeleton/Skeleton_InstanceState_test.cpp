@@ -99,3 +99,28 @@ TEST(SkeletonInstanceState, StepsBackDuringAMixMoveTheOldEntryByItsTimeScaleAndG
     }
 }
 
+// Without a "default" skin, asking for the default keeps the named skin
+// shown, and so do names the data lacks.
+TEST(SkeletonInstanceState, NoDefaultSkinKeepsTheShownSkin)
+{
+    std::string json = kSkelFixtureJson;
+    const size_t at = json.find("\"name\": \"default\"");
+    ASSERT_NE(at, std::string::npos);
+    json.replace(at, strlen("\"name\": \"default\""), "\"name\": \"main\"");
+    SkelDataRig rig(json.c_str());
+    ASSERT_NE(rig.data, nullptr) << rig.error;
+    ASSERT_EQ(rig.data->defaultSkin, nullptr);
+    CSkeletonInstance s;
+    s.Build(rig.data);
+    EXPECT_EQ(s.GetSkin(), "");
+    EXPECT_FALSE(s.SetSkin(nullptr));
+    EXPECT_EQ(s.GetSkin(), "");
+    ASSERT_TRUE(s.SetSkin("alt"));
+    s.SetAttachment("face", "head", false);
+    EXPECT_EQ(s.GetAttachment("face"), "head");
+    EXPECT_FALSE(s.SetSkin("missing"));
+    EXPECT_FALSE(s.SetSkin(nullptr));
+    EXPECT_EQ(s.GetSkin(), "alt");
+    EXPECT_EQ(s.GetAttachment("face"), "head");  // not put back to the setup pose
+}
+
