@@ -491,7 +491,7 @@ SKELETON_BUILTIN(F_SkeletonBoneStateGet)
     SkeletonFn_MapReal(map, "worldAngleY", SkelBone_WorldRotationY(b) - self->m_imageAngle);
     SkeletonFn_MapReal(map, "worldScaleX", SkelBone_WorldScaleX(b));
     SkeletonFn_MapReal(map, "worldScaleY", SkelBone_WorldScaleY(b));
-    SkeletonFn_MapReal(map, "appliedAngle", b.rotation);
+    SkeletonFn_MapReal(map, "appliedAngle", b.arotation);
     if (b.parent >= 0) SkeletonFn_MapString(map, "parent", s->m_skeleton->bones[size_t(b.parent)].data->name.c_str());
     RValue_SetReal(&result, 1);
 }

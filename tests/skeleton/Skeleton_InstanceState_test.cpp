@@ -124,3 +124,112 @@ TEST(SkeletonInstanceState, NoDefaultSkinKeepsTheShownSkin)
     EXPECT_EQ(s.GetAttachment("face"), "head");  // not put back to the setup pose
 }
 
+namespace {
+
+// A two-bone arm bent onto a target by an IK constraint: the bones' applied
+// rotations differ from their local ones.
+const char kSkelIkArmJson[] = R"({
+  "bones": [
+    {"name": "root"},
+    {"name": "arm", "parent": "root", "length": 10},
+    {"name": "forearm", "parent": "arm", "length": 10, "x": 10},
+    {"name": "t", "parent": "root", "x": 5, "y": 12}
+  ],
+  "ik": [{"name": "reach", "bones": ["arm", "forearm"], "target": "t"}],
+  "slots": [{"name": "face", "bone": "forearm", "attachment": "head"}],
+  "skins": {"default": {"face": {"head": {"width": 16, "height": 16}}}},
+  "animations": {"still": {}}
+})";
+
+TPageEntry g_SkeletonStatePage{};
+
+int32_t SkeletonState_AddSprite(const char* json)
+{
+    std::vector<uint8_t> record(json, json + strlen(json));
+    record.insert(record.end(), kSkelFixtureAtlas, kSkelFixtureAtlas + strlen(kSkelFixtureAtlas));
+    Skeleton_UnscrambleText(record.data(), strlen(json), true);
+    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(kSkelFixtureAtlas), true);
+    auto skeleton = std::make_unique<CSkeletonSprite>();
+    TPageEntry* entries[1] = {&g_SkeletonStatePage};
+    const int32_t sizes[3] = {64, 32, 0};
+    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(kSkelFixtureAtlas), sizes, 1,
+                                              entries))
+        << skeleton->m_error;
+    auto* sprite = new CSprite();
+    const int32_t index = Sprite_Add(sprite);
+    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
+    sprite->m_playbackSpeed = 30;
+    return index;
+}
+
+struct SkeletonStateGame : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        room->m_speed = 30;
+        Sprite_InstallHooks();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        EnterBuiltinArea(BUILTIN_AREA_DS);
+        g_ErrorSuppress = true;
+        Skel_SetYDown(true);
+        g_pSkeletonGameFps = [] { return 30.0; };
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        g_pSkeletonGameFps = nullptr;
+        Function_Free();
+        GameTest::TearDown();
+        Sprite_Init();
+        Skel_SetYDown(false);
+    }
+    static RValue Real(double d)
+    {
+        RValue v;
+        RValue_InitReal(&v, d);
+        return v;
+    }
+    static RValue Text(const char* s)
+    {
+        RValue v;
+        RValue_InitString(&v, s);
+        return v;
+    }
+    static double Number(RValue r)
+    {
+        const double d = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST_F(SkeletonStateGame, BoneStateGivesTheAppliedRotationAfterConstraints)
+{
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(SkeletonState_AddSprite(kSkelIkArmJson));
+    CSkeletonInstance* s = SkeletonRun_Get(i);
+    ASSERT_NE(s, nullptr);
+    SkeletonRun_Pose(s, nullptr, nullptr, 0, 100, 50, 1, 1, 0);
+    const int32_t map = int32_t(Number(CallBuiltin("ds_map_create", {}, i, i)));
+    auto get = [&](const char* key) {
+        RValue k;
+        RValue_InitString(&k, key);
+        const DsMapEntry* e = DsMap_Get(map)->Find(&k);
+        RValue_Release(&k);
+        return e ? RValue_ToReal(&e->value) : NAN;
+    };
+    for (const char* bone : {"arm", "forearm"}) {
+        SCOPED_TRACE(bone);
+        const SkelBone& b = s->m_skeleton->bones[size_t(Skel_FindBone(s->m_skeleton, bone))];
+        ASSERT_GT(std::fabs(b.arotation - b.rotation), 1.0f);  // the constraint turned it
+        ASSERT_EQ(Number(CallBuiltin("skeleton_bone_state_get", {Text(bone), Real(map)}, i, i)), 1);
+        EXPECT_NEAR(get("angle"), b.rotation, 1e-4);
+        EXPECT_NEAR(get("appliedAngle"), b.arotation, 1e-4);
+    }
+    CallBuiltin("ds_map_destroy", {Real(map)}, i, i);
+}
