@@ -54,11 +54,11 @@ char** Support_SplitCSVLines(char* text, int32_t rowCount, int32_t size)
     return rows;
 }
 
-static int32_t CountColumns(const char* row)
+static int32_t CountColumns(const char* row, const char* rowEnd)
 {
     int32_t columns = 1;
     bool inQuotes = false;
-    for (const char* p = row; *p; ++p) {
+    for (const char* p = row; p < rowEnd; ++p) {
         if (*p == '"') inQuotes = !inQuotes;
         else if (*p == ',' && !inQuotes) ++columns;
     }
@@ -68,10 +68,16 @@ static int32_t CountColumns(const char* row)
 bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
 {
     if (!text || size <= 0 || !sink) return false;
+    // The text need not end with a zero byte: every row stops at the end of
+    // the text as well as at its own (a last row without a line end, or one
+    // left inside an open quote, runs to the end). Found before the split
+    // cuts the rows.
+    const char* textEnd = text + strnlen(text, static_cast<size_t>(size));
     int32_t rowCount = Support_CountCSVRows(text, size);
     char** rows = Support_SplitCSVLines(text, rowCount, size);
     if (!rows) return false;
-    int32_t columns = rows[0] ? CountColumns(rows[0]) : 1;
+    auto rowEndOf = [textEnd](const char* row) { return row + strnlen(row, static_cast<size_t>(textEnd - row)); };
+    int32_t columns = rows[0] ? CountColumns(rows[0], rowEndOf(rows[0])) : 1;
     if (!sink->Begin(columns, rowCount)) {
         MEM_FREE(rows);
         return false;
@@ -80,15 +86,16 @@ bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
     for (int32_t j = 0; j < rowCount; ++j) {
         const char* row = rows[j];
         if (!row) continue;
-        char* field = static_cast<char*>(MEM_ALLOC(strlen(row) + 1));
+        const char* rowEnd = rowEndOf(row);
+        char* field = static_cast<char*>(MEM_ALLOC(static_cast<uint64_t>(rowEnd - row) + 1));
         if (!field) continue;
         size_t n = 0;
         int32_t k = 0;
         bool inQuotes = false;
-        for (const char* p = row; *p; ++p) {
+        for (const char* p = row; p < rowEnd; ++p) {
             if (inQuotes) {
                 if (*p == '"') {
-                    if (p[1] == '"') {
+                    if (p + 1 < rowEnd && p[1] == '"') {
                         field[n++] = '"';
                         ++p;
                     } else {

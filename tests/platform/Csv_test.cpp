@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,4 +117,27 @@ TEST(Csv, FileFromTheSaveAreaBeforeTheBundle)
 
     LoadSave_SetBundleFolder(nullptr);
     LoadSave_SetSaveFolder(nullptr);
+}
+
+// The text need not end with a zero byte: nothing past size is read, also when
+// the last row has no line end or a quote is left open up to the end.
+TEST(Csv, TextEndsAtItsSize)
+{
+    struct {
+        const char* text;
+        Cells expected;
+    } cases[] = {
+        {"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},
+        {"x,\"open\nquote", {{"x", "open\nquote"}}},
+        {"\"", {{""}}},
+        {"a,\"b\"\"", {{"a", "b\""}}},
+    };
+    for (auto& c : cases) {
+        const size_t n = strlen(c.text);
+        // An exact-size block, so a read past its end is caught.
+        std::vector<char> text(c.text, c.text + n);
+        GridSink sink;
+        ASSERT_TRUE(Support_ParseCSV(text.data(), static_cast<int32_t>(n), &sink)) << c.text;
+        EXPECT_EQ(sink.cells, c.expected) << c.text;
+    }
 }
