@@ -303,8 +303,9 @@ IniKey* IniFile::Find(const char* section, const char* key) const
 }
 
 // A section or key name that would not read back as the same name: a line
-// end, "=" or "]" would split it or start another entry.
-static bool IsWritableName(const char* name) { return !name || !strpbrk(name, "\r\n=]"); }
+// end would split it, a "]" ends a section's name and a "=" a key's.
+static bool IsWritableSection(const char* name) { return !name || !strpbrk(name, "\r\n]"); }
+static bool IsWritableKeyName(const char* name) { return !name || !strpbrk(name, "\r\n="); }
 
 // A key is read from the start of its line to the "=": blanks and comment
 // starters around it are passed over, and a "[" at its start begins a
@@ -318,8 +319,9 @@ static bool IsWritableKey(const char* key)
 
 bool IniFile::SetValue(const char* section, const char* key, const char* value)
 {
-    if (!IsWritableName(section) || !IsWritableName(key)) {
-        ErrorConsole_Output("INI: refusing section '%s' key '%s': names may not hold a line end, '=' or ']'\n",
+    if (!IsWritableSection(section) || !IsWritableKeyName(key)) {
+        ErrorConsole_Output("INI: refusing section '%s' key '%s': names may not hold a line end, a section "
+                            "name no ']' and a key no '='\n",
                             section ? section : "", key ? key : "");
         return false;
     }

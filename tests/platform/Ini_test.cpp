@@ -134,6 +134,24 @@ TEST(Ini, ValuesWithQuotesAndLineBreaksSurviveWriteAndRead)
     EXPECT_NE(text.find("k11=\"C:\\new\\dir\"\r\n"), std::string::npos);
 }
 
+// Names are stored unless they could not read back as written: a "]" ends a
+// section's name and a "=" a key's, so only those (and line ends) are refused.
+TEST(Ini, NamesThatReadBackAreStored)
+{
+    const std::pair<const char*, const char*> stored[] = {
+        {"inv", "slot[0]"}, {"inv", "a]b"}, {"x=y", "k"}, {"[nested", "k"}, {"s", "k[2]"},
+    };
+    IniFile ini;
+    for (auto& [section, key] : stored) EXPECT_TRUE(ini.SetValue(section, key, "v")) << section << " " << key;
+    std::string text = Write(ini);
+    IniFile back;
+    back.OpenFromString(text.c_str());
+    for (auto& [section, key] : stored) EXPECT_EQ(Value(back, section, key), "v") << text;
+
+    const std::pair<const char*, const char*> refused[] = {{"s]", "k"}, {"s", "k=1"}, {"s", "a\nb"}, {"s\r", "k"}};
+    for (auto& [section, key] : refused) EXPECT_FALSE(ini.SetValue(section, key, "v")) << section << " " << key;
+}
+
 TEST(Ini, LookupsFindTheLaterOfRepeatedNames)
 {
     IniFile ini;
