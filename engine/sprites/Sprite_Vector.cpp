@@ -21,6 +21,11 @@
 namespace {
 
 constexpr uint32_t kVectorMaxCount = 1u << 24;  // far above any real block; keeps sizes in range
+// The masks are built at their full size whatever their run-length data holds,
+// so their size is bounded by itself: per frame as an inline bitmap, in all
+// far above any real sprite.
+constexpr uint64_t kVectorMaxMaskPixels = 1ull << 26;
+constexpr uint64_t kVectorMaxMaskPixelsTotal = 1ull << 32;
 
 // A bounded little-endian word reader; the first failure sticks.
 struct VectorCursor {
@@ -298,6 +303,12 @@ bool Vector_ReadTimeline(VectorCursor& c, VectorData& d)
     d.maskWidth = c.I32();
     d.maskHeight = c.I32();
     if (!c.Ok()) return false;
+    if (masks > 0) {
+        const uint64_t pixels = uint64_t(std::max(d.maskWidth, 0)) * uint64_t(std::max(d.maskHeight, 0));
+        if (d.maskWidth < 0 || d.maskHeight < 0 || pixels > kVectorMaxMaskPixels ||
+            pixels * masks > kVectorMaxMaskPixelsTotal)
+            return c.Fail("mask size out of range");
+    }
     t.frames.resize(frames);
     for (VectorFrame& f : t.frames) {
         const uint32_t objects = c.Count(25);

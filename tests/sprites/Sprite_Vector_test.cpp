@@ -2,6 +2,7 @@
 // bitmaps, gradient ramps, the timeline and the sprite settings taken from it,
 // and damaged blocks (cut at every word, huge counts, indices out of range)
 // refused with a console line.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -22,6 +23,7 @@ struct VectorShapeSpec {
     int32_t fillStyle = 0;
     int32_t objectItem = 0;
     uint32_t masks = 0;
+    int32_t maskWidth = 32, maskHeight = 16;
     float timelineRight = 640;  // twentieths
 };
 
@@ -44,7 +46,7 @@ VectorBlockWriter VectorShapeBlock(const VectorShapeSpec& s)
     if (s.version >= 6) b.U(0).U(0);            // El, Ol
     for (uint32_t k = 0; k < s.points; ++k) b.F(float(k)).F(float(k % 2));
     b.U(0).U(1).U(s.triangleIndex);
-    b.U(0).U(2).F(0).F(s.timelineRight).F(0).F(320).U(s.masks).U(32).U(16);  // timeline
+    b.U(0).U(2).F(0).F(s.timelineRight).F(0).F(320).U(s.masks).U(uint32_t(s.maskWidth)).U(uint32_t(s.maskHeight));  // timeline
     for (int f = 0; f < 2; ++f) {
         b.U(1).F(0).F(640).F(0).F(320);
         b.U(1).U(uint32_t(s.objectItem)).U(1).U(0);
@@ -191,6 +193,13 @@ TEST_F(VectorReadTest, DamagedBlocksAreRefused)
         {VectorShapeBlock({.timelineRight = 7.1e22f}), "timeline bounds past the range of whole pixels"},
         {VectorShapeBlock({.timelineRight = NAN}), "timeline bounds past the range of whole pixels"},
         {VectorShapeBlock({.version = 8}), ""},  // a good block of version 8 without page entries is fine
+        // The masks are built at their stated size, however short their data.
+        {VectorShapeBlock({.masks = 1, .maskWidth = INT32_MAX, .maskHeight = 1}), "mask size out of range"},
+        {VectorShapeBlock({.masks = 1, .maskWidth = 1 << 30, .maskHeight = 1 << 30}), "mask size out of range"},
+        {VectorShapeBlock({.masks = 1, .maskWidth = -32, .maskHeight = 16}), "mask size out of range"},
+        {VectorShapeBlock({.masks = 1, .maskWidth = 16, .maskHeight = -1}), "mask size out of range"},
+        {VectorShapeBlock({.masks = 1, .maskWidth = 8192, .maskHeight = 8192}), ""},
+        {VectorShapeBlock({.masks = 0, .maskWidth = -1, .maskHeight = -1}), ""},  // unused without masks
     };
     for (const Case& c : cases) {
         const char* why = nullptr;
@@ -202,6 +211,11 @@ TEST_F(VectorReadTest, DamagedBlocksAreRefused)
         EXPECT_FALSE(d) << c.why;
         EXPECT_STREQ(why ? why : "", c.why);
     }
+    // A mask too large to build leaves the sprite as it was.
+    CSprite* wide = Load(VectorShapeBlock({.masks = 1, .maskWidth = INT32_MAX, .maskHeight = 1}), false);
+    EXPECT_FALSE(wide->m_vector);
+    EXPECT_EQ(wide->m_kind, SPRITE_KIND_BITMAP);
+    EXPECT_NE(errors.Text().find("damaged vector data (mask size out of range)"), std::string::npos);
     // Version 8 page-entry indices are checked against the sprite's entries.
     VectorBlockWriter ramp;
     ramp.U(0x80000000u).U(8).U(1).U(VECTOR_ITEM_BITMAP).U(1).U(6).U(1).U(1).U(2);
