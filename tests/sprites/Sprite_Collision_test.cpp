@@ -2,6 +2,7 @@
 // line and ellipse against sprite masks, with their edge cases; place_meeting
 // through the built-in table on a ring-shaped mask; the animation step paced
 // by the sprite's speed.
+#include <algorithm>
 #include <cmath>
 
 #include "../objects/Event_TestGame.h"
@@ -108,6 +109,99 @@ TEST_F(PreciseTests, UnscaledInstancesMatchAPixelByPixelReference)
         }
     EXPECT_GT(hits, 10);
     EXPECT_GT(misses, 10);
+}
+
+// A literal per-sample reference of the instance test: every pixel centre of
+// the boxes' overlap mapped into both frames by the inverse placement, the
+// pixel looked up in the function that drew the frame.
+struct RefInstance {
+    const CSprite* s;
+    bool (*on)(int32_t, int32_t);
+    MaskPlacement m;
+};
+
+bool RefCounts(const RefInstance& r, float X, float Y)
+{
+    const CSprite& s = *r.s;
+    const float dx = X - static_cast<float>(r.m.x), dy = Y - static_cast<float>(r.m.y);
+    float fx, fy;
+    if (r.m.angle < -g_CompareEpsilon || r.m.angle > g_CompareEpsilon) {
+        const float a = -r.m.angle * 3.1415927f / 180.0f, sn = std::sin(a), cs = std::cos(a);
+        fx = (dy * sn + dx * cs) / r.m.xscale + static_cast<float>(s.m_xOrigin);
+        fy = (dy * cs - dx * sn) / r.m.yscale + static_cast<float>(s.m_yOrigin);
+    } else {
+        fx = dx / r.m.xscale + static_cast<float>(s.m_xOrigin);
+        fy = dy / r.m.yscale + static_cast<float>(s.m_yOrigin);
+    }
+    const float l = std::clamp(static_cast<float>(s.m_bboxLeft), 0.0f, static_cast<float>(s.m_width));
+    const float rr = std::clamp(static_cast<float>(s.m_bboxRight + 1), 0.0f, static_cast<float>(s.m_width));
+    const float t = std::clamp(static_cast<float>(s.m_bboxTop), 0.0f, static_cast<float>(s.m_height));
+    const float b = std::clamp(static_cast<float>(s.m_bboxBottom + 1), 0.0f, static_cast<float>(s.m_height));
+    if (!(fx >= l && fx < rr && fy >= t && fy < b)) return false;
+    return r.on(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+}
+
+bool RefCollision(const RefInstance& a, const RefInstance& b)
+{
+    const float xEnd = std::ceil(std::min(a.m.box[2], b.m.box[2])), yEnd = std::ceil(std::min(a.m.box[3], b.m.box[3]));
+    for (float Y = std::floor(std::max(a.m.box[1], b.m.box[1])) + 0.5f; Y < yEnd; Y += 1)
+        for (float X = std::floor(std::max(a.m.box[0], b.m.box[0])) + 0.5f; X < xEnd; X += 1)
+            if (RefCounts(a, X, Y) && RefCounts(b, X, Y)) return true;
+    return false;
+}
+
+// The box of a placed frame: its four corners turned and scaled about the origin.
+void PlacedBox(const CSprite& s, const MaskPlacement& m, float out[4])
+{
+    const float a = m.angle * 3.1415927f / 180.0f, cs = std::cos(a), sn = std::sin(a);
+    out[0] = out[1] = 1e9f;
+    out[2] = out[3] = -1e9f;
+    for (int32_t k = 0; k < 4; ++k) {
+        const float fx = ((k & 1) ? s.m_width : 0) - s.m_xOrigin, fy = ((k & 2) ? s.m_height : 0) - s.m_yOrigin;
+        const float px = fx * m.xscale, py = fy * m.yscale;
+        const float X = m.x + px * cs + py * sn, Y = m.y - px * sn + py * cs;
+        out[0] = std::min(out[0], X);
+        out[1] = std::min(out[1], Y);
+        out[2] = std::max(out[2], X);
+        out[3] = std::max(out[3], Y);
+    }
+}
+
+TEST_F(PreciseTests, TurnedAndScaledInstancesMatchAPerSampleReference)
+{
+    // An L shape inside a frame with an empty margin (so the box is smaller
+    // than the frame) against a diagonal bar, both with off-centre origins.
+    static auto lShape = +[](int32_t x, int32_t y) { return (x >= 2 && x < 5 && y >= 1 && y < 11) || (y >= 8 && y < 11 && x >= 2 && x < 10); };
+    static auto bar = +[](int32_t x, int32_t y) { return std::abs(x - y) <= 1; };
+    const int32_t ls = AddSprite(12, 12, 3, 5, lShape), bs = AddSprite(9, 9, 1, 7, bar);
+    CSprite* l = Sprite_Data(ls);
+    CSprite* b = Sprite_Data(bs);
+    g_CompareEpsilon = 0.00001;
+    struct Pose {
+        float xs, ys, angle;
+    };
+    const Pose poses[] = {{1, 1, 0}, {2, 1, 0}, {-1, 1, 0}, {1, -1.5f, 0}, {1, 1, 30}, {1.5f, 0.75f, 200},
+                          {-2, 1, 45}, {0.5f, 0.5f, 90}, {1, 1, 0.00005f}};
+    int32_t hits = 0, misses = 0;
+    for (const Pose& pa : poses)
+        for (const Pose& pb : {Pose{1, 1, 0}, Pose{1.25f, -1, 60}, Pose{-1, -1, 0}, Pose{2, 2, 315}})
+            for (int32_t dy = -14; dy <= 14; dy += 4)
+                for (int32_t dx = -14; dx <= 14; dx += 3) {
+                    MaskPlacement ma{ls, 0, nullptr, 40, 40, pa.xs, pa.ys, pa.angle};
+                    MaskPlacement mb{bs, 0, nullptr, 40 + dx, 40 + dy, pb.xs, pb.ys, pb.angle};
+                    float boxA[4], boxB[4];
+                    PlacedBox(*l, ma, boxA);
+                    PlacedBox(*b, mb, boxB);
+                    ma.box = boxA;
+                    mb.box = boxB;
+                    const bool expected = RefCollision({l, lShape, ma}, {b, bar, mb});
+                    EXPECT_EQ(l->CollisionSprite(ma, b, mb), expected)
+                        << pa.xs << " " << pa.ys << " " << pa.angle << " / " << pb.xs << " " << pb.ys << " "
+                        << pb.angle << " at " << dx << ", " << dy;
+                    (expected ? hits : misses)++;
+                }
+    EXPECT_GT(hits, 50);
+    EXPECT_GT(misses, 50);
 }
 
 TEST_F(PreciseTests, ShapesAgainstAMask)
