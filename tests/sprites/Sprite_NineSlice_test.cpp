@@ -255,4 +255,53 @@ TEST_F(NineSliceDrawTest, BordersFillingTheFrameDrawTheCorners)
     }
 }
 
+// Turned by 90 degrees about its origin, the stretch path and the tiled path
+// (repeat at the frame's own size draws the same pixels) put every frame
+// pixel in the same place: frame (fx, fy) at (x + fy - yo, y - 1 - (fx - xo)).
+TEST_F(NineSliceDrawTest, TurnedDrawsPlaceEveryPixelOnBothPaths)
+{
+    CSprite* s = Make(24, 24);
+    CNineSliceData& nine = *s->m_nineSlice;
+    for (const int32_t mode : {NINESLICE_STRETCH, NINESLICE_REPEAT}) {
+        for (int32_t& m : nine.tileModes) m = mode;
+        nine.geometryDirty = true;
+        Clear();
+        s->Draw(0, 64, 32, 1, 1, 90, 0xFFFFFF, 1);
+        const auto p = Frame(mode == NINESLICE_STRETCH ? "turned_stretch" : "turned_tiled");
+        int wrong = 0;
+        for (int fy = 0; fy < kFrame; ++fy)
+            for (int fx = 0; fx < kFrame; ++fx) {
+                const Shown got = ShownAt(At(p, 64 + fy - 24, 32 - 1 - (fx - 24)));
+                if (got.x != fx || got.y != fy) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << (mode == NINESLICE_STRETCH ? "stretch" : "tiled");
+    }
+}
+
+// Drawn at 96 x 48: a hidden centre leaves its 64 x 16 region empty; a
+// single centre shows its 16 x 16 source once at the region's top-left,
+// unscaled, and nothing in the rest of the region.
+TEST_F(NineSliceDrawTest, HiddenAndSingleCentre)
+{
+    CSprite* s = Make();
+    CNineSliceData& nine = *s->m_nineSlice;
+    nine.tileModes[4] = NINESLICE_HIDE;
+    Clear();
+    s->Draw(0, 8, 8, 2, 1, 0, 0xFFFFFF, 1);
+    auto p = Frame("hidden_centre");
+    ExpectProbes(p, TW, 8, 8,
+                 {{5, 5, {5, 5}}, {16, 16, {-1, -1}}, {50, 24, {-1, -1}}, {79, 31, {-1, -1}}, {85, 24, {37, 24}},
+                  {50, 5, {24, 5}}, {50, 40, {24, 40}}},
+                 "hide");
+    nine.tileModes[4] = NINESLICE_SINGLE;
+    nine.geometryDirty = true;
+    Clear();
+    s->Draw(0, 8, 8, 2, 1, 0, 0xFFFFFF, 1);
+    p = Frame("single_centre");
+    ExpectProbes(p, TW, 8, 8,
+                 {{16, 16, {16, 16}}, {31, 31, {31, 31}}, {20, 25, {20, 25}}, {32, 20, {-1, -1}}, {79, 31, {-1, -1}},
+                  {85, 24, {37, 24}}},
+                 "single");
+}
+
 }  // namespace
