@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Console.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
@@ -24,6 +25,10 @@ namespace {
 
 constexpr float kNineSliceDegToRad = 0.017453292f;
 constexpr int32_t kNineSliceRunTriangles = 16384 / 3;
+// Tiles of one repeated or mirrored region kept in the cache (six vertices
+// each): a one-pixel tile over 1024 x 1024. A larger draw would hold
+// gigabytes; the tiles past the limit are left out.
+constexpr int64_t kNineSliceMaxRegionTiles = 1 << 20;
 
 // Where a frame's pixels are: its content rectangle in frame pixels, the
 // page position and scale of that content, and the page's texture.
@@ -170,10 +175,26 @@ void NineSlice_AddQuad(NineSliceCache& cache, const NineSliceSource& src, const 
 }
 
 // Tiles of a repeated or mirrored region along one axis; one when single.
-int32_t NineSlice_TileCount(int32_t mode, float drawn, float source)
+int64_t NineSlice_TileCount(int32_t mode, float drawn, float source)
 {
     if (mode == NINESLICE_SINGLE) return 1;
-    return static_cast<int32_t>(std::min(std::ceil(drawn / source), 65536.0f));
+    return static_cast<int64_t>(std::min(std::ceil(drawn / source), float(kNineSliceMaxRegionTiles)));
+}
+
+// Columns and rows of a region's tiles, the columns cut so that the region
+// stays within the tile limit.
+void NineSlice_RegionTiles(int32_t mode, float drawnW, float drawnH, float sourceW, float sourceH, int32_t& cols,
+                           int32_t& rows)
+{
+    int64_t c = NineSlice_TileCount(mode, drawnW, sourceW), r = NineSlice_TileCount(mode, drawnH, sourceH);
+    if (c * r > kNineSliceMaxRegionTiles) {
+        ErrorConsole_Output("nineslice region of %lld x %lld tiles cut to %lld tiles\n", static_cast<long long>(c),
+                            static_cast<long long>(r), static_cast<long long>(kNineSliceMaxRegionTiles));
+        r = std::min(r, kNineSliceMaxRegionTiles);
+        c = std::min(c, kNineSliceMaxRegionTiles / std::max<int64_t>(r, 1));
+    }
+    cols = static_cast<int32_t>(c);
+    rows = static_cast<int32_t>(r);
 }
 
 }  // namespace
@@ -298,8 +319,8 @@ void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSp
                     NineSlice_AddQuad(cache, src, h, v, signX, signY);
                 continue;
             }
-            const int32_t cols = NineSlice_TileCount(mode, dx[col + 1] - dx[col], sw);
-            const int32_t rows = NineSlice_TileCount(mode, dy[row + 1] - dy[row], sh);
+            int32_t cols, rows;
+            NineSlice_RegionTiles(mode, dx[col + 1] - dx[col], dy[row + 1] - dy[row], sw, sh, cols, rows);
             for (int32_t tr = 0; tr < rows; ++tr) {
                 const bool flipY = mode == NINESLICE_MIRROR && (tr & 1) != 0;
                 const float ty = dy[row] + static_cast<float>(tr) * sh;

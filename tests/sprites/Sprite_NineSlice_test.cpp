@@ -304,4 +304,24 @@ TEST_F(NineSliceDrawTest, HiddenAndSingleCentre)
                  "single");
 }
 
+// A repeated centre of 2 x 2 source pixels drawn about 4000 pixels square
+// would need nearly four million tiles; the cache keeps at most 2^20 of them
+// for the region, with a console line, and the tiles kept are drawn.
+TEST_F(NineSliceDrawTest, RepeatedRegionTilesAreBounded)
+{
+    CSprite* s = Make();
+    CNineSliceData& nine = *s->m_nineSlice;
+    nine.left = nine.top = nine.right = nine.bottom = 23;
+    nine.tileModes[4] = NINESLICE_REPEAT;
+    ErrorCapture errors;
+    Clear();
+    s->Draw(0, 8, 8, 4000.0f / kFrame, 4000.0f / kFrame, 0, 0xFFFFFF, 1);
+    const int32_t tiles = nine.cache.Count() / 6 - 8;  // beside the eight stretched regions
+    EXPECT_LE(tiles, 1 << 20);
+    EXPECT_GT(tiles, 1 << 19);
+    EXPECT_NE(errors.Text().find("nineslice region of 1977 x 1977 tiles cut to 1048576 tiles\n"), std::string::npos);
+    const auto p = Frame("bounded_tiles");
+    ExpectProbes(p, TW, 8, 8, {{5, 5, {5, 5}}, {23, 23, {23, 23}}, {24, 25, {24, 23}}, {25, 26, {23, 24}}}, "tiles");
+}
+
 }  // namespace
