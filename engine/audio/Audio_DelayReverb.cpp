@@ -95,7 +95,10 @@ void DelayEffect::Process(float* buffer, int32_t channels, int32_t frames)
             const float b = line[c + static_cast<int64_t>(r1) * lineChannels];
             pos[c] = (pos[c] + 1) % length;
             const float y = a + (b - a) * frac;
-            line[c + static_cast<int64_t>(pos[c]) * lineChannels] = fb * y + x[c];
+            // Only finite values enter the line: a non-finite one would
+            // come back on every pass (0 × infinity is not a number).
+            const float w = fb * y + x[c];
+            line[c + static_cast<int64_t>(pos[c]) * lineChannels] = std::isfinite(w) ? w : 0.0f;
             x[c] = (1.0f - m) * x[c] + m * y;
         }
         for (int32_t c = delayed; c < channels; ++c) x[c] = (1.0f - m) * x[c];
@@ -139,6 +142,7 @@ void Reverb1Effect::Process(float* buffer, int32_t channels, int32_t frames)
     const float damp1 = m_damp1.load(std::memory_order_relaxed);
     const float damp2 = 1.0f - damp1;
     const bool bypassed = Bypassed();
+    bool broken[AUDIO_EFFECT_CHANNELS] = {};
     for (int32_t f = 0; f < frames; ++f) {
         float* x = buffer + static_cast<int64_t>(f) * channels;
         const float mixed = m_mix.Next();
@@ -161,9 +165,24 @@ void Reverb1Effect::Process(float* buffer, int32_t channels, int32_t frames)
                 if (++ap->index == static_cast<int32_t>(ap->buffer.size())) ap->index = 0;
                 v = o - v;
             }
+            // Every comb and all-pass feeds v, so a non-finite value held
+            // anywhere in the channel shows here.
+            if (!std::isfinite(v)) broken[c] = true;
             x[c] = (1.0f - m) * x[c] + m * v;
         }
     }
+    for (int32_t c = 0; c < n; ++c)
+        if (broken[c]) ClearChannel(c);
+}
+
+void Reverb1Effect::ClearChannel(int32_t channel)
+{
+    for (Comb* comb = m_combs + channel * REVERB_COMBS, *end = comb + REVERB_COMBS; comb != end; ++comb) {
+        std::fill(comb->buffer.begin(), comb->buffer.end(), 0.0f);
+        comb->store = 0.0f;
+    }
+    for (Allpass* ap = m_allpasses + channel * REVERB_ALLPASSES, *end = ap + REVERB_ALLPASSES; ap != end; ++ap)
+        std::fill(ap->buffer.begin(), ap->buffer.end(), 0.0f);
 }
 
 // --- tremolo ---

@@ -50,6 +50,8 @@ public:
     float CombDamp() const { return m_damp1.load(std::memory_order_relaxed); }
 
 private:
+    // Silences the channel's combs and all-passes after a non-finite value.
+    void ClearChannel(int32_t channel);
     struct Comb {
         float store = 0;
         std::vector<float> buffer;

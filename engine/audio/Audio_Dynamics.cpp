@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -76,6 +77,9 @@ void CompressorEffect::Process(float* buffer, int32_t channels, int32_t frames)
             t[c] = x[c] * g;
             peak = std::max(peak, std::fabs(t[c]));
         }
+        // An infinite peak counts as the largest float, so the envelope
+        // stays finite and decays again.
+        peak = std::min(peak, std::numeric_limits<float>::max());
         const float over = static_cast<float>(20.0 * std::log10(static_cast<double>(peak))) - threshold;
         m_envelope = m_follower.Step(std::max(over, 0.0f), m_envelope);
         if (bypassed) continue;

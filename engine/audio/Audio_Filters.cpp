@@ -1,6 +1,7 @@
 #include "audio/Audio_Filters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -83,6 +84,10 @@ void BiquadEffect::Process(float* buffer, int32_t channels, int32_t frames)
             x2 = x1, x1 = x, y2 = y1, y1 = y;
             if (!bypassed) *p = y;
         }
+        // A non-finite sample (or coefficients that overflowed) would stay in
+        // the recursion for good; the channel starts over from silence.
+        if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
+            x1 = x2 = y1 = y2 = 0.0f;
         m_x1[c] = x1, m_x2[c] = x2, m_y1[c] = y1, m_y2[c] = y2;
     }
 }
