@@ -34,38 +34,42 @@ void BiquadEffect::Recompute()
     const float alpha = sn / (2.0f * Q());
     const float A = std::sqrt(Gain());
     const float beta = 2.0f * std::sqrt(A) * alpha;
-    float b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    // The sums and products below are taken in double: at the largest gains
+    // a shelf's A × (A + 1) exceeds the float range although every
+    // coefficient divided by a0 fits.
+    double b0 = 1, b1 = 0, b2 = 0, a0 = 1, a1 = 0, a2 = 0;
+    const double Ad = A, csd = cs, alphad = alpha, betad = beta;
     switch (m_kind) {
     case AUDIO_EFFECT_LPF2:
-        b0 = (1 - cs) / 2, b1 = 1 - cs, b2 = (1 - cs) / 2;
-        a0 = 1 + alpha, a1 = -2 * cs, a2 = 1 - alpha;
+        b0 = (1 - csd) / 2, b1 = 1 - csd, b2 = (1 - csd) / 2;
+        a0 = 1 + alphad, a1 = -2 * csd, a2 = 1 - alphad;
         break;
     case AUDIO_EFFECT_HPF2:
-        b0 = (1 + cs) / 2, b1 = -(1 + cs), b2 = (1 + cs) / 2;
-        a0 = 1 + alpha, a1 = -2 * cs, a2 = 1 - alpha;
+        b0 = (1 + csd) / 2, b1 = -(1 + csd), b2 = (1 + csd) / 2;
+        a0 = 1 + alphad, a1 = -2 * csd, a2 = 1 - alphad;
         break;
     case AUDIO_EFFECT_PEAK_EQ:
-        b0 = 1 + alpha * A, b1 = -2 * cs, b2 = 1 - alpha * A;
-        a0 = 1 + alpha / A, a1 = -2 * cs, a2 = 1 - alpha / A;
+        b0 = 1 + alphad * Ad, b1 = -2 * csd, b2 = 1 - alphad * Ad;
+        a0 = 1 + alphad / Ad, a1 = -2 * csd, a2 = 1 - alphad / Ad;
         break;
     case AUDIO_EFFECT_LO_SHELF:
-        b0 = A * ((A + 1) - (A - 1) * cs + beta), b1 = 2 * A * ((A - 1) - (A + 1) * cs);
-        b2 = A * ((A + 1) - (A - 1) * cs - beta);
-        a0 = (A + 1) + (A - 1) * cs + beta, a1 = -2 * ((A - 1) + (A + 1) * cs), a2 = (A + 1) + (A - 1) * cs - beta;
+        b0 = Ad * ((Ad + 1) - (Ad - 1) * csd + betad), b1 = 2 * Ad * ((Ad - 1) - (Ad + 1) * csd);
+        b2 = Ad * ((Ad + 1) - (Ad - 1) * csd - betad);
+        a0 = (Ad + 1) + (Ad - 1) * csd + betad, a1 = -2 * ((Ad - 1) + (Ad + 1) * csd), a2 = (Ad + 1) + (Ad - 1) * csd - betad;
         break;
     case AUDIO_EFFECT_HI_SHELF:
-        b0 = A * ((A + 1) + (A - 1) * cs + beta), b1 = -2 * A * ((A - 1) + (A + 1) * cs);
-        b2 = A * ((A + 1) + (A - 1) * cs - beta);
-        a0 = (A + 1) - (A - 1) * cs + beta, a1 = 2 * ((A - 1) - (A + 1) * cs), a2 = (A + 1) - (A - 1) * cs - beta;
+        b0 = Ad * ((Ad + 1) + (Ad - 1) * csd + betad), b1 = -2 * Ad * ((Ad - 1) + (Ad + 1) * csd);
+        b2 = Ad * ((Ad + 1) + (Ad - 1) * csd - betad);
+        a0 = (Ad + 1) - (Ad - 1) * csd + betad, a1 = 2 * ((Ad - 1) - (Ad + 1) * csd), a2 = (Ad + 1) - (Ad - 1) * csd - betad;
         break;
     default:
         break;
     }
-    m_b0.store(b0 / a0, std::memory_order_relaxed);
-    m_b1.store(b1 / a0, std::memory_order_relaxed);
-    m_b2.store(b2 / a0, std::memory_order_relaxed);
-    m_a1.store(a1 / a0, std::memory_order_relaxed);
-    m_a2.store(a2 / a0, std::memory_order_relaxed);
+    m_b0.store(static_cast<float>(b0 / a0), std::memory_order_relaxed);
+    m_b1.store(static_cast<float>(b1 / a0), std::memory_order_relaxed);
+    m_b2.store(static_cast<float>(b2 / a0), std::memory_order_relaxed);
+    m_a1.store(static_cast<float>(a1 / a0), std::memory_order_relaxed);
+    m_a2.store(static_cast<float>(a2 / a0), std::memory_order_relaxed);
 }
 
 void BiquadEffect::Process(float* buffer, int32_t channels, int32_t frames)

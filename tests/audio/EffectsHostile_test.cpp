@@ -40,6 +40,29 @@ int32_t NaNsAfter(AudioEffect& effect, int32_t blocks, float amplitude)
 
 struct EffectsHostile : ALTest {};
 
+constexpr float kHostile[] = {NAN, INFINITY, -INFINITY, 3.4028235e38f, -3.4028235e38f};
+
+// Every parameter of every kind, at construction and set later.
+TEST_F(EffectsHostile, NoParameterValueTurnsABoundedSignalIntoNaN)
+{
+    for (int32_t kind = 0; kind < AUDIO_EFFECT_KIND_COUNT; ++kind) {
+        for (int32_t index = 1; index <= 6; ++index) {
+            for (float value : kHostile) {
+                std::vector<double> parameters(7, 0.0);
+                parameters[1] = 1.0;  // a sane gain, time, size or rate
+                parameters[static_cast<size_t>(index)] = value;
+                const auto made = AudioEffect_Create(kind, parameters.data(), 7);
+                ASSERT_NE(made, nullptr);
+                EXPECT_EQ(NaNsAfter(*made, 4, 0.5f), 0) << "made: kind " << kind << " index " << index << " " << value;
+                const auto set = AudioEffect_Create(kind, nullptr, 0);
+                NaNsAfter(*set, 1, 0.5f);
+                set->SetParam(index, value);
+                EXPECT_EQ(NaNsAfter(*set, 4, 0.5f), 0) << "set: kind " << kind << " index " << index << " " << value;
+            }
+        }
+    }
+}
+
 // One block carrying an infinite and a not-a-number sample (a bus gain or
 // an earlier effect at its largest value makes them) must not leave an
 // effect's filters, envelope or lines broken: once bounded input returns,
@@ -59,6 +82,21 @@ TEST_F(EffectsHostile, EveryKindRecoversFromANonFiniteBlock)
         effect->Process(bad.data(), kChannels, kBlock);
         NaNsAfter(*effect, 20, 0.5f);  // longer than the delay and the comb lines
         EXPECT_EQ(NaNsAfter(*effect, 4, 0.5f), 0) << "kind " << kind;
+    }
+}
+
+// A high shelf at the top of its gain range: its unnormalised coefficients
+// overflow a float, yet the divided ones fit, so silence stays silence and a
+// quiet low tone stays finite.
+TEST_F(EffectsHostile, AShelfAtItsLargestGainStaysFinite)
+{
+    for (float gain : {3.4028235e38f, INFINITY}) {
+        const std::vector<double> parameters = {0, 10, 1, gain};
+        const auto shelf = AudioEffect_Create(AUDIO_EFFECT_HI_SHELF, parameters.data(), 4);
+        std::vector<float> silence(kBlock * kChannels, 0.0f);
+        shelf->Process(silence.data(), kChannels, kBlock);
+        for (float v : silence) ASSERT_EQ(v, 0.0f) << gain;
+        EXPECT_EQ(NaNsAfter(*shelf, 4, 0.5f), 0) << gain;
     }
 }
 
