@@ -334,3 +334,84 @@ TEST(VideoLibraries, AMissingLibraryIsNamedAndTheRightOnesLoadAfter)
 }
 
 }  // namespace
+
+namespace {
+
+// An MPEG-TS file of MP2 sound alone, `seconds` long, in the given channel count.
+bool VideoClip_EncodeMp2(const std::string& path, int channels, int seconds)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "mpegts", path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    bool ok = c != nullptr;
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, channels);
+    if (ok) {
+        c->sample_rate = 48000;
+        c->sample_fmt = AV_SAMPLE_FMT_S16;
+        c->bit_rate = 128000;
+        av_channel_layout_copy(&c->ch_layout, &layout);
+        c->time_base = {1, 48000};
+        ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+    }
+    if (ok) stream->time_base = c->time_base;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* p = av_packet_alloc();
+    auto send = [&](AVFrame* frame) {
+        avcodec_send_frame(c, frame);
+        while (avcodec_receive_packet(c, p) >= 0) {
+            av_packet_rescale_ts(p, c->time_base, stream->time_base);
+            p->stream_index = stream->index;
+            av_interleaved_write_frame(out, p);
+        }
+    };
+    const int count = ok ? 48000 * seconds / c->frame_size : 0;
+    for (int i = 0; i < count; ++i) {
+        av_frame_unref(f);
+        f->format = AV_SAMPLE_FMT_S16;
+        f->nb_samples = c->frame_size;
+        av_channel_layout_copy(&f->ch_layout, &layout);
+        f->sample_rate = 48000;
+        av_frame_get_buffer(f, 0);
+        auto* s = reinterpret_cast<int16_t*>(f->data[0]);
+        for (int n = 0; n < c->frame_size * channels; ++n) s[n] = int16_t((n * 37) % 4000);
+        f->pts = int64_t(i) * c->frame_size;
+        send(f);
+    }
+    if (ok) {
+        send(nullptr);
+        av_write_trailer(out);
+    }
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+}  // namespace
+
+// A stream whose sound changes its channel count part-way (two recordings
+// joined end to end) plays on through the change and ends.
+TEST_F(VideoTest, SoundThatChangesItsLayoutMidStreamPlaysOn)
+{
+    const std::string stereo = dir + "/stereo.ts", mono = dir + "/mono.ts";
+    ASSERT_TRUE(VideoClip_EncodeMp2(stereo, 2, 1));
+    ASSERT_TRUE(VideoClip_EncodeMp2(mono, 1, 1));
+    {
+        std::ofstream joined(dir + "/joined.ts", std::ios::binary);
+        for (const std::string& part : {stereo, mono}) {
+            std::ifstream in(part, std::ios::binary);
+            joined << in.rdbuf();
+        }
+    }
+    ds_test::Call("video_open", {V("joined.ts")});
+    ASSERT_TRUE(Until([&] { return Saw("video_start"); }));
+    EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+    EXPECT_GT(Video_LastQueuedPeak(), 0);
+}

@@ -32,6 +32,9 @@ extern "C" {
 // the player calls, looked up in the libraries of the major versions these
 // headers describe.
 #define VIDEO_ENTRIES(VIDEO_ENTRY) \
+    VIDEO_ENTRY(util, av_channel_layout_compare) \
+    VIDEO_ENTRY(util, av_channel_layout_copy) \
+    VIDEO_ENTRY(util, av_channel_layout_uninit) \
     VIDEO_ENTRY(util, av_dict_free) \
     VIDEO_ENTRY(util, av_dict_set) \
     VIDEO_ENTRY(format, av_find_best_stream) \
@@ -96,6 +99,9 @@ struct SysVideoReader {
     AVFrame* frame = nullptr;
     SwsContext* scale = nullptr;
     SwrContext* resample = nullptr;
+    // The sound the resampler was made for: a stream may change it part-way.
+    AVChannelLayout resampleLayout = {};
+    int resampleFormat = -1, resampleRate = 0;
     std::vector<uint8_t> rgba;
     std::vector<int16_t> samples;
     bool draining = false;
@@ -147,12 +153,21 @@ bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
 bool VideoResample(SysVideoReader* r, SysVideoOut& out)
 {
     AVFrame* f = r->frame;
+    // A resampler reads as many planes as the layout it was made for: one made
+    // for more channels than a frame has would read past its planes.
+    if (r->resample && (f->format != r->resampleFormat || f->sample_rate != r->resampleRate ||
+                        g_av.av_channel_layout_compare(&f->ch_layout, &r->resampleLayout) != 0))
+        g_av.swr_free(&r->resample);
     if (!r->resample) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (g_av.swr_alloc_set_opts2(&r->resample, &stereo, AV_SAMPLE_FMT_S16, SYSVIDEO_SAMPLE_RATE, &f->ch_layout,
                                 static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
-            g_av.swr_init(r->resample) < 0)
+            g_av.swr_init(r->resample) < 0 || g_av.av_channel_layout_copy(&r->resampleLayout, &f->ch_layout) < 0) {
+            g_av.swr_free(&r->resample);
             return false;
+        }
+        r->resampleFormat = f->format;
+        r->resampleRate = f->sample_rate;
     }
     const int capacity = g_av.swr_get_out_samples(r->resample, f->nb_samples);
     if (capacity < 0) return false;
@@ -278,6 +293,7 @@ void SysVideo_CloseReader(SysVideoReader* r)
     if (!r) return;
     g_av.sws_freeContext(r->scale);
     g_av.swr_free(&r->resample);
+    g_av.av_channel_layout_uninit(&r->resampleLayout);
     g_av.av_frame_free(&r->frame);
     g_av.av_packet_free(&r->packet);
     g_av.avcodec_free_context(&r->video);
