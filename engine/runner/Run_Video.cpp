@@ -179,6 +179,12 @@ int32_t Video_DrawSurface()
         s_video.surface = Surface_Create(1, 1, -1, kSurfaceRGBA8);
         s_video.surfaceWidth = s_video.surfaceHeight = 1;
     }
+    // The game may have resized the surface: the picture is uploaded over the
+    // whole texture, so the size that counts is the surface's own.
+    if (s_video.surface >= 0) {
+        s_video.surfaceWidth = Surface_GetWidth(s_video.surface);
+        s_video.surfaceHeight = Surface_GetHeight(s_video.surface);
+    }
     if (s_video.width > 0 && s_video.height > 0 &&
         (s_video.width != s_video.surfaceWidth || s_video.height != s_video.surfaceHeight)) {
         VideoFreeSurface();
@@ -197,9 +203,10 @@ int32_t Video_DrawSurface()
         std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(n), pixels.end(), uint8_t{0});
     }
     // A surface's texture is a render target without a CPU copy: the picture
-    // goes straight into its GPU object.
+    // goes straight into its GPU object, made here when the surface is new.
     GRTexture* texture = GR_Texture_GetNative(Surface_GetTextureId(s_video.surface));
-    if (texture && texture->gpu && texture->gpu->texture && g_Render.device.context)
+    if (texture && GR_Texture_EnsureGPU(texture, false, -1) && texture->gpu && texture->gpu->texture &&
+        g_Render.device.context)
         g_Render.device.context->UpdateSubresource(texture->gpu->texture, 0, nullptr, pixels.data(),
                                           static_cast<uint32_t>(s_video.surfaceWidth) * 4, 0);
     return s_video.surface;

@@ -415,3 +415,22 @@ TEST_F(VideoTest, SoundThatChangesItsLayoutMidStreamPlaysOn)
     EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
     EXPECT_GT(Video_LastQueuedPeak(), 0);
 }
+
+// A script that resizes the video's surface gets it back at the video's size
+// at the next video_draw, holding the picture at once (the new surface's
+// first draw is not lost), never a copy of the wrong size.
+TEST_F(VideoTest, ASurfaceResizedByTheGameIsMadeAgainAtTheVideoSize)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 16, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    V drawn;
+    ASSERT_TRUE(Until([&] { return DrawnPixel(drawn) == 0xFF000000u; }));
+    const struct { int32_t w, h; } sizes[] = {{256, 128}, {8, 4}};
+    for (const auto& size : sizes) {
+        ASSERT_TRUE(Surface_Resize(int32_t(Element(drawn, 1)), size.w, size.h));
+        EXPECT_EQ(DrawnPixel(drawn), 0xFF000000u) << size.w;
+        const int32_t now = int32_t(Element(drawn, 1));
+        EXPECT_EQ(Surface_GetWidth(now), 32);
+        EXPECT_EQ(Surface_GetHeight(now), 16);
+    }
+}
