@@ -395,3 +395,55 @@ TEST_F(WallpaperTest, WithNoHostListeningTheLinkRetriesEachIntervalWithoutScript
     // Without a connection nothing is sent.
     EXPECT_EQ(NetworkManager_Send(link, "{}", 2), -1);
 }
+
+// Hostile packets fed straight to the link's reader: each is reported on the
+// console (never as a script error) and changes only what it may.
+TEST_F(WallpaperTest, HostilePacketsChangeOnlyWhatTheyMayAndRaiseNoScriptError)
+{
+    SetConfig(kDefinition);
+    NetworkManager link;
+    TErrStreamConsole console;
+    tagIConsole* savedConsole = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    const struct {
+        std::string packet;
+        const char* report;  // on the error console, "" for none
+        double speed, red;   // the settings afterwards
+        int events;
+    } cases[] = {
+        {R"({"type": "config_update", "value": {"speed": 5}})", "", 5, 1, 1},
+        {R"({"type": "config_update", "value": {"title": [1, 2]}})", "Unsupported value of property 'title' of kind",
+         5, 1, 1},
+        // A section the configuration lacks ends the update silently.
+        {R"({"type": "config_update", "value": {"missing": {"red": 4}}})", "", 5, 1, 1},
+        {R"({"type": "config_update", "value": 7})", "Expected object as argument.", 5, 1, 0},
+        {R"({"type": "config_update"})", "Expected object as argument.", 5, 1, 0},
+        {R"({"type": "connected", "value": "x"})", "Expected object as argument.", 5, 1, 0},
+        {R"({"type": 12, "value": {"speed": 1}})", "", 5, 1, 0},
+        {R"({"value": {"speed": 1}})", "", 5, 1, 0},
+        {"", "JSON parse error of packet.", 5, 1, 0},
+        {std::string(R"({"type": "config_update", "value": {"speed": 2})") + '\0' + "junk}", "JSON parse error of packet.",
+         5, 1, 0},
+        {std::string(5000, '[') + std::string(5000, ']'), "JSON parse error of packet.", 5, 1, 0},
+        {R"({"type": "config_update", "value": {"colours": {"red": 0.5}, "speed": true}})", "", 1, 0.5, 1},
+    };
+    for (const auto& c : cases) {
+        console.Clear();
+        s_configEvents = 0;
+        const std::vector<uint8_t> bytes = HostPacket(c.packet);
+        NetworkManager_Receive(&link, bytes.data(), bytes.size());
+        const std::string text = console.Text();
+        if (*c.report) {
+            EXPECT_NE(text.find(c.report), std::string::npos) << c.packet.substr(0, 80) << "\n" << text;
+        }
+        EXPECT_EQ(MemberNumber(Wallpaper_Config(), "speed"), c.speed) << c.packet.substr(0, 80);
+        EXPECT_EQ(MemberNumber(Wallpaper_Config(), "colours.red"), c.red) << c.packet.substr(0, 80);
+        EXPECT_EQ(s_configEvents, c.events) << c.packet.substr(0, 80);
+    }
+    g_ErrorSuppress = false;
+    g_pErrorConsole = savedConsole;
+    EXPECT_FALSE(g_ErrorFlag);
+    EXPECT_TRUE(link.pending.empty());
+}

@@ -434,3 +434,30 @@ TEST_F(VideoTest, ASurfaceResizedByTheGameIsMadeAgainAtTheVideoSize)
         EXPECT_EQ(Surface_GetHeight(now), 16);
     }
 }
+
+// Clips cut short at points through the file, or with a stretch of it
+// overwritten, are played as far as they go and end (or are refused at the
+// open) without a crash.
+TEST_F(VideoTest, CutAndOverwrittenClipsEndWithoutACrash)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 16, AV_CODEC_ID_MPEG4, BlackThenWhite));
+    std::ifstream in(dir + "/clip.nut", std::ios::binary);
+    const std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    const struct { double cut, spoilFrom, spoilTo; } cases[] = {
+        {0.05, 0, 0}, {0.5, 0, 0}, {0.93, 0, 0}, {1, 0.3, 0.35}, {1, 0.6, 0.9}, {1, 0.02, 0.1}};
+    for (const auto& c : cases) {
+        std::vector<char> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(double(whole.size()) * c.cut));
+        for (size_t i = size_t(double(bytes.size()) * c.spoilFrom); i < size_t(double(bytes.size()) * c.spoilTo); ++i)
+            bytes[i] = char((i * 131) % 256);
+        std::ofstream(dir + "/bad.nut", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        g_videoEvents.clear();
+        ds_test::Call("video_open", {V("bad.nut")});
+        if (Video_State() < 0) continue;  // refused at the open
+        EXPECT_TRUE(Until([&] {
+            ds_test::Call("video_draw");
+            return Saw("video_end");
+        })) << c.cut << " " << c.spoilFrom;
+        EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
+    }
+}
