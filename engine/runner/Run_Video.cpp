@@ -132,11 +132,15 @@ void Video_Open(const char* name)
         return;
     }
     if (s_video.player) VideoStopThread();
+    // A new player starts from the defaults; a finished one is reused as it
+    // is, so a loop switched on before this open holds for this video.
+    if (!s_video.exists) {
+        s_video.looping = false;
+        s_video.width = 1280;
+        s_video.height = 720;
+    }
     s_video.exists = true;
     s_video.state.exchange(VIDEO_CREATED);
-    s_video.looping = false;
-    s_video.width = 1280;
-    s_video.height = 720;
     s_video.appliedVolume = -1;
     s_video.requestedVolume = 1;
     std::string path;
@@ -162,6 +166,7 @@ void Video_Open(const char* name)
     s_video.durationUs = SysVideo_DurationUs(reader);
     s_video.state.exchange(VIDEO_STARTING);
     s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent});
+    SysVideo_SetLooping(s_video.player, s_video.looping);
 }
 
 void Video_Close()

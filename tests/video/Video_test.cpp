@@ -461,3 +461,21 @@ TEST_F(VideoTest, CutAndOverwrittenClipsEndWithoutACrash)
         EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
     }
 }
+
+// A finished player is reused by the next open as it is: a loop switched on
+// between the end of one video and the open of the next holds for the next,
+// which starts again at its end instead of ending.
+TEST_F(VideoTest, ALoopSwitchedOnBeforeTheNextOpenHoldsForThatVideo)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 4, AV_CODEC_ID_RAWVIDEO, BlackThenWhite));
+    ds_test::Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(Until([&] { return Saw("video_end"); }));
+    ds_test::Call("video_enable_loop", {V(1)});
+    g_videoEvents.clear();
+    ds_test::Call("video_open", {V("clip.nut")});
+    EXPECT_EQ(ds_test::Call("video_is_looping").Num(), 1);
+    ASSERT_TRUE(Until([&] { return std::count(g_videoEvents.begin(), g_videoEvents.end(), "video_start") >= 2; }));
+    EXPECT_FALSE(Saw("video_end"));
+    ds_test::Call("video_close");
+    EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
+}
