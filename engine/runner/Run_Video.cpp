@@ -78,8 +78,11 @@ void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 void VideoOnEvent(void*, SysVideoEvent event)
 {
     if (event == SysVideoEvent::Started) {
-        s_video.state.exchange(VIDEO_PLAYING);
-        VideoPost("video_start");
+        // A loop's restart does not undo a close the game asked for meanwhile.
+        int32_t state = s_video.state.load();
+        while (state < VIDEO_CLOSE_REQUESTED && !s_video.state.compare_exchange_weak(state, VIDEO_PLAYING)) {
+        }
+        if (state < VIDEO_CLOSE_REQUESTED) VideoPost("video_start");
     } else {
         s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
     }
