@@ -342,10 +342,13 @@ bool OggThread_Pass(SOggThread* t)
             continue;
         }
         if (d != 0) {
-            if ((d & OGG_REQ_PLAY) || d == OGG_REQ_STOP) OggChannel_Stop(t, c);
-            if (d == OGG_REQ_STOP) {
+            // A stop holds even when a seek was asked for after it.
+            const bool stopping = (d & OGG_REQ_STOP) && !(d & OGG_REQ_PLAY);
+            if ((d & OGG_REQ_PLAY) || stopping) OggChannel_Stop(t, c);
+            if (stopping) {
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
                 c.playing = false;
+                continue;
             }
         } else if (c.state == OGG_IDLE) {
             continue;

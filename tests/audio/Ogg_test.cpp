@@ -170,6 +170,31 @@ TEST_F(OggSounds, PausesHoldThroughSeeksAndTheFirstBlock)
     EXPECT_NEAR(Position(early), 2.5, 0.04);
 }
 
+// A destroyed stream stops its voices at once; a seek asked for on such a
+// voice before the channel's next pass must not undo that stop.
+TEST_F(OggSounds, AStopHoldsWhenASeekFollowsItBeforeThePass)
+{
+    const std::string path = audiotest::WriteTempFile(EncodeOgg(SinePcm(3 * 44100, 1, 44100), 1, 44100), ".ogg");
+    files.push_back(path);
+    Start();
+    Frame(0);
+    const int32_t stream = Audio_CreateStream(path.c_str());
+    const int32_t voice = PlaySound(stream);
+    ASSERT_GT(voice, 0);
+    for (int32_t i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(stream)}), 1);
+    Call("audio_sound_set_track_position", {N(voice), N(1.0)});
+    for (int32_t i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+    for (const CAudioVoice* v : g_AudioVoices)
+        if (v->voiceId == static_cast<uint32_t>(voice)) {
+            EXPECT_FALSE(v->active);
+        }
+    // The channel let the stream go, so its slot is free again.
+    EXPECT_EQ(Audio_CreateStream(path.c_str()), stream);
+}
+
 TEST_F(OggSounds, StreamsPlayFromTheirFileAndGoWhenDestroyed)
 {
     const std::string path = audiotest::WriteTempFile(EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100), ".ogg");
