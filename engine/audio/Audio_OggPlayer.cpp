@@ -648,11 +648,12 @@ void OggPlayer_Update()
             if (!playing) Audio_FreeVoice(v);
         }
     }
-    // Deleted streams go once no channel plays them.
+    // Deleted streams go once no channel plays them and no sync group holds
+    // them as a track.
     for (size_t i = g_AudioStreams.size(); i-- > 0;) {
         CSound* s = g_AudioStreams[i];
         if (!s || !s->deleted) continue;
-        bool used = false;
+        bool used = SyncGroup_UsesSound(s);
         for (SOggThread* t : s_ogg.threads) {
             if (!t->started) continue;
             std::lock_guard<std::recursive_mutex> guard(t->lock);

@@ -724,6 +724,19 @@ bool SyncGroup_UsesAudioGroup(int32_t audioGroup)
     return false;
 }
 
+bool SyncGroup_UsesSound(const CSound* sound)
+{
+    for (CAudioSyncGroup* g : s_syncGroups) {
+        if (!g) continue;
+        std::lock_guard<std::mutex> guard(g->lock);
+        for (int32_t k = 0; k < g->inUse; ++k) {
+            const SyncTrack& t = g->tracks[static_cast<size_t>(k)];
+            if (t.requestedSound == sound || t.sound == sound) return true;
+        }
+    }
+    return false;
+}
+
 void SyncGroup_StopAudioGroup(int32_t audioGroup)
 {
     for (CAudioSyncGroup* g : s_syncGroups) {

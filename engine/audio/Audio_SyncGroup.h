@@ -39,6 +39,8 @@ uint32_t Audio_SyncGroupSource(int32_t group);
 void SyncGroup_Update();
 // Whether a track of some group still decodes a sound of the audio group.
 bool SyncGroup_UsesAudioGroup(int32_t audioGroup);
+// Whether a track of some group has the sound (tracks are never removed).
+bool SyncGroup_UsesSound(const CSound* sound);
 // Stops every group with a track of the audio group.
 void SyncGroup_StopAudioGroup(int32_t audioGroup);
 // Every group destroyed (channel-count change, shut-down).

@@ -172,6 +172,35 @@ TEST_F(SyncGroups, UnloopedTracksEndOnceTheLastBlockHasPlayed)
     EXPECT_LT(pos, 0.5);
 }
 
+// A stream destroyed while it is a group's track is held for the group (its
+// tracks are never removed) and released only when the group goes.
+TEST_F(SyncGroups, AStreamDestroyedWhileATrackIsHeldUntilTheGroupGoes)
+{
+    const std::string path = audiotest::WriteTempFile(EncodeOgg(SinePcm(2 * 44100, 1, 44100), 1, 44100), ".ogg");
+    files.push_back(path);
+    Start();
+    Frame(0);
+    const int32_t stream = Audio_CreateStream(path.c_str());
+    const int32_t group = Create();
+    ASSERT_EQ(Add(group, stream), 0);
+    Call("audio_start_sync_group", {N(group)});
+    for (int32_t i = 0; i < 5; ++i) Frame();
+    EXPECT_TRUE(Playing(group));
+    EXPECT_EQ(Number("audio_destroy_stream", {N(stream)}), 1);
+    EXPECT_EQ(Number("audio_exists", {N(stream)}), 0);
+    for (int32_t i = 0; i < 10; ++i) Frame();
+    Call("audio_sync_group_debug", {N(group)});
+    AudioSyncDebug info;
+    AudioSyncDebugTrack tracks[1];
+    ASSERT_TRUE(Audio_SyncGroupDebugInfo(&info, tracks, 1));
+    EXPECT_STREQ(tracks[0].name, path.c_str());
+    // Its slot stays taken while the group holds it, and is free after.
+    EXPECT_NE(Audio_CreateStream(path.c_str()), stream);
+    Call("audio_destroy_sync_group", {N(group)});
+    Frame();
+    EXPECT_EQ(Audio_CreateStream(path.c_str()), stream);
+}
+
 TEST_F(SyncGroups, TracksThatCannotJoinAreRefused)
 {
     const int32_t wave = AddWave("snd_wave.wav", 4800);
