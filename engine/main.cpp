@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "link/Game_Link.h"
 #include "platform/Paths.h"
@@ -35,5 +36,10 @@ int main(int argc, char** argv)
     std::string folder = exe.substr(0, exe.find_last_of('/') == std::string::npos ? 0 : exe.find_last_of('/'));
     if (!folder.empty()) Run_TidyStartFolder(folder.c_str());
     Run_SetCompiledLinkSource(Game_FillCompiledLink);
-    return Run_Main(exe.c_str(), Run_JoinArguments(argc, argv));
+    // The command line starts with the program as it was started, as the
+    // game reads it: parameter_string(0) is the program, 1 its first argument.
+    // Run_JoinArguments quotes from entry 1 on, so the list is shifted by one.
+    std::vector<char*> line(static_cast<size_t>(argc) + 1, nullptr);
+    for (int i = 0; i < argc; ++i) line[static_cast<size_t>(i) + 1] = argv[i];
+    return Run_Main(exe.c_str(), Run_JoinArguments(argc + 1, line.data()));
 }
