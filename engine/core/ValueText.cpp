@@ -245,21 +245,11 @@ char* TextBuffer::Reserve(int32_t n)
 
 void TextBuffer::AppendValue(const RValue* value)
 {
-    int32_t cap = 256;
-    char* start = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(cap)));
-    start[0] = 0;
-    char* pos = start;
-    try {
-        RValue_FormatText(pos, start, cap, value);
-    } catch (...) {
-        MEM_FREE(start);
-        throw;
-    }
-    int32_t n = static_cast<int32_t>(pos - start);
+    const std::string t = RValue_Text(value, 256);
+    const int32_t n = static_cast<int32_t>(t.size());
     char* at = Reserve(n + 1);
-    memcpy(at, start, static_cast<size_t>(n) + 1);
+    memcpy(at, t.c_str(), static_cast<size_t>(n) + 1);
     length += n;
-    MEM_FREE(start);
 }
 
 void TextBuffer::Free()
