@@ -66,17 +66,15 @@ ZBObjectBase* FirstOf(int32_t target, uint32_t lists)
 constexpr uint32_t kAllLists = TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION;
 
 // The entry of the object's prototype that holds a named id, when the object
-// does not hold it (its home entry home, which does not, shows that no id was
-// entered past it) and the prototype's home entry of the id does; else null.
-inline const ZBSlotIndex::Entry* InheritedAtHome(const ZBObjectBase* o, int32_t id, const ZBSlotIndex::Entry* home)
+// does not hold it (its home entry, whose word as a home is asHome and which
+// does not hold it, shows that no id was entered past it) and the
+// prototype's home entry of the id does; else null. The prototype's home is
+// found from the same product as the object's, beside it rather than after it.
+inline const ZBSlotIndex::Entry* InheritedAtHome(const ZBObjectBase* o, int32_t id, uint32_t asHome)
 {
     const ZBObjectBase* proto = o->m_prototype;
-    if (ZBSlotIndex::MayLieFurther(home) || proto == nullptr) return nullptr;
-    // The id is widened here again, not kept from the object's home entry:
-    // that would hold a register the object's own read needs.
-    uint64_t wideId = static_cast<uint32_t>(id);
-    __asm__("" : "+r"(wideId));
-    const ZBSlotIndex::Entry* e = proto->m_slotIndex.HomeEntryOf(wideId);
+    if (ZBSlotIndex::MayLieFurther(asHome) || proto == nullptr) return nullptr;
+    const ZBSlotIndex::Entry* e = proto->m_slotIndex.HomeEntry(id);
     return e->id == id ? e : nullptr;
 }
 
@@ -258,11 +256,14 @@ bool IsNumericTarget(const RValue* target)
     if (id < VARIABLE_ID_BASE || arrayIndex != NO_ARRAY_INDEX) [[unlikely]]
         return Variable_GetValueGeneral(object, id, arrayIndex, out, prepareWrite, grow);
     const ZBSlotIndex::Entry* e = object->m_slotIndex.HomeEntry(id);
-    if (e->id != id) {
+    // The id and the home word in one load: a read that misses the object
+    // needs both.
+    const uint64_t idAndHome = ZBSlotIndex::IdAndHome(e);
+    if (static_cast<int32_t>(idAndHome) != id) {
         // Not the object's at its home entry: its prototype's at the
         // prototype's home entry, else the rest of the object's index, else
         // the prototypes.
-        e = InheritedAtHome(object, id, e);
+        e = InheritedAtHome(object, id, static_cast<uint32_t>(idAndHome >> 32));
         if (e == nullptr) return Variable_GetOwnPastHome(object, id, arrayIndex, out, prepareWrite, grow);
     }
     // An entry whose id is a named id holds a record.

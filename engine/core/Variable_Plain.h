@@ -4,6 +4,7 @@
 // same way).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,12 +27,15 @@ constexpr uint32_t VARIABLE_BIT_COPY_KINDS = 0xFFFFu & ~KIND_RELEASE_MASK;
 inline bool Variable_TryCopyBits(RValue* out, const RValue* record)
 {
     if (record == out || RValue_NeedsRelease(out)) return false;
-    const uint32_t kind = record->kind;
+    // The kind is taken from the flags-and-kind word the copy needs anyway:
+    // one load fewer on a path that is bound by its loads.
+    uint64_t word;
+    memcpy(&word, &record->flags, sizeof word);
+    static_assert(offsetof(RValue, kind) == offsetof(RValue, flags) + sizeof(uint32_t));
+    const auto kind = static_cast<uint32_t>(word >> 32);
     if (kind != VALUE_NUMBER) [[unlikely]] {
         if (kind >= 16 || ((VARIABLE_BIT_COPY_KINDS >> kind) & 1) == 0) return false;
     }
-    uint64_t word;
-    memcpy(&word, &record->flags, sizeof word);
     uint64_t bits = record->bits;
     word &= ~static_cast<uint64_t>(RVALUE_FLAG_OWNED);
     // Two 8-byte stores, not one of 16 put together from them in a vector

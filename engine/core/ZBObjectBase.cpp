@@ -179,7 +179,7 @@ void ZBSlotIndex::Clear()
     if (m_entries != s_noEntries) MEM_FREE(m_entries);
     m_entries = s_noEntries;
     m_offsetMask = 0;
-    m_homeFactor = kGolden;
+    m_homeShift = HomeShiftOf(1);
     m_count = 0;
     m_stamp = NextStamp();
 }
@@ -191,7 +191,7 @@ void ZBSlotIndex::Grow()
     const uint32_t capacity = m_entries == s_noEntries ? 8 : oldCapacity * 2;
     m_entries = static_cast<Entry*>(MEM_ALLOC_CLEAR(sizeof(Entry) * capacity));
     m_offsetMask = (capacity - 1) << kEntryShift;
-    m_homeFactor = static_cast<uint64_t>(kGolden) * capacity;
+    m_homeShift = HomeShiftOf(capacity);
     for (uint32_t j = 0; j < oldCapacity; ++j) {
         if (old[j].record == nullptr) continue;
         // The homes are others now: what they keep is made anew.

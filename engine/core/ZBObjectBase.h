@@ -3,7 +3,9 @@
 // layer (method values, weak references, array owners, object sets).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
@@ -91,16 +93,23 @@ public:
         return FindAfter(e, id);
     }
     // The entry a lookup of id tries first.
-    const Entry* HomeEntry(int32_t id) const { return HomeEntryOf(static_cast<uint32_t>(id)); }
-    // The same for the id zero-extended to 64 bits (by a caller that had it
-    // so already).
-    const Entry* HomeEntryOf(uint64_t id) const
+    const Entry* HomeEntry(int32_t id) const
     {
-        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) + HomeOffset(id));
+        return reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(m_entries) +
+                                              HomeOffset(static_cast<uint32_t>(id)));
     }
     // False when an id that home, its home entry, does not hold is not
     // entered at all.
-    static bool MayLieFurther(const Entry* home) { return (home->asHome & kHomePassed) != 0; }
+    static bool MayLieFurther(const Entry* home) { return MayLieFurther(home->asHome); }
+    static bool MayLieFurther(uint32_t asHome) { return (asHome & kHomePassed) != 0; }
+    // An entry's id, and above it its word as a home, read as one.
+    static uint64_t IdAndHome(const Entry* e)
+    {
+        static_assert(offsetof(Entry, asHome) == offsetof(Entry, id) + sizeof(int32_t));
+        uint64_t word;
+        memcpy(&word, &e->id, sizeof word);
+        return word;
+    }
     // The entry that holds id, or null.
     const Entry* FindEntry(int32_t id) const;
     // Leaves in the home entry of id a hint that proto, the index of the
@@ -137,12 +146,19 @@ private:
     static_assert(sizeof(Entry) == 1u << kEntryShift);
     uint32_t Mask() const { return m_offsetMask >> kEntryShift; }
     // The home entry's offset in bytes: the top log2(capacity) bits of the
-    // 32-bit product id * kGolden, in one multiplication (they are bits 32
-    // and up of id * (kGolden << log2(capacity))), moved to where an entry's
-    // number stands in its offset.
-    uint32_t HomeOffset(uint64_t id) const
+    // 32-bit product id * kGolden, moved to where an entry's number stands in
+    // its offset by one shift and a constant mask (one field to load, not a
+    // factor and a mask).
+    uint32_t HomeOffset(uint32_t id) const
     {
-        return static_cast<uint32_t>((id * m_homeFactor) >> (32 - kEntryShift)) & m_offsetMask;
+        return (id * kGolden >> m_homeShift) & ~((1u << kEntryShift) - 1);
+    }
+    // 32 - kEntryShift - log2(capacity).
+    static constexpr uint32_t HomeShiftOf(uint32_t capacity)
+    {
+        uint32_t shift = 32 - kEntryShift;
+        for (; capacity > 1; capacity >>= 1) --shift;
+        return shift;
     }
     uint32_t Home(int32_t id) const { return HomeOffset(static_cast<uint32_t>(id)) >> kEntryShift; }
     RValue* FindAfter(const Entry* e, int32_t id) const
@@ -159,8 +175,8 @@ private:
     // (never written: the first Set grows the index).
     Entry* m_entries = s_noEntries;
     uint32_t m_offsetMask = 0;  // (capacity - 1) * sizeof(Entry)
+    uint32_t m_homeShift = HomeShiftOf(1);
     int32_t m_count = 0;
-    uint64_t m_homeFactor = kGolden;  // kGolden << log2(capacity)
     uint64_t m_stamp = NextStamp();
     static Entry s_noEntries[1];
 };

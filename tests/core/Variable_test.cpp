@@ -588,6 +588,17 @@ TEST_F(VariableTest, InheritedReadsFollowEveryChange)
              RemoveMember(child, id);
          },
          true, 10, false},
+        {"another of the prototype's members that shares the struct's home entry, the two read in turns",
+         [](ZBObjectBase* child, ZBObjectBase* proto, ZBObjectBase*, int32_t id) {
+             const int32_t another = SharingHome(child, id, id + 1);
+             WriteNumber(proto, another, 7);
+             for (int32_t turn = 0; turn < 3; ++turn) {
+                 EXPECT_EQ(ReadNumber(child, another), 7.0);
+                 EXPECT_EQ(ReadNumber(child, id), 10.0);
+             }
+             EXPECT_EQ(ReadNumber(child, another), 7.0);
+         },
+         true, 10, false},
         {"the prototype's member removed",
          [](ZBObjectBase*, ZBObjectBase* proto, ZBObjectBase*, int32_t id) { RemoveMember(proto, id); }, false, 0,
          false},
