@@ -280,6 +280,13 @@ bool GRShader_Build(GRShader* s, std::string* error, int32_t* errorStage)
             const int64_t buffer = int64_t(v.buffer) + (stage ? vertexBuffers : 0);
             if (buffer < 0 || buffer >= int64_t(s->buffers.size()))
                 continue;
+            // A buffer number past its own stage's buffers lands in the next stage's,
+            // which the blob check did not measure the variable against.
+            const GRShaderBuffer& b = s->buffers[size_t(buffer)];
+            if (v.offset > b.size || v.size > b.size - v.offset) {
+                ErrorConsole_Output("Shader variable %s lies outside its constant buffer - dropped\n", v.name.c_str());
+                continue;
+            }
             s->uniforms.push_back({v.name, int32_t(buffer), int32_t(v.offset), int32_t(v.size), int32_t(v.type), int32_t(v.columns),
                                    int32_t(v.rows), int32_t(v.elements)});
         }

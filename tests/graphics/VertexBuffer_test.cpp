@@ -17,6 +17,7 @@
 #include "render/Graphics_Batch.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexBuffer.h"

@@ -1,0 +1,256 @@
+// Filters and shaders seen from outside: a single-layer filter composites only
+// what its layer drew, the filter's parameters reach its shader's uniforms
+// (pixels read back), and a shader whose tables name a constant buffer that
+// does not hold a variable keeps the write inside that buffer.
+#include <cstring>
+
+#include "Device_Support.h"
+#include "HitFlashShader.h"
+#include "Pack_ShaderBlob.h"
+#include "Pack_Strings.h"
+#include "data/Wad.h"
+#include "objects/Event_Dispatch.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Graphics_UserShader.h"
+#include "scene/Graphics_Effects.h"
+
+namespace {
+
+// Inverts the colour and keeps the coverage, premultiplied as a single-layer
+// filter composites it.
+const char* const kFxCoverInvertPixel = R"(#version 330 core
+#pragma gpu_texture(tx_BaseTexture, 0)
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  vec4 c = texture(tx_BaseTexture, v_uv);
+  SV_Target0 = vec4((1.0 - c.rgb) * c.a, c.a);
+}
+)";
+
+// Paints the tint times the gain, the flag choosing blue; the texture is not read.
+const char* const kFxTintPixel = R"(#version 330 core
+#pragma gpu_cbuffer(Tint, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+layout(std140) uniform Tint {
+  vec4 g_Tint;
+  float g_Gain;
+  int g_Blue;
+} t;
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  SV_Target0 = vec4(t.g_Tint.rg * t.g_Gain, t.g_Blue != 0 ? 1.0 : 0.0, 1.0);
+}
+)";
+
+const char* const kFxTintInfo = R"({"name": "_filter_tint", "type": "filter", "parameters": [
+    {"name": "g_Tint", "type": "float", "elements": 4, "defaults": [1, 0, 0, 1]},
+    {"name": "g_Gain", "type": "float", "elements": 1, "default": 1},
+    {"name": "g_Blue", "type": "bool", "elements": 1, "default": false}
+  ]})";
+
+class EffectsShadersTest : public DisplayTest {
+protected:
+    void TearDown() override
+    {
+        Effects_Clear();
+        Shader_FreeTable();
+        g_WadFile = WadFile();
+        DisplayTest::TearDown();
+    }
+
+    bool LoadFilterShader(const char* name, const char* pixel)
+    {
+        PackShader s = HitFlashShader();
+        s.name = name;
+        s.pixelSource = pixel;
+        PackForm form;
+        Pack_WriteSHDR(form, {s});
+        Pack_WriteSTRG(form);
+        std::string error;
+        if (!form.Finish(m_file, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        g_WadFile = {m_file.data(), uint32_t(m_file.size())};
+        uint32_t length = 0;
+        memcpy(&length, m_file.data() + 12, 4);
+        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, m_file.data() + 16}) &&
+               Shader_Get(0) && !Shader_Get(0)->errorText;
+    }
+
+    // Calls the host's method as the room draw does, inside the Draw event.
+    static bool CallInDraw(EffectInstance* fx, const char* method)
+    {
+        const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+        g_CurrentEventType = 8;
+        g_CurrentEventNumber = 0;
+        RValue layerId;
+        RValue_InitInt32(&layerId, 3);
+        const bool called = Effect_CallMethod(fx->m_host, method, 1, &layerId);
+        g_CurrentEventType = savedType;
+        g_CurrentEventNumber = savedNumber;
+        return called;
+    }
+
+    static std::vector<uint32_t> Pixels(int32_t surface)
+    {
+        std::vector<uint32_t> out;
+        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
+        if (!t || !t->texture || !t->texture->gpu) return out;
+        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
+        out.resize(bytes.size() / 4);
+        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
+    }
+
+    std::vector<uint8_t> m_file;
+};
+
+TEST_F(EffectsShadersTest, SingleLayerFilterCompositesOnlyWhatItsLayerDrew)
+{
+    ASSERT_TRUE(LoadFilterShader("_filter_cover_shader", kFxCoverInvertPixel)) << capture.error.m_text;
+    EffectInstance* fx = EffectsManager_CreateEffectInstance("_filter_cover");
+    ASSERT_NE(fx, nullptr);
+    const double on = 1;
+    fx->SetParameter("txAffectsSingleLayerOnly", EFFECT_PARAM_BOOL, 1, &on, nullptr);
+
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    const int32_t depthBefore = g_RenderStateManager.stackDepth;
+    float worldBefore[16];
+    GR_Matrix_Get(MATRIX_WORLD, worldBefore);
+
+    EXPECT_TRUE(CallInDraw(fx, "layer_begin"));
+    EXPECT_NE(Surface_GetTarget(), surface);  // the layer draws into the filter's own surface
+    DisplayTest_DrawRect(0, 0, 8, 16, PackRGBA(0, 255, 0));
+    EXPECT_TRUE(CallInDraw(fx, "layer_end"));
+
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore);
+    float worldAfter[16];
+    GR_Matrix_Get(MATRIX_WORLD, worldAfter);
+    EXPECT_EQ(memcmp(worldBefore, worldAfter, sizeof worldAfter), 0);
+    EXPECT_EQ(Shader_GetPending(), nullptr);
+    Surface_ResetTarget();
+    GR_D3D_FrameEnd();
+    const std::vector<uint32_t> p = Pixels(surface);
+    ASSERT_EQ(p.size(), 256u);
+    EXPECT_EQ(p[8 * 16 + 2], PackRGBA(255, 0, 255)) << std::hex << p[8 * 16 + 2];  // the layer, inverted
+    EXPECT_EQ(p[8 * 16 + 13], PackRGBA(255, 0, 0)) << std::hex << p[8 * 16 + 13];  // below it, untouched
+    Surface_Free(surface, true);
+}
+
+TEST_F(EffectsShadersTest, FilterParametersReachTheShader)
+{
+    ASSERT_TRUE(LoadFilterShader("_filter_tint_shader", kFxTintPixel)) << capture.error.m_text;
+    EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_tint"), kFxTintInfo);
+    EffectInstance* fx = EffectsManager_CreateEffectInstance("_filter_tint");
+    ASSERT_NE(fx, nullptr);
+
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        uint32_t expected;
+    } cases[] = {
+        {nullptr, {}, PackRGBA(255, 0, 0)},                 // the defaults
+        {"g_Tint", {0, 1, 0, 1}, PackRGBA(0, 255, 0)},      // an array parameter
+        {"g_Gain", {0.5}, PackRGBA(0, 128, 0)},             // a float
+        {"g_Blue", {1}, PackRGBA(0, 128, 255)},             // a bool, sent as an integer
+    };
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    for (const auto& c : cases) {
+        if (c.name) {
+            RValue v;
+            if (c.values.size() == 1) {
+                RValue_InitReal(&v, c.values[0]);
+            } else {
+                RValue_InitArray(&v);
+                for (size_t k = 0; k < c.values.size(); ++k) {
+                    RValue e;
+                    RValue_InitReal(&e, c.values[k]);
+                    Array_SetValueDirect(&v, &e, nullptr, int32_t(k));
+                }
+            }
+            EXPECT_TRUE(Effect_SetParameter(fx, c.name, &v));
+            RValue_Release(&v);
+        }
+        ASSERT_TRUE(Surface_SetTarget(0, surface));
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        EXPECT_TRUE(CallInDraw(fx, "layer_end"));
+        Surface_ResetTarget();
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Pixels(surface);
+        ASSERT_EQ(p.size(), 64u);
+        const uint32_t got = p[4 * 8 + 4];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(double((got >> (8 * k)) & 0xFF), double((c.expected >> (8 * k)) & 0xFF), 1.0)
+                << (c.name ? c.name : "defaults") << " channel " << k << std::hex << " got " << got;
+    }
+    GR_D3D_FrameEnd();
+    Surface_Free(surface, true);
+}
+
+// The vertex stage's only variable names constant buffer 1 of a stage that has
+// one: it then indexes the pixel stage's first buffer, which is far smaller.
+TEST_F(EffectsShadersTest, AVariableLargerThanTheBufferItLandsInIsNotWrittenPastIt)
+{
+    std::vector<uint8_t> vs, ps;
+    std::string error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(HitFlashShader().vertexSource, true, vs, &error)) << error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(kFxTintPixel, false, ps, &error)) << error;
+    uint32_t buffers = 0, variables = 0, table = 0;
+    memcpy(&buffers, &vs[4], 4);
+    memcpy(&variables, &vs[8], 4);
+    memcpy(&table, &vs[32], 4);
+    ASSERT_EQ(buffers, 1u);
+    ASSERT_GE(variables, 1u);
+    const uint32_t next = 1;
+    memcpy(&vs[table + 4], &next, 4);
+
+    CShader record;
+    record.name = "sh_stray";
+    record.vertexBlob = vs.data();
+    record.vertexBlobSize = uint32_t(vs.size());
+    record.pixelBlob = ps.data();
+    record.pixelBlobSize = uint32_t(ps.size());
+    ASSERT_TRUE(Shader_Create(&record)) << (record.errorText ? record.errorText : "");
+    EXPECT_EQ(record.uMatrices, -1);
+    EXPECT_NE(capture.error.m_text.find("tx_Matrices lies outside its constant buffer"), std::string::npos)
+        << capture.error.m_text;
+    Shader_MakeCurrent(&record);
+    // The commit's five matrices: 320 bytes for the stray variable.
+    float matrices[80];
+    for (int k = 0; k < 80; ++k) matrices[k] = float(k);
+    Shader_SetUniformMatrix(record.uMatrices, 5, matrices);
+    const int32_t tint = Shader_GetUniform(&record, "g_Tint");
+    ASSERT_GE(tint, 0);
+    EXPECT_TRUE(Shader_SetUniformF(tint, 4, 1, 2, 3, 4));
+    int32_t size = 0;
+    const uint8_t* bytes = GRShader_UniformBytes(record.shaderIndex, tint, &size);
+    ASSERT_NE(bytes, nullptr);
+    float first = 0;
+    memcpy(&first, bytes, 4);
+    EXPECT_EQ(first, 1.0f);
+    Shader_MakeCurrent(nullptr);
+    GRShader_FreeAll();
+    Shader_FreeRecord(&record);
+}
+
+}  // namespace
