@@ -24,6 +24,9 @@ constexpr const char* kStageBufferFile = "ShaderM";
 constexpr GR_ReportSite kVertexStageBufferReport = {kStageBufferCall, kStageBufferFile, 791};
 constexpr GR_ReportSite kPixelStageBufferReport = {kStageBufferCall, kStageBufferFile, 810};
 
+constexpr uint32_t kShaderMaxColumns = 4;
+constexpr uint32_t kShaderMaxElements = 65536 / 4;
+
 uint32_t ShaderBlob_U32(const uint8_t* blob, uint32_t at)
 {
     uint32_t v;
@@ -126,6 +129,13 @@ bool ShaderBlob_Read(const uint8_t* blob, size_t size, ShaderStageTables* out, s
         // A variable must lie inside its buffer (one naming no buffer is dropped later).
         if (v.buffer < r.buffers.size() && (v.offset > r.buffers[v.buffer].size || v.size > r.buffers[v.buffer].size - v.offset)) {
             *fault = "variable " + std::to_string(i) + " lies outside its constant buffer";
+            return false;
+        }
+        // Vectors and matrices have at most four columns and rows, and no array
+        // fills more than a 64 KiB buffer; the setters' arithmetic relies on it.
+        if (v.columns > kShaderMaxColumns || v.rows > kShaderMaxColumns || v.elements > kShaderMaxElements) {
+            *fault = "variable " + std::to_string(i) + " has " + std::to_string(v.columns) + " columns, " +
+                     std::to_string(v.rows) + " rows and " + std::to_string(v.elements) + " elements";
             return false;
         }
     }

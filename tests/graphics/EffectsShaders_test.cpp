@@ -253,4 +253,53 @@ TEST_F(EffectsShadersTest, AVariableLargerThanTheBufferItLandsInIsNotWrittenPast
     Shader_FreeRecord(&record);
 }
 
+// A variable's shape words are refused when no vector, matrix or array in a
+// 64 KiB buffer can have them: the uniform setters compute register counts
+// and sizes from them.
+TEST_F(EffectsShadersTest, AVariableOfImpossibleShapeMakesTheStageIncompatible)
+{
+    const char* const offsetsPixel = R"(#version 330 core
+#pragma gpu_cbuffer(Offsets, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+layout(std140) uniform Offsets {
+  vec2 g_Offsets[4];
+} o;
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  SV_Target0 = vec4(o.g_Offsets[3], 0.0, 1.0);
+}
+)";
+    std::vector<uint8_t> vs, ps;
+    std::string error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(HitFlashShader().vertexSource, true, vs, &error)) << error;
+    ASSERT_TRUE(Pack_ShaderStageBlob(offsetsPixel, false, ps, &error)) << error;
+    ASSERT_TRUE(Shader_CheckBlob(ps.data(), ps.size(), "pixel"));
+    uint32_t table = 0;
+    memcpy(&table, &ps[32], 4);
+    const struct {
+        uint32_t field, value;
+    } cases[] = {{5, 0x40000001u}, {6, 0x80000000u}, {7, 0x7FFFFFFFu}};  // columns, rows, elements
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bad = ps;
+        memcpy(&bad[table + 4 * c.field], &c.value, 4);
+        capture.error.m_text.clear();
+        EXPECT_FALSE(Shader_CheckBlob(bad.data(), bad.size(), "pixel")) << c.field;
+        EXPECT_NE(capture.error.m_text.find("variable 0 has"), std::string::npos) << capture.error.m_text;
+
+        CShader record;
+        record.name = "sh_shape";
+        record.vertexBlob = vs.data();
+        record.vertexBlobSize = uint32_t(vs.size());
+        record.pixelBlob = bad.data();
+        record.pixelBlobSize = uint32_t(bad.size());
+        EXPECT_FALSE(Shader_Create(&record)) << c.field;
+        ASSERT_NE(record.errorText, nullptr);
+        EXPECT_STREQ(record.errorText, "Pixel shader not compatible with this device");
+        Shader_FreeRecord(&record);
+    }
+}
+
 }  // namespace
