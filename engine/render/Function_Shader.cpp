@@ -16,6 +16,7 @@
 #include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -200,6 +201,9 @@ int32_t ShaderFn_ReadyTexture(int64_t value, TextureHandleKind& kind)
     int32_t id = -1;
     TPageEntry* entry = nullptr;
     kind = TextureHandle_Resolve(value, &id, &entry);
+    // Any value below the table's count is a texture id, a negative one naming
+    // no texture as -1 does; only larger values are taken as entry pointers.
+    if (kind == TEXTURE_HANDLE_INVALID && value < g_Render.textures.count) kind = TEXTURE_HANDLE_NONE;
     if (kind == TEXTURE_HANDLE_ENTRY) id = entry->texturePage;
     if (kind == TEXTURE_HANDLE_INVALID) Error_Report("Illegal texture supplied.");
     if (kind != TEXTURE_HANDLE_ID && kind != TEXTURE_HANDLE_ENTRY) return -1;

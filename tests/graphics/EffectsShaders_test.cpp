@@ -4,10 +4,14 @@
 // does not hold a variable keeps the write inside that buffer.
 #include <cstring>
 
+#include "Builtins.h"
 #include "Device_Support.h"
+#include "DrawReport.h"
 #include "HitFlashShader.h"
 #include "Pack_ShaderBlob.h"
 #include "Pack_Strings.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
 #include "data/Wad.h"
 #include "objects/Event_Dispatch.h"
 #include "render/Graphics_Matrix.h"
@@ -16,6 +20,7 @@
 #include "render/Graphics_ShaderAssets.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
 #include "scene/Graphics_Effects.h"
@@ -300,6 +305,31 @@ void main() {
         EXPECT_STREQ(record.errorText, "Pixel shader not compatible with this device");
         Shader_FreeRecord(&record);
     }
+}
+
+// Any value below the texture table's count is a texture id: a negative one
+// other than -1 names no texture as -1 does, and is no bad entry pointer.
+TEST_F(EffectsShadersTest, NegativeTextureValuesNameNoTexture)
+{
+    if (Function_FindBuiltin("texture_set_stage") < 0) {
+        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        Function_AddArea(BUILTIN_AREA_SHADERS);
+    }
+    const uint32_t pixels[32] = {};
+    const int32_t id = GR_Texture_Create(4, 8, pixels, sizeof pixels, 6);
+    ASSERT_GE(id, 0);
+    for (const double none : {-1.0, -4.0, -100.0}) {
+        EXPECT_EQ(DrawReportOf([&] { CallBuiltin("texture_set_stage", {testval::Num(1), testval::Num(id)}); }), "");
+        ASSERT_NE(GR_Texture_GetStage(1), nullptr);
+        EXPECT_EQ(DrawReportOf([&] { CallBuiltin("texture_set_stage", {testval::Num(1), testval::Num(none)}); }), "")
+            << none;
+        EXPECT_EQ(GR_Texture_GetStage(1), nullptr) << none;
+        double width = 0;
+        EXPECT_EQ(DrawReportOf([&] { width = CallBuiltin("texture_get_texel_width", {testval::Num(none)}).val; }), "")
+            << none;
+        EXPECT_EQ(width, 1) << none;
+    }
+    GR_Texture_Free(id);
 }
 
 }  // namespace
