@@ -86,7 +86,11 @@ double FxJson_Convert(json_object* v, int32_t type)
     switch (type) {
     case EFFECT_PARAM_FLOAT: return float(json_object_get_double(v));
     case EFFECT_PARAM_INT: return json_object_get_int(v);
-    case EFFECT_PARAM_BOOL: return json_object_get_boolean(v) ? 1 : 0;
+    // A number is true above 0.5, as a script value read as a bool.
+    case EFFECT_PARAM_BOOL:
+        if (json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int))
+            return json_object_get_double(v) > 0.5 ? 1 : 0;
+        return json_object_get_boolean(v) ? 1 : 0;
     default: return 0;
     }
 }

@@ -307,6 +307,19 @@ void main() {
     }
 }
 
+// Bool defaults read numbers as a script value read as a bool: true above 0.5.
+TEST(EffectsShadersInfo, BoolDefaultsTakeNumbersAsScriptValues)
+{
+    EffectInfo info;
+    EffectsManager_ParseEffectInfo(&info, R"({"name": "_filter_flags", "type": "filter", "parameters": [
+        {"name": "g_Flags", "type": "bool", "elements": 6, "defaults": [true, false, 1, -1, 0.25, 0.75]},
+        {"name": "g_One", "type": "bool", "elements": 1, "default": -2}
+      ]})");
+    ASSERT_EQ(info.params.size(), 2u);
+    EXPECT_EQ(info.params[0].defaults, (std::vector<double>{1, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(info.params[1].defaults, std::vector<double>{0});
+}
+
 // Any value below the texture table's count is a texture id: a negative one
 // other than -1 names no texture as -1 does, and is no bad entry pointer.
 TEST_F(EffectsShadersTest, NegativeTextureValuesNameNoTexture)
