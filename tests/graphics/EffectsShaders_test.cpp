@@ -12,6 +12,7 @@
 #include "Pack_Strings.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
+#include "core/Array.h"
 #include "data/Wad.h"
 #include "objects/Event_Dispatch.h"
 #include "render/Graphics_Matrix.h"
@@ -24,6 +25,8 @@
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_UserShader.h"
 #include "scene/Graphics_Effects.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -343,6 +346,74 @@ TEST_F(EffectsShadersTest, NegativeTextureValuesNameNoTexture)
         EXPECT_EQ(width, 1) << none;
     }
     GR_Texture_Free(id);
+}
+
+// Reads the noise sprite a quarter past its right edge: wrapped, the left
+// texel; clamped, the right one; and its size from the dimensions uniform.
+const char* const kFxNoisePixel = R"(#version 330 core
+#pragma gpu_cbuffer(Noise, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+#pragma gpu_texture(g_Noise, 1)
+layout(std140) uniform Noise {
+  vec2 g_NoiseDimensions;
+} n;
+uniform sampler2D tx_BaseTexture;
+uniform sampler2D g_Noise;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  SV_Target0 = vec4(texture(g_Noise, vec2(1.125, 0.5)).rb, n.g_NoiseDimensions.x / 4.0, 1.0);
+}
+)";
+
+TEST_F(EffectsShadersTest, SamplerParametersBindTheirSpriteWithItsAddressMode)
+{
+    ASSERT_TRUE(LoadFilterShader("_filter_noise_shader", kFxNoisePixel)) << capture.error.m_text;
+    Sprite_Init();
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(2, 1, PackRGBA(255, 0, 0));
+    frames[0].At(1, 0) = PackRGBA(0, 0, 255);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t spr = Sprite_Add(sprite);
+    ASSERT_GE(spr, 0);
+    const struct {
+        const char* options;
+        uint32_t expected;
+    } cases[] = {
+        {"repeat", PackRGBA(255, 0, 128)},  // wrapped: the left texel
+        {"", PackRGBA(0, 255, 128)},        // clamped: the right one
+    };
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    for (const auto& c : cases) {
+        const std::string name = std::string("_filter_noise");
+        Effects_Clear();
+        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo(name.c_str()),
+                                       (R"({"name": "_filter_noise", "type": "filter", "parameters": [
+            {"name": "g_Noise", "type": "sampler", "elements": 1, "options": ")" + std::string(c.options) + R"("}]})").c_str());
+        EffectInstance* fx = EffectsManager_CreateEffectInstance(name.c_str());
+        ASSERT_NE(fx, nullptr);
+        RValue v;
+        RValue_InitReal(&v, spr);
+        EXPECT_TRUE(Effect_SetParameter(fx, "g_Noise", &v));
+        ASSERT_TRUE(Surface_SetTarget(0, surface));
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        EXPECT_TRUE(CallInDraw(fx, "layer_end"));
+        Surface_ResetTarget();
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Pixels(surface);
+        ASSERT_EQ(p.size(), 64u);
+        const uint32_t got = p[4 * 8 + 4];
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(double((got >> (8 * k)) & 0xFF), double((c.expected >> (8 * k)) & 0xFF), 1.0)
+                << "options \"" << c.options << "\" channel " << k << std::hex << " got " << got;
+    }
+    GR_D3D_FrameEnd();
+    Surface_Free(surface, true);
+    Sprite_Init();
 }
 
 }  // namespace
