@@ -7,6 +7,7 @@
 #include "DrawReport.h"
 #include "Pack_Graphics.h"
 #include "core/Builtin_Names.h"
+#include "core/Code_Variable.h"
 #include "core/Conversions.h"
 #include "data/Wad.h"
 #include "render/Graphics_ShaderAssets.h"
@@ -57,6 +58,8 @@ struct EffectsTest : LayerGame {
         Effects_Clear();
         Shader_FreeTable();
         LayerGame::TearDown();
+        // The loaded game's variable names would make later errors throw.
+        Code_Variable_Free();
     }
 
     RValue Create(const char* name) { return Call("fx_create", {Str(name)}); }
