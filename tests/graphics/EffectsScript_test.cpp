@@ -64,6 +64,8 @@ struct EffectScriptTest : CompiledGameTest {
     {
         Effects_Clear();
         CompiledGameTest::TearDown();
+        // The game's variable names would make later errors throw.
+        Code_Variable_Free();
     }
 };
 
