@@ -88,6 +88,7 @@ protected:
         Surface_FreeAll();
         g_Render.surfaces.app = AppSurfaceState();
         Graphics_End();
+        g_Render.display.framePath = GR_FramePath();
         GR_Batch_FreeStaging();
         VertexFormat_FreeAll();
         Window_Destroy();
