@@ -45,8 +45,6 @@ namespace {
 constexpr int32_t LAYERDRAW_RS_CULL = 8;
 constexpr int32_t LAYERDRAW_RS_FOG = 13;
 
-DrawRegion s_drawRegion;
-
 // Keeps the current layer id, event type and sub-kind and sets them for one
 // step of a layer's framing; restores them when it goes.
 struct LayerDrawContext {
@@ -235,7 +233,7 @@ CInstance* LayerDraw_SingleCandidate(int32_t type, int32_t sub, bool& none)
 // candidate, else every visible layer from the deepest to the nearest.
 bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool setDepth, bool clear)
 {
-    s_drawRegion = region;
+    Draw_SetCurrentRegion(region);
     CRoom* room = g_RunRoom;
     if (room == nullptr) return false;
     bool cleared = false;
@@ -298,8 +296,22 @@ bool Draw_EventMayDraw(int32_t type, int32_t sub)
     return !none;
 }
 
-const DrawRegion& Draw_CurrentRegion() { return s_drawRegion; }
-void Draw_SetCurrentRegion(const DrawRegion& region) { s_drawRegion = region; }
+DrawRegion Draw_CurrentRegion()
+{
+    const float* b = g_Render.view.bounds;
+    return DrawRegion{b[0], b[1], b[2], b[3]};
+}
+
+// The one region that view-area changes (views, cameras, surface targets)
+// also set, so drawing culls to whatever area is in force.
+void Draw_SetCurrentRegion(const DrawRegion& region)
+{
+    float* b = g_Render.view.bounds;
+    b[0] = region.left;
+    b[1] = region.top;
+    b[2] = region.right;
+    b[3] = region.bottom;
+}
 
 void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t sub)
 {
@@ -413,7 +425,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
 void DrawTheRoom(const DrawRegion& region)
 {
     PROFILER_SCOPE(DrawTheRoom);
-    s_drawRegion = region;
+    Draw_SetCurrentRegion(region);
     if (CRoom* room = g_RunRoom) {
         int32_t flags = room->m_clearDisplay ? 2 : 0;
         uint32_t colour = 0;
@@ -433,7 +445,7 @@ void DrawTheRoom(const DrawRegion& region)
 
 void Room_DrawLayers(const DrawRegion& region)
 {
-    s_drawRegion = region;
+    Draw_SetCurrentRegion(region);
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
     for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
@@ -468,7 +480,7 @@ void LayerDraw_HookTile(CBackground* tileset, uint32_t entry, uint32_t flags, fl
 
 void LayerDraw_HookTilemap(CLayerTilemapElement* map, float x, float y, float depth)
 {
-    Tilemap_Draw(s_drawRegion, nullptr, map, x, y, depth);
+    Tilemap_Draw(Draw_CurrentRegion(), nullptr, map, x, y, depth);
 }
 
 }  // namespace

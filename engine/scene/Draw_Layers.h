@@ -30,10 +30,10 @@ void Draw_InstanceItself(CInstance* inst);
 // instance has it and no layer script is set).
 bool Draw_EventMayDraw(int32_t type, int32_t subKind);
 
-// The region of the view being drawn: set by the calls above, and by the
-// room draw whenever the view area or camera changes; draw_tile and
-// draw_tilemap cull against it.
-const DrawRegion& Draw_CurrentRegion();
+// The current draw region: set by the calls above, by the GUI set-up and by
+// every view-area change (views, cameras, surface targets); draw_tilemap
+// culls against it.
+DrawRegion Draw_CurrentRegion();
 void Draw_SetCurrentRegion(const DrawRegion& region);
 // The layer whose framing, elements or instances run now; -1 outside.
 extern int32_t g_DrawCurrentLayerId;

@@ -201,6 +201,7 @@ void RoomDrawSetGUIView()
     Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
     GR_Matrix_Set(MATRIX_VIEW, view);
     RoomDrawGUIRegion(sx, sy, ox, oy);
+    Draw_SetCurrentRegion(s_guiRegion);
 }
 
 void RoomDrawCursor()
@@ -583,6 +584,7 @@ void Display_UpdateGUIMatrix()
     Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
     GR_Matrix_Set(MATRIX_VIEW, view);
     RoomDrawGUIRegion(sx, sy, ox, oy);
+    Draw_SetCurrentRegion(s_guiRegion);
 }
 
 void Display_RestoreGUIView() { RoomDrawSetGUIView(); }

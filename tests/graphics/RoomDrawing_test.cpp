@@ -1,0 +1,101 @@
+// Drawing a room as game code sets it up through the built-ins, read back:
+// draw_tilemap culls to the view area in force when it is called (a surface
+// target set in a Draw event, the GUI's area), not to the area of the view
+// that was being drawn before.
+#include <cstring>
+
+#include "BuiltinCalls.h"
+#include "LayerDrawTest.h"
+#include "TileSetImage.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureTable.h"
+#include "scene/Draw_Tilemap.h"
+
+using namespace drawtest;
+using builtincalls::Real;
+using testval::Num;
+
+namespace {
+
+// What the Draw events below work on.
+int32_t s_mapId = -1;
+int32_t s_surface = -1;
+
+// A Draw event drawing the tilemap into a surface at the surface's origin.
+void RoomDrawingMapIntoSurface(CInstance*, CInstance*)
+{
+    ASSERT_TRUE(Surface_SetTarget(0, s_surface));
+    GR_Clear(tiletest::kTmBlack, 1.0f, 3);
+    Real("draw_tilemap", {Num(s_mapId), Num(0), Num(0)});
+    ASSERT_TRUE(Surface_ResetTarget());
+}
+
+// A GUI event drawing the tilemap at the GUI's origin.
+void RoomDrawingMapInGUI(CInstance*, CInstance*) { Real("draw_tilemap", {Num(s_mapId), Num(0), Num(0)}); }
+
+struct RoomDrawingTest : LayerDrawTest {
+    int32_t texture = -1;
+
+    // A running room whose first object draws in Draw, the second in Draw GUI,
+    // and an 8 x 8 tilemap of tile 1 (4 x 4 pixels: red, green, blue and
+    // white quadrants) on a layer.
+    void SetUp() override
+    {
+        LayerDrawTest::SetUp();
+        StartGame({objtest::ObjectDef{"painter", -1, {objtest::EventDef{8, 0, RoomDrawingMapIntoSurface}}},
+                   objtest::ObjectDef{"gui", -1, {objtest::EventDef{8, 64, RoomDrawingMapInGUI}}}});
+        const std::vector<uint32_t> image = tiletest::TileSetImage();
+        texture = GR_Texture_Create(18, 6, image.data(), image.size() * 4, 6);
+        ASSERT_GE(texture, 0);
+        const int32_t set = Background_Add(tiletest::TileSetOn(texture), "tiles");
+        CLayer* tiles = Layer_Create(room, 10, "Tiles");
+        tiles->m_visible = false;  // drawn only by the events
+        CLayerTilemapElement* map = Layer_AddTilemap(room, tiles, set, 0, 0, 8, 8);
+        std::fill(map->m_cells, map->m_cells + 64, 1u);
+        s_mapId = map->m_id;
+        TestStates_SetSampler(0, 0, 0);
+        TestStates_SetSampler(0, 1, 0);
+    }
+    void TearDown() override
+    {
+        if (s_surface >= 0) Surface_Free(s_surface, true);
+        s_surface = -1;
+        s_mapId = -1;
+        if (texture >= 0) GR_Texture_Free(texture);
+        LayerDrawTest::TearDown();
+    }
+};
+
+TEST_F(RoomDrawingTest, TilemapDrawnIntoASurfaceIsCulledToTheSurface)
+{
+    s_surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(s_surface, 0);
+    CLayer* things = Layer_Create(room, 0, "Things");
+    Command_Create(0, 0, 0, 0, nullptr, nullptr, things->m_id);
+
+    // The view is far from the map; the surface shows the room from (0, 0).
+    Room_DrawLayers(View(500, 500));
+    uint8_t* bytes = Surface_ReadPixels(s_surface, 0, 0, 16, 16);
+    ASSERT_NE(bytes, nullptr);
+    std::vector<uint32_t> p(16 * 16);
+    memcpy(p.data(), bytes, p.size() * 4);
+    MEM_FREE(bytes);
+    for (const int32_t at : {0, 4, 12}) {
+        EXPECT_EQ(p[size_t(at) * 16 + at], tiletest::kTmR) << "tile at " << at;
+        EXPECT_EQ(p[size_t(at + 3) * 16 + at + 3], tiletest::kTmW) << "tile at " << at;
+    }
+}
+
+TEST_F(RoomDrawingTest, TilemapInTheGUIIsCulledToTheGUIArea)
+{
+    Command_Create(1, 0, 0, 0, nullptr, nullptr, Layer_Create(room, 0, "HUD")->m_id);
+    View(0, 0, 8, 8);  // the last view showed 2 x 2 cells of the map
+    // The GUI spans 32 x 32: all 8 x 8 cells lie under it.
+    DrawRegion gui;
+    gui.right = gui.bottom = 32;
+    Perform_DrawEvent(gui, 8, 64);
+    EXPECT_EQ(Tilemap_LastReservedQuads(), 64);
+}
+
+}  // namespace
