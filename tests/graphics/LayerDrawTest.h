@@ -12,6 +12,7 @@
 
 #include "../rooms/LayerGame.h"
 #include "GraphicsTestEnv.h"
+#include "core/Code_Variable.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "render/Graphics_Batch.h"
@@ -67,6 +68,8 @@ protected:
             Function_Free();
             layertest::ResetLayerGlobals();
             host.TearDown();
+            // The loaded game's variable names would make later errors throw.
+            Code_Variable_Free();
         }
         Particle_ResetAll();
         Particle_FreeShapeTextures();
