@@ -142,9 +142,20 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
                     t->m_blend, t->m_alpha);
 }
 
+// The element to draw after e. An element that left the layer while it drew
+// (an instance moving itself to another layer from its Draw event) hands the
+// walk to the element that followed it, so the rest of the layer still draws.
+CLayerElementBase* LayerDraw_Next(const CLayer* layer, CLayerElementBase* e, CLayerElementBase* following)
+{
+    if (e->m_layer == layer) return e->m_next;
+    return following && following->m_layer == layer ? following : nullptr;
+}
+
 void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
 {
-    for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
+    for (CLayerElementBase *e = layer->m_elementsHead, *following = nullptr; e;
+         e = LayerDraw_Next(layer, e, following)) {
+        following = e->m_next;
         switch (e->m_type) {
         case eLayerElementType_Background:
             Layer_DrawBackground(region, layer, static_cast<CLayerBackgroundElement*>(e));
@@ -190,7 +201,9 @@ void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
 bool LayerDraw_PerformOnLayer(CLayer* layer, int32_t type, int32_t sub, bool& clear)
 {
     bool cleared = false;
-    for (CLayerElementBase* e = layer->m_elementsHead; e && e->m_type == eLayerElementType_Instance; e = e->m_next) {
+    for (CLayerElementBase *e = layer->m_elementsHead, *following = nullptr;
+         e && e->m_type == eLayerElementType_Instance; e = LayerDraw_Next(layer, e, following)) {
+        following = e->m_next;
         CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
         if (inst == nullptr) continue;
         if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) break;

@@ -1,7 +1,8 @@
 // Drawing a room as game code sets it up through the built-ins, read back:
 // draw_tilemap culls to the view area in force when it is called (a surface
 // target set in a Draw event, the GUI's area), not to the area of the view
-// that was being drawn before.
+// that was being drawn before; an instance that moves itself to another
+// layer from a draw event leaves the rest of its old layer drawn.
 #include <cstring>
 
 #include "BuiltinCalls.h"
@@ -96,6 +97,50 @@ TEST_F(RoomDrawingTest, TilemapInTheGUIIsCulledToTheGUIArea)
     gui.right = gui.bottom = 32;
     Perform_DrawEvent(gui, 8, 64);
     EXPECT_EQ(Tilemap_LastReservedQuads(), 64);
+}
+
+// Two layers, A in front of B; the mover's draw events move it to the other one.
+int32_t s_layerA = -1, s_layerB = -1;
+
+void RoomDrawingMoveToOtherLayer(CInstance* self, CInstance* other)
+{
+    objtest::LogEvent(self, other);
+    const int32_t to = self->m_layerId == s_layerA ? s_layerB : s_layerA;
+    Real("layer_add_instance", {Num(to), Num(self->m_id)});
+}
+
+void RoomDrawingLog(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
+
+struct RoomDrawingMoveTest : LayerDrawTest {};
+
+TEST_F(RoomDrawingMoveTest, AnInstanceLeavingItsLayerWhileItDrawsLeavesTheRestOfTheLayerDrawn)
+{
+    using objtest::EventDef;
+    StartGame({objtest::ObjectDef{"mover", -1, {EventDef{8, 0, RoomDrawingMoveToOtherLayer},
+                                                 EventDef{8, 73, RoomDrawingMoveToOtherLayer}}},
+               objtest::ObjectDef{"plain", -1, {EventDef{8, 73, RoomDrawingLog}}}});
+    const int32_t red = MakeSprite(4, 4, {tiletest::kTmR});
+    s_layerA = Layer_Create(room, 0, "A")->m_id;
+    s_layerB = Layer_Create(room, 10, "B")->m_id;
+    // Instances go to the head of a layer: the mover comes before the plain one.
+    Command_Create(1, 10, 10, 0, nullptr, nullptr, s_layerA)->m_spriteIndex = red;
+    CInstance* mover = Command_Create(0, 0, 0, 0, nullptr, nullptr, s_layerA);
+    objtest::Log().clear();
+
+    // The layer walk: the mover's Draw event takes it to B (drawn already).
+    ClearTo(tiletest::kTmBlack);
+    Room_DrawLayers(View(0, 0));
+    const auto p = Frame("moved_while_drawing");
+    EXPECT_EQ(mover->m_layerId, s_layerB);
+    EXPECT_EQ(At(p, 11, 11), tiletest::kTmR) << "the instance after the mover is drawn";
+
+    // The performer's walk of Draw End, with the mover first on A again.
+    Real("layer_add_instance", {Num(s_layerA), Num(mover->m_id)});
+    objtest::Log().clear();
+    Perform_DrawEvent(View(0, 0), 8, 73);
+    std::vector<std::string> events;
+    for (const std::string& line : objtest::Log()) events.push_back(line.substr(0, line.rfind(':')));
+    EXPECT_EQ(events, (std::vector<std::string>{"mover:8:73", "plain:8:73"}));
 }
 
 }  // namespace
