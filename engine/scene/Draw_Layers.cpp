@@ -116,30 +116,30 @@ bool LayerDraw_Overlaps(const DrawRegion& region, float x, float y, float right,
            std::fmax(x, right) >= region.left && std::fmax(y, bottom) >= region.top;
 }
 
+// Tiles are culled where they are drawn, at the layer's offset: a tile on a
+// scrolled layer is not dropped while it is in view.
 void LayerDraw_OldTiles(const DrawRegion& region, const CLayer* layer, const CLayerOldTilemapElement* element)
 {
     for (const CLayerOldTileBlock* block = element->m_blocksHead; block; block = block->next)
         for (int32_t i = 0; i < block->used && i < 32; ++i) {
             const CLayerOldTileBlock::Slot& t = block->slots[i];
             if (!t.visible) continue;
-            if (!LayerDraw_Overlaps(region, t.x, t.y, t.x + t.width * t.xscale, t.y + t.height * t.yscale)) continue;
+            const float x = layer->m_x + t.x, y = layer->m_y + t.y;
+            if (!LayerDraw_Overlaps(region, x, y, x + t.width * t.xscale, y + t.height * t.yscale)) continue;
             if (CSprite* s = Sprite_Data(t.background))
                 s->DrawPart(0, static_cast<float>(t.left), static_cast<float>(t.top), static_cast<float>(t.width),
-                            static_cast<float>(t.height), layer->m_x + t.x, layer->m_y + t.y, t.xscale, t.yscale,
-                            t.blend, t.alpha);
+                            static_cast<float>(t.height), x, y, t.xscale, t.yscale, t.blend, t.alpha);
         }
 }
 
 void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerTileElement* t)
 {
     if (!t->m_visible) return;
-    if (!LayerDraw_Overlaps(region, t->m_x, t->m_y, t->m_x + t->m_width * t->m_xscale,
-                            t->m_y + t->m_height * t->m_yscale))
-        return;
+    const float x = layer->m_x + t->m_x, y = layer->m_y + t->m_y;
+    if (!LayerDraw_Overlaps(region, x, y, x + t->m_width * t->m_xscale, y + t->m_height * t->m_yscale)) return;
     if (CSprite* s = Sprite_Data(t->m_sprite))
         s->DrawPart(0, static_cast<float>(t->m_left), static_cast<float>(t->m_top), static_cast<float>(t->m_width),
-                    static_cast<float>(t->m_height), layer->m_x + t->m_x, layer->m_y + t->m_y, t->m_xscale, t->m_yscale,
-                    t->m_blend, t->m_alpha);
+                    static_cast<float>(t->m_height), x, y, t->m_xscale, t->m_yscale, t->m_blend, t->m_alpha);
 }
 
 // The element to draw after e. An element that left the layer while it drew

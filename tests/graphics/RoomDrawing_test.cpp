@@ -2,8 +2,10 @@
 // draw_tilemap culls to the view area in force when it is called (a surface
 // target set in a Draw event, the GUI's area), not to the area of the view
 // that was being drawn before; an instance that moves itself to another
-// layer from a draw event leaves the rest of its old layer drawn.
+// layer from a draw event leaves the rest of its old layer drawn; tiles on
+// a scrolled layer are culled where they are drawn.
 #include <cstring>
+#include <functional>
 
 #include "BuiltinCalls.h"
 #include "LayerDrawTest.h"
@@ -111,9 +113,9 @@ void RoomDrawingMoveToOtherLayer(CInstance* self, CInstance* other)
 
 void RoomDrawingLog(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
 
-struct RoomDrawingMoveTest : LayerDrawTest {};
+struct RoomDrawingLayerTest : LayerDrawTest {};
 
-TEST_F(RoomDrawingMoveTest, AnInstanceLeavingItsLayerWhileItDrawsLeavesTheRestOfTheLayerDrawn)
+TEST_F(RoomDrawingLayerTest, AnInstanceLeavingItsLayerWhileItDrawsLeavesTheRestOfTheLayerDrawn)
 {
     using objtest::EventDef;
     StartGame({objtest::ObjectDef{"mover", -1, {EventDef{8, 0, RoomDrawingMoveToOtherLayer},
@@ -141,6 +143,52 @@ TEST_F(RoomDrawingMoveTest, AnInstanceLeavingItsLayerWhileItDrawsLeavesTheRestOf
     std::vector<std::string> events;
     for (const std::string& line : objtest::Log()) events.push_back(line.substr(0, line.rfind(':')));
     EXPECT_EQ(events, (std::vector<std::string>{"mover:8:73", "plain:8:73"}));
+}
+
+// A tile element and a legacy tile, each 4 x 4 at (0, 0) of a layer moved
+// 100 pixels right and 50 down: seen by a view from (96, 46), they show at
+// (4, 4) of the target however far their own position lies from the view.
+TEST_F(RoomDrawingLayerTest, TilesOnAScrolledLayerAreCulledWhereTheyAreDrawn)
+{
+    StartGame({});
+    const int32_t red = MakeSprite(8, 8, {tiletest::kTmR});
+    const int32_t green = MakeSprite(8, 8, {tiletest::kTmG});
+    CLayer* layer = Layer_Create(room, 0, "Scrolled");
+    Real("layer_x", {Num(layer->m_id), Num(100)});
+    Real("layer_y", {Num(layer->m_id), Num(50)});
+    const struct {
+        const char* what;
+        uint32_t colour;
+        std::function<void()> add;
+    } cases[] = {
+        {"tile element", tiletest::kTmR,
+         [&] {
+             Real("layer_tile_create",
+                  {Num(layer->m_id), Num(0), Num(0), Num(red), Num(0), Num(0), Num(4), Num(4)});
+         }},
+        {"legacy tile", tiletest::kTmG,
+         [&] {
+             auto* tiles = Layer_AllocOldTilemapElement();
+             tiles->m_tiles = static_cast<LegacyTileRecord*>(MEM_ALLOC_CLEAR(sizeof(LegacyTileRecord)));
+             tiles->m_tileCount = 1;
+             LegacyTileRecord& t = tiles->m_tiles[0];
+             t.background = green;
+             t.width = t.height = 4;
+             t.xscale = t.yscale = 1;
+             t.colour = 0xFFFFFFFFu;
+             Layer_AddNewElement(room, layer, tiles, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        while (layer->m_elementsHead) Room_RemoveLayerElement(room, layer, layer->m_elementsHead, false);
+        c.add();
+        ClearTo(tiletest::kTmBlack);
+        Room_DrawLayers(View(96, 46));
+        const auto p = Frame("scrolled_tiles");
+        EXPECT_EQ(At(p, 4, 4), c.colour) << c.what;
+        EXPECT_EQ(At(p, 7, 7), c.colour) << c.what;
+        EXPECT_EQ(At(p, 8, 8), tiletest::kTmBlack) << c.what;
+    }
 }
 
 }  // namespace
