@@ -34,6 +34,15 @@ struct TileSetView {
     float sepX = 0, sepY = 0;
 };
 
+// The texture of a tile set's image once it is resident; none while it
+// loads (asking starts the load). A texture standing in meanwhile holds
+// another image: cells cut from it would show the wrong pixels.
+CTexture* TileDraw_ResidentTexture(int32_t id)
+{
+    if (!GR_Texture_EnsureLoaded(id, false, false, false, true)) return nullptr;
+    return GR_Texture_GetLoaded(id);
+}
+
 // False when the tile set has no usable grid or no texture to draw from now
 // (a page that is still loading is drawn by a later frame).
 bool TileDraw_Prepare(CBackground* b, TileSetView& v)
@@ -52,7 +61,7 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
         const int32_t page = e.texturePage;
         if (page < 0 || static_cast<size_t>(page) >= g_Render.textures.pageMap.size()) return false;
         const int32_t id = g_Render.textures.pageMap[static_cast<size_t>(page)];
-        CTexture* t = GR_Texture_Get(id, false, false, false, true);
+        CTexture* t = TileDraw_ResidentTexture(id);
         if (t == nullptr || t->texture == nullptr || e.boundingWidth <= 0 || e.boundingHeight <= 0) return false;
         if (e.targetX != 0 || e.targetY != 0 || e.targetWidth != e.boundingWidth ||
             e.targetHeight != e.boundingHeight) {
@@ -76,7 +85,7 @@ bool TileDraw_Prepare(CBackground* b, TileSetView& v)
         return true;
     }
     if (b->m_textureId < 0) return false;
-    CTexture* t = GR_Texture_Get(b->m_textureId, false, false, false, true);
+    CTexture* t = TileDraw_ResidentTexture(b->m_textureId);
     if (t == nullptr || t->texture == nullptr) return false;
     const float W = b->m_width > 0 ? b->m_width : t->width, H = b->m_height > 0 ? b->m_height : t->height;
     if (W <= 0 || H <= 0) return false;

@@ -1,7 +1,8 @@
 // Drawing a room as game code sets it up through the built-ins, read back:
 // draw_tilemap culls to the view area in force when it is called (a surface
 // target set in a Draw event, the GUI's area), not to the area of the view
-// that was being drawn before; an instance that moves itself to another
+// that was being drawn before; a tile set whose image is still loading draws
+// nothing (not cells cut from the stand-in image); an instance that moves itself to another
 // layer from a draw event leaves the rest of its old layer drawn; tiles on
 // a scrolled layer are culled where they are drawn.
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "LayerDrawTest.h"
 #include "TileSetImage.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
 #include "scene/Draw_Tilemap.h"
@@ -39,6 +41,7 @@ void RoomDrawingMapInGUI(CInstance*, CInstance*) { Real("draw_tilemap", {Num(s_m
 
 struct RoomDrawingTest : LayerDrawTest {
     int32_t texture = -1;
+    CBackground* tileset = nullptr;
 
     // A running room whose first object draws in Draw, the second in Draw GUI,
     // and an 8 x 8 tilemap of tile 1 (4 x 4 pixels: red, green, blue and
@@ -51,7 +54,8 @@ struct RoomDrawingTest : LayerDrawTest {
         const std::vector<uint32_t> image = tiletest::TileSetImage();
         texture = GR_Texture_Create(18, 6, image.data(), image.size() * 4, 6);
         ASSERT_GE(texture, 0);
-        const int32_t set = Background_Add(tiletest::TileSetOn(texture), "tiles");
+        tileset = tiletest::TileSetOn(texture);
+        const int32_t set = Background_Add(tileset, "tiles");
         CLayer* tiles = Layer_Create(room, 10, "Tiles");
         tiles->m_visible = false;  // drawn only by the events
         CLayerTilemapElement* map = Layer_AddTilemap(room, tiles, set, 0, 0, 8, 8);
@@ -99,6 +103,39 @@ TEST_F(RoomDrawingTest, TilemapInTheGUIIsCulledToTheGUIArea)
     gui.right = gui.bottom = 32;
     Perform_DrawEvent(gui, 8, 64);
     EXPECT_EQ(Tilemap_LastReservedQuads(), 64);
+}
+
+// The tile set's image as a page or a texture of its own that is not loaded
+// yet: drawing would borrow the stand-in texture (solid yellow here) and cut
+// cells out of it; the map draws nothing until its image is there.
+TEST_F(RoomDrawingTest, ATileSetWhoseImageIsLoadingDrawsNothing)
+{
+    const std::vector<uint32_t> yellow(18 * 6, tiletest::kTmYellow);
+    const int32_t standIn = GR_Texture_Create(18, 6, yellow.data(), yellow.size() * 4, 6);
+    const int32_t loading = GR_Texture_Register(nullptr, 18, 6);
+    ASSERT_GE(standIn, 0);
+    const int32_t keptFallback = g_Render.textures.fallbackId;
+    const std::vector<int32_t> keptPages = g_Render.textures.pageMap;
+    g_Render.textures.fallbackId = standIn;
+    g_Render.textures.pageMap = {loading};
+    for (const bool page : {false, true}) {
+        tileset->m_textureId = loading;
+        tileset->m_hasPageEntry = page;
+        tileset->m_pageEntry = TPageEntry{};
+        TPageEntry& e = tileset->m_pageEntry;
+        e.sourceWidth = e.targetWidth = e.boundingWidth = 18;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = 6;
+        ClearTo(tiletest::kTmBlack);
+        View(0, 0);
+        Real("draw_tilemap", {Num(s_mapId), Num(0), Num(0)});
+        GR_Batch_Flush();
+        const auto p = Frame("tileset_loading");
+        EXPECT_EQ(std::count(p.begin(), p.end(), tiletest::kTmBlack), W * H) << (page ? "page entry" : "own texture");
+    }
+    g_Render.textures.fallbackId = keptFallback;
+    g_Render.textures.pageMap = keptPages;
+    GR_Texture_Free(loading);
+    GR_Texture_Free(standIn);
 }
 
 // Two layers, A in front of B; the mover's draw events move it to the other one.
