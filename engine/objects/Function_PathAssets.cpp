@@ -8,9 +8,11 @@
 
 namespace {
 
+// Checked against the table's count only: an emptied slot is a valid index
+// (path_assign fills it; the other built-ins treat it as a missing path).
 int32_t PathFn_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_PATH, Path_Exists, quiet));
+    return ZBGetRef(args, i, REFTYPE_PATH, Path_GetCount(), nullptr, quiet);
 }
 
 CPath* PathFn_Of(RValue* args, int32_t i) { return Path_Data(PathFn_Arg(args, i)); }

@@ -1,0 +1,75 @@
+// Paths and motion-planning grids through the built-in table, with the
+// arguments game code passes: emptied path slots as arguments.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BuiltinVar_Support.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "objects/MotionPlanning.h"
+#include "objects/Path.h"
+
+using testval::Num;
+using namespace objtest;
+
+namespace {
+
+struct RoomStatePaths : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
+        Path_FreeAll();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+    }
+    void TearDown() override
+    {
+        MotionGrid_FreeAll();
+        Path_FreeAll();
+        Function_Free();
+        BuiltinVarTest::TearDown();
+    }
+    // The call's result as a number (NaN when it is none).
+    static double N(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self);
+        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST_F(RoomStatePaths, EmptiedPathSlotIsAValidIndexThatHoldsNoPath)
+{
+    const double gone = N("path_add", {});
+    const double source = N("path_add", {});
+    N("path_add_point", {Num(source), Num(1), Num(2), Num(100)});
+    N("path_add_point", {Num(source), Num(4), Num(6), Num(100)});
+    EXPECT_EQ(N("path_delete", {Num(gone)}), 1);
+
+    // Read as a missing path, without a reference report.
+    double length = 0, closed = 1;
+    EXPECT_EQ(ReportedScriptError([&] {
+                  length = N("path_get_length", {Num(gone)});
+                  closed = N("path_get_closed", {Num(gone)});
+              }),
+              "");
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(closed, 0);
+    // Deleting it again is refused with the path family's own message.
+    EXPECT_EQ(ReportedScriptError([&] { N("path_delete", {Num(gone)}); }), "Trying to delete non-existing path.");
+
+    // Assigning into the empty slot gives it a path again.
+    EXPECT_EQ(ReportedScriptError([&] { N("path_assign", {Num(gone), Num(source)}); }), "");
+    EXPECT_EQ(N("path_exists", {Num(gone)}), 1);
+    EXPECT_EQ(N("path_get_number", {Num(gone)}), 2);
+    EXPECT_EQ(N("path_get_point_y", {Num(gone), Num(1)}), 6);
+
+    // Past the table's end is still an invalid reference.
+    EXPECT_EQ(ReportedScriptError([&] { N("path_delete", {Num(9)}); }), "path_delete argument 1 invalid reference to (path)");
+}
