@@ -1,6 +1,8 @@
 #include "objects/MotionPlanning.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Error.h"
@@ -81,6 +83,10 @@ float Normalise(float a)
     a = std::fmod(a, 360.0f);
     return a < 0 ? a + 360.0f : a;
 }
+
+// The cell of a coordinate along one axis, truncating towards zero; 64-bit,
+// so coordinates at the ends of the 32-bit range do not overflow.
+int64_t GridCellOf(int64_t coordinate, int32_t origin, int32_t size) { return (coordinate - origin) / size; }
 
 // Potential step without its result; the goal lies farther than one step.
 void PotentialTurnAndStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
@@ -295,14 +301,12 @@ void CGrid::SetCell(int32_t h, int32_t v, int32_t value)
 
 void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value)
 {
-    int32_t h1 = (std::min(x1, x2) - m_left) / m_cellWidth, h2 = (std::max(x1, x2) - m_left) / m_cellWidth;
-    int32_t v1 = (std::min(y1, y2) - m_top) / m_cellHeight, v2 = (std::max(y1, y2) - m_top) / m_cellHeight;
-    h1 = std::max(h1, 0);
-    v1 = std::max(v1, 0);
-    h2 = std::min(h2, m_columns - 1);
-    v2 = std::min(v2, m_rows - 1);
-    for (int32_t h = h1; h <= h2; ++h)
-        for (int32_t v = v1; v <= v2; ++v) Cell(h, v) = value;
+    const int64_t h1 = std::max<int64_t>(GridCellOf(std::min(x1, x2), m_left, m_cellWidth), 0);
+    const int64_t h2 = std::min<int64_t>(GridCellOf(std::max(x1, x2), m_left, m_cellWidth), m_columns - 1);
+    const int64_t v1 = std::max<int64_t>(GridCellOf(std::min(y1, y2), m_top, m_cellHeight), 0);
+    const int64_t v2 = std::min<int64_t>(GridCellOf(std::max(y1, y2), m_top, m_cellHeight), m_rows - 1);
+    for (int64_t h = h1; h <= h2; ++h)
+        for (int64_t v = v1; v <= v2; ++v) Cell(static_cast<int32_t>(h), static_cast<int32_t>(v)) = value;
 }
 
 void CGrid::AddInstance(CInstance* inst, bool prec)
@@ -342,10 +346,14 @@ void CGrid::AddInstance(CInstance* inst, bool prec)
 
 bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float ygoal, bool allowdiag)
 {
-    const int32_t sh = (static_cast<int32_t>(xstart) - m_left) / m_cellWidth;
-    const int32_t sv = (static_cast<int32_t>(ystart) - m_top) / m_cellHeight;
-    const int32_t gh = (static_cast<int32_t>(xgoal) - m_left) / m_cellWidth;
-    const int32_t gv = (static_cast<int32_t>(ygoal) - m_top) / m_cellHeight;
+    // The coordinates are whole numbers of the 32-bit range (a float holds
+    // them to within its precision); a cell out of that range lies outside.
+    const auto cellOf = [](float coordinate, int32_t origin, int32_t size) {
+        const int64_t c = GridCellOf(static_cast<int64_t>(coordinate), origin, size);
+        return (c < 0 || c > INT32_MAX) ? -1 : static_cast<int32_t>(c);
+    };
+    const int32_t sh = cellOf(xstart, m_left, m_cellWidth), sv = cellOf(ystart, m_top, m_cellHeight);
+    const int32_t gh = cellOf(xgoal, m_left, m_cellWidth), gv = cellOf(ygoal, m_top, m_cellHeight);
     if (!Inside(sh, sv) || !Inside(gh, gv) || Cell(sh, sv) == -1 || Cell(gh, gv) == -1) return false;
 
     auto usable = [this](int32_t h, int32_t v) { return Inside(h, v) && Cell(h, v) == 0; };

@@ -1,5 +1,7 @@
 // Paths and motion-planning grids through the built-in table, with the
-// arguments game code passes: emptied path slots as arguments.
+// arguments game code passes: emptied path slots as arguments, and grid
+// coordinates at the ends of the 32-bit range.
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -72,4 +74,36 @@ TEST_F(RoomStatePaths, EmptiedPathSlotIsAValidIndexThatHoldsNoPath)
 
     // Past the table's end is still an invalid reference.
     EXPECT_EQ(ReportedScriptError([&] { N("path_delete", {Num(9)}); }), "path_delete argument 1 invalid reference to (path)");
+}
+
+TEST_F(RoomStatePaths, GridCoordinatesAtTheEndsOfTheIntegerRange)
+{
+    const double path = N("path_add", {});
+    N("path_add_point", {Num(path), Num(3), Num(3), Num(100)});
+    // A grid away from the origin: the coordinate minus the grid's corner
+    // leaves the 32-bit range at either end.
+    const double grid = N("mp_grid_create", {Num(10), Num(20), Num(4), Num(3), Num(8), Num(8)});
+    ASSERT_EQ(grid, 0);
+    N("mp_grid_add_rectangle", {Num(grid), Num(INT_MIN), Num(INT_MIN), Num(INT_MAX), Num(INT_MAX)});
+    for (int32_t h = 0; h < 4; ++h)
+        for (int32_t v = 0; v < 3; ++v) EXPECT_EQ(N("mp_grid_get_cell", {Num(grid), Num(h), Num(v)}), -1) << h << "," << v;
+    N("mp_grid_clear_rectangle", {Num(grid), Num(INT_MAX), Num(INT_MAX), Num(INT_MIN), Num(INT_MIN)});
+    EXPECT_EQ(N("mp_grid_get_cell", {Num(grid), Num(3), Num(2)}), 0);
+
+    // Start or goal that far off lies outside the grid: no route, path kept.
+    struct {
+        double xs, ys, xg, yg;
+    } outside[] = {
+        {INT_MIN, 24, 30, 30},
+        {14, INT_MIN, 30, 30},
+        {14, 24, INT_MAX, 30},
+        {14, 24, 30, INT_MAX},
+    };
+    for (const auto& c : outside) {
+        EXPECT_EQ(N("mp_grid_path", {Num(grid), Num(path), Num(c.xs), Num(c.ys), Num(c.xg), Num(c.yg), Num(1)}), 0)
+            << c.xs << "," << c.ys << " -> " << c.xg << "," << c.yg;
+        EXPECT_EQ(N("path_get_number", {Num(path)}), 1);
+    }
+    EXPECT_EQ(N("mp_grid_path", {Num(grid), Num(path), Num(14), Num(24), Num(38), Num(36), Num(0)}), 1);
+    EXPECT_EQ(N("path_get_x", {Num(path), Num(1)}), 38);
 }
