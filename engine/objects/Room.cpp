@@ -65,8 +65,34 @@ bool RoomInstanceList::Contains(const CInstance* instance) const
 
 CRoom::CRoom() = default;
 
+// CleanUp on the instances a room still holds as it goes (version-2 data):
+// the active ones that are neither destroyed, deactivated nor persistent,
+// then the deactivated ones that are neither destroyed nor persistent, with
+// the room as the running room meanwhile. Each is marked as destroy-started
+// first, so that destroying it from its own event does not clean it up again.
+static void CleanUpRemainingInstances(CRoom* room)
+{
+    if (!g_GameHeader.version2) return;
+    CRoom* const running = g_RunRoom;
+    g_RunRoom = room;
+    for (RoomInstanceList* list : {&room->m_active, &room->m_inactive}) {
+        const uint32_t skip = INSTANCE_DESTROYED | INSTANCE_PERSISTENT | INSTANCE_DESTROY_STARTED |
+                              (list == &room->m_active ? INSTANCE_DEACTIVATED : 0u);
+        for (CInstance* i = list->first; i;) {
+            CInstance* next = i->m_roomNext;
+            if (!(i->m_instanceFlags & skip)) {
+                i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
+                PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+            }
+            i = next;
+        }
+    }
+    g_RunRoom = running;
+}
+
 CRoom::~CRoom()
 {
+    CleanUpRemainingInstances(this);
     if (m_physicsWorld && g_RoomPhysicsHooks.destroyWorld) g_RoomPhysicsHooks.destroyWorld(this);
     ClearActiveInstances();
     ClearInactiveInstances();
