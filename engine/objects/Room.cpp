@@ -157,23 +157,33 @@ static void ClearList(CRoom* room, RoomInstanceList& list)
 void CRoom::ClearActiveInstances() { ClearList(this, m_active); }
 void CRoom::ClearInactiveInstances() { ClearList(this, m_inactive); }
 
+// The lists are walked, not the queue of changes: reactivated instances join
+// the end of the active list in the order of the deactivated list, then
+// deactivated ones the end of the deactivated list in the order of the
+// active list, whatever the order in which the changes were asked for.
 void CRoom::ApplyActivation()
 {
-    for (CInstance* i : g_ActivationChangeList) {
-        bool inactive = (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
-        if ((i->m_instanceFlags & INSTANCE_DEACTIVATED) && !inactive) {
-            m_active.Remove(i);
-            m_inactive.Append(i);
-            i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
-            i->TakeOffTypeLists();
-            if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
-        } else if (!(i->m_instanceFlags & INSTANCE_DEACTIVATED) && inactive) {
+    for (CInstance* i = m_inactive.first; i;) {
+        CInstance* const next = i->m_roomNext;
+        if (!(i->m_instanceFlags & INSTANCE_DEACTIVATED)) {
             m_inactive.Remove(i);
             m_active.Append(i);
             i->m_instanceFlags &= ~INSTANCE_ON_INACTIVE_LIST;
             if (i->m_pObject) i->m_pObject->AddInstance(i);
             if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
         }
+        i = next;
+    }
+    for (CInstance* i = m_active.first; i;) {
+        CInstance* const next = i->m_roomNext;
+        if (i->m_instanceFlags & INSTANCE_DEACTIVATED) {
+            m_active.Remove(i);
+            m_inactive.Append(i);
+            i->m_instanceFlags |= INSTANCE_ON_INACTIVE_LIST;
+            i->TakeOffTypeLists();
+            if (g_RoomLayerHooks.reorderInstance) g_RoomLayerHooks.reorderInstance(this, i);
+        }
+        i = next;
     }
 }
 

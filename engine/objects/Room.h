@@ -78,8 +78,9 @@ public:
     // Remove and free every instance of that list.
     void ClearActiveInstances();
     void ClearInactiveInstances();
-    // Moves the instances queued for activation changes to the matching list;
-    // deactivated instances leave their object type's lists until reactivated.
+    // Moves the instances whose deactivated flag changed to the matching list,
+    // each list walked in its own order; deactivated instances leave their
+    // object type's lists until reactivated.
     void ApplyActivation();
     // Takes a freshly copied instance (its own id already set) as an active
     // one: collector root, the active list, the id map, its layer (the

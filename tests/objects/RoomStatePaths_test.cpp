@@ -1,6 +1,6 @@
-// Paths and motion-planning grids through the built-in table, with the
-// arguments game code passes: emptied path slots as arguments, and grid
-// coordinates at the ends of the 32-bit range.
+// Through the built-in table, with the arguments game code passes: emptied
+// path slots as arguments, grid coordinates at the ends of the 32-bit range,
+// and the order that the room's instance lists keep across deactivation.
 #include <climits>
 #include <cmath>
 #include <string>
@@ -21,7 +21,7 @@ struct RoomStatePaths : BuiltinVarTest {
     void SetUp() override
     {
         BuiltinVarTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
+        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}, ObjectDef{"other"}}));
         Path_FreeAll();
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
@@ -106,4 +106,33 @@ TEST_F(RoomStatePaths, GridCoordinatesAtTheEndsOfTheIntegerRange)
     }
     EXPECT_EQ(N("mp_grid_path", {Num(grid), Num(path), Num(14), Num(24), Num(38), Num(36), Num(0)}), 1);
     EXPECT_EQ(N("path_get_x", {Num(path), Num(1)}), 38);
+}
+
+TEST_F(RoomStatePaths, ActivationChangesKeepTheRoomListsOrder)
+{
+    // Active list: a1 (thing), b1 (other), a2 (thing), c (other, stays).
+    CInstance* a1 = Create(0);
+    CInstance* b1 = Create(1);
+    CInstance* a2 = Create(0);
+    CInstance* c = Create(1);
+    auto ids = [](const RoomInstanceList& list) {
+        std::vector<int32_t> out;
+        for (CInstance* i = list.first; i; i = i->m_roomNext) out.push_back(i->m_id);
+        return out;
+    };
+    // Deactivated by object, the later object first: they leave the active
+    // list in its own order, whatever the order of the calls.
+    CallBuiltin("instance_deactivate_object", {Num(b1->m_id)});
+    CallBuiltin("instance_deactivate_object", {Num(0)});
+    UpdateActiveLists();
+    EXPECT_EQ(ids(room->m_active), (std::vector<int32_t>{c->m_id}));
+    EXPECT_EQ(ids(room->m_inactive), (std::vector<int32_t>{a1->m_id, b1->m_id, a2->m_id}));
+    // Reactivated in reverse: they return in the deactivated list's order.
+    CallBuiltin("instance_activate_object", {Num(a2->m_id)});
+    CallBuiltin("instance_activate_object", {Num(b1->m_id)});
+    CallBuiltin("instance_activate_object", {Num(a1->m_id)});
+    UpdateActiveLists();
+    EXPECT_EQ(ids(room->m_active), (std::vector<int32_t>{c->m_id, a1->m_id, b1->m_id, a2->m_id}));
+    EXPECT_TRUE(room->m_inactive.first == nullptr);
+    EXPECT_EQ(N("instance_number", {Num(0)}), 2);
 }
