@@ -14,6 +14,7 @@
 #include "data/Game_Lists.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
@@ -22,6 +23,7 @@
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
+#include "particles/Particle_Effects.h"
 #include "particles/Particle_Layer.h"
 #include "physics/Physics_Object.h"
 #include "platform/Console.h"
@@ -190,6 +192,10 @@ void Run_StartGame()
 void Run_StartRoom(int32_t index, bool first)
 {
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    // A run starts with no key or button held; no room inherits the
+    // particles of the ready-made effects.
+    if (first) IO_Clear();
+    Effect_ClearAll();
     if (index >= static_cast<int32_t>(s_runRooms.size())) s_runRooms.resize(index + 1, nullptr);
     g_RunState.roomIndex = index;
     bool fresh = s_runRooms[index] == nullptr;

@@ -1,7 +1,8 @@
-// Rooms that go, through the frame loop: the instances a room still holds
-// when it is destroyed get their CleanUp event (version-2 data), with that
-// room as the running room, and persistent rooms keep theirs until the game
-// ends.
+// Rooms that go and come, through the frame loop: the instances a room
+// still holds when it is destroyed get their CleanUp event (version-2 data),
+// with that room as the running room, and persistent rooms keep theirs until
+// the game ends; a room start clears the ready-made effects, and the first
+// room of a run the keyboard and mouse state.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,9 +10,14 @@
 
 #include "RoomGame.h"
 #include "data/Header.h"
+#include "input/IO_State.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "particles/Function_Particle.h"
+#include "particles/Particle_Effects.h"
+#include "particles/Particle_Main.h"
+#include "rooms/Layer.h"
 #include "render/Graphics_Surface.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
@@ -97,4 +103,59 @@ TEST_F(RoomCleanUp, OlderDataHasNoCleanUpForARoomThatGoes)
     Frame(1);
     ASSERT_EQ(g_RunState.roomIndex, 1);
     EXPECT_TRUE(Log().empty());
+}
+
+namespace {
+
+// Version-2 data: the effects' particle systems live on layers.
+struct RoomStartClears : roomtest::TwoRoomGameTest {
+    void SetUp() override
+    {
+        TwoRoomGameTest::SetUp();
+        Room_InstallHooks();
+    }
+    void TearDown() override
+    {
+        TwoRoomGameTest::TearDown();
+        g_GameHeader.version2 = false;
+        Surface_FreeAll();
+        Particle_ResetAll();
+        IO_Clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(RoomStartClears, EffectsAtEveryRoomStartInputAtTheFirstRoomOfARun)
+{
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({objtest::ObjectDef{"obj_a"}, objtest::ObjectDef{"obj_b"}}));
+    g_GameHeader.version2 = true;
+    Run_Start();
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    Effect_Init();
+    Effect_Create(g_EffectsAbove, EFFECT_SMOKE, 10, 10, 2, 0xFF);
+    Effect_Create(g_EffectsBelow, EFFECT_SMOKE, 10, 10, 2, 0xFF);
+    Run_Frame();
+    ASSERT_GT(ParticleSystem_CountParticles(g_EffectsAbove), 0);
+    ASSERT_GT(ParticleSystem_CountParticles(g_EffectsBelow), 0);
+    Command_RoomGoto(1);
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsAbove), 0);
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsBelow), 0);
+
+    // A key held through a room change stays held; through a restart it does not.
+    IO_ResetKeyMap();
+    IO_OnKeyDown(65, 0, false);
+    Run_Frame();
+    ASSERT_TRUE(IO_KeyDown(65));
+    Command_RoomGoto(0);
+    Run_Frame();
+    EXPECT_TRUE(IO_KeyDown(65));
+    Command_GameRestart();
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_FALSE(IO_KeyDown(65));
+    Run_Frame();
+    EXPECT_FALSE(IO_KeyDown(65));
 }
