@@ -28,6 +28,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/List.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Colour.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Primitive.h"
@@ -644,7 +645,9 @@ constexpr uint32_t kRgba8Format = 6;
 // this are not listed.
 constexpr int32_t kSurfaceIdScanMax = 1 << 20;
 
-// The render states as the paused game left them: 38 words.
+// The render states as the paused game left them: 38 words, render states 1
+// to 35 (state 0 is not sent), the packed draw colour (alpha byte in bits
+// 24-31) and that alpha byte.
 void WriteRenderStates(DebugWriter& out, bool wanted)
 {
     if (!wanted) {
@@ -652,11 +655,9 @@ void WriteRenderStates(DebugWriter& out, bool wanted)
         return;
     }
     out.U32(kRenderStateWords + 3);
-    for (int32_t i = 0; i < kRenderStateWords; ++i) out.U32(g_RenderStateManager.GetRenderState(i));
-    out.U32(Draw_GetColour());
-    float alpha = Draw_GetAlpha();
-    alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
-    out.U32(static_cast<uint32_t>(alpha * 255.0f + 0.5f));
+    for (int32_t i = 1; i <= kRenderStateWords; ++i) out.U32(g_RenderStateManager.GetRenderState(i));
+    out.U32(Draw_GetPackedColour());
+    out.U32(Colour_AlphaToByte(Draw_GetAlpha()));
     out.U32(0);
 }
 

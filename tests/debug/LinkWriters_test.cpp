@@ -1,0 +1,127 @@
+// The bytes of the debugger's data replies checked field by field: the render
+// states of the paused game state, struct members that are properties, and
+// priority-queue pages.
+#include <gtest/gtest.h>
+
+#include "../objects/Event_TestGame.h"
+#include "LinkClient.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "debug/Debug_Link.h"
+#include "library/DsQueue.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderState.h"
+
+namespace link_writers_test {
+
+using namespace link_test;
+
+struct LinkWritersTest : objtest::GameTest {
+    GameHeader savedHeader = g_GameHeader;
+    std::unique_ptr<Client> client;
+    uint32_t savedColour = Draw_GetColour();
+    float savedAlpha = Draw_GetAlpha();
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
+        client = StartLinkWithClient(true);
+        ASSERT_NE(client, nullptr);
+    }
+    void TearDown() override
+    {
+        client.reset();
+        Debug_LinkReset();
+        Draw_SetColour(savedColour);
+        Draw_SetAlpha(savedAlpha);
+        g_RenderStateManager.InitDefaults();
+        g_GameHeader = savedHeader;
+        GameTest::TearDown();
+    }
+};
+
+struct WireValue {
+    uint32_t kind = 0;
+    double number = 0;
+    std::string text;
+    uint64_t handle = 0;
+    int32_t objectKind = -1;
+};
+
+WireValue ReadWire(Cursor& c)
+{
+    WireValue v;
+    v.kind = c.U32() & 0xFFFFFFu;
+    switch (v.kind) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: v.number = c.F64(); break;
+        case VALUE_STRING: v.text = c.Str(); break;
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_INT64:
+        case VALUE_REF: v.handle = c.U64(); break;
+        case VALUE_STRUCT:
+            v.handle = c.U64();
+            v.objectKind = c.S32();
+            break;
+        case VALUE_INT32: v.number = c.S32(); break;
+        default: break;
+    }
+    return v;
+}
+
+// Command 7 for one instance: its own variables by name.
+std::vector<std::pair<std::string, WireValue>> InstanceVariables(Client& client, int32_t id)
+{
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put32(p, static_cast<uint32_t>(id));
+    const std::vector<uint8_t> reply = client.Ask(7, p);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 7u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.S32(), id);
+    EXPECT_EQ(c.U32(), 1u);
+    // Fields 1 to 79 (version-2 data: the layer too) are fixed words.
+    c.Take(4 * (2 + 54 + 18 + 5 + 1));
+    ReadWire(c);  // sequence instance
+    std::vector<std::pair<std::string, WireValue>> out;
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        EXPECT_EQ(c.S32(), -1) << "no description sent: members go by name";
+        std::string name = c.Str();
+        out.emplace_back(name, ReadWire(c));
+    }
+    EXPECT_EQ(c.Left(), 0u);
+    return out;
+}
+
+TEST_F(LinkWritersTest, RenderStateSnapshotIsStatesOneToThirtyFiveThenThePackedColourAndAlphaByte)
+{
+    // Each state its own value, so that a shifted window shows.
+    for (int32_t i = 0; i < RS_RENDER_STATES; ++i) g_RenderStateManager.SetRenderState(i, 1000u + i);
+    Draw_SetColour(0x0000FFu);
+    Draw_SetAlpha(0.5f);
+    std::vector<uint8_t> flags;
+    Put32(flags, 2);
+    const std::vector<uint8_t> reply = client->Ask(11, flags);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 11u);
+    ASSERT_EQ(c.U32(), 1u) << "paused";
+    c.Take(4 + 8);                 // heap words
+    EXPECT_EQ(c.U64(), ~0ull);     // no interpreter frame
+    EXPECT_EQ(c.U32(), 0u);        // no globals asked for
+    c.Str();                       // console
+    c.Take(24);                    // data-structure counts
+    EXPECT_EQ(c.U32(), 0u);        // no instance list asked for
+    ASSERT_EQ(c.U32(), 38u);
+    for (int32_t i = 1; i <= 35; ++i) EXPECT_EQ(c.U32(), 1000u + i) << "render state " << i;
+    EXPECT_EQ(c.U32(), 0x7F0000FFu) << "the packed draw colour carries the alpha byte";
+    EXPECT_EQ(c.U32(), 127u) << "alpha 0.5 as the truncated byte";
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.U32(), 0u);  // no textures asked for
+    EXPECT_EQ(c.U32(), 0u);  // no surfaces
+    EXPECT_EQ(c.Str(), "");
+    EXPECT_EQ(c.Left(), 0u);
+}
+
+}  // namespace link_writers_test
