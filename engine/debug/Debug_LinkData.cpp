@@ -343,6 +343,19 @@ void WriteArrays(DebugReader& in, DebugWriter& out)
 
 // ---- data-structure pages ----
 
+// A priority as the double the page carries: every numeric kind by its
+// number, anything else 0.
+double PriorityNumber(const RValue* p)
+{
+    switch (KindOf(p)) {
+        case VALUE_NUMBER:
+        case VALUE_BOOL: return p->val;
+        case VALUE_INT32: return p->v32;
+        case VALUE_INT64: return static_cast<double>(p->v64);
+        default: return 0;
+    }
+}
+
 int32_t WritePageHeader(DebugWriter& out, int32_t size, int32_t start)
 {
     out.U32(static_cast<uint32_t>(size));
@@ -398,8 +411,7 @@ void WriteDsPage(DebugWriter& out, int32_t kind, int32_t index, int32_t start)
             const int32_t count = WritePageHeader(out, pq->m_count, start);
             for (int32_t i = 0; i < count; ++i) {
                 Debug_WriteValue(out, &pq->m_values[from + i]);
-                const RValue* p = &pq->m_priorities[from + i];
-                out.F64(KindOf(p) == VALUE_NUMBER ? p->val : 0);
+                out.F64(PriorityNumber(&pq->m_priorities[from + i]));
             }
             return;
         }

@@ -124,4 +124,48 @@ TEST_F(LinkWritersTest, RenderStateSnapshotIsStatesOneToThirtyFiveThenThePackedC
     EXPECT_EQ(c.Left(), 0u);
 }
 
+TEST_F(LinkWritersTest, PriorityPagesSendEveryNumericPriorityAsADouble)
+{
+    auto* pq = new CDS_Priority();
+    const int32_t index = g_DsPriorityPool.Insert(pq);
+    struct Entry {
+        RValue priority;
+        double expect;
+    };
+    std::vector<Entry> entries(4);
+    RValue_InitReal(&entries[0].priority, 2.5);
+    entries[0].expect = 2.5;
+    RValue_InitInt32(&entries[1].priority, 7);
+    entries[1].expect = 7;
+    RValue_InitInt64(&entries[2].priority, -3);
+    entries[2].expect = -3;
+    RValue_InitBool(&entries[3].priority, 1);
+    entries[3].expect = 1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        RValue v;
+        RValue_InitReal(&v, static_cast<double>(i));
+        pq->Add(&v, &entries[i].priority);
+    }
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put32(p, 4);
+    Put32(p, static_cast<uint32_t>(index));
+    Put32(p, 0xFFFFFFFFu);
+    const std::vector<uint8_t> reply = client->Ask(13, p);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 13u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.U32(), 4u);
+    EXPECT_EQ(c.S32(), index);
+    EXPECT_EQ(c.U32(), 0u);  // start -1 is sent as 0
+    EXPECT_EQ(c.U32(), 4u);  // size
+    ASSERT_EQ(c.U32(), 4u);  // count
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const WireValue v = ReadWire(c);
+        EXPECT_EQ(v.number, static_cast<double>(i));
+        EXPECT_EQ(c.F64(), entries[i].expect) << "priority of entry " << i;
+    }
+    EXPECT_EQ(c.Left(), 0u);
+}
+
 }  // namespace link_writers_test
