@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/Array.h"
+#include "core/Error.h"
 #include "core/RValue.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
@@ -148,6 +149,31 @@ void WriteInstanceVariables(DebugWriter& out, CInstance* inst, bool wanted)
     });
 }
 
+// A member as a script reads it: a property goes through its getter (with
+// the struct as self), reports of the getter kept off the game; any other
+// value as it is.
+void WriteMemberValue(DebugWriter& out, ZBObjectBase* object, RValue* value)
+{
+    if (KindOf(value) != VALUE_STRUCT || value->pObj == nullptr || value->pObj->m_kind != OBJECT_KIND_PROPERTY) {
+        Debug_WriteValue(out, value);
+        return;
+    }
+    RValue read;
+    RValue_InitUndefined(&read);
+    const bool suppress = g_ErrorSuppress, flagged = g_ErrorFlag;
+    g_ErrorSuppress = true;
+    try {
+        Array_GetElement(&read, value, reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX, false, false);
+    } catch (const ZBTXSException&) {
+        RValue_Release(&read);
+        RValue_InitUndefined(&read);
+    }
+    g_ErrorSuppress = suppress;
+    g_ErrorFlag = flagged;
+    Debug_WriteValue(out, &read);
+    RValue_Release(&read);
+}
+
 void WriteStructMembers(DebugWriter& out, ZBObjectBase* object)
 {
     PatchedCount count(out);
@@ -162,7 +188,7 @@ void WriteStructMembers(DebugWriter& out, ZBObjectBase* object)
         o->m_slotMap->ForEach([&](int32_t id, RValue* value) {
             if (IsUnset(value)) return;
             out.String(Code_Variable_GetName(0, id));
-            Debug_WriteValue(out, value);
+            WriteMemberValue(out, object, value);
             ++count.n;
         });
     }

@@ -124,6 +124,54 @@ TEST_F(LinkWritersTest, RenderStateSnapshotIsStatesOneToThirtyFiveThenThePackedC
     EXPECT_EQ(c.Left(), 0u);
 }
 
+TEST_F(LinkWritersTest, StructMembersThatArePropertiesShowWhatTheirGetterGives)
+{
+    // A weak reference keeps its target behind the property "ref".
+    CInstance* inst = Create(0, 0, 0);
+    RValue target;
+    JS_NewObject(&target);
+    RValue_Assign(inst->FindOrAllocValue("target"), &target);
+    auto* weak = new CWeakRef();
+    weak->SetTarget(target.pObj);
+    target.pObj->AddWeakRef(weak);
+    RValue link;
+    link.kind = VALUE_STRUCT;
+    link.flags = 0;
+    link.pObj = weak;
+    RValue_Assign(inst->FindOrAllocValue("link"), &link);
+
+    uint64_t targetHandle = 0, linkHandle = 0;
+    for (const auto& [name, v] : InstanceVariables(*client, inst->m_id)) {
+        if (name == "target") targetHandle = v.handle;
+        if (name == "link") linkHandle = v.handle;
+    }
+    ASSERT_NE(targetHandle, 0u);
+    ASSERT_NE(linkHandle, 0u);
+
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put64(p, linkHandle);
+    const std::vector<uint8_t> reply = client->Ask(8, p);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 8u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.U64(), linkHandle);
+    ASSERT_EQ(c.U32(), 1u);
+    bool sawRef = false;
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        const std::string name = c.Str();
+        const WireValue v = ReadWire(c);
+        if (name != "ref") continue;
+        sawRef = true;
+        EXPECT_EQ(v.kind, static_cast<uint32_t>(VALUE_STRUCT));
+        EXPECT_EQ(v.handle, targetHandle) << "the referenced struct, not the property record";
+        EXPECT_EQ(v.objectKind, static_cast<int32_t>(OBJECT_KIND_STRUCT));
+    }
+    EXPECT_TRUE(sawRef);
+    EXPECT_EQ(c.Left(), 0u);
+    RValue_Release(&target);
+}
+
 TEST_F(LinkWritersTest, PriorityPagesSendEveryNumericPriorityAsADouble)
 {
     auto* pq = new CDS_Priority();
