@@ -260,7 +260,8 @@ bool CCamera::RunScript(const RValue& value)
 void CCamera::SetScript(RValue* slot, const RValue* value, const char* name)
 {
     Value_CheckScriptRef(value, name);
-    if (CameraIsMethod(*value) && !proxy) proxy = new Camera_GCProxy(this);
+    // Any struct needs the proxy: one the report let through is stored too.
+    if (KindOf(value) == VALUE_STRUCT && value->pObj && !proxy) proxy = new Camera_GCProxy(this);
     if (proxy) GC_PushContainer(proxy);
     RValue_Assign(slot, value);
     if (proxy) GC_PopContainers(1);
