@@ -10,6 +10,7 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Builtin_Names.h"
+#include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "data/Header.h"
@@ -30,6 +31,10 @@ protected:
             Run_AttachBuiltins();
             Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
         }
+        // The reports read here go to the consoles, which needs the game's
+        // variable names absent (with them a report throws); a test that
+        // loaded a game before may have left them.
+        if (Code_Variable_NameMapExists()) Code_Variable_Free();
         g_CameraManager.Clear();
         g_CameraManager.searchStart = 0;
         g_DefaultCameraId = -1;

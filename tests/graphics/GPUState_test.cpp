@@ -12,6 +12,7 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Array.h"
+#include "core/Code_Variable.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
 #include "data/Header.h"
@@ -32,6 +33,10 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        // The reports read here go to the consoles, which needs the game's
+        // variable names absent (with them a report throws); a test that
+        // loaded a game before may have left them.
+        if (Code_Variable_NameMapExists()) Code_Variable_Free();
         m_version2 = g_GameHeader.version2;
         g_GameHeader.version2 = true;
         if (Function_FindBuiltin("gpu_set_blendmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
