@@ -24,6 +24,8 @@
 #include "Pack_DebugSide.h"
 #include "Square16Sprite.h"
 #include "input/IO_State.h"
+#include "platform/Window_State.h"
+#include "render/Render_State.h"
 #include "library/Buffer_Manager.h"
 #include "runner/Run_SaveGame.h"
 
@@ -590,6 +592,11 @@ TEST_F(LinkDataTest, SavesAndLoadsQueueTheirNoticesForTheDebugger)
 TEST_F(LinkDataTest, MousePressWhilePausedPicksTheFirstLiveInstanceUnderThePointer)
 {
     square16::Install();
+    // The pointer maps one to one onto the room: no window and no letterbox
+    // (a test before may have left a window of another size).
+    const bool windowWas = g_WindowState.created, keepAspectWas = g_Render.display.keepAspect;
+    g_WindowState.created = false;
+    g_Render.display.keepAspect = false;
     auto make = [&](float x, float y) {
         CInstance* i = Create(0, x, y);
         i->SetSpriteIndex(0);
@@ -640,4 +647,6 @@ TEST_F(LinkDataTest, MousePressWhilePausedPicksTheFirstLiveInstanceUnderThePoint
     raw.mouseHeld[0] = 0;
     alone->m_instanceFlags &= ~INSTANCE_DESTROY_PENDING;
     square16::Remove();
+    g_WindowState.created = windowWas;
+    g_Render.display.keepAspect = keepAspectWas;
 }
