@@ -126,6 +126,11 @@ bool Runner_LaunchGame(const char* program, const char* arguments, const char* f
     }
     g_SharedRunnerBlock.childProcessId = static_cast<int32_t>(child);
     s_launched = true;
+    // The started game opens its own window in full screen (the block says
+    // so), which means a mode switch instead of a handed-over window.
+    if (g_SharedRunnerBlock.fullscreenWanted)
+        ErrorConsole_Output("WARNING: game_change() called while in full-screen mode! This will not transition cleanly "
+                            "due to mode switching. Use of windowed/borderless full-screen is suggested instead.\n");
     return true;
 }
 
