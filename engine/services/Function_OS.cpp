@@ -15,12 +15,12 @@
 #include "library/DsMap.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "render/Render_State.h"
 #include "scene/Graphics_RoomDraw.h"
 #include "services/Function_Digests.h"
 #include "services/Function_OS.h"
 #include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
-#include "window/Display.h"
 #include "window/Graphics_Display.h"
 
 namespace {
@@ -89,10 +89,16 @@ void F_OsIsNetworkConnected(RValue& result, CInstance*, CInstance*, int32_t argc
 
 // ---- GUI layer ----
 
+// The game window's client size as the display code keeps it: the size of
+// the back buffer the frame and the GUI layer are drawn into (not the
+// monitor's, which display_get_width answers).
+int32_t Os_WindowClientWidth() { return g_Render.display.backBufferWidth; }
+int32_t Os_WindowClientHeight() { return g_Render.display.backBufferHeight; }
+
 int32_t Os_GuiSize(int32_t set, bool width)
 {
     if (set >= 0) return set;
-    int32_t w = Display_GetWidth(), h = Display_GetHeight();
+    int32_t w = Os_WindowClientWidth(), h = Os_WindowClientHeight();
     int32_t sw = 0, sh = 0;
     if (!g_IO.gui.maximise && RoomDraw_AppSurfaceSize(&sw, &sh)) {
         w = sw;
@@ -184,8 +190,8 @@ bool Os_VarReal(RValue* r, double d)
 bool Get_OsDevice(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, -1); }
 bool Get_OsVersion(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, OS_GetVersion()); }
 bool Get_OsBrowser(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, -1); }
-bool Get_BrowserWidth(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Display_GetWidth()); }
-bool Get_BrowserHeight(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Display_GetHeight()); }
+bool Get_BrowserWidth(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Os_WindowClientWidth()); }
+bool Get_BrowserHeight(CInstance*, int32_t, RValue* r) { return Os_VarReal(r, Os_WindowClientHeight()); }
 
 const BuiltinVariableRow kOsVariables[] = {
     {"os_device", Get_OsDevice, nullptr},         {"os_version", Get_OsVersion, nullptr},

@@ -21,16 +21,16 @@ struct GuiSizeTest : ServicesTest {
     {
         ServicesTest::SetUp();
         saved = g_IO.gui;
-        savedWidth = g_Render.display.displayWidth;
-        savedHeight = g_Render.display.displayHeight;
-        // A 1280 x 720 display, the GUI layer maximised over it.
-        g_Render.display.displayWidth = 1280;
-        g_Render.display.displayHeight = 720;
+        savedWidth = g_Render.display.backBufferWidth;
+        savedHeight = g_Render.display.backBufferHeight;
+        // A 1280 x 720 display (the window's back buffer), the GUI layer maximised over it.
+        g_Render.display.backBufferWidth = 1280;
+        g_Render.display.backBufferHeight = 720;
     }
     void TearDown() override
     {
-        g_Render.display.displayWidth = savedWidth;
-        g_Render.display.displayHeight = savedHeight;
+        g_Render.display.backBufferWidth = savedWidth;
+        g_Render.display.backBufferHeight = savedHeight;
         g_IO.gui = saved;
         ServicesTest::TearDown();
     }
