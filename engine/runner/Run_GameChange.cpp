@@ -78,6 +78,12 @@ void HandOverWindow()
 bool Runner_LaunchGame(const char* program, const char* arguments, const char* folder)
 {
     if (!program) return false;
+    // This process ends once it has started a game: a second start (another
+    // instance calling game_change in the same frame) would run two games.
+    if (s_launched) {
+        ErrorConsole_Output("game_change: a game was started already; no other game is started\n");
+        return false;
+    }
     std::string path = program, workingFolder = folder ? folder : "";
     if (path.empty()) {
         const char* self = GetProgramPath();

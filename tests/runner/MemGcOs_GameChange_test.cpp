@@ -1,12 +1,14 @@
 // Starting another game while this one is in full screen: the launch is made
 // and a warning says the started game cannot take the window over smoothly.
-// The launch runs in a child copy of this test program, for a started game
+// Once a game is started, a second start in the same process is refused.
+// The launches run in a child copy of this test program, for a started game
 // turns the launching process into the waiting first runner of a chain.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "ChildProcess.h"
@@ -28,11 +30,12 @@ std::string SelfPath()
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
-// The error console of one launch of /bin/true, the window in full screen or not.
-ChildRun LaunchFrom(bool fullScreen)
+// Runs the child test with its mode: "1" or "0" (the window in full screen or
+// not), or a folder in which two launches try to make one file each.
+ChildRun RunChild(const std::string& mode)
 {
     return RunChildProcess(SelfPath(), "--gtest_filter=MemGcOsGameChangeChild.*",
-                           std::string(kChildSwitch) + "=" + (fullScreen ? "1" : "0") + " ");
+                           std::string(kChildSwitch) + "='" + mode + "' ");
 }
 
 }  // namespace
@@ -40,32 +43,57 @@ ChildRun LaunchFrom(bool fullScreen)
 // The child's side (selected only by LaunchFrom).
 TEST(MemGcOsGameChangeChild, LaunchesAndPrintsItsErrorConsole)
 {
-    const char* fullScreen = getenv(kChildSwitch);
-    if (fullScreen == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    const char* mode = getenv(kChildSwitch);
+    if (mode == nullptr) GTEST_SKIP() << "runs only as the child of the tests below";
     if (!SharedRunnerBlock_Init()) _exit(1);
-    g_SharedRunnerBlock.fullscreenWanted = fullScreen[0] == '1' ? 1 : 0;
+    const std::string folder = mode;
+    const bool twice = folder.size() > 1;
+    g_SharedRunnerBlock.fullscreenWanted = folder == "1" ? 1 : 0;
     std::string text;
-    bool started = false;
+    bool started = false, second = false;
     {
         ConsoleCapture consoles;
-        started = Runner_LaunchGame("/bin/true", "", "");
+        if (twice) {
+            started = Runner_LaunchGame("/usr/bin/touch", ("\"" + folder + "/first\"").c_str(), "");
+            second = Runner_LaunchGame("/usr/bin/touch", ("\"" + folder + "/second\"").c_str(), "");
+        } else {
+            started = Runner_LaunchGame("/bin/true", "", "");
+        }
         if (started) Runner_FinishLaunch();
         text = consoles.error.Text();
     }
     printf("<<%s>>\n", text.c_str());
     fflush(stdout);
-    _exit(started ? 0 : 3);
+    _exit(!started ? 3 : second ? 4 : 0);
 }
 
 TEST(MemGcOsGameChange, LaunchFromFullScreenWarnsAndStillStarts)
 {
     if (getenv(kChildSwitch)) GTEST_SKIP();
-    const ChildRun full = LaunchFrom(true);
+    const ChildRun full = RunChild("1");
     EXPECT_EQ(full.exitCode, 0) << full.output;
     EXPECT_NE(full.output.find(kWarning), std::string::npos) << full.output;
 
-    const ChildRun windowed = LaunchFrom(false);
+    const ChildRun windowed = RunChild("0");
     EXPECT_EQ(windowed.exitCode, 0) << windowed.output;
     EXPECT_NE(windowed.output.find("<<"), std::string::npos) << windowed.output;
     EXPECT_EQ(windowed.output.find("WARNING: game_change()"), std::string::npos) << windowed.output;
+}
+
+// Another instance calling game_change in the same frame starts nothing more:
+// the first launch stands and the second is refused with a line.
+TEST(MemGcOsGameChange, SecondLaunchOfTheSameProcessIsRefused)
+{
+    if (getenv(kChildSwitch)) GTEST_SKIP();
+    const std::string folder = (std::filesystem::temp_directory_path() /
+                                ("memgcos game change " + std::to_string(getpid())))
+                                   .string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const ChildRun r = RunChild(folder);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/first")) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/second")) << r.output;
+    EXPECT_NE(r.output.find("a game was started already"), std::string::npos) << r.output;
+    std::filesystem::remove_all(folder);
 }
