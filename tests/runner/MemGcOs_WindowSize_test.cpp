@@ -9,6 +9,7 @@
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "core/Variable_BuiltIn.h"
+#include "input/IO_Mapping.h"
 
 namespace memgcos_windowsize {
 
@@ -32,7 +33,20 @@ double Variable(const char* name)
     return d;
 }
 
-struct MemGcOsWindowSizeTest : runnerroom::RunnerRoomGameTest {};
+// The GUI layer settings and the application surface switch outlive a game
+// in this process: they are put back for the tests that follow.
+struct MemGcOsWindowSizeTest : runnerroom::RunnerRoomGameTest {
+    GUISettings savedGui = g_IO.gui;
+    void TearDown() override
+    {
+        if (started) {
+            Answer("application_surface_enable", {Num(1)});
+            Step(1);
+        }
+        g_IO.gui = savedGui;
+        runnerroom::RunnerRoomGameTest::TearDown();
+    }
+};
 
 TEST_F(MemGcOsWindowSizeTest, GuiLayerAndBrowserSizeFollowTheWindowNotTheMonitor)
 {
