@@ -3,6 +3,7 @@
 #include "render/Function_Draw.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -28,9 +29,29 @@ float DrawFn_F(RValue* args, int32_t i) { return ZBGetFloat(args, i); }
 // An outline argument read as a float counts when above 0.
 bool DrawFn_FloatFlag(RValue* args, int32_t i) { return ZBGetFloat(args, i) > 0.0f; }
 
+// Reads n drawing measures (or colours) from argument `first` on, one after
+// another, so that a wrong kind is reported for the first bad argument as the
+// script numbers them; the arguments of one call are evaluated in no fixed order.
+template <size_t N>
+std::array<float, N> DrawFn_Floats(RValue* args, int32_t first)
+{
+    std::array<float, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = ZBGetFloat(args, first + static_cast<int32_t>(i));
+    return out;
+}
+
+template <size_t N>
+std::array<uint32_t, N> DrawFn_Colours(RValue* args, int32_t first)
+{
+    std::array<uint32_t, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = DrawFn_Colour(args, first + static_cast<int32_t>(i));
+    return out;
+}
+
 DRAWFN(F_MakeColourHSV)
 {
-    const ColourHSV hsv = ColourHSV_Set(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2));
+    const auto p = DrawFn_Floats<3>(args, 0);
+    const ColourHSV hsv = ColourHSV_Set(p[0], p[1], p[2]);
     RValue_SetReal(&result, static_cast<double>(ColourHSV_ToRGB(hsv)));
 }
 
@@ -40,13 +61,18 @@ DRAWFN(F_ColourGetValue) { RValue_SetReal(&result, Colour_ToHSV(DrawFn_Colour(ar
 
 DRAWFN(F_MergeColour)
 {
-    RValue_SetReal(
-        &result, static_cast<double>(Colour_Merge(DrawFn_Colour(args, 0), DrawFn_Colour(args, 1), DrawFn_F(args, 2))));
+    const auto c = DrawFn_Colours<2>(args, 0);
+    const float amount = DrawFn_F(args, 2);
+    RValue_SetReal(&result, static_cast<double>(Colour_Merge(c[0], c[1], amount)));
 }
 
 DRAWFN(F_DrawClear) { Draw_Clear(DrawFn_Colour(args, 0)); }
 
-DRAWFN(F_DrawClearAlpha) { Draw_ClearAlpha(DrawFn_Colour(args, 0), DrawFn_F(args, 1)); }
+DRAWFN(F_DrawClearAlpha)
+{
+    const uint32_t colour = DrawFn_Colour(args, 0);
+    Draw_ClearAlpha(colour, DrawFn_F(args, 1));
+}
 
 DRAWFN(F_ShaderEnableCornerId) { g_Render.draw.cornerId = ZBGetBool(args, 0); }
 
@@ -80,113 +106,143 @@ DRAWFN(F_DrawPath)
 
 DRAWFN(F_DrawHealthbar)
 {
-    const uint32_t minColour = DrawFn_Colour(args, 6), maxColour = DrawFn_Colour(args, 7);
-    Draw_Healthbar(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
-                   DrawFn_Colour(args, 5), minColour, Colour_Merge(minColour, maxColour, 0.5), maxColour,
-                   ZBGetInt32(args, 8), ZBGetBool(args, 9), ZBGetBool(args, 10));
+    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto c = DrawFn_Colours<3>(args, 5);
+    const int32_t direction = ZBGetInt32(args, 8);
+    const bool showBack = ZBGetBool(args, 9);
+    const bool showBorder = ZBGetBool(args, 10);
+    Draw_Healthbar(p[0], p[1], p[2], p[3], p[4], c[0], c[1], Colour_Merge(c[1], c[2], 0.5), c[2], direction, showBack,
+                   showBorder);
 }
 
 // ---- the forwarders -----------------------------------------------------------------------
 
-DRAWFN(F_DrawPoint) { Draw_Point(DrawFn_F(args, 0), DrawFn_F(args, 1)); }
+DRAWFN(F_DrawPoint)
+{
+    const auto p = DrawFn_Floats<2>(args, 0);
+    Draw_Point(p[0], p[1]);
+}
 
-DRAWFN(F_DrawPointColour) { Draw_PointColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_Colour(args, 2)); }
+DRAWFN(F_DrawPointColour)
+{
+    const auto p = DrawFn_Floats<2>(args, 0);
+    Draw_PointColour(p[0], p[1], DrawFn_Colour(args, 2));
+}
 
-DRAWFN(F_DrawLine) { Draw_Line(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3)); }
+DRAWFN(F_DrawLine)
+{
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_Line(p[0], p[1], p[2], p[3]);
+}
 
 DRAWFN(F_DrawLineColour)
 {
-    Draw_LineColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_Colour(args, 4),
-                    DrawFn_Colour(args, 5));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 4);
+    Draw_LineColour(p[0], p[1], p[2], p[3], c[0], c[1]);
 }
 
 DRAWFN(F_DrawLineWidth)
 {
-    Draw_LineWidth(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4));
+    const auto p = DrawFn_Floats<5>(args, 0);
+    Draw_LineWidth(p[0], p[1], p[2], p[3], p[4]);
 }
 
 DRAWFN(F_DrawLineWidthColour)
 {
-    const float x1 = DrawFn_F(args, 0), y1 = DrawFn_F(args, 1), x2 = DrawFn_F(args, 2), y2 = DrawFn_F(args, 3);
-    Draw_LineWidthColour(x1, y1, x2, y2, DrawFn_F(args, 4), DrawFn_Colour(args, 5), DrawFn_Colour(args, 6));
+    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 5);
+    Draw_LineWidthColour(p[0], p[1], p[2], p[3], p[4], c[0], c[1]);
 }
 
 DRAWFN(F_DrawRectangle)
 {
-    Draw_Rectangle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_Rectangle(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawRectangleColour)
 {
-    Draw_RectangleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
-                         DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7),
-                         ZBGetBool(args, 8));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto c = DrawFn_Colours<4>(args, 4);
+    Draw_RectangleColour(p[0], p[1], p[2], p[3], c[0], c[1], c[2], c[3], ZBGetBool(args, 8));
 }
 
 DRAWFN(F_DrawRoundRect)
 {
-    Draw_RoundRect(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), 10, 10,
-                   ZBGetBool(args, 4));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_RoundRect(p[0], p[1], p[2], p[3], 10, 10, ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawRoundRectExt)
 {
-    Draw_RoundRect(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
-                   DrawFn_F(args, 5), DrawFn_FloatFlag(args, 6));
+    const auto p = DrawFn_Floats<6>(args, 0);
+    Draw_RoundRect(p[0], p[1], p[2], p[3], p[4], p[5], DrawFn_FloatFlag(args, 6));
 }
 
 DRAWFN(F_DrawRoundRectColour)
 {
-    Draw_RoundRectColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), 10, 10,
-                         DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), ZBGetBool(args, 6));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 4);
+    Draw_RoundRectColour(p[0], p[1], p[2], p[3], 10, 10, c[0], c[1], ZBGetBool(args, 6));
 }
 
 DRAWFN(F_DrawRoundRectColourExt)
 {
-    Draw_RoundRectColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
-                         DrawFn_F(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7), ZBGetBool(args, 8));
+    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 6);
+    Draw_RoundRectColour(p[0], p[1], p[2], p[3], p[4], p[5], c[0], c[1], ZBGetBool(args, 8));
 }
 
 DRAWFN(F_DrawTriangle)
 {
-    Draw_Triangle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
-                  DrawFn_F(args, 5), DrawFn_FloatFlag(args, 6));
+    const auto p = DrawFn_Floats<6>(args, 0);
+    Draw_Triangle(p[0], p[1], p[2], p[3], p[4], p[5], DrawFn_FloatFlag(args, 6));
 }
 
 DRAWFN(F_DrawTriangleColour)
 {
-    Draw_TriangleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4),
-                        DrawFn_F(args, 5), DrawFn_Colour(args, 6), DrawFn_Colour(args, 7), DrawFn_Colour(args, 8),
-                        ZBGetBool(args, 9));
+    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto c = DrawFn_Colours<3>(args, 6);
+    Draw_TriangleColour(p[0], p[1], p[2], p[3], p[4], p[5], c[0], c[1], c[2], ZBGetBool(args, 9));
 }
 
-DRAWFN(F_DrawCircle) { Draw_Circle(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), ZBGetBool(args, 3)); }
+DRAWFN(F_DrawCircle)
+{
+    const auto p = DrawFn_Floats<3>(args, 0);
+    Draw_Circle(p[0], p[1], p[2], ZBGetBool(args, 3));
+}
 
 DRAWFN(F_DrawCircleColour)
 {
-    Draw_CircleColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_Colour(args, 3),
-                      DrawFn_Colour(args, 4), ZBGetBool(args, 5));
+    const auto p = DrawFn_Floats<3>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 3);
+    Draw_CircleColour(p[0], p[1], p[2], c[0], c[1], ZBGetBool(args, 5));
 }
 
 DRAWFN(F_DrawEllipse)
 {
-    Draw_Ellipse(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_Ellipse(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawEllipseColour)
 {
-    Draw_EllipseColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
-                       DrawFn_Colour(args, 4), DrawFn_Colour(args, 5), ZBGetBool(args, 6));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto c = DrawFn_Colours<2>(args, 4);
+    Draw_EllipseColour(p[0], p[1], p[2], p[3], c[0], c[1], ZBGetBool(args, 6));
 }
 
 DRAWFN(F_DrawArrow)
 {
-    Draw_Arrow(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), DrawFn_F(args, 4));
+    const auto p = DrawFn_Floats<5>(args, 0);
+    Draw_Arrow(p[0], p[1], p[2], p[3], p[4]);
 }
 
 DRAWFN(F_DrawButton)
 {
-    Draw_Button(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3), ZBGetBool(args, 4));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_Button(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawPrimitiveBegin) { Draw_PrimitiveBegin(ZBGetInt32(args, 0), -1); }
@@ -199,22 +255,30 @@ DRAWFN(F_DrawPrimitiveBeginTexture)
 
 DRAWFN(F_DrawPrimitiveEnd) { Draw_PrimitiveEnd(); }
 
-DRAWFN(F_DrawVertex) { Draw_Vertex(DrawFn_F(args, 0), DrawFn_F(args, 1)); }
+DRAWFN(F_DrawVertex)
+{
+    const auto p = DrawFn_Floats<2>(args, 0);
+    Draw_Vertex(p[0], p[1]);
+}
 
 DRAWFN(F_DrawVertexColour)
 {
-    Draw_VertexColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_Colour(args, 2), DrawFn_F(args, 3));
+    const auto p = DrawFn_Floats<2>(args, 0);
+    const uint32_t colour = DrawFn_Colour(args, 2);
+    Draw_VertexColour(p[0], p[1], colour, DrawFn_F(args, 3));
 }
 
 DRAWFN(F_DrawVertexTexture)
 {
-    Draw_VertexTexture(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    Draw_VertexTexture(p[0], p[1], p[2], p[3]);
 }
 
 DRAWFN(F_DrawVertexTextureColour)
 {
-    Draw_VertexTextureColour(DrawFn_F(args, 0), DrawFn_F(args, 1), DrawFn_F(args, 2), DrawFn_F(args, 3),
-                             DrawFn_Colour(args, 4), DrawFn_F(args, 5));
+    const auto p = DrawFn_Floats<4>(args, 0);
+    const uint32_t colour = DrawFn_Colour(args, 4);
+    Draw_VertexTextureColour(p[0], p[1], p[2], p[3], colour, DrawFn_F(args, 5));
 }
 
 const BuiltinFunctionRow kDrawShapeRows[] = {

@@ -1,5 +1,6 @@
 #include "sprites/Function_Graphics.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/Code_Function.h"
@@ -38,6 +39,17 @@ float GraphicsFn_Subimage(CInstance* self, float subimage)
     return subimage;
 }
 
+// Reads n floats from argument `first` on, one after another, so that a wrong
+// kind is reported for the first bad argument as the script numbers them (the
+// arguments of one call are evaluated in no fixed order).
+template <size_t N>
+std::array<float, N> GraphicsFn_Floats(RValue* args, int32_t first)
+{
+    std::array<float, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = ZBGetFloat(args, first + static_cast<int32_t>(i));
+    return out;
+}
+
 // The sprite of a plain-integer sprite argument, or null after the report.
 CSprite* GraphicsFn_Sprite(int32_t index)
 {
@@ -69,8 +81,8 @@ void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 
 void F_MakeColourRGB(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&result, static_cast<double>(
-                                Colour_MakeRGBDirect(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2))));
+    const int32_t red = ZBGetInt32(args, 0), green = ZBGetInt32(args, 1), blue = ZBGetInt32(args, 2);
+    RValue_SetReal(&result, static_cast<double>(Colour_MakeRGBDirect(red, green, blue)));
 }
 
 void F_ColourGetRed(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -102,7 +114,9 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
     CSprite* sprite = GraphicsFn_Sprite(ZBGetInt32(args, 0));
-    if (sprite) sprite->DrawSimple(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    if (!sprite) return;
+    const auto p = GraphicsFn_Floats<2>(args, 2);
+    sprite->DrawSimple(subimage, p[0], p[1]);
 }
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -111,11 +125,13 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
     const int32_t index = ZBGetInt32(args, 0);
     CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
+    const auto p = GraphicsFn_Floats<5>(args, 2);
+    const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 7));
+    const float alpha = ZBGetFloat(args, 8);
     CInstance* inst = GraphicsFn_SelfInstance(self);
     CInstance* previous = g_DrawCurrentInstance;
     g_DrawCurrentInstance = inst && inst->m_spriteIndex == index ? inst : nullptr;
-    sprite->Draw(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                 ZBGetFloat(args, 6), static_cast<uint32_t>(ZBGetInt32(args, 7)), ZBGetFloat(args, 8));
+    sprite->Draw(subimage, p[0], p[1], p[2], p[3], p[4], colour, alpha);
     g_DrawCurrentInstance = previous;
 }
 
@@ -161,11 +177,11 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
     CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_general", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    sprite->DrawGeneral(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                        ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9),
-                        ZBGetFloat(args, 10), static_cast<uint32_t>(ZBGetInt32(args, 11)),
-                        static_cast<uint32_t>(ZBGetInt32(args, 12)), static_cast<uint32_t>(ZBGetInt32(args, 13)),
-                        static_cast<uint32_t>(ZBGetInt32(args, 14)), ZBGetFloat(args, 15));
+    const auto p = GraphicsFn_Floats<9>(args, 2);
+    uint32_t c[4];
+    for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ZBGetInt32(args, 11 + i));
+    const float alpha = ZBGetFloat(args, 15);
+    sprite->DrawGeneral(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], c[0], c[1], c[2], c[3], alpha);
 }
 
 void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -173,8 +189,8 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
     CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    sprite->DrawPart(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                     ZBGetFloat(args, 6), ZBGetFloat(args, 7), 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
+    const auto p = GraphicsFn_Floats<6>(args, 2);
+    sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -182,9 +198,10 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
     CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part_ext", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    sprite->DrawPart(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                     ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9),
-                     static_cast<uint32_t>(ZBGetInt32(args, 10)), ZBGetFloat(args, 11));
+    const auto p = GraphicsFn_Floats<8>(args, 2);
+    const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 10));
+    const float alpha = ZBGetFloat(args, 11);
+    sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, alpha);
 }
 
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -193,9 +210,8 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const int32_t subimage = ZBGetInt32(args, 1);
     CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_pos", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    sprite->DrawPos(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                    ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8), ZBGetFloat(args, 9), 0xFFFFFFFFu,
-                    ZBGetFloat(args, 10));
+    const auto p = GraphicsFn_Floats<9>(args, 2);
+    sprite->DrawPos(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0xFFFFFFFFu, p[8]);
 }
 
 void GraphicsFn_DrawStretched(CInstance* self, RValue* args, bool ext)
@@ -204,10 +220,10 @@ void GraphicsFn_DrawStretched(CInstance* self, RValue* args, bool ext)
     CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_stretched_ext" : "draw_sprite_stretched",
                                            GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
     if (!sprite) return;
+    const auto p = GraphicsFn_Floats<4>(args, 2);
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
-    sprite->DrawStretched(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                          colour, alpha);
+    sprite->DrawStretched(subimage, p[0], p[1], p[2], p[3], colour, alpha);
 }
 
 void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -228,10 +244,11 @@ void GraphicsFn_DrawTiled(CInstance* self, RValue* args, bool ext)
     CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_tiled_ext" : "draw_sprite_tiled",
                                            GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
     if (!sprite) return;
+    const auto p = GraphicsFn_Floats<2>(args, 2);
     const float xScale = ext ? ZBGetFloat(args, 4) : 1.0f, yScale = ext ? ZBGetFloat(args, 5) : 1.0f;
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
-    sprite->DrawTiled(subimage, ZBGetFloat(args, 2), ZBGetFloat(args, 3), xScale, yScale, true, true, 0.0f, 0.0f,
+    sprite->DrawTiled(subimage, p[0], p[1], xScale, yScale, true, true, 0.0f, 0.0f,
                       static_cast<float>(g_RunRoom->m_width), static_cast<float>(g_RunRoom->m_height), colour, alpha);
 }
 

@@ -1,0 +1,135 @@
+// The drawing built-ins called as game code calls them: arguments of the wrong
+// kind, and what the shapes and sprite draws leave on the target.
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "DrawReport.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
+#include "objects/Room.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using testval::Num;
+
+class DrawBuiltinsTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Function_FindBuiltin("draw_rectangle") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        Sprite_Init();
+        Draw_SetAlpha(1);
+        Draw_SetColour(0xFFFFFF);
+        Draw_InitCircleTable();
+        g_Render.draw.cullingDisabled = true;
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        Draw_SetAlpha(1);
+        Draw_SetColour(0);
+        Draw_InitCircleTable();
+        g_Render.draw.cullingDisabled = false;
+        g_RunRoom = nullptr;
+        delete room;
+        RenderTest::TearDown();
+    }
+    // A sprite of one white 4 x 4 frame, origin (0, 0).
+    int32_t MakeSprite()
+    {
+        std::vector<SpriteBitmap> bitmaps;
+        bitmaps.emplace_back(4, 4, RGBA(255, 255, 255));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(bitmaps), 0, 0);
+        return Sprite_Add(s);
+    }
+    std::vector<uint32_t> Frame(const char* name)
+    {
+        std::vector<uint32_t> p = Read(target);
+        SaveFramePNG(name, p, W, H);
+        return p;
+    }
+    static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * W + x]; }
+    CRoom* room = nullptr;
+};
+
+// With two arguments of a wrong kind, the report names the first one the
+// script passed.
+TEST_F(DrawBuiltinsTest, TheFirstBadArgumentIsReported)
+{
+    const double spr = MakeSprite();
+    room = new CRoom();
+    g_RunRoom = room;  // the tiled draws need a running room
+    struct Case {
+        const char* name;
+        int32_t count;
+        int32_t firstBad;  // from 0; the last argument is bad too
+        bool sprite;       // argument 0 is the sprite
+    };
+    const Case cases[] = {
+        {"draw_point", 2, 0, false},
+        {"draw_point_colour", 3, 0, false},
+        {"draw_line", 4, 0, false},
+        {"draw_line_colour", 6, 0, false},
+        {"draw_line_width", 5, 0, false},
+        {"draw_line_width_colour", 7, 1, false},
+        {"draw_rectangle", 5, 0, false},
+        {"draw_rectangle_colour", 9, 2, false},
+        {"draw_roundrect", 5, 0, false},
+        {"draw_roundrect_ext", 7, 0, false},
+        {"draw_roundrect_colour", 7, 0, false},
+        {"draw_roundrect_colour_ext", 9, 0, false},
+        {"draw_triangle", 7, 0, false},
+        {"draw_triangle_colour", 10, 0, false},
+        {"draw_circle", 4, 0, false},
+        {"draw_circle_colour", 6, 0, false},
+        {"draw_ellipse", 5, 0, false},
+        {"draw_ellipse_colour", 7, 0, false},
+        {"draw_arrow", 5, 0, false},
+        {"draw_button", 5, 0, false},
+        {"draw_healthbar", 11, 0, false},
+        {"draw_vertex", 2, 0, false},
+        {"draw_vertex_colour", 4, 0, false},
+        {"draw_vertex_texture", 4, 0, false},
+        {"draw_vertex_texture_colour", 6, 0, false},
+        {"make_colour_rgb", 3, 0, false},
+        {"make_colour_hsv", 3, 0, false},
+        {"merge_colour", 3, 0, false},
+        {"draw_clear_alpha", 2, 0, false},
+        {"draw_sprite", 4, 2, true},
+        {"draw_sprite_ext", 9, 2, true},
+        {"draw_sprite_general", 16, 2, true},
+        {"draw_sprite_part", 8, 2, true},
+        {"draw_sprite_part_ext", 12, 2, true},
+        {"draw_sprite_pos", 11, 2, true},
+        {"draw_sprite_stretched", 6, 2, true},
+        {"draw_sprite_stretched_ext", 8, 2, true},
+        {"draw_sprite_tiled", 4, 2, true},
+        {"draw_sprite_tiled_ext", 8, 2, true},
+    };
+    for (const Case& c : cases) {
+        const std::string report = DrawReportOf([&] {
+            std::vector<RValue> args;
+            for (int32_t i = 0; i < c.count; ++i) args.push_back(Num(i == 0 && c.sprite ? spr : 1));
+            args[c.firstBad] = testval::Str("first");
+            args[c.count - 1] = testval::Str("last");
+            CallBuiltin(c.name, std::move(args));
+        });
+        const std::string expected =
+            std::string(c.name) + " argument " + std::to_string(c.firstBad + 1) + " incorrect type (string)";
+        EXPECT_EQ(report.rfind(expected, 0), 0u) << report;
+    }
+}
+
+}  // namespace
