@@ -166,7 +166,8 @@ void Draw_SetCirclePrecision(int32_t segments)
 int32_t Draw_GetCirclePrecision() { return g_PrimPrecision; }
 
 float Draw_GetAlpha() { return s_drawAlpha; }
-void Draw_SetAlpha(float alpha) { s_drawAlpha = alpha >= 0.0f ? std::min(alpha, 1.0f) : 0.0f; }
+// The draw alpha is kept as its byte: what is read back is that byte / 255.
+void Draw_SetAlpha(float alpha) { s_drawAlpha = static_cast<float>(Colour_AlphaToByte(alpha)) / 255.0f; }
 uint32_t Draw_GetColour() { return s_drawColour; }
 void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
 

@@ -14,7 +14,8 @@ void Draw_InitCircleTable();
 void Draw_SetCirclePrecision(int32_t segments);
 int32_t Draw_GetCirclePrecision();
 
-// The draw alpha (0..1) of the simple draws; 1 at start.
+// The draw alpha (0..1) of the simple draws; 1 at start. It is kept as a byte
+// (alpha x 255 truncated), so 0.5 reads back as 127 / 255.
 float Draw_GetAlpha();
 void Draw_SetAlpha(float alpha);
 // The draw colour (0x00BBGGRR) of shapes and text; black at start.

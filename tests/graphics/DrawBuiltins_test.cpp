@@ -132,4 +132,17 @@ TEST_F(DrawBuiltinsTest, TheFirstBadArgumentIsReported)
     }
 }
 
+// The draw alpha is kept as its byte (alpha x 255, truncated): draw_get_alpha
+// gives that byte / 255 back.
+TEST_F(DrawBuiltinsTest, DrawAlphaReadsBackAsItsByte)
+{
+    const struct {
+        double set, read;
+    } cases[] = {{0.5, 127 / 255.0}, {0.25, 63 / 255.0}, {0.999, 254 / 255.0}, {1, 1}, {3, 1}, {-1, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        CallBuiltin("draw_set_alpha", {Num(c.set)});
+        EXPECT_FLOAT_EQ(CallBuiltin("draw_get_alpha", {}).val, c.read) << c.set;
+    }
+}
+
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(GraphicsBuiltinsTest, DrawStateAndColourTables)
     CallBuiltin("draw_set_color", {Num(65280.0)});
     EXPECT_EQ(Draw_GetColour(), 65280u);
     CallBuiltin("draw_set_alpha", {Num(0.25)});
-    EXPECT_DOUBLE_EQ(GfxReal(CallBuiltin("draw_get_alpha", {})), 0.25);
+    EXPECT_FLOAT_EQ(GfxReal(CallBuiltin("draw_get_alpha", {})), 63 / 255.0);  // kept as a byte
 
     struct Case {
         double r, g, b, colour;
