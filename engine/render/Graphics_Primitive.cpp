@@ -414,7 +414,7 @@ void Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t colou
 void Draw_PrimitiveEnd()
 {
     PrimUserPrimitive& p = g_PrimUser;
-    const int32_t n = p.count;
+    int32_t n = p.count;
     int32_t primitives = 0;
     switch (p.kind) {
     case PR_POINTLIST: primitives = n; break;
@@ -426,6 +426,10 @@ void Draw_PrimitiveEnd()
     default: return;
     }
     if (primitives <= 0) return;
+    // A list takes only its whole lines or triangles: the batch may go on with
+    // the next shape of the same kind, which a stray vertex would shift.
+    if (p.kind == PR_LINELIST) n = primitives * 2;
+    if (p.kind == PR_TRIANGLELIST) n = primitives * 3;
     const CTexture* page = p.textureId >= 0 ? GR_Texture_Get(p.textureId) : nullptr;
     GR_TexturedVertex* v = GR_Batch_AllocTextured(p.kind, page ? page->texture : nullptr, n);
     if (!v) return;

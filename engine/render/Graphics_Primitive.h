@@ -62,7 +62,8 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
 
 // The primitive a script builds: kind 1..6 (point list .. triangle fan), a
 // texture handle (-1 none; see Graphics_TextureHandle.h). Up to 1001 vertices
-// are kept; later ones are dropped. The vertices reach the batch at the end.
+// are kept; later ones are dropped. The vertices reach the batch at the end;
+// a line or triangle list leaves out the vertices of an unfinished last one.
 void Draw_PrimitiveBegin(int32_t kind, int64_t texture);
 void Draw_Vertex(float x, float y);
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha);

@@ -145,4 +145,41 @@ TEST_F(DrawBuiltinsTest, DrawAlphaReadsBackAsItsByte)
     }
 }
 
+// A user primitive of a list kind that ends with an unfinished line or
+// triangle hands on only its whole ones: the shape drawn after it, which
+// goes on in the same batch, keeps its own corners.
+TEST_F(DrawBuiltinsTest, UnfinishedListPrimitiveLeavesTheNextShapeWhole)
+{
+    const struct {
+        int32_t kind;
+        std::vector<double> xy;
+    } cases[] = {
+        {PR_TRIANGLELIST, {0, 0, 8, 0, 0, 8, 30, 30}},
+        {PR_TRIANGLELIST, {0, 0, 8, 0, 0, 8, 30, 30, 31, 31}},
+    };
+    for (const auto& c : cases) {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin("draw_primitive_begin", {Num(c.kind)});
+        for (size_t i = 0; i + 1 < c.xy.size(); i += 2) CallBuiltin("draw_vertex", {Num(c.xy[i]), Num(c.xy[i + 1])});
+        CallBuiltin("draw_primitive_end", {});
+        // Filled: the corners (13, 13), (29, 13), (13, 29) after the offset.
+        CallBuiltin("draw_triangle", {Num(12), Num(12), Num(28), Num(12), Num(12), Num(28), Num(0)});
+        const auto p = Frame("unfinished_list_primitive");
+        EXPECT_EQ(At(p, 14, 20), RGBA(255, 255, 255)) << c.kind << " " << c.xy.size();
+        EXPECT_EQ(At(p, 14, 26), RGBA(255, 255, 255)) << c.kind << " " << c.xy.size();
+        EXPECT_EQ(At(p, 26, 20), RGBA(0, 0, 0)) << c.kind << " " << c.xy.size();
+        EXPECT_EQ(At(p, 28, 28), RGBA(0, 0, 0)) << c.kind << " " << c.xy.size();
+    }
+    // Lines: the stray third vertex is not paired with the next list's first.
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    for (const std::vector<double>& xy : {std::vector<double>{0, 0.5, 8, 0.5, 30, 30}, {12, 20.5, 28, 20.5}}) {
+        CallBuiltin("draw_primitive_begin", {Num(PR_LINELIST)});
+        for (size_t i = 0; i + 1 < xy.size(); i += 2) CallBuiltin("draw_vertex", {Num(xy[i]), Num(xy[i + 1])});
+        CallBuiltin("draw_primitive_end", {});
+    }
+    const auto p = Frame("unfinished_line_list");
+    EXPECT_EQ(At(p, 20, 20), RGBA(255, 255, 255));
+    EXPECT_EQ(At(p, 21, 25), RGBA(0, 0, 0));
+}
+
 }  // namespace

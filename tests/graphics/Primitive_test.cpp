@@ -114,7 +114,7 @@ TEST_F(PrimitiveTest, UserPrimitiveKeepsAThousandAndOneVerticesAndChecksItsTextu
     EXPECT_EQ(Draw_PrimitiveVertexCount(), 1001);  // the 1002nd is dropped
     GR_Batch_EndFrame();
     CallBuiltin("draw_primitive_end", {});
-    EXPECT_EQ(GR_Batch_GetInfo().count, 1001);
+    EXPECT_EQ(GR_Batch_GetInfo().count, 999);  // the 333 whole triangles
 
     // Kinds outside 1..6 and too few vertices draw nothing.
     CallBuiltin("draw_primitive_begin", {Num(9)});
