@@ -89,6 +89,13 @@ void ApplyRenderStates()
     g_hooks.apply();
 }
 
+// The sampler stage of the base texture: the current user shader's slot, else 0.
+int32_t BaseTextureStage()
+{
+    const GR_UserShader* shader = g_Render.shaders.current;
+    return (shader && shader->baseTextureSlot >= 0) ? shader->baseTextureSlot : 0;
+}
+
 // The built-in layouts' elements for a plain stride, in the order of the stride table.
 struct PlainElement {
     int32_t usage;
@@ -300,9 +307,7 @@ void GR_Batch_Flush()
         }
         g_Render.device.context->Unmap(vb->buffer, 0);
 
-        const GR_UserShader* shader = g_Render.shaders.current;
-        int32_t stage = (shader && shader->baseTextureSlot >= 0) ? shader->baseTextureSlot : 0;
-        g_hooks.bindTexture(stage, b.texture);
+        g_hooks.bindTexture(BaseTextureStage(), b.texture);
         GR_Batch_Draw(drawKind, vertices, vb->writeOffset, b.format, vb->buffer);
         vb->writeOffset += bytes;
         ++g_Render.stats.batches;
@@ -389,7 +394,7 @@ void GR_Batch_DrawBuffer(int32_t kind, int32_t vertexCount, int32_t byteOffset, 
     if (!object)
         return;
     GR_Batch_Flush();
-    g_hooks.bindTexture(0, texture);
+    g_hooks.bindTexture(BaseTextureStage(), texture);
     GR_Batch_Draw(kind, vertexCount, byteOffset, format, object->buffer);
     ++g_Render.stats.batches;
 }
