@@ -24,6 +24,9 @@ bool FrameInBackBuffer()
 struct FrameTest : DisplayTest {
     void SetUp() override
     {
+        // The probe's answer lasts the process; a window of an earlier test
+        // must not give it.
+        g_Render.display.framePath = GR_FramePath{};
         DisplayTest::SetUp();
         StateBlock_SetRenderState(1, 0);  // no depth test, as 2D drawing starts
         StateBlock_SetRenderState(25, 0);
