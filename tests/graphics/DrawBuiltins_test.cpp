@@ -1,6 +1,7 @@
 // The drawing built-ins called as game code calls them: arguments of the wrong
 // kind, and what the shapes and sprite draws leave on the target.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Builtins.h"
@@ -180,6 +181,54 @@ TEST_F(DrawBuiltinsTest, UnfinishedListPrimitiveLeavesTheNextShapeWhole)
     const auto p = Frame("unfinished_line_list");
     EXPECT_EQ(At(p, 20, 20), RGBA(255, 255, 255));
     EXPECT_EQ(At(p, 21, 25), RGBA(0, 0, 0));
+}
+
+// Shapes where their corners put them: the offset of one pixel, the circle
+// precision, radii clamped to the box, the arrow head. Pixels are chosen
+// clear of every edge, so the rasteriser's choice on an edge does not count.
+TEST_F(DrawBuiltinsTest, ShapesCoverWhatTheirCornersGive)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        int32_t precision;
+        std::vector<std::pair<int, int>> lit, unlit;
+    };
+    const Case cases[] = {
+        // A 24-gon, then a diamond of 4 segments (centre 16, 16, radius 8).
+        {"draw_circle", {15, 15, 8, 0}, 24, {{16, 16}, {20, 20}, {16, 9}}, {{22, 22}, {16, 25}}},
+        {"draw_circle", {15, 15, 8, 0}, 4, {{16, 16}, {16, 9}, {22, 16}}, {{20, 20}, {11, 11}}},
+        // Width 4 about y = 11, from x = 5 to 29.
+        {"draw_line_width",
+         {4, 10, 28, 10, 4},
+         24,
+         {{16, 9}, {16, 12}, {5, 10}, {28, 10}},
+         {{16, 8}, {16, 13}, {4, 10}, {29, 10}}},
+        // The box (3, 5) - (31, 13).
+        {"draw_ellipse", {2, 4, 30, 12, 0}, 24, {{17, 9}, {5, 9}, {29, 9}}, {{17, 3}, {17, 14}, {3, 5}}},
+        // Radii above the box's size are cut to it: a round shape, not the box.
+        {"draw_roundrect_ext",
+         {4, 4, 27, 27, 100, 100, 0},
+         24,
+         {{16, 16}, {16, 6}, {6, 16}},
+         {{6, 6}, {26, 26}, {6, 26}}},
+        // The line to (29, 17) and a head 8 long back along it.
+        {"draw_arrow",
+         {2, 16, 28, 16, 8},
+         24,
+         {{10, 16}, {22, 15}, {22, 18}, {27, 16}},
+         {{10, 14}, {25, 14}, {20, 20}}},
+    };
+    for (const Case& c : cases) {
+        Draw_SetCirclePrecision(c.precision);
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        CallBuiltin(c.name, std::move(args));
+        const auto p = Frame(c.name);
+        for (const auto& [x, y] : c.lit) EXPECT_EQ(At(p, x, y), RGBA(255, 255, 255)) << c.name << " " << x << "," << y;
+        for (const auto& [x, y] : c.unlit) EXPECT_EQ(At(p, x, y), RGBA(0, 0, 0)) << c.name << " " << x << "," << y;
+    }
 }
 
 }  // namespace
