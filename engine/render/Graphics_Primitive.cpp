@@ -35,11 +35,13 @@ int32_t g_PrimPrecision = 24;
 float g_PrimCos[kPrimMaxPrecision + 1];
 float g_PrimSin[kPrimMaxPrecision + 1];
 
-// The primitive a script is building.
+// The primitive a script is building. Of a page entry it keeps what maps
+// the vertices' u and v: the entry's owner may free it before the end.
 struct PrimUserPrimitive {
     int32_t kind = 0;
     int32_t textureId = -1;
-    TPageEntry* entry = nullptr;
+    bool mapped = false;  // textured vertices map into an entry's part of the page
+    float entryWidth = 0, entryHeight = 0, entryX = 0, entryY = 0;
     float pageWidth = 1, pageHeight = 1;
     int32_t count = 0;
     GR_TexturedVertex vertices[kPrimMaxUserVertices];
@@ -138,9 +140,9 @@ void Prim_UserVertex(float x, float y, float u, float v, uint32_t colour, bool t
 {
     PrimUserPrimitive& p = g_PrimUser;
     if (p.count >= kPrimMaxUserVertices) return;
-    if (textured && p.entry) {
-        u = (p.entry->targetWidth * u + p.entry->sourceX) / p.pageWidth;
-        v = (p.entry->targetHeight * v + p.entry->sourceY) / p.pageHeight;
+    if (textured && p.mapped) {
+        u = (p.entryWidth * u + p.entryX) / p.pageWidth;
+        v = (p.entryHeight * v + p.entryY) / p.pageHeight;
     }
     p.vertices[p.count++] = {u, v, colour, x, y, Prim_Depth()};
 }
@@ -376,7 +378,7 @@ void Draw_PrimitiveBegin(int32_t kind, int64_t texture)
     p.kind = kind;
     p.textureId = static_cast<int32_t>(texture);
     p.count = 0;
-    p.entry = nullptr;
+    p.mapped = false;
     int32_t id = -1;
     TPageEntry* entry = nullptr;
     const TextureHandleKind handle = TextureHandle_Resolve(texture, &id, &entry);
@@ -387,7 +389,11 @@ void Draw_PrimitiveBegin(int32_t kind, int64_t texture)
         Error_Report("Illegal texture supplied.");
         return;
     }
-    p.entry = entry;
+    p.mapped = true;
+    p.entryWidth = entry->targetWidth;
+    p.entryHeight = entry->targetHeight;
+    p.entryX = entry->sourceX;
+    p.entryY = entry->sourceY;
     p.textureId = entry->texturePage;
     const CTexture* page = GR_Texture_Get(p.textureId);
     p.pageWidth = page && page->width ? page->width : 1.0f;

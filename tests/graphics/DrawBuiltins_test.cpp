@@ -13,6 +13,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureHandle.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
@@ -229,6 +230,25 @@ TEST_F(DrawBuiltinsTest, ShapesCoverWhatTheirCornersGive)
         for (const auto& [x, y] : c.lit) EXPECT_EQ(At(p, x, y), RGBA(255, 255, 255)) << c.name << " " << x << "," << y;
         for (const auto& [x, y] : c.unlit) EXPECT_EQ(At(p, x, y), RGBA(0, 0, 0)) << c.name << " " << x << "," << y;
     }
+}
+
+// The sprite whose frame a primitive is textured with may go while the
+// primitive is built: the vertices still map into the frame's part of the page.
+TEST_F(DrawBuiltinsTest, PrimitiveOutlivesTheSpriteOfItsTexture)
+{
+    std::vector<SpriteBitmap> bitmaps;
+    bitmaps.emplace_back(2, 2, RGBA(255, 0, 0));
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(bitmaps), 0, 0);
+    const int64_t handle = TextureHandle_FromEntry(sprite->GetPageEntry(0));
+    CallBuiltin("draw_primitive_begin_texture", {Num(PR_TRIANGLELIST), testval::Ptr(handle)});
+    CallBuiltin("draw_vertex_texture", {Num(0), Num(0), Num(0), Num(0)});
+    delete sprite;
+    CallBuiltin("draw_vertex_texture", {Num(8), Num(0), Num(1), Num(0)});
+    CallBuiltin("draw_vertex_texture", {Num(0), Num(8), Num(0), Num(1)});
+    EXPECT_EQ(Draw_PrimitiveVertexCount(), 3);
+    CallBuiltin("draw_primitive_end", {});
+    GR_Batch_EndFrame();
 }
 
 }  // namespace
