@@ -3,6 +3,8 @@
 // running built-in (named by argument errors) and the per-frame scratch memory.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Builtin_Names.h"
@@ -149,3 +151,30 @@ int64_t ZBGetRefTyped(RValue* args, int32_t i, uint32_t refType, bool quiet);
 int32_t ZBGetRef(RValue* args, int32_t i, uint32_t refType, int32_t count, void* const* slots, bool quiet);
 using RefValidator = bool (*)(int32_t index);
 int64_t ZBGetRefChecked(RValue* args, int32_t i, uint32_t refType, RefValidator validator, bool quiet);
+
+// N arguments from first on through one of the getters above, read one after
+// another: the arguments of one call expression are evaluated in no fixed
+// order, and a wrong kind must be reported for the first bad argument as the
+// script numbers them.
+template <typename T, size_t N, T (*Get)(RValue*, int32_t)>
+std::array<T, N> ZBGetInOrder(RValue* args, int32_t first)
+{
+    std::array<T, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = Get(args, first + static_cast<int32_t>(i));
+    return out;
+}
+template <size_t N>
+std::array<double, N> ZBGetReals(RValue* args, int32_t first)
+{
+    return ZBGetInOrder<double, N, ZBGetReal>(args, first);
+}
+template <size_t N>
+std::array<float, N> ZBGetFloats(RValue* args, int32_t first)
+{
+    return ZBGetInOrder<float, N, ZBGetFloat>(args, first);
+}
+template <size_t N>
+std::array<int32_t, N> ZBGetInt32s(RValue* args, int32_t first)
+{
+    return ZBGetInOrder<int32_t, N, ZBGetInt32>(args, first);
+}

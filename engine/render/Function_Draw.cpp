@@ -29,28 +29,16 @@ float DrawFn_F(RValue* args, int32_t i) { return ZBGetFloat(args, i); }
 // An outline argument read as a float counts when above 0.
 bool DrawFn_FloatFlag(RValue* args, int32_t i) { return ZBGetFloat(args, i) > 0.0f; }
 
-// Reads n drawing measures (or colours) from argument `first` on, one after
-// another, so that a wrong kind is reported for the first bad argument as the
-// script numbers them; the arguments of one call are evaluated in no fixed order.
-template <size_t N>
-std::array<float, N> DrawFn_Floats(RValue* args, int32_t first)
-{
-    std::array<float, N> out{};
-    for (size_t i = 0; i < N; ++i) out[i] = ZBGetFloat(args, first + static_cast<int32_t>(i));
-    return out;
-}
-
+// Reads n colours from argument `first` on, one after another.
 template <size_t N>
 std::array<uint32_t, N> DrawFn_Colours(RValue* args, int32_t first)
 {
-    std::array<uint32_t, N> out{};
-    for (size_t i = 0; i < N; ++i) out[i] = DrawFn_Colour(args, first + static_cast<int32_t>(i));
-    return out;
+    return ZBGetInOrder<uint32_t, N, DrawFn_Colour>(args, first);
 }
 
 DRAWFN(F_MakeColourHSV)
 {
-    const auto p = DrawFn_Floats<3>(args, 0);
+    const auto p = ZBGetFloats<3>(args, 0);
     const ColourHSV hsv = ColourHSV_Set(p[0], p[1], p[2]);
     RValue_SetReal(&result, static_cast<double>(ColourHSV_ToRGB(hsv)));
 }
@@ -106,7 +94,7 @@ DRAWFN(F_DrawPath)
 
 DRAWFN(F_DrawHealthbar)
 {
-    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto p = ZBGetFloats<5>(args, 0);
     const auto c = DrawFn_Colours<3>(args, 5);
     const int32_t direction = ZBGetInt32(args, 8);
     const bool showBack = ZBGetBool(args, 9);
@@ -119,129 +107,129 @@ DRAWFN(F_DrawHealthbar)
 
 DRAWFN(F_DrawPoint)
 {
-    const auto p = DrawFn_Floats<2>(args, 0);
+    const auto p = ZBGetFloats<2>(args, 0);
     Draw_Point(p[0], p[1]);
 }
 
 DRAWFN(F_DrawPointColour)
 {
-    const auto p = DrawFn_Floats<2>(args, 0);
+    const auto p = ZBGetFloats<2>(args, 0);
     Draw_PointColour(p[0], p[1], DrawFn_Colour(args, 2));
 }
 
 DRAWFN(F_DrawLine)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_Line(p[0], p[1], p[2], p[3]);
 }
 
 DRAWFN(F_DrawLineColour)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 4);
     Draw_LineColour(p[0], p[1], p[2], p[3], c[0], c[1]);
 }
 
 DRAWFN(F_DrawLineWidth)
 {
-    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto p = ZBGetFloats<5>(args, 0);
     Draw_LineWidth(p[0], p[1], p[2], p[3], p[4]);
 }
 
 DRAWFN(F_DrawLineWidthColour)
 {
-    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto p = ZBGetFloats<5>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 5);
     Draw_LineWidthColour(p[0], p[1], p[2], p[3], p[4], c[0], c[1]);
 }
 
 DRAWFN(F_DrawRectangle)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_Rectangle(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawRectangleColour)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     const auto c = DrawFn_Colours<4>(args, 4);
     Draw_RectangleColour(p[0], p[1], p[2], p[3], c[0], c[1], c[2], c[3], ZBGetBool(args, 8));
 }
 
 DRAWFN(F_DrawRoundRect)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_RoundRect(p[0], p[1], p[2], p[3], 10, 10, ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawRoundRectExt)
 {
-    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto p = ZBGetFloats<6>(args, 0);
     Draw_RoundRect(p[0], p[1], p[2], p[3], p[4], p[5], DrawFn_FloatFlag(args, 6));
 }
 
 DRAWFN(F_DrawRoundRectColour)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 4);
     Draw_RoundRectColour(p[0], p[1], p[2], p[3], 10, 10, c[0], c[1], ZBGetBool(args, 6));
 }
 
 DRAWFN(F_DrawRoundRectColourExt)
 {
-    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto p = ZBGetFloats<6>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 6);
     Draw_RoundRectColour(p[0], p[1], p[2], p[3], p[4], p[5], c[0], c[1], ZBGetBool(args, 8));
 }
 
 DRAWFN(F_DrawTriangle)
 {
-    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto p = ZBGetFloats<6>(args, 0);
     Draw_Triangle(p[0], p[1], p[2], p[3], p[4], p[5], DrawFn_FloatFlag(args, 6));
 }
 
 DRAWFN(F_DrawTriangleColour)
 {
-    const auto p = DrawFn_Floats<6>(args, 0);
+    const auto p = ZBGetFloats<6>(args, 0);
     const auto c = DrawFn_Colours<3>(args, 6);
     Draw_TriangleColour(p[0], p[1], p[2], p[3], p[4], p[5], c[0], c[1], c[2], ZBGetBool(args, 9));
 }
 
 DRAWFN(F_DrawCircle)
 {
-    const auto p = DrawFn_Floats<3>(args, 0);
+    const auto p = ZBGetFloats<3>(args, 0);
     Draw_Circle(p[0], p[1], p[2], ZBGetBool(args, 3));
 }
 
 DRAWFN(F_DrawCircleColour)
 {
-    const auto p = DrawFn_Floats<3>(args, 0);
+    const auto p = ZBGetFloats<3>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 3);
     Draw_CircleColour(p[0], p[1], p[2], c[0], c[1], ZBGetBool(args, 5));
 }
 
 DRAWFN(F_DrawEllipse)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_Ellipse(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
 DRAWFN(F_DrawEllipseColour)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     const auto c = DrawFn_Colours<2>(args, 4);
     Draw_EllipseColour(p[0], p[1], p[2], p[3], c[0], c[1], ZBGetBool(args, 6));
 }
 
 DRAWFN(F_DrawArrow)
 {
-    const auto p = DrawFn_Floats<5>(args, 0);
+    const auto p = ZBGetFloats<5>(args, 0);
     Draw_Arrow(p[0], p[1], p[2], p[3], p[4]);
 }
 
 DRAWFN(F_DrawButton)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_Button(p[0], p[1], p[2], p[3], ZBGetBool(args, 4));
 }
 
@@ -257,26 +245,26 @@ DRAWFN(F_DrawPrimitiveEnd) { Draw_PrimitiveEnd(); }
 
 DRAWFN(F_DrawVertex)
 {
-    const auto p = DrawFn_Floats<2>(args, 0);
+    const auto p = ZBGetFloats<2>(args, 0);
     Draw_Vertex(p[0], p[1]);
 }
 
 DRAWFN(F_DrawVertexColour)
 {
-    const auto p = DrawFn_Floats<2>(args, 0);
+    const auto p = ZBGetFloats<2>(args, 0);
     const uint32_t colour = DrawFn_Colour(args, 2);
     Draw_VertexColour(p[0], p[1], colour, DrawFn_F(args, 3));
 }
 
 DRAWFN(F_DrawVertexTexture)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     Draw_VertexTexture(p[0], p[1], p[2], p[3]);
 }
 
 DRAWFN(F_DrawVertexTextureColour)
 {
-    const auto p = DrawFn_Floats<4>(args, 0);
+    const auto p = ZBGetFloats<4>(args, 0);
     const uint32_t colour = DrawFn_Colour(args, 4);
     Draw_VertexTextureColour(p[0], p[1], p[2], p[3], colour, DrawFn_F(args, 5));
 }
