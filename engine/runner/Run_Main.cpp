@@ -137,7 +137,13 @@ void Run_Finalise()
     Variable_BuiltIn_Free();
     Variable_GlobalFree();
     GC_ClearGlobalRoots();
-    GC_Collect();
+    // The last collection runs the dispose methods of what the globals held;
+    // a script error there has nothing left to catch it.
+    try {
+        GC_Collect();
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
     GC_ResetGenerations();
     Code_Variable_Free();  // the variable names the link and "VARI" entered
     Text_Shutdown();

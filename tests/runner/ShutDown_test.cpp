@@ -1,0 +1,72 @@
+// The final shut-down's last collection runs the dispose methods of what the
+// globals still held; a script error raised there is reported as an unhandled
+// exception and ends the process with its exit code, not with a crash.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "SmallGames.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/Script.h"
+#include "core/Struct.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
+
+namespace {
+
+void ShutDownEmptyLink(CompiledCodeLink*) {}
+
+void ShutDownThrowingDispose(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Error_Report("dispose failed at exit");
+}
+
+// Starts the small game, leaves a struct with a throwing dispose method in a
+// global, and ends the game.
+[[noreturn]] void ShutDownRunAndEnd(const std::string& game)
+{
+    dup2(2, 1);  // the report goes to the standard output: checked with the error stream
+    Run_SetCompiledLinkSource(ShutDownEmptyLink);
+    if (!Run_Begin((std::filesystem::path(game).parent_path() / "ostrel").c_str(),
+                   "-game \"" + game + "\""))
+        _exit(90);
+    RValue holder;
+    RValue_InitUndefined(&holder);
+    ZBObjectBase* s = RValue_SetNewStruct(&holder);
+    s->AddObject("dispose", JS_NewBuiltinFunction(ShutDownThrowingDispose, 0, false), PROP_DEFAULT);
+    RValue none = CallBuiltin("variable_global_set", {testval::Str("holder"), holder});
+    RValue_Release(&none);
+    RValue_Release(&holder);
+    Run_End();
+    _exit(91);  // the report ends the process itself
+}
+
+}  // namespace
+
+TEST(ShutDownDeathTest, ADisposeErrorInTheLastCollectionIsReportedAsUnhandled)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_shutdown_" +
+                            std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> bytes = smallgames::SmallGame();
+    const std::string game = dir + "/data.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Exited (whatever the code: the sanitizer's leak check may change it), not
+    // killed by a signal, and the error's text on the error stream.
+    EXPECT_EXIT(ShutDownRunAndEnd(game), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 91; },
+                "dispose failed at exit");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
