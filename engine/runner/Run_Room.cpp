@@ -31,6 +31,7 @@
 #include "rooms/Layer.h"
 #include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
+#include "runner/Run_GameChange.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
 #include "scene/Graphics_Camera.h"
@@ -488,6 +489,12 @@ void Command_RoomGotoPrevious()
 
 void Command_GameRestart()
 {
+    // A game this one started runs already: this one ends at the end of the
+    // frame, and a restart would run it beside the started one.
+    if (Runner_LaunchedGame()) {
+        ErrorConsole_Output("game_restart: another game was started; this one ends\n");
+        return;
+    }
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Game restarted");
     g_RoomSwitchCode = ROOM_SWITCH_RESTART;
 }

@@ -13,8 +13,11 @@
 
 #include "ChildProcess.h"
 #include "ConsoleCapture.h"
+#include "core/Error.h"
+#include "core/Room_Switch.h"
 #include "platform/SharedRunnerBlock.h"
 #include "runner/Run_GameChange.h"
+#include "runner/Run_Room.h"
 
 namespace {
 
@@ -47,6 +50,23 @@ TEST(MemGcOsGameChangeChild, LaunchesAndPrintsItsErrorConsole)
     if (mode == nullptr) GTEST_SKIP() << "runs only as the child of the tests below";
     if (!SharedRunnerBlock_Init()) _exit(1);
     const std::string folder = mode;
+    if (folder == "restart") {
+        // game_change, then game_restart in the same frame.
+        std::string text;
+        int32_t code = 0;
+        {
+            ConsoleCapture consoles;
+            if (!Runner_LaunchGame("/bin/true", "", "")) _exit(3);
+            g_RoomSwitchCode = ROOM_SWITCH_ABORT;
+            Command_GameRestart();
+            code = g_RoomSwitchCode;
+            Runner_FinishLaunch();
+            text = consoles.error.Text();
+        }
+        printf("<<code %d %s>>\n", code, text.c_str());
+        fflush(stdout);
+        _exit(0);
+    }
     const bool twice = folder.size() > 1;
     g_SharedRunnerBlock.fullscreenWanted = folder == "1" ? 1 : 0;
     std::string text;
@@ -96,4 +116,15 @@ TEST(MemGcOsGameChange, SecondLaunchOfTheSameProcessIsRefused)
     EXPECT_FALSE(std::filesystem::exists(folder + "/second")) << r.output;
     EXPECT_NE(r.output.find("a game was started already"), std::string::npos) << r.output;
     std::filesystem::remove_all(folder);
+}
+
+// A restart asked for after a game was started leaves this one ending: it
+// would otherwise run its own game again beside the started one.
+TEST(MemGcOsGameChange, RestartAfterALaunchLeavesTheGameEnding)
+{
+    if (getenv(kChildSwitch)) GTEST_SKIP();
+    const ChildRun r = RunChild("restart");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("<<code " + std::to_string(ROOM_SWITCH_ABORT) + " "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("game_restart: another game was started; this one ends"), std::string::npos) << r.output;
 }
