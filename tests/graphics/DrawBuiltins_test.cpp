@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "ConsoleCapture.h"
 #include "DrawReport.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
@@ -249,6 +250,34 @@ TEST_F(DrawBuiltinsTest, PrimitiveOutlivesTheSpriteOfItsTexture)
     EXPECT_EQ(Draw_PrimitiveVertexCount(), 3);
     CallBuiltin("draw_primitive_end", {});
     GR_Batch_EndFrame();
+}
+
+
+// A tiled draw at a scale that lays millions of tiles over the view is refused
+// with a line instead of filling the frame's batches for seconds; a tiling of
+// the same view at a plain scale still draws.
+TEST_F(DrawBuiltinsTest, ATiledDrawOfMillionsOfTilesIsRefused)
+{
+    const double spr = MakeSprite();
+    room = new CRoom();
+    g_RunRoom = room;
+    const float saved[4] = {g_Render.view.bounds[0], g_Render.view.bounds[1], g_Render.view.bounds[2],
+                            g_Render.view.bounds[3]};
+    const float view[4] = {0, 0, 400, 300};
+    std::copy(view, view + 4, g_Render.view.bounds);
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    ConsoleCapture consoles;
+    // 4-pixel tiles at 0.05: 0.2 pixels each, about 3 million over the view.
+    RValue r = CallBuiltin("draw_sprite_tiled_ext", {Num(spr), Num(0), Num(0), Num(0), Num(0.05), Num(0.05),
+                                                     Num(0xFFFFFF), Num(1)});
+    RValue_Release(&r);
+    EXPECT_NE(std::string(consoles.error.Text()).find("A tiled draw of "), std::string::npos) << consoles.error.Text();
+    r = CallBuiltin("draw_sprite_tiled_ext", {Num(spr), Num(0), Num(0), Num(0), Num(10), Num(10),
+                                              Num(0xFFFFFF), Num(1)});
+    RValue_Release(&r);
+    const std::vector<uint32_t> p = Frame("tiled_refused");
+    EXPECT_EQ(At(p, 5, 5), RGBA(255, 255, 255));
+    std::copy(saved, saved + 4, g_Render.view.bounds);
 }
 
 }  // namespace
