@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Entry.h"
@@ -11,6 +12,7 @@
 #include "core/Error.h"
 #include "core/Exception.h"
 #include "core/GC.h"
+#include "core/Script_Arguments.h"
 #include "core/JS_Convert.h"
 #include "core/Struct.h"
 #include "core/VM_Break.h"
@@ -94,6 +96,37 @@ public:
 
 private:
     RValue* m_values[3];
+};
+
+// While a global built-in variable row runs: the running code's arguments
+// and their count as the running script's, which the argument rows
+// (argument, argument0 to argument15, argument_count) read and write.
+class VMVars_RowArguments {
+public:
+    explicit VMVars_RowArguments(const VMState* st) : m_savedArgs(g_ScriptArguments), m_savedCount(g_ScriptArgumentCount)
+    {
+        RValue* args = VM_Arguments(st);
+        const int32_t n = VM_ArgumentCount(st);
+        if (n > kFew) m_many.resize(static_cast<size_t>(n));
+        RValue** p = n > kFew ? m_many.data() : m_few;
+        for (int32_t i = 0; i < n; i++) p[i] = &args[i];
+        g_ScriptArguments = p;
+        g_ScriptArgumentCount = n;
+    }
+    ~VMVars_RowArguments()
+    {
+        g_ScriptArguments = m_savedArgs;
+        g_ScriptArgumentCount = m_savedCount;
+    }
+    VMVars_RowArguments(const VMVars_RowArguments&) = delete;
+    VMVars_RowArguments& operator=(const VMVars_RowArguments&) = delete;
+
+private:
+    static constexpr int32_t kFew = 16;
+    RValue** m_savedArgs;
+    int32_t m_savedCount;
+    RValue* m_few[kFew];
+    std::vector<RValue*> m_many;
 };
 
 // An element write at an index past the interpreter's array limit is
@@ -220,8 +253,10 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
     case -6:
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1)
             return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
-        if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT)
+        if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
+            VMVars_RowArguments arguments(st);
             return Variable_GetBuiltIn(st->frame->self, ref.id, ref.index, out);
+        }
         if (st->frame->self == nullptr) return false;
         return Variable_GetValue(VMVars_Obj(st->frame->self), ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -7:
@@ -411,8 +446,10 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
             return true;
         }
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
-            if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].setter)
+            if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].setter) {
+                VMVars_RowArguments arguments(st);
                 return g_BuiltinVariables[ref.id].setter(st->frame->self, ref.index, value);
+            }
             Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
             return true;
         }
@@ -846,7 +883,10 @@ VM_HANDLER(DoPushBuiltin)
     sp -= 16;
     RValue out;
     RValue_InitUndefined(&out);
-    if (g_BuiltinVariables[id].getter) g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, &out);
+    if (g_BuiltinVariables[id].getter) {
+        VMVars_RowArguments arguments(state);
+        g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, &out);
+    }
     VM_StoreValue(sp, out);
     return sp;
 }

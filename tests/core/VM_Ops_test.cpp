@@ -1,0 +1,152 @@
+// The interpreter against the behaviour it owes game code: the argument rows
+// read from bytecode.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "VMAsm.h"
+#include "ValueTest.h"
+#include "core/Code_Call.h"
+#include "core/Code_Entry.h"
+#include "core/Code_Function.h"
+#include "core/VM_Call.h"
+#include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
+#include "runner/Run_DataFile.h"
+
+namespace {
+
+using namespace VMAsmTypes;
+
+// Bytecode scripts by index, as the script table would hold them.
+struct OpsScript {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<VMBuffer> buffer;
+    std::unique_ptr<CCode> code;
+};
+std::vector<OpsScript>* s_opsScripts = nullptr;
+
+CCode* OpsScriptCode(int32_t index)
+{
+    if (s_opsScripts == nullptr || index < 0 || index >= static_cast<int32_t>(s_opsScripts->size())) return nullptr;
+    return (*s_opsScripts)[static_cast<size_t>(index)].code.get();
+}
+
+struct VMOpsTest : ValueTest {
+    std::vector<OpsScript> scripts;
+    void SetUp() override
+    {
+        Run_AttachBuiltins();
+        Variable_BuiltIn_Init();
+        ValueTest::SetUp();
+        scripts.reserve(8);
+        s_opsScripts = &scripts;
+        VM_SetScriptResolver(OpsScriptCode);
+    }
+    void TearDown() override
+    {
+        g_VMCheckingLoop = false;
+        VM_SetScriptResolver(nullptr);
+        s_opsScripts = nullptr;
+        Variable_BuiltIn_Free();
+    }
+    int32_t AddScript(const char* name, VMAsm& a, int32_t argCount)
+    {
+        OpsScript s;
+        s.bytes = a.Bytes();
+        s.buffer = std::make_unique<VMBuffer>(s.bytes.data(), static_cast<int32_t>(s.bytes.size()), false);
+        s.buffer->m_argCount = argCount;
+        s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+        s.code->m_name = name;
+        s.code->m_vmBuffer = s.buffer.get();
+        scripts.push_back(std::move(s));
+        return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
+    }
+    // The run's result as text, or "!" + the message it reported.
+    static std::string Run(VMAsm& a, int32_t argc = 0, RValue* args = nullptr)
+    {
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        std::string got;
+        std::string error = ReportOf([&] {
+            RValue r;
+            RValue_InitUnset(&r);
+            VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, argc, args);
+            char text[64];
+            switch (KindOf(&r)) {
+            case VALUE_NUMBER: snprintf(text, sizeof(text), "d:%g", r.val); got = text; break;
+            case VALUE_STRING: got = "s:" + TextOf(r); break;
+            case VALUE_UNDEFINED: got = "undefined"; break;
+            default: got = "kind " + std::to_string(KindOf(&r)); break;
+            }
+            RValue_Release(&r);
+        });
+        return error.empty() ? got : "!" + error;
+    }
+};
+
+int32_t OpsArgument(int32_t n) { return BuiltinGlobalsStart + 2 + n; }
+
+// argument_count, argument and argument0 to argument15 read (and written)
+// through their built-in rows, as the built-in scope and push.b reach them,
+// are the running code's: the run's arguments at its entry, a called
+// script's inside the call (its declared count when it was given fewer),
+// and the caller's again after the call.
+TEST_F(VMOpsTest, ArgumentRowsAreTheRunningCodesArguments)
+{
+    const int32_t count = Variable_BuiltIn_Find("argument_count");
+    const int32_t argument = Variable_BuiltIn_Find("argument");
+    ASSERT_GE(count, 0);
+    ASSERT_EQ(argument, BuiltinGlobalsStart + 1);
+    // A callee of three declared arguments: argument_count * 100 + argument0
+    // read through the built-in scope, then argument0 written through it.
+    VMAsm callee;
+    callee.PushVar(-6, count).PushD(100).Bin(0x08, V, D).PushVar(-6, OpsArgument(0)).Bin(0x0C, V, V);
+    callee.PushD(9).PopVar(-6, OpsArgument(0), D);
+    callee.PushVar(-15, OpsArgument(0)).Bin(0x0C, V, V).RetOf(V);
+    const int32_t three = AddScript("three", callee, 3);
+    VMAsm pushB;
+    pushB.PushShort(0xC3, count).RetOf(V);
+    const int32_t counted = AddScript("counted", pushB, 0);
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> code;
+        std::string expect;
+    } cases[] = {
+        {"argument_count at the run's entry", [&](VMAsm& a) { a.PushVar(-6, count); }, "d:2"},
+        {"argument_count by push.b", [&](VMAsm& a) { a.PushShort(0xC3, count); }, "d:2"},
+        {"argument1 through its row", [&](VMAsm& a) { a.PushVar(-6, OpsArgument(1)); }, "d:20"},
+        {"argument[1] through its row",
+         [&](VMAsm& a) {
+             a.PushI(1).PushVar(-6, argument, (static_cast<uint32_t>(argument) & 0x7FFFFFFu) | 0x20000000u);
+         },
+         "d:20"},
+        {"argument0 written through its row",
+         [&](VMAsm& a) { a.PushD(5).PopVar(-6, OpsArgument(0), D).PushVar(-15, OpsArgument(0)); }, "d:5"},
+        // 3 * 100 + 1, then argument0 as written: 310.
+        {"a called script's count and arguments",
+         [&](VMAsm& a) { a.PushD(1).Conv(D, V).Call(three, 1); }, "d:310"},
+        {"a script given more than it declares", [&](VMAsm& a) {
+             a.PushD(1).Conv(D, V).PushD(1).Conv(D, V).PushD(1).Conv(D, V).Call(counted, 3);
+         }, "d:3"},
+        {"the caller's count after a call",
+         [&](VMAsm& a) { a.Call(counted, 0).PopZ(V).PushVar(-6, count); }, "d:2"},
+    };
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        for (const Case& c : cases) {
+            VMAsm a;
+            c.code(a);
+            a.Ret();
+            RValue args[2];
+            RValue_InitReal(&args[0], 10);
+            RValue_InitReal(&args[1], 20);
+            EXPECT_EQ(Run(a, 2, args), c.expect) << c.what << (checking ? ", checking loop" : "");
+        }
+    }
+}
+
+}  // namespace
