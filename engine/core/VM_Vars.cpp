@@ -718,8 +718,9 @@ int32_t VMVars_CompareTyped(VMState* st, int32_t k, VMCmpOperand l, VMCmpOperand
         int c = strcmp(l.s, r.s);
         cmp = c < 0 ? -1 : c > 0 ? 1 : 0;
     } else if ((numeric(l.cls) || l.cls == CMP_STRING) && (numeric(r.cls) || r.cls == CMP_STRING)) {
-        if (!VMVars_ToNumberForCompare(st, &l, k) || !VMVars_ToNumberForCompare(st, &r, k)) return 0;
-        return VM_CompareNumbers(k, l.d, r.d);
+        // A text that does not parse compares as greater (so unequal).
+        if (!VMVars_ToNumberForCompare(st, &l, k) || !VMVars_ToNumberForCompare(st, &r, k)) cmp = 1;
+        else return VM_CompareNumbers(k, l.d, r.d);
     } else if (l.cls == CMP_UNDEFINED && r.cls == CMP_UNDEFINED) {
         cmp = 0;
     } else if ((l.cls == CMP_REF || l.cls == CMP_ARRAY) && l.cls == r.cls) {

@@ -1,5 +1,5 @@
 // The interpreter against the behaviour it owes game code: the argument rows
-// read from bytecode.
+// read from bytecode, comparisons of texts with numbers.
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -146,6 +146,36 @@ TEST_F(VMOpsTest, ArgumentRowsAreTheRunningCodesArguments)
             RValue_InitReal(&args[1], 20);
             EXPECT_EQ(Run(a, 2, args), c.expect) << c.what << (checking ? ", checking loop" : "");
         }
+    }
+}
+
+// A text that is no number compared with a number: unequal, so != holds
+// and == does not (the ordering comparisons report the text).
+TEST_F(VMOpsTest, ATextThatIsNoNumberIsUnequalToEveryNumber)
+{
+    auto text = [](VMAsm& a, const char* s) -> VMAsm& {
+        // The text as a string element: a number's text repeated, or "true".
+        if (s[0] == 't') return a.PushB(1).Conv(B, S);
+        return a.PushD(s[0] - '0').Conv(D, S);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> code;
+        std::string expect;
+    } cases[] = {
+        {"text != number", [&](VMAsm& a) { text(a, "t").PushD(5).Set(4, S, D); }, "d:1"},
+        {"text == number", [&](VMAsm& a) { text(a, "t").PushD(5).Set(3, S, D); }, "d:0"},
+        {"number != text value", [&](VMAsm& a) { text(a.PushI(0), "t").Conv(S, V).Set(4, I, V); }, "d:1"},
+        {"int64 == text value", [&](VMAsm& a) { text(a.PushL(0), "t").Conv(S, V).Set(3, L, V); }, "d:0"},
+        {"text < number", [&](VMAsm& a) { text(a, "t").PushD(5).Set(1, S, D); },
+         "!unable to convert string \"true\" to float"},
+        {"a text that is a number", [&](VMAsm& a) { text(a, "5").PushD(5).Set(4, S, D); }, "d:0"},
+    };
+    for (const Case& c : cases) {
+        VMAsm a;
+        c.code(a);
+        a.Conv(I, V).Ret();
+        EXPECT_EQ(Run(a), c.expect) << c.what;
     }
 }
 
