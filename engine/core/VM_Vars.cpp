@@ -400,7 +400,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         ref.index >= 0 && ref.index < g_LastWrittenArray->m_array->length &&
         out.ptr == &g_LastWrittenArray->m_array->items[ref.index])
         VM_NoteElementRef(st, out.ptr, g_LastWrittenArray, ref.index);
-    if (ref.scope != -14) VMVars_ReportRead(st, ref, ok, &out);
+    VMVars_ReportRead(st, ref, ok, &out);  // scope -14 reads nothing: always reported as not set
     GC_PopContainers(1);
     sp -= 16;
     memcpy(sp, &out, 16);

@@ -6,6 +6,7 @@
 
 #include "VMAsm.h"
 #include "ValueTest.h"
+#include "core/Code_Function.h"
 #include "core/Struct.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
@@ -110,7 +111,10 @@ TEST_F(VMVarsTest, VariableScopes)
         {"argument written", [&](VMAsm& a) { a.PushD(8).PopVar(-15, BuiltinGlobalsStart + 2, D).PushVar(-15, BuiltinGlobalsStart + 2); }, "d:8"},
         {"scope -3 pop refused", [&](VMAsm& a) { a.PushD(1).PopVar(-3, x, D).PushImm(0); VarsAsValue(a); },
          "!Pop :: Execution Error - Variable references invalid object (-3).vm_scope_x"},
-        {"scope -14 stays unset", [&](VMAsm& a) { a.PushVar(-14, x); }, "unset"},
+        {"scope -14 is never set",
+         [&](VMAsm& a) { a.PushVar(-14, x); },
+         "!Variable <unknown_object>.vm_scope_x(" + std::to_string(x) + ", " + std::to_string(NO_ARRAY_INDEX) +
+             ") not set before reading it."},
         {"computed key missing on a struct is undefined",
          [&](VMAsm& a) {
              a.PushVar(-1, x);  // the self struct stored below
@@ -205,10 +209,12 @@ TEST_F(VMVarsTest, DupAndPopz)
     VMAsm d;
     d.PushD(7).Conv(D, S).Dup(S, 0).PopZ(S).Conv(S, V).Ret();
     EXPECT_EQ(Run(d), "s:7");
-    // popz of an unset value is a reference error.
-    const int32_t missing = Code_Variable_Lookup("vm_popz_missing");
+    // popz of an unset value (a built-in's result left unset) is a reference error.
+    Function_Add("vm_popz_unset", [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitUnset(&result); }, 0);
+    int32_t unset = -1;
+    ASSERT_TRUE(Function_Find("vm_popz_unset", &unset));
     VMAsm e;
-    e.PushVar(-14, missing).PopZ(V).PushImm(1);
+    e.Call(unset, 0).PopZ(V).PushImm(1);
     VarsAsValue(e).Ret();
     EXPECT_EQ(Run(e), "!DoPopNull : Could not find variable");
 }
