@@ -292,9 +292,10 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
 void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* out)
 {
     // A struct read of a missing member fails where an instance's reads unset:
-    // both are reported as not set.
+    // both are reported as not set, and so is a local never written (the
+    // local read makes a missing member, which holds nothing).
     bool missing = !ok && KindOf(out) == VALUE_UNSET && !g_ArrayErrorState.set && !g_VariableNotFound &&
-                   ref.scope >= -2 && ref.scope <= -1;
+                   ((ref.scope >= -2 && ref.scope <= -1) || (ref.scope == -7 && st->frame->locals != nullptr));
     if ((ok || missing) && KindOf(out) == VALUE_UNSET) {
         const char* target = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
         VM_Error(st, "Variable %s.%s(%d, %d) not set before reading it.", target ? target : "<unknown>",

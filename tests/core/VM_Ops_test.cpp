@@ -179,4 +179,34 @@ TEST_F(VMOpsTest, ATextThatIsNoNumberIsUnequalToEveryNumber)
     }
 }
 
+// A local never written, read at the run's entry or inside a call: reported
+// as not set, as push.l reports it.
+TEST_F(VMOpsTest, ALocalNeverWrittenIsReportedAsNotSet)
+{
+    const int32_t unread = Code_Variable_Lookup("vm_ops_unread");
+    const int32_t other = Code_Variable_Lookup("vm_ops_written");
+    const std::string notSet = "!Variable <unknown_object>.vm_ops_unread(" + std::to_string(unread) + ", " +
+                               std::to_string(NO_ARRAY_INDEX) + ") not set before reading it.";
+    VMAsm callee;
+    callee.PushVar(-7, unread).RetOf(V);
+    const int32_t reads = AddScript("reads", callee, 0);
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> code;
+    } cases[] = {
+        {"at the run's entry", [&](VMAsm& a) { a.PushVar(-7, unread); }},
+        {"beside a local written", [&](VMAsm& a) { a.PushD(1).PopVar(-7, other, D).PushVar(-7, unread); }},
+        {"inside a call", [&](VMAsm& a) { a.Call(reads, 0); }},
+    };
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        for (const Case& c : cases) {
+            VMAsm a;
+            c.code(a);
+            a.Ret();
+            EXPECT_EQ(Run(a), notSet) << c.what << (checking ? ", checking loop" : "");
+        }
+    }
+}
+
 }  // namespace
