@@ -380,8 +380,22 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         VMVars_Holding hold(&target);
         bool reported = false;
         ZBObjectBase* o = VMVars_TargetObject(st, &target, &reported);
-        if (o) ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
-        else if (g_DebugIgnoreBadRefs || reported) RValue_InitUndefined(&out);
+        const uint32_t targetKind = KindOf(&target);
+        if (o) {
+            ok = Variable_GetValue(o, ref.id, ref.index, &out, ref.forWrite, ref.grow);
+        } else if (g_DebugIgnoreBadRefs || reported) {
+            RValue_InitUndefined(&out);
+        } else if (targetKind == VALUE_UNSET || targetKind == VALUE_UNDEFINED) {
+            // No target at all, as a computed access over none: an unset one
+            // is a reference error, an undefined one is reported.
+            const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
+            char message[512];
+            snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>",
+                     VMVars_Name(ref.id), ref.id, ref.index);
+            if (targetKind == VALUE_UNSET) Exception_ThrowReferenceError(message);
+            else Error_Report("%s", message);
+            RValue_InitUndefined(&out);
+        }
         sp += 16;
     } else if (VMVars_ScopeTakesValues(st, ref, -10)) {
         RValue key = VM_LoadValue(sp), container = VM_LoadValue(sp + 16);

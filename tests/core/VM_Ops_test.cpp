@@ -209,4 +209,34 @@ TEST_F(VMOpsTest, ALocalNeverWrittenIsReportedAsNotSet)
     }
 }
 
+// A variable of a target taken from the stack where that target is none:
+// undefined is reported as not resolvable, unset is a reference error with
+// the same text, and with bad references ignored the read gives undefined.
+TEST_F(VMOpsTest, AVariableOfNoTargetCannotBeResolved)
+{
+    const int32_t member = Code_Variable_Lookup("vm_ops_member");
+    Function_Add("vm_ops_unset", [](RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitUnset(&result); }, 0);
+    int32_t unset = -1;
+    ASSERT_TRUE(Function_Find("vm_ops_unset", &unset));
+    const std::string text = "Variable <unknown_object>.vm_ops_member(" + std::to_string(member) + ", " +
+                             std::to_string(NO_ARRAY_INDEX) + ") cannot be resolved.";
+    VMAsm ofUndefined;
+    ofUndefined.PushVar(-15, OpsArgument(0)).PushVar(-9, member).Ret();
+    VMAsm ofUnset;
+    ofUnset.Call(unset, 0).PushVar(-9, member).Ret();
+    RValue args[1];
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        RValue_InitUndefined(&args[0]);
+        EXPECT_EQ(Run(ofUndefined, 1, args), "!" + text) << checking;
+        std::string thrown = Run(ofUnset);
+        EXPECT_NE(thrown.find("ReferenceError"), std::string::npos) << thrown;
+        EXPECT_NE(thrown.find(text), std::string::npos) << thrown;
+        g_DebugIgnoreBadRefs = true;
+        EXPECT_EQ(Run(ofUndefined, 1, args), "undefined") << checking;
+        EXPECT_EQ(Run(ofUnset), "undefined") << checking;
+        g_DebugIgnoreBadRefs = false;
+    }
+}
+
 }  // namespace
