@@ -163,7 +163,16 @@ ZBObjectBase* VMVars_TargetObject(VMState* st, const RValue* target, bool* repor
     int32_t id = VM_ValueToInt32(target);
     ZBObjectBase* o = Instance_FirstOfTarget(st->frame->self, st->frame->other, id);
     if (o == nullptr && !g_DebugIgnoreBadRefs) {
-        Error_Report("Unable to find instance for object index %d", id);
+        // A value that names targets, or any other kind taken as an instance.
+        switch (KindOf(target)) {
+        case VALUE_NUMBER:
+        case VALUE_STRING:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_REF: Error_Report("Unable to find instance for object index %d", id); break;
+        default: Error_Report("Unable to get object for index %d\n", id); break;
+        }
         *reported = true;
     }
     return o;

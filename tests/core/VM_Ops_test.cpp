@@ -9,6 +9,7 @@
 #include "Builtins.h"
 #include "VMAsm.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
@@ -212,6 +213,7 @@ TEST_F(VMOpsTest, ALocalNeverWrittenIsReportedAsNotSet)
 // A variable of a target taken from the stack where that target is none:
 // undefined is reported as not resolvable, unset is a reference error with
 // the same text, and with bad references ignored the read gives undefined.
+// A number naming no instance and a value of another kind have their texts.
 TEST_F(VMOpsTest, AVariableOfNoTargetCannotBeResolved)
 {
     const int32_t member = Code_Variable_Lookup("vm_ops_member");
@@ -224,9 +226,18 @@ TEST_F(VMOpsTest, AVariableOfNoTargetCannotBeResolved)
     ofUndefined.PushVar(-15, OpsArgument(0)).PushVar(-9, member).Ret();
     VMAsm ofUnset;
     ofUnset.Call(unset, 0).PushVar(-9, member).Ret();
+    VMAsm ofNumber;  // a target number naming no instance, and an array taken as an instance
+    ofNumber.PushD(12345).Conv(D, V).PushVar(-9, member).Ret();
+    VMAsm ofArray;
+    ofArray.PushVar(-15, OpsArgument(0)).PushVar(-9, member).Ret();
     RValue args[1];
     for (bool checking : {false, true}) {
         g_VMCheckingLoop = checking;
+        EXPECT_EQ(Run(ofNumber), "!Unable to find instance for object index 12345") << checking;
+        RefArray* items = RValue_InitArray(&args[0]);
+        Array_Resize(items, 1);
+        EXPECT_EQ(Run(ofArray, 1, args).rfind("!Unable to get object for index ", 0), 0u) << checking;
+        RValue_Release(&args[0]);
         RValue_InitUndefined(&args[0]);
         EXPECT_EQ(Run(ofUndefined, 1, args), "!" + text) << checking;
         std::string thrown = Run(ofUnset);
