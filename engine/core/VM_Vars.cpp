@@ -328,7 +328,7 @@ void VMVars_ReportRead(VMState* st, const VMVarRef& ref, bool ok, const RValue* 
 }
 
 // Scope -10: an element of an array container or a member of a struct one.
-bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* out)
+bool VMVars_ReadComputed(VMState* st, const VMVarRef& ref, RValue* container, RValue* key, RValue* out)
 {
     uint32_t k = KindOf(container);
     if (k == VALUE_ARRAY) {
@@ -337,13 +337,14 @@ bool VMVars_ReadComputed(VMState* st, RValue* container, RValue* key, RValue* ou
         return Array_GetElement(out, container, st->frame->self, VM_Trunc32(d), false, false);
     }
     if (k == VALUE_UNSET || k == VALUE_UNDEFINED) {
-        const char* text = "Variable %s.%s(%d, %d) cannot be resolved.";
+        const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);
+        char message[512];
+        snprintf(message, sizeof(message), "Variable %s.%s(%d, %d) cannot be resolved.", name ? name : "<unknown>",
+                 VMVars_Name(ref.id), ref.id, ref.index);
         if (k == VALUE_UNSET) {
-            char message[512];
-            snprintf(message, sizeof(message), text, "<unknown>", "<computed>", -1, -1);
             Exception_ThrowReferenceError(message);
         } else if (!g_DebugIgnoreBadRefs) {
-            Error_Report(text, "<unknown>", "<computed>", -1, -1);
+            Error_Report("%s", message);
         }
         RValue_InitUndefined(out);
         return true;
@@ -411,7 +412,7 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         VM_StoreUndefined(sp);
         VM_StoreUndefined(sp + 16);
         VMVars_Holding hold(&key, &container);
-        ok = VMVars_ReadComputed(st, &container, &key, &out);
+        ok = VMVars_ReadComputed(st, ref, &container, &key, &out);
         sp += 32;
     } else if (ref.scope == -13) {
         ok = VMVars_ReadClosure(st, ref.id, &out);

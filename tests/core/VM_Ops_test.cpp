@@ -243,6 +243,12 @@ TEST_F(VMOpsTest, AVariableOfNoTargetCannotBeResolved)
         std::string thrown = Run(ofUnset);
         EXPECT_NE(thrown.find("ReferenceError"), std::string::npos) << thrown;
         EXPECT_NE(thrown.find(text), std::string::npos) << thrown;
+        // A computed access over an undefined container names its variable the same way.
+        VMAsm computed;
+        computed.PushVar(-15, OpsArgument(0)).PushD(0).Conv(D, V).PushVar(-10, member).Ret();
+        EXPECT_EQ(Run(computed, 1, args), "!Variable <unknown_object>.vm_ops_member(" + std::to_string(member) +
+                                              ", " + std::to_string(NO_ARRAY_INDEX) + ") cannot be resolved.")
+            << checking;
         g_DebugIgnoreBadRefs = true;
         EXPECT_EQ(Run(ofUndefined, 1, args), "undefined") << checking;
         EXPECT_EQ(Run(ofUnset), "undefined") << checking;
