@@ -332,9 +332,8 @@ bool VMVars_ReadComputed(VMState* st, const VMVarRef& ref, RValue* container, RV
 {
     uint32_t k = KindOf(container);
     if (k == VALUE_ARRAY) {
-        double d;
-        memcpy(&d, &key->val, 8);
-        return Array_GetElement(out, container, st->frame->self, VM_Trunc32(d), false, false);
+        // The key read as a number, whatever kind holds it (as the write does).
+        return Array_GetElement(out, container, st->frame->self, VM_ValueToInt32(key), false, false);
     }
     if (k == VALUE_UNSET || k == VALUE_UNDEFINED) {
         const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);

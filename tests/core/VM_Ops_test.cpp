@@ -256,4 +256,44 @@ TEST_F(VMOpsTest, AVariableOfNoTargetCannotBeResolved)
     }
 }
 
+// An element of an array read through a computed key is the element the
+// key names whatever kind of number holds it, as a write through the key
+// stores it.
+TEST_F(VMOpsTest, AComputedKeyReadsTheElementItNames)
+{
+    const int32_t member = Code_Variable_Lookup("vm_ops_element");
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> key;  // pushes the key as a value
+    } cases[] = {
+        {"a number", [](VMAsm& a) { a.PushD(1).Conv(D, V); }},
+        {"an int32", [](VMAsm& a) { a.PushVar(-15, OpsArgument(1)); }},
+        {"an int64", [](VMAsm& a) { a.PushL(1).Conv(L, V); }},
+        {"a bool", [](VMAsm& a) { a.PushB(1).Conv(B, V); }},
+    };
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        for (const Case& c : cases) {
+            // argument0[key] = 7, then argument0[key] read back, and element 1 itself.
+            VMAsm a;
+            a.PushD(7).Conv(D, V).PushVar(-15, OpsArgument(0));
+            c.key(a);
+            a.PopVar(-10, member, V).PushVar(-15, OpsArgument(0));
+            c.key(a);
+            a.PushVar(-10, member).PushVar(-15, OpsArgument(0)).PushD(1).Conv(D, V).PushVar(-10, member);
+            a.Bin(0x08, V, V).Ret();  // 7 * 7 when both are element 1
+            RValue args[2];
+            RefArray* items = RValue_InitArray(&args[0]);
+            Array_Resize(items, 2);
+            for (int32_t i = 0; i < 2; i++) RValue_InitReal(&items->items[i], 1);
+            args[1].v64 = 0;
+            args[1].v32 = 1;
+            args[1].flags = 0;
+            args[1].kind = VALUE_INT32;
+            EXPECT_EQ(Run(a, 2, args), "d:49") << c.what << (checking ? ", checking loop" : "");
+            RValue_Release(&args[0]);
+        }
+    }
+}
+
 }  // namespace
