@@ -46,6 +46,9 @@ struct VMMethodCall {
     ZBObjectBase* outer = nullptr;
     ZBObjectBase* argumentsObject = nullptr;
     bool keepLocals = false;
+    // The run has no arguments of its own (a debugger's watch): outside its
+    // calls the argument rows read the running script's, the paused code's.
+    bool outerArguments = false;
 };
 // As VM_ExecuteCode for a method value's call.
 bool VM_ExecuteMethod(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args,

@@ -655,6 +655,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     ZBObjectBase* outer = call.outer;
     const bool keep = call.keepLocals;
     st.argumentsObject = call.argumentsObject;
+    st.outerArguments = call.outerArguments;
     if (buffer->m_flags & VM_CODE_NO_LOCALS) {
         st.frame->localsSupplied = 1;
     } else if (outer || keep) {
@@ -725,6 +726,7 @@ bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CIn
 {
     VMMethodCall call;
     call.outer = outer;
+    call.outerArguments = true;
     return VMExec_Run(buffer, nullptr, name, self, other, result, 0, nullptr, call);
 }
 

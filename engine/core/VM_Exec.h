@@ -36,6 +36,7 @@ bool VM_ExecuteBuffer(VMBuffer* buffer, const char* name, CInstance* self, CInst
 // As VM_ExecuteBuffer for a code entry whose m_vmBuffer holds its bytecode.
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int32_t argc, RValue* args);
 // As VM_ExecuteBuffer without arguments, with outer as the outer scope of the
-// run's locals (the debugger's watches see the paused code's locals).
+// run's locals (the debugger's watches see the paused code's locals, and
+// through the argument rows its arguments).
 bool VM_ExecuteBufferIn(VMBuffer* buffer, const char* name, CInstance* self, CInstance* other, RValue* result,
                         ZBObjectBase* outer);

@@ -44,6 +44,7 @@ struct VMState {
     // operands too: a handler that takes one into its own hands clears its
     // place on the stack).
     uint8_t* sp = nullptr;
+    bool outerArguments = false;  // VMMethodCall::outerArguments
     bool returned = false;   // a ret or exit at depth 0 ended the code
     bool abandoned = false;  // an error ended the run: its stack is released and its calls popped
     // Releasing the stack on the way out: how far it has got (the stack

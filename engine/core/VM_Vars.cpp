@@ -100,11 +100,13 @@ private:
 
 // While a global built-in variable row runs: the running code's arguments
 // and their count as the running script's, which the argument rows
-// (argument, argument0 to argument15, argument_count) read and write.
+// (argument, argument0 to argument15, argument_count) read and write. A run
+// without arguments of its own leaves them as they are outside its calls.
 class VMVars_RowArguments {
 public:
     explicit VMVars_RowArguments(const VMState* st) : m_savedArgs(g_ScriptArguments), m_savedCount(g_ScriptArgumentCount)
     {
+        if (st->outerArguments && st->callDepth == 0) return;
         RValue* args = VM_Arguments(st);
         const int32_t n = VM_ArgumentCount(st);
         if (n > kFew) m_many.resize(static_cast<size_t>(n));

@@ -15,6 +15,7 @@
 #include "core/Code_Function.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
+#include "core/Script_Arguments.h"
 #include "core/Variable_BuiltIn.h"
 #include "runner/Run_DataFile.h"
 
@@ -95,7 +96,8 @@ int32_t OpsArgument(int32_t n) { return BuiltinGlobalsStart + 2 + n; }
 // through their built-in rows, as the built-in scope and push.b reach them,
 // are the running code's: the run's arguments at its entry, a called
 // script's inside the call (its declared count when it was given fewer),
-// and the caller's again after the call.
+// and the caller's again after the call; a debugger's watch, which has no
+// arguments of its own, reads the paused script's.
 TEST_F(VMOpsTest, ArgumentRowsAreTheRunningCodesArguments)
 {
     const int32_t count = Variable_BuiltIn_Find("argument_count");
@@ -148,6 +150,38 @@ TEST_F(VMOpsTest, ArgumentRowsAreTheRunningCodesArguments)
             EXPECT_EQ(Run(a, 2, args), c.expect) << c.what << (checking ? ", checking loop" : "");
         }
     }
+    // A debugger's watch has no arguments of its own: it reads those of the
+    // paused script (here compiled code's three), and a script it calls its own.
+    RValue paused[3];
+    RValue* pointers[3];
+    for (int32_t i = 0; i < 3; i++) {
+        RValue_InitReal(&paused[i], 100 + i);
+        pointers[i] = &paused[i];
+    }
+    RValue** savedArgs = g_ScriptArguments;
+    const int32_t savedCount = g_ScriptArgumentCount;
+    g_ScriptArguments = pointers;
+    g_ScriptArgumentCount = 3;
+    auto watch = [](VMAsm& a) {
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        RValue r;
+        RValue_InitUnset(&r);
+        VM_ExecuteBufferIn(&buffer, "watch", nullptr, nullptr, &r, nullptr);
+        double v = KindOf(&r) == VALUE_NUMBER ? r.val : -1;
+        RValue_Release(&r);
+        return v;
+    };
+    VMAsm ofPaused;  // argument_count * 1000 + argument2
+    ofPaused.PushVar(-6, count).PushD(1000).Bin(0x08, V, D).PushVar(-6, OpsArgument(2)).Bin(0x0C, V, V).Ret();
+    EXPECT_EQ(watch(ofPaused), 3102.0);
+    VMAsm calling;
+    calling.Call(counted, 0).Ret();
+    EXPECT_EQ(watch(calling), 0.0);
+    EXPECT_EQ(g_ScriptArguments, pointers);
+    EXPECT_EQ(g_ScriptArgumentCount, 3);
+    g_ScriptArguments = savedArgs;
+    g_ScriptArgumentCount = savedCount;
 }
 
 // A text that is no number compared with a number: unequal, so != holds
