@@ -330,4 +330,24 @@ TEST_F(VMOpsTest, AComputedKeyReadsTheElementItNames)
     }
 }
 
+// The script addition of a text and a value with no primitive form: the
+// report ends the run, and the text (converted first) is not kept alive by it.
+TEST_F(VMOpsTest, AnAdditionThatCannotConvertKeepsNoText)
+{
+    RValue args[2];
+    RValue_InitString(&args[0], "counted");
+    RefArray* items = RValue_InitArray(&args[1]);
+    Array_Resize(items, 1);
+    RefString* text = args[0].pRefString;
+    VMAsm a;
+    a.PushVar(-15, OpsArgument(0)).PushVar(-15, OpsArgument(1)).Bin(0x0C, V, V, 1).Ret();
+    for (bool checking : {false, true}) {
+        g_VMCheckingLoop = checking;
+        EXPECT_EQ(Run(a, 2, args).rfind("!", 0), 0u) << checking;
+        EXPECT_EQ(text->count.load(), 1) << checking;
+    }
+    RValue_Release(&args[0]);
+    RValue_Release(&args[1]);
+}
+
 }  // namespace
