@@ -469,7 +469,8 @@ BUILTIN(F_ArrayCopy)
     if (dest == nullptr) return;
     RefArray* src = ZBGetArray(args, 2, false);
     if (src == nullptr) return;
-    ArrayRange r = Array_Range(src->length, ZBGetReal(args, 3), ZBGetReal(args, 4));
+    const auto [offset, count] = ZBGetReals<2>(args, 3);
+    ArrayRange r = Array_Range(src->length, offset, count);
     if (r.count == 0) return;
     int32_t destLength = dest->length;
     int64_t d = ZBGetInt32(args, 1);

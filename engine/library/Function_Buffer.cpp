@@ -113,7 +113,10 @@ BUILTIN(F_BufferPoke)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Poke(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &args[3]);
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
+    b->Poke(offset, type, &args[3]);
 }
 
 BUILTIN(F_BufferPeek)
@@ -123,14 +126,18 @@ BUILTIN(F_BufferPeek)
     if (b == nullptr) return;
     RValue_Release(&result);
     RValue_InitUndefined(&result);
-    b->Peek(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &result);
+    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
+    b->Peek(offset, type, &result);
 }
 
 BUILTIN(F_BufferSeek)
 {
     (void)argc;
     SetReal(result, -1);
-    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->Seek(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [base, offset] = ZBGetInt32s<2>(args, 1);
+    SetReal(result, b->Seek(base, offset));
 }
 
 BUILTIN(F_BufferSave)
@@ -144,7 +151,11 @@ BUILTIN(F_BufferSaveExt)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Save(ZBGetString(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const char* file = ZBGetString(args, 1);
+    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    b->Save(file, offset, size);
 }
 
 BUILTIN(F_BufferLoad)
@@ -165,15 +176,22 @@ BUILTIN(F_BufferLoadExt)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Load(ZBGetString(args, 1), 0, -1, ZBGetInt32(args, 2));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const char* file = ZBGetString(args, 1);
+    const int32_t bufferOffset = ZBGetInt32(args, 2);
+    b->Load(file, 0, -1, bufferOffset);
 }
 
 BUILTIN(F_BufferLoadPartial)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0))
-        b->Load(ZBGetString(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const char* file = ZBGetString(args, 1);
+    const auto [fileOffset, size, bufferOffset] = ZBGetInt32s<3>(args, 2);
+    b->Load(file, fileOffset, size, bufferOffset);
 }
 
 BUILTIN(F_BufferCopy)
@@ -195,7 +213,9 @@ BUILTIN(F_BufferCopy)
         Error_Report("Source and Destination buffers can't be the same");
         return;
     }
-    src->CopyTo(ZBGetInt32(args, 1), ZBGetInt32(args, 2), dst, ZBGetInt32(args, 4));
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    const int32_t destOffset = ZBGetInt32(args, 4);
+    src->CopyTo(offset, size, dst, destOffset);
 }
 
 BUILTIN(F_BufferExists)
@@ -223,8 +243,11 @@ BUILTIN(F_BufferFill)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0))
-        b->Fill(ZBGetInt32(args, 1), ZBGetInt32(args, 4), ZBGetInt32(args, 2), &args[3], -1, true);
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, type] = ZBGetInt32s<2>(args, 1);
+    const int32_t size = ZBGetInt32(args, 4);
+    b->Fill(offset, size, type, &args[3], -1, true);
 }
 
 BUILTIN(F_BufferGetSize)
@@ -257,25 +280,37 @@ BUILTIN(F_BufferResize)
 BUILTIN(F_BufferMd5)
 {
     (void)argc;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->MD5(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    b->MD5(&result, offset, size);
 }
 
 BUILTIN(F_BufferSha1)
 {
     (void)argc;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->SHA1(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    b->SHA1(&result, offset, size);
 }
 
 BUILTIN(F_BufferCrc32)
 {
     (void)argc;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->CRC32(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    b->CRC32(&result, offset, size);
 }
 
 BUILTIN(F_BufferBase64Encode)
 {
     (void)argc;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Base64Encode(&result, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    b->Base64Encode(&result, offset, size);
 }
 
 BUILTIN(F_BufferBase64Decode)
@@ -294,7 +329,11 @@ BUILTIN(F_BufferBase64DecodeExt)
 {
     (void)argc;
     (void)result;
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Base64Decode(ZBGetString(args, 1), ZBGetInt32(args, 2), -1);
+    IBuffer* b = ArgBuffer(args, 0);
+    if (b == nullptr) return;
+    const char* text = ZBGetString(args, 1);
+    const int32_t offset = ZBGetInt32(args, 2);
+    b->Base64Decode(text, offset, -1);
 }
 
 BUILTIN(F_BufferSizeof)
@@ -347,7 +386,8 @@ BUILTIN(F_BufferCompress)
         return;
     }
     int32_t length = 0;
-    uint8_t* block = b->Compress(ZBGetInt32(args, 1), ZBGetInt32(args, 2), &length);
+    const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    uint8_t* block = b->Compress(offset, size, &length);
     AdoptBlock(result, b, block, length);
 }
 
@@ -392,7 +432,8 @@ BUILTIN(F_BufferSetSurface)
     (void)result;
     IBuffer* b = ArgBuffer(args, 0);
     if (b == nullptr || !ArgSurface(args)) return;
-    b->SetSurface(ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    const auto [surface, offset] = ZBGetInt32s<2>(args, 1);
+    b->SetSurface(surface, offset);
 }
 
 // ---- Asynchronous saves and loads ---------------------------------------------
@@ -400,15 +441,21 @@ BUILTIN(F_BufferSetSurface)
 BUILTIN(F_BufferSaveAsync)
 {
     (void)argc;
-    RValue_SetReal(&result, Buffer_SaveAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
-                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+    const int32_t index = ZBGetInt32(args, 0);
+    const char* file = ZBGetString(args, 1);
+    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    RValue_SetReal(&result,
+                   Buffer_SaveAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
 
 BUILTIN(F_BufferLoadAsync)
 {
     (void)argc;
-    RValue_SetReal(&result, Buffer_LoadAsyncWithCallback(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
-                                                 ZBGetInt32(args, 3), nullptr, nullptr, nullptr, false, nullptr));
+    const int32_t index = ZBGetInt32(args, 0);
+    const char* file = ZBGetString(args, 1);
+    const auto [offset, size] = ZBGetInt32s<2>(args, 2);
+    RValue_SetReal(&result,
+                   Buffer_LoadAsyncWithCallback(index, file, offset, size, nullptr, nullptr, nullptr, false, nullptr));
 }
 
 BUILTIN(F_BufferAsyncGroupBegin)

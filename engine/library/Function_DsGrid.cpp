@@ -248,7 +248,8 @@ static void F_DsGridGetUnchecked(RValue& result, CInstance*, CInstance*, int32_t
 
 static CellRange RegionArgs(const CDS_Grid* g, RValue* args)
 {
-    return RegionOf(g, ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4));
+    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 1);
+    return RegionOf(g, x1, y1, x2, y2);
 }
 
 static void RegionOp(RValue* args, int32_t op)
@@ -318,7 +319,8 @@ static void F_DsGridGetDiskSum(RValue& result, CInstance*, CInstance*, int32_t, 
 {
     GRID_ARG(g);
     double sum = 0.0;
-    ForDisc(g, ZBGetReal(args, 1), ZBGetReal(args, 2), ZBGetReal(args, 3), [&](int64_t, int64_t, RValue* cell) {
+    const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    ForDisc(g, xm, ym, r, [&](int64_t, int64_t, RValue* cell) {
         if (cell->kind == VALUE_NUMBER) sum += cell->val;
     });
     RValue_InitReal(&result, sum);
@@ -349,8 +351,8 @@ static void F_DsGridGetDiskMean(RValue& result, CInstance*, CInstance*, int32_t,
 {
     GRID_ARG(g);
     MeanAcc acc;
-    ForDisc(g, ZBGetReal(args, 1), ZBGetReal(args, 2), ZBGetReal(args, 3),
-            [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
+    const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     RValue_InitReal(&result, acc.Mean());
 }
 
@@ -391,8 +393,8 @@ static void DiscExtreme(RValue& result, RValue* args, bool maximum)
 {
     GRID_ARG(g);
     ExtremeAcc acc{maximum};
-    ForDisc(g, ZBGetReal(args, 1), ZBGetReal(args, 2), ZBGetReal(args, 3),
-            [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
+    const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     acc.Finish(result);
 }
 
@@ -443,7 +445,8 @@ static void DiscSearch(RValue& result, RValue* args, int32_t form)
     GRID_ARG(g);
     bool found = false;
     int64_t fx = 0, fy = 0;
-    ForDisc(g, ZBGetReal(args, 1), ZBGetReal(args, 2), ZBGetReal(args, 3), [&](int64_t x, int64_t y, RValue* cell) {
+    const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* cell) {
         if (!found && RValue_Compare(cell, &args[4], g_DsPrecision, false) == 0) {
             found = true;
             fx = x;
@@ -537,7 +540,8 @@ static void F_DsGridToMpGrid(RValue&, CInstance* self, CInstance* other, int32_t
 
 static void F_MpGridToDsGrid(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    DsGrid_CopyFromMotionGrid(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    const auto [mp, ds] = ZBGetInt32s<2>(args, 0);
+    DsGrid_CopyFromMotionGrid(mp, ds);
 }
 
 void DsGrid_SetReleaseMode(bool checks)

@@ -284,7 +284,10 @@ BUILTIN(F_DsStackRead)
     CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool);
     Reader r;
     Values vals;
-    if (!st || !Open(ZBGetString(args, 1), 100, LegacyArg(argc, args), r) || !vals.ReadN(r, r.I32())) return;
+    if (!st) return;
+    const char* text = ZBGetString(args, 1);
+    const bool legacy = LegacyArg(argc, args);
+    if (!Open(text, 100, legacy, r) || !vals.ReadN(r, r.I32())) return;
     st->Clear();
     for (RValue& v : vals.items) st->Push(&v);
 }
@@ -309,7 +312,10 @@ BUILTIN(F_DsQueueRead)
     CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool);
     Reader r;
     Values vals;
-    if (!q || !Open(ZBGetString(args, 1), 200, LegacyArg(argc, args), r)) return;
+    if (!q) return;
+    const char* text = ZBGetString(args, 1);
+    const bool legacy = LegacyArg(argc, args);
+    if (!Open(text, 200, legacy, r)) return;
     int32_t tail = r.I32(), head = r.I32(), capacity = r.I32();
     if (capacity < 0) capacity = 0;
     // The window must lie inside the storage.
@@ -343,7 +349,10 @@ BUILTIN(F_DsListRead)
     CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool);
     Reader r;
     Values vals;
-    if (!list || !Open(ZBGetString(args, 1), 300, LegacyArg(argc, args), r) || !vals.ReadN(r, r.I32())) return;
+    if (!list) return;
+    const char* text = ZBGetString(args, 1);
+    const bool legacy = LegacyArg(argc, args);
+    if (!Open(text, 300, legacy, r) || !vals.ReadN(r, r.I32())) return;
     list->Clear();
     // The storage holds exactly the items read: slots a later ds_list_set
     // grows into are new, so they hold the number 0.
@@ -457,8 +466,10 @@ BUILTIN(F_DsPriorityRead)
     CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool);
     Reader r;
     Values pri, vals;
-    bool legacy = argc >= 3 && ZBGetBool(args, 2);
-    if (!pq || !Open(ZBGetString(args, 1), 500, legacy, r)) return;
+    if (!pq) return;
+    const char* text = ZBGetString(args, 1);
+    const bool legacy = argc >= 3 && ZBGetBool(args, 2);
+    if (!Open(text, 500, legacy, r)) return;
     int32_t n = r.I32();
     if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) return;
     pq->Clear();
@@ -486,7 +497,10 @@ BUILTIN(F_DsGridRead)
     CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool);
     Reader r;
     Values vals;
-    if (!g || !Open(ZBGetString(args, 1), 600, LegacyArg(argc, args), r)) return;
+    if (!g) return;
+    const char* text = ZBGetString(args, 1);
+    const bool legacy = LegacyArg(argc, args);
+    if (!Open(text, 600, legacy, r)) return;
     const bool sized = r.Remaining() >= 8;
     int32_t w = r.I32(), h = r.I32();
     if (w < 0) w = 0;

@@ -269,7 +269,11 @@ BUILTIN(F_Logn)
     RValue_SetReal(&result, std::log(x) / std::log(n));
 }
 
-BUILTIN(F_Power) { RValue_SetReal(&result, std::pow(ZBGetReal(args, 0), ZBGetReal(args, 1))); }
+BUILTIN(F_Power)
+{
+    const auto [x, n] = ZBGetReals<2>(args, 0);
+    RValue_SetReal(&result, std::pow(x, n));
+}
 BUILTIN(F_Sin) { RValue_SetReal(&result, std::sin(ZBGetReal(args, 0))); }
 BUILTIN(F_Cos) { RValue_SetReal(&result, Math_Cos(ZBGetReal(args, 0))); }
 BUILTIN(F_Tan) { RValue_SetReal(&result, std::tan(ZBGetReal(args, 0))); }
