@@ -248,10 +248,11 @@ DATE_GET(F_DateLeapYear, DATE_GET_LEAP_YEAR)
 #undef DATE_GET
 
 // The spans: abs(date1 - date2) times the unit factor.
-#define DATE_SPAN(Name, factor)                                                   \
-    void Name(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)              \
-    {                                                                             \
-        RValue_InitReal(&r, std::fabs(ZBGetReal(a, 0) - ZBGetReal(a, 1)) * (factor)); \
+#define DATE_SPAN(Name, factor)                                      \
+    void Name(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) \
+    {                                                                \
+        const auto [date1, date2] = ZBGetReals<2>(a, 0);             \
+        RValue_InitReal(&r, std::fabs(date1 - date2) * (factor));    \
     }
 DATE_SPAN(F_DateYearSpan, 0.0027378507871321013)
 DATE_SPAN(F_DateMonthSpan, 0.03285420944558522)

@@ -47,7 +47,12 @@ DIALOG_BUILTIN(F_ShowQuestionAsync)
     IO_Clear();
 }
 DIALOG_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
-DIALOG_BUILTIN(F_HighscoreAdd) { HighScore_Add(ZBGetString(args, 0), ZBGetInt32(args, 1)); }
+DIALOG_BUILTIN(F_HighscoreAdd)
+{
+    const char* name = ZBGetString(args, 0);
+    const int32_t score = ZBGetInt32(args, 1);
+    HighScore_Add(name, score);
+}
 DIALOG_BUILTIN(F_HighscoreValue) { RValue_SetReal(&result, HighScore_GetValue(ZBGetInt32(args, 0))); }
 DIALOG_BUILTIN(F_HighscoreName)
 {
@@ -56,14 +61,17 @@ DIALOG_BUILTIN(F_HighscoreName)
 }
 DIALOG_BUILTIN(F_DrawHighscore)
 {
-    HighScore_Draw(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 0);
+    HighScore_Draw(x1, y1, x2, y2);
 }
 
 // The modal input dialog: true with the entered text, false when cancelled.
 bool DialogRows_InputQuery(RValue* args, std::string* text)
 {
     char* answer = nullptr;
-    const bool ok = InputQuery_Show(DialogRows_Caption(), ZBGetString(args, 0), ZBGetString(args, 1), &answer);
+    const char* prompt = ZBGetString(args, 0);
+    const char* defaultText = ZBGetString(args, 1);
+    const bool ok = InputQuery_Show(DialogRows_Caption(), prompt, defaultText, &answer);
     if (ok && answer) *text = answer;
     MemoryManager::Free(answer);
     IO_Clear();
@@ -83,11 +91,15 @@ DIALOG_BUILTIN(F_GetString)
 }
 DIALOG_BUILTIN(F_InputQueryAsync)
 {
-    RValue_SetReal(&result, InputQuery_ShowAsync(DialogRows_Caption(), ZBGetString(args, 0), ZBGetString(args, 1)));
+    const char* prompt = ZBGetString(args, 0);
+    const char* defaultText = ZBGetString(args, 1);
+    RValue_SetReal(&result, InputQuery_ShowAsync(DialogRows_Caption(), prompt, defaultText));
 }
 DIALOG_BUILTIN(F_GetLoginAsync)
 {
-    RValue_SetReal(&result, Dialog_LoginAsync(ZBGetString(args, 0), ZBGetString(args, 1)));
+    const char* username = ZBGetString(args, 0);
+    const char* password = ZBGetString(args, 1);
+    RValue_SetReal(&result, Dialog_LoginAsync(username, password));
 }
 
 // The file dialogs: the chosen name joins the sandbox's read (open) or write

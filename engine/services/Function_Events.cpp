@@ -36,8 +36,8 @@ void F_EventPerform(RValue&, CInstance* self, CInstance* other, int32_t, RValue*
 
 void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
-    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), ZBGetInt32(args, 0),
-                 ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    const auto [object, type, sub] = ZBGetInt32s<3>(args, 0);
+    PerformEvent(reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), object, type, sub);
 }
 
 void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)

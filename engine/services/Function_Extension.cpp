@@ -82,8 +82,8 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     // The two texts are copied: reading the later arguments may reuse the frame's text buffers.
     const std::string library = ZBGetString(args, 0);
     const std::string function = ZBGetString(args, 1);
-    const int32_t index = DLL_Define(library.c_str(), function.c_str(), ZBGetInt32(args, 2), declared, isString,
-                                     ZBGetInt32(args, 3) == 1);
+    const auto [callType, returnType] = ZBGetInt32s<2>(args, 2);
+    const int32_t index = DLL_Define(library.c_str(), function.c_str(), callType, declared, isString, returnType == 1);
     RValue_SetReal(&result, index);
     if (index == -1) Error_Report("Error defining an external function.");
 }

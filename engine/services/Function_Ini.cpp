@@ -61,7 +61,9 @@ void F_IniClose(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 void F_IniReadString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kReadError)) return;
-    IniKey* key = g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1));
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    IniKey* key = g_currentIni->Find(section, name);
     // The default prints as values do: 5 as "5", 2.5 as "2.50".
     RValue_SetString(&result, key ? key->value : ZBGetString(args, 2));
 }
@@ -73,28 +75,37 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         RValue_SetReal(&result, ZBGetReal(args, 2));
         return;
     }
-    IniKey* key = g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1));
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    IniKey* key = g_currentIni->Find(section, name);
     RValue_SetReal(&result, key ? atof(key->value) : ZBGetReal(args, 2));
 }
 
 void F_IniWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kWriteError)) return;
-    g_currentIni->SetValue(ZBGetString(args, 0), ZBGetString(args, 1), ZBGetString(args, 2));
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    const char* value = ZBGetString(args, 2);
+    g_currentIni->SetValue(section, name, value);
 }
 
 void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kWriteError)) return;
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
     char text[256];
     snprintf(text, sizeof text, "%f", ZBGetReal(args, 2));
-    g_currentIni->SetValue(ZBGetString(args, 0), ZBGetString(args, 1), text);
+    g_currentIni->SetValue(section, name, text);
 }
 
 void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kReadError)) return;
-    RValue_SetBool(&result, g_currentIni->Find(ZBGetString(args, 0), ZBGetString(args, 1)) != nullptr);
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    RValue_SetBool(&result, g_currentIni->Find(section, name) != nullptr);
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -105,7 +116,10 @@ void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (Ini_Require(kChangeError)) g_currentIni->DeleteKey(ZBGetString(args, 0), ZBGetString(args, 1));
+    if (!Ini_Require(kChangeError)) return;
+    const char* section = ZBGetString(args, 0);
+    const char* name = ZBGetString(args, 1);
+    g_currentIni->DeleteKey(section, name);
 }
 
 void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

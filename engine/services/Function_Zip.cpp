@@ -43,7 +43,10 @@ BUILTIN(F_ZipAddFile)
         return Error_Report("zip_add_file() - third argument should be path to source file");
     if (ZipFile_IsSaving(zip))
         return Error_Report("zip_add_file() - can't add new file as specified zip file is currently being saved");
-    ZipFile_AddEntry(zip, ZBGetString(args, 1), ZBGetString(args, 2), argc > 3 ? ZBGetInt32(args, 3) : 0);
+    const char* destination = ZBGetString(args, 1);
+    const char* source = ZBGetString(args, 2);
+    const int32_t extra = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    ZipFile_AddEntry(zip, destination, source, extra);
     RValue_SetReal(&result, 0);
 }
 
@@ -75,13 +78,17 @@ BUILTIN(F_ZipSave)
 BUILTIN(F_ZipUnzip)
 {
     (void)argc;
-    RValue_SetReal(&result, Command_Unzip(ZBGetString(args, 0), ZBGetString(args, 1)));
+    const char* file = ZBGetString(args, 0);
+    const char* folder = ZBGetString(args, 1);
+    RValue_SetReal(&result, Command_Unzip(file, folder));
 }
 
 BUILTIN(F_ZipUnzipAsync)
 {
     (void)argc;
-    RValue_SetReal(&result, Command_UnzipAsync(ZBGetString(args, 0), ZBGetString(args, 1)));
+    const char* file = ZBGetString(args, 0);
+    const char* folder = ZBGetString(args, 1);
+    RValue_SetReal(&result, Command_UnzipAsync(file, folder));
 }
 
 #undef BUILTIN
