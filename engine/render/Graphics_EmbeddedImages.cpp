@@ -24,8 +24,10 @@ size_t g_embeddedSpanStart = 0, g_embeddedSpanEnd = 0;  // the images, as offset
 std::vector<EmbeddedImageEntry> g_embeddedImageTable;
 
 std::vector<EmbeddedImage> g_embedded;
-// Page entries of the embedded images, kept apart from the "TPAG" table.
+// Page entries of the embedded images, kept apart from the "TPAG" table, and the
+// page number each entry names in the file (its texture id comes from the pages).
 std::vector<TPageEntry> g_embeddedEntries;
+std::vector<int16_t> g_embeddedPages;
 
 void EmbeddedImage_EnsureTable()
 {
@@ -113,6 +115,7 @@ bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
         return false;
     std::vector<EmbeddedImage> images(count);
     std::vector<TPageEntry> entries(count);
+    std::vector<int16_t> pages(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t nameAt = 0, entryAt = 0;
         b.Read(8 + 8 * i, nameAt);
@@ -127,18 +130,28 @@ bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
                                &e.targetWidth, &e.targetHeight, &e.boundingWidth, &e.boundingHeight, &e.texturePage};
         for (int k = 0; k < 11; ++k)
             file.Read(entryAt + 2 * k, *fields[k]);
-        // The page entry names a page; once "TXTR" was read it names that page's texture.
-        for (const TPageEntryRecord& r : g_TPageEntries)
-            if (r.fileOffset == entryAt)
-                e.texturePage = r.entry.texturePage;
+        pages[i] = e.texturePage;
         images[i].name = name;
     }
     g_embeddedEntries = std::move(entries);
+    g_embeddedPages = std::move(pages);
     for (uint32_t i = 0; i < count; ++i)
         images[i].entry = &g_embeddedEntries[i];
     g_embedded = std::move(images);
-    Texture_FindFallback();
+    EmbeddedImage_LinkTextures();
     return true;
+}
+
+void EmbeddedImage_LinkTextures()
+{
+    // The page entry names a page; once "TXTR" was read it names that page's texture.
+    const std::vector<int32_t>& pageMap = g_Render.textures.pageMap;
+    for (size_t i = 0; i < g_embeddedEntries.size() && i < g_embeddedPages.size(); ++i) {
+        const int16_t page = g_embeddedPages[i];
+        g_embeddedEntries[i].texturePage =
+            page >= 0 && size_t(page) < pageMap.size() ? int16_t(pageMap[size_t(page)]) : page;
+    }
+    Texture_FindFallback();
 }
 
 const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring)
@@ -162,5 +175,6 @@ void EmbeddedImage_Clear()
 {
     g_embedded.clear();
     g_embeddedEntries.clear();
+    g_embeddedPages.clear();
     g_Render.textures.fallbackId = -1;
 }

@@ -34,6 +34,10 @@ bool EmbeddedImage_LoadChunk(const WadChunk& chunk);
 const EmbeddedImage* EmbeddedImage_Find(const char* name, bool substring);
 // Also forgets the fallback texture.
 void EmbeddedImage_Clear();
+// Points every embedded image's entry at the texture of the page it names, once the
+// pages are read ("EMBI" may come before or after "TXTR"), and chooses the fallback
+// texture again. The "TXTR" reader calls it.
+void EmbeddedImage_LinkTextures();
 // The fallback texture (g_Render.textures.fallbackId): the first embedded image
 // whose name contains "fallbacktexture". The reader calls it after the chunk.
 void Texture_FindFallback();

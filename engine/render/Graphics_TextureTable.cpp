@@ -393,6 +393,7 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
         if (p >= 0 && size_t(p) < n)
             r.entry.texturePage = int16_t(g_Render.textures.pageMap[size_t(p)]);
     }
+    EmbeddedImage_LinkTextures();
     if (g_TextureReadyHooks.pagesRead)
         g_TextureReadyHooks.pagesRead();
     return true;

@@ -1,0 +1,137 @@
+// Pages that are not ready yet drawn from a whole data file: the embedded
+// fallback image they borrow, whatever the order of the "EMBI" and "TXTR"
+// chunks.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "data/Form.h"
+#include "platform/LoadSave.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_Frame.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureDraw.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "render/Texture_LoadManager.h"
+#include "rooms/Background.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+constexpr uint32_t kLoadRed = PackRGBA(255, 0, 0), kLoadGreen = PackRGBA(0, 255, 0), kLoadBlue = PackRGBA(0, 0, 255);
+
+PackTexturePage LoadingPage(bool external, uint32_t rgba)
+{
+    PackTexturePage p;
+    p.external = external;
+    p.width = p.height = 8;
+    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, rgba));
+    return p;
+}
+
+// Pages: 0 red and 1 green in the file, 2 and 3 beside it under names no file has
+// (texture_2.zbtex, texture_3.zbtex). Entry 0 shows page 1 and is the embedded
+// "fallbacktexture"; entry 1 shows page 3, the frame of the sprite "spr_lost".
+PackGame LoadingGame()
+{
+    PackGame g;
+    g.texturePages = {LoadingPage(false, kLoadRed), LoadingPage(false, kLoadGreen), LoadingPage(true, kLoadBlue),
+                      LoadingPage(true, kLoadBlue)};
+    for (uint32_t page : {1u, 3u}) {
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = page;
+        g.texturePageEntries.push_back(e);
+    }
+    PackSprite s;
+    s.name = "spr_lost";
+    s.width = s.height = 8;
+    s.frames = {1u};
+    g.sprites = {s};
+    g.embeddedImages = {{"engine_fallbacktexture", 0}};
+    return g;
+}
+
+class TextureLoadingFallback : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        LaunchSettings_Reset();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        DisplayTest::SetUp();
+        char folder[] = "/tmp/ostrel_texloadingXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        mkdir((m_folder + "/bundle").c_str(), 0755);
+        mkdir((m_folder + "/save").c_str(), 0755);
+        LoadSave_SetBundleFolder((m_folder + "/bundle").c_str());
+        LoadSave_SetSaveFolder((m_folder + "/save").c_str());
+        g_TextureLoadManager.m_asynchronous = false;
+
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(LoadingGame(), m_file, &error)) << error;
+        Run_AttachBuiltins();
+        Sprite_RegisterChunkLoader();
+        Background_RegisterChunkLoader();
+        ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
+        ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
+        ASSERT_EQ(g_Render.textures.pageMap.size(), 4u);
+    }
+    void TearDown() override
+    {
+        g_TextureLoadManager.Clear();
+        g_TextureLoadManager.m_asynchronous = true;
+        g_TextureLoadManager.m_fallbackSprite = -1;
+        GR_Texture_ClearTable();
+        DisplayTest::TearDown();
+        RunnerUnloadGame();
+        Function_Free();
+        Form_ResetChunkLoaders();
+        if (!m_folder.empty()) {
+            EXPECT_EQ(system(("rm -rf '" + m_folder + "'").c_str()), 0);
+        }
+    }
+
+    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
+
+    // The colour the player sees where the page is drawn whole at (20, 20).
+    uint32_t DrawnColour(size_t page)
+    {
+        if (!Start_Frame()) return 0;
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        const bool drawn = GR_Texture_DrawById(PageId(page), 0, 0, 20, 20, 1, 1, 0, 0xFFFFFF, 1.0f);
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        return drawn && !frame.empty() ? frame[size_t(24) * kWidth + 24] : 0;
+    }
+
+    std::string m_folder;
+    std::vector<uint8_t> m_file;
+};
+
+// The packer writes "EMBI" before "TXTR": the embedded entry must still name the
+// texture of its page, not the id that happens to carry the page's number.
+TEST_F(TextureLoadingFallback, AMissingPageShowsTheEmbeddedFallbackImage)
+{
+    const EmbeddedImage* image = EmbeddedImage_Find("fallbacktexture", true);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->entry->texturePage, PageId(1));
+    EXPECT_EQ(g_Render.textures.fallbackId, PageId(1));
+    EXPECT_EQ(DrawnColour(0), kLoadRed);
+    EXPECT_EQ(DrawnColour(2), kLoadGreen);
+    EXPECT_NE(g_Render.textures.table[PageId(2)]->loadFailed, 0);
+    EXPECT_TRUE(g_Render.textures.table[PageId(2)]->borrowed);
+}
+
+}  // namespace
