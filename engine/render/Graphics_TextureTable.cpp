@@ -286,16 +286,16 @@ CTexture* GR_Texture_Get(int32_t id, bool acceptPending, bool force, bool synchr
         ErrorConsole_Output("State error for texture %d\n", id);
         return t;
     }
-    // Not loaded: draw with the fallback sprite's or the fallback texture's image meanwhile.
+    // Not loaded: draw with the fallback sprite's image meanwhile, or, when that
+    // is not there either, with the fallback texture's.
     const int32_t spriteFallback = g_TextureReadyHooks.fallback ? g_TextureReadyHooks.fallback() : -1;
-    const int32_t fallback = spriteFallback >= 0 ? spriteFallback : g_Render.textures.fallbackId;
-    if (fallback >= 0 && fallback != id && GR_Texture_EnsureLoaded(fallback, false, true, false, false)) {
+    for (const int32_t fallback : {spriteFallback, g_Render.textures.fallbackId}) {
+        if (fallback < 0 || fallback == id || !GR_Texture_EnsureLoaded(fallback, false, true, false, false)) continue;
         CTexture* f = g_Render.textures.table[fallback];
-        if (Ready(f)) {
-            t->texture = f->texture;
-            t->borrowed = true;
-            return t;
-        }
+        if (!Ready(f)) continue;
+        t->texture = f->texture;
+        t->borrowed = true;
+        return t;
     }
     return nullptr;
 }

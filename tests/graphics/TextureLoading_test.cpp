@@ -1,6 +1,7 @@
 // Pages that are not ready yet drawn from a whole data file: the embedded
 // fallback image they borrow, whatever the order of the "EMBI" and "TXTR"
-// chunks.
+// chunks, and the fallback texture standing in when the fallback sprite's own
+// page cannot load either.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,6 +133,15 @@ TEST_F(TextureLoadingFallback, AMissingPageShowsTheEmbeddedFallbackImage)
     EXPECT_EQ(DrawnColour(2), kLoadGreen);
     EXPECT_NE(g_Render.textures.table[PageId(2)]->loadFailed, 0);
     EXPECT_TRUE(g_Render.textures.table[PageId(2)]->borrowed);
+}
+
+// A fallback sprite whose own page cannot load leaves the fallback texture to stand in.
+TEST_F(TextureLoadingFallback, AFallbackSpriteThatCannotLoadLeavesItToTheFallbackTexture)
+{
+    CallBuiltin("texturegroup_set_mode", {testval::Num(0), testval::Num(0), testval::Num(Sprite_Find("spr_lost"))});
+    ASSERT_EQ(g_TextureLoadManager.m_fallbackSprite, Sprite_Find("spr_lost"));
+    EXPECT_EQ(DrawnColour(2), kLoadGreen);
+    EXPECT_NE(g_Render.textures.table[PageId(3)]->loadFailed, 0);
 }
 
 }  // namespace
