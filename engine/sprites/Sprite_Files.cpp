@@ -157,12 +157,12 @@ int32_t Sprite_AddFromFile(const char* fileName, int32_t frames, bool precise, b
     if (fileName == nullptr) return -1;
     if (SpriteFiles_IsRemote(fileName)) {
         // The slot exists (empty) at once; the download fills it.
-        const int32_t index = Sprite_Add(new CSprite());
+        const int32_t index = Sprite_Add(new CSprite(), false);
         SpriteAdd_StartDownload(fileName, {index, frames, xOrigin, yOrigin, precise, removeBackground, smooth});
         return index;
     }
     auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
+    const int32_t index = Sprite_Add(sprite, false);
     if (!SpriteFiles_Load(sprite, fileName, frames, precise, removeBackground, smooth, xOrigin, yOrigin)) {
         Sprite_DropLast();
         return -1;
@@ -287,14 +287,14 @@ int32_t Sprite_AddExt(const char* fileName, int32_t frames, int32_t xOrigin, int
     if (!remote && SpriteFiles_IsVector(fileName)) {
         // Vector files load at once and post no event; a failure posts -4.
         auto* sprite = new CSprite();
-        const int32_t index = Sprite_Add(sprite);
+        const int32_t index = Sprite_Add(sprite, false);
         if (sprite->LoadVectorFile(fileName, xOrigin, yOrigin)) return index;
         Sprite_DropLast();
         SpriteAddExt_PostFailure(fileName, -4);
         return -1;
     }
     if (!remote && Sprite_IsSkeletonName(fileName)) return Sprite_AddSkeletonExt(fileName, xOrigin, yOrigin);
-    const int32_t index = Sprite_Add(new CSprite());
+    const int32_t index = Sprite_Add(new CSprite(), false);
     auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, frames == 0 ? 1 : frames, xOrigin,
                                       yOrigin, prefetch ? 2 : 1);
     r->files.push_back(ImageLoadRequest::File{SpriteAddExt_CopyName(fileName)});
@@ -326,6 +326,8 @@ bool Sprite_Replace(int32_t index, const char* fileName, int32_t frames, bool pr
         return false;
     }
     const bool ok = SpriteFiles_Load(sprite, fileName, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
+    // From now on the sprite is found by its name too.
+    Sprite_ListName(index);
     Run_MarkSpriteUsersDirty(index);
     return ok;
 }

@@ -30,11 +30,12 @@ SpriteTable& SpriteTable_Get()
     return table;
 }
 
-void SpriteTable_Name(int32_t index, std::string name)
+// Names the slot's sprite; `listed`: the name is also entered into the name map.
+void SpriteTable_Name(int32_t index, std::string name, bool listed = true)
 {
     SpriteTable& t = SpriteTable_Get();
     t.names[static_cast<size_t>(index)] = std::move(name);
-    t.byName.emplace(t.names[static_cast<size_t>(index)], index);
+    if (listed) t.byName.emplace(t.names[static_cast<size_t>(index)], index);
     CSprite* s = t.sprites[static_cast<size_t>(index)];
     s->m_index = index;
     s->m_name = t.names[static_cast<size_t>(index)].c_str();
@@ -183,14 +184,19 @@ int32_t Sprite_CountLoaded()
     return n;
 }
 
-int32_t Sprite_Add(CSprite* sprite)
+int32_t Sprite_Add(CSprite* sprite, bool listed)
 {
     SpriteTable& t = SpriteTable_Get();
     const int32_t index = static_cast<int32_t>(t.sprites.size());
     t.sprites.push_back(sprite);
     t.names.emplace_back();
-    SpriteTable_Name(index, "__newsprite" + std::to_string(index));
+    SpriteTable_Name(index, "__newsprite" + std::to_string(index), listed);
     return index;
+}
+
+void Sprite_ListName(int32_t index)
+{
+    if (Sprite_Exists(index)) SpriteTable_Get().byName.emplace(SpriteTable_Get().names[static_cast<size_t>(index)], index);
 }
 
 int32_t Sprite_AddEmpty() { return Sprite_Add(new CSprite()); }

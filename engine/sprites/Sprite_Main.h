@@ -33,8 +33,12 @@ int32_t Sprite_Find(const char* name);
 const char* Sprite_GetName(int32_t index);
 int32_t Sprite_Count();
 int32_t Sprite_CountLoaded();
-// Appends a sprite made at run time ("__newsprite%d"); the table owns it.
-int32_t Sprite_Add(CSprite* sprite);
+// Appends a sprite made at run time ("__newsprite%d"); the table owns it. `listed`:
+// its name goes into the name map; sprites added from files (sprite_add,
+// sprite_add_ext) are found by index only.
+int32_t Sprite_Add(CSprite* sprite, bool listed = true);
+// Enters the sprite's name into the name map (sprite_replace).
+void Sprite_ListName(int32_t index);
 // Appends an empty bitmap sprite; its index.
 int32_t Sprite_AddEmpty();
 // Frees the sprite and empties its slot (the index is not reused); false for

@@ -1,0 +1,87 @@
+// Sprites loaded from image files at run time, through the built-in table:
+// which of them scripts find by name.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "ConsoleCapture.h"
+#include "LoaderFixture.h"
+#include "SpriteTest.h"
+#include "core/Code_Variable.h"
+#include "platform/LoadSave.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/PNG_Write.h"
+
+namespace {
+
+using SV = ds_test::V;
+using ds_test::Call;
+
+class TextureLoadingSprites : public RenderTest {
+protected:
+    ConsoleCapture capture;
+    std::vector<uint8_t> file;
+    std::string dir;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        char pattern[] = "/tmp/ostrel_texloading_sprites_XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        dir = std::filesystem::canonical(made).string();
+        std::filesystem::create_directories(dir + "/save");
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        file = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr_data", 4, 4, 1)}));
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        GR_Texture_RegisterChunkReaders();
+        Sprite_RegisterChunkLoader();
+        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
+            << capture.error.Text();
+        LoadSave_SetSaveFolder((dir + "/save").c_str());
+        const std::vector<uint32_t> pixels(8 * 4, RGBA(10, 20, 30));
+        ASSERT_TRUE(PNG_WriteFile((dir + "/save/strip.png").c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), 8, 4));
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        LoadSave_SetSaveFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+    // The sprite asset_get_index finds by the name, -1 for none.
+    static int32_t IndexOf(const std::string& name)
+    {
+        const SV found = Call("asset_get_index", {SV(name.c_str())});
+        return found.Kind() == VALUE_REF ? found.Index() : static_cast<int32_t>(found.Num());
+    }
+};
+
+// A sprite added from a file is found by its index only, until sprite_replace
+// enters its name; an empty sprite made at run time is found by name at once.
+TEST_F(TextureLoadingSprites, SpritesAddedFromFilesAreNotFoundByName)
+{
+    ASSERT_EQ(IndexOf("spr_data"), Sprite_Find("spr_data"));
+    SV added = Call("sprite_add", {SV("strip.png"), SV(2), SV(0), SV(0), SV(0), SV(0)});
+    ASSERT_EQ(added.Kind(), VALUE_REF);
+    const std::string name = "__newsprite" + std::to_string(added.Index());
+    EXPECT_EQ(Call("sprite_get_name", {added}).Text(), name);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 4);
+    EXPECT_EQ(Sprite_Find(name.c_str()), -1);
+    EXPECT_EQ(IndexOf(name), -1);
+
+    EXPECT_EQ(Call("sprite_replace", {added, SV("strip.png"), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 1);
+    EXPECT_EQ(Call("sprite_get_width", {added}).Num(), 8);
+    EXPECT_EQ(Sprite_Find(name.c_str()), added.Index());
+
+    const int32_t empty = Sprite_AddEmpty();
+    EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(empty)).c_str()), empty);
+}
+
+}  // namespace
