@@ -78,7 +78,10 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
     int32_t w = -1, h = -1;
     uint8_t* pixels = SpriteFiles_Decode(bytes, size, smooth, &w, &h);
     MEM_FREE(bytes);
-    if (pixels == nullptr) return false;
+    if (pixels == nullptr) {
+        ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", name);
+        return false;
+    }
     const bool ok = sprite->LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
     if (ok) Sprite_ForgetSkeleton(sprite);
     MEM_FREE(pixels);

@@ -1,5 +1,7 @@
 // Sprites loaded from image files at run time, through the built-in table:
-// which of them scripts find by name.
+// which of them scripts find by name, and files that hold no image they can
+// use.
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "SpriteTest.h"
 #include "core/Code_Variable.h"
 #include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
 
@@ -56,6 +60,13 @@ protected:
         RenderTest::TearDown();
     }
     // The sprite asset_get_index finds by the name, -1 for none.
+    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        FILE* f = fopen((dir + "/save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
     static int32_t IndexOf(const std::string& name)
     {
         const SV found = Call("asset_get_index", {SV(name.c_str())});
@@ -82,6 +93,43 @@ TEST_F(TextureLoadingSprites, SpritesAddedFromFilesAreNotFoundByName)
 
     const int32_t empty = Sprite_AddEmpty();
     EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(empty)).c_str()), empty);
+}
+
+// Files that are no image, or images cut short, add nothing and leave a
+// replaced sprite as it was, each with a line naming the file.
+TEST_F(TextureLoadingSprites, FilesThatHoldNoUsableImageAddNothing)
+{
+    int32_t size = 0;
+    uint8_t* bytes = LoadSave_ReadFile((dir + "/save/strip.png").c_str(), &size);
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> png(bytes, bytes + size);
+    MEM_FREE(bytes);
+    const std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+    const std::string text = "not an image at all";
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"text.png", std::vector<uint8_t>(text.begin(), text.end())},
+        {"cut.png", cut},
+        {"header.gif", {'G', 'I', 'F', '8', '9', 'a', 8, 0}},
+        {"marker.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16}},
+        {"empty.png", {}},
+    };
+    SV kept = Call("sprite_add", {SV("strip.png"), SV(1), SV(0), SV(0), SV(0), SV(0)});
+    ASSERT_EQ(kept.Kind(), VALUE_REF);
+    for (const auto& c : cases) {
+        Write(c.name, c.bytes);
+        capture.error.m_text.clear();
+        const int32_t before = Sprite_Count();
+        EXPECT_EQ(Call("sprite_add", {SV(c.name), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), -1) << c.name;
+        EXPECT_EQ(Sprite_Count(), before) << c.name;
+        EXPECT_NE(capture.error.m_text.find(std::string("Failed to decode data in Sprite_Add ") + c.name), std::string::npos)
+            << c.name << ": " << capture.error.Text();
+        EXPECT_EQ(Call("sprite_replace", {kept, SV(c.name), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 0) << c.name;
+        EXPECT_EQ(Call("sprite_get_width", {kept}).Num(), 8) << c.name;
+        EXPECT_EQ(Call("sprite_get_number", {kept}).Num(), 1) << c.name;
+    }
 }
 
 }  // namespace
