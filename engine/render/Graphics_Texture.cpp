@@ -107,6 +107,9 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
         WadBack_Free(src.image);
     };
     if ((!target && !src.pixels) || src.w <= 0 || src.h <= 0) {
+        // A blob that does not decode will not decode next time either.
+        if (!target && !pixels && t->blob && src.image.data)
+            t->flags |= kGR_TextureUndecodable;
         freeSource();
         return;
     }
@@ -286,7 +289,7 @@ void GR_Texture_ReleaseAllGPU()
 
 bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const void* pixels, int32_t w, int32_t h)
 {
-    if (!t || !g_Render.device.gpu)
+    if (!t || !g_Render.device.gpu || ((t->flags & kGR_TextureUndecodable) && !pixels))
         return false;
     const bool stale = !t->gpu || t->gpu->generation != g_Render.device.info.generation;
     if (pixels || stale || MipStateMismatch(t, mipMode)) {

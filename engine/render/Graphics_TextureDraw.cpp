@@ -10,6 +10,8 @@
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureStages.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 
@@ -203,6 +205,13 @@ bool GR_Texture_SetupQuad(TPageEntry* entry, uint32_t colour, float alpha, GR_Te
     if (!entry)
         return false;
     CTexture* t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    // A page drawn for the first time is decoded now, so that an image that does not
+    // decode is drawn with the fallback images instead of as a blank quad.
+    if (t && t->texture && !t->borrowed && !t->texture->gpu && t->texture->blob) {
+        GR_Texture_Prefetch(t->texture);
+        if (t->texture->flags & kGR_TextureUndecodable)
+            t = GR_Texture_Get(entry->texturePage, false, false, false, true);
+    }
     if (!t || !t->texture)
         return false;
     out->texture = t->texture;

@@ -18,13 +18,17 @@ struct GRTextureD3D {
     uint32_t flags = 0;  // bit 0 resolve pending, bit 1 multisampled, bit 2 mip-capable, bit 3 mips generated
 };
 
+// The texture's encoded image does not decode: no GPU copy is made from it again.
+constexpr uint32_t kGR_TextureUndecodable = 0x400;
+
 struct GRTexture {
     uint32_t format = 6;      // texture format id (6 = R8G8B8A8)
     int32_t width = 0, height = 0;
     int32_t mipLimit = 0;
     int32_t textureId = -1;
     // 0x2 blob decoded without the global texture scale, 0x10 mips wanted under the
-    // marked-only mip mode, 0x80 GPU copy exists, 0x100 kept on flush, 0x200 has a depth buffer
+    // marked-only mip mode, 0x80 GPU copy exists, 0x100 kept on flush, 0x200 has a depth
+    // buffer, kGR_TextureUndecodable
     uint32_t flags = 0;
     GRTextureD3D* gpu = nullptr;
     uint8_t* pixels = nullptr;  // CPU copy; null for blobs and render targets

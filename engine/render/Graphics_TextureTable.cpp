@@ -41,10 +41,11 @@ void AdoptTexture(CTexture* t, GRTexture* texture)
     }
 }
 
-// Loads a data-file page that has no texture of its own from its image bytes.
+// Loads a data-file page that has no texture of its own from its image bytes. A page
+// that failed is not tried again: its bytes in the data file do not change.
 bool LoadPage(CTexture* t)
 {
-    if (t->pageNumber < 0 || size_t(t->pageNumber) >= g_TexturePages.size())
+    if (t->pageNumber < 0 || size_t(t->pageNumber) >= g_TexturePages.size() || t->loadFailed)
         return false;
     const TexturePageRecord& page = g_TexturePages[size_t(t->pageNumber)];
     if (!page.image) {
@@ -69,6 +70,21 @@ bool LoadPage(CTexture* t)
 bool Ready(const CTexture* t)
 {
     return t->texture && !t->borrowed;
+}
+
+// An entry lets go of its own texture once its image turned out not to decode: the
+// page is failed, and draws with the fallback images from then on.
+void DropUndecodable(CTexture* t)
+{
+    if (!t->texture || t->borrowed || !(t->texture->flags & kGR_TextureUndecodable))
+        return;
+    GRTexture* texture = t->texture;
+    t->texture = nullptr;
+    t->loadFailed = -1;
+    GR_Batch_Flush();
+    if (g_pGR_TextureResidencyChanged)
+        g_pGR_TextureResidencyChanged(texture);
+    GR_Texture_FreeNative(texture);
 }
 
 }  // namespace
@@ -270,6 +286,7 @@ bool GR_Texture_EnsureLoaded(int32_t id, bool acceptPending, bool force, bool sy
     CTexture* t = Entry(id);
     if (!t || !t->inUse)
         return false;
+    DropUndecodable(t);
     if (!Ready(t) && g_TextureReadyHooks.makeReady)
         g_TextureReadyHooks.makeReady(id, force || t->internalGroup, synchronous);
     return acceptPending || Ready(t);

@@ -1,7 +1,7 @@
 // Pages that are not ready yet drawn from a whole data file: the embedded
 // fallback image they borrow, whatever the order of the "EMBI" and "TXTR"
-// chunks, and the fallback texture standing in when the fallback sprite's own
-// page cannot load either.
+// chunks, the fallback texture standing in when the fallback sprite's own
+// page cannot load either, and a page whose image data is damaged.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +41,15 @@ PackTexturePage LoadingPage(bool external, uint32_t rgba)
 }
 
 // Pages: 0 red and 1 green in the file, 2 and 3 beside it under names no file has
-// (texture_2.zbtex, texture_3.zbtex). Entry 0 shows page 1 and is the embedded
+// (texture_2.zbtex, texture_3.zbtex), 4 in the file with its image cut short after
+// its header. Entry 0 shows page 1 and is the embedded
 // "fallbacktexture"; entry 1 shows page 3, the frame of the sprite "spr_lost".
 PackGame LoadingGame()
 {
     PackGame g;
     g.texturePages = {LoadingPage(false, kLoadRed), LoadingPage(false, kLoadGreen), LoadingPage(true, kLoadBlue),
-                      LoadingPage(true, kLoadBlue)};
+                      LoadingPage(true, kLoadBlue), LoadingPage(false, kLoadBlue)};
+    g.texturePages[4].image.resize(g.texturePages[4].image.size() - 20);
     for (uint32_t page : {1u, 3u}) {
         PackTPageEntry e;
         e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
@@ -87,7 +89,7 @@ protected:
         Background_RegisterChunkLoader();
         ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
         ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
-        ASSERT_EQ(g_Render.textures.pageMap.size(), 4u);
+        ASSERT_EQ(g_Render.textures.pageMap.size(), 5u);
     }
     void TearDown() override
     {
@@ -142,6 +144,21 @@ TEST_F(TextureLoadingFallback, AFallbackSpriteThatCannotLoadLeavesItToTheFallbac
     ASSERT_EQ(g_TextureLoadManager.m_fallbackSprite, Sprite_Find("spr_lost"));
     EXPECT_EQ(DrawnColour(2), kLoadGreen);
     EXPECT_NE(g_Render.textures.table[PageId(3)]->loadFailed, 0);
+}
+
+// Only the header of a page is read at load; an image whose data then does not
+// decode fails the page once, and it draws as a missing page does.
+TEST_F(TextureLoadingFallback, APageWhoseImageDoesNotDecodeDrawsAsAMissingOne)
+{
+    capture.error.m_text.clear();
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(DrawnColour(4), kLoadGreen) << frame;
+    const std::string& errors = capture.error.m_text;
+    const size_t first = errors.find("ReadPNG :: a PNG error occured");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ReadPNG :: a PNG error occured", first + 1), std::string::npos) << errors;
+    EXPECT_NE(g_Render.textures.table[PageId(4)]->loadFailed, 0);
+    EXPECT_EQ(CallBuiltin("texture_is_ready", {testval::Num(PageId(4))}).val, 0);
+    EXPECT_EQ(DrawnColour(0), kLoadRed);
 }
 
 }  // namespace
