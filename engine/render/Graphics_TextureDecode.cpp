@@ -379,7 +379,8 @@ bool GifReadToFirstImage(GifFileType* gif, GifFirstImage* first)
 bool GifDecodeFirstImage(GifFileType* gif, const GifFirstImage& first, uint8_t* pixels)
 {
     const GifImageDesc& d = gif->Image;
-    const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : d.ColorMap;
+    // An image's own colour table stands in for the screen's while it is drawn.
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     std::vector<GifPixelType> row(size_t(d.Width));
     static const int32_t passStart[4] = {0, 4, 2, 1}, passStep[4] = {8, 8, 4, 2};
     const int passes = d.Interlace ? 4 : 1;

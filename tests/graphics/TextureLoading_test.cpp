@@ -2,10 +2,12 @@
 // fallback image they borrow, whatever the order of the "EMBI" and "TXTR"
 // chunks, the fallback texture standing in when the fallback sprite's own
 // page cannot load either, and a page whose image data is damaged.
+#include <gif_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Builtins.h"
@@ -14,10 +16,12 @@
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "data/Form.h"
+#include "platform/MemoryManager.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Frame.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
@@ -159,6 +163,57 @@ TEST_F(TextureLoadingFallback, APageWhoseImageDoesNotDecodeDrawsAsAMissingOne)
     EXPECT_NE(g_Render.textures.table[PageId(4)]->loadFailed, 0);
     EXPECT_EQ(CallBuiltin("texture_is_ready", {testval::Num(PageId(4))}).val, 0);
     EXPECT_EQ(DrawnColour(0), kLoadRed);
+}
+
+int LoadingGifWrite(GifFileType* gif, const GifByteType* data, int count)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + count);
+    return count;
+}
+
+// A 2 x 1 GIF of indices 0 and 1 with a screen colour table (red, blue), and an
+// image colour table (green, white) when `local`.
+std::vector<uint8_t> LoadingGif(bool local)
+{
+    std::vector<uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, LoadingGifWrite, &error);
+    if (!gif) return out;
+    const GifColorType screen[2] = {{255, 0, 0}, {0, 0, 255}}, image[2] = {{0, 255, 0}, {255, 255, 255}};
+    ColorMapObject* screenMap = GifMakeMapObject(2, screen);
+    ColorMapObject* imageMap = GifMakeMapObject(2, image);
+    EGifPutScreenDesc(gif, 2, 1, 8, 0, screenMap);
+    EGifPutImageDesc(gif, 0, 0, 2, 1, false, local ? imageMap : nullptr);
+    GifPixelType row[2] = {0, 1};
+    EGifPutLine(gif, row, 2);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(screenMap);
+    GifFreeMapObject(imageMap);
+    return out;
+}
+
+// An image's own colour table is the one its indices name; the screen's table
+// serves images without one.
+TEST(TextureLoadingDecode, AGifImageWithItsOwnColourTableUsesIt)
+{
+    const struct {
+        bool local;
+        uint32_t left, right;
+    } cases[] = {{false, PackRGBA(255, 0, 0), PackRGBA(0, 0, 255)}, {true, PackRGBA(0, 255, 0), PackRGBA(255, 255, 255)}};
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> gif = LoadingGif(c.local);
+        int32_t w = 0, h = 0;
+        uint8_t* pixels = ReadGIF(gif.data(), gif.size(), &w, &h, false);
+        ASSERT_NE(pixels, nullptr) << c.local;
+        ASSERT_EQ(w, 2);
+        ASSERT_EQ(h, 1);
+        uint32_t p[2];
+        memcpy(p, pixels, 8);
+        MEM_FREE(pixels);
+        EXPECT_EQ(p[0], c.left) << c.local;
+        EXPECT_EQ(p[1], c.right) << c.local;
+    }
 }
 
 }  // namespace
