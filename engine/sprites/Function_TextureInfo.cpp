@@ -21,6 +21,7 @@
 #include "rooms/Background.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_NineSlice.h"
 #include "sprites/Sprite_Skeleton.h"
 
 void (*g_pSpriteSequenceInfo)(int32_t sprite, RValue* messages, RValue* frameInfo) = nullptr;
@@ -175,17 +176,10 @@ TEXINFO_BUILTIN(F_SpriteGetInfo)
         RValue_Release(&frames);
     }
     if (const CSkeletonSprite* skeleton = Sprite_GetSkeleton(sp)) SkeletonSprite_AddInfo(*skeleton, s);
+    // The sprite's own nine-slice object, as sprite_get_nineslice gives it.
     RValue nineslice;
     RValue_InitUndefined(&nineslice);
-    if (sp->m_nineSlice) {
-        const CNineSliceData& n = *sp->m_nineSlice;
-        ZBObjectBase* ns = RValue_SetNewStruct(&nineslice);
-        ns->AddInt("left", n.left, PROP_DEFAULT);
-        ns->AddInt("top", n.top, PROP_DEFAULT);
-        ns->AddInt("right", n.right, PROP_DEFAULT);
-        ns->AddInt("bottom", n.bottom, PROP_DEFAULT);
-        ns->AddBool("enabled", n.enabled, PROP_DEFAULT);
-    }
+    if (sp->m_nineSlice) NineSlice_SetResult(nineslice, sp->m_nineSlice);
     s->AddRValue("nineslice", &nineslice, PROP_DEFAULT);
     RValue_Release(&nineslice);
     RValue messages, frameInfo;

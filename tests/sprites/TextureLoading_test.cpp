@@ -1,8 +1,9 @@
 // Sprites loaded from image files at run time, through the built-in table:
-// which of them scripts find by name, and files that hold no image they can
-// use.
+// which of them scripts find by name, files that hold no image they can use,
+// and what sprite_get_info tells of them.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_NineSlice.h"
 
 namespace {
 
@@ -130,6 +133,37 @@ TEST_F(TextureLoadingSprites, FilesThatHoldNoUsableImageAddNothing)
         EXPECT_EQ(Call("sprite_get_width", {kept}).Num(), 8) << c.name;
         EXPECT_EQ(Call("sprite_get_number", {kept}).Num(), 1) << c.name;
     }
+}
+
+// "nineslice" is the sprite's own nine-slice object, as sprite_get_nineslice
+// gives it: its tile modes are there, and handing it to another sprite shares
+// the settings.
+TEST_F(TextureLoadingSprites, InfoGivesTheSpritesOwnNineSliceObject)
+{
+    SV added = Call("sprite_add", {SV("strip.png"), SV(1), SV(0), SV(0), SV(0), SV(0)});
+    ASSERT_EQ(added.Kind(), VALUE_REF);
+    CSprite* sprite = Sprite_Data(added.Index());
+    auto nine = std::make_shared<CNineSliceData>();
+    nine->left = 3;
+    nine->enabled = true;
+    nine->tileModes[4] = 2;
+    sprite->SetNineSlice(nine);
+
+    SV info = Call("sprite_get_info", {added});
+    ASSERT_EQ(info.Kind(), VALUE_STRUCT);
+    const RValue* member = info.v.pObj->FindValue("nineslice");
+    ASSERT_NE(member, nullptr);
+    const CNineSliceObject* object = NineSlice_FromValue(member);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->m_data, sprite->m_nineSlice);
+
+    const int32_t other = Sprite_Find("spr_data");
+    SV value;
+    RValue_Assign(&value.v, member);
+    Call("sprite_set_nineslice", {SV::Ref(REFTYPE_SPRITE, other), value});
+    ASSERT_NE(Sprite_Data(other)->m_nineSlice, nullptr);
+    EXPECT_EQ(Sprite_Data(other)->m_nineSlice->left, 3);
+    EXPECT_EQ(Sprite_Data(other)->m_nineSlice->tileModes[4], 2);
 }
 
 }  // namespace
