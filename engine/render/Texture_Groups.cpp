@@ -173,9 +173,12 @@ void TextureGroup_UpdateStatus(int32_t group)
     bool loaded = true, fetched = true, error = false;
     for (int32_t id : g->textures) {
         const CTexture* t = (id >= 0 && id < g_Render.textures.count) ? g_Render.textures.table[id] : nullptr;
-        if (t == nullptr || !t->inUse || t->texture == nullptr || t->borrowed) {
+        // A page whose image turned out not to decode has failed, though its entry
+        // has not let go of the texture yet.
+        const bool undecodable = t && t->texture && !t->borrowed && (t->texture->flags & kGR_TextureUndecodable);
+        if (t == nullptr || !t->inUse || t->texture == nullptr || t->borrowed || undecodable) {
             loaded = fetched = false;
-            if (t && t->inUse && t->loadFailed) error = true;
+            if (t && t->inUse && (t->loadFailed || undecodable)) error = true;
             break;
         }
         if (t->loadFailed) error = true;

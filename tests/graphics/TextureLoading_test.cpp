@@ -25,6 +25,7 @@
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
+#include "render/Texture_Groups.h"
 #include "render/Texture_LoadManager.h"
 #include "rooms/Background.h"
 #include "runner/Run_CommandLine.h"
@@ -66,6 +67,7 @@ PackGame LoadingGame()
     s.frames = {1u};
     g.sprites = {s};
     g.embeddedImages = {{"engine_fallbacktexture", 0}};
+    g.textureGroups = {PackTextureGroup{"damaged", {}, {}, 0, {4}, {}, {}, {}}};
     return g;
 }
 
@@ -91,6 +93,7 @@ protected:
         Run_AttachBuiltins();
         Sprite_RegisterChunkLoader();
         Background_RegisterChunkLoader();
+        TextureGroup_RegisterChunkLoader();
         ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
         ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
         ASSERT_EQ(g_Render.textures.pageMap.size(), 5u);
@@ -151,10 +154,13 @@ TEST_F(TextureLoadingFallback, AFallbackSpriteThatCannotLoadLeavesItToTheFallbac
 }
 
 // Only the header of a page is read at load; an image whose data then does not
-// decode fails the page once, and it draws as a missing page does.
+// decode fails the page and its group once, and it draws as a missing page does.
 TEST_F(TextureLoadingFallback, APageWhoseImageDoesNotDecodeDrawsAsAMissingOne)
 {
     capture.error.m_text.clear();
+    EXPECT_EQ(CallBuiltin("texture_prefetch", {testval::Str("damaged")}).val, -1);
+    EXPECT_EQ(CallBuiltin("texturegroup_get_status", {testval::Str("damaged")}).val, 0);
+    EXPECT_TRUE(g_Render.textures.groups[0].loadError);
     for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(DrawnColour(4), kLoadGreen) << frame;
     const std::string& errors = capture.error.m_text;
     const size_t first = errors.find("ReadPNG :: a PNG error occured");
