@@ -445,6 +445,8 @@ int32_t JS_LooseEquals(RValue* out, const RValue* a0, const RValue* b0)
     RValue a, b;
     RValue_CopyConstruct(&a, a0);
     RValue_CopyConstruct(&b, b0);
+    // The copies are released also when a conversion's report leaves.
+    const RValue_ReleasePair held{&a, &b};
     int32_t status = JS_STATUS_DONE;
     bool result = false;
     // Each step converts one side; at most a few rounds before the kinds agree.
@@ -492,8 +494,6 @@ int32_t JS_LooseEquals(RValue* out, const RValue* a0, const RValue* b0)
         }
         if (status != JS_STATUS_DONE) break;
     }
-    RValue_Release(&a);
-    RValue_Release(&b);
     if (status != JS_STATUS_DONE) return status;
     RValue_Release(out);
     RValue_InitBool(out, result ? 1 : 0);
@@ -572,6 +572,9 @@ int32_t JS_LessThan(RValue* out, const RValue* x, const RValue* y, bool leftFirs
     RValue px, py;
     RValue_InitUndefined(&px);
     RValue_InitUndefined(&py);
+    // The primitives are released also when the second conversion's report
+    // leaves (the first may hold a text by then).
+    const RValue_ReleasePair held{&px, &py};
     int32_t s1, s2;
     if (leftFirst) {
         s1 = JS_ToPrimitive(&px, x, VALUE_NUMBER);
@@ -584,8 +587,6 @@ int32_t JS_LessThan(RValue* out, const RValue* x, const RValue* y, bool leftFirs
     if (s1 == JS_STATUS_UNWINDING || s2 == JS_STATUS_UNWINDING) {
         status = JS_STATUS_UNWINDING;
     } else if (s1 == JS_STATUS_FAILED || s2 == JS_STATUS_FAILED) {
-        RValue_Release(&px);
-        RValue_Release(&py);
         Error_Report("Comparison failed to convert left argument to primitive value.");
         return JS_STATUS_FAILED;
     } else if (KindOf(&px) == VALUE_STRING && KindOf(&py) == VALUE_STRING) {
@@ -596,6 +597,7 @@ int32_t JS_LessThan(RValue* out, const RValue* x, const RValue* y, bool leftFirs
         RValue nx, ny;
         RValue_InitUndefined(&nx);
         RValue_InitUndefined(&ny);
+        const RValue_ReleasePair numbers{&nx, &ny};
         status = JS_ToNumber(&nx, &px, false);
         if (status == JS_STATUS_DONE) status = JS_ToNumber(&ny, &py, false);
         if (status == JS_STATUS_DONE) {
@@ -613,10 +615,6 @@ int32_t JS_LessThan(RValue* out, const RValue* x, const RValue* y, bool leftFirs
                 out->val = r;
             }
         }
-        RValue_Release(&nx);
-        RValue_Release(&ny);
     }
-    RValue_Release(&px);
-    RValue_Release(&py);
     return status;
 }

@@ -105,6 +105,17 @@ inline void RValue_Release(RValue* v)
 {
     if (RValue_NeedsRelease(v)) RValue_Free(v);
 }
+// Releases the two values it names when it goes: also when a script
+// exception leaves the scope that holds them.
+struct RValue_ReleasePair {
+    RValue* first;
+    RValue* second;
+    ~RValue_ReleasePair()
+    {
+        RValue_Release(first);
+        RValue_Release(second);
+    }
+};
 void RValue_CopyPayload(uint64_t* dstPayload, const RValue* src);
 // dst becomes a copy of src (dst holds nothing yet): a new reference for the
 // kinds that count them, the payload's bits for the others.

@@ -496,16 +496,6 @@ const VMGenericText kVMAddScript = {"could not find variable before '+' operator
                                     "Could not convert left-hand-side of add operator to a number",
                                     "Could not convert right-hand-side of add operator to a number"};
 
-// Values a generic path holds references in, released when it is done with
-// them or when a script exception leaves it.
-struct VMOps_Held {
-    RValue* values[2];
-    ~VMOps_Held()
-    {
-        for (RValue* v : values) RValue_Release(v);
-    }
-};
-
 // Runs a conversion; false ends the handler (a failure is reported).
 bool VMOps_Convert(int32_t status, const char* message)
 {
@@ -535,7 +525,7 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
         RValue_InitUndefined(&pr);
         // The primitives are this handler's: released also when a conversion's
         // report leaves it (the left one may hold a text by then).
-        VMOps_Held held{{&pl, &pr}};
+        RValue_ReleasePair held{&pl, &pr};
         if (VMOps_Convert(JS_ToPrimitive(&pl, &left, 0), "Could not convert left-hand-side of add operator to a primitive") &&
             VMOps_Convert(JS_ToPrimitive(&pr, &right, 0), "Could not convert right-hand-side of add operator to a primitive")) {
             if (KindOf(&pl) == VALUE_STRING || KindOf(&pr) == VALUE_STRING) {

@@ -201,3 +201,33 @@ TEST_F(JSConvertTest, StrictEqualsAcrossNumericKinds)
         RValue_Release(&c.b);
     }
 }
+
+namespace {
+
+void ThrowingValueOf(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Error_Report("no text today"); }
+
+}  // namespace
+
+// A conversion whose report leaves the comparison keeps no reference to what
+// the comparison had converted or copied before it.
+TEST_F(JSConvertTest, ComparisonsLeftByAReportKeepNoText)
+{
+    RValue text = Str("counted");
+    RefString* counted = text.pRefString;
+    RValue ptr;
+    RValue_InitPtr(&ptr, nullptr);
+    RValue out = Undef();
+    for (bool leftFirst : {true, false}) {
+        EXPECT_EQ(ReportOf([&] { JS_LessThan(&out, &text, &ptr, leftFirst); }),
+                  "unhandled type for F_JS_ToPrimitive (3)");
+        EXPECT_EQ(counted->count.load(), 1) << leftFirst;
+    }
+    RValue s = Undef();
+    RValue_SetNewStruct(&s)->AddObject("valueOf", JS_NewBuiltinFunction(ThrowingValueOf, 0, false), PROP_DEFAULT);
+    EXPECT_EQ(ReportOf([&] { JS_LooseEquals(&out, &text, &s); }), "no text today");
+    EXPECT_EQ(ReportOf([&] { JS_LooseEquals(&out, &s, &text); }), "no text today");
+    EXPECT_EQ(counted->count.load(), 1);
+    RValue_Release(&s);
+    RValue_Release(&out);
+    RValue_Release(&text);
+}
