@@ -85,14 +85,15 @@ int32_t CopyToNewBuffer(const VertexSource& src, int32_t type, int32_t alignment
     return index;
 }
 
-// The checks the two create built-ins share: the source (argument 0) and the
-// alignment (argument 2).
-bool CheckCreateSource(RValue* args, const std::string& prefix, VertexSource* src, int32_t* alignment)
+// The checks the two create built-ins share: the source (argument 0), then the
+// buffer type (argument 1) and the alignment (argument 2), read in that order.
+bool CheckCreateSource(RValue* args, const std::string& prefix, VertexSource* src, int32_t* type, int32_t* alignment)
 {
     if (!CheckSource(ZBGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
                      "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
                      src))
         return false;
+    *type = ZBGetInt32(args, 1);
     *alignment = ZBGetInt32(args, 2);
     if (*alignment < 1 || *alignment > 1024) {
         Error_Report("%sIllegal alignment size", prefix.c_str());
@@ -106,12 +107,12 @@ BVFN(F_BufferCreateFromVertexBuffer)
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer: ";
     VertexSource src{};
-    int32_t alignment = 0;
-    if (!CheckCreateSource(args, prefix, &src, &alignment)) return;
+    int32_t type = 0, alignment = 0;
+    if (!CheckCreateSource(args, prefix, &src, &type, &alignment)) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) return;
     src.stride = format->stride;
-    RValue_SetReal(&result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, 0, src.buffer->vertexCount));
+    RValue_SetReal(&result, CopyToNewBuffer(src, type, alignment, 0, src.buffer->vertexCount));
 }
 
 BVFN(F_BufferCreateFromVertexBufferExt)
@@ -119,8 +120,8 @@ BVFN(F_BufferCreateFromVertexBufferExt)
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
     VertexSource src{};
-    int32_t alignment = 0;
-    if (!CheckCreateSource(args, prefix, &src, &alignment)) return;
+    int32_t type = 0, alignment = 0;
+    if (!CheckCreateSource(args, prefix, &src, &type, &alignment)) return;
     const int32_t first = ZBGetInt32(args, 3);
     int32_t count = ZBGetInt32(args, 4);
     if (!CheckRange(src, prefix, first, &count)) return;
@@ -130,7 +131,7 @@ BVFN(F_BufferCreateFromVertexBufferExt)
         return;
     }
     src.stride = format->stride;
-    RValue_SetReal(&result, CopyToNewBuffer(src, ZBGetInt32(args, 1), alignment, first, count));
+    RValue_SetReal(&result, CopyToNewBuffer(src, type, alignment, first, count));
 }
 
 BVFN(F_BufferCopyFromVertexBuffer)

@@ -410,9 +410,9 @@ GPUFN(F_GpuSamplerSetOne)
     const GpuSamplerStem& s = kGpuSamplerStems[Stem];
     RValue_SetReal(&result, -1);
     if (argc != 2) return Error_Report("%s", s.setOne);
+    const int32_t stage = ZBGetInt32(args, 0);
     uint32_t v = 0;
     if (!GpuSampler_Read(s, args, 1, &v)) return;
-    const int32_t stage = ZBGetInt32(args, 0);
     if (GpuStage_Valid(stage)) GpuSampler_Store(s, stage, v);
 }
 

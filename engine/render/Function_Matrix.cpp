@@ -81,16 +81,17 @@ MATFN(F_MatrixBuildIdentity)
 MATFN(F_MatrixBuild)
 {
     if (argc != 9) return Error_Report("Illegal argument count or type");
-    const float a = ZBGetFloat(args, 3) * kDegToRad, b = ZBGetFloat(args, 4) * kDegToRad,
-                c = ZBGetFloat(args, 5) * kDegToRad;
+    // x, y, z, the three angles, the three scales.
+    const auto p = ZBGetFloats<9>(args, 0);
+    const float a = p[3] * kDegToRad, b = p[4] * kDegToRad, c = p[5] * kDegToRad;
     const float sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b), sc = std::sin(c),
                 cc = std::cos(c);
-    const float xs = ZBGetFloat(args, 6), ys = ZBGetFloat(args, 7), zs = ZBGetFloat(args, 8);
+    const float xs = p[6], ys = p[7], zs = p[8];
     const float m[16] = {
         (cc * cb + sa * sc * sb) * xs, (-sc * cb + sa * cc * sb) * ys, sb * ca * zs,  0.0f,
         sc * ca * xs,                  cc * ca * ys,                   -sa * zs,      0.0f,
         (sa * sc * cb - cc * sb) * xs, (sc * sb + sa * cc * cb) * ys,  cb * ca * zs,  0.0f,
-        ZBGetFloat(args, 0),           ZBGetFloat(args, 1),            ZBGetFloat(args, 2), 1.0f,
+        p[0],                          p[1],                           p[2],          1.0f,
     };
     MatrixResult(result, m);
 }
@@ -108,7 +109,8 @@ MATFN(F_MatrixBuildLookAt)
 MATFN(F_MatrixBuildOrtho)
 {
     float m[16];
-    Matrix_BuildOrtho(m, ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    const auto p = ZBGetFloats<4>(args, 0);
+    Matrix_BuildOrtho(m, p[0], p[1], p[2], p[3]);
     MatrixResult(result, m);
 }
 
@@ -118,7 +120,8 @@ MATFN(F_MatrixBuildPerspective)
     if (w == 0.0f || h == 0.0f)
         return Error_Report("matrix_build_projection_perspective() - can't have width or height of zero");
     float m[16];
-    Matrix_BuildPerspective(m, w, h, ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    const auto z = ZBGetFloats<2>(args, 2);
+    Matrix_BuildPerspective(m, w, h, z[0], z[1]);
     MatrixResult(result, m);
 }
 
@@ -128,7 +131,8 @@ MATFN(F_MatrixBuildPerspectiveFov)
     if (fov == 0.0f || aspect == 0.0f)
         return Error_Report("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
     float m[16];
-    Matrix_BuildPerspectiveFov(m, fov * kDegToRad, aspect, ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    const auto z = ZBGetFloats<2>(args, 2);
+    Matrix_BuildPerspectiveFov(m, fov * kDegToRad, aspect, z[0], z[1]);
     MatrixResult(result, m);
 }
 

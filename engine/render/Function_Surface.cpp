@@ -170,7 +170,8 @@ void F_SurfaceGetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* a
 void F_SurfaceSetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue* args) { RValue_SetReal(&r, Surface_SetTarget(0, ZBGetInt32(args, 0)) ? 1 : 0); }
 void F_SurfaceSetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&r, Surface_SetTarget(ZBGetInt32(args, 0), ZBGetInt32(args, 1)) ? 1 : 0);
+    const auto a = ZBGetInt32s<2>(args, 0);
+    RValue_SetReal(&r, Surface_SetTarget(a[0], a[1]) ? 1 : 0);
 }
 void F_SurfaceResetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_ResetTarget() ? 1 : 0); }
 void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { s_surfaceDepthEnabled = !ZBGetBool(args, 0); }
@@ -179,76 +180,87 @@ void F_SurfaceGetDepthDisable(RValue& r, CInstance*, CInstance*, int32_t, RValue
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id)) Surface_Draw(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<2>(args, 1);
+    Surface_Draw(id, p[0], p[1]);
 }
 
 void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id))
-        Surface_DrawExt(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                        ZBGetFloat(args, 5), SurfaceColour(args, 6), ZBGetFloat(args, 7));
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<5>(args, 1);
+    const uint32_t colour = SurfaceColour(args, 6);
+    Surface_DrawExt(id, p[0], p[1], p[2], p[3], p[4], colour, ZBGetFloat(args, 7));
 }
 
 void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id))
-        Surface_DrawStretched(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                              0xFFFFFF, Draw_GetAlpha());
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<4>(args, 1);
+    Surface_DrawStretched(id, p[0], p[1], p[2], p[3], 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id))
-        Surface_DrawStretched(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                              SurfaceColour(args, 5), ZBGetFloat(args, 6));
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<4>(args, 1);
+    const uint32_t colour = SurfaceColour(args, 5);
+    Surface_DrawStretched(id, p[0], p[1], p[2], p[3], colour, ZBGetFloat(args, 6));
 }
 
 void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Surface_DrawPart(ZBGetInt32(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
-                     ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), 1, 1, 0xFFFFFF, Draw_GetAlpha());
+    const int32_t id = ZBGetInt32(args, 0);
+    const auto p = ZBGetFloats<6>(args, 1);
+    Surface_DrawPart(id, p[0], p[1], p[2], p[3], p[4], p[5], 1, 1, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Surface_DrawPart(ZBGetInt32(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
-                     ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
-                     ZBGetFloat(args, 8), SurfaceColour(args, 9), ZBGetFloat(args, 10));
+    const int32_t id = ZBGetInt32(args, 0);
+    const auto p = ZBGetFloats<8>(args, 1);
+    const uint32_t colour = SurfaceColour(args, 9);
+    Surface_DrawPart(id, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, ZBGetFloat(args, 10));
 }
 
 void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id))
-        Surface_DrawGeneral(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                            ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8),
-                            ZBGetFloat(args, 9), SurfaceColour(args, 10), SurfaceColour(args, 11), SurfaceColour(args, 12),
-                            SurfaceColour(args, 13), ZBGetFloat(args, 14));
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<9>(args, 1);
+    const auto c = ZBGetInOrder<uint32_t, 4, SurfaceColour>(args, 10);
+    Surface_DrawGeneral(id, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], c[0], c[1], c[2], c[3],
+                        ZBGetFloat(args, 14));
 }
 
-void SurfaceDrawTiled(RValue* args, float xScale, float yScale, uint32_t colour, float alpha)
+// draw_surface_tiled(_ext): the surface, its position, then (ext) the scales,
+// colour and alpha, read in that order.
+void SurfaceDrawTiled(RValue* args, bool ext)
 {
     const CRoom* room = g_RunRoom;
     if (!room) return;
     int32_t id;
-    if (SurfaceArgExists(args, 0, &id))
-        Surface_DrawTiled(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2), xScale, yScale, true, true, 0, 0,
-                          float(room->m_width), float(room->m_height), colour, alpha);
+    if (!SurfaceArgExists(args, 0, &id)) return;
+    const auto p = ZBGetFloats<2>(args, 1);
+    float xScale = 1, yScale = 1, alpha = Draw_GetAlpha();
+    uint32_t colour = 0xFFFFFF;
+    if (ext) {
+        const auto scale = ZBGetFloats<2>(args, 3);
+        xScale = scale[0];
+        yScale = scale[1];
+        colour = SurfaceColour(args, 5);
+        alpha = ZBGetFloat(args, 6);
+    }
+    Surface_DrawTiled(id, p[0], p[1], xScale, yScale, true, true, 0, 0, float(room->m_width), float(room->m_height),
+                      colour, alpha);
 }
 
-void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    if (g_RunRoom) SurfaceDrawTiled(args, 1, 1, 0xFFFFFF, Draw_GetAlpha());
-}
+void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceDrawTiled(args, false); }
 
-void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    if (g_RunRoom)
-        SurfaceDrawTiled(args, ZBGetFloat(args, 3), ZBGetFloat(args, 4), SurfaceColour(args, 5), ZBGetFloat(args, 6));
-}
+void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceDrawTiled(args, true); }
 
 // A surface copied onto itself cannot be sampled while it is the render target;
 // the part of the rectangle inside it is moved through a pixel block instead.
@@ -292,15 +304,15 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
 
 void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const int32_t src = ZBGetInt32(args, 3);
-    SurfaceCopy(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), src, 0, 0, Surface_GetWidth(src),
-                Surface_GetHeight(src));
+    const auto a = ZBGetInt32s<4>(args, 0);
+    const int32_t src = a[3];
+    SurfaceCopy(a[0], a[1], a[2], src, 0, 0, Surface_GetWidth(src), Surface_GetHeight(src));
 }
 
 void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SurfaceCopy(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4),
-                ZBGetInt32(args, 5), ZBGetInt32(args, 6), ZBGetInt32(args, 7));
+    const auto a = ZBGetInt32s<8>(args, 0);
+    SurfaceCopy(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
 }
 
 void SurfaceGetPixel(RValue& result, RValue* args)
@@ -308,7 +320,8 @@ void SurfaceGetPixel(RValue& result, RValue* args)
     RValue_SetReal(&result, 0);
     int32_t id;
     if (!SurfaceArgExists(args, 0, &id)) return;
-    uint8_t* pixel = Surface_ReadPixels(id, ZBGetInt32(args, 1), ZBGetInt32(args, 2), 1, 1);
+    const auto at = ZBGetInt32s<2>(args, 1);
+    uint8_t* pixel = Surface_ReadPixels(id, at[0], at[1], 1, 1);
     if (!pixel) return;
     const int32_t format = Surface_GetFormat(id);
     if (Surface_PixelToValue(&result, pixel, format) < 0)
@@ -341,7 +354,8 @@ void DrawGetPixelExt(RValue& result, RValue* args)
 {
     RValue_SetReal(&result, 0);
     int32_t x = 0, y = 0;
-    GR_GetPixelExt(g_Render.roomViews.current, ZBGetReal(args, 0), ZBGetReal(args, 1), &x, &y);
+    const auto at = ZBGetReals<2>(args, 0);
+    GR_GetPixelExt(g_Render.roomViews.current, at[0], at[1], &x, &y);
     GR_Batch_Flush();
     const int32_t target = Surface_GetTarget();
     int32_t format = 0;
@@ -365,11 +379,21 @@ void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     SurfacePixelWithoutAlpha(result);
 }
 
-void SurfaceSave(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, bool part)
+// surface_save(_part): the surface, the file, then (part) the rectangle, read
+// in that order; the whole surface without one.
+void SurfaceSave(RValue* args, bool part)
 {
     int32_t id;
     if (!SurfaceArgExists(args, 0, &id)) return;
     const char* file = ZBGetString(args, 1);
+    int32_t x = 0, y = 0, w = Surface_GetWidth(id), h = Surface_GetHeight(id);
+    if (part) {
+        const auto rect = ZBGetInt32s<4>(args, 2);
+        x = rect[0];
+        y = rect[1];
+        w = rect[2];
+        h = rect[3];
+    }
     const int32_t format = Surface_GetFormat(id);
     if (format != 6) {
         Error_Report(part ? "F_SurfaceSavePart: surface format is %s but must be %s" : "F_SurfaceSave: surface format is %s but must be %s",
@@ -383,16 +407,9 @@ void SurfaceSave(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, bool 
     MEM_FREE(pixels);
 }
 
-void F_SurfaceSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    const int32_t id = ZBGetInt32(args, 0);
-    SurfaceSave(args, 0, 0, Surface_GetWidth(id), Surface_GetHeight(id), false);
-}
+void F_SurfaceSave(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceSave(args, false); }
 
-void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    SurfaceSave(args, ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4), ZBGetInt32(args, 5), true);
-}
+void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceSave(args, true); }
 
 const BuiltinFunctionRow kSurfaceRows[] = {
     {"surface_create", F_SurfaceCreate, -1},

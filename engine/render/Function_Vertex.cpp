@@ -102,8 +102,8 @@ template <VertexWriter W>
 inline uint32_t VertexGather(RValue* args, uint8_t* out)
 {
     if constexpr (W == VW_COLOUR || W == VW_ARGB) {
-        const uint32_t word = W == VW_COLOUR ? VertexColourWord(ZBGetUint32(args, 1), ZBGetFloat(args, 2))
-                                             : ZBGetUint32(args, 1);
+        const uint32_t colour = ZBGetUint32(args, 1);
+        const uint32_t word = W == VW_COLOUR ? VertexColourWord(colour, ZBGetFloat(args, 2)) : colour;
         memcpy(out, &word, 4);
         return 4;
     } else if constexpr (W == VW_UBYTE4) {
@@ -340,8 +340,9 @@ VBFN(F_VertexSubmitFast)
     Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
     GRTexture* texture = nullptr;
     if (!b) return;
+    const int32_t kind = ZBGetInt32(args, 1);
     if (!VertexTexture(ZBGetPointer(args, 2), &texture)) return Error_Report("Illegal texture supplied.");
-    VertexBuffer_Submit(b, ZBGetInt32(args, 1), texture);
+    VertexBuffer_Submit(b, kind, texture);
 }
 
 VBFN(F_VertexFreeze)

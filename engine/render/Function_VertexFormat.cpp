@@ -25,7 +25,11 @@ VFFN(F_VertexFormatAdd)
     VertexFormat_AddFixed(kind);
 }
 
-VFFN(F_VertexFormatAddCustom) { VertexFormat_AddCustom(ZBGetInt32(args, 0), ZBGetInt32(args, 1)); }
+VFFN(F_VertexFormatAddCustom)
+{
+    const auto a = ZBGetInt32s<2>(args, 0);  // type, usage
+    VertexFormat_AddCustom(a[0], a[1]);
+}
 
 VFFN(F_VertexFormatEnd)
 {

@@ -258,9 +258,10 @@ void ViewGet(RValue& result, CInstance* self, RValue* args, const char* name)
 
 void ViewSet(CInstance* self, RValue* args, const char* name)
 {
+    const int32_t view = ZBGetInt32(args, 0);
     RValue value;
     RValue_InitReal(&value, ZBGetReal(args, 1));
-    Variable_SetBuiltIn(self, ViewVariable(name), ZBGetInt32(args, 0), &value);
+    Variable_SetBuiltIn(self, ViewVariable(name), view, &value);
 }
 
 #define VIEW_ACCESSORS(SUFFIX, VARIABLE)                                                                  \

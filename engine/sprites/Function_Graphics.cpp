@@ -39,17 +39,6 @@ float GraphicsFn_Subimage(CInstance* self, float subimage)
     return subimage;
 }
 
-// Reads n floats from argument `first` on, one after another, so that a wrong
-// kind is reported for the first bad argument as the script numbers them (the
-// arguments of one call are evaluated in no fixed order).
-template <size_t N>
-std::array<float, N> GraphicsFn_Floats(RValue* args, int32_t first)
-{
-    std::array<float, N> out{};
-    for (size_t i = 0; i < N; ++i) out[i] = ZBGetFloat(args, first + static_cast<int32_t>(i));
-    return out;
-}
-
 // The sprite of a plain-integer sprite argument, or null after the report.
 CSprite* GraphicsFn_Sprite(int32_t index)
 {
@@ -112,20 +101,21 @@ void F_DrawSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
 
 void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    const int32_t index = ZBGetInt32(args, 0);
     const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
-    CSprite* sprite = GraphicsFn_Sprite(ZBGetInt32(args, 0));
+    CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<2>(args, 2);
+    const auto p = ZBGetFloats<2>(args, 2);
     sprite->DrawSimple(subimage, p[0], p[1]);
 }
 
 void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
     const int32_t index = ZBGetInt32(args, 0);
+    const float subimage = GraphicsFn_Subimage(self, ZBGetFloat(args, 1));
     CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<5>(args, 2);
+    const auto p = ZBGetFloats<5>(args, 2);
     const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 7));
     const float alpha = ZBGetFloat(args, 8);
     CInstance* inst = GraphicsFn_SelfInstance(self);
@@ -145,11 +135,15 @@ int32_t GraphicsFn_IntSubimage(CInstance* self, RValue* args, int32_t i)
 
 enum : uint32_t { GRAPHICSFN_REFUSE_VECTOR = 1, GRAPHICSFN_REFUSE_SKELETON = 2, GRAPHICSFN_NEED_DATA = 4 };
 
-// The sprite of a sprite-reference argument (argument 0) that the built-in
-// may draw; null after the report.
-CSprite* GraphicsFn_RefSprite(RValue* args, const char* name, uint32_t rules)
+// The sprite index of a sprite-reference argument (argument 0).
+int32_t GraphicsFn_RefIndex(RValue* args)
 {
-    const auto index = static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    return static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+}
+
+// The sprite of that index that the built-in may draw; null after the report.
+CSprite* GraphicsFn_RefSprite(int32_t index, const char* name, uint32_t rules)
+{
     if (!Sprite_Exists(index)) {
         Error_Report("Trying to draw non-existing sprite.");
         return nullptr;
@@ -174,10 +168,11 @@ constexpr uint32_t kGraphicsFnBitmapOnly = GRAPHICSFN_REFUSE_VECTOR | GRAPHICSFN
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    const int32_t index = GraphicsFn_RefIndex(args);
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_general", kGraphicsFnBitmapOnly);
+    CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_general", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<9>(args, 2);
+    const auto p = ZBGetFloats<9>(args, 2);
     uint32_t c[4];
     for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ZBGetInt32(args, 11 + i));
     const float alpha = ZBGetFloat(args, 15);
@@ -186,19 +181,21 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
 
 void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    const int32_t index = GraphicsFn_RefIndex(args);
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part", kGraphicsFnBitmapOnly);
+    CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_part", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<6>(args, 2);
+    const auto p = ZBGetFloats<6>(args, 2);
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
 }
 
 void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
+    const int32_t index = GraphicsFn_RefIndex(args);
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_part_ext", kGraphicsFnBitmapOnly);
+    CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_part_ext", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<8>(args, 2);
+    const auto p = ZBGetFloats<8>(args, 2);
     const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 10));
     const float alpha = ZBGetFloat(args, 11);
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, alpha);
@@ -206,21 +203,23 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
 
 void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    const int32_t index = GraphicsFn_RefIndex(args);
     // The subimage goes to the sprite as it is (no -1 rule).
     const int32_t subimage = ZBGetInt32(args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, "draw_sprite_pos", kGraphicsFnBitmapOnly);
+    CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_pos", kGraphicsFnBitmapOnly);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<9>(args, 2);
+    const auto p = ZBGetFloats<9>(args, 2);
     sprite->DrawPos(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0xFFFFFFFFu, p[8]);
 }
 
 void GraphicsFn_DrawStretched(CInstance* self, RValue* args, bool ext)
 {
+    const int32_t index = GraphicsFn_RefIndex(args);
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_stretched_ext" : "draw_sprite_stretched",
+    CSprite* sprite = GraphicsFn_RefSprite(index, ext ? "draw_sprite_stretched_ext" : "draw_sprite_stretched",
                                            GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<4>(args, 2);
+    const auto p = ZBGetFloats<4>(args, 2);
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
     sprite->DrawStretched(subimage, p[0], p[1], p[2], p[3], colour, alpha);
@@ -240,11 +239,12 @@ void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int32_t, RVa
 void GraphicsFn_DrawTiled(CInstance* self, RValue* args, bool ext)
 {
     if (!g_RunRoom) return;
+    const int32_t index = GraphicsFn_RefIndex(args);
     const int32_t subimage = GraphicsFn_IntSubimage(self, args, 1);
-    CSprite* sprite = GraphicsFn_RefSprite(args, ext ? "draw_sprite_tiled_ext" : "draw_sprite_tiled",
+    CSprite* sprite = GraphicsFn_RefSprite(index, ext ? "draw_sprite_tiled_ext" : "draw_sprite_tiled",
                                            GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA);
     if (!sprite) return;
-    const auto p = GraphicsFn_Floats<2>(args, 2);
+    const auto p = ZBGetFloats<2>(args, 2);
     const float xScale = ext ? ZBGetFloat(args, 4) : 1.0f, yScale = ext ? ZBGetFloat(args, 5) : 1.0f;
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
