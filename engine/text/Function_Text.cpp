@@ -68,25 +68,46 @@ TEXT_BUILTIN(F_StringWidthExt)
 TEXT_BUILTIN(F_StringHeightExt)
 {
     const char* text = ZBGetString(args, 0);
-    RValue_SetReal(&result, GR_Text_Height(text, TextFn_RoundedInt(args, 1), TextFn_RoundedInt(args, 2)));
+    const int32_t separation = TextFn_RoundedInt(args, 1);
+    RValue_SetReal(&result, GR_Text_Height(text, separation, TextFn_RoundedInt(args, 2)));
 }
 
 // ---- drawing ----
 
-TEXT_BUILTIN(F_DrawText) { GR_Text_Draw(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), -1, -1); }
+// The position and the text of a draw (arguments 0-2), read in that order.
+struct TextFnPlace {
+    float x, y;
+    const char* text;
+};
+TextFnPlace TextFn_Place(RValue* args)
+{
+    const auto p = ZBGetFloats<2>(args, 0);
+    return {p[0], p[1], ZBGetString(args, 2)};
+}
+
+TEXT_BUILTIN(F_DrawText)
+{
+    const TextFnPlace at = TextFn_Place(args);
+    GR_Text_Draw(at.x, at.y, at.text, -1, -1);
+}
 TEXT_BUILTIN(F_DrawTextExt)
 {
-    GR_Text_Draw(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4));
+    const TextFnPlace at = TextFn_Place(args);
+    const auto sw = ZBGetInt32s<2>(args, 3);  // separation, width
+    GR_Text_Draw(at.x, at.y, at.text, sw[0], sw[1]);
 }
 TEXT_BUILTIN(F_DrawTextTransformed)
 {
-    GR_Text_DrawTransformed(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), -1, -1, ZBGetFloat(args, 3),
-                            ZBGetFloat(args, 4), ZBGetFloat(args, 5));
+    const TextFnPlace at = TextFn_Place(args);
+    const auto t = ZBGetFloats<3>(args, 3);  // x scale, y scale, angle
+    GR_Text_DrawTransformed(at.x, at.y, at.text, -1, -1, t[0], t[1], t[2]);
 }
 TEXT_BUILTIN(F_DrawTextExtTransformed)
 {
-    GR_Text_DrawTransformed(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), ZBGetInt32(args, 3),
-                            ZBGetInt32(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7));
+    const TextFnPlace at = TextFn_Place(args);
+    const auto sw = ZBGetInt32s<2>(args, 3);
+    const auto t = ZBGetFloats<3>(args, 5);
+    GR_Text_DrawTransformed(at.x, at.y, at.text, sw[0], sw[1], t[0], t[1], t[2]);
 }
 
 // The four corner colours and the alpha from argument `at` on.
@@ -104,29 +125,33 @@ TextFnGradient TextFn_Gradient(RValue* args, int32_t at)
 
 TEXT_BUILTIN(F_DrawTextColour)
 {
+    const TextFnPlace at = TextFn_Place(args);
     const TextFnGradient g = TextFn_Gradient(args, 3);
-    GR_Text_DrawColour(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), -1, -1, g.c[0], g.c[1], g.c[2],
-                       g.c[3], g.alpha);
+    GR_Text_DrawColour(at.x, at.y, at.text, -1, -1, g.c[0], g.c[1], g.c[2], g.c[3], g.alpha);
 }
 TEXT_BUILTIN(F_DrawTextExtColour)
 {
+    const TextFnPlace at = TextFn_Place(args);
+    const auto sw = ZBGetInt32s<2>(args, 3);
     const TextFnGradient g = TextFn_Gradient(args, 5);
-    GR_Text_DrawColour(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), ZBGetInt32(args, 3),
-                       ZBGetInt32(args, 4), g.c[0], g.c[1], g.c[2], g.c[3], g.alpha);
+    GR_Text_DrawColour(at.x, at.y, at.text, sw[0], sw[1], g.c[0], g.c[1], g.c[2], g.c[3], g.alpha);
 }
 TEXT_BUILTIN(F_DrawTextTransformedColour)
 {
+    const TextFnPlace at = TextFn_Place(args);
+    const auto t = ZBGetFloats<3>(args, 3);
     const TextFnGradient g = TextFn_Gradient(args, 6);
-    GR_Text_DrawTransformedColour(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), -1, -1,
-                                  ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), g.c[0], g.c[1], g.c[2],
-                                  g.c[3], g.alpha);
+    GR_Text_DrawTransformedColour(at.x, at.y, at.text, -1, -1, t[0], t[1], t[2], g.c[0], g.c[1], g.c[2], g.c[3],
+                                  g.alpha);
 }
 TEXT_BUILTIN(F_DrawTextExtTransformedColour)
 {
+    const TextFnPlace at = TextFn_Place(args);
+    const auto sw = ZBGetInt32s<2>(args, 3);
+    const auto t = ZBGetFloats<3>(args, 5);
     const TextFnGradient g = TextFn_Gradient(args, 8);
-    GR_Text_DrawTransformedColour(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetString(args, 2), ZBGetInt32(args, 3),
-                                  ZBGetInt32(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
-                                  g.c[0], g.c[1], g.c[2], g.c[3], g.alpha);
+    GR_Text_DrawTransformedColour(at.x, at.y, at.text, sw[0], sw[1], t[0], t[1], t[2], g.c[0], g.c[1], g.c[2], g.c[3],
+                                  g.alpha);
 }
 
 // ---- font pages, glyphs, SDF and effects ----
@@ -347,8 +372,12 @@ TEXT_BUILTIN(F_FontAddGetEnableAA) { RValue_SetReal(&result, g_FontAddAntialias 
 
 TEXT_BUILTIN(F_FontAdd)
 {
-    const int32_t index = Font_Add(ZBGetString(args, 0), ZBGetFloat(args, 1), ZBGetBool(args, 2), ZBGetBool(args, 3),
-                                   ZBGetInt32(args, 4), ZBGetInt32(args, 5));
+    const char* file = ZBGetString(args, 0);
+    const float size = ZBGetFloat(args, 1);
+    const bool bold = ZBGetBool(args, 2);
+    const bool italic = ZBGetBool(args, 3);
+    const auto range = ZBGetInt32s<2>(args, 4);  // first, last
+    const int32_t index = Font_Add(file, size, bold, italic, range[0], range[1]);
     TextFn_SetFontRef(result, index);
 }
 
@@ -356,14 +385,18 @@ TEXT_BUILTIN(F_FontAddSprite)
 {
     const int32_t sprite = ZBGetInt32(args, 0);
     if (!Sprite_Exists(sprite)) return Error_Report("Trying to create font from non-existing sprite.");
-    TextFn_SetFontRef(result, Font_AddSprite(sprite, ZBGetInt32(args, 1), ZBGetBool(args, 2), ZBGetInt32(args, 3)));
+    const int32_t first = ZBGetInt32(args, 1);
+    const bool proportional = ZBGetBool(args, 2);
+    TextFn_SetFontRef(result, Font_AddSprite(sprite, first, proportional, ZBGetInt32(args, 3)));
 }
 
 TEXT_BUILTIN(F_FontAddSpriteExt)
 {
     const int32_t sprite = ZBGetInt32(args, 0);
     if (!Sprite_Exists(sprite)) return Error_Report("Trying to create font from non-existing sprite.");
-    TextFn_SetFontRef(result, Font_AddSpriteExt(sprite, ZBGetString(args, 1), ZBGetBool(args, 2), ZBGetInt32(args, 3)));
+    const char* characters = ZBGetString(args, 1);
+    const bool proportional = ZBGetBool(args, 2);
+    TextFn_SetFontRef(result, Font_AddSpriteExt(sprite, characters, proportional, ZBGetInt32(args, 3)));
 }
 
 // The checks of the replacing built-ins: false (result 0) for a missing sprite.
@@ -382,7 +415,9 @@ TEXT_BUILTIN(F_FontReplaceSprite)
 {
     const int32_t font = TextFn_FontQuiet(args, 0), sprite = ZBGetInt32(args, 1);
     if (!TextFn_ReplaceChecks(result, font, sprite)) return;
-    const bool ok = Font_ReplaceSprite(font, sprite, ZBGetInt32(args, 2), ZBGetBool(args, 3), ZBGetInt32(args, 4));
+    const int32_t first = ZBGetInt32(args, 2);
+    const bool proportional = ZBGetBool(args, 3);
+    const bool ok = Font_ReplaceSprite(font, sprite, first, proportional, ZBGetInt32(args, 4));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 
@@ -390,7 +425,9 @@ TEXT_BUILTIN(F_FontReplaceSpriteExt)
 {
     const int32_t font = TextFn_FontQuiet(args, 0), sprite = ZBGetInt32(args, 1);
     if (!TextFn_ReplaceChecks(result, font, sprite)) return;
-    const bool ok = Font_ReplaceSpriteExt(font, sprite, ZBGetString(args, 2), ZBGetBool(args, 3), ZBGetInt32(args, 4));
+    const char* characters = ZBGetString(args, 2);
+    const bool proportional = ZBGetBool(args, 3);
+    const bool ok = Font_ReplaceSpriteExt(font, sprite, characters, proportional, ZBGetInt32(args, 4));
     RValue_SetReal(&result, ok ? 1 : 0);
 }
 
