@@ -149,7 +149,9 @@ PART_FN(F_PartTypeSprite)
     PART_UNUSED;
     int32_t t, sprite;
     if (!PartTypeArg(args, 0, t) || !PartRef(args, 1, REFTYPE_SPRITE, Sprite_Exists, false, sprite)) return;
-    ParticleType_SetSprite(t, sprite, ZBGetBool(args, 2), ZBGetBool(args, 3), ZBGetBool(args, 4));
+    const bool animate = ZBGetBool(args, 2);
+    const bool stretch = ZBGetBool(args, 3);
+    ParticleType_SetSprite(t, sprite, animate, stretch, ZBGetBool(args, 4));
 }
 
 PART_FN(F_PartTypeSubimage)
@@ -165,22 +167,27 @@ PART_FN(F_PartTypeRange)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t))
-        Set(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto p = ZBGetFloats<4>(args, 1);
+    Set(t, p[0], p[1], p[2], p[3]);
 }
 
 PART_FN(F_PartTypeScale)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetScale(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto p = ZBGetFloats<2>(args, 1);
+    ParticleType_SetScale(t, p[0], p[1]);
 }
 
 PART_FN(F_PartTypeLife)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetLife(t, ZBGetInt32(args, 1), ZBGetInt32(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto life = ZBGetInt32s<2>(args, 1);
+    ParticleType_SetLife(t, life[0], life[1]);
 }
 
 // Step and death spawns: a number and a type that need not exist.
@@ -199,23 +206,27 @@ PART_FN(F_PartTypeOrientation)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t))
-        ParticleType_SetOrientation(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
-                                    ZBGetFloat(args, 4), ZBGetBool(args, 5));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto p = ZBGetFloats<4>(args, 1);
+    ParticleType_SetOrientation(t, p[0], p[1], p[2], p[3], ZBGetBool(args, 5));
 }
 
 PART_FN(F_PartTypeGravity)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetGravity(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto p = ZBGetFloats<2>(args, 1);
+    ParticleType_SetGravity(t, p[0], p[1]);
 }
 
 PART_FN(F_PartTypeColourMix)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetColourMix(t, PartColourArg(args, 1), PartColourArg(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto c = ZBGetInOrder<uint32_t, 2, PartColourArg>(args, 1);
+    ParticleType_SetColourMix(t, c[0], c[1]);
 }
 
 // Red, green, blue (or hue, saturation, value) ranges: six ints.
@@ -224,9 +235,9 @@ PART_FN(F_PartTypeColourRanges)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t))
-        Set(t, ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3), ZBGetInt32(args, 4), ZBGetInt32(args, 5),
-            ZBGetInt32(args, 6));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto r = ZBGetInt32s<6>(args, 1);
+    Set(t, r[0], r[1], r[2], r[3], r[4], r[5]);
 }
 
 PART_FN(F_PartTypeColour1)
@@ -240,15 +251,18 @@ PART_FN(F_PartTypeColour2)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetColour2(t, PartColourArg(args, 1), PartColourArg(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto c = ZBGetInOrder<uint32_t, 2, PartColourArg>(args, 1);
+    ParticleType_SetColour2(t, c[0], c[1]);
 }
 
 PART_FN(F_PartTypeColour3)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t))
-        ParticleType_SetColour3(t, PartColourArg(args, 1), PartColourArg(args, 2), PartColourArg(args, 3));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto c = ZBGetInOrder<uint32_t, 3, PartColourArg>(args, 1);
+    ParticleType_SetColour3(t, c[0], c[1], c[2]);
 }
 
 PART_FN(F_PartTypeAlpha1)
@@ -262,15 +276,18 @@ PART_FN(F_PartTypeAlpha2)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t)) ParticleType_SetAlpha2(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto a = ZBGetFloats<2>(args, 1);
+    ParticleType_SetAlpha2(t, a[0], a[1]);
 }
 
 PART_FN(F_PartTypeAlpha3)
 {
     PART_UNUSED;
     int32_t t;
-    if (PartTypeArg(args, 0, t))
-        ParticleType_SetAlpha3(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    if (!PartTypeArg(args, 0, t)) return;
+    const auto a = ZBGetFloats<3>(args, 1);
+    ParticleType_SetAlpha3(t, a[0], a[1], a[2]);
 }
 
 PART_FN(F_PartTypeBlend)
@@ -471,11 +488,13 @@ void PartSysDrawOrder(int32_t id, RValue* args) { ParticleSystem_SetDrawOrder(id
 void PartSysDepth(int32_t id, RValue* args) { ParticleSystem_SetDepth(id, ZBGetFloat(args, 1)); }
 void PartSysColour(int32_t id, RValue* args)
 {
-    ParticleSystem_SetColour(id, PartColourArg(args, 1), ZBGetFloat(args, 2));
+    const uint32_t colour = PartColourArg(args, 1);
+    ParticleSystem_SetColour(id, colour, ZBGetFloat(args, 2));
 }
 void PartSysPosition(int32_t id, RValue* args)
 {
-    ParticleSystem_SetPosition(id, ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    const auto p = ZBGetFloats<2>(args, 1);
+    ParticleSystem_SetPosition(id, p[0], p[1]);
 }
 void PartSysAngle(int32_t id, RValue* args) { ParticleSystem_SetAngle(id, ZBGetFloat(args, 1)); }
 void PartSysAutoUpdate(int32_t id, RValue* args) { ParticleSystem_SetAutoUpdate(id, ZBGetBool(args, 1)); }
@@ -517,8 +536,9 @@ PART_FN(F_PartParticlesCreateColour)
     int32_t id, t;
     if (!PartSystemArg(args, 0, id)) return;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
-    if (PartTypeArg(args, 3, t))
-        ParticleSystem_CreateParticlesColour(id, x, y, t, PartColourArg(args, 4), ZBGetInt32(args, 5));
+    if (!PartTypeArg(args, 3, t)) return;
+    const uint32_t colour = PartColourArg(args, 4);
+    ParticleSystem_CreateParticlesColour(id, x, y, t, colour, ZBGetInt32(args, 5));
 }
 
 PART_FN(F_PartParticlesBurst)
@@ -582,8 +602,9 @@ void PartEmRelative(int32_t id, int32_t e, RValue* args) { ParticleEmitter_SetRe
 
 void PartEmRegion(int32_t id, int32_t e, RValue* args)
 {
-    ParticleEmitter_SetRegion(id, e, ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                              ZBGetInt32(args, 6), ZBGetInt32(args, 7));
+    const auto p = ZBGetFloats<4>(args, 2);     // xmin, xmax, ymin, ymax
+    const auto kind = ZBGetInt32s<2>(args, 6);  // shape, distribution
+    ParticleEmitter_SetRegion(id, e, p[0], p[1], p[2], p[3], kind[0], kind[1]);
 }
 
 // Bursts and streams from script count whole particles.
@@ -601,14 +622,16 @@ void PartEmStream(int32_t id, int32_t e, RValue* args)
 
 void PartEmDelay(int32_t id, int32_t e, RValue* args)
 {
+    const auto range = ZBGetFloats<2>(args, 2);
     int32_t unit;
-    if (PartUnitArg(args, 4, unit)) ParticleEmitter_SetDelay(id, e, ZBGetFloat(args, 2), ZBGetFloat(args, 3), unit);
+    if (PartUnitArg(args, 4, unit)) ParticleEmitter_SetDelay(id, e, range[0], range[1], unit);
 }
 
 void PartEmInterval(int32_t id, int32_t e, RValue* args)
 {
+    const auto range = ZBGetFloats<2>(args, 2);
     int32_t unit;
-    if (PartUnitArg(args, 4, unit)) ParticleEmitter_SetInterval(id, e, ZBGetFloat(args, 2), ZBGetFloat(args, 3), unit);
+    if (PartUnitArg(args, 4, unit)) ParticleEmitter_SetInterval(id, e, range[0], range[1], unit);
 }
 
 // ---- effects ----
@@ -616,8 +639,10 @@ void PartEmInterval(int32_t id, int32_t e, RValue* args)
 // kind, x, y, size, colour from argument `first` on.
 void PartEffect(int32_t system, RValue* args, int32_t first)
 {
-    Effect_Create(system, ZBGetInt32(args, first), ZBGetFloat(args, first + 1), ZBGetFloat(args, first + 2),
-                  ZBGetInt32(args, first + 3), PartColourArg(args, first + 4));
+    const int32_t kind = ZBGetInt32(args, first);
+    const auto p = ZBGetFloats<2>(args, first + 1);
+    const int32_t size = ZBGetInt32(args, first + 3);
+    Effect_Create(system, kind, p[0], p[1], size, PartColourArg(args, first + 4));
 }
 
 PART_FN(F_EffectCreateBelow)
