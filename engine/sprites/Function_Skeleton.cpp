@@ -3,6 +3,7 @@
 // queries that fill lists, and the skeleton draws.
 #include "sprites/Function_Skeleton.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -105,8 +106,9 @@ SKELETON_BUILTIN(F_SkeletonAnimationSet)
     RValue_SetReal(&result, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
+    const char* name = ZBGetString(args, 0);
     const bool loop = argc > 1 ? ZBGetBool(args, 1) : true;
-    if (!s->SetAnimation(ZBGetString(args, 0), loop, self->m_imageSpeed == 0)) {
+    if (!s->SetAnimation(name, loop, self->m_imageSpeed == 0)) {
         self->m_imageIndex = 0;
         s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
     }
@@ -118,9 +120,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     RValue_SetReal(&result, -1);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
+    const char* name = ZBGetString(args, 0);
     const int32_t track = ZBGetInt32(args, 1);
     const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
-    if (!s->SetAnimationExt(ZBGetString(args, 0), track, loop, self->m_imageSpeed == 0) && track == 0) {
+    if (!s->SetAnimationExt(name, track, loop, self->m_imageSpeed == 0) && track == 0) {
         self->m_imageIndex = 0;
         s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
     }
@@ -140,7 +143,9 @@ SKELETON_BUILTIN(F_SkeletonAnimationMix)
     RValue_SetReal(&result, -1);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
-    s->SetAnimationMix(ZBGetString(args, 0), ZBGetString(args, 1), ZBGetFloat(args, 2));
+    const char* from = ZBGetString(args, 0);
+    const char* to = ZBGetString(args, 1);
+    s->SetAnimationMix(from, to, ZBGetFloat(args, 2));
     RValue_SetReal(&result, 1);
 }
 
@@ -181,8 +186,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetFrame)
 SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
 {
     RValue_SetReal(&result, 0);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self))
-        s->SetTrackFrame(ZBGetInt32(args, 0), ZBGetFloat(args, 1), SkeletonRun_GameRate());
+    CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (!s) return;
+    const int32_t track = ZBGetInt32(args, 0);
+    s->SetTrackFrame(track, ZBGetFloat(args, 1), SkeletonRun_GameRate());
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationIsLooping)
@@ -230,7 +237,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetEventFrames)
 {
     CSkeletonInstance* s = SkeletonFn_Self(self);
     std::vector<float> frames;
-    if (s) frames = s->GetEventFrames(ZBGetString(args, 0), ZBGetString(args, 1), SkeletonRun_GameRate());
+    if (s) {
+        const char* animation = ZBGetString(args, 0);
+        frames = s->GetEventFrames(animation, ZBGetString(args, 1), SkeletonRun_GameRate());
+    }
     if (frames.empty()) frames.push_back(-1);
     RefArray* a = SkeletonFn_Array(result, int32_t(frames.size()));
     for (size_t i = 0; i < frames.size(); ++i) RValue_SetReal(Array_ItemPtr(a, int32_t(i)), frames[i]);
@@ -318,6 +328,7 @@ void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colou
     RValue_SetReal(&result, -1);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
+    const char* name = ZBGetString(args, 0);
     CSprite* sprite = Sprite_Data(int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false)));
     const int32_t frame = ZBGetInt32(args, 2);
     if (!sprite || frame < 0) return;
@@ -326,9 +337,10 @@ void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colou
                               sprite->m_name ? sprite->m_name : "");
         return;
     }
-    SkeletonFn_CreateAttachment(s, ZBGetString(args, 0), sprite, frame, ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                                ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
-                                colour ? ZBGetInt64(args, 8) : -1, colour ? ZBGetFloat(args, 9) : 1, replace);
+    const auto p = ZBGetFloats<5>(args, 3);  // x, y, x scale, y scale, rotation
+    const int64_t tint = colour ? ZBGetInt64(args, 8) : -1;
+    const float alpha = colour ? ZBGetFloat(args, 9) : 1;
+    SkeletonFn_CreateAttachment(s, name, sprite, frame, p[0], p[1], p[2], p[3], p[4], tint, alpha, replace);
     RValue_SetReal(&result, 1);
 }
 
@@ -685,6 +697,27 @@ SKELETON_BUILTIN(F_SkeletonSlotData)
 
 // ---- drawing ----
 
+// What the skeleton draws take from argument 1 on, read in this order: the
+// animation, the skin, the frame (or time), x, y, x scale, y scale, angle,
+// colour and alpha.
+struct SkeletonFnDrawArgs {
+    const char* animation;
+    const char* skin;
+    std::array<float, 6> p;
+    uint32_t colour;
+    float alpha;
+};
+SkeletonFnDrawArgs SkeletonFn_DrawArgs(RValue* args)
+{
+    SkeletonFnDrawArgs d{};
+    d.animation = ZBGetString(args, 1);
+    d.skin = ZBGetString(args, 2);
+    d.p = ZBGetFloats<6>(args, 3);
+    d.colour = uint32_t(ZBGetInt64(args, 9));
+    d.alpha = ZBGetFloat(args, 10);
+    return d;
+}
+
 SKELETON_BUILTIN(F_DrawSkeleton)
 {
     RValue_SetReal(&result, -1);
@@ -693,9 +726,9 @@ SKELETON_BUILTIN(F_DrawSkeleton)
     if (!skeleton) return;
     CInstance* instance =
         SkeletonFn_IsInstance(self) && Sprite_Data(self->m_spriteIndex) == sprite ? self : nullptr;
-    SkeletonDraw_Pose(skeleton, instance, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3),
-                      ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
-                      ZBGetFloat(args, 8), uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+    const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    SkeletonDraw_Pose(skeleton, instance, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5], d.colour,
+                      d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawSkeletonTime)
@@ -703,9 +736,8 @@ SKELETON_BUILTIN(F_DrawSkeletonTime)
     RValue_SetReal(&result, -1);
     CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
     if (!skeleton) return;
-    SkeletonDraw_Time(skeleton, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4),
-                      ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetFloat(args, 8),
-                      uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+    const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    SkeletonDraw_Time(skeleton, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5], d.colour, d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawSkeletonCollision)
@@ -714,8 +746,9 @@ SKELETON_BUILTIN(F_DrawSkeletonCollision)
     CSprite* sprite = nullptr;
     CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0, &sprite);
     if (!skeleton) return;
-    SkeletonDraw_Collision(skeleton, sprite, ZBGetString(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
-                           ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7));
+    const char* animation = ZBGetString(args, 1);
+    const auto p = ZBGetFloats<6>(args, 2);  // frame, x, y, x scale, y scale, angle
+    SkeletonDraw_Collision(skeleton, sprite, animation, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
 SKELETON_BUILTIN(F_DrawSkeletonInstance)
@@ -734,9 +767,9 @@ SKELETON_BUILTIN(F_DrawSkeletonInstance)
     }
     CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex));
     if (!skeleton) return;
-    SkeletonDraw_Instance(skeleton, *state, ZBGetString(args, 1), ZBGetString(args, 2), ZBGetFloat(args, 3),
-                          ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6), ZBGetFloat(args, 7),
-                          ZBGetFloat(args, 8), uint32_t(ZBGetInt64(args, 9)), ZBGetFloat(args, 10));
+    const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    SkeletonDraw_Instance(skeleton, *state, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5],
+                          d.colour, d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawEnableSkeletonBlendModes)
