@@ -73,14 +73,15 @@ LSEQ_FN(F_LayerSequenceCreate)
         Error_Report("layer_sequence_create() - could not find specified layer in current room");
         return;
     }
+    const auto at = ZBGetReals<2>(args, 1);
     CSequence* seq = SequenceArg_Sequence(args, 3);
     if (seq == nullptr) {
         Error_Report("layer_sequence_create() - couldn't find specified sequence\n");
         return;
     }
     CLayerSequenceElement* e = Layer_AllocSequenceElement();
-    e->m_x = static_cast<float>(ZBGetReal(args, 1));
-    e->m_y = static_cast<float>(ZBGetReal(args, 2));
+    e->m_x = static_cast<float>(at[0]);
+    e->m_y = static_cast<float>(at[1]);
     e->m_sequence = seq->index;
     LayerArg_Real(result, Layer_AddNewElement(room, layer, e, room == g_RunRoom));
 }

@@ -276,8 +276,8 @@ int32_t SeqFn_KeyCurve(const CSequenceTrack& t, const CTrackKey& key)
 SEQ_FN(F_SequenceTrackGetKeyframe)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
-    const int32_t i = ZBGetInt32(args, 1);
     CSequenceTrack* t = SeqFn_Track(args, 0);
+    const int32_t i = ZBGetInt32(args, 1);
     if (i < 0 || t == nullptr) return;
     const int32_t type = t->type;
     const bool keyed = (type >= SEQTRACK_GRAPHIC && type <= SEQTRACK_SEQUENCE) || type == SEQTRACK_INSTANCE ||
