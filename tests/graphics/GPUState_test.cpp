@@ -18,6 +18,7 @@
 #include "data/Header.h"
 #include "library/DsMap.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Render_State.h"
 
 using builtincalls::Array;

@@ -13,6 +13,7 @@
 #include "TileSetImage.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureTable.h"
 #include "scene/Draw_Tilemap.h"
