@@ -573,7 +573,8 @@ int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOr
 {
     std::string base, folder;
     Skeleton_SplitPath(fileName, &base, &folder);
-    const int32_t index = Sprite_Add(new CSprite());
+    // Found by its index only, as the other sprites sprite_add_ext makes.
+    const int32_t index = Sprite_Add(new CSprite(), false);
     auto* r = TextureLoadRequest_Init(new ImageLoadRequest(), fileName, index, 1, xOrigin, yOrigin, 0);
     r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".atlas")});
     r->files.push_back(ImageLoadRequest::File{SkeletonAddExt_Name(folder + base + ".json")});

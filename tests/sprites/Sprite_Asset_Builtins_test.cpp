@@ -977,6 +977,8 @@ TEST_F(SpriteAddExtTest, SkeletonLoadsThroughTheManager)
     EXPECT_EQ(s->m_xOrigin, 3);
     ASSERT_NE(Sprite_GetSkeleton(s), nullptr);
     EXPECT_EQ(Sprite_GetSkeleton(s)->ListBones().size(), 3u);
+    // Found by its index only, as every sprite sprite_add_ext makes.
+    EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(index)).c_str()), -1);
 
     Call("sprite_add_ext", {SV("broken.json"), SV(1), SV(0), SV(0), SV(false)});
     e = Wait("broken.json");
