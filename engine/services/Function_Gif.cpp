@@ -279,6 +279,10 @@ BUILTIN(F_GifOpen)
         ErrorConsole_Output("gif_open: %d x %d is not a size a gif can have\n", width, height);
         return;
     }
+    // Every argument is read before the encoder is made: a bad one's report
+    // leaves the built-in and would leave the encoder and its buffer behind.
+    const bool background = argc > 2;
+    const int32_t colour = background ? ZBGetInt32(args, 2) : 0;
     const int32_t buffer = Buffer_Create(16384, buffer_grow, 1);
     if (buffer < 0) return;
     int error = 0;
@@ -293,10 +297,8 @@ BUILTIN(F_GifOpen)
     gif->ExtensionBlockCount = 0;
     gif->SColorMap = FixedPalette();
     gif->SBackGroundColor = 0;
-    if (argc > 2) {
-        const int32_t colour = ZBGetInt32(args, 2);
+    if (background)
         gif->SBackGroundColor = Gif_PaletteIndex(colour & 255, (colour >> 8) & 255, (colour >> 16) & 255);
-    }
     const int32_t slot = FreeSlot();
     s_gifs[static_cast<size_t>(slot)] = gif;
     RValue_SetReal(&result, slot);

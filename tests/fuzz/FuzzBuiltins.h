@@ -27,6 +27,7 @@
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "runner/Run_Modules.h"
+#include "services/Function_Gif.h"
 #include "runner/Run_Startup.h"
 
 struct FuzzQuietConsole : tagIConsole {
@@ -157,13 +158,14 @@ inline void Fuzz_Collect() { GC_Collect(); }
 // What every input of a target without a game ends with: a collection while
 // the structures still hold what the reader put in them (so that a value
 // they hold and the collector cannot reach is freed under them, and found
-// when they go), then the structures, buffers and asynchronous results it
-// left go, and the collector runs again.
+// when they go), then the structures, buffers, GIF encoders and asynchronous
+// results it left go, and the collector runs again.
 inline void Fuzz_EndInput()
 {
     Async_ClearRequests();
     Fuzz_Collect();
     DS_FreeAll();
+    Gif_Reset();
     Buffer_FreeAll();
     Fuzz_Collect();
 }

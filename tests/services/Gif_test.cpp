@@ -89,6 +89,19 @@ TEST_F(GifTest, HandlesAndSizeChecks)
         EXPECT_EQ(Call("gif_open", {V(size.first), V(size.second)}).Num(), -1) << size.first << " x " << size.second;
 }
 
+// A background argument of the wrong kind is refused before an encoder or its
+// buffer is made: nothing is left behind (the leak check sees the encoder).
+TEST_F(GifTest, ABadBackgroundArgumentLeavesNoEncoder)
+{
+    int32_t buffersBefore = 0;
+    for (int32_t i = 0; i < 64; ++i) buffersBefore += Buffer_Get(i) != nullptr;
+    EXPECT_NE(ReportOf([] { Call("gif_open", {V(4), V(4), V("red")}); }), "");
+    int32_t buffersAfter = 0;
+    for (int32_t i = 0; i < 64; ++i) buffersAfter += Buffer_Get(i) != nullptr;
+    EXPECT_EQ(buffersAfter, buffersBefore);
+    EXPECT_EQ(Call("gif_open", {V(4), V(4)}).Num(), 0);
+}
+
 // gif_add_surface is entered for any count: without the gif, the surface and
 // the delay it is refused before it reads an argument it was not given.
 TEST_F(GifTest, AddSurfaceWithoutItsThreeArgumentsIsRefused)
