@@ -164,23 +164,26 @@ ShapeQuery MakeQuery(QueryShape shape, CInstance* self, float x1, float y1, floa
 void F_CollisionPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
-    Single(result, &args[2], HANDLE_MESSAGE("collision_point"),
-           MakeQuery(QUERY_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)));
+    const bool precise = ZBGetBool(args, 3), notme = ZBGetBool(args, 4);
+    Single(result, &args[2], HANDLE_MESSAGE("collision_point"), MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme));
 }
 
 void F_CollisionPointList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
+    const bool precise = ZBGetBool(args, 3), notme = ZBGetBool(args, 4);
+    const int32_t list = ZBGetInt32(args, 5);
+    const bool ordered = ZBGetBool(args, 6);
     ListResults(result, &args[2], HANDLE_MESSAGE("collision_point_list"),
-         MakeQuery(QUERY_POINT, self, x, y, x, y, ZBGetBool(args, 3), ZBGetBool(args, 4)), ZBGetInt32(args, 5),
-         ZBGetBool(args, 6), x, y);
+         MakeQuery(QUERY_POINT, self, x, y, x, y, precise, notme), list, ordered, x, y);
 }
 
 // Rectangle, ellipse and line forms share the argument layout.
 void Box(RValue& result, CInstance* self, RValue* args, QueryShape shape, const char* message)
 {
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
-    Single(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)));
+    const bool precise = ZBGetBool(args, 5), notme = ZBGetBool(args, 6);
+    Single(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme));
 }
 
 void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, const char* message)
@@ -188,8 +191,10 @@ void BoxList(RValue& result, CInstance* self, RValue* args, QueryShape shape, co
     float x1 = ZBGetFloat(args, 0), y1 = ZBGetFloat(args, 1), x2 = ZBGetFloat(args, 2), y2 = ZBGetFloat(args, 3);
     // Lines order from their first point, boxes from their centre.
     float rx = shape == QUERY_LINE ? x1 : (x1 + x2) / 2, ry = shape == QUERY_LINE ? y1 : (y1 + y2) / 2;
-    ListResults(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, ZBGetBool(args, 5), ZBGetBool(args, 6)),
-         ZBGetInt32(args, 7), ZBGetBool(args, 8), rx, ry);
+    const bool precise = ZBGetBool(args, 5), notme = ZBGetBool(args, 6);
+    const int32_t list = ZBGetInt32(args, 7);
+    const bool ordered = ZBGetBool(args, 8);
+    ListResults(result, &args[4], message, MakeQuery(shape, self, x1, y1, x2, y2, precise, notme), list, ordered, rx, ry);
 }
 
 void F_CollisionRectangle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -221,16 +226,19 @@ void F_CollisionLineList(RValue& result, CInstance* self, CInstance*, int32_t, R
 void F_CollisionCircle(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
+    const bool precise = ZBGetBool(args, 4), notme = ZBGetBool(args, 5);
     Single(result, &args[3], kCollisionTestMessage,
-           MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)));
+           MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, precise, notme));
 }
 
 void F_CollisionCircleList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1), r = ZBGetFloat(args, 2);
+    const bool precise = ZBGetBool(args, 4), notme = ZBGetBool(args, 5);
+    const int32_t list = ZBGetInt32(args, 6);
+    const bool ordered = ZBGetBool(args, 7);
     ListResults(result, &args[3], kCollisionTestMessage,
-         MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, ZBGetBool(args, 4), ZBGetBool(args, 5)),
-         ZBGetInt32(args, 6), ZBGetBool(args, 7), x, y);
+         MakeQuery(QUERY_ELLIPSE, self, x - r, y - r, x + r, y + r, precise, notme), list, ordered, x, y);
 }
 
 // Position queries are always precise and never leave self out.
@@ -243,9 +251,10 @@ void F_InstancePosition(RValue& result, CInstance* self, CInstance*, int32_t, RV
 void F_InstancePositionList(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
+    const int32_t list = ZBGetInt32(args, 3);
     bool ordered = argc > 4 && ZBGetBool(args, 4);
     ListResults(result, &args[2], HANDLE_MESSAGE("instance_position_list"), MakeQuery(QUERY_POINT, self, x, y, x, y, true, false),
-         ZBGetInt32(args, 3), ordered, x, y);
+         list, ordered, x, y);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,15 +269,18 @@ void F_InstancePlace(RValue& result, CInstance* self, CInstance*, int32_t, RValu
     }
     RValue hit;
     RValue_InitReal(&hit, kNoone);
-    if (Command_CollideAt(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2], &hit)) RValue_Assign(&result, &hit);
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
+    if (Command_CollideAt(self, x, y, &args[2], &hit)) RValue_Assign(&result, &hit);
     RValue_Release(&hit);
 }
 
 void F_InstancePlaceList(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     float x = ZBGetFloat(args, 0), y = ZBGetFloat(args, 1);
+    const int32_t list = ZBGetInt32(args, 3);
+    const bool ordered = ZBGetBool(args, 4);
     ListResults(result, &args[2], HANDLE_MESSAGE("instance_place_list"), MakeQuery(QUERY_PLACE, self, x, y, x, y, true, true),
-         ZBGetInt32(args, 3), ZBGetBool(args, 4), x, y);
+         list, ordered, x, y);
 }
 
 // Plain -1 and -2 name self and other, written back into the argument.
@@ -297,13 +309,15 @@ void F_PlaceMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, 
         Error_Report("current self is not an instance");
         return;
     }
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
     ReplaceSelfOther(&args[2], self, other);
-    RValue_SetReal(&result, Meets(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), &args[2]) ? 1.0 : 0.0);
+    RValue_SetReal(&result, Meets(self, x, y, &args[2]) ? 1.0 : 0.0);
 }
 
 void F_PlaceFree(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&result, Command_PlaceFree(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1)) ? 1.0 : 0.0);
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
+    RValue_SetReal(&result, Command_PlaceFree(self, x, y) ? 1.0 : 0.0);
 }
 
 void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -323,7 +337,8 @@ void F_PlaceEmpty(RValue& result, CInstance* self, CInstance*, int32_t argc, RVa
 
 void F_PositionEmpty(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&result, Command_PositionEmpty(ZBGetFloat(args, 0), ZBGetFloat(args, 1), TARGET_ALL) ? 0.0 : 1.0);
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
+    RValue_SetReal(&result, Command_PositionEmpty(x, y, TARGET_ALL) ? 0.0 : 1.0);
 }
 
 void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
@@ -342,12 +357,16 @@ void F_PositionMeeting(RValue& result, CInstance* self, CInstance* other, int32_
 
 void F_PositionDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Command_PositionDestroy(ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
+    Command_PositionDestroy(x, y);
 }
 
 void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Command_PositionChange(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetInt32(args, 2), ZBGetBool(args, 3));
+    const auto [x, y] = ZBGetFloats<2>(args, 0);
+    const int32_t object = ZBGetInt32(args, 2);
+    const bool performEvents = ZBGetBool(args, 3);
+    Command_PositionChange(x, y, object, performEvents);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,10 +438,8 @@ bool InRect(float px, float py, float x1, float y1, float x2, float y2)
 
 void F_PointInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RValue_SetReal(&result, InRect(ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3),
-                           ZBGetFloat(args, 4), ZBGetFloat(args, 5))
-                        ? 1.0
-                        : 0.0);
+    const auto [px, py, x1, y1, x2, y2] = ZBGetFloats<6>(args, 0);
+    RValue_SetReal(&result, InRect(px, py, x1, y1, x2, y2) ? 1.0 : 0.0);
 }
 
 void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -434,8 +451,9 @@ void F_PointInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_PointInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    float dx = ZBGetFloat(args, 0) - ZBGetFloat(args, 2), dy = ZBGetFloat(args, 1) - ZBGetFloat(args, 3);
-    RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy) <= ZBGetFloat(args, 4) ? 1.0 : 0.0);
+    const auto [px, py, cx, cy, radius] = ZBGetFloats<5>(args, 0);
+    float dx = px - cx, dy = py - cy;
+    RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy) <= radius ? 1.0 : 0.0);
 }
 
 void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

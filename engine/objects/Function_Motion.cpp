@@ -35,12 +35,14 @@ void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 void F_MotionAdd(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
-    self->AddMotion(ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    const auto [direction, length] = ZBGetFloats<2>(args, 0);
+    self->AddMotion(direction, length);
 }
 
 void F_MoveTowardsPoint(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveTowardsPoint(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    const auto [x, y, speed] = ZBGetFloats<3>(args, 0);
+    Command_MoveTowardsPoint(self, x, y, speed);
 }
 
 void F_MoveBounceSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -55,22 +57,26 @@ void F_MoveBounceAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
 
 void F_MoveContactSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveContact(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), false);
+    const auto [direction, maxDistance] = ZBGetFloats<2>(args, 0);
+    Command_MoveContact(self, direction, maxDistance, false);
 }
 
 void F_MoveContactAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveContact(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), true);
+    const auto [direction, maxDistance] = ZBGetFloats<2>(args, 0);
+    Command_MoveContact(self, direction, maxDistance, true);
 }
 
 void F_MoveOutsideSolid(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveOutside(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), false);
+    const auto [direction, maxDistance] = ZBGetFloats<2>(args, 0);
+    Command_MoveOutside(self, direction, maxDistance, false);
 }
 
 void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveOutside(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1), true);
+    const auto [direction, maxDistance] = ZBGetFloats<2>(args, 0);
+    Command_MoveOutside(self, direction, maxDistance, true);
 }
 
 // A random offset in [0, |range|); an empty range gives 0 without drawing.
@@ -106,7 +112,8 @@ void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 
 void F_MoveSnap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    Command_MoveSnap(self, ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    const auto [hsnap, vsnap] = ZBGetFloats<2>(args, 0);
+    Command_MoveSnap(self, hsnap, vsnap);
 }
 
 void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -138,7 +145,11 @@ void F_PlaceSnapped(RValue& result, CInstance* self, CInstance*, int32_t, RValue
 void F_PathStart(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
-    self->StartPath(ZBGetInt32(args, 0), ZBGetFloat(args, 1), 1.0f, 0.0f, !ZBGetBool(args, 3), ZBGetInt32(args, 2));
+    const int32_t path = ZBGetInt32(args, 0);
+    const float speed = ZBGetFloat(args, 1);
+    const int32_t endAction = ZBGetInt32(args, 2);
+    const bool absolute = ZBGetBool(args, 3);
+    self->StartPath(path, speed, 1.0f, 0.0f, !absolute, endAction);
 }
 
 void F_PathEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)

@@ -26,83 +26,99 @@ bool Instance(CInstance* self)
 void F_LinearStep(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    SetBool(r, MotionPlan_LinearStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), TARGET_ALL, ZBGetBool(a, 3)));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
+    const bool checkall = ZBGetBool(a, 3);
+    SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, TARGET_ALL, checkall));
 }
 
 void F_LinearStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    SetBool(r, MotionPlan_LinearStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetInt32(a, 3), false));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
+    const int32_t target = ZBGetInt32(a, 3);
+    SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, target, false));
 }
 
 void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    if (!Path_Exists(ZBGetInt32(a, 0))) {
+    const int32_t path = ZBGetInt32(a, 0);
+    if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    SetBool(r, MotionPlan_LinearPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
-                                     TARGET_ALL, ZBGetBool(a, 4)));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 1);
+    const bool checkall = ZBGetBool(a, 4);
+    SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, TARGET_ALL, checkall));
 }
 
 void F_LinearPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    if (!Path_Exists(ZBGetInt32(a, 0))) {
+    const int32_t path = ZBGetInt32(a, 0);
+    if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    SetBool(r, MotionPlan_LinearPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
-                                     ZBGetInt32(a, 4), false));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 1);
+    const int32_t target = ZBGetInt32(a, 4);
+    SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, target, false));
 }
 
 void F_PotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    MotionPlan_SetPotentialSettings(ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetBool(a, 3));
+    const auto [maxrot, rotstep, ahead] = ZBGetFloats<3>(a, 0);
+    const bool onspot = ZBGetBool(a, 3);
+    MotionPlan_SetPotentialSettings(maxrot, rotstep, ahead, onspot);
 }
 
 void F_PotentialStep(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    SetBool(r, MotionPlan_PotentialStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), TARGET_ALL,
-                                        ZBGetBool(a, 3)));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
+    const bool checkall = ZBGetBool(a, 3);
+    SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, TARGET_ALL, checkall));
 }
 
 void F_PotentialStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    SetBool(r, MotionPlan_PotentialStep(self, ZBGetFloat(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetInt32(a, 3),
-                                        false));
+    const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
+    const int32_t target = ZBGetInt32(a, 3);
+    SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, target, false));
 }
 
 void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    if (!Path_Exists(ZBGetInt32(a, 0))) {
+    const int32_t path = ZBGetInt32(a, 0);
+    if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    SetBool(r, MotionPlan_PotentialPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
-                                        ZBGetFloat(a, 4), TARGET_ALL, ZBGetBool(a, 5)));
+    const auto [xgoal, ygoal, step, factor] = ZBGetFloats<4>(a, 1);
+    const bool checkall = ZBGetBool(a, 5);
+    SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, TARGET_ALL, checkall));
 }
 
 void F_PotentialPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
-    if (!Path_Exists(ZBGetInt32(a, 0))) {
+    const int32_t path = ZBGetInt32(a, 0);
+    if (!Path_Exists(path)) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    SetBool(r, MotionPlan_PotentialPath(self, ZBGetInt32(a, 0), ZBGetFloat(a, 1), ZBGetFloat(a, 2), ZBGetFloat(a, 3),
-                                        ZBGetFloat(a, 4), ZBGetInt32(a, 5), false));
+    const auto [xgoal, ygoal, step, factor] = ZBGetFloats<4>(a, 1);
+    const int32_t target = ZBGetInt32(a, 5);
+    SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, target, false));
 }
 
 void F_GridCreate(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
+    const auto [left, top, columns, rows, cellWidth, cellHeight] = ZBGetInt32s<6>(a, 0);
     RValue_Release(&r);
-    RValue_InitReal(&r, MotionGrid_Create(ZBGetInt32(a, 0), ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3),
-                                          ZBGetInt32(a, 4), ZBGetInt32(a, 5)));
+    RValue_InitReal(&r, MotionGrid_Create(left, top, columns, rows, cellWidth, cellHeight));
 }
 
 void F_GridDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { MotionGrid_Destroy(ZBGetInt32(a, 0)); }
@@ -112,15 +128,26 @@ void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
     if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->ClearAll();
 }
 
-void F_GridClearCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+// Set one cell, or a rectangle of cells, of the grid in argument 0 to value.
+void SetGridCell(RValue* a, int32_t value)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->SetCell(ZBGetInt32(a, 1), ZBGetInt32(a, 2), 0);
+    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
+    if (g == nullptr) return;
+    const auto [h, v] = ZBGetInt32s<2>(a, 1);
+    g->SetCell(h, v, value);
 }
 
-void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
+void SetGridRectangle(RValue* a, int32_t value)
 {
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->SetCell(ZBGetInt32(a, 1), ZBGetInt32(a, 2), -1);
+    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
+    if (g == nullptr) return;
+    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(a, 1);
+    g->SetRectangle(x1, y1, x2, y2, value);
 }
+
+void F_GridClearCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGridCell(a, 0); }
+
+void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGridCell(a, -1); }
 
 void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
@@ -132,25 +159,18 @@ void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
     RValue_InitReal(&r, value);
 }
 
-void F_GridClearRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
-{
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0)))
-        g->SetRectangle(ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3), ZBGetInt32(a, 4), 0);
-}
+void F_GridClearRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGridRectangle(a, 0); }
 
-void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
-{
-    if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0)))
-        g->SetRectangle(ZBGetInt32(a, 1), ZBGetInt32(a, 2), ZBGetInt32(a, 3), ZBGetInt32(a, 4), -1);
-}
+void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGridRectangle(a, -1); }
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RValue* a)
 {
     CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
     if (g == nullptr) return;
+    const int32_t target = ZBGetInt32(a, 1);
     const bool prec = ZBGetBool(a, 2);
     InstanceIterator it;
-    it.Start(ZBGetInt32(a, 1), reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
+    it.Start(target, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
     for (ZBObjectBase* o = it.Next(); o != nullptr; it.Advance(), o = it.Next()) {
         if (o->m_kind != OBJECT_KIND_INSTANCE) continue;
         auto* inst = static_cast<CInstance*>(o);
@@ -166,9 +186,14 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
         Error_Report("Trying to assign to a non-existing path.");
         return;
     }
-    bool ok = g && g->FindPath(path, static_cast<float>(ZBGetInt32(a, 2)), static_cast<float>(ZBGetInt32(a, 3)),
-                               static_cast<float>(ZBGetInt32(a, 4)), static_cast<float>(ZBGetInt32(a, 5)), ZBGetBool(a, 6));
-    SetBool(r, ok);
+    if (g == nullptr) {
+        SetBool(r, false);
+        return;
+    }
+    const auto [xstart, ystart, xgoal, ygoal] = ZBGetInt32s<4>(a, 2);
+    const bool allowdiag = ZBGetBool(a, 6);
+    SetBool(r, g->FindPath(path, static_cast<float>(xstart), static_cast<float>(ystart), static_cast<float>(xgoal),
+                           static_cast<float>(ygoal), allowdiag));
 }
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)

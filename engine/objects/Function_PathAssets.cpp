@@ -64,20 +64,56 @@ PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(ZBGetFloat(args, 1)))
 PATH_EDIT(F_PathSetKind, p->SetKind(ZBGetInt32(args, 1)))
 PATH_EDIT(F_PathSetClosed, p->SetClosed(ZBGetBool(args, 1)))
 PATH_EDIT(F_PathSetPrecision, p->SetPrecision(ZBGetInt32(args, 1)))
-PATH_EDIT(F_PathAddPoint, p->AddPoint(ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3)))
-PATH_EDIT(F_PathInsertPoint,
-          p->InsertPoint(ZBGetInt32(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4)))
-PATH_EDIT(F_PathChangePoint,
-          p->ChangePoint(ZBGetInt32(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4)))
 PATH_EDIT(F_PathDeletePoint, p->DeletePoint(ZBGetInt32(args, 1)))
 PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
 PATH_EDIT(F_PathFlip, p->Flip())
 PATH_EDIT(F_PathRotate, p->Rotate(ZBGetFloat(args, 1)))
-PATH_EDIT(F_PathRescale, p->Rescale(ZBGetFloat(args, 1), ZBGetFloat(args, 2)))
-PATH_EDIT(F_PathShift, p->Shift(ZBGetFloat(args, 1), ZBGetFloat(args, 2)))
 #undef PATH_EDIT
+
+// The edits of several arguments read them one after another, in the order given.
+void F_PathAddPoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* p = PathFn_Of(args, 0);
+    if (p == nullptr) return;
+    const auto [x, y, speed] = ZBGetFloats<3>(args, 1);
+    p->AddPoint(x, y, speed);
+}
+
+void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* p = PathFn_Of(args, 0);
+    if (p == nullptr) return;
+    const int32_t n = ZBGetInt32(args, 1);
+    const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
+    p->InsertPoint(n, x, y, speed);
+}
+
+void F_PathChangePoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* p = PathFn_Of(args, 0);
+    if (p == nullptr) return;
+    const int32_t n = ZBGetInt32(args, 1);
+    const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
+    p->ChangePoint(n, x, y, speed);
+}
+
+void F_PathRescale(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* p = PathFn_Of(args, 0);
+    if (p == nullptr) return;
+    const auto [xscale, yscale] = ZBGetFloats<2>(args, 1);
+    p->Rescale(xscale, yscale);
+}
+
+void F_PathShift(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    CPath* p = PathFn_Of(args, 0);
+    if (p == nullptr) return;
+    const auto [dx, dy] = ZBGetFloats<2>(args, 1);
+    p->Shift(dx, dy);
+}
 
 void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Path_Add()); }
 
