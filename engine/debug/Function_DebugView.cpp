@@ -102,11 +102,13 @@ void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* arg
         Error_Report("dbg_view() - wrong number of arguments");
         return;
     }
+    const char* name = ZBGetString(args, 0);
+    const bool visible = ZBGetBool(args, 1);
     const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : -1;
     const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : -1;
     const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32(args, 4) : 500;
     const int32_t h = ViewArg_Given(argc, args, 5) ? ZBGetInt32(args, 5) : 400;
-    RValue_InitPtr(&result, DebugView_Create(ZBGetString(args, 0), ZBGetBool(args, 1), x, y, w, h));
+    RValue_InitPtr(&result, DebugView_Create(name, visible, x, y, w, h));
 }
 
 void F_DbgSection(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -145,12 +147,14 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_DbgCheckBox(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugView_AddCheckBox(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    DebugView_AddCheckBox(ViewArg_Label(argc, args, 1), ref);
 }
 
 void F_DbgColour(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugView_AddColour(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    DebugView_AddColour(ViewArg_Label(argc, args, 1), ref);
 }
 
 void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -175,7 +179,8 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         Error_Report("dbg_drop_down() - wrong number of arguments");
         return;
     }
-    DebugView_AddDropDown(ViewArg_Label(argc, args, 2), ref, ZBGetString(args, 1));
+    const char* spec = ZBGetString(args, 1);
+    DebugView_AddDropDown(ViewArg_Label(argc, args, 2), ref, spec);
 }
 
 void F_DbgSameLine(RValue&, CInstance*, CInstance*, int32_t, RValue*) { DebugView_AddSameLine(); }
@@ -195,19 +200,21 @@ void ViewArg_Range(int32_t argc, RValue* args, double* minimum, double* maximum,
 
 void F_DbgSlider(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
     double lo, hi;
     int32_t labelAt;
     ViewArg_Range(argc, args, &lo, &hi, &labelAt);
-    DebugView_AddSlider(ViewArg_Label(argc, args, labelAt), ViewArg_Ref(argc, args, 0), lo, hi);
+    DebugView_AddSlider(ViewArg_Label(argc, args, labelAt), ref, lo, hi);
 }
 
 void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
     double lo, hi;
     int32_t labelAt;
     ViewArg_Range(argc, args, &lo, &hi, &labelAt);
     const auto clamp = [](double v) { return !(v >= -2147483648.0) ? INT32_MIN : v > 2147483647.0 ? INT32_MAX : static_cast<int32_t>(v); };
-    DebugView_AddSliderInt(ViewArg_Label(argc, args, labelAt), ViewArg_Ref(argc, args, 0), clamp(lo), clamp(hi));
+    DebugView_AddSliderInt(ViewArg_Label(argc, args, labelAt), ref, clamp(lo), clamp(hi));
 }
 
 void F_DbgText(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -218,17 +225,20 @@ void F_DbgText(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_DbgTextInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugView_AddTextInput(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    DebugView_AddTextInput(ViewArg_Label(argc, args, 1), ref);
 }
 
 void F_DbgWatch(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugView_AddWatch(ViewArg_Label(argc, args, 1), ViewArg_Ref(argc, args, 0));
+    const int32_t ref = ViewArg_Ref(argc, args, 0);
+    DebugView_AddWatch(ViewArg_Label(argc, args, 1), ref);
 }
 
 void F_DbgSprite(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    DebugView_AddSprite(ViewArg_Label(argc, args, 2), ViewArg_Ref(argc, args, 0), ViewArg_Ref(argc, args, 1));
+    const int32_t ref = ViewArg_Ref(argc, args, 0), sprite = ViewArg_Ref(argc, args, 1);
+    DebugView_AddSprite(ViewArg_Label(argc, args, 2), ref, sprite);
 }
 
 const BuiltinFunctionRow kViewRows[] = {

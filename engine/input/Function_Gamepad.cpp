@@ -120,7 +120,9 @@ GAMEPAD_BUILTIN(F_GamepadSetVibration)
 {
     GamepadBuiltin_NoteUnsupported();
     CGamepad* pad = GamepadBuiltin_Pad(args);
-    if (pad) pad->SetVibration(ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (pad == nullptr) return;
+    const auto [left, right] = ZBGetFloats<2>(args, 1);
+    pad->SetVibration(left, right);
 }
 GAMEPAD_BUILTIN(F_GamepadSetColour)
 {

@@ -85,7 +85,11 @@ IO_BUILTIN(F_KeyboardSetNumlock)
 }
 IO_BUILTIN(F_KeyboardKeyPress) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), true); }
 IO_BUILTIN(F_KeyboardKeyRelease) { SysWindow_PushKeyEvent(static_cast<uint32_t>(ZBGetInt32(args, 0)), false); }
-IO_BUILTIN(F_KeyboardSetMap) { IO_SetKeyMap(ZBGetInt32(args, 0), ZBGetInt32(args, 1)); }
+IO_BUILTIN(F_KeyboardSetMap)
+{
+    const auto [key, mapped] = ZBGetInt32s<2>(args, 0);
+    IO_SetKeyMap(key, mapped);
+}
 IO_BUILTIN(F_KeyboardGetMap) { RValue_SetReal(&result, IO_MapKey(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_KeyboardUnsetMap) { IO_ResetKeyMap(); }
 IO_BUILTIN(F_KeyboardCheck) { IOBuiltin_Flag(result, IO_KeyboardCheck(ZBGetInt32(args, 0))); }
@@ -133,15 +137,18 @@ IO_BUILTIN(F_DeviceMouseDbclickEnable) { s_ioDoubleClick = ZBGetBool(args, 0); }
 // "Zabro.." bodies.
 IO_BUILTIN(F_DeviceMouseCheckButton)
 {
-    IOBuiltin_Flag(result, IO_MouseCheckButton(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    IOBuiltin_Flag(result, IO_MouseCheckButton(button, device));
 }
 IO_BUILTIN(F_DeviceMouseCheckButtonPressed)
 {
-    IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    IOBuiltin_Flag(result, IO_MouseCheckButtonPressed(button, device));
 }
 IO_BUILTIN(F_DeviceMouseCheckButtonReleased)
 {
-    IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(ZBGetInt32(args, 1), ZBGetInt32(args, 0)));
+    const auto [device, button] = ZBGetInt32s<2>(args, 0);
+    IOBuiltin_Flag(result, IO_MouseCheckButtonReleased(button, device));
 }
 IO_BUILTIN(F_DeviceMouseX) { RValue_SetReal(&result, Input_GetMouseRoomX(ZBGetInt32(args, 0))); }
 IO_BUILTIN(F_DeviceMouseY) { RValue_SetReal(&result, Input_GetMouseRoomY(ZBGetInt32(args, 0))); }

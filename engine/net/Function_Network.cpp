@@ -236,8 +236,10 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 void SendUdp(RValue& result, RValue* args, bool withHeader)
 {
     Network_Init();
-    RValue_InitReal(&result, Network_SendUDP(ZBGetInt32(args, 0), ZBGetString(args, 1), ZBGetInt32(args, 2),
-                                             ZBGetInt32(args, 3), ZBGetInt32(args, 4), withHeader));
+    const int32_t index = ZBGetInt32(args, 0);
+    const char* host = ZBGetString(args, 1);
+    const auto [port, buffer, size] = ZBGetInt32s<3>(args, 2);
+    RValue_InitReal(&result, Network_SendUDP(index, host, port, buffer, size, withHeader));
 }
 void F_NetworkSendUdp(RValue& result, CInstance*, CInstance*, int32_t, RValue* args) { SendUdp(result, args, true); }
 void F_NetworkSendUdpRaw(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -263,8 +265,10 @@ void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    if (zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0)))
-        RValue_InitReal(&result, s->SetTimeouts(ZBGetInt32(args, 1), ZBGetInt32(args, 2)));
+    if (zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0))) {
+        const auto [receiveMs, sendMs] = ZBGetInt32s<2>(args, 1);
+        RValue_InitReal(&result, s->SetTimeouts(receiveMs, sendMs));
+    }
 }
 
 void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)

@@ -480,9 +480,10 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
     if (frame < 0) frame += frames;
     const uint32_t entry =
         b->GetFrameEntry(static_cast<int64_t>(word & TILE_INDEX_MASK) * b->m_framesPerTile + frame);
-    if (g_TilemapDrawHooks.drawTile)
-        g_TilemapDrawHooks.drawTile(b, entry, word & (TILE_MIRROR | TILE_FLIP | TILE_ROTATE_BIT), ZBGetFloat(args, 3),
-                                    ZBGetFloat(args, 4), TmDrawDepth(self));
+    if (g_TilemapDrawHooks.drawTile) {
+        const auto [x, y] = ZBGetFloats<2>(args, 3);
+        g_TilemapDrawHooks.drawTile(b, entry, word & (TILE_MIRROR | TILE_FLIP | TILE_ROTATE_BIT), x, y, TmDrawDepth(self));
+    }
 }
 
 void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
@@ -497,8 +498,10 @@ void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int32_t argc, RV
         Error_Report("draw_tilemap() - tilemap element corrupted");
         return;
     }
-    if (g_TilemapDrawHooks.drawTilemap)
-        g_TilemapDrawHooks.drawTilemap(t, ZBGetFloat(args, 1), ZBGetFloat(args, 2), TmDrawDepth(self));
+    if (g_TilemapDrawHooks.drawTilemap) {
+        const auto [x, y] = ZBGetFloats<2>(args, 1);
+        g_TilemapDrawHooks.drawTilemap(t, x, y, TmDrawDepth(self));
+    }
 }
 
 const BuiltinFunctionRow kTilemapFunctions[] = {

@@ -112,7 +112,8 @@ void F_DisplayMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { W
 void F_DisplayMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Display_GetMouseY()); }
 void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Display_SetMouse(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    Display_SetMouse(x, y);
 }
 
 void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -158,15 +159,18 @@ void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args
 void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMaxHeight(ZBGetInt32(args, 0)); }
 void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Window_SetPosition(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    Window_SetPosition(x, y);
 }
 void F_WindowSetSize(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Window_SetSize(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    const auto [w, h] = ZBGetInt32s<2>(args, 0);
+    Window_SetSize(w, h);
 }
 void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Window_SetRectangle(ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+    const auto [x, y, w, h] = ZBGetInt32s<4>(args, 0);
+    Window_SetRectangle(x, y, w, h);
 }
 void F_WindowCenter(RValue&, CInstance*, CInstance*, int32_t, RValue*) { Window_Center(); }
 void F_WindowGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Window_GetX()); }
@@ -177,8 +181,9 @@ void F_WindowGetVisible(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { W
 
 void F_WindowGetVisibleRects(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    const auto [left, top, right, bottom] = ZBGetReals<4>(args, 0);
     std::vector<double> records;
-    Display_GetVisibleRects(ZBGetReal(args, 0), ZBGetReal(args, 1), ZBGetReal(args, 2), ZBGetReal(args, 3), records);
+    Display_GetVisibleRects(left, top, right, bottom, records);
     RefArray* a = RValue_InitArray(&r);
     Array_Resize(a, int32_t(records.size()));
     for (size_t i = 0; i < records.size(); ++i)
@@ -199,7 +204,8 @@ void F_WindowViewsMouseGetX(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 void F_WindowViewsMouseGetY(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { WinFn_Real(r, Input_GetMouseRoomY(0)); }
 void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    Window_SetMousePosition(ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    const auto [x, y] = ZBGetInt32s<2>(args, 0);
+    Window_SetMousePosition(x, y);
 }
 void F_WindowMouseSetLocked(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Window_SetMouseLocked(ZBGetBool(args, 0)); }
 void F_WindowMouseGetLocked(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitBool(&r, Window_GetMouseLocked() ? 1 : 0); }
