@@ -87,7 +87,10 @@ PHY_FN(F_PhysicsWorldCreate)
 PHY_FN(F_PhysicsWorldGravity)
 {
     PHY_UNUSED;
-    if (CPhysicsWorld* w = SettingWorld()) w->SetGravity(ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    if (CPhysicsWorld* w = SettingWorld()) {
+        const auto [x, y] = ZBGetFloats<2>(args, 0);
+        w->SetGravity(x, y);
+    }
 }
 
 PHY_FN(F_PhysicsWorldUpdateSpeed)
@@ -178,30 +181,34 @@ PHY_FN(F_PhysicsFixtureScaled)
 void FixCircle(CPhysicsFixture* f, RValue* args, float s) { PhysicsFixture_SetCircle(f, ZBGetFloat(args, 1) * s); }
 void FixBox(CPhysicsFixture* f, RValue* args, float s)
 {
-    PhysicsFixture_SetBox(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s);
+    const auto [halfWidth, halfHeight] = ZBGetFloats<2>(args, 1);
+    PhysicsFixture_SetBox(f, halfWidth * s, halfHeight * s);
 }
 void FixEdge(CPhysicsFixture* f, RValue* args, float s)
 {
-    PhysicsFixture_SetEdge(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s, ZBGetFloat(args, 3) * s,
-                           ZBGetFloat(args, 4) * s);
+    const auto [x1, y1, x2, y2] = ZBGetFloats<4>(args, 1);
+    PhysicsFixture_SetEdge(f, x1 * s, y1 * s, x2 * s, y2 * s);
 }
 void FixAddPoint(CPhysicsFixture* f, RValue* args, float s)
 {
-    if (!PhysicsFixture_AddPoint(f, ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s))
+    const auto [x, y] = ZBGetFloats<2>(args, 1);
+    if (!PhysicsFixture_AddPoint(f, x * s, y * s))
         Error_Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 PHY_FN(F_PhysicsFixtureBind)
 {
     PHY_UNUSED;
-    RValue_SetReal(&result, Physics_BindFixture(self, ZBGetInt32(args, 0), ZBGetInt32(args, 1), 0, 0));
+    const auto [fixture, target] = ZBGetInt32s<2>(args, 0);
+    RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, 0, 0));
 }
 
 PHY_FN(F_PhysicsFixtureBindExt)
 {
     PHY_UNUSED;
-    RValue_SetReal(&result, Physics_BindFixture(self, ZBGetInt32(args, 0), ZBGetInt32(args, 1), ZBGetFloat(args, 2),
-                                                ZBGetFloat(args, 3)));
+    const auto [fixture, target] = ZBGetInt32s<2>(args, 0);
+    const auto [offsetX, offsetY] = ZBGetFloats<2>(args, 2);
+    RValue_SetReal(&result, Physics_BindFixture(self, fixture, target, offsetX, offsetY));
 }
 
 // ---- bodies ----
@@ -214,8 +221,9 @@ PHY_FN(F_PhysicsApplyAt)
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr || o->body->GetType() != b2_dynamicBody) return;
     const float s = o->world->m_pixelsToMetres;
-    b2Vec2 p(ZBGetFloat(args, 0) * s, ZBGetFloat(args, 1) * s);
-    b2Vec2 v(ZBGetFloat(args, 2), ZBGetFloat(args, 3));
+    const auto [px, py, vx, vy] = ZBGetFloats<4>(args, 0);
+    b2Vec2 p(px * s, py * s);
+    b2Vec2 v(vx, vy);
     if (Local) {
         p = o->body->GetWorldPoint(p);
         v = o->body->GetWorldVector(v);
@@ -246,8 +254,8 @@ PHY_FN(F_PhysicsMassProperties)
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
     const float s = o->world->m_pixelsToMetres;
-    PhysicsObject_SetMassData(o, ZBGetFloat(args, 0), ZBGetFloat(args, 1) * s, ZBGetFloat(args, 2) * s,
-                              ZBGetFloat(args, 3));
+    const auto [mass, cx, cy, inertia] = ZBGetFloats<4>(args, 0);
+    PhysicsObject_SetMassData(o, mass, cx * s, cy * s, inertia);
 }
 
 PHY_FN(F_PhysicsTestOverlap)
@@ -257,10 +265,10 @@ PHY_FN(F_PhysicsTestOverlap)
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
     const float s = o->world->m_pixelsToMetres;
-    const int32_t object = ZBGetInt32(args, 3);
-    const int32_t target = object == -1 ? self->m_id : object;
     const float x = ZBGetFloat(args, 0) * s, y = ZBGetFloat(args, 1) * s;
     const float angle = ZBGetFloat(args, 2) * PHYSICS_PI / 180.0f;
+    const int32_t object = ZBGetInt32(args, 3);
+    const int32_t target = object == -1 ? self->m_id : object;
     InstanceIterator it;
     it.Start(target, self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {

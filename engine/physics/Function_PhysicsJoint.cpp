@@ -71,16 +71,26 @@ bool ResolveBodies(const char* name, RValue* args, CInstance* self, CInstance* o
     return true;
 }
 
-b2Vec2 Point(RValue* args, int32_t i, float ptm) { return b2Vec2(ZBGetFloat(args, i) * ptm, ZBGetFloat(args, i + 1) * ptm); }
-b2Vec2 Axis(RValue* args, int32_t i) { return b2Vec2(ZBGetFloat(args, i), ZBGetFloat(args, i + 1)); }
+b2Vec2 Point(RValue* args, int32_t i, float ptm)
+{
+    const auto [x, y] = ZBGetFloats<2>(args, i);
+    return b2Vec2(x * ptm, y * ptm);
+}
+b2Vec2 Axis(RValue* args, int32_t i)
+{
+    const auto [x, y] = ZBGetFloats<2>(args, i);
+    return b2Vec2(x, y);
+}
 
 JOINT_FN(F_JointDistanceCreate)
 {
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_distance_create", args, self, other, j)) return;
+    const b2Vec2 anchorA = Point(args, 2, j.ptm);
+    const b2Vec2 anchorB = Point(args, 4, j.ptm);
     b2DistanceJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Point(args, 4, j.ptm));
+    def.Initialize(j.a, j.b, anchorA, anchorB);
     def.collideConnected = ZBGetBool(args, 6);
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_DISTANCE));
 }
@@ -129,8 +139,10 @@ JOINT_FN(F_JointPrismaticCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_prismatic_create", args, self, other, j)) return;
+    const b2Vec2 anchor = Point(args, 2, j.ptm);
+    const b2Vec2 axis = Axis(args, 4);
     b2PrismaticJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Axis(args, 4));
+    def.Initialize(j.a, j.b, anchor, axis);
     def.lowerTranslation = ZBGetFloat(args, 6) * j.ptm;
     def.upperTranslation = ZBGetFloat(args, 7) * j.ptm;
     def.enableLimit = ZBGetBool(args, 8);
@@ -195,8 +207,9 @@ JOINT_FN(F_JointWeldCreate)
     def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
     // The reference angle in degrees, as physics angles are.
     def.referenceAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
+    const auto [frequency, damping] = ZBGetFloats<2>(args, 5);
     def.collideConnected = ZBGetBool(args, 7);
-    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WELD, ZBGetFloat(args, 5), ZBGetFloat(args, 6)));
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WELD, frequency, damping));
 }
 
 JOINT_FN(F_JointWheelCreate)
@@ -204,13 +217,16 @@ JOINT_FN(F_JointWheelCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_wheel_create", args, self, other, j)) return;
+    const b2Vec2 anchor = Point(args, 2, j.ptm);
+    const b2Vec2 axis = Axis(args, 4);
     b2WheelJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm), Axis(args, 4));
+    def.Initialize(j.a, j.b, anchor, axis);
     def.enableMotor = ZBGetBool(args, 6);
     def.maxMotorTorque = ZBGetFloat(args, 7);
     def.motorSpeed = ZBGetFloat(args, 8);
+    const auto [frequency, damping] = ZBGetFloats<2>(args, 9);
     def.collideConnected = ZBGetBool(args, 11);
-    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WHEEL, ZBGetFloat(args, 9), ZBGetFloat(args, 10)));
+    RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WHEEL, frequency, damping));
 }
 
 JOINT_FN(F_JointFrictionCreate)
@@ -249,7 +265,11 @@ JOINT_FN(F_JointGetValue)
 
 JOINT_FN(F_JointSetValue)
 {
-    if (CPhysicsJoint* j = JointOrReport(args)) PhysicsJoint_SetValue(j, ZBGetInt32(args, 1), ZBGetFloat(args, 2));
+    CPhysicsJoint* j = JointOrReport(args);
+    if (j == nullptr) return;
+    const int32_t code = ZBGetInt32(args, 1);
+    const float value = ZBGetFloat(args, 2);
+    PhysicsJoint_SetValue(j, code, value);
 }
 
 JOINT_FN(F_JointDelete)

@@ -38,9 +38,12 @@ PARTICLE_FN(F_ParticleCreate)
 {
     PARTICLE_UNUSED;
     ReturnFromWorld(result, "physics_particle_create", [args](CPhysicsWorld* w) {
-        return double(PhysicsParticles_Create(w, ZBGetUint32(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2),
-                                              ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetInt32(args, 5),
-                                              ZBGetFloat(args, 6), ZBGetInt32(args, 7)));
+        const uint32_t flags = ZBGetUint32(args, 0);
+        const auto [x, y, vx, vy] = ZBGetFloats<4>(args, 1);
+        const int32_t colour = ZBGetInt32(args, 5);
+        const float alpha = ZBGetFloat(args, 6);
+        const int32_t category = ZBGetInt32(args, 7);
+        return double(PhysicsParticles_Create(w, flags, x, y, vx, vy, colour, alpha, category));
     });
 }
 
@@ -53,16 +56,19 @@ PARTICLE_FN(F_ParticleDelete)
 PARTICLE_FN(F_ParticleDeleteCircle)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete_region_circle"))
-        PhysicsParticles_DeleteInCircle(w, ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete_region_circle")) {
+        const auto [x, y, radius] = ZBGetFloats<3>(args, 0);
+        PhysicsParticles_DeleteInCircle(w, x, y, radius);
+    }
 }
 
 PARTICLE_FN(F_ParticleDeleteBox)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete_region_box"))
-        PhysicsParticles_DeleteInBox(w, ZBGetFloat(args, 0), ZBGetFloat(args, 1), ZBGetFloat(args, 2),
-                                     ZBGetFloat(args, 3));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_delete_region_box")) {
+        const auto [x, y, halfWidth, halfHeight] = ZBGetFloats<4>(args, 0);
+        PhysicsParticles_DeleteInBox(w, x, y, halfWidth, halfHeight);
+    }
 }
 
 PARTICLE_FN(F_ParticleDeletePoly)
@@ -87,31 +93,43 @@ PARTICLE_FN(F_ParticleDeletePoly)
 PARTICLE_FN(F_ParticleSetFlags)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_flags"))
-        PhysicsParticles_SetFlags(w, ZBGetInt32(args, 0), ZBGetUint32(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_flags")) {
+        const int32_t index = ZBGetInt32(args, 0);
+        PhysicsParticles_SetFlags(w, index, ZBGetUint32(args, 1));
+    }
 }
 
 PARTICLE_FN(F_ParticleSetCategoryFlags)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_category_flags"))
-        PhysicsParticles_SetCategoryFlags(w, ZBGetInt32(args, 0), ZBGetUint32(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_category_flags")) {
+        const int32_t category = ZBGetInt32(args, 0);
+        PhysicsParticles_SetCategoryFlags(w, category, ZBGetUint32(args, 1));
+    }
 }
 
 PARTICLE_FN(F_ParticleDraw)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
-        PhysicsParticles_Draw(w, ZBGetUint32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2), ZBGetInt32(args, 3));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw")) {
+        const uint32_t flagMask = ZBGetUint32(args, 0);
+        const auto [category, sprite, subimage] = ZBGetInt32s<3>(args, 1);
+        PhysicsParticles_Draw(w, flagMask, category, sprite, subimage);
+    }
 }
 
 PARTICLE_FN(F_ParticleDrawExt)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw"))
-        PhysicsParticles_DrawExt(w, ZBGetUint32(args, 0), ZBGetInt32(args, 1), ZBGetInt32(args, 2),
-                                 ZBGetInt32(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                                 ZBGetFloat(args, 6) * PHYSICS_PI / 180.0f, ZBGetInt32(args, 7), ZBGetFloat(args, 8));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw")) {
+        const uint32_t flagMask = ZBGetUint32(args, 0);
+        const auto [category, sprite, subimage] = ZBGetInt32s<3>(args, 1);
+        const auto [xscale, yscale, degrees] = ZBGetFloats<3>(args, 4);
+        const int32_t colour = ZBGetInt32(args, 7);
+        const float alpha = ZBGetFloat(args, 8);
+        PhysicsParticles_DrawExt(w, flagMask, category, sprite, subimage, xscale, yscale, degrees * PHYSICS_PI / 180.0f,
+                                 colour, alpha);
+    }
 }
 
 PARTICLE_FN(F_ParticleCount)
@@ -169,11 +187,16 @@ PARTICLE_FN(F_ParticleGroupGetData)
 PARTICLE_FN(F_ParticleGroupBegin)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_begin"))
-        PhysicsParticles_BeginGroup(w, ZBGetUint32(args, 0), ZBGetUint32(args, 1), ZBGetFloat(args, 2),
-                                    ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5),
-                                    ZBGetFloat(args, 6), ZBGetFloat(args, 7), ZBGetInt32(args, 8),
-                                    ZBGetFloat(args, 9), ZBGetFloat(args, 10), ZBGetInt32(args, 11));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_begin")) {
+        const uint32_t flags = ZBGetUint32(args, 0);
+        const uint32_t groupFlags = ZBGetUint32(args, 1);
+        const auto [x, y, angle, vx, vy, angularVelocity] = ZBGetFloats<6>(args, 2);
+        const int32_t colour = ZBGetInt32(args, 8);
+        const auto [alpha, strength] = ZBGetFloats<2>(args, 9);
+        const int32_t category = ZBGetInt32(args, 11);
+        PhysicsParticles_BeginGroup(w, flags, groupFlags, x, y, angle, vx, vy, angularVelocity, colour, alpha, strength,
+                                    category);
+    }
 }
 
 PARTICLE_FN(F_ParticleGroupCircle)
@@ -186,8 +209,10 @@ PARTICLE_FN(F_ParticleGroupCircle)
 PARTICLE_FN(F_ParticleGroupBox)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_box"))
-        PhysicsParticles_SetGroupBox(w, ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_box")) {
+        const auto [halfWidth, halfHeight] = ZBGetFloats<2>(args, 0);
+        PhysicsParticles_SetGroupBox(w, halfWidth, halfHeight);
+    }
 }
 
 PARTICLE_FN(F_ParticleGroupPolygon)
@@ -199,8 +224,10 @@ PARTICLE_FN(F_ParticleGroupPolygon)
 PARTICLE_FN(F_ParticleGroupAddPoint)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_add_point"))
-        PhysicsParticles_AddGroupPoint(w, ZBGetFloat(args, 0), ZBGetFloat(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_add_point")) {
+        const auto [x, y] = ZBGetFloats<2>(args, 0);
+        PhysicsParticles_AddGroupPoint(w, x, y);
+    }
 }
 
 PARTICLE_FN(F_ParticleGroupEnd)
@@ -213,8 +240,10 @@ PARTICLE_FN(F_ParticleGroupEnd)
 PARTICLE_FN(F_ParticleGroupJoin)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_join"))
-        PhysicsParticles_JoinGroups(w, ZBGetInt32(args, 0), ZBGetInt32(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_group_join")) {
+        const auto [first, second] = ZBGetInt32s<2>(args, 0);
+        PhysicsParticles_JoinGroups(w, first, second);
+    }
 }
 
 PARTICLE_FN(F_ParticleGroupDelete)
@@ -227,8 +256,10 @@ PARTICLE_FN(F_ParticleGroupDelete)
 PARTICLE_FN(F_ParticleSetGroupFlags)
 {
     PARTICLE_UNUSED;
-    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_group_flags"))
-        PhysicsParticles_SetGroupFlags(w, ZBGetInt32(args, 0), ZBGetUint32(args, 1));
+    if (CPhysicsWorld* w = ParticleWorld("physics_particle_set_group_flags")) {
+        const int32_t slot = ZBGetInt32(args, 0);
+        PhysicsParticles_SetGroupFlags(w, slot, ZBGetUint32(args, 1));
+    }
 }
 
 // A group statistic; the message names the built-in.
