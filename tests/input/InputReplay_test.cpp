@@ -2,6 +2,8 @@
 // generator spawns others; the replay reads input only from the file.
 #include <filesystem>
 
+#include <SDL.h>
+
 #include "../objects/Event_TestGame.h"
 #include "GLDriver.h"
 #include "input/Function_Input.h"

@@ -6,6 +6,7 @@
 #include "ConsoleCapture.h"
 #include "Event_TestGame.h"
 #include "library/DsGrid.h"
+#include "objects/Geometry.h"
 #include "objects/MotionPlanning.h"
 #include "objects/Path.h"
 
