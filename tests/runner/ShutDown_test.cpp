@@ -1,6 +1,7 @@
-// The final shut-down's last collection runs the dispose methods of what the
-// globals still held; a script error raised there is reported as an unhandled
-// exception and ends the process with its exit code, not with a crash.
+// The end of a pass: the final shut-down's last collection runs the dispose
+// methods of what the globals still held, and a script error raised there is
+// reported as an unhandled exception that ends the process with its exit code,
+// not a crash; and each pass leaves nothing on the GPU state stack.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
 #include "SmallGames.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
@@ -67,6 +70,30 @@ TEST(ShutDownDeathTest, ADisposeErrorInTheLastCollectionIsReportedAsUnhandled)
     // killed by a signal, and the error's text on the error stream.
     EXPECT_EXIT(ShutDownRunAndEnd(game), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 91; },
                 "dispose failed at exit");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+// Each pass of the runner starts from an empty GPU state stack: a process that
+// runs more passes than the stack holds sets still gets no overflow report.
+TEST(ShutDownPasses, EveryPassStartsFromAnEmptyStateStack)
+{
+    const std::string dir = std::filesystem::temp_directory_path().string() + "/ostrel_passes_" +
+                            std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    const std::vector<uint8_t> bytes = smallgames::SmallGame();
+    const std::string game = dir + "/data.win";
+    std::ofstream(game, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    GLDriver_Pin();
+    Run_SetCompiledLinkSource(ShutDownEmptyLink);
+    ConsoleCapture consoles;
+    for (int32_t pass = 0; pass < 40; ++pass) {
+        ASSERT_TRUE(Run_Begin((dir + "/ostrel").c_str(), "-game \"" + game + "\"")) << pass;
+        Run_End();
+    }
+    EXPECT_EQ(std::string(consoles.error.Text()).find("GPU state stack has run out of space"), std::string::npos);
+    Run_SetCompiledLinkSource(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
