@@ -547,3 +547,68 @@ TEST(GameShellParts, SharedScriptsAreMethodValuesOfTheirGlobals)
     RValue_Release(&ease);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// A coin in the start delay stops every sound, the start sound too, and
+// plays the coin; the start itself takes the star field and its particles
+// with it.
+TEST(GameShellParts, CoinInTheStartDelayStopsTheStartSound)
+{
+    GameHarness game;
+    Parts_StartAtTitle(game);
+    const int32_t stars = game.Instances("obj_particle_stars").at(0);
+    const double system = game.InstanceReal(stars, "part_stars");
+    ASSERT_EQ(GameHarness_Real("part_system_exists", {Num(system)}), 1);
+    Parts_Tap(game, kPartsVkCoin);
+    Parts_Tap(game, kPartsVkCoin);
+    Parts_Tap(game, 49);  // "1"
+    ASSERT_EQ(GameHarness_Real("audio_is_playing", {Num(snd_start)}), 1);
+    Parts_Tap(game, kPartsVkCoin);
+    EXPECT_EQ(GameHarness_Real("audio_is_playing", {Num(snd_start)}), 0);
+    EXPECT_EQ(GameHarness_Real("audio_is_playing", {Num(snd_coin)}), 1);
+    EXPECT_EQ(game.GlobalReal("credits"), 2);
+    EXPECT_EQ(game.GlobalReal("continue_times"), 2);
+    ASSERT_TRUE(Parts_StepUntilRoom(game, room_interlude, 30));
+    EXPECT_EQ(game.Count("obj_particle_stars"), 0);
+    EXPECT_EQ(GameHarness_Real("part_system_exists", {Num(system)}), 0);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// After the first active step the stick of slot 0 is read through a dead
+// zone of 0.5: a push to 0.55 (0.1 beyond it) moves nothing, one to 0.7
+// (0.4) moves the selection.
+TEST(GameShellParts, ContinueStickReadsThroughTheDeadZoneItSets)
+{
+    GameHarness game;
+    game.PadAxis(0, 0, 0.0f);
+    Parts_StartContinue(game);
+    const int32_t screen = game.Instances("obj_continue").at(0);
+    game.Step(2);
+    ASSERT_EQ(game.InstanceReal(screen, "cur_menu_item"), 0);
+    game.PadAxis(0, 0, 0.55f);
+    game.Step(5);
+    EXPECT_EQ(game.InstanceReal(screen, "cur_menu_item"), 0);
+    EXPECT_EQ(game.InstanceReal(screen, "cursor_moved"), 0);
+    game.PadAxis(0, 0, 0.7f);
+    game.Step(5);
+    EXPECT_EQ(game.InstanceReal(screen, "cur_menu_item"), 1);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Pause reads the Start button of slot game_pad only.
+TEST(GameShellParts, PauseTakesStartOfTheChosenSlotOnly)
+{
+    GameHarness game;
+    game.PadButton(1, kPartsPadStart, false);  // attaches slots 0 and 1
+    Parts_StartAtTitle(game);
+    GameHarness_Real("room_goto", {Num(room_level_1)});
+    game.Step(2);
+    ASSERT_EQ(game.Room(), room_level_1);
+    game.SetGlobal("game_pad", 1);
+    Parts_PadTap(game, 0, kPartsPadStart);
+    EXPECT_EQ(game.GlobalReal("pause"), 0);
+    Parts_PadTap(game, 1, kPartsPadStart);
+    EXPECT_EQ(game.GlobalReal("pause"), 1);
+    Parts_PadTap(game, 1, kPartsPadStart);
+    EXPECT_EQ(game.GlobalReal("pause"), 0);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
