@@ -23,10 +23,12 @@ constexpr uint32_t VARIABLE_BIT_COPY_KINDS = 0xFFFFu & ~KIND_RELEASE_MASK;
 // reference to take, into an out value that holds nothing to release), makes
 // the copy, as RValue_CopyConstruct makes it, and answers true. A number, the
 // usual value, is told apart by one comparison; the flags and kind words are
-// read and written as one.
+// read and written as one. A number copied onto itself stays as it was (the
+// owned flag it loses means nothing to a number); any other record that is
+// out itself is left to the general read, which keeps an owned pointer owned.
 inline bool Variable_TryCopyBits(RValue* out, const RValue* record)
 {
-    if (record == out || RValue_NeedsRelease(out)) return false;
+    if (RValue_NeedsRelease(out)) return false;
     // The kind is taken from the flags-and-kind word the copy needs anyway:
     // one load fewer on a path that is bound by its loads.
     uint64_t word;
@@ -34,7 +36,7 @@ inline bool Variable_TryCopyBits(RValue* out, const RValue* record)
     static_assert(offsetof(RValue, kind) == offsetof(RValue, flags) + sizeof(uint32_t));
     const auto kind = static_cast<uint32_t>(word >> 32);
     if (kind != VALUE_NUMBER) [[unlikely]] {
-        if (kind >= 16 || ((VARIABLE_BIT_COPY_KINDS >> kind) & 1) == 0) return false;
+        if (record == out || kind >= 16 || ((VARIABLE_BIT_COPY_KINDS >> kind) & 1) == 0) return false;
     }
     uint64_t bits = record->bits;
     word &= ~static_cast<uint64_t>(RVALUE_FLAG_OWNED);
