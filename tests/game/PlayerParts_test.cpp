@@ -1,0 +1,221 @@
+// Edge cases of the ship and its weapons that sit between two rules: a second
+// shot that expires in the step it is fired, what the pause freezes on the
+// ship and what it leaves running, the pad as the ship's controls, the stage
+// music resumed by the ship, and the bomb's edges on a playfield whose bounds
+// are not whole numbers.
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ItemsTest.h"
+
+namespace {
+
+using testval::Num;
+
+constexpr int32_t kPartsVkFire = 90;  // "Z"
+constexpr int32_t kPartsVkBomb = 88;  // "X"
+constexpr int32_t kPartsVkF2 = 113;
+// The harness pad's standard layout.
+constexpr int32_t kPartsPadUp = 0;
+constexpr int32_t kPartsPadDown = 1;
+constexpr int32_t kPartsPadLeft = 2;
+constexpr int32_t kPartsPadRight = 3;
+constexpr int32_t kPartsPadA = 12;
+constexpr int32_t kPartsPadB = 13;
+constexpr int32_t kPartsPadStickY = 1;  // up reads positive
+
+class PlayerParts : public ItemsScene {
+protected:
+    // A ship with control: created below the view, its entry flight run out.
+    void ShipInControl()
+    {
+        Ship(320, Global("y_camera_begin") + 384);
+        int32_t steps = 0;
+        while (Get(ship, "is_appearing") > 0.5 && steps < 400) {
+            game.Step();
+            ++steps;
+        }
+        ASSERT_LT(steps, 400);
+    }
+};
+
+// Kind 1 past its 2000 steps while snd_bullet is still -4: the first shot
+// fired sets snd_bullet, and the expiry of that same step removes it.
+TEST_F(PlayerParts, ExpiredKindEndsWithTheShotFiredInItsStep)
+{
+    ShipInControl();
+    Set(ship, "second_bullet", 1);
+    Set(ship, "snd_bullet_timer", 2500);
+    Set(ship, "fire_timer_fast", 0);
+    ASSERT_EQ(Get(ship, "snd_bullet"), -4);
+    game.KeyDown(kPartsVkFire);
+    game.Step();
+    game.KeyUp(kPartsVkFire);
+    EXPECT_EQ(Count(obj_bullet_4), 0);
+    EXPECT_NE(Get(ship, "snd_bullet"), -4);
+    EXPECT_EQ(Get(ship, "second_bullet"), 0);
+    EXPECT_EQ(Get(ship, "snd_bullet_timer"), 0);
+}
+
+// Kind 4 fires nothing, yet its count runs and ends it once snd_bullet holds an id.
+TEST_F(PlayerParts, KindFourFiresNothingButExpires)
+{
+    ShipInControl();
+    const int32_t old = Make(obj_bullet_5, 320, 200);
+    Set(ship, "snd_bullet", old);
+    Set(ship, "second_bullet", 4);
+    Set(ship, "snd_bullet_timer", 1998);
+    game.KeyDown(kPartsVkFire);
+    game.Step();
+    EXPECT_EQ(Get(ship, "snd_bullet_timer"), 1999);
+    EXPECT_EQ(Get(ship, "second_bullet"), 4);
+    game.Step();
+    game.KeyUp(kPartsVkFire);
+    EXPECT_EQ(Get(ship, "second_bullet"), 0);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_EQ(Count(obj_bullet_4) + Count(obj_bullet_6), 0);
+}
+
+// While paused F2 still cycles and the Draw GUI captions are drawn and count
+// down; the blink and the gun timers stand still.
+TEST_F(PlayerParts, PauseLeavesTheKeysAndTheCaptions)
+{
+    ShipInControl();
+    Set(ship, "show_extra_life", 2);
+    Set(ship, "show_shield", 3);
+    const double blink = Get(ship, "blink_time");
+    const double timer = Get(ship, "fire_timer");
+    game.SetGlobal("pause", 1);
+    game.Step();
+    EXPECT_EQ(game.TextsDrawn(), (std::vector<std::string>{"EXTRA LIFE", "FORCE FIELD"}));
+    EXPECT_EQ(GameHarness_Real("draw_get_halign", {}), 1);
+    EXPECT_EQ(GameHarness_Real("draw_get_colour", {}), 16777215);
+    game.Step();
+    EXPECT_EQ(game.TextsDrawn(), (std::vector<std::string>{"EXTRA LIFE", "FORCE FIELD"}));
+    game.Step();
+    EXPECT_EQ(game.TextsDrawn(), (std::vector<std::string>{"FORCE FIELD"}));
+    game.Step();
+    EXPECT_TRUE(game.TextsDrawn().empty());
+    EXPECT_EQ(Get(ship, "show_extra_life"), 0);
+    EXPECT_EQ(Get(ship, "show_shield"), 0);
+    EXPECT_EQ(Get(ship, "blink_time"), blink);
+    EXPECT_EQ(Get(ship, "fire_timer"), timer);
+    game.KeyDown(kPartsVkF2);
+    game.Step();
+    game.KeyUp(kPartsVkF2);
+    EXPECT_EQ(Get(ship, "second_bullet"), 1);
+}
+
+// The pad flies the ship: the d-pad and the stick move it, A fires while
+// held, B starts one bomb per press.
+TEST_F(PlayerParts, ThePadFliesTheShip)
+{
+    game.PadAxis(0, 0, 0.0f);
+    ShipInControl();
+    const struct {
+        int32_t button;
+        double dx, dy;
+    } moves[] = {
+        {kPartsPadUp, 0, -1.7}, {kPartsPadDown, 0, 1.7}, {kPartsPadLeft, -1.7, 0}, {kPartsPadRight, 1.7, 0}};
+    for (const auto& m : moves) {
+        const double x = Get(ship, "x"), y = Get(ship, "y");
+        game.PadButton(0, m.button, true);
+        game.Step();
+        game.PadButton(0, m.button, false);
+        EXPECT_NEAR(Get(ship, "x") - x, m.dx, 1e-4) << m.button;
+        EXPECT_NEAR(Get(ship, "y") - y, m.dy, 1e-4) << m.button;
+        game.Step();
+    }
+    // The stick pushed up: the engine reads the vertical axis down-positive.
+    double y = Get(ship, "y");
+    game.PadAxis(0, kPartsPadStickY, 1.0f);
+    game.Step();
+    game.PadAxis(0, kPartsPadStickY, 0.0f);
+    EXPECT_EQ(Get(ship, "move_up"), 1);
+    EXPECT_EQ(Get(ship, "move_down"), 0);
+    EXPECT_NEAR(Get(ship, "y") - y, -1.7, 1e-4);
+    game.Step();
+
+    Set(ship, "fire_timer", 0);
+    game.PadButton(0, kPartsPadA, true);
+    game.Step();
+    game.PadButton(0, kPartsPadA, false);
+    EXPECT_EQ(Get(ship, "shooting"), 1);
+    EXPECT_EQ(Count(obj_bullet_1), 1);
+
+    game.SetGlobal("bombs", 2);
+    game.PadButton(0, kPartsPadB, true);
+    game.Step();
+    EXPECT_EQ(Global("bombs"), 1);
+    EXPECT_EQ(Count(obj_bomb_nucleo), 1);
+    // Held on past the bomb's end: only a press starts one.
+    Set(ship, "bomb_count", 9);
+    Set(ship, "bomb_new", 0);
+    game.Step(3);
+    EXPECT_EQ(Get(ship, "is_bombing"), 0);
+    EXPECT_EQ(Global("bombs"), 1);
+    game.PadButton(0, kPartsPadB, false);
+}
+
+// The ship resumes the stage music whenever it finds it paused.
+TEST_F(PlayerParts, ShipResumesPausedMusic)
+{
+    ShipInControl();
+    game.Step();
+    const double song = Global("current_song");
+    ASSERT_EQ(song, snd_music_level_1);
+    ASSERT_TRUE(Playing(snd_music_level_1));
+    GameHarness_Real("audio_pause_sound", {Num(song)});
+    ASSERT_GT(GameHarness_Real("audio_is_paused", {Num(song)}), 0.5);
+    game.Step();
+    EXPECT_LT(GameHarness_Real("audio_is_paused", {Num(song)}), 0.5);
+    EXPECT_TRUE(Playing(snd_music_level_1));
+    // While the game is paused the ship's Step does nothing: the music stays paused.
+    game.SetGlobal("pause", 1);
+    GameHarness_Real("audio_pause_sound", {Num(song)});
+    game.Step();
+    EXPECT_GT(GameHarness_Real("audio_is_paused", {Num(song)}), 0.5);
+}
+
+// Bounds that are not whole: each irandom_range takes its bounds as integers
+// first, so the drawn coordinates are whole and within them; the fixed edges
+// keep the globals' own values.
+TEST_F(PlayerParts, BombEdgesOnAFractionalPlayfield)
+{
+    ShipInControl();
+    game.SetGlobal("x_camera_playfield_begin", 185.7);
+    game.SetGlobal("x_camera_playfield_end", 186.6);
+    game.SetGlobal("y_camera_begin", 0.5);
+    game.SetGlobal("y_camera_end", 1.9);
+    std::set<double> xs, ys;
+    for (int32_t bomb = 0; bomb < 6; ++bomb) {
+        DestroyAll(obj_bomb_particle);
+        DestroyAll(obj_bomb_nucleo);
+        Set(ship, "is_bombing", 0);
+        Set(ship, "bomb_count", 0);
+        Set(ship, "bomb_new", 0);
+        game.SetGlobal("bombs", 1);
+        game.KeyDown(kPartsVkBomb);
+        game.Step();
+        game.KeyUp(kPartsVkBomb);
+        const std::vector<int32_t> wave = game.Instances("obj_bomb_particle");
+        ASSERT_EQ(wave.size(), 4u);
+        std::vector<int32_t> sorted = wave;
+        std::sort(sorted.begin(), sorted.end());
+        // Top, bottom, left, right.
+        xs.insert(Get(sorted[0], "xstart"));
+        xs.insert(Get(sorted[1], "xstart"));
+        ys.insert(Get(sorted[2], "ystart"));
+        ys.insert(Get(sorted[3], "ystart"));
+        EXPECT_FLOAT_EQ(Get(sorted[0], "ystart"), 0.5f);
+        EXPECT_FLOAT_EQ(Get(sorted[1], "ystart"), 1.9f);
+        EXPECT_FLOAT_EQ(Get(sorted[2], "xstart"), 185.7f);
+        EXPECT_FLOAT_EQ(Get(sorted[3], "xstart"), 186.6f);
+    }
+    for (double x : xs) EXPECT_TRUE(x == 185 || x == 186) << x;
+    for (double y : ys) EXPECT_TRUE(y == 0 || y == 1) << y;
+}
+
+}  // namespace
