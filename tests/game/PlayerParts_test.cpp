@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GamePicture.h"
 #include "ItemsTest.h"
 
 namespace {
@@ -216,6 +217,58 @@ TEST_F(PlayerParts, BombEdgesOnAFractionalPlayfield)
     }
     for (double x : xs) EXPECT_TRUE(x == 185 || x == 186) << x;
     for (double y : ys) EXPECT_TRUE(y == 0 || y == 1) << y;
+}
+
+}  // namespace
+
+namespace {
+
+// The tests that read the screen: the game draws its frames.
+class PlayerPartsDrawn : public PlayerParts {
+protected:
+    PlayerPartsDrawn() { m_drawn = true; }
+    uint32_t ViewPixel(double x, double y) { return GamePicture_Pixel(game, x, y); }
+};
+
+bool PlayerParts_Red(uint32_t p) { return (p & 0xFFu) > 0xE0u && ((p >> 8) & 0xFFu) < 0x20u && ((p >> 16) & 0xFFu) < 0x20u; }
+
+// What the player sees of the ship: its sprite, lit and dark halves of the
+// respawn blink, the warning flash in red over the sprite's shape only (not
+// while paused), and the caption in white at the middle of the GUI.
+TEST_F(PlayerPartsDrawn, BlinkFlashAndCaptionOnScreen)
+{
+    Ship(320, 180);
+    const uint32_t background = ViewPixel(360, 180);
+    std::string blink;
+    for (int32_t i = 0; i < 22; ++i) {
+        game.Step();
+        blink += ViewPixel(320, 180) == background ? 'd' : 'L';
+    }
+    // The alpha one Draw sets shows in the next frame's draw.
+    // Lit 5 frames, dark 6; the alpha one Draw sets shows in the next frame.
+    EXPECT_EQ(blink, "LLLLLLddddddLLLLLddddd");
+    Set(ship, "respawn_time", 300);
+    game.Step(2);
+    const uint32_t plain = ViewPixel(320, 180);
+    EXPECT_NE(plain, background);
+    EXPECT_FALSE(PlayerParts_Red(plain));
+    Set(ship, "flash_color", 255);
+    Set(ship, "flash_alpha", 1);
+    game.Step();
+    EXPECT_TRUE(PlayerParts_Red(ViewPixel(320, 180))) << std::hex << ViewPixel(320, 180);
+    EXPECT_EQ(ViewPixel(360, 180), background);
+    game.SetGlobal("pause", 1);
+    game.Step();
+    EXPECT_EQ(ViewPixel(320, 180), plain);
+    game.SetGlobal("pause", 0);
+    Set(ship, "flash_alpha", 0);
+    Set(ship, "show_extra_life", 5);
+    game.Step();
+    int32_t white = 0;
+    for (int32_t x = 280; x < 360; ++x)
+        for (int32_t y = 172; y < 190; ++y)
+            if ((ViewPixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) ++white;
+    EXPECT_GT(white, 50);
 }
 
 }  // namespace
