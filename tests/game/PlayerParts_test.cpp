@@ -223,6 +223,37 @@ TEST_F(PlayerParts, BombEdgesOnAFractionalPlayfield)
 
 namespace {
 
+// Several shots over one target in one step: each runs its own hit. Two on a
+// carrier of a kill row are both used up; three on a boss each add their
+// amount and their score once, with a spark and the hit sound each.
+TEST_F(PlayerParts, SeveralShotsInOneStepEachHit)
+{
+    game.SetGlobal("pause", 1);  // nothing moves; the collisions still run
+    const int32_t carrier = Make(obj_power_up, 320, 180, "enemies");
+    const int32_t first = Make(obj_bullet_1, 320, 180, "enemies");
+    const int32_t second = Make(obj_bullet_2, 320, 180, "enemies");
+    game.Step();
+    EXPECT_FALSE(Exists(first));
+    EXPECT_FALSE(Exists(second));
+    EXPECT_EQ(Get(carrier, "is_alive"), 0);
+    DestroyAll(obj_power_up);
+
+    const int32_t boss = Make(obj_boss_3, 320, 180, "enemies");
+    game.SetGlobal("hit_count_boss_3", 0);
+    game.SetGlobal("boss_is_dying", 0);
+    const int32_t level4 = Make(obj_bullet_1, 320, 180, "enemies");
+    Set(level4, "sprite_index", spr_bullet_1_lv4);
+    Make(obj_bullet_2, 320, 180, "enemies");
+    Make(obj_bullet_4, 320, 180, "enemies");
+    const double score = Global("score");
+    EXPECT_EQ(StepSounds(), 3);
+    EXPECT_DOUBLE_EQ(Global("hit_count_boss_3"), 7 + 5 + 0.5);
+    EXPECT_EQ(Global("score") - score, 10 + 10 + 2);
+    EXPECT_EQ(Count(obj_explosion_small), 3);
+    EXPECT_EQ(Count(obj_bullet_1) + Count(obj_bullet_2) + Count(obj_bullet_4), 0);
+    EXPECT_EQ(Get(boss, "flash_alpha"), 1);
+}
+
 // The tests that read the screen: the game draws its frames.
 class PlayerPartsDrawn : public PlayerParts {
 protected:
