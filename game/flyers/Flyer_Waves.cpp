@@ -134,10 +134,12 @@ int32_t FlyerWave_GroupCode(const FlyerWaveChannel& ch, const GameValue& object)
 }
 
 // The record at a group index of the table; false (nothing read) for an
-// index outside it, where the run time would stop with its bounds error.
+// index outside it, where the run time would stop with its bounds error. A
+// table that is no array (a room whose controller made none) holds no record.
 bool FlyerWave_Record(GameCtx& c, const GameValue& table, const GameValue& index, GameValue& out)
 {
     if (!index.IsNumber() && index.Kind() != VALUE_BOOL) return false;
+    if (!Call<"is_array">(c, table).Truth()) return false;
     const double i = index.Real();
     if (!(i > -1) || !(i < Call<"array_length">(c, table).Real())) return false;
     out = Call<"array_get">(c, table, GameValue(static_cast<double>(index.Int())));
