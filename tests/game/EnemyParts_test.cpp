@@ -193,6 +193,37 @@ TEST_F(EnemyParts, RingCannonKeepsRingingThroughAPauseThatFoundItReady)
     for (int32_t shot : game.Instances("obj_bomb_5")) EXPECT_EQ(Get(shot, "cur_speed"), 1.5);
 }
 
+TEST_F(EnemyParts, CrossingEnemyWithoutAShipTurnsThirtyAboveTheBottom)
+{
+    game.SetGlobal("player_rank", 10);  // the fast descent, 2.5 a step
+    const int32_t left = Enemy(obj_enemy_9, 250, 300);
+    const int32_t right = Enemy(obj_enemy_9, 400, 300);
+    game.Step(12);  // 300 to 330 in twelve steps, the turn in the thirteenth
+    EXPECT_EQ(Get(left, "movement"), 0);
+    game.Step();
+    for (const int32_t id : {left, right}) {
+        EXPECT_EQ(Get(id, "movement"), 1);
+        EXPECT_FLOAT_EQ(Get(id, "y"), 330);
+    }
+    EXPECT_NEAR(Wrap(Get(left, "image_angle")), 90, 1e-4);
+    EXPECT_NEAR(Wrap(Get(right, "image_angle")), 270, 1e-4);
+    const double x = Get(left, "x");
+    game.Step(2);
+    EXPECT_FLOAT_EQ(Get(left, "x"), x + 3);
+}
+
+TEST_F(EnemyParts, WeaverLeavesExactlyTwelveBeyondThePlayfield)
+{
+    const int32_t weaver = Enemy(obj_enemy_3, 175, 100);
+    Set(weaver, "movement", 1);
+    Set(weaver, "xpositive", 0);
+    const double score = Score();
+    game.Step(2);  // 175 - 1 = 174, then 173 = 185 - 12: out
+    EXPECT_FALSE(Exists(weaver));
+    EXPECT_EQ(Score(), score);
+    EXPECT_EQ(game.Count("obj_explosion_big"), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Ground pieces
 
@@ -225,6 +256,26 @@ TEST_F(EnemyParts, SideCannonThatRamsTheShipStillPays)
     EXPECT_EQ(game.Count("obj_explosion_big"), 1);
     EXPECT_GE(sounds, 1);
     EXPECT_EQ(Get(ship, "is_alive"), 0);
+}
+
+TEST_F(EnemyParts, OrganismBurstsOnTheShipEvenUnderInvincibility)
+{
+    for (const bool invincible : {false, true}) {
+        SCOPED_TRACE(invincible);
+        game.SetGlobal("invincible", invincible ? 1 : 0);
+        const int32_t ship = Ship(320, 300);
+        const int32_t organism = CreateOn("enemies", obj_organism, 320, 300);
+        const double score = Score();
+        const int32_t explosions = game.Count("obj_explosion_big");
+        game.Step();
+        EXPECT_FALSE(Exists(organism));
+        EXPECT_EQ(Score() - score, 100);
+        EXPECT_EQ(game.Count("obj_explosion_big") - explosions, 1);
+        if (Exists(ship)) {
+            EXPECT_EQ(Get(ship, "is_alive"), invincible ? 1 : 0);
+        }
+        GameHarness_Real("instance_destroy", {Num(obj_player), Num(0)});
+    }
 }
 
 // ---------------------------------------------------------------------------
