@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FlyersTest.h"
+#include "flyers/Flyer_Waves.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ TEST_F(EnemyParts, SlantingDiverFiresOneFanOnTheFirstStepOfItsDrop)
             EXPECT_EQ(fanStep, -1) << "a second fan";
             fanStep = step;
             ASSERT_EQ(shots.size(), 3u);
-            const double aim =
-                Aim(Get(shots[0], "xstart"), Get(shots[0], "ystart"), Get(ship, "x"), Get(ship, "y"));
+            const double aim = Aim(Get(shots[0], "xstart"), Get(shots[0], "ystart"), Get(ship, "x"), Get(ship, "y"));
             for (size_t k = 0; k < shots.size(); ++k) {
                 EXPECT_NEAR(Wrap(Get(shots[k], "direction") - aim), 15.0 * k, 0.5);
                 EXPECT_FLOAT_EQ(Get(shots[k], "cur_speed"), (rank > 10 ? 2.5 : 1.5) + 1);
@@ -168,8 +168,8 @@ TEST_F(EnemyParts, SideWeaverStepsBackOnceAtItsLastFrameThenRunsOn)
     // The frames the player sees around each end of a pass: last, back one, last, then the start.
     int32_t ends = 0;
     for (size_t k = 0; k + 3 < frames.size(); ++k) {
-        if (std::fabs(frames[k] - last) > 1e-4 || (k > 0 && std::fabs(frames[k - 1] - last + advance) < 1e-4 &&
-                                                   std::fabs(frames[k - 2] - last) < 1e-4))
+        if (std::fabs(frames[k] - last) > 1e-4 ||
+            (k > 0 && std::fabs(frames[k - 1] - last + advance) < 1e-4 && std::fabs(frames[k - 2] - last) < 1e-4))
             continue;
         ++ends;
         EXPECT_NEAR(frames[k + 1], last - advance, 1e-4) << k;
@@ -299,6 +299,40 @@ TEST_F(EnemyParts, AGroupMemberDyingWithoutGroupTablesStillPaysItsOwnReward)
         EXPECT_EQ(game.Count("obj_explosion_big") - explosions, 1);
         EXPECT_EQ(game.Count("obj_wave_bonus"), 0);
     }
+}
+
+TEST_F(EnemyParts, SecondaryDiverGroupPaysTheTopBonusWhereItsLastMemberDied)
+{
+    const int32_t spawner = Enemy(obj_boss_1_destroyed, 0, 0);  // no events of its own: holds the spawner's variables
+    for (const char* name : {"wave_id", "spawn_time", "spawn_new", "spawn_count", "enemy_toggle"})
+        Set(spawner, name, 0);
+    Set(spawner, "wave_turn", 1);
+    As(spawner, [](GameCtx& c) {
+        for (int32_t id :
+             {GameVar<"group_wave">::Id(), GameVar<"group_wave_secondary">::Id(),
+              GameVar<"group_wave_secondary_last_enemy_x">::Id(), GameVar<"group_wave_secondary_last_enemy_y">::Id()})
+            GameVarRef(g_pGlobalObject, c.self, id) = Call<"array_create">(c, 0);
+        FlyerWaves_Run(c, FlyerChannel::Secondary, GameValue(5));
+        // One member left to go in the group the call registered.
+        GameValue record =
+            Call<"array_get">(c, GameVarRef(g_pGlobalObject, c.self, GameVar<"group_wave_secondary">::Id()).Get(), 0);
+        EXPECT_EQ(Of<"enemy">(c, record).Get(), GameValue(7));
+        Of<"max_enemies">(c, record) = 1;
+    });
+    const std::vector<int32_t> made = game.Instances("obj_enemy_14");
+    ASSERT_EQ(made.size(), 1u);
+    Set(made[0], "x", 300);
+    Set(made[0], "y", 150);
+    const double score = Score();
+    GameHarness_Real("instance_destroy", {Num(made[0])});
+    EXPECT_EQ(Score() - score, 50 + 800);
+    const std::vector<int32_t> labels = game.Instances("obj_wave_bonus");
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(Get(labels[0], "image_index"), 2);
+    EXPECT_EQ(Get(labels[0], "depth"), -10);
+    EXPECT_FLOAT_EQ(Get(labels[0], "x"), 300);
+    EXPECT_FLOAT_EQ(Get(labels[0], "y"), 150);
+    EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
 }
 
 }  // namespace
