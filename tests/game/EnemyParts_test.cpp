@@ -224,6 +224,30 @@ TEST_F(EnemyParts, WeaverLeavesExactlyTwelveBeyondThePlayfield)
     EXPECT_EQ(game.Count("obj_explosion_big"), 0);
 }
 
+TEST_F(EnemyParts, ACarriersDeathPutsOutAnotherCarriersFlamesAndFreesItsAnimation)
+{
+    const int32_t dying = Enemy(obj_enemy_25, 250, 150);
+    const int32_t other = Enemy(obj_enemy_25, 350, 150);
+    // The other carrier is mid-attack: its sprite held, its two flames lit.
+    Set(other, "is_shooting", 1);
+    Set(other, "image_speed", 0);
+    for (int32_t side = 0; side < 2; ++side) {
+        const int32_t flame = CreateOn("enemies", obj_enemy_25_fire, 350 + (side ? 6 : -6), 178);
+        Set(flame, "mother_id", other);
+        Set(flame, "mother_side", side);
+    }
+    const double score = Score();
+    GameHarness_Real("instance_destroy", {Num(dying)});
+    EXPECT_EQ(game.Count("obj_enemy_25_fire"), 0);
+    EXPECT_EQ(game.Count("obj_bomb_1"), 0);  // put out, the flames fire nothing
+    EXPECT_EQ(Get(other, "image_speed"), 1);
+    EXPECT_EQ(Get(other, "is_shooting"), 1);
+    EXPECT_EQ(Score() - score, 50);
+    EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
+    // No ship: no death shot.
+    EXPECT_EQ(game.Count("obj_bomb_2"), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Ground pieces
 
