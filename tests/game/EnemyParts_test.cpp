@@ -248,6 +248,21 @@ TEST_F(EnemyParts, ACarriersDeathPutsOutAnotherCarriersFlamesAndFreesItsAnimatio
     EXPECT_EQ(game.Count("obj_bomb_2"), 0);
 }
 
+TEST_F(EnemyParts, EasingHovererPlaysItsFirstTwoFramesOnlyOnTheFirstPass)
+{
+    const int32_t hover = Enemy(obj_enemy_2, 200, 98);
+    std::vector<double> frames;
+    for (int32_t step = 0; step < 140 && Exists(hover); ++step) {
+        game.Step();
+        frames.push_back(Get(hover, "image_index"));
+    }
+    size_t wrap = 0;
+    for (size_t k = 1; k < frames.size() && wrap == 0; ++k)
+        if (frames[k] < frames[k - 1]) wrap = k;
+    ASSERT_GT(wrap, 0u);
+    for (size_t k = wrap; k < frames.size(); ++k) EXPECT_GE(frames[k], 2) << k;
+}
+
 // ---------------------------------------------------------------------------
 // Ground pieces
 
