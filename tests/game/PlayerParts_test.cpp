@@ -19,13 +19,13 @@ constexpr int32_t kPartsVkFire = 90;  // "Z"
 constexpr int32_t kPartsVkBomb = 88;  // "X"
 constexpr int32_t kPartsVkF2 = 113;
 // The harness pad's standard layout.
-constexpr int32_t kPartsPadUp = 0;
-constexpr int32_t kPartsPadDown = 1;
-constexpr int32_t kPartsPadLeft = 2;
-constexpr int32_t kPartsPadRight = 3;
-constexpr int32_t kPartsPadA = 12;
-constexpr int32_t kPartsPadB = 13;
-constexpr int32_t kPartsPadStickY = 1;  // up reads positive
+constexpr int32_t kShipPadUp = 0;
+constexpr int32_t kShipPadDown = 1;
+constexpr int32_t kShipPadLeft = 2;
+constexpr int32_t kShipPadRight = 3;
+constexpr int32_t kShipPadA = 12;
+constexpr int32_t kShipPadB = 13;
+constexpr int32_t kShipPadStickY = 1;  // up reads positive
 
 class PlayerParts : public ItemsScene {
 protected:
@@ -119,7 +119,7 @@ TEST_F(PlayerParts, ThePadFliesTheShip)
         int32_t button;
         double dx, dy;
     } moves[] = {
-        {kPartsPadUp, 0, -1.7}, {kPartsPadDown, 0, 1.7}, {kPartsPadLeft, -1.7, 0}, {kPartsPadRight, 1.7, 0}};
+        {kShipPadUp, 0, -1.7}, {kShipPadDown, 0, 1.7}, {kShipPadLeft, -1.7, 0}, {kShipPadRight, 1.7, 0}};
     for (const auto& m : moves) {
         const double x = Get(ship, "x"), y = Get(ship, "y");
         game.PadButton(0, m.button, true);
@@ -131,23 +131,23 @@ TEST_F(PlayerParts, ThePadFliesTheShip)
     }
     // The stick pushed up: the engine reads the vertical axis down-positive.
     double y = Get(ship, "y");
-    game.PadAxis(0, kPartsPadStickY, 1.0f);
+    game.PadAxis(0, kShipPadStickY, 1.0f);
     game.Step();
-    game.PadAxis(0, kPartsPadStickY, 0.0f);
+    game.PadAxis(0, kShipPadStickY, 0.0f);
     EXPECT_EQ(Get(ship, "move_up"), 1);
     EXPECT_EQ(Get(ship, "move_down"), 0);
     EXPECT_NEAR(Get(ship, "y") - y, -1.7, 1e-4);
     game.Step();
 
     Set(ship, "fire_timer", 0);
-    game.PadButton(0, kPartsPadA, true);
+    game.PadButton(0, kShipPadA, true);
     game.Step();
-    game.PadButton(0, kPartsPadA, false);
+    game.PadButton(0, kShipPadA, false);
     EXPECT_EQ(Get(ship, "shooting"), 1);
     EXPECT_EQ(Count(obj_bullet_1), 1);
 
     game.SetGlobal("bombs", 2);
-    game.PadButton(0, kPartsPadB, true);
+    game.PadButton(0, kShipPadB, true);
     game.Step();
     EXPECT_EQ(Global("bombs"), 1);
     EXPECT_EQ(Count(obj_bomb_nucleo), 1);
@@ -157,7 +157,7 @@ TEST_F(PlayerParts, ThePadFliesTheShip)
     game.Step(3);
     EXPECT_EQ(Get(ship, "is_bombing"), 0);
     EXPECT_EQ(Global("bombs"), 1);
-    game.PadButton(0, kPartsPadB, false);
+    game.PadButton(0, kShipPadB, false);
 }
 
 // The ship resumes the stage music whenever it finds it paused.
