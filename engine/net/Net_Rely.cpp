@@ -2,8 +2,11 @@
 #include "net/Net_Socket.h"
 
 #include <cstring>
+#include <deque>
 #include <list>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "library/DsMap.h"  // Crc32_Compute
@@ -13,6 +16,11 @@
 namespace {
 
 constexpr int32_t kRingSize = 255;
+// How long a received sequence number still counts as a duplicate: longer
+// than a sender goes on resending (kRelyMaxSends sends, kRelyResendInterval
+// apart), whatever number of other datagrams arrived in between.
+constexpr double kRelySeenKeep = kRelyPeerIdle;
+static_assert(kRelySeenKeep > kRelyMaxSends * kRelyResendInterval);
 
 struct RelyPeer {
     std::string host;
@@ -23,6 +31,9 @@ struct RelyPeer {
     uint8_t writeIndex = 0;
     int64_t lastAck = 0;
     int64_t lastSeen = 0;
+    // Every number received within kRelySeenKeep, oldest first in the order.
+    std::unordered_set<uint32_t> seen;
+    std::deque<std::pair<int64_t, uint32_t>> seenOrder;
 };
 
 struct RelyQueued {
@@ -102,14 +113,24 @@ bool RelyRecord(zbSocket* socket, const char* host, int32_t port, uint32_t seque
         peer->socketIndex = socket->m_id;
         peer->lastAck = g_pNetClock();
     } else {
-        for (uint32_t seen : peer->ring) {
-            if (seen != sequence) continue;
+        // The ring holds only the last 255 numbers: a resend can come back
+        // after more than that many others, so the recent ones are kept too.
+        const int64_t now = g_pNetClock();
+        while (!peer->seenOrder.empty() &&
+               static_cast<double>(now - peer->seenOrder.front().first) / 1e6 > kRelySeenKeep) {
+            peer->seen.erase(peer->seenOrder.front().second);
+            peer->seenOrder.pop_front();
+        }
+        bool duplicate = peer->seen.count(sequence) != 0;
+        for (uint32_t seen : peer->ring) duplicate = duplicate || seen == sequence;
+        if (duplicate) {
             ErrorConsole_Output("Already received packet %d from %s:%d\n", static_cast<int32_t>(sequence), host, port);
             socket->Drop(DROP_DUPLICATE);
             return false;
         }
     }
     peer->lastSeen = g_pNetClock();
+    if (peer->seen.insert(sequence).second) peer->seenOrder.emplace_back(peer->lastSeen, sequence);
     peer->ring[peer->writeIndex] = sequence;
     peer->writeIndex = static_cast<uint8_t>((peer->writeIndex + 1) % kRingSize);
     if ((peer->writeIndex - peer->readIndex + kRingSize) % kRingSize == kRingSize - 1) RelySendAcks(*peer);

@@ -1,0 +1,89 @@
+// Reliable datagrams past the 255 entries of a peer's received ring: a
+// datagram resent after its acknowledgement was lost is still a duplicate
+// when more than a ring's worth of others arrived in between.
+#include "NetTestUtil.h"
+#include "library/DsMap.h"
+#include "platform/Console.h"
+
+using namespace net_test;
+
+namespace {
+
+int64_t s_windowNow = 1000000;
+int64_t WindowClock() { return s_windowNow; }
+
+std::vector<uint8_t> WindowDatagram(uint32_t sequence, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> d(12, 0);
+    d[4] = 1;
+    for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+    d.insert(d.end(), body.begin(), body.end());
+    const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
+    return d;
+}
+
+struct RelyWindowTest : NetTest {
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        s_windowNow = 1000000;
+        g_pNetClock = WindowClock;
+    }
+};
+
+TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplicate)
+{
+    const int32_t b = NewSocket(SOCKET_UDP);
+    zbSocket* s = g_SocketTable[b].socket;
+    s->Bind(0);
+    s->m_reliable = true;
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = bound.sin6_port;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int32_t senderPort = 0;
+    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    auto send = [&](uint32_t sequence) {
+        std::vector<uint8_t> payload;
+        PutLE(payload, sequence);
+        const std::vector<uint8_t> d = WindowDatagram(sequence, payload);
+        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    };
+    auto settle = [&]() {
+        for (int i = 0; i < 5; ++i) {
+            Network_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    // Sequence numbers 1..300 in small bursts, one 0.01 s apart, then the
+    // first few again, as a sender whose acknowledgement was lost resends
+    // them three seconds later; and the newest one again.
+    for (uint32_t sequence = 1; sequence <= 300; ++sequence) {
+        send(sequence);
+        if (sequence % 20 == 0) {
+            settle();
+            s_windowNow += 10000;
+        }
+    }
+    settle();
+    ASSERT_EQ(EventsOfType(3).size(), 300u);
+    s_windowNow += 3000000;
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    for (uint32_t sequence : {1u, 2u, 45u, 300u}) send(sequence);
+    settle();
+    g_pErrorConsole = saved;
+    close(sender);
+    EXPECT_EQ(EventsOfType(3).size(), 300u);
+    EXPECT_EQ(s->m_drops[DROP_DUPLICATE], 4u);
+    const std::string text = console.Text();
+    EXPECT_NE(text.find("Already received packet 1 from"), std::string::npos) << text;
+    EXPECT_NE(text.find("Already received packet 300 from"), std::string::npos) << text;
+}
+
+}  // namespace
