@@ -40,6 +40,7 @@ struct RelyQueued {
     uint32_t sequence = 0;
     std::vector<uint8_t> datagram;
     std::string host;
+    std::string address;  // the host as the address its answers come from
     int32_t port = 0;
     int32_t socketIndex = -1;
     int64_t sent = 0;
@@ -74,6 +75,10 @@ void RelyQueue(int32_t socketIndex, const char* host, int32_t port, uint32_t seq
     q.sequence = sequence;
     q.datagram = std::move(d);
     q.host = host;
+    // Acknowledgements name the sender by address: a datagram sent to
+    // "localhost" or to a name is answered from its numeric address.
+    char address[64];
+    q.address = Network_ResolveToText(host, address, sizeof address) ? address : host;
     q.port = port;
     q.socketIndex = socketIndex;
     q.sent = g_pNetClock();
@@ -169,7 +174,7 @@ const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length,
             for (auto it = s_queue.begin(); it != s_queue.end(); ++it) {
                 if (it->sequence != sequence) continue;
                 // Only the peer a datagram went to may acknowledge it.
-                if (it->port != port || it->host != host || it->socketIndex != socket->m_id) continue;
+                if (it->port != port || it->address != host || it->socketIndex != socket->m_id) continue;
                 s_queue.erase(it);
                 matched = true;
                 break;

@@ -1,6 +1,8 @@
 // Reliable datagrams past the 255 entries of a peer's received ring: a
 // datagram resent after its acknowledgement was lost is still a duplicate
-// when more than a ring's worth of others arrived in between.
+// when more than a ring's worth of others arrived in between. And
+// acknowledgements for datagrams sent to a host named otherwise than by the
+// address the answers come from.
 #include "NetTestUtil.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
@@ -84,6 +86,47 @@ TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplica
     const std::string text = console.Text();
     EXPECT_NE(text.find("Already received packet 1 from"), std::string::npos) << text;
     EXPECT_NE(text.find("Already received packet 300 from"), std::string::npos) << text;
+}
+
+TEST_F(RelyWindowTest, AnAcknowledgementCountsWhateverNameTheDatagramWasSentTo)
+{
+    for (const char* host : {"localhost", "::ffff:127.0.0.1", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const int32_t a = NewSocket(SOCKET_UDP);
+        g_SocketTable[a].socket->Bind(0);
+        g_SocketTable[a].socket->m_reliable = true;
+        int32_t peerPort = 0;
+        const int peer = LoopbackSocket(SOCK_DGRAM, &peerPort);
+        const std::vector<uint8_t> payload = Bytes("hello");
+        const int32_t buffer = Buffer_Create(static_cast<int32_t>(payload.size()), buffer_fixed, 1);
+        Buffer_WriteBytesByIndex(buffer, payload.data(), static_cast<int32_t>(payload.size()));
+        ASSERT_EQ(Network_SendUDP(a, host, peerPort, buffer, static_cast<int32_t>(payload.size()), true), 5);
+        Buffer_Free(buffer);
+        pollfd p{peer, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 2000), 1);
+        uint8_t got[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t r = recvfrom(peer, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ASSERT_EQ(r, 17);
+        ASSERT_EQ(Rely_QueuedCount(), 1);
+        std::vector<uint8_t> numbers(got + 8, got + 12);
+        const std::vector<uint8_t> ack = [&] {
+            std::vector<uint8_t> d = WindowDatagram(900, numbers);
+            d[4] = 2;
+            const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
+            for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
+            return d;
+        }();
+        sendto(peer, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        for (int i = 0; i < 20 && Rely_QueuedCount() != 0; ++i) {
+            Network_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(Rely_QueuedCount(), 0);
+        close(peer);
+        Network_DestroySocket(a);
+    }
 }
 
 }  // namespace
