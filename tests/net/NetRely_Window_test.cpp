@@ -129,4 +129,63 @@ TEST_F(RelyWindowTest, AnAcknowledgementCountsWhateverNameTheDatagramWasSentTo)
     }
 }
 
+TEST_F(RelyWindowTest, WhatEachEndDeliversOfShortPlainAndForeignDatagrams)
+{
+    const int32_t reliable = NewSocket(SOCKET_UDP);
+    g_SocketTable[reliable].socket->Bind(0);
+    g_SocketTable[reliable].socket->m_reliable = true;
+    const int32_t plain = NewSocket(SOCKET_UDP);
+    g_SocketTable[plain].socket->Bind(0);
+    int32_t senderPort = 0;
+    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    std::vector<uint8_t> typeZero(8, 0);
+    typeZero.insert(typeZero.end(), {'a', 'b', 'c'});
+    const uint32_t crc = Crc32_Compute(typeZero.data() + 4, static_cast<int64_t>(typeZero.size() - 4));
+    for (int i = 0; i < 4; ++i) typeZero[i] = static_cast<uint8_t>(crc >> (8 * i));
+    std::vector<uint8_t> shortReliable = WindowDatagram(5, {});
+    shortReliable.pop_back();  // 11 bytes: no room for the sequence number
+    const std::vector<uint8_t> rely = WindowDatagram(6, Bytes("0123456789"));
+    const struct Case {
+        const char* name;
+        int32_t to;
+        std::vector<uint8_t> datagram;
+        std::vector<std::vector<uint8_t>> delivered;
+        const char* line;
+    } cases[] = {
+        {"type 0 carries its payload from offset 8", reliable, typeZero, {Bytes("abc")}, nullptr},
+        {"fewer than 8 bytes", reliable, Bytes("1234567"), {}, nullptr},
+        {"a reliable datagram of 11 bytes", reliable, shortReliable, {}, nullptr},
+        {"an ordinary datagram on a reliable socket", reliable, Framed(Bytes("hello")), {},
+         "does not match, discarding!"},
+        {"a reliable datagram on a plain socket", plain, rely, {rely}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events().clear();
+        TErrStreamConsole console;
+        tagIConsole* saved = g_pErrorConsole;
+        g_pErrorConsole = &console;
+        sockaddr_in6 bound{};
+        socklen_t length = sizeof bound;
+        getsockname(g_SocketTable[c.to].socket->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = bound.sin6_port;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(sender, c.datagram.data(), c.datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        for (int i = 0; i < 10; ++i) {
+            Network_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        g_pErrorConsole = saved;
+        const std::vector<Event> data = EventsOfType(3);
+        ASSERT_EQ(data.size(), c.delivered.size()) << console.Text();
+        for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i].bytes, c.delivered[i]);
+        if (c.line) {
+            EXPECT_NE(std::string(console.Text()).find(c.line), std::string::npos) << console.Text();
+        }
+    }
+    close(sender);
+}
+
 }  // namespace
