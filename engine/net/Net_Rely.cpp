@@ -69,16 +69,15 @@ int32_t RelySendRaw(int32_t socketIndex, const std::string& host, int32_t port, 
     return s->SendPacketTo(host.c_str(), port, d.data(), static_cast<int32_t>(d.size()), false);
 }
 
-void RelyQueue(int32_t socketIndex, const char* host, int32_t port, uint32_t sequence, std::vector<uint8_t> d)
+// `address` is the host as the address its answers come from.
+void RelyQueue(int32_t socketIndex, const char* host, const char* address, int32_t port, uint32_t sequence,
+               std::vector<uint8_t> d)
 {
     RelyQueued q;
     q.sequence = sequence;
     q.datagram = std::move(d);
     q.host = host;
-    // Acknowledgements name the sender by address: a datagram sent to
-    // "localhost" or to a name is answered from its numeric address.
-    char address[64];
-    q.address = Network_ResolveToText(host, address, sizeof address) ? address : host;
+    q.address = address;
     q.port = port;
     q.socketIndex = socketIndex;
     q.sent = g_pNetClock();
@@ -94,7 +93,7 @@ void RelySendAcks(RelyPeer& peer)
     const uint32_t sequence = s_nextSequence++;
     std::vector<uint8_t> d = RelyBuild(2, sequence, numbers.data(), numbers.size());
     RelySendRaw(peer.socketIndex, peer.host, peer.port, d);
-    RelyQueue(peer.socketIndex, peer.host.c_str(), peer.port, sequence, std::move(d));
+    RelyQueue(peer.socketIndex, peer.host.c_str(), peer.host.c_str(), peer.port, sequence, std::move(d));
     peer.readIndex = peer.writeIndex;
     peer.lastAck = g_pNetClock();
 }
@@ -150,7 +149,12 @@ int32_t Rely_Send(int32_t socketIndex, const char* host, int32_t port, const uin
     const uint32_t sequence = s_nextSequence++;
     std::vector<uint8_t> d = RelyBuild(1, sequence, data, static_cast<size_t>(size));
     const int32_t r = RelySendRaw(socketIndex, host, port, d);
-    RelyQueue(socketIndex, host, port, sequence, std::move(d));
+    // Acknowledgements name the sender by address: a datagram sent to
+    // "localhost" or to a name is answered from its numeric address. A host
+    // the send could not resolve is not looked up again.
+    char address[64];
+    const bool resolved = r >= 0 && Network_ResolveToText(host, address, sizeof address);
+    RelyQueue(socketIndex, host, resolved ? address : host, port, sequence, std::move(d));
     return r;
 }
 
