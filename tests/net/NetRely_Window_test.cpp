@@ -88,6 +88,58 @@ TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplica
     EXPECT_NE(text.find("Already received packet 300 from"), std::string::npos) << text;
 }
 
+TEST_F(RelyWindowTest, TheRingFullOfWaitingNumbersIsAcknowledgedAtOnceInOrder)
+{
+    const int32_t b = NewSocket(SOCKET_UDP);
+    zbSocket* s = g_SocketTable[b].socket;
+    s->Bind(0);
+    s->m_reliable = true;
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = bound.sin6_port;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int32_t senderPort = 0;
+    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    auto received = [&](int waitMs) {
+        pollfd p{sender, POLLIN, 0};
+        std::vector<uint8_t> d(4096);
+        if (poll(&p, 1, waitMs) != 1) return std::vector<uint8_t>{};
+        const ssize_t r = recv(sender, d.data(), d.size(), 0);
+        d.resize(r > 0 ? static_cast<size_t>(r) : 0);
+        return d;
+    };
+    // The clock stands still: only a full ring makes the acknowledgement.
+    for (uint32_t sequence = 101; sequence <= 354; ++sequence) {
+        const std::vector<uint8_t> d = WindowDatagram(sequence, Bytes("x"));
+        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        if (sequence % 10 == 0 || sequence == 353) {
+            for (int i = 0; i < 5; ++i) {
+                Network_Update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(received(0).empty()) << sequence;
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        Network_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::vector<uint8_t> ack = received(2000);
+    close(sender);
+    ASSERT_EQ(ack.size(), 12u + 254u * 4u);
+    EXPECT_EQ(ack[4], 2);
+    EXPECT_EQ(Crc32_Compute(ack.data() + 4, static_cast<int64_t>(ack.size() - 4)),
+              ack[0] | (ack[1] << 8) | (ack[2] << 16) | (static_cast<uint32_t>(ack[3]) << 24));
+    for (uint32_t i = 0; i < 254; ++i) {
+        const uint8_t* w = ack.data() + 12 + i * 4;
+        ASSERT_EQ(w[0] | (w[1] << 8) | (w[2] << 16) | (static_cast<uint32_t>(w[3]) << 24), 101 + i);
+    }
+    EXPECT_EQ(EventsOfType(3).size(), 254u);
+}
+
 TEST_F(RelyWindowTest, AnAcknowledgementCountsWhateverNameTheDatagramWasSentTo)
 {
     for (const char* host : {"localhost", "::ffff:127.0.0.1", "127.0.0.1"}) {
