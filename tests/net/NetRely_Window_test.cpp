@@ -140,6 +140,52 @@ TEST_F(RelyWindowTest, TheRingFullOfWaitingNumbersIsAcknowledgedAtOnceInOrder)
     EXPECT_EQ(EventsOfType(3).size(), 254u);
 }
 
+TEST_F(RelyWindowTest, TwoEndsGoOnAcknowledgingEachOthersAcknowledgementsAboutOnceASecond)
+{
+    int32_t ends[2];
+    int32_t ports[2];
+    for (int i = 0; i < 2; ++i) {
+        ends[i] = NewSocket(SOCKET_UDP);
+        zbSocket* s = g_SocketTable[ends[i]].socket;
+        s->Bind(0);
+        s->m_reliable = true;
+        sockaddr_in6 bound{};
+        socklen_t length = sizeof bound;
+        getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+        ports[i] = ntohs(bound.sin6_port);
+    }
+    const std::vector<uint8_t> payload = Bytes("once");
+    const int32_t buffer = Buffer_Create(4, buffer_fixed, 1);
+    Buffer_WriteBytesByIndex(buffer, payload.data(), 4);
+    ASSERT_EQ(Network_SendUDP(ends[0], "localhost", ports[1], buffer, 4, true), 4);
+    // Twenty seconds in steps of a tenth: each end sends an acknowledgement
+    // a little over once a second, and every one is answered, so nothing is
+    // ever resent and the queue holds no more than the two newest.
+    for (int step = 0; step < 200; ++step) {
+        s_windowNow += 100000;
+        Network_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Network_Update();
+        ASSERT_LE(Rely_QueuedCount(), 2) << step;
+    }
+    // The next sequence number tells how many datagrams went out.
+    int32_t peerPort = 0;
+    const int peer = LoopbackSocket(SOCK_DGRAM, &peerPort);
+    ASSERT_EQ(Network_SendUDP(ends[0], "127.0.0.1", peerPort, buffer, 4, true), 4);
+    Buffer_Free(buffer);
+    uint8_t got[64];
+    pollfd p{peer, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    ASSERT_EQ(recv(peer, got, sizeof got, 0), 16);
+    close(peer);
+    const uint32_t sequence = got[8] | (got[9] << 8) | (got[10] << 16) | (static_cast<uint32_t>(got[11]) << 24);
+    // The data, then from each end one acknowledgement every 1.1 s or so.
+    EXPECT_GE(sequence, 2u + 2u * 16u);
+    EXPECT_LE(sequence, 2u + 2u * 19u);
+    ASSERT_EQ(EventsOfType(3).size(), 1u);
+    EXPECT_EQ(EventsOfType(3)[0].bytes, payload);
+}
+
 TEST_F(RelyWindowTest, AnAcknowledgementCountsWhateverNameTheDatagramWasSentTo)
 {
     for (const char* host : {"localhost", "::ffff:127.0.0.1", "127.0.0.1"}) {
