@@ -29,9 +29,11 @@ bool Language_LoadChunk(const WadChunk& chunk)
     uint32_t languages = 0, entries = 0;
     if (!body.Read(4, languages) || !body.Read(8, entries)) return Wad_ChunkError(chunk, "the counts do not fit");
     if (languages == 0 || entries == 0) return true;
-    // Every string reference the counts announce must stand inside the chunk.
-    const uint64_t refs = uint64_t(entries) + uint64_t(languages) * (2ull + entries);
-    if (!body.Has(12, refs * 4))
+    // Every string reference the counts announce must stand inside the chunk:
+    // E names, then L languages of 2 + E references each. Compared by division,
+    // since the product of two counts read from the file can pass 64 bits.
+    const uint64_t words = (chunk.length - 12) / 4;
+    if (entries > words || languages > (words - entries) / (2ull + entries))
         return Wad_ChunkError(chunk, "%u languages of %u entries do not fit in %u bytes", languages, entries,
                               chunk.length);
     LanguageTable t;
