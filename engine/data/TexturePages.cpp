@@ -82,9 +82,13 @@ bool TXTR_Load(const WadChunk& chunk)
     }
     g_TexturePages = std::move(pages);
 
-    // Every entry must name one of these pages; one that does not keeps its number.
-    for (const TPageEntryRecord& r : g_TPageEntries)
-        if (r.entry.texturePage < 0 || static_cast<uint32_t>(r.entry.texturePage) >= count)
+    // Every entry must name one of these pages. One that does not names no
+    // texture from here on: its number is no texture id, and kept it would
+    // draw whatever texture happens to have that id.
+    for (TPageEntryRecord& r : g_TPageEntries)
+        if (r.entry.texturePage < 0 || static_cast<uint32_t>(r.entry.texturePage) >= count) {
             ErrorConsole_Output("what!!!!\n");
+            r.entry.texturePage = TPAGE_NO_TEXTURE;
+        }
     return true;
 }

@@ -14,6 +14,9 @@ struct TPageEntry {
     int16_t texturePage;
 };
 
+// The page of an entry that names none of the pages read: no texture.
+constexpr int16_t TPAGE_NO_TEXTURE = -1;
+
 struct TPageEntryRecord {
     TPageEntry entry;
     uint32_t fileOffset;  // where asset chunks refer to it
@@ -40,6 +43,7 @@ extern std::vector<TexturePageRecord> g_TexturePages;
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length);
 
 bool TPAG_Load(const WadChunk& chunk);
-// Pages, then every entry's page number checked against them ("what!!!!\n").
+// Pages, then every entry's page number checked against them: one outside
+// them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE.
 bool TXTR_Load(const WadChunk& chunk);
 void TexturePages_Clear();

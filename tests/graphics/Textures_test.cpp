@@ -680,10 +680,10 @@ TEST_F(TexturePagesOnDevice, EveryImageKindIsUploadedAndReadBack)
     EXPECT_FLOAT_EQ(ext->texelWidth, 1.0f / 256);
     EXPECT_EQ(ext->indexInGroup, 3);
     EXPECT_FALSE(GR_Texture_EnsureLoaded(g_Render.textures.pageMap[6], false, true, true, true));
-    // Page entries now name texture ids; the stray one kept its number.
+    // Page entries now name texture ids; the stray one names no texture.
     ASSERT_EQ(g_TPageEntries.size(), 8u);
     EXPECT_EQ(g_TPageEntries[2].entry.texturePage, g_Render.textures.pageMap[2]);
-    EXPECT_EQ(g_TPageEntries[7].entry.texturePage, 40);
+    EXPECT_EQ(g_TPageEntries[7].entry.texturePage, TPAGE_NO_TEXTURE);
     EXPECT_NE(capture.error.m_text.find("what!!!!"), std::string::npos);
 }
 

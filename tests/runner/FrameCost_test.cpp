@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "RunnerRoomGame.h"
+#include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Render_State.h"
