@@ -404,7 +404,7 @@ bool GR_Texture_LoadTXTR(const WadChunk& chunk)
             t->texture->mipLimit = t->mipLevels;
         }
     }
-    // The reader has reported entries naming no page; they keep their number.
+    // Entries naming no page were reported by the reader and name no texture.
     for (TPageEntryRecord& r : g_TPageEntries) {
         const int16_t p = r.entry.texturePage;
         if (p >= 0 && size_t(p) < n)
