@@ -14,6 +14,7 @@
 #include "data/Game_Lists.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "input/IO_Gamepad.h"
 #include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
 #include "objects/CollisionTree.h"
@@ -404,6 +405,8 @@ bool Run_ProcessRoomSwitch()
     }
     if (code == ROOM_SWITCH_RESTART) {
         Run_EndGame();
+        // The restarted game learns of the pads that are already connected.
+        Gamepad_RepostDiscovered();
         g_RoomSwitchCode = ROOM_SWITCH_NONE;
         Run_StartGame();
         return g_RunState.running != 1;
@@ -414,8 +417,6 @@ bool Run_ProcessRoomSwitch()
 
 void Run_EndGame()
 {
-    Audio_StopAll(true);
-    Text_ResetState();
     if (g_pRunGameEndHook) g_pRunGameEndHook();
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
@@ -426,6 +427,10 @@ void Run_EndGame()
     g_RunRoom = nullptr;
     g_RunState.roomIndex = -1;
     Run_FreeCarriedInstances();
+    // After the Room End, Game End and CleanUp events: a sound they start or
+    // a draw setting they make does not outlive the game into a restart.
+    Audio_StopAll(true);
+    Text_ResetState();
     if (!Run_ExtensionsFinalise()) return;
     Window_SetCursor(0);
     g_RenderStateManager.InitDefaults();
