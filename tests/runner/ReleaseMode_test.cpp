@@ -7,6 +7,7 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Error.h"
+#include "core/Struct.h"
 #include "runner/Run_ReleaseMode.h"
 
 namespace {
@@ -36,8 +37,19 @@ TEST(ReleaseModeTest, TxsReleaseModeSwitchesTheCheckedBodies)
         Quietly("txs_release_mode", {Num(c.argument)});
         EXPECT_EQ(Run_GetReleaseModeChecks(), c.checks) << c.argument;
         ConsoleCapture capture;
-        Quietly("vertex_position", {Num(70), Num(1), Num(1)});
-        const bool reported = capture.error.m_text.find("Illegal vertex buffer specified") != std::string::npos;
+        // With a game's variable names loaded (an earlier test's) the report
+        // is a script exception instead of a console line.
+        bool reported = false;
+        try {
+            Quietly("vertex_position", {Num(70), Num(1), Num(1)});
+            reported = capture.error.m_text.find("Illegal vertex buffer specified") != std::string::npos;
+        } catch (const ZBTXSException& e) {
+            RValue message;
+            JS_GetProperty(e.m_value.pObj, &message, "message");
+            const char* text = RValue_GetText(&message);
+            reported = text && std::string(text).find("Illegal vertex buffer specified") != std::string::npos;
+            RValue_Release(&message);
+        }
         EXPECT_EQ(reported, c.checks) << c.argument;
         g_ErrorAbortRequested = false;
     }

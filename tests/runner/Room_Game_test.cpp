@@ -302,6 +302,11 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
     UseParamCollector();
     GCStats before;
     GC_GetStats(&before);
+    // Instances an earlier test left in the table are not this game's.
+    std::vector<const ZBObjectBase*> earlier;
+    for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
+        if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE)
+            earlier.push_back(g_GCObjectTable.objects[s]);
     Run_Start();
     int frames = 0;
     while (g_RunState.running == 1 && frames < 100) {
@@ -330,7 +335,9 @@ TEST_P(RoomCollectorTest, CollectorStepsEveryFrameWhileInstancesComeAndGo)
     // leaves none in the table.
     int32_t instances = 0;
     for (int32_t s = 0; s < g_GCObjectTable.capacity; ++s)
-        if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE) ++instances;
+        if (g_GCObjectTable.objects[s] && g_GCObjectTable.objects[s]->m_kind == OBJECT_KIND_INSTANCE &&
+            std::find(earlier.begin(), earlier.end(), g_GCObjectTable.objects[s]) == earlier.end())
+            ++instances;
     EXPECT_EQ(instances, 0);
     EXPECT_EQ(std::string(consoles.error.Text()), std::string());
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
