@@ -52,6 +52,8 @@ struct CarriedInstances {
     std::vector<int32_t> over;  // ids that entered this room start through the carry list
 };
 CarriedInstances s_carried;
+// Set while Room Start runs after the creation code ended the game.
+bool s_gameEndPending = false;
 
 bool IsCarried(int32_t id)
 {
@@ -308,13 +310,17 @@ void Run_StartRoom(int32_t index, bool first)
         g_CurrentEventType = savedType;
         g_CurrentEventNumber = savedNumber;
     }
-    // A change requested by the creation code waits for the frame's end.
+    // A change requested by the creation code waits for the frame's end;
+    // Room Start runs meanwhile. A game end asked for there still refuses
+    // a room change from Room Start and is not replaced by one.
     const int32_t pending = g_RoomSwitchCode;
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    s_gameEndPending = RoomSwitch_EndsGame(pending);
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
     Effects_CallLayerMethod("room_start", nullptr, false);
     Sweep(false);
-    if (g_RoomSwitchCode == ROOM_SWITCH_NONE) g_RoomSwitchCode = pending;
+    s_gameEndPending = false;
+    if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(pending)) g_RoomSwitchCode = pending;
 }
 
 void Run_EndRoom(bool gameEnding)
@@ -458,7 +464,7 @@ void Command_RoomGoto(int32_t index)
 {
     // The game-end code runs before the code becomes ROOM_SWITCH_GAME_END: a
     // change it asks for is refused as well.
-    if (g_RunState.gameEnding || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
+    if (g_RunState.gameEnding || s_gameEndPending || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
         ErrorConsole_Output("Unable to change room when exiting the game\n");
         return;
     }

@@ -36,7 +36,23 @@ void StepRestartsOnce(CInstance*, CInstance*)
     if (++g_steps == 1) Command_GameRestart();
 }
 
+// Room 0's creation code ends the game; its keeper's Room Start then asks
+// for room 1.
+void CreationCodeEndsTheGame(CInstance*, CInstance*)
+{
+    objtest::Log().push_back("room0 creation code");
+    Run_GameEndBuiltin(4);
+}
+void RoomStartGoesOn(CInstance* self, CInstance* other)
+{
+    objtest::LogEvent(self, other);
+    Command_RoomGoto(1);
+}
+
 struct RoomSwitchingTest : roomtest::TwoRoomGameTest {
+    CompiledFunctionEntry roomRow{"txs_RoomCC_room0", reinterpret_cast<TCompiledFunction>(CreationCodeEndsTheGame),
+                                  nullptr};
+
     void SetUp() override
     {
         roomtest::TwoRoomGameTest::SetUp();
@@ -50,6 +66,16 @@ struct RoomSwitchingTest : roomtest::TwoRoomGameTest {
                                    {EVENT_STEP, 0, StepRestartsOnce}});
         objtest::ObjectDef plain("obj_plain", -1, {});
         ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}));
+    }
+    // Room 0 with CreationCodeEndsTheGame as its creation code.
+    void LoadEndingCreationCode()
+    {
+        objtest::ObjectDef keeper("obj_keeper", -1, {{EVENT_OTHER, OTHER_ROOM_START, RoomStartGoesOn}});
+        objtest::ObjectDef plain("obj_plain", -1, {{EVENT_CREATE, 0, Log}});
+        ASSERT_NO_FATAL_FAILURE(LoadRooms({keeper, plain}));
+        roomCode = new CCode(0, 0);
+        roomCode->m_row = &roomRow;
+        Room_Get(0)->m_creationCode = roomCode;
     }
     int Count(const std::string& line) const
     {
@@ -94,6 +120,28 @@ TEST_F(RoomSwitchingTest, RestartAnnouncesTheConnectedPadsAgain)
     EXPECT_EQ(Async_PeekNextId(), before + 2);
     Gamepad_Shutdown();
     Async_ClearRequests();
+}
+
+// The game ends at the end of the frame: Room Start still runs in the room
+// whose creation code ended it, but a room change it asks for is refused as
+// in any event of an ending game, and room 1 never starts.
+TEST_F(RoomSwitchingTest, GameEndInCreationCodeRefusesARoomChangeFromRoomStart)
+{
+    LoadEndingCreationCode();
+    ConsoleCapture consoles;
+    Run_Start();
+    EXPECT_EQ(Count("room0 creation code"), 1);
+    EXPECT_EQ(Count("obj_keeper:7:4:100001"), 1);
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_GAME_END);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n"),
+              std::string::npos);
+    Run_Frame();
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(Count("obj_plain:0:0:100003"), 0);  // room 1's instance was never made
+    EXPECT_EQ(g_ExitCode, 4);
+    g_RoomSwitchCode = ROOM_SWITCH_NONE;
 }
 
 }  // namespace
