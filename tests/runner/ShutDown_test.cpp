@@ -22,6 +22,7 @@
 #include "core/Error.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Startup.h"
 
