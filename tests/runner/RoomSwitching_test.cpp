@@ -17,7 +17,7 @@
 
 namespace {
 
-int g_steps = 0;
+int g_switchSteps = 0;
 
 void Log(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
 
@@ -33,7 +33,7 @@ void GameEndDraws(CInstance* self, CInstance* other)
 // The first step of the first run asks for the restart.
 void StepRestartsOnce(CInstance*, CInstance*)
 {
-    if (++g_steps == 1) Command_GameRestart();
+    if (++g_switchSteps == 1) Command_GameRestart();
 }
 
 // Room 0's creation code ends the game; its keeper's Room Start then asks
@@ -56,7 +56,7 @@ struct RoomSwitchingTest : roomtest::TwoRoomGameTest {
     void SetUp() override
     {
         roomtest::TwoRoomGameTest::SetUp();
-        g_steps = 0;
+        g_switchSteps = 0;
     }
     void Load()
     {
