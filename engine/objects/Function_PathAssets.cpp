@@ -54,66 +54,33 @@ PATH_GETTER(F_PathGetY, -1, p->GetYAt(ZBGetFloat(args, 1)))
 PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(ZBGetFloat(args, 1)))
 #undef PATH_GETTER
 
-// An edit: runs on the path, nothing without one.
-#define PATH_EDIT(fn, stmt)                                         \
+// An edit: runs on the path, nothing without one. Its arguments are read one
+// statement after another, in the order the script gives them.
+#define PATH_EDIT(fn, ...)                                          \
     void fn(RValue&, CInstance*, CInstance*, int32_t, RValue* args) \
     {                                                               \
-        if (CPath* p = PathFn_Of(args, 0)) stmt;                    \
+        if (CPath* p = PathFn_Of(args, 0)) {                        \
+            __VA_ARGS__;                                            \
+        }                                                           \
     }
 
 PATH_EDIT(F_PathSetKind, p->SetKind(ZBGetInt32(args, 1)))
 PATH_EDIT(F_PathSetClosed, p->SetClosed(ZBGetBool(args, 1)))
 PATH_EDIT(F_PathSetPrecision, p->SetPrecision(ZBGetInt32(args, 1)))
+PATH_EDIT(F_PathAddPoint, const auto [x, y, speed] = ZBGetFloats<3>(args, 1); p->AddPoint(x, y, speed))
+PATH_EDIT(F_PathInsertPoint, const int32_t n = ZBGetInt32(args, 1); const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
+          p->InsertPoint(n, x, y, speed))
+PATH_EDIT(F_PathChangePoint, const int32_t n = ZBGetInt32(args, 1); const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
+          p->ChangePoint(n, x, y, speed))
 PATH_EDIT(F_PathDeletePoint, p->DeletePoint(ZBGetInt32(args, 1)))
 PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
 PATH_EDIT(F_PathFlip, p->Flip())
 PATH_EDIT(F_PathRotate, p->Rotate(ZBGetFloat(args, 1)))
+PATH_EDIT(F_PathRescale, const auto [xscale, yscale] = ZBGetFloats<2>(args, 1); p->Rescale(xscale, yscale))
+PATH_EDIT(F_PathShift, const auto [dx, dy] = ZBGetFloats<2>(args, 1); p->Shift(dx, dy))
 #undef PATH_EDIT
-
-// The edits of several arguments read them one after another, in the order given.
-void F_PathAddPoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    CPath* p = PathFn_Of(args, 0);
-    if (p == nullptr) return;
-    const auto [x, y, speed] = ZBGetFloats<3>(args, 1);
-    p->AddPoint(x, y, speed);
-}
-
-void F_PathInsertPoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    CPath* p = PathFn_Of(args, 0);
-    if (p == nullptr) return;
-    const int32_t n = ZBGetInt32(args, 1);
-    const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
-    p->InsertPoint(n, x, y, speed);
-}
-
-void F_PathChangePoint(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    CPath* p = PathFn_Of(args, 0);
-    if (p == nullptr) return;
-    const int32_t n = ZBGetInt32(args, 1);
-    const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
-    p->ChangePoint(n, x, y, speed);
-}
-
-void F_PathRescale(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    CPath* p = PathFn_Of(args, 0);
-    if (p == nullptr) return;
-    const auto [xscale, yscale] = ZBGetFloats<2>(args, 1);
-    p->Rescale(xscale, yscale);
-}
-
-void F_PathShift(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
-{
-    CPath* p = PathFn_Of(args, 0);
-    if (p == nullptr) return;
-    const auto [dx, dy] = ZBGetFloats<2>(args, 1);
-    p->Shift(dx, dy);
-}
 
 void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Path_Add()); }
 
