@@ -98,15 +98,23 @@ private:
     RValue* m_values[3];
 };
 
-// While a global built-in variable row runs: the running code's arguments
-// and their count as the running script's, which the argument rows
-// (argument, argument0 to argument15, argument_count) read and write. A run
-// without arguments of its own leaves them as they are outside its calls.
+// The argument rows: argument, argument0 to argument15 and argument_count,
+// one after another from the second global built-in row on.
+constexpr int32_t kArgumentRowFirst = 1, kArgumentRowCount = 18;
+bool VMVars_IsArgumentRow(int32_t id)
+{
+    return static_cast<uint32_t>(id - BuiltinGlobalsStart - kArgumentRowFirst) < static_cast<uint32_t>(kArgumentRowCount);
+}
+
+// While an argument row runs: the running code's arguments and their count as
+// the running script's, which those rows read and write (the other rows need
+// neither, and are left the cost). A run without arguments of its own leaves
+// them as they are outside its calls.
 class VMVars_RowArguments {
 public:
-    explicit VMVars_RowArguments(const VMState* st) : m_savedArgs(g_ScriptArguments), m_savedCount(g_ScriptArgumentCount)
+    VMVars_RowArguments(const VMState* st, int32_t id) : m_savedArgs(g_ScriptArguments), m_savedCount(g_ScriptArgumentCount)
     {
-        if (st->outerArguments && st->callDepth == 0) return;
+        if (!VMVars_IsArgumentRow(id) || (st->outerArguments && st->callDepth == 0)) return;
         RValue* args = VM_Arguments(st);
         const int32_t n = VM_ArgumentCount(st);
         if (n > kFew) m_many.resize(static_cast<size_t>(n));
@@ -265,7 +273,7 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
         if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1)
             return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
-            VMVars_RowArguments arguments(st);
+            VMVars_RowArguments arguments(st, ref.id);
             return Variable_GetBuiltIn(st->frame->self, ref.id, ref.index, out);
         }
         if (st->frame->self == nullptr) return false;
@@ -473,7 +481,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
         }
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
             if (ref.id < g_BuiltinVariableCount && g_BuiltinVariables[ref.id].setter) {
-                VMVars_RowArguments arguments(st);
+                VMVars_RowArguments arguments(st, ref.id);
                 return g_BuiltinVariables[ref.id].setter(st->frame->self, ref.index, value);
             }
             Error_Report("unable to set built in variable %s\n", Variable_BuiltIn_GetName(ref.id));
@@ -911,7 +919,7 @@ VM_HANDLER(DoPushBuiltin)
     RValue out;
     RValue_InitUndefined(&out);
     if (g_BuiltinVariables[id].getter) {
-        VMVars_RowArguments arguments(state);
+        VMVars_RowArguments arguments(state, id);
         g_BuiltinVariables[id].getter(nullptr, NO_ARRAY_INDEX, &out);
     }
     VM_StoreValue(sp, out);
