@@ -6,6 +6,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "VMAsm.h"
+#include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Code_Call.h"
@@ -29,47 +30,16 @@ namespace {
 using namespace VMAsmTypes;
 constexpr uint32_t kCallAdd = 0x0C, kCallSub = 0x0D;
 
-// Bytecode scripts by index, as the script table would hold them.
-struct CallScript {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<VMBuffer> buffer;
-    std::unique_ptr<CCode> code;
-};
-std::vector<CallScript>* s_callScripts = nullptr;
-
-CCode* CallScriptCode(int32_t index)
-{
-    if (s_callScripts == nullptr || index < 0 || index >= static_cast<int32_t>(s_callScripts->size())) return nullptr;
-    return (*s_callScripts)[static_cast<size_t>(index)].code.get();
-}
-
-struct VMCallTest : ValueTest {
-    std::vector<CallScript> scripts;
+struct VMCallTest : ValueTest, VMScriptTable {
     void SetUp() override
     {
         ValueTest::SetUp();
-        scripts.reserve(16);
-        s_callScripts = &scripts;
-        VM_SetScriptResolver(CallScriptCode);
+        AttachScripts(16);
     }
     void TearDown() override
     {
-        VM_SetScriptResolver(nullptr);
-        s_callScripts = nullptr;
+        DetachScripts();
         Function_Free();
-    }
-    // Adds a script (index = order of addition) with its declared argument count.
-    int32_t AddScript(const char* name, VMAsm& a, int32_t argCount)
-    {
-        CallScript s;
-        s.bytes = a.Bytes();
-        s.buffer = std::make_unique<VMBuffer>(s.bytes.data(), static_cast<int32_t>(s.bytes.size()), false);
-        s.buffer->m_argCount = argCount;
-        s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
-        s.code->m_name = name;
-        s.code->m_vmBuffer = s.buffer.get();
-        scripts.push_back(std::move(s));
-        return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
     }
     // Registers a built-in (any argument count); its row (-1: not found).
     static int32_t AddBuiltin(const char* name, void (*fn)(RValue&, CInstance*, CInstance*, int32_t, RValue*))
@@ -804,7 +774,7 @@ RValue* TwiceScript(CInstance*, CInstance*, RValue* result, int32_t argc, RValue
 TEST_F(VMCallTest, BytecodeCallsCompiledScriptsById)
 {
     static CompiledFunctionEntry row{"txs_Script_twice", reinterpret_cast<TCompiledFunction>(TwiceScript), nullptr};
-    CallScript s;
+    VMTestScript s;
     s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
     s.code->m_name = row.name;
     s.code->m_row = &row;
@@ -871,7 +841,7 @@ TEST_F(VMCallTest, CallSitesFindTheirScriptAgainWhenEntriesChange)
     s_otherTableEntry = scripts[1].code.get();
     VM_SetScriptResolver(OtherTableCode);
     EXPECT_EQ(run(), "d:3");
-    VM_SetScriptResolver(CallScriptCode);
+    AttachScripts(scripts.size());  // back to the fixture's table
     EXPECT_EQ(run(), "d:2");
     // The kept entry without bytecode: nothing runs.
     scripts[0].code->m_vmBuffer = nullptr;

@@ -8,6 +8,7 @@
 
 #include "Builtins.h"
 #include "VMAsm.h"
+#include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Code_Call.h"
@@ -23,49 +24,19 @@ namespace {
 
 using namespace VMAsmTypes;
 
-// Bytecode scripts by index, as the script table would hold them.
-struct OpsScript {
-    std::vector<uint8_t> bytes;
-    std::unique_ptr<VMBuffer> buffer;
-    std::unique_ptr<CCode> code;
-};
-std::vector<OpsScript>* s_opsScripts = nullptr;
-
-CCode* OpsScriptCode(int32_t index)
-{
-    if (s_opsScripts == nullptr || index < 0 || index >= static_cast<int32_t>(s_opsScripts->size())) return nullptr;
-    return (*s_opsScripts)[static_cast<size_t>(index)].code.get();
-}
-
-struct VMOpsTest : ValueTest {
-    std::vector<OpsScript> scripts;
+struct VMOpsTest : ValueTest, VMScriptTable {
     void SetUp() override
     {
         Run_AttachBuiltins();
         Variable_BuiltIn_Init();
         ValueTest::SetUp();
-        scripts.reserve(8);
-        s_opsScripts = &scripts;
-        VM_SetScriptResolver(OpsScriptCode);
+        AttachScripts(8);
     }
     void TearDown() override
     {
         g_VMCheckingLoop = false;
-        VM_SetScriptResolver(nullptr);
-        s_opsScripts = nullptr;
+        DetachScripts();
         Variable_BuiltIn_Free();
-    }
-    int32_t AddScript(const char* name, VMAsm& a, int32_t argCount)
-    {
-        OpsScript s;
-        s.bytes = a.Bytes();
-        s.buffer = std::make_unique<VMBuffer>(s.bytes.data(), static_cast<int32_t>(s.bytes.size()), false);
-        s.buffer->m_argCount = argCount;
-        s.code = std::make_unique<CCode>(0x3FFFFFF0, 0);
-        s.code->m_name = name;
-        s.code->m_vmBuffer = s.buffer.get();
-        scripts.push_back(std::move(s));
-        return FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(scripts.size()) - 1;
     }
     // The run's result as text, or "!" + the message it reported.
     static std::string Run(VMAsm& a, int32_t argc = 0, RValue* args = nullptr)
