@@ -187,7 +187,7 @@ int32_t SaveLoadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
 }
 
 int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, AsyncCompletion completion, void* user,
-                    void* extra, bool groupEnd)
+                    void* extra, bool groupEnd, AsyncCleanup cleanup = nullptr)
 {
     auto* r = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
     r->m_items = items;
@@ -197,7 +197,7 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
     r->m_nameEmpty = group.empty();
     r->m_extra = extra;
     r->m_step = SaveLoadStep;
-    r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, nullptr, user, false);
+    r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, cleanup, user, false);
     r->m_step = SaveLoadStep;
     return r->m_id;
 }
@@ -205,7 +205,7 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
 // A load request for the items, unless they mix bundle files with save data
 // (then -1 with *mixed set, and the items are gone).
 int32_t MakeLoadRequest(AsyncItem* items, const std::string& group, AsyncCompletion completion, void* user,
-                        void* extra, bool groupEnd, bool* mixed)
+                        void* extra, bool groupEnd, bool* mixed, AsyncCleanup cleanup = nullptr)
 {
     *mixed = false;
     int32_t count = 0;
@@ -225,7 +225,7 @@ int32_t MakeLoadRequest(AsyncItem* items, const std::string& group, AsyncComplet
         }
     }
     DebugConsole_Output("LOAD: numFiles %d, numBundleFiles %d\n", count, 0);
-    return MakeRequest(items, group, false, completion, user, extra, groupEnd);
+    return MakeRequest(items, group, false, completion, user, extra, groupEnd, cleanup);
 }
 
 void ReportMixedLoad() { Error_Report("Do not mix buffer loads from bundle and savedata in one group."); }
@@ -311,7 +311,7 @@ AsyncGroupOptions& Buffer_AsyncGroupOptions() { return s_options; }
 
 int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
-                                     const char* groupName)
+                                     const char* groupName, AsyncCleanup cleanup)
 {
     IBuffer* b = RequestBuffer(index, s_pending.loads != nullptr);
     if (b == nullptr) return -1;
@@ -334,12 +334,12 @@ int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t of
     AsyncItem* items = s_pending.saves;
     s_pending.saves = nullptr;
     ClearPending();
-    return MakeRequest(items, "default", true, completion, user, extra, false);
+    return MakeRequest(items, "default", true, completion, user, extra, false, cleanup);
 }
 
 int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
-                                     const char* groupName)
+                                     const char* groupName, AsyncCleanup cleanup)
 {
     IBuffer* b = RequestBuffer(index, s_pending.saves != nullptr);
     if (b == nullptr) return -1;
@@ -358,7 +358,7 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
     s_pending.loads = nullptr;
     ClearPending();
     bool mixed = false;
-    int32_t id = MakeLoadRequest(items, "default", completion, user, extra, false, &mixed);
+    int32_t id = MakeLoadRequest(items, "default", completion, user, extra, false, &mixed, cleanup);
     if (mixed) ReportMixedLoad();
     return id;
 }

@@ -30,13 +30,16 @@ AsyncGroupOptions& Buffer_AsyncGroupOptions();
 
 // The asynchronous save / load with a caller's completion (null: the default
 // Save-Load event). Outside a group the request id; inside one, or on
-// refusal, -1.
+// refusal, -1. cleanup (may be null) runs when the request's record goes,
+// whether it completed or was dropped unrun (the queue cleared at game end):
+// a completion that takes user over clears the record's m_userData, so that
+// cleanup frees only what no completion took.
 int32_t Buffer_SaveAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
-                                     const char* groupName);
+                                     const char* groupName, AsyncCleanup cleanup = nullptr);
 int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t offset, int32_t size,
                                      AsyncCompletion completion, void* user, void* extra, bool grouped,
-                                     const char* groupName);
+                                     const char* groupName, AsyncCleanup cleanup = nullptr);
 
 // Inside a completion given to the calls above: whether every file of the
 // request was read or written, and the buffer index of each item in order.

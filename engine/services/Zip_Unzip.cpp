@@ -193,10 +193,9 @@ void PostOutcome(int32_t id, int32_t status)
                     ASYNC_SAVE_LOAD);
 }
 
-// Ends the request (main thread): its event, then its buffers and itself.
-void FinishRequest(UnzipRequest* r, int32_t status)
+// Frees the request's buffers and the request itself (main thread).
+void FreeRequest(UnzipRequest* r)
 {
-    PostOutcome(r->asyncId, status);
     if (r->archiveBuffer >= 0 && Buffer_Get(r->archiveBuffer)) Buffer_Free(r->archiveBuffer);
     for (UnzipItem& item : r->items)
         if (item.buffer >= 0 && Buffer_Get(item.buffer)) {
@@ -206,10 +205,35 @@ void FinishRequest(UnzipRequest* r, int32_t status)
     delete r;
 }
 
+// Ends the request (main thread): its event, then its buffers and itself.
+void FinishRequest(UnzipRequest* r, int32_t status)
+{
+    PostOutcome(r->asyncId, status);
+    FreeRequest(r);
+}
+
+// A record of the request dropped before its completion ran (the queue
+// cleared at game end): the request goes without an event once no other
+// record or job holds it. A completion clears the record's user, having
+// taken the request over.
+void Unzip_ArchiveDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<UnzipRequest*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (r) FreeRequest(r);
+}
+void Unzip_WriteDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<UnzipRequest*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (r && r->pendingWrites.fetch_sub(1) == 1) FreeRequest(r);
+}
+
 int32_t Unzip_OnFileWritten(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 {
     auto* r = static_cast<UnzipRequest*>(user);
     if (r == nullptr) return -1;
+    record->m_userData = nullptr;
     std::vector<int32_t> buffers;
     bool ok = Buffer_AsyncRequestResult(record, &buffers);
     if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", r->archive.c_str());
@@ -254,7 +278,7 @@ void Unzip_QueueWrites(void* data)
     for (UnzipItem& item : r->items) {
         if (item.buffer < 0) continue;
         if (Buffer_SaveAsyncWithCallback(item.buffer, item.path.c_str(), 0, -1, Unzip_OnFileWritten, r, nullptr,
-                                         false, nullptr) < 0) {
+                                         false, nullptr, Unzip_WriteDropped) < 0) {
             r->status = -1;
             if (r->pendingWrites.fetch_sub(1) == 1) {
                 FinishRequest(r, r->status);
@@ -287,6 +311,7 @@ int32_t Unzip_OnArchiveLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 {
     auto* r = static_cast<UnzipRequest*>(user);
     if (r == nullptr) return -1;
+    record->m_userData = nullptr;
     r->asyncId = record->m_id;
     const bool ok = Buffer_AsyncRequestResult(record, nullptr);
     IBuffer* b = Buffer_Get(r->archiveBuffer);
@@ -362,7 +387,7 @@ int32_t Command_UnzipAsync(const char* archive, const char* folder)
     const int32_t id = r->archiveBuffer < 0 ? -1
                                             : Buffer_LoadAsyncWithCallback(r->archiveBuffer, r->archive.c_str(), 0,
                                                                            -1, Unzip_OnArchiveLoaded, r, nullptr,
-                                                                           false, nullptr);
+                                                                           false, nullptr, Unzip_ArchiveDropped);
     if (id < 0) {
         if (r->archiveBuffer >= 0) Buffer_Free(r->archiveBuffer);
         delete r;

@@ -246,4 +246,20 @@ TEST_F(ZipTest, AsyncUnzipPostsOneEventForEmptyMissingAndFullArchives)
     Buffer_ResetAsync();
 }
 
+// The queue cleared at game end with an unzip still waiting for its archive:
+// the request goes with its buffer and without an event (the sanitizer
+// build finds what stays).
+TEST_F(ZipTest, AsyncUnzipDroppedUnfinishedFreesItsRequestAndBuffer)
+{
+    Write("save/two.zip", MakeArchive({{"one.txt", "1"}, {"two.txt", "22"}}));
+    const int32_t before = Buffer_CountInUse(nullptr, nullptr);
+    ASSERT_GE(Call("zip_unzip_async", {V("two.zip"), V("t")}).Num(), 0);
+    EXPECT_EQ(Buffer_CountInUse(nullptr, nullptr), before + 1) << "the archive's buffer";
+    Async_ClearRequests();
+    EXPECT_EQ(Buffer_CountInUse(nullptr, nullptr), before);
+    Pump();
+    EXPECT_TRUE(g_zipEvents.empty());
+    EXPECT_FALSE(std::filesystem::exists(root / "save/t/one.txt"));
+}
+
 }  // namespace
