@@ -16,8 +16,10 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "platform/Window_State.h"
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_Surface.h"
 #include "render/PNG_Write.h"
 #include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
@@ -34,17 +36,31 @@ constexpr int32_t kWindowScreenFormat = 6;  // 8-bit RGBA
 
 void WinFn_Real(RValue& r, double value) { RValue_InitReal(&r, value); }
 
-// Saves (x, y, w, h) of the frame target as an opaque PNG; silent when nothing is read.
+// (x, y, w, h) of the current render target in its own format: the surface set
+// as target (during a Draw event the application surface), else the frame.
+uint8_t* WinFn_ReadTargetPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format)
+{
+    GR_Batch_Flush();
+    const int32_t target = Surface_GetTarget();
+    if (target >= 0 && Surface_Exists(target)) {
+        *format = Surface_GetFormat(target);
+        return Surface_ReadPixels(target, x, y, w, h);
+    }
+    return GR_Screen_ReadPixels(x, y, w, h, format);
+}
+
+// Saves (x, y, w, h) of the current target as an opaque PNG; silent when nothing is read.
 void WinFn_SaveScreenRect(const char* fileName, int32_t x, int32_t y, int32_t w, int32_t h, const char* who)
 {
     if (w <= 0 || h <= 0)
         return;
     int32_t format = -1;
-    uint8_t* pixels = GR_Screen_ReadPixels(x, y, w, h, &format);
+    uint8_t* pixels = WinFn_ReadTargetPixels(x, y, w, h, &format);
     if (!pixels)
         return;
     if (format != kWindowScreenFormat) {
-        ErrorConsole_Output("%s trying to save screen from surface with unsupported format %s\n", who, "another format");
+        ErrorConsole_Output("%s trying to save screen from surface with unsupported format %s\n", who,
+                            Surface_FormatName(format));
     } else {
         for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
             pixels[i * 4 + 3] = 255;
