@@ -185,7 +185,10 @@ TEST_F(CaptureCheck, FileNamesStayInTheSaveArea)
     ASSERT_TRUE(Start_Frame());
     GR_Clear(kBack, 1.0f, 1);
     const std::string outside = m_dir + "/escaped.png";
-    const std::string names[] = {"../escaped.png", outside, "sub/../../escaped.png"};
+    // A link inside the save area that leads out of it.
+    std::filesystem::create_directory_symlink(m_dir, Saved("out"));
+    const std::string names[] = {"../escaped.png", outside, "sub/../../escaped.png", "out/escaped.png",
+                                 Saved("out/escaped.png")};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         CallBuiltin("screen_save", {Str(name.c_str())});
@@ -200,6 +203,29 @@ TEST_F(CaptureCheck, FileNamesStayInTheSaveArea)
     ASSERT_TRUE(part.ok);
     EXPECT_EQ(part.At(3, 3), kBack);
     End_Frame(false);
+}
+
+}  // namespace
+
+namespace {
+
+// Between frames (a Step event) the save holds the frame last shown.
+TEST_P(CaptureFrames, BetweenFramesTheLastFrameShownIsSaved)
+{
+    for (int frame = 0; frame < 2; ++frame) {
+        ASSERT_TRUE(Start_Frame());
+        if (GetParam())
+            GR_Frame_UseTexture();
+        GR_Clear(frame == 0 ? PackRGBA(1, 2, 3) : kBackTranslucent, 1.0f, 1);
+        DisplayTest_DrawRect(10, 5, 20, 15, kMark);
+        ASSERT_TRUE(End_Frame(true));
+    }
+    CallBuiltin("screen_save", {Str(Saved("shown.png").c_str())});
+    const SavedImage d = ReadSavedPNG(Saved("shown.png"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.At(12, 7), kMark);
+    EXPECT_EQ(d.At(0, 0), kBack);
+    EXPECT_EQ(d.At(kWidth - 1, kHeight - 1), kBack);
 }
 
 }  // namespace
