@@ -9,6 +9,7 @@
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "core/RValue.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
@@ -49,7 +50,8 @@ uint8_t* WinFn_ReadTargetPixels(int32_t x, int32_t y, int32_t w, int32_t h, int3
     return GR_Screen_ReadPixels(x, y, w, h, format);
 }
 
-// Saves (x, y, w, h) of the current target as an opaque PNG; silent when nothing is read.
+// Saves (x, y, w, h) of the current target as an opaque PNG; silent when nothing
+// is read. A target of another format is a script error.
 void WinFn_SaveScreenRect(const char* fileName, int32_t x, int32_t y, int32_t w, int32_t h, const char* who)
 {
     if (w <= 0 || h <= 0)
@@ -59,13 +61,13 @@ void WinFn_SaveScreenRect(const char* fileName, int32_t x, int32_t y, int32_t w,
     if (!pixels)
         return;
     if (format != kWindowScreenFormat) {
-        ErrorConsole_Output("%s trying to save screen from surface with unsupported format %s\n", who,
-                            Surface_FormatName(format));
-    } else {
-        for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
-            pixels[i * 4 + 3] = 255;
-        write_png_file(fileName, pixels, w, h);
+        MEM_FREE(pixels);  // the report may throw
+        Error_Report("%s trying to save screen from surface with unsupported format %s", who, Surface_FormatName(format));
+        return;
     }
+    for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i)
+        pixels[i * 4 + 3] = 255;
+    write_png_file(fileName, pixels, w, h);
     MEM_FREE(pixels);
 }
 

@@ -1,6 +1,7 @@
 // Screen saves through the built-in table, on a real window with graphics
 // started: the written PNG is read back and compared with what was drawn, the
 // target read is the one being drawn into, and the file stays in the save area.
+#include <gmock/gmock.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -163,16 +164,13 @@ TEST_F(CaptureCheck, TargetOfAnotherFormatIsNamedAndNothingIsWritten)
     ASSERT_TRUE(Surface_SetTarget(0, surface));
     GR_Clear(PackRGBA(255, 0, 0, 255), 1.0f, 1);
 
-    CallBuiltin("screen_save", {Str(Saved("whole.png").c_str())});
-    CallBuiltin("screen_save_part", {Str(Saved("part.png").c_str()), Num(0), Num(0), Num(8), Num(8)});
-    EXPECT_NE(capture.error.m_text.find(
-                  "screen_save() trying to save screen from surface with unsupported format surface_r8unorm"),
-              std::string::npos)
-        << capture.error.m_text;
-    EXPECT_NE(capture.error.m_text.find(
-                  "screen_save_part() trying to save screen from surface with unsupported format surface_r8unorm"),
-              std::string::npos)
-        << capture.error.m_text;
+    // A script error that names the format; nothing is written.
+    EXPECT_THAT(ReportedScriptError([&] { CallBuiltin("screen_save", {Str(Saved("whole.png").c_str())}); }),
+                testing::HasSubstr("screen_save() trying to save screen from surface with unsupported format surface_r8unorm"));
+    EXPECT_THAT(ReportedScriptError([&] {
+                    CallBuiltin("screen_save_part", {Str(Saved("part.png").c_str()), Num(0), Num(0), Num(8), Num(8)});
+                }),
+                testing::HasSubstr("screen_save_part() trying to save screen from surface with unsupported format surface_r8unorm"));
     EXPECT_FALSE(std::filesystem::exists(Saved("whole.png")));
     EXPECT_FALSE(std::filesystem::exists(Saved("part.png")));
     Surface_ResetTarget();
