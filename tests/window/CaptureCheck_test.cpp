@@ -19,6 +19,7 @@
 #include "render/Graphics_Frame.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
@@ -224,6 +225,42 @@ TEST_P(CaptureFrames, BetweenFramesTheLastFrameShownIsSaved)
     EXPECT_EQ(d.At(12, 7), kMark);
     EXPECT_EQ(d.At(0, 0), kBack);
     EXPECT_EQ(d.At(kWidth - 1, kHeight - 1), kBack);
+}
+
+}  // namespace
+
+namespace {
+
+// Keeping the aspect, a square application surface is shown in the middle of
+// the 128 x 64 window: the save holds that 64 x 64 square of the screen.
+TEST_F(CaptureCheck, WholeScreenSaveIsTheApplicationSurfaceArea)
+{
+    ASSERT_NE(g_pAppSurfacePosition, nullptr);  // the room draw's hook is in
+    const RenderSurfaces savedSurfaces = g_Render.surfaces;
+    const bool savedKeep = g_Render.display.keepAspect;
+    g_Render.surfaces.appId = Surface_Create(64, 64, -1, 6);
+    ASSERT_GE(g_Render.surfaces.appId, 0);
+    g_Render.surfaces.app.inUse = true;
+    g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 64;
+    g_Render.display.keepAspect = true;
+
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(kBackTranslucent, 1.0f, 1);
+    DisplayTest_DrawRect(40, 5, 50, 15, kMark);
+    CallBuiltin("screen_save", {Str(Saved("app.png").c_str())});
+    End_Frame(false);
+    Surface_Free(g_Render.surfaces.appId, false);
+    g_Render.surfaces = savedSurfaces;
+    g_Render.display.keepAspect = savedKeep;
+
+    const SavedImage d = ReadSavedPNG(Saved("app.png"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 64u);
+    EXPECT_EQ(d.height, 64u);
+    EXPECT_EQ(d.At(7, 5), kBack);
+    EXPECT_EQ(d.At(8, 5), kMark);
+    EXPECT_EQ(d.At(17, 14), kMark);
+    EXPECT_EQ(d.At(18, 14), kBack);
 }
 
 }  // namespace
