@@ -45,6 +45,9 @@ void Gamepad_CheckStandard()
 {
     bool held[SYSPADS_STANDARD_COUNT];
     SysPads_CheckStandard(held);
+    // A controller that came in since starts at rest: the next poll sends the
+    // scripts' strengths again (sending them to one that stayed changes nothing).
+    std::fill(&s_gamepadSentVibration[0][0], &s_gamepadSentVibration[0][0] + 2 * SYSPADS_STANDARD_COUNT, 0.0f);
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
         if (!pad) continue;
