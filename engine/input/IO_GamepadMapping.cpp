@@ -146,17 +146,14 @@ void GamepadMapping_ParsePairs(GamepadMapping* m, std::string_view rest)
     }
 }
 
-// The value d in 0..1 of one candidate, or false when it does not count.
+// The value d in 0..1 of one candidate, or false when it does not count; an
+// axis entry names one of the device's axes.
 bool GamepadMapping_CandidateValue(const GamepadMappingEntry& e, bool halfAxis, const float* axes,
-                                   int32_t axisCount, const float* buttons, int32_t buttonCount, const int32_t* hats,
-                                   int32_t hatCount, float& d)
+                                   const float* buttons, int32_t buttonCount, const int32_t* hats, int32_t hatCount,
+                                   float& d)
 {
     switch (e.kind) {
     case GAMEPAD_SOURCE_AXIS: {
-        if (e.index >= axisCount) {
-            d = 0.0f;
-            return true;
-        }
         const float v = axes[e.index];
         if (e.flags & 1) {
             if (v < 0.0f) return false;
@@ -329,10 +326,11 @@ float Gamepad_MappedValue(const GamepadMapping* mapping, int32_t input, const fl
         const int32_t which = input + c, whichForm = stick ? form + c : -1;
         const GamepadMappingEntry& e = mapping->entries[which];
         if (e.kind == GAMEPAD_SOURCE_NONE) continue;
+        // An axis the device lacks decides as one at rest: 0 on every range
+        // (a stick on it would otherwise be held at -1).
+        if (e.kind == GAMEPAD_SOURCE_AXIS && e.index >= axisCount) return 0.0f;
         float d = 0.0f;
-        if (!GamepadMapping_CandidateValue(e, whichForm > 0, axes, axisCount, buttons, buttonCount, hats, hatCount,
-                                           d))
-            continue;
+        if (!GamepadMapping_CandidateValue(e, whichForm > 0, axes, buttons, buttonCount, hats, hatCount, d)) continue;
         if (whichForm == 0) return -1.0f + d * 2.0f;
         // The "-" forms cover -1..0: a held button or hat reads -1 there.
         if (whichForm == 2) return e.kind == GAMEPAD_SOURCE_AXIS ? -1.0f + d : -d;

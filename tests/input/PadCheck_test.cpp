@@ -76,6 +76,21 @@ SDL_VirtualJoystickDesc ControllerWithMotors(Motors* motors)
     return desc;
 }
 
+// A joystick SDL has no controller mapping for (vendor 0x1234, product 0x5678).
+SDL_VirtualJoystickDesc PlainStick(int naxes)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = static_cast<Uint16>(naxes);
+    desc.nbuttons = 12;
+    desc.nhats = 1;
+    desc.vendor_id = 0x1234;
+    desc.product_id = 0x5678;
+    desc.name = "Plain Stick";
+    return desc;
+}
+
 constexpr const char* kPlainGuid = "03000000341200007856000000000000";
 
 struct PadCheck : ::testing::Test {
@@ -136,6 +151,45 @@ TEST_F(PadCheck, ControllerPluggedInAgainGetsTheVibration)
     EXPECT_GE(second.calls, 1);
     EXPECT_EQ(second.low, 65535);
     EXPECT_EQ(second.high, 32767);
+}
+
+// A mapping line that names an axis the device does not have: the stick or
+// trigger on it reads at rest, as a missing button or hat does.
+TEST_F(PadCheck, MappedInputsOnMissingAxesReadAtRest)
+{
+    struct Case {
+        const char* pairs;
+        int32_t input;  // mapping input
+    };
+    const Case cases[] = {
+        {"leftx:a7", 16},            // a whole stick axis
+        {"-leftx:-a7", 16},          // only its "-" form
+        {"-leftx:-a7", 18},          // the "-" form read itself
+        {"+righty:+a7,-righty:-a7", 25},
+        {"lefttrigger:a7", 6},
+        {"a:b30", 0},  // beyond the device's buttons (unchanged)
+    };
+    const float axes[2] = {0.5f, -0.5f}, buttons[4] = {};
+    const int32_t hats[1] = {0};
+    for (const Case& c : cases) {
+        const std::string line = std::string(kPlainGuid) + ",Short Pad," + c.pairs;
+        GamepadMapping* m = Gamepad_ParseMapping(line.c_str(), line.size());
+        ASSERT_NE(m, nullptr) << c.pairs;
+        EXPECT_FLOAT_EQ(Gamepad_MappedValue(m, c.input, axes, 2, buttons, 4, hats, 1), 0.0f) << c.pairs;
+        Gamepad_FreeMapping(m);
+    }
+
+    // Through the back-end: a two-axis stick under a line for four axes.
+    CallBuiltin("gamepad_add_hardware_mapping_from_string",
+                {Str((std::string(kPlainGuid) + ",Two Axes,a:b0,leftx:a0,lefty:a1,rightx:a2,righty:a3,").c_str())});
+    VirtualPad v(PlainStick(2));
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualAxis(v.joystick, 0, 16384);
+    Gamepad_Update();
+    ASSERT_EQ(Text("gamepad_get_description", {Num(4)}), "Two Axes");
+    EXPECT_NEAR(Real("gamepad_axis_value", {Num(4), Num(0x8011)}), 0.5, 1e-3);
+    EXPECT_EQ(Real("gamepad_axis_value", {Num(4), Num(0x8013)}), 0.0);
+    EXPECT_EQ(Real("gamepad_axis_value", {Num(4), Num(0x8014)}), 0.0);
 }
 
 }  // namespace
