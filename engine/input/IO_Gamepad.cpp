@@ -104,7 +104,12 @@ void CGamepad::SetConnected(bool flag)
 void CGamepad::SetDescription(const char* text)
 {
     if (!text) return;
-    m_description.assign(text, strnlen(text, GAMEPAD_DESCRIPTION_MAX));
+    size_t n = strnlen(text, GAMEPAD_DESCRIPTION_MAX);
+    // A name cut at the limit ends before a character it would split, so
+    // scripts never read a broken UTF-8 sequence.
+    if (text[n] != '\0')
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    m_description.assign(text, n);
 }
 
 void CGamepad::SetVibration(float left, float right)

@@ -192,4 +192,25 @@ TEST_F(PadCheck, MappedInputsOnMissingAxesReadAtRest)
     EXPECT_EQ(Real("gamepad_axis_value", {Num(4), Num(0x8014)}), 0.0);
 }
 
+// A device or mapping name longer than the description holds is cut before
+// the character the limit falls in, never inside it.
+TEST_F(PadCheck, LongDeviceNameIsCutOnACharacter)
+{
+    std::string name;
+    for (int i = 0; i < 200; ++i) name += "\xE2\x82\xAC";  // 600 bytes of euro signs
+    CallBuiltin("gamepad_add_hardware_mapping_from_string", {Str((std::string(kPlainGuid) + "," + name + ",a:b0,").c_str())});
+    VirtualPad v(PlainStick(4));
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    Gamepad_Update();
+    const std::string description = Text("gamepad_get_description", {Num(4)});
+    EXPECT_EQ(description, name.substr(0, 510));
+    // A name within the limit is kept whole.
+    CGamepad* pad = Gamepad_Get(4);
+    pad->SetDescription(name.substr(0, 510).c_str());
+    EXPECT_EQ(pad->m_description, name.substr(0, 510));
+    const std::string ascii(600, 'x');
+    pad->SetDescription(ascii.c_str());
+    EXPECT_EQ(pad->m_description, ascii.substr(0, GAMEPAD_DESCRIPTION_MAX));
+}
+
 }  // namespace
