@@ -149,7 +149,10 @@ GAMEPAD_BUILTIN(F_GamepadGetOption)
 GAMEPAD_BUILTIN(F_GamepadTestMapping)
 {
     CGamepad* pad = Gamepad_Get(ZBGetInt32(args, 0));
-    if (pad) pad->SetMapping(ZBGetString(args, 1));
+    if (!pad) return;
+    const char* text = ZBGetString(args, 1);
+    pad->SetMapping(text);
+    if (!pad->m_mapping) ReleaseConsole_Output("Unable to parse mapping string - %s\n", text);
 }
 GAMEPAD_BUILTIN(F_GamepadRemoveMapping)
 {

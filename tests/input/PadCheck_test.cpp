@@ -213,4 +213,19 @@ TEST_F(PadCheck, LongDeviceNameIsCutOnACharacter)
     EXPECT_EQ(pad->m_description, ascii.substr(0, GAMEPAD_DESCRIPTION_MAX));
 }
 
+// gamepad_test_mapping with a text that is no mapping says so, as adding one
+// to the list does, and leaves the pad without a mapping.
+TEST_F(PadCheck, RefusedTestMappingIsReported)
+{
+    CallBuiltin("gamepad_test_mapping", {Num(4), Str("guid,Own,a:b0,")});
+    ASSERT_EQ(Text("gamepad_get_mapping", {Num(4)}), "guid,Own,platform:Windows,a:b0,");
+    for (const char* text : {"no commas at all", "one,comma", ""}) {
+        CallBuiltin("gamepad_test_mapping", {Num(4), Str(text)});
+        EXPECT_NE(std::string(consoles.release.Text()).find(std::string("Unable to parse mapping string - ") + text + "\n"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(Text("gamepad_get_mapping", {Num(4)}), "no mapping");
+    }
+}
+
 }  // namespace
