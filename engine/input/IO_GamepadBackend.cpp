@@ -112,12 +112,18 @@ void Gamepad_PollDevices()
     }
 }
 
-void Gamepad_PollStandard()
+// Without the window's focus the pads are not read: their values hold, but
+// this frame's edges end as on any other step.
+void Gamepad_PollStandard(bool focused)
 {
     SysPadStandard values;
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
         if (!pad || !s_gamepadStandardOwned[slot] || !pad->m_connected) continue;
+        if (!focused) {
+            pad->Update(nullptr, nullptr);
+            continue;
+        }
         if (!SysPads_ReadStandard(slot, &values)) {
             Gamepad_SetLost(pad);
             s_gamepadStandardOwned[slot] = false;
@@ -175,5 +181,5 @@ void Gamepad_Update()
         if (s_gamepadMappedSlots) Gamepad_RebindDevices();
     }
     Gamepad_PollDevices();
-    if (Gamepad_StandardEnabled() && g_SharedRunnerBlock.focus) Gamepad_PollStandard();
+    if (Gamepad_StandardEnabled()) Gamepad_PollStandard(g_SharedRunnerBlock.focus != 0);
 }

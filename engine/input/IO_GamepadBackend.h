@@ -11,6 +11,6 @@ void Gamepad_StopBackend();
 bool Gamepad_BackendRunning();
 // Once per frame from the input step: nothing unless the back-end runs; then
 // SDL's device changes, the raw devices (always), then the standard pads
-// (only while the game window has the focus and the header's feature bit 2
-// is set).
+// (only when the header's feature bit 2 is set; without the window's focus
+// their values hold and only the edges end).
 void Gamepad_Update();

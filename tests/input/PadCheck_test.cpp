@@ -1,6 +1,7 @@
 // Gamepad faults seen from the scripts' side: vibration on a controller
 // plugged into a slot again, mapped sticks on axes a device lacks, device
-// names cut at the description limit, and refused test mappings.
+// names cut at the description limit, refused test mappings, and edges of a
+// standard pad while the window has no focus.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -226,6 +227,32 @@ TEST_F(PadCheck, RefusedTestMappingIsReported)
             << text;
         EXPECT_EQ(Text("gamepad_get_mapping", {Num(4)}), "no mapping");
     }
+}
+
+// Without the window's focus a standard pad's values hold, but a press seen
+// in the last focused frame is an edge of that frame only.
+TEST_F(PadCheck, EdgesEndWhileTheWindowHasNoFocus)
+{
+    Motors motors;
+    VirtualPad a(ControllerWithMotors(&motors));
+    ASSERT_NE(a.joystick, nullptr) << SDL_GetError();
+    Gamepad_Update();
+    SDL_JoystickSetVirtualButton(a.joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    Gamepad_Update();
+    ASSERT_EQ(Real("gamepad_button_check_pressed", {Num(0), Num(0x8001)}), 1.0);
+    g_SharedRunnerBlock.focus = 0;
+    SDL_JoystickSetVirtualButton(a.joystick, SDL_CONTROLLER_BUTTON_A, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        Gamepad_Update();
+        EXPECT_EQ(Real("gamepad_button_check", {Num(0), Num(0x8001)}), 1.0) << frame;
+        EXPECT_EQ(Real("gamepad_button_check_pressed", {Num(0), Num(0x8001)}), 0.0) << frame;
+        EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8001)}), 0.0) << frame;
+    }
+    g_SharedRunnerBlock.focus = 1;
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8001)}), 1.0);
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8001)}), 0.0);
 }
 
 }  // namespace
