@@ -124,10 +124,10 @@ void Gamepad_CreateSlots(int32_t mapped)
 {
     Gamepad_Shutdown();
     mapped = std::clamp(mapped, 0, GAMEPAD_MAPPED_SLOTS);
-    for (int32_t i = 0; i < GAMEPAD_STANDARD_SLOTS; ++i)
-        g_IO.gamepads.push_back(new CGamepad(GAMEPAD_STANDARD_BUTTONS, GAMEPAD_STANDARD_AXES));
-    for (int32_t i = 0; i < mapped; ++i)
-        g_IO.gamepads.push_back(new CGamepad(GAMEPAD_MAPPED_BUTTONS, GAMEPAD_MAPPED_AXES));
+    Gamepad_SetCount(GAMEPAD_STANDARD_SLOTS + mapped);
+    for (int32_t i = 0; i < Gamepad_Count(); ++i)
+        g_IO.gamepads[i] = i < GAMEPAD_STANDARD_SLOTS ? new CGamepad(GAMEPAD_STANDARD_BUTTONS, GAMEPAD_STANDARD_AXES)
+                                                      : new CGamepad(GAMEPAD_MAPPED_BUTTONS, GAMEPAD_MAPPED_AXES);
 }
 
 int32_t Gamepad_Count() { return static_cast<int32_t>(g_IO.gamepads.size()); }

@@ -1,7 +1,7 @@
 // Gamepad faults seen from the scripts' side: vibration on a controller
 // plugged into a slot again, mapped sticks on axes a device lacks, device
-// names cut at the description limit, refused test mappings, and edges of a
-// standard pad while the window has no focus.
+// names cut at the description limit, refused test mappings, edges of a
+// standard pad while the window has no focus, and the slot table's size line.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -253,6 +253,17 @@ TEST_F(PadCheck, EdgesEndWhileTheWindowHasNoFocus)
     EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8001)}), 1.0);
     Gamepad_Update();
     EXPECT_EQ(Real("gamepad_button_check_released", {Num(0), Num(0x8001)}), 0.0);
+}
+
+// Building the slot table says how many slots it asks for: 4 standard ones
+// and the 8 mapped ones, or only the standard ones without direct devices.
+TEST_F(PadCheck, SlotTableSizeIsAnnounced)
+{
+    EXPECT_NE(std::string(consoles.release.Text()).find("Attempting to set gamepadcount to 12\n"), std::string::npos);
+    Gamepad_StopBackend();
+    ASSERT_TRUE(Gamepad_StartBackend(false));
+    EXPECT_EQ(Gamepad_Count(), 4);
+    EXPECT_NE(std::string(consoles.release.Text()).find("Attempting to set gamepadcount to 4\n"), std::string::npos);
 }
 
 }  // namespace
