@@ -155,12 +155,14 @@ bool GamepadMapping_CandidateValue(const GamepadMappingEntry& e, bool halfAxis, 
     switch (e.kind) {
     case GAMEPAD_SOURCE_AXIS: {
         const float v = axes[e.index];
+        // A half axis ("+a1", "-a1") gives how far it is pushed its way, 0 at
+        // rest, so "dpup:-a1" is up only while the axis is pushed negative.
         if (e.flags & 1) {
             if (v < 0.0f) return false;
             d = v;
         } else if (e.flags & 2) {
             if (v > 0.0f) return false;
-            d = v + 1.0f;
+            d = -v;
         } else {
             d = (v + 1.0f) / 2.0f;
         }
@@ -332,8 +334,9 @@ float Gamepad_MappedValue(const GamepadMapping* mapping, int32_t input, const fl
         float d = 0.0f;
         if (!GamepadMapping_CandidateValue(e, whichForm > 0, axes, buttons, buttonCount, hats, hatCount, d)) continue;
         if (whichForm == 0) return -1.0f + d * 2.0f;
-        // The "-" forms cover -1..0: a held button or hat reads -1 there.
-        if (whichForm == 2) return e.kind == GAMEPAD_SOURCE_AXIS ? -1.0f + d : -d;
+        // The "-" forms cover -1..0: a held button or hat, or a half axis
+        // pushed all the way, reads -1 there; a whole axis spans the range.
+        if (whichForm == 2) return e.kind == GAMEPAD_SOURCE_AXIS && !(e.flags & 3) ? -1.0f + d : -d;
         return d;
     }
     return 0.0f;

@@ -1,7 +1,8 @@
 // Gamepad faults seen from the scripts' side: vibration on a controller
 // plugged into a slot again, mapped sticks on axes a device lacks, device
 // names cut at the description limit, refused test mappings, edges of a
-// standard pad while the window has no focus, and the slot table's size line.
+// standard pad while the window has no focus, the slot table's size line,
+// and mapped inputs on half axes.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -264,6 +265,64 @@ TEST_F(PadCheck, SlotTableSizeIsAnnounced)
     ASSERT_TRUE(Gamepad_StartBackend(false));
     EXPECT_EQ(Gamepad_Count(), 4);
     EXPECT_NE(std::string(consoles.release.Text()).find("Attempting to set gamepadcount to 4\n"), std::string::npos);
+}
+
+// A half axis as the source ("-a1", "+a1") reads how far it is pushed its
+// way: a pad direction or trigger on it is up at rest, not held.
+TEST_F(PadCheck, HalfAxisSourcesReadFromRest)
+{
+    enum { LeftTrigger = 6, DpUp = 12, DpDown = 13, LeftX = 16, MinusLeftX = 18 };
+    struct Case {
+        const char* pairs;
+        int32_t input;
+        float axis, expect;
+    };
+    const Case cases[] = {
+        {"dpup:-a0", DpUp, 0.0f, 0.0f},
+        {"dpup:-a0", DpUp, -0.5f, 0.5f},
+        {"dpup:-a0", DpUp, -1.0f, 1.0f},
+        {"dpup:-a0", DpUp, 0.5f, 0.0f},  // the other way does not count
+        {"dpdown:+a0", DpDown, 0.5f, 0.5f},
+        {"lefttrigger:-a0", LeftTrigger, 0.0f, 0.0f},
+        {"lefttrigger:-a0", LeftTrigger, -1.0f, 1.0f},
+        // Stick halves from the opposite side of an axis (an inverted axis).
+        {"+leftx:-a0", LeftX, 0.0f, 0.0f},
+        {"+leftx:-a0", LeftX, -0.5f, 0.5f},
+        {"-leftx:+a0", LeftX, 0.0f, 0.0f},
+        {"-leftx:+a0", LeftX, 0.5f, -0.5f},
+        {"-leftx:+a0", MinusLeftX, 1.0f, -1.0f},
+        // Same-side halves read the axis itself.
+        {"+leftx:+a0,-leftx:-a0", LeftX, -0.5f, -0.5f},
+        {"+leftx:+a0,-leftx:-a0", LeftX, 0.25f, 0.25f},
+        {"-leftx:-a0", MinusLeftX, 0.0f, 0.0f},
+    };
+    const float buttons[4] = {};
+    const int32_t hats[1] = {0};
+    for (const Case& c : cases) {
+        const std::string line = std::string(kPlainGuid) + ",Half Axes," + c.pairs;
+        GamepadMapping* m = Gamepad_ParseMapping(line.c_str(), line.size());
+        ASSERT_NE(m, nullptr) << c.pairs;
+        const float axes[1] = {c.axis};
+        EXPECT_FLOAT_EQ(Gamepad_MappedValue(m, c.input, axes, 1, buttons, 4, hats, 1), c.expect)
+            << c.pairs << " axis " << c.axis;
+        Gamepad_FreeMapping(m);
+    }
+
+    // A stick whose pad directions are on axes 4 and 5, as many database lines have it.
+    CallBuiltin("gamepad_add_hardware_mapping_from_string",
+                {Str((std::string(kPlainGuid) +
+                      ",Axis Pad,a:b0,leftx:a0,lefty:a1,dpup:-a3,dpdown:+a3,dpleft:-a2,dpright:+a2,")
+                         .c_str())});
+    VirtualPad v(PlainStick(4));
+    ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
+    Gamepad_Update();
+    ASSERT_EQ(Text("gamepad_get_description", {Num(4)}), "Axis Pad");
+    for (int32_t direction = 0x800D; direction <= 0x8010; ++direction)
+        EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(direction)}), 0.0) << direction;
+    SDL_JoystickSetVirtualAxis(v.joystick, 3, -32768);
+    Gamepad_Update();
+    EXPECT_EQ(Real("gamepad_button_check_pressed", {Num(4), Num(0x800D)}), 1.0);
+    EXPECT_EQ(Real("gamepad_button_check", {Num(4), Num(0x800E)}), 0.0);
 }
 
 }  // namespace
