@@ -148,9 +148,8 @@ void GamepadMapping_ParsePairs(GamepadMapping* m, std::string_view rest)
 
 // The value d in 0..1 of one candidate, or false when it does not count; an
 // axis entry names one of the device's axes.
-bool GamepadMapping_CandidateValue(const GamepadMappingEntry& e, bool halfAxis, const float* axes,
-                                   const float* buttons, int32_t buttonCount, const int32_t* hats, int32_t hatCount,
-                                   float& d)
+bool GamepadMapping_CandidateValue(const GamepadMappingEntry& e, bool halfAxis, const float* axes, const float* buttons,
+                                   int32_t buttonCount, const int32_t* hats, int32_t hatCount, float& d)
 {
     switch (e.kind) {
     case GAMEPAD_SOURCE_AXIS: {

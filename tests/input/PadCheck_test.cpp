@@ -164,9 +164,9 @@ TEST_F(PadCheck, MappedInputsOnMissingAxesReadAtRest)
         int32_t input;  // mapping input
     };
     const Case cases[] = {
-        {"leftx:a7", 16},            // a whole stick axis
-        {"-leftx:-a7", 16},          // only its "-" form
-        {"-leftx:-a7", 18},          // the "-" form read itself
+        {"leftx:a7", 16},    // a whole stick axis
+        {"-leftx:-a7", 16},  // only its "-" form
+        {"-leftx:-a7", 18},  // the "-" form read itself
         {"+righty:+a7,-righty:-a7", 25},
         {"lefttrigger:a7", 6},
         {"a:b30", 0},  // beyond the device's buttons (unchanged)
@@ -200,7 +200,8 @@ TEST_F(PadCheck, LongDeviceNameIsCutOnACharacter)
 {
     std::string name;
     for (int i = 0; i < 200; ++i) name += "\xE2\x82\xAC";  // 600 bytes of euro signs
-    CallBuiltin("gamepad_add_hardware_mapping_from_string", {Str((std::string(kPlainGuid) + "," + name + ",a:b0,").c_str())});
+    CallBuiltin("gamepad_add_hardware_mapping_from_string",
+                {Str((std::string(kPlainGuid) + "," + name + ",a:b0,").c_str())});
     VirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
@@ -223,8 +224,9 @@ TEST_F(PadCheck, RefusedTestMappingIsReported)
     ASSERT_EQ(Text("gamepad_get_mapping", {Num(4)}), "guid,Own,platform:Windows,a:b0,");
     for (const char* text : {"no commas at all", "one,comma", ""}) {
         CallBuiltin("gamepad_test_mapping", {Num(4), Str(text)});
-        EXPECT_NE(std::string(consoles.release.Text()).find(std::string("Unable to parse mapping string - ") + text + "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(consoles.release.Text()).find(std::string("Unable to parse mapping string - ") + text + "\n"),
+            std::string::npos)
             << text;
         EXPECT_EQ(Text("gamepad_get_mapping", {Num(4)}), "no mapping");
     }
@@ -309,10 +311,10 @@ TEST_F(PadCheck, HalfAxisSourcesReadFromRest)
     }
 
     // A stick whose pad directions are on axes 4 and 5, as many database lines have it.
-    CallBuiltin("gamepad_add_hardware_mapping_from_string",
-                {Str((std::string(kPlainGuid) +
-                      ",Axis Pad,a:b0,leftx:a0,lefty:a1,dpup:-a3,dpdown:+a3,dpleft:-a2,dpright:+a2,")
-                         .c_str())});
+    CallBuiltin(
+        "gamepad_add_hardware_mapping_from_string",
+        {Str((std::string(kPlainGuid) + ",Axis Pad,a:b0,leftx:a0,lefty:a1,dpup:-a3,dpdown:+a3,dpleft:-a2,dpright:+a2,")
+                 .c_str())});
     VirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
