@@ -7,7 +7,7 @@
 class CRoom;
 
 struct RoomBackground {
-    bool visible = false, foreground = false, htiled = false, vtiled = false;
+    bool visible = false, foreground = false, htiled = true, vtiled = true;
     int32_t index = -1;
     float x = 0, y = 0, xscale = 1, yscale = 1, hspeed = 0, vspeed = 0, alpha = 1;
     int32_t blend = 0xFFFFFF;

@@ -1,0 +1,49 @@
+// The eight legacy background slots of the running room read through the
+// background_* built-in variables: the values a fresh slot holds.
+#include "LayerGame.h"
+#include "core/Variable_BuiltIn.h"
+#include "rooms/Room_Backgrounds.h"
+
+using namespace layertest;
+
+namespace {
+
+struct BackdropRoomSlots : LayerGame {
+    void SetUp() override
+    {
+        LayerGame::SetUp();
+        Variable_BuiltIn_Init();
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        LayerGame::TearDown();
+    }
+    static double Read(const char* name, int32_t slot)
+    {
+        RValue r;
+        RValue_InitUndefined(&r);
+        EXPECT_TRUE(Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), slot, &r)) << name;
+        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER || (r.kind & KIND_MASK) == VALUE_BOOL ? r.val : NAN;
+        RValue_Release(&r);
+        return v;
+    }
+};
+
+TEST_F(BackdropRoomSlots, FreshSlotsHoldTheRoomDefaults)
+{
+    const struct {
+        const char* name;
+        double value;
+    } fields[] = {
+        {"background_visible", 0}, {"background_foreground", 0}, {"background_index", -1},
+        {"background_x", 0},       {"background_y", 0},          {"background_htiled", 1},
+        {"background_vtiled", 1},  {"background_hspeed", 0},     {"background_vspeed", 0},
+        {"background_xscale", 1},  {"background_yscale", 1},     {"background_blend", 0xFFFFFF},
+        {"background_alpha", 1},
+    };
+    for (int32_t slot : {0, 7})
+        for (const auto& f : fields) EXPECT_EQ(Read(f.name, slot), f.value) << f.name << '[' << slot << ']';
+}
+
+}  // namespace
