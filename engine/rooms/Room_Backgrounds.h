@@ -17,3 +17,5 @@ constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 // The slots of a room, made on first use.
 RoomBackground* Room_GetBackgrounds(const CRoom* room);
 void Room_ForgetBackgrounds(const CRoom* room);
+// Once per step: every slot's position moves by its speed.
+void Room_UpdateBackgroundScroll(const CRoom* room);

@@ -1,5 +1,6 @@
 // The eight legacy background slots of the running room read through the
-// background_* built-in variables: the values a fresh slot holds.
+// background_* built-in variables: the values a fresh slot holds, and the
+// per-step scroll that moves every slot by its speeds.
 #include "LayerGame.h"
 #include "core/Variable_BuiltIn.h"
 #include "rooms/Room_Backgrounds.h"
@@ -28,6 +29,11 @@ struct BackdropRoomSlots : LayerGame {
         RValue_Release(&r);
         return v;
     }
+    static void Write(const char* name, int32_t slot, double value)
+    {
+        RValue v = testval::Num(value);
+        EXPECT_TRUE(Variable_SetBuiltIn(nullptr, Variable_BuiltIn_Find(name), slot, &v)) << name;
+    }
 };
 
 TEST_F(BackdropRoomSlots, FreshSlotsHoldTheRoomDefaults)
@@ -44,6 +50,28 @@ TEST_F(BackdropRoomSlots, FreshSlotsHoldTheRoomDefaults)
     };
     for (int32_t slot : {0, 7})
         for (const auto& f : fields) EXPECT_EQ(Read(f.name, slot), f.value) << f.name << '[' << slot << ']';
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackdropRoomSlots, EachStepScrollsEverySlotBySpeed)
+{
+    Room_UpdateBackgroundScroll(room);  // before anything made the slots
+    EXPECT_EQ(Read("background_x", 0), 0);
+    Write("background_hspeed", 2, 1.5);
+    Write("background_vspeed", 2, -0.25);
+    Write("background_x", 2, 10);
+    Write("background_vspeed", 7, 0.1);
+    for (int32_t step = 0; step < 3; ++step) Room_UpdateBackgroundScroll(room);
+    EXPECT_EQ(Read("background_x", 2), 14.5);
+    EXPECT_EQ(Read("background_y", 2), -0.75);
+    // Single-precision sums, as the slot keeps them.
+    EXPECT_EQ(Read("background_y", 7), static_cast<double>(0.1f + 0.1f + 0.1f));
+    EXPECT_EQ(Read("background_x", 7), 0);
+    EXPECT_EQ(Read("background_x", 0), 0);
+    EXPECT_EQ(Read("background_y", 0), 0);
 }
 
 }  // namespace
