@@ -10,7 +10,7 @@ struct RoomBackground {
     bool visible = false, foreground = false, htiled = true, vtiled = true;
     int32_t index = -1;
     float x = 0, y = 0, xscale = 1, yscale = 1, hspeed = 0, vspeed = 0, alpha = 1;
-    int32_t blend = 0xFFFFFF;
+    uint32_t blend = 0xFFFFFF;
 };
 constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 

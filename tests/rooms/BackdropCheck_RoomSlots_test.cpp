@@ -75,3 +75,19 @@ TEST_F(BackdropRoomSlots, EachStepScrollsEverySlotBySpeed)
 }
 
 }  // namespace
+
+namespace {
+
+// The blend word of a slot is unsigned: every bit written reads back.
+TEST_F(BackdropRoomSlots, BlendKeepsAllThirtyTwoBitsUnsigned)
+{
+    const struct {
+        double written, read;
+    } cases[] = {{-1, 4294967295.0}, {0x123456, 0x123456}, {2.5, 2}};
+    for (const auto& c : cases) {
+        Write("background_blend", 3, c.written);
+        EXPECT_EQ(Read("background_blend", 3), c.read) << c.written;
+    }
+}
+
+}  // namespace
