@@ -13,7 +13,9 @@
 #include "TestValues.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
+#include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_PixelCopy.h"
+#include "render/Render_State.h"
 #include "rooms/Layer.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
@@ -34,6 +36,10 @@ struct BackdropDraw : RunnerRoomGameTest {
 
     void SetUp() override
     {
+        // Tests that draw without the runner may leave texture entries
+        // behind; the runner's start makes a fresh render record and would
+        // drop them unfreed.
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         RunnerRoomGameTest::SetUp();
         if (HasFatalFailure()) return;
         for (int32_t i = 0; i < 2; ++i) Run_Step();  // the application surface is made
