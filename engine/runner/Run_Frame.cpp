@@ -32,6 +32,7 @@
 #include "render/Texture_LoadManager.h"
 #include "rollback/Rollback_State.h"
 #include "rooms/Layer.h"
+#include "rooms/Room_Backgrounds.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameStep.h"
 #include "runner/Run_Room.h"
@@ -117,7 +118,9 @@ void RollbackDraw()
 {
     if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Run_Draw();
-    // The video's sound, close and end, as after the game step's draw.
+    // The room's backgrounds and the video's sound, close and end, as after
+    // the game step's draw.
+    Room_UpdateBackgroundScroll(g_RunRoom);
     Video_Update();
     UpdateActiveLists();  // also when drawing is off
 }
@@ -238,6 +241,7 @@ int32_t Run_Frame()
                         Run_Draw();
                         {
                             DebugTimingScope sample(DEBUG_TIMING_SCROLL, "Scroll");
+                            Room_UpdateBackgroundScroll(g_RunRoom);
                             Video_Update();
                             if (g_RoomSwitchCode == ROOM_SWITCH_NONE) UpdateActiveLists();
                         }

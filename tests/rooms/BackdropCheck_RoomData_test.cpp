@@ -5,6 +5,7 @@
 #include "Builtins.h"
 #include "TestValues.h"
 #include "rooms/Layer.h"
+#include "rooms/Room_Backgrounds.h"
 
 namespace {
 
@@ -106,6 +107,26 @@ TEST_F(BackdropRoomData, TheStartedRoomsBackgroundIsFoundByItsLayersName)
     Real("layer_background_destroy", {Num(id)});
     EXPECT_EQ(Real("layer_background_get_id", {Str("clouds")}), -1);
     EXPECT_EQ(Real("layer_background_exists", {Num(7), Num(made)}), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Each frame of the running game moves the room's background slots by their
+// speeds once, after the draw.
+TEST_F(BackdropRoomData, EachFrameScrollsTheRoomsBackgroundSlots)
+{
+    ASSERT_NO_FATAL_FAILURE(Load());
+    Run_Start();
+    ASSERT_NE(g_RunRoom, nullptr);
+    RoomBackground& slot = Room_GetBackgrounds(g_RunRoom)[1];
+    slot.hspeed = 3;
+    slot.vspeed = -0.5f;
+    for (int32_t frame = 0; frame < 4; ++frame) Run_Frame();
+    EXPECT_EQ(slot.x, 12);
+    EXPECT_EQ(slot.y, -2);
+    EXPECT_EQ(Room_GetBackgrounds(g_RunRoom)[0].x, 0);
 }
 
 }  // namespace
