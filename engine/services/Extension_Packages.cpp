@@ -325,6 +325,10 @@ void Extension_GetOptionNames(int32_t index, RValue* result)
 
 void Extension_GetOptionValue(int32_t index, const char* option, RValue* result)
 {
+    // Native code hands in a value of its own: a missing option leaves it
+    // undefined, not holding what it held before.
+    RValue_Release(result);
+    RValue_InitUndefined(result);
     const ExtensionPackage* p = ExtPackage(index);
     if (!p || !option) return;
     for (const ExtensionOption& o : p->options)
