@@ -62,7 +62,9 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
     RValue_SetReal(&result, -1.0);
     if (!s_externalCalls) return;
     const int32_t declared = argc >= 5 ? ZBGetInt32(args, 4) : 0;
-    if (argc < 5 || argc != 5 + declared) {
+    // Compared as the count past the five fixed arguments: a huge declared
+    // count must not overflow.
+    if (argc < 5 || argc - 5 != declared) {
         Error_Report("Wrong number of arguments to external_define()");
         return;
     }
