@@ -34,6 +34,19 @@ constexpr const char* kBuiltinFolder = "ZabroWorks";
 struct ExtnReader {
     const WadChunk& chunk;
     WadSpan file = Wad_FileSpan();
+    // Every package, file, function and option slot has its own offset word
+    // in a written file; lists that point at one record many times would
+    // otherwise multiply into more objects than memory holds.
+    uint64_t slotsLeft = file.size / 4;
+
+    bool TakeSlots(uint32_t n, const char* what)
+    {
+        if (n <= slotsLeft) {
+            slotsLeft -= n;
+            return true;
+        }
+        return Wad_ChunkError(chunk, "more %s than the file has room for", what);
+    }
 
     bool U32(uint32_t at, uint32_t& out) const
     {
@@ -78,11 +91,11 @@ struct ExtnReader {
         return true;
     }
 
-    bool File(uint32_t at, ExtensionFile& f) const
+    bool File(uint32_t at, ExtensionFile& f)
     {
         uint32_t kind = 0, n = 0;
         if (!Text(at, f.fileName) || !Text(at + 4, f.finalFunction) || !Text(at + 8, f.initFunction) ||
-            !U32(at + 12, kind) || !List(at + 16, n, "functions"))
+            !U32(at + 12, kind) || !List(at + 16, n, "functions") || !TakeSlots(n, "functions"))
             return false;
         f.kind = static_cast<int32_t>(kind);
         f.functions.resize(n);
@@ -94,7 +107,7 @@ struct ExtnReader {
         return true;
     }
 
-    bool Package(uint32_t at, ExtensionPackage& p) const
+    bool Package(uint32_t at, ExtensionPackage& p)
     {
         uint32_t fileList = 0, optionList = 0;
         if (!Text(at, p.folder) || !Text(at + 4, p.name) || !Text(at + 8, p.version) || !Text(at + 12, p.className) ||
@@ -103,7 +116,7 @@ struct ExtnReader {
         p.present = true;
         uint32_t n = 0;
         if (fileList != 0) {
-            if (!List(fileList, n, "files")) return false;
+            if (!List(fileList, n, "files") || !TakeSlots(n, "files")) return false;
             p.files.resize(n);
             for (uint32_t i = 0; i < n; ++i) {
                 uint32_t offset = 0;
@@ -112,7 +125,7 @@ struct ExtnReader {
             }
         }
         if (optionList != 0) {
-            if (!List(optionList, n, "options")) return false;
+            if (!List(optionList, n, "options") || !TakeSlots(n, "options")) return false;
             p.options.resize(n);
             for (uint32_t i = 0; i < n; ++i) {
                 uint32_t offset = 0, kind = 0;
@@ -223,10 +236,10 @@ const ExtensionPackage* ExtPackage(int32_t index)
 bool Extension_LoadChunk(const WadChunk& chunk)
 {
     Extension_Reset();
-    const ExtnReader reader{chunk};
+    ExtnReader reader{chunk};
     const WadSpan body = Wad_BodySpan(chunk);
     uint32_t count = 0;
-    bool ok = Wad_ReadCount(chunk, body, 0, 4, count, "packages");
+    bool ok = Wad_ReadCount(chunk, body, 0, 4, count, "packages") && reader.TakeSlots(count, "packages");
     std::vector<ExtensionPackage> packages(ok ? count : 0);
     for (uint32_t i = 0; ok && i < count; ++i) {
         uint32_t offset = 0;

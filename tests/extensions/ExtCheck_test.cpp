@@ -17,6 +17,7 @@
 #include "ConsoleCapture.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
+#include "core/Array.h"
 #include "data/Wad.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
@@ -225,6 +226,67 @@ TEST_F(ExtCheckTest, CutOrDamagedChunksAreRefusedWithALine)
     std::vector<uint8_t> image = whole;
     Read(image, body, length);
     EXPECT_EQ(Extension_Packages().size(), 2u);
+}
+
+
+// A data file whose lists all point at one record: a few hundred bytes that
+// would read as many thousands of packages, files, functions or options.
+struct SharedLists {
+    const char* what;
+    uint32_t packages, files, functions, options;
+};
+
+std::vector<uint8_t> SharedListsFile(const SharedLists& c)
+{
+    std::vector<uint32_t> w = {0, 0, 0, 0, c.packages};  // FORM, size, EXTN, length, count
+    const uint32_t package = 5 + c.packages, fileList = package + 6, file = fileList + 1 + c.files;
+    const uint32_t function = file + 5 + c.functions, optionList = function + 6, option = optionList + 1 + c.options;
+    for (uint32_t i = 0; i < c.packages; ++i) w.push_back(package * 4);
+    for (uint32_t v : {0u, 0u, 0u, 0u, fileList * 4, optionList * 4}) w.push_back(v);
+    w.push_back(c.files);
+    for (uint32_t i = 0; i < c.files; ++i) w.push_back(file * 4);
+    for (uint32_t v : {0u, 0u, 0u, 1u, c.functions}) w.push_back(v);
+    for (uint32_t i = 0; i < c.functions; ++i) w.push_back(function * 4);
+    for (uint32_t v : {0u, 1u, 11u, 2u, 0u, 0u}) w.push_back(v);
+    w.push_back(c.options);
+    for (uint32_t i = 0; i < c.options; ++i) w.push_back(option * 4);
+    for (uint32_t v : {0u, 0u, 1u}) w.push_back(v);
+    std::vector<uint8_t> image(w.size() * 4);
+    memcpy(image.data(), w.data(), image.size());
+    memcpy(image.data(), "FORM", 4);
+    memcpy(image.data() + 8, "EXTN", 4);
+    const uint32_t length = static_cast<uint32_t>(image.size() - 16);
+    memcpy(image.data() + 12, &length, 4);
+    return image;
+}
+
+TEST_F(ExtCheckTest, ListsThatShareOneRecordAreRefusedBeforeTheyMultiply)
+{
+    const SharedLists table[] = {{"files", 150, 150, 0, 0},
+                                 {"options", 150, 0, 0, 150},
+                                 {"functions", 1, 100, 100, 0},
+                                 {"a little sharing", 2, 2, 2, 2}};
+    for (const SharedLists& c : table) {
+        std::vector<uint8_t> image = SharedListsFile(c);
+        ConsoleCapture consoles;
+        Read(image, 16, static_cast<uint32_t>(image.size() - 16));
+        size_t files = 0, functions = 0, options = 0;
+        for (const ExtensionPackage& p : Extension_Packages()) {
+            files += p.files.size();
+            options += p.options.size();
+            for (const ExtensionFile& f : p.files) functions += f.functions.size();
+        }
+        const std::string errors = consoles.error.Text();
+        if (c.packages * (c.files + c.options + c.files * c.functions) > image.size() / 4) {
+            EXPECT_TRUE(Extension_Packages().empty()) << c.what << ": " << files << " files, " << functions
+                                                      << " functions, " << options << " options";
+            EXPECT_NE(errors.find("Bad EXTN chunk"), std::string::npos) << c.what << ": " << errors;
+            EXPECT_NE(errors.find("than the file has room for"), std::string::npos) << c.what << ": " << errors;
+        } else {
+            EXPECT_EQ(Extension_Packages().size(), c.packages) << c.what << ": " << errors;
+            EXPECT_EQ(functions, size_t{c.packages} * c.files * c.functions) << c.what;
+        }
+    }
 }
 
 }  // namespace
