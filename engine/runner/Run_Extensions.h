@@ -19,7 +19,7 @@ const ZBRunnerInterface& Run_ExtensionInterface();
 // counts as a failure; false stops the start (skips the end's clean-up).
 bool Run_ExtensionsInitialise();
 bool Run_ExtensionsFinalise();
-// The packages and the native function table go; the libraries close.
+// The packages and the native function table go; the libraries stay loaded.
 void Run_ExtensionsShutdown();
 // The "PreGraphicsInitFile" libraries of options.ini, before graphics start.
 void Run_ExtensionsPreGraphics();

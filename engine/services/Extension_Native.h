@@ -38,5 +38,6 @@ int32_t DLL_Count();
 void DLL_PreGraphicsInitialise(const char* files, const char* entry, const char* argument);
 // "-ext": calls of forms 0 and 1 do nothing.
 void DLL_SetCallsOff(bool off);
-// Forgets every entry and closes the libraries (tests; a restart of the process state).
+// Forgets every entry (tests; a restart of the process state). The libraries
+// stay loaded: only DLL_Free closes one, and their code may still be running.
 void DLL_Reset();
