@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,7 +16,6 @@
 #include "ConsoleCapture.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
-#include "core/Array.h"
 #include "data/Wad.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
