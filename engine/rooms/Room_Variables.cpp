@@ -6,6 +6,7 @@
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
+#include "rooms/Background.h"
 #include "rooms/Room_Backgrounds.h"
 
 namespace {
@@ -108,9 +109,23 @@ BACKGROUND_VALUE(alpha, alpha, BuiltIn_Float)
 BACKGROUND_VALUE(blend, blend, BuiltIn_RoundInt)
 #undef BACKGROUND_FLAG
 #undef BACKGROUND_VALUE
-// Background assets are not loaded by this runner yet, so no slot index names
-// one: the size reads 0.
-bool Get_BackgroundSize(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 0); }
+// The size of the background asset the slot's index names; 0 when it names
+// none or there is no room.
+const CBackground* SlotAsset(int32_t i)
+{
+    const RoomBackground* b = Background(i);
+    return b ? Background_Get(b->index) : nullptr;
+}
+bool Get_BackgroundWidth(CInstance*, int32_t i, RValue* r)
+{
+    const CBackground* asset = SlotAsset(i);
+    return BuiltIn_Real(r, asset ? asset->GetWidth() : 0);
+}
+bool Get_BackgroundHeight(CInstance*, int32_t i, RValue* r)
+{
+    const CBackground* asset = SlotAsset(i);
+    return BuiltIn_Real(r, asset ? asset->GetHeight() : 0);
+}
 
 // ---- views of the current room ----
 bool Get_ViewEnabled(CInstance*, int32_t, RValue* r)
@@ -137,8 +152,8 @@ const BuiltinVariableRow kRoomVariableRows[] = {
     {"background_index", Get_Background_index, Set_Background_index},
     {"background_x", Get_Background_x, Set_Background_x},
     {"background_y", Get_Background_y, Set_Background_y},
-    {"background_width", Get_BackgroundSize, nullptr},
-    {"background_height", Get_BackgroundSize, nullptr},
+    {"background_width", Get_BackgroundWidth, nullptr},
+    {"background_height", Get_BackgroundHeight, nullptr},
     {"background_htiled", Get_Background_htiled, Set_Background_htiled},
     {"background_vtiled", Get_Background_vtiled, Set_Background_vtiled},
     {"background_xscale", Get_Background_xscale, Set_Background_xscale},

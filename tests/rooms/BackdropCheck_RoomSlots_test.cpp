@@ -3,6 +3,7 @@
 // per-step scroll that moves every slot by its speeds.
 #include "LayerGame.h"
 #include "core/Variable_BuiltIn.h"
+#include "rooms/Background.h"
 #include "rooms/Room_Backgrounds.h"
 
 using namespace layertest;
@@ -88,6 +89,29 @@ TEST_F(BackdropRoomSlots, BlendKeepsAllThirtyTwoBitsUnsigned)
         Write("background_blend", 3, c.written);
         EXPECT_EQ(Read("background_blend", 3), c.read) << c.written;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// background_width and background_height give the size of the background
+// asset the slot's index names, 0 for an index that names none.
+TEST_F(BackdropRoomSlots, SizeIsOfTheAssetTheIndexNames)
+{
+    Background_InitAll();
+    auto* asset = new CBackground();
+    asset->m_width = 48;
+    asset->m_height = 20;
+    const int32_t index = Background_Add(asset, "bg_sky");
+    EXPECT_EQ(Read("background_width", 4), 0) << "index -1";
+    Write("background_index", 4, index);
+    EXPECT_EQ(Read("background_width", 4), 48);
+    EXPECT_EQ(Read("background_height", 4), 20);
+    EXPECT_EQ(Read("background_width", 5), 0) << "another slot";
+    Write("background_index", 4, index + 1);
+    EXPECT_EQ(Read("background_height", 4), 0);
+    Background_FreeAll();
 }
 
 }  // namespace
