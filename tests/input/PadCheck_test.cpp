@@ -43,15 +43,15 @@ int Motors_Rumble(void* user, Uint16 low, Uint16 high)
 }
 
 // A virtual joystick, detached when dropped.
-struct VirtualPad {
+struct PadCheckVirtualPad {
     int device = -1;
     SDL_Joystick* joystick = nullptr;
-    explicit VirtualPad(const SDL_VirtualJoystickDesc& desc)
+    explicit PadCheckVirtualPad(const SDL_VirtualJoystickDesc& desc)
     {
         device = SDL_JoystickAttachVirtualEx(&desc);
         if (device >= 0) joystick = SDL_JoystickOpen(device);
     }
-    ~VirtualPad() { Detach(); }
+    ~PadCheckVirtualPad() { Detach(); }
     void Detach()
     {
         if (joystick) SDL_JoystickClose(joystick);
@@ -134,7 +134,7 @@ struct PadCheck : ::testing::Test {
 TEST_F(PadCheck, ControllerPluggedInAgainGetsTheVibration)
 {
     Motors first, second;
-    VirtualPad a(ControllerWithMotors(&first));
+    PadCheckVirtualPad a(ControllerWithMotors(&first));
     ASSERT_NE(a.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     CallBuiltin("gamepad_set_vibration", {Num(0), Num(1.0), Num(0.5)});
@@ -145,7 +145,7 @@ TEST_F(PadCheck, ControllerPluggedInAgainGetsTheVibration)
     a.Detach();
     Gamepad_Update();
     ASSERT_EQ(Real("gamepad_is_connected", {Num(0)}), 0.0);
-    VirtualPad b(ControllerWithMotors(&second));
+    PadCheckVirtualPad b(ControllerWithMotors(&second));
     ASSERT_NE(b.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     Gamepad_Update();
@@ -184,7 +184,7 @@ TEST_F(PadCheck, MappedInputsOnMissingAxesReadAtRest)
     // Through the back-end: a two-axis stick under a line for four axes.
     CallBuiltin("gamepad_add_hardware_mapping_from_string",
                 {Str((std::string(kPlainGuid) + ",Two Axes,a:b0,leftx:a0,lefty:a1,rightx:a2,righty:a3,").c_str())});
-    VirtualPad v(PlainStick(2));
+    PadCheckVirtualPad v(PlainStick(2));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     SDL_JoystickSetVirtualAxis(v.joystick, 0, 16384);
     Gamepad_Update();
@@ -202,7 +202,7 @@ TEST_F(PadCheck, LongDeviceNameIsCutOnACharacter)
     for (int i = 0; i < 200; ++i) name += "\xE2\x82\xAC";  // 600 bytes of euro signs
     CallBuiltin("gamepad_add_hardware_mapping_from_string",
                 {Str((std::string(kPlainGuid) + "," + name + ",a:b0,").c_str())});
-    VirtualPad v(PlainStick(4));
+    PadCheckVirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     const std::string description = Text("gamepad_get_description", {Num(4)});
@@ -237,7 +237,7 @@ TEST_F(PadCheck, RefusedTestMappingIsReported)
 TEST_F(PadCheck, EdgesEndWhileTheWindowHasNoFocus)
 {
     Motors motors;
-    VirtualPad a(ControllerWithMotors(&motors));
+    PadCheckVirtualPad a(ControllerWithMotors(&motors));
     ASSERT_NE(a.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     SDL_JoystickSetVirtualButton(a.joystick, SDL_CONTROLLER_BUTTON_A, 1);
@@ -315,7 +315,7 @@ TEST_F(PadCheck, HalfAxisSourcesReadFromRest)
         "gamepad_add_hardware_mapping_from_string",
         {Str((std::string(kPlainGuid) + ",Axis Pad,a:b0,leftx:a0,lefty:a1,dpup:-a3,dpdown:+a3,dpleft:-a2,dpright:+a2,")
                  .c_str())});
-    VirtualPad v(PlainStick(4));
+    PadCheckVirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     ASSERT_EQ(Text("gamepad_get_description", {Num(4)}), "Axis Pad");
