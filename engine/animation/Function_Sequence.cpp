@@ -211,10 +211,10 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
     if (Sequence_Get(inst->sequenceIndex) == nullptr) return;
     const auto object = static_cast<int32_t>(static_cast<uint32_t>(ZBGetRefTyped(args, 1, REFTYPE_OBJECT, false)));
     const int32_t replacement = ZBGetInt32(args, 2);
-    SequenceInstance_SetupTrackInstances(inst, object, replacement, -1);
     // A started instance made its track instances already: the next update
     // makes the replacement on the element's layer.
-    if (inst->started) inst->prepareAgain = true;
+    if (SequenceInstance_SetupTrackInstances(inst, object, replacement, -1) && inst->started)
+        inst->prepareAgain = true;
 }
 
 // ---- tracks -----------------------------------------------------------------

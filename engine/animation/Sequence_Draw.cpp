@@ -461,7 +461,7 @@ void Sequence_SetDrawThroughWorld(bool on) { s_seqDrawThroughWorld = on; }
 void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
 {
     if (element == nullptr) return;
-    SequenceRoom_UpdateElement(element, true, 0);
+    if (!SequenceRoom_UpdateElement(element, true, 0)) return;
     CSequenceInstance* inst = SequenceInstance_Get(element->m_instanceId);
     const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr || inst->tree.empty()) return;

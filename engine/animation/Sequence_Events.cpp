@@ -148,9 +148,10 @@ void Sequence_ClearSpriteMessages() { s_spriteMessages.clear(); }
 void Sequence_StepInstance(CSequenceInstance* inst, SequenceElementView& view, bool drawOnly, double fps)
 {
     if (inst == nullptr) return;
+    SequenceInstanceHold hold;
     const bool collect = !drawOnly && !inst->paused && !inst->finished;
     SequenceInstance_Update(inst, view, drawOnly, fps);
-    if (!collect) return;
+    if (!collect || !SequenceInstance_IsLive(inst)) return;
     if (CSequence* seq = Sequence_Get(inst->sequenceIndex)) Sequence_CollectKeys(inst, seq, view.id, fps);
 }
 

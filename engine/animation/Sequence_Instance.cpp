@@ -14,6 +14,9 @@ namespace {
 
 std::vector<std::unique_ptr<CSequenceInstance>> s_instances;
 int32_t s_instanceCount = 0;
+// Instances destroyed under a hold, freed when the last hold ends.
+int32_t s_holds = 0;
+std::vector<std::unique_ptr<CSequenceInstance>> s_retired;
 
 }  // namespace
 
@@ -32,11 +35,26 @@ CSequenceInstance* SequenceInstance_Get(int32_t index)
     return s_instances[static_cast<size_t>(index)].get();
 }
 
+bool SequenceInstance_IsLive(const CSequenceInstance* instance)
+{
+    return instance != nullptr && SequenceInstance_Get(instance->index) == instance;
+}
+
+SequenceInstanceHold::SequenceInstanceHold() { ++s_holds; }
+
+SequenceInstanceHold::~SequenceInstanceHold()
+{
+    if (--s_holds == 0) s_retired.clear();
+}
+
 void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
-    if (instance == nullptr || SequenceInstance_Get(instance->index) != instance) return;
+    if (!SequenceInstance_IsLive(instance)) return;
+    SequenceInstanceHold hold;
     SequenceInstance_ReleaseTracks(instance);
-    if (!SequenceTable_Release(s_instances, instance)) return;
+    // The Destroy events of its game instances may have ended it already.
+    if (!SequenceInstance_IsLive(instance)) return;
+    s_retired.push_back(std::move(s_instances[static_cast<size_t>(instance->index)]));
     --s_instanceCount;
 }
 
@@ -46,6 +64,7 @@ int32_t SequenceInstance_Capacity() { return static_cast<int32_t>(s_instances.si
 void SequenceInstance_FreeAll()
 {
     s_instances.clear();
+    s_retired.clear();
     s_instanceCount = 0;
 }
 
@@ -535,12 +554,13 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
 {
     if (inst == nullptr) return;
     if (element.changeBits == 0 && (drawOnly || (inst->paused && inst->started) || inst->finished)) return;
+    SequenceInstanceHold hold;
     inst->wrapped = false;
     if (!inst->started) {
-        SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId);
+        if (!SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId)) return;
         SequenceInstance_PrepareAudioTracks(inst);
     } else if (inst->prepareAgain) {
-        SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId);
+        if (!SequenceInstance_SetupTrackInstances(inst, -1, -1, element.layerId)) return;
     }
     inst->prepareAgain = false;
     inst->started = true;

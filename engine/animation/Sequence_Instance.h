@@ -143,6 +143,21 @@ void SequenceInstance_Destroy(CSequenceInstance* instance);
 int32_t SequenceInstance_Count();
 int32_t SequenceInstance_Capacity();
 void SequenceInstance_FreeAll();
+// True while the instance still holds its table slot.
+bool SequenceInstance_IsLive(const CSequenceInstance* instance);
+
+// While a hold is alive, an instance that is destroyed leaves its slot at
+// once but its memory stays until the last hold ends: game code run from a
+// walk over an instance (Create and Destroy events of its track instances)
+// may end the very instance the walk is using.
+class SequenceInstanceHold {
+public:
+    SequenceInstanceHold();
+    ~SequenceInstanceHold();
+    SequenceInstanceHold(const SequenceInstanceHold&) = delete;
+    SequenceInstanceHold& operator=(const SequenceInstanceHold&) = delete;
+};
+
 // Every evaluation node forgets the tracks of a sequence that is about to
 // be freed, and the nested sequence when it is that one.
 void SequenceInstance_ForgetSequence(const CSequence* seq);
@@ -200,7 +215,10 @@ void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSeque
 // The game instances of the instance tracks. objectIndex -3, or the object of
 // a channel, overrides: id > 9999 adopts that game instance, else the object
 // `id` is made for the channel at the next preparation. layerId -1: by depth.
-void SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId);
+// The game instances are made and destroyed after the walk, in walk order;
+// false when their events destroyed the sequence instance (it must not be
+// touched then).
+bool SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId);
 // An emitter for every audio key channel that names a sound.
 void SequenceInstance_PrepareAudioTracks(CSequenceInstance* inst);
 // Sets (attach) or clears the driven-by-sequence flag of the track instances.

@@ -56,11 +56,22 @@ CAudioEmitter* SeqPlay_Emitter(int32_t index)
 // ---------------------------------------------------------------------------
 // Preparation
 
+// A game instance the walk found missing: made once the walk is over.
+struct SeqPendingInstance {
+    SequencePath path;
+    int32_t object;
+    const CTrackKey* channel;
+};
+
 struct SeqPrepare {
     CSequenceInstance* inst;
     int32_t objectIndex, id, layerId;
     bool audio;  // emitters instead of game instances
     SequencePath path;
+    // The walk runs no game code: the Create and Destroy events could change
+    // the tracks it walks. These wait for its end.
+    std::vector<SeqPendingInstance> create;
+    std::vector<int32_t> destroy;
 };
 
 int32_t SeqPlay_CreateGameInstance(const SeqPrepare& p, int32_t object)
@@ -77,8 +88,8 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
     auto it = map.find(p.path);
     if (p.objectIndex == -3 || p.objectIndex == c.objectIndex) {
         if (it != map.end()) {
-            if (it->second.createdBySequence)
-                if (CInstance* g = SeqPlay_GameInstance(it->second.instanceId)) Command_Destroy(g);
+            if (it->second.createdBySequence && it->second.instanceId >= 0)
+                p.destroy.push_back(it->second.instanceId);
             map.erase(it);
         }
         SequenceTrackInstance e;
@@ -96,11 +107,30 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
     if (p.objectIndex != -1) return;
     if (it != map.end()) {
         if (it->second.objectIndex != -1 && it->second.instanceId == -1)
-            it->second.instanceId = SeqPlay_CreateGameInstance(p, it->second.objectIndex);
+            p.create.push_back({p.path, it->second.objectIndex, &c});
         return;
     }
-    const int32_t made = SeqPlay_CreateGameInstance(p, c.objectIndex);
-    if (made >= 0) map[p.path] = {&c, -1, made, true};
+    p.create.push_back({p.path, c.objectIndex, &c});
+}
+
+// Runs what the walk left: the destroys, then the creations in walk order,
+// each stored in its entry. False once the events ended the instance.
+bool SeqPlay_FinishPrepare(SeqPrepare& p)
+{
+    for (int32_t id : p.destroy) {
+        if (!SequenceInstance_IsLive(p.inst)) return false;
+        if (CInstance* g = SeqPlay_GameInstance(id)) Command_Destroy(g);
+    }
+    for (const SeqPendingInstance& c : p.create) {
+        if (!SequenceInstance_IsLive(p.inst)) return false;
+        const int32_t made = SeqPlay_CreateGameInstance(p, c.object);
+        if (made < 0 || !SequenceInstance_IsLive(p.inst)) continue;
+        auto& map = p.inst->trackInstances;
+        auto it = map.find(c.path);
+        if (it == map.end()) map[c.path] = {c.channel, -1, made, true};
+        else if (it->second.instanceId == -1) it->second.instanceId = made;
+    }
+    return SequenceInstance_IsLive(p.inst);
 }
 
 void SeqPlay_PrepareList(SeqPrepare& p, const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, int32_t depth)
@@ -197,19 +227,22 @@ void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq
 
 }  // namespace
 
-void SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId)
+bool SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId)
 {
-    CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
-    if (seq == nullptr) return;
-    SeqPrepare p{inst, objectIndex, id, layerId, false, {}};
+    if (!SequenceInstance_IsLive(inst)) return false;
+    CSequence* seq = Sequence_Get(inst->sequenceIndex);
+    if (seq == nullptr) return true;
+    SequenceInstanceHold hold;
+    SeqPrepare p{inst, objectIndex, id, layerId, false, {}, {}, {}};
     SeqPlay_PrepareList(p, seq->tracks, 0);
+    return SeqPlay_FinishPrepare(p);
 }
 
 void SequenceInstance_PrepareAudioTracks(CSequenceInstance* inst)
 {
     CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr) return;
-    SeqPrepare p{inst, -1, -1, -1, true, {}};
+    SeqPrepare p{inst, -1, -1, -1, true, {}, {}, {}};
     SeqPlay_PrepareList(p, seq->tracks, 0);
 }
 

@@ -97,10 +97,11 @@ CLayerSequenceElement* SequenceRoom_FindElement(CRoom* room, int32_t id)
     return (e && e->m_type == eLayerElementType_Sequence) ? static_cast<CLayerSequenceElement*>(e) : nullptr;
 }
 
-void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double fps)
+bool SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double fps)
 {
     CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
-    if (inst == nullptr) return;
+    if (inst == nullptr) return true;
+    SequenceInstanceHold hold;
     SequenceElementView view;
     view.id = e->m_id;
     view.changeBits = e->m_dirty;
@@ -117,7 +118,10 @@ void SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double 
     view.blend = e->m_blend;
     view.alpha = e->m_alpha;
     Sequence_StepInstance(inst, view, drawOnly, fps);
+    // Releasing an element destroys its instance.
+    if (!SequenceInstance_IsLive(inst)) return false;
     e->m_dirty = view.changeBits;
+    return true;
 }
 
 void SequenceRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)

@@ -10,7 +10,9 @@ struct CLayerSequenceElement;
 CLayerSequenceElement* SequenceRoom_FindElement(CRoom* room, int32_t id);
 
 // One update of the element's instance (drawOnly: no advance, no keys).
-void SequenceRoom_UpdateElement(CLayerSequenceElement* element, bool drawOnly, double fps);
+// False when game code the update ran removed the element (its instance
+// went with it): the element must not be touched then.
+bool SequenceRoom_UpdateElement(CLayerSequenceElement* element, bool drawOnly, double fps);
 
 // The game step's sequence work, each returning at once while no sequence
 // instance is alive. The room's sequence instances run their event members
