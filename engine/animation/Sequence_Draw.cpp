@@ -175,9 +175,8 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     uint32_t colour;
     float alpha;
     SeqDraw_Colour(pass, node, &colour, &alpha);
-    const float lx = pass.layer ? pass.layer->m_x : 0.0f, ly = pass.layer ? pass.layer->m_y : 0.0f;
-    SeqDraw_Sprite(pass, key->spriteIndex, static_cast<float>(frame), static_cast<float>(metrics.originX) + lx,
-                   static_cast<float>(metrics.originY) + ly, colour, alpha);
+    SeqDraw_Sprite(pass, key->spriteIndex, static_cast<float>(frame), static_cast<float>(metrics.originX),
+                   static_cast<float>(metrics.originY), colour, alpha);
 }
 
 // A sequence track: the nested sequence of the key whose span holds the
@@ -467,7 +466,10 @@ void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
     if (seq == nullptr || inst->tree.empty()) return;
     SeqDrawPass pass{layer, element, inst, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     GR_Matrix_Get(MATRIX_WORLD, pass.kept);
-    SequenceNode_BuildMatrix(pass.world, element->m_x, element->m_y, element->m_xscale, element->m_yscale,
+    // The layer's offset moves the placed sequence as a whole, as in the
+    // evaluation's root transform.
+    const float lx = layer ? layer->m_x : 0.0f, ly = layer ? layer->m_y : 0.0f;
+    SequenceNode_BuildMatrix(pass.world, element->m_x + lx, element->m_y + ly, element->m_xscale, element->m_yscale,
                              element->m_angle, seq->xorigin, seq->yorigin);
     SeqDraw_TrackList(pass, *seq, seq->tracks, inst->tree, inst->headPosition, inst->previousHeadPosition,
                       inst->headDirection, 0);

@@ -1,0 +1,92 @@
+// Sequence elements on a scrolled layer, drawn under the offscreen driver and
+// read back: the layer's offset moves the placed sequence as a whole, after
+// the element's scale, as it moves the instances the tracks place.
+#include "../graphics/GraphicsTestEnv.h"
+#include "animation/Sequence_Draw.h"
+#include "animation/Sequence_Instance.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
+#include "rooms/Layer.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Draw.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+constexpr uint32_t kScrollBlack = RGBA(0, 0, 0), kScrollRed = RGBA(255, 0, 0);
+
+class SeqPlayCheckDraw : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        GR_RenderState_InstallHooks();
+        g_RenderStateManager.InitDefaults();
+        GR_ResetRenderState();
+        Sprite_Init();
+        Sprite_InstallHooks();
+        g_Render.draw.cullingDisabled = true;
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        GR_Clear(kScrollBlack, 1.0f, 3);
+    }
+    void TearDown() override
+    {
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+        RenderTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(SeqPlayCheckDraw, ALayersOffsetIsNotScaledByTheElement)
+{
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(4, 4, 0xFF0000FFu);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t red = Sprite_Add(sprite);
+
+    CSequence* s = Sequence_Create();
+    s->length = 100;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
+    SequenceChannelMap key;
+    key[0] = std::make_unique<CTrackKey>(SEQKEY_GRAPHIC);
+    key[0]->spriteIndex = red;
+    ASSERT_TRUE(s->tracks.back()->store->AddKeyframe(0, 100, false, false, key));
+
+    // The 4 x 4 sprite at twice its size, at (4, 4) of a layer scrolled by
+    // (12, 8): it covers [16, 24) x [12, 20) of the target.
+    CLayer layer;
+    layer.m_x = 12;
+    layer.m_y = 8;
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = s->index;
+    CLayerSequenceElement e;
+    e.m_layer = &layer;
+    e.m_x = 4;
+    e.m_y = 4;
+    e.m_xscale = 2;
+    e.m_yscale = 2;
+    e.m_sequence = s->index;
+    e.m_instanceId = inst->index;
+    e.m_dirty = 0x8000;
+    Sequence_DrawElement(&layer, &e);
+    GR_Batch_Flush();
+    e.m_layer = nullptr;
+    const std::vector<uint32_t> p = Read(target);
+    auto at = [&](int x, int y) { return p[size_t(y) * W + x]; };
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } pixels[] = {{16, 12, kScrollRed}, {23, 19, kScrollRed}, {20, 16, kScrollRed},
+                  {15, 16, kScrollBlack}, {24, 16, kScrollBlack}, {20, 11, kScrollBlack}, {20, 20, kScrollBlack}};
+    for (const auto& px : pixels) EXPECT_EQ(at(px.x, px.y), px.colour) << px.x << "," << px.y;
+}
