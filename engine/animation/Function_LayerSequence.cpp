@@ -92,7 +92,13 @@ LSEQ_FN(F_LayerSequenceDestroy)
     const int32_t id = ZBGetInt32(args, 0);
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    if (CSequenceInstance* inst = LSeq_Instance(args)) Sequence_DispatchInstanceEvent(inst, EVENT_DESTROY, 0);
+    // An event_destroy that removes its own element again runs only once.
+    if (CSequenceInstance* inst = LSeq_Instance(args); inst && !inst->inDestroyEvent) {
+        SequenceInstanceHold hold;
+        inst->inDestroyEvent = true;
+        Sequence_DispatchInstanceEvent(inst, EVENT_DESTROY, 0);
+        if (SequenceInstance_IsLive(inst)) inst->inDestroyEvent = false;
+    }
     Room_DestroyElement(room, id, true, false);
 }
 

@@ -134,3 +134,207 @@ TEST_F(SeqPlayCheck, ACreateEventOfATrackInstanceMayEndWhatIsPlaying)
         SequenceInstance_FreeAll();
     }
 }
+
+namespace {
+
+// Heads, wraps and keys crossed, one instance stepped as the manager steps
+// it; what the keys deliver is logged.
+std::vector<std::string> s_heard;
+
+void HearBroadcast(const char*, int32_t, const char* message) { s_heard.push_back(message); }
+
+void HearMoment(int32_t fn, const CSequenceInstance*) { s_heard.push_back("moment" + std::to_string(fn)); }
+
+struct SeqPlayHeads : ValueTest {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_ClearKeyLists();
+        s_heard.clear();
+        g_pSequenceBroadcast = HearBroadcast;
+        seqcalls::OnCall() = HearMoment;
+    }
+    void TearDown() override
+    {
+        g_pSequenceBroadcast = nullptr;
+        seqcalls::OnCall() = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        ValueTest::TearDown();
+    }
+    static CSequence* Make(float length, int32_t loop)
+    {
+        CSequence* s = Sequence_Create();
+        s->length = length;
+        s->loopMode = loop;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        return s;
+    }
+    static CSequenceInstance* Play(CSequence* s, float head, float direction = 1, float speedScale = 1)
+    {
+        CSequenceInstance* i = SequenceInstance_Create();
+        i->sequenceIndex = s->index;
+        i->headPosition = head;
+        i->headDirection = direction;
+        i->speedScale = speedScale;
+        return i;
+    }
+    static void Message(CSequence* s, float frame, const char* text)
+    {
+        SequenceChannelMap m;
+        m[0] = std::make_unique<CTrackKey>(SEQKEY_MESSAGE);
+        m[0]->messages = {std::string(text)};
+        ASSERT_TRUE(s->messageStore.AddKeyframe(frame, 0, false, false, m));
+    }
+    static void Moment(CSequence* s, float frame, int32_t fn)
+    {
+        SequenceChannelMap m;
+        m[0] = std::make_unique<CTrackKey>(SEQKEY_MOMENT);
+        m[0]->eventFunction = seqcalls::Id(fn);
+        ASSERT_TRUE(s->momentStore.AddKeyframe(frame, 0, false, false, m));
+    }
+    static void Step(CSequenceInstance* inst)
+    {
+        SequenceElementView view;
+        Sequence_ClearKeyLists();
+        Sequence_StepInstance(inst, view, false, 60);
+        Sequence_DeliverKeys();
+    }
+};
+
+}  // namespace
+
+TEST_F(SeqPlayHeads, StopModeFinishesAtTheEndItRunsTowards)
+{
+    const struct {
+        float direction, speedScale;
+        int32_t finishesOnStep;  // 0: never within 100 steps
+        float head;
+    } cases[] = {{1, 1, 60, 60}, {-1, 1, 1, 0}, {1, -1, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.speedScale);
+        CSequenceInstance* inst = Play(Make(60, 0), 0, c.direction, c.speedScale);
+        int32_t finished = 0;
+        for (int32_t step = 1; step <= 100 && finished == 0; ++step) {
+            Step(inst);
+            if (inst->finished) finished = step;
+        }
+        EXPECT_EQ(finished, c.finishesOnStep);
+        EXPECT_FLOAT_EQ(inst->headPosition, c.head);
+    }
+}
+
+TEST_F(SeqPlayHeads, LoopAndPingPongWrapTheHead)
+{
+    const struct {
+        int32_t loop;
+        float head, speedScale;
+        float wantHead, wantDirection;
+    } cases[] = {
+        {1, 9.5f, 1, 0.5f, 1}, {1, -0.5f, 0, 9.5f, 1},                            // loop
+        {2, 10.5f, 0, 9.5f, -1}, {2, -0.5f, 0, 0.5f, 1}, {2, 21, 0, 1, 1}, {2, 9.5f, 1, 9.5f, -1},  // ping-pong
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loop << " " << c.head);
+        CSequenceInstance* inst = Play(Make(10, c.loop), c.head, 1, c.speedScale);
+        Step(inst);
+        EXPECT_FLOAT_EQ(inst->headPosition, c.wantHead);
+        EXPECT_FLOAT_EQ(inst->headDirection, c.wantDirection);
+        EXPECT_TRUE(inst->wrapped);
+        EXPECT_FALSE(inst->finished);
+    }
+}
+
+// A bounce at the end walks the keys up to the end, then back.
+TEST_F(SeqPlayHeads, KeysCrossedFollowTheWayTheHeadWent)
+{
+    {
+        CSequence* s = Make(10, 2);
+        Message(s, 9.7f, "a");
+        Message(s, 9.9f, "b");
+        Step(Play(s, 9.5f));
+        EXPECT_EQ(s_heard, (std::vector<std::string>{"a", "b", "b", "a"}));
+    }
+    s_heard.clear();
+    {
+        // The end of a stop-mode sequence counts when the head reaches it.
+        CSequence* s = Make(10, 0);
+        Message(s, 10, "end");
+        CSequenceInstance* inst = Play(s, 8);
+        Step(inst);
+        EXPECT_TRUE(s_heard.empty());
+        Step(inst);
+        EXPECT_EQ(s_heard, std::vector<std::string>{"end"});
+        Step(inst);
+        EXPECT_EQ(s_heard.size(), 1u) << "a finished instance crosses nothing";
+    }
+    s_heard.clear();
+    {
+        // Backwards: (current, previous].
+        CSequence* s = Make(10, 0);
+        Moment(s, 5, 1);
+        Moment(s, 6, 2);
+        CSequenceInstance* inst = Play(s, 7, -1);
+        Step(inst);  // (6, 7]
+        EXPECT_TRUE(s_heard.empty());
+        Step(inst);  // (5, 6]
+        Step(inst);  // (4, 5]
+        EXPECT_EQ(s_heard, (std::vector<std::string>{"moment2", "moment1"}));
+    }
+}
+
+TEST_F(SeqPlayHeads, MovingTheHeadByBuiltinCrossesNothingBetween)
+{
+    CSequence* s = Make(30, 0);
+    Moment(s, 5, 1);
+    Moment(s, 12, 2);
+    CSequenceInstance* inst = Play(s, 2);
+    Step(inst);
+    // Both positions take the new one, as layer_sequence_headpos does.
+    inst->headPosition = inst->previousHeadPosition = 11.5f;
+    Step(inst);
+    EXPECT_EQ(s_heard, std::vector<std::string>{"moment2"});
+}
+
+namespace {
+
+// An event member that removes its own element again; the count keeps a
+// runaway from running for ever.
+int32_t s_memberRuns = 0;
+
+void RemoveOwnElement(int32_t fn, const CSequenceInstance*)
+{
+    Log().push_back("fn" + std::to_string(fn));
+    if (++s_memberRuns < 8) SeqCall("layer_sequence_destroy", {s_element});
+}
+
+}  // namespace
+
+// layer_sequence_destroy from the sequence's own event_destroy or
+// event_clean_up: the element is already on its way out.
+TEST_F(SeqPlayCheck, AnElementRemovedAgainFromItsOwnEventsGoesOnce)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused")}));
+    seqcalls::OnCall() = RemoveOwnElement;
+    for (int32_t event : {SEQEVENT_DESTROY, SEQEVENT_CLEAN_UP}) {
+        SCOPED_TRACE(event);
+        Log().clear();
+        s_memberRuns = 0;
+        const V made = ds_test::Call("sequence_create");
+        CSequence* s = static_cast<CSequence*>(SequenceScript_FromValue(&made.v, SEQKIND_SEQUENCE));
+        ASSERT_NE(s, nullptr);
+        s->length = 10;
+        s->events[static_cast<size_t>(event)] = seqcalls::Id(event);
+        Place(s);
+        SeqCall("layer_sequence_destroy", {s_element});
+        EXPECT_EQ(Log(), std::vector<std::string>{"fn" + std::to_string(event)});
+        EXPECT_EQ(SequenceInstance_Count(), 0);
+        EXPECT_EQ(Room_FindElement(room, s_element, nullptr), nullptr);
+        Room_FreeLayers(room);
+        Sequence_FreeAll();
+    }
+    seqcalls::OnCall() = nullptr;
+}
