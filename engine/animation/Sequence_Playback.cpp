@@ -124,7 +124,17 @@ bool SeqPlay_FinishPrepare(SeqPrepare& p)
     for (const SeqPendingInstance& c : p.create) {
         if (!SequenceInstance_IsLive(p.inst)) return false;
         const int32_t made = SeqPlay_CreateGameInstance(p, c.object);
-        if (made < 0 || !SequenceInstance_IsLive(p.inst)) continue;
+        if (made < 0) continue;
+        if (!SequenceInstance_IsLive(p.inst)) {
+            // Its Create event ended the instance before it joined the
+            // ones the release destroys: it goes the same way.
+            if (CInstance* g = SeqPlay_GameInstance(made)) {
+                g->m_instanceFlags &= ~kDrivenFlags;
+                SeqPlay_Link(g, nullptr);
+                Command_Destroy(g);
+            }
+            return false;
+        }
         auto& map = p.inst->trackInstances;
         auto it = map.find(c.path);
         if (it == map.end()) map[c.path] = {c.channel, -1, made, true};

@@ -54,7 +54,9 @@ struct SeqPlayCheck : GameTest {
         const struct {
             const char* name;
             BuiltinAreaId area;
-        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE}, {"layer_sequence_create", BUILTIN_AREA_ZABRO}};
+        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
+                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
+                     {"instance_number", BUILTIN_AREA_GAME}};
         for (const auto& a : areas)
             if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
         s_element = -1;
@@ -130,6 +132,9 @@ TEST_F(SeqPlayCheck, ACreateEventOfATrackInstanceMayEndWhatIsPlaying)
         EXPECT_EQ(Log().size(), c.creates);
         Room_FreeLayers(room);
         EXPECT_EQ(SequenceInstance_Count(), 0);
+        // What the sequence made goes with it, also the one that ended it.
+        UpdateActiveLists();
+        EXPECT_EQ(SeqCall("instance_number", {V::Ref(REFTYPE_OBJECT, 0)}), 0);
         Sequence_FreeAll();
         SequenceInstance_FreeAll();
     }
