@@ -31,6 +31,9 @@ int32_t SeqRoom_CreateInstance(CRoom*, CLayerSequenceElement* element)
     inst->elementId = element->m_id;
     if (Sequence_Exists(inst->sequenceIndex)) inst->speedScale = element->m_speed;
     const int32_t index = inst->index;
+    // event_create already finds its element by the instance (elementID,
+    // layer_sequence_get_instance).
+    element->m_instanceId = index;
     Sequence_DispatchInstanceEvent(inst, EVENT_CREATE, 0);
     return index;
 }

@@ -343,3 +343,34 @@ TEST_F(SeqPlayCheck, AnElementRemovedAgainFromItsOwnEventsGoesOnce)
     }
     seqcalls::OnCall() = nullptr;
 }
+
+namespace {
+
+// What event_create sees of the element that is making its instance.
+void ReadTheElement(int32_t, const CSequenceInstance* inst)
+{
+    V self;
+    SequenceScript_SetValue(&self.v, const_cast<CSequenceInstance*>(inst));
+    const double element = ds_test::Call("variable_struct_get", {self, "elementID"}).Num();
+    Log().push_back("element " + std::to_string(static_cast<int32_t>(element)));
+    const V shown = ds_test::Call("layer_sequence_get_instance", {element});
+    Log().push_back(SequenceScript_FromValue(&shown.v, SEQKIND_INSTANCE) == inst ? "its instance" : "no instance");
+}
+
+}  // namespace
+
+// The element records its instance before the instance's event_create runs.
+TEST_F(SeqPlayCheck, EventCreateFindsItsElement)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused")}));
+    if (Function_FindBuiltin("variable_struct_get") < 0) Function_AddArea(BUILTIN_AREA_MISC);
+    seqcalls::OnCall() = ReadTheElement;
+    const V made = ds_test::Call("sequence_create");
+    CSequence* s = static_cast<CSequence*>(SequenceScript_FromValue(&made.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(s, nullptr);
+    s->length = 10;
+    s->events[SEQEVENT_CREATE] = seqcalls::Id(0);
+    Place(s);
+    seqcalls::OnCall() = nullptr;
+    EXPECT_EQ(Log(), (std::vector<std::string>{"element " + std::to_string(s_element), "its instance"}));
+}
