@@ -106,10 +106,11 @@ bool SpriteSequence_AdvanceInstance(CInstance* inst, double fps)
 {
     CSequence* seq = inst ? SpriteSequence_Get(inst->m_spriteIndex) : nullptr;
     if (seq == nullptr) return false;
-    // A script that set image_index moves the head to the key that shows it.
+    // A script that set image_index moves the head to the key that shows it
+    // (an index that is no number of frames names no key).
     const CSequenceTrack* frames = SpriteSeq_FrameTrack(*seq);
     const int32_t count = inst->GetImageNumber();
-    if (frames && count > 0 && !frames->store->keys.empty() &&
+    if (frames && count > 0 && !frames->store->keys.empty() && std::isfinite(inst->m_imageIndex) &&
         std::fabs(inst->m_imageIndex - SequenceTrack_GetFrameAt(frames, inst->m_sequenceFrameTime)) > g_CompareEpsilon) {
         const auto& keys = frames->store->keys;
         double f = std::fmod(static_cast<double>(inst->m_imageIndex) / count, 1.0);
@@ -161,6 +162,8 @@ bool SpriteSequence_LayerIndex(int32_t sprite, float* index, float* sequencePos)
     const CSequence* seq = SpriteSequence_Get(sprite);
     const CSequenceTrack* frames = seq ? SpriteSeq_FrameTrack(*seq) : nullptr;
     if (frames == nullptr || frames->store->keys.empty()) return false;
+    // An index that is no number of frames names no key: the position stays.
+    if (!std::isfinite(*index)) return true;
     const auto n = static_cast<float>(frames->store->keys.size());
     *index = std::fmod(*index, n);
     const float whole = std::trunc(*index);
