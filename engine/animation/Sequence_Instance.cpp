@@ -440,7 +440,9 @@ void Sequence_EvaluateNested(SequenceEvalContext& cx, const CSequence& seq, Sequ
     }
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(&t);
     if (store == nullptr) return;
-    const int32_t h = static_cast<int32_t>(head);
+    // The head's whole frame, kept as a float: a head past the int32 range
+    // (or not a number) has no integer of its own.
+    const float h = std::trunc(head);
     for (size_t i = 0; i < store->keys.size(); ++i) {
         const CSequenceKeyframe& k = *store->keys[i];
         const CTrackKey* key = k.FirstChannelKey();

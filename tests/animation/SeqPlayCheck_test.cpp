@@ -374,3 +374,21 @@ TEST_F(SeqPlayCheck, EventCreateFindsItsElement)
     seqcalls::OnCall() = nullptr;
     EXPECT_EQ(Log(), (std::vector<std::string>{"element " + std::to_string(s_element), "its instance"}));
 }
+
+// A sequence track's key applies by the head's whole frame, also past the
+// range of a 32-bit integer.
+TEST_F(SeqPlayHeads, ANestedSequenceKeyFarIntoALongSequenceApplies)
+{
+    CSequence* inner = Make(10, 1);
+    CSequence* outer = Make(1e10f, 0);
+    outer->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_SEQUENCE));
+    SequenceChannelMap m;
+    m[0] = std::make_unique<CTrackKey>(outer->tracks.back()->store->keyClass);
+    m[0]->sequenceIndex = inner->index;
+    ASSERT_TRUE(outer->tracks.back()->store->AddKeyframe(5e9f, 1e9f, false, false, m));
+    CSequenceInstance* inst = Play(outer, 5.5e9f);
+    Step(inst);
+    ASSERT_EQ(inst->tree.size(), 1u);
+    EXPECT_EQ(inst->tree[0]->nested, inner);
+    EXPECT_EQ(inst->tree[0]->nestedIndex, inner->index);
+}
