@@ -152,7 +152,10 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     int32_t frame = 0;
     if (frames >= 2) {
         if (node.valueFlags & 8) {
-            frame = std::clamp(static_cast<int32_t>(node.imageIndex), 0, frames - 1);
+            // Clamped as a float: an index past the int32 range has no
+            // integer of its own (and one that is no number shows frame 0).
+            const float last = static_cast<float>(frames - 1), index = node.imageIndex;
+            frame = static_cast<int32_t>(index > last ? last : index >= 1 ? index : 0.0f);
         } else if (const CSequence* own = SpriteSequence_Get(key->spriteIndex)) {
             // The sprite's sequence in the outer sequence's units.
             const float c = SpriteSequence_TimeScale(*own, seq, pass.inst ? pass.inst->fps : 60.0);

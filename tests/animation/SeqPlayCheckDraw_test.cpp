@@ -90,3 +90,44 @@ TEST_F(SeqPlayCheckDraw, ALayersOffsetIsNotScaledByTheElement)
                   {15, 16, kScrollBlack}, {24, 16, kScrollBlack}, {20, 11, kScrollBlack}, {20, 20, kScrollBlack}};
     for (const auto& px : pixels) EXPECT_EQ(at(px.x, px.y), px.colour) << px.x << "," << px.y;
 }
+
+// An image_index track past the sprite's frames shows its last frame, also
+// for an index past the int32 range.
+TEST_F(SeqPlayCheckDraw, AnImageIndexPastTheFramesShowsTheLastOne)
+{
+    std::vector<SpriteBitmap> frames;
+    for (uint32_t c : {0xFF0000FFu, 0xFF00FF00u}) frames.emplace_back(4, 4, c);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t twoFrames = Sprite_Add(sprite);
+    for (float index : {1.0f, 7.0f, 1e10f}) {
+        SCOPED_TRACE(index);
+        GR_Clear(kScrollBlack, 1.0f, 3);
+        CSequence* s = Sequence_Create();
+        s->length = 100;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
+        CSequenceTrack& g = *s->tracks.back();
+        SequenceChannelMap key;
+        key[0] = std::make_unique<CTrackKey>(SEQKEY_GRAPHIC);
+        key[0]->spriteIndex = twoFrames;
+        ASSERT_TRUE(g.store->AddKeyframe(0, 100, false, false, key));
+        g.tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_REAL));
+        g.tracks.back()->subType = 18;  // image_index
+        SequenceChannelMap value;
+        value[0] = std::make_unique<CTrackKey>(SEQKEY_REAL);
+        value[0]->realValue = index;
+        ASSERT_TRUE(g.tracks.back()->store->AddKeyframe(0, 100, false, false, value));
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        CLayerSequenceElement e;
+        e.m_sequence = s->index;
+        e.m_instanceId = inst->index;
+        e.m_dirty = 0x4000000;
+        Sequence_DrawElement(nullptr, &e);
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Read(target);
+        EXPECT_EQ(p[size_t(2) * W + 2], RGBA(0, 255, 0));
+    }
+}
