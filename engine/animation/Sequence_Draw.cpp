@@ -403,7 +403,9 @@ void SeqDraw_Text(const SeqDrawPass& pass, const CSequence& seq, const CSequence
     Matrix_Multiply(full, pass.world, pass.kept);
     GR_Matrix_Set(MATRIX_WORLD, full);
     if (layout) {
-        if (key->wrap && (w > fw + 2 || ht > fh + 2)) SeqDraw_ClippedText(layout, fw + 1, fh + 1, spacing[0]);
+        // Only a frame clips: without one the text is laid out unwrapped.
+        if (framed && key->wrap && (w > fw + 2 || ht > fh + 2))
+            SeqDraw_ClippedText(layout, fw + 1, fh + 1, spacing[0]);
         else h.drawText(layout, spacing[0]);
         GR_Batch_Flush();
         h.freeText(layout);

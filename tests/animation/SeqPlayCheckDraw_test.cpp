@@ -12,6 +12,11 @@
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
+#include "core/Module_Record.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
+
+extern const ModuleRecord g_RunnerModule;
 
 namespace {
 
@@ -130,4 +135,48 @@ TEST_F(SeqPlayCheckDraw, AnImageIndexPastTheFramesShowsTheLastOne)
         const std::vector<uint32_t> p = Read(target);
         EXPECT_EQ(p[size_t(2) * W + 2], RGBA(0, 255, 0));
     }
+}
+
+// Wrapping needs a frame: text with wrap on and no frame size shows whole,
+// as it does with wrap off.
+TEST_F(SeqPlayCheckDraw, WrappedTextWithoutAFrameIsDrawn)
+{
+    const SequenceTrackHooks kept = g_SequenceTrackHooks;
+    g_RunnerModule.wireHooks();  // the text module's layout and drawing
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(4, 4, 0xFFFFFFFFu);
+    auto* glyphs = new CSprite();
+    glyphs->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t font = Font_AddSpriteExt(Sprite_Add(glyphs), "W", false, 0);
+    int lit[2] = {0, 0};
+    for (bool wrap : {false, true}) {
+        GR_Clear(kScrollBlack, 1.0f, 3);
+        CSequence* s = Sequence_Create();
+        s->length = 100;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_TEXT));
+        SequenceChannelMap key;
+        key[0] = std::make_unique<CTrackKey>(SEQKEY_TEXT);
+        key[0]->text = "WWW";
+        key[0]->wrap = wrap;
+        key[0]->fontIndex = font;
+        ASSERT_TRUE(s->tracks.back()->store->AddKeyframe(0, 100, false, false, key));
+        CSequenceInstance* inst = SequenceInstance_Create();
+        inst->sequenceIndex = s->index;
+        CLayerSequenceElement e;
+        e.m_x = 2;
+        e.m_y = 2;
+        e.m_sequence = s->index;
+        e.m_instanceId = inst->index;
+        e.m_dirty = 0x4000;
+        Sequence_DrawElement(nullptr, &e);
+        GR_Batch_Flush();
+        for (uint32_t px : Read(target)) lit[wrap] += px != kScrollBlack;
+    }
+    EXPECT_GT(lit[0], 0);
+    EXPECT_EQ(lit[1], lit[0]);
+    g_SequenceTrackHooks = kept;
+    Font_FreeAll();
+    Text_Shutdown();
 }
