@@ -143,6 +143,8 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
     if (a < 0) return;
     const CSequenceKeyframe& k = *store->keys[static_cast<size_t>(a)];
+    // A stretched key lasts till the next key, or the sequence's end.
+    const float keyEnd = k.frame + SequenceStore_KeySpan(*store, static_cast<size_t>(a), seq.length);
     const CTrackKey* key = k.FirstChannelKey();
     SpriteMetrics metrics;
     if (key == nullptr || g_pSpriteDraw == nullptr || g_pSpriteGetMetrics == nullptr ||
@@ -159,7 +161,7 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
         } else if (const CSequence* own = SpriteSequence_Get(key->spriteIndex)) {
             // The sprite's sequence in the outer sequence's units.
             const float c = SpriteSequence_TimeScale(*own, seq, pass.inst ? pass.inst->fps : 60.0);
-            float time = std::min(std::max(head, k.frame), k.frame + k.length) - k.frame;
+            float time = std::min(std::max(head, k.frame), keyEnd) - k.frame;
             if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
             const float f = SpriteSequence_FrameAt(*own, c * time, prev > head ? -1.0f : 1.0f);
             frame = f < 0 ? -1 : static_cast<int32_t>(f);
@@ -170,7 +172,7 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
                 c = metrics.playbackSpeed;
                 if (metrics.playbackSpeedType == 0 && seq.playbackSpeed != 0) c /= seq.playbackSpeed;
             }
-            float time = std::min(std::max(head, k.frame), k.frame + k.length) - k.frame;
+            float time = std::min(std::max(head, k.frame), keyEnd) - k.frame;
             if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
             frame = Sequence_GraphicFrame(frames, c, time);
         }

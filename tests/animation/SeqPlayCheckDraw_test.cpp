@@ -180,3 +180,35 @@ TEST_F(SeqPlayCheckDraw, WrappedTextWithoutAFrameIsDrawn)
     Font_FreeAll();
     Text_Shutdown();
 }
+
+// A stretched graphic key lasts till the next key (or the sequence's end):
+// its sprite keeps animating past the key's own length.
+TEST_F(SeqPlayCheckDraw, AStretchedGraphicKeyKeepsAnimating)
+{
+    std::vector<SpriteBitmap> frames;
+    for (uint32_t c : {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu}) frames.emplace_back(4, 4, c);
+    auto* sprite = new CSprite();
+    sprite->SetBitmapFrames(std::move(frames), 0, 0);
+    sprite->m_playbackSpeed = 1;
+    sprite->m_playbackSpeedType = 1;
+    const int32_t four = Sprite_Add(sprite);
+    CSequence* s = Sequence_Create();
+    s->length = 100;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
+    SequenceChannelMap key;
+    key[0] = std::make_unique<CTrackKey>(SEQKEY_GRAPHIC);
+    key[0]->spriteIndex = four;
+    ASSERT_TRUE(s->tracks.back()->store->AddKeyframe(0, 1, true, false, key));
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = s->index;
+    inst->headPosition = 6;  // six frames in: frame 2
+    CLayerSequenceElement e;
+    e.m_sequence = s->index;
+    e.m_instanceId = inst->index;
+    e.m_dirty = 0x4000000;
+    Sequence_DrawElement(nullptr, &e);
+    GR_Batch_Flush();
+    EXPECT_EQ(Read(target)[size_t(1) * W + 1], RGBA(0, 0, 255));
+}
