@@ -46,9 +46,13 @@ bool CAnimCurveChannel::NeedsRebuild()
 
 namespace {
 
+// The most samples a channel's polyline takes: an iteration count from damaged
+// data or a script would otherwise ask for gigabytes.
+constexpr int64_t kMaxCurveSamples = int64_t{1} << 22;
+
 // Centripetal Catmull-Rom segments through the points, values normalised to
 // their range while the spline is built.
-void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts)
+void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts, int32_t steps)
 {
     const size_t n = pts.size();
     float lo = pts[0]->value, hi = pts[0]->value;
@@ -83,8 +87,8 @@ void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoin
         const P& p3 = padded[i + 3];
         const double t0 = 0, t1 = t0 + dist(p0, p1), t2 = t1 + dist(p1, p2), t3 = t2 + dist(p2, p3);
         float bound = static_cast<float>(p1.x);
-        for (int32_t j = 0; j < ch.iterations; ++j) {
-            const double t = t1 + j * (t2 - t1) / ch.iterations;
+        for (int32_t j = 0; j < steps; ++j) {
+            const double t = t1 + j * (t2 - t1) / steps;
             const P a1 = blend(t0, t1, t, p0, p1), a2 = blend(t1, t2, t, p1, p2), a3 = blend(t2, t3, t, p2, p3);
             const P b1 = blend(t0, t2, t, a1, a2), b2 = blend(t1, t3, t, a2, a3);
             const P c = blend(t1, t2, t, b1, b2);
@@ -96,10 +100,8 @@ void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoin
     }
 }
 
-void Curve_BuildBezier(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts)
+void Curve_BuildBezier(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts, int32_t k)
 {
-    const int32_t k = 2 * ch.iterations;
-    if (k <= 0) return;
     const float step = 1.0f / static_cast<float>(k);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const CCurvePoint& a = *pts[i];
@@ -130,8 +132,17 @@ void CAnimCurveChannel::Rebuild()
                                     ? "Cannot evaluate catmull-rom animation curve, a minimum of 2 points is required\n"
                                     : "Cannot evaluate bezier animation curve, a minimum of 2 points is required\n");
         } else {
-            if (type == ANIMCURVE_SMOOTH && iterations > 0) Curve_BuildSmooth(*this, pts);
-            if (type == ANIMCURVE_BEZIER) Curve_BuildBezier(*this, pts);
+            // Samples per segment: the iterations (smooth), twice as many (Bezier).
+            int64_t steps = type == ANIMCURVE_SMOOTH ? int64_t{iterations} : 2 * int64_t{iterations};
+            const int64_t limit = (kMaxCurveSamples - 1) / static_cast<int64_t>(pts.size() - 1);
+            if (steps > limit) {
+                ErrorConsole_Output("Animation curve channel with %d iterations: its polyline is limited to %lld "
+                                    "samples per segment\n",
+                                    iterations, static_cast<long long>(limit));
+                steps = limit;
+            }
+            if (steps > 0 && type == ANIMCURVE_SMOOTH) Curve_BuildSmooth(*this, pts, static_cast<int32_t>(steps));
+            if (steps > 0 && type == ANIMCURVE_BEZIER) Curve_BuildBezier(*this, pts, static_cast<int32_t>(steps));
             polyline.push_back({pts.back()->posx, pts.back()->value});
         }
     } else {
