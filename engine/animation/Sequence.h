@@ -63,6 +63,7 @@ class CTrackKey : public CSequenceBaseClass {
 public:
     explicit CTrackKey(SequenceKeyClass cls) : CSequenceBaseClass(SEQKIND_KEYDATA), keyClass(cls) {}
     ~CTrackKey() override;
+    void Refresh() override;
     // A colour or real key with a curve (in the table or embedded).
     CAnimCurve* Curve() const { return curveEmbedded ? embeddedCurve.get() : AnimCurve_Get(curveIndex); }
 

@@ -6,19 +6,20 @@
 #include "animation/Sequence.h"
 #include "platform/Console.h"
 
+void CTrackKey::Refresh()
+{
+    // A colour or real key changes with the curve it reads (embedded or in
+    // the table), so the rows sampled from it are rebuilt when a point moves.
+    if (keyClass != SEQKEY_REAL && keyClass != SEQKEY_COLOUR) return;
+    if (CAnimCurve* curve = Curve(); curve && curve->HasChangedSince(m_changeStamp))
+        RaiseChangeStamp(curve->ChangeStamp());
+}
+
 void CSequenceKeyframe::Refresh()
 {
     const int32_t s = m_changeStamp;
-    for (auto& [channel, key] : channels) {
-        if (!key) continue;
-        // A real key answers through the table curve it names.
-        CSequenceBaseClass* asked = key.get();
-        if (key->keyClass == SEQKEY_REAL) {
-            asked = AnimCurve_Get(key->curveIndex);
-            if (asked == nullptr) continue;
-        }
-        if (asked->HasChangedSince(s)) RaiseChangeStamp(asked->ChangeStamp());
-    }
+    for (auto& [channel, key] : channels)
+        if (key && key->HasChangedSince(s)) RaiseChangeStamp(key->ChangeStamp());
 }
 
 void CKeyFrameStore::Refresh()
