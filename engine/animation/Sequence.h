@@ -155,6 +155,7 @@ public:
     // are absent.
     int32_t interpolation = 0;
     std::vector<std::optional<std::vector<CurveSample>>> rows;
+    float rowsLength = 0;  // the sequence length the rows were built for
 };
 
 // The trackIndex the next track will take.

@@ -159,8 +159,12 @@ bool Param_SampleRow(CSequenceTrack& t, int32_t row, float p, float length, floa
     if (row < 0) return false;
     bool rebuild = static_cast<size_t>(row) >= t.rows.size() || !t.rows[static_cast<size_t>(row)] ||
                    t.rows[static_cast<size_t>(row)]->empty();
+    // A stretched last keyframe spans up to the sequence's end, so the rows
+    // also depend on the length they were built for.
+    if (!rebuild && t.rowsLength != length) rebuild = true;
     if (!rebuild && t.store->HasChangedSince(t.ChangeStamp())) rebuild = true;
     if (rebuild) {
+        t.rowsLength = length;
         if (static_cast<size_t>(row) >= t.rows.size()) t.rows.resize(static_cast<size_t>(row) + 1);
         t.rows[static_cast<size_t>(row)].emplace();
         for (size_t i = 0; i < t.rows.size(); ++i)

@@ -103,4 +103,14 @@ TEST_F(PlayedRows, MovingAPointOfTheCurveAKeyReadsIsSampled)
     }
 }
 
+TEST_F(PlayedRows, AStretchedLastKeyframeFollowsTheSequenceLength)
+{
+    // The curve runs from 0 to 31 across the keyframe, which ends one frame
+    // after the sequence's end.
+    Set(px, "curve", Curve({{0, 0}, {1, 31}}));
+    EXPECT_NEAR(PosxAt(15), 15, 1e-4);
+    Set(seq, "length", 61);
+    EXPECT_NEAR(PosxAt(16), 16 * 31.0 / 62, 1e-4);
+}
+
 }  // namespace seqdatacheck
