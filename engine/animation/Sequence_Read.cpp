@@ -195,9 +195,12 @@ std::unique_ptr<CSequenceTrack> Seq_ReadTrack(SeqCursor& c, int32_t depth)
     for (int32_t i = 0; i < tags && c.ok; ++i) {
         const int32_t kind = c.I32();
         if (kind == SEQTAG_LINK) {
-            // An offset past the indices' range links to no track.
-            const int64_t linked = int64_t{s_trackBase} + c.I32();
-            t->tags[kind] = {kind, linked <= INT32_MAX ? static_cast<int32_t>(linked) : -1};
+            // An offset before the chunk's first track (it would name a
+            // track of another chunk or of a script) or past the indices'
+            // range links to no track.
+            const int32_t offset = c.I32();
+            const int64_t linked = int64_t{s_trackBase} + offset;
+            t->tags[kind] = {kind, offset >= 0 && linked <= INT32_MAX ? static_cast<int32_t>(linked) : -1};
         }
         else if (kind == SEQTAG_INVISIBLE || kind == SEQTAG_DISABLE) t->tags[kind] = {kind, -1};
     }
