@@ -48,7 +48,7 @@ namespace {
 
 // The most samples a channel's polyline takes: an iteration count from damaged
 // data or a script would otherwise ask for gigabytes.
-constexpr int64_t kMaxCurveSamples = int64_t{1} << 22;
+constexpr int64_t kMaxCurveSamples = int64_t{1} << 20;
 
 // Centripetal Catmull-Rom segments through the points, values normalised to
 // their range while the spline is built.

@@ -28,7 +28,7 @@ TEST_F(SeqDataCheckTest, HugeIterationCountsBuildABoundedPolylineThatStillEvalua
         EXPECT_NE(console.error.m_text.find("polyline is limited to"), std::string::npos) << console.error.m_text;
         auto ch = std::static_pointer_cast<CAnimCurveChannel>(SequenceScript_SharedFromValue(&channel.v, SEQKIND_CHANNEL));
         ASSERT_NE(ch, nullptr);
-        EXPECT_LE(ch->polyline.size(), size_t{1} << 22) << c.type;
+        EXPECT_LE(ch->polyline.size(), size_t{1} << 20) << c.type;
         EXPECT_EQ(Get(channel, "iterations").Num(), c.iterations) << "the channel keeps what was written";
     }
     // Ordinary counts are built as they are, without a line.
