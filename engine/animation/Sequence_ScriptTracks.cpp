@@ -858,7 +858,9 @@ SEQ_ACCESSOR(KeyProp_SetEvents)
     }
     RValue* items = nullptr;
     int32_t count = 0;
-    if (!SeqList_Elements(args[0], "events", &items, &count)) return result;
+    // An empty array leaves the key without messages.
+    const bool empty = KindOf(args[0]) == VALUE_ARRAY && args[0]->pRefArray && Array_Length(args[0]->pRefArray) == 0;
+    if (!empty && !SeqList_Elements(args[0], "events", &items, &count)) return result;
     for (int32_t i = 0; i < count; ++i)
         if (KindOf(&items[i]) != VALUE_STRING) {
             Error_Report("Entry %d in array passed to events property is not a string", i);

@@ -114,3 +114,21 @@ TEST_F(PlayedRows, AStretchedLastKeyframeFollowsTheSequenceLength)
 }
 
 }  // namespace seqdatacheck
+
+namespace seqdatacheck {
+
+TEST_F(SeqDataCheckTest, AnEmptyEventsArrayLeavesAMessageKeyWithoutMessages)
+{
+    V message = Key(15, 0);
+    Set(message, "events", Array({"a", "b"}));
+    Set(message, "events", Array({}));
+    const V read = Get(message, "events");
+    ASSERT_EQ(read.Kind(), uint32_t(VALUE_ARRAY));
+    EXPECT_EQ(Array_Length(read.v.pRefArray), 0);
+    // Anything but an array changes nothing.
+    Set(message, "events", Array({"c"}));
+    Set(message, "events", 5);
+    EXPECT_EQ(Get(message, "events", 0).Text(), "c");
+}
+
+}  // namespace seqdatacheck
