@@ -136,9 +136,10 @@ void CAnimCurveChannel::Rebuild()
             int64_t steps = type == ANIMCURVE_SMOOTH ? int64_t{iterations} : 2 * int64_t{iterations};
             const int64_t limit = (kMaxCurveSamples - 1) / static_cast<int64_t>(pts.size() - 1);
             if (steps > limit) {
-                ErrorConsole_Output("Animation curve channel with %d iterations: its polyline is limited to %lld "
-                                    "samples per segment\n",
-                                    iterations, static_cast<long long>(limit));
+                ErrorConsole_Output(
+                    "Animation curve channel with %d iterations: its polyline is limited to %lld "
+                    "samples per segment\n",
+                    iterations, static_cast<long long>(limit));
                 steps = limit;
             }
             if (steps > 0 && type == ANIMCURVE_SMOOTH) Curve_BuildSmooth(*this, pts, static_cast<int32_t>(steps));

@@ -107,11 +107,8 @@ struct SeqDataCheckTest : objtest::GameTest {
         Set(curve, "channels", Array({channel}));
         return curve;
     }
-    // The first point of the curve's first channel, and its last.
-    static V Point(const V& curve, int32_t i)
-    {
-        return Get(Get(curve, "channels", 0), "points", i);
-    }
+    // Point i of the curve's first channel.
+    static V Point(const V& curve, int32_t i) { return Get(Get(curve, "channels", 0), "points", i); }
 };
 
 }  // namespace seqdatacheck

@@ -26,7 +26,8 @@ TEST_F(SeqDataCheckTest, HugeIterationCountsBuildABoundedPolylineThatStillEvalua
         EXPECT_NEAR(Call("animcurve_channel_evaluate", {channel, 0.5}).Num(), 5.0, 1e-3) << c.type;
         EXPECT_NEAR(Call("animcurve_channel_evaluate", {channel, 1.0}).Num(), 10.0, 1e-6) << c.type;
         EXPECT_NE(console.error.m_text.find("polyline is limited to"), std::string::npos) << console.error.m_text;
-        auto ch = std::static_pointer_cast<CAnimCurveChannel>(SequenceScript_SharedFromValue(&channel.v, SEQKIND_CHANNEL));
+        auto ch =
+            std::static_pointer_cast<CAnimCurveChannel>(SequenceScript_SharedFromValue(&channel.v, SEQKIND_CHANNEL));
         ASSERT_NE(ch, nullptr);
         EXPECT_LE(ch->polyline.size(), size_t{1} << 20) << c.type;
         EXPECT_EQ(Get(channel, "iterations").Num(), c.iterations) << "the channel keeps what was written";

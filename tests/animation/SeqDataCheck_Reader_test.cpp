@@ -138,8 +138,9 @@ struct DamagedChunks : SeqDataCheckTest {
     {
         ASSERT_TRUE(Read(file, static_cast<uint32_t>(file.size())));
         for (uint32_t cut = body; cut < file.size(); ++cut) Read(file, cut);
-        const uint32_t words[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u,
-                                  static_cast<uint32_t>(file.size() - 1), 0x7FC00000u /* NaN */};
+        const uint32_t words[] = {
+            0,          1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0x40000000u, static_cast<uint32_t>(file.size() - 1),
+            0x7FC00000u /* NaN */};
         for (uint32_t at = body; at + 4 <= body + length; at += 4)
             for (uint32_t w : words) {
                 std::vector<uint8_t> f = file;
