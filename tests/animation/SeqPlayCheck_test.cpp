@@ -21,7 +21,7 @@ namespace {
 
 using ds_test::V;
 
-double SeqCall(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
+double PlayCheckCall(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
 
 // The element the Create events below act on.
 int32_t s_element = -1;
@@ -29,13 +29,13 @@ int32_t s_element = -1;
 void DestroyTheElement(CInstance*, CInstance*)
 {
     Log().push_back("create");
-    SeqCall("layer_sequence_destroy", {s_element});
+    PlayCheckCall("layer_sequence_destroy", {s_element});
 }
 
 void DestroyTheSequence(CInstance*, CInstance*)
 {
     Log().push_back("create");
-    if (SeqCall("sequence_exists", {0}) != 0) SeqCall("sequence_destroy", {0});
+    if (PlayCheckCall("sequence_exists", {0}) != 0) PlayCheckCall("sequence_destroy", {0});
 }
 
 struct SeqPlayCheck : GameTest {
@@ -134,7 +134,7 @@ TEST_F(SeqPlayCheck, ACreateEventOfATrackInstanceMayEndWhatIsPlaying)
         EXPECT_EQ(SequenceInstance_Count(), 0);
         // What the sequence made goes with it, also the one that ended it.
         UpdateActiveLists();
-        EXPECT_EQ(SeqCall("instance_number", {V::Ref(REFTYPE_OBJECT, 0)}), 0);
+        EXPECT_EQ(PlayCheckCall("instance_number", {V::Ref(REFTYPE_OBJECT, 0)}), 0);
         Sequence_FreeAll();
         SequenceInstance_FreeAll();
     }
@@ -313,7 +313,7 @@ int32_t s_memberRuns = 0;
 void RemoveOwnElement(int32_t fn, const CSequenceInstance*)
 {
     Log().push_back("fn" + std::to_string(fn));
-    if (++s_memberRuns < 8) SeqCall("layer_sequence_destroy", {s_element});
+    if (++s_memberRuns < 8) PlayCheckCall("layer_sequence_destroy", {s_element});
 }
 
 }  // namespace
@@ -334,7 +334,7 @@ TEST_F(SeqPlayCheck, AnElementRemovedAgainFromItsOwnEventsGoesOnce)
         s->length = 10;
         s->events[static_cast<size_t>(event)] = seqcalls::Id(event);
         Place(s);
-        SeqCall("layer_sequence_destroy", {s_element});
+        PlayCheckCall("layer_sequence_destroy", {s_element});
         EXPECT_EQ(Log(), std::vector<std::string>{"fn" + std::to_string(event)});
         EXPECT_EQ(SequenceInstance_Count(), 0);
         EXPECT_EQ(Room_FindElement(room, s_element, nullptr), nullptr);
