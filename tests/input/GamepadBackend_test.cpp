@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "VirtualPads.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
 #include "data/Header.h"
@@ -27,6 +28,9 @@ namespace {
 
 using testval::Num;
 using testval::Str;
+using padtest::ControllerDesc;
+using padtest::PlainDesc;
+using padtest::VirtualPad;
 
 // The "gamepad discovered"/"gamepad lost" events posted so far, as "discovered 0".
 std::vector<std::string> PadEvents()
@@ -46,93 +50,12 @@ std::vector<std::string> PadEvents()
     return out;
 }
 
-// A virtual joystick, opened so tests can move it; detached when dropped.
-struct VirtualPad {
-    int device = -1;
-    SDL_Joystick* joystick = nullptr;
-    explicit VirtualPad(const SDL_VirtualJoystickDesc& desc)
-    {
-        device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device >= 0) joystick = SDL_JoystickOpen(device);
-    }
-    ~VirtualPad() { Detach(); }
-    void Detach()
-    {
-        if (joystick) SDL_JoystickClose(joystick);
-        joystick = nullptr;
-        if (device >= 0) {
-            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
-        device = -1;
-    }
-};
-
-SDL_VirtualJoystickDesc ControllerDesc()
-{
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Virtual Pad";
-    return desc;
-}
-
-// A plain joystick SDL has no controller mapping for: vendor 0x1234, product 0x5678.
-SDL_VirtualJoystickDesc PlainDesc(uint16_t product = 0x5678)
-{
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-    desc.naxes = 4;
-    desc.nbuttons = 12;
-    desc.nhats = 1;
-    desc.vendor_id = 0x1234;
-    desc.product_id = product;
-    desc.name = "Plain Stick";
-    return desc;
-}
-
 constexpr const char* kPlainMapping =
     "03000000341200007856000000000000,Mapped Stick,a:b1,b:b2,x:b0,y:b3,leftshoulder:b4,rightshoulder:b5,"
     "lefttrigger:b6,righttrigger:b7,back:b8,start:b9,dpup:h0.1,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,leftx:a0,"
     "lefty:a1,rightx:a2,righty:a3,platform:Windows,";
 
-struct GamepadBackend : ::testing::Test {
-    ConsoleCapture consoles;
-    std::filesystem::path save;
-    void SetUp() override
-    {
-        save = std::filesystem::temp_directory_path() / ("ostrel-pads-" + std::to_string(getpid()));
-        std::filesystem::create_directories(save);
-        LoadSave_SetSaveFolder(save.c_str());
-        g_SharedRunnerBlock.focus = 1;
-        g_GameHeader.featureFlags = 4;
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAMEPAD);
-    }
-    void Start() { ASSERT_TRUE(Gamepad_StartBackend(true)); }
-    void TearDown() override
-    {
-        Function_Free();
-        Gamepad_StopBackend();
-        Async_ClearRequests();
-        g_SharedRunnerBlock.focus = 0;
-        g_GameHeader.featureFlags = ~0ull;
-        LoadSave_SetSaveFolder(nullptr);
-        std::filesystem::remove_all(save);
-    }
-    static double Real(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    static std::string Text(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        std::string s = RValue_GetText(&r);
-        RValue_Release(&r);
-        return s;
-    }
-};
+struct GamepadBackend : padtest::PadFixture {};
 
 TEST_F(GamepadBackend, ControllerFillsSlotZeroAndLeaves)
 {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "VirtualPads.h"
 #include "ConsoleCapture.h"
 #include "TestValues.h"
 #include "data/Header.h"
@@ -42,90 +43,25 @@ int Motors_Rumble(void* user, Uint16 low, Uint16 high)
     return 0;
 }
 
-// A virtual joystick, detached when dropped.
-struct PadCheckVirtualPad {
-    int device = -1;
-    SDL_Joystick* joystick = nullptr;
-    explicit PadCheckVirtualPad(const SDL_VirtualJoystickDesc& desc)
-    {
-        device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device >= 0) joystick = SDL_JoystickOpen(device);
-    }
-    ~PadCheckVirtualPad() { Detach(); }
-    void Detach()
-    {
-        if (joystick) SDL_JoystickClose(joystick);
-        joystick = nullptr;
-        if (device >= 0) {
-            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
-        device = -1;
-    }
-};
-
 SDL_VirtualJoystickDesc ControllerWithMotors(Motors* motors)
 {
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "Virtual Pad";
+    SDL_VirtualJoystickDesc desc = padtest::ControllerDesc();
     desc.userdata = motors;
     desc.Rumble = Motors_Rumble;
     return desc;
 }
 
 // A joystick SDL has no controller mapping for (vendor 0x1234, product 0x5678).
-SDL_VirtualJoystickDesc PlainStick(int naxes)
-{
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-    desc.naxes = static_cast<Uint16>(naxes);
-    desc.nbuttons = 12;
-    desc.nhats = 1;
-    desc.vendor_id = 0x1234;
-    desc.product_id = 0x5678;
-    desc.name = "Plain Stick";
-    return desc;
-}
+SDL_VirtualJoystickDesc PlainStick(int naxes) { return padtest::PlainDesc(0x5678, naxes); }
 
 constexpr const char* kPlainGuid = "03000000341200007856000000000000";
 
-struct PadCheck : ::testing::Test {
-    ConsoleCapture consoles;
-    std::filesystem::path save;
+struct PadCheck : padtest::PadFixture {
     void SetUp() override
     {
-        save = std::filesystem::temp_directory_path() / ("ostrel-padcheck-" + std::to_string(getpid()));
-        std::filesystem::create_directories(save);
-        LoadSave_SetSaveFolder(save.c_str());
-        g_SharedRunnerBlock.focus = 1;
-        g_GameHeader.featureFlags = 4;
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAMEPAD);
-        ASSERT_TRUE(Gamepad_StartBackend(true));
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        Gamepad_StopBackend();
-        Async_ClearRequests();
-        g_SharedRunnerBlock.focus = 0;
-        g_GameHeader.featureFlags = ~0ull;
-        LoadSave_SetSaveFolder(nullptr);
-        std::filesystem::remove_all(save);
-    }
-    static double Real(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
-    static std::string Text(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        std::string s = RValue_GetText(&r);
-        RValue_Release(&r);
-        return s;
+        prefix = "ostrel-padcheck-";
+        PadFixture::SetUp();
+        Start();
     }
 };
 
@@ -134,7 +70,7 @@ struct PadCheck : ::testing::Test {
 TEST_F(PadCheck, ControllerPluggedInAgainGetsTheVibration)
 {
     Motors first, second;
-    PadCheckVirtualPad a(ControllerWithMotors(&first));
+    padtest::VirtualPad a(ControllerWithMotors(&first));
     ASSERT_NE(a.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     CallBuiltin("gamepad_set_vibration", {Num(0), Num(1.0), Num(0.5)});
@@ -145,7 +81,7 @@ TEST_F(PadCheck, ControllerPluggedInAgainGetsTheVibration)
     a.Detach();
     Gamepad_Update();
     ASSERT_EQ(Real("gamepad_is_connected", {Num(0)}), 0.0);
-    PadCheckVirtualPad b(ControllerWithMotors(&second));
+    padtest::VirtualPad b(ControllerWithMotors(&second));
     ASSERT_NE(b.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     Gamepad_Update();
@@ -184,7 +120,7 @@ TEST_F(PadCheck, MappedInputsOnMissingAxesReadAtRest)
     // Through the back-end: a two-axis stick under a line for four axes.
     CallBuiltin("gamepad_add_hardware_mapping_from_string",
                 {Str((std::string(kPlainGuid) + ",Two Axes,a:b0,leftx:a0,lefty:a1,rightx:a2,righty:a3,").c_str())});
-    PadCheckVirtualPad v(PlainStick(2));
+    padtest::VirtualPad v(PlainStick(2));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     SDL_JoystickSetVirtualAxis(v.joystick, 0, 16384);
     Gamepad_Update();
@@ -202,7 +138,7 @@ TEST_F(PadCheck, LongDeviceNameIsCutOnACharacter)
     for (int i = 0; i < 200; ++i) name += "\xE2\x82\xAC";  // 600 bytes of euro signs
     CallBuiltin("gamepad_add_hardware_mapping_from_string",
                 {Str((std::string(kPlainGuid) + "," + name + ",a:b0,").c_str())});
-    PadCheckVirtualPad v(PlainStick(4));
+    padtest::VirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     const std::string description = Text("gamepad_get_description", {Num(4)});
@@ -237,7 +173,7 @@ TEST_F(PadCheck, RefusedTestMappingIsReported)
 TEST_F(PadCheck, EdgesEndWhileTheWindowHasNoFocus)
 {
     Motors motors;
-    PadCheckVirtualPad a(ControllerWithMotors(&motors));
+    padtest::VirtualPad a(ControllerWithMotors(&motors));
     ASSERT_NE(a.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     SDL_JoystickSetVirtualButton(a.joystick, SDL_CONTROLLER_BUTTON_A, 1);
@@ -315,7 +251,7 @@ TEST_F(PadCheck, HalfAxisSourcesReadFromRest)
         "gamepad_add_hardware_mapping_from_string",
         {Str((std::string(kPlainGuid) + ",Axis Pad,a:b0,leftx:a0,lefty:a1,dpup:-a3,dpdown:+a3,dpleft:-a2,dpright:+a2,")
                  .c_str())});
-    PadCheckVirtualPad v(PlainStick(4));
+    padtest::VirtualPad v(PlainStick(4));
     ASSERT_NE(v.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     ASSERT_EQ(Text("gamepad_get_description", {Num(4)}), "Axis Pad");

@@ -1,0 +1,116 @@
+// SDL virtual joysticks for the gamepad back-end tests, and the fixture that
+// gives the back-end a save folder, the window's focus and the header's
+// standard-pad feature bit.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "data/Header.h"
+#include "input/IO_GamepadBackend.h"
+#include "library/Async_Queue.h"
+#include "platform/LoadSave.h"
+#include "platform/Window_State.h"
+
+namespace padtest {
+
+// A virtual joystick, opened so tests can move it; detached when dropped.
+struct VirtualPad {
+    int device = -1;
+    SDL_Joystick* joystick = nullptr;
+    explicit VirtualPad(const SDL_VirtualJoystickDesc& desc)
+    {
+        device = SDL_JoystickAttachVirtualEx(&desc);
+        if (device >= 0) joystick = SDL_JoystickOpen(device);
+    }
+    ~VirtualPad() { Detach(); }
+    VirtualPad(const VirtualPad&) = delete;
+    VirtualPad& operator=(const VirtualPad&) = delete;
+    void Detach()
+    {
+        if (joystick) SDL_JoystickClose(joystick);
+        joystick = nullptr;
+        if (device >= 0) {
+            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        }
+        device = -1;
+    }
+};
+
+// A controller SDL maps (a standard pad).
+inline SDL_VirtualJoystickDesc ControllerDesc()
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Virtual Pad";
+    return desc;
+}
+
+// A plain joystick SDL has no controller mapping for: vendor 0x1234, product
+// 0x5678 unless given, 12 buttons and a hat.
+inline SDL_VirtualJoystickDesc PlainDesc(uint16_t product = 0x5678, int naxes = 4)
+{
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = static_cast<Uint16>(naxes);
+    desc.nbuttons = 12;
+    desc.nhats = 1;
+    desc.vendor_id = 0x1234;
+    desc.product_id = product;
+    desc.name = "Plain Stick";
+    return desc;
+}
+
+// The back-end's surroundings: a save folder of its own (named after prefix),
+// the window's focus, the standard-pad feature bit and the gamepad built-ins;
+// the back-end is started by the test (Start) and stopped at the end.
+struct PadFixture : ::testing::Test {
+    ConsoleCapture consoles;
+    std::filesystem::path save;
+    const char* prefix = "ostrel-pads-";
+    void SetUp() override
+    {
+        save = std::filesystem::temp_directory_path() / (prefix + std::to_string(getpid()));
+        std::filesystem::create_directories(save);
+        LoadSave_SetSaveFolder(save.c_str());
+        g_SharedRunnerBlock.focus = 1;
+        g_GameHeader.featureFlags = 4;
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAMEPAD);
+    }
+    void Start() { ASSERT_TRUE(Gamepad_StartBackend(true)); }
+    void TearDown() override
+    {
+        Function_Free();
+        Gamepad_StopBackend();
+        Async_ClearRequests();
+        g_SharedRunnerBlock.focus = 0;
+        g_GameHeader.featureFlags = ~0ull;
+        LoadSave_SetSaveFolder(nullptr);
+        std::filesystem::remove_all(save);
+    }
+    static double Real(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    static std::string Text(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        std::string s = RValue_GetText(&r);
+        RValue_Release(&r);
+        return s;
+    }
+};
+
+}  // namespace padtest
