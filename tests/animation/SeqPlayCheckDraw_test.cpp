@@ -1,51 +1,15 @@
 // Sequence elements on a scrolled layer, drawn under the offscreen driver and
 // read back: the layer's offset moves the placed sequence as a whole, after
 // the element's scale, as it moves the instances the tracks place.
-#include "../graphics/GraphicsTestEnv.h"
-#include "animation/Sequence_Draw.h"
-#include "animation/Sequence_Instance.h"
-#include "render/Graphics_Batch.h"
-#include "render/Graphics_RenderState.h"
-#include "render/Render_State.h"
-#include "rooms/Layer.h"
-#include "sprites/Sprite_Bitmap.h"
-#include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Draw.h"
-#include "sprites/Sprite_Main.h"
-#include "core/Module_Record.h"
-#include "text/Font_Table.h"
-#include "text/Graphics_Text.h"
+#include "SequenceDrawTest.h"
 
 extern const ModuleRecord g_RunnerModule;
 
 namespace {
 
-constexpr uint32_t kScrollBlack = RGBA(0, 0, 0), kScrollRed = RGBA(255, 0, 0);
+constexpr uint32_t kScrollBlack = seqdrawtest::kBlack, kScrollRed = seqdrawtest::kRed;
 
-class SeqPlayCheckDraw : public RenderTest {
-protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        GR_RenderState_InstallHooks();
-        g_RenderStateManager.InitDefaults();
-        GR_ResetRenderState();
-        Sprite_Init();
-        Sprite_InstallHooks();
-        g_Render.draw.cullingDisabled = true;
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        GR_Clear(kScrollBlack, 1.0f, 3);
-    }
-    void TearDown() override
-    {
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
-        RenderTest::TearDown();
-    }
-};
+class SeqPlayCheckDraw : public seqdrawtest::SequenceDrawTest {};
 
 }  // namespace
 
