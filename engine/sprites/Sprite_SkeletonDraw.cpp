@@ -132,6 +132,8 @@ void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const cha
     if (!s) return;
     if (animation || temporary) SkeletonDraw_Choose(s, animation, skin);
     SkeletonRun_Pose(s, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    // A key event of the drawing instance may have let go of its state.
+    if (!temporary && instance->m_skeleton != s) return;
     if (s->m_skeleton) skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
     delete temporary;
 }

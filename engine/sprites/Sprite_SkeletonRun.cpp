@@ -142,15 +142,22 @@ void SkeletonRun_DrawBounds(const SkelBounds* bounds)
 
 namespace {
 
+// Whether the instance still holds the collision state: a key event that
+// reaches the drawing instance during a pose may have let go of it.
+bool SkeletonHit_Held(const CInstance* inst, const CSkeletonInstance* s)
+{
+    return (inst->m_maskIndex >= 0 ? inst->m_maskSkeleton : inst->m_skeleton) == s;
+}
+
 // The collision state posed at the instance's frame and transform (no
-// events); null without a skeleton.
+// events of its own); null without a skeleton or when the pose let go of it.
 CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return nullptr;
     SkeletonRun_Pose(s, nullptr, nullptr, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
                      inst->m_imageYScale, inst->m_imageAngle);
-    return s;
+    return SkeletonHit_Held(inst, s) ? s : nullptr;
 }
 
 bool SkeletonHit_Segment(const CSkeletonInstance* s, float x1, float y1, float x2, float y2)
@@ -173,7 +180,7 @@ bool SkeletonHit_BBox(CInstance* inst, float out[4])
     const CSprite* rate = g_DrawCurrentInstance ? Sprite_Data(g_DrawCurrentInstance->m_spriteIndex) : nullptr;
     SkeletonRun_Pose(s, nullptr, rate, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
                      inst->m_imageYScale, inst->m_imageAngle);
-    return s->GetMinMax(out);
+    return SkeletonHit_Held(inst, s) && s->GetMinMax(out);
 }
 
 bool SkeletonHit_Point(CInstance* inst, float px, float py)
@@ -265,7 +272,8 @@ bool SkeletonHit_Skeleton(CInstance* a, CInstance* b)
 {
     const CSkeletonInstance* sa = SkeletonHit_Posed(a);
     const CSkeletonInstance* sb = SkeletonHit_Posed(b);
-    if (!sa || !sb) return false;
+    // The second pose may have let go of the first state.
+    if (!sa || !sb || !SkeletonHit_Held(a, sa)) return false;
     for (const std::vector<float>& p : sb->m_bounds->polygons) {
         const size_t n = p.size() / 2;
         for (size_t i = 0; i < n; ++i) {
