@@ -373,7 +373,8 @@ std::string CSkeletonInstance::GetSkin() const
     return m_skeleton && m_skeleton->skin ? m_skeleton->skin->name : std::string();
 }
 
-CSkeletonSkin::CSkeletonSkin(SkelSkin* skin, bool owns) : ZBObjectBase(0, VALUE_UNSET), m_skin(skin), m_owns(owns)
+CSkeletonSkin::CSkeletonSkin(SkelSkin* skin, bool owns, const SkelData* data)
+    : ZBObjectBase(0, VALUE_UNSET), m_skin(skin), m_owns(owns), m_dataSerial(data ? data->serial : 0)
 {
     Register(OBJECT_KIND_SKELETON_SKIN);
     m_className = "SkeletonSkin";
@@ -408,7 +409,7 @@ CSkeletonSkin* CSkeletonInstance::CreateSkin(const char* name, const std::vector
         if (found) SkelSkin_AddSkin(skin, found);
         else ErrorConsole_Output("Skin %s not found in skeleton\n", n.c_str());
     }
-    return new CSkeletonSkin(skin, true);
+    return new CSkeletonSkin(skin, true, m_data);
 }
 
 // The last instance that stops showing a skin object lets the collector have it.
@@ -424,6 +425,11 @@ void CSkeletonInstance::ReleaseCustomSkin()
 void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin)
 {
     if (!m_skeleton || !skin || !skin->m_skin || m_skeleton->skin == skin->m_skin) return;
+    // Its attachments belong to another skeleton (their slots and bones are not these).
+    if (!m_data || skin->m_dataSerial != m_data->serial) {
+        ErrorConsole_Output("WARNING: Skin \"%s\" was made for another skeleton\n", skin->m_skin->name.c_str());
+        return;
+    }
     if (skin->m_useCount++ == 0) GC_AddRoot(skin);  // before the release: the same object may be shown again
     ReleaseCustomSkin();
     m_customSkin = skin;

@@ -114,13 +114,16 @@ struct CSkeletonInstance {
 constexpr int32_t OBJECT_KIND_SKELETON_SKIN = 23;
 class CSkeletonSkin : public ZBObjectBase {
 public:
-    CSkeletonSkin(SkelSkin* skin, bool owns);
+    CSkeletonSkin(SkelSkin* skin, bool owns, const SkelData* data);
     ~CSkeletonSkin() override;
     void PreFree() override;
 
     SkelSkin* m_skin = nullptr;
     bool m_owns = false;
     int32_t m_useCount = 0;
+    // The serial of the skeleton data whose attachments the skin holds: only
+    // instances over that data may show it.
+    uint64_t m_dataSerial = 0;
 };
 // The skin object of a struct value, else null.
 CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);

@@ -209,6 +209,9 @@ struct SkelData {
     std::vector<SkelAnimation> animations;
     std::vector<SkelIkData> ik;  // in the order they apply
     float width = 0, height = 0;
+    // Distinct for every data read, so that objects made from one (skins of
+    // attachments) can tell it from a later one at the same address.
+    uint64_t serial = 0;
 };
 
 // Reads skeleton data from a JSON text, binding attachments to the atlas's

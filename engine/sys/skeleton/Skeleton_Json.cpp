@@ -5,6 +5,7 @@
 #include <json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -732,7 +733,9 @@ SkelData* SkelData_Read(const SkelAtlas* atlas, const char* json, size_t length,
         return nullptr;
     }
     json_tokener_free(tok);
+    static std::atomic<uint64_t> s_serial{0};
     SkelReader r{atlas, new SkelData, {}};
+    r.data->serial = ++s_serial;
     bool ok = SkelJson_Read(r, root);
     json_object_put(root);
     if (!ok) {
