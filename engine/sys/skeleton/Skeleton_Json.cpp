@@ -234,7 +234,11 @@ SkelAttachment* SkelJson_Attachment(SkelReader& r, json_object* obj, const char*
                 ok = SkelJson_Fail(r, "mesh \"" + a->name + "\" has a triangle index out of range");
             else a->triangles.push_back(uint16_t(t));
         }
-        a->hullLength = SkelJson_Int(obj, "hull", 0) * 2;
+        // The hull is the first vertices of the mesh: no more than it has.
+        const int32_t hull = SkelJson_Int(obj, "hull", 0);
+        if (ok && (hull < 0 || hull > vertexCount))
+            ok = SkelJson_Fail(r, "mesh \"" + a->name + "\" has a hull of more vertices than it holds");
+        a->hullLength = ok ? hull * 2 : 0;
         if (ok) SkelJson_MeshUVs(a);
     } else if (ok && (type == "boundingbox" || type == "clipping")) {
         a->type = type == "clipping" ? SKEL_CLIPPING : SKEL_BOUNDINGBOX;
