@@ -128,10 +128,9 @@ public:
 // The skin object of a struct value, else null.
 CSkeletonSkin* SkeletonSkin_FromValue(const RValue* value);
 
-// Names of the slots whose shown attachment covers the world point (posed
-// with bones' y axis down), topmost first: regions and mesh triangles wound
-// the way a y-down pose winds them, bounding boxes with every edge turning
-// the other way.
+// Names of the slots whose shown attachment covers the world point, topmost
+// first: inside a region, a mesh triangle or a (convex) bounding box when on
+// the same side of each of its edges, whichever way they run.
 std::vector<std::string> SkeletonInstance_FindSlotsAtPoint(const CSkeletonInstance& instance, float px, float py);
 
 // Whole frames of an animation at a rate: (int)(rate x duration + 0.5); 0 when missing.
