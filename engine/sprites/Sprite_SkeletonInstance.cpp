@@ -61,6 +61,7 @@ void CSkeletonInstance::Build(const SkelData* data)
 {
     Free();
     m_data = data;
+    m_dataSerial = data ? data->serial : 0;
     m_skeleton = Skel_Create(data);
     if (!m_skeleton) return;
     m_stateData = SkelStateData_Create(data);
@@ -438,7 +439,7 @@ void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin)
 {
     if (!m_skeleton || !skin || !skin->m_skin || m_skeleton->skin == skin->m_skin) return;
     // Its attachments belong to another skeleton (their slots and bones are not these).
-    if (!m_data || skin->m_dataSerial != m_data->serial) {
+    if (!m_data || skin->m_dataSerial != m_dataSerial) {
         ErrorConsole_Output("WARNING: Skin \"%s\" was made for another skeleton\n", skin->m_skin->name.c_str());
         return;
     }

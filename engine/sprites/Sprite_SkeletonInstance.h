@@ -16,6 +16,7 @@ extern const SkelStateListener g_pSkeletonAnimationEvent;
 
 struct CSkeletonInstance {
     const SkelData* m_data = nullptr;
+    uint64_t m_dataSerial = 0;  // m_data's serial: another read at the same address differs
     Skel* m_skeleton = nullptr;
     SkelStateData* m_stateData = nullptr;
     SkelState* m_state = nullptr;

@@ -54,12 +54,15 @@ CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton)
 namespace {
 
 // A state made over data that its sprite no longer holds (the sprite was
-// replaced or deleted) is dropped and made again.
+// replaced or deleted) is dropped and made again; the serial tells data
+// read again at the address of freed data from the data the state knew.
 CSkeletonInstance* SkeletonRun_For(void*& slot, int32_t spriteIndex)
 {
     const CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(spriteIndex));
     auto* state = static_cast<CSkeletonInstance*>(slot);
-    if (state && skeleton && state->m_data == skeleton->m_data) return state;
+    if (state && skeleton && skeleton->m_data && state->m_data == skeleton->m_data &&
+        state->m_dataSerial == skeleton->m_data->serial)
+        return state;
     if (state) SkeletonHit_FreeState(state);
     state = SkeletonRun_Make(skeleton);
     slot = state;

@@ -1,6 +1,7 @@
-// Skin objects of skeleton_skin_create shown through skeleton_skin_set on an
-// instance of another skeleton: its attachments name slots and bones of the
-// skeleton they were made from, so the other instance refuses the object.
+// Skeleton data told apart by its serial: skin objects of skeleton_skin_create
+// shown through skeleton_skin_set on an instance of another skeleton (their
+// attachments name slots and bones of the skeleton they were made from) are
+// refused, and instance states over data since read again are made again.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -171,4 +172,22 @@ TEST_F(SkelCheckSkin, ASkinObjectOfDataSinceReplacedIsRefused)
     EXPECT_EQ(s->m_customSkin, nullptr);
     EXPECT_EQ(s->GetSkin(), "default");
     RValue_Release(&made);
+}
+
+// An instance's state over data its sprite no longer holds is made again,
+// also when the sprite's new data sits where the old one was (here: the
+// same data read again, told apart by its serial alone).
+TEST_F(SkelCheckSkin, AStateOverDataReadAgainAtTheSameAddressIsMadeAgain)
+{
+    const int32_t sprite = SkelCheckSkin_AddSprite(kHeavyJson);
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(sprite);
+    CSkeletonInstance* before = SkeletonRun_Get(i);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(SkeletonRun_Get(i), before);  // kept while the data stays
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(sprite));
+    const_cast<SkelData*>(skeleton->m_data)->serial += 1000;
+    CSkeletonInstance* after = SkeletonRun_Get(i);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->m_dataSerial, skeleton->m_data->serial);
 }
