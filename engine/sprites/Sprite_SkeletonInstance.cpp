@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
 #include "platform/Console.h"
@@ -11,8 +12,6 @@
 #include "sprites/Sprite_Skeleton.h"
 
 namespace {
-
-constexpr float kSkeletonFrameEpsilon = 0.00001f;
 
 // The entries a track mixes from step back with it at their own time scale,
 // never before their start, while the mix itself goes on by the step's size.
@@ -138,7 +137,8 @@ float CSkeletonInstance::GetTrackDuration(int32_t track, float rate) const
 bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, float yScale, float angle, float rate)
 {
     if (!m_skeleton) return false;
-    const bool frameChanged = std::fabs(m_lastFrame - frame) > kSkeletonFrameEpsilon;
+    // Frames within the comparison epsilon (math_set_epsilon) are the same frame.
+    const bool frameChanged = std::fabs(double(m_lastFrame) - double(frame)) > g_CompareEpsilon;
     if (!m_dirty && !frameChanged && x == m_skeleton->x && y == m_skeleton->y && xScale == m_skeleton->scaleX &&
         yScale == m_skeleton->scaleY && angle == m_lastAngle)
         return false;
