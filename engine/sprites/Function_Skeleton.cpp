@@ -596,6 +596,7 @@ SKELETON_BUILTIN(F_SkeletonGetMinMax)
 {
     CSkeletonInstance* s = SkeletonFn_Self(self);
     float box[4] = {0, 0, 0, 0};
+    if (s) s->UpdateBounds();  // the skeleton as it stands now
     if (!s || !s->GetMinMax(box)) box[0] = box[1] = box[2] = box[3] = 0;
     RefArray* a = SkeletonFn_Array(result, 4);
     for (int32_t i = 0; i < 4; ++i) RValue_SetReal(Array_ItemPtr(a, i), box[i]);
@@ -605,6 +606,7 @@ SKELETON_BUILTIN(F_SkeletonGetNumBounds)
 {
     RValue_SetReal(&result, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (s) s->UpdateBounds();
     if (s && s->m_bounds) RValue_SetReal(&result, double(s->m_bounds->polygons.size()));
 }
 
@@ -612,6 +614,7 @@ SKELETON_BUILTIN(F_SkeletonGetBounds)
 {
     const int32_t index = ZBGetInt32(args, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
+    if (s) s->UpdateBounds();
     if (!s || !s->m_bounds || index < 0 || size_t(index) >= s->m_bounds->polygons.size()) {
         RefArray* a = SkeletonFn_Array(result, 2);
         RValue_SetReal(Array_ItemPtr(a, 0), 0);

@@ -345,6 +345,8 @@ std::vector<float> CSkeletonInstance::GetEventFrames(const char* animationName, 
 void CSkeletonInstance::UpdateBounds()
 {
     if (!m_skeleton || !m_bounds) return;
+    // Bones' y axis down, as every pose has it (also before the first pose).
+    Skel_SetYDown(true);
     Skel_UpdateWorldTransform(m_skeleton);
     SkelBounds_Update(m_bounds, m_skeleton);
     const float t = -m_lastAngle * 3.1415927f / 180.0f;
