@@ -397,6 +397,14 @@ CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite)
     return it == g_SkeletonSprites.end() ? nullptr : it->second.get();
 }
 
+bool SkeletonSprite_HoldsData(const SkelData* data, uint64_t serial)
+{
+    if (!data) return false;
+    for (const auto& [sprite, skeleton] : g_SkeletonSprites)
+        if (skeleton && skeleton->m_data == data && data->serial == serial) return true;
+    return false;
+}
+
 bool Sprite_IsSkeletonName(const char* name)
 {
     const size_t n = strlen(name);

@@ -104,6 +104,9 @@ bool SkeletonSprite_ComputeSize(const CSkeletonSprite* skeleton, int32_t* width,
 
 // The skeleton of a sprite of the skeleton kind (null otherwise).
 CSkeletonSprite* Sprite_GetSkeleton(const CSprite* sprite);
+// Whether a skeletal sprite still holds the data of that address and serial
+// (states kept over data a sprite has since let go of must not read it).
+bool SkeletonSprite_HoldsData(const SkelData* data, uint64_t serial);
 // Makes the sprite a skeletal sprite from a ".json" file with that origin:
 // false (sprite unchanged) when it is no skeleton.
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin);

@@ -169,10 +169,14 @@ bool SkeletonHit_Segment(const CSkeletonInstance* s, float x1, float y1, float x
 }
 
 
+// A source over data its sprite has let go of (replaced or deleted since
+// the source's last use) gives no copy: the copy makes its own when needed.
 void* SkeletonHit_Copy(const void* state)
 {
+    const auto* source = static_cast<const CSkeletonInstance*>(state);
+    if (!SkeletonSprite_HoldsData(source->m_data, source->m_dataSerial)) return nullptr;
     auto* copy = new CSkeletonInstance;
-    copy->CopyFrom(*static_cast<const CSkeletonInstance*>(state));
+    copy->CopyFrom(*source);
     return copy;
 }
 

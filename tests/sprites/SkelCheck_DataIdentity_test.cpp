@@ -191,3 +191,21 @@ TEST_F(SkelCheckSkin, AStateOverDataReadAgainAtTheSameAddressIsMadeAgain)
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->m_dataSerial, skeleton->m_data->serial);
 }
+
+// instance_copy of an instance whose state is over data its sprite no
+// longer holds: the copy makes its own state when it needs one.
+TEST_F(SkelCheckSkin, ACopyOfAStateOverReplacedDataStartsAfresh)
+{
+    const int32_t sprite = SkelCheckSkin_AddSprite(kHeavyJson);
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(sprite);
+    ASSERT_NE(SkeletonRun_Get(i), nullptr);
+    Sprite_SetSkeleton(Sprite_Data(sprite), SkelCheckSkin_Load(kLightJson), 0, 0);
+    CInstance* copy = Create(0);
+    copy->CopyFrom(i, false);
+    EXPECT_EQ(copy->m_skeleton, nullptr);
+    CSkeletonInstance* s = SkeletonRun_Get(copy);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_skeleton->slots.size(), 1u);
+    EXPECT_EQ(s->m_skeleton->slots[0].data->name, "t");
+}
