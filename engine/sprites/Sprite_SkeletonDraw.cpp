@@ -3,6 +3,7 @@
 // attachments, turned about the skeleton's position; per-slot blend modes
 // when switched on and the tint-black colour for shaders that take it.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "objects/Instance.h"
@@ -168,11 +169,17 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& s
         copy.SetSkin(skin);
         Skel_SetSlotsToSetupPose(copy.m_skeleton);
     }
+    // What the source's slots show, taken before the pose: a key event of the
+    // pose reaching the drawing instance may let go of the source.
+    struct Shown {
+        std::string slot, attachment;
+        bool none;
+    };
+    std::vector<Shown> shown;
+    for (const SkelSlot& slot : source.m_skeleton->slots)
+        shown.push_back({slot.data->name, slot.attachment ? slot.attachment->name : std::string(), !slot.attachment});
     SkeletonRun_Pose(&copy, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
-    for (const SkelSlot& slot : source.m_skeleton->slots) {
-        if (!slot.attachment) copy.SetAttachment(slot.data->name.c_str(), nullptr, true);
-        else copy.SetAttachment(slot.data->name.c_str(), slot.attachment->name.c_str(), true);
-    }
+    for (const Shown& s : shown) copy.SetAttachment(s.slot.c_str(), s.none ? nullptr : s.attachment.c_str(), true);
     skeleton->DrawSkeleton(copy.m_skeleton, colour, alpha, angle, copy.m_skeleton->x, copy.m_skeleton->y);
 }
 

@@ -1,6 +1,7 @@
 // Animation Event handlers that change the drawing instance's sprite while a
-// pose runs from a draw_skeleton call or a collision test in its Draw event:
-// the state goes when the pose is over and nothing touches it afterwards.
+// pose runs from a draw_skeleton or draw_skeleton_instance call or a
+// collision test in its Draw event: the state goes (when the pose is over)
+// and nothing touches it afterwards.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -159,4 +160,20 @@ TEST_F(SkelCheckDrop, CollisionTestsWhoseEventDropsTheState)
         EXPECT_EQ(i->m_skeleton, nullptr);
         g_DrawCurrentInstance = nullptr;
     }
+}
+
+// draw_skeleton_instance poses a copy of the instance's state; a key event of
+// that pose reaching the drawing instance may let go of the state copied.
+TEST_F(SkelCheckDrop, DrawSkeletonInstanceWhoseEventDropsTheSource)
+{
+    const int32_t sprite = SkelCheck_AddSprite(kSkelFixtureJson);
+    CInstance* i = MakeSwapper(sprite);
+    g_DrawCurrentInstance = i;
+    RValue r = CallBuiltin("draw_skeleton_instance",
+                           {Real(i->m_id), Text("walk"), Text("default"), Real(10), Real(100), Real(50), Real(1),
+                            Real(1), Real(0), Real(0xFFFFFF), Real(1)},
+                           i, i);
+    RValue_Release(&r);
+    EXPECT_EQ(g_SkelCheckDrops, 1);
+    EXPECT_EQ(i->m_skeleton, nullptr);
 }
