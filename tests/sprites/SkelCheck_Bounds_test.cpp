@@ -22,7 +22,8 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_SkelCheckBoundsPage{};
+// A page without texture: the draws batch nothing a later test would flush.
+TPageEntry g_SkelCheckBoundsPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
 int32_t SkelCheckBounds_AddSprite()
 {

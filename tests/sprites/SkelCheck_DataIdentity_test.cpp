@@ -23,7 +23,8 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_SkelCheckSkinPage{};
+// A page without texture: the draws batch nothing a later test would flush.
+TPageEntry g_SkelCheckSkinPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
 std::unique_ptr<CSkeletonSprite> SkelCheckSkin_Load(const char* json)
 {

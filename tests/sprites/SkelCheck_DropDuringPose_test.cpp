@@ -25,7 +25,8 @@ using namespace objtest;
 
 namespace {
 
-TPageEntry g_SkelCheckPage{};
+// A page without texture: the draws batch nothing a later test would flush.
+TPageEntry g_SkelCheckPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
 int32_t SkelCheck_AddSprite(const char* json)
 {
