@@ -146,7 +146,7 @@ void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const c
     CSkeletonInstance* s = SkeletonRun_Make(skeleton);
     if (!s) return;
     SkeletonDraw_Choose(s, animation, skin);
-    const float rate = SkeletonRun_GameRate();
+    const float rate = SkeletonRun_GameFps();
     const float d = s->GetTrackDuration(0, rate);
     const float length = s->m_currentAnimation ? s->m_currentAnimation->duration : 0;
     const float frame = length > 0 ? std::floor(time / length * d + 0.5f) : 0;

@@ -30,17 +30,31 @@ CInstance* g_SkeletonPosingInstance = nullptr;
 
 }  // namespace
 
-float SkeletonRun_GameRate()
+namespace {
+
+float SkeletonRun_RoomSpeed()
+{
+    return g_RunRoom ? float(g_RunRoom->m_speed) : 30.0f;
+}
+
+}  // namespace
+
+float SkeletonRun_GameFps()
 {
     if (g_pSkeletonGameFps) return float(g_pSkeletonGameFps());
     if (g_GameHeader.version2 && g_GameHeader.gameSpeed > 0) return float(g_GameHeader.gameSpeed);
-    return g_RunRoom ? float(g_RunRoom->m_speed) : 30.0f;
+    return SkeletonRun_RoomSpeed();
+}
+
+float SkeletonRun_GameRate()
+{
+    return g_GameHeader.version2 ? SkeletonRun_GameFps() : SkeletonRun_RoomSpeed();
 }
 
 float SkeletonRun_SpriteRate(const CSprite* sprite)
 {
     if (sprite && sprite->m_playbackSpeedType != 1) return sprite->m_playbackSpeed;
-    return SkeletonRun_GameRate();
+    return SkeletonRun_GameFps();
 }
 
 CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton)

@@ -12,12 +12,16 @@ class CInstance;
 class CSprite;
 struct CSkeletonSprite;
 
-// Frames per second of the game: filled by the runner with its game speed;
-// without it the header's game speed (version-2 data) or the room's speed,
-// 30 without a room.
+// The game speed in frames per second: filled by the runner with its game
+// speed; without it the header's game speed (version-2 data) or the room's
+// speed, 30 without a room.
 extern double (*g_pSkeletonGameFps)();
+float SkeletonRun_GameFps();
+// The game rate of track frames, event frames and animation frames: the
+// game speed when the game runs on the game-speed setting (version-2 data),
+// else the current room's speed, 30 without a room.
 float SkeletonRun_GameRate();
-// The sprite's playback rate in frames per second (the game rate for a
+// The sprite's playback rate in frames per second (the game speed for a
 // sprite counted in game frames, or none).
 float SkeletonRun_SpriteRate(const CSprite* sprite);
 
