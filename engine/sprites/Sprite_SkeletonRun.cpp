@@ -28,10 +28,6 @@ void SkeletonHit_FreeState(void* state);
 // The instance whose pose is advancing: key events go to its event 59.
 CInstance* g_SkeletonPosingInstance = nullptr;
 
-}  // namespace
-
-namespace {
-
 float SkeletonRun_RoomSpeed()
 {
     return g_RunRoom ? float(g_RunRoom->m_speed) : 30.0f;
