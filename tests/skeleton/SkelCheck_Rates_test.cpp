@@ -69,6 +69,8 @@ struct SkelCheckRates : GameTest {
         GameTest::TearDown();
         Sprite_Init();
         Skel_SetYDown(false);
+        // The sprites' page hooks stay out of the atlases the kit's own tests read.
+        SkelAtlas_SetHooks(nullptr, nullptr);
     }
     static RValue Text(const char* s)
     {
