@@ -15,6 +15,7 @@
 #include "render/Texture_LoadManager.h"
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -130,7 +131,10 @@ const bool s_textureSpriteHooksInstalled = [] {
 void Sprite_Init()
 {
     SpriteTable& t = SpriteTable_Get();
-    for (CSprite* s : t.sprites) delete s;
+    for (CSprite* s : t.sprites) {
+        if (s) Sprite_ForgetSkeleton(s);
+        delete s;
+    }
     t.sprites.clear();
     t.names.clear();
     t.byName.clear();
@@ -212,6 +216,8 @@ bool Sprite_Delete(int32_t index)
     auto it = t.byName.find(name);
     if (it != t.byName.end() && it->second == index) t.byName.erase(it);
     t.sprites[static_cast<size_t>(index)] = nullptr;
+    // A skeletal sprite's data, atlas and page textures go with it.
+    Sprite_ForgetSkeleton(s);
     delete s;
     name.clear();
     return true;

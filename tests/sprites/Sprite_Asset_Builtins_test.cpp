@@ -979,6 +979,14 @@ TEST_F(SpriteAddExtTest, SkeletonLoadsThroughTheManager)
     EXPECT_EQ(Sprite_GetSkeleton(s)->ListBones().size(), 3u);
     // Found by its index only, as every sprite sprite_add_ext makes.
     EXPECT_EQ(Sprite_Find(("__newsprite" + std::to_string(index)).c_str()), -1);
+    // Deleted, it takes its skeleton data with it.
+    const SkelData* data = Sprite_GetSkeleton(s)->m_data;
+    ASSERT_NE(data, nullptr);
+    const uint64_t serial = data->serial;
+    EXPECT_TRUE(SkeletonSprite_HoldsData(data, serial));
+    Call("sprite_delete", {SV(index)});
+    EXPECT_EQ(Sprite_Data(index), nullptr);
+    EXPECT_FALSE(SkeletonSprite_HoldsData(data, serial));
 
     Call("sprite_add_ext", {SV("broken.json"), SV(1), SV(0), SV(0), SV(false)});
     e = Wait("broken.json");
