@@ -13,6 +13,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
