@@ -127,7 +127,12 @@ void WriteRoom(PackForm& form, const PackRoom& r)
     if (r.version > 2) form.LabelRef(sequences);
     else form.U32(0);
     form.PlaceLabel(backgrounds);
-    form.I32(0);
+    WriteList(form, r.backgrounds, [&](const PackRoomBackground& b) {
+        for (int32_t f : {int32_t(b.visible ? 1 : 0), int32_t(b.foreground ? 1 : 0), b.background, b.x, b.y,
+                          int32_t(b.htiled ? 1 : 0), int32_t(b.vtiled ? 1 : 0), b.hspeed, b.vspeed,
+                          int32_t(b.stretch ? 1 : 0)})
+            form.I32(f);
+    });
     form.PlaceLabel(views);
     WriteList(form, r.views, [&](const PackRoomView& v) {
         for (int32_t f : {int32_t(v.visible ? 1 : 0), v.x, v.y, v.width, v.height, v.portX, v.portY, v.portWidth,

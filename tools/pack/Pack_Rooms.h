@@ -1,6 +1,7 @@
 // Writer of the room chunk "ROOM": a u32 count, then the offsets of the room
 // records (0 for an empty slot). Each record holds the room's settings and
-// its view and instance lists; legacy backgrounds and tiles are written empty.
+// its legacy background, view and instance lists; legacy tiles are written
+// empty.
 // Records of version 2 and above carry a layer list of every kind (version 3
 // also the room's sequence list).
 #pragma once
@@ -88,6 +89,17 @@ struct PackRoomView {
     int32_t followObject = -1;
 };
 
+// A legacy background of the room (10 i32 in the file); the room reads up
+// to 8.
+struct PackRoomBackground {
+    bool visible = false, foreground = false;
+    int32_t background = -1;  // background index
+    int32_t x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    int32_t hspeed = 0, vspeed = 0;
+    bool stretch = false;
+};
+
 struct PackRoom {
     std::string name;
     std::string caption;
@@ -99,6 +111,7 @@ struct PackRoom {
     int32_t creationCode = -1;   // code entry index, -1 none
     uint16_t flags = 0;          // bit 0 views enabled, bit 1 view clear, bit 2 keep the display buffer
     std::vector<PackRoomInstance> instances;
+    std::vector<PackRoomBackground> backgrounds;  // none for the game's own rooms
     std::vector<PackRoomView> views;
     int16_t version = 1;  // 2: layers, 3: layers and sequences
     std::vector<PackLayer> layers;
