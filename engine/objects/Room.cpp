@@ -290,6 +290,17 @@ bool CRoom::LoadFromData(uint32_t at)
     m_clearDisplay = (flags & 4) == 0;
 
     std::vector<uint32_t> records;
+    if (!ReadList(file, static_cast<uint32_t>(i32(40)), ROOM_BACKGROUND_FIELDS * 4, records)) {
+        ErrorConsole_Output("Bad ROOM record at %u: its background list leaves the file\n", at);
+        return false;
+    }
+    for (size_t k = 0; k < records.size() && k < size_t(ROOM_BACKGROUND_SLOTS); ++k) {
+        if (records[k] == 0 || g_RoomLayerHooks.loadBackground == nullptr) continue;
+        int32_t f[ROOM_BACKGROUND_FIELDS];
+        memcpy(f, g_WadFile.data + records[k], sizeof f);
+        g_RoomLayerHooks.loadBackground(this, static_cast<int32_t>(k), f);
+    }
+
     if (!ReadList(file, static_cast<uint32_t>(i32(44)), 56, records)) {
         ErrorConsole_Output("Bad ROOM record at %u: its view list leaves the file\n", at);
         return false;
@@ -398,6 +409,7 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     m_viewsEnabled = source->m_viewsEnabled;
     m_viewClear = source->m_viewClear;
     m_clearDisplay = source->m_clearDisplay;
+    if (g_RoomLayerHooks.copyBackgrounds) g_RoomLayerHooks.copyBackgrounds(this, source);
     for (int v = 0; v < 8; ++v) m_views[v] = source->m_views[v];
     m_physicsOn = source->m_physicsOn;
     m_physicsGravityX = source->m_physicsGravityX;

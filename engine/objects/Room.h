@@ -28,6 +28,13 @@ struct RoomInstanceDef {
     int32_t preCreateCode = -1;
 };
 
+// A legacy background record of a room definition: visible, foreground,
+// background index, x, y, htiled, vtiled, hspeed, vspeed, stretch.
+constexpr int32_t ROOM_BACKGROUND_FIELDS = 10;
+// The legacy background slots of a room (kept by the rooms module); a longer
+// list in the definition is read that far.
+constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
+
 struct RoomView {
     bool visible = false;
     float x = 0, y = 0, width = 0, height = 0;
@@ -145,8 +152,8 @@ extern int64_t (*g_pRollbackConfirmedFrame)(bool ending);
 // Filled by rooms/Layer_Instances.cpp (Room_InstallHooks).
 extern void (*g_pRoomFreeHook)(CRoom* room);
 
-// The layer work of rooms and instances, supplied by the rooms module; each
-// does nothing until it does.
+// The layer and legacy background work of rooms and instances, supplied by
+// the rooms module; each does nothing until it does.
 struct RoomLayerHooks {
     // Builds the layers of a room definition from its layer list.
     bool (*loadLayers)(CRoom* room, uint32_t listOffset) = nullptr;
@@ -154,6 +161,12 @@ struct RoomLayerHooks {
     bool (*loadSequences)(CRoom* room, uint32_t listOffset) = nullptr;
     // Replaces the room's layers with copies of the source's.
     void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
+    // Fills background slot 0 .. ROOM_BACKGROUND_SLOTS - 1 of a room
+    // definition from its legacy background record (ROOM_BACKGROUND_FIELDS
+    // int32), the room's size already read.
+    void (*loadBackground)(CRoom* room, int32_t slot, const int32_t* record) = nullptr;
+    // Replaces the room's background slots with copies of the source's.
+    void (*copyBackgrounds)(CRoom* room, const CRoom* source) = nullptr;
     // A placed instance takes over the instance element that names its id.
     void (*placeInstance)(CRoom* room, CInstance* instance) = nullptr;
     // Onto the layer its layer id names, else one of its depth.
