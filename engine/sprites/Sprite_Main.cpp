@@ -15,7 +15,6 @@
 #include "render/Texture_LoadManager.h"
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
-#include "sprites/Sprite_Skeleton.h"
 
 namespace {
 
@@ -132,7 +131,7 @@ void Sprite_Init()
 {
     SpriteTable& t = SpriteTable_Get();
     for (CSprite* s : t.sprites) {
-        if (s) Sprite_ForgetSkeleton(s);
+        if (s) g_pSpriteDeleting(s);
         delete s;
     }
     t.sprites.clear();
@@ -217,7 +216,7 @@ bool Sprite_Delete(int32_t index)
     if (it != t.byName.end() && it->second == index) t.byName.erase(it);
     t.sprites[static_cast<size_t>(index)] = nullptr;
     // A skeletal sprite's data, atlas and page textures go with it.
-    Sprite_ForgetSkeleton(s);
+    g_pSpriteDeleting(s);
     delete s;
     name.clear();
     return true;

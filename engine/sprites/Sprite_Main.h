@@ -14,6 +14,9 @@ class CSprite;
 
 // Empties the table (start of a data-file load, shut-down).
 void Sprite_Init();
+// Runs for every sprite the table deletes, before it goes: a skeletal
+// sprite's data, atlas and page textures go with it (the skeleton module's).
+extern void (*const g_pSpriteDeleting)(const CSprite* sprite);
 void Sprite_FreeAll();
 // The "SPRT" reader: u32 count, then count record offsets (0 = empty slot).
 // A record that does not lie whole inside the file fails the load.

@@ -416,6 +416,8 @@ void Sprite_ForgetSkeleton(const CSprite* sprite)
     g_SkeletonSprites.erase(sprite);
 }
 
+void (*const g_pSpriteDeleting)(const CSprite* sprite) = Sprite_ForgetSkeleton;
+
 bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin, int32_t yOrigin)
 {
     auto skeleton = std::make_unique<CSkeletonSprite>();
