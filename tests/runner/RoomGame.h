@@ -17,6 +17,8 @@
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Room.h"
@@ -81,6 +83,9 @@ struct TwoRoomGameTest : objtest::GameTest {
     void TearDown() override
     {
         Run_EndGame();
+        // A drawn frame made the application surface; the next runner start
+        // makes a fresh render record and would drop the table unfreed.
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Room_InitAll();
         GameLists_Clear();
         delete roomCode;
