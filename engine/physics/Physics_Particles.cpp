@@ -166,6 +166,34 @@ void MarkInside(PhysicsParticleSystem& s, Inside inside)
         if (inside(s.position[size_t(i)])) s.flags[size_t(i)] |= PARTICLE_FLAG_ZOMBIE;
 }
 
+// A group's centre of mass, linear velocity, rotational inertia about the
+// centre and angular velocity (every particle has the same mass).
+struct GroupMotion {
+    b2Vec2 centre{0, 0}, velocity{0, 0};
+    float inertia = 0, angular = 0;
+};
+
+GroupMotion MotionOf(const PhysicsParticleSystem& s, const PhysicsParticleGroup& g)
+{
+    GroupMotion r;
+    const int32_t n = g.end - g.first;
+    if (n <= 0) return r;
+    for (int32_t i = g.first; i < g.end; ++i) {
+        r.centre += s.position[size_t(i)];
+        r.velocity += s.velocity[size_t(i)];
+    }
+    r.centre *= 1.0f / float(n);
+    r.velocity *= 1.0f / float(n);
+    const float m = ParticleMass(s);
+    for (int32_t i = g.first; i < g.end; ++i) {
+        const b2Vec2 d = s.position[size_t(i)] - r.centre;
+        r.inertia += m * b2Dot(d, d);
+        r.angular += m * b2Cross(d, s.velocity[size_t(i)] - r.velocity);
+    }
+    if (r.inertia > 0) r.angular /= r.inertia;
+    return r;
+}
+
 }  // namespace
 
 PhysicsParticleColour PhysicsParticles_Colour(int32_t colour, float alpha)
@@ -414,22 +442,9 @@ double PhysicsParticles_GroupStat(CPhysicsWorld* w, int32_t slot, ParticleGroupS
     const float ptm = w->m_pixelsToMetres;
     const int32_t n = g->end - g->first;
     const float m = ParticleMass(s);
-    b2Vec2 centre(0, 0), velocity(0, 0);
-    for (int32_t i = g->first; i < g->end; ++i) {
-        centre += s.position[size_t(i)];
-        velocity += s.velocity[size_t(i)];
-    }
-    if (n > 0) {
-        centre *= 1.0f / float(n);
-        velocity *= 1.0f / float(n);
-    }
-    float inertia = 0, angular = 0;
-    for (int32_t i = g->first; i < g->end; ++i) {
-        const b2Vec2 r = s.position[size_t(i)] - centre;
-        inertia += m * b2Dot(r, r);
-        angular += m * b2Cross(r, s.velocity[size_t(i)] - velocity);
-    }
-    if (inertia > 0) angular /= inertia;
+    const GroupMotion motion = MotionOf(s, *g);
+    const b2Vec2 centre = motion.centre, velocity = motion.velocity;
+    const float inertia = motion.inertia, angular = motion.angular;
     switch (stat) {
     case ParticleGroupStat::Count: return n;
     case ParticleGroupStat::GroupFlags: return g->groupFlags;
@@ -768,14 +783,19 @@ void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
     if (s.radius > 0) SolvePairs(s, dt);
     SolveSprings(s, dt);
     SolveElastic(s, dt);
-    // Rigid groups move with their mean velocity.
+    // Rigid groups move as one body: over the step they turn about their
+    // centre by their angular velocity and move by their linear velocity, and
+    // each particle's velocity is set to take it to its place in that motion.
     for (auto& g : s.groups) {
         if (!(g->groupFlags & PARTICLE_GROUP_RIGID) || g->end <= g->first) continue;
-        b2Vec2 mean(0, 0);
-        for (int32_t i = g->first; i < g->end; ++i) mean += s.velocity[size_t(i)];
-        mean *= 1.0f / float(g->end - g->first);
-        for (int32_t i = g->first; i < g->end; ++i) s.velocity[size_t(i)] = mean;
-        g->transform.p += dt * mean;
+        const GroupMotion motion = MotionOf(s, *g);
+        const b2Transform step(motion.centre + dt * motion.velocity - b2Mul(b2Rot(dt * motion.angular), motion.centre),
+                               b2Rot(dt * motion.angular));
+        g->transform = b2Mul(step, g->transform);
+        for (int32_t i = g->first; i < g->end; ++i) {
+            const b2Vec2 p = s.position[size_t(i)];
+            s.velocity[size_t(i)] = (1.0f / dt) * (b2Mul(step, p) - p);
+        }
     }
     for (int32_t i = 0; i < s.Count(); ++i)
         if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.position[size_t(i)] += dt * s.velocity[size_t(i)];
