@@ -573,7 +573,8 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
                 const int32_t j = sorted[size_t(it - sortedKeys.begin())];
                 const b2Vec2 d = s.position[size_t(j)] - pi;
                 const float dist2 = d.LengthSquared();
-                if (dist2 >= diameter * diameter || dist2 <= 0) continue;
+                // Also a pair with a particle at no number: it must not spread to the other.
+                if (!(dist2 < diameter * diameter && dist2 > 0)) continue;
                 const float dist = std::sqrt(dist2);
                 const b2Vec2 normal = (1.0f / dist) * d;
                 const float w = 1 - dist / diameter;
@@ -731,13 +732,17 @@ void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
 {
     const int32_t n = s.Count();
     if (n == 0) return;
-    // One query over all particles, then each particle against what it found.
+    // One query over all particles, then each particle against what it found;
+    // a particle at no number takes no part in the bounds (it would shrink them).
     b2AABB all;
-    all.lowerBound = all.upperBound = s.position[0];
+    bool any = false;
     for (const b2Vec2& p : s.position) {
-        all.lowerBound = b2Min(all.lowerBound, p);
-        all.upperBound = b2Max(all.upperBound, p);
+        if (!p.IsValid()) continue;
+        all.lowerBound = any ? b2Min(all.lowerBound, p) : p;
+        all.upperBound = any ? b2Max(all.upperBound, p) : p;
+        any = true;
     }
+    if (!any) return;
     const b2Vec2 margin(s.radius, s.radius);
     all.lowerBound -= margin;
     all.upperBound += margin;

@@ -52,4 +52,29 @@ TEST_F(PhysPartCheckTest, RigidGroupTurnsWithItsAngularVelocity)
     EXPECT_NEAR(Call("physics_particle_group_get_y", {Num(g)}), 200, 0.5);
 }
 
+TEST_F(PhysPartCheckTest, AParticleAtNoNumberLeavesTheOthersAlone)
+{
+    w->SetGravity(0, 10);
+    // A static floor whose top is at y = 200, far from the origin.
+    CInstance* floor = Create(0, 300, 210);
+    Call("physics_fixture_bind", {Num(Box(100, 10, 0)), Num(floor->m_id)}, floor);
+    const int32_t resting = Particle(300, 190);
+    // The particle at NaN falls in the grid cell at the origin: particles in
+    // and around that cell keep their numbers, and one listed after it (far
+    // off) does not make the others miss the floor.
+    Particle(std::nan(""), std::nan(""));
+    std::vector<int32_t> nearOrigin;
+    for (double x : {0.5, 3.0, 9.0}) nearOrigin.push_back(Particle(x, 1.0));
+    Particle(2000, 0);
+    for (int32_t k = 0; k < 60; ++k) Step();
+    const PhysicsParticleSystem& s = w->m_particles;
+    ASSERT_EQ(s.Count(), 6);
+    for (int32_t i : nearOrigin) {
+        EXPECT_TRUE(s.position[size_t(i)].IsValid()) << i;
+        EXPECT_TRUE(s.velocity[size_t(i)].IsValid()) << i;
+    }
+    EXPECT_LT(s.position[size_t(resting)].y / kScale, 200.5f) << "fell through the floor";
+    EXPECT_GT(s.position[size_t(resting)].y / kScale, 180.0f);
+}
+
 }  // namespace
