@@ -108,12 +108,21 @@ PARTICLE_FN(F_ParticleSetCategoryFlags)
     }
 }
 
+// The sprite of the drawing built-ins: a number or a sprite reference; a
+// reference of another kind is reported and names no sprite (-1).
+int32_t SpriteArg(RValue* args, int32_t i)
+{
+    return int32_t(uint32_t(uint64_t(ZBGetRefTyped(args, i, REFTYPE_SPRITE, false))));
+}
+
 PARTICLE_FN(F_ParticleDraw)
 {
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw")) {
         const uint32_t flagMask = ZBGetUint32(args, 0);
-        const auto [category, sprite, subimage] = ZBGetInt32s<3>(args, 1);
+        const int32_t category = ZBGetInt32(args, 1);
+        const int32_t sprite = SpriteArg(args, 2);
+        const int32_t subimage = ZBGetInt32(args, 3);
         PhysicsParticles_Draw(w, flagMask, category, sprite, subimage);
     }
 }
@@ -123,7 +132,9 @@ PARTICLE_FN(F_ParticleDrawExt)
     PARTICLE_UNUSED;
     if (CPhysicsWorld* w = ParticleWorld("physics_particles_draw")) {
         const uint32_t flagMask = ZBGetUint32(args, 0);
-        const auto [category, sprite, subimage] = ZBGetInt32s<3>(args, 1);
+        const int32_t category = ZBGetInt32(args, 1);
+        const int32_t sprite = SpriteArg(args, 2);
+        const int32_t subimage = ZBGetInt32(args, 3);
         const auto [xscale, yscale, degrees] = ZBGetFloats<3>(args, 4);
         const int32_t colour = ZBGetInt32(args, 7);
         const float alpha = ZBGetFloat(args, 8);

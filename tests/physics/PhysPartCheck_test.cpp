@@ -77,4 +77,64 @@ TEST_F(PhysPartCheckTest, AParticleAtNoNumberLeavesTheOthersAlone)
     EXPECT_GT(s.position[size_t(resting)].y / kScale, 180.0f);
 }
 
+// One 16x16 frame for sprite 3 only.
+struct SpriteRecorder {
+    static inline int32_t quads = 0;
+    static inline std::vector<PhysicsDrawVertex> storage;
+    SpriteRecorder()
+    {
+        quads = 0;
+        g_PhysicsDrawHooks.spriteFrame = [](int32_t sprite, int32_t, PhysicsSpriteFrame* f) {
+            if (sprite != 3) return false;
+            *f = PhysicsSpriteFrame{};
+            f->texture = &storage;
+            f->width = f->height = f->cropWidth = f->cropHeight = 16;
+            f->texelWidth = f->texelHeight = 1.0f / 16;
+            return true;
+        };
+        g_PhysicsDrawHooks.allocVertices = [](void*, int32_t n) {
+            quads += n / 6;
+            storage.assign(size_t(n), PhysicsDrawVertex{});
+            return storage.data();
+        };
+    }
+    ~SpriteRecorder() { g_PhysicsDrawHooks = PhysicsDrawHooks{}; }
+};
+
+TEST_F(PhysPartCheckTest, DrawingTakesTheSpriteAsASpriteReference)
+{
+    SpriteRecorder r;
+    Particle(100, 100);
+    auto ref = [](uint32_t type, int32_t index) {
+        RValue v;
+        RValue_InitRef(&v, type, index);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        RValue sprite;
+        int32_t quads;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"number", Num(3), 1, ""},
+        {"sprite reference", ref(REFTYPE_SPRITE, 3), 1, ""},
+        {"object reference", ref(REFTYPE_OBJECT, 3), 0,
+         "physics_particle_draw argument 3 incorrect type (object) expecting a sprite"},
+    };
+    for (const Case& c : cases) {
+        for (const char* builtin : {"physics_particle_draw", "physics_particle_draw_ext"}) {
+            SpriteRecorder::quads = 0;
+            std::vector<RValue> args{Num(0), Num(0), c.sprite, Num(0)};
+            if (std::string(builtin) == "physics_particle_draw_ext")
+                for (double extra : {1.0, 1.0, 0.0, 0.0, 1.0}) args.push_back(Num(extra));
+            std::string expected = c.report;
+            if (!expected.empty() && std::string(builtin) == "physics_particle_draw_ext")
+                expected.replace(0, std::string("physics_particle_draw").size(), builtin);
+            EXPECT_EQ(ReportOf([&] { Call(builtin, args); }), expected) << c.what << " " << builtin;
+            EXPECT_EQ(SpriteRecorder::quads, c.quads) << c.what << " " << builtin;
+        }
+    }
+}
+
 }  // namespace
