@@ -728,7 +728,9 @@ void SolveElastic(PhysicsParticleSystem& s, float dt)
     }
 }
 
-void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
+// Pushes particles out of the fixtures they overlap; the rigid groups with a
+// particle pushed are added to pushedRigid (once each).
+void SolveFixtures(PhysicsParticleSystem& s, b2World& world, std::vector<PhysicsParticleGroup*>& pushedRigid)
 {
     const int32_t n = s.Count();
     if (n == 0) return;
@@ -767,12 +769,53 @@ void SolveFixtures(PhysicsParticleSystem& s, b2World& world)
             const b2Vec2 surface = body->GetLinearVelocityFromWorldPoint(p);
             const float vn = b2Dot(v - surface, normal);
             p += depth * normal;
+            PhysicsParticleGroup* g = s.group[size_t(i)];
+            if (g && (g->groupFlags & PARTICLE_GROUP_RIGID) &&
+                std::find(pushedRigid.begin(), pushedRigid.end(), g) == pushedRigid.end())
+                pushedRigid.push_back(g);
             if (vn < 0) {
                 v -= vn * normal;
                 if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(mass * vn * normal, p, true);
             }
         }
     }
+}
+
+// A rigid group some of whose particles fixtures pushed out one by one: the
+// motion of one body over the step that fits where its particles went best
+// (from their centre before to their centre now, turned by the rotation that
+// matches). The particles are put where that motion takes them and get its
+// velocity, so the group keeps its shape. Wall particles stay where they are.
+b2Transform KeepRigid(PhysicsParticleSystem& s, const PhysicsParticleGroup& g, const std::vector<b2Vec2>& before,
+                      float dt, const b2Transform& planned)
+{
+    std::vector<int32_t> members;
+    for (int32_t i = g.first; i < g.end; ++i)
+        if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) members.push_back(i);
+    if (members.size() < 2) return planned;
+    b2Vec2 from(0, 0), to(0, 0);
+    for (int32_t i : members) {
+        from += before[size_t(i)];
+        to += s.position[size_t(i)];
+    }
+    from *= 1.0f / float(members.size());
+    to *= 1.0f / float(members.size());
+    float cosSum = 0, sinSum = 0;
+    for (int32_t i : members) {
+        const b2Vec2 q = before[size_t(i)] - from;
+        const b2Vec2 r = s.position[size_t(i)] - to;
+        cosSum += b2Dot(q, r);
+        sinSum += b2Cross(q, r);
+    }
+    const b2Rot turn(std::atan2(sinSum, cosSum));
+    const b2Transform moved(to - b2Mul(turn, from), turn);
+    if (!moved.p.IsValid()) return planned;
+    for (int32_t i : members) {
+        const b2Vec2 p = before[size_t(i)];
+        s.position[size_t(i)] = b2Mul(moved, p);
+        s.velocity[size_t(i)] = (1.0f / dt) * (b2Mul(moved, p) - p);
+    }
+    return moved;
 }
 
 }  // namespace
@@ -791,18 +834,28 @@ void PhysicsParticles_Solve(CPhysicsWorld* w, float dt)
     // Rigid groups move as one body: over the step they turn about their
     // centre by their angular velocity and move by their linear velocity, and
     // each particle's velocity is set to take it to its place in that motion.
+    std::vector<std::pair<PhysicsParticleGroup*, b2Transform>> rigid;
     for (auto& g : s.groups) {
         if (!(g->groupFlags & PARTICLE_GROUP_RIGID) || g->end <= g->first) continue;
         const GroupMotion motion = MotionOf(s, *g);
-        const b2Transform step(motion.centre + dt * motion.velocity - b2Mul(b2Rot(dt * motion.angular), motion.centre),
-                               b2Rot(dt * motion.angular));
-        g->transform = b2Mul(step, g->transform);
+        const b2Rot turn(dt * motion.angular);
+        const b2Transform step(motion.centre + dt * motion.velocity - b2Mul(turn, motion.centre), turn);
         for (int32_t i = g->first; i < g->end; ++i) {
             const b2Vec2 p = s.position[size_t(i)];
             s.velocity[size_t(i)] = (1.0f / dt) * (b2Mul(step, p) - p);
         }
+        rigid.emplace_back(g.get(), step);
     }
+    // Where the particles were, for rigid groups that fixtures push apart.
+    std::vector<b2Vec2> before;
+    if (!rigid.empty()) before = s.position;
     for (int32_t i = 0; i < s.Count(); ++i)
         if (!(s.flags[size_t(i)] & PARTICLE_FLAG_WALL)) s.position[size_t(i)] += dt * s.velocity[size_t(i)];
-    SolveFixtures(s, w->m_world);
+    std::vector<PhysicsParticleGroup*> pushedRigid;
+    SolveFixtures(s, w->m_world, pushedRigid);
+    // Each rigid group's transform follows the motion it made.
+    for (auto& [g, step] : rigid) {
+        const bool pushed = std::find(pushedRigid.begin(), pushedRigid.end(), g) != pushedRigid.end();
+        g->transform = b2Mul(pushed ? KeepRigid(s, *g, before, dt, step) : step, g->transform);
+    }
 }

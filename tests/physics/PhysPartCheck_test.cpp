@@ -1,6 +1,7 @@
 // Soft-body particles from the built-ins: a rigid group turns with its
-// angular velocity, a particle put at no number leaves its neighbours alone,
-// and the drawing built-ins take their sprite as a sprite reference.
+// angular velocity and keeps its shape against a fixture, a particle put at
+// no number leaves the others alone, and the drawing built-ins take their
+// sprite as a sprite reference.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,6 +51,43 @@ TEST_F(PhysPartCheckTest, RigidGroupTurnsWithItsAngularVelocity)
     EXPECT_NEAR(Call("physics_particle_group_get_centre_y", {Num(g)}), 200, 0.5);
     EXPECT_NEAR(Call("physics_particle_group_get_x", {Num(g)}), 200, 0.5);
     EXPECT_NEAR(Call("physics_particle_group_get_y", {Num(g)}), 200, 0.5);
+}
+
+TEST_F(PhysPartCheckTest, RigidGroupKeepsItsShapeOnAFloor)
+{
+    w->SetGravity(0, 10);
+    // A static floor whose top is at y = 200, and a rigid box 40 x 20 pixels
+    // dropped onto it turned by 20 degrees.
+    CInstance* floor = Create(0, 300, 210);
+    Call("physics_fixture_bind", {Num(Box(100, 10, 0)), Num(floor->m_id)}, floor);
+    Call("physics_particle_set_radius", {Num(2)});
+    Call("physics_particle_group_begin", {Num(0), Num(2), Num(280), Num(150), Num(20), Num(0), Num(0), Num(0),
+                                          Num(0xFFFFFF), Num(1), Num(1), Num(0)});
+    Call("physics_particle_group_box", {Num(20), Num(10), Num(0)});
+    const int32_t g = int32_t(Call("physics_particle_group_end"));
+    const PhysicsParticleSystem& s = w->m_particles;
+    const int32_t n = s.Count();
+    ASSERT_GT(n, 20);
+    auto distances = [&] {
+        std::vector<float> d;
+        for (int32_t i = 1; i < n; ++i) d.push_back(b2Distance(s.position[0], s.position[size_t(i)]) / kScale);
+        return d;
+    };
+    const std::vector<float> made = distances();
+    for (int32_t k = 0; k < 600; ++k) Step();
+    // Not squashed flat: every particle keeps its distance to the first.
+    const std::vector<float> now = distances();
+    for (size_t k = 0; k < made.size(); ++k) EXPECT_NEAR(now[k], made[k], 0.05f) << "particle " << k + 1;
+    // It lies on the floor, at rest.
+    for (int32_t i = 0; i < n; ++i) {
+        EXPECT_LT(s.position[size_t(i)].y / kScale, 200.5f) << "particle " << i << " sank into the floor";
+        EXPECT_LT(s.velocity[size_t(i)].Length() / kScale, 2.0f) << "particle " << i << " still moving";
+    }
+    EXPECT_NEAR(Call("physics_particle_group_get_vel_y", {Num(g)}), 0, 2.0);
+    // Its transform turned with it: the first row of the fill (particles 0
+    // and 1) lies along the angle it reads.
+    const b2Vec2 row = s.position[1] - s.position[0];
+    EXPECT_NEAR(std::atan2(row.y, row.x) * 180 / PHYSICS_PI, Call("physics_particle_group_get_angle", {Num(g)}), 0.1);
 }
 
 TEST_F(PhysPartCheckTest, AParticleAtNoNumberLeavesTheOthersAlone)
