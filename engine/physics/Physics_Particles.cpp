@@ -130,6 +130,16 @@ int32_t AppendParticle(PhysicsParticleSystem& s, uint32_t flags, b2Vec2 p, b2Vec
     return s.Count() - 1;
 }
 
+// The grid cell of a coordinate. A particle thrown past the int range of
+// cells (or to NaN) is kept inside it, with room for the neighbours the
+// pairing and the springs look at.
+int32_t CellOf(float v, float diameter)
+{
+    const double c = std::floor(v / diameter);  // in float, as the cells have always been found
+    if (c != c) return 0;
+    return int32_t(std::clamp(c, double(INT32_MIN) + 2, double(INT32_MAX) - 2));
+}
+
 // Springs between the spring particles of [first, end) closer than a
 // diagonal of the fill grid; with a split, only pairs across it (a join).
 void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float strength, int32_t split = -1)
@@ -139,7 +149,7 @@ void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float str
     // (row, column) of each spring particle, sorted, so that a row's run of
     // three cells is one range.
     using Cell = std::pair<int32_t, int32_t>;
-    auto cell = [reach](b2Vec2 p) { return Cell{int32_t(std::floor(p.y / reach)), int32_t(std::floor(p.x / reach))}; };
+    auto cell = [reach](b2Vec2 p) { return Cell{CellOf(p.y, reach), CellOf(p.x, reach)}; };
     std::vector<std::pair<Cell, int32_t>> cells;
     for (int32_t i = first; i < end; ++i)
         if (s.flags[size_t(i)] & PARTICLE_FLAG_SPRING) cells.push_back({cell(s.position[size_t(i)]), i});
@@ -523,16 +533,6 @@ void MixColours(PhysicsParticleColour& a, PhysicsParticleColour& b)
     mix(a.g, b.g);
     mix(a.b, b.b);
     mix(a.a, b.a);
-}
-
-// The grid cell of a coordinate. A particle thrown past the int range of
-// cells (or to NaN) is kept inside it, with room for the neighbours the
-// pairing looks at.
-int32_t CellOf(float v, float diameter)
-{
-    const double c = std::floor(v / diameter);  // in float, as the cells have always been found
-    if (c != c) return 0;
-    return int32_t(std::clamp(c, double(INT32_MIN) + 2, double(INT32_MAX) - 2));
 }
 
 uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cy) ^ 0x80000000u) << 32) | (uint32_t(cx) ^ 0x80000000u); }

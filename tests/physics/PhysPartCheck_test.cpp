@@ -1,7 +1,7 @@
 // Soft-body particles from the built-ins: a rigid group turns with its
 // angular velocity and keeps its shape against a fixture, a particle put at
-// no number leaves the others alone, and the drawing built-ins take their
-// sprite as a sprite reference.
+// no number leaves the others alone, spring groups off the grid are made,
+// and the drawing built-ins take their sprite as a sprite reference.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,6 +115,22 @@ TEST_F(PhysPartCheckTest, AParticleAtNoNumberLeavesTheOthersAlone)
     EXPECT_GT(s.position[size_t(resting)].y / kScale, 180.0f);
 }
 
+TEST_F(PhysPartCheckTest, SpringGroupsOffTheGridAreMadeAndStepped)
+{
+    // Spring particles find their neighbours on a grid; a group put where no
+    // cell of it is (NaN, or past the int range of cells) is made and steps
+    // like any other instead of running the cell numbers over.
+    for (double at : {std::nan(""), 1e38, -1e38}) {
+        Call("physics_particle_group_begin", {Num(8), Num(0), Num(at), Num(at), Num(0), Num(0), Num(0), Num(0),
+                                              Num(0xFFFFFF), Num(1), Num(1), Num(0)});
+        Call("physics_particle_group_box", {Num(20), Num(20), Num(0)});
+        const int32_t g = int32_t(Call("physics_particle_group_end"));
+        EXPECT_GE(g, 0) << at;
+        EXPECT_GT(Call("physics_particle_group_count", {Num(g)}), 0) << at;
+        Step();
+    }
+}
+
 // One 16x16 frame for sprite 3 only.
 struct SpriteRecorder {
     static inline int32_t quads = 0;
@@ -176,3 +192,4 @@ TEST_F(PhysPartCheckTest, DrawingTakesTheSpriteAsASpriteReference)
 }
 
 }  // namespace
+
