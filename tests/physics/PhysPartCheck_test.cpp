@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "PhysicsGame.h"
+#include "library/DsList.h"
+#include "library/DsPool.h"
 #include "core/RValue.h"
 #include "physics/Physics_Draw.h"
 #include "physics/Physics_ParticleSystem.h"
@@ -131,6 +133,42 @@ TEST_F(PhysPartCheckTest, SpringGroupsOffTheGridAreMadeAndStepped)
     }
 }
 
+TEST_F(PhysPartCheckTest, PolygonsFarApartEnoughToOverflowGiveTheFallbackBox)
+{
+    // Finite points whose hull Box2D cannot find in float (its cross
+    // products overflow): reported, and the 1 m box (10 pixels each way)
+    // stands in, for a group as for a deleted region.
+    const double points[][2] = {{1e10, 3}, {-1e10, -1}, {-1, 3}, {-1e38, 3e9}};
+    Call("physics_particle_group_begin", {Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(0),
+                                          Num(0xFFFFFF), Num(1), Num(1), Num(0)});
+    Call("physics_particle_group_box", {Num(10), Num(10), Num(0)});
+    const int32_t tenPixels = int32_t(Call("physics_particle_group_end"));
+    auto polygonGroup = [&] {
+        Call("physics_particle_group_begin", {Num(0), Num(0), Num(300), Num(100), Num(0), Num(0), Num(0), Num(0),
+                                              Num(0xFFFFFF), Num(1), Num(1), Num(0)});
+        Call("physics_particle_group_polygon", {Num(0)});
+        for (const auto& p : points) Call("physics_particle_group_add_point", {Num(p[0]), Num(p[1]), Num(0)});
+        return int32_t(Call("physics_particle_group_end"));
+    };
+    EXPECT_EQ(ReportOf([&] { polygonGroup(); }), "area > b2_epsilon ");
+    g_ErrorSuppress = true;
+    const int32_t fallback = polygonGroup();
+    g_ErrorSuppress = false;
+    EXPECT_EQ(Call("physics_particle_group_count", {Num(fallback)}), Call("physics_particle_group_count", {Num(tenPixels)}));
+
+    const int32_t list = DsList_CreateIndex();
+    {
+        DsLock lock;
+        for (const auto& p : points)
+            for (double v : p) {
+                const RValue value = Num(v);
+                DsList_GetOrError(list)->Add(&value);
+            }
+    }
+    EXPECT_EQ(ReportOf([&] { Call("physics_particle_delete_region_poly", {Num(list)}); }), "area > b2_epsilon ");
+    DsList_DestroyIndex(list);
+}
+
 // One 16x16 frame for sprite 3 only.
 struct SpriteRecorder {
     static inline int32_t quads = 0;
@@ -192,4 +230,6 @@ TEST_F(PhysPartCheckTest, DrawingTakesTheSpriteAsASpriteReference)
 }
 
 }  // namespace
+
+
 
