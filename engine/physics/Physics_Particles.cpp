@@ -12,6 +12,8 @@ namespace {
 constexpr int32_t kMaxGroupPoints = 8;
 // A shape whose fill would exceed this many particles is refused.
 constexpr double kMaxFill = 4.0e6;
+// Nor is one whose fill would look at more than this many grid points.
+constexpr double kMaxFillGrid = 4 * kMaxFill;
 
 // The grid spacing of particles filling a shape, as a fraction of their diameter.
 float ParticleStride(const PhysicsParticleSystem& s) { return 2.0f * s.radius * 0.75f; }
@@ -332,8 +334,19 @@ int32_t PhysicsParticles_EndGroup(CPhysicsWorld* w)
 
     const float stride = ParticleStride(s);
     const double cells = double(upper.x - lower.x) * double(upper.y - lower.y) / (double(stride) * stride);
-    if (!(stride > 0) || !(cells < kMaxFill)) {
+    // The fill walks the rows and columns of the grid over the shape's
+    // bounds: a thin shape holds few particles but may span very many rows.
+    const double grid = (double(upper.x - lower.x) / stride + 2) * (double(upper.y - lower.y) / stride + 2);
+    if (!(stride > 0) || !(cells < kMaxFill) || !(grid < kMaxFillGrid)) {
         Error_Report("physics_particle_group_end: the shape holds too many particles for the particle radius");
+        return -1;
+    }
+    // Far from the group's origin a float step of one grid spacing no longer
+    // moves: the rows could not be walked.
+    const float far =
+        std::max({std::fabs(lower.x), std::fabs(lower.y), std::fabs(upper.x), std::fabs(upper.y)}) + stride;
+    if (!(far + 0.25f * stride > far)) {
+        Error_Report("physics_particle_group_end: the shape lies too far from its origin for the particle radius");
         return -1;
     }
 

@@ -3,6 +3,7 @@
 // no number leaves the others alone, spring groups off the grid are made,
 // and the drawing built-ins take their sprite as a sprite reference.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,7 +155,8 @@ TEST_F(PhysPartCheckTest, PolygonsFarApartEnoughToOverflowGiveTheFallbackBox)
     g_ErrorSuppress = true;
     const int32_t fallback = polygonGroup();
     g_ErrorSuppress = false;
-    EXPECT_EQ(Call("physics_particle_group_count", {Num(fallback)}), Call("physics_particle_group_count", {Num(tenPixels)}));
+    EXPECT_EQ(Call("physics_particle_group_count", {Num(fallback)}),
+              Call("physics_particle_group_count", {Num(tenPixels)}));
 
     const int32_t list = DsList_CreateIndex();
     {
@@ -167,6 +169,43 @@ TEST_F(PhysPartCheckTest, PolygonsFarApartEnoughToOverflowGiveTheFallbackBox)
     }
     EXPECT_EQ(ReportOf([&] { Call("physics_particle_delete_region_poly", {Num(list)}); }), "area > b2_epsilon ");
     DsList_DestroyIndex(list);
+}
+
+TEST_F(PhysPartCheckTest, ShapesWhoseFillCannotBeWalkedAreRefused)
+{
+    // A box 1e-30 pixels wide and very tall holds few particles by its area
+    // but spans more grid rows than any fill; a square polygon 10,000 pixels
+    // wide far from the group's origin lies where a float step of one grid
+    // spacing no longer moves. Each is reported and makes no group (rather
+    // than walking its rows for ever), and a group made after them is ordinary.
+    struct Case {
+        const char* what;
+        std::function<void()> shape;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"thin box", [&] { Call("physics_particle_group_box", {Num(1e-30), Num(1e38), Num(0)}); },
+         "physics_particle_group_end: the shape holds too many particles for the particle radius"},
+        {"far polygon",
+         [&] {
+             Call("physics_particle_group_polygon", {Num(0)});
+             for (auto [x, y] : {std::pair{0.0, 1e10}, {1e4, 1e10}, {1e4, 1e10 + 1e4}, {0.0, 1e10 + 1e4}})
+                 Call("physics_particle_group_add_point", {Num(x), Num(y), Num(0)});
+         },
+         "physics_particle_group_end: the shape lies too far from its origin for the particle radius"},
+    };
+    for (const Case& c : cases) {
+        Call("physics_particle_group_begin", {Num(0), Num(0), Num(100), Num(100), Num(0), Num(0), Num(0), Num(0),
+                                              Num(0xFFFFFF), Num(1), Num(1), Num(0)});
+        c.shape();
+        double made = 0;
+        EXPECT_EQ(ReportOf([&] { made = Call("physics_particle_group_end"); }), c.report) << c.what;
+        EXPECT_EQ(Call("physics_particle_count"), 0) << c.what;
+    }
+    Call("physics_particle_group_box", {Num(10), Num(10), Num(0)});
+    const int32_t g = int32_t(Call("physics_particle_group_end"));
+    EXPECT_EQ(g, 0);
+    EXPECT_GT(Call("physics_particle_group_count", {Num(g)}), 0);
 }
 
 // One 16x16 frame for sprite 3 only.
