@@ -466,5 +466,97 @@ TEST_P(GCCheck, StoresIntoMarkedContainersThroughTheBuiltins)
     }
 }
 
+
+// A struct held only by an object not yet marked is copied by a built-in into
+// a new object, which goes into a container already marked; the first holder
+// then lets it go. The new object is outside the collection's range (it is
+// never traced), so only the barrier of the copy keeps the struct.
+TEST_P(GCCheck, CopiesIntoNewObjectsDuringMarkingKeepWhatTheyHold)
+{
+    Function_AddArea(BUILTIN_AREA_MATH);
+    Function_AddArea(BUILTIN_AREA_DS);
+    struct Case {
+        const char* name;
+        // Makes the new object from the holder u (its "arr" member holds the
+        // struct at 0); returns its value.
+        std::function<RValue(const RValue& u, const RValue& arr, const RValue& l)> derive;
+    };
+    const Case cases[] = {
+        {"array_concat", [](auto&, auto& arr, auto&) {
+             RValue empty;
+             RValue_InitArray(&empty);
+             return CallBuiltin("array_concat", {Copy(arr), empty});
+         }},
+        {"array_copy", [](auto&, auto& arr, auto&) {
+             RValue dest;
+             RValue_InitArray(&dest);
+             RValue r = CallBuiltin("array_copy", {Copy(dest), Real(0), Copy(arr), Real(0), Real(1)});
+             RValue_Release(&r);
+             return dest;
+         }},
+        {"array_create", [](auto&, auto&, auto& l) { return CallBuiltin("array_create", {Real(3), Copy(l)}); }},
+        // Depth 1: the members of the copy are the holder's own values.
+        {"variable_clone", [](auto& u, auto&, auto&) { return CallBuiltin("variable_clone", {Copy(u), Real(1)}); }},
+        {"array_reverse", [](auto&, auto& arr, auto&) { return CallBuiltin("array_reverse", {Copy(arr)}); }},
+        {"array_unique", [](auto&, auto& arr, auto&) { return CallBuiltin("array_unique", {Copy(arr)}); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<ZBObjectBase*> roots;
+        for (int i = 0; i < 3000; ++i) {
+            ZBObjectBase* o = NewStruct();
+            RValue arr;
+            RefArray* a = RValue_InitArray(&arr);
+            Array_Resize(a, 1);
+            SetMember(o, "arr", arr);
+            RValue_Release(&arr);
+            roots.push_back(o);
+            GC_AddRoot(o);
+        }
+        ZBObjectBase* loose = NewStruct();  // in the range, held by nothing yet
+        loose->AddReal("id", 7, PROP_DEFAULT);
+        GC_SetTargetFrameTime(0);
+        ZBObjectBase* container = nullptr;
+        ZBObjectBase* holder = nullptr;
+        do {
+            GC_CollectGenerations(-1);
+            container = holder = nullptr;
+            for (ZBObjectBase* r : roots) {
+                if (r->m_markStamp == g_GCCollectionStamp) container = r;
+                else if (r->FindValue("arr")->pRefArray->thing->m_markStamp != g_GCCollectionStamp) holder = r;
+            }
+        } while (GC_CollectionInProgress() && container == nullptr);
+        ASSERT_TRUE(GC_CollectionInProgress()) << c.name;
+        ASSERT_NE(holder, nullptr) << c.name;
+        // Given to a holder not marked yet: nothing is queued for it.
+        holder->AddObject("l", loose, PROP_DEFAULT);
+        RefArray* held = holder->FindValue("arr")->pRefArray;
+        held->items[0] = StructValue(loose);
+        GC_WriteBarrier(held->thing, loose);
+        ASSERT_FALSE(loose->m_flags & OBJECT_FLAG_QUEUED) << c.name;
+        RValue u = StructValue(holder);
+        RValue made;
+        RValue_InitUndefined(&made);
+        std::string error = ReportedScriptError([&] { made = c.derive(u, *holder->FindValue("arr"), StructValue(loose)); });
+        ASSERT_EQ(error, "") << c.name;
+        ASSERT_TRUE(KindOf(&made) == VALUE_ARRAY || KindOf(&made) == VALUE_STRUCT) << c.name;
+        // The copy holds the struct itself (not a copy of it).
+        ZBObjectBase* first = KindOf(&made) == VALUE_ARRAY ? made.pRefArray->items[0].pObj : made.pObj->FindValue("l")->pObj;
+        ASSERT_EQ(first, loose) << c.name;
+        RValue r = CallBuiltin("struct_set", {StructValue(container), Text("made"), made});
+        RValue_Release(&r);
+        holder->AddReal("l", 0, PROP_DEFAULT);
+        holder->FindValue("arr")->pRefArray->items[0] = Real(0);
+        while (GC_CollectionInProgress()) GC_CollectGenerations(-1);
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        ASSERT_TRUE(IsLive(loose, loose->m_tableSlot)) << c.name;
+        EXPECT_EQ(RValue_AsReal(loose->FindValue("id")), 7) << c.name;
+        GC_SetTargetFrameTime(100);
+        for (ZBObjectBase* o : roots) GC_RemoveRoot(o);
+        GC_Collect();
+        GC_Collect();
+    }
+}
+
 }  // namespace gccheck
 
