@@ -37,6 +37,12 @@ struct GCCheck : GCTestBase, testing::WithParamInterface<bool> {
         GC_WaitForThread();
         GC_ProcessDecRefList();
     }
+    // Steps with no new objects until the smoothed object growth left by
+    // earlier work (which sets the least work of a step) has died down.
+    static void SettleGrowth()
+    {
+        for (int i = 0; i < 300; ++i) Frame();
+    }
     static double Number(const RValue& s, const char* name)
     {
         RValue* m = s.pObj->FindValue(name);
@@ -84,6 +90,7 @@ RValue Copy(const RValue& v)
 // registered objects.
 TEST_P(GCCheck, RequestedCollectionIsOneWholeStepAndItsStatsReadBack)
 {
+    SettleGrowth();
     std::vector<ZBObjectBase*> roots;
     for (int i = 0; i < 5000; ++i) {
         roots.push_back(NewStruct());
@@ -185,6 +192,7 @@ TEST_P(GCCheck, NoBudgetStepStillDoesTheMinimumWork)
 // stays consistent.
 TEST_P(GCCheck, ObjectsMadeWhileTheTableGrowsMidCollectionSurviveIt)
 {
+    SettleGrowth();
     // Fill the table (it keeps its size from earlier tests) nearly to the top.
     std::vector<ZBObjectBase*> roots;
     for (int i = 0; i < 60000 || g_GCObjectTable.count < g_GCObjectTable.capacity / 10 * 9; ++i) {
@@ -205,7 +213,7 @@ TEST_P(GCCheck, ObjectsMadeWhileTheTableGrowsMidCollectionSurviveIt)
             ZBObjectBase* o = NewStruct();
             made.push_back({o, o->m_tableSlot});
             // Every other one referenced, the one before it let go.
-            if (i % 2 == 0) roots[next++ % roots.size()]->AddObject("m", o, PROP_DEFAULT);
+            if (i % 2 == 0) roots[next++ % roots.size()]->AddObject("gcc_m", o, PROP_DEFAULT);
         }
         GC_CollectGenerations(-1);
         ASSERT_LT(made.size(), 5000000u);
@@ -235,10 +243,10 @@ TEST_P(GCCheck, SwitchingTheThreadMidRunFreesEverythingOnce)
         RValue_Release(&r);
         for (int i = 0; i < 300; ++i) {
             ZBObjectBase* a = NewStruct();
-            SetMember(a, "t", text);
+            SetMember(a, "gcc_t", text);
             ZBObjectBase* b = NewStruct();
-            a->AddObject("b", b, PROP_DEFAULT);
-            b->AddObject("a", a, PROP_DEFAULT);
+            a->AddObject("gcc_b", b, PROP_DEFAULT);
+            b->AddObject("gcc_a", a, PROP_DEFAULT);
         }
         GC_CollectGenerations(round % 4);
         GC_CollectGenerations(-1);
@@ -272,10 +280,10 @@ TEST_P(GCCheck, MixedGarbageWithIncrementalSteps)
         a->items[1].kind = VALUE_STRUCT;
         GC_WriteBarrier(a->thing, target);
         ZBObjectBase* owner = NewStruct();
-        SetMember(owner, "arr", arr);
-        owner->AddObject("weak", weak, PROP_DEFAULT);
-        owner->AddObject("fn", JS_NewBuiltinFunction(nullptr, 0, false), PROP_DEFAULT);
-        if (round % 3 == 0) holder->AddObject("last", owner, PROP_DEFAULT);
+        SetMember(owner, "gcc_arr", arr);
+        owner->AddObject("gcc_weak", weak, PROP_DEFAULT);
+        owner->AddObject("gcc_fn", JS_NewBuiltinFunction(nullptr, 0, false), PROP_DEFAULT);
+        if (round % 3 == 0) holder->AddObject("gcc_last", owner, PROP_DEFAULT);
         GC_CollectGenerations(-1);
         if (round % 17 == 0) GC_ProcessDecRefList();
     }
@@ -305,7 +313,7 @@ TEST_P(GCCheck, RandomGraphKeepsEverythingReachable)
     int nextId = 0;
     auto make = [&] {
         ZBObjectBase* o = NewStruct();
-        o->AddReal("id", nextId, PROP_DEFAULT);
+        o->AddReal("gcc_id", nextId, PROP_DEFAULT);
         model[o] = Node{nextId++};
         return o;
     };
@@ -328,7 +336,7 @@ TEST_P(GCCheck, RandomGraphKeepsEverythingReachable)
         }
         for (auto it = model.begin(); it != model.end();) it = seen.count(it->first) ? std::next(it) : model.erase(it);
     };
-    const char* names[4] = {"e0", "e1", "e2", "e3"};
+    const char* names[4] = {"gcc_e0", "gcc_e1", "gcc_e2", "gcc_e3"};
     for (int i = 0; i < 50; ++i) {
         ZBObjectBase* o = make();
         GC_AddRoot(o);
@@ -362,7 +370,7 @@ TEST_P(GCCheck, RandomGraphKeepsEverythingReachable)
                 }
             } else {  // a global set or cleared
                 int g = static_cast<int>(rng() % 8);
-                std::string name = "g" + std::to_string(g);
+                std::string name = "gcc_g" + std::to_string(g);
                 if (globals.count(g) && rng() % 2) {
                     g_pGlobalObject->AddReal(name.c_str(), 0, PROP_DEFAULT);
                     globals.erase(g);
@@ -386,13 +394,13 @@ TEST_P(GCCheck, RandomGraphKeepsEverythingReachable)
         if (rng() % 200 == 0) GC_SetThreadFreeRequested(rng() % 2 == 0);
         for (auto& [o, n] : model) {
             ASSERT_TRUE(IsLive(o, o->m_tableSlot)) << "round " << round << " id " << n.id;
-            RValue* id = o->FindValue("id");
+            RValue* id = o->FindValue("gcc_id");
             ASSERT_TRUE(id && RValue_AsReal(id) == n.id) << "round " << round;
         }
     }
     ASSERT_TRUE(TableConsistent());
     for (ZBObjectBase* o : roots) GC_RemoveRoot(o);
-    for (auto& [g, o] : globals) g_pGlobalObject->AddReal(("g" + std::to_string(g)).c_str(), 0, PROP_DEFAULT);
+    for (auto& [g, o] : globals) g_pGlobalObject->AddReal(("gcc_g" + std::to_string(g)).c_str(), 0, PROP_DEFAULT);
     GC_SetTargetFrameTime(100);
     GC_SetThreadFreeRequested(true);
     for (int i = 0; i < 3; ++i) GC_Collect();
@@ -410,37 +418,38 @@ TEST_P(GCCheck, StoresIntoMarkedContainersThroughTheBuiltins)
         std::function<void(const RValue& c, const RValue& a, const RValue& l)> store;
     };
     const Case cases[] = {
-        {"variable_struct_set", [](auto& c, auto&, auto& l) { RValue r = CallBuiltin("variable_struct_set", {Copy(c), Text("x"), Copy(l)}); RValue_Release(&r); }},
-        {"struct_set", [](auto& c, auto&, auto& l) { RValue r = CallBuiltin("struct_set", {Copy(c), Text("x"), Copy(l)}); RValue_Release(&r); }},
+        {"variable_struct_set", [](auto& c, auto&, auto& l) { RValue r = CallBuiltin("variable_struct_set", {Copy(c), Text("gcc_x"), Copy(l)}); RValue_Release(&r); }},
+        {"struct_set", [](auto& c, auto&, auto& l) { RValue r = CallBuiltin("struct_set", {Copy(c), Text("gcc_x"), Copy(l)}); RValue_Release(&r); }},
         {"array_set", [](auto&, auto& a, auto& l) { RValue r = CallBuiltin("array_set", {Copy(a), Real(0), Copy(l)}); RValue_Release(&r); }},
         {"array_push", [](auto&, auto& a, auto& l) { RValue r = CallBuiltin("array_push", {Copy(a), Copy(l)}); RValue_Release(&r); }},
         {"array_insert", [](auto&, auto& a, auto& l) { RValue r = CallBuiltin("array_insert", {Copy(a), Real(0), Copy(l)}); RValue_Release(&r); }},
         {"method", [](auto& c, auto&, auto& l) {
              RValue m = CallBuiltin("method", {Copy(l), Real(Function_FindBuiltin("gc_is_enabled"))});
-             RValue r = CallBuiltin("struct_set", {Copy(c), Text("m"), m});
+             RValue r = CallBuiltin("struct_set", {Copy(c), Text("gcc_m"), m});
              RValue_Release(&r);
          }},
     };
     for (const Case& c : cases) {
+        SettleGrowth();
         std::vector<ZBObjectBase*> roots;
         for (int i = 0; i < 3000; ++i) {
             ZBObjectBase* o = NewStruct();
             RValue arr;
             RefArray* a = RValue_InitArray(&arr);
             Array_Resize(a, 1);
-            SetMember(o, "arr", arr);
+            SetMember(o, "gcc_arr", arr);
             RValue_Release(&arr);
             roots.push_back(o);
             GC_AddRoot(o);
         }
         ZBObjectBase* loose = NewStruct();
-        loose->AddReal("id", 42, PROP_DEFAULT);
+        loose->AddReal("gcc_id", 42, PROP_DEFAULT);
         GC_SetTargetFrameTime(0);
         ZBObjectBase* container = nullptr;
         do {
             GC_CollectGenerations(-1);
             for (ZBObjectBase* r : roots) {
-                RefArray* a = r->FindValue("arr")->pRefArray;
+                RefArray* a = r->FindValue("gcc_arr")->pRefArray;
                 if (r->m_markStamp == g_GCCollectionStamp && a->thing->m_markStamp == g_GCCollectionStamp) {
                     container = r;
                     break;
@@ -452,12 +461,12 @@ TEST_P(GCCheck, StoresIntoMarkedContainersThroughTheBuiltins)
         ASSERT_NE(loose->m_markStamp, g_GCCollectionStamp);
         RValue cv = StructValue(container);
         RValue lv = StructValue(loose);
-        c.store(cv, *container->FindValue("arr"), lv);
+        c.store(cv, *container->FindValue("gcc_arr"), lv);
         while (GC_CollectionInProgress()) GC_CollectGenerations(-1);
         GC_WaitForThread();
         GC_ProcessDecRefList();
         ASSERT_TRUE(IsLive(loose, loose->m_tableSlot)) << c.name;
-        RValue* id = loose->FindValue("id");
+        RValue* id = loose->FindValue("gcc_id");
         EXPECT_TRUE(id && RValue_AsReal(id) == 42) << c.name;
         GC_SetTargetFrameTime(100);
         for (ZBObjectBase* r : roots) GC_RemoveRoot(r);
@@ -477,7 +486,7 @@ TEST_P(GCCheck, CopiesIntoNewObjectsDuringMarkingKeepWhatTheyHold)
     Function_AddArea(BUILTIN_AREA_DS);
     struct Case {
         const char* name;
-        // Makes the new object from the holder u (its "arr" member holds the
+        // Makes the new object from the holder u (its "gcc_arr" member holds the
         // struct at 0); returns its value.
         std::function<RValue(const RValue& u, const RValue& arr, const RValue& l)> derive;
     };
@@ -501,19 +510,20 @@ TEST_P(GCCheck, CopiesIntoNewObjectsDuringMarkingKeepWhatTheyHold)
         {"array_unique", [](auto&, auto& arr, auto&) { return CallBuiltin("array_unique", {Copy(arr)}); }},
     };
     for (const Case& c : cases) {
+        SettleGrowth();
         std::vector<ZBObjectBase*> roots;
         for (int i = 0; i < 3000; ++i) {
             ZBObjectBase* o = NewStruct();
             RValue arr;
             RefArray* a = RValue_InitArray(&arr);
             Array_Resize(a, 1);
-            SetMember(o, "arr", arr);
+            SetMember(o, "gcc_arr", arr);
             RValue_Release(&arr);
             roots.push_back(o);
             GC_AddRoot(o);
         }
         ZBObjectBase* loose = NewStruct();  // in the range, held by nothing yet
-        loose->AddReal("id", 7, PROP_DEFAULT);
+        loose->AddReal("gcc_id", 7, PROP_DEFAULT);
         GC_SetTargetFrameTime(0);
         ZBObjectBase* container = nullptr;
         ZBObjectBase* holder = nullptr;
@@ -522,35 +532,35 @@ TEST_P(GCCheck, CopiesIntoNewObjectsDuringMarkingKeepWhatTheyHold)
             container = holder = nullptr;
             for (ZBObjectBase* r : roots) {
                 if (r->m_markStamp == g_GCCollectionStamp) container = r;
-                else if (r->FindValue("arr")->pRefArray->thing->m_markStamp != g_GCCollectionStamp) holder = r;
+                else if (r->FindValue("gcc_arr")->pRefArray->thing->m_markStamp != g_GCCollectionStamp) holder = r;
             }
         } while (GC_CollectionInProgress() && container == nullptr);
         ASSERT_TRUE(GC_CollectionInProgress()) << c.name;
         ASSERT_NE(holder, nullptr) << c.name;
         // Given to a holder not marked yet: nothing is queued for it.
-        holder->AddObject("l", loose, PROP_DEFAULT);
-        RefArray* held = holder->FindValue("arr")->pRefArray;
+        holder->AddObject("gcc_l", loose, PROP_DEFAULT);
+        RefArray* held = holder->FindValue("gcc_arr")->pRefArray;
         held->items[0] = StructValue(loose);
         GC_WriteBarrier(held->thing, loose);
         ASSERT_FALSE(loose->m_flags & OBJECT_FLAG_QUEUED) << c.name;
         RValue u = StructValue(holder);
         RValue made;
         RValue_InitUndefined(&made);
-        std::string error = ReportedScriptError([&] { made = c.derive(u, *holder->FindValue("arr"), StructValue(loose)); });
+        std::string error = ReportedScriptError([&] { made = c.derive(u, *holder->FindValue("gcc_arr"), StructValue(loose)); });
         ASSERT_EQ(error, "") << c.name;
         ASSERT_TRUE(KindOf(&made) == VALUE_ARRAY || KindOf(&made) == VALUE_STRUCT) << c.name;
         // The copy holds the struct itself (not a copy of it).
-        ZBObjectBase* first = KindOf(&made) == VALUE_ARRAY ? made.pRefArray->items[0].pObj : made.pObj->FindValue("l")->pObj;
+        ZBObjectBase* first = KindOf(&made) == VALUE_ARRAY ? made.pRefArray->items[0].pObj : made.pObj->FindValue("gcc_l")->pObj;
         ASSERT_EQ(first, loose) << c.name;
-        RValue r = CallBuiltin("struct_set", {StructValue(container), Text("made"), made});
+        RValue r = CallBuiltin("struct_set", {StructValue(container), Text("gcc_made"), made});
         RValue_Release(&r);
-        holder->AddReal("l", 0, PROP_DEFAULT);
-        holder->FindValue("arr")->pRefArray->items[0] = Real(0);
+        holder->AddReal("gcc_l", 0, PROP_DEFAULT);
+        holder->FindValue("gcc_arr")->pRefArray->items[0] = Real(0);
         while (GC_CollectionInProgress()) GC_CollectGenerations(-1);
         GC_WaitForThread();
         GC_ProcessDecRefList();
         ASSERT_TRUE(IsLive(loose, loose->m_tableSlot)) << c.name;
-        EXPECT_EQ(RValue_AsReal(loose->FindValue("id")), 7) << c.name;
+        EXPECT_EQ(RValue_AsReal(loose->FindValue("gcc_id")), 7) << c.name;
         GC_SetTargetFrameTime(100);
         for (ZBObjectBase* o : roots) GC_RemoveRoot(o);
         GC_Collect();
