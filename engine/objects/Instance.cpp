@@ -14,6 +14,8 @@
 
 bool (*g_pSpriteExists)(int32_t sprite) = nullptr;
 int32_t (*g_pSpriteFrameCount)(int32_t sprite) = nullptr;
+bool (*g_pSkeletonTrackFrames)(CInstance* instance, float* frames) = nullptr;
+void (*g_pSkeletonScaleFrame)(CInstance* instance, float factor) = nullptr;
 bool (*g_pSpriteGetMetrics)(int32_t sprite, SpriteMetrics* out) = nullptr;
 void (*g_pSpriteDraw)(int32_t sprite, float frame, float x, float y, float xScale, float yScale, float angle,
                       uint32_t colour, float alpha) = nullptr;
@@ -420,9 +422,38 @@ void CInstance::UpdateSimpleDrawFlag()
     else m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
 }
 
-float CInstance::GetImageIndex() { return m_imageIndex; }
+// The frame count the instance's animation runs over: the length of the
+// skeleton's track 0 for a skeletal sprite, else the sprite's frame count.
+static float Instance_FrameCount(CInstance* instance)
+{
+    float frames = 0;
+    if (g_pSkeletonTrackFrames && g_pSkeletonTrackFrames(instance, &frames)) return frames;
+    return static_cast<float>(SpriteFrameCount(instance->m_spriteIndex));
+}
 
-int32_t CInstance::GetImageNumber() const { return SpriteFrameCount(m_spriteIndex); }
+float CInstance::GetImageIndex()
+{
+    if (!SpriteExists(m_spriteIndex)) return m_imageIndex;
+    // A frame count that changed since the last read (another animation on
+    // the skeleton, frames added to the sprite) keeps the place in the
+    // animation: the index (and the skeleton's frame) scale with it.
+    const float frames = Instance_FrameCount(this);
+    if (frames > 0 && m_cachedFrameCount > 0 && frames != m_cachedFrameCount) {
+        const float factor = frames / m_cachedFrameCount;
+        m_imageIndex *= factor;
+        if (g_pSkeletonScaleFrame) g_pSkeletonScaleFrame(this, factor);
+    }
+    m_cachedFrameCount = frames;
+    return m_imageIndex;
+}
+
+int32_t CInstance::GetImageNumber()
+{
+    if (!SpriteExists(m_spriteIndex)) return 0;
+    const float frames = Instance_FrameCount(this);
+    if (!(frames > 0)) return 0;
+    return frames < static_cast<float>(INT32_MAX) ? static_cast<int32_t>(frames) : INT32_MAX;
+}
 
 float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth)
 {

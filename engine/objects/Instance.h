@@ -125,7 +125,7 @@ public:
 
     void UpdateSimpleDrawFlag();
     float GetImageIndex();
-    int32_t GetImageNumber() const;
+    int32_t GetImageNumber();
 
     // Collision tree bookkeeping (CollisionTree.cpp).
     void UpdateCollisionTree();
@@ -245,6 +245,12 @@ float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth);
 // Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteExists)(int32_t sprite);
 extern int32_t (*g_pSpriteFrameCount)(int32_t sprite);
+// The length in frames of the animation on track 0 of the instance's
+// skeleton state (made on first use; 0 without an animation), and a scale
+// of that state's current frame; false when the instance's sprite is not
+// skeletal. Filled by sprites/Sprite_SkeletonRun.cpp (SkeletonRun_Install).
+extern bool (*g_pSkeletonTrackFrames)(CInstance* instance, float* frames);
+extern void (*g_pSkeletonScaleFrame)(CInstance* instance, float factor);
 struct SpriteMetrics {
     int32_t width = 0, height = 0;
     int32_t originX = 0, originY = 0;

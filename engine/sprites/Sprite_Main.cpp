@@ -16,6 +16,8 @@
 #include "rooms/Tile_Mask.h"
 #include "sprites/Sprite_Class.h"
 
+int32_t (*g_pSpriteSkeletonFrames)(const CSprite* sprite) = nullptr;
+
 namespace {
 
 struct SpriteTable {
@@ -45,10 +47,14 @@ void SpriteTable_Name(int32_t index, std::string name, bool listed = true)
 
 bool SpriteHook_Exists(int32_t sprite) { return Sprite_Exists(sprite); }
 
+// A skeletal sprite's own count stands for "no end"; what runs over its
+// frames (layer elements, sequence keys) runs over its animation's.
 int32_t SpriteHook_FrameCount(int32_t sprite)
 {
     const CSprite* s = Sprite_Data(sprite);
-    return s ? s->m_frameCount : 0;
+    if (s == nullptr) return 0;
+    if (s->m_kind == SPRITE_KIND_SKELETON) return g_pSpriteSkeletonFrames ? g_pSpriteSkeletonFrames(s) : 0;
+    return s->m_frameCount;
 }
 
 bool SpriteHook_Metrics(int32_t sprite, SpriteMetrics* out)

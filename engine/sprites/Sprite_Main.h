@@ -22,6 +22,10 @@ void Sprite_FreeAll();
 // A record that does not lie whole inside the file fails the load.
 bool Sprite_LoadChunk(const WadChunk& chunk);
 void Sprite_RegisterChunkLoader();
+// The frame count of a skeletal sprite's animation (the first one, as a new
+// instance plays it) at the sprite's rate: what the frame-count hook answers
+// for such a sprite. Filled by sprites/Sprite_SkeletonRun.cpp.
+extern int32_t (*g_pSpriteSkeletonFrames)(const CSprite* sprite);
 // Fills the sprite hooks of the instance, collision and tilemap code (start-up).
 void Sprite_InstallHooks();
 // Textures of run-time sprites (graphics start-up).

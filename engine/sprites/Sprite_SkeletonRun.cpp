@@ -308,6 +308,33 @@ void SkeletonHit_FreeState(void* state)
     else delete s;
 }
 
+// Frame counts of skeletal sprites: an instance's runs over the animation on
+// its track 0, a sprite's (layer elements) over the animation a new state
+// plays, its first. Both count frames at the sprite's rate, as the pose does.
+bool SkeletonRun_TrackFrames(CInstance* instance, float* frames)
+{
+    const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
+    if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_SKELETON) return false;
+    const CSkeletonInstance* state = SkeletonRun_Get(instance);
+    *frames = state ? state->GetTrackDuration(0, SkeletonRun_SpriteRate(sprite)) : 0;
+    return true;
+}
+
+void SkeletonRun_ScaleFrame(CInstance* instance, float factor)
+{
+    auto* state = static_cast<CSkeletonInstance*>(instance->m_skeleton);
+    if (state) state->m_lastFrame *= factor;
+}
+
+int32_t SkeletonRun_SpriteFrames(const CSprite* sprite)
+{
+    const CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
+    if (!skeleton || !skeleton->m_data || skeleton->m_data->animations.empty()) return 0;
+    const float frames = skeleton->m_data->animations.front().duration * SkeletonRun_SpriteRate(sprite);
+    if (!(frames > 0)) return 0;
+    return frames < float(INT32_MAX) ? int32_t(frames) : INT32_MAX;
+}
+
 }  // namespace
 
 void SkeletonRun_Install()
@@ -321,5 +348,8 @@ void SkeletonRun_Install()
     g_SkeletonCollisionTests.ellipse = SkeletonHit_Ellipse;
     g_SkeletonCollisionTests.sprite = SkeletonHit_Sprite;
     g_SkeletonCollisionTests.skeleton = SkeletonHit_Skeleton;
+    g_pSkeletonTrackFrames = SkeletonRun_TrackFrames;
+    g_pSkeletonScaleFrame = SkeletonRun_ScaleFrame;
+    g_pSpriteSkeletonFrames = SkeletonRun_SpriteFrames;
     SkeletonDraw_Install();
 }

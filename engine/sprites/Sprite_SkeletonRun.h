@@ -44,7 +44,8 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
 void SkeletonRun_OnAnimationEvent(SkelState* state, SkelEventType type, SkelTrackEntry* entry,
                                   const SkelEvent* event);
 
-// Fills the instance hooks (free, copy, collision tests) and the draw hook.
+// Fills the instance hooks (free, copy, collision tests, frame counts), the
+// sprites' frame count of a skeletal sprite and the draw hook.
 void SkeletonRun_Install();
 
 // Draws the bounds as lines in the draw colour.
