@@ -433,11 +433,13 @@ static float Instance_FrameCount(CInstance* instance)
 
 float CInstance::GetImageIndex()
 {
-    if (!SpriteExists(m_spriteIndex)) return m_imageIndex;
-    // A frame count that changed since the last read (another animation on
-    // the skeleton, frames added to the sprite) keeps the place in the
-    // animation: the index (and the skeleton's frame) scale with it.
-    const float frames = Instance_FrameCount(this);
+    // A skeletal sprite's animation keeps its frame count (the cached frame
+    // count): when another animation changed it since the last read, the
+    // place in the animation is kept, the index (and the skeleton's frame)
+    // scaled with it. Reading the index of any other sprite changes nothing,
+    // so a read in a Draw event leaves the saved state as it was.
+    float frames = 0;
+    if (!g_pSkeletonTrackFrames || !g_pSkeletonTrackFrames(this, &frames)) return m_imageIndex;
     if (frames > 0 && m_cachedFrameCount > 0 && frames != m_cachedFrameCount) {
         const float factor = frames / m_cachedFrameCount;
         m_imageIndex *= factor;

@@ -2,8 +2,8 @@
 // an instance showing one is the length of the animation on its track 0
 // (not the sprite's "no end" count), the animation step wraps image_index
 // there with its Animation End event, a change of animation keeps the place
-// in it (as for a bitmap sprite whose frames change), and background
-// elements wrap and reduce their index by the sprite's animation.
+// in it, and background elements wrap and reduce their index by the sprite's
+// animation.
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -207,9 +207,10 @@ TEST_F(SkelFrames, ImageIndexScalesWithTheAnimationsLength)
     EXPECT_EQ(Var(i, "image_index"), 3);
 }
 
-// The same holds for a bitmap sprite whose frames grow or shrink while an
-// instance shows it (frames merged in, the sprite replaced).
-TEST_F(SkelFrames, ImageIndexScalesWithABitmapSpritesFrames)
+// A bitmap sprite keeps no count to scale from: its frames growing under an
+// instance leave the index where it is, and reading it changes nothing of
+// the instance (a read in a Draw event leaves the state a rollback saved).
+TEST_F(SkelFrames, ABitmapSpritesIndexIsReadAsItIs)
 {
     auto* bitmap = new CSprite();
     bitmap->m_frameCount = 4;
@@ -220,14 +221,9 @@ TEST_F(SkelFrames, ImageIndexScalesWithABitmapSpritesFrames)
     EXPECT_EQ(Var(i, "image_index"), 3);
     EXPECT_EQ(Var(i, "image_number"), 4);
     bitmap->m_frameCount = 8;
-    EXPECT_EQ(Var(i, "image_index"), 6);
+    EXPECT_EQ(Var(i, "image_index"), 3);
     EXPECT_EQ(Var(i, "image_number"), 8);
-    // No frames at all leave the index as it is, and the count after them
-    // has nothing to scale from.
-    bitmap->m_frameCount = 0;
-    EXPECT_EQ(Var(i, "image_index"), 6);
-    bitmap->m_frameCount = 2;
-    EXPECT_EQ(Var(i, "image_index"), 6);
+    EXPECT_EQ(i->m_cachedFrameCount, -1);
 }
 
 // A background element on a skeletal sprite: layer_background_index reduces
