@@ -14,14 +14,24 @@ namespace {
 
 AssetTable<CFontTX> s_fontTable;
 
+// U+0000 written as its two-byte form, which decodes to 0 but does not end the
+// text: a range starting at (or wrapping to) 0 keeps the frames after it.
+constexpr char FONTTABLE_ZERO_CHARACTER[] = "\xC0\x80";
+
 // The UTF-8 text of one character per sprite frame, from first on.
 std::string FontTable_FrameCharacters(int32_t first, int32_t count)
 {
     std::string out;
     for (int32_t i = 0; i < count; ++i) {
+        // Unsigned: a first character near the int32 limit wraps instead of overflowing.
+        const uint32_t ch = (static_cast<uint32_t>(first) + static_cast<uint32_t>(i)) & 0xFFFF;
+        if (ch == 0) {
+            out += FONTTABLE_ZERO_CHARACTER;
+            continue;
+        }
         char bytes[8] = {};
         char* w = bytes;
-        UTF8_EncodeChar(&w, static_cast<uint32_t>(first + i) & 0xFFFF);
+        UTF8_EncodeChar(&w, ch);
         out.append(bytes, static_cast<size_t>(w - bytes));
     }
     return out;

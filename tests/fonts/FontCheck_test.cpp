@@ -1,0 +1,159 @@
+// Font files and sprite fonts from outside input: damaged or truncated font
+// files are refused with a message or drawn safely, and font_add_sprite
+// keeps every frame whatever first character game code passes.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "TestValues.h"
+#include "WideTarget.h"
+#include "core/Builtin_Names.h"
+#include "platform/LoadSave.h"
+#include "render/Graphics_Batch.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "text/Font_Class.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kCheckW = 128, kCheckH = 32;
+constexpr const char* kCheckFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::vector<uint8_t> FontCheck_ReadAll(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FontCheck : public WideRenderTest {
+protected:
+    std::string save = fs::temp_directory_path().string() + "/fontcheck_save_" + std::to_string(getpid());
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Function_FindBuiltin("draw_text") < 0) {
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+            Function_AddArea(BUILTIN_AREA_RESOURCE);
+        }
+        Sprite_Init();
+        Font_FreeAll();
+        g_Render.draw.cullingDisabled = true;
+        UseWideTarget(kCheckW, kCheckH);
+        fs::create_directories(save);
+        LoadSave_SetSaveFolder(save.c_str());
+    }
+    void TearDown() override
+    {
+        Font_FreeAll();
+        Text_Shutdown();
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+        LoadSave_SetSaveFolder(nullptr);
+        fs::remove_all(save);
+        RenderTest::TearDown();
+    }
+    void Write(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(save + "/" + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    // frames of 8 x 8 in white.
+    int32_t WhiteSprite(int32_t frames)
+    {
+        std::vector<SpriteBitmap> bitmaps;
+        for (int32_t f = 0; f < frames; ++f) bitmaps.emplace_back(8, 8, RGBA(255, 255, 255));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(bitmaps), 0, 0);
+        return Sprite_Add(s);
+    }
+};
+
+// Truncated files and files with bytes overwritten: each is either refused
+// with FreeType's message (font_add gives -1) or makes a font that measures
+// and draws without fault.
+TEST_F(FontCheck, DamagedFontFilesAreRefusedOrDrawnSafely)
+{
+    const std::vector<uint8_t> good = FontCheck_ReadAll(kCheckFace);
+    ASSERT_GT(good.size(), 1000u) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    std::mt19937 rng(5);
+    const size_t cuts[] = {0, 1, 12, 200, 4000, good.size() / 3, good.size() * 9 / 10, good.size() - 1};
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t cut : cuts) files.emplace_back(good.begin(), good.begin() + ptrdiff_t(cut));
+    for (int round = 0; round < 12; ++round) {
+        std::vector<uint8_t> bytes = good;
+        for (int k = 0; k < 200; ++k) bytes[rng() % bytes.size()] = uint8_t(rng());
+        files.push_back(std::move(bytes));
+    }
+    int refused = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        Write("damaged.ttf", files[i]);
+        ConsoleCapture console;
+        const RValue font = CallBuiltin("font_add", {testval::Str("damaged.ttf"), testval::Num(14), testval::Bool(0),
+                                                     testval::Bool(0), testval::Num(32), testval::Num(127)});
+        const int32_t index = int32_t(uint32_t(font.bits));
+        if (index < 0) {
+            ++refused;
+            EXPECT_NE(std::string(console.error.Text()).find("FreeType :: error = "), std::string::npos) << i;
+            continue;
+        }
+        CallBuiltin("draw_set_font", {font});
+        CallBuiltin("string_width", {testval::Str("Hello\nWorld \xE2\x96\xAF")});
+        CallBuiltin("draw_text", {testval::Num(2), testval::Num(2), testval::Str("Hello World 0123 \xC3\x89")});
+        GR_Batch_Flush();
+        CallBuiltin("font_delete", {font});
+    }
+    EXPECT_GE(refused, int(std::size(cuts)) - 1);  // all but the one-byte-short file at least
+}
+
+// font_add_sprite builds one character per frame from the first character on:
+// a range that starts at 0, or wraps to 0 past U+FFFF, keeps the frames after
+// it, and a first character at the int32 limit wraps without fault.
+TEST_F(FontCheck, SpriteFontRangeThroughCharacterZero)
+{
+    using testval::Bool;
+    using testval::Num;
+    struct Case {
+        double first;
+        uint32_t a, b;  // two characters the font must have, one frame apart
+    } cases[] = {
+        {0, 1, 2},
+        {65533, 0xFFFF, 1},            // 0xFFFD, 0xFFFE, 0xFFFF, 0, 1
+        {2147483647, 0xFFFF, 1},  // wraps to 0xFFFF, then 0, 1, ...
+    };
+    for (const Case& c : cases) {
+        Font_FreeAll();
+        const RValue font = CallBuiltin("font_add_sprite", {Num(WhiteSprite(5)), Num(c.first), Bool(0), Num(0)});
+        const int32_t index = int32_t(uint32_t(font.bits));
+        ASSERT_GE(index, 0) << c.first;
+        const CFontTX* f = Font_Get(index);
+        // Five frames and the space added for them.
+        EXPECT_EQ(f->m_glyphs.size(), 6u) << c.first;
+        const uint32_t want[] = {c.a, c.b};
+        for (uint32_t ch : want) {
+            const FontGlyph* g = f->FindGlyph(ch);
+            ASSERT_NE(g, nullptr) << c.first << ' ' << ch;
+            EXPECT_EQ(g->character, ch) << c.first;
+        }
+    }
+    // Drawn: the characters after 0 show their frames.
+    Font_FreeAll();
+    const RValue font = CallBuiltin("font_add_sprite", {Num(WhiteSprite(3)), Num(0), Bool(0), Num(0)});
+    CallBuiltin("draw_set_font", {font});
+    EXPECT_EQ(CallBuiltin("string_width", {testval::Str("\x01\x02")}).val, 16);
+    CallBuiltin("draw_text", {Num(4), Num(4), testval::Str("\x01\x02")});
+    const auto p = Read(target);
+    EXPECT_EQ(p[size_t(8) * kCheckW + 6], RGBA(255, 255, 255));
+    EXPECT_EQ(p[size_t(8) * kCheckW + 14], RGBA(255, 255, 255));
+    EXPECT_EQ(p[size_t(8) * kCheckW + 22], RGBA(0, 0, 0));
+}
+
+}  // namespace
