@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "data/Header.h"
@@ -163,7 +164,10 @@ int32_t GR_Text_Height(const char* text, int32_t separation, int32_t width)
     Text_LayoutWith(font, text, width, &list);
     const int32_t h = font->GetLineHeight();
     if (separation < 0) separation = h;
-    return list.Count() == 0 ? 0 : h + (list.Count() - 1) * separation;
+    if (list.Count() == 0) return 0;
+    // In 64 bits: the separation comes from game code and may be anything.
+    const int64_t height = h + int64_t(list.Count() - 1) * separation;
+    return static_cast<int32_t>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
 }
 
 void (*g_TextDrawnHook)(const char* text) = nullptr;
@@ -175,7 +179,8 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
     const CFontTX* font = Text_SelectFont();
     TStringList& list = s_textDrawLines;
     Text_LayoutWith(font, text, width, &list);
-    const int32_t n = list.Count(), h = font->GetLineHeight(), sep = separation < 0 ? h : separation;
+    const int32_t n = list.Count(), h = font->GetLineHeight();
+    const int64_t sep = separation < 0 ? h : separation;  // 64 bits: line steps of any separation
     if (s_textVAlign == 1) y -= static_cast<float>(h / 2 + ((n - 1) * sep) / 2);
     else if (s_textVAlign == 2) y -= static_cast<float>(h + (n - 1) * sep);
     const uint32_t colour = Draw_GetColour();
@@ -198,7 +203,8 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
     const CFontTX* font = Text_SelectFont();
     TStringList list;
     Text_LayoutWith(font, text, width, &list);
-    const int32_t n = list.Count(), h = font->GetLineHeight(), sep = separation < 0 ? h : separation;
+    const int32_t n = list.Count(), h = font->GetLineHeight();
+    const int64_t sep = separation < 0 ? h : separation;  // 64 bits: line steps of any separation
     if (s_textVAlign == 1) y -= static_cast<float>((n * sep) / 2);
     else if (s_textVAlign == 2) y -= static_cast<float>(n * sep);
     Text_Passes(font, [&](int32_t, float dx, float dy) {

@@ -157,3 +157,30 @@ TEST_F(FontCheck, SpriteFontRangeThroughCharacterZero)
 }
 
 }  // namespace
+
+namespace {
+
+// Separations from game code as large as an int32 holds: the height of three
+// lines saturates at the int32 limit and the aligned draws place the lines
+// without fault (the first line of top-aligned text stays where it was put).
+TEST_F(FontCheck, HugeSeparationsMeasureAndDrawSafely)
+{
+    using testval::Num;
+    using testval::Str;
+    const RValue font = CallBuiltin("font_add_sprite_ext", {Num(WhiteSprite(3)), Str("ABC"), testval::Bool(0), Num(0)});
+    CallBuiltin("draw_set_font", {font});
+    const double big = 2000000000;
+    EXPECT_EQ(CallBuiltin("string_height_ext", {Str("A\nB\nC"), Num(big), Num(-1)}).val, 2147483647.0);
+    EXPECT_EQ(CallBuiltin("string_height_ext", {Str("A\nB\nC"), Num(-big), Num(-1)}).val, 8 + 2 * 8);  // the line height
+    EXPECT_EQ(CallBuiltin("string_height_ext", {Str("A\nB"), Num(big), Num(-1)}).val, 8 + big);
+    for (int valign : {1, 2, 0}) {
+        CallBuiltin("draw_set_valign", {Num(valign)});
+        CallBuiltin("draw_text_ext", {Num(4), Num(4), Str("A\nB\nC"), Num(big), Num(-1)});
+        CallBuiltin("draw_text_ext_colour", {Num(4), Num(4), Str("A\nB\nC"), Num(big), Num(-1), Num(0xFFFFFF),
+                                             Num(0xFFFFFF), Num(0xFFFFFF), Num(0xFFFFFF), Num(1)});
+    }
+    const auto p = Read(target);
+    EXPECT_EQ(p[size_t(8) * kCheckW + 6], RGBA(255, 255, 255));
+}
+
+}  // namespace
