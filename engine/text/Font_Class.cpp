@@ -258,7 +258,8 @@ int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
         w = std::trunc(w + static_cast<float>(GetShift(*p)) * m_scaleX);
         if (p[1] != 0) w = std::trunc(w + spacing);
     }
-    return static_cast<int32_t>(w);
+    // Held within int32: a very long line (or a NaN spacing) must not reach a plain cast.
+    return std::isnan(w) ? 0 : static_cast<int32_t>(std::clamp(static_cast<double>(w), -2147483648.0, 2147483647.0));
 }
 
 float CFontTX::GetRunWidth(const uint32_t* cp, int32_t count, float spacing) const

@@ -91,11 +91,12 @@ void Text_Passes(const CFontTX* font, Draw draw)
     }
 }
 
-// The horizontal offset of a line by the alignment (integer halving toward zero).
-int32_t Text_AlignX(int32_t lineWidth)
+// The horizontal offset of a line by the alignment (integer halving toward
+// zero), in 64 bits so that any int32 width can be negated.
+int64_t Text_AlignX(int32_t lineWidth)
 {
-    if (s_textHAlign == 1) return -(lineWidth / 2);
-    if (s_textHAlign == 2) return -lineWidth;
+    if (s_textHAlign == 1) return -(int64_t(lineWidth) / 2);
+    if (s_textHAlign == 2) return -int64_t(lineWidth);
     return 0;
 }
 

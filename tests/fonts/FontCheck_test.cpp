@@ -184,3 +184,26 @@ TEST_F(FontCheck, HugeSeparationsMeasureAndDrawSafely)
 }
 
 }  // namespace
+
+namespace {
+
+// A line wider than an int32 holds (glyph advances at their 16-bit bound,
+// 70,000 of them): its width is held at the int32 limit, not turned negative,
+// and the centred and right-aligned draws of it place it without fault.
+TEST_F(FontCheck, LineWiderThanInt32IsHeldAtTheLimit)
+{
+    using testval::Num;
+    using testval::Str;
+    const RValue font = CallBuiltin("font_add_sprite_ext", {Num(WhiteSprite(2)), Str("AB"), testval::Bool(0), Num(100000)});
+    CallBuiltin("draw_set_font", {font});
+    const std::string wide(70000, 'A');  // 70,000 x 32,767 pixels
+    EXPECT_EQ(CallBuiltin("string_width", {Str(wide.c_str())}).val, 2147483647.0);
+    EXPECT_EQ(CallBuiltin("string_width", {Str(("B\n" + wide).c_str())}).val, 2147483647.0);
+    for (int halign : {1, 2}) {
+        CallBuiltin("draw_set_halign", {Num(halign)});
+        CallBuiltin("draw_text", {Num(4), Num(4), Str(wide.c_str())});
+        CallBuiltin("draw_text_transformed", {Num(4), Num(4), Str(wide.c_str()), Num(1), Num(1), Num(30)});
+    }
+}
+
+}  // namespace
