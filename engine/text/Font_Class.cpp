@@ -248,7 +248,21 @@ int32_t CFontTX::GetShift(uint32_t ch) const
 
 int32_t CFontTX::ShiftOf(const void* font, uint32_t ch) { return static_cast<const CFontTX*>(font)->GetShift(ch); }
 
-int32_t CFontTX::GetLineHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_scaleY); }
+namespace {
+
+// A metric truncated and held within int32 (NaN as 0): the line height and
+// scale come from the data file, a line width from any amount of text.
+int32_t FontClass_ToInt32(double v)
+{
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+}  // namespace
+
+int32_t CFontTX::GetLineHeight() const
+{
+    return FontClass_ToInt32(static_cast<double>(static_cast<float>(m_lineHeight) * m_scaleY));
+}
 
 int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
 {
@@ -258,8 +272,7 @@ int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
         w = std::trunc(w + static_cast<float>(GetShift(*p)) * m_scaleX);
         if (p[1] != 0) w = std::trunc(w + spacing);
     }
-    // Held within int32: a very long line (or a NaN spacing) must not reach a plain cast.
-    return std::isnan(w) ? 0 : static_cast<int32_t>(std::clamp(static_cast<double>(w), -2147483648.0, 2147483647.0));
+    return FontClass_ToInt32(w);
 }
 
 float CFontTX::GetRunWidth(const uint32_t* cp, int32_t count, float spacing) const

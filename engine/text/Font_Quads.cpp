@@ -300,7 +300,8 @@ void CFontTX::DrawGlyphsElement(float x, float y, const uint32_t* line, uint32_t
                                 float justifyGap) const
 {
     const float sx = m_scaleX, sy = m_scaleY;
-    const float yTop = y + static_cast<float>(m_lineHeight - m_ascender - m_ascenderOffset) * sy;
+    // 64 bits: the three metrics come from the data file and may be anything.
+    const float yTop = y + static_cast<float>(int64_t(m_lineHeight) - m_ascender - m_ascenderOffset) * sy;
     if (m_spriteIndex < 0) {
         FontQuad_TextureLine(this, x, yTop, line, colour, alpha, charSpacing, justifyGap);
     } else if (CSprite* sprite = FontQuad_Sprite(this)) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -13,6 +15,8 @@
 #include "TestValues.h"
 #include "WideTarget.h"
 #include "core/Builtin_Names.h"
+#include "data/Header.h"
+#include "data/Wad.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_Batch.h"
 #include "render/Render_State.h"
@@ -203,6 +207,84 @@ TEST_F(FontCheck, LineWiderThanInt32IsHeldAtTheLimit)
         CallBuiltin("draw_set_halign", {Num(halign)});
         CallBuiltin("draw_text", {Num(4), Num(4), Str(wide.c_str())});
         CallBuiltin("draw_text_transformed", {Num(4), Num(4), Str(wide.c_str()), Num(1), Num(1), Num(30)});
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A "FONT" record of the newer layout at offset 64 of a small data file, with
+// two glyphs ('A', 'B') and the ascender fields as given.
+class FontCheckRecord {
+public:
+    static constexpr uint32_t RECORD = 64;
+    FontCheckRecord(int32_t ascenderOffset, int32_t ascender, int32_t lineHeight, float scaleY)
+    {
+        bytes.assign(256, 0);
+        Put32(16, 4);
+        std::memcpy(&bytes[20], "Face", 5);
+        Put32(RECORD + 4, 20);
+        const float size = 12, one = 1;
+        std::memcpy(&bytes[RECORD + 8], &size, 4);
+        Put32(RECORD + 20, 32);
+        Put32(RECORD + 24, 127);
+        std::memcpy(&bytes[RECORD + 32], &one, 4);
+        std::memcpy(&bytes[RECORD + 36], &scaleY, 4);
+        Put32(RECORD + 40, uint32_t(ascenderOffset));
+        Put32(RECORD + 44, uint32_t(ascender));
+        Put32(RECORD + 52, uint32_t(lineHeight));
+        Put32(RECORD + 56, 2);
+        for (uint32_t i = 0; i < 2; ++i) {
+            const uint32_t at = RECORD + 72 + 16 * i;
+            Put32(RECORD + 60 + 4 * i, at);
+            Put16(at, uint16_t('A' + i));
+            Put16(at + 6, 6);
+            Put16(at + 8, 10);
+            Put16(at + 10, 7);
+        }
+        g_WadFile.data = bytes.data();
+        g_WadFile.size = uint32_t(bytes.size());
+        g_GameHeader.bytecodeVersion = 17;
+    }
+    ~FontCheckRecord()
+    {
+        g_WadFile = WadFile{};
+        g_GameHeader.bytecodeVersion = versionWas;
+    }
+
+private:
+    void Put32(uint32_t at, uint32_t v) { std::memcpy(&bytes[at], &v, 4); }
+    void Put16(uint32_t at, uint16_t v) { std::memcpy(&bytes[at], &v, 2); }
+    std::vector<uint8_t> bytes;
+    decltype(g_GameHeader.bytecodeVersion) versionWas = g_GameHeader.bytecodeVersion;
+};
+
+// Ascender fields, line height and y scale of a damaged record at the
+// extremes of their types: the record loads, and measuring and every draw
+// of text with it (plain, element, transformed) run without fault.
+TEST_F(FontCheck, DamagedRecordMetricsMeasureAndDrawSafely)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        int32_t ascenderOffset, ascender, lineHeight;
+        float scaleY;
+        int32_t wantLineHeight;  // GetLineHeight
+    } cases[] = {
+        {INT32_MIN, INT32_MIN, INT32_MAX, 1, INT32_MAX},
+        {INT32_MAX, INT32_MIN, INT32_MIN, 1, INT32_MIN},
+        {0, INT32_MAX, -5, 1e30f, INT32_MIN},
+        {0, 0, 20, nan, 0},
+    };
+    for (const Case& c : cases) {
+        FontCheckRecord file(c.ascenderOffset, c.ascender, c.lineHeight, c.scaleY);
+        CFontTX font;
+        ASSERT_TRUE(font.LoadFromChunk(FontCheckRecord::RECORD));
+        EXPECT_EQ(font.GetLineHeight(), c.wantLineHeight) << c.lineHeight << ' ' << c.scaleY;
+        const uint32_t line[] = {'A', 'B', 0};
+        font.DrawGlyphs(4, 4, line, 0xFFFFFF, 1);
+        font.DrawGlyphsElement(4, 4, line, 0xFFFFFF, 1, 0, 0);
+        font.DrawGlyphsTransformed(4, 4, line, 1, 1, 30, 0xFFFFFF, 1);
     }
 }
 
