@@ -18,6 +18,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "text/Font_Class.h"
 #include "text/Font_GlyphCache.h"
+#include "text/Font_Table.h"
 
 namespace {
 
@@ -336,6 +337,9 @@ void Font_SetFreeTypeSpread(const CFontTX* font)
 void Font_EndAll()
 {
     Font_ReleaseSDFShaders();
+    // Closing the library destroys every face opened with it: the fonts that
+    // hold faces go first, or their own release would find them gone.
+    Font_FreeAll();
     if (s_ftLibrary != nullptr) FT_Done_FreeType(s_ftLibrary);
     s_ftLibrary = nullptr;
     s_ftSpread = -1;

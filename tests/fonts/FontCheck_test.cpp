@@ -23,6 +23,7 @@
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 #include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
@@ -152,6 +153,9 @@ TEST_F(FontCheck, SpriteFontRangeThroughCharacterZero)
     Font_FreeAll();
     const RValue font = CallBuiltin("font_add_sprite", {Num(WhiteSprite(3)), Num(0), Bool(0), Num(0)});
     CallBuiltin("draw_set_font", {font});
+    RValue info = CallBuiltin("font_get_info", {font});
+    EXPECT_EQ(info.kind & KIND_MASK, uint32_t(VALUE_STRUCT));
+    RValue_Release(&info);
     EXPECT_EQ(CallBuiltin("string_width", {testval::Str("\x01\x02")}).val, 16);
     CallBuiltin("draw_text", {Num(4), Num(4), testval::Str("\x01\x02")});
     const auto p = Read(target);
@@ -286,6 +290,31 @@ TEST_F(FontCheck, DamagedRecordMetricsMeasureAndDrawSafely)
         font.DrawGlyphsElement(4, 4, line, 0xFFFFFF, 1, 0, 0);
         font.DrawGlyphsTransformed(4, 4, line, 1, 1, 30, 0xFFFFFF, 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Shut-down closes the font library before the game's asset tables go: a
+// font added from a file must not be left holding a face the library has
+// already destroyed (the table is freed again afterwards, as on unloading).
+TEST_F(FontCheck, FontFromFileOutlivesNoLibraryAtShutDown)
+{
+    const RValue font = CallBuiltin("font_add", {testval::Str("DejaVuSans.ttf"), testval::Num(12), testval::Bool(0),
+                                                 testval::Bool(0), testval::Num(32), testval::Num(127)});
+    const int32_t index = int32_t(uint32_t(font.bits));
+    ASSERT_GE(index, 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    CallBuiltin("draw_set_font", {font});
+    CallBuiltin("draw_text", {testval::Num(2), testval::Num(2), testval::Str("Ag")});
+    GR_Batch_Flush();
+    Text_Shutdown();
+    Font_EndAll();
+    Font_FreeAll();
+    EXPECT_FALSE(Font_Exists(index));
+    // The library starts again for the next font.
+    Font_InitAll();
+    EXPECT_GE(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127), 0);
 }
 
 }  // namespace
