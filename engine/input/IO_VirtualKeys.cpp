@@ -8,6 +8,7 @@
 #include "input/IO_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Render_State.h"
 
 namespace {
@@ -41,13 +42,31 @@ void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
     else if (changed) released[at] = 1;
 }
 
-// Screen-space drawing over the window: the matrices are saved and restored.
+// Render states of the overlay (indices of the render-state manager).
+constexpr int32_t VK_STATE_DEPTH_TEST = 1;
+constexpr int32_t VK_STATE_ALPHA_TEST = 5;
+constexpr int32_t VK_STATE_CULL_MODE = 8;
+constexpr int32_t VK_STATE_BLEND = 12;
+constexpr int32_t VK_STATE_FOG = 13;
+constexpr int32_t VK_BLEND_NORMAL = 0;
+
+// Screen-space drawing over the window, whatever the game's drawing left on:
+// no depth test, culling, alpha test or fog, normal blending. The render
+// states and matrices are saved and restored.
 struct VirtualKeys_Overlay {
     float saved[3][16];
     VirtualKeys_Overlay(int32_t w, int32_t h)
     {
         GR_Batch_Flush();
         for (int32_t i = 0; i < 3; ++i) GR_Matrix_Get(i, saved[i]);
+        RenderStateManager& states = g_RenderStateManager;
+        states.PushState();
+        states.SetRenderState(VK_STATE_DEPTH_TEST, 0);
+        states.SetRenderState(VK_STATE_ALPHA_TEST, 0);
+        states.SetRenderState(VK_STATE_CULL_MODE, 0);
+        states.SetRenderState(VK_STATE_FOG, 0);
+        states.SetRenderState(VK_STATE_BLEND, 1);
+        GR_SetBlendMode(VK_BLEND_NORMAL);
         float world[16], view[16], projection[16];
         Matrix_Identity(world);
         const float eye[3] = {w / 2.0f, h / 2.0f, -16000.0f};
@@ -61,6 +80,7 @@ struct VirtualKeys_Overlay {
     {
         GR_Batch_Flush();
         GR_Matrix_SetViewProj(saved[MATRIX_WORLD], saved[MATRIX_VIEW], saved[MATRIX_PROJECTION]);
+        g_RenderStateManager.PopState(true);
     }
 };
 
