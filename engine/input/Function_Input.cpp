@@ -1,6 +1,7 @@
 // Interaction built-ins and the keyboard and mouse variables.
 #include "input/Function_Input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -173,6 +174,13 @@ void IOBuiltin_ToGui(RValue& result, int32_t device, bool y)
 IO_BUILTIN(F_DeviceMouseXToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), false); }
 IO_BUILTIN(F_DeviceMouseYToGui) { IOBuiltin_ToGui(result, ZBGetInt32(args, 0), true); }
 
+// A key's far edge, held within the 32-bit range rather than wrapping round.
+int32_t IOBuiltin_KeyEdge(int32_t start, int32_t size)
+{
+    const int64_t edge = static_cast<int64_t>(start) + size;
+    return static_cast<int32_t>(std::clamp<int64_t>(edge, INT32_MIN, INT32_MAX));
+}
+
 IO_BUILTIN(F_VirtualKeyAdd)
 {
     const int32_t slot = IO_FindFreeVirtualKey();
@@ -186,7 +194,7 @@ IO_BUILTIN(F_VirtualKeyAdd)
     *k = IOVirtualKey{};
     k->index = index;
     k->left = x, k->top = y, k->width = w, k->height = h;
-    k->right = x + w, k->bottom = y + h;
+    k->right = IOBuiltin_KeyEdge(x, w), k->bottom = IOBuiltin_KeyEdge(y, h);
     k->key = ZBGetInt32(args, 4);
     k->flags = IO_VIRTUAL_KEY_IN_USE;
     RValue_SetReal(&result, slot + 1);

@@ -55,8 +55,8 @@ struct KeysCheckDraw : DisplayTest {
     }
 };
 
-// The keys are white rectangles whatever depth test, culling, fog or alpha
-// test the game's drawing left on, and the game gets its states back.
+// The keys are white rectangles whatever depth test, culling, fog, alpha test
+// or blend mode the game's drawing left on, and the game gets its states back.
 TEST_F(KeysCheckDraw, KeysAreWhiteOverTheGameStatesAndThoseComeBack)
 {
     const double handle = Call("virtual_key_add", {Num(10), Num(8), Num(30), Num(20), Num('A')});
@@ -95,6 +95,26 @@ TEST_F(KeysCheckDraw, KeysAreWhiteOverTheGameStatesAndThoseComeBack)
         EXPECT_EQ(g_RenderStateManager.GetRenderState(c.state), set) << c.what;
         EXPECT_EQ(g_RenderStateManager.stackDepth, 0) << c.what;
     }
+}
+
+// A key reaching past the largest coordinate ends there instead of wrapping
+// round to a negative edge; a full table answers -1.
+TEST_F(KeysCheckDraw, EdgesPastTheLargestCoordinateAndAFullTable)
+{
+    const double big = 2147483647.0 - 5;
+    const double handle = Call("virtual_key_add", {Num(big), Num(big), Num(100), Num(50), Num('B')});
+    ASSERT_EQ(handle, 1.0);
+    const IOVirtualKey* k = IO_GetVirtualKey(0);
+    EXPECT_EQ(k->right, INT32_MAX);
+    EXPECT_EQ(k->bottom, INT32_MAX);
+    EXPECT_EQ(k->width, 100);
+    const double low = Call("virtual_key_add", {Num(-2147483647.0 - 1), Num(0), Num(-10), Num(5), Num('C')});
+    EXPECT_EQ(IO_GetVirtualKey(int32_t(low) - 1)->right, INT32_MIN);
+
+    for (int32_t i = 2; i < IO_VIRTUAL_KEY_SLOTS; ++i) Call("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('D')});
+    EXPECT_EQ(Call("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('E')}), -1.0);
+    Call("virtual_key_delete", {Num(7)});
+    EXPECT_EQ(Call("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('E')}), 7.0);
 }
 
 }  // namespace
