@@ -1,9 +1,11 @@
 // Virtual keys driven from game code: added, shown and touched through the
 // built-ins, drawn over whatever GPU state the game's drawing left behind.
 #include "../graphics/Device_Support.h"
+#include "InputTestSupport.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Code_Variable.h"
+#include "input/IO_Mapping.h"
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
 #include "render/Graphics_RenderState.h"
@@ -115,6 +117,85 @@ TEST_F(KeysCheckDraw, EdgesPastTheLargestCoordinateAndAFullTable)
     EXPECT_EQ(Call("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('E')}), -1.0);
     Call("virtual_key_delete", {Num(7)});
     EXPECT_EQ(Call("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('E')}), 7.0);
+}
+
+// Keys are placed in GUI coordinates: a GUI half the window's size draws
+// them twice as large, and a letterboxed surface moves and narrows them.
+TEST_F(KeysCheckDraw, DrawnThroughTheGuiSizeAndTheSurfaceRectangle)
+{
+    Call("virtual_key_show", {Num(Call("virtual_key_add", {Num(10), Num(8), Num(20), Num(10), Num('A')}))});
+    const uint32_t white = PackRGBA(255, 255, 255), black = PackRGBA(0, 0, 0);
+    struct Case {
+        bool letterbox;
+        int32_t x0, y0, x1, y1;  // the window pixels the key covers (exclusive ends)
+    };
+    // GUI 64 x 32 over 128 x 64: scale 2. Letterboxed to x 16..112: scale 1.5 from x 16.
+    const Case cases[] = {{false, 20, 16, 60, 36}, {true, 31, 16, 61, 36}};
+    g_IO.gui.width = 64;
+    g_IO.gui.height = 32;
+    for (const Case& c : cases) {
+        void (*bars)(int32_t*, int32_t*, int32_t*, int32_t*) = [](int32_t* x, int32_t* y, int32_t* r, int32_t* b) {
+            *x = 16, *y = 0, *r = 112, *b = 64;
+        };
+        g_IOMappingHooks.appSurfaceRect = c.letterbox ? bars : nullptr;
+        const std::vector<uint32_t> frame = DrawKeys();
+        ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight);
+        auto at = [&](int x, int y) { return frame[size_t(y) * kWidth + x]; };
+        EXPECT_EQ(at(c.x0, c.y0), white) << c.letterbox;
+        EXPECT_EQ(at(c.x1 - 1, c.y1 - 1), white) << c.letterbox;
+        EXPECT_EQ(at(c.x0 - 1, c.y0), black) << c.letterbox;
+        EXPECT_EQ(at(c.x1, c.y1 - 1), black) << c.letterbox;
+        EXPECT_EQ(at(c.x0, c.y1), black) << c.letterbox;
+    }
+    g_IOMappingHooks.appSurfaceRect = nullptr;
+}
+
+// Fingers reach the keys through the window's pointer messages and the
+// window-to-GUI matrix; the key's edges stay pressed, held, released over
+// frames, and a second finger on the same key changes nothing.
+struct KeysCheckTouch : InputWindow {
+    void TearDown() override
+    {
+        g_IOMappingHooks.guiInverse = nullptr;
+        InputWindow::TearDown();
+    }
+};
+
+TEST_F(KeysCheckTouch, FingersThroughTheGuiMatrixGiveOneFrameEdges)
+{
+    // A GUI half the window's size, moved 10 left: gx = x / 2 - 10, gy = y / 2.
+    g_IOMappingHooks.guiInverse = [](float* m) {
+        for (int32_t i = 0; i < 16; ++i) m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+        m[0] = m[5] = 0.5f;
+        m[12] = -10.0f;
+    };
+    IOVirtualKey* k = IO_GetVirtualKey(IO_FindFreeVirtualKey());
+    k->left = 30, k->top = 20, k->right = 50, k->bottom = 40;
+    k->key = 'Q';
+    k->flags = IO_VIRTUAL_KEY_IN_USE;
+    struct Frame {
+        std::vector<SDL_Event> events;
+        bool held, pressed, released;
+    };
+    // Window 320 x 240: x 0.25 is 80 (GUI 30, on the left edge), 0.3125 is 100 (GUI 40).
+    const Frame frames[] = {
+        {{Finger(SDL_FINGERDOWN, 1, 0.25f, 0.25f)}, false, true, false},
+        {{Finger(SDL_FINGERDOWN, 2, 0.3125f, 0.25f)}, true, false, false},
+        {{Finger(SDL_FINGERUP, 1, 0.25f, 0.25f)}, true, false, false},
+        {{Finger(SDL_FINGERMOTION, 2, 0.75f, 0.25f)}, false, false, true},  // slid off
+        {{}, false, false, false},
+        {{Finger(SDL_FINGERMOTION, 2, 0.35f, 0.33f)}, false, true, false},  // back on: GUI (46, 39)
+        {{Finger(SDL_FINGERMOTION, 2, 0.35f, 0.34f)}, false, false, true},  // GUI y 40: past the bottom
+    };
+    int32_t n = 0;
+    for (const Frame& f : frames) {
+        for (const SDL_Event& e : f.events) Push(e);
+        Step();
+        EXPECT_EQ(IO_KeyDown('Q'), f.held) << "frame " << n;
+        EXPECT_EQ(IO_KeyPressed('Q'), f.pressed) << "frame " << n;
+        EXPECT_EQ(IO_KeyReleased('Q'), f.released) << "frame " << n;
+        ++n;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,125 @@
+// Virtual keys in a room run by the runner: made through the built-in table,
+// drawn by the frame loop over the room and read back, touched through the
+// window's finger events and the room draw's GUI mapping, and gone at the
+// room's end.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Builtins.h"
+#include "RunnerRoomGame.h"
+#include "TestValues.h"
+#include "input/IO_State.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Render_State.h"
+#include "sys/window/SysWindow.h"
+#include "window/Window_Messages.h"
+
+namespace {
+
+using namespace runnerroom;
+using testval::Num;
+
+constexpr uint32_t kKeysRoomWhite = 0xFFFFFF;
+
+struct KeysCheckRoom : RunnerRoomGameTest {
+    KeysCheckRoom() { projectName = "Keys"; }
+
+    void SetUp() override
+    {
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        RunnerRoomGameTest::SetUp();
+        if (HasFatalFailure()) return;
+        for (int32_t i = 0; i < 2; ++i) Run_Step();  // the application surface is made
+    }
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = KindOf(&r) == VALUE_UNDEFINED ? 0.0 : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    // The frame's pixel as 0xBBGGRR.
+    static uint32_t At(int32_t x, int32_t y)
+    {
+        int32_t format = 0;
+        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
+        if (p == nullptr) return 0xDEADBEEF;
+        const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        MEM_FREE(p);
+        return c;
+    }
+    static void Finger(uint32_t type, float x, float y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 4;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        // The first finger also moves the mouse, as the window system reports
+        // it; pointer slot 0 follows the mouse.
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
+        m.motion.x = static_cast<int32_t>(x * kRoomW);
+        m.motion.y = static_cast<int32_t>(y * kRoomH);
+        ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
+        ProcessMessages();  // as the frame loop does between frames
+    }
+};
+
+// A shown key is drawn white by the frame loop even with fog and clockwise
+// culling left on from the game's drawing; a GUI of half the window doubles
+// it; a finger on it presses the key; the room's end removes it.
+TEST_F(KeysCheckRoom, DrawnTouchedAndGoneWithTheRoom)
+{
+    const double handle = Real("virtual_key_add", {Num(10), Num(10), Num(40), Num(20), Num('A')});
+    ASSERT_EQ(handle, 1.0);
+    Real("virtual_key_show", {Num(handle)});
+    Real("gpu_set_fog", {Num(1), Num(0x0000FF), Num(0), Num(1)});
+    Real("gpu_set_cullmode", {Num(1)});
+    Run_Step();
+    EXPECT_EQ(At(10, 10), kKeysRoomWhite);
+    EXPECT_EQ(At(49, 29), kKeysRoomWhite);
+    EXPECT_EQ(At(50, 29), kRoomColour);
+    EXPECT_EQ(At(49, 30), kRoomColour);
+    Real("gpu_set_fog", {Num(0), Num(0), Num(0), Num(1)});
+    Real("gpu_set_cullmode", {Num(0)});
+
+    // GUI 160 x 120 over the 320 x 240 window: the key covers 20..100 x 20..60.
+    Real("display_set_gui_size", {Num(kRoomW / 2), Num(kRoomH / 2)});
+    Run_Step();
+    EXPECT_EQ(At(20, 20), kKeysRoomWhite);
+    EXPECT_EQ(At(99, 59), kKeysRoomWhite);
+    EXPECT_EQ(At(100, 40), kRoomColour);
+    EXPECT_EQ(At(19, 40), kRoomColour);
+
+    // A finger at window (90, 50) is GUI (45, 25): on the key.
+    Finger(SDL_FINGERDOWN, 90.0f / kRoomW, 50.0f / kRoomH);
+    Run_Step();
+    EXPECT_EQ(Real("keyboard_check_pressed", {Num('A')}), 1.0);
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0.0);
+    Run_Step();
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 1.0);
+    EXPECT_EQ(Real("keyboard_check_pressed", {Num('A')}), 0.0);
+    // Window (110, 50) is GUI (55, 25): past the right edge.
+    Finger(SDL_FINGERMOTION, 110.0f / kRoomW, 50.0f / kRoomH);
+    Run_Step();
+    EXPECT_EQ(Real("keyboard_check_released", {Num('A')}), 1.0);
+    EXPECT_EQ(Real("keyboard_check", {Num('A')}), 0.0);
+    Finger(SDL_FINGERUP, 110.0f / kRoomW, 50.0f / kRoomH);
+
+    Real("room_restart", {});
+    Run_Step();
+    Run_Step();
+    EXPECT_EQ(At(50, 40), kRoomColour);
+    EXPECT_EQ(Real("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('B')}), 1.0);
+}
+
+}  // namespace
