@@ -37,6 +37,11 @@ struct KeysCheckRoom : RunnerRoomGameTest {
         if (HasFatalFailure()) return;
         for (int32_t i = 0; i < 2; ++i) Run_Step();  // the application surface is made
     }
+    void TearDown() override
+    {
+        RunnerRoomGameTest::TearDown();
+        g_IO.gui = GUISettings{};  // display_set_gui_size outlives the runner
+    }
     static double Real(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));

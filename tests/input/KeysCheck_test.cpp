@@ -22,6 +22,7 @@ struct KeysCheckDraw : DisplayTest {
         std::memset(&IO_Frame(), 0, sizeof IO_Frame());
         std::memset(&IO_Raw(), 0, sizeof IO_Raw());
         std::memset(g_IO.pointers, 0, sizeof g_IO.pointers);
+        g_IO.gui = GUISettings{};
         IO_Init(nullptr, nullptr);
         IO_StartStep();
         if (Code_Variable_NameMapExists()) Code_Variable_Free();
@@ -35,6 +36,7 @@ struct KeysCheckDraw : DisplayTest {
     {
         g_RenderStateManager.InitDefaults();
         g_RenderStateManager.stackDepth = 0;
+        g_IO.gui = GUISettings{};
         Function_Free();
         IO_End();
         DisplayTest::TearDown();
