@@ -1,5 +1,7 @@
 // Virtual keys driven from game code: added, shown and touched through the
 // built-ins, drawn over whatever GPU state the game's drawing left behind.
+#include <cstdio>
+
 #include "../graphics/Device_Support.h"
 #include "InputTestSupport.h"
 #include "Builtins.h"
@@ -198,6 +200,42 @@ TEST_F(KeysCheckTouch, FingersThroughTheGuiMatrixGiveOneFrameEdges)
         EXPECT_EQ(IO_KeyReleased('Q'), f.released) << "frame " << n;
         ++n;
     }
+}
+
+// Text typed through the window: UTF-8 text input arrives one code point at
+// a time, Backspace takes the last code point whole (not its last byte), and
+// Enter, Tab and Escape are last characters that are never stored.
+TEST_F(KeysCheckTouch, TypedUtf8TextAndBackspace)
+{
+    auto text = [this](const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = WindowId();
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
+        Push(e);
+    };
+    text("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");  // a, e acute, euro, a smiling face
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(g_IO.keyboardStringLength, 4);
+    EXPECT_EQ(IO_GetLastChar(), 0x1F600);
+    Push(Key(true, SDL_SCANCODE_BACKSPACE));
+    Push(Key(false, SDL_SCANCODE_BACKSPACE));
+    Push(Key(true, SDL_SCANCODE_BACKSPACE));
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "a\xC3\xA9");
+    EXPECT_EQ(IO_GetLastChar(), 8);
+    for (SDL_Scancode sc : {SDL_SCANCODE_RETURN, SDL_SCANCODE_TAB, SDL_SCANCODE_ESCAPE}) {
+        Push(Key(true, sc));
+        Push(Key(false, sc));
+    }
+    text("z");
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "a\xC3\xA9z");
+    // A malformed byte in the text is dropped, not stored.
+    text("\xFF" "b");
+    Step();
+    EXPECT_STREQ(IO_GetKeyboardString(), "a\xC3\xA9zb");
 }
 
 }  // namespace
