@@ -127,4 +127,103 @@ TEST_F(KeysCheckRoom, DrawnTouchedAndGoneWithTheRoom)
     EXPECT_EQ(Real("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('B')}), 1.0);
 }
 
+// A room seen through one view: room (100, 50) 160 x 120 shown over the
+// whole 320 x 240 window, so a window pixel is half a room unit.
+struct KeysCheckViewRoom : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    void SetUp() override
+    {
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        GLDriver_Pin();
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_keysview_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        PackGame g;
+        g.header.projectName = "KeysView";
+        g.header.windowWidth = kRoomW;
+        g.header.windowHeight = kRoomH;
+        g.header.roomOrder = {0};
+        PackRoom room;
+        room.name = "room_view";
+        room.width = 640;
+        room.height = 480;
+        room.colour = kRoomColour;
+        room.flags = 1;  // views on
+        PackRoomView view;
+        view.x = 100, view.y = 50, view.width = 160, view.height = 120;
+        view.portX = 0, view.portY = 0, view.portWidth = kRoomW, view.portHeight = kRoomH;
+        room.views = {view};
+        g.rooms = {room};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
+        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+        Run_SetCompiledLinkSource(RunnerRoomNoCode);
+        Run_SetFrameClock(&clock);
+        started = Run_Begin((folder + "/ostrel").c_str(),
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+        ASSERT_TRUE(started) << consoles.error.Text();
+        for (int32_t i = 0; i < 2; ++i) Run_Step();
+    }
+    void TearDown() override
+    {
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        g_IO.gui = GUISettings{};
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static void Send(SDL_Event e)
+    {
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        ProcessMessages();
+    }
+    static SDL_Event Mouse(uint32_t type, int32_t x, int32_t y)
+    {
+        SDL_Event e{};
+        e.type = type;
+        const uint32_t id = SDL_GetWindowID(SysWindow_Handle());
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = id, e.motion.x = x, e.motion.y = y;
+        } else {
+            e.button.windowID = id, e.button.button = SDL_BUTTON_LEFT, e.button.x = x, e.button.y = y;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        }
+        return e;
+    }
+};
+
+// The mouse reads in room coordinates through the view, the button edges last
+// a frame, and a virtual key, placed in GUI coordinates, answers a click at
+// its window pixels whatever the view shows.
+TEST_F(KeysCheckViewRoom, MouseThroughTheViewAndAKeyInGuiCoordinates)
+{
+    const double handle = KeysCheckRoom::Real("virtual_key_add", {Num(10), Num(10), Num(40), Num(20), Num('K')});
+    ASSERT_EQ(handle, 1.0);
+    Send(Mouse(SDL_MOUSEMOTION, 40, 20));
+    Send(Mouse(SDL_MOUSEBUTTONDOWN, 40, 20));
+    Run_Step();
+    EXPECT_EQ(KeysCheckRoom::Real("device_mouse_x", {Num(0)}), 120.0);
+    EXPECT_EQ(KeysCheckRoom::Real("device_mouse_y", {Num(0)}), 60.0);
+    EXPECT_EQ(KeysCheckRoom::Real("mouse_check_button_pressed", {Num(1)}), 1.0);
+    EXPECT_EQ(KeysCheckRoom::Real("keyboard_check_pressed", {Num('K')}), 1.0);
+    Run_Step();
+    EXPECT_EQ(KeysCheckRoom::Real("mouse_check_button_pressed", {Num(1)}), 0.0);
+    EXPECT_EQ(KeysCheckRoom::Real("mouse_check_button", {Num(1)}), 1.0);
+    EXPECT_EQ(KeysCheckRoom::Real("keyboard_check", {Num('K')}), 1.0);
+    Send(Mouse(SDL_MOUSEBUTTONUP, 40, 20));
+    Run_Step();
+    EXPECT_EQ(KeysCheckRoom::Real("mouse_check_button_released", {Num(1)}), 1.0);
+    EXPECT_EQ(KeysCheckRoom::Real("keyboard_check_released", {Num('K')}), 1.0);
+    EXPECT_EQ(KeysCheckRoom::Real("keyboard_check", {Num('K')}), 0.0);
+}
+
 }  // namespace
