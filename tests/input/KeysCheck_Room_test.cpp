@@ -13,6 +13,7 @@
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "input/IO_State.h"
+#include "input/IO_VirtualKeys.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_PixelCopy.h"
@@ -125,6 +126,28 @@ TEST_F(KeysCheckRoom, DrawnTouchedAndGoneWithTheRoom)
     Run_Step();
     EXPECT_EQ(At(50, 40), kRoomColour);
     EXPECT_EQ(Real("virtual_key_add", {Num(0), Num(0), Num(1), Num(1), Num('B')}), 1.0);
+}
+
+// A saved game keeps the virtual keys: loading it brings back a key deleted
+// since, shown and touchable, in the room the load restores.
+TEST_F(KeysCheckRoom, ASavedGameBringsTheKeysBack)
+{
+    const double handle = Real("virtual_key_add", {Num(10), Num(10), Num(40), Num(20), Num('S')});
+    Real("virtual_key_show", {Num(handle)});
+    Real("virtual_key_add", {Num(100), Num(100), Num(5), Num(5), Num('T')});
+    Real("game_save", {testval::Str("keys.sav")});
+    Real("virtual_key_delete", {Num(handle)});
+    Run_Step();
+    EXPECT_EQ(At(20, 20), kRoomColour);
+    Real("game_load", {testval::Str("keys.sav")});
+    Run_Step();
+    Run_Step();
+    const IOVirtualKey* k = IO_GetVirtualKey(0);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->flags, IO_VIRTUAL_KEY_IN_USE | IO_VIRTUAL_KEY_SHOWN);
+    EXPECT_EQ(k->key, 'S');
+    EXPECT_EQ(IO_GetVirtualKey(1)->key, 'T');
+    EXPECT_EQ(At(20, 20), kKeysRoomWhite);
 }
 
 // A room seen through one view: room (100, 50) 160 x 120 shown over the
