@@ -157,6 +157,7 @@ struct KeysCheckViewRoom : testing::Test {
     VirtualFrameClock clock;
     bool started = false;
     ConsoleCapture consoles;
+    int32_t port[4] = {0, 0, kRoomW, kRoomH};  // set by a derived fixture's constructor
 
     void SetUp() override
     {
@@ -178,7 +179,7 @@ struct KeysCheckViewRoom : testing::Test {
         room.flags = 1;  // views on
         PackRoomView view;
         view.x = 100, view.y = 50, view.width = 160, view.height = 120;
-        view.portX = 0, view.portY = 0, view.portWidth = kRoomW, view.portHeight = kRoomH;
+        view.portX = port[0], view.portY = port[1], view.portWidth = port[2], view.portHeight = port[3];
         room.views = {view};
         g.rooms = {room};
         std::vector<uint8_t> bytes;
@@ -247,6 +248,30 @@ TEST_F(KeysCheckViewRoom, MouseThroughTheViewAndAKeyInGuiCoordinates)
     EXPECT_EQ(KeysCheckRoom::Real("mouse_check_button_released", {Num(1)}), 1.0);
     EXPECT_EQ(KeysCheckRoom::Real("keyboard_check_released", {Num('K')}), 1.0);
     EXPECT_EQ(KeysCheckRoom::Real("keyboard_check", {Num('K')}), 0.0);
+}
+
+// The view drawn into the window's lower-right quarter only.
+struct KeysCheckSmallPort : KeysCheckViewRoom {
+    KeysCheckSmallPort()
+    {
+        port[0] = kRoomW / 2, port[1] = kRoomH / 2, port[2] = kRoomW / 2, port[3] = kRoomH / 2;
+    }
+};
+
+// The keys are drawn in window pixels over the whole window, not inside the
+// port the last view was drawn in.
+TEST_F(KeysCheckSmallPort, KeysAreDrawnOutsideTheViewPort)
+{
+    KeysCheckRoom::Real("virtual_key_show", {Num(KeysCheckRoom::Real("virtual_key_add", {Num(10), Num(10), Num(40), Num(20), Num('P')}))});
+    KeysCheckRoom::Real("virtual_key_show", {Num(KeysCheckRoom::Real("virtual_key_add", {Num(200), Num(150), Num(20), Num(10), Num('Q')}))});
+    Run_Step();
+    EXPECT_EQ(KeysCheckRoom::At(10, 10), kKeysRoomWhite);
+    EXPECT_EQ(KeysCheckRoom::At(49, 29), kKeysRoomWhite);
+    EXPECT_NE(KeysCheckRoom::At(50, 20), kKeysRoomWhite);
+    EXPECT_EQ(KeysCheckRoom::At(200, 150), kKeysRoomWhite);
+    EXPECT_EQ(KeysCheckRoom::At(219, 159), kKeysRoomWhite);
+    EXPECT_NE(KeysCheckRoom::At(220, 159), kKeysRoomWhite);
+    EXPECT_NE(KeysCheckRoom::At(219, 160), kKeysRoomWhite);
 }
 
 }  // namespace
