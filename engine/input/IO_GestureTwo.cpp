@@ -263,7 +263,11 @@ void Gesture_DetectPinch(int64_t now)
 void Gesture_DetectRotate(int64_t now)
 {
     const float limit = g_IO.gestures.settings.rotateAngle * kGesturePi / 180.0f;
-    const int64_t windowStart = now - g_IO.gestures.settings.rotateTime;
+    // A rotate time beyond the clock's range (a huge or NaN setting) holds the
+    // window start at the range's end instead of overflowing.
+    const int64_t rotateTime = g_IO.gestures.settings.rotateTime;
+    int64_t windowStart = 0;
+    if (__builtin_sub_overflow(now, rotateTime, &windowStart)) windowStart = rotateTime < 0 ? INT64_MAX : INT64_MIN;
     Gesture_ForEachFreePair(GESTURE_KIND_ROTATE, [&](const TouchRecord& a, const TouchRecord& b) {
         int32_t ia = a.LatestIndex(), ib = b.LatestIndex();
         float accumulated = 0.0f, previous = 0.0f;
