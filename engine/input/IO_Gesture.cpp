@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Mapping.h"
@@ -185,9 +186,11 @@ void Gesture_DevicePosition(int32_t device, int32_t* x, int32_t* y)
 
 void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry)
 {
+    // Held at the ends of the range: a point at the edge of it reads back as a float just past it.
+    const int32_t wx = VM_TruncHeld32(x), wy = VM_TruncHeld32(y);
     int32_t ix = 0, iy = 0;
-    if (view != -1) IO_WindowToView(view, static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
-    else IO_WindowToRoom(static_cast<int32_t>(x), static_cast<int32_t>(y), &ix, &iy);
+    if (view != -1) IO_WindowToView(view, wx, wy, &ix, &iy);
+    else IO_WindowToRoom(wx, wy, &ix, &iy);
     *rx = ix;
     *ry = iy;
 }

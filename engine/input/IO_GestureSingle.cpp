@@ -29,8 +29,8 @@ protected:
             m_previousX = m_x;
             m_previousY = m_y;
             Gesture_DevicePosition(m_device, &m_x, &m_y);
-            m_deltaX = m_x - m_previousX;
-            m_deltaY = m_y - m_previousY;
+            m_deltaX = static_cast<int64_t>(m_x) - m_previousX;
+            m_deltaY = static_cast<int64_t>(m_y) - m_previousY;
         }
         if (m_view == -1) m_view = IO_ViewAtPoint(m_x, m_y);
     }
@@ -57,8 +57,8 @@ protected:
         add("guiposY", gy);
         add("diffX", rx - rpx);
         add("diffY", ry - rpy);
-        add("rawdiffX", x - px);
-        add("rawdiffY", y - py);
+        add("rawdiffX", static_cast<double>(x) - px);
+        add("rawdiffY", static_cast<double>(y) - py);
         add("guidiffX", gx - gpx);
         add("guidiffY", gy - gpy);
         add("rawstartposX", m_startX);
@@ -97,7 +97,8 @@ protected:
     int32_t m_device;
     int32_t m_view = -1;
     int32_t m_x, m_y, m_previousX, m_previousY, m_startX, m_startY;
-    int32_t m_deltaX = 0, m_deltaY = 0;
+    // 64-bit: positions read back from a recording may lie at the ends of the range.
+    int64_t m_deltaX = 0, m_deltaY = 0;
 };
 
 class CGestureDrag : public CSingleFingerGesture {
@@ -121,7 +122,8 @@ public:
             return;
         }
         const double dt = static_cast<double>(now - m_lastTime) / 1000000.0;
-        const double vx = dt != 0.0 ? (m_x - m_previousX) / dt : 0.0, vy = dt != 0.0 ? (m_y - m_previousY) / dt : 0.0;
+        const double moveX = static_cast<double>(m_x) - m_previousX, moveY = static_cast<double>(m_y) - m_previousY;
+        const double vx = dt != 0.0 ? moveX / dt : 0.0, vy = dt != 0.0 ? moveY / dt : 0.0;
         const float speed = Gesture_DistanceInches(std::trunc(static_cast<float>(vx)), std::trunc(static_cast<float>(vy)));
         const bool flick = speed > g_IO.gestures.settings.flickSpeed;
         RaiseKept(GESTURE_DRAG_END, "isflick", flick ? 1.0 : 0.0);
@@ -175,7 +177,8 @@ public:
 private:
     bool NearStart() const
     {
-        return Gesture_DistanceInches(static_cast<float>(m_x - m_startX), static_cast<float>(m_y - m_startY)) <
+        return Gesture_DistanceInches(static_cast<float>(static_cast<int64_t>(m_x) - m_startX),
+                                      static_cast<float>(static_cast<int64_t>(m_y) - m_startY)) <
                g_IO.gestures.settings.doubleTapDistance;
     }
     void Counting(int64_t now)

@@ -153,6 +153,22 @@ TEST_F(GestureCheck, RotateTimeBeyondTheClockStartsNoRotate)
     EXPECT_EQ(Of(GESTURE_ROTATE_START + GESTURE_GLOBAL_OFFSET).size(), 1u);
 }
 
+// Device positions read back from a recording can be any 32-bit values; a
+// finger jumping from one end of the range to the other is a drag whose
+// differences are the full distance, not an overflow.
+TEST_F(GestureCheck, PositionsAtTheEndsOfTheRangeDrag)
+{
+    Frame({{0, INT32_MAX, 0}});
+    Frame({{0, INT32_MIN, 0}});
+    Frame({{0, INT32_MAX, 0}});
+    Frame({});
+    EXPECT_EQ(Global(), (std::vector<int32_t>{GESTURE_DRAG_START, GESTURE_DRAGGING, GESTURE_DRAG_END, GESTURE_FLICK}));
+    const auto dragging = Of(GESTURE_DRAGGING + GESTURE_GLOBAL_OFFSET);
+    ASSERT_EQ(dragging.size(), 1u);
+    EXPECT_EQ(dragging[0]->values.at("rawdiffX"), 4294967295.0);
+    EXPECT_EQ(dragging[0]->values.at("rawstartposX"), INT32_MAX);
+}
+
 // Quick taps at one place count up; only the second also raises DoubleTap.
 TEST_F(GestureCheck, TapSeriesCountsUpWithOneDoubleTap)
 {
