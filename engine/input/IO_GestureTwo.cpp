@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/VM_Trunc.h"
 #include "input/IO_Gesture.h"
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Mapping.h"
@@ -115,13 +116,14 @@ protected:
     {
         m_pointX = (px + qx) * 0.5f;
         m_pointY = (py + qy) * 0.5f;
+        // Held at the ends of the range: points at its edge read back as floats just past it.
+        const int32_t x = VM_TruncHeld32(m_pointX), y = VM_TruncHeld32(m_pointY);
         bool append = false;
         for (int32_t kind : kinds) {
-            Gesture_CollectInstances(Gesture_EventSubKind(kind, false), static_cast<int32_t>(m_pointX),
-                                     static_cast<int32_t>(m_pointY), m_instances, append);
+            Gesture_CollectInstances(Gesture_EventSubKind(kind, false), x, y, m_instances, append);
             append = true;
         }
-        m_view = IO_ViewAtPoint(static_cast<int32_t>(m_pointX), static_cast<int32_t>(m_pointY));
+        m_view = IO_ViewAtPoint(x, y);
     }
 
     int32_t m_touch1, m_touch2;

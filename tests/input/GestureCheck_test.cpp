@@ -169,6 +169,23 @@ TEST_F(GestureCheck, PositionsAtTheEndsOfTheRangeDrag)
     EXPECT_EQ(dragging[0]->values.at("rawstartposX"), INT32_MAX);
 }
 
+// The same for two fingers: a pinch whose midpoint lies at the right-hand
+// end of the range looks for its view there, not at the other end.
+std::vector<int32_t> s_checkViewAskedX;
+
+TEST_F(GestureCheck, PinchAtTheEndOfTheRangeLooksThere)
+{
+    s_checkViewAskedX.clear();
+    g_IOMappingHooks.viewAtPoint = [](int32_t wx, int32_t) {
+        s_checkViewAskedX.push_back(wx);
+        return -1;
+    };
+    Frame({{1, INT32_MAX, 0}, {2, INT32_MAX, 300}});
+    for (int32_t y : {280, 260, 240, 220}) Frame({{1, INT32_MAX, 0}, {2, INT32_MAX, y}});
+    ASSERT_EQ(Of(GESTURE_PINCH_START + GESTURE_GLOBAL_OFFSET).size(), 1u);
+    for (int32_t x : s_checkViewAskedX) EXPECT_EQ(x, INT32_MAX);
+}
+
 // Quick taps at one place count up; only the second also raises DoubleTap.
 TEST_F(GestureCheck, TapSeriesCountsUpWithOneDoubleTap)
 {
