@@ -671,10 +671,12 @@ void Layer_UnlinkElement(CLayer* layer, CLayerElementBase* e)
 int32_t Layer_AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool instantiate)
 {
     if (room == nullptr || layer == nullptr || element == nullptr) return -1;
-    element->m_id = g_ElementIdCounter++;
+    const int32_t id = g_ElementIdCounter++;
+    element->m_id = id;
     Room_LinkLayerElement(room, layer, element, false);
+    // Instantiation may run game code that removes the element again.
     if (instantiate) Layer_InstantiateElement(room, layer, element);
-    return element->m_id;
+    return id;
 }
 
 int32_t Layer_AddElementAtDepth(CRoom* room, int32_t depth, CLayerElementBase* element, bool instantiate,

@@ -2,6 +2,7 @@
 // re-ordering on activation changes), the run-time objects of elements while
 // their room runs, room start and end, the per-step layer update, and the
 // hooks through which the room and instance code below reach all of it.
+#include <algorithm>
 #include <cmath>
 
 #include "core/GC.h"
@@ -46,6 +47,13 @@ void MoveElement(CLayer* to, CLayerElementBase* e, bool atEnd)
         to->m_elementsHead = e;
     }
     ++to->m_elementCount;
+}
+
+// Whether element e, of id `id`, is still on layer l: game code may have
+// removed it, and its record may already hold another element.
+bool StillOnLayer(CRoom* room, const CLayer* l, const CLayerElementBase* e, int32_t id)
+{
+    return Room_FindElement(room, id, nullptr) == e && e->m_layer == l;
 }
 
 // Wraps an image index once into 0 .. n.
@@ -334,16 +342,26 @@ void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* ele
         break;
     }
     case eLayerElementType_Sequence: {
+        // The element is listed and counts as instantiated before the new
+        // instance's event_create runs: code there that removes the element
+        // (or its layer) then releases the instance with it, and the element,
+        // back in its pool, is not touched again here.
         auto* e = static_cast<CLayerSequenceElement*>(element);
+        const int32_t elementId = e->m_id;
+        std::vector<int32_t>& ids = room->m_layers.sequenceElementIds;
+        ids.push_back(elementId);
+        e->m_instantiated = true;
         const int32_t id =
             g_LayerRuntimeHooks.createSequenceInstance ? g_LayerRuntimeHooks.createSequenceInstance(room, e) : -1;
+        if (Room_FindElement(room, elementId, nullptr) != e) return;
         if (id < 0) {
+            if (auto at = std::find(ids.begin(), ids.end(), elementId); at != ids.end()) ids.erase(at);
+            e->m_instantiated = false;
             ErrorConsole_Output("Couldn't create new sequence instance for layer element\n");
             return;
         }
         e->m_instanceId = id;
-        room->m_layers.sequenceElementIds.push_back(e->m_id);
-        break;
+        return;
     }
     default: break;
     }
@@ -396,12 +414,22 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElementBase* element)
 void Room_StartLayers(CRoom* room)
 {
     if (!Layer_InUse() || room == nullptr) return;
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
+    // Instantiation runs game code (a sequence's event_create) that may
+    // remove elements and layers: the walk goes on from what is still there.
+    for (CLayer* l = room->m_layers.first; l;) {
+        CLayer* const nextLayer = l->m_next;
+        const int32_t layerId = l->m_id, nextLayerId = nextLayer ? nextLayer->m_id : -1;
         for (CLayerElementBase* e = l->m_elementsHead; e;) {
-            CLayerElementBase* next = e->m_next;  // instantiation may drop a duplicate element
+            CLayerElementBase* const next = e->m_next;
+            const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
             Layer_InstantiateElement(room, l, e);
-            e = next;
+            if (Room_FindLayer(room, layerId) != l) break;
+            if (StillOnLayer(room, l, e, id)) e = e->m_next;
+            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
         }
+        if (Room_FindLayer(room, layerId) == l) l = l->m_next;
+        else l = nextLayer && Room_FindLayer(room, nextLayerId) == nextLayer ? nextLayer : nullptr;
+    }
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
         for (CInstance* i = list->first; i; i = i->m_roomNext)
             if (!(i->m_instanceFlags & INSTANCE_ON_LAYER)) Room_AddInstanceToLayer(room, i);

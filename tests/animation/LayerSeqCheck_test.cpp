@@ -1,0 +1,168 @@
+// Sequence elements whose game code (the sequence's event_create, the Create
+// events of the instances its tracks make) removes the element or its layer
+// while the room's layer code is still working on it.
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "SequenceCalls.h"
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
+#include "data/Header.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+
+namespace {
+
+using ds_test::V;
+
+double LayerSeqCall(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
+
+// What the sequence's event members do: 0 is event_create, 2 event_clean_up.
+enum class OnCreate { Nothing, DestroyElement, DestroyLayer, DestroyLayerOnce };
+OnCreate s_onCreate = OnCreate::Nothing;
+int32_t s_seenElement = -1;
+
+int32_t LayerOfElement(int32_t element)
+{
+    CLayer* layer = nullptr;
+    Room_FindElement(g_RunRoom, element, &layer);
+    return layer ? layer->m_id : -1;
+}
+
+void SequenceMember(int32_t fn, const CSequenceInstance* inst)
+{
+    if (fn == 2) {
+        Log().push_back("clean_up");
+        return;
+    }
+    if (fn != 0 || inst == nullptr) return;
+    Log().push_back("create");
+    s_seenElement = inst->elementId;
+    switch (s_onCreate) {
+    case OnCreate::Nothing: break;
+    case OnCreate::DestroyElement: LayerSeqCall("layer_sequence_destroy", {s_seenElement}); break;
+    case OnCreate::DestroyLayerOnce: s_onCreate = OnCreate::Nothing; [[fallthrough]];
+    case OnCreate::DestroyLayer: LayerSeqCall("layer_destroy", {LayerOfElement(s_seenElement)}); break;
+    }
+}
+
+struct LayerSeqCheck : GameTest {
+    bool version2 = false;
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_ClearKeyLists();
+        SequenceRoom_WireHooks();
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        Run_AttachBuiltins();
+        const struct {
+            const char* name;
+            BuiltinAreaId area;
+        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
+                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
+                     {"variable_struct_set", BUILTIN_AREA_MISC}};
+        for (const auto& a : areas)
+            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        seqcalls::OnCall() = SequenceMember;
+        s_onCreate = OnCreate::Nothing;
+        s_seenElement = -1;
+    }
+    void TearDown() override
+    {
+        seqcalls::OnCall() = nullptr;
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
+        g_RoomLayerHooks.loadSequences = nullptr;
+        g_pSequenceDispatchObjectEvent = nullptr;
+        g_pSequenceBroadcast = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        g_GameHeader.version2 = version2;
+        GameTest::TearDown();
+    }
+    // A script-made sequence whose event_create and event_clean_up are bound.
+    static V EventSequence()
+    {
+        V made = ds_test::Call("sequence_create");
+        auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&made.v, SEQKIND_SEQUENCE));
+        EXPECT_NE(s, nullptr);
+        if (s == nullptr) return made;
+        s->length = 10;
+        s->events[SEQEVENT_CREATE] = seqcalls::Id(0);
+        s->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
+        return made;
+    }
+};
+
+}  // namespace
+
+// An element removed by its own event_create (by layer_sequence_destroy, or
+// with its layer) takes its instance with it; the next element made plays.
+TEST_F(LayerSeqCheck, AnElementRemovedByItsOwnEventCreateReleasesItsInstance)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused")}));
+    for (OnCreate how : {OnCreate::DestroyElement, OnCreate::DestroyLayer}) {
+        SCOPED_TRACE(how == OnCreate::DestroyElement ? "layer_sequence_destroy" : "layer_destroy");
+        Log().clear();
+        const V seq = EventSequence();
+        const double layer = LayerSeqCall("layer_create", {0});
+        s_onCreate = how;
+        const double id = LayerSeqCall("layer_sequence_create", {layer, 0, 0, seq});
+        EXPECT_EQ(Log(), (std::vector<std::string>{"create", "clean_up"}));
+        EXPECT_EQ(id, s_seenElement) << "the result is the new element's id";
+        EXPECT_EQ(Room_FindElement(room, static_cast<int32_t>(id), nullptr), nullptr);
+        EXPECT_EQ(SequenceInstance_Count(), 0);
+        EXPECT_TRUE(room->m_layers.sequenceElementIds.empty());
+
+        // The pool hands the same record to the next element: it must come fresh.
+        s_onCreate = OnCreate::Nothing;
+        const double other = LayerSeqCall("layer_create", {0});
+        const double next = LayerSeqCall("layer_sequence_create", {other, 0, 0, seq});
+        const V shown = ds_test::Call("layer_sequence_get_instance", {next});
+        EXPECT_NE(SequenceScript_FromValue(&shown.v, SEQKIND_INSTANCE), nullptr);
+        EXPECT_EQ(SequenceInstance_Count(), 1);
+        EXPECT_EQ(room->m_layers.sequenceElementIds, std::vector<int32_t>{static_cast<int32_t>(next)});
+        Room_FreeLayers(room);
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+    }
+}
+
+// The room start instantiates every element even when the event_create of
+// the first destroys that element's layer.
+TEST_F(LayerSeqCheck, TheRoomStartGoesOnPastALayerAnEventCreateDestroyed)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused")}));
+    const V seq = EventSequence();
+    const auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+    ASSERT_NE(s, nullptr);
+    std::vector<int32_t> ids;
+    for (int32_t depth : {-10, 10}) {
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = s->index;
+        ids.push_back(Layer_AddNewElement(room, Layer_Create(room, depth, nullptr), e, false));
+    }
+    s_onCreate = OnCreate::DestroyLayerOnce;
+    Room_StartLayers(room);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"create", "clean_up", "create"}));
+    EXPECT_EQ(SequenceInstance_Count(), 1);
+    int32_t live = 0;
+    for (int32_t id : ids)
+        if (auto* e = static_cast<CLayerSequenceElement*>(Room_FindElement(room, id, nullptr))) {
+            ++live;
+            EXPECT_TRUE(e->m_instantiated);
+            EXPECT_NE(SequenceInstance_Get(e->m_instanceId), nullptr);
+        }
+    EXPECT_EQ(live, 1);
+}
