@@ -142,20 +142,59 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
                     static_cast<float>(t->m_height), x, y, t->m_xscale, t->m_yscale, t->m_blend, t->m_alpha);
 }
 
+// A layer or element record that game code removed while it drew goes back
+// to its pool (kept for the whole run, reset) and may be taken again by a new
+// one, which has a new id: so both are told by their id.
+bool LayerDraw_LayerLive(const CLayer* layer, int32_t id) { return layer->m_id == id && !layer->m_destroying; }
+
 // The element to draw after e. An element that left the layer while it drew
-// (an instance moving itself to another layer from its Draw event) hands the
-// walk to the element that followed it, so the rest of the layer still draws.
-CLayerElementBase* LayerDraw_Next(const CLayer* layer, CLayerElementBase* e, CLayerElementBase* following)
-{
-    if (e->m_layer == layer) return e->m_next;
-    return following && following->m_layer == layer ? following : nullptr;
-}
+// (an instance moving itself to another layer from its Draw event, a sequence
+// element removed by code its update ran) hands the walk to the element that
+// followed it, so the rest of the layer still draws; the walk ends with its layer.
+struct LayerDrawWalk {
+    const CLayer* layer;
+    int32_t layerId;
+    CLayerElementBase* following = nullptr;
+    int32_t id = -1, followingId = -1;
+
+    void Take(const CLayerElementBase* e)
+    {
+        id = e->m_id;
+        following = e->m_next;
+        followingId = following ? following->m_id : -1;
+    }
+    CLayerElementBase* Next(CLayerElementBase* e) const
+    {
+        if (!LayerDraw_LayerLive(layer, layerId)) return nullptr;
+        if (e->m_layer == layer && e->m_id == id) return e->m_next;
+        return following && following->m_layer == layer && following->m_id == followingId ? following : nullptr;
+    }
+};
+
+// The layer to draw after a layer, towards the nearest; a layer destroyed
+// while it drew hands the walk to the one that came after it.
+struct LayerDrawLayerWalk {
+    CLayer* following = nullptr;
+    int32_t id = -1, followingId = -1;
+
+    void Take(CLayer* layer)
+    {
+        id = layer->m_id;
+        following = layer->m_prev;
+        followingId = following ? following->m_id : -1;
+    }
+    CLayer* Next(CLayer* layer) const
+    {
+        if (LayerDraw_LayerLive(layer, id)) return layer->m_prev;
+        return following && LayerDraw_LayerLive(following, followingId) ? following : nullptr;
+    }
+};
 
 void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
 {
-    for (CLayerElementBase *e = layer->m_elementsHead, *following = nullptr; e;
-         e = LayerDraw_Next(layer, e, following)) {
-        following = e->m_next;
+    LayerDrawWalk walk{layer, layer->m_id};
+    for (CLayerElementBase* e = layer->m_elementsHead; e; e = walk.Next(e)) {
+        walk.Take(e);
         switch (e->m_type) {
         case eLayerElementType_Background:
             Layer_DrawBackground(region, layer, static_cast<CLayerBackgroundElement*>(e));
@@ -201,9 +240,9 @@ void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
 bool LayerDraw_PerformOnLayer(CLayer* layer, int32_t type, int32_t sub, bool& clear)
 {
     bool cleared = false;
-    for (CLayerElementBase *e = layer->m_elementsHead, *following = nullptr;
-         e && e->m_type == eLayerElementType_Instance; e = LayerDraw_Next(layer, e, following)) {
-        following = e->m_next;
+    LayerDrawWalk walk{layer, layer->m_id};
+    for (CLayerElementBase* e = layer->m_elementsHead; e && e->m_type == eLayerElementType_Instance; e = walk.Next(e)) {
+        walk.Take(e);
         CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
         if (inst == nullptr) continue;
         if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) break;
@@ -271,15 +310,18 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
             return cleared;
         }
     }
-    for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
+    LayerDrawLayerWalk walk;
+    for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
+        walk.Take(layer);
         if (!layer->m_visible) continue;
+        const int32_t id = layer->m_id;
         LayerDraw_Open(layer, type, sub);
         if (setDepth) LayerDraw_SetDepth(layer);
         {
-            LayerDrawContext context(layer->m_id, type, sub);
-            if (LayerDraw_PerformOnLayer(layer, type, sub, clear)) cleared = true;
+            LayerDrawContext context(id, type, sub);
+            if (LayerDraw_LayerLive(layer, id) && LayerDraw_PerformOnLayer(layer, type, sub, clear)) cleared = true;
         }
-        LayerDraw_Close(layer, type, sub);
+        if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, type, sub);
     }
     return cleared;
 }
@@ -461,15 +503,19 @@ void Room_DrawLayers(const DrawRegion& region)
     Draw_SetCurrentRegion(region);
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
-    for (CLayer* layer = room->m_layers.last; layer; layer = layer->m_prev) {
+    LayerDrawLayerWalk walk;
+    for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
+        walk.Take(layer);
         if (!layer->m_visible) continue;
+        const int32_t id = layer->m_id;
         LayerDraw_SetDepth(layer);
         LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {
-            LayerDrawContext context(layer->m_id, EVENT_DRAW, DRAW_NORMAL);
-            LayerDraw_Elements(region, layer);
+            LayerDrawContext context(id, EVENT_DRAW, DRAW_NORMAL);
+            if (LayerDraw_LayerLive(layer, id)) LayerDraw_Elements(region, layer);
         }
-        LayerDraw_Close(layer, EVENT_DRAW, DRAW_NORMAL);
+        // A layer that its elements' code destroyed has no end to run.
+        if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, EVENT_DRAW, DRAW_NORMAL);
     }
     GR_Batch_Flush();
 }

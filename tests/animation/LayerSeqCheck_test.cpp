@@ -8,12 +8,15 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SequenceCalls.h"
+#include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"
 #include "data/Header.h"
+#include "render/Render_State.h"
 #include "rooms/Layer.h"
+#include "scene/Draw_Layers.h"
 
 using namespace objtest;
 
@@ -165,4 +168,71 @@ TEST_F(LayerSeqCheck, TheRoomStartGoesOnPastALayerAnEventCreateDestroyed)
             EXPECT_NE(SequenceInstance_Get(e->m_instanceId), nullptr);
         }
     EXPECT_EQ(live, 1);
+}
+
+namespace {
+
+// The layer a track instance's Create event destroys.
+int32_t s_layerToDestroy = -1;
+
+void BreakerDestroysALayer(CInstance*, CInstance*)
+{
+    Log().push_back("breaker");
+    if (s_layerToDestroy >= 0) LayerSeqCall("layer_destroy", {s_layerToDestroy});
+    s_layerToDestroy = -1;
+}
+
+void MarkerCreated(CInstance*, CInstance*) { Log().push_back("marker"); }
+
+// A sequence with one instance track whose one key makes an instance of the object.
+CSequence* TrackInstanceSequence(int32_t object)
+{
+    const V made = ds_test::Call("sequence_create");
+    auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&made.v, SEQKIND_SEQUENCE));
+    if (s == nullptr) return nullptr;
+    s->length = 30;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE));
+    CSequenceTrack& t = *s->tracks.back();
+    SequenceChannelMap m;
+    m[0] = std::make_unique<CTrackKey>(t.store->keyClass);
+    m[0]->objectIndex = object;
+    EXPECT_TRUE(t.store->AddKeyframe(0, 30, false, false, m));
+    return s;
+}
+
+}  // namespace
+
+// The drawing of a sequence element updates a moved element first; the
+// Create event of the instance its track makes there may destroy the layer
+// being drawn. The nearer layers still draw (their element's update makes
+// its own track instance).
+TEST_F(LayerSeqCheck, TheLayerDrawingGoesOnPastALayerASequenceUpdateDestroyed)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("breaker", -1, {{EVENT_CREATE, 0, BreakerDestroysALayer}}),
+                          ObjectDef("marker", -1, {{EVENT_CREATE, 0, MarkerCreated}})}));
+    g_LayerRuntimeHooks.drawSequence = Sequence_DrawElement;
+    CSequence* breaks = TrackInstanceSequence(0);
+    CSequence* marks = TrackInstanceSequence(1);
+    ASSERT_TRUE(breaks && marks);
+    const double deep = LayerSeqCall("layer_create", {100});
+    const double near = LayerSeqCall("layer_create", {-100});
+    const double a = LayerSeqCall("layer_sequence_create", {deep, 0, 0, breaks->index});
+    const double b = LayerSeqCall("layer_sequence_create", {near, 0, 0, marks->index});
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    // Moved since the last update: the drawing updates them before it draws.
+    LayerSeqCall("layer_sequence_x", {a, 4});
+    LayerSeqCall("layer_sequence_x", {b, 4});
+    s_layerToDestroy = static_cast<int32_t>(deep);
+    // The drawing sets the depth and area of each layer: the later tests get them back.
+    const float depth = g_Render.view.depth;
+    const DrawRegion region = Draw_CurrentRegion();
+    Room_DrawLayers(DrawRegion{0, 0, 64, 64});
+    g_Render.view.depth = depth;
+    Draw_SetCurrentRegion(region);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"breaker", "marker"}));
+    EXPECT_EQ(Room_FindLayer(room, static_cast<int32_t>(deep)), nullptr);
+    EXPECT_EQ(SequenceInstance_Count(), 1);
 }
