@@ -155,16 +155,25 @@ void Sequence_WrapHeadPosition(const CSequence* seq, float& h, float& d, bool& f
         break;
     case 1:
         if (h < 0 || h >= L) {
-            h = Sequence_WrapMod(h, L);
+            // An infinite head (a huge speed scale) has no place in the loop: it starts again.
+            h = std::isfinite(h) ? Sequence_WrapMod(h, L) : 0.0f;
             wrapped = true;
         }
         break;
     case 2:
         if (h < 0 || h >= L) {
             const float a = std::fabs(h);
+            if (!std::isfinite(a)) {
+                h = 0;
+                d = 1.0f;
+                wrapped = true;
+                break;
+            }
             const float m = Sequence_WrapMod(a, L);
-            const auto n = L > 0 ? static_cast<int64_t>(a / L) : 0;
-            if (n % 2 == 0) {
+            // The count of passes stays a float: for a huge head it does not
+            // fit an integer, and only its parity is needed.
+            const float n = L > 0 ? std::trunc(a / L) : 0.0f;
+            if (std::fmod(n, 2.0f) == 0) {
                 h = m;
                 d = 1.0f;
             } else {

@@ -1,6 +1,9 @@
 // Sequence elements whose game code (the sequence's event_create, the Create
 // events of the instances its tracks make) removes the element or its layer
-// while the room's layer code is still working on it.
+// while the room's layer code is still working on it, and heads that a huge
+// speed scale throws far past the end.
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -235,4 +238,41 @@ TEST_F(LayerSeqCheck, TheLayerDrawingGoesOnPastALayerASequenceUpdateDestroyed)
     EXPECT_EQ(Log(), (std::vector<std::string>{"breaker", "marker"}));
     EXPECT_EQ(Room_FindLayer(room, static_cast<int32_t>(deep)), nullptr);
     EXPECT_EQ(SequenceInstance_Count(), 1);
+}
+
+// A head thrown past the end by a huge or infinite speed scale (set by
+// script) is wrapped back into the sequence, in loop and ping-pong mode.
+TEST_F(LayerSeqCheck, AHugeSpeedScaleKeepsTheHeadInsideTheSequence)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused")}));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        int32_t loop;
+        double speedScale;
+    } cases[] = {{1, 1e30}, {1, inf}, {1, -inf}, {2, 1e30}, {2, -1e30}, {2, inf}, {2, -inf}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "loop mode " << c.loop << ", speed scale " << c.speedScale);
+        const V seq = EventSequence();
+        auto* s = static_cast<CSequence*>(SequenceScript_FromValue(&seq.v, SEQKIND_SEQUENCE));
+        ASSERT_NE(s, nullptr);
+        s->length = 30;
+        s->loopMode = c.loop;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        const double element = LayerSeqCall("layer_sequence_create", {LayerSeqCall("layer_create", {0}), 0, 0, seq});
+        const V inst = ds_test::Call("layer_sequence_get_instance", {element});
+        ds_test::Call("variable_struct_set", {inst, "speedScale", c.speedScale});
+        for (int step = 0; step < 3; ++step) {
+            SequenceRoom_Update(room, 60);
+            const double head = LayerSeqCall("layer_sequence_get_headpos", {element});
+            EXPECT_TRUE(std::isfinite(head)) << head;
+            EXPECT_GE(head, 0);
+            EXPECT_LE(head, 30);
+            const double direction = LayerSeqCall("layer_sequence_get_headdir", {element});
+            EXPECT_TRUE(direction == 1 || direction == -1) << direction;
+        }
+        Room_FreeLayers(room);
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+    }
 }
