@@ -386,8 +386,10 @@ SEQ_ACCESSOR(SeqProp_SetFloat)
 template <CKeyFrameStore CSequence::*Store>
 SEQ_ACCESSOR(SeqProp_GetKeyframes)
 {
-    if (CSequence* s = SeqProp_Sequence(self))
-        SequenceScript_ReadKeyframes(result, s->*Store, SequenceScript_Index(args, 0));
+    // The whole list only: unlike a track's keyframes, the sequence's event
+    // stores take no index.
+    if (SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return result;
+    if (CSequence* s = SeqProp_Sequence(self)) SequenceScript_ReadKeyframes(result, s->*Store, NO_ARRAY_INDEX);
     return result;
 }
 

@@ -160,6 +160,9 @@ TEST_F(SequenceScriptTest, SequencePropertiesConvertClampAndRefuse)
     EXPECT_TRUE(Items(Get(seq, "momentKeyframes")).empty());
     EXPECT_EQ(ReportOf([&] { Set(seq, "messageEventKeyframes", 1, 0); }),
               "Can't currently set an individual element of the keyframes property");
+    // Their reads take no index either.
+    for (const char* store : {"messageEventKeyframes", "momentKeyframes"})
+        EXPECT_EQ(ReportOf([&] { Get(seq, store, 0); }), "trying to index a property which is not an array") << store;
 }
 
 TEST_F(SequenceScriptTest, TrackListsReverseAtTheTopAndRefuseBadEntriesWhole)
