@@ -10,6 +10,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonSprites.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -26,24 +27,7 @@ namespace {
 
 TPageEntry g_SkelCheckRatesPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-int32_t SkelCheckRates_AddSprite()
-{
-    const char* json = kSkelFixtureJson;
-    const char* atlas = kSkelFixtureAtlas;
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkelCheckRatesPage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries));
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
-    sprite->m_playbackSpeed = 30;
-    return index;
-}
+int32_t SkelCheckRates_AddSprite() { return SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelCheckRatesPage); }
 
 struct SkelCheckRates : GameTest {
     bool version2 = false;

@@ -12,6 +12,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -143,24 +144,7 @@ const char kSkelIkArmJson[] = R"({
 
 TPageEntry g_SkeletonStatePage{};
 
-int32_t SkeletonState_AddSprite(const char* json)
-{
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), kSkelFixtureAtlas, kSkelFixtureAtlas + strlen(kSkelFixtureAtlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(kSkelFixtureAtlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkeletonStatePage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(kSkelFixtureAtlas), sizes, 1,
-                                              entries))
-        << skeleton->m_error;
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
-    sprite->m_playbackSpeed = 30;
-    return index;
-}
+int32_t SkeletonState_AddSprite(const char* json) { return SkelFixture_AddSprite(json, &g_SkeletonStatePage); }
 
 struct SkeletonStateGame : GameTest {
     void SetUp() override

@@ -8,6 +8,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -25,25 +26,7 @@ namespace {
 // A page without texture: the draws batch nothing a later test would flush.
 TPageEntry g_SkelCheckBoundsPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-int32_t SkelCheckBounds_AddSprite()
-{
-    const char* json = kSkelFixtureJson;
-    const char* atlas = kSkelFixtureAtlas;
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkelCheckBoundsPage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries))
-        << skeleton->m_error;
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
-    sprite->m_playbackSpeed = 30;
-    return index;
-}
+int32_t SkelCheckBounds_AddSprite() { return SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelCheckBoundsPage); }
 
 struct SkelCheckBounds : GameTest {
     void SetUp() override

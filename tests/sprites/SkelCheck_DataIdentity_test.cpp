@@ -9,6 +9,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "core/Array.h"
@@ -26,20 +27,7 @@ namespace {
 // A page without texture: the draws batch nothing a later test would flush.
 TPageEntry g_SkelCheckSkinPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-std::unique_ptr<CSkeletonSprite> SkelCheckSkin_Load(const char* json)
-{
-    const char* atlas = kSkelFixtureAtlas;
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkelCheckSkinPage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries))
-        << skeleton->m_error;
-    return skeleton;
-}
+std::unique_ptr<CSkeletonSprite> SkelCheckSkin_Load(const char* json) { return SkelFixture_Load(json, &g_SkelCheckSkinPage); }
 
 int32_t SkelCheckSkin_AddSprite(const char* json)
 {

@@ -9,6 +9,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -28,24 +29,7 @@ namespace {
 // A page without texture: the draws batch nothing a later test would flush.
 TPageEntry g_SkelCheckPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-int32_t SkelCheck_AddSprite(const char* json)
-{
-    const char* atlas = kSkelFixtureAtlas;
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkelCheckPage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries))
-        << skeleton->m_error;
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
-    sprite->m_playbackSpeed = 30;
-    return index;
-}
+int32_t SkelCheck_AddSprite(const char* json) { return SkelFixture_AddSprite(json, &g_SkelCheckPage); }
 
 int g_SkelCheckDrops = 0;
 

@@ -10,6 +10,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -37,24 +38,10 @@ constexpr float kSkelFramesWalk = 30, kSkelFramesJump = 15;
 
 int32_t SkelFrames_AddSprite()
 {
-    const char* json = kSkelFixtureJson;
-    const char* atlas = kSkelFixtureAtlas;
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkelFramesPage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries))
-        << skeleton->m_error;
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
     // One frame a game frame: the step adds image_speed, and frames count at
     // the game speed.
-    sprite->m_playbackSpeed = 1;
-    sprite->m_playbackSpeedType = 1;
+    const int32_t index = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelFramesPage, 1);
+    Sprite_Data(index)->m_playbackSpeedType = 1;
     return index;
 }
 

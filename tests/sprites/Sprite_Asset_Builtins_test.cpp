@@ -20,6 +20,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "HttpReplyServer.h"
 #include "ConsoleCapture.h"
 #include "LoaderFixture.h"
@@ -130,19 +131,9 @@ protected:
     // entry (none: the page has no texture).
     static int32_t SkeletonOn(TPageEntry* entry)
     {
-        std::vector<uint8_t> record(kSkelFixtureJson, kSkelFixtureJson + strlen(kSkelFixtureJson));
-        record.insert(record.end(), kSkelFixtureAtlas, kSkelFixtureAtlas + strlen(kSkelFixtureAtlas));
-        Skeleton_UnscrambleText(record.data(), strlen(kSkelFixtureJson), true);
-        Skeleton_UnscrambleText(record.data() + strlen(kSkelFixtureJson), strlen(kSkelFixtureAtlas), true);
-        auto skeleton = std::make_unique<CSkeletonSprite>();
-        TPageEntry* entries[1] = {entry};
-        const int32_t sizes[3] = {64, 32, 0};
-        EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(kSkelFixtureJson), strlen(kSkelFixtureAtlas),
-                                                  sizes, 1, entries))
-            << skeleton->m_error;
         auto* sprite = new CSprite();
         const int32_t index = Sprite_Add(sprite);
-        Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
+        Sprite_SetSkeleton(sprite, SkelFixture_Load(kSkelFixtureJson, entry), 0, 0);
         return index;
     }
 };

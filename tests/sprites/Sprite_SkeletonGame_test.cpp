@@ -10,6 +10,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -37,20 +38,7 @@ TPageEntry g_SkeletonGamePage{};
 // A skeletal sprite from the texts, its page on a preset entry (no texture).
 int32_t SkeletonGame_AddSprite(const char* json, const char* atlas = kSkelFixtureAtlas)
 {
-    std::vector<uint8_t> record(json, json + strlen(json));
-    record.insert(record.end(), atlas, atlas + strlen(atlas));
-    Skeleton_UnscrambleText(record.data(), strlen(json), true);
-    Skeleton_UnscrambleText(record.data() + strlen(json), strlen(atlas), true);
-    auto skeleton = std::make_unique<CSkeletonSprite>();
-    TPageEntry* entries[1] = {&g_SkeletonGamePage};
-    const int32_t sizes[3] = {64, 32, 0};
-    EXPECT_TRUE(skeleton->LoadFromMemoryPages(record.data(), strlen(json), strlen(atlas), sizes, 1, entries))
-        << skeleton->m_error;
-    auto* sprite = new CSprite();
-    const int32_t index = Sprite_Add(sprite);
-    Sprite_SetSkeleton(sprite, std::move(skeleton), 0, 0);
-    sprite->m_playbackSpeed = 30;
-    return index;
+    return SkelFixture_AddSprite(json, &g_SkeletonGamePage, 30, atlas);
 }
 
 // What the Animation Event handler saw, one line per event.
