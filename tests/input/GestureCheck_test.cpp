@@ -109,9 +109,12 @@ struct GestureCheck : GameTest {
 
 // Enters the interaction built-ins of a version-2 game for one test.
 struct GestureCheckTable {
+    // The gesture built-ins come with version-2 data of major version 2.
+    const uint32_t major = g_GameHeader.majorVersion;
     GestureCheckTable()
     {
         g_GameHeader.version2 = true;
+        g_GameHeader.majorVersion = 2;
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
     }
@@ -119,6 +122,7 @@ struct GestureCheckTable {
     {
         Function_Free();
         g_GameHeader.version2 = false;
+        g_GameHeader.majorVersion = major;
     }
 };
 
