@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "GestureGame.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "Square16Sprite.h"
@@ -16,96 +17,11 @@
 #include "library/DsMap.h"
 
 using namespace objtest;
+using namespace gesturetest;
 
 namespace {
 
-struct CheckSeen {
-    int32_t sub;
-    int32_t instance;
-    std::map<std::string, double> values;
-};
-std::vector<CheckSeen> s_checkSeen;
-int64_t s_checkClock = 0;
-
-void RecordCheck(CInstance* self, CInstance*)
-{
-    CheckSeen seen{g_CurrentEventNumber, self->m_id, {}};
-    if (const CDS_Map* map = DsMap_Get(g_EventDataMap))
-        map->ForEach([&](const DsMapEntry* e) { seen.values[RValue_GetText(&e->key)] = e->value.val; });
-    s_checkSeen.push_back(std::move(seen));
-}
-
-// 0 "pad": every instance-form Gesture event (sprite 0, 16x16, under the point);
-// 1 "all": every global-form one.
-struct GestureCheck : GameTest {
-    CInstance* pad = nullptr;
-    virtual TCompiledEvent Handler() const { return RecordCheck; }
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        square16::Install();
-        std::vector<EventDef> local, global;
-        for (int32_t kind = 0; kind < GESTURE_KIND_COUNT; ++kind) {
-            local.push_back({EVENT_GESTURE, kind, Handler()});
-            global.push_back({EVENT_GESTURE, kind + GESTURE_GLOBAL_OFFSET, Handler()});
-        }
-        ASSERT_TRUE(LoadGame({ObjectDef{"pad", -1, local}, ObjectDef{"all", -1, global}}));
-        pad = Create(0, 100, 100);
-        pad->m_spriteIndex = 0;
-        Create(1);
-        IO_ResetState();
-        g_GameHeader.majorVersion = 2;
-        s_checkClock = 1000000;
-        g_pGestureNow = [] { return s_checkClock; };
-        s_checkSeen.clear();
-    }
-    void TearDown() override
-    {
-        Gesture_FreeAll();
-        g_pGestureNow = nullptr;
-        g_IOMappingHooks = IOMappingHooks{};
-        g_GameHeader.majorVersion = 0;
-        square16::Remove();
-        GameTest::TearDown();
-    }
-    void Frame(std::initializer_list<std::tuple<int32_t, int32_t, int32_t>> held, int64_t step = 16667)
-    {
-        s_checkClock += step;
-        std::memset(IO_Frame().mouseHeld, 0, sizeof IO_Frame().mouseHeld);
-        for (const auto& [device, x, y] : held) {
-            IO_Frame().mouseHeld[device * 5] = 1;
-            IO_Frame().deviceX[device] = x;
-            IO_Frame().deviceY[device] = y;
-        }
-        Gesture_ProcessTouches();
-        EXPECT_EQ(g_EventDataMap, -1);
-    }
-    void Idle(int32_t frames)
-    {
-        for (int32_t i = 0; i < frames; ++i) Frame({});
-    }
-    std::vector<int32_t> Local() const
-    {
-        std::vector<int32_t> out;
-        for (const CheckSeen& s : s_checkSeen)
-            if (s.sub < GESTURE_GLOBAL_OFFSET) out.push_back(s.sub);
-        return out;
-    }
-    std::vector<int32_t> Global() const
-    {
-        std::vector<int32_t> out;
-        for (const CheckSeen& s : s_checkSeen)
-            if (s.sub >= GESTURE_GLOBAL_OFFSET) out.push_back(s.sub - GESTURE_GLOBAL_OFFSET);
-        return out;
-    }
-    std::vector<const CheckSeen*> Of(int32_t sub) const
-    {
-        std::vector<const CheckSeen*> out;
-        for (const CheckSeen& s : s_checkSeen)
-            if (s.sub == sub) out.push_back(&s);
-        return out;
-    }
-};
+struct GestureCheck : GestureGame {};
 
 // Enters the interaction built-ins of a version-2 game for one test.
 struct GestureCheckTable {
@@ -134,7 +50,7 @@ TEST_F(GestureCheck, RotateTimeBeyondTheClockStartsNoRotate)
     const GestureCheckTable table;
     for (double seconds : {static_cast<double>(NAN), static_cast<double>(INFINITY), 1e13, -1e13}) {
         CallBuiltin("gesture_rotate_time", {testval::Num(seconds)});
-        s_checkSeen.clear();
+        s_gesturesSeen.clear();
         // Device 2 circles device 1, 3 degrees a frame.
         for (int32_t d = 0; d <= 60; d += 3) {
             const double r = d * 3.14159265358979 / 180.0;
@@ -147,7 +63,7 @@ TEST_F(GestureCheck, RotateTimeBeyondTheClockStartsNoRotate)
     }
     // Back at the default the same turn starts one.
     CallBuiltin("gesture_rotate_time", {testval::Num(0.16)});
-    s_checkSeen.clear();
+    s_gesturesSeen.clear();
     for (int32_t d = 0; d <= 60; d += 3) {
         const double r = d * 3.14159265358979 / 180.0;
         Frame({{1, 200, 200},
@@ -269,7 +185,7 @@ TEST_F(GestureCheck, PairSharingOneTouchWithAPinchStartsNone)
 // type during Tap: the new instances get nothing of that frame's batch.
 void CheckCreateOnTap(CInstance* self, CInstance* other)
 {
-    RecordCheck(self, other);
+    RecordGesture(self, other);
     if (g_CurrentEventNumber != GESTURE_TAP) return;
     Command_Create(0, 100, 100, 0, nullptr, nullptr)->m_spriteIndex = 0;
     Command_Create(1, 0, 0, 0, nullptr, nullptr);
@@ -283,10 +199,10 @@ TEST_F(GestureCheckCreating, InstancesMadeByAGestureEventMissItsBatch)
 {
     Frame({{0, 100, 100}});
     Frame({});
-    ASSERT_EQ(s_checkSeen.size(), 2u);
-    EXPECT_EQ(s_checkSeen[0].sub, GESTURE_TAP);
-    EXPECT_EQ(s_checkSeen[0].instance, pad->m_id);
-    EXPECT_EQ(s_checkSeen[1].sub, GESTURE_TAP + GESTURE_GLOBAL_OFFSET);
+    ASSERT_EQ(s_gesturesSeen.size(), 2u);
+    EXPECT_EQ(s_gesturesSeen[0].sub, GESTURE_TAP);
+    EXPECT_EQ(s_gesturesSeen[0].instance, pad->m_id);
+    EXPECT_EQ(s_gesturesSeen[1].sub, GESTURE_TAP + GESTURE_GLOBAL_OFFSET);
 }
 
 // A bad argument is reported with the built-in's name and leaves the setting

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "GestureGame.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "Square16Sprite.h"
@@ -17,89 +18,11 @@
 #include "library/DsMap.h"
 
 using namespace objtest;
+using namespace gesturetest;
 
 namespace {
 
-struct GestureSeen {
-    int32_t sub;
-    int32_t instance;
-    std::map<std::string, double> values;
-};
-std::vector<GestureSeen> s_gesturesSeen;
-int64_t s_gestureClock = 0;
-
-void RecordGesture(CInstance* self, CInstance*)
-{
-    GestureSeen seen{g_CurrentEventNumber, self->m_id, {}};
-    if (const CDS_Map* map = DsMap_Get(g_EventDataMap))
-        map->ForEach([&](const DsMapEntry* e) { seen.values[RValue_GetText(&e->key)] = e->value.val; });
-    s_gesturesSeen.push_back(std::move(seen));
-}
-
-// 0 "touchy": every instance-form Gesture event (sprite 0, under the point);
-// 1 "watcher": every global-form one.
-struct Gestures : GameTest {
-    CInstance* touchy = nullptr;
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        square16::Install();
-        std::vector<EventDef> local, global;
-        for (int32_t kind = 0; kind < GESTURE_KIND_COUNT; ++kind) {
-            local.push_back({EVENT_GESTURE, kind, RecordGesture});
-            global.push_back({EVENT_GESTURE, kind + GESTURE_GLOBAL_OFFSET, RecordGesture});
-        }
-        ASSERT_TRUE(LoadGame({ObjectDef{"touchy", -1, local}, ObjectDef{"watcher", -1, global}}));
-        touchy = Create(0, 100, 100);
-        touchy->m_spriteIndex = 0;
-        Create(1);
-        IO_ResetState();
-        g_GameHeader.majorVersion = 2;
-        s_gestureClock = 1000000;
-        g_pGestureNow = [] { return s_gestureClock; };
-        s_gesturesSeen.clear();
-    }
-    void TearDown() override
-    {
-        Gesture_FreeAll();
-        g_pGestureNow = nullptr;
-        g_GameHeader.majorVersion = 0;
-        square16::Remove();
-        GameTest::TearDown();
-    }
-    // One frame (1/60 s later) with these devices held at these points.
-    void Frame(std::initializer_list<std::tuple<int32_t, int32_t, int32_t>> held)
-    {
-        s_gestureClock += 16667;
-        std::memset(IO_Frame().mouseHeld, 0, sizeof IO_Frame().mouseHeld);
-        for (const auto& [device, x, y] : held) {
-            IO_Frame().mouseHeld[device * 5] = 1;
-            IO_Frame().deviceX[device] = x;
-            IO_Frame().deviceY[device] = y;
-        }
-        Gesture_ProcessTouches();
-        EXPECT_EQ(g_EventDataMap, -1);
-    }
-    void Idle(int32_t frames)
-    {
-        for (int32_t i = 0; i < frames; ++i) Frame({});
-    }
-    // The instance-form events seen, as sub-kinds.
-    std::vector<int32_t> Local() const
-    {
-        std::vector<int32_t> out;
-        for (const GestureSeen& s : s_gesturesSeen)
-            if (s.sub < GESTURE_GLOBAL_OFFSET) out.push_back(s.sub);
-        return out;
-    }
-    std::vector<const GestureSeen*> Of(int32_t sub) const
-    {
-        std::vector<const GestureSeen*> out;
-        for (const GestureSeen& s : s_gesturesSeen)
-            if (s.sub == sub) out.push_back(&s);
-        return out;
-    }
-};
+struct Gestures : GestureGame {};
 
 TEST_F(Gestures, TapsCountAndDoubleTap)
 {
@@ -108,7 +31,7 @@ TEST_F(Gestures, TapsCountAndDoubleTap)
     ASSERT_EQ(Local(), std::vector<int32_t>{GESTURE_TAP});
     ASSERT_EQ(Of(GESTURE_TAP + GESTURE_GLOBAL_OFFSET).size(), 1u);  // the global form too
     const GestureSeen& tap = *Of(GESTURE_TAP)[0];
-    EXPECT_EQ(tap.instance, touchy->m_id);
+    EXPECT_EQ(tap.instance, pad->m_id);
     EXPECT_EQ(tap.values.at("tapcount"), 1);
     EXPECT_EQ(tap.values.size(), 21u);  // the 20 position keys and "tapcount"
     for (const char* key : {"gesture", "touch", "posX", "posY", "rawposX", "rawposY", "guiposX", "guiposY", "diffX",
