@@ -135,8 +135,12 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, FontGlyph* glyph, int32_t fra
         top = std::max(0, FreeType_Ceil(face->size->metrics.ascender - slot->metrics.horiBearingY));
         const int32_t bw = static_cast<int32_t>(slot->bitmap.width), bh = top + static_cast<int32_t>(slot->bitmap.rows);
         if (bw > c.cellWidth || bh > c.cellHeight) {
-            c.cellWidth = std::max(c.cellWidth, bw);
-            c.cellHeight = std::max(c.cellHeight, bh);
+            const int32_t w = std::max(c.cellWidth, bw), h = std::max(c.cellHeight, bh);
+            // A glyph too large for the texture gets no cell and draws
+            // nothing; the cells of the others stay as they are.
+            if (w + 2 * c.padX > c.textureWidth || h + 2 * c.padY > c.textureHeight) return nullptr;
+            c.cellWidth = w;
+            c.cellHeight = h;
             GlyphCache_Rebuild(font);
         }
     }

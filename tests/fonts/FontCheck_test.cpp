@@ -22,7 +22,9 @@
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "render/Graphics_RenderTarget.h"
 #include "text/Font_Class.h"
+#include "text/Font_GlyphCache.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
@@ -315,6 +317,35 @@ TEST_F(FontCheck, FontFromFileOutlivesNoLibraryAtShutDown)
     // The library starts again for the next font.
     Font_InitAll();
     EXPECT_GE(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 127), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A glyph too large for the font's cache texture gets no cell and draws
+// nothing; the glyphs of the font drawn after it still get theirs. (At 75
+// points on a 104-pixel page a full stop fits a cell and a parenthesis, with
+// its descent, does not.)
+TEST_F(FontCheck, AGlyphLargerThanTheCacheLeavesTheOthersDrawn)
+{
+    const int64_t page = g_FontTexturePageSize;
+    g_FontTexturePageSize = 104;
+    const RValue font = CallBuiltin("font_add", {testval::Str("DejaVuSans.ttf"), testval::Num(75), testval::Bool(0),
+                                                 testval::Bool(0), testval::Num(32), testval::Num(127)});
+    g_FontTexturePageSize = page;
+    ASSERT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    CallBuiltin("draw_set_font", {font});
+    auto lit = [&](const char* text) {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin("draw_text", {testval::Num(0), testval::Num(-70), testval::Str(text)});
+        GR_Batch_Flush();
+        int n = 0;
+        for (const uint32_t v : Read(target)) n += (v & 0xFFFFFF) != 0;
+        return n;
+    };
+    EXPECT_EQ(lit("("), 0);
+    EXPECT_GT(lit("."), 50) << "the full stop after the oversized parenthesis";
 }
 
 }  // namespace
