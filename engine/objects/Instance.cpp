@@ -3,6 +3,7 @@
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_Names.h"
 #include "data/Header.h"
 #include "objects/Command_Instance.h"
@@ -422,15 +423,6 @@ void CInstance::UpdateSimpleDrawFlag()
     else m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
 }
 
-// The frame count the instance's animation runs over: the length of the
-// skeleton's track 0 for a skeletal sprite, else the sprite's frame count.
-static float Instance_FrameCount(CInstance* instance)
-{
-    float frames = 0;
-    if (g_pSkeletonTrackFrames && g_pSkeletonTrackFrames(instance, &frames)) return frames;
-    return static_cast<float>(SpriteFrameCount(instance->m_spriteIndex));
-}
-
 float CInstance::GetImageIndex()
 {
     // A skeletal sprite's animation keeps its frame count (the cached frame
@@ -451,10 +443,11 @@ float CInstance::GetImageIndex()
 
 int32_t CInstance::GetImageNumber()
 {
-    if (!SpriteExists(m_spriteIndex)) return 0;
-    const float frames = Instance_FrameCount(this);
-    if (!(frames > 0)) return 0;
-    return frames < static_cast<float>(INT32_MAX) ? static_cast<int32_t>(frames) : INT32_MAX;
+    // The frames the animation runs over: the length of the skeleton's track 0
+    // for a skeletal sprite, else the sprite's frame count (0 without one).
+    float frames = 0;
+    if (!g_pSkeletonTrackFrames || !g_pSkeletonTrackFrames(this, &frames)) return SpriteFrameCount(m_spriteIndex);
+    return frames > 0 ? VM_TruncHeld32(frames) : 0;
 }
 
 float Draw_GetSelfDepth(ZBObjectBase* self, float drawDepth)

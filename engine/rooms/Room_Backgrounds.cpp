@@ -1,5 +1,6 @@
 #include "rooms/Room_Backgrounds.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -50,8 +51,7 @@ void Room_CopyBackgrounds(CRoom* room, const CRoom* source)
     }
     // By value: making the room's entry may move the source's.
     const std::array<RoomBackground, ROOM_BACKGROUND_SLOTS> copy = found->second;
-    Room_InstallHooks();  // the slots go with the room, as Room_GetBackgrounds makes sure
-    s_roomBackgrounds[room] = copy;
+    std::copy(copy.begin(), copy.end(), Room_GetBackgrounds(room));
 }
 
 void Room_UpdateBackgroundScroll(const CRoom* room)

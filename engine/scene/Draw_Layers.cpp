@@ -314,7 +314,7 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
     for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
         walk.Take(layer);
         if (!layer->m_visible) continue;
-        const int32_t id = layer->m_id;
+        const int32_t id = walk.id;
         LayerDraw_Open(layer, type, sub);
         if (setDepth) LayerDraw_SetDepth(layer);
         {
@@ -507,7 +507,7 @@ void Room_DrawLayers(const DrawRegion& region)
     for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
         walk.Take(layer);
         if (!layer->m_visible) continue;
-        const int32_t id = layer->m_id;
+        const int32_t id = walk.id;
         LayerDraw_SetDepth(layer);
         LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {

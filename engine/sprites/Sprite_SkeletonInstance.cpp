@@ -179,15 +179,17 @@ float SkeletonInstance_Cross(const float* a, const float* b, float px, float py)
     return (px - a[0]) * (b[1] - a[1]) - (py - a[1]) * (b[0] - a[0]);
 }
 
-// Inside a convex outline of n points (x, y pairs, in order) when the point
-// lies on the same side of every edge, the closing one included: either
-// winding, so that a pose mirrored by a negative scale covers what it shows.
-bool SkeletonInstance_Inside(const float* const* points, size_t n, float px, float py)
+// Inside a convex outline of n points (corner(i) gives point i's x, y pair,
+// in order) when the point lies on the same side of every edge, the closing
+// one included: either winding, so that a pose mirrored by a negative scale
+// covers what it shows.
+template <typename Corner>
+bool SkeletonInstance_Inside(Corner corner, size_t n, float px, float py)
 {
     if (n < 2) return false;
     bool negative = true, positive = true;
     for (size_t i = 0; i < n && (negative || positive); ++i) {
-        const float c = SkeletonInstance_Cross(points[i], points[(i + 1) % n], px, py);
+        const float c = SkeletonInstance_Cross(corner(i), corner((i + 1) % n), px, py);
         negative = negative && c < 0;
         positive = positive && c > 0;
     }
@@ -200,24 +202,19 @@ bool SkeletonInstance_Hits(const Skel* skeleton, const SkelSlot& slot, float px,
     v.assign(size_t(a->worldVerticesLength), 0.0f);
     if (a->type == SKEL_REGION) {
         Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
-        const float* c = v.data();
-        const float* corners[4] = {c, c + 2, c + 4, c + 6};
-        return SkeletonInstance_Inside(corners, 4, px, py);
+        return SkeletonInstance_Inside([&v](size_t i) { return &v[i * 2]; }, 4, px, py);
     }
     if (a->type == SKEL_BOUNDINGBOX) {
         const size_t n = v.size() / 2;
         if (n < 2) return false;
         Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
-        std::vector<const float*> points(n);
-        for (size_t i = 0; i < n; ++i) points[i] = &v[i * 2];
-        return SkeletonInstance_Inside(points.data(), n, px, py);
+        return SkeletonInstance_Inside([&v](size_t i) { return &v[i * 2]; }, n, px, py);
     }
     if (a->type == SKEL_MESH) {
         Skel_ComputeWorldVertices(skeleton, slot, a, v.data(), 0, 2);
         for (size_t t = 0; t + 2 < a->triangles.size(); t += 3) {
-            const float* corners[3] = {&v[a->triangles[t] * 2u], &v[a->triangles[t + 1] * 2u],
-                                       &v[a->triangles[t + 2] * 2u]};
-            if (SkeletonInstance_Inside(corners, 3, px, py)) return true;
+            const auto corner = [&](size_t i) { return &v[a->triangles[t + i] * 2u]; };
+            if (SkeletonInstance_Inside(corner, 3, px, py)) return true;
         }
     }
     return false;

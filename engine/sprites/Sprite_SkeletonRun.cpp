@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -332,7 +333,7 @@ int32_t SkeletonRun_SpriteFrames(const CSprite* sprite)
     if (!skeleton || !skeleton->m_data || skeleton->m_data->animations.empty()) return 0;
     const float frames = skeleton->m_data->animations.front().duration * SkeletonRun_SpriteRate(sprite);
     if (!(frames > 0)) return 0;
-    return frames < float(INT32_MAX) ? int32_t(frames) : INT32_MAX;
+    return VM_TruncHeld32(frames);
 }
 
 }  // namespace

@@ -248,20 +248,10 @@ int32_t CFontTX::GetShift(uint32_t ch) const
 
 int32_t CFontTX::ShiftOf(const void* font, uint32_t ch) { return static_cast<const CFontTX*>(font)->GetShift(ch); }
 
-namespace {
-
-// A metric truncated and held within int32 (NaN as 0): the line height and
-// scale come from the data file, a line width from any amount of text.
-int32_t FontClass_ToInt32(double v)
-{
-    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
-}
-
-}  // namespace
-
 int32_t CFontTX::GetLineHeight() const
 {
-    return FontClass_ToInt32(static_cast<double>(static_cast<float>(m_lineHeight) * m_scaleY));
+    // Held within int32 (NaN as 0): the line height and scale come from the data file.
+    return VM_TruncHeld32(static_cast<double>(static_cast<float>(m_lineHeight) * m_scaleY));
 }
 
 int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
@@ -272,7 +262,7 @@ int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
         w = std::trunc(w + static_cast<float>(GetShift(*p)) * m_scaleX);
         if (p[1] != 0) w = std::trunc(w + spacing);
     }
-    return FontClass_ToInt32(w);
+    return VM_TruncHeld32(w);  // any amount of text
 }
 
 float CFontTX::GetRunWidth(const uint32_t* cp, int32_t count, float spacing) const
