@@ -288,14 +288,14 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
 {
     using F = RollbackFixedPart;
     const uint32_t flags = FixedField<uint32_t>(p, offsetof(F, flags));
-    const uint32_t place = i->m_instanceFlags & kPlaceFlags;
+    const uint32_t place = i->m_instanceFlags & kKeptFlags;
     if (create) {
         const int32_t objectIndex = FixedField<int32_t>(p, offsetof(F, objectIndex));
         if (Object_Exists(objectIndex)) i->SetObjectIndex(objectIndex, !(flags & INSTANCE_DEACTIVATED) && i->m_id != 0);
         else i->m_objectIndex = objectIndex;
     }
     const uint32_t now = i->m_instanceFlags;
-    i->m_instanceFlags = (flags & ~kPlaceFlags) | (create ? place : now & kPlaceFlags);
+    i->m_instanceFlags = (flags & ~kKeptFlags) | (create ? place : now & kKeptFlags);
     if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
         g_RunRoom->m_pendingDestroyCount > 0)
         --g_RunRoom->m_pendingDestroyCount;

@@ -19,6 +19,10 @@
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
 // Bits of the saved flags that follow the instance's present place instead.
 constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
+// Bits a record never sets on the instance read from it: its place, and a
+// destroy under way (a loaded instance is live; one marked as being destroyed
+// could never be destroyed or taken away by a later load).
+constexpr uint32_t kKeptFlags = kPlaceFlags | INSTANCE_DESTROY_STARTED;
 // A state saves the managed instances without these bits.
 constexpr uint32_t kUnsavedFlags = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED;
 

@@ -508,6 +508,39 @@ TEST_F(StreamTest, ARecordWithFlagsNoSavedInstanceHasIsRefused)
     }
 }
 
+// A record whose flags say its destroy is under way loads a live instance:
+// marked as being destroyed it could be neither destroyed by the game nor
+// taken away by the next load of a state without it.
+TEST_F(StreamTest, ARecordMarkedAsBeingDestroyedLoadsALiveInstance)
+{
+    Create(0);
+    Create(1);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    uint32_t flags = 0;
+    memcpy(&flags, block.data() + 4, 4);
+    Bytes marked = block;
+    PutInt(marked, 4, static_cast<int32_t>(flags | INSTANCE_DESTROY_STARTED));
+    const int32_t instances = Instance_IdMapCount();
+    for (const bool made : {false, true}) {
+        // made: the list (its count, then the ids) names an id no instance
+        // has, so the record's instance is new.
+        std::vector<int32_t> ids = list;
+        if (made) ids[1] = 400321;
+        // Each load is followed by the frame's end, which takes the
+        // destroyed instances away.
+        ASSERT_TRUE(Load(marked, ids)) << made;
+        g_RunRoom->RemoveDestroyedInstances(false);
+        CInstance* loaded = Instance_FindById(ids[1]);
+        ASSERT_NE(loaded, nullptr) << made;
+        EXPECT_FALSE(loaded->m_instanceFlags & INSTANCE_DESTROY_STARTED) << made;
+        ASSERT_TRUE(Load(block, list)) << made;
+        g_RunRoom->RemoveDestroyedInstances(false);
+        EXPECT_EQ(Instance_IdMapCount(), instances) << made;
+        EXPECT_EQ(Instance_FindById(400321), nullptr) << made;
+    }
+}
+
 // A record's fixed part cut short is reported at the byte where its fields
 // run out: past the part up to the path flag, each whole 4-byte path field
 // and the 2-byte mouse-over state that fit.
