@@ -141,7 +141,7 @@ TEST_F(PackedGame, PersistentObjectsAndTheirFixedIds)
 
 TEST_F(PackedGame, StageRoomsHaveTheirLayersAtTheirDepths)
 {
-    const std::map<std::string, int32_t> every = {{"frame", -900},       {"system", -200},      {"battlefield", 0},
+    const std::map<std::string, int32_t> every = {{"frame", -900},       {"system", -20},      {"battlefield", 0},
                                                   {"enemiesover", 100},  {"enemies", 200},      {"shadow", 300},
                                                   {"enemiesunder", 450}, {"background", 1000}};
     const std::map<std::string, int32_t> parallax = {

@@ -66,6 +66,38 @@ TEST(GameLook, StageSidePanelsAreOpaque)
 // Defined with the stage tests: a pixel of GUI space.
 uint32_t StageTest_GuiPixel(GameHarness& game, int32_t x, int32_t y);
 
+// The stage-end fader at full black darkens the whole screen, the stage's HUD
+// too: in every stage, at the depth its stage controller gives the fader.
+TEST(GameLook, StageFaderAtBlackCoversTheHud)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    game.Step(2);
+    const struct {
+        int32_t room;
+        double faderDepth;
+    } stages[] = {{room_level_1, -30}, {room_level_2, -999}, {room_level_7, -999}};
+    for (const auto& s : stages) {
+        GameHarness_Real("room_goto", {Num(s.room)});
+        game.Step(2);
+        ASSERT_EQ(game.Room(), s.room);
+        // The HUD's score line, at the top of the playfield.
+        auto bright = [&] {
+            int32_t n = 0;
+            for (int32_t y = 10; y < 40; ++y)
+                for (int32_t x = 190; x < 450; ++x) n += StageTest_GuiPixel(game, x, y) == 0xFFFFFFFFu;
+            return n;
+        };
+        ASSERT_GT(bright(), 0) << s.room;
+        const int32_t fader = game.Create("obj_fader", 0, 0, s.faderDepth);
+        GameHarness_Real("variable_instance_set", {Num(fader), Str("image_alpha"), Num(1)});
+        game.Step();
+        EXPECT_EQ(bright(), 0) << s.room;
+        GameHarness_Real("instance_destroy", {Num(fader)});
+    }
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
 // The title's score: "SCORE" and eight digits on the font's 8-pixel grid from
 // x 210, the ninth cell used only by a nine-digit score.
 TEST(GameLook, TitleScoreHasEightDigitCells)
