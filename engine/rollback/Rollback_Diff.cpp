@@ -93,7 +93,7 @@ struct RollbackDiff {
         }
         switch (oa->m_kind) {
         case OBJECT_KIND_METHOD:
-            Value(path, &static_cast<CScriptRef*>(oa)->m_boundSelf, &static_cast<CScriptRef*>(ob)->m_boundSelf);
+            BoundSelves(path, static_cast<CScriptRef*>(oa)->m_boundSelf, static_cast<CScriptRef*>(ob)->m_boundSelf);
             break;
         case SEQKIND_CURVE:
             DiffAnimCurve(path, static_cast<const CAnimCurve*>(SequenceScript_FromValue(a, SEQKIND_CURVE)),
@@ -115,6 +115,33 @@ struct RollbackDiff {
         else if (ma != mb)
             ErrorConsole_Output("Instance %d (%s) diff in %s obj varmaps: 0x%x 0x%x\n", position, name, path.c_str(),
                                 ma ? 1u : 0u, mb ? 1u : 0u);
+    }
+
+    // Two methods' bound selves as method_get_self gives them: a struct as
+    // it is, an instance as its id, nothing bound (unset) as undefined. When
+    // either is not a struct the stand-ins are compared, outside the visited
+    // slots.
+    void BoundSelves(const std::string& path, const RValue& a, const RValue& b)
+    {
+        auto plainStruct = [](const RValue& v) {
+            return KindOf(&v) == VALUE_STRUCT && v.pObj && !ZBObject_IsInstance(v.pObj);
+        };
+        if (plainStruct(a) && plainStruct(b)) {
+            Value(path, &a, &b);
+            return;
+        }
+        auto shown = [&](const RValue& v, RValue* out) {
+            if (plainStruct(v)) *out = v;
+            else if (KindOf(&v) == VALUE_STRUCT && v.pObj)
+                RValue_InitReal(out, reinterpret_cast<CInstance*>(v.pObj)->m_id);
+            else RValue_InitUndefined(out);
+        };
+        RValue sa, sb;
+        shown(a, &sa);
+        shown(b, &sb);
+        Value(path, &sa, &sb);
+        visited.erase(&sa);
+        visited.erase(&sb);
     }
 
     // Curves, channels and points read back from a state always have their
