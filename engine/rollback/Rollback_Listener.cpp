@@ -426,6 +426,11 @@ public:
         uint64_t frame = 0;
         int32_t room = 0;
         if (!ReadAt(state, length, &pos, &frame) || !ReadAt(state, length, &pos, &room)) return false;
+        // The instance block ends before the inputs and the random state: a
+        // state cut short anywhere is refused before any of it is applied.
+        const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
+        const int32_t tail = inputBytes + static_cast<int32_t>(sizeof(RandomState));
+        if (length - pos < tail) return false;
         const int64_t before = g_Rollback.currentFrame;
         g_Rollback.currentFrame = static_cast<int64_t>(frame);
         // A state this listener wrote, handed back by the ring with its
@@ -437,13 +442,11 @@ public:
         RollbackWorldState world;
         if (now && WasWritten(now->state, now->stateSize))
             world = {now->state, now->stateSize, pos, now->list, now->listSize};
-        if (!Rollback_DeserialiseInstances(state, length, &pos, list, listSize, written,
+        if (!Rollback_DeserialiseInstances(state, length - tail, &pos, list, listSize, written,
                                            world.bytes ? &world : nullptr)) {
             g_Rollback.currentFrame = before;
             return false;
         }
-        const int32_t inputBytes = static_cast<int32_t>(g_RollbackInputs.last.size());
-        if (length - pos < inputBytes + static_cast<int32_t>(sizeof(RandomState))) return false;
         if (inputBytes > 0) memcpy(g_RollbackInputs.last.data(), state + pos, static_cast<size_t>(inputBytes));
         pos += inputBytes;
         RandomState r;
