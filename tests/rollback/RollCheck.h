@@ -2,11 +2,14 @@
 // with a header, the diff report of two states, and counting in a text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RollbackGame.h"
+#include "core/Variable_BuiltIn.h"
 
 namespace rollcheck {
 
@@ -37,6 +40,44 @@ struct StateTest : rollback_test::RollbackGameTest {
         return n;
     }
     static bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+};
+
+// The message of the script error a call raises, "" when none.
+inline std::string ReportFrom(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ZBTXSException& e) {
+        const RValue* m = e.m_value.pObj ? e.m_value.pObj->FindValue("message") : nullptr;
+        return m && RValue_GetText(m) ? RValue_GetText(m) : "?";
+    }
+    return "";
+}
+
+// The small game with the rollback built-ins entered and no session.
+struct GameTest : StateTest {
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        if (Function_FindBuiltin("rollback_create_game") < 0) EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
+        Run_AttachBuiltins();
+        Variable_BuiltIn_Init();
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+    }
+    void TearDown() override
+    {
+        rollback_test::ResetRollback();
+        StateTest::TearDown();
+    }
+    // Calls the built-in and drops its result; the script error it raises.
+    static std::string Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        return ReportFrom([&] {
+            RValue r = CallBuiltin(name, args, self);
+            RValue_Release(&r);
+        });
+    }
 };
 
 }  // namespace rollcheck
