@@ -16,20 +16,31 @@ namespace {
 struct RefChecker {
     std::unordered_set<int32_t> ids;
     std::unordered_set<const void*> visited;
+    // The arrays and structs the value checked lies in: a state holds none
+    // nested deeper than the stream's limit (nor their references).
+    int32_t nesting = 0;
 
     void Check(const RValue* v, int32_t id)
     {
         switch (KindOf(v)) {
         case VALUE_ARRAY: {
             RefArray* a = v->pRefArray;
-            if (a == nullptr || !visited.insert(a->thing ? static_cast<const void*>(a->thing) : a).second) return;
+            if (a == nullptr || nesting >= ROLLBACK_STREAM_MAX_NESTING ||
+                !visited.insert(a->thing ? static_cast<const void*>(a->thing) : a).second)
+                return;
+            ++nesting;
             for (int32_t k = 0; k < a->length; ++k) Check(&a->items[k], id);
+            --nesting;
             return;
         }
         case VALUE_STRUCT: {
             ZBObjectBase* o = v->pObj;
-            if (o == nullptr || o->m_kind == OBJECT_KIND_INSTANCE || !visited.insert(o).second) return;
+            if (o == nullptr || o->m_kind == OBJECT_KIND_INSTANCE || nesting >= ROLLBACK_STREAM_MAX_NESTING ||
+                !visited.insert(o).second)
+                return;
+            ++nesting;
             Walk(o);
+            --nesting;
             return;
         }
         case VALUE_REF:

@@ -388,6 +388,8 @@ struct Deserializer {
     // The prototype of plain structs (those a load may refill).
     ZBObjectBase* objectPrototype = nullptr;
     RollbackKeyIndex taken;
+    // The arrays and structs the value being read lies in.
+    int32_t nesting = 0;
 
     Deserializer(const uint8_t* bytes, size_t length, size_t at, bool applying, const int32_t* ids = nullptr,
                  size_t idCount = 0)
@@ -420,8 +422,12 @@ struct Deserializer {
     bool Fail(RollbackStreamError why)
     {
         if (!failed) {
-            static const char* const kWhy[] = {"truncated", "bad kind", "bad RefID", "count over the data left",
-                                               "flags of an instance no state saves"};
+            static const char* const kWhy[] = {"truncated",
+                                               "bad kind",
+                                               "bad RefID",
+                                               "count over the data left",
+                                               "flags of an instance no state saves",
+                                               "values nested too deep"};
             ErrorConsole_Output("Rollback: the saved state is damaged (%s at byte %zu); nothing loaded.\n", kWhy[why],
                                 pos);
             ++g_RollbackStreamErrors[why];
@@ -1016,16 +1022,26 @@ struct Deserializer {
                 RValue_InitString(out, text);
             return true;
         }
-        case VALUE_ARRAY:
+        case VALUE_ARRAY: {
             RValue_InitUndefined(out);
-            return Array(out, container);
+            if (nesting >= ROLLBACK_STREAM_MAX_NESTING) return Fail(ROLLBACK_STREAM_TOO_DEEP);
+            ++nesting;
+            const bool read = Array(out, container);
+            --nesting;
+            return read;
+        }
         case VALUE_PTR:
         case VALUE_INT64: return Get(&out->bits);
         case VALUE_UNDEFINED:
         case VALUE_NULL: return true;
-        case VALUE_STRUCT:
+        case VALUE_STRUCT: {
             RValue_InitUndefined(out);
-            return Object(out, container, offered);
+            if (nesting >= ROLLBACK_STREAM_MAX_NESTING) return Fail(ROLLBACK_STREAM_TOO_DEEP);
+            ++nesting;
+            const bool read = Object(out, container, offered);
+            --nesting;
+            return read;
+        }
         case VALUE_INT32: return Get(&out->v32);
         case VALUE_REF: {
             int32_t r = 0;

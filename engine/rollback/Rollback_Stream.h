@@ -22,9 +22,15 @@ enum RollbackStreamError : int32_t {
     ROLLBACK_STREAM_BAD_REFID,
     ROLLBACK_STREAM_COUNT_OVER_DATA,
     ROLLBACK_STREAM_UNSAVED_INSTANCE,  // a record with flags no saved instance has
+    ROLLBACK_STREAM_TOO_DEEP,          // arrays and structs nested past ROLLBACK_STREAM_MAX_NESTING
     ROLLBACK_STREAM_ERROR_KINDS
 };
 extern int32_t g_RollbackStreamErrors[ROLLBACK_STREAM_ERROR_KINDS];
+// The deepest a value's arrays and structs may nest in a state: the writer
+// and the reader descend into them, and a deeper value (a long chain in a
+// game, or damaged bytes) would run them out of stack. The writer saves a
+// value nested deeper as undefined; the reader refuses a state holding one.
+constexpr int32_t ROLLBACK_STREAM_MAX_NESTING = 1024;
 
 // Little-endian writes into a growing state block (Rollback_Blocks.h), which
 // a finished state can be handed over in without a copy.

@@ -420,6 +420,10 @@ struct Serializer {
     RollbackPatchPlan* plan = nullptr;
     int32_t planDepth = 0;
     size_t structStep = 0;
+    // The arrays and structs the value being written lies in; one nested
+    // past the reader's limit is written as undefined, reported once.
+    int32_t nesting = 0;
+    bool reportedDeep = false;
 
     RollbackPatchStep& Step(uint8_t kind, void* target, const void* identity = nullptr, size_t at = 0, size_t n = 0,
                             const void* hint = nullptr)
@@ -569,7 +573,9 @@ struct Serializer {
                 continue;
             }
             // A short text, an array met just before and a struct are
-            // written here; any other value by Value.
+            // written here; any other value, and one nested too deep, by
+            // Value.
+            const bool deep = nesting >= ROLLBACK_STREAM_MAX_NESTING;
             if (kind == VALUE_STRING) {
                 const size_t length = KnownTextBytes(v);
                 if (length - 1 < kShortText) {
@@ -578,7 +584,7 @@ struct Serializer {
                     w = PutKnownText(w, v, length);
                     continue;
                 }
-            } else if (kind == VALUE_ARRAY && v->pRefArray && ArrayIdentity(v->pRefArray) == lastArray) {
+            } else if (kind == VALUE_ARRAY && !deep && v->pRefArray && ArrayIdentity(v->pRefArray) == lastArray) {
                 if constexpr (notes)
                     if (planned)
                         Step(PATCH_ARRAY_SEEN, const_cast<RValue*>(v), lastArray, static_cast<size_t>(w - block), 0,
@@ -588,7 +594,7 @@ struct Serializer {
                 memcpy(w + 5, &lastArrayRef, 4);
                 w += 9;
                 continue;
-            } else if (kind == VALUE_STRUCT && v->pObj && v->pObj->m_kind == OBJECT_KIND_STRUCT) {
+            } else if (kind == VALUE_STRUCT && !deep && v->pObj && v->pObj->m_kind == OBJECT_KIND_STRUCT) {
                 // A struct as Object writes it: the kind words, the reference
                 // header, and the content when it is new.
                 ZBObjectBase* s = v->pObj;
@@ -606,7 +612,9 @@ struct Serializer {
                     continue;
                 }
                 out.AdvanceTo(w);
+                ++nesting;
                 if (!Reference(s, s)) StructContent(v, s);
+                --nesting;
                 w = out.Room(static_cast<size_t>(n - k - 1) * kShortMember);
                 block = out.Data();
                 // The content may have added names: the kept ones are taken
@@ -875,6 +883,10 @@ struct Serializer {
         }
         default: break;
         }
+        if ((kind == VALUE_ARRAY || kind == VALUE_STRUCT) && nesting >= ROLLBACK_STREAM_MAX_NESTING) {
+            TooDeep();
+            return;
+        }
         out.Put<uint32_t>(v->kind);
         switch (kind) {
         case VALUE_ARRAY: {
@@ -899,10 +911,12 @@ struct Serializer {
             out.Put<int32_t>(a->length);
             ++level;
             ++planDepth;
+            ++nesting;
             for (int32_t k = 0; k < a->length; ++k) {
                 if (planned && !IsNumber(&a->items[k])) plan->ok = false;
                 Value(&a->items[k]);
             }
+            --nesting;
             --planDepth;
             --level;
             return;
@@ -911,7 +925,11 @@ struct Serializer {
         case VALUE_INT64: out.Put<uint64_t>(v->bits); return;
         case VALUE_UNDEFINED:
         case VALUE_NULL: return;
-        case VALUE_STRUCT: Object(v); return;
+        case VALUE_STRUCT:
+            ++nesting;
+            Object(v);
+            --nesting;
+            return;
         case VALUE_INT32: out.Put<int32_t>(v->v32); return;
         default:
             // Reported, and the state is still written: only the kind word
@@ -924,6 +942,19 @@ struct Serializer {
                 out.MarkUnreadable();
             return;
         }
+    }
+
+    // A value nested too deep for the reader: undefined in its place, and
+    // no patch or load through the notes for this stream.
+    void TooDeep()
+    {
+        if (!reportedDeep)
+            ErrorConsole_Output("Rollback: values nested deeper than %d arrays and structs are saved as undefined.\n",
+                                ROLLBACK_STREAM_MAX_NESTING);
+        reportedDeep = true;
+        out.Put<int32_t>(VALUE_UNDEFINED);
+        if (map) map->usable = false;
+        if (plan) plan->ok = false;
     }
 
     void Instance(CInstance* i)
