@@ -21,6 +21,7 @@
 #include "rollback/Rollback_Stream.h"
 #include "rollback/Rollback_Sync.h"
 #include "rooms/Layer.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_EntryPoints.h"
 #include "sprites/Sprite_Main.h"
 
@@ -488,7 +489,10 @@ public:
         for (const auto& [player, id] : g_Rollback.playerObjects) {
             auto it = g_Rollback.playerInfo.find(player);
             if (it == g_Rollback.playerInfo.end()) return false;
-            if (!g_pSpriteExists || !g_pSpriteExists(it->second.avatarSprite)) return false;
+            // An avatar of 1 x 1 is not made yet (its image still to come).
+            const int32_t sprite = it->second.avatarSprite;
+            const CSprite* avatar = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+            if (avatar == nullptr || (avatar->m_width == 1 && avatar->m_height == 1)) return false;
         }
         return true;
     }

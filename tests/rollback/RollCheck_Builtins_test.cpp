@@ -7,6 +7,8 @@
 #include "TestValues.h"
 #include "objects/Instance.h"
 #include "rooms/Layer.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 using namespace rollcheck;
 
@@ -131,6 +133,33 @@ TEST_F(RollCheckBuiltins, CallsBeforeTheSessionBeforeItsStartAndAfter)
     EXPECT_EQ(g_RollbackSession, nullptr);
     EXPECT_FALSE(g_Rollback.createCalled);
     EXPECT_EQ(Call("rollback_get_info", {Num(0)}), earlyInfo) << "after the reset";
+}
+
+}  // namespace
+
+namespace {
+
+// Before the session runs, the players are ready when each has information
+// and an avatar that is made: one that does not exist, or still measures
+// 1 x 1, is not ready; once running they are.
+TEST_F(RollCheckBuiltins, PlayersAreReadyWhenTheirAvatarsAreMade)
+{
+    SessionListener* listener = Rollback_Listener();
+    EXPECT_TRUE(listener->PlayersReady()) << "no players";
+    g_Rollback.playerObjects[0] = -1;
+    EXPECT_FALSE(listener->PlayersReady()) << "no information";
+    Rollback_AddPlayerInfo(0, false);
+    CSprite* avatar = Sprite_Data(g_Rollback.playerInfo[0].avatarSprite);
+    ASSERT_NE(avatar, nullptr);
+    avatar->m_width = avatar->m_height = 1;
+    EXPECT_FALSE(listener->PlayersReady()) << "an avatar not made yet";
+    avatar->m_width = avatar->m_height = 64;
+    EXPECT_TRUE(listener->PlayersReady());
+    Sprite_Delete(g_Rollback.playerInfo[0].avatarSprite);
+    EXPECT_FALSE(listener->PlayersReady()) << "an avatar gone";
+    g_Rollback.running = true;
+    EXPECT_TRUE(listener->PlayersReady());
+    g_Rollback.playerInfo[0].avatarSprite = -1;
 }
 
 }  // namespace
