@@ -46,6 +46,9 @@ struct PendingInstance {
     int32_t index;
     int32_t id;
     int32_t objectIndex;
+    CScriptRef* method = nullptr;  // a method bound to the instance
+    // Not yet given the place that receives the instance.
+    bool Unplaced() const { return holder == nullptr && array == nullptr && method == nullptr; }
 };
 
 // The member names of the last sections of each length, with their ids. The
@@ -667,7 +670,7 @@ struct Deserializer {
             return true;
         }
         for (size_t p = pendingBefore; p < pending.size(); ++p)
-            if (pending[p].holder == nullptr && pending[p].array == nullptr) {
+            if (pending[p].Unplaced()) {
                 pending[p].holder = target;
                 pending[p].name = name;
             }
@@ -780,7 +783,7 @@ struct Deserializer {
                 return false;
             }
             for (size_t p = pendingBefore; p < pending.size(); ++p)
-                if (pending[p].holder == nullptr && pending[p].array == nullptr) {
+                if (pending[p].Unplaced()) {
                     pending[p].array = a;
                     pending[p].index = k;
                 }
@@ -835,13 +838,27 @@ struct Deserializer {
             if (bound > 0) {
                 RValue b;
                 RValue_InitUndefined(&b);
+                const size_t pendingBefore = pending.size();
                 if (!Value(&b, method)) {
                     RValue_Release(&b);
                     return false;
                 }
-                if (method && method->m_kind == OBJECT_KIND_METHOD) {
-                    RValue_Assign(&static_cast<CScriptRef*>(method)->m_boundSelf, &b);
+                CScriptRef* m = method && method->m_kind == OBJECT_KIND_METHOD ? static_cast<CScriptRef*>(method) : nullptr;
+                if (m) {
+                    RValue_Assign(&m->m_boundSelf, &b);
                     if (KindOf(&b) == VALUE_STRUCT && b.pObj) GC_WriteBarrier(method, b.pObj);
+                }
+                // An instance the bound self names that is made later in the
+                // load goes to the bound self, not to the place holding the
+                // method (none when the method was not made).
+                for (size_t p = pendingBefore; p < pending.size();) {
+                    if (!pending[p].Unplaced()) {
+                        ++p;
+                    } else if (m) {
+                        pending[p++].method = m;
+                    } else {
+                        pending.erase(pending.begin() + static_cast<long>(p));
+                    }
                 }
                 RValue_Release(&b);
             } else if (method && method->m_kind == OBJECT_KIND_METHOD) {
@@ -1235,8 +1252,14 @@ struct Deserializer {
             v.pObj = found;
             v.flags = 0;
             v.kind = VALUE_STRUCT;
-            if (p.holder) p.holder->AddRValue(p.name.c_str(), &v, PROP_DEFAULT);
-            else if (p.array && p.index < p.array->length) RValue_Assign(&p.array->items[p.index], &v);
+            if (p.holder) {
+                p.holder->AddRValue(p.name.c_str(), &v, PROP_DEFAULT);
+            } else if (p.array && p.index < p.array->length) {
+                RValue_Assign(&p.array->items[p.index], &v);
+            } else if (p.method) {
+                RValue_Assign(&p.method->m_boundSelf, &v);
+                GC_WriteBarrier(p.method, found);
+            }
         }
         pending.clear();
         if (scratch) {
