@@ -149,13 +149,13 @@ VM_HANDLER(DoPushEnv)
         case -2: single = reinterpret_cast<ZBObjectBase*>(state->frame->other); break;
         case -4: none = true; break;
         default:
-            if (target >= 100000) {
-                bool exists = false;
-                single = g_VariableInstanceHooks.findById ? g_VariableInstanceHooks.findById(target, &exists) : nullptr;
-                none = single == nullptr;
-            } else if ((target == -3 || target >= 0) && g_VariableInstanceHooks.forEach) {
-                uint32_t lists = target == -3 ? 0 : (TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE |
-                                                     TARGET_LIST_PENDING_ACTIVATION);
+            // An instance id selects its instance only while it is neither
+            // destroyed, deactivated nor pending destroy, as the lists do.
+            if ((target == -3 || target >= 0) && g_VariableInstanceHooks.forEach) {
+                uint32_t lists =
+                    (target == -3 || target >= 100000)
+                        ? 0
+                        : (TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION);
                 g_VariableInstanceHooks.forEach(target, lists, VMWith_Visit, &c);
             }
             break;
