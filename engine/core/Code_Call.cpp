@@ -242,7 +242,8 @@ bool Method_FromFunctionId(RValue* value, int32_t id)
 }
 
 // The int32 value of a value that may name a function; false for other kinds.
-// A script reference holds the script's index.
+// A script reference holds the script id (as asset_get_index makes it) or,
+// below the script base, the bare script index.
 static bool FunctionIdOf(const RValue* v, int32_t* id)
 {
     switch (v->kind & KIND_MASK) {
@@ -256,7 +257,8 @@ static bool FunctionIdOf(const RValue* v, int32_t* id)
     case VALUE_INT64: *id = static_cast<int32_t>(v->v64); return true;
     case VALUE_REF:
         if (static_cast<uint32_t>(static_cast<uint64_t>(v->v64) >> 32) != REFTYPE_SCRIPT) return false;
-        *id = static_cast<int32_t>(static_cast<uint32_t>(v->v64)) + FUNCTION_ID_SCRIPT_BASE;
+        *id = static_cast<int32_t>(static_cast<uint32_t>(v->v64));
+        if (*id >= 0 && *id < FUNCTION_ID_SCRIPT_BASE) *id += FUNCTION_ID_SCRIPT_BASE;
         return true;
     default: return false;
     }

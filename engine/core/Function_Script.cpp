@@ -49,6 +49,19 @@ int32_t ScriptFn_CallableArg(RValue* args, int32_t i)
     return ZBGetRef(args, i, REFTYPE_SCRIPT, Script_GetCount() + FUNCTION_ID_SCRIPT_BASE, nullptr, true);
 }
 
+// What script_execute calls: a method value's function (with its bound self
+// as self), else the id read quietly as a script reference. A method value
+// read as a number would name built-in row 0.
+int32_t ScriptFn_Callee(RValue* args, int32_t i, CInstance** self)
+{
+    if (CScriptRef* m = ScriptFn_MethodOf(&args[i])) {
+        if (KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj)
+            *self = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
+        return Callable_IdOfMethod(&args[i]);
+    }
+    return ScriptFn_CallableArg(args, i);
+}
+
 void F_ScriptExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, Script_Exists(ScriptFn_CallableArg(args, 0)) ? 1 : 0);
@@ -75,7 +88,7 @@ void F_ScriptGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
 
 void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    const int32_t id = ScriptFn_CallableArg(args, 0);
+    const int32_t id = ScriptFn_Callee(args, 0, &self);
     if (!Callable_Run(id, self, other, result, argc > 1 ? argc - 1 : 0, args + 1))
         Error_Report("Trying to execute non-existing script.");
 }
@@ -106,7 +119,7 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
         Error_Report("script_execute_ext : argument 2 is not an array");
         return;
     }
-    const int32_t id = ScriptFn_CallableArg(args, 0);
+    const int32_t id = ScriptFn_Callee(args, 0, &self);
     if (count < 0) count = 0;
     // The callee gets copies: it may change the array while it runs.
     std::vector<RValue> list(static_cast<size_t>(count));

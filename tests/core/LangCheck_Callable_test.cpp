@@ -1,0 +1,107 @@
+// Callable values that name a script: the script reference asset_get_index
+// gives, and method values handed to script_execute and script_execute_ext.
+#include <string>
+#include <vector>
+
+#include "Code_TestGame.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Script_Arguments.h"
+#include "core/Struct.h"
+
+using namespace testgame;
+
+namespace {
+
+struct LangCheckCallable : CompiledGameTest {
+    void SetUp() override
+    {
+        CompiledGameTest::SetUp();
+        LoadTestGame();
+    }
+    // Calls a built-in by name; the arguments are released afterwards.
+    RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        RValue result;
+        RValue_InitUndefined(&result);
+        const int32_t row = Function_FindBuiltin(name);
+        EXPECT_GE(row, 0) << name;
+        struct Release {
+            std::vector<RValue>& args;
+            ~Release()
+            {
+                for (RValue& a : args) RValue_Release(&a);
+            }
+        } release{args};
+        if (row >= 0) Builtin_Call(self, self, result, static_cast<int32_t>(args.size()), row, pointers.data());
+        return result;
+    }
+    RValue Method(TCompiledScript fn, ZBObjectBase* bound = nullptr)
+    {
+        RValue m;
+        RValue_InitUndefined(&m);
+        Method_Create(&m, fn, bound);
+        return m;
+    }
+};
+
+// asset_get_index of a script gives a script reference that holds the script
+// id; such a reference is callable and calls that script, like the id itself.
+TEST_F(LangCheckCallable, AScriptReferenceHoldingTheScriptIdCallsThatScript)
+{
+    RValue ref = Call("asset_get_index", {testval::Str("scp_add")});
+    ASSERT_EQ(KindOf(&ref), static_cast<uint32_t>(VALUE_REF));
+    ASSERT_EQ(ref.v32, FUNCTION_ID_SCRIPT_BASE + SLOT_ADD);
+    EXPECT_TRUE(RValue_IsCallable(&ref));
+
+    RValue a = testval::Num(4), b = testval::Num(5);
+    RValue* args[2] = {&a, &b};
+    RValue result = testval::Num(-1);
+    EXPECT_EQ(ReportOf([&] { Method_CallValue(nullptr, nullptr, &result, 2, &ref, args); }), "");
+    EXPECT_DOUBLE_EQ(result.val, 9.0);
+
+    // A reference to an empty slot is no function.
+    RValue empty;
+    RValue_InitRef(&empty, REFTYPE_SCRIPT, FUNCTION_ID_SCRIPT_BASE + SLOT_EMPTY);
+    EXPECT_FALSE(RValue_IsCallable(&empty));
+    EXPECT_EQ(ReportOf([&] { Method_CallValue(nullptr, nullptr, &result, 0, &empty, nullptr); }),
+              "attempting to call invalid function with script index 100001");
+}
+
+// script_execute and script_execute_ext of a method value run the method's
+// script (with its bound self, argument_count set for the call), never the
+// built-in that a method read as a number would name.
+TEST_F(LangCheckCallable, ScriptExecuteOfAMethodValueRunsItsScript)
+{
+    g_trace = Trace();
+    g_ScriptArgumentCount = 6;
+    RValue r = Call("script_execute", {Method(txs_Script_scp_add), testval::Num(2), testval::Num(3)});
+    EXPECT_DOUBLE_EQ(r.val, 5.0);
+    EXPECT_EQ(g_trace.argumentCount, 2);
+    EXPECT_EQ(g_ScriptArgumentCount, 6);
+
+    RValue list;
+    RefArray* items = RValue_InitArray(&list);
+    Array_Resize(items, 2);
+    RValue_SetReal(Array_ItemPtr(items, 0), 7);
+    RValue_SetReal(Array_ItemPtr(items, 1), 8);
+    r = Call("script_execute_ext", {Method(txs_Script_scp_add), list});
+    EXPECT_DOUBLE_EQ(r.val, 15.0);
+    EXPECT_EQ(g_ScriptArgumentCount, 6);
+
+    // A bound method runs with its bound self; an unbound one with the caller's.
+    RValue target;
+    JS_NewObject(&target);
+    auto* caller = reinterpret_cast<CInstance*>(0x10);
+    r = Call("script_execute", {Method(txs_Script_scp_self, target.pObj)}, caller);
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_PTR));
+    EXPECT_EQ(r.ptr, target.pObj);
+    r = Call("script_execute", {Method(txs_Script_scp_self)}, caller);
+    EXPECT_EQ(r.ptr, caller);
+    RValue_Release(&target);
+    g_ScriptArgumentCount = 0;
+}
+
+}  // namespace
