@@ -165,11 +165,7 @@ ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
     if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
     ZBObjectBase* s = nullptr;
     if (CScript* script = Script_Get(index)) {
-        if (script->m_staticStruct == nullptr) {
-            script->m_staticStruct = Function_CreateStaticStruct();
-            script->m_staticStruct->m_className = script->m_name;
-        }
-        s = script->m_staticStruct;
+        s = Script_GetStaticStruct(script);
     } else if (CCode* code = Code_GetEntry(index)) {
         s = code->GetStaticStruct();
     }
@@ -188,13 +184,24 @@ CScriptRef* Method_NewEmpty(RValue* value)
     return m;
 }
 
-// The script's static struct, made on first use and named after the script.
-static ZBObjectBase* ScriptStaticStruct(CScript* script)
+// The code entry a script runs: its own (bytecode), else the entry of its
+// code index (compiled rows); null when there is none.
+static CCode* ScriptCodeEntry(CScript* script)
+{
+    if (script->m_code) return script->m_code;
+    const int32_t index = static_cast<int32_t>(static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
+    for (CCode* c = g_pFirstCode; c; c = c->m_next)
+        if (c->m_index == index) return c;
+    return nullptr;
+}
+
+ZBObjectBase* Script_GetStaticStruct(CScript* script)
 {
     if (script->m_staticStruct == nullptr) {
-        // A bytecode script shares its code entry's static struct: the one its
-        // constructor calls give self as prototype.
-        script->m_staticStruct = script->m_code ? script->m_code->GetStaticStruct() : Function_CreateStaticStruct();
+        // Shared with the code entry: the one its constructor calls give self
+        // as prototype and that @@CopyStatic@@ links a child's statics to.
+        CCode* code = ScriptCodeEntry(script);
+        script->m_staticStruct = code ? code->GetStaticStruct() : Function_CreateStaticStruct();
         script->m_staticStruct->m_className = script->m_name;
     }
     return script->m_staticStruct;
@@ -213,7 +220,7 @@ void Method_Create(RValue* value, TCompiledScript fn, ZBObjectBase* boundSelf)
     CScript* script = Script_FromFunction(reinterpret_cast<TCompiledFunction>(fn));
     if (script == nullptr) return;
     if (static_cast<uint32_t>(script->m_codeIndex) & SCRIPT_CODE_INDEX_MARK) m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
-    m->m_staticStruct = ScriptStaticStruct(script);
+    m->m_staticStruct = Script_GetStaticStruct(script);
 }
 
 bool Method_FromFunctionId(RValue* value, int32_t id)
@@ -237,7 +244,7 @@ bool Method_FromFunctionId(RValue* value, int32_t id)
     // A script without a compiled row runs its bytecode (Method_CallValue).
     if (script->m_row) m->m_compiled = reinterpret_cast<TCompiledScript>(script->m_row->fn);
     if (static_cast<uint32_t>(script->m_codeIndex) & SCRIPT_CODE_INDEX_MARK) m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
-    m->m_staticStruct = ScriptStaticStruct(script);
+    m->m_staticStruct = Script_GetStaticStruct(script);
     return true;
 }
 

@@ -23,6 +23,7 @@ struct CodeInterpreter {
 };
 // Same-folder: filled by VM_Exec (VMExec_NewEntryBuffer, VM_DeleteBuffer, VM_ExecuteCode).
 extern const CodeInterpreter g_CodeInterpreter;
+class CScript;
 class CScriptRef;
 
 // Head and length of the list of every code entry.
@@ -50,6 +51,10 @@ bool Code_ExecuteOrError(CInstance* self, CInstance* other, CCode* code, RValue*
 ZBObjectBase* Function_CreateStaticStruct();
 // The static struct of a function id (100000 + script or code-entry index), cached.
 ZBObjectBase* Function_GetStaticStruct(int32_t functionId);
+// A script's static struct, made on first use and named after the script; its
+// code entry holds the same one (constructor calls, statics and inheritance
+// all meet on it).
+ZBObjectBase* Script_GetStaticStruct(CScript* script);
 // Makes value a new method value with no function.
 CScriptRef* Method_NewEmpty(RValue* value);
 // Makes value a method value for a compiled function, bound to self when given.

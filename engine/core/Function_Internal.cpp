@@ -313,14 +313,8 @@ void F_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     int32_t n = ZBGetInt32(args, 0);
     if (n >= FUNCTION_ID_SCRIPT_BASE) n -= FUNCTION_ID_SCRIPT_BASE;
     auto* s = reinterpret_cast<ZBObjectBase*>(self);
-    ZBObjectBase* statics = nullptr;
-    if (CScript* script = Script_Get(n)) {
-        CCode* code = script->GetCode();
-        const int32_t codeIndex = static_cast<int32_t>(static_cast<uint32_t>(script->m_codeIndex) & 0x7FFFFFFFu);
-        for (CCode* c = g_pFirstCode; code == nullptr && c; c = c->m_next)
-            if (c->m_index == codeIndex) code = c;
-        if (code) statics = code->GetStaticStruct();
-    }
+    CScript* script = Script_Get(n);
+    ZBObjectBase* statics = script ? Script_GetStaticStruct(script) : nullptr;
     if (statics && s && s->m_prototype) {
         s->m_prototype->m_prototype = statics;
         GC_WriteBarrier(s->m_prototype, statics);

@@ -1,5 +1,7 @@
 // Callable values that name a script: the script reference asset_get_index
-// gives, and method values handed to script_execute and script_execute_ext.
+// gives, method values handed to script_execute and script_execute_ext, and
+// the one static struct a compiled script's method values, constructions and
+// inheritance share.
 #include <string>
 #include <vector>
 
@@ -102,6 +104,48 @@ TEST_F(LangCheckCallable, ScriptExecuteOfAMethodValueRunsItsScript)
     EXPECT_EQ(r.ptr, caller);
     RValue_Release(&target);
     g_ScriptArgumentCount = 0;
+}
+
+// A compiled script has one static struct: the one its method values carry
+// (and new gives the objects it constructs as prototype), static_get finds,
+// and @@CopyStatic@@ links a child constructor's statics to, whichever asks
+// first.
+TEST_F(LangCheckCallable, ACompiledScriptsStaticStructIsOneForMethodsAndInheritance)
+{
+    const int32_t parent = FUNCTION_ID_SCRIPT_BASE + SLOT_ADD;
+    // Inheritance first: a child's object whose prototype is the child's statics.
+    RValue child, childStatics;
+    JS_NewObject(&child);
+    JS_NewObject(&childStatics);
+    child.pObj->m_prototype = childStatics.pObj;
+    Call("@@CopyStatic@@", {testval::Num(parent)}, reinterpret_cast<CInstance*>(child.pObj));
+    ZBObjectBase* linked = childStatics.pObj->m_prototype;
+    ASSERT_NE(linked, nullptr);
+
+    RValue m = Method(txs_Script_scp_add);
+    EXPECT_EQ(static_cast<CScriptRef*>(m.pObj)->m_staticStruct, linked);
+    EXPECT_EQ(Function_GetStaticStruct(parent), linked);
+    RValue statics = Call("static_get", {testval::Num(parent)});
+    EXPECT_EQ(statics.pObj, linked);
+    // The child counts as an instance of the parent through that link.
+    RValue is = Call("is_instanceof", {child, m});
+    EXPECT_EQ(KindOf(&is), static_cast<uint32_t>(VALUE_BOOL));
+    EXPECT_EQ(is.val, 1.0);
+    RValue_Release(&childStatics);
+
+    // Methods first: a later @@CopyStatic@@ links to the statics they carry.
+    const int32_t outer = FUNCTION_ID_SCRIPT_BASE + SLOT_OUTER;
+    RValue om = Method(txs_Script_scp_outer);
+    ZBObjectBase* outerStatics = static_cast<CScriptRef*>(om.pObj)->m_staticStruct;
+    RValue second, secondStatics;
+    JS_NewObject(&second);
+    JS_NewObject(&secondStatics);
+    second.pObj->m_prototype = secondStatics.pObj;
+    Call("@@CopyStatic@@", {testval::Num(outer)}, reinterpret_cast<CInstance*>(second.pObj));
+    EXPECT_EQ(secondStatics.pObj->m_prototype, outerStatics);
+    RValue_Release(&om);
+    RValue_Release(&second);
+    RValue_Release(&secondStatics);
 }
 
 }  // namespace
