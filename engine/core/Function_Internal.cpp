@@ -84,9 +84,13 @@ void F_NewTXSObject(RValue& result, CInstance* self, CInstance* other, int32_t a
         m->m_boundSelf.flags = 0;
         m->m_boundSelf.kind = VALUE_STRUCT;
         GC_WriteBarrier(m, made);
-        if (m->m_script && m->m_name) {
-            made->m_className = m->m_name;
-            if (m->m_staticStruct) m->m_staticStruct->m_className = m->m_name;
+        // A method over a compiled script names it through its function.
+        CScript* script = m->m_script ? static_cast<CScript*>(m->m_script)
+                          : m->m_compiled ? Script_FromFunction(reinterpret_cast<TCompiledFunction>(m->m_compiled))
+                                          : nullptr;
+        if (const char* name = script ? (m->m_name ? m->m_name : script->m_name) : nullptr) {
+            made->m_className = name;
+            if (m->m_staticStruct) m->m_staticStruct->m_className = name;
         }
         RValue scratch;
         RValue_InitUndefined(&scratch);

@@ -148,4 +148,21 @@ TEST_F(LangCheckCallable, ACompiledScriptsStaticStructIsOneForMethodsAndInherita
     RValue_Release(&secondStatics);
 }
 
+// new over a method value of a compiled constructor names the struct it
+// makes after the script, as new over the script's number does.
+TEST_F(LangCheckCallable, NewOverACompiledConstructorsMethodNamesTheStruct)
+{
+    const std::string name = "txs_Script_scp_self";
+    for (int32_t form = 0; form < 2; ++form) {
+        RValue ctor = form == 0 ? Method(txs_Script_scp_self) : testval::Num(FUNCTION_ID_SCRIPT_BASE + SLOT_SELF);
+        RValue made;
+        EXPECT_EQ(ReportOf([&] { made = Call("@@NewTXSObject@@", {ctor}); }), "") << form;
+        ASSERT_EQ(KindOf(&made), static_cast<uint32_t>(VALUE_STRUCT)) << form;
+        EXPECT_EQ(std::string(made.pObj->m_className ? made.pObj->m_className : "<none>"), name) << form;
+        ASSERT_NE(made.pObj->m_prototype, nullptr) << form;
+        EXPECT_EQ(std::string(made.pObj->m_prototype->m_className), name) << form;
+        RValue_Release(&made);
+    }
+}
+
 }  // namespace
