@@ -555,6 +555,9 @@ bool JS_IsCallable(const RValue* value)
     }
 }
 
+// More arguments than any built-in declares (draw_sprite_general takes 16).
+constexpr int32_t JS_BUILTIN_PAD_LIMIT = 32;
+
 int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method, int32_t argc,
                       RValue* args)
 {
@@ -565,7 +568,20 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
     auto* o = reinterpret_cast<CInstance*>(other);
     if (m->m_builtin) {
         GCContainerScope scope(self);
-        m->m_builtin(*result, s, o, argc, args);
+        // A body reads the arguments its function object declares ("length"):
+        // short calls give it undefined in the missing places, not the memory
+        // past the caller's values.
+        const RValue* length = m->FindValue("length");
+        const double declared = length ? RValue_AsReal(length) : 0.0;
+        if (argc >= 0 && declared > argc && declared <= JS_BUILTIN_PAD_LIMIT) {
+            RValue padded[JS_BUILTIN_PAD_LIMIT];
+            const int32_t n = static_cast<int32_t>(declared);
+            if (argc > 0) memcpy(static_cast<void*>(padded), args, sizeof(RValue) * static_cast<size_t>(argc));
+            for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&padded[i]);
+            m->m_builtin(*result, s, o, argc, padded);
+        } else {
+            m->m_builtin(*result, s, o, argc, args);
+        }
     } else if (m->m_compiled) {
         GCContainerScope scope(self);
         RValue* pointers[16];
