@@ -558,6 +558,25 @@ bool JS_IsCallable(const RValue* value)
 // More arguments than any built-in declares (draw_sprite_general takes 16).
 constexpr int32_t JS_BUILTIN_PAD_LIMIT = 32;
 
+// Runs a function object's built-in body. A body reads the arguments its
+// function object declares ("length"): a short call gives it undefined in the
+// missing places, not the memory past the caller's values.
+static void JS_CallBuiltinBody(CScriptRef* m, RValue* result, CInstance* self, CInstance* other, int32_t argc,
+                               RValue* args)
+{
+    const RValue* length = m->FindValue("length");
+    const double declared = length ? RValue_AsReal(length) : 0.0;
+    if (argc >= 0 && declared > argc && declared <= JS_BUILTIN_PAD_LIMIT) {
+        RValue padded[JS_BUILTIN_PAD_LIMIT];
+        const int32_t n = static_cast<int32_t>(declared);
+        if (argc > 0) memcpy(static_cast<void*>(padded), args, sizeof(RValue) * static_cast<size_t>(argc));
+        for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&padded[i]);
+        m->m_builtin(*result, self, other, argc, padded);
+        return;
+    }
+    m->m_builtin(*result, self, other, argc, args);
+}
+
 int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, ZBObjectBase* method, int32_t argc,
                       RValue* args)
 {
@@ -568,20 +587,7 @@ int32_t JS_CallMethod(ZBObjectBase* self, ZBObjectBase* other, RValue* result, Z
     auto* o = reinterpret_cast<CInstance*>(other);
     if (m->m_builtin) {
         GCContainerScope scope(self);
-        // A body reads the arguments its function object declares ("length"):
-        // short calls give it undefined in the missing places, not the memory
-        // past the caller's values.
-        const RValue* length = m->FindValue("length");
-        const double declared = length ? RValue_AsReal(length) : 0.0;
-        if (argc >= 0 && declared > argc && declared <= JS_BUILTIN_PAD_LIMIT) {
-            RValue padded[JS_BUILTIN_PAD_LIMIT];
-            const int32_t n = static_cast<int32_t>(declared);
-            if (argc > 0) memcpy(static_cast<void*>(padded), args, sizeof(RValue) * static_cast<size_t>(argc));
-            for (int32_t i = argc; i < n; ++i) RValue_InitUndefined(&padded[i]);
-            m->m_builtin(*result, s, o, argc, padded);
-        } else {
-            m->m_builtin(*result, s, o, argc, args);
-        }
+        JS_CallBuiltinBody(m, result, s, o, argc, args);
     } else if (m->m_compiled) {
         GCContainerScope scope(self);
         RValue* pointers[16];
@@ -615,7 +621,7 @@ static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* 
     if (fn->m_kind == OBJECT_KIND_METHOD) {
         auto* m = static_cast<CScriptRef*>(fn);
         if (m->m_builtin) {
-            m->m_builtin(*out, self, self, argc, arg);
+            JS_CallBuiltinBody(m, out, self, self, argc, arg);
             return;
         }
         if (m->m_compiled) {

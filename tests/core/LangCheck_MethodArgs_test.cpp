@@ -82,6 +82,23 @@ TEST_F(LangCheckMethodArgs, AShortCallOfABuiltinsMethodGivesUndefinedPastItsArgu
     EXPECT_EQ(s_langArgc, 1);
     EXPECT_EQ(s_langSecondKind, static_cast<uint32_t>(VALUE_UNDEFINED));
     RValue_Release(&list);
+
+    // The same built-in as an accessor's getter, which is called with none.
+    RValue undefinedSetter;
+    RValue_InitUndefined(&undefinedSetter);
+    RValue* pairArgs[2] = {&undefinedSetter, &method};
+    RValue pair;
+    RValue_InitUndefined(&pair);
+    Builtin_Call(nullptr, nullptr, pair, 2, Function_FindBuiltin("@@NewProperty@@"), pairArgs);
+    ASSERT_EQ(KindOf(&pair), static_cast<uint32_t>(VALUE_STRUCT));
+    RValue holder;
+    JS_NewObject(&holder);
+    Reset();
+    JS_CallAccessorGetter(holder.pObj, &result, &pair);
+    EXPECT_EQ(s_langArgc, 0);
+    EXPECT_EQ(s_langSecondKind, static_cast<uint32_t>(VALUE_UNDEFINED));
+    RValue_Release(&holder);
+    RValue_Release(&pair);
     RValue_Release(&method);
     RValue_Release(&result);
 }
