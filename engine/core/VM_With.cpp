@@ -62,6 +62,20 @@ bool VMWith_Visit(ZBObjectBase* o, void* ctx)
     return true;
 }
 
+// An instance of the pending lists: one already collected moves to the end
+// (each instance is visited once), any other is added there.
+bool VMWith_VisitPending(ZBObjectBase* o, void* ctx)
+{
+    auto* c = static_cast<VMWithCollect*>(ctx);
+    for (int32_t i = 1; i <= c->count; ++i) {
+        if (c->items[i] != o) continue;
+        memmove(&c->items[i], &c->items[i + 1], sizeof(ZBObjectBase*) * static_cast<size_t>(c->count - i));
+        c->items[c->count] = o;
+        return true;
+    }
+    return VMWith_Visit(o, ctx);
+}
+
 // Pushes the record for the selected objects and makes the first one self.
 uint8_t* VMWith_Record(uint8_t* sp, uint32_t word, VMState* st, VMWithCollect* c, VMWord savedSelf,
                        VMWord savedOther)
@@ -152,11 +166,11 @@ VM_HANDLER(DoPushEnv)
             // An instance id selects its instance only while it is neither
             // destroyed, deactivated nor pending destroy, as the lists do.
             if ((target == -3 || target >= 0) && g_VariableInstanceHooks.forEach) {
-                uint32_t lists =
-                    (target == -3 || target >= 100000)
-                        ? 0
-                        : (TARGET_LIST_OBJECT | TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION);
-                g_VariableInstanceHooks.forEach(target, lists, VMWith_Visit, &c);
+                const bool object = target >= 0 && target < 100000;
+                g_VariableInstanceHooks.forEach(target, object ? uint32_t{TARGET_LIST_OBJECT} : 0u, VMWith_Visit, &c);
+                if (object)
+                    g_VariableInstanceHooks.forEach(target, TARGET_LIST_PENDING_CHANGE | TARGET_LIST_PENDING_ACTIVATION,
+                                                    VMWith_VisitPending, &c);
             }
             break;
         }
