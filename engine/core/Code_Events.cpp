@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Script.h"
+#include "core/Script_Arguments.h"
 #include "core/Struct.h"
 #include "core/VM_Data.h"
 #include "core/Variable_Names.h"
@@ -134,6 +135,19 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
         ~Release() { if (p != local) MEM_FREE(p); }
     } release{pointers, local};
     for (int32_t i = 0; i < argc; ++i) pointers[i] = &args[i];
+    // The argument rows (argument0 ... argument_count) read this call's
+    // arguments while it runs, the caller's again afterwards.
+    struct Arguments {
+        RValue** args = g_ScriptArguments;
+        int32_t count = g_ScriptArgumentCount;
+        ~Arguments()
+        {
+            g_ScriptArguments = args;
+            g_ScriptArgumentCount = count;
+        }
+    } saved;
+    g_ScriptArguments = pointers;
+    g_ScriptArgumentCount = argc;
     reinterpret_cast<TCompiledScript>(script->m_row->fn)(self, other, result, argc, pointers);
     return true;
 }

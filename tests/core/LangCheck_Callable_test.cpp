@@ -10,10 +10,25 @@
 #include "core/Array.h"
 #include "core/Script_Arguments.h"
 #include "core/Struct.h"
+#include "core/Variable_BuiltIn.h"
 
 using namespace testgame;
 
 namespace {
+
+// Stands in for probe_add: the argument rows argument1 and argument_count as
+// the running script sees them, as 10 * argument1 + argument_count.
+void F_LangArgumentRows(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    RValue second, count;
+    RValue_InitUnset(&second);
+    RValue_InitUnset(&count);
+    Variable_GetBuiltIn(self, Variable_BuiltIn_Find("argument1"), NO_ARRAY_INDEX, &second);
+    Variable_GetBuiltIn(self, Variable_BuiltIn_Find("argument_count"), NO_ARRAY_INDEX, &count);
+    RValue_SetReal(&result, 10 * RValue_AsReal(&second) + RValue_AsReal(&count));
+    RValue_Release(&second);
+    RValue_Release(&count);
+}
 
 struct LangCheckCallable : CompiledGameTest {
     void SetUp() override
@@ -163,6 +178,36 @@ TEST_F(LangCheckCallable, NewOverACompiledConstructorsMethodNamesTheStruct)
         EXPECT_EQ(std::string(made.pObj->m_prototype->m_className), name) << form;
         RValue_Release(&made);
     }
+}
+
+// A compiled script run by id sees its own arguments through the argument
+// rows (argument0 ..., argument_count), and the caller's are back afterwards.
+TEST_F(LangCheckCallable, ACompiledScriptRunByIdReadsItsArgumentsThroughTheRows)
+{
+    const bool rowsMade = Variable_BuiltIn_Find("argument1") < 0;
+    if (rowsMade) Variable_BuiltIn_Init();
+    Function_Replace("probe_add", F_LangArgumentRows);  // what scp_add calls
+    RValue outerArgs[1] = {testval::Num(1)};
+    RValue* outerPointers[1] = {&outerArgs[0]};
+    g_ScriptArguments = outerPointers;
+    g_ScriptArgumentCount = 1;
+    RValue r;
+    EXPECT_EQ(ReportOf([&] {
+                  r = Call("script_execute", {testval::Num(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD), testval::Num(4),
+                                              testval::Num(9)});
+              }),
+              "");
+    EXPECT_DOUBLE_EQ(r.val, 92.0);
+    RValue result = testval::Num(0);
+    RValue two[2] = {testval::Num(5), testval::Num(6)};
+    EXPECT_EQ(ReportOf([&] { Script_Run(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD, nullptr, nullptr, 2, &result, two); }),
+              "");
+    EXPECT_DOUBLE_EQ(result.val, 62.0);
+    EXPECT_EQ(g_ScriptArguments, outerPointers);
+    EXPECT_EQ(g_ScriptArgumentCount, 1);
+    g_ScriptArguments = nullptr;
+    g_ScriptArgumentCount = 0;
+    if (rowsMade) Variable_BuiltIn_Free();
 }
 
 }  // namespace
