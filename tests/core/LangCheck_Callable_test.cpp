@@ -193,15 +193,14 @@ TEST_F(LangCheckCallable, ACompiledScriptRunByIdReadsItsArgumentsThroughTheRows)
     g_ScriptArgumentCount = 1;
     RValue r;
     EXPECT_EQ(ReportOf([&] {
-                  r = Call("script_execute", {testval::Num(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD), testval::Num(4),
-                                              testval::Num(9)});
+                  r = Call("script_execute",
+                           {testval::Num(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD), testval::Num(4), testval::Num(9)});
               }),
               "");
     EXPECT_DOUBLE_EQ(r.val, 92.0);
     RValue result = testval::Num(0);
     RValue two[2] = {testval::Num(5), testval::Num(6)};
-    EXPECT_EQ(ReportOf([&] { Script_Run(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD, nullptr, nullptr, 2, &result, two); }),
-              "");
+    EXPECT_EQ(ReportOf([&] { Script_Run(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD, nullptr, nullptr, 2, &result, two); }), "");
     EXPECT_DOUBLE_EQ(result.val, 62.0);
     EXPECT_EQ(g_ScriptArguments, outerPointers);
     EXPECT_EQ(g_ScriptArgumentCount, 1);
