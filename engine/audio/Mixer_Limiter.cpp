@@ -68,12 +68,15 @@ void Mixer_LimitBlock(MixerLimiter& limiter, float* samples, int32_t channels, i
     }
     // The gain of frame n is the mean of the envelope over its window
     // (envelope indices n to n + held): a straight ramp into each dip, which
-    // ends at or under the need of every frame in it.
+    // ends at or under the need of every frame in it. The running sum keeps
+    // the rounding of values near 1 long after they left the window, far more
+    // than a huge peak's need (1e-28 and less), so the mean is held inside
+    // [0, need]: every entry of the window is at most the frame's need.
     double sum = 0.0;
     for (int32_t i = 0; i < held; ++i) sum += envelope[i];
     for (int32_t n = 0; n < frames; ++n) {
         sum += envelope[n + held];
-        const float gain = static_cast<float>(sum / window);
+        const float gain = std::clamp(static_cast<float>(sum / window), 0.0f, need[n]);
         if (gain < 1.0f) {
             float* frame = samples + static_cast<size_t>(n) * channels;
             for (int32_t c = 0; c < channels; ++c) frame[c] *= gain;
