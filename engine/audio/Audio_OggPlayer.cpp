@@ -26,6 +26,7 @@
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Ogg.h"
 #include "audio/Audio_OggOpen.h"
+#include "audio/Audio_PlaybackEnd.h"
 #include "audio/Audio_Sound.h"
 #include "audio/Audio_SyncGroup.h"
 #include "platform/Console.h"
@@ -645,7 +646,13 @@ void OggPlayer_Update()
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
                 playing = t->channels[k].playing;
             }
-            if (!playing) Audio_FreeVoice(v);
+            if (playing) continue;
+            // A channel that never got its source playing (an open that failed,
+            // nothing left to read) ends without the mixer seeing it: its play
+            // ends here. One the mixer or a stop has reported ends only once.
+            const uint32_t source = Audio_SourceOfSlot(v->sourceIndex);
+            g_PlaybackEndTracker.SourcesEnded(&source, 1);
+            Audio_FreeVoice(v);
         }
     }
     // Deleted streams go once no channel plays them and no sync group holds

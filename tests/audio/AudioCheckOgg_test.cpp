@@ -1,0 +1,42 @@
+// Ogg sounds whose plays go wrong: data that cannot be opened, start offsets
+// and seeks far beyond the end, and loop starts that are not numbers.
+#include <cmath>
+#include <vector>
+
+#include "OggSoundTest.h"
+
+namespace {
+
+using AudioCheckOgg = audiotest::OggSoundTest;
+
+// A compressed sound whose data cannot be opened ends without its source ever
+// playing: its end is still announced, once, and the next play on the same
+// voice slot gets the announcement of its own end, not the failed one's.
+TEST_F(AudioCheckOgg, APlayThatCannotStartEndsOnceAndTheNextPlayEndsAsItself)
+{
+    std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(4410, 1, 44100), 1, 44100);
+    for (size_t i = 0; i < ogg.size(); ++i) ogg[i] = static_cast<uint8_t>(i * 7);
+    const int32_t damaged = AddOgg("snd_bad.ogg", ogg, audiotest::KIND_COMPRESSED);
+    const int32_t wave = AddWave("snd_short.wav", 2400);  // 50 ms
+    Start();
+    Frame(0);
+    const int32_t failed = PlaySound(damaged);
+    ASSERT_GT(failed, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    ASSERT_EQ(Number("audio_is_playing", {N(failed)}), 0);
+    const int32_t next = PlaySound(wave);
+    ASSERT_GT(next, 0);
+    ASSERT_EQ(g_AudioVoices.size(), 1u);  // on the same source
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    std::vector<audiotest::SeenEvent> ended;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+        if (e.sub == 80) ended.push_back(e);
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[0].soundId, failed);
+    EXPECT_EQ(ended[0].assetId, damaged);
+    EXPECT_EQ(ended[0].wasStopped, 0);
+    EXPECT_EQ(ended[1].soundId, next);
+    EXPECT_EQ(ended[1].assetId, wave);
+}
+
+}  // namespace
