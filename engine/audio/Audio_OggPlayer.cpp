@@ -235,6 +235,24 @@ bool OggChannel_QueueAndPlay(SOggThread* t, SOggChannel& c, bool looping)
     return true;
 }
 
+// Seconds of a start offset or a seek as whole milliseconds; one too large for
+// 32 bits is as far as they reach, which lies past the end of any sound.
+int32_t OggChannel_Milliseconds(float seconds)
+{
+    const double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
+    if (!(ms > 0)) return 0;
+    return ms < static_cast<double>(INT32_MAX) ? static_cast<int32_t>(ms) : INT32_MAX;
+}
+
+// Moves the decoder to a time; at or past the stream's end it goes to the
+// last sample, so that nothing is left to read (the decoder's raw and time
+// seeks do not reach the end).
+void OggChannel_SeekMs(SOggChannel& c, int32_t ms)
+{
+    if (ms < ov_time_total(&c.file, -1)) ov_time_seek(&c.file, ms);
+    else ov_pcm_seek(&c.file, ov_pcm_total(&c.file, -1));
+}
+
 void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
 {
     {
@@ -246,10 +264,7 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
     if (uint32_t error = alGetError()) OggThread_Error(t, "AL Error %x detaching buffer", error);
     alSourcei(c.source, AL_LOOPING, 0);
     if (uint32_t error = alGetError()) OggThread_Error(t, "AL Error %x set looping to false", error);
-    if (c.startOffsetMs > 0) {
-        if (c.startOffsetMs < ov_time_total(&c.file, -1)) ov_time_seek(&c.file, c.startOffsetMs);
-        else ov_raw_seek(&c.file, ov_raw_total(&c.file, -1));
-    }
+    if (c.startOffsetMs > 0) OggChannel_SeekMs(c, c.startOffsetMs);
     {
         std::lock_guard<std::recursive_mutex> guard(t->lock);
         c.streamPosition = ov_pcm_tell(&c.file);
@@ -326,7 +341,7 @@ bool OggThread_Pass(SOggThread* t)
             snapshot[k] = c.request;
             c.sound = c.requestedSound;
             c.voice = c.requestedVoice;
-            c.seekMs = static_cast<int32_t>(c.seekSeconds * 1000.0f);
+            c.seekMs = OggChannel_Milliseconds(c.seekSeconds);
             c.request = 0;
         }
     }
@@ -370,7 +385,7 @@ bool OggThread_Pass(SOggThread* t)
             alGetSourcei(c.source, AL_SOURCE_STATE, &before);
             alSourceStop(c.source);
             OggChannel_UnqueueAll(t, c);
-            ov_time_seek(&c.file, c.seekMs);
+            OggChannel_SeekMs(c, c.seekMs);
             c.streamPosition = ov_pcm_tell(&c.file);
             c.state = c.state == OGG_DRAINING ? (c.loop ? OGG_LOOPING : OGG_PLAYING) : c.state;
             if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING)) {

@@ -39,4 +39,39 @@ TEST_F(AudioCheckOgg, APlayThatCannotStartEndsOnceAndTheNextPlayEndsAsItself)
     EXPECT_EQ(ended[1].assetId, wave);
 }
 
+// A start offset or a seek past the end ends a streamed or compressed sound
+// at once, as it ends a sound held in memory; also one of ten million seconds
+// or more, whose milliseconds do not fit in 32 bits.
+TEST_F(AudioCheckOgg, PositionsFarBeyondTheEndEndTheSound)
+{
+    // 0.5 s at 44.1 kHz.
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(22050, 1, 44100), 1, 44100);
+    for (int32_t kind : {audiotest::KIND_STREAMED, audiotest::KIND_COMPRESSED}) {
+        SCOPED_TRACE(kind);
+        Audio_FreeSounds();
+        const int32_t snd = AddOgg("snd_half.ogg", ogg, kind);
+        Start();
+        Frame(0);
+        for (const double seconds : {2.0, 1e7, 1e30}) {
+            SCOPED_TRACE(seconds);
+            audiotest::SeenEvents().clear();
+            ASSERT_GT(PlaySound(snd, 1, {N(1), N(seconds)}), 0);
+            const int32_t ended = FramesUntilEnd(60);
+            EXPECT_GE(ended, 0);
+            EXPECT_LE(ended, 8);
+            // A seek of a playing voice.
+            audiotest::SeenEvents().clear();
+            const int32_t voice = PlaySound(snd);
+            ASSERT_GT(voice, 0);
+            Frame();
+            Frame();
+            Call("audio_sound_set_track_position", {N(voice), N(seconds)});
+            const int32_t afterSeek = FramesUntilEnd(60);
+            EXPECT_GE(afterSeek, 0);
+            EXPECT_LE(afterSeek, 8);
+        }
+        Audio_Shutdown();
+    }
+}
+
 }  // namespace
