@@ -35,7 +35,7 @@ double Settings_LoopEnd(double x, double loopStart, double length)
 double Settings_LoopStart(double x, double loopEnd, double length)
 {
     const double e = loopEnd > 0 ? loopEnd : length;
-    return std::min(std::max(x, 0.0), e);
+    return std::min(x > 0 ? x : 0.0, e);  // not a number: the start
 }
 
 void Settings_ApplyLoopPoints(CAudioVoice* v)

@@ -74,4 +74,26 @@ TEST_F(AudioCheckOgg, PositionsFarBeyondTheEndEndTheSound)
     }
 }
 
+// A loop start that is not a number is the start of the sound, for the sound
+// and for a playing voice of it.
+TEST_F(AudioCheckOgg, ALoopStartThatIsNotANumberIsTheStart)
+{
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(22050, 1, 44100), 1, 44100);
+    const int32_t snd = AddOgg("snd_half.ogg", ogg, audiotest::KIND_COMPRESSED);
+    Start();
+    Frame(0);
+    const int32_t voice = static_cast<int32_t>(Number("audio_play_sound", {N(snd), N(1), N(1)}));
+    ASSERT_GT(voice, 0);
+    Frame();
+    for (const int32_t id : {snd, voice}) {
+        Call("audio_sound_loop_start", {N(id), N(0.2)});
+        EXPECT_NEAR(Number("audio_sound_get_loop_start", {N(id)}), 0.2, 1e-9);
+        Call("audio_sound_loop_start", {N(id), N(std::nan(""))});
+        EXPECT_EQ(Number("audio_sound_get_loop_start", {N(id)}), 0) << id;
+    }
+    // The voice still loops over the whole sound.
+    for (int32_t frame = 0; frame < 60; ++frame) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+}
+
 }  // namespace
