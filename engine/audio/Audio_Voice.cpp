@@ -63,13 +63,17 @@ float CAudioVoice::GetGain() const
 {
     const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
     const float group = sound && g_pAudioGroupGain ? g_pAudioGroupGain(sound->audioGroup) : 1.0f;
-    return gain.Get() * (sound ? sound->gain.Get() : 1.0f) * (emitter ? emitter->gain : 1.0f) * group;
+    const float g = gain.Get() * (sound ? sound->gain.Get() : 1.0f) * (emitter ? emitter->gain : 1.0f) * group;
+    // The source refuses a gain below 0 or not a number (one from a parameter
+    // struct, or 0 x infinity) and would keep the last one it had.
+    return g >= 0 ? g : 0.0f;
 }
 
 float CAudioVoice::GetPitch() const
 {
     const CSound* sound = Audio_GetSound(static_cast<int32_t>(soundId));
-    return (sound ? sound->pitch : 1.0f) * pitch * (emitter ? emitter->pitch : 1.0f);
+    const float p = (sound ? sound->pitch : 1.0f) * pitch * (emitter ? emitter->pitch : 1.0f);
+    return p >= 0 ? p : 0.0f;  // as the gain: never one the source refuses
 }
 
 float CAudioVoice::GetStartOffset() const
