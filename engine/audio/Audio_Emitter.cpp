@@ -76,9 +76,9 @@ void Audio_EmitterFalloff(CAudioEmitter* e, float reference, float maximum, floa
     e->falloffMax = maximum;
     e->falloffFactor = factor;
     Emitter_ForLiveVoices(e, [&](CAudioVoice*, uint32_t src) {
-        alSourcef(src, AL_REFERENCE_DISTANCE, reference);
-        alSourcef(src, AL_MAX_DISTANCE, maximum);
-        alSourcef(src, AL_ROLLOFF_FACTOR, factor);
+        alSourcef(src, AL_REFERENCE_DISTANCE, Audio_FalloffValue(reference));
+        alSourcef(src, AL_MAX_DISTANCE, Audio_FalloffValue(maximum));
+        alSourcef(src, AL_ROLLOFF_FACTOR, Audio_FalloffValue(factor));
     });
 }
 

@@ -23,6 +23,9 @@ int32_t Audio_CreateEmitter();
 void Audio_FreeEmitter(CAudioEmitter* emitter);
 // Setters that reach the emitter's live voices at once.
 void Audio_EmitterFalloff(CAudioEmitter* emitter, float reference, float maximum, float factor);
+// A falloff distance or factor as a source takes it: the source refuses one
+// below 0 or not a number and would keep the one it had, so that is 0.
+inline float Audio_FalloffValue(float value) { return value >= 0 ? value : 0.0f; }
 void Audio_EmitterGain(CAudioEmitter* emitter, float gain);
 void Audio_EmitterPitch(CAudioEmitter* emitter, float pitch);
 void Audio_EmitterListenerMask(CAudioEmitter* emitter, uint32_t mask);

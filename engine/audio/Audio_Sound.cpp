@@ -58,20 +58,20 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
         return;
     }
     if (desc.kind == 1) {
-        alSourcef(src, AL_MAX_DISTANCE, desc.falloffMax);
+        alSourcef(src, AL_MAX_DISTANCE, Audio_FalloffValue(desc.falloffMax));
         alSourcei(src, AL_SOURCE_RELATIVE, 0);
         alSource3f(src, AL_POSITION, desc.x, desc.y, desc.z);
         alSource3f(src, AL_VELOCITY, 0, 0, 0);
-        alSourcef(src, AL_REFERENCE_DISTANCE, desc.falloffRef);
-        alSourcef(src, AL_ROLLOFF_FACTOR, desc.falloffFactor);
+        alSourcef(src, AL_REFERENCE_DISTANCE, Audio_FalloffValue(desc.falloffRef));
+        alSourcef(src, AL_ROLLOFF_FACTOR, Audio_FalloffValue(desc.falloffFactor));
     } else if (desc.kind == 2 && desc.emitter) {
         const CAudioEmitter* e = desc.emitter;
-        alSourcef(src, AL_MAX_DISTANCE, e->falloffMax);
+        alSourcef(src, AL_MAX_DISTANCE, Audio_FalloffValue(e->falloffMax));
         alSourcei(src, AL_SOURCE_RELATIVE, 0);
         alSource3f(src, AL_POSITION, e->x, e->y, e->z);
         alSource3f(src, AL_VELOCITY, e->vx, e->vy, e->vz);
-        alSourcef(src, AL_REFERENCE_DISTANCE, e->falloffRef);
-        alSourcef(src, AL_ROLLOFF_FACTOR, e->falloffFactor);
+        alSourcef(src, AL_REFERENCE_DISTANCE, Audio_FalloffValue(e->falloffRef));
+        alSourcef(src, AL_ROLLOFF_FACTOR, Audio_FalloffValue(e->falloffFactor));
     } else {
         return;
     }

@@ -56,4 +56,56 @@ TEST_F(AudioCheckVoice, ANegativeGainOrPitchFromAStructIsZero)
     EXPECT_EQ(Release().find("Audio_Tick End"), std::string::npos);
 }
 
+// Falloff distances and factors below 0 (or not numbers) are refused by the
+// source as well, which then kept those of the positioned voice it played
+// before: they count as 0, whatever played on the slot earlier.
+TEST_F(AudioCheckVoice, NegativeFalloffValuesDoNotKeepThoseOfTheVoiceBefore)
+{
+    const int32_t snd = AddWave("snd_long.wav", 480000);
+    StartHearing();
+    const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    Call("audio_emitter_position", {N(emitter), N(0), N(0), N(50)});
+    auto heard = [&] {
+        for (int32_t frame = 0; frame < 4; ++frame) Frame();
+        const double level = tap.Level(0) / kVoiceHeardLevel;
+        Call("audio_stop_all", {});
+        for (int32_t frame = 0; frame < 4; ++frame) Frame();
+        return level;
+    };
+    const double nan = std::nan("");
+    struct Case {
+        int32_t model;
+        double reference, maximum, factor;
+        double expected;  // with the negative values taken as 0
+    } cases[] = {
+        {1, -10, 100, 1, 1},        // inverse: no reference distance, no attenuation
+        {1, 10, 100, -1, 1},        // no factor
+        {3, -10, 100, 1, 0.5},      // linear from 0 to 100
+        {3, nan, 100, 1, 0.5},
+        {2, 10, -100, 1, 1},        // clamped, the maximum below the reference
+    };
+    for (const Case& c : cases) {
+        Call("audio_falloff_set_model", {N(c.model)});
+        // The slot's voice before: reference 20, maximum 1000, factor 0.5.
+        ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(0), N(0), N(50), N(20), N(1000), N(0.5), N(0), N(1)}), 0);
+        heard();
+        ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(0), N(0), N(50), N(c.reference), N(c.maximum),
+                                                 N(c.factor), N(0), N(1)}),
+                  0);
+        ASSERT_EQ(g_AudioVoices.size(), 1u);  // on the same source
+        EXPECT_NEAR(heard(), c.expected, 1e-3) << "at, model " << c.model;
+        // On an emitter: set before the play and while it plays.
+        ASSERT_GT(Number("audio_play_sound_at", {N(snd), N(0), N(0), N(50), N(20), N(1000), N(0.5), N(0), N(1)}), 0);
+        heard();
+        Call("audio_emitter_falloff", {N(emitter), N(c.reference), N(c.maximum), N(c.factor)});
+        ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(snd), N(0), N(1)}), 0);
+        EXPECT_NEAR(heard(), c.expected, 1e-3) << "on, model " << c.model;
+        Call("audio_emitter_falloff", {N(emitter), N(20), N(1000), N(0.5)});
+        ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(snd), N(0), N(1)}), 0);
+        Frame();
+        Call("audio_emitter_falloff", {N(emitter), N(c.reference), N(c.maximum), N(c.factor)});
+        EXPECT_NEAR(heard(), c.expected, 1e-3) << "on while playing, model " << c.model;
+    }
+}
+
 }  // namespace
