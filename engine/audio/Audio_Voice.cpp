@@ -111,7 +111,9 @@ void CAudioEmitter::RemoveVoice(CAudioVoice* voice)
 
 CSound* Audio_GetSound(int32_t id)
 {
-    if (id < 0) return nullptr;
+    // Below 0 nothing; from 400,000 up voices, which are not sounds (their
+    // last digits would otherwise pick an unrelated sound asset).
+    if (id < 0 || id >= AUDIO_VOICE_BASE) return nullptr;
     const uint32_t cls = static_cast<uint32_t>(id) / 100000u;
     const uint32_t index = static_cast<uint32_t>(id) % 100000u;
     const std::vector<CSound*>& table = cls == 1   ? g_AudioBufferSounds

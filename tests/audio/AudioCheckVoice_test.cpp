@@ -108,4 +108,29 @@ TEST_F(AudioCheckVoice, NegativeFalloffValuesDoNotKeepThoseOfTheVoiceBefore)
     }
 }
 
+// Ids from 400,000 up name voices: a voice id given where a sound is asked
+// for names no sound, rather than the asset whose index is the id's last
+// five digits.
+TEST_F(AudioCheckVoice, AVoiceIdIsNoSoundToPlay)
+{
+    const int32_t first = AddWave("snd_first.wav", 480000);
+    StartHearing();
+    const int32_t voice = PlaySound(first);
+    ASSERT_GT(voice, 0);
+    // Voice ids run on through the whole process: sounds are added until one
+    // has the index that the voice id's last digits give.
+    while (static_cast<int32_t>(g_AudioSoundAssets.size()) <= voice % 100000) AddWave("snd_filler.wav", 48);
+    Audio_PrepareSounds();
+    EXPECT_EQ(PlaySound(voice), -1);
+    EXPECT_NE(Release().find("Error: No sound found for asset index " + std::to_string(voice) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(PlayExt({{"sound", voice}}), -1);
+    EXPECT_EQ(Number("audio_play_in_sync_group", {N(Number("audio_create_sync_group", {N(0)})), N(voice), N(0), N(0)}),
+              -1);
+    EXPECT_NE(Release().find("Error: no sound exists for soundid " + std::to_string(voice) + "\n"), std::string::npos);
+    // Only the first voice plays.
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_NEAR(tap.Level(0) / kVoiceHeardLevel, 1, 1e-3);
+}
+
 }  // namespace
