@@ -1,5 +1,7 @@
 #include "objects/Instance.h"
 
+#include <cmath>
+
 #include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -390,7 +392,8 @@ void CInstance::SetSpriteIndex(int32_t index)
     m_spriteIndex = index;
     FreeSkeletons();
     int32_t frames = SpriteFrameCount(index);
-    if (static_cast<int64_t>(m_imageIndex) >= frames) m_imageIndex = 0;
+    // Truncated as a float: an index past any integer is past the frames too.
+    if (std::trunc(m_imageIndex) >= static_cast<float>(frames)) m_imageIndex = 0;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     UpdateCollisionTree();
 }
