@@ -51,7 +51,10 @@ struct SavedGame : roomtest::TwoRoomGameTest {
     void Start(bool room1Persistent = false)
     {
         ObjectDef actor{"actor", -1,
-                        {{EVENT_CREATE, 0, LogEvent}, {EVENT_STEP, STEP_NORMAL, LogEvent}, {EVENT_ALARM, 0, LogEvent}}};
+                        {{EVENT_CREATE, 0, LogEvent},
+                         {EVENT_STEP, STEP_NORMAL, LogEvent},
+                         {EVENT_ALARM, 0, LogEvent},
+                         {EVENT_COLLISION, 1, LogEvent}}};
         ObjectDef block{"block", -1, {{EVENT_STEP, STEP_NORMAL, LogEvent}}};
         block.solid = true;
         ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}, room1Persistent));
@@ -284,4 +287,36 @@ TEST_F(SavedGame, PersistentInstanceAndPersistentRoomAfterALoad)
     EXPECT_EQ(far->m_y, 80);
     EXPECT_EQ(Instance_FindById(100003), far);
     EXPECT_EQ(objcheck::Real("instance_number", {Num(-3)}, carried), 2.0);
+}
+
+TEST_F(SavedGame, LoadedGameGoesOnWithItsCollisionsAndPaths)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CPath* path = Path_Data(Path_Add());
+    path->AddPoint(0, 0, 100);
+    path->AddPoint(100, 0, 100);
+    CInstance* actor = Find(100001);
+    CInstance* block = Find(100002);
+    actor->SetSpriteIndex(objcheck::SPRITE_BOX);
+    block->SetSpriteIndex(objcheck::SPRITE_BOX);
+    block->SetPosition(200, 100);
+    actor->SetPosition(50, 100);
+    actor->StartPath(0, 10, 1, 0, true, 0);  // from x 50, ten pixels a step
+    const int32_t index = Save();
+    actor->StartPath(-1, 0, 1, 0, false, 0);
+    actor->SetPosition(400, 400);
+    ASSERT_TRUE(Game_QueueLoadBuffer(index));
+    Log().clear();
+    Run_Frame();
+    actor = Find(100001);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_FLOAT_EQ(actor->m_x, 60);
+    EXPECT_EQ(actor->m_y, 100);
+    // Onto the solid block: the collision event, and both moved back.
+    actor->StartPath(-1, 0, 1, 0, false, 0);
+    actor->SetPosition(195, 100);
+    Log().clear();
+    Run_Frame();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001", "block:3:0:100002", "actor:4:1:100001"}));
+    EXPECT_EQ(objcheck::Hit("instance_place", {Num(195), Num(100), Num(SAVED_BLOCK)}, actor), 100002);
 }
