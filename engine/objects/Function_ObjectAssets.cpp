@@ -126,11 +126,23 @@ void F_ObjectSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
     ObjAsset_SetFlag(args, OBJECT_PERSISTENT);
 }
 
-// Gives the type its new parent (-1 none): the links both ways, the events
-// inherited through the new chain, the per-event lists.
-void ObjAsset_Reparent(CObjectType* t, int32_t parent)
+// The inherited events of the type and of its descendants, taken again
+// through the chain of parents as it now stands: the type before its
+// children, which inherit what it now has.
+void ObjAsset_Reinherit(CObjectType* t)
 {
     t->DropInheritedEvents();
+    t->InheritParentEvents();
+    std::vector<CObjectType*> children;
+    for (auto& c : t->m_children) children.push_back(c.value);
+    for (CObjectType* c : children) ObjAsset_Reinherit(c);
+}
+
+// Gives the type its new parent (-1 none): the links both ways, the events
+// inherited through the new chain (by its descendants too), the per-event
+// lists.
+void ObjAsset_Reparent(CObjectType* t, int32_t parent)
+{
     // The instances move from the old ancestors' lists (one kept there would
     // outlive its instance) to the new ones'.
     t->LeaveAncestorsLists();
@@ -144,7 +156,7 @@ void ObjAsset_Reparent(CObjectType* t, int32_t parent)
         }
     }
     t->JoinAncestorsLists();
-    t->InheritParentEvents();
+    ObjAsset_Reinherit(t);
     Object_RebuildEventLists();
 }
 
