@@ -167,19 +167,33 @@ void Collision_ProcessPair(CInstance* m, CInstance* o)
     PerformPair(m, o);
 }
 
+// Whether the pair's types are both still in the table: an event may delete
+// one, and its instance list with it.
+static bool PairTypesKept(int32_t ia, const CObjectType* a, int32_t ib, const CObjectType* b)
+{
+    return Object_FindByIndex(ia) == a && Object_FindByIndex(ib) == b;
+}
+
 static void ManagedPass()
 {
-    for (uint64_t key : s_pairSet) {
-        CObjectType* a = Object_FindByIndex(static_cast<int32_t>(key & 0xFFFFFFFFu));
-        CObjectType* b = Object_FindByIndex(static_cast<int32_t>(key >> 32));
+    // The keys as they stand: an event that rebuilds the event lists adds to the set.
+    const std::vector<uint64_t> keys(s_pairSet.begin(), s_pairSet.end());
+    for (uint64_t key : keys) {
+        const int32_t ia = static_cast<int32_t>(key & 0xFFFFFFFFu), ib = static_cast<int32_t>(key >> 32);
+        CObjectType* a = Object_FindByIndex(ia);
+        CObjectType* b = Object_FindByIndex(ib);
         if (a == nullptr || b == nullptr || !((a->m_flags | b->m_flags) & OBJECT_MANAGED)) continue;
-        for (auto* nd = a->m_instances.First(); nd; nd = nd->next) {
+        bool kept = true;
+        for (auto* nd = a->m_instances.First(); nd && kept; nd = nd->next) {
             CInstance* d = nd->item;
             if (d->IsSkipped()) continue;
             for (auto* ne = b->m_instances.First(); ne; ne = ne->next) {
                 CInstance* e = ne->item;
                 if (e->IsSkipped() || d->IsSkipped()) continue;
-                if (Collision_Instance(d, e, true)) PerformPair(d, e);
+                if (!Collision_Instance(d, e, true)) continue;
+                const uint32_t table = g_ObjectTableStamp;
+                PerformPair(d, e);
+                if (g_ObjectTableStamp != table && !(kept = PairTypesKept(ia, a, ib, b))) break;
             }
         }
     }

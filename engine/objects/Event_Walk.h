@@ -1,6 +1,7 @@
 // The per-event walk: every object type listed for (type, sub), each type's
 // own instances in creation order, the successor taken before the event, and
-// destroyed, deactivated, destroy-pending and newer instances skipped.
+// destroyed, deactivated, destroy-pending and newer instances skipped. A type
+// deleted by one of its instances' events ends the walk of its instances.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +24,20 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
     for (int32_t k = 0; k < count; ++k) {
         CObjectType* t = types ? types[k] : Object_FindByIndex(list.objects[k]);
         if (t == nullptr) continue;
+        const int32_t index = t->m_index;
         for (auto* node = t->m_instances.First(); node;) {
             CInstance* inst = node->item;
             if (inst == nullptr) break;
             node = node->next;
             if (inst->IsSkipped() || inst->m_createStamp > stamp) continue;
+            const uint32_t table = g_ObjectTableStamp;
             if constexpr (std::is_invocable_v<F, CInstance*, CObjectType*>) f(inst, t);
             else f(inst);
             count = g_EventObjectCounts[type][sub];
             types = EventList_Types(list);
+            // An event that deleted the type took its instance list with it:
+            // its instances (now of no type) have no events left to run.
+            if (g_ObjectTableStamp != table && Object_FindByIndex(index) != t) break;
         }
     }
 }

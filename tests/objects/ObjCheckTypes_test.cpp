@@ -3,6 +3,7 @@
 #include "Event_TestGame.h"
 #include "ObjCheck.h"
 #include "TestValues.h"
+#include "objects/Collision.h"
 #include "objects/Function_ObjectAssets.h"
 
 using namespace objtest;
@@ -68,4 +69,102 @@ TEST_F(Reparent, DescendantsAnswerThroughTheNewChain)
     objcheck::Real("object_set_parent", {Num(MIDDLE), Num(OLD_PARENT)});
     EXPECT_EQ(StepAndAlarm(leaf), (std::vector<std::string>{"old:3:0:" + id, "leafchild:3:0:" + childId,
                                                             "old:2:0:" + id}));
+}
+
+namespace {
+
+// Deletes its own object from its Step event.
+void DeleteOwnObject(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    objcheck::Real("object_delete", {Num(self->m_objectIndex)});
+}
+
+struct DeleteInEvent : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"doomed", -1, {{EVENT_STEP, STEP_NORMAL, DeleteOwnObject}}},
+                              ObjectDef{"after", -1, {{EVENT_STEP, STEP_NORMAL, LogEvent}}}}));
+        Function_Free();
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        ObjectAssets_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        GameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(DeleteInEvent, AnObjectDeletedByItsInstancesStepEndsItsWalkAndTheStepGoesOn)
+{
+    CInstance* a = Create(0);
+    Create(0);
+    Create(0);
+    CInstance* b = Create(1);
+    Log().clear();
+    HandleStep(STEP_NORMAL);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"doomed:3:0:" + std::to_string(a->m_id),
+                                               "after:3:0:" + std::to_string(b->m_id)}));
+}
+
+namespace {
+
+// Deletes the object of the other side of the collision.
+void DeleteOthersObject(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    objcheck::Real("object_delete", {Num(other->m_objectIndex)});
+}
+
+// 0 "hunter" with a collision event with 1 "prey" that deletes the prey's
+// object; both managed, tested pair by pair while a rollback game runs.
+struct DeleteInManagedCollision : GameTest {
+    std::unique_ptr<objcheck::SpriteHooks> sprites;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"hunter", -1, {{EVENT_COLLISION, 1, DeleteOthersObject}}}, ObjectDef{"prey"}}));
+        sprites = std::make_unique<objcheck::SpriteHooks>();
+        for (int32_t k : {0, 1}) Object_FindByIndex(k)->m_flags |= OBJECT_MANAGED;
+        g_HasManagedObjects = true;
+        Object_RebuildEventLists();  // the pairs of managed types
+        Function_Free();
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        ObjectAssets_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        g_RollbackGameRunning = 0;
+        Function_Free();
+        sprites.reset();
+        GameTest::TearDown();
+        g_HasManagedObjects = false;
+    }
+    CInstance* Make(int32_t obj)
+    {
+        CInstance* i = Create(obj, 50, 50);
+        i->SetSpriteIndex(objcheck::SPRITE_BOX);
+        return i;
+    }
+};
+
+}  // namespace
+
+TEST_F(DeleteInManagedCollision, ThePassStopsAtATypeAnEventDeleted)
+{
+    CInstance* hunter = Make(0);
+    Make(1);
+    Make(1);
+    Make(1);
+    g_RollbackGameRunning = 1;
+    Log().clear();
+    HandleCollision();
+    // The first pair's event deleted the prey's object: no other pair is
+    // tried with instances of it.
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hunter:4:1:" + std::to_string(hunter->m_id)}));
 }
