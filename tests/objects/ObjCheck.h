@@ -28,7 +28,8 @@ inline bool SpriteCollision(int32_t s, CollisionSprite* out)
     out->originX = 8;
     out->originY = 8;
     out->frameCount = 2;
-    out->collisionKind = s == SPRITE_PRECISE ? COLLISION_KIND_PRECISE : (s == SPRITE_ROTATED ? COLLISION_KIND_ROTATED : 0);
+    out->collisionKind =
+        s == SPRITE_PRECISE ? COLLISION_KIND_PRECISE : (s == SPRITE_ROTATED ? COLLISION_KIND_ROTATED : 0);
     return true;
 }
 inline bool SpriteExists(int32_t s) { return s >= 0 && s < SPRITE_COUNT; }
@@ -83,8 +84,7 @@ inline int32_t Hit(const char* name, std::vector<RValue> args, CInstance* self =
     int32_t id = -999;
     if ((r.kind & KIND_MASK) == VALUE_REF && static_cast<uint32_t>(r.v64 >> 32) == REFTYPE_INSTANCE)
         id = static_cast<int32_t>(r.v64 & 0xFFFFFFFF);
-    else if ((r.kind & KIND_MASK) == VALUE_NUMBER && r.val == -4.0)
-        id = -4;
+    else if ((r.kind & KIND_MASK) == VALUE_NUMBER && r.val == -4.0) id = -4;
     RValue_Release(&r);
     return id;
 }

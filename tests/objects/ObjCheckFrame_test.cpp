@@ -55,15 +55,15 @@ TEST_F(FrameOrder, EveryKindOfEventInItsPlaceWithinTheFrame)
     ASSERT_NO_FATAL_FAILURE(Start({
         ObjectDef{"actor", -1,
                   FrameLogged({{EVENT_STEP, STEP_END},
-                          {EVENT_OTHER, OTHER_ANIMATION_END},
-                          {EVENT_COLLISION, FRAME_BLOCK},
-                          {EVENT_OTHER, OTHER_INTERSECT_BOUNDARY},
-                          {EVENT_OTHER, OTHER_OUTSIDE_ROOM},
-                          {EVENT_STEP, STEP_NORMAL},
-                          {EVENT_KEYPRESS, kKeyA},
-                          {EVENT_KEYBOARD, kKeyA},
-                          {EVENT_ALARM, 0},
-                          {EVENT_STEP, STEP_BEGIN}})},
+                               {EVENT_OTHER, OTHER_ANIMATION_END},
+                               {EVENT_COLLISION, FRAME_BLOCK},
+                               {EVENT_OTHER, OTHER_INTERSECT_BOUNDARY},
+                               {EVENT_OTHER, OTHER_OUTSIDE_ROOM},
+                               {EVENT_STEP, STEP_NORMAL},
+                               {EVENT_KEYPRESS, kKeyA},
+                               {EVENT_KEYBOARD, kKeyA},
+                               {EVENT_ALARM, 0},
+                               {EVENT_STEP, STEP_BEGIN}})},
         ObjectDef{"block"},
     }));
     CInstance* actor = Find(100001);
@@ -97,6 +97,6 @@ TEST_F(FrameOrder, EveryKindOfEventInItsPlaceWithinTheFrame)
     // outside event), the boundary and the collision repeat.
     Log().clear();
     Run_Frame();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:1:" + a, "actor:5:65:" + a, "actor:3:0:" + a,
-                                               "actor:7:1:" + a, "actor:4:1:" + a, "actor:3:2:" + a}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:1:" + a, "actor:5:65:" + a, "actor:3:0:" + a, "actor:7:1:" + a,
+                                               "actor:4:1:" + a, "actor:3:2:" + a}));
 }

@@ -43,7 +43,9 @@ void ListDriverStep(CInstance* self, CInstance*)
         const int32_t obj = 1 + Pick(kListTypes - 1);
         switch (Pick(9)) {
         case 0:
-        case 1: objcheck::Real("instance_create_depth", {Num(Pick(100)), Num(Pick(100)), Num(0), Num(obj)}, self); break;
+        case 1:
+            objcheck::Real("instance_create_depth", {Num(Pick(100)), Num(Pick(100)), Num(0), Num(obj)}, self);
+            break;
         case 2:
             if (i) objcheck::Real("instance_destroy", {Num(i->m_id), Num(Pick(2))}, self);
             break;
@@ -130,11 +132,13 @@ struct ListRuns : GameTest {
         }
         for (int32_t k = 0; k < kListTypes; ++k) {
             EXPECT_EQ(objcheck::Real("instance_number", {Num(k)}), liveOf[k]) << "type " << k;
-            EXPECT_EQ(Object_FindByIndex(k)->m_instances.Count() + 0, [&] {
-                int32_t n = 0;
-                for (CInstance* i : active) n += i->m_pObject == Object_FindByIndex(k);
-                return n;
-            }()) << "type " << k;
+            EXPECT_EQ(Object_FindByIndex(k)->m_instances.Count() + 0,
+                      [&] {
+                          int32_t n = 0;
+                          for (CInstance* i : active) n += i->m_pObject == Object_FindByIndex(k);
+                          return n;
+                      }())
+                << "type " << k;
         }
         EXPECT_EQ(objcheck::Real("instance_number", {Num(-3)}), static_cast<double>(active.size()));
     }

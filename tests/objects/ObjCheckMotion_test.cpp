@@ -64,8 +64,8 @@ TEST_F(MotionCheck, AdvancedBounceTurnsByTheFirstFreeAnglesEachWay)
         float wallX, wallY, direction;
         bool turns;
     };
-    const Case cases[] = {{19, 0, 0, true},     {19, 6, 0, true},      {18, -5, 12, true},
-                          {0, -18, 88, true},   {14, 14, 316, true},   {60, 0, 0, false}};
+    const Case cases[] = {{19, 0, 0, true},   {19, 6, 0, true},    {18, -5, 12, true},
+                          {0, -18, 88, true}, {14, 14, 316, true}, {60, 0, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.wallX << "," << c.wallY << " dir " << c.direction);
         CInstance* self = Make(MOVER, 0, 0);
@@ -108,7 +108,7 @@ TEST_F(MotionCheck, AdvancedBounceTurnsByTheFirstFreeAnglesEachWay)
 TEST_F(MotionCheck, AdvancedBounceFromInsideASolidGoesBackFirst)
 {
     CInstance* wall = Make(SOLID_WALL, 40, 0);  // box 32..48
-    CInstance* self = Make(MOVER, 30, 0);      // overlapping it
+    CInstance* self = Make(MOVER, 30, 0);       // overlapping it
     self->m_xPrevious = 10;
     self->m_yPrevious = 0;
     self->SetDirection(0);

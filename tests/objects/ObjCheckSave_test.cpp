@@ -50,7 +50,8 @@ struct SavedGame : roomtest::TwoRoomGameTest {
     }
     void Start(bool room1Persistent = false)
     {
-        ObjectDef actor{"actor", -1,
+        ObjectDef actor{"actor",
+                        -1,
                         {{EVENT_CREATE, 0, LogEvent},
                          {EVENT_STEP, STEP_NORMAL, LogEvent},
                          {EVENT_ALARM, 0, LogEvent},

@@ -50,8 +50,8 @@ TEST_F(Reparent, DescendantsAnswerThroughTheNewChain)
     CInstance* leaf = Create(LEAF);
     CInstance* leafChild = Create(LEAF_CHILD);
     const std::string id = std::to_string(leaf->m_id), childId = std::to_string(leafChild->m_id);
-    ASSERT_EQ(StepAndAlarm(leaf), (std::vector<std::string>{"old:3:0:" + id, "leafchild:3:0:" + childId,
-                                                            "old:2:0:" + id}));
+    ASSERT_EQ(StepAndAlarm(leaf),
+              (std::vector<std::string>{"old:3:0:" + id, "leafchild:3:0:" + childId, "old:2:0:" + id}));
 
     // The middle type under the new parent: the leaf two levels below takes
     // the new parent's Step and nothing of the old parent's any more.
@@ -67,8 +67,8 @@ TEST_F(Reparent, DescendantsAnswerThroughTheNewChain)
     EXPECT_EQ(StepAndAlarm(leaf), (std::vector<std::string>{"leafchild:3:0:" + childId}));
     // And back under the old parent.
     objcheck::Real("object_set_parent", {Num(MIDDLE), Num(OLD_PARENT)});
-    EXPECT_EQ(StepAndAlarm(leaf), (std::vector<std::string>{"old:3:0:" + id, "leafchild:3:0:" + childId,
-                                                            "old:2:0:" + id}));
+    EXPECT_EQ(StepAndAlarm(leaf),
+              (std::vector<std::string>{"old:3:0:" + id, "leafchild:3:0:" + childId, "old:2:0:" + id}));
 }
 
 namespace {

@@ -15,9 +15,10 @@ struct TurnedView : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"watcher", -1,
-                                        {{EVENT_OTHER, OTHER_OUTSIDE_VIEW0, LogEvent},
-                                         {EVENT_OTHER, OTHER_BOUNDARY_VIEW0, LogEvent}}}}));
+        ASSERT_TRUE(LoadGame({ObjectDef{
+            "watcher",
+            -1,
+            {{EVENT_OTHER, OTHER_OUTSIDE_VIEW0, LogEvent}, {EVENT_OTHER, OTHER_BOUNDARY_VIEW0, LogEvent}}}}));
         sprites = std::make_unique<objcheck::SpriteHooks>();
         majorWas = g_GameHeader.majorVersion;
         g_GameHeader.majorVersion = 1;
