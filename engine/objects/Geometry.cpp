@@ -277,6 +277,10 @@ void Project(const RotatedBox& b, Axis a, float& lo, float& hi)
 
 bool Separate(float lo1, float hi1, float lo2, float hi2) { return hi1 <= lo2 || hi2 <= lo1; }
 
+// The normal of an edge of no length (a line that is a point, a box scaled to
+// nothing) has no direction: it separates nothing, the other axes decide.
+bool NoDirection(Axis a) { return a.x == 0 && a.y == 0; }
+
 void BoxAxes(const RotatedBox& b, Axis out[2])
 {
     out[0] = EdgeNormal(b.x[1] - b.x[0], b.y[1] - b.y[0]);
@@ -296,6 +300,7 @@ bool RotatedBox::IntersectsRect(const RotatedBox& other) const
     BoxAxes(*this, axes);
     BoxAxes(other, axes + 2);
     for (const Axis& a : axes) {
+        if (NoDirection(a)) continue;
         float lo1, hi1, lo2, hi2;
         Project(*this, a, lo1, hi1);
         Project(other, a, lo2, hi2);
@@ -310,6 +315,7 @@ bool RotatedBox::IntersectsLine(float x1, float y1, float x2, float y2) const
     BoxAxes(*this, axes);
     axes[2] = EdgeNormal(x2 - x1, y2 - y1);
     for (const Axis& a : axes) {
+        if (NoDirection(a)) continue;
         float lo1, hi1;
         Project(*this, a, lo1, hi1);
         float d1 = x1 * a.x + y1 * a.y, d2 = x2 * a.x + y2 * a.y;
@@ -340,6 +346,7 @@ bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
     Axis axes[2];
     BoxAxes(*this, axes);
     for (const Axis& a : axes) {
+        if (NoDirection(a)) continue;
         float lo, hi;
         Project(*this, a, lo, hi);
         float c = cx * a.x + cy * a.y;
