@@ -321,3 +321,46 @@ TEST_F(SavedGame, LoadedGameGoesOnWithItsCollisionsAndPaths)
     EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001", "block:3:0:100002", "actor:4:1:100001"}));
     EXPECT_EQ(objcheck::Hit("instance_place", {Num(195), Num(100), Num(SAVED_BLOCK)}, actor), 100002);
 }
+
+namespace {
+
+// The buffer a Step event queues for loading (-1 none), and the hp its
+// instance's End Step sees.
+int32_t s_loadFromStep = -1;
+std::vector<double>& EndStepHp()
+{
+    static std::vector<double> hp;
+    return hp;
+}
+void QueueLoadInStep(CInstance*, CInstance*)
+{
+    if (s_loadFromStep >= 0) Game_QueueLoadBuffer(s_loadFromStep);
+    s_loadFromStep = -1;
+}
+void RecordHpAtEndStep(CInstance* self, CInstance*)
+{
+    const RValue* v = self->FindValueById(Code_Variable_Find("hp"));
+    EndStepHp().push_back(v && (v->kind & KIND_MASK) == VALUE_NUMBER ? v->val : -1);
+}
+
+struct LoadFromAnEvent : SavedGame {};
+
+}  // namespace
+
+TEST_F(LoadFromAnEvent, TheFrameThatAsksFinishesWithTheOldStateAndTheNextHasTheSavedOne)
+{
+    ObjectDef actor{
+        "actor", -1, {{EVENT_STEP, STEP_NORMAL, QueueLoadInStep}, {EVENT_STEP, STEP_END, RecordHpAtEndStep}}};
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, ObjectDef{"block"}}));
+    Run_Start();
+    sprites = std::make_unique<objcheck::SpriteHooks>();
+    EndStepHp().clear();
+    SetMember(Find(100001), "hp", 10);
+    const int32_t index = Save();
+    SetMember(Find(100001), "hp", 20);
+    s_loadFromStep = index;
+    Run_Frame();  // queued in Step: the End Step still sees the running game
+    Run_Frame();  // applied at the start of this step
+    EXPECT_EQ(EndStepHp(), (std::vector<double>{20, 10}));
+    EXPECT_EQ(Member(Find(100001), "hp"), 10);
+}
