@@ -88,6 +88,13 @@ float Normalise(float a)
 // so coordinates at the ends of the 32-bit range do not overflow.
 int64_t GridCellOf(int64_t coordinate, int32_t origin, int32_t size) { return (coordinate - origin) / size; }
 
+// The room coordinate of a cell's edge; 64-bit, so cells lying beyond the
+// 32-bit range (a grid of large cells) do not overflow.
+float GridEdgeOf(int64_t cell, int32_t origin, int32_t size)
+{
+    return static_cast<float>(origin + cell * static_cast<int64_t>(size));
+}
+
 // Potential step without its result; the goal lies farther than one step.
 void PotentialTurnAndStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
 {
@@ -339,7 +346,7 @@ void CGrid::AddInstance(CInstance* inst, bool prec)
                 continue;
             }
             if (cell == -1) continue;
-            const float cx = static_cast<float>(m_left + h * m_cellWidth), cy = static_cast<float>(m_top + v * m_cellHeight);
+            const float cx = GridEdgeOf(h, m_left, m_cellWidth), cy = GridEdgeOf(v, m_top, m_cellHeight);
             if (inst->CollisionRectangle(cx, cy, cx + m_cellWidth - 1, cy + m_cellHeight - 1, true)) cell = -1;
         }
 }
@@ -416,8 +423,8 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
                     }
             if (!moved) break;  // cannot happen on a completed search
             if (h == sh && v == sv) break;
-            path->AddPoint(m_left + h * m_cellWidth + m_cellWidth * 0.5f, m_top + v * m_cellHeight + m_cellHeight * 0.5f,
-                           100);
+            path->AddPoint(GridEdgeOf(h, m_left, m_cellWidth) + m_cellWidth * 0.5f,
+                           GridEdgeOf(v, m_top, m_cellHeight) + m_cellHeight * 0.5f, 100);
         }
         path->AddPoint(xstart, ystart, 100);
         path->Reverse();
@@ -433,9 +440,9 @@ void CGrid::Draw()
     for (int32_t h = 0; h < m_columns; ++h)
         for (int32_t v = 0; v < m_rows; ++v) {
             const uint32_t c = Cell(h, v) == -1 ? 255u : 0x8000u;
-            g_pMotionGridDrawRect(static_cast<float>(m_left + h * m_cellWidth), static_cast<float>(m_top + v * m_cellHeight),
-                                  static_cast<float>(m_left + (h + 1) * m_cellWidth),
-                                  static_cast<float>(m_top + (v + 1) * m_cellHeight), c, c, c, c, false);
+            g_pMotionGridDrawRect(GridEdgeOf(h, m_left, m_cellWidth), GridEdgeOf(v, m_top, m_cellHeight),
+                                  GridEdgeOf(h + 1, m_left, m_cellWidth), GridEdgeOf(v + 1, m_top, m_cellHeight), c, c,
+                                  c, c, false);
         }
 }
 

@@ -1,6 +1,7 @@
 // The motion planners through the built-in table against real solid
 // instances: routes written into paths, the instance put back where it
 // stood, and grids blocked by the instances on them.
+#include <array>
 #include <cmath>
 
 #include "Event_TestGame.h"
@@ -122,4 +123,43 @@ TEST_F(PlanningCheck, GridRouteAroundTheCellsOfAnInstance)
     EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(grid), Num(path), Num(8), Num(8), Num(72), Num(8), Num(1)}), 1.0);
     EXPECT_EQ(Points(), (Route{{8, 8}, {24, 24}, {40, 24}, {56, 24}, {72, 8}}));
     EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(grid), Num(path), Num(8), Num(8), Num(40), Num(8), Num(1)}), 0.0);
+}
+
+namespace {
+
+std::vector<std::array<float, 4>>& DrawnCells()
+{
+    static std::vector<std::array<float, 4>> cells;
+    return cells;
+}
+void RecordCell(float x1, float y1, float x2, float y2, uint32_t, uint32_t, uint32_t, uint32_t, bool)
+{
+    DrawnCells().push_back({x1, y1, x2, y2});
+}
+
+}  // namespace
+
+// Cells lying beyond the 32-bit range (the grid's columns reach further
+// than any integer coordinate): drawn and routed through at their place,
+// without an integer overflow on the way.
+TEST_F(PlanningCheck, GridCellsBeyondTheIntegerRangeAreDrawnAndRoutedWhereTheyLie)
+{
+    // Columns from 1.5e9 in steps of 4e8: the third one starts at 2.3e9.
+    const int32_t grid = static_cast<int32_t>(
+        objcheck::Real("mp_grid_create", {Num(1500000000), Num(0), Num(3), Num(3), Num(400000000), Num(10)}));
+    ASSERT_GE(grid, 0);
+    auto* const drawWas = g_pMotionGridDrawRect;
+    g_pMotionGridDrawRect = RecordCell;
+    DrawnCells().clear();
+    objcheck::Real("mp_grid_draw", {Num(grid)});
+    g_pMotionGridDrawRect = drawWas;
+    ASSERT_EQ(DrawnCells().size(), 9u);
+    EXPECT_EQ(DrawnCells()[6], (std::array<float, 4>{2.3e9f, 0, 2.7e9f, 10}));  // column 2, row 0
+    // From column 0 to column 1 round two blocked cells, by column 2.
+    objcheck::Real("mp_grid_add_cell", {Num(grid), Num(0), Num(1)});
+    objcheck::Real("mp_grid_add_cell", {Num(grid), Num(1), Num(1)});
+    EXPECT_EQ(objcheck::Real("mp_grid_path",
+                             {Num(grid), Num(path), Num(1500000005), Num(5), Num(2000000000), Num(25), Num(0)}),
+              1.0);
+    EXPECT_EQ(Points(), (Route{{1500000005.0f, 5}, {2.1e9f, 5}, {2.5e9f, 5}, {2.5e9f, 15}, {2.5e9f, 25}, {2e9f, 25}}));
 }
