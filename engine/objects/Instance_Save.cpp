@@ -176,9 +176,12 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
 
     m_id = rec.id;
     // Bits that describe this instance's place in the engine's lists (its
-    // layer, its tree entry, the inactive list) stay as they are: the saved
-    // ones describe another instance's bookkeeping.
-    const uint32_t kept = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST;
+    // layer, its tree entry, the inactive list, a change of object its type
+    // lists have still to follow) stay as they are: the saved ones describe
+    // another instance's bookkeeping, and this one joins the lists of the
+    // object it is read with.
+    const uint32_t kept =
+        INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED;
     m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
     SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
     m_cachedFrameCount = -1;

@@ -364,3 +364,21 @@ TEST_F(LoadFromAnEvent, TheFrameThatAsksFinishesWithTheOldStateAndTheNextHasTheS
     EXPECT_EQ(EndStepHp(), (std::vector<double>{20, 10}));
     EXPECT_EQ(Member(Find(100001), "hp"), 10);
 }
+
+TEST_F(SavedGame, InstanceChangedInTheSavingStepCountsForItsNewObject)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // Changed in this step: its type lists are not updated yet when saved.
+    objcheck::Real("instance_change", {Num(SAVED_BLOCK), Num(0)}, Find(100001));
+    const int32_t index = Save();
+    Load(index);
+    CInstance* changed = Find(100001);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->m_objectIndex, SAVED_BLOCK);
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(SAVED_BLOCK)}, changed), 2.0);
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(SAVED_ACTOR)}, changed), 0.0);
+    Log().clear();
+    Run_Frame();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"block:3:0:100001", "block:3:0:100002"}));
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(SAVED_BLOCK)}, changed), 2.0);
+}
