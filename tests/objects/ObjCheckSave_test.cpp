@@ -382,3 +382,14 @@ TEST_F(SavedGame, InstanceChangedInTheSavingStepCountsForItsNewObject)
     EXPECT_EQ(Log(), (std::vector<std::string>{"block:3:0:100001", "block:3:0:100002"}));
     EXPECT_EQ(objcheck::Real("instance_number", {Num(SAVED_BLOCK)}, changed), 2.0);
 }
+
+TEST_F(SavedGame, InstanceDestroyedInTheSavingStepIsGoneAfterTheLoad)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    objcheck::Real("instance_destroy", {Num(100002)}, Find(100001));
+    const int32_t index = Save();
+    Load(index);
+    Run_Frame();
+    EXPECT_EQ(Find(100002), nullptr);
+    EXPECT_EQ(g_RunRoom->m_active.count, 1);
+}
