@@ -212,8 +212,11 @@ void CRoom::AddCopiedInstance(CInstance* instance)
     // The copy is a live instance of the active list whatever the source's
     // state: the copied list and batch flags speak of the source's place (a
     // copy still marked as on the inactive list would later be taken off
-    // that list while on this one).
-    instance->m_instanceFlags &= ~(INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED);
+    // that list while on this one), the destroy flags of the source's end (a
+    // copy made in the source's Destroy event could never be destroyed).
+    instance->m_instanceFlags &= ~(INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED |
+                                   INSTANCE_DESTROYED | INSTANCE_DESTROY_STARTED | INSTANCE_DESTROY_PENDING |
+                                   INSTANCE_DESTROY_WITH_EVENT);
     m_active.Append(instance);
     Instance_AddToIdMap(instance);
     if (g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(this, instance);

@@ -206,3 +206,51 @@ TEST_F(ChangeAndCopy, SpriteChangeResetsAnImageIndexBeyondItsFramesWhateverItsSi
         EXPECT_EQ(i->m_imageIndex, c.after) << c.index;
     }
 }
+
+namespace {
+
+// Leaves a copy of itself behind when it is destroyed, the first time only.
+int32_t s_copyLeftBehind = -1;
+void CopyOnDestroy(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    if (s_copyLeftBehind < 0) s_copyLeftBehind = objcheck::Hit("instance_copy", {Num(0)}, self);
+}
+
+struct CopyFromDestroy : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        s_copyLeftBehind = -1;
+        ASSERT_TRUE(LoadGame({ObjectDef{"phoenix", -1, {{EVENT_DESTROY, 0, CopyOnDestroy}}}}));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        GameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// The copy is a new instance: being made while the original is destroyed
+// does not make it destroyed, or one whose destruction has begun.
+TEST_F(CopyFromDestroy, ACopyMadeInADestroyEventCanBeDestroyedInItsTurn)
+{
+    CInstance* a = Create(0);
+    objcheck::Real("instance_destroy", {}, a);
+    ASSERT_GT(s_copyLeftBehind, 0);
+    CInstance* copy = Instance_FindById(s_copyLeftBehind);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(a->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_FALSE(copy->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_STARTED));
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(copy->m_id)}), 1.0);
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(0)}), 1.0);
+    Log().clear();
+    objcheck::Real("instance_destroy", {Num(copy->m_id)});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"phoenix:1:0:" + std::to_string(copy->m_id)}));
+    EXPECT_TRUE(copy->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(copy->m_id)}), 0.0);
+}
