@@ -1,6 +1,7 @@
 // Instances: defaults, setters and what they recompute, copying,
 // activation, the id map; and instance iteration by target.
 #include "Event_TestGame.h"
+#include "core/GC.h"
 #include "objects/Instance_Iterator.h"
 
 using namespace objtest;
@@ -187,6 +188,7 @@ TEST_F(Instances, IdMapAndRemovalFromTheTypeLists)
     EXPECT_EQ(Instance_FindById(-5), nullptr);
     int32_t id = c->m_id;
     room->m_active.Remove(c);
+    GC_RemoveRoot(c);  // no freed instance may stay among the collector's roots
     delete c;
     EXPECT_EQ(Instance_FindById(id), nullptr);
     EXPECT_FALSE(Object_FindByIndex(0)->m_instancesRecursive.Contains(c));
@@ -202,6 +204,7 @@ TEST_F(Instances, IdMapAndRemovalFromTheTypeLists)
     k->ChangeObject(1);
     EXPECT_TRUE(Object_FindByIndex(3)->m_instances.Contains(k));
     room->m_active.Remove(k);
+    GC_RemoveRoot(k);
     delete k;
     EXPECT_FALSE(Object_FindByIndex(3)->m_instances.Contains(k));
     EXPECT_FALSE(Object_FindByIndex(1)->m_instances.Contains(k));
@@ -216,6 +219,8 @@ TEST_F(Instances, IdMapAndRemovalFromTheTypeLists)
     EXPECT_EQ(h->m_pObject, nullptr);
     EXPECT_EQ(released->m_pObject, nullptr);
     room->m_active.Remove(h);
+    GC_RemoveRoot(h);
     delete h;
+    GC_RemoveRoot(released);
     released->Free(false);
 }
