@@ -8,6 +8,7 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "objects/CollisionTree.h"
+#include "objects/Path.h"
 
 using namespace objtest;
 using testval::Num;
@@ -164,4 +165,49 @@ TEST_F(MotionCheck, MoveAndCollideWithAnyCountOfIterations)
             EXPECT_EQ(self->m_x, 0);  // the first step (a quarter or the whole) already meets it
         }
     }
+}
+
+// A path followed backwards reaches its start: each end action there.
+TEST_F(MotionCheck, PathEndActionsAtTheStartWhenFollowedBackwards)
+{
+    Path_FreeAll();
+    CPath* path = Path_Data(Path_Add());
+    path->SetClosed(false);
+    path->AddPoint(0, 0, 100);
+    path->AddPoint(100, 0, 100);
+    struct Case {
+        int32_t action;
+        float position, speed, x;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {0, 0, -25, 0, -1},    // stop at the start
+        {1, 1, -25, 100, 0},   // restart from the end
+        {2, 1, -25, 0, 0},     // continue: the path moved back by its own length
+        {3, 0, 25, 0, 0},      // reverse: forwards again from the start
+        {7, 1, -25, 100, -1},  // any other: the end, and no path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        CInstance* i = Make(MOVER, 0, 0);
+        objcheck::Real("path_start", {Num(0), Num(-25), Num(c.action), Num(1)}, i);
+        ASSERT_EQ(i->m_x, 100);  // backwards from the path's end
+        bool ended = false;
+        int32_t steps = 0;
+        while (!ended && steps < 10) {
+            ended = i->AdvancePath();
+            ++steps;
+        }
+        EXPECT_EQ(steps, 4);
+        EXPECT_EQ(i->m_pathTimeline->pathPosition, c.position);
+        EXPECT_EQ(i->m_pathTimeline->pathSpeed, c.speed);
+        EXPECT_EQ(i->m_pathTimeline->pathIndex, c.index);
+        EXPECT_NEAR(i->m_x, c.x, 1e-3);
+        if (c.action == 2) {
+            EXPECT_NEAR(i->m_pathTimeline->pathStartX, -100, 1e-3);
+        }
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+    Path_FreeAll();
 }
