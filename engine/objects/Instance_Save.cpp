@@ -179,9 +179,12 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
     // layer, its tree entry, the inactive list, a change of object its type
     // lists have still to follow) stay as they are: the saved ones describe
     // another instance's bookkeeping, and this one joins the lists of the
-    // object it is read with.
-    const uint32_t kept =
-        INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED;
+    // object it is read with. So does the mark of a destruction under way
+    // when the game was saved (from the Destroy event): none is under way in
+    // the loaded game, and with the mark the instance could never be
+    // destroyed.
+    const uint32_t kept = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST |
+                          INSTANCE_OBJECT_CHANGED | INSTANCE_DESTROY_STARTED;
     m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
     SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
     m_cachedFrameCount = -1;

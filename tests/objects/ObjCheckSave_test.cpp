@@ -393,3 +393,39 @@ TEST_F(SavedGame, InstanceDestroyedInTheSavingStepIsGoneAfterTheLoad)
     EXPECT_EQ(Find(100002), nullptr);
     EXPECT_EQ(g_RunRoom->m_active.count, 1);
 }
+
+namespace {
+
+// Saves the game from its Destroy event, the first time only.
+int32_t s_savedInDestroy = -1;
+void SaveInDestroy(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    if (s_savedInDestroy >= 0) return;
+    s_savedInDestroy = Buffer_Create(16, buffer_grow, 1);
+    Game_SaveBuffer(s_savedInDestroy);
+}
+
+struct SaveFromDestroy : SavedGame {};
+
+}  // namespace
+
+// Saved while its destruction was under way, the instance comes back live:
+// no destruction is under way in the loaded game, and it can be destroyed.
+TEST_F(SaveFromDestroy, InstanceSavedInItsDestroyEventCanBeDestroyedAfterTheLoad)
+{
+    s_savedInDestroy = -1;
+    ObjectDef actor{"actor", -1, {{EVENT_DESTROY, 0, SaveInDestroy}}};
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, ObjectDef{"block"}}));
+    Run_Start();
+    objcheck::Real("instance_destroy", {}, Find(100001));
+    ASSERT_GE(s_savedInDestroy, 0);
+    Load(s_savedInDestroy);
+    CInstance* back = Find(100001);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(100001)}), 1.0);
+    Log().clear();
+    objcheck::Real("instance_destroy", {}, back);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:1:0:100001"}));
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(100001)}), 0.0);
+}
