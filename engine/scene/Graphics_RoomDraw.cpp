@@ -327,7 +327,7 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
     CCamera* c = g_CameraManager.GetCamera(cameraId);
     if (!c) return false;
     if (c->dirty) c->Update();
-    const float clip[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const float* m = c->invViewProjMat;
     for (int k = 0; k < 4; ++k) {
         const float x = clip[k][0], y = clip[k][1];
