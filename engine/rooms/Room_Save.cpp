@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GC.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
@@ -254,6 +255,10 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)
                 room->m_active.Append(i);
             }
             if (!running) continue;
+            // Saved in the step that changed its activation: the list it was
+            // on says the old state, its flag the new one; the next list
+            // update moves it, as it would have.
+            if (inactive != ((i->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)) g_ActivationChangeList.AddUnique(i);
             if (!inactive && i->m_pObject) i->m_pObject->AddInstance(i);
             Instance_AddToIdMap(i);
             i->m_instanceFlags &= ~INSTANCE_ON_LAYER;

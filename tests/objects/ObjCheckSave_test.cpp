@@ -429,3 +429,36 @@ TEST_F(SaveFromDestroy, InstanceSavedInItsDestroyEventCanBeDestroyedAfterTheLoad
     EXPECT_EQ(Log(), (std::vector<std::string>{"actor:1:0:100001"}));
     EXPECT_EQ(objcheck::Real("instance_exists", {Num(100001)}), 0.0);
 }
+
+TEST_F(SavedGame, InstanceDeactivatedInTheSavingStepComesBackDeactivatedAndCanBeActivated)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CInstance* actor = Find(100001);
+    // Deactivated in this step: still on the active list when saved.
+    objcheck::Real("instance_deactivate_object", {Num(100002)}, actor);
+    const int32_t index = Save();
+    Load(index);
+    Run_Frame();
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(100002)}, Find(100001)), 0.0);
+    objcheck::Real("instance_activate_all", {}, Find(100001));
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(100002)}, Find(100001)), 1.0);
+    Log().clear();
+    Run_Frame();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001", "block:3:0:100002"}));
+}
+
+TEST_F(SavedGame, InstanceActivatedInTheSavingStepComesBackActive)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    objcheck::Real("instance_deactivate_object", {Num(100002)}, Find(100001));
+    Run_Frame();
+    ASSERT_NE(Find(100002, true), nullptr);
+    // Activated in this step: still on the inactive list when saved.
+    objcheck::Real("instance_activate_object", {Num(100002)}, Find(100001));
+    const int32_t index = Save();
+    Load(index);
+    Log().clear();
+    Run_Frame();
+    EXPECT_EQ(objcheck::Real("instance_exists", {Num(100002)}, Find(100001)), 1.0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001", "block:3:0:100002"}));
+}
