@@ -77,7 +77,8 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
         std::string name;
         if (KindOf(&args[1]) == VALUE_STRING) {
             name = ZBGetString(args, 1);
-            id = Code_Variable_FindOrAdd(name.c_str());
+            // The name table the game's code and the variable built-ins number members by.
+            id = Code_Variable_Lookup(name.c_str());
         } else {
             id = ZBGetInt32(args, 1);
             const char* known = Code_Variable_GetName(0, id);
@@ -136,7 +137,7 @@ void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         }
         // The function is kept in a global variable of its own, which the button's reference names.
         const std::string name = "@@DbgRef" + std::to_string(s_ButtonFunctions++) + "@@";
-        const int32_t id = Code_Variable_FindOrAdd(name.c_str());
+        const int32_t id = Code_Variable_Lookup(name.c_str());
         Variable_SetValue(g_pGlobalObject, id, NO_ARRAY_INDEX, &args[1]);
         ref = Ref_CreateFromObject(name.c_str(), g_pGlobalObject, id, NO_ARRAY_INDEX);
     }

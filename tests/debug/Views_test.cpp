@@ -32,14 +32,14 @@ using testval::Str;
 struct ViewsTest : OverlayGameTest {
     static void SetGlobal(const char* name, RValue value)
     {
-        Variable_SetValue(g_pGlobalObject, Code_Variable_FindOrAdd(name), NO_ARRAY_INDEX, &value);
+        Variable_SetValue(g_pGlobalObject, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &value);
         RValue_Release(&value);
     }
     static double GlobalNumber(const char* name)
     {
         RValue v;
         RValue_InitUndefined(&v);
-        Variable_GetValue(g_pGlobalObject, Code_Variable_FindOrAdd(name), NO_ARRAY_INDEX, &v, false, false);
+        Variable_GetValue(g_pGlobalObject, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &v, false, false);
         const double d = RValue_AsReal(&v);
         RValue_Release(&v);
         return d;
@@ -48,7 +48,7 @@ struct ViewsTest : OverlayGameTest {
     {
         RValue v;
         RValue_InitUndefined(&v);
-        Variable_GetValue(g_pGlobalObject, Code_Variable_FindOrAdd(name), NO_ARRAY_INDEX, &v, false, false);
+        Variable_GetValue(g_pGlobalObject, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &v, false, false);
         std::string text = KindOf(&v) == VALUE_STRING ? RValue_GetText(&v) : "(not a string)";
         RValue_Release(&v);
         return text;
@@ -347,7 +347,7 @@ TEST_F(ViewsDrawTest, SpriteShowsTheReferencedFrame)
     RValue refs[3];
     for (int i = 0; i < 3; ++i) {
         RValue v = testval::Num(globals[i].value);
-        Variable_SetValue(g_pGlobalObject, Code_Variable_FindOrAdd(globals[i].name), NO_ARRAY_INDEX, &v);
+        Variable_SetValue(g_pGlobalObject, Code_Variable_Lookup(globals[i].name), NO_ARRAY_INDEX, &v);
         refs[i] = CallBuiltin("ref_create", {global, testval::Str(globals[i].name)});
     }
     RValue r = CallBuiltin("dbg_sprite", {refs[0], refs[1], testval::Str("ship")});

@@ -1,0 +1,76 @@
+// Debug references and view controls reached through the built-in table, as
+// game code calls them, against what the variable built-ins read and write.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Builtins.h"
+#include "OverlayGame.h"
+#include "TestValues.h"
+#include "debug/Debug_Refs.h"
+#include "debug/Debug_Views.h"
+
+namespace {
+
+using namespace overlaygame;
+using testval::Num;
+using testval::Str;
+
+struct DebugCheckViews : OverlayGameTest {
+    static int32_t HandleOf(const RValue& r)
+    {
+        EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_REF));
+        return static_cast<int32_t>(r.bits & 0xffffffffu);
+    }
+    static RValue Copy(const RValue& v)
+    {
+        RValue c;
+        RValue_CopyConstruct(&c, &v);
+        return c;
+    }
+    static std::string Watch(const RValue& handle) { return DebugView_WatchText(Ref_Get(HandleOf(handle))); }
+    static void Collect()
+    {
+        RValue none = CallBuiltin("gc_collect", {});
+        RValue_Release(&none);
+    }
+};
+
+// A reference made by name reaches the variable the variable built-ins (and
+// so the game's code) use by that name, on an instance and on a struct, and
+// writes through it land there; a freed struct is then unable to evaluate.
+TEST_F(DebugCheckViews, ReferencesByNameReachTheScriptsVariables)
+{
+    RValue inst = CallBuiltin("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
+    RValue none = CallBuiltin("variable_instance_set", {Copy(inst), Str("hp"), Num(5)});
+    RValue hp = CallBuiltin("ref_create", {Copy(inst), Str("hp")});
+    EXPECT_EQ(Watch(hp), "5");
+    RValue nine = Num(9);
+    ASSERT_TRUE(Ref_Get(HandleOf(hp))->Set(&nine));
+    RValue read = CallBuiltin("variable_instance_get", {Copy(inst), Str("hp")});
+    EXPECT_EQ(RValue_AsReal(&read), 9);
+
+    RValue s = CallBuiltin("json_parse", {Str("{\"speed\": 4, \"list\": [1, 2, 3]}")});
+    ASSERT_EQ(KindOf(&s), static_cast<uint32_t>(VALUE_STRUCT));
+    RValue speed = CallBuiltin("ref_create", {Copy(s), Str("speed")});
+    RValue list = CallBuiltin("ref_create", {Copy(s), Str("list")});
+    RValue second = CallBuiltin("ref_create", {Copy(list), Num(1)});
+    EXPECT_EQ(Watch(speed), "4");
+    EXPECT_EQ(Watch(second), "2");
+    RValue seven = Num(7);
+    ASSERT_TRUE(Ref_Get(HandleOf(speed))->Set(&seven));
+    read = CallBuiltin("variable_struct_get", {Copy(s), Str("speed")});
+    EXPECT_EQ(RValue_AsReal(&read), 7);
+
+    RValue_Release(&s);
+    Collect();
+    Step(1);
+    Collect();
+    EXPECT_EQ(Watch(speed), "Unable to evaluate");
+    EXPECT_EQ(Watch(second), "Unable to evaluate");
+    EXPECT_FALSE(Ref_Get(HandleOf(second))->Set(&seven));
+    RValue_Release(&inst);
+    RValue_Release(&none);
+}
+
+}  // namespace
