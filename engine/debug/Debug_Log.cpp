@@ -17,7 +17,9 @@
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
+#include "data/Strings.h"
 #include "library/Function_String.h"
+#include "objects/Object_Class.h"
 #include "platform/Console.h"
 
 namespace {
@@ -176,6 +178,16 @@ std::vector<const char*> DebugConsole_FindCompletions(const char* word)
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
         const char* n = g_BuiltinVariables[i].name;
         if (n && strstr(n, word)) list.push_back(n);
+    }
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        const CObjectType* t = Object_FindByIndex(i);
+        if (t && t->m_name && strstr(t->m_name, word)) list.push_back(t->m_name);
+    }
+    // Strings of the game data that can be names: no spaces, line breaks or '@'.
+    for (const char* s : g_StringTable) {
+        if (!s || strpbrk(s, " \r\n@") || !strstr(s, word)) continue;
+        const bool listed = std::any_of(list.begin(), list.end(), [s](const char* n) { return strcmp(n, s) == 0; });
+        if (!listed) list.push_back(s);
     }
     const size_t wordLength = strlen(word);
     std::stable_sort(list.begin(), list.end(), [word, wordLength](const char* a, const char* b) {
