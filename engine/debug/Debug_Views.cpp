@@ -77,6 +77,23 @@ void Views_CallRow(int32_t row, RValue& result, int32_t argc, RValue* args)
     Callable_Run(row, global, global, result, argc, args);
 }
 
+// A section's copy and paste of one reference's value, under its name.
+void Views_CopyRef(const DebugRef* ref, json_object* object)
+{
+    RefValue v(ref);
+    if (v.ok) json_object_object_add(object, ref->name.c_str(), RValue_ToJSON(&v.value));
+}
+
+void Views_PasteRef(const DebugRef* ref, const char* key, json_object* value)
+{
+    if (ref->name != key) return;
+    RValue v;
+    RValue_InitUndefined(&v);
+    RValue_FromJSON(&v, value);
+    ref->Set(&v);
+    RValue_Release(&v);
+}
+
 // Controls drawn as a label in the first column and a widget in the second.
 struct LabelledControl : DBGControl {
     DebugRef* ref = nullptr;
@@ -90,20 +107,8 @@ struct LabelledControl : DBGControl {
         ImGui::NextColumn();
     }
     virtual void DrawWidget(const char* id) = 0;
-    void CopyTo(json_object* object) const override
-    {
-        RefValue v(ref);
-        if (v.ok) json_object_object_add(object, ref->name.c_str(), RValue_ToJSON(&v.value));
-    }
-    void PasteFrom(const char* key, json_object* value) const override
-    {
-        if (ref->name != key) return;
-        RValue v;
-        RValue_InitUndefined(&v);
-        RValue_FromJSON(&v, value);
-        ref->Set(&v);
-        RValue_Release(&v);
-    }
+    void CopyTo(json_object* object) const override { Views_CopyRef(ref, object); }
+    void PasteFrom(const char* key, json_object* value) const override { Views_PasteRef(ref, key, value); }
 };
 
 struct DBGCheckBox final : LabelledControl {
@@ -227,6 +232,16 @@ struct DBGSprite final : DBGControl {
     DebugRef* sprite = nullptr;
     DebugRef* image = nullptr;
     void Draw() override;
+    void CopyTo(json_object* object) const override
+    {
+        Views_CopyRef(sprite, object);
+        Views_CopyRef(image, object);
+    }
+    void PasteFrom(const char* key, json_object* value) const override
+    {
+        Views_PasteRef(sprite, key, value);
+        Views_PasteRef(image, key, value);
+    }
 };
 
 void DBGSprite::Draw()

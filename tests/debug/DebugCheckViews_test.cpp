@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
@@ -70,6 +71,36 @@ TEST_F(DebugCheckViews, ReferencesByNameReachTheScriptsVariables)
     EXPECT_EQ(Watch(second), "Unable to evaluate");
     EXPECT_FALSE(Ref_Get(HandleOf(second))->Set(&seven));
     RValue_Release(&inst);
+    RValue_Release(&none);
+}
+
+// A section's copy holds a sprite preview's two references, and its paste
+// writes them, as it does for the value controls.
+TEST_F(DebugCheckViews, SpritePreviewIsCopiedAndPastedByBothReferences)
+{
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    for (const auto& [name, value] : {std::pair{"ship_sprite", 3}, std::pair{"ship_frame", 1}}) {
+        RValue none = CallBuiltin("variable_global_set", {Str(name), Num(value)});
+        RValue_Release(&none);
+    }
+    RValue section = CallBuiltin("dbg_section", {Str("Ship")});
+    ASSERT_EQ(KindOf(&section), static_cast<uint32_t>(VALUE_PTR));
+    RValue none = CallBuiltin("dbg_sprite", {CallBuiltin("ref_create", {Copy(global), Str("ship_sprite")}),
+                                             CallBuiltin("ref_create", {Copy(global), Str("ship_frame")})});
+    const auto* s = static_cast<const DBGSection*>(section.ptr);
+    ASSERT_EQ(s->controls.size(), 1u);
+    const std::string text = s->CopyText();
+    EXPECT_NE(text.find("\"ship_sprite\":3"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ship_frame\":1"), std::string::npos) << text;
+
+    s->PasteText("{ \"ship_sprite\": 5, \"ship_frame\": 2 }");
+    for (const auto& [name, value] : {std::pair{"ship_sprite", 5}, std::pair{"ship_frame", 2}}) {
+        RValue read = CallBuiltin("variable_global_get", {Str(name)});
+        EXPECT_EQ(RValue_AsReal(&read), value) << name;
+    }
     RValue_Release(&none);
 }
 
