@@ -205,12 +205,14 @@ struct DBGTextInput final : LabelledControl {
         RefValue r(ref);
         std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : String_ValueText(&r.value)) : "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
+        ImGui::BeginDisabled(!r.ok);
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
             RValue_InitString(&s, buffer);
             ref->Set(&s);
             RValue_Release(&s);
         }
+        ImGui::EndDisabled();
     }
 };
 

@@ -5,11 +5,15 @@
 #include <string>
 #include <utility>
 
+#include <imgui.h>
+
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 
 namespace {
 
@@ -102,6 +106,43 @@ TEST_F(DebugCheckViews, SpritePreviewIsCopiedAndPastedByBothReferences)
         EXPECT_EQ(RValue_AsReal(&read), value) << name;
     }
     RValue_Release(&none);
+}
+
+// Where in the view's text field column the pointer turns into the text
+// cursor (the field takes it), or -1.
+int32_t TextFieldRow(DebugCheckViews& t)
+{
+    for (int32_t y = 32; y < 180; y += 3) {
+        IO_OnMouseMove(240, y);
+        t.Step(1);
+        if (ImGui::GetMouseCursor() == ImGuiMouseCursor_TextInput) return y;
+    }
+    return -1;
+}
+
+// A text field whose reference no longer reads is disabled like the other
+// widgets: the pointer over it finds nothing to edit.
+TEST_F(DebugCheckViews, TextFieldOnAFreedInstanceIsDisabled)
+{
+    RValue inst = CallBuiltin("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
+    RValue none = CallBuiltin("variable_instance_set", {Copy(inst), Str("tag"), Str("abc")});
+    RValue_Release(&none);
+    RValue tag = CallBuiltin("ref_create", {Copy(inst), Str("tag")});
+    RValue view = CallBuiltin("dbg_view", {Str("Edit"), testval::Bool(true), Num(10), Num(30), Num(300), Num(150)});
+    RValue_Release(&view);
+    none = CallBuiltin("dbg_text_input", {Copy(tag), Str("tag")});
+    RValue_Release(&none);
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;  // the FPS window would cover the view
+    Step(2);
+    EXPECT_GE(TextFieldRow(*this), 0) << "the field of a live reference takes the pointer";
+
+    none = CallBuiltin("instance_destroy", {inst});
+    RValue_Release(&none);
+    Step(2);
+    ASSERT_EQ(Watch(tag), "Unable to evaluate");
+    EXPECT_EQ(TextFieldRow(*this), -1) << "the field of a freed instance is still editable";
+    RValue_Release(&tag);
 }
 
 }  // namespace
