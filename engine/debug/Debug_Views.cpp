@@ -359,7 +359,9 @@ void DBGView::Draw()
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), ImGuiCond_Once);
     ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
     if (!visible) return;
-    if (ImGui::Begin(label.c_str(), &visible, 0)) {
+    // The library refuses a window without a name: a view named "" goes by its id.
+    const std::string window = label.empty() ? "##DebugView" + std::to_string(id) : label;
+    if (ImGui::Begin(window.c_str(), &visible, 0)) {
         ImGui::BeginChild("##Sections", ImVec2(0, 0), false);
         for (DBGSection* s : sections) {
             ImGui::PushID(s->id);

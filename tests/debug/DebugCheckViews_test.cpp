@@ -14,6 +14,7 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 #include "input/IO_State.h"
+#include "runner/Run_Main.h"
 
 namespace {
 
@@ -143,6 +144,36 @@ TEST_F(DebugCheckViews, TextFieldOnAFreedInstanceIsDisabled)
     ASSERT_EQ(Watch(tag), "Unable to evaluate");
     EXPECT_EQ(TextFieldRow(*this), -1) << "the field of a freed instance is still editable";
     RValue_Release(&tag);
+}
+
+// A view, section and controls named "" are drawn like any other: the
+// widget library refuses a window without a name, which ended the game.
+TEST_F(DebugCheckViews, ViewsAndControlsNamedEmptyAreDrawn)
+{
+    RValue none = CallBuiltin("variable_global_set", {Str("level"), Num(2)});
+    RValue_Release(&none);
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    RValue level = CallBuiltin("ref_create", {Copy(global), Str("level")});
+    for (const char* name : {"", "Second"}) {
+        RValue view = CallBuiltin("dbg_view", {Str(name), testval::Bool(true)});
+        RValue section = CallBuiltin("dbg_section", {Str("")});
+        RValue_Release(&view);
+        RValue_Release(&section);
+        none = CallBuiltin("dbg_watch", {Copy(level), Str("")});
+        RValue_Release(&none);
+        none = CallBuiltin("dbg_button", {Str(""), Copy(level)});
+        RValue_Release(&none);
+        none = CallBuiltin("dbg_text", {Str("")});
+        RValue_Release(&none);
+    }
+    ShowOverlay(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run_Step()) << "frame " << i;
+    ASSERT_EQ(DebugView_List().size(), 2u);
+    EXPECT_EQ(DebugView_List()[0]->label, "");
+    RValue_Release(&level);
 }
 
 }  // namespace
