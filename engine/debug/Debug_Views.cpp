@@ -4,6 +4,8 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +175,21 @@ struct DBGDropDown final : LabelledControl {
     }
 };
 
+// The library's sliders refuse limits beyond half their type's range (the
+// range of a slider made without one is the whole double range): the limits
+// drawn are held inside it, a NaN taken as 0.
+float Views_SliderFloatLimit(double v)
+{
+    constexpr double kHalf = FLT_MAX / 2.0;
+    return std::isnan(v) ? 0.0f : static_cast<float>(std::clamp(v, -kHalf, kHalf));
+}
+
+int32_t Views_SliderIntLimit(double v)
+{
+    constexpr double kLow = INT32_MIN / 2, kHigh = INT32_MAX / 2;
+    return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, kLow, kHigh));
+}
+
 struct DBGSlider : LabelledControl {
     double minimum = 0, maximum = 1;
     void DrawWidget(const char* id) override
@@ -180,7 +197,7 @@ struct DBGSlider : LabelledControl {
         RefValue r(ref);
         float v = r.ok ? static_cast<float>(RValue_AsReal(&r.value)) : 0.0f;
         ImGui::BeginDisabled(!r.ok);
-        if (ImGui::SliderFloat(id, &v, static_cast<float>(minimum), static_cast<float>(maximum), "%.3f"))
+        if (ImGui::SliderFloat(id, &v, Views_SliderFloatLimit(minimum), Views_SliderFloatLimit(maximum), "%.3f"))
             Views_WriteNumber(ref, v);
         ImGui::EndDisabled();
     }
@@ -192,7 +209,7 @@ struct DBGSliderInt final : DBGSlider {
         RefValue r(ref);
         int v = r.ok ? static_cast<int32_t>(RValue_AsReal(&r.value)) : 0;
         ImGui::BeginDisabled(!r.ok);
-        if (ImGui::SliderInt(id, &v, static_cast<int32_t>(minimum), static_cast<int32_t>(maximum), "%d"))
+        if (ImGui::SliderInt(id, &v, Views_SliderIntLimit(minimum), Views_SliderIntLimit(maximum), "%d"))
             Views_WriteNumber(ref, v);
         ImGui::EndDisabled();
     }

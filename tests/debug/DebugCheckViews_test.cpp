@@ -2,6 +2,7 @@
 // game code calls them, against what the variable built-ins read and write.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -174,6 +175,42 @@ TEST_F(DebugCheckViews, ViewsAndControlsNamedEmptyAreDrawn)
     ASSERT_EQ(DebugView_List().size(), 2u);
     EXPECT_EQ(DebugView_List()[0]->label, "");
     RValue_Release(&level);
+}
+
+// Sliders made without a range (which leaves the whole double range) or
+// with limits past what the widget library takes are drawn: the library
+// asserted on such limits and ended the game at the first frame.
+TEST_F(DebugCheckViews, SlidersOfAnyRangeAreDrawn)
+{
+    RValue none = CallBuiltin("variable_global_set", {Str("pace"), Num(3)});
+    RValue_Release(&none);
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    RValue pace = CallBuiltin("ref_create", {Copy(global), Str("pace")});
+    const struct {
+        const char* builtin;
+        std::vector<double> range;
+    } cases[] = {
+        {"dbg_slider", {}},
+        {"dbg_slider_int", {}},
+        {"dbg_slider", {-1e30, 1e30}},
+        {"dbg_slider", {0, 1e300}},
+        {"dbg_slider", {std::nan(""), 1}},
+        {"dbg_slider_int", {-3e9, 3e9}},
+        {"dbg_slider_int", {0, 2147483647}},
+    };
+    for (const auto& c : cases) {
+        std::vector<RValue> args = {Copy(pace)};
+        for (double d : c.range) args.push_back(Num(d));
+        none = CallBuiltin(c.builtin, args);
+        RValue_Release(&none);
+    }
+    ShowOverlay(true);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run_Step()) << "frame " << i;
+    EXPECT_EQ(Watch(pace), "3");
+    RValue_Release(&pace);
 }
 
 }  // namespace
