@@ -541,7 +541,8 @@ DBGControl* DebugView_AddDropDown(const char* label, int32_t ref, const char* sp
             piece.resize(colon);
         }
         d->names.push_back(piece);
-        d->integers.push_back(counter++);
+        d->integers.push_back(counter);
+        if (counter < INT64_MAX) ++counter;  // a number read at the top of the range stays there
         if (comma == std::string::npos) break;
         start = comma + 1;
     }

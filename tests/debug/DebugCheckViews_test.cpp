@@ -213,4 +213,26 @@ TEST_F(DebugCheckViews, SlidersOfAnyRangeAreDrawn)
     RValue_Release(&pace);
 }
 
+// A specifier number past the 64-bit range is read as the range's top and
+// the entries after it keep that value, rather than counting past it.
+TEST_F(DebugCheckViews, DropDownSpecifierNumbersAtTheTopOfTheRange)
+{
+    RValue none = CallBuiltin("variable_global_set", {Str("mode"), Num(0)});
+    RValue_Release(&none);
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    RValue mode = CallBuiltin("ref_create", {Copy(global), Str("mode")});
+    none = CallBuiltin("dbg_drop_down", {Copy(mode), Str("Low:-2,Big:99999999999999999999,Next")});
+    RValue_Release(&none);
+    ASSERT_EQ(DebugView_List().size(), 1u);
+    const DBGControl* d = DebugView_List()[0]->sections.back()->controls.back();
+    RValue v = Num(-2);
+    EXPECT_EQ(DebugView_DropDownIndex(d, &v), 0);
+    v = Num(9223372036854775807.0);
+    EXPECT_EQ(DebugView_DropDownIndex(d, &v), 1);
+    RValue_Release(&mode);
+}
+
 }  // namespace
