@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
 #include "core/GC.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
@@ -26,15 +28,37 @@ CWeakRef* Ref_MakeWeak(ZBObjectBase* object)
     return weak;
 }
 
-// The index a reference reads at: its key's current value, else the fixed one.
+// Holds conversion errors back: a report only sets the error flag, which
+// Failed reads; both are put back afterwards.
+class QuietConversion {
+public:
+    QuietConversion()
+    {
+        g_ErrorSuppress = true;
+        g_ErrorFlag = false;
+    }
+    ~QuietConversion()
+    {
+        g_ErrorSuppress = m_suppress;
+        g_ErrorFlag = m_flagged;
+    }
+    QuietConversion(const QuietConversion&) = delete;
+    QuietConversion& operator=(const QuietConversion&) = delete;
+    bool Failed() const { return g_ErrorFlag; }
+
+private:
+    bool m_suppress = g_ErrorSuppress, m_flagged = g_ErrorFlag;
+};
+
+// The index a reference reads at: its key's current value, else the fixed
+// one; false when the key cannot be read or holds no number.
 bool Ref_Index(const DebugRef& r, int32_t* index)
 {
     *index = r.index;
     if (!r.key) return true;
     RValue k;
     RValue_InitUndefined(&k);
-    const bool ok = r.key->Get(&k);
-    if (ok) *index = ZBGetInt32(&k, 0);
+    const bool ok = r.key->Get(&k) && Ref_ValueInt32(&k, index);
     RValue_Release(&k);
     return ok;
 }
@@ -143,6 +167,22 @@ DebugRef* Ref_Get(int32_t handle)
 }
 
 int32_t Ref_Count() { return static_cast<int32_t>(s_DebugRefs.size()); }
+
+bool Ref_ValueNumber(const RValue* value, double* out)
+{
+    QuietConversion quiet;
+    *out = RValue_AsReal(value);
+    if (quiet.Failed()) *out = 0;
+    return !quiet.Failed();
+}
+
+bool Ref_ValueInt32(const RValue* value, int32_t* out)
+{
+    QuietConversion quiet;
+    *out = RValue_ToInt32(value);
+    if (quiet.Failed()) *out = 0;
+    return !quiet.Failed();
+}
 
 void Ref_Reset()
 {

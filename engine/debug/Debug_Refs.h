@@ -38,6 +38,13 @@ int32_t Ref_CreateFromRefIndex(int32_t parent, int32_t index);
 int32_t Ref_CreateFromRefKey(int32_t parent, int32_t key);
 // Null for a handle outside the table.
 DebugRef* Ref_Get(int32_t handle);
+// A value read through a reference as a number or an int32, with no error
+// report: false (and 0) when it has no such form (a text that is not a
+// number, undefined, an array). The views convert what they read while the
+// overlay draws, where a report would raise a script error in mid-frame and
+// end the game.
+bool Ref_ValueNumber(const RValue* value, double* out);
+bool Ref_ValueInt32(const RValue* value, int32_t* out);
 int32_t Ref_Count();
 
 // Forgets every reference (a new pass: the old targets' weak references went with the collector).

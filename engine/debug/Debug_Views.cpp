@@ -47,6 +47,10 @@ struct RefValue {
         ok = ref && ref->Get(&value);
     }
     ~RefValue() { RValue_Release(&value); }
+    // The value as a number or an int32: false when the read failed or the
+    // value has no such form (the widget is then drawn as for a failed read).
+    bool Number(double* out) const { return ok && Ref_ValueNumber(&value, out); }
+    bool Int32(int32_t* out) const { return ok && Ref_ValueInt32(&value, out); }
     RefValue(const RefValue&) = delete;
     RefValue& operator=(const RefValue&) = delete;
 };
@@ -117,8 +121,10 @@ struct DBGCheckBox final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue v(ref);
-        bool state = v.ok && RValue_AsReal(&v.value) > 0.5;
-        ImGui::BeginDisabled(!v.ok);
+        double d = 0;
+        const bool ok = v.Number(&d);
+        bool state = ok && d > 0.5;
+        ImGui::BeginDisabled(!ok);
         if (ImGui::Checkbox(id, &state)) {
             RValue b;
             RValue_InitBool(&b, state ? 1 : 0);
@@ -132,10 +138,12 @@ struct DBGColour final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue v(ref);
-        const uint32_t c = v.ok ? static_cast<uint32_t>(static_cast<int64_t>(RValue_AsReal(&v.value))) : 0xffffffffu;
+        double d = 0;
+        const bool ok = v.Number(&d);
+        const uint32_t c = ok ? static_cast<uint32_t>(static_cast<int64_t>(d)) : 0xffffffffu;
         float rgba[4] = {static_cast<float>(c & 255) / 255, static_cast<float>((c >> 8) & 255) / 255,
                          static_cast<float>((c >> 16) & 255) / 255, static_cast<float>(c >> 24) / 255};
-        ImGui::BeginDisabled(!v.ok);
+        ImGui::BeginDisabled(!ok);
         if (ImGui::ColorEdit3(id, rgba)) {
             const uint32_t out = (static_cast<uint32_t>(rgba[0] * 255) & 255) | (static_cast<uint32_t>(rgba[1] * 255) & 255) << 8 |
                                  (static_cast<uint32_t>(rgba[2] * 255) & 255) << 16 |
@@ -157,10 +165,12 @@ struct DBGDropDown final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue v(ref);
-        int32_t index = v.ok ? DebugView_DropDownIndex(this, &v.value) : 0;
+        double number = 0;
+        const bool ok = integers.empty() ? v.ok : v.Number(&number);
+        int32_t index = ok ? DebugView_DropDownIndex(this, &v.value) : 0;
         std::vector<const char*> items;
         for (const std::string& n : names) items.push_back(n.c_str());
-        ImGui::BeginDisabled(!v.ok);
+        ImGui::BeginDisabled(!ok);
         if (ImGui::Combo(id, &index, items.data(), static_cast<int>(items.size()), 4)) {
             if (!integers.empty()) {
                 Views_WriteNumber(ref, static_cast<double>(integers[index]));
@@ -195,8 +205,10 @@ struct DBGSlider : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        float v = r.ok ? static_cast<float>(RValue_AsReal(&r.value)) : 0.0f;
-        ImGui::BeginDisabled(!r.ok);
+        double d = 0;
+        const bool ok = r.Number(&d);
+        float v = ok ? static_cast<float>(d) : 0.0f;
+        ImGui::BeginDisabled(!ok);
         if (ImGui::SliderFloat(id, &v, Views_SliderFloatLimit(minimum), Views_SliderFloatLimit(maximum), "%.3f"))
             Views_WriteNumber(ref, v);
         ImGui::EndDisabled();
@@ -207,8 +219,9 @@ struct DBGSliderInt final : DBGSlider {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        int v = r.ok ? static_cast<int32_t>(RValue_AsReal(&r.value)) : 0;
-        ImGui::BeginDisabled(!r.ok);
+        int32_t v = 0;
+        const bool ok = r.Int32(&v);
+        ImGui::BeginDisabled(!ok);
         if (ImGui::SliderInt(id, &v, Views_SliderIntLimit(minimum), Views_SliderIntLimit(maximum), "%d"))
             Views_WriteNumber(ref, v);
         ImGui::EndDisabled();
@@ -266,8 +279,8 @@ struct DBGSprite final : DBGControl {
 void DBGSprite::Draw()
 {
     RefValue s(sprite), f(image);
-    CSprite* sp = s.ok && f.ok ? Sprite_Data(RValue_ToInt32(&s.value)) : nullptr;
-    const int32_t wanted = f.ok ? RValue_ToInt32(&f.value) : -1;
+    int32_t index = -1, wanted = -1;
+    CSprite* sp = s.Int32(&index) && f.Int32(&wanted) ? Sprite_Data(index) : nullptr;
     if (!sp || sp->m_frameCount < 1 || wanted < 0) {
         ImGui::BeginDisabled(true);
         ImGui::TextUnformatted("");
@@ -616,7 +629,8 @@ int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 {
     const auto* d = static_cast<const DBGDropDown*>(control);
     if (!d->integers.empty()) {
-        const double v = RValue_AsReal(value);
+        double v = 0;
+        if (!Ref_ValueNumber(value, &v)) return 0;
         for (size_t i = 0; i < d->integers.size(); ++i) {
             if (static_cast<double>(d->integers[i]) == v) return static_cast<int32_t>(i);
         }

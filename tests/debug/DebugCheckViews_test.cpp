@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
@@ -233,6 +234,54 @@ TEST_F(DebugCheckViews, DropDownSpecifierNumbersAtTheTopOfTheRange)
     v = Num(9223372036854775807.0);
     EXPECT_EQ(DebugView_DropDownIndex(d, &v), 1);
     RValue_Release(&mode);
+}
+
+// Controls on variables whose values have no number (a text, undefined, an
+// array), and an element reference whose key holds a text, are drawn as
+// reads that failed: the frame goes on, the game keeps running and nothing
+// is written.
+TEST_F(DebugCheckViews, ValuesWithoutANumberAreDrawnAsFailedReads)
+{
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    struct {
+        const char* variable;
+        RValue value;
+    } values[] = {
+        {"as_text", Str("hello")},
+        {"as_undefined", testval::Undef()},
+        {"as_array", CallBuiltin("array_create", {Num(2), Num(7)})},
+    };
+    std::vector<RValue> refs;
+    for (const auto& v : values) {
+        RValue none = CallBuiltin("variable_global_set", {Str(v.variable), Copy(v.value)});
+        RValue_Release(&none);
+        refs.push_back(CallBuiltin("ref_create", {Copy(global), Str(v.variable)}));
+    }
+    RValue keyed = CallBuiltin("ref_create", {Copy(refs[2]), Copy(refs[0])});  // as_array[as_text]
+    refs.push_back(keyed);
+    RValue view = CallBuiltin("dbg_view", {Str("Values"), testval::Bool(true), Num(0), Num(20), Num(320), Num(220)});
+    RValue_Release(&view);
+    for (const RValue& r : refs) {
+        for (const char* control : {"dbg_slider", "dbg_slider_int", "dbg_checkbox", "dbg_colour", "dbg_text_input", "dbg_watch"}) {
+            RValue none = CallBuiltin(control, {Copy(r)});
+            RValue_Release(&none);
+        }
+        RValue none = CallBuiltin("dbg_drop_down", {Copy(r), Str("Low,Mid,High")});
+        RValue_Release(&none);
+        none = CallBuiltin("dbg_sprite", {Copy(r), Copy(r)});
+        RValue_Release(&none);
+    }
+    ShowOverlay(true);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(Run_Step()) << "frame " << i;
+    EXPECT_EQ(Watch(keyed), "Unable to evaluate");
+    EXPECT_EQ(Watch(refs[0]), "hello");
+    EXPECT_EQ(Watch(refs[1]), "undefined");
+    EXPECT_EQ(Watch(refs[2]), "[ 7,7 ]");
+    for (RValue& r : refs) RValue_Release(&r);
+    for (auto& v : values) RValue_Release(&v.value);
 }
 
 }  // namespace
