@@ -27,6 +27,7 @@ void DebugTiming_BeginFrame()
     t.depth = 0;
     t.count = 0;
     t.start = Timing_Time();
+    g_Render.stats = RenderStats{};  // the FPS window's title shows this frame's counts
     if (!DebugOverlay_IsInitialised() && g_Render.device.gpu) {
         // The overlay starts with the first frame that has a GPU device. Its
         // start empties the sample stack and clears frame-begun, so the
