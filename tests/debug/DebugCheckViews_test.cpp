@@ -12,6 +12,7 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Variable_Names.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
