@@ -365,6 +365,11 @@ TEST_F(OverlayTest, AudioWindowChartsTheLoggedMixBlocks)
     ShowOverlay(true);
     DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
     Record();
+    {
+        // Blocks an earlier game's mixing left in the log would be charted in the plain frames too.
+        std::lock_guard<std::mutex> lock(MixerMutex);
+        Mixer_BlockLog.count = 0;
+    }
     for (int32_t i = 0; i < 3; ++i) {
         sink.draws.clear();
         Step(1);
