@@ -59,7 +59,9 @@ void Overlay_MenuBar()
     }
     if (ImGui::BeginMenu("Views")) {
         for (DBGView* v : DebugView_List()) {
+            ImGui::PushID(v->id);  // views may share a name, or have none
             if (ImGui::MenuItem(v->label.c_str(), nullptr, v->visible)) v->visible = !v->visible;
+            ImGui::PopID();
         }
         ImGui::EndMenu();
     }

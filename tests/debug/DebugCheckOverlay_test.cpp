@@ -1,7 +1,11 @@
 // The overlay's windows as the frame loop draws them.
 #include <gtest/gtest.h>
 
+#include "Builtins.h"
 #include "OverlayGame.h"
+#include "TestValues.h"
+#include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 #include "render/Render_State.h"
 
 namespace {
@@ -26,6 +30,36 @@ TEST_F(DebugCheckOverlay, FrameCountersStartAgainEachFrame)
     EXPECT_GT(batches[0], 0);
     EXPECT_EQ(batches[1], batches[0]);
     EXPECT_EQ(swaps[1], swaps[0]);
+}
+
+// A click at a point of the window: press in one frame, release in the next.
+void Click(int32_t x, int32_t y)
+{
+    IO_OnMouseMove(x, y);
+    OverlayGameTest::Step(1);
+    IO_OnMouseDown(1, x, y);
+    OverlayGameTest::Step(1);
+    IO_OnMouseUp(1, x, y);
+    OverlayGameTest::Step(1);
+}
+
+// The "Views" menu lists a view named "" like any other and its item shows
+// and hides it; the widget library refused the item's empty name at the root
+// of the menu and ended the game when the menu opened.
+TEST_F(DebugCheckOverlay, ViewsMenuTogglesAViewNamedEmpty)
+{
+    RValue view = CallBuiltin("dbg_view", {testval::Str(""), testval::Bool(true)});
+    RValue_Release(&view);
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;
+    Step(2);
+    const DBGView* v = DebugView_List().at(0);
+    Click(70, 8);   // "Views", after "Debug" in the menu bar
+    Click(70, 30);  // its first item
+    EXPECT_FALSE(v->visible);
+    Click(70, 8);
+    Click(70, 30);
+    EXPECT_TRUE(v->visible);
 }
 
 }  // namespace
