@@ -170,6 +170,7 @@ void DebugOverlay_Shutdown()
     // The views and references end with the pass: their targets go with the collector.
     DebugView_Reset();
     Ref_Reset();
+    DebugOverlay_RestartFpsWindow();
     if (!DebugOverlay_IsInitialised()) return;
     DebugOverlay_ShutdownLibrary();
     DebugFont_Free();

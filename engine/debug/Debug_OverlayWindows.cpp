@@ -50,6 +50,14 @@ class TXFPSWindow final : public TXDebugWindowBase {
 public:
     TXFPSWindow() : TXDebugWindowBase("FPS", DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_FPS) {}
     void Draw() override;
+    void Restart()
+    {
+        m_histories.clear();
+        m_colours.clear();
+        m_yMax = 0;
+        m_time = 0;
+        m_skipFrames = 5;
+    }
 
 private:
     std::vector<FrameTimeHistory> m_histories;
@@ -291,6 +299,8 @@ void DebugOverlay_MixPlotLimits(float* minimum, float* maximum)
     *minimum = s_MixMinimum;
     *maximum = s_MixMaximum;
 }
+
+void DebugOverlay_RestartFpsWindow() { s_FpsWindow.Restart(); }
 
 TXDebugWindowBase* DebugOverlay_Windows()
 {

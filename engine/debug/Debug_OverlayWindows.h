@@ -12,6 +12,9 @@ struct MixerBlock;
 
 // The window list in menu order: FPS, Log, Audio, DebugView.
 TXDebugWindowBase* DebugOverlay_Windows();
+// The FPS window's chart starts again (its first draws skipped once more)
+// with the widget library of the next pass.
+void DebugOverlay_RestartFpsWindow();
 
 // The Audio window's chart of one channel of a logged mix block: a point
 // (i, sample) per frame, 16-bit samples scaled by 2^-15, floats as they are,

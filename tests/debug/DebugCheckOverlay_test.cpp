@@ -1,6 +1,10 @@
 // The overlay's windows as the frame loop draws them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <imgui.h>
+
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
@@ -60,6 +64,26 @@ TEST_F(DebugCheckOverlay, ViewsMenuTogglesAViewNamedEmpty)
     Click(70, 8);
     Click(70, 30);
     EXPECT_TRUE(v->visible);
+}
+
+// A follow-on pass in the same process starts the widget library afresh, and
+// the FPS window with it: it is drawn again only from its sixth frame, and
+// its chart holds nothing of the last game's frames.
+TEST_F(DebugCheckOverlay, FpsWindowStartsAgainWithTheNextPass)
+{
+    ShowOverlay(true);
+    Step(10);  // drawn from here on in this pass
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowOverlay(true);
+    std::vector<int> lists;
+    for (int i = 0; i < 7; ++i) {
+        Step(1);
+        lists.push_back(ImGui::GetDrawData()->CmdListsCount);
+    }
+    for (int i = 1; i < 5; ++i) EXPECT_EQ(lists[i], lists[0]) << i;
+    EXPECT_GT(lists[6], lists[0]);
 }
 
 }  // namespace
