@@ -305,7 +305,7 @@ struct StateBlock {
 
 // What the debug overlay's frame line shows.
 struct RenderStats {
-    int32_t batches = 0;       // draws submitted; counts on through the pass (tests zero it)
+    int32_t batches = 0;       // draws submitted; the overlay clears both each frame
     int32_t textureSwaps = 0;  // textures bound to sampler stages
 };
 
