@@ -1,7 +1,6 @@
 // The shape tests on turned rectangle masks, where a shape of no extent
 // (a line that is a point) meets the instance as on any other mask.
-#include "Event_TestGame.h"
-#include "ObjCheck.h"
+#include "ObjCheckBoxes.h"
 #include "TestValues.h"
 #include "objects/CollisionTree.h"
 
@@ -12,33 +11,11 @@ namespace {
 
 enum : int32_t { SHAPE_THING = 0 };
 
-struct TurnedMask : GameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
-
+struct TurnedMask : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        CollisionTree_Reset();
-        g_CollisionTrackAll = false;
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        CollisionTree_Reset();
-        CollisionTree_Free();
-        g_CollisionTrackAll = false;
-        sprites.reset();
-        GameTest::TearDown();
-    }
-    CInstance* Make(int32_t obj, float x, float y)
-    {
-        CInstance* i = Create(obj, x, y);
-        i->SetSpriteIndex(objcheck::SPRITE_BOX);
-        return i;
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"thing"}}));
     }
 };
 

@@ -3,8 +3,7 @@
 // a rounded length, move_and_collide with every count of iterations.
 #include <cmath>
 
-#include "Event_TestGame.h"
-#include "ObjCheck.h"
+#include "ObjCheckBoxes.h"
 #include "TestValues.h"
 #include "core/Array.h"
 #include "objects/CollisionTree.h"
@@ -18,35 +17,13 @@ namespace {
 
 enum : int32_t { MOVER = 0, SOLID_WALL = 1 };
 
-struct MotionCheck : GameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
-
+struct MotionCheck : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
         ObjectDef wall{"wall"};
         wall.solid = true;
-        ASSERT_TRUE(LoadGame({ObjectDef{"mover"}, wall}));
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        CollisionTree_Reset();
-        g_CollisionTrackAll = false;
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        CollisionTree_Reset();
-        CollisionTree_Free();
-        g_CollisionTrackAll = false;
-        sprites.reset();
-        GameTest::TearDown();
-    }
-    CInstance* Make(int32_t obj, float x, float y)
-    {
-        CInstance* i = Create(obj, x, y);
-        i->SetSpriteIndex(objcheck::SPRITE_BOX);
-        return i;
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"mover"}, wall}));
     }
     bool FreeAt(CInstance* self, double x, double y)
     {

@@ -1,0 +1,45 @@
+// A game of objects drawn with the checks' box sprite, for the shape and
+// motion checks: its objects loaded, the sprite hooks and a fresh collision
+// tree set up, the built-ins in the game's area.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Event_TestGame.h"
+#include "ObjCheck.h"
+#include "objects/CollisionTree.h"
+
+namespace objcheck {
+
+struct BoxGameTest : objtest::GameTest {
+    std::unique_ptr<SpriteHooks> sprites;
+
+    void LoadBoxGame(const std::vector<std::optional<objtest::ObjectDef>>& objects)
+    {
+        ASSERT_TRUE(objtest::LoadGame(objects));
+        sprites = std::make_unique<SpriteHooks>();
+        CollisionTree_Reset();
+        g_CollisionTrackAll = false;
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        g_CollisionTrackAll = false;
+        sprites.reset();
+        objtest::GameTest::TearDown();
+    }
+    CInstance* Make(int32_t obj, float x, float y)
+    {
+        CInstance* i = Create(obj, x, y);
+        i->SetSpriteIndex(SPRITE_BOX);
+        return i;
+    }
+};
+
+}  // namespace objcheck
