@@ -47,6 +47,10 @@ double Boss_ByRank(GameCtx& c, double low, double high) { return Global<"player_
 bool Boss_Paused(GameCtx& c)
 {
     if (!Global<"pause">(c)) return false;
+    // The engine's motion runs through a pause: a charging or diving boss
+    // would fly on, out of the view where its own Step no longer runs. Every
+    // step that steers it sets its speed again.
+    Self<"speed">(c) = 0;
     Self<"image_speed">(c) = 0;
     return true;
 }
@@ -138,9 +142,14 @@ void Boss_AttackBegin(GameCtx& c)
 void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange)
 {
     if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
-        !Global<"boss_is_dying">(c))
+        !Global<"boss_is_dying">(c)) {
         attack(c);
-    else Self<"attack_timer">(c) -= 1;
+    } else {
+        Self<"attack_timer">(c) -= 1;
+        // An attack held on its way out waits where it is: flying on with its
+        // last speed it would leave the view and never come back.
+        if (Self<"is_attacking">(c) && !Self<"is_returning">(c)) Self<"speed">(c) = 0;
+    }
     if (!Self<"is_returning">(c)) return;
     const GameValue d = Call<"point_distance">(c, Self<"x">(c), Self<"y">(c), Self<"old_xpos">(c), Self<"old_ypos">(c));
     if (d != GameValue(0)) {

@@ -26,7 +26,8 @@ void BossMini_AddFunctions(std::vector<GameFunction>& out);
 
 // The harder value while player_rank is above 10, else the easier one.
 double Boss_ByRank(GameCtx& c, double low, double high);
-// While paused: image_speed 0, and true (the Step does nothing else).
+// While paused: speed and image_speed 0, and true (the Step does nothing
+// else).
 bool Boss_Paused(GameCtx& c);
 // The shared scripts: self inside the playfield (false in a game without
 // the script); the eased value of (t, b, change, d) by kind (undefined so).
@@ -64,8 +65,9 @@ void Boss_CreateSweep(GameCtx& c, double dest, double duration);
 void Boss_CreateFlash(GameCtx& c);
 // One step of a boss that attacks every 300 steps: attack runs once
 // attack_timer has run out (not while returning, respawning or dying), else
-// the timer counts down; while returning it flies back to where the attack
-// began (clearing xchange on arrival when asked).
+// the timer counts down (an attack held on its way stands still); while
+// returning it flies back to where the attack began (clearing xchange on
+// arrival when asked).
 void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange);
 // The start of an attack: is_attacking, and the place it began remembered.
 void Boss_AttackBegin(GameCtx& c);

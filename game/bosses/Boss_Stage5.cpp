@@ -52,7 +52,11 @@ void Boss5_Dive(GameCtx& c)
 {
     Boss_AttackBegin(c);
     const GameValue ship = Boss_Ship(c);
-    if (ship == GameValue(kBossNoone)) return;
+    if (ship == GameValue(kBossNoone)) {
+        // Between lives the dive waits for the next ship where it is.
+        Self<"speed">(c) = 0;
+        return;
+    }
     Self<"destination_x">(c) = Of<"x">(c, ship);
     Self<"destination_y">(c) = Of<"y">(c, ship);
     if (Self<"y">(c) < Of<"y">(c, ship) - GameValue(16)) {
