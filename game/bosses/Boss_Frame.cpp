@@ -298,10 +298,11 @@ void Boss_Destroy(GameCtx& c, int32_t remains)
 
 namespace {
 
+// Under every rule a ship that is already exploding touches nothing.
 enum class BossFrameRule : uint8_t {
     Boss,     // ship: not respawn, invincible or dying; shield: not respawn or dying; the counter += 20
     Cannon,   // either: not respawn, invincible or dying; own hit_count += 20
-    Enemy,    // ship: not respawn, invincible or the ship dying; shield: not respawn; self destroyed
+    Enemy,    // ship: not respawn or invincible; shield: not respawn; self destroyed
     MidFull,  // either: not invincible and at full size; own hit_count += 20
     Mid       // either: not invincible; own hit_count += 20
 };
@@ -342,13 +343,17 @@ constexpr BossFrameMember kBossFrameMembers[] = {
 
 bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
 {
+    // A ship already lost stays, hidden, where it was while it explodes: it
+    // rams nothing more (else each step of its explosion over a boss counted
+    // another 20, up to the boss's death).
+    if (!shield && Other<"is_dying">(c)) return false;
     switch (rule) {
     case BossFrameRule::Boss:
         return !Global<"respawn">(c) && (shield || !Global<"invincible">(c)) && !Global<"boss_is_dying">(c);
     case BossFrameRule::Cannon:
         return !Global<"respawn">(c) && !Global<"invincible">(c) && !Global<"boss_is_dying">(c);
     case BossFrameRule::Enemy:
-        return !Global<"respawn">(c) && (shield || (!Global<"invincible">(c) && !Other<"is_dying">(c)));
+        return !Global<"respawn">(c) && (shield || !Global<"invincible">(c));
     case BossFrameRule::MidFull: return !Global<"invincible">(c) && Self<"image_xscale">(c) == GameValue(1);
     case BossFrameRule::Mid: return !Global<"invincible">(c);
     }
