@@ -433,7 +433,10 @@ std::tm Date_CurrentTime()
 int64_t Date_FieldsToSeconds(std::tm* fields)
 {
     const std::time_t t = g_DateUseUTC ? timegm(fields) : mktime(fields);
-    return t < 0 ? -1 : static_cast<int64_t>(t);
+    // The same range the breakdown answers for: a time past the year 3000
+    // cannot be represented, like one before 1970, so no date is built that
+    // no field can be read from.
+    return t < 0 || t > kDateLastSecond ? -1 : static_cast<int64_t>(t);
 }
 
 double Date_FromSeconds(int64_t seconds)
