@@ -258,6 +258,9 @@ BUILTIN(F_ArrayMapExt)
         RValue_InitUndefined(&out);
         RValueArrayGuard guard{&out, 1};
         CallWithElement(self, other, w.method, &out, e, i);
+        // A callback that shortened the array took the element away: writing
+        // it back would grow the array again with a gap of zeros.
+        if (ElementAt(w.array, i) == nullptr) break;
         Array_SetValueDirect(&args[0], &out, self, i);
     }
     RValue_SetReal(&result, w.range.count);
