@@ -238,9 +238,12 @@ BUILTIN(F_ArrayFilterExt)
         RValue* e = ElementAt(w.array, i);
         if (e == nullptr) break;
         if (!Predicate(self, other, w.method, e, i)) continue;
+        // The predicate may have shortened the array: below the element (a
+        // backward walk writes above it) as well as at it.
+        const int32_t to = w.range.start + written * w.range.step;
         e = ElementAt(w.array, i);
-        if (e == nullptr) break;
-        Array_SetValueDirect(&args[0], e, self, w.range.start + written * w.range.step);
+        if (e == nullptr || ElementAt(w.array, to) == nullptr) break;
+        Array_SetValueDirect(&args[0], e, self, to);
         ++written;
         RValue_SetReal(&result, written);
     }

@@ -37,6 +37,14 @@ void F_GrowAndTestEven(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
     RValue_SetBool(&r, static_cast<int64_t>(args[0].val) % 2 == 0);
 }
 
+// Keeps 3 only, and on 3 cuts the array to [1, 2, 3].
+void F_CutAtThree(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
+{
+    const bool three = args[0].val == 3;
+    if (three) Array_SetLength(Walked->pRefArray, 3);
+    RValue_SetBool(&r, three);
+}
+
 int Comparisons = 0;
 void F_ThrowOnFifth(RValue& r, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -80,6 +88,19 @@ TEST_F(ArrayWalkTest, MapExtDoesNotRegrowAnArrayItsCallbackShortened)
     Walked = Nums({1, 2, 3});
     Call("array_map_ext", {Walked, Fn(F_DropLastAndReturn10), N(-1), N(-3)});
     EXPECT_EQ(Show(*Walked), "[ 1,2 ]");
+}
+
+// array_filter_ext walking backward writes its kept elements from the start
+// s down; one whose slot the predicate cut off is not written past the end.
+TEST_F(ArrayWalkTest, FilterExtDoesNotWritePastAnEndItsPredicateMoved)
+{
+    Walked = Nums({1, 2, 3, 4, 5});
+    EXPECT_EQ(Real("array_filter_ext", {Walked, Fn(F_CutAtThree), N(-1), N(-5)}), 0);
+    EXPECT_EQ(Show(*Walked), "[ 1,2,3 ]");
+    // Forward the kept element goes below it, which the cut leaves in place.
+    Walked = Nums({1, 2, 3, 4, 5});
+    EXPECT_EQ(Real("array_filter_ext", {Walked, Fn(F_CutAtThree)}), 1);
+    EXPECT_EQ(Show(*Walked), "[ 3,2,3 ]");
 }
 
 // A callback that grows the array moves its storage; the walks read through
