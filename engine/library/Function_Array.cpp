@@ -51,11 +51,13 @@ ArrayRange Array_Range(int32_t length, double offset, double count)
     return r;
 }
 
-ArrayRange Array_RangeFromArgs(int32_t length, int32_t argc, RValue* args, int32_t i)
+ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, int32_t i)
 {
     double offset = argc > i ? ZBGetReal(args, i) : 0.0;
-    double count = argc > i + 1 ? ZBGetReal(args, i + 1) : (double)length;
-    return Array_Range(length, offset, count);
+    bool counted = argc > i + 1;
+    double count = counted ? ZBGetReal(args, i + 1) : 0.0;
+    if (!counted) count = (double)a->length;
+    return Array_Range(a->length, offset, count);
 }
 
 void Array_SetLength(RefArray* a, int32_t n)
@@ -469,11 +471,12 @@ BUILTIN(F_ArrayCopy)
     if (dest == nullptr) return;
     RefArray* src = ZBGetArray(args, 2, false);
     if (src == nullptr) return;
+    // Every number first: a struct's valueOf may change either array.
+    int64_t d = ZBGetInt32(args, 1);
     const auto [offset, count] = ZBGetReals<2>(args, 3);
     ArrayRange r = Array_Range(src->length, offset, count);
     if (r.count == 0) return;
     int32_t destLength = dest->length;
-    int64_t d = ZBGetInt32(args, 1);
     if (d < -destLength) d = -destLength;
     if (d < 0) d += destLength;
     if (d + r.count > INT32_MAX) return;
@@ -523,7 +526,7 @@ BUILTIN(F_ArrayReverse)
     Array_NewResult(result);
     RefArray* a = ZBGetArray(args, 0, false);
     if (a == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     RefArray* out = result.pRefArray;
     Array_Resize(out, r.count);
     GCContainerScope scope(out->thing);
@@ -538,7 +541,7 @@ BUILTIN(F_ArrayShuffle)
         Array_NewResult(result);
         return;
     }
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     int32_t start, n;
     ShuffleBlockOf(r, &start, &n);
     RefArray* out = CopyBlock(result, a, start, n);
@@ -592,9 +595,9 @@ BUILTIN(F_ArrayInsert)
     }
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
+    int64_t i = ZBGetInt32(args, 1);  // before the length: a struct's valueOf may change it
     int32_t length = a->length;
     int32_t k = argc - 2;
-    int64_t i = ZBGetInt32(args, 1);
     if (i < -length) i = -length;
     if (i < 0) i += length;
     if ((int64_t)length + k > INT32_MAX || i + k > INT32_MAX) return;
@@ -615,9 +618,10 @@ BUILTIN(F_ArrayDelete)
     }
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
-    int64_t L = a->length;
+    // The numbers before the length: a struct's valueOf may change it.
     int64_t o = ClampToInt32(std::trunc(ZBGetReal(args, 1)));
     int64_t c = ClampToInt32(std::trunc(ZBGetReal(args, 2)));
+    int64_t L = a->length;
     int64_t s = o >= 0 ? (o < L ? o : L) : (o + L > 0 ? o + L : 0);
     int64_t m, b;
     if (c >= 0) {
@@ -656,7 +660,7 @@ BUILTIN(F_ArrayShuffleExt)
 {
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     int32_t start, n;
     ShuffleBlockOf(r, &start, &n);
     ShuffleBlock(a, start, n);
@@ -666,7 +670,7 @@ BUILTIN(F_ArrayReverseExt)
 {
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     for (int32_t k = 0; k < r.count / 2; ++k) {
         int32_t i = r.start + k * r.step;
         int32_t j = r.start + (r.count - 1 - k) * r.step;

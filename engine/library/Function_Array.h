@@ -23,8 +23,9 @@ struct ArrayRange {
 // starts at the last element.
 ArrayRange Array_Range(int32_t length, double offset, double count);
 // Reads the optional offset (argument i) and count (argument i + 1) and
-// applies the range rule; defaults 0 and the length.
-ArrayRange Array_RangeFromArgs(int32_t length, int32_t argc, RValue* args, int32_t i);
+// applies the range rule to the array; defaults 0 and the length. The length
+// is taken after the reads, as a struct's valueOf may change the array.
+ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, int32_t i);
 
 // Sets the length; values cut off are released (n < 0 counts as 0), new slots
 // hold the number 0.

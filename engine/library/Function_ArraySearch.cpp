@@ -108,7 +108,7 @@ bool StartWalk(Walk& w, CInstance* self, CInstance* other, int32_t argc, RValue*
     if (w.array == nullptr) return false;
     w.method = ZBGetMethod(args, 1, self, other);
     if (w.method == nullptr) return false;
-    w.range = Array_RangeFromArgs(w.array->length, argc, args, 2);
+    w.range = Array_RangeFromArgs(w.array, argc, args, 2);
     return true;
 }
 
@@ -146,7 +146,7 @@ BUILTIN(F_ArrayUnique)
     if (argc < 1) return;
     RefArray* a = ZBGetArray(args, 0, false);
     if (a == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     Array_Resize(out, r.count);
     ValueTable table;
     int32_t written = 0;
@@ -162,7 +162,7 @@ BUILTIN(F_ArrayUniqueExt)
     if (argc < 1) return;
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 1);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     ValueTable table;
     int32_t written = 0;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
@@ -277,7 +277,7 @@ BUILTIN(F_ArrayGetIndex)
     if (argc < 2) return;
     RefArray* a = ZBGetArray(args, 0, false);
     if (a == nullptr) return;
-    RValue_SetReal(&result, FindValue(a, &args[1], Array_RangeFromArgs(a->length, argc, args, 2)));
+    RValue_SetReal(&result, FindValue(a, &args[1], Array_RangeFromArgs(a, argc, args, 2)));
 }
 
 BUILTIN(F_ArrayContains)
@@ -286,7 +286,7 @@ BUILTIN(F_ArrayContains)
     if (argc < 2) return;
     RefArray* a = ZBGetArray(args, 0, false);
     if (a == nullptr) return;
-    RValue_SetBool(&result, FindValue(a, &args[1], Array_RangeFromArgs(a->length, argc, args, 2)) >= 0);
+    RValue_SetBool(&result, FindValue(a, &args[1], Array_RangeFromArgs(a, argc, args, 2)) >= 0);
 }
 
 BUILTIN(F_ArrayContainsExt)
@@ -302,7 +302,7 @@ BUILTIN(F_ArrayContainsExt)
         return;
     }
     bool requireAll = argc >= 3 && ZBGetBool(args, 2);
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 3);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 3);
     int32_t matched = 0;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
         bool equal = false;
@@ -422,7 +422,7 @@ BUILTIN(F_ArrayReduce)
     if (a == nullptr) return;
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, 3);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, 3);
     RValue values[4];  // accumulator, element (held for the call), index, call result
     for (RValue& v : values) RValue_InitUndefined(&v);
     RValueArrayGuard guard{values, 2};

@@ -254,7 +254,7 @@ void AddSegment(std::vector<std::string>& out, const char* from, const char* to,
 
 void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first)
 {
-    ArrayRange r = Array_RangeFromArgs(a->length, argc, args, first);
+    ArrayRange r = Array_RangeFromArgs(a, argc, args, first);
     std::string out;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
         // An element's toString may have shortened the array: stop at its end.

@@ -452,9 +452,11 @@ BUILTIN(F_MethodCall)
         return;
     }
     RefArray* a = args[1].pRefArray;
-    int32_t length = a->length;
+    // The numbers before the length: a struct's valueOf may change the array.
     int32_t offset = argc > 2 ? ZBGetInt32(args, 2) : 0;
-    int32_t count = argc > 3 ? ZBGetInt32(args, 3) : length;
+    int32_t count = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    int32_t length = a->length;
+    if (argc <= 3) count = length;
     int32_t start = offset < 0 ? offset + length : offset;
     if (start > length) start = length;
     if (start < 0) start = 0;  // an offset below -length stays inside the array
@@ -531,10 +533,12 @@ BUILTIN(F_WeakRefAnyAlive)
         Error_Report("array passed to weak_ref_any_alive is invalid");
         return;
     }
-    int32_t length = a->length;
+    // The numbers before the length: a struct's valueOf may change the array.
     int32_t offset = argc > 1 ? ZBGetInt32(args, 1) : 0;
     // Wide: a negative offset shortens the count, which may already be the lowest int.
-    int64_t count = argc > 2 ? ZBGetInt32(args, 2) : length;
+    int64_t count = argc > 2 ? ZBGetInt32(args, 2) : 0;
+    int32_t length = a->length;
+    if (argc <= 2) count = length;
     int32_t start = offset > 0 ? offset : 0;
     if (offset < 0) count += offset;
     if (start >= length) return;

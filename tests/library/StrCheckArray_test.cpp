@@ -7,7 +7,7 @@
 #include "MathBuiltinFixture.h"
 #include "library/Function_Array.h"
 
-namespace {
+namespace strcheck_walk {
 
 using ArrayWalkTest = LibraryTest;
 
@@ -148,4 +148,4 @@ TEST_F(ArrayWalkTest, SortWithAFailingOrInconsistentComparisonKeepsEveryElement)
     EXPECT_GT(Comparisons, 0);
 }
 
-}  // namespace
+}  // namespace strcheck_walk
