@@ -133,8 +133,19 @@ void Wallpaper_Clear()
     s_initialText.clear();
 }
 
-bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
+namespace {
+
+// Sections nest at most as deep as the definition's JSON can be read back;
+// a deeper one (a description that holds itself) is refused, not followed.
+constexpr int32_t kWallpaperMaxSectionDepth = 128;
+
+bool BuildConfigLevel(ZBObjectBase* target, const RValue* entries, int32_t depth)
 {
+    if (depth > kWallpaperMaxSectionDepth) {
+        WallpaperReport("Error in LiveWallpaper config definition. Sections nested more than %d deep.",
+                        kWallpaperMaxSectionDepth);
+        return false;
+    }
     RefArray* array = KindOf(entries) == VALUE_ARRAY ? entries->pRefArray : nullptr;
     for (int32_t i = 0; i < Array_Length(array); ++i) {
         ZBObjectBase* entry = Wallpaper_StructOf(Array_ItemPtr(array, i));
@@ -154,7 +165,7 @@ bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
             }
             RValue section;
             ZBObjectBase* inner = NewStruct(&section);
-            if (!Wallpaper_BuildConfig(inner, children)) {
+            if (!BuildConfigLevel(inner, children, depth + 1)) {
                 RValue_Release(&section);
                 return false;
             }
@@ -178,6 +189,10 @@ bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries)
     }
     return true;
 }
+
+}  // namespace
+
+bool Wallpaper_BuildConfig(ZBObjectBase* target, const RValue* entries) { return BuildConfigLevel(target, entries, 0); }
 
 bool Wallpaper_SetConfig(const RValue* entries)
 {
