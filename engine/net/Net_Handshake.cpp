@@ -28,12 +28,12 @@ int32_t zbSocket::ReadExactly(uint8_t* buffer, int32_t n)
         memcpy(buffer, message, size);
         return 2;
     }
-    if (BytesAvailable() < n) {
-        // A peer that closed shows as readable with nothing to read.
-        uint8_t probe;
-        if (m_handle >= 0 && recv(m_handle, &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return 0;
-        return 1;
-    }
+    // A peer that closed (a server refusing with "TX:BYE", say) sent all it
+    // will: fewer bytes than the message then fail at once. Looked at before
+    // the count, since every byte sent before the close is here by then.
+    pollfd p{m_handle, POLLRDHUP, 0};
+    const bool closed = m_handle >= 0 && poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    if (BytesAvailable() < n) return closed ? 0 : 1;
     return Read(buffer, n, MSG_DONTWAIT) == n ? 2 : 0;
 }
 

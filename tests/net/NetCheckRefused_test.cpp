@@ -1,0 +1,74 @@
+// A client whose server closes after part of a handshake message: the bytes
+// it left can never make the whole message, so the handshake fails at once
+// instead of waiting out the connect time-out (here time does not move).
+#include "NetTestUtil.h"
+#include "platform/Console.h"
+
+using namespace net_test;
+
+namespace {
+
+int64_t s_refusedNow = 1000000;
+int64_t RefusedClock() { return s_refusedNow; }
+
+struct RefusedTest : NetTest {
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        s_refusedNow = 1000000;
+        g_pNetClock = RefusedClock;
+        g_NetSettings.asyncConnect = true;
+    }
+};
+
+TEST_F(RefusedTest, AServerClosingMidMessageFailsTheHandshakeAtOnce)
+{
+    // Our own full server refusing with "TX:BYE", and a plain peer that sends
+    // the greeting, takes the login reply and closes after half the answer.
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, false, 1);
+    const int first = RawConnect(PortOf(server));
+    ASSERT_EQ(RawRead(first, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
+
+    int32_t plainPort = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &plainPort);
+    const struct {
+        const char* name;
+        int32_t port;
+        bool plain;
+        const char* line;
+    } cases[] = {
+        {"refused by a full server", PortOf(server), false, "Handshake step 1 failed"},
+        {"half an answer", plainPort, true, "Handshake step 2 failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events().clear();
+        TErrStreamConsole console;
+        tagIConsole* saved = g_pErrorConsole;
+        g_pErrorConsole = &console;
+        const int32_t client = NewSocket(SOCKET_TCP);
+        ASSERT_EQ(g_SocketTable[client].socket->ConnectWrap("127.0.0.1", c.port, true), 0);
+        int peer = -1;
+        if (c.plain) {
+            peer = accept(listener, nullptr, nullptr);
+            RawWrite(peer, std::vector<uint8_t>(kNetGreeting, kNetGreeting + kNetGreetingSize));
+            EXPECT_EQ(RawRead(peer, 16).size(), 16u);
+            std::vector<uint8_t> half;
+            PutLE(half, kServerSignature1);
+            RawWrite(peer, half);
+            close(peer);
+        }
+        const bool ended = PumpUntil([] { return !EventsOfType(4).empty(); });
+        g_pErrorConsole = saved;
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 0);
+        EXPECT_NE(std::string(console.Text()).find(c.line), std::string::npos) << console.Text();
+        Network_DestroySocket(client);
+    }
+    EXPECT_EQ(server->m_clientCount, 1);
+    close(first);
+    close(listener);
+}
+
+}  // namespace
