@@ -72,3 +72,61 @@ TEST_F(RefusedTest, AServerClosingMidMessageFailsTheHandshakeAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+struct CrowdTest : NetTest {};
+
+// Six clients at once at a server of three: the first three are greeted and
+// logged in, the others read the farewell and the close; a place that frees
+// up is taken by the next client.
+TEST_F(CrowdTest, ClientsPastTheMaximumAreRefusedAndAFreedPlaceIsTakenAgain)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, false, 3);
+    std::vector<int> fds;
+    for (int i = 0; i < 6; ++i) fds.push_back(RawConnect(PortOf(server)));
+    std::vector<uint8_t> login;
+    PutLE(login, kClientSignature1);
+    PutLE(login, kClientSignature2);
+    PutLE(login, 16);
+    PutLE(login, 0);
+    const std::vector<uint8_t> greeting(kNetGreeting, kNetGreeting + kNetGreetingSize);
+    int greeted = 0, refused = 0;
+    std::vector<int> admitted;
+    for (int fd : fds) {
+        // Both answers are at least 6 bytes; the farewell is followed by the close.
+        std::vector<uint8_t> head = RawRead(fd, 6);
+        if (head == Bytes("TX:BYE")) {
+            ++refused;
+            EXPECT_TRUE(RawRead(fd, 1).empty());
+            continue;
+        }
+        std::vector<uint8_t> rest = RawRead(fd, kNetGreetingSize - 6);
+        head.insert(head.end(), rest.begin(), rest.end());
+        EXPECT_EQ(head, greeting);
+        ++greeted;
+        RawWrite(fd, login);
+        admitted.push_back(fd);
+    }
+    EXPECT_EQ(greeted, 3);
+    EXPECT_EQ(refused, 3);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 3; }));
+    EXPECT_EQ(server->m_clientCount, 3);
+    ASSERT_EQ(admitted.size(), 3u);
+
+    close(admitted[0]);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(2).size() == 1; }));
+    EXPECT_EQ(server->m_clientCount, 2);
+    const int late = RawConnect(PortOf(server));
+    EXPECT_EQ(RawRead(late, kNetGreetingSize), greeting);
+    RawWrite(late, login);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 4; }));
+    EXPECT_EQ(server->m_clientCount, 3);
+    // The freed table entry is the one the newcomer got.
+    EXPECT_EQ(EventsOfType(1)[3].N("socket"), EventsOfType(2)[0].N("socket"));
+    for (int fd : fds) close(fd);
+    close(late);
+}
+
+}  // namespace
