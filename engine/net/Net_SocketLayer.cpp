@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -461,7 +462,9 @@ int32_t zbSocket::Write(const void* data, int32_t length)
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Socket_IsStream(m_type)) {
             pollfd pw{m_handle, POLLOUT, 0};
-            if (poll(&pw, 1, m_sendTimeout > 0 ? m_sendTimeout * 10 : 1000) == 1) continue;
+            // Ten times the time-out, held to the longest wait poll takes.
+            const int64_t waitMs = m_sendTimeout > 0 ? std::min<int64_t>(int64_t(m_sendTimeout) * 10, INT32_MAX) : 1000;
+            if (poll(&pw, 1, static_cast<int>(waitMs)) == 1) continue;
         }
         return sent > 0 ? sent : static_cast<int32_t>(r);
     }

@@ -237,3 +237,39 @@ TEST_F(PeerTest, SendsToGoneOrWrongKindSocketsFailWithoutEffect)
 }
 
 }  // namespace
+
+namespace {
+
+// A send time-out of days on a raw socket whose peer reads slowly: the
+// send waits for room as often as it must and every byte goes out.
+TEST_F(PeerTest, ALongSendTimeOutWaitsForRoomAndSendsEverything)
+{
+    int32_t port = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &port);
+    const int32_t client = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_TCP)}));
+    ASSERT_EQ(Call("network_connect_raw", {N(client), S("127.0.0.1"), N(port)}), 0);
+    const int peer = accept(listener, nullptr, nullptr);
+    EXPECT_EQ(Call("network_set_timeout", {N(client), N(1000), N(1000000000)}), 0);
+    constexpr int32_t kSize = 8 << 20;
+    const int32_t buffer = Buffer_Create(kSize, buffer_fixed, 1);
+    ASSERT_GE(buffer, 0);
+    Buffer_Get(buffer)->m_usedSize = kSize;
+    size_t got = 0;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<uint8_t> chunk(65536);
+        while (got < static_cast<size_t>(kSize)) {
+            const ssize_t r = recv(peer, chunk.data(), chunk.size(), 0);
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+    });
+    EXPECT_EQ(Call("network_send_raw", {N(client), N(buffer), N(kSize)}), kSize);
+    reader.join();
+    EXPECT_EQ(got, static_cast<size_t>(kSize));
+    Buffer_Free(buffer);
+    close(peer);
+    close(listener);
+}
+
+}  // namespace
