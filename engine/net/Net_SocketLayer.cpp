@@ -580,4 +580,9 @@ void zbSocket::Close()
 {
     if (m_handle >= 0) close(m_handle);
     m_handle = -1;
+    // The cut packet or frame of a connection that ended is no part of the
+    // next connection the socket makes.
+    m_leftover.Clear();
+    m_wsLeftover.Clear();
+    m_wsMessage.Clear();
 }

@@ -130,3 +130,40 @@ TEST_F(CrowdTest, ClientsPastTheMaximumAreRefusedAndAFreedPlaceIsTakenAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// A connection lost in the middle of a packet, then the socket connected
+// again: the new connection's packets arrive as they were sent, with nothing
+// of the old one's cut packet in front.
+TEST_F(CrowdTest, AReconnectedSocketStartsWithoutTheLostConnectionsBytes)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, false);
+    const int32_t client = NewSocket(SOCKET_TCP);
+    zbSocket* s = g_SocketTable[client].socket;
+    ASSERT_EQ(s->ConnectWrap("127.0.0.1", PortOf(server), true), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 1; }));
+    int32_t accepted = static_cast<int32_t>(EventsOfType(1)[0].N("socket"));
+    std::vector<uint8_t> cut = Framed(Bytes("twenty bytes of it!!"));
+    cut.resize(20);
+    ASSERT_EQ(g_SocketTable[accepted].socket->Write(cut.data(), 20), 20);
+    Network_DestroySocket(accepted);
+    for (int i = 0; i < 20; ++i) Network_Update();
+    EXPECT_TRUE(EventsOfType(3).empty());
+
+    // The first connect finds the old connection still there and fails
+    // (closing it); the next one makes a new connection.
+    EXPECT_LT(s->ConnectWrap("127.0.0.1", PortOf(server), true), 0);
+    ASSERT_EQ(s->ConnectWrap("127.0.0.1", PortOf(server), true), 0);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 2; }));
+    accepted = static_cast<int32_t>(EventsOfType(1)[1].N("socket"));
+    const std::vector<uint8_t> payload = Bytes("a whole packet on the new connection");
+    ASSERT_GT(g_SocketTable[accepted].socket->SendPacket(payload.data(), static_cast<int32_t>(payload.size())), 0);
+    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty(); }));
+    for (int i = 0; i < 5; ++i) Network_Update();
+    ASSERT_EQ(EventsOfType(3).size(), 1u);
+    EXPECT_EQ(EventsOfType(3)[0].bytes, payload);
+}
+
+}  // namespace
