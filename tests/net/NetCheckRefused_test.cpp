@@ -1,6 +1,8 @@
-// A client whose server closes after part of a handshake message: the bytes
-// it left can never make the whole message, so the handshake fails at once
-// instead of waiting out the connect time-out (here time does not move).
+// Connections that end early or are turned away: a server closing after
+// part of a handshake message (the bytes it left can never make the whole
+// message, so the handshake fails at once, with time standing still), a
+// crowd at a server past its maximum, and a socket connected again after
+// its connection was lost in the middle of a packet.
 #include "NetTestUtil.h"
 #include "platform/Console.h"
 
