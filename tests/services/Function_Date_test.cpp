@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "DateZone.h"
 #include "ServicesTestUtil.h"
 #include "services/Function_Date.h"
 
@@ -157,25 +158,7 @@ TEST_F(DateTest, BeforeNineteenSeventyKeepsTheFailureValues)
     EXPECT_EQ(Get("date_get_year", V(500000.0)), -1);  // beyond the year 3000
 }
 
-// A fixed zone three hours east of UTC with no daylight saving.
-struct ZoneGuard {
-    std::string saved;
-    bool had;
-    ZoneGuard()
-    {
-        const char* tz = getenv("TZ");
-        had = tz != nullptr;
-        if (had) saved = tz;
-        setenv("TZ", "<+03>-3", 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had) setenv("TZ", saved.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-};
+using datetest::ZoneGuard;
 
 TEST_F(DateTest, LocalZoneReadsAndBuildsInThatZone)
 {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "DateZone.h"
 #include "ServicesTestUtil.h"
 #include "services/Function_Date.h"
 
@@ -31,25 +32,7 @@ struct SvcCheckDate : ServicesTest {
     static double Get(const char* name, const V& date) { return Call(name, {date}).Num(); }
 };
 
-// Runs in the given zone while it lives.
-struct ZoneGuard {
-    std::string saved;
-    bool had;
-    explicit ZoneGuard(const char* zone)
-    {
-        const char* tz = getenv("TZ");
-        had = tz != nullptr;
-        if (had) saved = tz;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (had) setenv("TZ", saved.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-};
+using datetest::ZoneGuard;
 
 // A date is built only where its fields can be read back: the last second
 // of the year 3000 is, the next one is not, whichever built-in makes it.
