@@ -65,6 +65,17 @@ CSurface* SurfaceReleaseTexture(int32_t id)
     return s;
 }
 
+// A surface's render target holds its only copy of the pixels, so flushing every
+// texture (draw_texture_flush) must leave it alone: it is marked kept on flush.
+constexpr uint32_t kTextureKeptOnFlush = 0x100;
+
+int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format)
+{
+    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format));
+    if (GRTexture* t = texture >= 0 ? GR_Texture_GetNative(texture) : nullptr) t->flags |= kTextureKeptOnFlush;
+    return texture;
+}
+
 // The view area of a target change: the default camera with the camera system.
 void SurfaceSetViewArea(float x, float y, float w, float h, float angle)
 {
@@ -101,7 +112,7 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
         return -1;
     }
     CSurface& s = s_surfaces[id];
-    const int32_t texture = width > 0 && height > 0 ? GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format)) : -1;
+    const int32_t texture = width > 0 && height > 0 ? SurfaceCreateTarget(width, height, format) : -1;
     if (texture >= 0 && GR_Texture_GetNative(texture)) {
         s.textureId = texture;
         s.width = width;
@@ -158,7 +169,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     s->width = s->height = 0;
     if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     // The surface keeps its format; a failed re-creation keeps its id (without a target).
-    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format ? format : 6));
+    const int32_t texture = SurfaceCreateTarget(width, height, format ? format : 6);
     if (texture < 0 || !GR_Texture_GetNative(texture)) {
         if (texture >= 0) GR_Texture_Free(texture);
         return false;
