@@ -257,6 +257,13 @@ bool Open(const char* text, int32_t base, bool legacy, Reader& r)
 
 bool LegacyArg(int32_t argc, RValue* args) { return argc >= 3 && ZBGetInt32(args, 2) > 0; }
 
+// A text of the right version that does not hold what it announces is refused
+// whole; the console says why the structure did not change.
+void ReportRefused(const char* builtin)
+{
+    ReleaseConsole_Output("%s() - the text is damaged or cut short, nothing was read\n", builtin);
+}
+
 template <typename T>
 void StoreInto(T* ds, int32_t kind, RValue* cell, const RValue* v)
 {
@@ -287,7 +294,11 @@ BUILTIN(F_DsStackRead)
     if (!st) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
-    if (!Open(text, 100, legacy, r) || !vals.ReadN(r, r.I32())) return;
+    if (!Open(text, 100, legacy, r)) return;
+    if (!vals.ReadN(r, r.I32())) {
+        ReportRefused("ds_stack_read");
+        return;
+    }
     st->Clear();
     for (RValue& v : vals.items) st->Push(&v);
 }
@@ -319,8 +330,10 @@ BUILTIN(F_DsQueueRead)
     int32_t tail = r.I32(), head = r.I32(), capacity = r.I32();
     if (capacity < 0) capacity = 0;
     // The window must lie inside the storage.
-    if (head < 0 || tail < head || tail > capacity) return;
-    if (!vals.ReadN(r, capacity)) return;
+    if (head < 0 || tail < head || tail > capacity || !vals.ReadN(r, capacity)) {
+        ReportRefused("ds_queue_read");
+        return;
+    }
     q->Clear();
     if (!DsValues_Resize(&q->m_items, q->m_capacity, capacity)) return;
     q->m_capacity = capacity;
@@ -352,7 +365,11 @@ BUILTIN(F_DsListRead)
     if (!list) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
-    if (!Open(text, 300, legacy, r) || !vals.ReadN(r, r.I32())) return;
+    if (!Open(text, 300, legacy, r)) return;
+    if (!vals.ReadN(r, r.I32())) {
+        ReportRefused("ds_list_read");
+        return;
+    }
     list->Clear();
     // The storage holds exactly the items read: slots a later ds_list_set
     // grows into are new, so they hold the number 0.
@@ -392,7 +409,10 @@ BUILTIN(F_DsMapRead)
         const char* p = text;
         while (*p) {
             int flag = *p++;
-            if (*p++ != ':') return;
+            if (*p++ != ':') {
+                ReportRefused("ds_map_read");
+                return;
+            }
             RValue fields[2];
             for (int f = 0; f < 2; ++f) {
                 std::string bytes;
@@ -400,6 +420,7 @@ BUILTIN(F_DsMapRead)
                     int hi = HexDigit(p[0]), lo = p[1] ? HexDigit(p[1]) : -1;
                     if (hi < 0 || lo < 0) {
                         if (f == 1) RValue_Release(&fields[0]);
+                        ReportRefused("ds_map_read");
                         return;  // not hexadecimal: the map stays as it was
                     }
                     bytes.push_back(static_cast<char>(hi * 16 + lo));
@@ -417,6 +438,7 @@ BUILTIN(F_DsMapRead)
                 if (f == 0) {
                     if (*p != ':') {
                         RValue_Release(&fields[0]);
+                        ReportRefused("ds_map_read");
                         return;
                     }
                     ++p;
@@ -431,16 +453,25 @@ BUILTIN(F_DsMapRead)
         if (!Open(text, 400, false, r)) return;
         int32_t n = r.I32();
         if (n < 0) n = 0;
-        if (!r.Fits(n, 2 * r.MinValueBytes())) return;
+        if (!r.Fits(n, 2 * r.MinValueBytes())) {
+            ReportRefused("ds_map_read");
+            return;
+        }
         keys.items.reserve(static_cast<size_t>(n));
         vals.items.reserve(static_cast<size_t>(n));
         for (int32_t i = 0; i < n; ++i) {
+            // Both are kept whatever happens: a value read in part (an array
+            // cut short) is released with the others.
             RValue k, v;
+            RValue_InitUndefined(&v);
             bool ok = ReadValue(r, &k, 0);
             keys.items.push_back(k);
-            ok = ok && ReadValue(r, &v, 0);
-            if (!ok) return;
+            if (ok) ok = ReadValue(r, &v, 0);
             vals.items.push_back(v);
+            if (!ok) {
+                ReportRefused("ds_map_read");
+                return;
+            }
         }
     }
     map->Clear();
@@ -471,7 +502,10 @@ BUILTIN(F_DsPriorityRead)
     const bool legacy = argc >= 3 && ZBGetBool(args, 2);
     if (!Open(text, 500, legacy, r)) return;
     int32_t n = r.I32();
-    if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) return;
+    if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) {
+        ReportRefused("ds_priority_read");
+        return;
+    }
     pq->Clear();
     for (size_t i = 0; i < pri.items.size(); ++i) pq->Add(&vals.items[i], &pri.items[i]);
 }
@@ -511,7 +545,10 @@ BUILTIN(F_DsGridRead)
         ReleaseConsole_Output("ds_grid_read() - a grid of %d x %d does not fit the text\n", w, h);
         return;
     }
-    if (!vals.ReadN(r, static_cast<int64_t>(w) * h)) return;
+    if (!vals.ReadN(r, static_cast<int64_t>(w) * h)) {
+        ReportRefused("ds_grid_read");
+        return;
+    }
     g->SetSize(w, h);
     size_t i = 0;
     for (int32_t x = 0; x < w; ++x)
