@@ -92,6 +92,19 @@ double PartCountdown(double min, double max, int32_t unit)
     return static_cast<float>(min + Random_Real(w));
 }
 
+// The most particles one emitter holds. A count past it (a huge number from
+// script, asset data or a spawn) could not be allocated: it is refused with a
+// line on the error console instead, and the emitter keeps what it has.
+constexpr int32_t kPartEmitterMaxParticles = 1 << 22;
+
+bool PartHasRoom(const CParticleEmitter* e, int64_t n)
+{
+    if (static_cast<int64_t>(e->count) + n <= kPartEmitterMaxParticles) return true;
+    ErrorConsole_Output("Particles not created: %lld asked for, an emitter holds at most %d\n",
+                        static_cast<long long>(n), kPartEmitterMaxParticles);
+    return false;
+}
+
 void PartGrow(CParticleEmitter* e, int32_t n)
 {
     if (e->count + n >= static_cast<int32_t>(e->particles.size()))
@@ -627,14 +640,15 @@ void ParticleEmitter_EmitRegion(int32_t id, int32_t index, float x, float y, flo
     if (n < 0) {
         // One particle with chance 1/k; a k of 0 (n between -1 and 0) has
         // nothing to draw from and emits nothing.
-        const int32_t k = static_cast<int32_t>(-n);
+        const int32_t k = VM_TruncHeld32(-n);
         if (k == 0 || Random_Int(k) != 0) return;
         n = 1;
     }
-    int32_t m = static_cast<int32_t>(n);
-    const float f = n - static_cast<float>(m);
+    // Held at the integers' end: a number past it has no fraction to draw.
+    int32_t m = VM_TruncHeld32(n);
+    const float f = m == INT32_MAX ? 0.0f : n - static_cast<float>(m);
     if (f > 0 && Random_Real(1) <= f) ++m;
-    if (m <= 0) return;
+    if (m <= 0 || !PartHasRoom(e, m)) return;
     PartGrow(e, m);
 
     float ox = x, oy = y, ux = w, uy = 0, vx = 0, vy = h;
@@ -673,13 +687,13 @@ void ParticleEmitter_AddParticles(int32_t id, int32_t index, float x, float y, i
 {
     CParticleSystem* s = ParticleSystem_Get(id);
     CParticleEmitter* e = PartEmitterAt(s, index);
-    if (e == nullptr || n <= 0) return;
-    PartGrow(e, n);
+    // A particle of a type that does not exist is not added.
     const CParticleType* t = ParticleType_Get(type);
+    if (e == nullptr || n <= 0 || t == nullptr || !PartHasRoom(e, n)) return;
+    PartGrow(e, n);
     for (int32_t i = 0; i < n; ++i) {
         CParticle*& slot = e->particles[e->count];
         if (slot == nullptr) slot = new CParticle{};
-        if (t == nullptr) continue;
         CParticle* p = slot;
         p->x = p->xprevious = x;
         p->y = p->yprevious = y;
