@@ -189,6 +189,15 @@ JOINT_FN(F_JointGearCreate)
     }
     auto geared = [](const CPhysicsJoint* x) { return x->kind == JOINT_REVOLUTE || x->kind == JOINT_PRISMATIC; };
     if (!geared(j1) || !geared(j2)) return;
+    // Box2D stops on a geared joint whose second body is not dynamic.
+    if (j1->joint->GetBodyB()->GetType() != b2_dynamicBody) {
+        Physics_ReportAssert("m_bodyA->m_type == b2_dynamicBody");
+        return;
+    }
+    if (j2->joint->GetBodyB()->GetType() != b2_dynamicBody) {
+        Physics_ReportAssert("m_bodyB->m_type == b2_dynamicBody");
+        return;
+    }
     b2GearJointDef def;
     def.bodyA = j.a;
     def.bodyB = j.b;

@@ -67,7 +67,9 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
             return false;
         }
         int32_t welded = 0;
-        if (Physics_WeldedArea(f->points, &welded) <= 2 * b2_epsilon || welded < 3) {
+        // A point that is not a number gives no area either.
+        const float area = Physics_WeldedArea(f->points, &welded);
+        if (!(area > 2 * b2_epsilon && std::isfinite(area)) || welded < 3) {
             Physics_ReportAssert("area > b2_epsilon");
             return false;
         }
@@ -75,7 +77,7 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
         f->def.shape = &f->polygon;
     } else if (f->kind == PhysicsShapeKind::Chain) {
         for (int32_t k = 1; k < n; ++k) {
-            if (b2DistanceSquared(f->points[size_t(k - 1)], f->points[size_t(k)]) <= b2_linearSlop * b2_linearSlop) {
+            if (!(b2DistanceSquared(f->points[size_t(k - 1)], f->points[size_t(k)]) > b2_linearSlop * b2_linearSlop)) {
                 Physics_ReportAssert("b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop");
                 return false;
             }
@@ -244,7 +246,9 @@ void PhysicsFixture_SetCircle(CPhysicsFixture* f, float radius)
 bool PhysicsFixture_SetBox(CPhysicsFixture* f, float halfWidth, float halfHeight)
 {
     ResetShape(f);
-    if (!(halfWidth > 0 && halfHeight > 0 && 4 * halfWidth * halfHeight > b2_epsilon)) {
+    // An area past the floats gives Box2D no mass either.
+    const float area = 4 * halfWidth * halfHeight;
+    if (!(halfWidth > 0 && halfHeight > 0 && area > b2_epsilon && std::isfinite(area))) {
         Physics_ReportAssert("area > b2_epsilon");
         return false;
     }
@@ -327,6 +331,12 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
         if (!ValidDefinitions(b2BodyDef(), f->def)) return -1;
         b2Body* body = o->body;
         const b2Vec2 shift = Rotated(offsetX * ptm, offsetY * ptm, -instance->m_imageAngle * PHYSICS_PI / 180.0f);
+        // An offset or image_angle that is not a number would move the shape
+        // to nowhere, where Box2D stops.
+        if (!shift.IsValid()) {
+            Physics_ReportAssert("shift.IsValid()");
+            return -1;
+        }
         const b2BodyType bodyType = body->GetFixtureList() ? body->GetType() : type;
         if (!ShiftedMassHolds(f, bodyType, body->GetFixtureList(), shift, body->IsFixedRotation())) return -1;
         if (body->GetFixtureList() == nullptr) body->SetType(type);
@@ -344,6 +354,10 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
     bd.position.Set((instance->m_x - r.x) * ptm, (instance->m_y - r.y) * ptm);
     if (!ValidDefinitions(bd, f->def)) return -1;
     const b2Vec2 shift = centred ? b2Vec2(0, 0) : Rotated(offsetX * ptm, offsetY * ptm, bd.angle);
+    if (!shift.IsValid()) {
+        Physics_ReportAssert("shift.IsValid()");
+        return -1;
+    }
     if (!ShiftedMassHolds(f, bd.type, nullptr, shift, bd.fixedRotation)) return -1;
     b2Body* body = world->m_world.CreateBody(&bd);
     auto* o = new CPhysicsObject;
