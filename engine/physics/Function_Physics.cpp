@@ -328,6 +328,10 @@ PHY_FN(F_PhysicsSetMaterial)
             Physics_ReportAssert("density >= 0.0f");
             return;
         }
+        if (!b2IsValid(v)) {
+            Physics_ReportAssert("b2IsValid(density)");
+            return;
+        }
         const b2Body* b = o->body;
         if (!Physics_MassResetHolds(b->GetType(), b->GetFixtureList(), nullptr, 0, f, v, b->IsFixedRotation())) {
             Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);

@@ -103,7 +103,9 @@ bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
     if (!bd.position.IsValid()) fault = "bd->position.IsValid()";
     else if (!b2IsValid(bd.angle)) fault = "b2IsValid(bd->angle)";
     else if (!(bd.angularDamping >= 0)) fault = "bd->angularDamping >= 0.0f";
+    else if (!b2IsValid(bd.angularDamping)) fault = "b2IsValid(bd->angularDamping)";
     else if (!(bd.linearDamping >= 0)) fault = "bd->linearDamping >= 0.0f";
+    else if (!b2IsValid(bd.linearDamping)) fault = "b2IsValid(bd->linearDamping)";
     else if (!(fd.density >= 0)) fault = "def->density >= 0.0f";
     else if (!(fd.friction >= 0)) fault = "def->friction >= 0.0f";
     if (fault) Physics_ReportAssert(fault);

@@ -103,6 +103,30 @@ TEST_F(PhysCheckBadInput, AnOffsetOrAngleThatIsNotANumberBindsNothing)
     EXPECT_EQ(Bind(box, a), 1);  // the step gave image_angle back
 }
 
+TEST_F(PhysCheckBadInput, InfiniteDampingAndDensityAreRefused)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* setter;
+        const char* report;
+    } templates[] = {
+        {"physics_fixture_set_linear_damping", "b2IsValid(bd->linearDamping) "},
+        {"physics_fixture_set_angular_damping", "b2IsValid(bd->angularDamping) "},
+    };
+    for (const auto& c : templates) {
+        const int32_t f = Box(4, 4, 1);
+        Call(c.setter, {Num(f), Num(kInf)});
+        CInstance* i = Create(0, 10, 10);
+        EXPECT_EQ(ReportOf([&] { Bind(f, i); }), c.report) << c.setter;
+        EXPECT_EQ(Body(i), nullptr) << c.setter;
+    }
+    // The density of a bound fixture.
+    ASSERT_EQ(Bind(Box(4, 4, 1), a), 0);
+    EXPECT_EQ(ReportOf([&] { Call("physics_set_density", {Num(0), Num(kInf)}, a); }), "b2IsValid(density) ");
+    EXPECT_EQ(Call("physics_get_density", {Num(0)}, a), 1);
+    Step();
+}
+
 // A gear joint turns the second body of each of its joints: Box2D needs both
 // of those dynamic.
 TEST_F(PhysCheckBadInput, AGearOverAJointWhoseSecondBodyIsNotDynamicIsRefused)
