@@ -97,11 +97,20 @@ double PartCountdown(double min, double max, int32_t unit)
 // line on the error console instead, and the emitter keeps what it has.
 constexpr int32_t kPartEmitterMaxParticles = 1 << 22;
 
+// The emitter refused last, told once until it has room again (a spawn chain
+// at the limit would otherwise write a line for every particle of every step).
+const CParticleEmitter* s_partFullEmitter = nullptr;
+
 bool PartHasRoom(const CParticleEmitter* e, int64_t n)
 {
-    if (static_cast<int64_t>(e->count) + n <= kPartEmitterMaxParticles) return true;
-    ErrorConsole_Output("Particles not created: %lld asked for, an emitter holds at most %d\n",
-                        static_cast<long long>(n), kPartEmitterMaxParticles);
+    if (static_cast<int64_t>(e->count) + n <= kPartEmitterMaxParticles) {
+        if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
+        return true;
+    }
+    if (e != s_partFullEmitter)
+        ErrorConsole_Output("Particles not created: %lld asked for, an emitter holds at most %d\n",
+                            static_cast<long long>(n), kPartEmitterMaxParticles);
+    s_partFullEmitter = e;
     return false;
 }
 
@@ -392,6 +401,7 @@ void ParticleSystem_FreeEmitters(int32_t id)
     for (CParticleEmitter* e : s->emitters) {
         if (e->inUse) --s_partEmitterLive;
         for (CParticle* p : e->particles) delete p;
+        if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
         delete e;
     }
     s->emitters.clear();

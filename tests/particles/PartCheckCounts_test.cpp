@@ -30,16 +30,20 @@ TEST_F(ParticleGame, HugeCountsFromScriptAreRefusedAndKeepTheParticlesThere)
         {"part_emitter_burst", {Num(ps), Num(e), Num(t), Num(200000000)}},
         {"part_emitter_burst", {Num(ps), Num(e), Num(t), Num(INT32_MAX)}},
     };
+    int32_t expected = 10;
     for (const auto& c : cases) {
+        // A refusal is told again once the emitter took particles in between.
+        Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(t), Num(1)});
+        ++expected;
         ConsoleCapture console;
         Real(c.name, c.args);
-        EXPECT_EQ(ParticleSystem_CountParticles(ps), 10) << c.name;
+        EXPECT_EQ(ParticleSystem_CountParticles(ps), expected) << c.name;
         EXPECT_NE(std::strstr(console.error.Text(), "Particles not created"), nullptr) << c.name;
         EXPECT_LT(ParticleEmitter_Get(ps, e)->particles.size(), 1000u) << c.name;
     }
     // An ordinary count still works afterwards.
     Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(t), Num(5)});
-    EXPECT_EQ(ParticleSystem_CountParticles(ps), 15);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), expected + 5);
 }
 
 TEST_F(ParticleGame, AHugeStreamNumberEmitsNothingAndTheSystemStillSteps)
@@ -70,8 +74,11 @@ TEST_F(ParticleGame, AHugeDeathSpawnIsRefusedWhateverItsType)
         Real("part_system_update", {Num(ps)});
         EXPECT_EQ(ParticleSystem_CountParticles(ps), 0) << typeExists;
         EXPECT_LT(ParticleEmitter_Get(ps, 0)->particles.size(), 1000u) << typeExists;
-        if (typeExists) {
-            EXPECT_NE(std::strstr(console.error.Text(), "Particles not created"), nullptr);
+        // One line for the three refusals of the pass.
+        const char* first = std::strstr(console.error.Text(), "Particles not created");
+        EXPECT_EQ(first != nullptr, typeExists);
+        if (first) {
+            EXPECT_EQ(std::strstr(first + 1, "Particles not created"), nullptr);
         }
         Real("part_system_destroy", {Num(ps)});
     }
