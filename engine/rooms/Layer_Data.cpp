@@ -821,6 +821,9 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
     std::unique_ptr<SavedLayer> s(saved);
     CLayer* layer = Layer_AllocLayer();
     layer->m_id = s->id;
+    // A later run may load this record before its counter has come this far:
+    // the next layer made at run time must not take a restored layer's id.
+    if (layer->m_id > g_LayerIdCounter) g_LayerIdCounter = layer->m_id;
     layer->m_name = s->name.empty() ? nullptr : String_Duplicate(s->name.c_str());
     layer->m_ownsName = layer->m_name != nullptr;
     layer->m_depth = s->depth;
