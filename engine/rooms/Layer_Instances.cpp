@@ -4,6 +4,7 @@
 // hooks through which the room and instance code below reach all of it.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/GC.h"
 #include "core/VM_Trunc.h"
@@ -415,10 +416,15 @@ void Room_StartLayers(CRoom* room)
 {
     if (!Layer_InUse() || room == nullptr) return;
     // Instantiation runs game code (a sequence's event_create) that may
-    // remove elements and layers: the walk goes on from what is still there.
-    for (CLayer* l = room->m_layers.first; l;) {
-        CLayer* const nextLayer = l->m_next;
-        const int32_t layerId = l->m_id, nextLayerId = nextLayer ? nextLayer->m_id : -1;
+    // remove elements and layers, or move a layer to another depth and so to
+    // another place in the list: the layers are taken in their order at the
+    // start, by id, and each element walk goes on from what is still there.
+    std::vector<int32_t> layerIds;
+    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
+    for (const int32_t layerId : layerIds) {
+        CLayer* const l = Room_FindLayer(room, layerId);
+        if (l == nullptr) continue;
         for (CLayerElementBase* e = l->m_elementsHead; e;) {
             CLayerElementBase* const next = e->m_next;
             const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
@@ -427,8 +433,6 @@ void Room_StartLayers(CRoom* room)
             if (StillOnLayer(room, l, e, id)) e = e->m_next;
             else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
         }
-        if (Room_FindLayer(room, layerId) == l) l = l->m_next;
-        else l = nextLayer && Room_FindLayer(room, nextLayerId) == nextLayer ? nextLayer : nullptr;
     }
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
         for (CInstance* i = list->first; i; i = i->m_roomNext)
