@@ -27,8 +27,13 @@ void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height)
     if (map == nullptr || (width == map->m_width && height == map->m_height)) return;
     width = std::max(width, 1);
     height = std::max(height, 1);
+    if (!Tilemap_SizeFits(width, height)) {
+        ErrorConsole_Output("Tilemap %d not resized to %d x %d cells: too many cells\n", map->m_id, width, height);
+        return;
+    }
     auto* cells = static_cast<uint32_t*>(
         MEM_ALLOC_CLEAR(static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * sizeof(uint32_t)));
+    if (cells == nullptr) return;  // reported by the memory manager; the map keeps its cells
     if (map->m_cells) {
         const int32_t rows = std::min(height, map->m_height), cols = std::min(width, map->m_width);
         for (int32_t r = 0; r < rows; ++r)
@@ -104,6 +109,10 @@ TILEMAP_FN(F_LayerTilemapCreate)
     const int32_t tileset = ZBGetInt32(args, 3), width = ZBGetInt32(args, 4), height = ZBGetInt32(args, 5);
     if (width < 0 || height < 0) {
         ErrorConsole_Output("layer_tilemap_create() - width and height must not be negative\n");
+        return;
+    }
+    if (!Tilemap_SizeFits(width, height)) {
+        ErrorConsole_Output("layer_tilemap_create() - %d x %d cells are too many for one tilemap\n", width, height);
         return;
     }
     // Instantiated now only in the running room; another room's elements are when it starts.

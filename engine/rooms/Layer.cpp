@@ -782,15 +782,18 @@ CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
 CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tileset, float x, float y, int32_t width,
                                        int32_t height, bool instantiate)
 {
-    if (room == nullptr || layer == nullptr || width < 0 || height < 0) return nullptr;
+    if (room == nullptr || layer == nullptr || !Tilemap_SizeFits(width, height)) return nullptr;
+    // The cells first: a failed allocation (reported by the memory manager) takes no element.
+    const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    uint32_t* cells = nullptr;
+    if (n > 0 && (cells = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(n * sizeof(uint32_t)))) == nullptr) return nullptr;
     CLayerTilemapElement* t = Layer_AllocTilemapElement();
     t->m_tileset = tileset;
     t->m_x = x;
     t->m_y = y;
     t->m_width = width;
     t->m_height = height;
-    const uint64_t n = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-    if (n > 0) t->m_cells = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(n * sizeof(uint32_t)));
+    t->m_cells = cells;
     Layer_AddNewElement(room, layer, t, instantiate);
     return t;
 }

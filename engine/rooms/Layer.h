@@ -330,8 +330,17 @@ struct LayerRuntimeHooks {
 // particles/Particle_Layer.cpp (ParticleLayer_InstallHooks) and sprites/Sprites_Module.cpp (SpritesModule_Start).
 extern LayerRuntimeHooks g_LayerRuntimeHooks;
 
+// The most cells a tilemap grid may hold: every cell stays addressable by a
+// 32-bit index, and a request beyond it is refused before any allocation.
+constexpr int64_t TILEMAP_MAX_CELLS = INT32_MAX;
+inline bool Tilemap_SizeFits(int32_t width, int32_t height)
+{
+    return width >= 0 && height >= 0 && static_cast<int64_t>(width) * height <= TILEMAP_MAX_CELLS;
+}
+
 // Kept for the tilemap callers: a named layer, and a tilemap element of
-// width x height empty cells (owned) added to a layer.
+// width x height empty cells (owned) added to a layer; null when the size is
+// negative or too large, or the cells cannot be had.
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name);
 CLayerTilemapElement* Layer_AddTilemap(CRoom* room, CLayer* layer, int32_t tileset, float x, float y, int32_t width,
                                        int32_t height, bool instantiate = true);
