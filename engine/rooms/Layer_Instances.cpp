@@ -461,10 +461,20 @@ void Room_UpdateLayers(CRoom* room, double fps)
 {
     if (!Layer_InUse() || room == nullptr) return;
     const auto r = static_cast<float>(fps);
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next) {
+    // A sprite's own sequence dispatches the moments it crosses, whose code
+    // may move layers in the list or destroy layers and elements: the layers
+    // are taken by id in their order at the start, and the element walk goes
+    // on from what is still there.
+    std::vector<int32_t> layerIds;
+    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
+    for (const int32_t layerId : layerIds) {
+        CLayer* const l = Room_FindLayer(room, layerId);
+        if (l == nullptr) continue;
         l->m_x += l->m_hspeed;
         l->m_y += l->m_vspeed;
-        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
+        for (CLayerElementBase *e = l->m_elementsHead, *next = nullptr; e; e = next) {
+            next = e->m_next;
             if (e->m_type == eLayerElementType_Background) {
                 CLayerBackgroundData* d = static_cast<CLayerBackgroundElement*>(e)->m_data;
                 if (d == nullptr) continue;
@@ -473,8 +483,17 @@ void Room_UpdateLayers(CRoom* room, double fps)
                 d->imageIndex = WrapIndex(d->imageIndex, Layer_SpriteFrames(d->sprite));
             } else if (e->m_type == eLayerElementType_Sprite) {
                 auto* s = static_cast<CLayerSpriteElement*>(e);
-                if (g_LayerRuntimeHooks.advanceSpriteSequence && g_LayerRuntimeHooks.advanceSpriteSequence(s, r))
-                    continue;
+                if (g_LayerRuntimeHooks.advanceSpriteSequence) {
+                    const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
+                    const bool sequenced = g_LayerRuntimeHooks.advanceSpriteSequence(s, r);
+                    if (Room_FindLayer(room, layerId) != l) break;
+                    if (!StillOnLayer(room, l, e, id)) {
+                        if (next && !StillOnLayer(room, l, next, nextId)) break;
+                        continue;
+                    }
+                    next = e->m_next;
+                    if (sequenced) continue;
+                }
                 float speed = 0;
                 bool perFrame = false;
                 if (r == 0 || g_LayerRuntimeHooks.spriteSpeed == nullptr ||
