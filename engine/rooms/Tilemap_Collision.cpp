@@ -114,6 +114,9 @@ bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& t
     const float cHigh = std::min((std::max(x1, x2) - c.ox) / c.tw, static_cast<float>(c.map->m_width - 1));
     const float rLow = (std::min(y1, y2) - c.oy) / c.th;
     const float rHigh = std::min((std::max(y1, y2) - c.oy) / c.th, static_cast<float>(c.map->m_height - 1));
+    // A box that starts beyond the last column or row (or a NaN position) misses:
+    // the first cell is then known to fit the grid before it becomes an integer.
+    if (!(cLow <= cHigh) || !(rLow <= rHigh)) return false;
     const int32_t firstC = static_cast<int32_t>(std::max(cLow, 0.0f));
     const int32_t firstR = static_cast<int32_t>(std::max(rLow, 0.0f));
     if (cHigh < firstC) return false;
@@ -198,7 +201,9 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
 {
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_PointPlace", c)) return false;
-    if (x < c.ox || x >= c.ox + c.map->m_width * c.tw || y < c.oy || y >= c.oy + c.map->m_height * c.th) return false;
+    // Written so that a NaN position misses too.
+    if (!(x >= c.ox && x < c.ox + c.map->m_width * c.tw && y >= c.oy && y < c.oy + c.map->m_height * c.th))
+        return false;
     const int32_t i = static_cast<int32_t>((x - c.ox) / c.tw), j = static_cast<int32_t>((y - c.oy) / c.th);
     if (i >= c.map->m_width || j >= c.map->m_height) return false;  // float rounding at the far edge
     uint32_t image = 0;
@@ -246,6 +251,9 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
         return restore(false);
     const float l = inst->m_bboxLeft, t = inst->m_bboxTop, r = inst->m_bboxRight, b = inst->m_bboxBottom;
     const float areaR = c.ox + c.map->m_width * c.tw, areaB = c.oy + c.map->m_height * c.th;
+    // A box wholly beside the map (or with a NaN edge) misses; the cell numbers
+    // below then lie within the grid before they become integers.
+    if (!(l < areaR) || !(t < areaB) || !(r >= c.ox) || !(b >= c.oy)) return restore(false);
     const int32_t c0 = static_cast<int32_t>(std::max((std::max(l, c.ox) - c.ox) / c.tw, 0.0f));
     const int32_t c1 = std::min(static_cast<int32_t>((std::min(r, areaR) - c.ox) / c.tw), c.map->m_width - 1);
     const int32_t r0 = static_cast<int32_t>(std::max((std::max(t, c.oy) - c.oy) / c.th, 0.0f));

@@ -1,0 +1,94 @@
+// Tilemap collisions with shapes and instances far outside the map: positions
+// whose cell number does not fit a 32-bit integer (and NaN) miss the map
+// without reading any cell outside the grid.
+#include <cmath>
+#include <limits>
+
+#include "../objects/Event_TestGame.h"
+#include "TilemapRoom.h"
+#include "objects/Command_Collision.h"
+#include "objects/Geometry.h"
+#include "rooms/Tilemap_Collision.h"
+
+using namespace objtest;
+
+namespace {
+
+// Tile set image 8 x 4: image 1 at x 4..7 is solid wherever the mask says.
+const uint8_t kFarMask[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+const uint32_t kFarFrames[2] = {0, 1};
+
+bool FarTileSet(int32_t sprite, TileSetSprite* out)
+{
+    if (sprite == 0) {
+        *out = TileSetSprite{8, 4, true, 0, kFarMask};
+        return true;
+    }
+    if (sprite == 1) {
+        *out = TileSetSprite{4, 4, true, 0, nullptr};
+        return true;
+    }
+    return false;
+}
+bool FarCollision(int32_t s, CollisionSprite* out)
+{
+    if (s != 1) return false;
+    *out = CollisionSprite{};
+    out->bboxRight = 3;
+    out->bboxBottom = 3;
+    out->frameCount = 1;
+    return true;
+}
+bool FarExists(int32_t s) { return s == 1; }
+int32_t FarFrames(int32_t) { return 1; }
+
+struct RoomCheckTilemapFar : GameTest {
+    TilemapRoom tiles;
+    CLayerTilemapElement* map = nullptr;
+    RValue ref{};
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
+        tiles.SetUp(room, {FarTileSet, FarCollision, FarExists, FarFrames}, kFarFrames, 2);
+        map = tiles.AddMap(0, 0, 3, 3);
+        for (int32_t c = 0; c < 9; ++c) map->m_cells[c] = 1;  // every cell solid
+        RValue_InitRef(&ref, 0x1000004, map->m_id);
+    }
+    void TearDown() override
+    {
+        tiles.TearDown();
+        GameTest::TearDown();
+    }
+};
+
+TEST_F(RoomCheckTilemapFar, FarPositionsMissWithoutLeavingTheGrid)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float far[] = {1e20f, -1e20f, 3e10f, nan};
+    ASSERT_TRUE(Tilemap_CollisionRect(0, 0, 1, 1, ref, nullptr, false)) << "the map is solid";
+    for (const float v : far) {
+        SCOPED_TRACE(testing::Message() << "far value " << v);
+        for (const bool precise : {false, true}) {
+            EXPECT_FALSE(Tilemap_CollisionRect(v, 0, v, 1, ref, nullptr, precise));
+            EXPECT_FALSE(Tilemap_CollisionRect(0, v, 1, v, ref, nullptr, precise));
+            EXPECT_FALSE(Tilemap_CollisionEllipse(v, v, v, v, ref, nullptr, precise));
+            EXPECT_FALSE(Tilemap_CollisionLine(v, 0, v, 1, ref, nullptr, precise));
+        }
+        EXPECT_FALSE(Tilemap_PointPlace(v, 1, ref, nullptr));
+    }
+    CInstance* inst = Create(0, 100, 100);
+    inst->SetSpriteIndex(1);
+    EXPECT_TRUE(Tilemap_InstancePlace(inst, 2, 2, ref, nullptr, false));
+    for (const float v : far) {
+        SCOPED_TRACE(testing::Message() << "instance at far value " << v);
+        for (const bool precise : {false, true}) {
+            EXPECT_FALSE(Tilemap_InstancePlace(inst, v, 2, ref, nullptr, precise));
+            EXPECT_FALSE(Tilemap_InstancePlace(inst, 2, v, ref, nullptr, precise));
+        }
+        EXPECT_EQ(inst->m_x, 100);
+    }
+}
+
+}  // namespace
