@@ -701,7 +701,13 @@ void Room_ForgetElement(CRoom* room, CLayerElementBase* element)
 void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance)
 {
     if (layer == nullptr || element == nullptr) return;
+    // Elements of a kind that is not ours are left untouched.
+    if (element->m_type < eLayerElementType_Background || element->m_type > eLayerElementType_Sequence) return;
     Room_ForgetElement(room, element);
+    // Off the layer before its run-time object goes: a sequence's clean-up
+    // event runs game code, which may destroy this layer and must then find
+    // the element no longer on it (else it would be freed twice).
+    Layer_UnlinkElement(layer, element);
     Layer_ReleaseElementRuntime(room, element);
     bool destroy = false;
     int32_t destroyId = 0;
@@ -747,9 +753,8 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
     case eLayerElementType_ParticleSystem:
     case eLayerElementType_Tile:
     case eLayerElementType_Sequence: break;
-    default: return;  // not ours: left untouched
+    default: break;
     }
-    Layer_UnlinkElement(layer, element);
     Layer_FreeElement(element);
     // The Destroy event runs last: its code may change this layer (remove its
     // elements, destroy it), which must then no longer hold this element.

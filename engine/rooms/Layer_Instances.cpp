@@ -404,8 +404,12 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElementBase* element)
                 break;
             }
         }
+        // The clean-up event runs game code that may remove this element (or
+        // its layer): the element counts as released before it runs, so that
+        // a removal does not release it twice, and is not touched after.
+        e->m_instantiated = false;
         if (g_LayerRuntimeHooks.destroySequenceInstance) g_LayerRuntimeHooks.destroySequenceInstance(e->m_instanceId);
-        break;
+        return;
     }
     default: break;
     }
@@ -452,8 +456,24 @@ void Room_StartLayers(CRoom* room)
 void Room_ReleaseLayerElements(CRoom* room)
 {
     if (room == nullptr) return;
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next)
-        for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) Layer_ReleaseElementRuntime(room, e);
+    // A sequence's clean-up event may remove elements and layers: the layers
+    // are taken by id in their order at the start, and each element walk
+    // goes on from what is still there.
+    std::vector<int32_t> layerIds;
+    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
+    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
+    for (const int32_t layerId : layerIds) {
+        CLayer* const l = Room_FindLayer(room, layerId);
+        if (l == nullptr) continue;
+        for (CLayerElementBase* e = l->m_elementsHead; e;) {
+            CLayerElementBase* const next = e->m_next;
+            const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
+            Layer_ReleaseElementRuntime(room, e);
+            if (Room_FindLayer(room, layerId) != l) break;
+            if (StillOnLayer(room, l, e, id)) e = e->m_next;
+            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
+        }
+    }
     Layer_DropScriptInstance();
 }
 

@@ -1,6 +1,8 @@
 // Room start instantiates every element of every layer even when game code
 // run by an instantiation (a sequence's create event) moves a layer to
 // another depth, and so to another place in the room's list, meanwhile.
+#include <set>
+
 #include "LayerGame.h"
 
 using namespace layertest;
@@ -69,6 +71,78 @@ TEST_F(RoomCheckStart, ALayerMovedWhileTheRoomStartsLeavesNoElementUninstantiate
             EXPECT_TRUE(elements[k]->m_instantiated) << "element " << k << " of type " << elements[k]->m_type;
         Room_ReleaseLayerElements(room);
     }
+}
+
+}  // namespace
+
+namespace {
+
+int32_t s_cleanupDestroys = -1;
+
+// A sequence's clean-up event that destroys a layer.
+void CleanupThatDestroysALayer(int32_t)
+{
+    if (s_cleanupDestroys < 0) return;
+    const int32_t id = s_cleanupDestroys;
+    s_cleanupDestroys = -1;
+    RValue r = CallBuiltin("layer_destroy", {Num(id)});
+    RValue_Release(&r);
+}
+
+TEST_F(RoomCheckStart, RoomEndReleasesEveryElementWhateverACleanUpEventDestroys)
+{
+    g_LayerRuntimeHooks.createSequenceInstance = [](CRoom*, CLayerSequenceElement*) { return 7; };
+    g_LayerRuntimeHooks.destroySequenceInstance = CleanupThatDestroysALayer;
+    // The clean-up of the sequence on the front layer destroys its own layer, or the next one.
+    for (const int32_t destroyed : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "clean-up destroys layer " << destroyed);
+        Room_FreeLayers(room);
+        std::vector<int32_t> ids;
+        std::vector<std::pair<int32_t, int32_t>> sprites;  // layer index, element id
+        for (int32_t k = 0; k < 4; ++k) {
+            CLayer* l = Layer_CreateInRoom(room, k * 10, nullptr);
+            ids.push_back(l->m_id);
+            for (int32_t s = 0; s < 2; ++s)
+                sprites.push_back({k, Layer_AddNewElement(room, l, Layer_AllocSpriteElement(), false)});
+            if (k == 0) Layer_AddNewElement(room, l, Layer_AllocSequenceElement(), false);
+        }
+        Room_StartLayers(room);
+        s_cleanupDestroys = ids[destroyed];
+        Room_ReleaseLayerElements(room);
+        EXPECT_EQ(Room_FindLayer(room, ids[destroyed]), nullptr) << "the clean-up event ran";
+        for (const auto& [layer, id] : sprites) {
+            if (layer == destroyed) continue;
+            CLayerElementBase* e = Room_FindElement(room, id, nullptr);
+            ASSERT_NE(e, nullptr) << "element " << id;
+            EXPECT_FALSE(e->m_instantiated) << "element " << id << " on layer " << layer;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Destroying a sequence element whose clean-up event destroys the element's
+// own layer: the element goes back to its pool once, and the layer with it.
+TEST_F(RoomCheckStart, ACleanUpEventThatDestroysTheLayerOfItsElement)
+{
+    g_LayerRuntimeHooks.createSequenceInstance = [](CRoom*, CLayerSequenceElement*) { return 7; };
+    g_LayerRuntimeHooks.destroySequenceInstance = CleanupThatDestroysALayer;
+    CLayer* l = Layer_CreateInRoom(room, 0, "Seq");
+    const int32_t layerId = l->m_id;
+    Layer_AddNewElement(room, l, Layer_AllocSpriteElement(), true);
+    const int32_t seq = Layer_AddNewElement(room, l, Layer_AllocSequenceElement(), true);
+    s_cleanupDestroys = layerId;
+    Room_DestroyElement(room, seq, true, false);
+    EXPECT_EQ(Room_FindLayer(room, layerId), nullptr) << "the clean-up event ran";
+    EXPECT_EQ(Room_FindElement(room, seq, nullptr), nullptr);
+    std::set<CLayerElementBase*> handedOut;
+    for (int32_t k = 0; k < 4; ++k) {
+        CLayerElementBase* e = Layer_AllocSequenceElement();
+        EXPECT_TRUE(handedOut.insert(e).second) << "a record handed out twice";
+    }
+    for (CLayerElementBase* e : handedOut) Layer_FreeElement(e);
 }
 
 }  // namespace
