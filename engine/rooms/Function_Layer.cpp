@@ -362,7 +362,8 @@ LAYER_FN(F_LayerAddInstance)
             room->m_layers.instanceMap.Delete(id);
             Layer_UnlinkElement(owner, old);
             Layer_FreeElement(old);
-            if (owner->m_dynamic && owner->m_elementCount == 0) Room_DestroyLayer(room, owner->m_id);
+            // Not the layer about to take the new element: it would be linked into a freed layer.
+            if (owner != layer && owner->m_dynamic && owner->m_elementCount == 0) Room_DestroyLayer(room, owner->m_id);
         } else {
             ErrorConsole_Output("Layer system integrity compromised, instance %d not on layer %d\n", id,
                                 old->m_layer ? old->m_layer->m_id : -1);
