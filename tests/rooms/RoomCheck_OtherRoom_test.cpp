@@ -56,3 +56,28 @@ TEST_F(RoomCheckOtherRoom, AnIdPutBackOnItsOnlyDynamicLayerKeepsTheLayer)
 }
 
 }  // namespace
+
+namespace {
+
+// The same in the running room: an instance alone on its dynamic layer put
+// back on that layer by id stays on it, under a new element.
+TEST_F(LayerGame, AnInstancePutBackOnItsOwnDynamicLayerKeepsTheLayer)
+{
+    CInstance* i = Command_Create(0, 0, 0, 77, nullptr, nullptr);
+    ASSERT_TRUE(i->m_instanceFlags & INSTANCE_ON_LAYER);
+    CLayer* dynamic = Room_FindLayer(room, i->m_layerId);
+    ASSERT_NE(dynamic, nullptr);
+    ASSERT_TRUE(dynamic->m_dynamic);
+    ASSERT_EQ(dynamic->m_elementCount, 1);
+    const int32_t layerId = dynamic->m_id, before = ElementOf(room, i);
+    Real("layer_add_instance", {Num(layerId), Num(i->m_id)});
+    ASSERT_EQ(Room_FindLayer(room, layerId), dynamic);
+    EXPECT_EQ(i->m_layerId, layerId);
+    EXPECT_TRUE(i->m_instanceFlags & INSTANCE_ON_LAYER);
+    EXPECT_EQ(dynamic->m_elementCount, 1);
+    EXPECT_NE(ElementOf(room, i), before);
+    EXPECT_EQ(dynamic->m_elementsHead->m_id, ElementOf(room, i));
+    EXPECT_EQ(Real("layer_get_depth", {Num(layerId)}), 77);
+}
+
+}  // namespace
