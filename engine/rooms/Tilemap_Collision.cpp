@@ -116,7 +116,7 @@ bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& t
     const float rHigh = std::min((std::max(y1, y2) - c.oy) / c.th, static_cast<float>(c.map->m_height - 1));
     // A box that starts beyond the last column or row (or a NaN position) misses:
     // the first cell is then known to fit the grid before it becomes an integer.
-    if (!(cLow <= cHigh) || !(rLow <= rHigh)) return false;
+    if (!(cLow < static_cast<float>(c.map->m_width)) || !(rLow < static_cast<float>(c.map->m_height))) return false;
     const int32_t firstC = static_cast<int32_t>(std::max(cLow, 0.0f));
     const int32_t firstR = static_cast<int32_t>(std::max(rLow, 0.0f));
     if (cHigh < firstC) return false;

@@ -68,6 +68,9 @@ TEST_F(RoomCheckTilemapFar, FarPositionsMissWithoutLeavingTheGrid)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float far[] = {1e20f, -1e20f, 3e10f, nan};
     ASSERT_TRUE(Tilemap_CollisionRect(0, 0, 1, 1, ref, nullptr, false)) << "the map is solid";
+    // Boxes that start inside the last column or row and reach far beyond it still hit.
+    EXPECT_TRUE(Tilemap_CollisionRect(10, 10, 1e20f, 1e20f, ref, nullptr, false));
+    EXPECT_TRUE(Tilemap_CollisionRect(-1e20f, -1e20f, 11, 11, ref, nullptr, true));
     for (const float v : far) {
         SCOPED_TRACE(testing::Message() << "far value " << v);
         for (const bool precise : {false, true}) {
