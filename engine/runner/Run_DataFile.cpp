@@ -144,6 +144,7 @@ bool Code_Load(const uint8_t* data, uint32_t size)
         s_dataFile.rejectedSize = size;
         return false;
     }
+    Header_BeginFirstPass();
     return WalkChunks(data, size, [](const WadChunk& chunk) {
         ChunkLoader loader = nullptr;
         return !Form_FindChunkLoader(true, chunk.tag, &loader) || loader == nullptr || loader(chunk);

@@ -18,6 +18,10 @@ namespace {
 constexpr double kHeaderGameSpeedMin = 0.001;
 constexpr double kHeaderGameSpeedMax = 1000000.0;
 
+// Whether this first pass has entered the built-ins: a file with a second
+// header chunk would otherwise enter the whole table a second time.
+bool s_builtinsEntered = false;
+
 // Reads a string reference at `at` of the body into a copy; false when the
 // field or its string is outside the file.
 bool ReadStringCopy(const WadChunk& chunk, uint32_t at, std::optional<std::string>& out)
@@ -54,6 +58,8 @@ void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
 }
 
 }  // namespace
+
+void Header_BeginFirstPass() { s_builtinsEntered = false; }
 
 bool Header_LoadFirstPass(const WadChunk& chunk)
 {
@@ -111,7 +117,13 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     h.debuggerMessages = h.debugDisable == 0 && h.version2;
     Header_ChooseSaveFolder(h, flags);
     // Built-ins are registered once the header is known, so registration can
-    // depend on its flags.
+    // depend on its flags; once a pass, by the first header.
+    if (s_builtinsEntered) {
+        ErrorConsole_Output("Game data: a second %s header chunk; the built-in functions are already entered\n",
+                            Wad_TagText(chunk.tag).c_str());
+        return true;
+    }
+    s_builtinsEntered = true;
     DebugConsole_Output("InitTXSFunctions\n");
     InitTXSFunctions();
     return true;

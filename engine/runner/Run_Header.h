@@ -6,7 +6,9 @@
 
 struct WadChunk;
 
-// First pass ("GEN7", "GEN8", "GENL").
+// First pass ("GEN7", "GEN8", "GENL"). The first header of a pass also enters
+// the built-in functions; Header_BeginFirstPass starts a pass.
+void Header_BeginFirstPass();
 bool Header_LoadFirstPass(const WadChunk& chunk);
 // Second pass ("GEN8"): counters, window, room order and game speed.
 bool Header_LoadSecondPass(const WadChunk& chunk);
