@@ -8,6 +8,7 @@
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
+#include "render/Graphics_Primitive.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Modules.h"
 
@@ -250,8 +251,11 @@ bool ReadConstants(const WadChunk& chunk, uint32_t at)
         if (strcmp(name, "@@SleepMargin") == 0) {
             g_SleepMargin = Runner_ParseDecimal(value);
         } else if (strcmp(name, "@@DrawColour") == 0) {
+            // The default draw colour the game is prepared with, and the
+            // draw colour from now on.
             o.drawColour = static_cast<uint32_t>(strtoul(value, nullptr, 0));
             o.hasDrawColour = true;
+            Draw_SetColour(o.drawColour);
         }
     }
     o.constants.clear();

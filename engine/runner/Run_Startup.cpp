@@ -42,6 +42,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Splash.h"
@@ -224,8 +225,12 @@ bool PrepareGame()
     ReleaseConsole_Output("Game_Prepare()\n");
     // The header's speed, so that a game never runs at the speed an earlier
     // game of the same process left behind.
-    if (g_GameHeader.version2 && g_GameHeader.gameSpeedFromHeader)
-        GameSpeed_Set(&g_RunState.gameSpeed, g_GameHeader.gameSpeed);
+    if (g_GameHeader.version2) {
+        // The options' default draw colour; without one the colour the
+        // built-ins' registration set stays.
+        if (g_GameOptions.hasDrawColour) Draw_SetColour(g_GameOptions.drawColour);
+        if (g_GameHeader.gameSpeedFromHeader) GameSpeed_Set(&g_RunState.gameSpeed, g_GameHeader.gameSpeed);
+    }
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");
