@@ -9,6 +9,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
@@ -202,7 +203,9 @@ bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
         return false;
     }
     if (g_GameHeader.version2) GameSpeed_Set(&g_RunState.gameSpeed, speed);
-    else if (g_RunRoom) g_RunRoom->m_speed = static_cast<int32_t>(speed);
+    // Truncated, and held at the largest room speed: a value past it runs as
+    // fast as any room can, not at a wrapped speed.
+    else if (g_RunRoom) g_RunRoom->m_speed = VM_TruncHeld32(speed);
     return true;
 }
 
