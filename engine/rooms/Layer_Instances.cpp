@@ -57,6 +57,36 @@ bool StillOnLayer(CRoom* room, const CLayer* l, const CLayerElementBase* e, int3
     return Room_FindElement(room, id, nullptr) == e && e->m_layer == l;
 }
 
+// The room's layers in their order at the start, by id.
+std::vector<int32_t> LayerIdsInOrder(const CRoom* room)
+{
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
+    for (const CLayer* l = room->m_layers.first; l; l = l->m_next) ids.push_back(l->m_id);
+    return ids;
+}
+
+// Visits every element of every layer where visit runs game code, which may
+// remove elements and layers or move a layer to another depth and so to
+// another place in the list: the layers are taken by id in their order at
+// the start, and each element walk goes on from what is still there.
+template <typename Visit>
+void ForEachElementById(CRoom* room, Visit visit)
+{
+    for (const int32_t layerId : LayerIdsInOrder(room)) {
+        CLayer* const l = Room_FindLayer(room, layerId);
+        if (l == nullptr) continue;
+        for (CLayerElementBase* e = l->m_elementsHead; e;) {
+            CLayerElementBase* const next = e->m_next;
+            const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
+            visit(l, e);
+            if (Room_FindLayer(room, layerId) != l) break;
+            if (StillOnLayer(room, l, e, id)) e = e->m_next;
+            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
+        }
+    }
+}
+
 // Wraps an image index once into 0 .. n.
 float WrapIndex(float index, int32_t n)
 {
@@ -419,25 +449,8 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElementBase* element)
 void Room_StartLayers(CRoom* room)
 {
     if (!Layer_InUse() || room == nullptr) return;
-    // Instantiation runs game code (a sequence's event_create) that may
-    // remove elements and layers, or move a layer to another depth and so to
-    // another place in the list: the layers are taken in their order at the
-    // start, by id, and each element walk goes on from what is still there.
-    std::vector<int32_t> layerIds;
-    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
-    for (const int32_t layerId : layerIds) {
-        CLayer* const l = Room_FindLayer(room, layerId);
-        if (l == nullptr) continue;
-        for (CLayerElementBase* e = l->m_elementsHead; e;) {
-            CLayerElementBase* const next = e->m_next;
-            const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
-            Layer_InstantiateElement(room, l, e);
-            if (Room_FindLayer(room, layerId) != l) break;
-            if (StillOnLayer(room, l, e, id)) e = e->m_next;
-            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
-        }
-    }
+    // Instantiation runs game code (a sequence's event_create).
+    ForEachElementById(room, [room](CLayer* l, CLayerElementBase* e) { Layer_InstantiateElement(room, l, e); });
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
         for (CInstance* i = list->first; i; i = i->m_roomNext)
             if (!(i->m_instanceFlags & INSTANCE_ON_LAYER)) Room_AddInstanceToLayer(room, i);
@@ -456,24 +469,8 @@ void Room_StartLayers(CRoom* room)
 void Room_ReleaseLayerElements(CRoom* room)
 {
     if (room == nullptr) return;
-    // A sequence's clean-up event may remove elements and layers: the layers
-    // are taken by id in their order at the start, and each element walk
-    // goes on from what is still there.
-    std::vector<int32_t> layerIds;
-    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
-    for (const int32_t layerId : layerIds) {
-        CLayer* const l = Room_FindLayer(room, layerId);
-        if (l == nullptr) continue;
-        for (CLayerElementBase* e = l->m_elementsHead; e;) {
-            CLayerElementBase* const next = e->m_next;
-            const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
-            Layer_ReleaseElementRuntime(room, e);
-            if (Room_FindLayer(room, layerId) != l) break;
-            if (StillOnLayer(room, l, e, id)) e = e->m_next;
-            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
-        }
-    }
+    // A sequence's clean-up event runs game code.
+    ForEachElementById(room, [room](CLayer*, CLayerElementBase* e) { Layer_ReleaseElementRuntime(room, e); });
     Layer_DropScriptInstance();
 }
 
@@ -485,10 +482,7 @@ void Room_UpdateLayers(CRoom* room, double fps)
     // may move layers in the list or destroy layers and elements: the layers
     // are taken by id in their order at the start, and the element walk goes
     // on from what is still there.
-    std::vector<int32_t> layerIds;
-    layerIds.reserve(static_cast<size_t>(std::max(room->m_layers.count, 0)));
-    for (CLayer* l = room->m_layers.first; l; l = l->m_next) layerIds.push_back(l->m_id);
-    for (const int32_t layerId : layerIds) {
+    for (const int32_t layerId : LayerIdsInOrder(room)) {
         CLayer* const l = Room_FindLayer(room, layerId);
         if (l == nullptr) continue;
         l->m_x += l->m_hspeed;

@@ -30,17 +30,6 @@ bool FarTileSet(int32_t sprite, TileSetSprite* out)
     }
     return false;
 }
-bool FarCollision(int32_t s, CollisionSprite* out)
-{
-    if (s != 1) return false;
-    *out = CollisionSprite{};
-    out->bboxRight = 3;
-    out->bboxBottom = 3;
-    out->frameCount = 1;
-    return true;
-}
-bool FarExists(int32_t s) { return s == 1; }
-int32_t FarFrames(int32_t) { return 1; }
 
 struct RoomCheckTilemapFar : GameTest {
     TilemapRoom tiles;
@@ -51,7 +40,7 @@ struct RoomCheckTilemapFar : GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
-        tiles.SetUp(room, {FarTileSet, FarCollision, FarExists, FarFrames}, kFarFrames, 2);
+        tiles.SetUp(room, {FarTileSet, TilemapRoom_BoxCollision, TilemapRoom_BoxExists, TilemapRoom_BoxFrames}, kFarFrames, 2);
         map = tiles.AddMap(0, 0, 3, 3);
         for (int32_t c = 0; c < 9; ++c) map->m_cells[c] = 1;  // every cell solid
         RValue_InitRef(&ref, 0x1000004, map->m_id);

@@ -31,17 +31,6 @@ bool GetTileSet(int32_t sprite, TileSetSprite* out)
     return false;
 }
 
-bool GetCollision(int32_t s, CollisionSprite* out)
-{
-    if (s != 1) return false;
-    *out = CollisionSprite{};
-    out->bboxRight = 3;
-    out->bboxBottom = 3;
-    out->frameCount = 1;
-    return true;
-}
-bool Exists(int32_t s) { return s == 1; }
-int32_t Frames(int32_t) { return 1; }
 
 // Tile 1 shows image 1; tile 2 has no image for frame 0.
 const uint32_t kFrames[3] = {0, 1, 0};
@@ -56,7 +45,7 @@ struct Tilemaps : GameTest {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
         s_tileKind = COLLISION_KIND_PRECISE;
-        tiles.SetUp(room, {GetTileSet, GetCollision, Exists, Frames}, kFrames, 3);
+        tiles.SetUp(room, {GetTileSet, TilemapRoom_BoxCollision, TilemapRoom_BoxExists, TilemapRoom_BoxFrames}, kFrames, 3);
         map = tiles.AddMap(0, 0, 3, 3);
         RValue_InitRef(&ref, 0x1000004, map->m_id);
     }

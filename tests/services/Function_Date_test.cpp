@@ -19,23 +19,7 @@ using namespace services_test;
 
 namespace {
 
-struct DateTest : ServicesTest {
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        Call("date_set_timezone", {V(1)});
-    }
-    void TearDown() override
-    {
-        g_DateUseUTC = false;
-        ServicesTest::TearDown();
-    }
-    static V Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
-    {
-        return Call("date_create_datetime", {V(y), V(mo), V(d), V(h), V(mi), V(s)});
-    }
-    static double Get(const char* name, const V& date) { return Call(name, {date}).Num(); }
-};
+using DateTest = datetest::DateFixture;
 
 TEST_F(DateTest, EpochInUtc)
 {

@@ -59,3 +59,17 @@ struct TilemapRoom {
         g_pSpriteFrameCount = nullptr;
     }
 };
+
+// The tilemap tests' instance sprite 1: a 4 x 4 box of one frame, its origin
+// at its top left corner (the tile set sprites are each test's own).
+inline bool TilemapRoom_BoxCollision(int32_t s, CollisionSprite* out)
+{
+    if (s != 1) return false;
+    *out = CollisionSprite{};
+    out->bboxRight = 3;
+    out->bboxBottom = 3;
+    out->frameCount = 1;
+    return true;
+}
+inline bool TilemapRoom_BoxExists(int32_t s) { return s == 1; }
+inline int32_t TilemapRoom_BoxFrames(int32_t) { return 1; }
