@@ -482,7 +482,11 @@ void Room_UpdateLayers(CRoom* room, double fps)
     // may move layers in the list or destroy layers and elements: the layers
     // are taken by id in their order at the start, and the element walk goes
     // on from what is still there.
-    for (const int32_t layerId : LayerIdsInOrder(room)) {
+    // Every step: the list of ids keeps its storage from one step to the next.
+    static std::vector<int32_t> s_layerIds;
+    s_layerIds.clear();
+    for (const CLayer* l = room->m_layers.first; l; l = l->m_next) s_layerIds.push_back(l->m_id);
+    for (const int32_t layerId : s_layerIds) {
         CLayer* const l = Room_FindLayer(room, layerId);
         if (l == nullptr) continue;
         l->m_x += l->m_hspeed;
