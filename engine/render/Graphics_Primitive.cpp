@@ -17,6 +17,8 @@ namespace {
 
 float s_drawAlpha = 1.0f;
 uint32_t s_drawColour = 0;  // black at start
+// The colour a game starts drawing in, which ending the game goes back to.
+uint32_t s_drawDefaultColour = 0;
 
 // The untextured vertex (16 bytes).
 struct PrimColourVertex {
@@ -172,6 +174,8 @@ float Draw_GetAlpha() { return s_drawAlpha; }
 void Draw_SetAlpha(float alpha) { s_drawAlpha = static_cast<float>(Colour_AlphaToByte(alpha)) / 255.0f; }
 uint32_t Draw_GetColour() { return s_drawColour; }
 void Draw_SetColour(uint32_t colour) { s_drawColour = colour & 0xFFFFFFu; }
+uint32_t Draw_GetDefaultColour() { return s_drawDefaultColour; }
+void Draw_SetDefaultColour(uint32_t colour) { s_drawDefaultColour = colour & 0xFFFFFFu; }
 
 uint32_t Draw_GetPackedColour() { return Prim_WithDrawAlpha(Draw_GetColour()); }
 

@@ -21,6 +21,11 @@ void Draw_SetAlpha(float alpha);
 // The draw colour (0x00BBGGRR) of shapes and text; black at start.
 uint32_t Draw_GetColour();
 void Draw_SetColour(uint32_t colour);
+// The default draw colour: the colour the game starts in once it is prepared
+// (the options' colour, else the one registration chose), which the text and
+// draw state reset at game end restores. Black until set.
+uint32_t Draw_GetDefaultColour();
+void Draw_SetDefaultColour(uint32_t colour);
 // The draw colour with the draw alpha in its top byte.
 uint32_t Draw_GetPackedColour();
 

@@ -231,6 +231,8 @@ bool PrepareGame()
         if (g_GameOptions.hasDrawColour) Draw_SetColour(g_GameOptions.drawColour);
         if (g_GameHeader.gameSpeedFromHeader) GameSpeed_Set(&g_RunState.gameSpeed, g_GameHeader.gameSpeed);
     }
+    // A restart starts in the same colour (the game end's reset restores it).
+    Draw_SetDefaultColour(Draw_GetColour());
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");

@@ -123,7 +123,7 @@ void Text_ResetState()
 {
     s_textFont = -1;
     s_textHAlign = s_textVAlign = 0;
-    Draw_SetColour(0);
+    Draw_SetColour(Draw_GetDefaultColour());
     Draw_SetAlpha(1);
 }
 
@@ -131,6 +131,9 @@ void Text_Shutdown()
 {
     s_textDefaultFont.reset();
     s_textDrawLines = TStringList{};
+    // Back to black as at process start: a game prepared later in this
+    // process chooses its own default.
+    Draw_SetDefaultColour(0);
     Text_ResetState();
 }
 

@@ -19,7 +19,8 @@ int32_t Text_GetVAlign();
 void Text_SetVAlign(int32_t value);
 // Game end: font -1, alignments 0, draw colour and alpha to their defaults.
 void Text_ResetState();
-// Shut-down: the default font is deleted, then as Text_ResetState.
+// Shut-down: the default font is deleted and the default draw colour becomes
+// black, then as Text_ResetState.
 void Text_Shutdown();
 CFontTX* Text_EnsureDefaultFont();
 // The font layout, measuring and drawing use: the current font, else the default font.
