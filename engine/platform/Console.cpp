@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -33,11 +34,25 @@ void Console_EnableDebugConsole()
     g_pDebugConsole = &s_errorConsole;
 }
 
-static void AppendToFile(const std::string& path, const char* text)
+// Whether a console's output file failed to open and that was reported: the
+// failure is told once, not for every line, until the file opens again.
+static bool s_releaseFileFailed = false, s_debugFileFailed = false;
+
+static void AppendToFile(const std::string& path, const char* text, bool& failureReported)
 {
     if (path.empty()) return;
     FILE* f = fopen(path.c_str(), "a+");
-    if (!f) return;
+    if (!f) {
+        // Told on standard error: the console's own lines would come back here.
+        if (!failureReported) {
+            failureReported = true;
+            fprintf(stderr, "Unable to open the output file \"%s\" (%s); its lines are not written to it\n",
+                    path.c_str(), strerror(errno));
+            fflush(stderr);
+        }
+        return;
+    }
+    failureReported = false;
     fputs(text, f);
     fclose(f);
 }
@@ -68,7 +83,10 @@ void TConsole::OutputV(const char* format, va_list args)
     if (g_OverlayLogHook) g_OverlayLogHook(buffer);
     if (g_ConsoleSettings.outputDebugString) fputs(buffer, stderr);
 
-    AppendToFile(m_debugOutput ? g_ConsoleSettings.debugOutputFile : g_ConsoleSettings.outputFile, buffer);
+    if (m_debugOutput)
+        AppendToFile(g_ConsoleSettings.debugOutputFile, buffer, s_debugFileFailed);
+    else
+        AppendToFile(g_ConsoleSettings.outputFile, buffer, s_releaseFileFailed);
 
     if (g_ConsoleSettings.version2Data) WriteFoldedLineEnds(buffer);
     fflush(stdout);
