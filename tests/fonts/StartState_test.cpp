@@ -17,6 +17,8 @@
 #include "Pack_Game.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Startup.h"
@@ -66,6 +68,9 @@ struct RestartDrawState : testing::TestWithParam<StartCase> {
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
         fclose(f);
+        // Textures an earlier test left: the runner start makes a fresh render
+        // record and would drop their table unfreed.
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Run_SetCompiledLinkSource(NoCompiledCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
