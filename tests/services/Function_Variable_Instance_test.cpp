@@ -3,6 +3,7 @@
 #include "../objects/BuiltinVar_Support.h"
 #include "../library/DsTestUtil.h"
 #include "services/Function_Variable.h"
+#include "core/Array.h"
 
 using namespace objtest;
 using ds_test::Call;
