@@ -33,6 +33,7 @@ bool Ini_Require(const char* message)
 constexpr const char* kReadError = "Trying to read from undefined INI file";
 constexpr const char* kWriteError = "Trying to write to undefined INI file";
 constexpr const char* kChangeError = "Trying to change undefined INI file";
+constexpr size_t kRealTextSize = 400;
 
 void F_IniOpen(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -95,7 +96,9 @@ void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (!Ini_Require(kWriteError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    char text[256];
+    // "%f" writes every integer digit: the largest double takes 317
+    // characters, which must not be cut (a cut 1e300 reads back as 1e254).
+    char text[kRealTextSize];
     snprintf(text, sizeof text, "%f", ZBGetReal(args, 2));
     g_currentIni->SetValue(section, name, text);
 }

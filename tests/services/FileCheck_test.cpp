@@ -1,0 +1,72 @@
+// File, INI, JSON and zip built-ins where a value or a file used to be lost
+// or misnamed: a large number written to an INI, a rename onto a file already
+// there, JSON integers past the int32 range, zip entries with "." parts and
+// the line a failed asynchronous entry write leaves.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cfloat>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../library/AsyncFolders.h"
+#include "../platform/Services_TestUtil.h"
+#include "ServicesTestUtil.h"
+#include "platform/LoadSave.h"
+#include "services/Function_File.h"
+
+using namespace services_test;
+
+namespace {
+
+// T/game is the current, game and working folder; T/save the save area.
+struct FileCheck : ServicesTest {
+    svc_test::TempDir root;
+    std::unique_ptr<svc_test::ChangeDir> cwd;
+
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
+        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
+        LoadSave_SetBundleFolder((root / "game").c_str());
+        LoadSave_SetSaveFolder((root / "save").c_str());
+        LoadSave_SetWorkingDirectory((root / "game/").c_str());
+    }
+    void TearDown() override
+    {
+        File_CloseAll();
+        cwd.reset();
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        LoadSave_SetWorkingDirectory(nullptr);
+        ServicesTest::TearDown();
+    }
+    std::string Save(const char* name) const { return svc_test::ReadAll(root / ("save/" + std::string(name))); }
+};
+
+}  // namespace
+
+// "%f" writes every integer digit; the text must not be cut short, or the
+// number reads back smaller by the digits lost.
+TEST_F(FileCheck, IniWriteRealReadsBackEveryNumber)
+{
+    Call("ini_open", {V("numbers.ini")});
+    const double cases[] = {1.5, -0.25, 1e300, -DBL_MAX, DBL_MAX};
+    for (size_t i = 0; i < std::size(cases); ++i)
+        Call("ini_write_real", {V("n"), V(std::to_string(i).c_str()), V(cases[i])});
+    EXPECT_EQ(Call("ini_read_string", {V("n"), V("0"), V("")}).Text(), "1.500000");
+    Call("ini_close");
+
+    Call("ini_open", {V("numbers.ini")});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i]);
+        EXPECT_EQ(Call("ini_read_real", {V("n"), V(std::to_string(i).c_str()), V(0)}).Num(), cases[i]);
+    }
+    Call("ini_close");
+}
+
