@@ -452,13 +452,22 @@ bool LoadSave_UnlinkContained(const char* path)
     return ok;
 }
 
-bool LoadSave_RenameContained(const char* oldPath, const char* newPath)
+bool LoadSave_RenameContained(const char* oldPath, const char* newPath, bool replace)
 {
     if (!oldPath || !newPath) return false;
     std::string oldLast, newLast;
     const int from = OpenParent(oldPath, false, &oldLast);
     const int to = from < 0 ? -1 : OpenParent(newPath, true, &newLast);
-    const bool ok = to >= 0 && renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
+    bool ok = false;
+    if (to >= 0 && replace) {
+        ok = renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
+    } else if (to >= 0) {
+        ok = renameat2(from, oldLast.c_str(), to, newLast.c_str(), RENAME_NOREPLACE) == 0;
+        // A file system without the flag: look first, then rename.
+        struct stat st;
+        if (!ok && errno == EINVAL && fstatat(to, newLast.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            ok = renameat(from, oldLast.c_str(), to, newLast.c_str()) == 0;
+    }
     if (from >= 0) close(from);
     if (to >= 0) close(to);
     return ok;

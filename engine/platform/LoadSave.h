@@ -74,7 +74,9 @@ int LoadSave_OpenContained(const char* path, int flags, int mode = 0666);
 // The folder operations under the same rule; the last part of the path is
 // never followed (a link is removed or renamed itself).
 bool LoadSave_UnlinkContained(const char* path);
-bool LoadSave_RenameContained(const char* oldPath, const char* newPath);
+// Without replace, an existing file or folder at the new path is kept and
+// the rename fails.
+bool LoadSave_RenameContained(const char* oldPath, const char* newPath, bool replace = true);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool LoadSave_MakeFolderContained(const char* path);
 // Removes the folder with everything below it (links removed, never followed).

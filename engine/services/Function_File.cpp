@@ -397,7 +397,10 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     if (!LoadSave_SaveFileExists(from)) return;
     const std::string oldPath = SavePathOf(from);
     const std::string newPath = SavePathOf(ZBGetString(args, 1));
-    RValue_SetBool(&result, !newPath.empty() && LoadSave_RenameContained(oldPath.c_str(), newPath.c_str()));
+    // A file already at the new name is kept: the rename fails.
+    const bool renamed = !newPath.empty() && LoadSave_RenameContained(oldPath.c_str(), newPath.c_str(), false);
+    if (!renamed) ErrorConsole_Output("Unable to rename file %s to %s\n", from, ZBGetString(args, 1));
+    RValue_SetBool(&result, renamed);
 }
 
 void F_FileCopy(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -70,3 +70,23 @@ TEST_F(FileCheck, IniWriteRealReadsBackEveryNumber)
     Call("ini_close");
 }
 
+// A rename onto a name that is taken fails and keeps both files, as the
+// run-time's rename does; onto a free name it moves the file.
+TEST_F(FileCheck, RenameOntoAnExistingFileKeepsBoth)
+{
+    svc_test::WriteAll(root / "save/slot1.sav", "one");
+    svc_test::WriteAll(root / "save/slot2.sav", "two");
+    std::filesystem::create_directories(root / "save/folder");
+    svc_test::CaptureErrors errors;
+    EXPECT_FALSE(Call("file_rename", {V("slot1.sav"), V("slot2.sav")}).Num());
+    EXPECT_FALSE(Call("file_rename", {V("slot1.sav"), V("folder")}).Num());
+    EXPECT_EQ(Save("slot1.sav"), "one");
+    EXPECT_EQ(Save("slot2.sav"), "two");
+    EXPECT_TRUE(std::filesystem::is_directory(root / "save/folder"));
+    EXPECT_NE(errors.Text().find("Unable to rename file slot1.sav to slot2.sav"), std::string::npos) << errors.Text();
+
+    EXPECT_TRUE(Call("file_rename", {V("slot1.sav"), V("slot3.sav")}).Num());
+    EXPECT_FALSE(std::filesystem::exists(root / "save/slot1.sav"));
+    EXPECT_EQ(Save("slot3.sav"), "one");
+}
+
