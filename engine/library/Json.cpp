@@ -223,7 +223,11 @@ void RValue_FromJSON(RValue* out, json_object* json)
     case json_type_int: {
         // Compared without taking the magnitude: -INT64_MIN does not exist.
         const int64_t i = json_object_get_int64(json);
-        if (i > 2147483647 || i < -2147483647) RValue_InitInt64(out, i);
+        // Above the int64 range json-c holds an unsigned value, which the
+        // int64 read would clamp: the number keeps its size.
+        if (i == INT64_MAX && json_object_get_uint64(json) > static_cast<uint64_t>(INT64_MAX))
+            RValue_InitReal(out, json_object_get_double(json));
+        else if (i > 2147483647 || i < -2147483647) RValue_InitInt64(out, i);
         else RValue_InitReal(out, static_cast<double>(i));
         break;
     }
@@ -284,7 +288,9 @@ void JSON_SimpleToRValue(json_object* json, RValue* out)
         RValue_InitReal(out, json_object_get_double(json));
         break;
     case json_type_int:
-        RValue_InitReal(out, json_object_get_int(json));
+        // The whole 64-bit (or unsigned) value as a number: an int32 read
+        // would clamp 3000000000 to 2147483647.
+        RValue_InitReal(out, json_object_get_double(json));
         break;
     case json_type_string: {
         const char* s = json_object_get_string(json);

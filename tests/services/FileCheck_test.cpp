@@ -90,3 +90,32 @@ TEST_F(FileCheck, RenameOntoAnExistingFileKeepsBoth)
     EXPECT_EQ(Save("slot3.sav"), "one");
 }
 
+// json_decode keeps integers outside the int32 range (a time in
+// milliseconds, a 64-bit id) as numbers of their size; json_parse gives an
+// integer past the int64 range as a number, not as the largest int64.
+TEST_F(FileCheck, JsonIntegersOutsideInt32KeepTheirValue)
+{
+    V map = Call("json_decode", {V("{\"ms\": 1700000000123, \"low\": -5000000000, \"u\": 18446744073709551615, "
+                                   "\"small\": -7, \"list\": [3000000000]}")});
+    const struct {
+        const char* key;
+        double value;
+    } cases[] = {{"ms", 1700000000123.0}, {"low", -5000000000.0}, {"u", 18446744073709551615.0}, {"small", -7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        V v = Call("ds_map_find_value", {map, V(c.key)});
+        EXPECT_EQ(v.Kind(), VALUE_NUMBER);
+        EXPECT_EQ(v.Num(), c.value);
+    }
+    V list = Call("ds_map_find_value", {map, V("list")});
+    EXPECT_EQ(Call("ds_list_find_value", {V::Ref(REFTYPE_DS_LIST, static_cast<int32_t>(list.Num())), V(0)}).Num(),
+              3000000000.0);
+
+    V big = Call("json_parse", {V("18446744073709551615")});
+    EXPECT_EQ(big.Kind(), VALUE_NUMBER);
+    EXPECT_EQ(big.Num(), 18446744073709551615.0);
+    V int64 = Call("json_parse", {V("9223372036854775807")});
+    EXPECT_EQ(int64.Kind(), VALUE_INT64);
+    EXPECT_EQ(int64.v.v64, INT64_MAX);
+}
+
