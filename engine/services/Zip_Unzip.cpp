@@ -29,14 +29,15 @@ struct UnzipLimits {
 } s_limits;
 
 // An entry name that stays inside the destination: relative, forward slashes
-// only, no "." or ".." part and no drive.
+// only, no ".." part and no drive ("." parts, as in "./a.txt", stay where
+// they are).
 bool SafeEntryName(const char* name)
 {
     if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\') || strchr(name, ':')) return false;
     for (const char* p = name; *p;) {
         const char* end = strchr(p, '/');
         const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
-        if ((n == 1 && p[0] == '.') || (n == 2 && p[0] == '.' && p[1] == '.')) return false;
+        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
         if (!end) break;
         p = end + 1;
     }

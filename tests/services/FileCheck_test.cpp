@@ -119,3 +119,79 @@ TEST_F(FileCheck, JsonIntegersOutsideInt32KeepTheirValue)
     EXPECT_EQ(int64.v.v64, INT64_MAX);
 }
 
+namespace {
+
+struct Outcome {
+    double id, status;
+};
+std::vector<Outcome> g_outcomes;
+
+void RecordOutcome(CRoom*, int32_t, int32_t)
+{
+    g_outcomes.push_back({AsyncMapField(g_AsyncLoadMap, "id"), AsyncMapField(g_AsyncLoadMap, "status")});
+}
+
+// An archive in memory holding the entries under their names as given.
+std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip_source_keep(target);
+    for (const auto& [name, bytes] : entries)
+        EXPECT_GE(zip_file_add(za, name.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), ZIP_FL_ENC_RAW), 0);
+    EXPECT_EQ(zip_close(za), 0);
+    std::string out;
+    zip_source_open(target);
+    char chunk[4096];
+    zip_int64_t got;
+    while ((got = zip_source_read(target, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<size_t>(got));
+    zip_source_close(target);
+    zip_source_free(target);
+    return out;
+}
+
+struct FileCheckZip : ServicesTest, AsyncFolders {
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        BeginFolders(RecordOutcome);
+        g_outcomes.clear();
+    }
+    void TearDown() override
+    {
+        EndFolders();
+        ServicesTest::TearDown();
+    }
+    void Write(const std::string& name, const std::string& bytes) { svc_test::WriteAll(root / name, bytes); }
+    std::string Read(const std::string& name) { return svc_test::ReadAll(root / name); }
+    static void Pump()
+    {
+        for (int i = 0; i < 8; ++i) Http_ProcessResponses();
+    }
+};
+
+}  // namespace
+
+// "./c.txt" and "d/./e.txt" name places inside the destination: they are
+// written there, by both forms, and the asynchronous one succeeds.
+TEST_F(FileCheckZip, EntriesWithDotPartsAreUnpackedInPlace)
+{
+    Write("save/dots.zip", ArchiveOf({{"./c.txt", "c"}, {"d/./e.txt", "e"}, {"plain.txt", "p"}}));
+    EXPECT_EQ(Call("zip_unzip", {V("dots.zip"), V("now")}).Num(), 3);
+    const double id = Call("zip_unzip_async", {V("dots.zip"), V("later")}).Num();
+    Pump();
+    ASSERT_EQ(g_outcomes.size(), 1u);
+    EXPECT_EQ(g_outcomes[0].id, id);
+    EXPECT_EQ(g_outcomes[0].status, 0);
+    for (const std::string folder : {"save/now/", "save/later/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Read(folder + "c.txt"), "c");
+        EXPECT_EQ(Read(folder + "d/e.txt"), "e");
+        EXPECT_EQ(Read(folder + "plain.txt"), "p");
+    }
+}
+
