@@ -230,6 +230,14 @@ void Unzip_WriteDropped(HTTP_REQ_CONTEXT* record)
     if (r && r->pendingWrites.fetch_sub(1) == 1) FreeRequest(r);
 }
 
+// The output path of the item written from that buffer.
+const char* ItemPathOf(const UnzipRequest* r, int32_t buffer)
+{
+    for (const UnzipItem& item : r->items)
+        if (buffer >= 0 && item.buffer == buffer) return item.path.c_str();
+    return "<unknown>";
+}
+
 int32_t Unzip_OnFileWritten(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 {
     auto* r = static_cast<UnzipRequest*>(user);
@@ -237,10 +245,10 @@ int32_t Unzip_OnFileWritten(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
     record->m_userData = nullptr;
     std::vector<int32_t> buffers;
     bool ok = Buffer_AsyncRequestResult(record, &buffers);
-    if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", r->archive.c_str());
+    if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", ItemPathOf(r, buffers.empty() ? -1 : buffers[0]));
     for (int32_t index : buffers)
         if (Buffer_Get(index) == nullptr) {
-            ErrorConsole_Output("File %s written, but buffer %d no longer exists\n", r->archive.c_str(), index);
+            ErrorConsole_Output("File %s written, but buffer %d no longer exists\n", ItemPathOf(r, index), index);
             ok = false;
         }
     if (!ok) r->status = -1;

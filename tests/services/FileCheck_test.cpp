@@ -195,3 +195,18 @@ TEST_F(FileCheckZip, EntriesWithDotPartsAreUnpackedInPlace)
     }
 }
 
+// An entry whose place is taken by a folder cannot be written: the request
+// fails, the line names that entry's file, and the other entry is written.
+TEST_F(FileCheckZip, AFailedAsyncWriteNamesTheFileItCouldNotWrite)
+{
+    Write("save/two.zip", ArchiveOf({{"taken", "lost"}, {"free.txt", "kept"}}));
+    std::filesystem::create_directories(root / "save/out/taken");
+    svc_test::CaptureErrors errors;
+    Call("zip_unzip_async", {V("two.zip"), V("out")});
+    Pump();
+    ASSERT_EQ(g_outcomes.size(), 1u);
+    EXPECT_EQ(g_outcomes[0].status, -1);
+    EXPECT_EQ(Read("save/out/free.txt"), "kept");
+    EXPECT_NE(errors.Text().find("Couldn't write file: " + (root / "save/out/taken") + "\n"), std::string::npos)
+        << errors.Text();
+}
