@@ -12,6 +12,8 @@
 
 namespace datetest {
 
+using ds_test::Call;
+
 struct DateFixture : services_test::ServicesTest {
     using V = services_test::V;
     void SetUp() override
