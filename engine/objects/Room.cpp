@@ -46,6 +46,16 @@ void RoomInstanceList::Prepend(CInstance* instance)
     ++count;
 }
 
+void RoomInstanceList::InsertBefore(CInstance* instance, CInstance* next)
+{
+    instance->m_roomNext = next;
+    instance->m_roomPrev = next->m_roomPrev;
+    if (next->m_roomPrev) next->m_roomPrev->m_roomNext = instance;
+    else first = instance;
+    next->m_roomPrev = instance;
+    ++count;
+}
+
 void RoomInstanceList::Remove(CInstance* instance)
 {
     if (instance->m_roomPrev) instance->m_roomPrev->m_roomNext = instance->m_roomNext;

@@ -54,6 +54,8 @@ struct RoomInstanceList {
 
     void Append(CInstance* instance);
     void Prepend(CInstance* instance);
+    // Links the instance (on no list) in just before next, one of this list.
+    void InsertBefore(CInstance* instance, CInstance* next);
     void Remove(CInstance* instance);
     bool Contains(const CInstance* instance) const;
 };

@@ -1,5 +1,5 @@
-// The running room's managed instances matched with the saved-instance list
-// of a state about to be loaded.
+// The running room's managed instances, active and deactivated, matched with
+// the saved-instance list of a state about to be loaded.
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
@@ -15,6 +15,29 @@ bool CarriedInOrder(const std::vector<CInstance*>& instances, const std::vector<
     for (size_t k = 0; k < ids.size(); ++k)
         if (instances[k]->m_id != ids[k] || (k > 0 && ids[k] <= ids[k - 1])) return false;
     return true;
+}
+
+// The next instance of the room after i: the active list, then the
+// inactive one (taken up once, then null).
+inline CInstance* NextInRoom(CInstance* i, CInstance*& inactive)
+{
+    CInstance* next = i->m_roomNext;
+    if (next == nullptr) {
+        next = inactive;
+        inactive = nullptr;
+    }
+    return next;
+}
+
+// The room's first instance (inactive: what NextInRoom takes up after the
+// active list).
+inline CInstance* FirstInRoom(CRoom* room, CInstance*& inactive)
+{
+    inactive = room->m_inactive.first;
+    if (room->m_active.first) return room->m_active.first;
+    CInstance* first = inactive;
+    inactive = nullptr;
+    return first;
 }
 
 }  // namespace
@@ -36,7 +59,10 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     std::vector<CInstance*>& live = m->live;
     live.resize(ids.size());
     size_t kept = 0;
-    for (CInstance* i = room->m_active.first; i && kept <= ids.size(); i = i->m_roomNext) {
+    // The deactivated instances are saved after the active ones and matched
+    // the same way.
+    CInstance* inactive = nullptr;
+    for (CInstance* i = FirstInRoom(room, inactive); i && kept <= ids.size(); i = NextInRoom(i, inactive)) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
         const bool next = kept < ids.size() && i->m_id == ids[kept] && (kept == 0 || ids[kept] > ids[kept - 1]);
         if (next) live[kept] = i;
@@ -53,7 +79,7 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     for (size_t k = 0; k < ids.size(); ++k)
         if (savedAt.FindOrInsert(static_cast<uint32_t>(ids[k]), static_cast<int32_t>(k))) m->distinct = false;
     const int64_t frame = g_InstanceBuiltinServices.rollbackFrame ? g_InstanceBuiltinServices.rollbackFrame() : 0;
-    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+    for (CInstance* i = FirstInRoom(room, inactive); i; i = NextInRoom(i, inactive)) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
         if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
         else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) m->remove.push_back(i);

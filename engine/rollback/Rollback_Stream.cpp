@@ -285,6 +285,10 @@ inline void SetNumberRecord(RValue* record, const uint8_t* p)
     record->flags = PROP_DEFAULT;
 }
 
+// Set by a record that changed an instance's deactivated bit: the load then
+// moves it to the room list the bit names.
+bool s_activationChanged = false;
+
 // Sets the instance from the fixed part of a record at p, its length checked
 // (create: the instance is new for the record and takes its object).
 __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint8_t* p, bool create)
@@ -299,6 +303,7 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
     }
     const uint32_t now = i->m_instanceFlags;
     i->m_instanceFlags = (flags & ~kKeptFlags) | (create ? place : now & kKeptFlags);
+    if ((now ^ i->m_instanceFlags) & INSTANCE_DEACTIVATED) s_activationChanged = true;
     if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
         g_RunRoom->m_pendingDestroyCount > 0)
         --g_RunRoom->m_pendingDestroyCount;
@@ -1107,7 +1112,7 @@ struct Deserializer {
             }
             return Fail(ROLLBACK_STREAM_TRUNCATED);
         }
-        // A state saves managed instances that are live and active only; an
+        // A state saves managed instances that are live only; an
         // instance made or set from another record would be one that no
         // later load takes back.
         const uint32_t flags = FixedField<uint32_t>(data + pos, offsetof(RollbackFixedPart, flags));
@@ -1453,13 +1458,44 @@ bool OverWorld(const uint8_t* bytes, int32_t length, int32_t at, const int32_t* 
     return n == was && n == list[0];
 }
 
-}  // namespace
-
-bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
-                                   int32_t listBytes, bool written, const RollbackWorldState* world)
+// The instances whose deactivated bit a load changed go to the room list it
+// names, as the end of a step moves them; one the load activates asks for
+// its collision tree entry to be made current, as activating it does. Each
+// moved one takes back its place in its new list, just before the next
+// saved instance there (ids: the saved ids in order), so that the room
+// walks its instances in the order they were saved in.
+void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
 {
-    // A state is loaded every frame of a sync test: the tables are kept.
-    static std::vector<int32_t> ids;
+    static std::vector<CInstance*> moved;
+    moved.clear();
+    for (CInstance* i = room->m_inactive.first; i; i = i->m_roomNext)
+        if (!(i->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_DESTROYED))) {
+            i->UpdateCollisionTree();
+            moved.push_back(i);
+        }
+    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
+        if (i->m_instanceFlags & INSTANCE_DEACTIVATED) moved.push_back(i);
+    room->ApplyActivation();
+    if (moved.empty()) return;
+    std::sort(moved.begin(), moved.end());
+    CInstance* next[2] = {nullptr, nullptr};  // in the active list, in the inactive one
+    for (size_t k = ids.size(); k-- > 0;) {
+        CInstance* i = Instance_FindById(ids[k]);
+        if (i == nullptr || (i->m_instanceFlags & INSTANCE_DESTROYED)) continue;
+        const bool inactive = (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
+        RoomInstanceList& list = inactive ? room->m_inactive : room->m_active;
+        if (std::binary_search(moved.begin(), moved.end(), i)) {
+            list.Remove(i);
+            if (next[inactive]) list.InsertBefore(i, next[inactive]);
+            else list.Append(i);
+        }
+        next[inactive] = i;
+    }
+}
+
+bool ReadInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list, int32_t listBytes,
+                   bool written, const RollbackWorldState* world, std::vector<int32_t>& ids)
+{
     if (!ListIds(list, listBytes, &ids)) return false;
     // Without a state the room is known to be in, the one it is in now.
     if (world == nullptr && LoadOverOwnState(bytes, length, pos, list, listBytes, ids, written)) return true;
@@ -1482,7 +1518,12 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
             i->m_instanceFlags &= ~INSTANCE_DESTROY_PENDING;
             if (room->m_pendingDestroyCount > 0) --room->m_pendingDestroyCount;
         }
+        // A deactivated one (made after the saved frame) goes the same way,
+        // where it is: destroying skips a deactivated instance.
+        const uint32_t deactivated = i->m_instanceFlags & INSTANCE_DEACTIVATED;
+        i->m_instanceFlags &= ~deactivated;
         Instance_DestroyTarget(i, i, TARGET_SELF, false, true);
+        i->m_instanceFlags |= deactivated;
     }
 
     Relayer relayer{room};
@@ -1547,6 +1588,20 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     return !d.failed;
 }
 
+}  // namespace
+
+bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list,
+                                   int32_t listBytes, bool written, const RollbackWorldState* world)
+{
+    // A state is loaded every frame of a sync test: the tables are kept.
+    static std::vector<int32_t> ids;
+    s_activationChanged = false;
+    const bool read = ReadInstances(bytes, length, pos, list, listBytes, written, world, ids);
+    if (s_activationChanged && g_RunRoom) ApplyLoadedActivation(g_RunRoom, ids);
+    s_activationChanged = false;
+    return read;
+}
+
 bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t* pos, std::vector<CInstance*>* out)
 {
     if (!CheckBlock(bytes, length, *pos)) return false;
@@ -1559,6 +1614,7 @@ bool Rollback_DeserialiseDetached(const uint8_t* bytes, int32_t length, int32_t*
         d.Instance(i, true);
     }
     d.pending.clear();
+    s_activationChanged = false;  // these instances are in no room
     if (d.scratch) GC_RemoveRoot(d.scratch);
     *pos = static_cast<int32_t>(d.pos);
     return true;

@@ -107,7 +107,8 @@ private:
 };
 
 // The managed instances a state saves: the running room's active list in
-// order, managed and neither destroyed nor pending destroy.
+// order, then its inactive list, managed and neither destroyed nor pending
+// destroy.
 std::vector<CInstance*> Rollback_SavedInstances();
 // Writes the instance count and records; the saved-instance list (count, then
 // the ids) and the number of instances saved.

@@ -17,14 +17,18 @@
 #include "objects/Room.h"
 
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
-// Bits of the saved flags that follow the instance's present place instead.
-constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE;
+// Bits of the saved flags that follow the instance's present place instead:
+// its layer, its tree entry and the room list it is on (a deactivated
+// instance's list is set by the load from its deactivated bit).
+constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST;
 // Bits a record never sets on the instance read from it: its place, and a
 // destroy under way (a loaded instance is live; one marked as being destroyed
 // could never be destroyed or taken away by a later load).
 constexpr uint32_t kKeptFlags = kPlaceFlags | INSTANCE_DESTROY_STARTED;
-// A state saves the managed instances without these bits.
-constexpr uint32_t kUnsavedFlags = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING | INSTANCE_DEACTIVATED;
+// A state saves the managed instances without these bits, deactivated ones
+// included (with their deactivated bit): a load of a state that has one puts
+// it back as it was instead of making another, and takes away one made later.
+constexpr uint32_t kUnsavedFlags = INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING;
 
 // The fixed part of an instance record up to the path flag, as it lies in
 // the stream; the path fields (when the flag is set), the mouse-over state

@@ -13,6 +13,7 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Type.h"
+#include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
@@ -339,10 +340,14 @@ inline const void* ArrayIdentity(const RefArray* a)
     return a->thing ? static_cast<const void*>(a->thing) : static_cast<const void*>(a);
 }
 
+// The running room's deactivated instances, the first of them.
+inline CInstance* FirstInactive() { return g_RunRoom ? g_RunRoom->m_inactive.first : nullptr; }
+
 // The instances a state saves, the running room's managed ones that are
-// neither destroyed, pending destroy nor deactivated, found as the writer asks
-// for the next one: the list's links are then read while instances are
-// written instead of one after the other before.
+// neither destroyed nor pending destroy, found as the writer asks for the
+// next one: the list's links are then read while instances are written
+// instead of one after the other before. The active list is walked first,
+// then the inactive one (deactivated instances are saved too).
 struct SavedWalk {
     std::vector<CInstance*>& kept;
     CInstance* at;
@@ -350,23 +355,35 @@ struct SavedWalk {
     // The last saved instance met, and how many were met.
     CInstance* last = nullptr;
     size_t counted = 0;
+    // The inactive list, until the walk takes it up; the managed instances
+    // met on the active list, once it has (else kNotTaken).
+    static constexpr size_t kNotTaken = ~size_t{0};
+    CInstance* inactive = FirstInactive();
+    size_t managedActive = kNotTaken;
     // Finds the next saved instance (last), counted only: the steps of a
     // plan, which knows its instances, check them one by one, and a list
     // that may grow would cost each step registers to save. False at the
     // list's end.
     bool NextCounted()
     {
-        for (; at; at = at->m_roomNext) {
-            if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
-            ++managed;
-            if (at->m_instanceFlags & kUnsavedFlags) continue;
-            last = at;
-            ++counted;
-            at = at->m_roomNext;
-            return true;
+        for (;;) {
+            for (; at; at = at->m_roomNext) {
+                if (!(at->m_instanceFlags & INSTANCE_MANAGED)) continue;
+                ++managed;
+                if (at->m_instanceFlags & kUnsavedFlags) continue;
+                last = at;
+                ++counted;
+                at = at->m_roomNext;
+                return true;
+            }
+            if (inactive == nullptr) return false;
+            managedActive = managed;
+            at = inactive;
+            inactive = nullptr;
         }
-        return false;
     }
+    // Once the walk is over: no managed instance was on the inactive list.
+    bool NoneInactive() const { return managedActive == kNotTaken || managed == managedActive; }
     void FinishCounted()
     {
         while (NextCounted()) {
@@ -1039,6 +1056,15 @@ namespace {
 
 CInstance* FirstInRoom() { return g_RunRoom ? g_RunRoom->m_active.first : nullptr; }
 
+// A managed instance whose activation changed in this step and that has not
+// moved to its list yet.
+bool ManagedActivationPending()
+{
+    for (CInstance* i : g_ActivationChangeList)
+        if (i->m_instanceFlags & INSTANCE_MANAGED) return true;
+    return false;
+}
+
 // The notes taken afresh for an instance block from start (none for a state
 // that is only compared); their block is set once the stream is handed over.
 // Unnoted, the spans stay with the plan they are of, unread while the notes
@@ -1135,6 +1161,10 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
         s.Instance(kept[k]);
     }
     out.PatchAt<int32_t>(countAt, static_cast<int32_t>(kept.size()));
+    // The notes and the plan assume every saved instance stays on the active
+    // list: with a deactivated one (or one about to move) the next state is
+    // written and a load over this one read whole.
+    if (!walk.NoneInactive() || ManagedActivationPending()) map.usable = g_RollbackWorldMap.usable = false;
     EndBlock(g_RollbackWorldMap, noted, out.Size(), walk, list, count);
     if (&map != &g_RollbackWorldMap) map.blockEnd = out.Size();
     if (map.usable && plan.ok && out.Readable()) {
@@ -1377,7 +1407,7 @@ bool PlanHolds(const RollbackPatchPlan& plan, size_t blockStart)
     return plan.valid && blockStart == plan.blockStart && plan.room == g_RunRoom && active &&
            active->first == plan.active.first && active->last == plan.active.last &&
            active->count == plan.active.count && plan.generation == Code_Variable_TableGeneration() &&
-           plan.objectPrototype == Struct_GetObjectPrototype();
+           plan.objectPrototype == Struct_GetObjectPrototype() && !ManagedActivationPending();
 }
 
 }  // namespace

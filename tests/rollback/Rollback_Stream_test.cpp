@@ -460,10 +460,9 @@ TEST_F(StreamTest, DamagedBlocksAreRefusedAndTheRoomStaysAsItWas)
     EXPECT_EQ(Block(), before) << "nothing changed by a refused load";
 }
 
-// A state saves the managed instances that are live and active: a record
-// whose flags say otherwise (not managed, destroyed, pending destroy,
-// deactivated), for an instance of the room or one the load would make, is
-// damage and is refused whole. Taken as it was, it made an instance that no
+// A state saves the managed instances that are live: a record whose flags
+// say otherwise (not managed, destroyed, pending destroy), for an instance
+// of the room or one the load would make, is damage and is refused whole. Taken as it was, it made an instance that no
 // later load took back, one more with every such load.
 TEST_F(StreamTest, ARecordWithFlagsNoSavedInstanceHasIsRefused)
 {
@@ -484,7 +483,6 @@ TEST_F(StreamTest, ARecordWithFlagsNoSavedInstanceHasIsRefused)
         {"not managed", flags & ~INSTANCE_MANAGED},
         {"destroyed", flags | INSTANCE_DESTROYED},
         {"pending destroy", flags | INSTANCE_DESTROY_PENDING},
-        {"deactivated", flags | INSTANCE_DEACTIVATED},
     };
     for (const Case& c : cases) {
         Bytes damaged = block;
