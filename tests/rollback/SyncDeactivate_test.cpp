@@ -11,6 +11,7 @@
 #include "RollbackGame.h"
 #include "TestValues.h"
 #include "objects/Command_Instance.h"
+#include "objects/Function_Instance.h"
 #include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Session.h"
 #include "rooms/Layer.h"
@@ -213,6 +214,42 @@ TEST_F(SyncDeactivateTest, ALoadTakesAwayADeactivatedInstanceMadeAfterTheState)
     std::vector<int32_t> after;
     EXPECT_EQ(Block(&after), block);
     EXPECT_EQ(after, list);
+}
+
+// A record of a deactivated instance that no longer exists makes it again,
+// deactivated: on the inactive list and on no object's list, and saved as
+// it was.
+TEST_F(SyncDeactivateTest, ALoadMakesAGoneDeactivatedInstanceAgainDeactivated)
+{
+    Create(0);
+    CInstance* rock = Create(kRock, 3, 4);
+    SetNumber(rock, "hp", 2);
+    CallBuiltin("instance_deactivate_object", {testval::Num(kRock)});
+    UpdateActiveLists();
+    std::vector<int32_t> list;
+    const std::vector<uint8_t> block = Block(&list);
+    CallBuiltin("instance_activate_object", {testval::Num(kRock)});
+    UpdateActiveLists();
+    Instance_DestroyTarget(rock, rock, TARGET_SELF, false, true);
+    room->RemoveDestroyedInstances(false);
+    ASSERT_EQ(OnLists(kRock), 0);
+
+    ConsoleCapture out;
+    ASSERT_TRUE(Load(block, list));
+    EXPECT_EQ(OnLists(kRock), 1);
+    CInstance* again = room->m_inactive.first;
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_objectIndex, kRock);
+    EXPECT_TRUE(again->m_instanceFlags & INSTANCE_DEACTIVATED);
+    EXPECT_EQ(again->FindValue("hp")->val, 2);
+    EXPECT_EQ(Number("instance_number", {testval::Num(kRock)}), 0);
+    std::vector<int32_t> after;
+    EXPECT_EQ(Block(&after), block);
+    EXPECT_EQ(after, list);
+    // Activated, it counts again.
+    CallBuiltin("instance_activate_object", {testval::Num(kRock)});
+    UpdateActiveLists();
+    EXPECT_EQ(Number("instance_number", {testval::Num(kRock)}), 1);
 }
 
 }  // namespace
