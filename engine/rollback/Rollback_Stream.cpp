@@ -1458,21 +1458,52 @@ bool OverWorld(const uint8_t* bytes, int32_t length, int32_t at, const int32_t* 
     return n == was && n == list[0];
 }
 
+// Positions in the active list, by instance (sorted by address).
+using ActiveRanks = std::vector<std::pair<const CInstance*, size_t>>;
+size_t RankOf(const ActiveRanks& ranks, const CInstance* i)
+{
+    const auto at = std::lower_bound(ranks.begin(), ranks.end(), std::make_pair(i, size_t{0}));
+    return at != ranks.end() && at->first == i ? at->second : ~size_t{0};
+}
+
+// Moves the instance in an object's list to just before the first instance
+// there that follows it in the active list, the items of the nodes between
+// shifted on by one.
+void PlaceInTypeList(SLinkedList<CInstance*>& list, CInstance* instance, const ActiveRanks& ranks)
+{
+    const size_t rank = RankOf(ranks, instance);
+    using Node = SLinkedList<CInstance*>::Node;
+    Node* later = nullptr;
+    for (Node* n = list.First(); n; n = n->next) {
+        if (n->item == instance) {
+            if (later == nullptr) return;  // nothing that follows it comes before it
+            CInstance* carried = instance;
+            for (Node* m = later; m != n->next; m = m->next) std::swap(m->item, carried);
+            return;
+        }
+        if (later == nullptr && n->item && RankOf(ranks, n->item) > rank && RankOf(ranks, n->item) != ~size_t{0})
+            later = n;
+    }
+}
+
 // The instances whose deactivated bit a load changed go to the room list it
 // names, as the end of a step moves them; one the load activates asks for
 // its collision tree entry to be made current, as activating it does. Each
 // moved one takes back its place in its new list, just before the next
-// saved instance there (ids: the saved ids in order), so that the room
-// walks its instances in the order they were saved in.
+// saved instance there (ids: the saved ids in order), and an activated one
+// its place in its object's lists, so that the room and the events walk the
+// instances in the order they were saved in.
 void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
 {
-    static std::vector<CInstance*> moved;
+    static std::vector<CInstance*> moved, activated;
     moved.clear();
+    activated.clear();
     for (CInstance* i = room->m_inactive.first; i; i = i->m_roomNext)
         if (!(i->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_DESTROYED))) {
             i->UpdateCollisionTree();
-            moved.push_back(i);
+            activated.push_back(i);
         }
+    moved = activated;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
         if (i->m_instanceFlags & INSTANCE_DEACTIVATED) moved.push_back(i);
     room->ApplyActivation();
@@ -1490,6 +1521,18 @@ void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
             else list.Append(i);
         }
         next[inactive] = i;
+    }
+    if (activated.empty()) return;
+    static ActiveRanks ranks;
+    ranks.clear();
+    size_t rank = 0;
+    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) ranks.emplace_back(i, rank++);
+    std::sort(ranks.begin(), ranks.end());
+    for (CInstance* i : activated) {
+        CObjectType* const type = i->m_pObject;
+        if (type == nullptr || (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) continue;
+        PlaceInTypeList(type->m_instances, i, ranks);
+        for (CObjectType* t = type; t; t = t->m_parent) PlaceInTypeList(t->m_instancesRecursive, i, ranks);
     }
 }
 

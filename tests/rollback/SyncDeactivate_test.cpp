@@ -12,6 +12,7 @@
 #include "TestValues.h"
 #include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
+#include "objects/Object_Class.h"
 #include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Session.h"
 #include "rooms/Layer.h"
@@ -41,6 +42,27 @@ void DeactivatingUpdate()
         i->AddReal("t", (t ? t->val : 0) + 1 + Random_Int(10), PROP_DEFAULT);
         i->m_x += 1;
     }
+}
+
+// The rocks' Step events as the event walk runs them, in their object's
+// list order, each reading the one before: each rock goes one step right of
+// the rock walked before it (the first to 1). At the end of frame 5 the
+// first rock is deactivated, at the end of frame 10 activated again.
+int32_t s_firstRock = -1;
+void OrderedUpdate()
+{
+    const int64_t frame = g_Rollback.currentFrame;
+    float before = 0;
+    CObjectType* t = Object_FindByIndex(kRock);
+    for (auto* n = t->m_instances.First(); n && n->item; n = n->next) {
+        CInstance* i = n->item;
+        if (i->IsSkipped()) continue;
+        i->m_x = before + 1;
+        before = i->m_x;
+    }
+    if (frame == kDeactivateAt) CallBuiltin("instance_deactivate_object", {testval::Num(s_firstRock)});
+    if (frame == kActivateAt) CallBuiltin("instance_activate_object", {testval::Num(s_firstRock)});
+    UpdateActiveLists();
 }
 
 struct SyncDeactivateTest : RollbackGameTest {
@@ -131,6 +153,30 @@ TEST_F(SyncDeactivateTest, ASyncTestOverADeactivatedAndReactivatedInstanceMatche
     EXPECT_EQ(g_Rollback.currentFrame, kActivateAt + 6);
     EXPECT_EQ(rock->m_x, kActivateAt + 6 - (kActivateAt - kDeactivateAt));
     EXPECT_EQ(other->m_x, 5 + rock->m_x);
+}
+
+// The frame that deactivates a rock runs again from a state in which the
+// rock is active: the load puts it back in its place in its object's list,
+// so the events walk the rocks in the order of the first run.
+TEST_F(SyncDeactivateTest, TheFrameThatDeactivatesRunsAgainInTheSameOrder)
+{
+    ConsoleCapture out;
+    g_RollbackRunnerSteps.update = OrderedUpdate;
+    Layer_CreateInRoom(room, 0, "Instances");
+    CInstance* first = Create(kRock);
+    Create(kRock);
+    s_firstRock = first->m_id;
+    CallBuiltin("rollback_define_player", {testval::Num(0)});
+    CallBuiltin("rollback_create_game", {testval::Num(2)});
+    SyncTestBackend* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+    ASSERT_NE(sync, nullptr);
+    testing::internal::CaptureStderr();
+    for (int64_t f = 0; f < kActivateAt + 4; ++f) Rollback_FrameHook();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+    EXPECT_EQ(sync->Mismatches(), 0);
+    EXPECT_EQ(OnLists(kRock), 2);
+    EXPECT_FALSE(first->m_instanceFlags & INSTANCE_DEACTIVATED);
 }
 
 // Loads of states saved with the rock active and deactivated, over a room in
