@@ -298,4 +298,44 @@ TEST_F(SyncDeactivateTest, ALoadMakesAGoneDeactivatedInstanceAgainDeactivated)
     EXPECT_EQ(Number("instance_number", {testval::Num(kRock)}), 1);
 }
 
+// Every byte of an instance block that holds a deactivated instance
+// patched, as a damaged state would come: the load takes it or refuses it,
+// and a load of the block as it was then takes the room back, the same
+// instances on the same lists in the same order, nothing made left over.
+TEST_F(SyncDeactivateTest, APatchedBlockWithADeactivatedInstanceIsTakenBack)
+{
+    CInstance* ship = Create(0);
+    CInstance* rock = Create(kRock, 3, 4);
+    Create(kRock, 5, 6);
+    SetNumber(ship, "hp", 3);
+    RValue ref;
+    RValue_InitRef(&ref, REFTYPE_INSTANCE, rock->m_id);
+    Put(ship, "target", ref);
+    CallBuiltin("instance_deactivate_object", {testval::Num(rock->m_id)});
+    UpdateActiveLists();
+    ASSERT_TRUE(room->m_inactive.Contains(rock));
+    std::vector<int32_t> list;
+    const std::vector<uint8_t> block = Block(&list);
+    const std::vector<int32_t> order = Order();
+    const int32_t instances = Instance_IdMapCount();
+
+    ConsoleCapture quiet;
+    for (const uint8_t pattern : {0x00, 0xFF, 0x02}) {
+        for (size_t at = 4; at < block.size(); ++at) {
+            std::vector<uint8_t> patched = block;
+            if (patched[at] == pattern) continue;
+            patched[at] = pattern;
+            Load(patched, list);
+            ASSERT_TRUE(Load(block, list)) << at;
+            room->RemoveDestroyedInstances(false);
+            std::vector<int32_t> back;
+            ASSERT_EQ(Block(&back), block) << "not taken back after a patch at " << at;
+            ASSERT_EQ(back, list) << at;
+            ASSERT_EQ(Order(), order) << at;
+            ASSERT_EQ(Instance_IdMapCount(), instances) << at;
+            ASSERT_TRUE(room->m_inactive.Contains(rock)) << at;
+        }
+    }
+}
+
 }  // namespace
