@@ -16,6 +16,7 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_States.h"
+#include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureObject.h"
@@ -106,6 +107,8 @@ bool AttachDevice()
 // Everything made on the device (the frame texture, every texture's GPU copy, the
 // back-end's buffers, shaders and states), then the swap chain and the device: the
 // one tear-down for both the rebuild after a lost device and the game's end.
+// Surfaces go too: their pixels exist only on the device, so their ids end with
+// it (surface_exists turns false) and game code makes them again.
 void ReleaseDevice()
 {
     GR_DisplayState& d = g_Render.display;
@@ -113,6 +116,8 @@ void ReleaseDevice()
     FreeFrameTexture();
     GpuDevice* device = g_Render.device.gpu;
     if (g_Render.device.gpu && g_Render.device.context) {
+        GR_Batch_Flush();
+        Surface_FreeAll();
         GR_Texture_FlushAll(true);
         GR_Device_Detach();
     }

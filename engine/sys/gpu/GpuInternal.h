@@ -41,6 +41,7 @@ struct GpuDeviceImpl {
     bool s3tc = false;
     GLint maxSamples = 1;
     GLint maxTextureSize = 2048;
+    bool removed = false;        // Gpu_MarkDeviceRemoved
     GLuint scratchUnit = 0;      // texture unit used while creating and updating textures
     GLuint defaultSampler = 0;   // used for slots with no sampler bound
     struct Framebuffer {

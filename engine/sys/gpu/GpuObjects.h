@@ -238,7 +238,8 @@ public:
     GpuResult CreatePixelShader(const char* source, size_t length, GpuPixelShader** out);
     GpuResult CreateSwapChain(const GpuSwapChainDesc& desc, GpuSwapChain** out);
     GpuResult CheckMultisampleQualityLevels(GpuFormat format, uint32_t sampleCount, uint32_t* qualityLevels);
-    GpuResult GetDeviceRemovedReason() const { return GPU_OK; }
+    // GPU_E_DEVICE_REMOVED once the device counts as removed, else GPU_OK.
+    GpuResult GetDeviceRemovedReason() const;
     uint32_t GetFeatureLevel() const { return 0xb000; }  // the level of a full device
     uint32_t MaxTextureSize() const;
     // What a format can be used for (GPU_SUPPORT_* bits).
@@ -312,6 +313,11 @@ private:
     GpuDevice* m_device;
     GpuContextState* m_state;
 };
+
+// Seam for tests/graphics: the device counts as removed from now on, as one the
+// driver lost would: its swap chain's presents and buffer resizes fail with
+// GPU_E_DEVICE_REMOVED. A device made afterwards is sound.
+void Gpu_MarkDeviceRemoved(GpuDevice* device);
 
 template <class T>
 inline void Gpu_SafeRelease(T*& object)

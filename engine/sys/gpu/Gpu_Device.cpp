@@ -287,6 +287,17 @@ void GpuDevice::Release()
     delete this;
 }
 
+GpuResult GpuDevice::GetDeviceRemovedReason() const
+{
+    return m_impl && m_impl->removed ? GPU_E_DEVICE_REMOVED : GPU_OK;
+}
+
+void Gpu_MarkDeviceRemoved(GpuDevice* device)
+{
+    if (device && device->impl())
+        device->impl()->removed = true;
+}
+
 uint32_t GpuDevice::MaxTextureSize() const
 {
     return uint32_t(m_impl->maxTextureSize);
@@ -914,6 +925,8 @@ GpuResult GpuSwapChain::GetBuffer(uint32_t index, GpuTexture2D** texture)
 
 GpuResult GpuSwapChain::ResizeBuffers(uint32_t count, uint32_t width, uint32_t height, GpuFormat format, uint32_t)
 {
+    if (m_device->GetDeviceRemovedReason() != GPU_OK)
+        return GPU_E_DEVICE_REMOVED;
     const GpuContextProvider& p = m_device->Provider();
     if ((width == 0 || height == 0) && p.getDrawableSize) {
         int w = 0, h = 0;
@@ -939,6 +952,8 @@ GpuResult GpuSwapChain::ResizeBuffers(uint32_t count, uint32_t width, uint32_t h
 
 GpuResult GpuSwapChain::Present(uint32_t syncInterval, uint32_t flags)
 {
+    if (m_device->GetDeviceRemovedReason() != GPU_OK)
+        return GPU_E_DEVICE_REMOVED;
     if ((flags & GPU_PRESENT_SKIP_UNCHANGED) && m_presented && !m_backBuffer->m_changed)
         return GPU_OK;  // the window shows these pixels already
     const GpuContextProvider& p = m_device->Provider();

@@ -1,0 +1,131 @@
+// A graphics device lost while the game runs, found by a present or by the
+// swap-chain resize of a display change: the device is rebuilt in place and
+// every surface goes with the old one, so game code sees its ids gone (and makes
+// them again) instead of surfaces that still exist but have lost their pixels.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "TestValues.h"
+#include "core/Error.h"
+#include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
+#include "sys/gpu/GpuObjects.h"
+#include "window/Graphics.h"
+#include "window/Graphics_WindowState.h"
+
+namespace {
+
+using builtincalls::Real;
+using testval::Num;
+
+class DeviceLossTest : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_ErrorAbortRequested = false;
+    }
+    void TearDown() override
+    {
+        Surface_PopAll();
+        Surface_FreeAll();
+        g_Render.surfaces.appId = -1;
+        g_Render.surfaces.app = AppSurfaceState();
+        g_ErrorAbortRequested = false;
+        DisplayTest::TearDown();
+    }
+    bool Reported(const char* text) { return builtincalls::Reported(capture, text); }
+    // A built-in without a result.
+    static void Call(const char* name, std::vector<RValue> args = {})
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        RValue_Release(&r);
+    }
+    // A surface filled with one colour through the built-ins.
+    int32_t FilledSurface(int32_t w, int32_t h, uint32_t colour)
+    {
+        const int32_t id = int32_t(Real("surface_create", {Num(w), Num(h)}));
+        EXPECT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(colour & 0xFFFFFF), Num(1)});
+        EXPECT_EQ(Real("surface_reset_target", {}), 1);
+        return id;
+    }
+};
+
+TEST_F(DeviceLossTest, SurfacesGoWithTheLostDeviceAndTheirIdsAreReportedAsMissing)
+{
+    const uint32_t red = PackRGBA(200, 0, 0), green = PackRGBA(0, 200, 0);
+    struct Loss {
+        const char* how;
+        std::function<void()> run;
+    };
+    const Loss losses[] = {
+        {"present",
+         [] {
+             ASSERT_TRUE(Start_Frame());
+             ASSERT_TRUE(End_Frame(true));
+         }},
+        {"display change",
+         [] {
+             g_WindowState.pendingWidth = kWidth + 16;
+             g_WindowState.pendingHeight = kHeight;
+             ASSERT_TRUE(Graphics_ApplyDisplayChange());
+         }},
+    };
+    for (const Loss& loss : losses) {
+        SCOPED_TRACE(loss.how);
+        const int32_t s = FilledSurface(16, 8, red);
+        ASSERT_EQ(Real("surface_getpixel_ext", {Num(s), Num(3), Num(3)}), double(red));
+        // The application surface, as the room draw keeps it.
+        g_Render.surfaces.appId = Surface_Create(kWidth, kHeight, -1, 6);
+        const int32_t generation = g_Render.device.info.generation;
+
+        Gpu_MarkDeviceRemoved(g_Render.device.gpu);
+        loss.run();
+        ASSERT_NE(g_Render.device.gpu, nullptr);
+        EXPECT_NE(g_Render.device.info.generation, generation);
+        EXPECT_TRUE(g_Render.display.objectsValid);
+
+        // Game code asks about its surface as it would every frame.
+        EXPECT_EQ(Real("surface_exists", {Num(s)}), 0);
+        EXPECT_EQ(Real("surface_get_width", {Num(s)}), -1);
+        EXPECT_EQ(Real("surface_get_height", {Num(s)}), -1);
+        EXPECT_EQ(Real("surface_get_format", {Num(s)}), 0);
+        EXPECT_EQ(g_Render.surfaces.appId, APP_SURFACE_NONE);  // the next room draw makes it again
+        EXPECT_EQ(Surface_Count(), 0);
+
+        // A stale id is refused with the surfaces' own reports, and nothing is drawn.
+        const int32_t fresh = FilledSurface(16, 8, green);
+        EXPECT_GT(fresh, s);  // ids are not reused
+        EXPECT_EQ(Real("surface_set_target", {Num(s)}), 0);
+        EXPECT_TRUE(Reported("Trying to set a surface target that does not exist."));
+        EXPECT_EQ(Real("surface_set_target", {Num(fresh)}), 1);
+        Call("draw_surface", {Num(s), Num(0), Num(0)});
+        EXPECT_TRUE(Reported("Trying to use non-existing surface."));
+        Call("draw_surface_ext", {Num(s), Num(0), Num(0), Num(1), Num(1), Num(0), Num(0xFFFFFF), Num(1)});
+        EXPECT_TRUE(Reported("Trying to use non-existing surface."));
+        Call("draw_surface_part", {Num(s), Num(0), Num(0), Num(4), Num(4), Num(0), Num(0)});
+        EXPECT_TRUE(Reported("Trying to use non-existing surface."));
+        EXPECT_EQ(Real("surface_reset_target", {}), 1);
+        Call("surface_copy", {Num(fresh), Num(0), Num(0), Num(s)});
+        EXPECT_TRUE(Reported("Trying to use non-existing surface."));
+        EXPECT_EQ(Real("surface_getpixel", {Num(s), Num(1), Num(1)}), 0);
+        EXPECT_TRUE(Reported("Trying to use non-existing surface."));
+        Call("surface_free", {Num(s)});
+        EXPECT_EQ(Real("surface_getpixel_ext", {Num(fresh), Num(3), Num(3)}), double(green));
+
+        // The rebuilt device presents again without failing.
+        ASSERT_TRUE(Start_Frame());
+        ASSERT_TRUE(End_Frame(true));
+        EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos) << capture.error.m_text;
+        Surface_FreeAll();
+        g_ErrorAbortRequested = false;
+    }
+}
+
+}  // namespace
