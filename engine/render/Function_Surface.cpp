@@ -280,7 +280,7 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     MEM_FREE(pixels);
 }
 
-// surface_copy / surface_copy_part: the source rectangle drawn 1:1 into the destination.
+// surface_copy / surface_copy_part: the source rectangle copied unchanged into the destination.
 void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
     if (!Surface_Exists(dst) || !Surface_Exists(src)) {
@@ -296,8 +296,10 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
     rs.PushState();
     rs.SetRenderState(12, 0);
     rs.SetRenderState(1, 0);
-    GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y,
-                        GR_Texture_GetNative(Surface_GetTextureId(src)), sx, sy, sw, sh);
+    // A GPU copy where the formats allow it; between formats the source is drawn 1:1.
+    if (!Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh))
+        GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y,
+                            GR_Texture_GetNative(Surface_GetTextureId(src)), sx, sy, sw, sh);
     rs.PopState(false);
     Surface_ResetTarget();
 }

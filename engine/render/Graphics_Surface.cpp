@@ -2,6 +2,7 @@
 // the draws by id.
 #include "render/Graphics_Surface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -408,6 +409,29 @@ bool Surface_CopyToTarget(int32_t id)
     GR_Batch_Flush();
     const GpuBox box{0, 0, 0, uint32_t(s->width), uint32_t(s->height), 1};
     g_Render.device.context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
+    return true;
+}
+
+bool Surface_CopyRect(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h)
+{
+    GRTexture* d = SurfaceTexture(Surface_Get(dst));
+    GRTexture* s = SurfaceTexture(Surface_Get(src));
+    if (!d || !s || d == s || d->format != s->format || !g_Render.device.context) return false;
+    if (!GR_Texture_EnsureGPU(s, false, -1) || !GR_Texture_EnsureGPU(d, false, -1)) return false;
+    if (!s->gpu->texture || !d->gpu->texture || s->gpu->multisample || d->gpu->multisample) return false;
+    // The rectangle cut to the source, then its landing place cut to the destination.
+    int64_t left = sx, top = sy, dx = x, dy = y, cw = w, ch = h;
+    if (left < 0) dx -= left, cw += left, left = 0;
+    if (top < 0) dy -= top, ch += top, top = 0;
+    if (dx < 0) left -= dx, cw += dx, dx = 0;
+    if (dy < 0) top -= dy, ch += dy, dy = 0;
+    cw = std::min({cw, int64_t(s->width) - left, int64_t(d->width) - dx});
+    ch = std::min({ch, int64_t(s->height) - top, int64_t(d->height) - dy});
+    if (cw <= 0 || ch <= 0) return true;
+    GR_Batch_Flush();
+    const GpuBox box{uint32_t(left), uint32_t(top), 0, uint32_t(left + cw), uint32_t(top + ch), 1};
+    g_Render.device.context->CopySubresourceRegion(d->gpu->texture, 0, uint32_t(dx), uint32_t(dy), 0, s->gpu->texture, 0,
+                                                   &box);
     return true;
 }
 

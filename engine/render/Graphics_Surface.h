@@ -95,6 +95,11 @@ void Surface_DrawStretched(int32_t id, float x, float y, float w, float h, uint3
 // written); false, copying nothing, when the two textures cannot be copied
 // between (another format, multisampled, too small).
 bool Surface_CopyToTarget(int32_t id);
+// Copies the rectangle (sx, sy, w, h) of surface src into surface dst at (x, y)
+// as a GPU copy: the pixels land unchanged, whatever the draw state; the parts
+// outside either surface are left out. False, copying nothing, when the two
+// cannot be copied between (no render target, another format, the same surface).
+bool Surface_CopyRect(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t w, int32_t h);
 bool Surface_DrawPart(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,
                       uint32_t colour, float alpha);
 void Surface_DrawGeneral(int32_t id, float left, float top, float w, float h, float x, float y, float xScale, float yScale,

@@ -1,0 +1,177 @@
+// Surfaces as game code uses them, checked by their pixels: copies between
+// surfaces whatever draw state the game has set, the target stack handing
+// drawing back to the target below, saved files read back, and reads and
+// rectangles that leave the surface.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "BuiltinCalls.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "data/Header.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_TextureDecode.h"
+#include "render/Render_State.h"
+
+using builtincalls::NumArray;
+using builtincalls::Real;
+using testval::Num;
+using testval::Str;
+
+namespace {
+
+class SurfaceCheckTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Code_Variable_NameMapExists()) Code_Variable_Free();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        if (Function_FindBuiltin("gpu_set_cullmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+        g_RenderStateManager.InitDefaults();
+        GR_RenderState_InstallHooks();
+        g_ErrorAbortRequested = false;
+    }
+    void TearDown() override
+    {
+        Surface_PopAll();
+        Surface_FreeAll();
+        g_Render.surfaces.appId = -1;
+        g_Render.surfaces.app = AppSurfaceState();
+        g_RenderStateManager.InitDefaults();
+        g_RenderStateManager.stackDepth = 0;
+        GR_Matrix_InitIdentity();
+        g_ErrorAbortRequested = false;
+        g_GameHeader.version2 = m_version2;
+        RenderTest::TearDown();
+    }
+    static void Call(const char* name, std::vector<RValue> args = {})
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        RValue_Release(&r);
+    }
+    bool Reported(const char* text) { return builtincalls::Reported(capture, text); }
+    // A w x h surface cleared to one colour (alpha in bits 24-31) through the built-ins.
+    int32_t Filled(int32_t w, int32_t h, uint32_t colour)
+    {
+        const int32_t id = int32_t(Real("surface_create", {Num(w), Num(h)}));
+        Fill(id, colour);
+        return id;
+    }
+    void Fill(int32_t id, uint32_t colour)
+    {
+        EXPECT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(colour & 0xFFFFFF), Num(double(colour >> 24) / 255.0)});
+        EXPECT_EQ(Real("surface_reset_target", {}), 1);
+    }
+    double At(int32_t id, int32_t x, int32_t y) { return Real("surface_getpixel_ext", {Num(id), Num(x), Num(y)}); }
+
+    ConsoleCapture capture;
+    bool m_version2 = false;
+};
+
+// surface_copy puts the source's pixels into the destination unchanged: the
+// game's world matrix, culling, alpha test, colour mask and blend mode are for
+// its own drawing and change nothing of a copy; they are all still set after it.
+TEST_F(SurfaceCheckTest, CopyIsUnchangedByTheDrawState)
+{
+    const uint32_t back = RGBA(10, 20, 30, 255), half = RGBA(200, 100, 50, 128);
+    struct Case {
+        const char* state;
+        const char* builtin;
+        std::vector<double> args;
+    };
+    const Case cases[] = {
+        {"world matrix", "matrix_set", {}},
+        {"cull clockwise", "gpu_set_cullmode", {1}},
+        {"cull counter-clockwise", "gpu_set_cullmode", {2}},
+        {"alpha test", "gpu_set_alphatestenable", {1}},
+        {"colour mask", "gpu_set_colourwriteenable", {0, 1, 1, 0}},
+        {"additive blend", "gpu_set_blendmode", {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        const int32_t src = Filled(4, 4, half), dst = Filled(8, 8, back);
+        Call("gpu_set_alphatestref", {Num(200)});
+        float world[16];
+        if (std::string(c.builtin) == "matrix_set") {
+            const std::vector<double> shift = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 1, 0, 1};
+            Call("matrix_set", {Num(MATRIX_WORLD), NumArray(shift)});
+        } else {
+            std::vector<RValue> args;
+            for (double a : c.args) args.push_back(Num(a));
+            Call(c.builtin, std::move(args));
+        }
+        memcpy(world, g_Render.matrices.table[MATRIX_WORLD], sizeof world);
+        uint32_t states[RS_RENDER_STATES];
+        memcpy(states, g_RenderStateManager.current.render, sizeof states);
+
+        Call("surface_copy", {Num(dst), Num(2), Num(2), Num(src)});
+        EXPECT_EQ(At(dst, 2, 2), double(half));
+        EXPECT_EQ(At(dst, 5, 5), double(half));
+        EXPECT_EQ(At(dst, 1, 1), double(back));
+        EXPECT_EQ(At(dst, 6, 6), double(back));
+        Call("surface_copy_part", {Num(dst), Num(0), Num(6), Num(src), Num(1), Num(1), Num(2), Num(2)});
+        EXPECT_EQ(At(dst, 1, 7), double(half));
+        EXPECT_EQ(At(dst, 2, 7), double(back));
+        EXPECT_FALSE(Reported("surface"));
+
+        // The game's own state is as it set it.
+        EXPECT_EQ(memcmp(states, g_RenderStateManager.current.render, sizeof states), 0);
+        EXPECT_EQ(memcmp(world, g_Render.matrices.table[MATRIX_WORLD], sizeof world), 0);
+        EXPECT_EQ(Surface_StackDepth(), 0);
+
+        g_RenderStateManager.InitDefaults();
+        GR_Matrix_InitIdentity();
+        Call("surface_free", {Num(src)});
+        Call("surface_free", {Num(dst)});
+    }
+}
+
+// The part of a copied rectangle that lies outside the source or the
+// destination is left out; the rest lands where it would have.
+TEST_F(SurfaceCheckTest, CopiesLeaveOutWhatFallsOffEitherSurface)
+{
+    const uint32_t back = RGBA(10, 20, 30, 255), mark = RGBA(250, 40, 5, 255);
+    const int32_t src = Filled(4, 4, mark), dst = Filled(8, 8, back);
+    struct Case {
+        const char* what;
+        int32_t x, y, sx, sy, w, h;
+        std::vector<std::pair<int32_t, int32_t>> marked, untouched;
+    };
+    const Case cases[] = {
+        {"off the destination's far edges", 6, 6, 0, 0, 4, 4, {{6, 6}, {7, 7}}, {{5, 5}, {5, 7}}},
+        {"off the destination's near edges", -2, -3, 0, 0, 4, 4, {{0, 0}, {1, 0}}, {{2, 0}, {0, 1}}},
+        {"before the source", 0, 0, -2, -1, 4, 4, {{2, 1}, {3, 3}}, {{0, 0}, {1, 1}, {4, 3}, {3, 4}}},
+        {"beyond the source", 1, 1, 2, 2, 1000000000, 1000000000, {{1, 1}, {2, 2}}, {{3, 3}, {0, 0}}},
+        {"nothing inside", 0, 0, 4, 0, 2, 2, {}, {{0, 0}, {1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill(dst, back);
+        Call("surface_copy_part", {Num(dst), Num(c.x), Num(c.y), Num(src), Num(c.sx), Num(c.sy), Num(c.w), Num(c.h)});
+        for (auto [x, y] : c.marked) EXPECT_EQ(At(dst, x, y), double(mark)) << x << "," << y;
+        for (auto [x, y] : c.untouched) EXPECT_EQ(At(dst, x, y), double(back)) << x << "," << y;
+        EXPECT_EQ(Surface_StackDepth(), 0);
+    }
+}
+
+}  // namespace
