@@ -2,15 +2,14 @@
 // surfaces whatever draw state the game has set, the target stack handing
 // drawing back to the target below, saved files read back, and reads and
 // rectangles that leave the surface.
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "BuiltinCalls.h"
 #include "Builtins.h"
@@ -24,6 +23,7 @@
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
+#include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDecode.h"
@@ -172,6 +172,92 @@ TEST_F(SurfaceCheckTest, CopiesLeaveOutWhatFallsOffEitherSurface)
         for (auto [x, y] : c.untouched) EXPECT_EQ(At(dst, x, y), double(back)) << x << "," << y;
         EXPECT_EQ(Surface_StackDepth(), 0);
     }
+}
+
+// Each surface_reset_target hands drawing back to the target below with its
+// own viewport and view: what is drawn next lands in that surface, at the
+// place its own coordinates give.
+TEST_F(SurfaceCheckTest, ResetTargetHandsDrawingBackToTheTargetBelow)
+{
+    const uint32_t back = RGBA(10, 20, 30, 255), mark = RGBA(250, 40, 5, 255), blue = RGBA(0, 0, 255, 255);
+    const int32_t a = Filled(8, 8, back), b = Filled(16, 4, back);
+    const int32_t viewport[4] = {g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW,
+                                 g_Render.view.viewportH};
+    ASSERT_EQ(Real("surface_set_target", {Num(a)}), 1);
+    ASSERT_EQ(Real("surface_set_target", {Num(b)}), 1);
+    Call("draw_set_colour", {Num(0x0528FA)});
+    Call("draw_rectangle", {Num(0), Num(0), Num(15), Num(3), Num(0)});
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    EXPECT_EQ(Real("surface_get_target", {}), a);
+    Call("draw_set_colour", {Num(0xFF0000)});
+    Call("draw_rectangle", {Num(2), Num(2), Num(5), Num(5), Num(0)});
+    Call("draw_surface_part", {Num(b), Num(0), Num(0), Num(1), Num(1), Num(7), Num(0)});
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    EXPECT_EQ(Real("surface_get_target", {}), -1);
+    EXPECT_EQ(g_Render.view.viewportX, viewport[0]);
+    EXPECT_EQ(g_Render.view.viewportY, viewport[1]);
+    EXPECT_EQ(g_Render.view.viewportW, viewport[2]);
+    EXPECT_EQ(g_Render.view.viewportH, viewport[3]);
+
+    EXPECT_EQ(At(b, 0, 0), double(mark));
+    EXPECT_EQ(At(b, 15, 3), double(mark));
+    EXPECT_EQ(At(a, 2, 2), double(blue));
+    EXPECT_EQ(At(a, 5, 5), double(blue));
+    EXPECT_EQ(At(a, 6, 6), double(back));
+    EXPECT_EQ(At(a, 1, 1), double(back));
+    EXPECT_EQ(At(a, 7, 0), double(mark));
+    EXPECT_EQ(At(a, 6, 0), double(back));
+    // Pixels outside the surface read as 0, without a report.
+    EXPECT_EQ(Real("surface_getpixel", {Num(a), Num(-1), Num(0)}), 0);
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(a), Num(8), Num(0)}), 0);
+    EXPECT_EQ(Real("surface_getpixel_ext", {Num(a), Num(0), Num(1e12)}), 0);
+    EXPECT_FALSE(Reported("surface"));
+}
+
+// surface_save writes the surface's pixels with their alpha as stored;
+// surface_save_part writes the rectangle asked for, zero where it leaves the
+// surface; a surface of another format than rgba8unorm is refused.
+TEST_F(SurfaceCheckTest, SavedFilesHoldTheSurfacePixels)
+{
+    char dir[] = "/tmp/ostrel_surface_save_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    LoadSave_SetSaveFolder(dir);
+    auto load = [&](const char* name, int32_t* w, int32_t* h) {
+        std::ifstream f(std::string(dir) + "/" + name, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), {});
+        std::vector<uint32_t> pixels;
+        *w = *h = 0;
+        if (uint8_t* p = bytes.empty() ? nullptr : GR_DecodePNGUnscaled(bytes.data(), bytes.size(), w, h)) {
+            pixels.resize(size_t(*w) * size_t(*h));
+            memcpy(pixels.data(), p, pixels.size() * 4);
+            MEM_FREE(p);
+        }
+        return pixels;
+    };
+    const uint32_t translucent = RGBA(250, 40, 5, 102);
+    const int32_t s = Filled(6, 3, translucent);
+    Call("surface_save", {Num(s), Str("whole.png")});
+    Call("surface_save_part", {Num(s), Str("part.png"), Num(4), Num(-1), Num(4), Num(3)});
+    int32_t w, h;
+    EXPECT_EQ(load("whole.png", &w, &h), std::vector<uint32_t>(18, translucent));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 3);
+    const uint32_t t = translucent;
+    EXPECT_EQ(load("part.png", &w, &h), (std::vector<uint32_t>{0, 0, 0, 0, t, t, 0, 0, t, t, 0, 0}));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 3);
+
+    if (GR_SurfaceFormatSupported(10)) {
+        const int32_t f = int32_t(Real("surface_create", {Num(4), Num(4), Num(10)}));
+        Call("surface_save", {Num(f), Str("float.png")});
+        EXPECT_TRUE(Reported("F_SurfaceSave: surface format is surface_r32float but must be surface_rgba8unorm"));
+        Call("surface_save_part", {Num(f), Str("float.png"), Num(0), Num(0), Num(2), Num(2)});
+        EXPECT_TRUE(Reported("F_SurfaceSavePart: surface format is surface_r32float but must be surface_rgba8unorm"));
+        EXPECT_FALSE(std::filesystem::exists(std::string(dir) + "/float.png"));
+    }
+    LoadSave_SetSaveFolder(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
