@@ -21,6 +21,7 @@
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Graphics_VertexBuffer.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 #include "sys/window/SysWindow.h"
@@ -108,7 +109,8 @@ bool AttachDevice()
 // back-end's buffers, shaders and states), then the swap chain and the device: the
 // one tear-down for both the rebuild after a lost device and the game's end.
 // Surfaces go too: their pixels exist only on the device, so their ids end with
-// it (surface_exists turns false) and game code makes them again.
+// it (surface_exists turns false) and game code makes them again. So do the GPU
+// copies of frozen vertex buffers, which would otherwise outlive their device.
 void ReleaseDevice()
 {
     GR_DisplayState& d = g_Render.display;
@@ -118,6 +120,7 @@ void ReleaseDevice()
     if (g_Render.device.gpu && g_Render.device.context) {
         GR_Batch_Flush();
         Surface_FreeAll();
+        VertexBuffer_ReleaseAllGPU();
         GR_Texture_FlushAll(true);
         GR_Device_Detach();
     }

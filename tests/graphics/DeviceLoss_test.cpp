@@ -11,6 +11,7 @@
 #include "Device_Support.h"
 #include "TestValues.h"
 #include "core/Error.h"
+#include "data/Header.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
@@ -126,6 +127,51 @@ TEST_F(DeviceLossTest, SurfacesGoWithTheLostDeviceAndTheirIdsAreReportedAsMissin
         Surface_FreeAll();
         g_ErrorAbortRequested = false;
     }
+}
+
+// A frozen vertex buffer keeps only its GPU copy, made on the lost device:
+// drawing and deleting it after the rebuild, and the end of graphics, must not
+// reach that device.
+TEST_F(DeviceLossTest, FrozenVertexBufferOutlivesTheLostDevice)
+{
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    if (Function_FindBuiltin("vertex_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    if (Function_FindBuiltin("vertex_format_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
+    auto num = [](const char* name, std::vector<double> args) {
+        std::vector<RValue> values;
+        for (double d : args) values.push_back(Num(d));
+        RValue r = CallBuiltin(name, std::move(values));
+        const double v = KindOf(&r) == VALUE_NUMBER ? r.val : -1;
+        RValue_Release(&r);
+        return v;
+    };
+    num("vertex_format_begin", {});
+    num("vertex_format_add_position", {});
+    num("vertex_format_add_colour", {});
+    const double format = num("vertex_format_end", {});
+    const double vb = num("vertex_create_buffer", {});
+    num("vertex_begin", {vb, format});
+    const double corners[6][2] = {{0, 0}, {8, 0}, {8, 8}, {8, 8}, {0, 8}, {0, 0}};
+    for (const auto& c : corners) {
+        num("vertex_position", {vb, c[0], c[1]});
+        num("vertex_colour", {vb, 0x00FF00, 1});
+    }
+    num("vertex_end", {vb});
+    ASSERT_EQ(num("vertex_freeze", {vb}), 0);
+
+    Gpu_MarkDeviceRemoved(g_Render.device.gpu);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+
+    const int32_t s = FilledSurface(8, 8, PackRGBA(0, 0, 200));
+    ASSERT_EQ(Real("surface_set_target", {Num(s)}), 1);
+    num("vertex_submit", {vb, 4, -1});
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    num("vertex_delete_buffer", {vb});
+    EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos) << capture.error.m_text;
+    g_ErrorAbortRequested = false;
+    g_GameHeader.version2 = version2;
 }
 
 }  // namespace
