@@ -18,6 +18,8 @@
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
@@ -280,6 +282,30 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     MEM_FREE(pixels);
 }
 
+// Render states of the manager that a copy drawn as a quad switches off
+// (besides blending and the depth test): alpha test, culling, colour mask.
+constexpr int32_t kStateAlphaTest = 5, kStateCull = 8, kStateColourMask = 24;
+
+// Between formats the source is drawn 1:1 into the destination, with neither the
+// game's world matrix, shader, alpha test, culling nor colour mask applied.
+void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
+{
+    RenderStateManager& rs = g_RenderStateManager;
+    rs.SetRenderState(kStateAlphaTest, 0);
+    rs.SetRenderState(kStateCull, 0);
+    rs.SetRenderState(kStateColourMask, 15);
+    float world[16], identity[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    const GR_UserShader* shader = g_Render.shaders.current;
+    GR_Batch_SetShader(nullptr);
+    GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y, GR_Texture_GetNative(Surface_GetTextureId(src)),
+                        sx, sy, sw, sh);
+    GR_Batch_SetShader(shader);
+    GR_Matrix_Set(MATRIX_WORLD, world);
+}
+
 // surface_copy / surface_copy_part: the source rectangle copied unchanged into the destination.
 void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
@@ -296,10 +322,7 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
     rs.PushState();
     rs.SetRenderState(12, 0);
     rs.SetRenderState(1, 0);
-    // A GPU copy where the formats allow it; between formats the source is drawn 1:1.
-    if (!Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh))
-        GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y,
-                            GR_Texture_GetNative(Surface_GetTextureId(src)), sx, sy, sw, sh);
+    if (!Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh)) SurfaceCopyDrawn(dst, x, y, src, sx, sy, sw, sh);
     rs.PopState(false);
     Surface_ResetTarget();
 }

@@ -146,6 +146,39 @@ TEST_F(SurfaceCheckTest, CopyIsUnchangedByTheDrawState)
     }
 }
 
+// Between surfaces of different formats the copy converts the pixels, and the
+// game's draw state changes nothing of it either.
+TEST_F(SurfaceCheckTest, CopyBetweenFormatsIsUnchangedByTheDrawState)
+{
+    if (!GR_SurfaceFormatSupported(14)) GTEST_SKIP() << "no rgba16float targets";
+    const int32_t src = Filled(4, 4, RGBA(255, 0, 51, 255));
+    const int32_t dst = int32_t(Real("surface_create", {Num(8), Num(8), Num(14)}));
+    Fill(dst, RGBA(0, 255, 0, 255));
+    const std::vector<double> shift = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 1, 0, 1};
+    Call("matrix_set", {Num(MATRIX_WORLD), NumArray(shift)});
+    Call("gpu_set_cullmode", {Num(1)});
+    Call("gpu_set_alphatestenable", {Num(1)});
+    Call("gpu_set_alphatestref", {Num(255)});
+    Call("gpu_set_colourwriteenable", {Num(0), Num(1), Num(1), Num(1)});
+    uint32_t states[RS_RENDER_STATES];
+    memcpy(states, g_RenderStateManager.current.render, sizeof states);
+
+    Call("surface_copy", {Num(dst), Num(2), Num(2), Num(src)});
+    auto at = [&](int32_t x, int32_t y) { return builtincalls::Array("surface_getpixel_ext", {Num(dst), Num(x), Num(y)}); };
+    const std::vector<double> copied = at(2, 2), beside = at(1, 1);
+    ASSERT_EQ(copied.size(), 4u);
+    ASSERT_EQ(beside.size(), 4u);
+    EXPECT_NEAR(copied[0], 1.0, 0.01);
+    EXPECT_NEAR(copied[1], 0.0, 0.01);
+    EXPECT_NEAR(copied[2], 0.2, 0.01);
+    EXPECT_NEAR(at(5, 5)[0], 1.0, 0.01);
+    EXPECT_NEAR(beside[0], 0.0, 0.01);
+    EXPECT_NEAR(beside[1], 1.0, 0.01);
+    EXPECT_NEAR(at(6, 6)[1], 1.0, 0.01);
+    EXPECT_EQ(memcmp(states, g_RenderStateManager.current.render, sizeof states), 0);
+    EXPECT_FLOAT_EQ(g_Render.matrices.table[MATRIX_WORLD][12], 3.0f);
+}
+
 // The part of a copied rectangle that lies outside the source or the
 // destination is left out; the rest lands where it would have.
 TEST_F(SurfaceCheckTest, CopiesLeaveOutWhatFallsOffEitherSurface)
