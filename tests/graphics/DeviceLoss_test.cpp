@@ -12,8 +12,10 @@
 #include "TestValues.h"
 #include "core/Error.h"
 #include "data/Header.h"
+#include "objects/Room.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
+#include "scene/Graphics_RoomDraw.h"
 #include "sys/gpu/GpuObjects.h"
 #include "window/Graphics.h"
 #include "window/Graphics_WindowState.h"
@@ -127,6 +129,45 @@ TEST_F(DeviceLossTest, SurfacesGoWithTheLostDeviceAndTheirIdsAreReportedAsMissin
         Surface_FreeAll();
         g_ErrorAbortRequested = false;
     }
+}
+
+// The application surface goes with the device as well, and the next room
+// draw makes it again (under a new id) at its size and shows the room in it.
+TEST_F(DeviceLossTest, TheNextRoomDrawMakesTheApplicationSurfaceAgain)
+{
+    CRoom room;
+    room.m_width = kWidth;
+    room.m_height = kHeight;
+    room.m_backgroundColour = 0x00C800;  // green
+    room.m_showBackgroundColour = true;
+    g_RunRoom = &room;
+    g_Render.surfaces.app = AppSurfaceState();
+    g_Render.surfaces.app.cachedWidth = kWidth;
+    g_Render.surfaces.app.cachedHeight = kHeight;
+    g_Render.surfaces.appId = APP_SURFACE_NONE;
+    auto frame = [&] {
+        EXPECT_TRUE(Start_Frame());
+        DrawRoom();
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> pixels = ReadFrame();
+        EXPECT_TRUE(End_Frame(true));
+        return pixels.empty() ? 0u : pixels[size_t(kHeight / 2) * kWidth + kWidth / 2];
+    };
+    EXPECT_EQ(frame(), PackRGBA(0, 200, 0));
+    const int32_t first = g_Render.surfaces.appId;
+    ASSERT_TRUE(Surface_Exists(first));
+
+    Gpu_MarkDeviceRemoved(g_Render.device.gpu);
+    frame();
+    EXPECT_FALSE(Surface_Exists(first));
+    room.m_backgroundColour = 0x0000C8;  // red
+    EXPECT_EQ(frame(), PackRGBA(200, 0, 0));
+    EXPECT_NE(g_Render.surfaces.appId, first);
+    ASSERT_TRUE(Surface_Exists(g_Render.surfaces.appId));
+    EXPECT_EQ(Surface_GetWidth(g_Render.surfaces.appId), kWidth);
+    EXPECT_EQ(Surface_GetHeight(g_Render.surfaces.appId), kHeight);
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    g_RunRoom = nullptr;
 }
 
 // A frozen vertex buffer keeps only its GPU copy, made on the lost device:
