@@ -646,7 +646,11 @@ void GR_D3D_ResetDevice()
         return;
     const GR_DisplayState& d = g_Render.display;
     GR_D3D_ResizeSwapChain(d.window, d.backBufferWidth, d.backBufferHeight, d.createFlags);
-    AttachDevice();
+    if (!AttachDevice())
+        return;
+    // The new device starts from the default states: the game's render and
+    // sampler states, which the manager holds as applied, go to it again.
+    g_RenderStateManager.DirtyAll();
 }
 
 void GR_ReleaseDeviceObjects()

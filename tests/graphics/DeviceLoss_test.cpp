@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "data/Header.h"
 #include "objects/Room.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -212,6 +213,33 @@ TEST_F(DeviceLossTest, FrozenVertexBufferOutlivesTheLostDevice)
     num("vertex_delete_buffer", {vb});
     EXPECT_EQ(capture.error.m_text.find("Win32 function failed"), std::string::npos) << capture.error.m_text;
     g_ErrorAbortRequested = false;
+    g_GameHeader.version2 = version2;
+}
+
+// The render states the game set before the device was lost hold on the new
+// device: drawing after the rebuild still blends as the game asked.
+TEST_F(DeviceLossTest, TheGamesRenderStatesHoldOnTheNewDevice)
+{
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    if (Function_FindBuiltin("gpu_set_blendmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+    // Red 100 drawn additively over red 100.
+    auto drawn = [&] {
+        const int32_t s = FilledSurface(8, 8, PackRGBA(100, 0, 0));
+        EXPECT_EQ(Real("surface_set_target", {Num(s)}), 1);
+        Call("draw_set_colour", {Num(0x000064)});
+        Call("draw_rectangle", {Num(0), Num(0), Num(7), Num(7), Num(0)});
+        EXPECT_EQ(Real("surface_reset_target", {}), 1);
+        return Real("surface_getpixel_ext", {Num(s), Num(2), Num(2)});
+    };
+    Call("gpu_set_blendmode", {Num(1)});
+    ASSERT_EQ(drawn(), double(PackRGBA(200, 0, 0)));
+    Gpu_MarkDeviceRemoved(g_Render.device.gpu);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(drawn(), double(PackRGBA(200, 0, 0)));
+    Call("gpu_set_blendmode", {Num(0)});
+    EXPECT_EQ(drawn(), double(PackRGBA(100, 0, 0)));
     g_GameHeader.version2 = version2;
 }
 
