@@ -42,12 +42,16 @@ bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetVie
     return true;
 }
 
+void (*g_pGR_DeviceDetaching)() = nullptr;
+
 void GR_Device_Detach()
 {
     if (!g_Render.device.gpu)
         return;
     GR_Batch_EndFrame();
     GR_Target_Reset();
+    if (g_pGR_DeviceDetaching)
+        g_pGR_DeviceDetaching();
     GR_Texture_FreeWhite();
     GR_Texture_ReleaseAllGPU();
     GRShader_ReleaseAll();

@@ -11,5 +11,8 @@
 // and the default state, binds the back buffer and a full viewport.
 bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
                       GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height);
-// Releases everything the back-end made on the device and forgets it.
+// Releases everything the back-end made on the device and forgets it; first
+// the hook, which a higher module that made objects of its own on the device
+// sets to release them while the device still exists.
 void GR_Device_Detach();
+extern void (*g_pGR_DeviceDetaching)();

@@ -6,6 +6,7 @@
 
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
+#include "render/Graphics_DeviceLife.h"
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_UserShader.h"
@@ -156,6 +157,8 @@ bool FontSDF_Ensure()
     if (st.device == g_Render.device.gpu) return st.shaders[0].vs != nullptr;
     if (st.device != nullptr) FontSDF_Release();
     st.device = g_Render.device.gpu;
+    // Released with the device (lost or ended), while it still exists.
+    g_pGR_DeviceDetaching = Font_ReleaseSDFShaders;
     const char* pixelSources[FONTSDF_COUNT] = {kFontSDFPlainPS, kFontSDFEffectPS, kFontSDFBlurPS};
     for (int32_t i = 0; i < FONTSDF_COUNT; ++i) {
         FontSDFShader& s = st.shaders[i];

@@ -13,6 +13,7 @@
 #include "core/Error.h"
 #include "data/Header.h"
 #include "objects/Room.h"
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_Surface.h"
 #include "render/Render_State.h"
@@ -241,6 +242,36 @@ TEST_F(DeviceLossTest, TheGamesRenderStatesHoldOnTheNewDevice)
     Call("gpu_set_blendmode", {Num(0)});
     EXPECT_EQ(drawn(), double(PackRGBA(100, 0, 0)));
     g_GameHeader.version2 = version2;
+}
+
+}  // namespace
+
+namespace {
+
+// Distance-field text keeps shaders and buffers of its own on the device: a
+// lost device takes them along while it still exists, and the text drawn on
+// the new one is made with new ones (no object of the old device is used or
+// released after it is gone).
+TEST_F(DeviceLossTest, DistanceFieldTextDrawsAgainOnTheNewDevice)
+{
+    if (Function_FindBuiltin("font_add") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
+    const RValue font = CallBuiltin("font_add", {testval::Str("DejaVuSans.ttf"),
+                                                 Num(12), testval::Bool(0), testval::Bool(0), Num(32), Num(127)});
+    ASSERT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    Call("font_enable_sdf", {font, testval::Bool(1)});
+    Call("draw_set_font", {font});
+    auto frame = [&] {
+        ASSERT_TRUE(Start_Frame());
+        Call("draw_text", {Num(2), Num(2), testval::Str("Ag")});
+        GR_Batch_Flush();
+        ASSERT_TRUE(End_Frame(true));
+    };
+    frame();
+    Gpu_MarkDeviceRemoved(g_Render.device.gpu);
+    frame();
+    frame();
+    Call("draw_set_font", {Num(-1)});
+    Call("font_delete", {font});
 }
 
 }  // namespace
