@@ -9,6 +9,7 @@
 #endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -202,9 +203,11 @@ void Translate(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         if (e.wheel.windowID != ownId) break;
-        int32_t dy = e.wheel.y;
+        // The message's delta has 16 bits: a turn too long for them is held
+        // at their end rather than wrapping round into the other direction.
+        int64_t dy = e.wheel.y;
         if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
-        const int16_t delta = static_cast<int16_t>(dy * WHEEL_DELTA);
+        const int16_t delta = static_cast<int16_t>(std::clamp<int64_t>(dy * WHEEL_DELTA, INT16_MIN, INT16_MAX));
         int x = 0, y = 0;
         const uint32_t buttons = SDL_GetMouseState(&x, &y);
         const uint64_t w = (static_cast<uint64_t>(static_cast<uint16_t>(delta)) << 16) | MouseKeyState(buttons, SDL_GetModState());
