@@ -208,6 +208,13 @@ bool IORecorder_SaveRecording(const char* file)
 
 bool IORecorder_LoadPlayback(const char* file)
 {
+    // The recorder keeps one set of flags and one frame count, and the file
+    // would restore the random generator: loaded under a recording it would
+    // corrupt what that recording saves. Playing could not start anyway.
+    if (s_recorder.recording) {
+        ErrorConsole_Output("Input already recording, can't load playback %s\n", file ? file : "");
+        return false;
+    }
     int32_t size = 0;
     uint8_t* data = file && *file ? IORecorder_ReadFile(file, &size) : nullptr;
     if (data == nullptr) {

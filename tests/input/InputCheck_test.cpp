@@ -1,10 +1,26 @@
 // Input faults seen from outside: window events fed through the window
 // layer and the buffer recorder driven by its built-ins.
-#include <string>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
 #include "InputTestSupport.h"
+#include "TestValues.h"
+#include "input/IO_Gamepad.h"
+#include "input/IO_GamepadMapping.h"
+#include "input/IO_Recorder.h"
+#include "library/Async_Queue.h"
+#include "platform/LoadSave.h"
+#include "platform/Random.h"
 
 namespace {
+
+using testval::Num;
+using testval::Str;
 
 using InputCheck = InputWindow;
 
@@ -37,6 +53,80 @@ TEST_F(InputCheck, WheelDirectionHoldsForLargeTurns)
         EXPECT_EQ(IO_WheelUp(0), c.up) << c.y;
         EXPECT_EQ(IO_WheelDown(0), c.down) << c.y;
     }
+}
+
+struct InputCheckRecorder : InputWindow {
+    std::filesystem::path root;
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        root = std::filesystem::temp_directory_path() / ("ostrel_inputcheck_" + std::to_string(getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+        LoadSave_SetSaveFolder(root.c_str());
+        LoadSave_SetBundleFolder(root.c_str());
+        IORecorder_Reset();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        IORecorder_Reset();
+        LoadSave_SetSaveFolder(nullptr);
+        LoadSave_SetBundleFolder(nullptr);
+        std::filesystem::remove_all(root);
+        Http_ProcessResponses();
+        InputWindow::TearDown();
+    }
+};
+
+// A playback file loaded while a recording runs is refused whole: the
+// recording keeps its own layout, frame count and random generator, so the
+// file it saves plays back as it was recorded.
+TEST_F(InputCheckRecorder, PlaybackLoadedDuringARecordingLeavesTheRecordingWhole)
+{
+    // Another recording, keyboard only, of 3 frames.
+    CallBuiltin("vtk_record_input_playback", {Num(4)});
+    for (int i = 0; i < 3; ++i) Step();
+    CallBuiltin("vtk_save_input_playback", {Str("other.bin")});
+    ASSERT_TRUE(std::filesystem::exists(root / "other.bin"));
+
+    // This recording: the mouse of device 0, 4 frames, with the other file
+    // loaded after the second.
+    Random_SetSeed(77);
+    RandomState before;
+    Random_GetState(&before);
+    CallBuiltin("vtk_record_input_playback", {Num(1)});
+    std::vector<bool> held;
+    for (int frame = 0; frame < 4; ++frame) {
+        Push(Button(frame % 2 == 0, SDL_BUTTON_LEFT, 3, 4));
+        Step();
+        held.push_back(IO_ButtonDown(1, 0));
+        if (frame == 1) {
+            CallBuiltin("vtk_input_playback", {Str("other.bin")});
+            EXPECT_NE(std::string(consoles.error.Text()).find("Input already recording, can't load playback other.bin\n"),
+                      std::string::npos);
+            EXPECT_TRUE(IORecorder_IsRecording());
+            RandomState now;
+            Random_GetState(&now);
+            EXPECT_EQ(std::memcmp(now.words, before.words, sizeof now.words), 0) << "the generator was restored";
+        }
+    }
+    EXPECT_EQ(IORecorder_FrameCount(), 4);
+    CallBuiltin("vtk_save_input_playback", {Str("mine.bin")});
+
+    consoles.error.Clear();
+    Input_ResetAll();
+    CallBuiltin("vtk_input_playback", {Str("mine.bin")});
+    EXPECT_NE(std::string(consoles.error.Text()).find("Found input playback of 4 frames \n"), std::string::npos)
+        << consoles.error.Text();
+    for (int frame = 0; frame < 4; ++frame) {
+        Step();
+        EXPECT_EQ(IO_ButtonDown(1, 0), held[frame]) << frame;
+    }
+    Step();
+    EXPECT_FALSE(IORecorder_IsPlaying());
 }
 
 }  // namespace
