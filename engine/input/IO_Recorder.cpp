@@ -180,7 +180,9 @@ bool IORecorder_SaveRecording(const char* file)
     s_recorder.recording = false;
     IBuffer* b = s_recorder.recordBuffer >= 0 ? Buffer_Get(s_recorder.recordBuffer) : nullptr;
     if (b == nullptr) {
+        // A buffer the script deleted is forgotten, so a new recording can start.
         ErrorConsole_Output("Unable to find RecordBuffer, can't save recording\n");
+        s_recorder.recordBuffer = -1;
         return false;
     }
     // The script can reach the buffer by its index: one resized (or deleted

@@ -14,6 +14,7 @@
 #include "input/IO_GamepadMapping.h"
 #include "input/IO_Recorder.h"
 #include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
 
@@ -127,6 +128,28 @@ TEST_F(InputCheckRecorder, PlaybackLoadedDuringARecordingLeavesTheRecordingWhole
     }
     Step();
     EXPECT_FALSE(IORecorder_IsPlaying());
+}
+
+// The recording's buffer deleted by the script (it can reach it by its
+// index): saving reports it, and a new recording can start afterwards.
+TEST_F(InputCheckRecorder, ARecordBufferDeletedUnderTheRecordingLetsANewOneStart)
+{
+    const int32_t probe = Buffer_Create(1, buffer_grow, 1);
+    Buffer_Free(probe);
+    CallBuiltin("vtk_record_input_playback", {Num(1)});
+    ASSERT_TRUE(IORecorder_IsRecording());
+    ASSERT_NE(Buffer_Get(probe), nullptr) << "the recording takes the free index";
+    Buffer_Free(probe);
+    Step();
+    CallBuiltin("vtk_save_input_playback", {Str("gone.bin")});
+    EXPECT_NE(std::string(consoles.error.Text()).find("Unable to find RecordBuffer, can't save recording\n"),
+              std::string::npos);
+    consoles.error.Clear();
+    CallBuiltin("vtk_record_input_playback", {Num(1)});
+    EXPECT_TRUE(IORecorder_IsRecording()) << consoles.error.Text();
+    Step();
+    CallBuiltin("vtk_save_input_playback", {Str("next.bin")});
+    EXPECT_TRUE(std::filesystem::exists(root / "next.bin"));
 }
 
 }  // namespace
