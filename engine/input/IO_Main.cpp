@@ -191,5 +191,8 @@ void IO_ResetState()
 {
     Gesture_FreeAll();
     Gamepad_Shutdown();
+    // A recording or playback of the game before does not carry over into
+    // the buffer table of the next one.
+    IORecorder_Reset();
     g_IO = IOState();
 }

@@ -14,6 +14,7 @@
 #include "input/IO_GamepadMapping.h"
 #include "input/IO_Recorder.h"
 #include "library/Async_Queue.h"
+#include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
@@ -150,6 +151,34 @@ TEST_F(InputCheckRecorder, ARecordBufferDeletedUnderTheRecordingLetsANewOneStart
     Step();
     CallBuiltin("vtk_save_input_playback", {Str("next.bin")});
     EXPECT_TRUE(std::filesystem::exists(root / "next.bin"));
+}
+
+// A follow-on game starts with the recorder idle: a recording of the game
+// before it no longer writes into the buffer that now holds that index.
+TEST_F(InputCheckRecorder, AFollowOnGameStartsWithTheRecorderIdle)
+{
+    const int32_t probe = Buffer_Create(1, buffer_grow, 1);
+    Buffer_Free(probe);
+    CallBuiltin("vtk_record_input_playback", {Num(5)});
+    ASSERT_TRUE(IORecorder_IsRecording());
+    Step();
+
+    // The game ends (its buffers go) and the next one starts.
+    Buffer_Free(probe);
+    Input_ResetAll();
+    EXPECT_FALSE(IORecorder_IsRecording());
+    EXPECT_FALSE(IORecorder_IsPlaying());
+    const int32_t mine = Buffer_Create(16, buffer_fixed, 1);
+    ASSERT_EQ(mine, probe);
+    IBuffer* b = Buffer_Get(mine);
+    std::memset(b->Data(), 0x5A, 16);
+    Step();
+    Step();
+    EXPECT_EQ(b->Size(), 16);
+    for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(b->Data()[i], 0x5A) << i;
+    CallBuiltin("vtk_record_input_playback", {Num(1)});
+    EXPECT_TRUE(IORecorder_IsRecording()) << consoles.error.Text();
+    Buffer_Free(mine);
 }
 
 }  // namespace
