@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "input/IO_Events.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Gesture.h"
@@ -194,5 +195,7 @@ void IO_ResetState()
     // A recording or playback of the game before does not carry over into
     // the buffer table of the next one.
     IORecorder_Reset();
+    // The next game asks again whether its objects handle the legacy joystick.
+    Joystick_Reset();
     g_IO = IOState();
 }
