@@ -10,11 +10,9 @@
 #include "Builtins.h"
 #include "InputTestSupport.h"
 #include "TestValues.h"
-#include "input/IO_Gamepad.h"
-#include "input/IO_GamepadMapping.h"
+#include "core/IBuffer.h"
 #include "input/IO_Recorder.h"
 #include "library/Async_Queue.h"
-#include "core/IBuffer.h"
 #include "library/Buffer_Manager.h"
 #include "platform/LoadSave.h"
 #include "platform/Random.h"
@@ -26,14 +24,13 @@ using testval::Str;
 
 using InputCheck = InputWindow;
 
-SDL_Event Wheel(uint32_t window, int32_t y, int32_t x = 0)
+SDL_Event Wheel(uint32_t window, int32_t y, bool flipped)
 {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
     e.wheel.windowID = window;
-    e.wheel.x = x;
     e.wheel.y = y;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
     return e;
 }
 
@@ -42,18 +39,20 @@ TEST_F(InputCheck, WheelDirectionHoldsForLargeTurns)
 {
     struct Case {
         int32_t y;
-        bool up, down;
+        bool flipped, up, down;
     };
     const Case cases[] = {
-        {1, true, false},      {-1, false, true},      {273, true, false},        {274, true, false},
-        {-275, false, true},   {600, true, false},     {40000000, true, false},   {-40000000, false, true},
-        {INT32_MAX, true, false}, {INT32_MIN, false, true}, {0, false, false},
+        {1, false, true, false},          {-1, false, false, true},        {273, false, true, false},
+        {274, false, true, false},        {-275, false, false, true},      {600, false, true, false},
+        {40000000, false, true, false},   {-40000000, false, false, true}, {INT32_MAX, false, true, false},
+        {INT32_MIN, false, false, true},  {0, false, false, false},        {300, true, false, true},
+        {INT32_MIN, true, true, false},
     };
     for (const Case& c : cases) {
-        Push(Wheel(WindowId(), c.y));
+        Push(Wheel(WindowId(), c.y, c.flipped));
         Step();
-        EXPECT_EQ(IO_WheelUp(0), c.up) << c.y;
-        EXPECT_EQ(IO_WheelDown(0), c.down) << c.y;
+        EXPECT_EQ(IO_WheelUp(0), c.up) << c.y << (c.flipped ? " flipped" : "");
+        EXPECT_EQ(IO_WheelDown(0), c.down) << c.y << (c.flipped ? " flipped" : "");
     }
 }
 
