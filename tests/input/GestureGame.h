@@ -56,8 +56,8 @@ struct GestureGame : objtest::GameTest {
         pad->m_spriteIndex = 0;
         Create(1);
         IO_ResetState();
-        // The room and window mapping a runner test before left filled in
-        // would map the fingers through its views.
+        // The room and window mapping that an earlier test filled in (any
+        // that attached the built-ins) would map the fingers through its views.
         g_IOMappingHooks = IOMappingHooks{};
         g_GameHeader.majorVersion = 2;
         s_gestureClock = 1000000;

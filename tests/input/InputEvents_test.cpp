@@ -5,6 +5,7 @@
 #include "Square16Sprite.h"
 #include "input/IO_Events.h"
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
 #include "sys/pads/SysJoystick.h"
 
 using namespace objtest;
@@ -29,6 +30,9 @@ struct InputEvents : GameTest {
         ASSERT_TRUE(LoadGame({ObjectDef{"keys", -1, keys}, ObjectDef{"mouse", -1, mouse},
                               ObjectDef{"pad", -1, joystick}}));
         std::memset(&IO_Frame(), 0, sizeof IO_Frame());
+        // The room and window mapping that an earlier test filled in (any
+        // that attached the built-ins) would map the mouse through its views.
+        g_IOMappingHooks = IOMappingHooks{};
         s_eventsWindowShown = true;
         g_pIOWindowVisible = [] { return s_eventsWindowShown; };
         Joystick_Reset();

@@ -3,6 +3,7 @@
 #include "TestValues.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "input/IO_Main.h"
+#include "input/IO_Mapping.h"
 
 using namespace objtest;
 
@@ -14,6 +15,8 @@ struct InputVariables : BuiltinVarTest {
         BuiltinVarTest::SetUp();
         std::memset(&IO_Frame(), 0, sizeof IO_Frame());
         std::memset(&IO_Raw(), 0, sizeof IO_Raw());
+        // mouse_x and mouse_y read the window position, not an earlier test's views.
+        g_IOMappingHooks = IOMappingHooks{};
     }
     static std::string Text(const char* name)
     {
