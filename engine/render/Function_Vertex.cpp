@@ -35,21 +35,30 @@ namespace {
 constexpr uint32_t kDefaultBufferBytes = 32768;
 constexpr uint32_t kMinBufferBytes = 256;
 constexpr int32_t kBatchMaxVertices = 16384;
+// The largest block: the buffer built-ins that copy vertex bytes carry int32 byte counts.
+constexpr uint64_t kMaxVertexBlockBytes = INT32_MAX;
 
 Buffer_Vertex** g_VertexBuffers = nullptr;
 int32_t g_VertexBufferCount = 0;
 
 // ---- the table -----------------------------------------------------------------------------
 
-// Grows the block by half its size plus one vertex until need bytes fit; new bytes are zero.
-void VertexBuffer_Reserve(Buffer_Vertex* b, uint32_t stride, uint32_t need)
+// Grows the block by half its size plus one vertex until need bytes fit (at
+// most the largest block); new bytes are zero. False, with the block as it
+// was, when need is beyond the largest block or the memory is not there.
+bool VertexBuffer_Reserve(Buffer_Vertex* b, uint32_t stride, uint64_t need)
 {
-    if (b->capacity >= need) return;
-    uint32_t capacity = b->capacity;
+    if (b->capacity >= need) return true;
+    if (need > kMaxVertexBlockBytes) return false;
+    uint64_t capacity = b->capacity;
     while (capacity < need) capacity = capacity + capacity / 2 + std::max(stride, 1u);
-    b->data = static_cast<uint8_t*>(MEM_REALLOC(b->data, capacity));
-    memset(b->data + b->capacity, 0, capacity - b->capacity);
-    b->capacity = capacity;
+    capacity = std::min(capacity, kMaxVertexBlockBytes);
+    auto* grown = static_cast<uint8_t*>(MEM_REALLOC(b->data, capacity));
+    if (!grown) return false;
+    b->data = grown;
+    memset(b->data + b->capacity, 0, size_t(capacity - b->capacity));
+    b->capacity = uint32_t(capacity);
+    return true;
 }
 
 void VertexBuffer_DropGPU(Buffer_Vertex* b)
@@ -134,7 +143,8 @@ VBFN(F_VertexWrite)
     if (b->buildingFormatId == -1) return Error_Report("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
     if (!f) return Error_Report("VERTEX BUILDER: vertex format invalid\n\n");
-    if (b->writtenMask == 0) VertexBuffer_Reserve(b, f->stride, b->writeOffset + f->stride);
+    if (b->writtenMask == 0 && !VertexBuffer_Reserve(b, f->stride, uint64_t(b->writeOffset) + f->stride))
+        return Error_Report("VERTEX BUILDER: out of memory for the buffer's next vertex");
     int32_t chosen = -1;
     bool matched = false;
     for (int32_t i = 0; i < f->elementCount; ++i) {
@@ -183,7 +193,8 @@ VBFN(F_VertexWriteFast)
     // pointer taken at vertex_begin dangles once the format is deleted.
     const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
     const uint32_t stride = f ? f->stride : 0;
-    if (b->capacity < b->writeOffset + std::max(stride, n)) VertexBuffer_Reserve(b, stride, b->writeOffset + std::max(stride, n));
+    const uint64_t need = uint64_t(b->writeOffset) + std::max(stride, n);
+    if (b->capacity < need && !VertexBuffer_Reserve(b, stride, need)) return;  // no room: nothing written
     memcpy(b->data + b->writeOffset, bytes, n);
     b->writeOffset += n;
     if (++b->elementCounter >= b->elementsPerVertex) {
@@ -374,7 +385,15 @@ VBFN(F_VertexCreateBuffer)
 
 VBFN(F_VertexCreateBufferExt)
 {
-    RValue_SetReal(&result, VertexBuffer_Create(std::max(ZBGetUint32(args, 0), kMinBufferBytes)));
+    RValue_SetReal(&result, -1);
+    // Read whole: a negative size would otherwise be taken unsigned as about 4 GB.
+    const int64_t size = ZBGetInt64(args, 0);
+    if (size < 0 || uint64_t(size) > kMaxVertexBlockBytes)
+        return Error_Report("vertex_create_buffer_ext: %lld is not a buffer size (0 to %llu bytes)",
+                            static_cast<long long>(size), static_cast<unsigned long long>(kMaxVertexBlockBytes));
+    const int32_t handle = VertexBuffer_Create(std::max(uint32_t(size), kMinBufferBytes));
+    if (handle < 0) return Error_Report("vertex_create_buffer_ext: could not allocate %lld bytes", static_cast<long long>(size));
+    RValue_SetReal(&result, handle);
 }
 
 // A new buffer holding count vertices copied from bytes; closed, in the format.
@@ -524,16 +543,24 @@ const BuiltinFunctionRow kVertexRows[] = {
 
 int32_t VertexBuffer_Create(uint32_t size)
 {
+    // The block first: when it cannot be had, nothing is made.
+    auto* data = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(std::max(size, 1u)));
+    if (!data) return -1;
     int32_t slot = 0;
     while (slot < g_VertexBufferCount && g_VertexBuffers[slot]) ++slot;
     if (slot == g_VertexBufferCount) {
         const int32_t grown = g_VertexBufferCount ? g_VertexBufferCount * 2 : 32;
-        g_VertexBuffers = static_cast<Buffer_Vertex**>(MEM_REALLOC(g_VertexBuffers, size_t(grown) * sizeof(Buffer_Vertex*)));
+        auto* table = static_cast<Buffer_Vertex**>(MEM_REALLOC(g_VertexBuffers, size_t(grown) * sizeof(Buffer_Vertex*)));
+        if (!table) {
+            MEM_FREE(data);
+            return -1;
+        }
+        g_VertexBuffers = table;
         for (int32_t i = g_VertexBufferCount; i < grown; ++i) g_VertexBuffers[i] = nullptr;
         g_VertexBufferCount = grown;
     }
     Buffer_Vertex* b = new Buffer_Vertex{};
-    b->data = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(std::max(size, 1u)));
+    b->data = data;
     b->capacity = size;
     b->buildingFormatId = -1;
     b->formatId = -1;

@@ -23,7 +23,7 @@ struct Buffer_Vertex {
     GRVertexBuffer* gpu;         // the frozen copy
 };
 
-// A new empty buffer of size bytes; its handle.
+// A new empty buffer of size bytes; its handle, or -1 when the memory is not there.
 int32_t VertexBuffer_Create(uint32_t size);
 // The buffer of a handle, or null for a negative, too large or empty one.
 Buffer_Vertex* VertexBuffer_Get(int32_t index);
