@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int32_t kSurfaceRgba8 = 6;
 constexpr int32_t kMaxSide = 65535;  // a GIF's sizes are 16-bit
+// The most pixels a frame can have: the encoder finds a row's start as row x
+// width in an int, and the quantiser counts the pixels in an int32.
+constexpr int64_t kMaxArea = INT32_MAX;
 constexpr int32_t kAddSurfaceArgs = 3;  // gif, surface, delay
 
 // Open animations; an index is a script's handle, null a free slot.
@@ -279,6 +283,11 @@ BUILTIN(F_GifOpen)
         ErrorConsole_Output("gif_open: %d x %d is not a size a gif can have\n", width, height);
         return;
     }
+    if (int64_t(width) * height > kMaxArea) {
+        ErrorConsole_Output("gif_open: %d x %d is more pixels than a gif frame can hold (%lld)\n", width, height,
+                            static_cast<long long>(kMaxArea));
+        return;
+    }
     // Every argument is read before the encoder is made: a bad one's report
     // leaves the built-in and would leave the encoder and its buffer behind.
     const bool background = argc > 2;
@@ -326,11 +335,17 @@ BUILTIN(F_GifAddSurface)
         RValue_SetReal(&result, 0);
         return;
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(sw) * static_cast<size_t>(sh));
-    memcpy(pixels.data(), bytes, pixels.size() * 4);
-    MEM_FREE(bytes);
+    // The read block holds the pixels as 32-bit words already.
     bool tooSmall = false;
-    RValue_SetReal(&result, Gif_AddPixels(index, pixels.data(), sw, sh, x, y, delay, quantise, &tooSmall));
+    const int32_t added = Gif_AddPixels(index, reinterpret_cast<const uint32_t*>(bytes), sw, sh, x, y, delay, quantise,
+                                        &tooSmall);
+    MEM_FREE(bytes);
+    if (added == kGifNoMemory) {
+        const GifFileType* gif = GifAt(index);
+        ErrorConsole_Output("gif_add_surface: not enough memory for a %d x %d frame\n", gif->SWidth, gif->SHeight);
+        return;
+    }
+    RValue_SetReal(&result, added);
     if (tooSmall) Error_Report("Gif too small");
 }
 
@@ -400,11 +415,11 @@ const BuiltinFunctionRow kGifRows[] = {
 
 }  // namespace
 
-int32_t Gif_AddPixels(int32_t index, const uint32_t* pixels, int32_t sw, int32_t sh, int32_t x, int32_t y,
-                      int32_t delay, bool quantise, bool* tooSmall)
+namespace {
+
+int32_t AddPixels(GifFileType* gif, const uint32_t* pixels, int32_t sw, int32_t sh, int32_t x, int32_t y,
+                  int32_t delay, bool quantise, bool* tooSmall)
 {
-    GifFileType* gif = GifAt(index);
-    if (gif == nullptr) return -1;
     const int32_t w = gif->SWidth, h = gif->SHeight;
     const size_t area = static_cast<size_t>(w) * static_cast<size_t>(h);
     *tooSmall = false;
@@ -469,7 +484,24 @@ int32_t Gif_AddPixels(int32_t index, const uint32_t* pixels, int32_t sw, int32_t
                              controlBytes);
     }
     if (local) GifFreeMapObject(local);
-    return added ? 0 : -1;
+    return added ? 0 : kGifNoMemory;  // the adder fails only for want of memory
+}
+
+}  // namespace
+
+int32_t Gif_AddPixels(int32_t index, const uint32_t* pixels, int32_t sw, int32_t sh, int32_t x, int32_t y,
+                      int32_t delay, bool quantise, bool* tooSmall)
+{
+    GifFileType* gif = GifAt(index);
+    if (gif == nullptr) return -1;
+    *tooSmall = false;
+    // The raster and the quantiser's copy are a frame's size each: a large
+    // frame may not fit in memory, which refuses the frame, nothing added.
+    try {
+        return AddPixels(gif, pixels, sw, sh, x, y, delay, quantise, tooSmall);
+    } catch (const std::bad_alloc&) {
+        return kGifNoMemory;
+    }
 }
 
 void Gif_Reset()
