@@ -580,7 +580,14 @@ BUILTIN(F_StringRepeat)
     std::string out;
     // An empty text repeated any number of times is empty: no loop for it.
     if (count > 0 && *text != '\0') {
-        out.reserve(strlen(text) * (size_t)count);
+        // A string's length is an int32: a longer result cannot be made.
+        const uint64_t bytes = uint64_t(strlen(text)) * uint64_t(count);
+        if (bytes > uint64_t(INT32_MAX)) {
+            SetText(result, out);
+            return Error_Report("string_repeat: %d copies of a %zu-byte text are more than a string can hold", count,
+                                strlen(text));
+        }
+        out.reserve(size_t(bytes));
         for (int32_t i = 0; i < count; ++i) out += text;
     }
     SetText(result, out);
