@@ -56,6 +56,12 @@ IBuffer::IBuffer(int32_t size, uint32_t type, int32_t alignment)
     m_rawBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(m_blockBytes));
     m_data = AlignUp(m_rawBlock, m_alignment);
     m_ownsBlock = true;
+    if (m_rawBlock == nullptr) {
+        // No block: an empty buffer, which Buffer_Create does not keep.
+        m_size = 0;
+        m_blockBytes = 0;
+        m_data = nullptr;
+    }
     RValue_InitReal(&m_scratch, 0.0);
 }
 
@@ -303,8 +309,7 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
             int64_t need = static_cast<int64_t>(m_position) + length;
             int64_t n = m_size > 0 ? static_cast<int64_t>(m_size) * 2 : 4;
             while (n < need) n *= 2;
-            if (n > INT32_MAX) return -2;
-            Resize(static_cast<int32_t>(n));
+            if (n > INT32_MAX || Resize(static_cast<int32_t>(n)) < 0) return -2;
         } else if (m_type == buffer_wrap && m_size > 0) {
             for (int32_t i = 0; i < length; ++i) {
                 if (m_position >= m_size) FoldPosition();
@@ -456,6 +461,7 @@ int32_t IBuffer::Resize(int32_t newSize)
     if (newSize < 0) newSize = 0;
     uint32_t bytes = static_cast<uint32_t>(newSize) + static_cast<uint32_t>(m_alignment);
     uint8_t* raw = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(bytes));
+    if (raw == nullptr) return -1;  // the old block and its bytes stay
     uint8_t* data = AlignUp(raw, m_alignment);
     int32_t keep = m_size < newSize ? m_size : newSize;
     if (keep > 0 && m_data) memcpy(data, m_data, static_cast<size_t>(keep));

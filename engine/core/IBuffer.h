@@ -86,7 +86,8 @@ public:
     virtual void MD5(RValue* out, int32_t offset, int32_t size);
     virtual void SHA1(RValue* out, int32_t offset, int32_t size);
     virtual void CRC32(RValue* out, int32_t offset, int32_t size);
-    // Returns the used size afterwards.
+    // Returns the used size afterwards; -1, with the buffer as it was, when
+    // the new block cannot be allocated.
     virtual int32_t Resize(int32_t newSize);
     virtual void CopyTo(int32_t offset, int32_t size, IBuffer* dest, int32_t destOffset);
     virtual void Fill(int32_t offset, int32_t size, int32_t type, const RValue* value, int32_t stride, bool zeroGaps);

@@ -100,7 +100,7 @@ int32_t Buffer_CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_
     if (grow && buffer->m_type == buffer_grow) {
         int64_t need = static_cast<int64_t>(destOffset) + size;
         if (need > INT32_MAX) return -1;
-        if (need > buffer->m_size) buffer->Resize(static_cast<int32_t>(need));
+        if (need > buffer->m_size && buffer->Resize(static_cast<int32_t>(need)) < 0) return -1;
         destWrap = false;
     }
     return CopyCore(buffer, buffer->m_data, buffer->m_size, source, sourceLength, sourceOffset, size, destOffset,
@@ -124,7 +124,9 @@ int32_t IBuffer::WriteArray(int32_t type, const uint8_t* bytes, int32_t count)
     int64_t end = static_cast<int64_t>(m_position) + count;
     if (end > m_size) {
         if (m_type != buffer_grow || end > INT32_MAX) return -2;
-        Resize(static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(m_size) * 2, end)));
+        // Doubling stops at the largest size rather than wrapping past it.
+        const int64_t grown = std::min<int64_t>(INT32_MAX, std::max<int64_t>(static_cast<int64_t>(m_size) * 2, end));
+        if (Resize(static_cast<int32_t>(grown)) < 0) return -2;
     }
     memcpy(m_data + m_position, bytes, static_cast<size_t>(count));
     m_position += count;
@@ -170,8 +172,7 @@ int32_t IBuffer::WriteData(const void* src, int32_t count, int32_t elementSize)
     const uint8_t* in = static_cast<const uint8_t*>(src);
     int64_t end = static_cast<int64_t>(m_position) + n;
     if (m_type == buffer_grow && end > m_size) {
-        if (end > INT32_MAX) return 0;
-        Resize(static_cast<int32_t>(end));
+        if (end > INT32_MAX || Resize(static_cast<int32_t>(end)) < 0) return 0;
     }
     if (m_size <= 0) return 0;
     if (m_type == buffer_wrap) {

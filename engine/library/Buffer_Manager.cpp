@@ -120,6 +120,11 @@ int32_t Buffer_Create(int32_t size, int32_t type, int32_t alignment)
 {
     IBuffer* b = type == buffer_fast ? static_cast<IBuffer*>(new Buffer_Fast(size, alignment))
                                      : NewStandardBuffer(size, static_cast<uint32_t>(type), alignment);
+    if (b->m_rawBlock == nullptr) {
+        // The block could not be allocated: no buffer.
+        DeleteBuffer(b);
+        return -1;
+    }
     return Buffer_Adopt(b);
 }
 

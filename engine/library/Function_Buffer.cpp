@@ -67,7 +67,9 @@ BUILTIN(F_BufferCreate)
         Error_Report("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer");
         return;
     }
-    SetReal(result, Buffer_Create(size, type, alignment));
+    const int32_t index = Buffer_Create(size, type, alignment);
+    if (index < 0) return Error_Report("buffer_create: could not allocate %d bytes", size);
+    SetReal(result, index);
 }
 
 BUILTIN(F_BufferDelete)
@@ -274,7 +276,9 @@ BUILTIN(F_BufferResize)
         Error_Report("Cannot resize buffer, it's in use by %d others", b->m_pendingOperations);
         return;
     }
-    if (b) b->Resize(ZBGetInt32(args, 1));
+    if (b == nullptr) return;
+    const int32_t size = ZBGetInt32(args, 1);
+    if (b->Resize(size) < 0) Error_Report("buffer_resize: could not allocate %d bytes", size);
 }
 
 BUILTIN(F_BufferMd5)
