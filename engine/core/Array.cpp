@@ -76,18 +76,21 @@ RefArray* RValue_InitArray(RValue* v)
     return a;
 }
 
-void Array_Resize(RefArray* a, int32_t n)
+bool Array_Resize(RefArray* a, int32_t n)
 {
     if (n <= 0) {
         MEM_FREE(a->items);
         a->items = nullptr;
         a->length = 0;
-        return;
+        return true;
     }
-    a->items = static_cast<RValue*>(MEM_REALLOC(a->items, sizeof(RValue) * static_cast<size_t>(n)));
+    auto* items = static_cast<RValue*>(MEM_REALLOC(a->items, sizeof(RValue) * static_cast<size_t>(n)));
+    if (items == nullptr) return false;  // the memory manager has reported it; the array stays
+    a->items = items;
     if (n > a->length)
         memset(static_cast<void*>(a->items + a->length), 0, sizeof(RValue) * static_cast<size_t>(n - a->length));
     a->length = n;
+    return true;
 }
 
 RefArray* Array_Copy(RefArray* source, ZBObjectBase* owner, int32_t start, int32_t count)
@@ -211,7 +214,7 @@ static void StoreIntoRecord(RefArray* a, const RValue* source, CInstance* self, 
         // The source may be an element of this array: find it again after the move.
         RValue* oldItems = a->items;
         int32_t oldLength = a->length;
-        Array_Resize(a, index + 1);
+        if (!Array_Resize(a, index + 1)) return;  // no room: nothing stored
         if (oldItems && source >= oldItems && source < oldItems + oldLength) source = a->items + (source - oldItems);
     }
     if (index < 0) {

@@ -51,7 +51,8 @@ RValue* Array_ElementIfInRange(RValue* value, int32_t index);
 
 inline RValue* Array_ItemPtr(RefArray* a, int32_t i) { return a->items + i; }
 inline int32_t Array_Length(const RefArray* a) { return a ? a->length : 0; }
-// Resizes the items block to n elements (new ones are the number 0).
-void Array_Resize(RefArray* a, int32_t n);
+// Resizes the items block to n elements (new ones are the number 0); false,
+// with the array as it was, when the block cannot be allocated.
+bool Array_Resize(RefArray* a, int32_t n);
 // Makes v an array value holding a new record.
 RefArray* RValue_InitArray(RValue* v);

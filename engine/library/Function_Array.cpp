@@ -60,14 +60,14 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
     return Array_Range(a->length, offset, count);
 }
 
-void Array_SetLength(RefArray* a, int32_t n)
+bool Array_SetLength(RefArray* a, int32_t n)
 {
     if (n < 0) n = 0;
     for (int32_t i = n; i < a->length; ++i) {
         RValue_Release(&a->items[i]);
         RValue_InitUndefined(&a->items[i]);
     }
-    Array_Resize(a, n);
+    return Array_Resize(a, n);
 }
 
 RefArray* Array_NewResult(RValue& result)
@@ -454,10 +454,10 @@ BUILTIN(F_ArrayCreate)
     if (argc < 1) return;
     int32_t size = ZBGetInt32(args, 0);
     if (size <= 0) return;
-    if (argc < 2) {
-        Array_Resize(result.pRefArray, size);
-        return;
-    }
+    // Sized once, so that a size the memory cannot hold is found before any fill.
+    if (!Array_Resize(result.pRefArray, size))
+        return Error_Report("array_create: could not allocate %d elements", size);
+    if (argc < 2) return;
     for (int32_t i = size - 1; i >= 0; --i) Array_SetValueDirect(&result, &args[1], self, i);
 }
 
@@ -554,7 +554,8 @@ BUILTIN(F_ArrayResize)
 {
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
-    Array_SetLength(a, ZBGetInt32(args, 1));
+    const int32_t n = ZBGetInt32(args, 1);
+    if (!Array_SetLength(a, n)) Error_Report("array_resize: could not allocate %d elements", n);
 }
 
 BUILTIN(F_ArrayPush)

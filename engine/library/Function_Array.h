@@ -28,8 +28,9 @@ ArrayRange Array_Range(int32_t length, double offset, double count);
 ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, int32_t i);
 
 // Sets the length; values cut off are released (n < 0 counts as 0), new slots
-// hold the number 0.
-void Array_SetLength(RefArray* a, int32_t n);
+// hold the number 0. False, the length unchanged, when a longer block cannot be
+// allocated.
+bool Array_SetLength(RefArray* a, int32_t n);
 
 // Makes result a new empty array owned by the current array owner.
 RefArray* Array_NewResult(RValue& result);

@@ -130,6 +130,9 @@ BUILTIN(F_ArrayCreateExt)
     int32_t size = ZBGetInt32(args, 0);
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
+    // Sized once: a size the memory cannot hold calls the function never.
+    if (size > 0 && !Array_Resize(result.pRefArray, size))
+        return Error_Report("array_create_ext: could not allocate %d elements", size);
     for (int32_t i = size > 0 ? size - 1 : -1; i >= 0; --i) {
         RValue values[2];
         RValue_InitReal(&values[0], i);
