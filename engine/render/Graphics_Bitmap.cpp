@@ -1,6 +1,7 @@
 #include "render/Graphics_Bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Console.h"
@@ -211,14 +212,21 @@ void CBitmap32::Reset()
     m_width = m_height = m_byteSize = 0;
 }
 
-void CBitmap32::Allocate(int32_t width, int32_t height)
+bool CBitmap32::Allocate(int32_t width, int32_t height)
 {
     Reset();
+    // A block past the int32 byte count, or one not there: an empty, invalid bitmap.
+    if (int64_t(width) * height * 4 > INT32_MAX)
+        return false;
+    auto* pixels = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(width) * size_t(height) * 4));
+    if (!pixels)
+        return false;
     m_width = width;
     m_height = height;
     m_byteSize = width * height * 4;
-    m_pixels = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(size_t(m_byteSize)));
+    m_pixels = pixels;
     m_valid = true;
+    return true;
 }
 
 void CBitmap32::ConstructFilled(int32_t width, int32_t height, uint32_t colour)
@@ -295,7 +303,8 @@ void CBitmap32::ConstructFromStrip(const CBitmap32* source, int32_t x, int32_t y
     if (!source || !source->m_valid || x < 0 || y < 0 || width <= 0 || height <= 0 || int64_t(x) + width > source->m_width ||
         int64_t(y) + height > source->m_height)
         return;
-    Allocate(width, height);
+    if (!Allocate(width, height))
+        return;
     for (int32_t r = 0; r < height; ++r)
         memcpy(m_pixels + size_t(r) * size_t(width), source->m_pixels + size_t(y + r) * size_t(source->m_width) + size_t(x),
                size_t(width) * 4);
@@ -322,6 +331,8 @@ void CBitmap32::RemoveBackgroundAndFill(bool smooth)
 {
     const int32_t w = m_width, h = m_height;
     uint32_t* p = m_pixels;
+    if (!p || w <= 0 || h <= 0)
+        return;  // no block (its allocation failed)
     auto at = [&](int32_t x, int32_t y) -> uint32_t& { return p[size_t(y) * size_t(w) + size_t(x)]; };
     const uint32_t key = at(0, h - 1) & 0xFFFFFF;
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i)

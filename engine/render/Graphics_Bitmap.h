@@ -112,7 +112,7 @@ public:
 
 private:
     void Reset();
-    void Allocate(int32_t width, int32_t height);
+    bool Allocate(int32_t width, int32_t height);
     void RemoveBackgroundAndFill(bool smooth);
     bool m_valid = false;
     int32_t m_width = 0, m_height = 0;

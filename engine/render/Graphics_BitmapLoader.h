@@ -29,5 +29,9 @@ private:
     int32_t m_count2 = 1;
 };
 
-// A loader holding one 32-bit frame of w x h pixels; null for a size that is not positive.
+// Whether a 32-bit frame of w x h pixels can be held: both positive and the
+// block (header and pixels) within the int32 byte count of a TBitmap.
+bool BitmapLoader_SizeFits(int32_t width, int32_t height);
+// A loader holding one 32-bit frame of w x h pixels; null for a size that does
+// not fit or a block that cannot be allocated.
 BitmapLoader* BitmapLoader_Create(const void* pixels, int32_t width, int32_t height);

@@ -72,7 +72,7 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
         const size_t bpp = GR_Texture_BytesPerPixel(t->format);
         block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * bpp));
         const int32_t skipX = std::max(-x, 0), skipY = std::max(-y, 0);
-        for (int32_t i = 0; i < c.ch; ++i)
+        for (int32_t i = 0; block && i < c.ch; ++i)
             memcpy(block + bpp * (size_t(w) * size_t(i + skipY) + size_t(skipX)), static_cast<uint8_t*>(m.data) + size_t(i) * m.rowPitch,
                    size_t(c.cw) * bpp);
         g_Render.device.context->Unmap(staging, 0);

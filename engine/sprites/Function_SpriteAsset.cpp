@@ -1,6 +1,7 @@
 #include "sprites/Function_SpriteAsset.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_BitmapLoader.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
@@ -180,12 +182,19 @@ SPRITE_BUILTIN(F_SpriteAddExt)
 }
 
 // The w x h rectangle of a surface as RGBA pixels; empty when it cannot be
-// read (no such surface, or one of another pixel format).
-SpriteBitmap SpriteFn_ReadSurface(RValue* args, int32_t first, bool removeBackground, bool smooth)
+// read (no such surface, or one of another pixel format) or is no size a
+// frame can have: its bitmap counts its bytes in an int32 and its texture
+// page entry its sides in 16 bits. Refused before the read, which would
+// allocate the whole rectangle.
+SpriteBitmap SpriteFn_ReadSurface(const char* name, RValue* args, int32_t first, bool removeBackground, bool smooth)
 {
     const int32_t surface = ZBGetInt32(args, first);
     const int32_t x = ZBGetInt32(args, first + 1), y = ZBGetInt32(args, first + 2);
     const int32_t w = ZBGetInt32(args, first + 3), h = ZBGetInt32(args, first + 4);
+    if ((w > 0 && h > 0) && (w > INT16_MAX || h > INT16_MAX || !BitmapLoader_SizeFits(w, h))) {
+        ErrorConsole_Output("%s: %d x %d is not a size a sprite frame can have\n", name, w, h);
+        return SpriteBitmap();
+    }
     uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
     if (pixels == nullptr) return SpriteBitmap();
     SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, removeBackground, smooth);
@@ -198,7 +207,7 @@ SPRITE_BUILTIN(F_SpriteCreateFromSurface)
     const int32_t index = Sprite_AddEmpty();
     RValue_SetReal(&result, index);
     const bool removeBackground = SpriteFn_Flag(args, 5), smooth = SpriteFn_Flag(args, 6);
-    SpriteBitmap b = SpriteFn_ReadSurface(args, 0, removeBackground, smooth);
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", args, 0, removeBackground, smooth);
     if (b.width <= 0 || b.height <= 0) return;
     Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, removeBackground, smooth, false, ZBGetInt32(args, 7),
                                          ZBGetInt32(args, 8));
@@ -212,7 +221,8 @@ SPRITE_BUILTIN(F_SpriteAddFromSurface)
         return Error_Report("sprite_add_from_surface: not supported with vector sprites");
     if (s->m_bitmaps.empty())
         return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
-    SpriteBitmap b = SpriteFn_ReadSurface(args, 1, SpriteFn_Flag(args, 6), SpriteFn_Flag(args, 7));
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", args, 1, SpriteFn_Flag(args, 6),
+                                          SpriteFn_Flag(args, 7));
     if (b.width > 0 && b.height > 0) s->AddFromSurface(std::move(b));
 }
 
