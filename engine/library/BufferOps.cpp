@@ -450,11 +450,16 @@ uint8_t* IBuffer::Compress(int32_t offset, int32_t size, int32_t* outLength)
     if (!UsedSpan(&offset, &size)) return nullptr;
     uLongf room = std::max<uLong>(static_cast<uLong>(size) + size / 100 + 12, compressBound(static_cast<uLong>(size)));
     uint8_t* work = static_cast<uint8_t*>(MEM_ALLOC(room));
+    if (work == nullptr) return nullptr;
     if (compress(work, &room, m_data + offset, static_cast<uLong>(size)) != Z_OK) {
         MEM_FREE(work);
         return nullptr;
     }
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(room));
+    if (block == nullptr) {
+        MEM_FREE(work);
+        return nullptr;
+    }
     memcpy(block, work, room);
     MEM_FREE(work);
     *outLength = static_cast<int32_t>(room);
@@ -474,6 +479,10 @@ uint8_t* IBuffer::Decompress(int32_t* outLength)
     int64_t step = std::max<int64_t>(8192, static_cast<int64_t>(m_usedSize) * 2);
     int64_t capacity = step;
     uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(capacity)));
+    if (block == nullptr) {
+        inflateEnd(&zs);
+        return nullptr;
+    }
     zs.next_in = m_data;
     zs.avail_in = static_cast<uInt>(m_usedSize);
     for (;;) {
@@ -482,8 +491,13 @@ uint8_t* IBuffer::Decompress(int32_t* outLength)
                 err = Z_MEM_ERROR;
                 break;
             }
+            auto* grown = static_cast<uint8_t*>(MEM_REALLOC(block, static_cast<uint64_t>(capacity + step)));
+            if (grown == nullptr) {  // the output does not fit in memory: the block so far is freed below
+                err = Z_MEM_ERROR;
+                break;
+            }
+            block = grown;
             capacity += step;
-            block = static_cast<uint8_t*>(MEM_REALLOC(block, static_cast<uint64_t>(capacity)));
         }
         zs.next_out = block + zs.total_out;
         zs.avail_out = static_cast<uInt>(capacity - static_cast<int64_t>(zs.total_out));
