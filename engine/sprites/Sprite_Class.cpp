@@ -213,8 +213,10 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
         m_fileMaskCount = static_cast<int32_t>(std::min<uint32_t>(masks, INT32_MAX));
         m_fileMasks = nullptr;
         if (masks >= 1) {
-            const uint64_t bytes = static_cast<uint64_t>(MaskBytes()) * masks;
-            if (masks > INT32_MAX || !f.Has(block, bytes)) {
+            // Compared by division: the product of a large size and count runs past 64 bits.
+            const uint64_t one = MaskBytes();
+            const bool fit = masks <= INT32_MAX && f.Has(block, 0) && (one == 0 || masks <= (f.size - block) / one);
+            if (!fit) {
                 snprintf(why, whySize, "%u masks of %d x %d do not fit in the file", masks, m_width, m_height);
                 return false;
             }

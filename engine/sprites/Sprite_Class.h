@@ -154,7 +154,8 @@ public:
     // Collision masks.
     const uint8_t* GetMaskData(int32_t frame) const;
     bool TestMaskBit(int32_t x, int32_t y, const uint8_t* mask) const;
-    int32_t MaskRowBytes() const { return (m_width + 7) >> 3; }
+    // Counted in 64 bits: the widest frame of a data file has a row of 2^28 bytes.
+    int32_t MaskRowBytes() const { return static_cast<int32_t>((static_cast<int64_t>(m_width) + 7) >> 3); }
     size_t MaskBytes() const;
     void SetCollisionMask(bool separate, int32_t bboxMode, const SpriteRect& box, int32_t shape, uint32_t tolerance);
     void BuildFrameMask(const uint8_t* other, uint8_t* mask, const SpriteBitmap* bitmap, int32_t shape) const;
