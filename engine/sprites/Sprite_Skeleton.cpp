@@ -428,7 +428,12 @@ bool Sprite_LoadSkeletonFile(CSprite* sprite, const char* path, int32_t xOrigin,
 
 void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skeleton, int32_t xOrigin, int32_t yOrigin)
 {
+    // The sprite stays the one of its table slot: its name and index are kept.
+    const char* name = sprite->m_name;
+    const int32_t index = sprite->m_index;
     sprite->Destroy();
+    sprite->m_name = name;
+    sprite->m_index = index;
     Sprite_ForgetSkeleton(sprite);
     sprite->m_kind = SPRITE_KIND_SKELETON;
     sprite->m_xOrigin = xOrigin;
