@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "data/Header.h"
 #include "data/Wad.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
@@ -20,6 +21,10 @@
 bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y) = nullptr;
 
 namespace {
+
+// The largest side of a frame read back from its page: that of the largest
+// image the page decoders accept.
+constexpr int64_t kSpriteMaxFrameSide = 16384;
 
 // The data file's page entry at a file offset; null when the page-entry
 // table has none there. The index is rebuilt whenever the table changes.
@@ -470,8 +475,16 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     const int32_t tw = e->targetWidth, th = e->targetHeight;
     const float sx = static_cast<float>(tw) / static_cast<float>(sw),
                 sy = static_cast<float>(th) / static_cast<float>(sh);
-    const int32_t ow = std::max(static_cast<int32_t>(e->boundingWidth * sx), tw);
-    const int32_t oh = std::max(static_cast<int32_t>(e->boundingHeight * sy), th);
+    const int64_t ow64 = std::max(static_cast<int64_t>(e->boundingWidth * sx), static_cast<int64_t>(tw));
+    const int64_t oh64 = std::max(static_cast<int64_t>(e->boundingHeight * sy), static_cast<int64_t>(th));
+    // A damaged entry (a target far larger than its source) would ask for
+    // gigabytes here; no frame is larger than the largest image a page holds.
+    if (ow64 > kSpriteMaxFrameSide || oh64 > kSpriteMaxFrameSide) {
+        ErrorConsole_Output("GenerateBitmapDataForFrame() - frame %d of sprite %s would be %lld x %lld pixels\n", frame,
+                            m_name ? m_name : "", static_cast<long long>(ow64), static_cast<long long>(oh64));
+        return nullptr;
+    }
+    const int32_t ow = static_cast<int32_t>(ow64), oh = static_cast<int32_t>(oh64);
     auto out = std::make_unique<SpriteBitmap>(ow, oh, 0u);
     int32_t ox = static_cast<int32_t>(e->targetX * sx), oy = static_cast<int32_t>(e->targetY * sy);
     if (ox + tw > ow) ox = ow - tw;
