@@ -1,6 +1,7 @@
 // "SPRT" records whose size and mask count together describe more mask bytes
 // than the file holds (or than the arithmetic can count) are refused with the
 // chunk's error line, and nothing of them is left loaded.
+#include "Pack_Vector.h"
 #include "SpriteTest.h"
 
 using namespace spritetest;
@@ -41,6 +42,61 @@ TEST_F(SpriteLoaderTest, MaskSizesPastTheArithmeticAreRefused)
         LoaderFixture::UnloadGame();
         Form_ResetChunkLoaders();
         Sprite_RegisterChunkLoader();
+    }
+}
+
+// A vector sprite's frame box is its timeline frame's bounds, also when the
+// record lists page entries for the bitmaps inside its vector data.
+TEST_F(SpriteLoaderTest, VectorFrameBoxesAreTheirTimelineBounds)
+{
+    PackVector v;
+    v.version = 8;
+    PackVectorItem shape;
+    shape.id = 1;
+    shape.bounds[1] = 640;
+    shape.bounds[3] = 320;
+    PackVectorGroup group;
+    PackVectorFill fill;
+    fill.kind = 1;
+    fill.colour = 0xFF0000FFu;
+    group.fills.push_back(fill);
+    PackVectorSubShape sub;
+    sub.fillStyle = 0;
+    sub.fillPoints = {0, 0, 640, 0, 0, 320};
+    sub.fillTriangles = {0, 1, 2};
+    sub.fillEdges = {0, 1, 1, 2, 2, 0};
+    sub.fillEdgeOffsets = {-1, -1, 1, -1, -1, 1};
+    group.subShapes.push_back(sub);
+    shape.groups.push_back(group);
+    v.items.push_back(shape);
+    v.bounds[1] = 640;
+    v.bounds[3] = 320;
+    // Left, right, top, bottom in twentieths of a pixel.
+    const float frameBounds[2][4] = {{20, 400, 40, 200}, {60, 640, 0, 320}};
+    for (const auto& b : frameBounds) {
+        PackVectorFrame frame;
+        std::copy(b, b + 4, frame.bounds);
+        frame.objects.push_back({});
+        v.frames.push_back(frame);
+    }
+    PackSprite s = Sprite("spr_vector", 32, 16, 2);  // two page entries
+    s.kind = 1;
+    s.vector = v;
+    ASSERT_TRUE(Load(Game({s}))) << errors.Text();
+    CSprite* sp = Sprite_Data(0);
+    ASSERT_NE(sp, nullptr);
+    ASSERT_EQ(sp->m_kind, SPRITE_KIND_VECTOR);
+    ASSERT_TRUE(sp->HasPageEntries());
+    const struct {
+        int32_t frame;
+        float left, top, right, bottom;
+    } cases[] = {{0, 1, 2, 20, 10}, {1, 3, 0, 32, 16}, {2, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const SpriteRect r = sp->GetFrameBBox(c.frame);
+        EXPECT_EQ(r.left, c.left) << c.frame;
+        EXPECT_EQ(r.top, c.top) << c.frame;
+        EXPECT_EQ(r.right, c.right) << c.frame;
+        EXPECT_EQ(r.bottom, c.bottom) << c.frame;
     }
 }
 
