@@ -27,6 +27,10 @@ namespace {
 // image the page decoders accept.
 constexpr int64_t kSpriteMaxFrameSide = 16384;
 
+// The largest frame side of a bitmap sprite's record: the bounding size of
+// its page entries (a signed 16-bit number).
+constexpr int32_t kSpriteMaxRecordSide = INT16_MAX;
+
 // The data file's page entry at a file offset; null when the page-entry
 // table has none there. The index is rebuilt whenever the table changes.
 TPageEntry* SpritePages_Find(uint32_t offset)
@@ -194,6 +198,12 @@ bool CSprite::LoadFromChunk(uint32_t at, bool version2, char* why, size_t whySiz
     }
 
     if (m_kind == SPRITE_KIND_BITMAP) {
+        // A frame's whole size is a page entry's bounding size, a 16-bit
+        // number; a larger record would make masks and copies of gigabytes.
+        if (m_width > kSpriteMaxRecordSide || m_height > kSpriteMaxRecordSide) {
+            snprintf(why, whySize, "size %d x %d is larger than a page entry describes", m_width, m_height);
+            return false;
+        }
         if (countWord) {
             if (!f.Read(block, frames)) {
                 snprintf(why, whySize, "the frame count at offset %llu lies outside the file",

@@ -37,8 +37,37 @@ TEST_F(SpriteLoaderTest, MaskSizesPastTheArithmeticAreRefused)
         errors.m_text.clear();
         EXPECT_FALSE(LoadPasses(file));
         EXPECT_NE(std::string(errors.Text()).find("Bad SPRT chunk: sprite 0: "), std::string::npos) << errors.Text();
-        EXPECT_NE(std::string(errors.Text()).find("do not fit in the file"), std::string::npos) << errors.Text();
         EXPECT_EQ(Sprite_Data(0), nullptr);
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        Sprite_RegisterChunkLoader();
+    }
+}
+
+// A bitmap record larger than any page entry's bounding size is refused:
+// copying or merging such a sprite would build masks of gigabytes.
+TEST_F(SpriteLoaderTest, BitmapRecordsLargerThanAPageEntryAreRefused)
+{
+    const std::vector<uint8_t> good = Pack(Game({Sprite("spr", 8, 8, 1)}));
+    const uint32_t rec = RecordOffset(good, 0);
+    const struct {
+        uint32_t width, height;
+        bool loads;
+    } cases[] = {{32767, 8, true}, {8, 32767, true}, {32768, 8, false}, {8, 0x7FFFFFF0u, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        file = good;
+        PutU32(file, rec + 4, c.width);
+        PutU32(file, rec + 8, c.height);
+        errors.m_text.clear();
+        EXPECT_EQ(LoadPasses(file), c.loads) << errors.Text();
+        if (!c.loads) {
+            EXPECT_NE(std::string(errors.Text()).find("Bad SPRT chunk: sprite 0: size " + std::to_string(c.width) +
+                                                      " x " + std::to_string(c.height) +
+                                                      " is larger than a page entry describes"),
+                      std::string::npos)
+                << errors.Text();
+        }
         LoaderFixture::UnloadGame();
         Form_ResetChunkLoaders();
         Sprite_RegisterChunkLoader();
