@@ -28,6 +28,9 @@ namespace {
 constexpr size_t kVecMaxPoints = 65536;
 constexpr size_t kVecRunEdges = 16384 / 6, kVecRunTriangles = 16384 / 3;
 constexpr float kVecUnit = 0.05f;  // shape units to pixels
+// The most copies one tiled draw makes (as for tiled bitmap frames): a tiny
+// scale over a room would otherwise ask for billions of frame draws.
+constexpr int64_t kVecMaxTilesPerDraw = 1000000;
 
 // Render states: depth write, colour-write mask, stencil enable, pass
 // operation, function, reference; sampler address U and V.
@@ -566,6 +569,14 @@ void Vector_DrawTiled(CSprite* sprite, int32_t frame, float x, float y, float xS
     int32_t columns, rows;
     VecTileAxis(tileX, x, left, width, xScale, float(sprite->m_width), xo, &x0, &columns);
     VecTileAxis(tileY, y, top, height, yScale, float(sprite->m_height), yo, &y0, &rows);
+    if (static_cast<int64_t>(columns) * rows > kVecMaxTilesPerDraw) {
+        static bool reported = false;
+        if (!reported)
+            ErrorConsole_Output("A tiled draw of %lld tiles is not drawn: at most %lld are drawn at once\n",
+                                static_cast<long long>(columns) * rows, static_cast<long long>(kVecMaxTilesPerDraw));
+        reported = true;
+        return;
+    }
     const float w = std::fabs(xScale) * float(sprite->m_width), h = std::fabs(yScale) * float(sprite->m_height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column)
