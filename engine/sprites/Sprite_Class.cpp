@@ -17,7 +17,6 @@
 #include "render/Graphics_TextureHandle.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_SkeletonRecord.h"
-#include "sprites/Sprite_Vector.h"
 
 bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y) = nullptr;
 
@@ -377,15 +376,8 @@ SpriteRect CSprite::GetFrameBBox(int32_t frame)
 {
     SpriteRect r;
     if (frame < 0 || frame >= m_frameCount) return r;
-    if (m_kind == SPRITE_KIND_VECTOR) {
-        // The timeline frame's bounds (left, right, top, bottom); the page
-        // entries a vector sprite may list are those of its bitmaps.
-        if (m_vector && static_cast<size_t>(frame) < m_vector->timeline.frames.size()) {
-            const float* b = m_vector->timeline.frames[static_cast<size_t>(frame)].bounds;
-            r = SpriteRect{b[0], b[2], b[1], b[3]};
-        }
-        return r;
-    }
+    // The page entries a vector sprite may list are those of its bitmaps.
+    if (m_kind == SPRITE_KIND_VECTOR) return VectorFrameBBox(frame);
     if (HasPageEntries()) {
         const TPageEntry* e = GetPageEntry(frame);
         if (e == nullptr) return r;

@@ -124,6 +124,8 @@ public:
     // sprite is a run-time vector sprite, on failure it is unchanged.
     bool LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
     void FreeVectorData();
+    // The timeline frame's bounds; all zero for a frame the timeline lacks.
+    SpriteRect VectorFrameBBox(int32_t frame) const;
 
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side

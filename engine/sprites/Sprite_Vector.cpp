@@ -432,6 +432,16 @@ bool CSprite::LoadVectorData(const uint8_t* block, size_t length, int32_t xOrigi
     return true;
 }
 
+SpriteRect CSprite::VectorFrameBBox(int32_t frame) const
+{
+    SpriteRect r;
+    if (m_vector && frame >= 0 && static_cast<size_t>(frame) < m_vector->timeline.frames.size()) {
+        const float* b = m_vector->timeline.frames[static_cast<size_t>(frame)].bounds;  // left, right, top, bottom
+        r = SpriteRect{b[0], b[2], b[1], b[3]};
+    }
+    return r;
+}
+
 bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
 {
     int32_t size = 0;
