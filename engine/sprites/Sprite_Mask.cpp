@@ -49,6 +49,7 @@ void CSprite::FreeMasks()
 void CSprite::BuildFrameMask(const uint8_t* other, uint8_t* mask, const SpriteBitmap* bitmap, int32_t shape) const
 {
     const size_t bytes = MaskBytes();
+    if (bytes == 0) return;  // a frame of no pixels has a mask of no bytes (and no storage)
     const int32_t stride = MaskRowBytes();
     memset(mask, 0, bytes);
     if (shape == MASK_SHAPE_PRECISE && bitmap != nullptr) {

@@ -82,4 +82,25 @@ TEST_F(SpriteCheckPages, ReadBackOfADamagedEntryIsRefused)
     EXPECT_TRUE(Sprite_Data(s)->m_bitmaps.empty());
 }
 
+// A record of no width (or no height) has masks of no bytes: a duplicate,
+// whose frames are read back from the page, builds its precise masks of
+// none without touching memory it does not have.
+TEST_F(SpriteCheckPages, DuplicateOfAFrameOfNoPixels)
+{
+    for (const uint32_t at : {4u, 8u}) {
+        SCOPED_TRACE(at == 4 ? "no width" : "no height");
+        std::vector<uint8_t> f = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr", 4, 4, 2)}));
+        spritetest::PutU32(f, spritetest::RecordOffset(f, 0) + at, 0);
+        ASSERT_TRUE(Load(f)) << capture.error.Text();
+        const int32_t s = Sprite_Find("spr");
+        ASSERT_GE(s, 0);
+        const SV copy = Call("sprite_duplicate", {SV::Ref(REFTYPE_SPRITE, s)});
+        const CSprite* c = Sprite_Data(static_cast<int32_t>(copy.Num()));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->m_frameCount, 2);
+        EXPECT_EQ(c->m_bitmaps.size(), 2u);
+        EXPECT_EQ(c->MaskBytes(), 0u);
+    }
+}
+
 }  // namespace
