@@ -434,6 +434,9 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
     sprite->Destroy();
     sprite->m_name = name;
     sprite->m_index = index;
+    // Masks stored in the data file belong to the frames the sprite had.
+    sprite->m_fileMasks = nullptr;
+    sprite->m_fileMaskCount = 0;
     Sprite_ForgetSkeleton(sprite);
     sprite->m_kind = SPRITE_KIND_SKELETON;
     sprite->m_xOrigin = xOrigin;

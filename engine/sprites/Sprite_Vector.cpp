@@ -455,6 +455,9 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
         // A file's sprite is a run-time one whatever the slot held before.
         ResetKeepingSlot();
         m_fromDataFile = false;
+        // Masks stored in the data file belong to the frames this sprite had.
+        m_fileMasks = nullptr;
+        m_fileMaskCount = 0;
         TakeVectorData(std::move(d), xOrigin, yOrigin);
     }
     MEM_FREE(bytes);

@@ -9,6 +9,7 @@
 #include "../library/DsTestUtil.h"
 #include "../skeleton/SkeletonFixtures.h"
 #include "ConsoleCapture.h"
+#include "Pack_Vector.h"
 #include "LoaderFixture.h"
 #include "SpriteTest.h"
 #include "core/Code_Variable.h"
@@ -40,7 +41,14 @@ protected:
         std::filesystem::create_directories(dir + "/save/art");
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
-        file = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr_data", 4, 4, 1)}));
+        // Two sprites of the data file with a stored mask each.
+        std::vector<std::optional<PackSprite>> sprites;
+        for (const char* name : {"spr_data", "spr_data2"}) {
+            PackSprite s = spritetest::Sprite(name, 4, 4, 1);
+            s.masks.push_back(spritetest::Mask(4, 4, [](int32_t x, int32_t y) { return x == y; }));
+            sprites.push_back(s);
+        }
+        file = spritetest::Pack(spritetest::Game(sprites));
         LoaderFixture::UnloadGame();
         Form_ResetChunkLoaders();
         GR_Texture_RegisterChunkReaders();
@@ -113,6 +121,59 @@ TEST_F(SpriteCheckFiles, SkeletonFilesKeepTheSlotsNameAndIndex)
     ASSERT_EQ(r->m_kind, SPRITE_KIND_SKELETON);
     EXPECT_EQ(InfoName(image), Sprite_GetName(image.Index()));
     EXPECT_EQ(r->m_index, image.Index());
+}
+
+// A sprite of the data file replaced by a vector or skeleton file leaves its
+// stored masks behind: they were made for frames of another size, and a
+// mask looked up afterwards would be read at the new size.
+TEST_F(SpriteCheckFiles, ReplacedSpritesForgetTheirStoredMasks)
+{
+    // One frame of one 32 x 32 square, no masks.
+    PackVector v;
+    v.version = 7;
+    PackVectorItem shape;
+    shape.id = 1;
+    shape.bounds[1] = shape.bounds[3] = 640;
+    PackVectorGroup group;
+    PackVectorFill fill;
+    fill.kind = 1;
+    fill.colour = 0xFFFFFFFFu;
+    group.fills.push_back(fill);
+    PackVectorSubShape sub;
+    sub.fillPoints = {0, 0, 640, 0, 640, 640, 0, 640};
+    sub.fillTriangles = {0, 1, 2, 0, 2, 3};
+    sub.fillEdges = {0, 1, 1, 2, 2, 3, 3, 0};
+    sub.fillEdgeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
+    group.subShapes.push_back(sub);
+    shape.groups.push_back(group);
+    v.items.push_back(shape);
+    v.bounds[1] = v.bounds[3] = 640;
+    v.frames.push_back({});
+    v.frames[0].objects.push_back({});
+    std::vector<uint8_t> block;
+    std::string error;
+    ASSERT_TRUE(Pack_VectorBlock(v, block, &error)) << error;
+    Write("art/square.zbs", std::string(block.begin(), block.end()));
+    WriteSkeleton();
+
+    const struct {
+        const char* sprite;
+        const char* file;
+        int32_t kind;
+    } cases[] = {{"spr_data", "art/square.zbs", SPRITE_KIND_VECTOR}, {"spr_data2", "art/chain.json", SPRITE_KIND_SKELETON}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int32_t index = Sprite_Find(c.sprite);
+        ASSERT_GE(index, 0);
+        ASSERT_NE(Sprite_Data(index)->GetMaskData(0), nullptr);
+        const SV s = SV::Ref(REFTYPE_SPRITE, index);
+        EXPECT_EQ(Call("sprite_replace", {s, SV(c.file), SV(1), SV(0), SV(0), SV(0), SV(0)}).Num(), 1)
+            << capture.error.Text();
+        const CSprite* r = Sprite_Data(index);
+        ASSERT_EQ(r->m_kind, c.kind);
+        EXPECT_NE(r->m_width, 4);
+        EXPECT_EQ(r->GetMaskData(0), nullptr);
+    }
 }
 
 }  // namespace
