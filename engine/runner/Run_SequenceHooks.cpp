@@ -79,5 +79,17 @@ void Run_InstallSequenceHooks()
         *y = seq->yorigin;
         return true;
     };
+    g_pSpriteSequenceSpeed = [](uint32_t offset, bool set, float* speed, int32_t* type) {
+        CSequence* seq = SpriteSequence_AtOffset(offset);
+        if (seq == nullptr) return false;
+        if (set) {
+            seq->playbackSpeed = *speed;
+            seq->playbackSpeedType = *type;
+        } else {
+            *speed = seq->playbackSpeed;
+            *type = seq->playbackSpeedType;
+        }
+        return true;
+    };
     h.drawInstance = Draw_InstanceItself;
 }

@@ -74,16 +74,29 @@ CSprite* SpriteFn_Found(RValue* args, int32_t i)
     return s;
 }
 
+// The sprite's speed and speed type: its frame sequence's when it has one
+// (which is what it animates by), else its own.
+void SpriteFn_Speed(const CSprite* s, float* speed, int32_t* type)
+{
+    *speed = s->m_playbackSpeed;
+    *type = s->m_playbackSpeedType;
+    if (s->m_sequenceOffset != 0 && g_pSpriteSequenceSpeed) g_pSpriteSequenceSpeed(s->m_sequenceOffset, false, speed, type);
+}
+
 SPRITE_BUILTIN(F_SpriteGetSpeed)
 {
-    const CSprite* s = SpriteFn_Found(args, 0);
-    RValue_SetReal(&result, s ? s->m_playbackSpeed : -1);
+    float speed = -1;
+    int32_t type = -1;
+    if (const CSprite* s = SpriteFn_Found(args, 0)) SpriteFn_Speed(s, &speed, &type);
+    RValue_SetReal(&result, speed);
 }
 
 SPRITE_BUILTIN(F_SpriteGetSpeedType)
 {
-    const CSprite* s = SpriteFn_Found(args, 0);
-    RValue_SetReal(&result, s ? s->m_playbackSpeedType : -1);
+    float speed = -1;
+    int32_t type = -1;
+    if (const CSprite* s = SpriteFn_Found(args, 0)) SpriteFn_Speed(s, &speed, &type);
+    RValue_SetReal(&result, type);
 }
 
 // ---- setters ----
@@ -93,6 +106,9 @@ SPRITE_BUILTIN(F_SpriteSetSpeed)
     if (CSprite* s = SpriteFn_Found(args, 0)) {
         s->m_playbackSpeed = ZBGetFloat(args, 1);
         s->m_playbackSpeedType = ZBGetInt32(args, 2);
+        // Its frame sequence, which it animates by, takes them too.
+        if (s->m_sequenceOffset != 0 && g_pSpriteSequenceSpeed)
+            g_pSpriteSequenceSpeed(s->m_sequenceOffset, true, &s->m_playbackSpeed, &s->m_playbackSpeedType);
     }
 }
 

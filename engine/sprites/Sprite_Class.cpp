@@ -19,6 +19,7 @@
 #include "sprites/Sprite_SkeletonRecord.h"
 
 bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y) = nullptr;
+bool (*g_pSpriteSequenceSpeed)(uint32_t sequenceOffset, bool set, float* speed, int32_t* type) = nullptr;
 
 namespace {
 

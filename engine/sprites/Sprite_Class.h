@@ -24,6 +24,10 @@ struct VectorData;
 // loaded. The sequence module answers it.
 // Filled by runner/Run_SequenceHooks.cpp (Run_InstallSequenceHooks).
 extern bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float* y);
+// The speed and speed type of the frame sequence at that offset of the data
+// file: set, the sequence takes speed and type; else they are read from it.
+// False when there is no sequence there.
+extern bool (*g_pSpriteSequenceSpeed)(uint32_t sequenceOffset, bool set, float* speed, int32_t* type);
 
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };

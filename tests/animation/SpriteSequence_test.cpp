@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "TestValues.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Sprite.h"
@@ -358,4 +360,31 @@ TEST_F(SpriteSequenceTest, AnInstanceTracksImageSpeedPicksTheFrameOfTheSpritesSe
     EXPECT_FLOAT_EQ(driven->m_imageSpeed, 0.5f);
     EXPECT_EQ(seen, (std::vector<float>{0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 0, 0.5f, 1}));
     SequenceInstance_Destroy(inst);
+}
+
+// sprite_set_speed reaches the sprite's own sequence, which the sprite
+// animates by; sprite_get_speed and sprite_get_speed_type read it back.
+TEST_F(SpriteSequenceTest, SpriteSpeedIsTheSequencesSpeed)
+{
+    ASSERT_TRUE(LoadSprite());
+    if (Function_FindBuiltin("sprite_set_speed") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
+    CInstance* i = Create(0);
+    // The sequence plays one unit a game frame; the sprite's record says 1 too.
+    RValue r = CallBuiltin("sprite_set_speed", {testval::Num(0), testval::Num(2), testval::Num(1)});
+    RValue_Release(&r);
+    EXPECT_EQ(CallBuiltin("sprite_get_speed", {testval::Num(0)}).val, 2);
+    EXPECT_EQ(CallBuiltin("sprite_get_speed_type", {testval::Num(0)}).val, 1);
+    ASSERT_NE(SpriteSequence_Get(0), nullptr);
+    EXPECT_FLOAT_EQ(SpriteSequence_Get(0)->playbackSpeed, 2);
+    std::vector<float> seen;
+    for (int step = 0; step < 2; ++step) {
+        Instance_AdvanceAnimation(i);
+        seen.push_back(i->m_imageIndex);
+    }
+    EXPECT_EQ(seen, (std::vector<float>{2, 0}));
+    // The sequence is what is read: changed there, the sprite answers with it.
+    SpriteSequence_Get(0)->playbackSpeed = 3;
+    SpriteSequence_Get(0)->playbackSpeedType = 0;
+    EXPECT_EQ(CallBuiltin("sprite_get_speed", {testval::Num(0)}).val, 3);
+    EXPECT_EQ(CallBuiltin("sprite_get_speed_type", {testval::Num(0)}).val, 0);
 }
