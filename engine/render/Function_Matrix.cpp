@@ -50,10 +50,22 @@ RefArray* MatrixArray(RValue* v)
     return KindOf(v) == VALUE_ARRAY ? v->pRefArray : nullptr;
 }
 
-// Reads the 16 elements of a script matrix that holds at least 16.
+// Reads the 16 elements of a script matrix that holds at least 16. They are
+// copied before any is converted: a struct element's valueOf runs script code,
+// which may shrink or free the array's storage.
 void MatrixRead(const RefArray* a, float* out)
 {
-    for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(Array_ItemPtr(const_cast<RefArray*>(a), i)));
+    RValue held[16];
+    for (int32_t i = 0; i < 16; ++i) RValue_CopyConstruct(&held[i], Array_ItemPtr(const_cast<RefArray*>(a), i));
+    // Released on every way out: a conversion may raise a script error.
+    struct Release {
+        RValue* values;
+        ~Release()
+        {
+            for (int32_t i = 0; i < 16; ++i) RValue_Release(&values[i]);
+        }
+    } release{held};
+    for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(&held[i]));
 }
 
 // The array at v when it holds 16 elements or more (a matrix), else null.

@@ -1,0 +1,87 @@
+// Matrix built-ins given a matrix whose first element is a struct: its
+// valueOf runs script code, which may cut the very array being read. The
+// built-in reads the sixteen elements it was handed, never freed storage.
+#include <string>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "core/Struct.h"
+#include "data/Header.h"
+#include "library/Function_Array.h"
+
+namespace {
+
+using builtincalls::Array;
+using builtincalls::NumArray;
+using builtincalls::Real;
+using testval::Num;
+
+RValue g_Cut;  // the matrix the valueOf below cuts
+
+// valueOf: cuts the matrix to one element and gives 1.
+void F_CutMatrixValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Array_SetLength(g_Cut.pRefArray, 1);
+    RValue_SetReal(&r, 1);
+}
+
+class MathCheckMatrixTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        if (Function_FindBuiltin("matrix_stack_push") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+        CallBuiltin("matrix_stack_clear", {});
+    }
+    void TearDown() override
+    {
+        CallBuiltin("matrix_stack_clear", {});
+        g_GameHeader.version2 = m_version2;
+        RenderTest::TearDown();
+    }
+    // A translation by (10, 20, 30) whose element 0 is a struct converting to 1
+    // and cutting the array when it does.
+    static RValue CuttingTranslation()
+    {
+        g_Cut = NumArray({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+        RValue element;
+        ZBObjectBase* o = RValue_SetNewStruct(&element);
+        RValue fn;
+        fn.pObj = JS_NewBuiltinFunction(F_CutMatrixValueOf, 0, false);
+        fn.flags = 0;
+        fn.kind = VALUE_STRUCT;
+        JS_PutProperty(o, "valueOf", &fn, false);
+        Array_SetValueDirect(&g_Cut, &element, nullptr, 0);
+        return g_Cut;
+    }
+    static std::vector<double> Translation(double x, double y, double z)
+    {
+        return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    }
+    bool m_version2 = false;
+};
+
+TEST_F(MathCheckMatrixTest, ElementConversionsThatCutTheMatrixReadTheElementsHandedIn)
+{
+    const std::vector<double> t = Translation(10, 20, 30);
+    EXPECT_EQ(Array("matrix_multiply", {CuttingTranslation(), NumArray(Translation(0, 0, 0))}), t);
+    EXPECT_EQ(Array("matrix_transform_vertex", {CuttingTranslation(), Num(1), Num(2), Num(3)}),
+              (std::vector<double>{11, 22, 33}));
+
+    CallBuiltin("matrix_stack_push", {CuttingTranslation()});
+    EXPECT_EQ(Array("matrix_stack_top"), t);
+    CallBuiltin("matrix_stack_set", {CuttingTranslation()});
+    EXPECT_EQ(Array("matrix_stack_top"), t);
+
+    const std::vector<double> world = Array("matrix_get", {Num(2)});
+    CallBuiltin("matrix_set", {Num(2), CuttingTranslation()});
+    EXPECT_EQ(Array("matrix_get", {Num(2)}), t);
+    CallBuiltin("matrix_set", {Num(2), NumArray(world)});
+    RValue_InitUndefined(&g_Cut);
+}
+
+}  // namespace
