@@ -562,6 +562,8 @@ BUILTIN(F_WeakRefAnyAlive)
 
 void Type_RegisterBuiltins()
 {
+    // Rows whose bodies refuse a wrong argument count with their own text.
+    constexpr bool kOwnCount = true;
     static const BuiltinFunctionRow kRows[] = {
         {"is_bool", F_IsBool, 1},
         {"is_real", F_IsReal, 1},
@@ -584,7 +586,7 @@ void Type_RegisterBuiltins()
         {"is_nan", F_IsNaN, 1},
         {"is_infinity", F_IsInfinity, 1},
         {"typeof", F_Typeof, 1},
-        {"instanceof", F_Instanceof, 1},
+        {"instanceof", F_Instanceof, 1, kOwnCount},
         {"is_instanceof", F_IsInstanceof, 2},
         {"real", F_Real, 1},
         {"bool", F_Bool, 1},
@@ -593,8 +595,8 @@ void Type_RegisterBuiltins()
         {"chr", F_Chr, 1},
         {"ansi_char", F_AnsiChar, 1},
         {"ord", F_Ord, 1},
-        {"weak_ref_create", F_WeakRefCreate, 1},
-        {"weak_ref_alive", F_WeakRefAlive, 1},
+        {"weak_ref_create", F_WeakRefCreate, 1, kOwnCount},
+        {"weak_ref_alive", F_WeakRefAlive, 1, kOwnCount},
         {"weak_ref_any_alive", F_WeakRefAnyAlive, -1},
     };
     Function_Attach(kRows);
