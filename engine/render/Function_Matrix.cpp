@@ -50,22 +50,32 @@ RefArray* MatrixArray(RValue* v)
     return KindOf(v) == VALUE_ARRAY ? v->pRefArray : nullptr;
 }
 
-// Reads the 16 elements of a script matrix that holds at least 16. They are
-// copied before any is converted: a struct element's valueOf runs script code,
-// which may shrink or free the array's storage.
-void MatrixRead(const RefArray* a, float* out)
-{
-    RValue held[16];
-    for (int32_t i = 0; i < 16; ++i) RValue_CopyConstruct(&held[i], Array_ItemPtr(const_cast<RefArray*>(a), i));
+// The 16 elements of a script matrix that holds at least 16, copied before
+// any is converted: a struct element's valueOf runs script code, which may
+// shrink or free this array's storage or another matrix argument's.
+struct HeldMatrix {
+    RValue values[16];
+    explicit HeldMatrix(RefArray* a)
+    {
+        for (int32_t i = 0; i < 16; ++i) RValue_CopyConstruct(&values[i], Array_ItemPtr(a, i));
+    }
     // Released on every way out: a conversion may raise a script error.
-    struct Release {
-        RValue* values;
-        ~Release()
-        {
-            for (int32_t i = 0; i < 16; ++i) RValue_Release(&values[i]);
-        }
-    } release{held};
-    for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(&held[i]));
+    ~HeldMatrix()
+    {
+        for (RValue& v : values) RValue_Release(&v);
+    }
+    HeldMatrix(const HeldMatrix&) = delete;
+    HeldMatrix& operator=(const HeldMatrix&) = delete;
+    void Read(float* out) const
+    {
+        for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(&values[i]));
+    }
+};
+
+void MatrixRead(RefArray* a, float* out)
+{
+    const HeldMatrix held(a);
+    held.Read(out);
 }
 
 // The array at v when it holds 16 elements or more (a matrix), else null.
@@ -203,9 +213,10 @@ MATFN(F_MatrixMultiply)
     if (!a || !b) return Error_Report("Illegal argument type expected array");
     if (!a->items || !b->items || Array_Length(a) != 16 || Array_Length(b) != 16)
         return Error_Report("Illegal matrix expected array with 16 elements");
+    const HeldMatrix heldA(a), heldB(b);
     float ma[16], mb[16], m[16];
-    MatrixRead(a, ma);
-    MatrixRead(b, mb);
+    heldA.Read(ma);
+    heldB.Read(mb);
     Matrix_Multiply(m, ma, mb);
     MatrixResult(result, m);
 }

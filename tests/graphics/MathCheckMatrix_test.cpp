@@ -44,10 +44,11 @@ protected:
         RenderTest::TearDown();
     }
     // A translation by (10, 20, 30) whose element 0 is a struct converting to 1
-    // and cutting the array when it does.
-    static RValue CuttingTranslation()
+    // and cutting g_Cut when it does; g_Cut is this matrix unless one is given.
+    static RValue CuttingTranslation(const RValue* cut = nullptr)
     {
-        g_Cut = NumArray({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+        RValue m = NumArray({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 20, 30, 1});
+        g_Cut = cut ? *cut : m;
         RValue element;
         ZBObjectBase* o = RValue_SetNewStruct(&element);
         RValue fn;
@@ -55,8 +56,8 @@ protected:
         fn.flags = 0;
         fn.kind = VALUE_STRUCT;
         JS_PutProperty(o, "valueOf", &fn, false);
-        Array_SetValueDirect(&g_Cut, &element, nullptr, 0);
-        return g_Cut;
+        Array_SetValueDirect(&m, &element, nullptr, 0);
+        return m;
     }
     static std::vector<double> Translation(double x, double y, double z)
     {
@@ -69,6 +70,10 @@ TEST_F(MathCheckMatrixTest, ElementConversionsThatCutTheMatrixReadTheElementsHan
 {
     const std::vector<double> t = Translation(10, 20, 30);
     EXPECT_EQ(Array("matrix_multiply", {CuttingTranslation(), NumArray(Translation(0, 0, 0))}), t);
+    // The first matrix's element cuts the second one.
+    RValue second = NumArray(Translation(1, 2, 3));
+    RValue first = CuttingTranslation(&second);
+    EXPECT_EQ(Array("matrix_multiply", {first, second}), Translation(11, 22, 33));
     EXPECT_EQ(Array("matrix_transform_vertex", {CuttingTranslation(), Num(1), Num(2), Num(3)}),
               (std::vector<double>{11, 22, 33}));
 
