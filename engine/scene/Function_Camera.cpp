@@ -176,12 +176,12 @@ void F_CameraSetViewTarget(RValue& result, CInstance*, CInstance*, int32_t argc,
     if (CCamera* c = CameraArg(result, args, 0)) c->target = ZBGetInt32(args, 1);
 }
 
-void CameraReturnMatrix(RValue& result, const float* m, bool flip)
+void CameraReturnMatrix(RValue& result, const float* m)
 {
     RValue_Release(&result);
     RefArray* a = RValue_InitArray(&result);
     Array_Resize(a, 16);
-    for (int32_t i = 0; i < 16; ++i) RValue_SetReal(Array_ItemPtr(a, i), (flip && i >= 4 && i < 8) ? -m[i] : m[i]);
+    for (int32_t i = 0; i < 16; ++i) RValue_SetReal(Array_ItemPtr(a, i), m[i]);
 }
 
 void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -190,7 +190,7 @@ void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     CCamera* c = CameraArg(result, args, 0);
     if (!c) return;
     if (c->dirty) c->Rebuild();
-    CameraReturnMatrix(result, c->viewMat, false);
+    CameraReturnMatrix(result, c->viewMat);
 }
 
 void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -199,7 +199,9 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     CCamera* c = CameraArg(result, args, 0);
     if (!c) return;
     if (c->dirty) c->Rebuild();
-    CameraReturnMatrix(result, c->projMat, true);
+    float flipped[16];
+    Camera_FlippedProjection(flipped, c->projMat);
+    CameraReturnMatrix(result, flipped);
 }
 
 #define CAMERA_SCRIPT_GETTER(NAME, FIELD)                                           \

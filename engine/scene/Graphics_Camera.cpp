@@ -217,10 +217,16 @@ void CCamera::ApplyMatrices()
     if (dirty) Rebuild();
     GR_SetViewFromMatrices(viewMat, projMat, invViewMat, invViewProjMat);
     float flipped[16];
-    memcpy(flipped, projMat, sizeof flipped);
-    for (int c = 0; c < 4; ++c) flipped[4 + c] = -flipped[4 + c];
+    Camera_FlippedProjection(flipped, projMat);
     GR_Matrix_SetViewProj(nullptr, viewMat, flipped);
     g_Render.projection.frustumDirty = true;
+}
+
+void Camera_FlippedProjection(float* out, const float* projection)
+{
+    // projection x diag(1, -1, 1, 1): column 1, the clip y of every vertex, offset included.
+    memcpy(out, projection, 16 * sizeof(float));
+    for (int r = 0; r < 4; ++r) out[r * 4 + 1] = -out[r * 4 + 1];
 }
 
 void CCamera::Update()

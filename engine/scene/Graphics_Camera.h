@@ -142,6 +142,9 @@ void Camera_RoomStart(CRoom* room, const CRoom* definition);
 void Camera_RoomEnd(CRoom* room);
 // Makes the default camera and remembers its id.
 void Camera_CreateDefault();
+// The projection as the device gets it: times diag(1, -1, 1, 1), so clip y
+// is mirrored for targets whose rows run from the top.
+void Camera_FlippedProjection(float* out, const float* projection);
 // Points a camera at a room rectangle (orthographic cameras through a cache
 // of recent rectangles) and applies it; nothing without a camera.
 void Camera_SetViewArea(float x, float y, float w, float h, float angle, CCamera* camera);
