@@ -145,6 +145,7 @@ CCamera::CCamera()
 
 CCamera::~CCamera()
 {
+    if (m_destroyedFlag) *m_destroyedFlag = true;
     DetachProxy();
     for (RValue* v : {&beginScript, &endScript, &updateScript}) RValue_Release(v);
 }
@@ -231,8 +232,9 @@ void Camera_FlippedProjection(float* out, const float* projection)
 
 void CCamera::Update()
 {
-    if (RunScript(updateScript)) {
-        if (dirty) Rebuild();
+    bool destroyed = false;
+    if (RunScript(updateScript, &destroyed)) {
+        if (!destroyed && dirty) Rebuild();
         return;
     }
     if (CInstance* inst = View_FindFollowTarget(target)) {
@@ -247,18 +249,33 @@ void CCamera::Update()
     if (dirty) Rebuild();
 }
 
-bool CCamera::RunScript(const RValue& value)
+bool CCamera::RunScript(const RValue& value, bool* destroyed)
 {
     const bool method = CameraIsMethod(value);
     if (!method && RValue_ToInt32Wrapper(&value) == -1) return false;
     CInstance* context = g_CameraManager.scriptContext;
     const int32_t savedObject = g_CurrentObject;
     g_CurrentObject = id;
+    // The script may destroy this camera (and the value it is running): it
+    // runs from a copy, and after it only the flag below says whether the
+    // camera is still there.
+    RValue script;
+    RValue_CopyConstruct(&script, &value);
+    bool gone = false;
+    bool* const outer = m_destroyedFlag;
+    m_destroyedFlag = &gone;
     RValue result;
     RValue_InitUndefined(&result);
-    if (method) JS_CallValue(context, &result, &value, 0, nullptr);
-    else if (context) Script_Run(RValue_ToInt32Wrapper(&value), context, context, 0, &result, nullptr);
+    if (method) JS_CallValue(context, &result, &script, 0, nullptr);
+    else if (context) Script_Run(RValue_ToInt32Wrapper(&script), context, context, 0, &result, nullptr);
     RValue_Release(&result);
+    RValue_Release(&script);
+    if (gone) {
+        if (outer) *outer = true;
+    } else {
+        m_destroyedFlag = outer;
+    }
+    if (destroyed) *destroyed = gone;
     g_CurrentObject = savedObject;
     return true;
 }

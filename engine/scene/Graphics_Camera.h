@@ -43,12 +43,14 @@ public:
     void Apply() { ApplyMatrices(); }
     // The per-step follow (or the update script).
     void Update();
-    bool RunBeginScript() { return RunScript(beginScript); }
-    bool RunEndScript() { return RunScript(endScript); }
-    bool RunUpdateScript() { return RunScript(updateScript); }
+    // destroyed, when given, is set when the script destroyed this camera;
+    // the caller must then leave the camera alone.
+    bool RunBeginScript(bool* destroyed = nullptr) { return RunScript(beginScript, destroyed); }
+    bool RunEndScript(bool* destroyed = nullptr) { return RunScript(endScript, destroyed); }
+    bool RunUpdateScript(bool* destroyed = nullptr) { return RunScript(updateScript, destroyed); }
     // False when the value names no script; else runs it with the manager's
     // script context and the event object set to this camera's id.
-    bool RunScript(const RValue& value);
+    bool RunScript(const RValue& value, bool* destroyed = nullptr);
     void SetBeginScript(const RValue* value) { SetScript(&beginScript, value, "camera_set_begin_script"); }
     void SetEndScript(const RValue* value) { SetScript(&endScript, value, "camera_set_end_script"); }
     void SetUpdateScript(const RValue* value) { SetScript(&updateScript, value, "camera_set_update_script"); }
@@ -76,6 +78,8 @@ public:
 
 private:
     void SetScript(RValue* slot, const RValue* value, const char* name);
+    // Set by the destructor while a script of this camera runs.
+    bool* m_destroyedFlag = nullptr;
 };
 
 class CCameraManager {

@@ -8,6 +8,7 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Variable.h"
+#include "core/Struct.h"
 #include "render/Graphics_Batch.h"
 #include "scene/Graphics_Camera.h"
 
@@ -119,6 +120,39 @@ TEST_F(CameraCheckTest, StaleIdsGiveMinusOne)
         EXPECT_EQ(report, "");
     }
     EXPECT_EQ(Real("camera_get_active"), -1);
+}
+
+// The camera a script value below destroys when it runs.
+int32_t s_cameraToDestroy = -1;
+void CameraCheck_DestroyScript(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue r = CallBuiltin("camera_destroy", {Num(s_cameraToDestroy)});
+    RValue_Release(&r);
+    RValue_SetReal(&result, 0);
+}
+
+// An update script may destroy its own camera (camera_destroy of the camera
+// being updated); the update then ends without touching it, the id is gone
+// and the other cameras stay as they were.
+TEST_F(CameraCheckTest, UpdateScriptThatDestroysItsCamera)
+{
+    const int32_t other = int32_t(Real("camera_create_view", {Num(0), Num(0), Num(W), Num(H)}));
+    const int32_t id = int32_t(Real("camera_create_view", {Num(0), Num(0), Num(W), Num(H)}));
+    RValue script;
+    script.kind = VALUE_STRUCT;
+    script.flags = 0;
+    script.pObj = JS_NewBuiltinFunction(CameraCheck_DestroyScript, 0, false);
+    CallBuiltin("camera_set_update_script", {Num(id), script});
+    // Moved, so the update would rebuild the camera after its script.
+    CallBuiltin("camera_set_view_pos", {Num(id), Num(5), Num(6)});
+    s_cameraToDestroy = id;
+    CCamera* camera = g_CameraManager.GetCamera(id);
+    ASSERT_NE(camera, nullptr);
+    camera->Update();
+    s_cameraToDestroy = -1;
+    EXPECT_EQ(g_CameraManager.GetCamera(id), nullptr);
+    EXPECT_EQ(Real("camera_get_view_x", {Num(id)}), -1);
+    EXPECT_EQ(Real("camera_get_view_width", {Num(other)}), W);
 }
 
 }  // namespace camera_check_test
