@@ -132,8 +132,10 @@ void RoomDrawViews(CRoom* room)
         if (cameras) {
             g_CameraManager.SetActiveCamera(v.cameraId);
             if (CCamera* c = g_CameraManager.GetActiveCamera()) {
-                c->RunBeginScript();
-                c->ApplyMatrices();
+                // (A begin script may destroy the camera it runs for.)
+                bool gone = false;
+                c->RunBeginScript(&gone);
+                if (!gone) c->ApplyMatrices();
             }
         } else {
             GR_SetView2D(v.x, v.y, v.width, v.height, v.angle);
@@ -164,8 +166,9 @@ void RoomDrawWithoutViews(CRoom* room)
     if (Camera_SystemOn()) {
         Camera_SetDefaultViewArea(0, 0, w, h, 0);
         if (CCamera* c = g_CameraManager.GetActiveCamera()) {
-            c->RunBeginScript();
-            c->ApplyMatrices();
+            bool gone = false;
+            c->RunBeginScript(&gone);
+            if (!gone) c->ApplyMatrices();
         }
     } else {
         GR_SetView2D(0, 0, w, h, 0);
@@ -326,7 +329,11 @@ bool RoomDrawCameraCorners(int32_t cameraId, float corners[4][2])
 {
     CCamera* c = g_CameraManager.GetCamera(cameraId);
     if (!c) return false;
-    if (c->dirty) c->Update();
+    if (c->dirty) {
+        c->Update();
+        // Its update script may have destroyed it.
+        if (g_CameraManager.GetCamera(cameraId) != c) return false;
+    }
     const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
     const float* m = c->invViewProjMat;
     for (int k = 0; k < 4; ++k) {

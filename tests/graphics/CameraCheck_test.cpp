@@ -9,8 +9,12 @@
 #include "core/Builtin_Names.h"
 #include "core/Code_Variable.h"
 #include "core/Struct.h"
+#include "data/Header.h"
+#include "objects/Event_Steps.h"
+#include "objects/Room.h"
 #include "render/Graphics_Batch.h"
 #include "scene/Graphics_Camera.h"
+#include "scene/Graphics_RoomDraw.h"
 
 namespace camera_check_test {
 
@@ -153,6 +157,48 @@ TEST_F(CameraCheckTest, UpdateScriptThatDestroysItsCamera)
     EXPECT_EQ(g_CameraManager.GetCamera(id), nullptr);
     EXPECT_EQ(Real("camera_get_view_x", {Num(id)}), -1);
     EXPECT_EQ(Real("camera_get_view_width", {Num(other)}), W);
+}
+
+// A camera script that destroys its camera while the room is drawn: the
+// begin script of a view's camera (the draw then goes on without applying
+// it) and the update run before the outside-view events read its corners.
+TEST_F(CameraCheckTest, RoomDrawScriptsThatDestroyTheirCamera)
+{
+    const bool version2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;  // the camera system
+    RoomDraw_Register();
+    RValue script;
+    script.kind = VALUE_STRUCT;
+    script.flags = 0;
+    script.pObj = JS_NewBuiltinFunction(CameraCheck_DestroyScript, 0, false);
+
+    const int32_t viewed = int32_t(Real("camera_create_view", {Num(0), Num(0), Num(W), Num(H)}));
+    CallBuiltin("camera_set_begin_script", {Num(viewed), script});
+    CRoom room;
+    room.m_width = W;
+    room.m_height = H;
+    room.m_viewsEnabled = true;
+    room.m_views[0].visible = true;
+    room.m_views[0].cameraId = viewed;
+    room.m_views[0].portWidth = W;
+    room.m_views[0].portHeight = H;
+    g_RunRoom = &room;
+    s_cameraToDestroy = viewed;
+    DrawRoom();
+    EXPECT_EQ(g_CameraManager.GetCamera(viewed), nullptr);
+
+    const int32_t updated = int32_t(Real("camera_create_view", {Num(0), Num(0), Num(W), Num(H)}));
+    CallBuiltin("camera_set_update_script", {Num(updated), script});
+    CallBuiltin("camera_set_view_pos", {Num(updated), Num(5), Num(6)});  // dirty: updated before the read
+    s_cameraToDestroy = updated;
+    float corners[4][2];
+    ASSERT_NE(g_pViewCameraCorners, nullptr);
+    EXPECT_FALSE(g_pViewCameraCorners(updated, corners));
+    EXPECT_EQ(g_CameraManager.GetCamera(updated), nullptr);
+
+    s_cameraToDestroy = -1;
+    g_RunRoom = nullptr;
+    g_GameHeader.version2 = version2;
 }
 
 }  // namespace camera_check_test

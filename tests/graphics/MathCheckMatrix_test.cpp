@@ -8,6 +8,7 @@
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "data/Header.h"
 #include "library/Function_Array.h"
 
