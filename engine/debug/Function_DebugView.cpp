@@ -186,17 +186,18 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_DbgSameLine(RValue&, CInstance*, CInstance*, int32_t, RValue*) { DebugView_AddSameLine(); }
 
-// The range of a slider: arguments 1 and 2 when given, else none usable.
+// The range of a slider: the minimum and then the maximum, each when given
+// (the first text after the reference is the label), else the defaults.
 void ViewArg_Range(int32_t argc, RValue* args, double* minimum, double* maximum, int32_t* labelAt)
 {
     *minimum = 2.2250738585072014e-308;
     *maximum = 1.7976931348623157e308;
-    *labelAt = 1;
-    if (argc > 2 && KindOf(&args[1]) != VALUE_STRING) {
-        *minimum = ZBGetReal(args, 1);
-        *maximum = ZBGetReal(args, 2);
-        *labelAt = 3;
+    int32_t at = 1;
+    if (at < argc && KindOf(&args[at]) != VALUE_STRING) {
+        *minimum = ZBGetReal(args, at++);
+        if (at < argc && KindOf(&args[at]) != VALUE_STRING) *maximum = ZBGetReal(args, at++);
     }
+    *labelAt = at;
 }
 
 void F_DbgSlider(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)

@@ -215,6 +215,39 @@ TEST_F(DebugCheckViews, SlidersOfAnyRangeAreDrawn)
     RValue_Release(&pace);
 }
 
+// A slider's label is the first text after its reference, whichever of
+// the bounds come before it (a minimum alone included).
+TEST_F(DebugCheckViews, SliderLabelsFollowTheBoundsGiven)
+{
+    RValue none = CallBuiltin("variable_global_set", {Str("pace"), Num(3)});
+    RValue_Release(&none);
+    RValue global;
+    RValue_InitUndefined(&global);
+    global.kind = VALUE_STRUCT;
+    global.pObj = g_pGlobalObject;
+    RValue pace = CallBuiltin("ref_create", {Copy(global), Str("pace")});
+    const struct {
+        std::vector<RValue> after;
+        const char* label;
+    } cases[] = {
+        {{Str("Only")}, "Only"},
+        {{Num(1), Str("From one")}, "From one"},
+        {{Num(1), Num(9), Str("One to nine")}, "One to nine"},
+    };
+    for (const auto& c : cases)
+        for (const char* builtin : {"dbg_slider", "dbg_slider_int"}) {
+            std::vector<RValue> args = {Copy(pace)};  // the call releases them
+            for (const RValue& a : c.after) args.push_back(Copy(a));
+            none = CallBuiltin(builtin, std::move(args));
+            RValue_Release(&none);
+            ASSERT_FALSE(DebugView_List().empty());
+            EXPECT_EQ(DebugView_List()[0]->sections.back()->controls.back()->label, c.label) << builtin;
+        }
+    for (auto& c : cases)
+        for (RValue a : c.after) RValue_Release(&a);
+    RValue_Release(&pace);
+}
+
 // A specifier number past the 64-bit range is read as the range's top and
 // the entries after it keep that value, rather than counting past it.
 TEST_F(DebugCheckViews, DropDownSpecifierNumbersAtTheTopOfTheRange)
