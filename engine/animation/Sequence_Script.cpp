@@ -622,7 +622,10 @@ int32_t InstProp_FindElement(CSequenceInstance& inst)
 
 SEQ_ACCESSOR(InstProp_GetElementId)
 {
-    if (CSequenceInstance* i = InstProp_Read(self, args)) RValue_SetReal(result, InstProp_FindElement(*i));
+    if (SequenceScript_RefuseIndex(SequenceScript_Index(args, 0))) return result;
+    // An instance released with its element shows no element.
+    CSequenceInstance* i = SeqProp_Instance(self);
+    RValue_SetReal(result, i ? InstProp_FindElement(*i) : -1);
     return result;
 }
 

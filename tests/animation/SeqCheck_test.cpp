@@ -1,0 +1,89 @@
+// Sequence elements driven through the built-ins as game code drives them:
+// what the playing instance's struct reports once its element is gone.
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
+#include "core/Variable.h"
+#include "core/Variable_Names.h"
+#include "data/Header.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+
+namespace {
+
+using ds_test::V;
+
+struct SeqCheck : GameTest {
+    bool version2 = false;
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        SequenceRoom_WireHooks();
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        Run_AttachBuiltins();
+        const struct {
+            const char* name;
+            BuiltinAreaId area;
+        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE}, {"layer_sequence_create", BUILTIN_AREA_ZABRO}};
+        for (const auto& a : areas)
+            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+    }
+    void TearDown() override
+    {
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
+        g_RoomLayerHooks.loadSequences = nullptr;
+        g_pSequenceDispatchObjectEvent = nullptr;
+        g_pSequenceBroadcast = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        g_GameHeader.version2 = version2;
+        GameTest::TearDown();
+    }
+    static V Call(const char* name, std::vector<V> args = {}) { return ds_test::Call(name, std::move(args)); }
+    static V Get(const V& o, const char* name)
+    {
+        V out;
+        Variable_GetValue(o.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &out.v, false, false);
+        return out;
+    }
+};
+
+}  // namespace
+
+// A script that kept the instance of an element it removed (by
+// layer_sequence_destroy or with the element's layer) reads its elementID as
+// -1, the answer for an instance that shows in no element.
+TEST_F(SeqCheck, TheInstanceOfARemovedElementHasNoElementId)
+{
+    const struct {
+        const char* removal;
+        const char* builtin;
+    } cases[] = {{"element", "layer_sequence_destroy"}, {"layer", "layer_destroy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removal);
+        V seq = Call("sequence_create");
+        const double layer = Call("layer_create", {0, "Seq"}).Num();
+        const double id = Call("layer_sequence_create", {layer, 0, 0, seq}).Num();
+        ASSERT_GE(id, 0);
+        const V inst = Call("layer_sequence_get_instance", {id});
+        EXPECT_EQ(Get(inst, "elementID").Num(), id);
+        Call(c.builtin, {std::string(c.removal) == "element" ? id : layer});
+        const V after = Get(inst, "elementID");
+        EXPECT_EQ(after.Kind(), uint32_t(VALUE_NUMBER));
+        EXPECT_EQ(after.Num(), -1);
+        Call("sequence_destroy", {seq});
+    }
+}
