@@ -16,6 +16,7 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "objects/Room.h"
 #include "rooms/Layer.h"
 
 uint32_t (*g_pSpriteSequenceOffset)(int32_t sprite) = nullptr;
@@ -33,6 +34,15 @@ const CSequenceTrack* SpriteSeq_FrameTrack(const CSequence& seq)
 {
     if (seq.tracks.empty() || seq.tracks.front()->type != SEQTRACK_SPRITEFRAMES) return nullptr;
     return seq.tracks.front().get();
+}
+
+// The id of the running room's layer element that holds the instance; -1
+// for an instance on no layer.
+int32_t SpriteSeq_LayerElementOf(const CInstance* inst)
+{
+    if (g_RunRoom == nullptr) return -1;
+    CLayerElementBase* const* e = g_RunRoom->m_layers.instanceMap.FindValue(inst->m_id);
+    return e && *e ? (*e)->m_id : -1;
 }
 
 }  // namespace
@@ -94,10 +104,11 @@ void SpriteSequence_MoveHead(CInstance* inst, CSequence& seq, float head, bool s
     inst->m_sequenceSpeedFactor = direction;
     if (const CSequenceTrack* frames = SpriteSeq_FrameTrack(seq))
         inst->m_imageIndex = SequenceTrack_GetFrameAt(frames, head);
-    if (!skipEvents && seq.playbackSpeed != 0) {
+    if (!skipEvents && seq.playbackSpeed != 0 && !seq.messageStore.keys.empty()) {
         float rate = seq.playbackSpeed;
         if (seq.playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
-        Sequence_CollectSpriteKeys(&seq, -1, rate * inst->m_imageSpeed, direction, previous, head, wrapped);
+        Sequence_CollectSpriteKeys(&seq, SpriteSeq_LayerElementOf(inst), rate * inst->m_imageSpeed, direction,
+                                   previous, head, wrapped);
     }
     if (finished || wrapped) Perform_EventCatch(inst, inst, EVENT_OTHER, OTHER_ANIMATION_END);
 }
