@@ -54,6 +54,7 @@ struct SeqDrawPass {
     CSequenceInstance* inst;
     float kept[16];
     float world[16];
+    int32_t nestedLeft = kSequenceNestedEntries;
 };
 
 using SeqNodeList = std::vector<std::unique_ptr<SequenceEvalNode>>;
@@ -189,7 +190,7 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
 void SeqDraw_Nested(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrack& t, const SequenceEvalNode& node,
                     float head, float prev, int32_t depth)
 {
-    if (depth >= kDrawNestingLimit) return;
+    if (depth >= kDrawNestingLimit || pass.nestedLeft <= 0) return;
     CKeyFrameStore* store = SequenceTrack_GetKeyframeStore(const_cast<CSequenceTrack*>(&t));
     if (store == nullptr) return;
     const float h = std::trunc(head);
@@ -212,6 +213,7 @@ void SeqDraw_Nested(SeqDrawPass& pass, const CSequence& seq, const CSequenceTrac
         float q = head < prev ? -1.0f : 1.0f;
         bool finished = false, wrapped = false;
         Sequence_WrapHeadPosition(d, n, q, finished, wrapped);
+        --pass.nestedLeft;
         SeqDraw_TrackList(pass, *d, d->tracks, node.children, n, o, q, depth + 1);
         return;
     }

@@ -457,7 +457,8 @@ void Sequence_EvaluateNested(SequenceEvalContext& cx, const CSequence& seq, Sequ
         }
         // A sequence that contains itself, directly or through others, stops
         // at the nesting guard.
-        if (depth >= kMaxNesting) return;
+        if (depth >= kMaxNesting || cx.nestedLeft <= 0) return;
+        --cx.nestedLeft;
         node.nested = d;
         node.nestedIndex = d->index;
         float n = std::clamp(head, k.frame, k.frame + H) - k.frame;

@@ -191,11 +191,18 @@ int32_t SequenceStore_FindActiveKey(const CKeyFrameStore& store, float p, float 
 // particle tracks, the preparation that makes the emitters and game instances
 // before the first evaluation, and their release.
 
+// The most nested sequences one pass over an instance (preparation,
+// evaluation or drawing) enters. The nesting depth is bounded too, but
+// sequences that name themselves from several keys or tracks would
+// otherwise branch at every level.
+constexpr int32_t kSequenceNestedEntries = 4096;
+
 // What the track walk hands the kind steps: the instance, the element, the
 // path of the track being walked (tracks, keys, channels, nested sequences)
 // and the world transform down to it.
 struct SequenceEvalContext {
     CSequenceInstance* inst = nullptr;
+    int32_t nestedLeft = kSequenceNestedEntries;
     const SequenceElementView* element = nullptr;
     SequencePath path;
     float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

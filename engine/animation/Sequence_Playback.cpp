@@ -72,6 +72,7 @@ struct SeqPrepare {
     // the tracks it walks. These wait for its end.
     std::vector<SeqPendingInstance> create;
     std::vector<int32_t> destroy;
+    int32_t nestedLeft = kSequenceNestedEntries;
 };
 
 int32_t SeqPlay_CreateGameInstance(const SeqPrepare& p, int32_t object)
@@ -155,7 +156,8 @@ void SeqPlay_PrepareList(SeqPrepare& p, const std::vector<std::unique_ptr<CSeque
                     SeqPathPush pushKey(p.path, {k.get(), c.get()});
                     if (t.type == SEQTRACK_SEQUENCE) {
                         CSequence* d = Sequence_Get(c->sequenceIndex);
-                        if (d == nullptr || depth >= kPrepareNesting) continue;
+                        if (d == nullptr || depth >= kPrepareNesting || p.nestedLeft <= 0) continue;
+                        --p.nestedLeft;
                         SeqPathPush pushSeq(p.path, {d});
                         SeqPlay_PrepareList(p, d->tracks, depth + 1);
                     } else if (p.audio) {

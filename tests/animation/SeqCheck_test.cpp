@@ -88,3 +88,42 @@ TEST_F(SeqCheck, TheInstanceOfARemovedElementHasNoElementId)
         Call("sequence_destroy", {seq});
     }
 }
+
+namespace {
+
+size_t SeqCheck_CountNodes(const std::vector<std::unique_ptr<SequenceEvalNode>>& nodes)
+{
+    size_t n = 0;
+    for (const auto& node : nodes)
+        if (node) n += 1 + SeqCheck_CountNodes(node->children);
+    return n;
+}
+
+}  // namespace
+
+// A sequence whose two sequence tracks both play the sequence itself branches
+// at every level of nesting: preparing and evaluating it stays a bounded
+// amount of work (unbounded, 16 levels make 2^17 nodes), and the nesting is
+// still shown some levels deep.
+TEST_F(SeqCheck, ASequenceNestingItselfFromTwoTracksStaysBounded)
+{
+    CSequence* s = Sequence_Create();
+    s->length = 10;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    for (int32_t t = 0; t < 2; ++t) {
+        s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_SEQUENCE));
+        SequenceChannelMap m;
+        m[0] = std::make_unique<CTrackKey>(SEQKEY_SEQUENCE);
+        m[0]->sequenceIndex = s->index;
+        ASSERT_TRUE(s->tracks.back()->store->AddKeyframe(0, 10, false, false, m));
+    }
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = s->index;
+    SequenceElementView view;
+    SequenceInstance_Update(inst, view, false, 60);
+    const size_t nodes = SeqCheck_CountNodes(inst->tree);
+    EXPECT_GT(nodes, 4u);
+    EXPECT_LT(nodes, 20000u);
+    SequenceInstance_Destroy(inst);
+}
