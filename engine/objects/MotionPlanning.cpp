@@ -113,13 +113,16 @@ struct SearchQueue {
     int32_t capacity = 0, read = 0, write = 0, count = 0;
 
     void Clear() { read = write = count = 0; }
-    void Push(int32_t v)
+    // False when the queue could not grow (out of memory); nothing is queued.
+    bool Push(int32_t v)
     {
         if (items == nullptr) {
+            items = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * 4096u));
+            if (items == nullptr) return false;
             capacity = 4096;
-            items = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(capacity)));
         } else if (count == capacity) {
             auto* grown = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(capacity) * 2));
+            if (grown == nullptr) return false;
             for (int32_t i = 0; i < count; ++i) grown[i] = items[(read + i) & (capacity - 1)];
             MEM_FREE(items);
             items = grown;
@@ -130,6 +133,7 @@ struct SearchQueue {
         items[write] = v;
         write = (write + 1) & (capacity - 1);
         ++count;
+        return true;
     }
     int32_t Pop()
     {
@@ -289,8 +293,9 @@ CGrid::CGrid(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t c
 {
     m_cellCount = columns * rows;
     if (m_cellCount > 0) {
-        m_cells = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * static_cast<uint64_t>(m_cellCount)));
-        ClearAll();
+        m_cells = static_cast<int32_t*>(MEM_ALLOC_CLEAR(sizeof(int32_t) * static_cast<uint64_t>(m_cellCount)));
+        // Out of memory: a grid of no cells, which its creator refuses.
+        if (m_cells == nullptr) m_columns = m_rows = m_cellCount = 0;
     }
 }
 
@@ -366,9 +371,10 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
     auto usable = [this](int32_t h, int32_t v) { return Inside(h, v) && Cell(h, v) == 0; };
     Cell(sh, sv) = 1;
     s_queue.Clear();
-    s_queue.Push(sv + sh * m_rows);
+    // A queue that cannot grow ends the search without a route.
+    bool queued = s_queue.Push(sv + sh * m_rows);
     bool found = false;
-    while (s_queue.count > 0) {
+    while (queued && s_queue.count > 0) {
         const int32_t index = s_queue.Pop();
         const int32_t h = index / m_rows, v = index % m_rows;
         if (h == gh && v == gv) {
@@ -379,7 +385,7 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
         const bool l = usable(h - 1, v), r = usable(h + 1, v), u = usable(h, v - 1), d = usable(h, v + 1);
         auto visit = [&](int32_t nh, int32_t nv) {
             Cell(nh, nv) = next;
-            s_queue.Push(nv + nh * m_rows);
+            if (!s_queue.Push(nv + nh * m_rows)) queued = false;
         };
         if (l) visit(h - 1, v);
         if (r) visit(h + 1, v);
@@ -393,6 +399,7 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
         }
     }
 
+    if (!queued) ErrorConsole_Output("mp_grid_path :: out of memory for the search\n");
     if (found) {
         path->Clear();
         path->SetKind(0);
@@ -449,11 +456,18 @@ void CGrid::Draw()
 int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth,
                           int32_t cellHeight)
 {
-    // Cells of no width would divide by zero in every coordinate lookup.
+    // Cells of no width would divide by zero in every coordinate lookup; a
+    // grid beyond the cell limit would take gigabytes for its cells.
     if (cellWidth < 1 || cellHeight < 1 || columns < 0 || rows < 0 ||
-        static_cast<int64_t>(columns) * rows > INT32_MAX) {
+        static_cast<int64_t>(columns) * rows > kMotionGridMaxCells) {
         ErrorConsole_Output("mp_grid_create :: invalid grid size %d x %d cells of %d x %d\n", columns, rows, cellWidth,
                             cellHeight);
+        return -1;
+    }
+    auto* grid = new CGrid(left, top, columns, rows, cellWidth, cellHeight);
+    if (static_cast<int64_t>(columns) * rows > 0 && grid->m_cells == nullptr) {
+        delete grid;
+        ErrorConsole_Output("mp_grid_create :: out of memory for %d x %d cells\n", columns, rows);
         return -1;
     }
     int32_t slot = 0;
@@ -462,7 +476,7 @@ int32_t MotionGrid_Create(int32_t left, int32_t top, int32_t columns, int32_t ro
         s_grids = static_cast<CGrid**>(MEM_REALLOC(s_grids, sizeof(CGrid*) * static_cast<uint64_t>(s_gridSlots + 1)));
         ++s_gridSlots;
     }
-    s_grids[slot] = new CGrid(left, top, columns, rows, cellWidth, cellHeight);
+    s_grids[slot] = grid;
     return slot;
 }
 

@@ -43,6 +43,10 @@ struct PotentialSettings {
 extern PotentialSettings g_PotentialSettings;
 void MotionPlan_SetPotentialSettings(float maxrot, float rotstep, float ahead, bool onspot);
 
+// The most cells a grid may have (the limit of the data-structure grids it
+// converts to and from): 512 MB of cells.
+constexpr int64_t kMotionGridMaxCells = int64_t(1) << 27;
+
 class CGrid {
 public:
     CGrid(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight);

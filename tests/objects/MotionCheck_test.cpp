@@ -1,0 +1,90 @@
+// Motion planning and path following through the built-in table: grids of
+// a size no memory holds refused before anything is allocated, planners
+// given numbers that are not numbers, paths followed to their ends.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "ConsoleCapture.h"
+#include "Event_TestGame.h"
+#include "ObjCheck.h"
+#include "TestValues.h"
+#include "objects/CollisionTree.h"
+#include "objects/MotionPlanning.h"
+#include "objects/Path.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+enum : int32_t { MOVER = 0, WALL = 1 };
+
+struct MotionCheckPlan : GameTest {
+    std::unique_ptr<objcheck::SpriteHooks> sprites;
+    int32_t path = -1;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ObjectDef wall{"wall"};
+        wall.solid = true;
+        ASSERT_TRUE(LoadGame({ObjectDef{"mover"}, wall}));
+        sprites = std::make_unique<objcheck::SpriteHooks>();
+        CollisionTree_Reset();
+        g_CollisionTrackAll = false;
+        g_PotentialSettings = PotentialSettings{};
+        Path_FreeAll();
+        path = Path_Add();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        MotionGrid_FreeAll();
+        Path_FreeAll();
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        sprites.reset();
+        GameTest::TearDown();
+    }
+    CInstance* Make(int32_t obj, float x, float y)
+    {
+        CInstance* i = Create(obj, x, y);
+        i->SetSpriteIndex(objcheck::SPRITE_BOX);
+        return i;
+    }
+};
+
+}  // namespace
+
+// Grids whose cells would take gigabytes are refused with a line before any
+// cell is allocated, and leave no slot behind in the grid table.
+TEST_F(MotionCheckPlan, GridsBeyondTheCellLimitAreRefusedUnallocated)
+{
+    struct Case {
+        double columns, rows, cellWidth, cellHeight;
+    };
+    // Just over the limit (~537 MB of cells), 8 GB of cells, cells of no
+    // width, a negative count of columns.
+    const Case cases[] = {{11586, 11586, 16, 16}, {46000, 46000, 1, 1}, {4, 4, 0, 8}, {-3, 4, 8, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows << " of " << c.cellWidth << "x" << c.cellHeight);
+        ConsoleCapture capture;
+        EXPECT_EQ(objcheck::Real("mp_grid_create",
+                                 {Num(0), Num(0), Num(c.columns), Num(c.rows), Num(c.cellWidth), Num(c.cellHeight)}),
+                  -1.0);
+        EXPECT_NE(std::string(capture.error.Text()).find("mp_grid_create"), std::string::npos);
+        int32_t last = 0, slots = 0;
+        EXPECT_EQ(MotionGrid_Count(&last, &slots), 0);
+        EXPECT_EQ(slots, 0);
+    }
+    // The table is intact: the next grid takes the first slot and works.
+    const double id = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(3), Num(1), Num(10), Num(10)});
+    EXPECT_EQ(id, 0.0);
+    EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(id), Num(path), Num(5), Num(5), Num(25), Num(5), Num(0)}), 1.0);
+    // Start, the centre of the middle cell, goal.
+    ASSERT_EQ(Path_Data(path)->GetNumPoints(), 3);
+    EXPECT_EQ(Path_Data(path)->GetPoint(1).x, 15);
+}
