@@ -240,9 +240,13 @@ bool MotionPlan_PotentialPath(CInstance* self, int32_t pathIndex, float xgoal, f
                               int32_t target, bool checkall)
 {
     CPath* path = RouteTarget(pathIndex);
-    if (path == nullptr || factor < 1 || step <= 0) return false;
+    // Not-a-number steps, factors or places never end the search (no length
+    // exceeds the maximum or stays the same): refused like a step of 0.
+    if (path == nullptr || !(factor >= 1) || !(step > 0)) return false;
     const float x0 = self->m_x, y0 = self->m_y, dir0 = self->m_direction;
-    const float maxLength = factor * Distance(x0, y0, xgoal, ygoal);
+    const float straight = Distance(x0, y0, xgoal, ygoal);
+    if (std::isnan(straight)) return false;
+    const float maxLength = factor * straight;
     StartRoute(path, self);
     bool ok = false;
     int32_t still = 0;

@@ -88,3 +88,40 @@ TEST_F(MotionCheckPlan, GridsBeyondTheCellLimitAreRefusedUnallocated)
     ASSERT_EQ(Path_Data(path)->GetNumPoints(), 3);
     EXPECT_EQ(Path_Data(path)->GetPoint(1).x, 15);
 }
+
+// A potential route asked with a step, factor or goal that is not a number
+// would never grow too long nor stay still: it is refused at once, the path
+// and the instance left as they were.
+TEST_F(MotionCheckPlan, PotentialPathRefusesNotANumber)
+{
+    CInstance* self = Make(MOVER, 0, 0);
+    self->SetDirection(45);
+    Path_Data(path)->AddPoint(7, 7, 100);
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        double xgoal, ygoal, step, factor;
+    };
+    const Case cases[] = {{"step", 120, 0, nan, 4},
+                          {"goal x", nan, 0, 4, 4},
+                          {"goal y", 120, nan, 4, 4},
+                          {"factor", 120, 0, 4, nan}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"mp_potential_path", "mp_potential_path_object"}) {
+            SCOPED_TRACE(name);
+            const double last = std::string(name) == "mp_potential_path" ? 0 : WALL;
+            EXPECT_EQ(objcheck::Real(name, {Num(path), Num(c.xgoal), Num(c.ygoal), Num(c.step), Num(c.factor), Num(last)},
+                                     self),
+                      0.0);
+            ASSERT_EQ(Path_Data(path)->GetNumPoints(), 1);
+            EXPECT_EQ(Path_Data(path)->GetPoint(0).x, 7);
+            EXPECT_EQ(self->m_x, 0);
+            EXPECT_EQ(self->m_y, 0);
+            EXPECT_NEAR(self->m_direction, 45, 1e-4);
+        }
+    }
+    // The same call with numbers still finds its route.
+    EXPECT_EQ(objcheck::Real("mp_potential_path", {Num(path), Num(40), Num(0), Num(4), Num(4), Num(0)}, self), 1.0);
+    EXPECT_EQ(Path_Data(path)->GetPoint(Path_Data(path)->GetNumPoints() - 1).x, 40);
+}
