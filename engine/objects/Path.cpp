@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "data/AssetNameIndex.h"
 #include "data/Form.h"
@@ -95,14 +96,18 @@ void CPath::Shift(float dx, float dy)
 template <typename F>
 void CPath::TransformAboutCentre(F&& f)
 {
-    float minX = 100000000.0f, minY = 100000000.0f, maxX = -100000000.0f, maxY = -100000000.0f;
+    // Unbounded extremes, so a path lying wholly beyond any fixed bound
+    // still turns about its own centre; points that are not numbers are
+    // passed over, and without any other the centre is 0.
+    constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+    float minX = kUnbounded, minY = kUnbounded, maxX = -kUnbounded, maxY = -kUnbounded;
     for (int32_t i = 0; i < m_count; ++i) {
         minX = std::min(minX, m_points[i].x);
         maxX = std::max(maxX, m_points[i].x);
         minY = std::min(minY, m_points[i].y);
         maxY = std::max(maxY, m_points[i].y);
     }
-    float cx = m_count ? (minX + maxX) / 2 : 0, cy = m_count ? (minY + maxY) / 2 : 0;
+    const float cx = minX <= maxX ? (minX + maxX) / 2 : 0, cy = minY <= maxY ? (minY + maxY) / 2 : 0;
     for (int32_t i = 0; i < m_count; ++i) {
         float x = m_points[i].x - cx, y = m_points[i].y - cy;
         f(x, y);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ConsoleCapture.h"
 #include "Event_TestGame.h"
@@ -38,6 +39,7 @@ struct MotionCheckPlan : GameTest {
         path = Path_Add();
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
     }
     void TearDown() override
     {
@@ -124,4 +126,48 @@ TEST_F(MotionCheckPlan, PotentialPathRefusesNotANumber)
     // The same call with numbers still finds its route.
     EXPECT_EQ(objcheck::Real("mp_potential_path", {Num(path), Num(40), Num(0), Num(4), Num(4), Num(0)}, self), 1.0);
     EXPECT_EQ(Path_Data(path)->GetPoint(Path_Data(path)->GetNumPoints() - 1).x, 40);
+}
+
+// Mirroring, flipping, rotating and rescaling turn a path about the centre
+// of its points' box, wherever the path lies: here wholly right of x = 1e8
+// and wholly above y = -1e8 (all values exact in floats).
+TEST_F(MotionCheckPlan, PathsFarOutTurnAboutTheirOwnCentre)
+{
+    struct Case {
+        const char* edit;
+        std::vector<double> extra;
+        float x0, y0, x1, y1;  // the two points afterwards
+    };
+    // Points (2e8, -3e8) and (3e8, -2e8): centre (2.5e8, -2.5e8).
+    const Case cases[] = {
+        {"path_mirror", {}, 3e8f, -3e8f, 2e8f, -2e8f},
+        {"path_flip", {}, 2e8f, -2e8f, 3e8f, -3e8f},
+        {"path_rotate", {180}, 3e8f, -2e8f, 2e8f, -3e8f},
+        {"path_rescale", {2, 1}, 1.5e8f, -3e8f, 3.5e8f, -2e8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        objcheck::Real("path_clear_points", {Num(path)});
+        objcheck::Real("path_add_point", {Num(path), Num(2e8), Num(-3e8), Num(100)});
+        objcheck::Real("path_add_point", {Num(path), Num(3e8), Num(-2e8), Num(100)});
+        std::vector<RValue> args{Num(path)};
+        for (double e : c.extra) args.push_back(Num(e));
+        objcheck::Real(c.edit, std::move(args));
+        const auto at = [&](const char* what, int32_t n) { return objcheck::Real(what, {Num(path), Num(n)}); };
+        EXPECT_NEAR(at("path_get_point_x", 0), c.x0, 64);
+        EXPECT_NEAR(at("path_get_point_y", 0), c.y0, 64);
+        EXPECT_NEAR(at("path_get_point_x", 1), c.x1, 64);
+        EXPECT_NEAR(at("path_get_point_y", 1), c.y1, 64);
+    }
+    // Near the origin the centre is the box's centre as before; an empty
+    // path turns about (0, 0) without a point to move.
+    objcheck::Real("path_clear_points", {Num(path)});
+    objcheck::Real("path_add_point", {Num(path), Num(10), Num(0), Num(100)});
+    objcheck::Real("path_add_point", {Num(path), Num(30), Num(4), Num(100)});
+    objcheck::Real("path_mirror", {Num(path)});
+    EXPECT_EQ(objcheck::Real("path_get_point_x", {Num(path), Num(0)}), 30);
+    EXPECT_EQ(objcheck::Real("path_get_point_x", {Num(path), Num(1)}), 10);
+    objcheck::Real("path_clear_points", {Num(path)});
+    objcheck::Real("path_rotate", {Num(path), Num(90)});
+    EXPECT_EQ(objcheck::Real("path_get_number", {Num(path)}), 0);
 }
