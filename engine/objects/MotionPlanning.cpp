@@ -88,6 +88,15 @@ float Normalise(float a)
 // so coordinates at the ends of the 32-bit range do not overflow.
 int64_t GridCellOf(int64_t coordinate, int32_t origin, int32_t size) { return (coordinate - origin) / size; }
 
+// The same by floor, for the cells a rectangle covers: truncation would put
+// a rectangle that ends within a cell before the grid's first column or row
+// into that column or row.
+int64_t GridCellFloorOf(int64_t coordinate, int32_t origin, int32_t size)
+{
+    const int64_t d = coordinate - origin;
+    return d >= 0 ? d / size : -((-d + size - 1) / size);
+}
+
 // The room coordinate of a cell's edge; 64-bit, so cells lying beyond the
 // 32-bit range (a grid of large cells) do not overflow.
 float GridEdgeOf(int64_t cell, int32_t origin, int32_t size)
@@ -317,10 +326,10 @@ void CGrid::SetCell(int32_t h, int32_t v, int32_t value)
 
 void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value)
 {
-    const int64_t h1 = std::max<int64_t>(GridCellOf(std::min(x1, x2), m_left, m_cellWidth), 0);
-    const int64_t h2 = std::min<int64_t>(GridCellOf(std::max(x1, x2), m_left, m_cellWidth), m_columns - 1);
-    const int64_t v1 = std::max<int64_t>(GridCellOf(std::min(y1, y2), m_top, m_cellHeight), 0);
-    const int64_t v2 = std::min<int64_t>(GridCellOf(std::max(y1, y2), m_top, m_cellHeight), m_rows - 1);
+    const int64_t h1 = std::max<int64_t>(GridCellFloorOf(std::min(x1, x2), m_left, m_cellWidth), 0);
+    const int64_t h2 = std::min<int64_t>(GridCellFloorOf(std::max(x1, x2), m_left, m_cellWidth), m_columns - 1);
+    const int64_t v1 = std::max<int64_t>(GridCellFloorOf(std::min(y1, y2), m_top, m_cellHeight), 0);
+    const int64_t v2 = std::min<int64_t>(GridCellFloorOf(std::max(y1, y2), m_top, m_cellHeight), m_rows - 1);
     for (int64_t h = h1; h <= h2; ++h)
         for (int64_t v = v1; v <= v2; ++v) Cell(static_cast<int32_t>(h), static_cast<int32_t>(v)) = value;
 }

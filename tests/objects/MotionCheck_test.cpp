@@ -171,3 +171,44 @@ TEST_F(MotionCheckPlan, PathsFarOutTurnAboutTheirOwnCentre)
     objcheck::Real("path_rotate", {Num(path), Num(90)});
     EXPECT_EQ(objcheck::Real("path_get_number", {Num(path)}), 0);
 }
+
+// A rectangle lying wholly before the grid's first column or row (within
+// one cell of it) blocks nothing; one reaching into the grid blocks the
+// cells it covers, and clearing works the same way.
+TEST_F(MotionCheckPlan, GridRectanglesBeforeTheGridLeaveItsCellsAlone)
+{
+    // Columns 0..3 from x = 0 in cells of 16; rows 0..2 from y = 32.
+    const double grid = objcheck::Real("mp_grid_create", {Num(0), Num(32), Num(4), Num(3), Num(16), Num(16)});
+    ASSERT_EQ(grid, 0.0);
+    struct Case {
+        double x1, y1, x2, y2;
+        int32_t blocked;  // cells blocked, all in column 0 / row 0 unless noted
+    };
+    const Case cases[] = {
+        {-15, 40, -1, 40, 0},   // left of column 0
+        {-1, 40, -15, 40, 0},   // the same, corners given the other way round
+        {4, 17, 4, 31, 0},      // above row 0
+        {-15, 40, 0, 40, 1},    // reaches x = 0: cell (0, 0)
+        {-40, 20, 20, 33, 2},   // cells (0, 0) and (1, 0)
+        {0, 32, 0, 32, 1},      // the first cell's corner
+        {70, 40, 100, 40, 0},   // right of the last column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2);
+        objcheck::Real("mp_grid_clear_all", {Num(grid)});
+        objcheck::Real("mp_grid_add_rectangle", {Num(grid), Num(c.x1), Num(c.y1), Num(c.x2), Num(c.y2)});
+        int32_t blocked = 0;
+        for (int32_t h = 0; h < 4; ++h)
+            for (int32_t v = 0; v < 3; ++v)
+                blocked += objcheck::Real("mp_grid_get_cell", {Num(grid), Num(h), Num(v)}) == -1.0;
+        EXPECT_EQ(blocked, c.blocked);
+        // Clearing the same rectangle on a full grid frees as many cells.
+        objcheck::Real("mp_grid_add_rectangle", {Num(grid), Num(-100), Num(0), Num(100), Num(100)});
+        objcheck::Real("mp_grid_clear_rectangle", {Num(grid), Num(c.x1), Num(c.y1), Num(c.x2), Num(c.y2)});
+        int32_t freed = 0;
+        for (int32_t h = 0; h < 4; ++h)
+            for (int32_t v = 0; v < 3; ++v)
+                freed += objcheck::Real("mp_grid_get_cell", {Num(grid), Num(h), Num(v)}) == 0.0;
+        EXPECT_EQ(freed, c.blocked);
+    }
+}
