@@ -293,9 +293,10 @@ bool MotionPlan_PotentialPath(CInstance* self, int32_t pathIndex, float xgoal, f
 
 void MotionPlan_SetPotentialSettings(float maxrot, float rotstep, float ahead, bool onspot)
 {
-    g_PotentialSettings.maxRotation = maxrot < 1 ? 1 : maxrot;
-    g_PotentialSettings.rotationStep = rotstep < 1 ? 1 : rotstep;
-    g_PotentialSettings.ahead = ahead < 1 ? 1 : ahead;
+    // Raised to at least 1; a value that is not a number becomes 1 too.
+    g_PotentialSettings.maxRotation = maxrot >= 1 ? maxrot : 1;
+    g_PotentialSettings.rotationStep = rotstep >= 1 ? rotstep : 1;
+    g_PotentialSettings.ahead = ahead >= 1 ? ahead : 1;
     g_PotentialSettings.onSpot = onspot;
 }
 

@@ -212,3 +212,23 @@ TEST_F(MotionCheckPlan, GridRectanglesBeforeTheGridLeaveItsCellsAlone)
         EXPECT_EQ(freed, c.blocked);
     }
 }
+
+// The potential settings are raised to at least 1, also from values that
+// are not numbers.
+TEST_F(MotionCheckPlan, PotentialSettingsAreAtLeastOne)
+{
+    const double nan = std::nan("");
+    struct Case {
+        double maxrot, rotstep, ahead;
+        float expectMax, expectStep, expectAhead;
+    };
+    const Case cases[] = {{0, 0, 0, 1, 1, 1}, {nan, nan, nan, 1, 1, 1}, {-5, 0.5, 1, 1, 1, 1}, {45, 15, 2, 45, 15, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.maxrot << " " << c.rotstep << " " << c.ahead);
+        objcheck::Real("mp_potential_settings", {Num(c.maxrot), Num(c.rotstep), Num(c.ahead), Num(0)});
+        EXPECT_EQ(g_PotentialSettings.maxRotation, c.expectMax);
+        EXPECT_EQ(g_PotentialSettings.rotationStep, c.expectStep);
+        EXPECT_EQ(g_PotentialSettings.ahead, c.expectAhead);
+        EXPECT_FALSE(g_PotentialSettings.onSpot);
+    }
+}
