@@ -19,7 +19,7 @@ using testval::Num;
 
 namespace {
 
-enum : int32_t { MOVER = 0, WALL = 1 };
+enum : int32_t { PLAN_MOVER = 0, PLAN_WALL = 1 };
 
 struct MotionCheckPlan : GameTest {
     std::unique_ptr<objcheck::SpriteHooks> sprites;
@@ -96,7 +96,7 @@ TEST_F(MotionCheckPlan, GridsBeyondTheCellLimitAreRefusedUnallocated)
 // and the instance left as they were.
 TEST_F(MotionCheckPlan, PotentialPathRefusesNotANumber)
 {
-    CInstance* self = Make(MOVER, 0, 0);
+    CInstance* self = Make(PLAN_MOVER, 0, 0);
     self->SetDirection(45);
     Path_Data(path)->AddPoint(7, 7, 100);
     const double nan = std::nan("");
@@ -112,7 +112,7 @@ TEST_F(MotionCheckPlan, PotentialPathRefusesNotANumber)
         SCOPED_TRACE(c.what);
         for (const char* name : {"mp_potential_path", "mp_potential_path_object"}) {
             SCOPED_TRACE(name);
-            const double last = std::string(name) == "mp_potential_path" ? 0 : WALL;
+            const double last = std::string(name) == "mp_potential_path" ? 0 : PLAN_WALL;
             EXPECT_EQ(objcheck::Real(name, {Num(path), Num(c.xgoal), Num(c.ygoal), Num(c.step), Num(c.factor), Num(last)},
                                      self),
                       0.0);
