@@ -62,7 +62,9 @@ std::string NativeFailureReport(const char* path)
 }
 
 // The shared-object forms of a name: "<name>.so", then the prefixed and
-// suffixed variants, each beside the resolved path.
+// suffixed variants, each beside the resolved path; beside a relative one
+// (a name the bundle does not hold) they are looked up in the bundle as the
+// name itself was.
 void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& place, std::string& why)
 {
     const size_t slash = resolved.rfind('/');
@@ -76,8 +78,12 @@ void* NativeOpenVariants(const std::string& resolved, const SysNativePlace& plac
     for (const char* form : kForms) {
         char name[1024];
         snprintf(name, sizeof name, form, bare.c_str());
+        const std::string candidate = folder + name;
+        char path[1024];
+        if (candidate[0] == '/') snprintf(path, sizeof path, "%s", candidate.c_str());
+        else NativeResolve(candidate.c_str(), path, sizeof path);
         std::string ignored;
-        if (void* module = SysNative_Open((folder + name).c_str(), place, ignored)) return module;
+        if (void* module = SysNative_Open(path, place, ignored)) return module;
     }
     return nullptr;
 }
