@@ -28,6 +28,8 @@ namespace {
 
 constexpr int32_t kVideoEventKind = 70;
 constexpr int32_t kSurfaceRGBA8 = 6;
+// The furthest seek in microseconds: a year, far inside the play clock's range.
+constexpr int64_t kVideoLongestSeekUs = int64_t{365} * 24 * 3600 * 1000000;
 
 struct VideoPlayerState {
     bool exists = false;
@@ -253,7 +255,16 @@ void Video_SetLooping(bool looping)
 
 void Video_SeekTo(double ms)
 {
-    if (s_video.player) SysVideo_Seek(s_video.player, static_cast<int64_t>(ms * 1000.0));
+    if (!s_video.player) return;
+    // The position is the game's number: held inside the clip (NaN and
+    // anything before it at its start, anything past it at its end) and
+    // within what the play clock counts in nanoseconds.
+    double us = ms * 1000.0;
+    if (!(us > 0)) us = 0;
+    if (s_video.durationUs > 0 && us > static_cast<double>(s_video.durationUs))
+        us = static_cast<double>(s_video.durationUs);
+    if (us > static_cast<double>(kVideoLongestSeekUs)) us = static_cast<double>(kVideoLongestSeekUs);
+    SysVideo_Seek(s_video.player, static_cast<int64_t>(us));
 }
 
 bool Video_Exists() { return s_video.exists; }
