@@ -224,6 +224,9 @@ int32_t Video_DrawSurface()
 
 void Video_SetVolume(double volume)
 {
+    // The stream takes 0 to 1: anything else, NaN too, leaves the volume as
+    // it is (a negative one would read as "none set yet", full volume).
+    if (!(volume >= 0 && volume <= 1)) return;
     if (volume == s_video.appliedVolume) return;
     s_video.requestedVolume = volume;
     if (s_video.player) s_video.appliedVolume = volume;

@@ -1,6 +1,6 @@
-// video_seek_to given positions no clip has: past the end of the number
-// range, NaN and far before the start. The seek lands inside the clip and the
-// video plays on to its end.
+// The video built-ins given numbers no clip has: video_seek_to past the end
+// of the number range, NaN and far before the start (the seek lands inside
+// the clip), and video_set_volume outside 0 to 1 (the volume stays).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -79,6 +79,21 @@ TEST_F(ExtVideoSeekTest, PositionsOutsideTheClipLandInsideIt)
     }
     EXPECT_EQ(std::string(capture.error.Text()).find("Error seeking video"), std::string::npos)
         << capture.error.Text();
+}
+
+TEST_F(ExtVideoSeekTest, AVolumeTheStreamCannotTakeLeavesTheVolumeAsItIs)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 16, 16, 4, AV_CODEC_ID_RAWVIDEO, ExtVideoGrey));
+    ds_test::Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(ExtVideoUntil([] { return Video_State() == VIDEO_PLAYING; }));
+    ds_test::Call("video_set_volume", {V(0.25)});
+    EXPECT_EQ(ds_test::Call("video_get_volume").Num(), 0.25);
+    for (double volume : {static_cast<double>(NAN), -0.5, -1.0, 3.0}) {
+        ds_test::Call("video_set_volume", {V(volume)});
+        EXPECT_EQ(ds_test::Call("video_get_volume").Num(), 0.25) << volume;
+    }
+    ds_test::Call("video_close");
+    EXPECT_TRUE(ExtVideoUntil([] { return Video_State() == VIDEO_FINISHED; }));
 }
 
 }  // namespace
