@@ -1,9 +1,11 @@
 // The video built-ins given numbers no clip has: video_seek_to past the end
 // of the number range, NaN and far before the start (the seek lands inside
-// the clip), and video_set_volume outside 0 to 1 (the volume stays).
+// the clip), video_set_volume outside 0 to 1 (the volume stays), and a clip
+// whose pictures jump to times past what a clock counts.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -24,6 +26,48 @@ namespace {
 using ds_test::V;
 
 uint8_t ExtVideoGrey(int, int, int, int) { return 128; }
+
+// Three grey 16 x 16 pictures in NUT at 25 a second: the first at 0, the
+// others `jump` frames later.
+bool ExtVideoEncodeJump(const std::string& path, int64_t jump)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = 16;
+    c->height = 16;
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->time_base = {1, 25};
+    bool ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+    stream->time_base = c->time_base;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* p = av_packet_alloc();
+    for (int i = 0; ok && i < 3; ++i) {
+        av_frame_unref(f);
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = f->height = 16;
+        av_frame_get_buffer(f, 0);
+        for (int plane = 0; plane < 3; ++plane)
+            memset(f->data[plane], 128, size_t(f->linesize[plane]) * (plane == 0 ? 16 : 8));
+        f->pts = i == 0 ? 0 : jump + i;
+        avcodec_send_frame(c, f);
+        while (avcodec_receive_packet(c, p) >= 0) {
+            av_packet_rescale_ts(p, c->time_base, stream->time_base);
+            p->stream_index = stream->index;
+            av_interleaved_write_frame(out, p);
+        }
+    }
+    if (ok) av_write_trailer(out);
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
 
 class ExtVideoSeekTest : public RenderTest {
 protected:
@@ -94,6 +138,22 @@ TEST_F(ExtVideoSeekTest, AVolumeTheStreamCannotTakeLeavesTheVolumeAsItIs)
     }
     ds_test::Call("video_close");
     EXPECT_TRUE(ExtVideoUntil([] { return Video_State() == VIDEO_FINISHED; }));
+}
+
+// Times of 2^40 frames (past a clock's nanoseconds) and 2^50 frames (past
+// even its microseconds) are waited for as the furthest time it counts: the
+// video stays open until it is closed, and closes.
+TEST_F(ExtVideoSeekTest, PicturesTimedPastTheClocksRangeWaitUntilClosed)
+{
+    for (int64_t jump : {int64_t{1} << 40, int64_t{1} << 50}) {
+        ASSERT_TRUE(ExtVideoEncodeJump(dir + "/jump.nut", jump));
+        ds_test::Call("video_open", {V("jump.nut")});
+        // The reader may also refuse the stream part-way: the video then ends by itself.
+        ASSERT_TRUE(ExtVideoUntil([] { return Video_State() == VIDEO_PLAYING || Video_State() == VIDEO_FINISHED; }))
+            << jump;
+        ds_test::Call("video_close");
+        EXPECT_TRUE(ExtVideoUntil([] { return Video_State() == VIDEO_FINISHED; })) << jump;
+    }
 }
 
 }  // namespace
