@@ -1,22 +1,14 @@
 // Sprites loaded from files at run time through the built-in table, on a
 // writer-built game: what the loaded sprite says of itself afterwards.
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
 #include "../skeleton/SkeletonFixtures.h"
-#include "ConsoleCapture.h"
-#include "Pack_Vector.h"
-#include "LoaderFixture.h"
-#include "SpriteTest.h"
-#include "core/Code_Variable.h"
+#include "SpriteFileTest.h"
 #include "core/Struct.h"
-#include "platform/LoadSave.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/PNG_Write.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -25,56 +17,29 @@ namespace {
 using SV = ds_test::V;
 using ds_test::Call;
 
-class SpriteCheckFiles : public RenderTest {
+// Two sprites of the data file with a stored mask each.
+std::vector<std::optional<PackSprite>> MaskedSprites()
+{
+    std::vector<std::optional<PackSprite>> sprites;
+    for (const char* name : {"spr_data", "spr_data2"}) {
+        PackSprite s = spritetest::Sprite(name, 4, 4, 1);
+        s.masks.push_back(spritetest::Mask(4, 4, [](int32_t x, int32_t y) { return x == y; }));
+        sprites.push_back(s);
+    }
+    return sprites;
+}
+
+class SpriteCheckFiles : public SpriteFileTest {
 protected:
-    ConsoleCapture capture;
-    std::vector<uint8_t> file;
-    std::string dir;
+    SpriteCheckFiles() : SpriteFileTest("/tmp/ostrel_spritecheck_files_XXXXXX", MaskedSprites()) {}
 
     void SetUp() override
     {
-        RenderTest::SetUp();
-        char pattern[] = "/tmp/ostrel_spritecheck_files_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        dir = std::filesystem::canonical(made).string();
-        std::filesystem::create_directories(dir + "/save/art");
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
-        // Two sprites of the data file with a stored mask each.
-        std::vector<std::optional<PackSprite>> sprites;
-        for (const char* name : {"spr_data", "spr_data2"}) {
-            PackSprite s = spritetest::Sprite(name, 4, 4, 1);
-            s.masks.push_back(spritetest::Mask(4, 4, [](int32_t x, int32_t y) { return x == y; }));
-            sprites.push_back(s);
-        }
-        file = spritetest::Pack(spritetest::Game(sprites));
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        GR_Texture_RegisterChunkReaders();
-        Sprite_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
-            << capture.error.Text();
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
-        const std::vector<uint32_t> pixels(8 * 4, RGBA(10, 20, 30));
-        ASSERT_TRUE(PNG_WriteFile((dir + "/save/strip.png").c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), 8, 4));
-    }
-    void TearDown() override
-    {
-        Sprite_Init();
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        LoadSave_SetSaveFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
-    }
-    void Write(const std::string& name, const std::string& bytes)
-    {
-        FILE* f = fopen((dir + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        std::filesystem::create_directories(dir + "/save/art");
+        WriteStrip();
     }
     // The fixture skeleton with an 8 x 4 "RAW " page image.
     void WriteSkeleton()
@@ -128,31 +93,7 @@ TEST_F(SpriteCheckFiles, SkeletonFilesKeepTheSlotsNameAndIndex)
 // mask looked up afterwards would be read at the new size.
 TEST_F(SpriteCheckFiles, ReplacedSpritesForgetTheirStoredMasks)
 {
-    // One frame of one 32 x 32 square, no masks.
-    PackVector v;
-    v.version = 7;
-    PackVectorItem shape;
-    shape.id = 1;
-    shape.bounds[1] = shape.bounds[3] = 640;
-    PackVectorGroup group;
-    PackVectorFill fill;
-    fill.kind = 1;
-    fill.colour = 0xFFFFFFFFu;
-    group.fills.push_back(fill);
-    PackVectorSubShape sub;
-    sub.fillPoints = {0, 0, 640, 0, 640, 640, 0, 640};
-    sub.fillTriangles = {0, 1, 2, 0, 2, 3};
-    sub.fillEdges = {0, 1, 1, 2, 2, 3, 3, 0};
-    sub.fillEdgeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
-    group.subShapes.push_back(sub);
-    shape.groups.push_back(group);
-    v.items.push_back(shape);
-    v.bounds[1] = v.bounds[3] = 640;
-    v.frames.push_back({});
-    v.frames[0].objects.push_back({});
-    std::vector<uint8_t> block;
-    std::string error;
-    ASSERT_TRUE(Pack_VectorBlock(v, block, &error)) << error;
+    const std::vector<uint8_t> block = spritetest::SquareVectorBlock();
     Write("art/square.zbs", std::string(block.begin(), block.end()));
     WriteSkeleton();
 

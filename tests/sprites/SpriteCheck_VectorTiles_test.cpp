@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../graphics/GraphicsTestEnv.h"
-#include "Pack_Vector.h"
+#include "SpriteTest.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -14,39 +14,6 @@
 #include "sprites/Sprite_Main.h"
 
 namespace {
-
-// One frame of one solid 32 x 32 square (twentieths of a pixel).
-std::vector<uint8_t> SpriteCheckSquareBlock()
-{
-    PackVector v;
-    v.version = 7;
-    PackVectorItem shape;
-    shape.id = 1;
-    shape.bounds[1] = shape.bounds[3] = 640;
-    PackVectorGroup group;
-    PackVectorFill fill;
-    fill.kind = 1;
-    fill.colour = 0xFFFFFFFFu;
-    group.fills.push_back(fill);
-    PackVectorSubShape sub;
-    sub.fillStyle = 0;
-    sub.fillPoints = {0, 0, 640, 0, 640, 640, 0, 640};
-    sub.fillTriangles = {0, 1, 2, 0, 2, 3};
-    sub.fillEdges = {0, 1, 1, 2, 2, 3, 3, 0};
-    sub.fillEdgeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
-    group.subShapes.push_back(sub);
-    shape.groups.push_back(group);
-    v.items.push_back(shape);
-    v.bounds[1] = v.bounds[3] = 640;
-    PackVectorFrame frame;
-    frame.bounds[1] = frame.bounds[3] = 640;
-    frame.objects.push_back({});
-    v.frames.push_back(frame);
-    std::vector<uint8_t> block;
-    std::string error;
-    EXPECT_TRUE(Pack_VectorBlock(v, block, &error)) << error;
-    return block;
-}
 
 class SpriteCheckVectorTiles : public RenderTest {
 protected:
@@ -76,7 +43,7 @@ protected:
 
 TEST_F(SpriteCheckVectorTiles, CopiesPastTheLimitAreRefused)
 {
-    const std::vector<uint8_t> block = SpriteCheckSquareBlock();
+    const std::vector<uint8_t> block = spritetest::SquareVectorBlock();
     auto* s = new CSprite();
     ASSERT_TRUE(s->LoadVectorData(block.data(), block.size(), 0, 0));
     Sprite_Add(s);

@@ -11,6 +11,7 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "Pack_Vector.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -92,6 +93,39 @@ inline void PutU32(std::vector<uint8_t>& f, uint32_t at, uint32_t v) { memcpy(f.
 inline uint32_t RecordOffset(const std::vector<uint8_t>& f, uint32_t i)
 {
     return U32At(f, ChunkBody(f, "SPRT") + 4 + 4 * i);
+}
+
+// A vector block of one frame of one solid 32 x 32 square (twentieths of a pixel).
+inline std::vector<uint8_t> SquareVectorBlock()
+{
+    PackVector v;
+    v.version = 7;
+    PackVectorItem shape;
+    shape.id = 1;
+    shape.bounds[1] = shape.bounds[3] = 640;
+    PackVectorGroup group;
+    PackVectorFill fill;
+    fill.kind = 1;
+    fill.colour = 0xFFFFFFFFu;
+    group.fills.push_back(fill);
+    PackVectorSubShape sub;
+    sub.fillStyle = 0;
+    sub.fillPoints = {0, 0, 640, 0, 640, 640, 0, 640};
+    sub.fillTriangles = {0, 1, 2, 0, 2, 3};
+    sub.fillEdges = {0, 1, 1, 2, 2, 3, 3, 0};
+    sub.fillEdgeOffsets = {-1, -1, 1, -1, 1, 1, -1, 1};
+    group.subShapes.push_back(sub);
+    shape.groups.push_back(group);
+    v.items.push_back(shape);
+    v.bounds[1] = v.bounds[3] = 640;
+    PackVectorFrame frame;
+    frame.bounds[1] = frame.bounds[3] = 640;
+    frame.objects.push_back({});
+    v.frames.push_back(frame);
+    std::vector<uint8_t> block;
+    std::string error;
+    EXPECT_TRUE(Pack_VectorBlock(v, block, &error)) << error;
+    return block;
 }
 
 struct SpriteLoaderTest : LoaderFixture {

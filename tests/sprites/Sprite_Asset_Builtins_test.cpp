@@ -61,45 +61,20 @@ SV ArrayOf(const std::vector<SV>& items)
 
 constexpr uint32_t kStripColours[3] = {RGBA(255, 0, 0), RGBA(0, 255, 0), RGBA(0, 0, 255)};
 
-class SpriteAssetTest : public RenderTest {
+class SpriteAssetTest : public SpriteFileTest {
 protected:
-    ConsoleCapture capture;
-    std::vector<uint8_t> file;
-    std::string dir;
     int32_t dataSprite = -1;
+
+    // One sprite of the data file: two 4 x 4 frames of a white page.
+    SpriteAssetTest() : SpriteFileTest("/tmp/ostrel_sprite_assets_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
 
     void SetUp() override
     {
-        RenderTest::SetUp();
-        char pattern[] = "/tmp/ostrel_sprite_assets_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        dir = std::filesystem::canonical(made).string();
-        std::filesystem::create_directories(dir + "/save");
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         g_ErrorSuppress = false;
-        // One sprite of the data file: two 4 x 4 frames of a white page.
-        file = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr_data", 4, 4, 2)}));
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        GR_Texture_RegisterChunkReaders();
-        Sprite_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
-            << capture.error.Text();
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
         dataSprite = Sprite_Find("spr_data");
         ASSERT_GE(dataSprite, 0);
-        // After the header: reading it chose the game's own save folder.
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
-    }
-    void TearDown() override
-    {
-        Sprite_Init();
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        LoadSave_SetSaveFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
     }
     // A run-time sprite of `frames` w x h frames, frame f all kStripColours[f % 3].
     int32_t Make(int32_t w, int32_t h, int32_t frames)

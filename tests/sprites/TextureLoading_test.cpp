@@ -1,23 +1,15 @@
 // Sprites loaded from image files at run time, through the built-in table:
 // which of them scripts find by name, files that hold no image they can use,
 // and what sprite_get_info tells of them.
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
-#include "ConsoleCapture.h"
-#include "LoaderFixture.h"
-#include "SpriteTest.h"
-#include "core/Code_Variable.h"
+#include "SpriteFileTest.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_TextureDecode.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/PNG_Write.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_NineSlice.h"
 
@@ -26,50 +18,19 @@ namespace {
 using SV = ds_test::V;
 using ds_test::Call;
 
-class TextureLoadingSprites : public RenderTest {
+class TextureLoadingSprites : public SpriteFileTest {
 protected:
-    ConsoleCapture capture;
-    std::vector<uint8_t> file;
-    std::string dir;
-
+    TextureLoadingSprites()
+        : SpriteFileTest("/tmp/ostrel_texloading_sprites_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 1)})
+    {
+    }
     void SetUp() override
     {
-        RenderTest::SetUp();
-        char pattern[] = "/tmp/ostrel_texloading_sprites_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        dir = std::filesystem::canonical(made).string();
-        std::filesystem::create_directories(dir + "/save");
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        file = spritetest::Pack(spritetest::Game({spritetest::Sprite("spr_data", 4, 4, 1)}));
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        GR_Texture_RegisterChunkReaders();
-        Sprite_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
-            << capture.error.Text();
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
-        const std::vector<uint32_t> pixels(8 * 4, RGBA(10, 20, 30));
-        ASSERT_TRUE(PNG_WriteFile((dir + "/save/strip.png").c_str(), reinterpret_cast<const uint8_t*>(pixels.data()), 8, 4));
-    }
-    void TearDown() override
-    {
-        Sprite_Init();
-        LoaderFixture::UnloadGame();
-        Form_ResetChunkLoaders();
-        LoadSave_SetSaveFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        WriteStrip();
     }
     // The sprite asset_get_index finds by the name, -1 for none.
-    void Write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        FILE* f = fopen((dir + "/save/" + name).c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
     static int32_t IndexOf(const std::string& name)
     {
         const SV found = Call("asset_get_index", {SV(name.c_str())});
