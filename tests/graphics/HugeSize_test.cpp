@@ -10,44 +10,14 @@
 #include "GraphicsTestEnv.h"
 #include "HugeSizeCap.h"
 #include "TestValues.h"
+#include "VertexBufferTest.h"
 #include "data/Header.h"
 #include "render/Function_Vertex.h"
 #include "render/Graphics_VertexBuffer.h"
 
 namespace {
 
-using testval::Num;
-
-class HugeSizeVertexTest : public RenderTest {
-protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        if (Function_FindBuiltin("vertex_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        if (Function_FindBuiltin("vertex_format_begin") < 0) EnterBuiltinArea(BUILTIN_AREA_SHADERS);
-        g_ErrorAbortRequested = false;
-    }
-    void TearDown() override
-    {
-        VertexBuffer_FreeAll();
-        g_ErrorAbortRequested = false;
-        g_GameHeader.version2 = m_version2;
-        RenderTest::TearDown();
-    }
-    static double Call(const char* name, const std::vector<double>& args)
-    {
-        std::vector<RValue> values;
-        for (double d : args) values.push_back(Num(d));
-        RValue r = CallBuiltin(name, std::move(values));
-        const double v = KindOf(&r) == VALUE_NUMBER ? r.val : std::nan("");
-        RValue_Release(&r);
-        return v;
-    }
-    ConsoleCapture capture;
-    bool m_version2 = false;
-};
+class HugeSizeVertexTest : public VertexBufferTest {};
 
 TEST_F(HugeSizeVertexTest, CreateBufferExtRefusesSizesNoBlockCanHave)
 {
