@@ -7,6 +7,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -21,37 +22,12 @@ using testval::Num;
 
 namespace {
 
-class GpuCheckSurfaceTest : public RenderTest {
+class GpuCheckSurfaceTest : public SurfaceBuiltinTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (Code_Variable_NameMapExists()) Code_Variable_Free();
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        if (Function_FindBuiltin("draw_texture_flush") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
-        g_RenderStateManager.InitDefaults();
-        GR_RenderState_InstallHooks();
-        g_ErrorAbortRequested = false;
-    }
-    void TearDown() override
-    {
-        while (Surface_StackDepth() > 0) Surface_ResetTarget();
-        Surface_FreeAll();
-        g_Render.surfaces.appId = -1;
-        g_Render.surfaces.app = AppSurfaceState();
-        g_RenderStateManager.InitDefaults();
-        g_ErrorAbortRequested = false;
-        g_GameHeader.version2 = m_version2;
-        RenderTest::TearDown();
-    }
     double PixelOf(int32_t surface, int32_t x, int32_t y)
     {
         return Real("surface_getpixel_ext", {Num(surface), Num(x), Num(y)});
     }
-    ConsoleCapture capture;
-    bool m_version2 = false;
 };
 
 // draw_texture_flush evicts the GPU copies of texture pages, which can be made

@@ -15,6 +15,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
@@ -36,31 +37,13 @@ using testval::Str;
 
 namespace {
 
-class SurfaceCheckTest : public RenderTest {
+class SurfaceCheckTest : public SurfaceBuiltinTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (Code_Variable_NameMapExists()) Code_Variable_Free();
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        if (Function_FindBuiltin("gpu_set_cullmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
-        g_RenderStateManager.InitDefaults();
-        GR_RenderState_InstallHooks();
-        g_ErrorAbortRequested = false;
-    }
     void TearDown() override
     {
-        Surface_PopAll();
-        Surface_FreeAll();
-        g_Render.surfaces.appId = -1;
-        g_Render.surfaces.app = AppSurfaceState();
-        g_RenderStateManager.InitDefaults();
+        ResetSurfaces();
         g_RenderStateManager.stackDepth = 0;
         GR_Matrix_InitIdentity();
-        g_ErrorAbortRequested = false;
-        g_GameHeader.version2 = m_version2;
         RenderTest::TearDown();
     }
     static void Call(const char* name, std::vector<RValue> args = {})
@@ -83,9 +66,6 @@ protected:
         EXPECT_EQ(Real("surface_reset_target", {}), 1);
     }
     double At(int32_t id, int32_t x, int32_t y) { return Real("surface_getpixel_ext", {Num(id), Num(x), Num(y)}); }
-
-    ConsoleCapture capture;
-    bool m_version2 = false;
 };
 
 // surface_copy puts the source's pixels into the destination unchanged: the

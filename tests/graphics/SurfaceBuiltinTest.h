@@ -1,0 +1,52 @@
+// Surfaces through the built-in table: the fixture that enters the surface
+// and 3D built-ins, starts from the default render states and, afterwards,
+// empties the target stack and frees every surface with the application
+// surface's record.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GraphicsTestEnv.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "data/Header.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_Surface.h"
+#include "render/Render_State.h"
+
+class SurfaceBuiltinTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Code_Variable_NameMapExists()) Code_Variable_Free();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        if (Function_FindBuiltin("gpu_set_cullmode") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
+        g_RenderStateManager.InitDefaults();
+        GR_RenderState_InstallHooks();
+        g_ErrorAbortRequested = false;
+    }
+    void TearDown() override
+    {
+        ResetSurfaces();
+        RenderTest::TearDown();
+    }
+    // What TearDown undoes before the render test's own tear-down.
+    void ResetSurfaces()
+    {
+        Surface_PopAll();
+        Surface_FreeAll();
+        g_Render.surfaces.appId = -1;
+        g_Render.surfaces.app = AppSurfaceState();
+        g_RenderStateManager.InitDefaults();
+        g_ErrorAbortRequested = false;
+        g_GameHeader.version2 = m_version2;
+    }
+
+    ConsoleCapture capture;
+    bool m_version2 = false;
+};
