@@ -3,32 +3,21 @@
 // data file written with the options' constants of each case.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "GLDriver.h"
 #include "Pack_Game.h"
+#include "RunnerRoomGame.h"
 #include "TestValues.h"
-#include "core/Code_Link.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Render_State.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
-#include "runner/Run_Startup.h"
 #include "text/Graphics_Text.h"
 
 namespace {
 
 using testval::Num;
-
-void NoCompiledCode(CompiledCodeLink*) {}
 
 struct StartCase {
     const char* name;
@@ -37,53 +26,30 @@ struct StartCase {
     double startColour;                             // what draw_get_colour answers at start and after a restart
 };
 
-struct RestartDrawState : testing::TestWithParam<StartCase> {
-    std::string folder;
-    VirtualFrameClock clock;
-    ConsoleCapture consoles;
-    bool started = false;
-
+struct RestartDrawState : runnerroom::RunnerRoomGameTest, testing::WithParamInterface<StartCase> {
+    RestartDrawState()
+    {
+        projectName = "StartState";
+        roomName = "room_start";
+    }
     void SetUp() override
     {
-        GLDriver_Pin();
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_startstate_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "StartState";
-        g.header.majorVersion = GetParam().majorVersion;
-        g.header.windowWidth = 64;
-        g.header.windowHeight = 48;
-        g.header.roomOrder = {0};
-        if (GetParam().drawColourConstant) g.options.constants = {{"@@DrawColour", *GetParam().drawColourConstant}};
-        PackRoom room;
-        room.name = "room_start";
-        room.width = 64;
-        room.height = 48;
-        g.rooms = {room};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
         // Textures an earlier test left: the runner start makes a fresh render
         // record and would drop their table unfreed.
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(NoCompiledCode);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-        ASSERT_TRUE(started) << consoles.error.Text();
+        RunnerRoomGameTest::SetUp();
     }
-    void TearDown() override
+    // A 64 x 48 window and room of a new room's colour, with the case's data
+    // version and options' constant.
+    void AdjustGame(PackGame& g) override
     {
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        g.header.majorVersion = GetParam().majorVersion;
+        g.header.windowWidth = 64;
+        g.header.windowHeight = 48;
+        if (GetParam().drawColourConstant) g.options.constants = {{"@@DrawColour", *GetParam().drawColourConstant}};
+        g.rooms[0]->width = 64;
+        g.rooms[0]->height = 48;
+        g.rooms[0]->colour = PackRoom().colour;
     }
     static double Real(const char* builtin)
     {

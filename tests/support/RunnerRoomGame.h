@@ -3,7 +3,7 @@
 // temporary folder that also holds the save area. A derived fixture's
 // constructor names the game and its room and may add object types (without
 // events), command-line arguments and the text of an options.ini beside the
-// data file.
+// data file; AdjustGame may change anything else of the game.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,6 +61,7 @@ struct RunnerRoomGameTest : testing::Test {
         room.colour = kRoomColour;
         g.rooms = {room};
         g.objects.assign(objects.begin(), objects.end());
+        AdjustGame(g);
         std::vector<uint8_t> bytes;
         std::string error;
         ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
@@ -88,6 +89,8 @@ struct RunnerRoomGameTest : testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }
+    // A derived fixture's last changes to the game before it is written.
+    virtual void AdjustGame(PackGame&) {}
     static void Step(int32_t frames)
     {
         for (int32_t i = 0; i < frames; ++i) Run_Step();
