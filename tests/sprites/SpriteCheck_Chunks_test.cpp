@@ -78,28 +78,7 @@ TEST_F(SpriteLoaderTest, BitmapRecordsLargerThanAPageEntryAreRefused)
 // record lists page entries for the bitmaps inside its vector data.
 TEST_F(SpriteLoaderTest, VectorFrameBoxesAreTheirTimelineBounds)
 {
-    PackVector v;
-    v.version = 8;
-    PackVectorItem shape;
-    shape.id = 1;
-    shape.bounds[1] = 640;
-    shape.bounds[3] = 320;
-    PackVectorGroup group;
-    PackVectorFill fill;
-    fill.kind = 1;
-    fill.colour = 0xFF0000FFu;
-    group.fills.push_back(fill);
-    PackVectorSubShape sub;
-    sub.fillStyle = 0;
-    sub.fillPoints = {0, 0, 640, 0, 0, 320};
-    sub.fillTriangles = {0, 1, 2};
-    sub.fillEdges = {0, 1, 1, 2, 2, 0};
-    sub.fillEdgeOffsets = {-1, -1, 1, -1, -1, 1};
-    group.subShapes.push_back(sub);
-    shape.groups.push_back(group);
-    v.items.push_back(shape);
-    v.bounds[1] = 640;
-    v.bounds[3] = 320;
+    PackVector v = TriangleVector(8, 0);
     // Left, right, top, bottom in twentieths of a pixel.
     const float frameBounds[2][4] = {{20, 400, 40, 200}, {60, 640, 0, 320}};
     for (const auto& b : frameBounds) {

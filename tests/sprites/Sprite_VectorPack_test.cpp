@@ -27,40 +27,6 @@ PackVectorFill Fill(int32_t kind, uint32_t colour = 0, std::vector<std::pair<uin
     return f;
 }
 
-// A triangle shape (id 1) with one solid fill and, when asked, edges; a
-// timeline of `frames` frames of one object each; bounds 0..640 x 0..320.
-PackVector TriangleVector(int32_t version, uint32_t frames = 2)
-{
-    PackVector v;
-    v.version = version;
-    PackVectorItem shape;
-    shape.id = 1;
-    shape.bounds[1] = 640;
-    shape.bounds[3] = 320;
-    PackVectorGroup g;
-    g.fills.push_back(Fill(1, 0xFF0000FFu));
-    PackVectorSubShape s;
-    s.fillStyle = 0;
-    s.fillPoints = {0, 0, 640, 0, 0, 320};
-    s.fillTriangles = {0, 1, 2};
-    if (version >= 5) {
-        s.fillEdges = {0, 1, 1, 2, 2, 0};
-        s.fillEdgeOffsets = {-1, -1, 1, -1, -1, 1};
-    }
-    g.subShapes.push_back(s);
-    shape.groups.push_back(g);
-    v.items.push_back(shape);
-    v.bounds[1] = 640;
-    v.bounds[3] = 320;
-    for (uint32_t f = 0; f < frames; ++f) {
-        PackVectorFrame fr;
-        fr.objects.push_back({});
-        fr.objects.back().item = 0;
-        v.frames.push_back(fr);
-    }
-    return v;
-}
-
 std::vector<uint8_t> Block(const PackVector& v)
 {
     std::vector<uint8_t> b;
