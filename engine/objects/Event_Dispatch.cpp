@@ -6,7 +6,9 @@
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 
-int32_t g_CurrentObject = 0;
+// -1 outside every event: event_inherited there reports that no event runs
+// instead of performing the parent's event of object 0.
+int32_t g_CurrentObject = -1;
 int32_t g_CurrentEventType = 0;
 int32_t g_CurrentEventNumber = 0;
 int32_t g_PerformEventDepth = 0;

@@ -1,6 +1,9 @@
 // PerformEvent and its variants: creation events, inheritance through
 // parents, event_inherited, the nesting limit, the room-change filter.
+#include "Builtins.h"
 #include "Event_TestGame.h"
+#include "core/Builtin_Names.h"
+#include "core/Code_Function.h"
 
 using namespace objtest;
 
@@ -84,6 +87,7 @@ TEST_F(Dispatch, InheritedEventFoundThroughTwoParentsAndEventInheritedReachesThe
 {
     CInstance* d = Create(3);
     std::string id = std::to_string(d->m_id);
+    const int32_t outer = g_CurrentObject;
     // d -> c -> b: User 1 is b's own event, found two parents up; b's code
     // performs the inherited event, which runs a's.
     PerformEvent(d, d, d->m_objectIndex, EVENT_OTHER, 11);
@@ -93,7 +97,7 @@ TEST_F(Dispatch, InheritedEventFoundThroughTwoParentsAndEventInheritedReachesThe
     // event (the grandparent's), which runs as a's.
     PerformEvent(d, d, d->m_objectIndex, EVENT_OTHER, 12);
     EXPECT_EQ(Log(), (std::vector<std::string>{"c:7:12:" + id, "a:7:12:" + id}));
-    EXPECT_EQ(g_CurrentObject, 0);  // restored to the outer values
+    EXPECT_EQ(g_CurrentObject, outer);  // restored to the outer values
     EXPECT_EQ(g_PerformEventDepth, 0);
 }
 
@@ -107,7 +111,7 @@ TEST_F(Dispatch, RecursionStopsAtDepth32WithItsReport)
     EXPECT_EQ(g_runs, 32);
     EXPECT_EQ(g_PerformEventDepth, 0);
     EXPECT_EQ(g_CurrentObject, 77);
-    g_CurrentObject = 0;
+    g_CurrentObject = -1;
 
     // With reports suppressed the 33rd run is skipped and the outer runs go on.
     g_runs = 0;
@@ -166,4 +170,19 @@ TEST_F(Dispatch, EventAllWalksTheActiveListSkippingExcludedInstances)
     Log().clear();
     Perform_EventAll(EVENT_CREATE, 0);
     EXPECT_EQ(Log(), (std::vector<std::string>{"plain:0:0:" + std::to_string(a->m_id), "plain:0:0:" + std::to_string(c->m_id)}));
+}
+
+// event_inherited outside every event (a script called from no event) has no
+// current object: it is reported and nothing runs.
+TEST_F(Dispatch, EventInheritedOutsideEveryEventIsReported)
+{
+    if (Function_FindBuiltin("event_inherited") < 0) Function_AddArea(BUILTIN_AREA_MISC);
+    CInstance* b = Create(1);
+    Log().clear();
+    EXPECT_EQ(ReportOf([&] {
+                  RValue r = CallBuiltin("event_inherited", {}, b, b);
+                  RValue_Release(&r);
+              }),
+              "Attempt to dispatch event on non-instance object");
+    EXPECT_TRUE(Log().empty());
 }
