@@ -13,6 +13,7 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
@@ -420,6 +421,9 @@ bool Game_ApplyPendingLoad()
         return false;
     }
     if (buffer->Position() != 0) buffer->Seek(0, 0);
+    // The loaded game starts with no key, button or typed text held over
+    // from the one it replaces.
+    IO_Clear();
     const bool ok = LoadState(buffer);
     if (owned) Buffer_Free(index);
     return ok;

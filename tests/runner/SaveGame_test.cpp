@@ -23,6 +23,7 @@
 #include "core/IBuffer.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
@@ -242,10 +243,18 @@ TEST_F(SaveGameTest, BufferRoundTripRestoresEveryPart)
     ASSERT_NO_FATAL_FAILURE(Disturb());
     ASSERT_NE(Snapshot(), before);
 
+    // Typed text, a key and a button held as the load is asked for.
+    IO_SetKeyboardString("typed");
+    IO_SetLastKey(65);
+    IO_SetMouseButton(1, 0);
     ASSERT_TRUE(Game_QueueLoadBuffer(index));
     ASSERT_TRUE(Game_ApplyPendingLoad());
     EXPECT_EQ(Snapshot(), before);
     EXPECT_NE(Buffer_Get(index), nullptr);  // the script's buffer stays
+    // The loaded game starts with none of them.
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    EXPECT_EQ(IO_GetLastKey(), 0);
+    EXPECT_EQ(IO_GetMouseButton(0), 0);
     // The game plays on: a frame, then the persistent room is entered again.
     Frame(1);
     ASSERT_EQ(g_RunState.roomIndex, 1);
