@@ -17,6 +17,10 @@
 
 namespace {
 
+// The argument slots a built-in of any count finds filled, the missing ones
+// undefined, as the checked built-in call gives it.
+constexpr int32_t SCRIPTFN_PADDED_ARGS = 16;
+
 CScriptRef* ScriptFn_MethodOf(const RValue* v)
 {
     if (KindOf(v) != VALUE_STRUCT || v->pObj == nullptr || !v->pObj->IsMethod()) return nullptr;
@@ -160,6 +164,14 @@ bool Callable_Run(int32_t id, CInstance* self, CInstance* other, RValue& result,
             for (int32_t i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
             Builtin_CallChecked(self, other, result, argc, id, pointers.data());
             return true;
+        }
+        // A row of any count may read past the arguments it was given: as on
+        // a direct call, it meets undefined values there, not the end of the list.
+        RValue padded[SCRIPTFN_PADDED_ARGS];
+        if (row->argc < 0 && argc < SCRIPTFN_PADDED_ARGS) {
+            for (int32_t i = 0; i < argc; ++i) padded[i] = args[i];
+            for (int32_t i = argc; i < SCRIPTFN_PADDED_ARGS; ++i) RValue_InitUndefined(&padded[i]);
+            args = padded;
         }
         g_CurrentBuiltin = row;
         g_CurrentBuiltin->fn(result, self, other, argc, args);
