@@ -83,13 +83,11 @@ DRAWFN(F_DrawPath)
         Error_Report("Trying to drawn non-existing path.");
         return;
     }
-    const PathGenPoint* points = path->GetGenerated();
-    const int32_t count = path->GetGeneratedCount();
-    if (!points || count < 2) return;
-    // Relative: the path's start is put at (x, y).
-    const float dx = absolute ? 0.0f : x - points[0].x, dy = absolute ? 0.0f : y - points[0].y;
-    for (int32_t i = 1; i < count; ++i)
-        Draw_Line(points[i - 1].x + dx, points[i - 1].y + dy, points[i].x + dx, points[i].y + dy);
+    // Absolute: where the path lies.
+    if (absolute)
+        Draw_Path(*path, 0, 0, true);
+    else
+        Draw_Path(*path, x, y, false);
 }
 
 DRAWFN(F_DrawHealthbar)

@@ -5,6 +5,8 @@
 
 #include "core/Error.h"
 #include "objects/MotionPlanning.h"
+#include "objects/Path.h"
+#include "platform/Console.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
 #include "render/Graphics_RenderState.h"
@@ -32,6 +34,9 @@ constexpr float kPrimOffsetX = 1.0f;
 constexpr float kPrimOffsetY = 1.0f;
 constexpr int32_t kPrimMaxPrecision = 64;
 constexpr int32_t kPrimMaxUserVertices = 1001;
+// Sampling step of a drawn path, and the most vertices one path draw takes.
+constexpr float kPrimPathStep = 0.25f;
+constexpr int32_t kPrimMaxPathVertices = 1 << 20;
 
 int32_t g_PrimPrecision = 24;
 float g_PrimCos[kPrimMaxPrecision + 1];
@@ -374,6 +379,34 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
         a > 50 ? Colour_Merge(midColour, maxColour, (a - 50) / 50.0) : Colour_Merge(minColour, midColour, a / 50.0);
     Draw_RectangleColour(x1, y1, x2, y2, c, c, c, c, false);
     if (showBorder) Draw_RectangleColour(x1, y1, x2, y2, 0, 0, 0, 0, true);
+}
+
+void Draw_Path(const CPath& path, float x, float y, bool absolute)
+{
+    const float steps = std::nearbyint(path.GetLength() * kPrimPathStep);
+    if (!(steps >= 1)) return;  // also a length that is not a number
+    if (steps >= kPrimMaxPathVertices) {
+        ErrorConsole_Output("draw_path: path too long to draw (length %g)\n", static_cast<double>(path.GetLength()));
+        return;
+    }
+    const int32_t n = static_cast<int32_t>(steps);
+    float dx = x, dy = y;
+    if (!absolute) {
+        float sx, sy, speed;
+        path.GetPosition(0, &sx, &sy, &speed);
+        dx -= sx;
+        dy -= sy;
+    }
+    const int32_t count = path.GetClosed() ? n + 1 : n;
+    PrimColourVertex* v = Prim_AllocColour(PR_LINESTRIP, count);
+    if (!v) return;
+    const uint32_t c = Draw_GetPackedColour();
+    const float z = Prim_Depth();
+    for (int32_t i = 0; i < count; ++i) {
+        float px, py, speed;
+        path.GetPosition(static_cast<float>(i) / static_cast<float>(n), &px, &py, &speed);
+        v[i] = {px + dx, py + dy, z, c};
+    }
 }
 
 void Draw_PrimitiveBegin(int32_t kind, int64_t texture)

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CPath;
+
 // Circle precision: segments of circles, ellipses and round corners. At least
 // 4; up to 64 it is rounded down to a multiple of 4, above it becomes 64.
 void Draw_InitCircleTable();
@@ -64,6 +66,11 @@ void Draw_Button(float x1, float y1, float x2, float y2, bool up);
 // 3 from the bottom. The bar's colour runs min -> mid -> max.
 void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32_t back, uint32_t minColour,
                     uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder);
+// A path as one line strip in the draw colour: N = round(length / 4) vertices
+// (halves to even) at t = i / N, one more for a closed path so it ends where it
+// began; nothing when N is 0. Relative draws put the path's start at (x, y),
+// absolute ones add (x, y). A path too long to sample is logged and not drawn.
+void Draw_Path(const CPath& path, float x, float y, bool absolute);
 
 // The primitive a script builds: kind 1..6 (point list .. triangle fan), a
 // texture handle (-1 none; see Graphics_TextureHandle.h). Up to 1001 vertices
