@@ -216,4 +216,93 @@ TEST_F(DrawShapeCheckTest, ShapesWithBadSizesLeaveTheBatchWhole)
     }
 }
 
+// The colour arguments reach the corners and ends the shapes give them: a
+// probe near each one is mostly that colour.
+TEST_F(DrawShapeCheckTest, ColourArgumentsGoToTheirCorners)
+{
+    constexpr double R = 0x0000FF, G = 0x00FF00, B = 0xFF0000, Wt = 0xFFFFFF;
+    struct Probe {
+        int x, y;
+        double colour;
+    };
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"draw_rectangle_colour", {1, 1, 29, 29, R, G, B, Wt, 0}, {{2, 2, R}, {28, 2, G}, {28, 28, B}, {2, 28, Wt}}},
+        {"draw_triangle_colour", {2, 2, 28, 2, 2, 28, R, G, B, 0}, {{4, 4, R}, {25, 4, G}, {4, 25, B}}},
+        {"draw_line_colour", {2, 10.5, 29, 10.5, R, G}, {{3, 10, R}, {28, 10, G}}},
+        {"draw_line_width_colour", {2, 10, 29, 10, 6, R, G}, {{3, 11, R}, {28, 11, G}}},
+        {"draw_circle_colour", {15, 15, 14, R, G, 0}, {{16, 16, R}, {16, 3, G}}},
+        {"draw_ellipse_colour", {2, 2, 28, 28, R, G, 0}, {{16, 16, R}, {16, 3, G}}},
+        {"draw_roundrect_colour", {2, 2, 28, 28, R, G, 0}, {{16, 16, R}, {16, 3, G}}},
+        {"draw_roundrect_colour_ext", {2, 2, 28, 28, 4, 4, R, G, 0}, {{16, 16, R}, {16, 3, G}}},
+    };
+    for (const auto& c : cases) {
+        GR_Clear(kBlack, 1.0f, 3);
+        std::vector<RValue> args;
+        for (double a : c.args) args.push_back(Num(a));
+        CallBuiltin(c.name, std::move(args));
+        const auto p = Read(target);
+        for (const Probe& probe : c.probes) {
+            const uint32_t got = At(p, probe.x, probe.y), want = uint32_t(probe.colour);
+            for (int shift : {0, 8, 16}) {
+                const uint32_t g = (got >> shift) & 0xFF, w = (want >> shift) & 0xFF;
+                EXPECT_TRUE(w ? g > 190 : g < 65) << c.name << " at " << probe.x << "," << probe.y << " got " << std::hex
+                                                   << got;
+            }
+        }
+    }
+}
+
+// The outline argument: a flag (above 0.5) for most shapes, above 0 for the
+// ones that read it as a float.
+TEST_F(DrawShapeCheckTest, OutlineFlagsReadAsTheirShapesSay)
+{
+    const struct {
+        const char* name;
+        std::vector<double> box;
+        double outline;
+        bool filled;
+    } cases[] = {
+        {"draw_rectangle", {4, 4, 27, 27}, 0.4, true},
+        {"draw_rectangle", {4, 4, 27, 27}, 0.6, false},
+        {"draw_triangle", {4, 4, 27, 4, 4, 27}, 0.4, false},
+        {"draw_triangle", {4, 4, 27, 4, 4, 27}, 0, true},
+        {"draw_roundrect_ext", {4, 4, 27, 27, 6, 6}, 0.4, false},
+        {"draw_roundrect", {4, 4, 27, 27}, 0.4, true},
+        {"draw_circle", {15, 15, 10}, 0.4, true},
+        {"draw_circle", {15, 15, 10}, 0.6, false},
+        {"draw_ellipse", {4, 4, 27, 27}, 1, false},
+    };
+    for (const auto& c : cases) {
+        GR_Clear(kBlack, 1.0f, 3);
+        std::vector<RValue> args;
+        for (double a : c.box) args.push_back(Num(a));
+        args.push_back(Num(c.outline));
+        CallBuiltin(c.name, std::move(args));
+        const auto p = Read(target);
+        EXPECT_EQ(At(p, 11, 11), c.filled ? kWhite : kBlack) << c.name << " " << c.outline;
+    }
+}
+
+// A button up is lit white at the top left and grey at the bottom right, a
+// button down the other way round, with the face in the draw colour.
+TEST_F(DrawShapeCheckTest, ButtonBevelFollowsUpAndDown)
+{
+    constexpr uint32_t white = RGBA(255, 255, 255), grey = RGBA(128, 128, 128), red = RGBA(255, 0, 0);
+    Draw_SetColour(0x0000FF);
+    for (const bool up : {true, false}) {
+        GR_Clear(kBlack, 1.0f, 3);
+        CallBuiltin("draw_button", {Num(2), Num(2), Num(29), Num(29), Num(up ? 1 : 0)});
+        const auto p = Read(target);
+        EXPECT_EQ(At(p, 3, 10), up ? white : grey) << up;
+        EXPECT_EQ(At(p, 10, 3), up ? white : grey) << up;
+        EXPECT_EQ(At(p, 29, 20), up ? grey : white) << up;
+        EXPECT_EQ(At(p, 20, 29), up ? grey : white) << up;
+        EXPECT_EQ(At(p, 16, 16), red) << up;
+    }
+}
+
 }  // namespace
