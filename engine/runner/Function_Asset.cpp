@@ -13,6 +13,7 @@
 #include "objects/Function_PathAssets.h"
 #include "objects/Object_Class.h"
 #include "objects/Path.h"
+#include "particles/Particle_Data.h"
 #include "rooms/Background.h"
 #include "runner/Function_AssetTags.h"
 #include "runner/Function_Room.h"
@@ -39,6 +40,21 @@ const char* Resource_PathName(int32_t index) { return Path_Exists(index) ? Path_
 const char* Resource_ScriptName(int32_t id) { return Script_Exists(id) ? Script_GetName(id) : nullptr; }
 const char* Resource_FontName(int32_t index) { return Font_Exists(index) ? Font_GetName(index) : nullptr; }
 const char* Resource_TimeLineName(int32_t index) { return TimeLine_Exists(index) ? TimeLine_GetName(index) : nullptr; }
+
+// Particle system assets by exact name, the first index first.
+int32_t Resource_ParticleSystemFind(const char* name)
+{
+    for (int32_t i = 0; i < ParticleSystemAsset_Count(); ++i) {
+        const CParticleSystemAsset* a = ParticleSystemAsset_Get(i);
+        if (a != nullptr && a->hasName && a->name == name) return i;
+    }
+    return -1;
+}
+const char* Resource_ParticleSystemName(int32_t index)
+{
+    const CParticleSystemAsset* a = ParticleSystemAsset_Get(index);
+    return a ? a->name.c_str() : nullptr;
+}
 
 void F_AssetGetIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -85,6 +101,7 @@ void Resource_RegisterBuiltins()
     Asset_RegisterKind(ASSET_SCRIPT, {Script_FindWithPrefix, Resource_ScriptName});
     Asset_RegisterKind(ASSET_FONT, {Font_Find, Resource_FontName});
     Asset_RegisterKind(ASSET_TIMELINE, {TimeLine_FindByName, Resource_TimeLineName});
+    Asset_RegisterKind(ASSET_PARTICLE_SYSTEM, {Resource_ParticleSystemFind, Resource_ParticleSystemName});
     Function_Attach(kResourceFunctions);
     SpriteAssets_RegisterBuiltins();
     Script_RegisterBuiltins();

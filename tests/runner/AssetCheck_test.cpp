@@ -1,0 +1,160 @@
+// Asset built-ins seen from a script: particle system assets by name and by
+// their tags, and rooms made at run time (added or copied, then edited) that
+// the game then goes to.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "ConsoleCapture.h"
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "RoomGame.h"
+#include "core/Array.h"
+#include "core/Assets.h"
+#include "objects/Instance.h"
+#include "objects/Object_Class.h"
+#include "objects/Room.h"
+#include "particles/Function_Particle.h"
+#include "particles/Particle_Data.h"
+#include "runner/Run_Room.h"
+#include "runner/Run_RoomTable.h"
+
+namespace {
+
+using CheckV = ds_test::V;
+
+CheckV AssetCheck_Call(const char* name, std::vector<CheckV> args = {}) { return ds_test::Call(name, std::move(args)); }
+
+uint32_t AssetCheck_RefType(const CheckV& v) { return static_cast<uint32_t>(static_cast<uint64_t>(v.v.v64) >> 32); }
+
+struct AssetCheckParticleTest : LoaderFixture {
+    std::vector<uint8_t> file;
+
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        Particle_ResetAll();
+    }
+    void TearDown() override
+    {
+        LoaderFixture::TearDown();
+        Particle_ResetAll();
+        Object_FreeTable();
+    }
+};
+
+// Particle system assets are kind 13: found by name (first index first),
+// named back for the tag queries.
+TEST_F(AssetCheckParticleTest, ParticleSystemAssetsAreFoundByNameAndCarryTags)
+{
+    PackGame g;
+    g.header.projectName = "Particles";
+    g.header.majorVersion = 2;
+    PackParticleEmitter e;
+    e.name = "pe_spark";
+    g.particleEmitters = {e};
+    PackParticleSystem first, second;
+    first.name = "ps_stars";
+    first.emitters = {0};
+    second.name = "ps_smoke";
+    second.emitters = {0};
+    g.particleSystems = {first, second};
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    Object_InitTable();
+    Particle_RegisterChunkLoaders();
+    ASSERT_TRUE(LoadPasses(file)) << errors.Text();
+    ASSERT_EQ(ParticleSystemAsset_Count(), 2);
+
+    CheckV ref = AssetCheck_Call("asset_get_index", {CheckV("ps_smoke")});
+    ASSERT_EQ(ref.Kind(), VALUE_REF);
+    EXPECT_EQ(AssetCheck_RefType(ref), 0x1000000u + ASSET_PARTICLE_SYSTEM);
+    EXPECT_EQ(ref.Index(), 1);
+    EXPECT_EQ(AssetCheck_Call("asset_get_type", {CheckV("ps_stars")}).Num(), ASSET_PARTICLE_SYSTEM);
+    EXPECT_EQ(AssetCheck_Call("asset_get_type", {CheckV("ps_none")}).Num(), -1);
+    EXPECT_STREQ(Asset_GetName(0, ASSET_PARTICLE_SYSTEM), "ps_stars");
+    EXPECT_EQ(Asset_GetName(2, ASSET_PARTICLE_SYSTEM), nullptr);
+
+    EXPECT_EQ(AssetCheck_Call("asset_add_tags", {CheckV("ps_smoke"), CheckV("weather")}).Num(), 1);
+    EXPECT_EQ(AssetCheck_Call("asset_has_tags", {CheckV("ps_smoke"), CheckV("weather")}).Num(), 1);
+    CheckV names = AssetCheck_Call("tag_get_assets", {CheckV("weather")});
+    ASSERT_EQ(names.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(Array_Length(names.v.pRefArray), 1);
+    EXPECT_STREQ(RValue_GetText(Array_ItemPtr(names.v.pRefArray, 0)), "ps_smoke");
+    CheckV ids = AssetCheck_Call("tag_get_asset_ids", {CheckV("weather"), CheckV(ASSET_PARTICLE_SYSTEM)});
+    ASSERT_EQ(Array_Length(ids.v.pRefArray), 1);
+    EXPECT_EQ(Array_ItemPtr(ids.v.pRefArray, 0)->v32, 1);
+}
+
+struct AssetCheckRoomRunTest : roomtest::TwoRoomGameTest {
+    // The running room's instances as (id, object, x, y).
+    static std::vector<std::tuple<int32_t, int32_t, float, float>> RunningInstances()
+    {
+        std::vector<std::tuple<int32_t, int32_t, float, float>> out;
+        if (g_RunRoom == nullptr) return out;
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+            out.emplace_back(i->m_id, i->m_objectIndex, i->m_x, i->m_y);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    void Load()
+    {
+        objtest::ObjectDef a("obj_a", -1, {}), b("obj_b", -1, {});
+        ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}));
+    }
+};
+
+TEST_F(AssetCheckRoomRunTest, AnAddedRoomStartsWithItsSizeAndTheInstancesGivenIt)
+{
+    Load();
+    ConsoleCapture consoles;
+    Run_Start();
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    const int32_t made = static_cast<int32_t>(AssetCheck_Call("room_add").Num());
+    ASSERT_EQ(made, 2);
+    AssetCheck_Call("room_set_width", {CheckV(made), CheckV(640)});
+    AssetCheck_Call("room_set_height", {CheckV(made), CheckV(360)});
+    AssetCheck_Call("room_set_caption", {CheckV(made), CheckV("Made")});
+    const int32_t first = AssetCheck_Call("room_instance_add", {CheckV(made), CheckV(12.9), CheckV(30.1), CheckV(1)}).Index();
+    const int32_t second = AssetCheck_Call("room_instance_add", {CheckV(made), CheckV(-4.5), CheckV(0), CheckV(0)}).Index();
+    ASSERT_NE(first, second);
+
+    AssetCheck_Call("room_goto", {CheckV(made)});
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, made);
+    ASSERT_NE(g_RunRoom, nullptr);
+    EXPECT_EQ(g_RunRoom->m_width, 640);
+    EXPECT_EQ(g_RunRoom->m_height, 360);
+    EXPECT_STREQ(g_RunRoom->m_caption, "Made");
+    using Row = std::tuple<int32_t, int32_t, float, float>;
+    EXPECT_EQ(RunningInstances(), (std::vector<Row>{Row(first, 1, 12.0f, 30.0f), Row(second, 0, -4.0f, 0.0f)}));
+}
+
+TEST_F(AssetCheckRoomRunTest, ACopiedRoomClearedAndRefilledStartsWithTheNewInstancesOnly)
+{
+    Load();
+    ConsoleCapture consoles;
+    Run_Start();
+    const int32_t copy = static_cast<int32_t>(AssetCheck_Call("room_duplicate", {CheckV(1)}).Num());
+    ASSERT_EQ(copy, 2);
+    AssetCheck_Call("room_instance_clear", {CheckV(copy)});
+    const int32_t added = AssetCheck_Call("room_instance_add", {CheckV(copy), CheckV(7), CheckV(8), CheckV(0)}).Index();
+    // The source keeps its own instance.
+    ASSERT_EQ(Room_Get(1)->m_definition.size(), 1u);
+
+    AssetCheck_Call("room_goto", {CheckV(copy)});
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, copy);
+    using Row = std::tuple<int32_t, int32_t, float, float>;
+    EXPECT_EQ(RunningInstances(), (std::vector<Row>{Row(added, 0, 7.0f, 8.0f)}));
+    AssetCheck_Call("room_goto", {CheckV(1)});
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(RunningInstances(), (std::vector<Row>{Row(100003, 1, 0.0f, 0.0f)}));
+}
+
+}  // namespace
