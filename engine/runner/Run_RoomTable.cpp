@@ -80,7 +80,11 @@ bool Room_Assign(int32_t index, int32_t source)
     const CRoom* from = s_rooms.Get(source);
     if (from == nullptr || !s_rooms.Exists(index)) return false;
     if (index == source) return true;
-    s_rooms.Get(index)->InitFromDefinition(from, false, nullptr);
+    // A new room in the slot: filling the old one in place would keep what
+    // the source lacks (a physics world of its own).
+    CRoom* room = new CRoom();
+    room->InitFromDefinition(from, false, nullptr);
+    s_rooms.Replace(index, room, nullptr);
     return true;
 }
 

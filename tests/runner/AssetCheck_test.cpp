@@ -20,6 +20,8 @@
 #include "objects/Room.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Data.h"
+#include "physics/Physics_Step.h"
+#include "physics/Physics_World.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
 
@@ -155,6 +157,74 @@ TEST_F(AssetCheckRoomRunTest, ACopiedRoomClearedAndRefilledStartsWithTheNewInsta
     Run_Frame();
     ASSERT_EQ(g_RunState.roomIndex, 1);
     EXPECT_EQ(RunningInstances(), (std::vector<Row>{Row(100003, 1, 0.0f, 0.0f)}));
+}
+
+// An object given a sprite and a mask that no table holds still makes
+// instances that live, move and draw through frames.
+TEST_F(AssetCheckRoomRunTest, AnObjectWithAMissingSpriteAndMaskRunsInAnAddedRoom)
+{
+    Load();
+    ConsoleCapture consoles;
+    Run_Start();
+    AssetCheck_Call("object_set_sprite", {CheckV(0), CheckV(999)});
+    AssetCheck_Call("object_set_mask", {CheckV(0), CheckV(-7)});
+    EXPECT_EQ(AssetCheck_Call("object_get_sprite", {CheckV(0)}).Num(), 999);
+    EXPECT_EQ(AssetCheck_Call("object_get_mask", {CheckV(0)}).Num(), -7);
+    const int32_t made = static_cast<int32_t>(AssetCheck_Call("room_add").Num());
+    const int32_t id = AssetCheck_Call("room_instance_add", {CheckV(made), CheckV(3), CheckV(4), CheckV(0)}).Index();
+    AssetCheck_Call("room_goto", {CheckV(made)});
+    Run_Frame();
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, made);
+    CInstance* i = g_RunRoom ? g_RunRoom->m_active.first : nullptr;
+    ASSERT_NE(i, nullptr);
+    EXPECT_EQ(i->m_id, id);
+    EXPECT_EQ(i->m_spriteIndex, 999);
+}
+
+struct AssetCheckRoomAssignTest : AssetCheckRoomRunTest {
+    RoomPhysicsHooks savedHooks;
+
+    void SetUp() override
+    {
+        AssetCheckRoomRunTest::SetUp();
+        savedHooks = g_RoomPhysicsHooks;
+        PhysicsWorld_InstallHooks();
+    }
+    void TearDown() override
+    {
+        AssetCheckRoomRunTest::TearDown();  // the worlds go with the rooms
+        g_RoomPhysicsHooks = savedHooks;
+    }
+};
+
+// The assigned room is the source over again: a physics world of its own
+// from before does not stay, so the room no longer runs physics.
+TEST_F(AssetCheckRoomAssignTest, AnAssignedRoomKeepsNothingOfItsOwnPhysics)
+{
+    Load();
+    CRoom* physical = Room_Get(1);
+    physical->m_physicsOn = true;
+    physical->m_physicsGravityY = 10;
+    g_RoomPhysicsHooks.createWorld(physical);
+    ConsoleCapture consoles;
+    Run_Start();
+    AssetCheck_Call("room_set_width", {CheckV(0), CheckV(320)});
+    AssetCheck_Call("room_assign", {CheckV(1), CheckV(0)});
+    EXPECT_EQ(consoles.error.m_text, "");
+    EXPECT_STREQ(Room_GetName(1), "room1");
+    ASSERT_NE(Room_Get(1), nullptr);
+    EXPECT_FALSE(Room_Get(1)->m_physicsOn);
+    EXPECT_EQ(Physics_RoomWorld(Room_Get(1)), nullptr);
+
+    AssetCheck_Call("room_goto", {CheckV(1)});
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(g_RunRoom->m_width, 320);
+    EXPECT_EQ(Physics_RoomWorld(g_RunRoom), nullptr);
+    // Room 0's instances, under their own ids.
+    using Row = std::tuple<int32_t, int32_t, float, float>;
+    EXPECT_EQ(RunningInstances(), (std::vector<Row>{Row(100001, 0, 10.0f, 20.0f), Row(100002, 1, 0.0f, 0.0f)}));
 }
 
 }  // namespace
