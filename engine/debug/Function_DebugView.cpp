@@ -56,10 +56,10 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
         } else {
             handle = Ref_CreateFromRefIndex(parent, ZBGetInt32(args, 1));
         }
-    } else if (firstIsRef && firstType != REFTYPE_INSTANCE && firstType != REFTYPE_OBJECT) {
-        Error_Report("argument 0 invalid handle, expecting dbgref got %s", RefType_Name(firstType));
-        return;
     } else {
+        // A handle of another kind is reported, then read as an instance or object like any other value.
+        if (firstIsRef && firstType != REFTYPE_INSTANCE && firstType != REFTYPE_OBJECT)
+            Error_Report("argument 0 invalid handle, expecting dbgref got %s", RefType_Name(firstType));
         ZBObjectBase* object = nullptr;
         if (KindOf(&args[0]) == VALUE_STRUCT) {
             object = args[0].pObj;
