@@ -98,13 +98,14 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
 
 void F_DbgView(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    // Any count is taken, but the name and the flag must be there.
-    if (argc < 2) {
-        Error_Report("dbg_view() - wrong number of arguments");
-        return;
+    // Any count is taken: a missing name or flag reads as undefined, as a script's missing argument does.
+    RValue head[2];
+    for (int32_t i = 0; i < 2; ++i) {
+        if (i < argc) head[i] = args[i];
+        else RValue_InitUndefined(&head[i]);
     }
-    const char* name = ZBGetString(args, 0);
-    const bool visible = ZBGetBool(args, 1);
+    const char* name = ZBGetString(head, 0);
+    const bool visible = ZBGetBool(head, 1);
     const int32_t x = ViewArg_Given(argc, args, 2) ? ZBGetInt32(args, 2) : -1;
     const int32_t y = ViewArg_Given(argc, args, 3) ? ZBGetInt32(args, 3) : -1;
     const int32_t w = ViewArg_Given(argc, args, 4) ? ZBGetInt32(args, 4) : 500;

@@ -147,16 +147,14 @@ TEST_F(ViewsTest, DestroyedInstanceIsUnableToEvaluate)
     EXPECT_EQ(DebugView_WatchText(Ref_Get(h)), "Unable to evaluate");
 }
 
-// Rows that take any count still need their leading arguments: without them
-// the count is reported and nothing is made (nothing past them is read).
+// dbg_drop_down still needs its specifier or values: without them the count
+// is reported and nothing is made (nothing past them is read).
 TEST_F(ViewsTest, MissingLeadingArgumentsAreReported)
 {
     const struct {
         const char* name;
         std::vector<RValue> args;
     } cases[] = {
-        {"dbg_view", {}},
-        {"dbg_view", {Str("Tools")}},
         {"dbg_drop_down", {Handle(GlobalRef("speed"))}},
     };
     SetGlobal("speed", Num(3));
