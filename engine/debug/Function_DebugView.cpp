@@ -164,17 +164,18 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     const int32_t ref = ViewArg_Ref(argc, args, 0);
     if (argc > 1 && KindOf(&args[1]) == VALUE_ARRAY && args[1].pRefArray) {
         std::vector<RValue> values(args[1].pRefArray->items, args[1].pRefArray->items + args[1].pRefArray->length);
-        std::vector<std::string> names;
+        // One name per value: the names array's elements (else the values'), as text; a value past the
+        // end of the names array gets an empty name.
+        const RefArray* source = args[1].pRefArray;
         int32_t labelAt = 2;
         if (argc > 2 && KindOf(&args[2]) == VALUE_ARRAY && args[2].pRefArray) {
-            for (int32_t i = 0; i < args[2].pRefArray->length; ++i) names.push_back(String_ValueText(&args[2].pRefArray->items[i]));
+            source = args[2].pRefArray;
             labelAt = 3;
-        } else {
-            for (const RValue& v : values) names.push_back(String_ValueText(&v));
         }
-        if (!DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values) && names.size() < values.size())
-            Error_Report("dbg_drop_down : %d names for %d values", static_cast<int32_t>(names.size()),
-                         static_cast<int32_t>(values.size()));
+        std::vector<std::string> names(values.size());
+        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(source->length); ++i)
+            names[i] = String_ValueText(&source->items[i]);
+        DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values);
         return;
     }
     if (argc < 2) {
