@@ -20,11 +20,19 @@ int32_t s_ButtonFunctions = 0;  // global variables made to hold button function
 
 bool ViewArg_Given(int32_t argc, RValue* args, int32_t i) { return argc > i && KindOf(&args[i]) != VALUE_UNDEFINED; }
 
-// The dbgref handle of an argument, or -1.
+// Whether argument i is a dbgref handle.
+bool ViewArg_IsRef(int32_t argc, RValue* args, int32_t i)
+{
+    return argc > i && KindOf(&args[i]) == VALUE_REF && static_cast<uint32_t>(args[i].bits >> 32) == REFTYPE_DBGREF;
+}
+
+// The dbgref handle a control is bound to: a handle of another kind or one
+// outside the table is reported, and the control is then not added; -1 when
+// the argument is missing or no handle at all.
 int32_t ViewArg_Ref(int32_t argc, RValue* args, int32_t i)
 {
-    if (argc <= i || KindOf(&args[i]) != VALUE_REF || static_cast<uint32_t>(args[i].bits >> 32) != REFTYPE_DBGREF) return -1;
-    return static_cast<int32_t>(args[i].bits & 0xffffffffu);
+    if (argc <= i || KindOf(&args[i]) != VALUE_REF) return -1;
+    return ZBGetRef(args, i, REFTYPE_DBGREF, Ref_Count(), nullptr, false);
 }
 
 // An optional label: a string argument at i, else null (the reference's name).
@@ -131,7 +139,7 @@ void F_DbgSectionDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 void F_DbgButton(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     int32_t ref = ViewArg_Ref(argc, args, 1);
-    if (ref < 0 && argc > 1 && KindOf(&args[1]) == VALUE_STRUCT) {
+    if (argc > 1 && KindOf(&args[1]) == VALUE_STRUCT) {
         if (Callable_IdOfMethod(&args[1]) < 0) {
             Error_Report("argument 1 needs to be function");
             return;
@@ -223,8 +231,9 @@ void F_DbgSliderInt(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 
 void F_DbgText(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    const int32_t ref = ViewArg_Ref(argc, args, 0);
-    DebugView_AddText(ref < 0 ? ZBGetString(args, 0) : nullptr, ref);
+    const bool isRef = ViewArg_IsRef(argc, args, 0);
+    const int32_t ref = isRef ? ViewArg_Ref(argc, args, 0) : -1;
+    DebugView_AddText(isRef ? nullptr : ZBGetString(args, 0), ref);
 }
 
 void F_DbgTextInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)

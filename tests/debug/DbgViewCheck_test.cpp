@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
@@ -131,6 +132,46 @@ TEST_F(DbgViewCheck, ViewWithFewerThanTwoArguments)
         EXPECT_EQ(view.ptr, made);
         RValue_Release(&view);
     }
+}
+
+// A control's reference that is a handle of another kind, or a dbgref outside
+// the table, is reported with the argument's position and adds nothing.
+TEST_F(DbgViewCheck, ControlsReportReferencesThatAreNotUsable)
+{
+    Drop(CallBuiltin("variable_global_set", {Str("level"), Num(3)}));
+    RValue good = CallBuiltin("ref_create", {GlobalStruct(), Str("level")});
+    RValue wrongKind, pastTable;
+    RValue_InitRef(&wrongKind, REFTYPE_DS_MAP, 0);
+    RValue_InitRef(&pastTable, REFTYPE_DBGREF, Ref_Count() + 5);
+    Drop(CallBuiltin("dbg_section", {Str("Checks")}));
+    const struct {
+        const char* name;
+        int position;  // of the bad reference, from 1
+        bool bad;      // wrongKind (else pastTable)
+    } cases[] = {
+        {"dbg_watch", 1, true},      {"dbg_checkbox", 1, false}, {"dbg_colour", 1, true},
+        {"dbg_text_input", 1, false}, {"dbg_slider", 1, true},    {"dbg_drop_down", 1, false},
+        {"dbg_sprite", 2, true},     {"dbg_button", 2, false},   {"dbg_text", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = ControlCount();
+        const RValue& bad = c.bad ? wrongKind : pastTable;
+        std::vector<RValue> args;
+        if (std::string(c.name) == "dbg_sprite") args = {Copy(good), Copy(bad)};
+        else if (std::string(c.name) == "dbg_button") args = {Str("Go"), Copy(bad)};
+        else if (std::string(c.name) == "dbg_drop_down") args = {Copy(bad), Str("A,B")};
+        else args = {Copy(bad)};
+        const std::string text = ReportedScriptError([&] { Drop(CallBuiltin(c.name, std::move(args))); });
+        const std::string expected = std::string(c.name) + " argument " + std::to_string(c.position) +
+                                     (c.bad ? " incorrect type (ds_map) expecting a dbgref" : " invalid reference to (dbgref)");
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(ControlCount(), before);
+    }
+    // A usable reference is still taken without a report.
+    EXPECT_EQ(ReportedScriptError([&] { Drop(CallBuiltin("dbg_watch", {Copy(good)})); }), "");
+    EXPECT_EQ(ReportedScriptError([&] { Drop(CallBuiltin("dbg_text", {Str("just text")})); }), "");
+    RValue_Release(&good);
 }
 
 }  // namespace
