@@ -191,7 +191,9 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
         return;
     }
     const char* spec = ZBGetString(args, 1);
-    DebugView_AddDropDown(ViewArg_Label(argc, args, 2), ref, spec);
+    // A names array in the third place is not used with a specifier, and the label is then the fourth.
+    const int32_t labelAt = argc > 2 && KindOf(&args[2]) == VALUE_ARRAY ? 3 : 2;
+    DebugView_AddDropDown(ViewArg_Label(argc, args, labelAt), ref, spec);
 }
 
 void F_DbgSameLine(RValue&, CInstance*, CInstance*, int32_t, RValue*) { DebugView_AddSameLine(); }

@@ -174,4 +174,21 @@ TEST_F(DbgViewCheck, ControlsReportReferencesThatAreNotUsable)
     RValue_Release(&good);
 }
 
+// With a specifier a names array in the third place is passed over and the
+// fourth argument is the label.
+TEST_F(DbgViewCheck, DropDownSpecifierWithANamesArrayTakesTheFourthAsLabel)
+{
+    Drop(CallBuiltin("variable_global_set", {Str("tier"), Num(1)}));
+    RValue tier = CallBuiltin("ref_create", {GlobalStruct(), Str("tier")});
+    RValue names = CallBuiltin("array_create", {Num(2), Str("x")});
+    Drop(CallBuiltin("dbg_drop_down", {Copy(tier), Str("Low,Mid:5,High"), Copy(names), Str("Tier")}));
+    ASSERT_EQ(ControlCount(), 1u);
+    const DBGControl* d = DebugView_List().back()->sections.back()->controls.back();
+    EXPECT_EQ(d->label, "Tier");
+    RValue six = Num(6);
+    EXPECT_EQ(DebugView_DropDownIndex(d, &six), 2);
+    RValue_Release(&names);
+    RValue_Release(&tier);
+}
+
 }  // namespace
