@@ -66,6 +66,12 @@ TEST_F(DbgViewCheck, RefCreateOnAnotherHandleKindReportsAndGoesOn)
     ASSERT_EQ(KindOf(&ref), static_cast<uint32_t>(VALUE_REF));
     ASSERT_EQ(static_cast<uint32_t>(ref.bits >> 32), REFTYPE_DBGREF);
     EXPECT_EQ(DebugView_WatchText(Ref_Get(static_cast<int32_t>(ref.bits & 0xffffffffu))), "12");
+
+    // A dbgref indexed by a handle of another kind, and an id with no instance, make nothing.
+    const std::string keyed = ReportedScriptError([&] { Drop(CallBuiltin("ref_create", {Copy(ref), Copy(wrongKind)})); });
+    EXPECT_EQ(keyed, "argument 1 invalid handle, expecting dbgref got ds_map");
+    const std::string none = ReportedScriptError([&] { Drop(CallBuiltin("ref_create", {Num(987654), Str("hp")})); });
+    EXPECT_EQ(none, "Unable to create a ref");
     RValue_Release(&ref);
     RValue_Release(&inst);
 }
