@@ -10,8 +10,6 @@
 #include "Pack_Game.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
-#include "render/Graphics_FreeTextures.h"
-#include "render/Render_State.h"
 #include "runner/Run_Main.h"
 #include "text/Graphics_Text.h"
 
@@ -31,13 +29,6 @@ struct RestartDrawState : runnerroom::RunnerRoomGameTest, testing::WithParamInte
     {
         projectName = "StartState";
         roomName = "room_start";
-    }
-    void SetUp() override
-    {
-        // Textures an earlier test left: the runner start makes a fresh render
-        // record and would drop their table unfreed.
-        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        RunnerRoomGameTest::SetUp();
     }
     // A 64 x 48 window and room of a new room's colour, with the case's data
     // version and options' constant.

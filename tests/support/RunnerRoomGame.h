@@ -19,6 +19,8 @@
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "core/Code_Link.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Startup.h"
@@ -75,6 +77,9 @@ struct RunnerRoomGameTest : testing::Test {
             ASSERT_EQ(fwrite(optionsIni.data(), 1, optionsIni.size(), ini), optionsIni.size());
             fclose(ini);
         }
+        // Textures an earlier test left: the runner start makes a fresh render
+        // record and would drop their table unfreed.
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Run_SetCompiledLinkSource(RunnerRoomNoCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
