@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
+#include "SpriteSequenceGame.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Sprite.h"
 #include "core/Module_Record.h"
@@ -48,54 +49,15 @@ struct SeqCheckSprite : GameTest {
     // frame, looping, with a message key at unit 1; object 0 shows it.
     static bool LoadSprite()
     {
-        PackSequence q;
-        q.loopMode = 1;
-        q.playbackSpeed = 1;
-        q.playbackSpeedType = 1;
-        q.length = 2;
-        PackSeqTrack frames;
-        frames.model = "TXSpriteFramesTrack";
-        frames.name = "frames";
-        for (int32_t f = 0; f < 2; ++f) {
-            PackSeqKeyframe k;
-            k.frame = static_cast<float>(f);
-            k.length = 1;
-            k.channels = {{0, {f}, std::nullopt}};
-            frames.keyframes.push_back(k);
-        }
-        q.tracks = {frames};
+        PackSequence q = spriteseq::FramesSequence(2);
         PackSeqKeyframe m;
         m.frame = 1;
         m.channels = {{0, {1, std::optional<std::string>("mid")}, std::nullopt}};
         q.messages = {m};
-        PackSprite s;
-        s.name = "spr";
-        s.frames = {std::nullopt, std::nullopt};
-        s.sequence = q;
-        s.playbackSpeed = q.playbackSpeed;
-        s.playbackSpeedType = q.playbackSpeedType;
         PackGame g;
         g.header.projectName = "SeqCheckSprite";
-        g.sprites = {s};
-        PackObjectType o;
-        o.name = "obj";
-        o.sprite = 0;
-        g.objects = {o};
-        static std::vector<uint8_t> file;
-        std::string error;
-        if (!Pack_WriteDataFile(g, file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        Object_RegisterChunkLoader();
-        Sprite_RegisterChunkLoader();
-        Object_InitTable();
-        const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
-                        LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
-        Object_RebuildEventLists();
-        return ok;
+        g.sprites = {spriteseq::SequenceSprite(q)};
+        return spriteseq::LoadGame(g);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
+#include "SpriteSequenceGame.h"
 #include "Builtins.h"
 #include "animation/Sequence_Sprite.h"
 #include "core/Module_Record.h"
@@ -46,50 +47,10 @@ struct SeqPlayCheckSprite : GameTest {
     // Sprite 0: four frames shown by a frames track of one key per unit.
     static bool LoadSprite()
     {
-        PackSequence q;
-        q.loopMode = 1;
-        q.playbackSpeed = 1;
-        q.playbackSpeedType = 1;
-        q.length = 4;
-        PackSeqTrack frames;
-        frames.model = "TXSpriteFramesTrack";
-        frames.name = "frames";
-        for (int32_t f = 0; f < 4; ++f) {
-            PackSeqKeyframe k;
-            k.frame = static_cast<float>(f);
-            k.length = 1;
-            k.channels = {{0, {f}, std::nullopt}};
-            frames.keyframes.push_back(k);
-        }
-        q.tracks = {frames};
-        PackSprite s;
-        s.name = "spr";
-        s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        s.sequence = q;
-        s.playbackSpeed = q.playbackSpeed;
-        s.playbackSpeedType = q.playbackSpeedType;
         PackGame g;
         g.header.projectName = "SpriteIndex";
-        g.sprites = {s};
-        PackObjectType o;
-        o.name = "obj";
-        o.sprite = 0;
-        g.objects = {o};
-        static std::vector<uint8_t> file;
-        std::string error;
-        if (!Pack_WriteDataFile(g, file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        Object_RegisterChunkLoader();
-        Sprite_RegisterChunkLoader();
-        Object_InitTable();
-        const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
-                        LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
-        Object_RebuildEventLists();
-        return ok;
+        g.sprites = {spriteseq::SequenceSprite(spriteseq::FramesSequence(4))};
+        return spriteseq::LoadGame(g);
     }
     bool version2 = false;
 };

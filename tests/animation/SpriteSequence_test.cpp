@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
+#include "SpriteSequenceGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "animation/Sequence_Events.h"
@@ -62,60 +63,22 @@ struct SpriteSequenceTest : GameTest {
     // looping, with a frame key per unit (frames 0-3) and a message at 2.
     bool LoadSprite(void (*adjust)(PackSprite&) = nullptr)
     {
-        PackSequence q;
-        q.loopMode = 1;
-        q.playbackSpeed = 1;
-        q.playbackSpeedType = 1;
-        q.length = 4;
-        PackSeqTrack frames;
-        frames.model = "TXSpriteFramesTrack";
-        frames.name = "frames";
-        for (int32_t f = 0; f < 4; ++f) {
-            PackSeqKeyframe k;
-            k.frame = static_cast<float>(f);
-            k.length = 1;
-            k.channels = {{0, {f}, std::nullopt}};
-            frames.keyframes.push_back(k);
-        }
-        q.tracks = {frames};
+        PackSequence q = spriteseq::FramesSequence(4);
         PackSeqKeyframe m;
         m.frame = 2;
         m.channels = {{0, {1, std::optional<std::string>("half")}, std::nullopt}};
         q.messages = {m};
-        PackSprite s;
-        s.name = "spr";
-        s.frames = {std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-        s.sequence = q;
-        s.playbackSpeed = q.playbackSpeed;  // a sprite runs at its sequence's speed
-        s.playbackSpeedType = q.playbackSpeedType;
+        PackSprite s = spriteseq::SequenceSprite(q);
         if (adjust) adjust(s);
         PackGame g;
         g.header.projectName = "SpriteSequence";
         g.sprites = {s};
         PackObjectType o;
-        o.name = "obj";
-        o.sprite = 0;
         Table().clear();
         Table().push_back(SpriteSeq_AnimationEnd);
         g.link.push_back({"txs_Object_obj_7_7"});
         o.events.push_back({EVENT_OTHER, OTHER_ANIMATION_END, 0});
-        g.objects = {o};
-        // As LoadPacked, with the sprite reader in.
-        static std::vector<uint8_t> file;
-        std::string error;
-        if (!Pack_WriteDataFile(g, file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        Object_RegisterChunkLoader();
-        Sprite_RegisterChunkLoader();
-        Object_InitTable();
-        const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
-                        LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
-        Object_RebuildEventLists();
-        return ok;
+        return spriteseq::LoadGame(g, o);
     }
     // A sequence of 40 frames at 60 a second, holding one track of `type`
     // whose key over the whole length names sprite 0 or object 0; with an
