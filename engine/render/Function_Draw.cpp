@@ -83,11 +83,7 @@ DRAWFN(F_DrawPath)
         Error_Report("Trying to drawn non-existing path.");
         return;
     }
-    // Absolute: where the path lies.
-    if (absolute)
-        Draw_Path(*path, 0, 0, true);
-    else
-        Draw_Path(*path, x, y, false);
+    Draw_Path(*path, x, y, absolute);
 }
 
 DRAWFN(F_DrawHealthbar)

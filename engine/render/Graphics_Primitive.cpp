@@ -390,12 +390,12 @@ void Draw_Path(const CPath& path, float x, float y, bool absolute)
         return;
     }
     const int32_t n = static_cast<int32_t>(steps);
-    float dx = x, dy = y;
+    float dx = 0, dy = 0;
     if (!absolute) {
         float sx, sy, speed;
         path.GetPosition(0, &sx, &sy, &speed);
-        dx -= sx;
-        dy -= sy;
+        dx = x - sx;
+        dy = y - sy;
     }
     const int32_t count = path.GetClosed() ? n + 1 : n;
     PrimColourVertex* v = Prim_AllocColour(PR_LINESTRIP, count);

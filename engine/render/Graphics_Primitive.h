@@ -68,8 +68,8 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
                     uint32_t midColour, uint32_t maxColour, int32_t direction, bool showBack, bool showBorder);
 // A path as one line strip in the draw colour: N = round(length / 4) vertices
 // (halves to even) at t = i / N, one more for a closed path so it ends where it
-// began; nothing when N is 0. Relative draws put the path's start at (x, y),
-// absolute ones add (x, y). A path too long to sample is logged and not drawn.
+// began; nothing when N is 0. Relative draws put the path's start at (x, y);
+// absolute ones draw it where it lies. A path too long to sample is logged and not drawn.
 void Draw_Path(const CPath& path, float x, float y, bool absolute);
 
 // The primitive a script builds: kind 1..6 (point list .. triangle fan), a

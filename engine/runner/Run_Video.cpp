@@ -28,8 +28,6 @@ namespace {
 
 constexpr int32_t kVideoEventKind = 70;
 constexpr int32_t kSurfaceRGBA8 = 6;
-// The furthest seek in microseconds: a year, far inside the play clock's range.
-constexpr int64_t kVideoLongestSeekUs = int64_t{365} * 24 * 3600 * 1000000;
 
 struct VideoPlayerState {
     bool exists = false;
@@ -266,7 +264,7 @@ void Video_SeekTo(double ms)
     if (!(us > 0)) us = 0;
     if (s_video.durationUs > 0 && us > static_cast<double>(s_video.durationUs))
         us = static_cast<double>(s_video.durationUs);
-    if (us > static_cast<double>(kVideoLongestSeekUs)) us = static_cast<double>(kVideoLongestSeekUs);
+    if (us > static_cast<double>(SYSVIDEO_LONGEST_TIME_US)) us = static_cast<double>(SYSVIDEO_LONGEST_TIME_US);
     SysVideo_Seek(s_video.player, static_cast<int64_t>(us));
 }
 

@@ -126,10 +126,6 @@ AVCodecContext* VideoOpenCodec(AVStream* stream)
     return context;
 }
 
-// The furthest a frame's time may lie from the start, in microseconds: a
-// year, far inside what the play clock counts in nanoseconds.
-constexpr int64_t kVideoLongestTimeUs = int64_t{365} * 24 * 3600 * 1000000;
-
 int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
 {
     const int64_t pts = f->best_effort_timestamp;
@@ -137,7 +133,7 @@ int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
     // A damaged stream's time may be anything (a time past the range comes
     // back as the most negative value): held within the clock's reach.
     const int64_t us = g_av.av_rescale_q(pts, r->format->streams[stream]->time_base, AVRational{1, 1000000});
-    return us < -kVideoLongestTimeUs ? -kVideoLongestTimeUs : us > kVideoLongestTimeUs ? kVideoLongestTimeUs : us;
+    return us < -SYSVIDEO_LONGEST_TIME_US ? -SYSVIDEO_LONGEST_TIME_US : us > SYSVIDEO_LONGEST_TIME_US ? SYSVIDEO_LONGEST_TIME_US : us;
 }
 
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)

@@ -60,6 +60,11 @@ struct SysVideoSink {
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink);
 void SysVideo_Pause(SysVideoPlayer* player, bool paused);
 void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
+// The furthest a time may lie from a clip's start, in microseconds: a year,
+// far inside what the play clock counts in nanoseconds. Times read from a
+// stream and seek positions are held within it.
+constexpr int64_t SYSVIDEO_LONGEST_TIME_US = int64_t{365} * 24 * 3600 * 1000000;
+
 // Moves to the time on the player's thread; a seek the source refuses writes
 // "Error seeking video 0x%x" with the library's code and playing goes on where it was.
 void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
