@@ -47,6 +47,18 @@ bool SurfaceIsApp(int32_t id) { return id == g_Render.surfaces.appId && id != AP
 
 GRTexture* SurfaceTexture(const CSurface* s) { return s && s->textureId >= 0 ? GR_Texture_GetNative(s->textureId) : nullptr; }
 
+// Whether a GPU copy from src to dst can be made: two textures, not the same,
+// both on the device, single-sampled and of one format.
+bool SurfaceGpuCopyable(GRTexture* src, GRTexture* dst)
+{
+    if (!src || !dst || src == dst || !g_Render.device.context) return false;
+    if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
+    const GRTextureD3D* a = src->gpu;
+    const GRTextureD3D* b = dst->gpu;
+    if (!a->texture || !b->texture || a->multisample || b->multisample) return false;
+    return a->texture->desc.format == b->texture->desc.format;
+}
+
 // Frees the record's render target (resetting the target once when it is bound).
 CSurface* SurfaceReleaseTexture(int32_t id)
 {
@@ -399,16 +411,11 @@ bool Surface_CopyToTarget(int32_t id)
         GR_Batch_Flush();
         return GR_Frame_CopyIn(src, s->width, s->height);
     }
-    if (!src || !dst || src == dst || !g_Render.device.context) return false;
-    if (!GR_Texture_EnsureGPU(src, false, -1) || !GR_Texture_EnsureGPU(dst, false, -1)) return false;
-    const GRTextureD3D* a = src->gpu;
-    const GRTextureD3D* b = dst->gpu;
-    if (!a->texture || !b->texture || a->multisample || b->multisample) return false;
-    if (a->texture->desc.format != b->texture->desc.format) return false;
+    if (!SurfaceGpuCopyable(src, dst)) return false;
     if (s->width > dst->width || s->height > dst->height) return false;
     GR_Batch_Flush();
     const GpuBox box{0, 0, 0, uint32_t(s->width), uint32_t(s->height), 1};
-    g_Render.device.context->CopySubresourceRegion(b->texture, 0, 0, 0, 0, a->texture, 0, &box);
+    g_Render.device.context->CopySubresourceRegion(dst->gpu->texture, 0, 0, 0, 0, src->gpu->texture, 0, &box);
     return true;
 }
 
@@ -416,9 +423,7 @@ bool Surface_CopyRect(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx
 {
     GRTexture* d = SurfaceTexture(Surface_Get(dst));
     GRTexture* s = SurfaceTexture(Surface_Get(src));
-    if (!d || !s || d == s || d->format != s->format || !g_Render.device.context) return false;
-    if (!GR_Texture_EnsureGPU(s, false, -1) || !GR_Texture_EnsureGPU(d, false, -1)) return false;
-    if (!s->gpu->texture || !d->gpu->texture || s->gpu->multisample || d->gpu->multisample) return false;
+    if (!d || !s || d->format != s->format || !SurfaceGpuCopyable(s, d)) return false;
     // The rectangle cut to the source, then its landing place cut to the destination.
     int64_t left = sx, top = sy, dx = x, dy = y, cw = w, ch = h;
     if (left < 0) dx -= left, cw += left, left = 0;
