@@ -20,10 +20,13 @@ struct CellRange {
     int64_t x0, x1, y0, y1;  // inclusive; empty when x0 > x1 or y0 > y1
 };
 
+// The last column and row in 64 bits: a grid made with the lowest int32 as a
+// side has no cells, and its side minus one must not overflow.
 static CellRange RegionOf(const CDS_Grid* g, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    return CellRange{std::max<int64_t>(std::min(x1, x2), 0), std::min<int64_t>(std::max(x1, x2), g->m_width - 1),
-                     std::max<int64_t>(std::min(y1, y2), 0), std::min<int64_t>(std::max(y1, y2), g->m_height - 1)};
+    const int64_t lastX = static_cast<int64_t>(g->m_width) - 1, lastY = static_cast<int64_t>(g->m_height) - 1;
+    return CellRange{std::max<int64_t>(std::min(x1, x2), 0), std::min<int64_t>(std::max(x1, x2), lastX),
+                     std::max<int64_t>(std::min(y1, y2), 0), std::min<int64_t>(std::max(y1, y2), lastY)};
 }
 
 // floor / ceil clamped into [0, limit - 1] (NaN and infinities included).
