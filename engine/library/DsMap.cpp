@@ -646,15 +646,18 @@ DsMapEntry* CDS_Map::FindNext(const RValue* key) const
     return nullptr;
 }
 
+// As FindNext: the key's node is the one a lookup finds, so that a key equal
+// to another only by the comparison (the number 5 and the string "5", numbers
+// within the precision) never stands for it; the pair before it precedes it in
+// its chain or ends an earlier bucket.
 DsMapEntry* CDS_Map::FindPrevious(const RValue* key) const
 {
-    DsMapEntry* before = nullptr;
-    for (int32_t b = 0; b <= m_hash.Mask(); ++b) {
-        for (auto* n = m_hash.BucketAt(b).head; n; n = n->next) {
-            if (RValue_Compare(&n->value->key, key, g_DsPrecision, false) == 0) return before;
-            before = n->value;
-        }
-    }
+    uint32_t hash = DsMap_HashKey(key);
+    DsMapEntry* e = FindEntry(key, hash);
+    if (e == nullptr) return nullptr;
+    if (e->node.prev) return e->node.prev->value;
+    for (int32_t b = static_cast<int32_t>(hash & static_cast<uint32_t>(m_hash.Mask())) - 1; b >= 0; --b)
+        if (m_hash.BucketAt(b).tail) return m_hash.BucketAt(b).tail->value;
     return nullptr;
 }
 
