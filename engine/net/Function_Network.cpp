@@ -128,7 +128,12 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
     {
         SocketLock lock;
         zbSocket* s = OwnSocket(index);
-        if (s == nullptr) return;
+        if (s == nullptr) {
+            // No socket of its own to connect: a failure. 0 would read as a
+            // connection made, or from the asynchronous forms as socket 0.
+            RValue_InitReal(&result, -1);
+            return;
+        }
         s->m_raw = raw;
         const bool savedAsync = g_NetSettings.asyncConnect;
         if (async) g_NetSettings.asyncConnect = true;
