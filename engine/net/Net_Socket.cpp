@@ -439,6 +439,12 @@ void zbSocket::ReceiveDatagrams()
         if (m_reliable) {
             payload = Rely_Receive(this, m_receive.data(), r, m_addressText, m_port);
             if (payload == nullptr) continue;
+            // An empty payload is an empty packet, as a framed empty datagram
+            // is; it has been acknowledged, so it is delivered here or never.
+            if (payload == end) {
+                DeliverData(0, payload, 0);
+                continue;
+            }
         }
         const uint8_t* packet = nullptr;
         int32_t size = 0;
