@@ -415,6 +415,9 @@ void zbSocket::DestroyWebSocketClient()
         while (!m_wsClient->WaitClosed(kCloseSliceMs)) Network_PumpServers();
     delete m_wsClient;
     m_wsClient = nullptr;
+    // As for a closed handle: a packet the connection had begun is no part
+    // of the next connection the socket makes.
+    m_leftover.Clear();
 }
 
 void zbSocket::ReceiveDatagrams()
