@@ -147,5 +147,6 @@ void TimeLine_RegisterBuiltins()
     h.findMoment = TimeLineFn_FindMoment;
     h.findMomentAtOrBefore = TimeLineFn_FindMomentAtOrBefore;
     h.runScript = TimeLineFn_RunCallable;
+    h.name = TimeLine_GetName;
     g_ResourceCountHooks.timelines = TimeLine_CountLive;
 }

@@ -155,6 +155,8 @@ void Perform_TimelineMoment(CInstance* self, CInstance* other, int32_t timeline,
     if (action == 0) return;
     int32_t time = h.momentTime ? h.momentTime(timeline, moment) : 0;
     CurrentEventScope scope(timeline, EVENT_TIMELINE, time);
+    // An error in the moment names its time line.
+    g_ErrorContext.objectName = h.name ? h.name(timeline) : nullptr;
     if (action & 1) {
         if (h.runScript) h.runScript(static_cast<int32_t>(action >> 1), self, other);
     } else {

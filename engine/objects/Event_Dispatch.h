@@ -54,6 +54,8 @@ struct TimelineHooks {
     int32_t (*findMomentAtOrBefore)(int32_t timeline, double t) = nullptr;
     // Runs script `index` with self and other and no arguments.
     void (*runScript)(int32_t script, CInstance* self, CInstance* other) = nullptr;
+    // The time line's name, for the error report of one of its moments.
+    const char* (*name)(int32_t timeline) = nullptr;
 };
 // Filled by animation/Function_TimeLine.cpp (TimeLine_RegisterBuiltins).
 extern TimelineHooks g_TimelineHooks;

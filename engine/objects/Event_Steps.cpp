@@ -260,9 +260,12 @@ void Instance_UpdateTimelines()
             int32_t to = h.findMoment(line, end);
             for (int32_t m = from; m < to; ++m) Perform_TimelineMoment(i, i, line, m);
         } else {
+            // Backwards the moments in (end, pos] run, highest first: the
+            // one at or before the end is the first left out (the first at or
+            // after it would leave out the lowest moment the step passes).
             int32_t from = h.findMomentAtOrBefore(line, pos);
             end = pos + speed;
-            int32_t to = h.findMoment(line, end);
+            int32_t to = h.findMomentAtOrBefore(line, end);
             for (int32_t m = from; m > to; --m) Perform_TimelineMoment(i, i, line, m);
         }
         if (p->timelinePosition == pos) p->timelinePosition = end;

@@ -236,3 +236,30 @@ TEST_F(TimeLineTest, AnInstanceFiresTheMomentsInOrder)
     for (int step = 0; step < 6; ++step) Instance_UpdateTimelines();
     EXPECT_EQ(Log(), (std::vector<std::string>{"moment 1", "moment 2", "moment 4"}));
 }
+
+namespace {
+std::string g_momentReport;
+void FailingMoment(CInstance*, CInstance*)
+{
+    try {
+        Error_Report("moment failed");
+    } catch (const ZBTXSException& e) {
+        g_momentReport = ExceptionMember(e, "longMessage");
+    }
+}
+}  // namespace
+
+// An error in a moment's code names the time line the moment belongs to.
+TEST_F(TimeLineTest, AnErrorInAMomentNamesItsTimeline)
+{
+    ASSERT_TRUE(Load({PackTimeline{"tl_broken", {{1, 0}}}}));
+    Table().assign(1, FailingMoment);
+    Object_RebuildEventLists();
+    CInstance* i = Create(0);
+    i->SetTimelineIndex(0);
+    i->SetTimelinePosition(0);
+    i->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    g_momentReport.clear();
+    for (int step = 0; step < 2; ++step) Instance_UpdateTimelines();
+    EXPECT_NE(g_momentReport.find("at time step1\nof time line tl_broken:\n"), std::string::npos) << g_momentReport;
+}

@@ -310,6 +310,36 @@ TEST_F(Steps, TimelineRunsOneMomentPerStepAndWrapsWhenLooping)
     g_TimelineHooks = TimelineHooks();
 }
 
+// Run backwards each moment runs once, as the position passes it: moment 1
+// in the step from 1.5 to 0.5, moment 0 in the step from 0.5 to -0.5 (the
+// lowest moment a step passes was left out, and a moment alone in its step
+// never ran).
+TEST_F(Steps, TimelineRunBackwardsRunsEachMomentItPasses)
+{
+    Table().push_back(LogEvent);
+    g_moment.Load(static_cast<int32_t>(Table().size() - 1), -1);
+    g_TimelineHooks = {TlExists, TlCount, TlTime, TlAction, TlFind, TlFindAtOrBefore, nullptr};
+    CInstance* i = Create(0);
+    i->SetTimelineIndex(0);
+    i->m_instanceFlags |= INSTANCE_TIMELINE_RUNNING;
+    i->SetTimelineSpeed(-1);
+    i->SetTimelinePosition(1.5);
+    std::vector<size_t> ran;
+    for (int step = 0; step < 3; ++step) {
+        Log().clear();
+        Instance_UpdateTimelines();
+        ran.push_back(Log().size());
+    }
+    EXPECT_EQ(ran, (std::vector<size_t>{1, 1, 0}));
+    // Both moments in one step of -2 from 1: each once.
+    i->SetTimelineSpeed(-2);
+    i->SetTimelinePosition(1);
+    Log().clear();
+    Instance_UpdateTimelines();
+    EXPECT_EQ(Log().size(), 2u);
+    g_TimelineHooks = TimelineHooks();
+}
+
 TEST_F(Steps, OutsideViewForAnUnrotatedView)
 {
     ASSERT_TRUE(LoadGame({ObjectDef{"viewer", -1, {{7, 41, LogEvent}}}}));
