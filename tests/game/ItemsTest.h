@@ -14,8 +14,7 @@ protected:
     void SetUp() override
     {
         PlayerScene::SetUp();
-        // The screen flash's Draw calls a blend-mode built-in the engine does
-        // not have yet; the tests count flashes, they need not draw them.
+        // The tests count flashes; they need not draw them.
         GameHarness_Real("object_set_visible", {testval::Num(obj_flash_screen), testval::Num(0)});
     }
 
