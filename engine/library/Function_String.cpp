@@ -94,7 +94,9 @@ std::string MapCase(const char* text, bool lower)
     out.reserve(strlen(text));
     const char* p = text;
     while (*p) {
-        uint32_t cp = UTF8_DecodeChar(&p);
+        const char* from = p;
+        const uint32_t decoded = UTF8_DecodeChar(&p);
+        uint32_t cp = decoded;
         if (cp <= 0xFFFF && loc != (locale_t)0) {
             wint_t w = (wint_t)cp;
             if (lower && iswupper_l(w, loc)) cp = (uint32_t)towlower_l(w, loc);
@@ -102,6 +104,12 @@ std::string MapCase(const char* text, bool lower)
         } else if (cp <= 0x7F) {
             if (lower && cp >= 'A' && cp <= 'Z') cp += 32;
             else if (!lower && cp >= 'a' && cp <= 'z') cp -= 32;
+        }
+        // A character without another case keeps its own bytes: an overlong
+        // sequence that decodes to 0 would otherwise end the text there.
+        if (cp == decoded) {
+            out.append(from, (size_t)(p - from));
+            continue;
         }
         char buf[4];
         char* w = buf;
