@@ -52,13 +52,31 @@ int32_t Http_FileResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
                                        "response_headers", double(r->m_headerMap), kHttpNoText, "status",
                                        written ? 0.0 : -1.0, kHttpNoText);
     if (user) MemoryManager::Free(user);
+    r->m_userData = nullptr;
     return ASYNC_HTTP;
+}
+
+// A request dropped undelivered (the game ends with it in flight) still frees
+// the text its completion would have freed.
+void Http_FreeUserText(HTTP_REQ_CONTEXT* r)
+{
+    if (r->m_userData) MemoryManager::Free(r->m_userData);
+    r->m_userData = nullptr;
 }
 
 struct HttpBufferTarget {
     int32_t index;
     IBuffer* buffer;
 };
+
+// The request no longer holds the target buffer (its pending count goes down).
+void Http_ReleaseTarget(HttpBufferTarget* target)
+{
+    if (--target->buffer->m_pendingOperations < 0) {
+        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+        target->buffer->m_pendingOperations = 0;
+    }
+}
 
 int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
 {
@@ -72,10 +90,7 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
             if (end >= 0) buffer->m_position = end;
         }
         position = buffer->Position();
-        if (--buffer->m_pendingOperations < 0) {
-            ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
-            buffer->m_pendingOperations = 0;
-        }
+        Http_ReleaseTarget(target);
     }
     *asyncLoad = DsMap_CreateWithPairs(8, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", position, kHttpNoText, "http_status", double(r->m_httpStatus), kHttpNoText,
@@ -83,7 +98,18 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
                                        double(r->m_received), kHttpNoText, "sizeDownloaded", double(r->m_received),
                                        kHttpNoText, "status", r->m_received > 0 ? 0.0 : -1.0, kHttpNoText);
     delete target;
+    r->m_userData = nullptr;
     return ASYNC_HTTP;
+}
+
+// A buffer request dropped undelivered: the buffer is no longer in use by it.
+void Http_BufferCleanup(HTTP_REQ_CONTEXT* r)
+{
+    auto* target = static_cast<HttpBufferTarget*>(r->m_userData);
+    if (target == nullptr) return;
+    if (Buffer_Get(target->index) == target->buffer && target->buffer != nullptr) Http_ReleaseTarget(target);
+    delete target;
+    r->m_userData = nullptr;
 }
 
 // ---- built-ins ----
@@ -112,7 +138,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     LoadSave_CreateDirectoryForFile(path);
     char* copy = static_cast<char*>(MemoryManager::Alloc(strlen(path) + 1, __FILE__, __LINE__, false));
     memcpy(copy, path, strlen(path) + 1);
-    if (HTTP_Get(url.c_str(), Http_FileResult, nullptr, copy)) RValue_SetReal(&result, HTTP_LastStartedId());
+    if (HTTP_Get(url.c_str(), Http_FileResult, Http_FreeUserText, copy)) RValue_SetReal(&result, HTTP_LastStartedId());
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -169,7 +195,8 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     if (body && contentLength >= 0 && contentLength < bodySize) bodySize = contentLength;
     if (target) target->buffer->m_pendingOperations++;
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
-                                      target ? Http_BufferResult : Http_TextResult, nullptr, target, noCookies);
+                                      target ? Http_BufferResult : Http_TextResult, target ? Http_BufferCleanup : nullptr,
+                                      target, noCookies);
     MemoryManager::Free(headers);
     if (started) {
         RValue_SetReal(&result, HTTP_LastStartedId());
