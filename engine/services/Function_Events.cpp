@@ -3,6 +3,8 @@
 // reading and setting an instance's alarms.
 #include "services/Function_Events.h"
 
+#include <cstdint>
+
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -13,6 +15,9 @@
 #include "objects/Object_Class.h"
 
 namespace {
+
+// User event n is the Other event of sub-kind 10 + n.
+constexpr int32_t kUserEventBase = 10;
 
 // Alarms and events act on game instances only.
 CInstance* Misc_SelfInstance(CInstance* self) { return ZBObject_IsInstance(self) ? self : nullptr; }
@@ -43,7 +48,11 @@ void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int32_t, R
 void F_EventUser(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     const int32_t n = ZBGetInt32(args, 0);
-    if (CInstance* instance = Misc_SelfInstance(self)) Perform_EventCatch(instance, other, EVENT_OTHER, 10 + n);
+    // Past the int32 range (n near its top) there is no sub-kind, so no event.
+    const int64_t sub = int64_t{kUserEventBase} + n;
+    if (sub > INT32_MAX) return;
+    if (CInstance* instance = Misc_SelfInstance(self))
+        Perform_EventCatch(instance, other, EVENT_OTHER, static_cast<int32_t>(sub));
 }
 
 void F_EventPerformAsync(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
