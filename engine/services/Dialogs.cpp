@@ -4,6 +4,7 @@
 // sees the answer and makes the record ready.
 #include "services/Dialogs.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <condition_variable>
@@ -29,8 +30,11 @@ const char* const kDialogNoText = nullptr;  // a number pair of DsMap_CreateWith
 
 struct DialogJob {
     SysDialogRequest request;
-    SysDialogAnswer answer;
+    SysDialogAnswer answer;  // the dialog thread's until done is set
     std::atomic<bool> done{false};
+    // Its request went undelivered (the game ended): the dialog thread wipes
+    // the answer once the dialog closes. Set and read under the line's lock.
+    bool abandoned = false;
 };
 
 class DIALOG_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
@@ -70,10 +74,22 @@ void Dialog_ThreadLoop()
             line.wake.wait(lock, [&line] { return !line.queue.empty(); });
             job = line.queue.front();
             line.queue.pop_front();
+            // Dropped before it could be shown: no one waits for its answer.
+            if (job->abandoned) {
+                job->done = true;
+                --line.pending;
+                lock.unlock();
+                line.wake.notify_all();
+                continue;
+            }
         }
         SysDialog_Run(job->request, &job->answer);
         {
             std::lock_guard<std::mutex> lock(line.lock);
+            if (job->abandoned) {
+                SysDialog_Wipe(job->answer.password);
+                SysDialog_Wipe(job->answer.text);
+            }
             job->done = true;
             --line.pending;
         }
@@ -117,8 +133,18 @@ void Dialog_Finished(const std::shared_ptr<DialogJob>& job)
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {
     if (!job) return;
-    SysDialog_Wipe(job->answer.password);
-    SysDialog_Wipe(job->answer.text);
+    {
+        // While its dialog is still open the answer is being written on the
+        // dialog thread: that thread wipes it when the dialog closes.
+        DialogLine& line = Dialog_Line();
+        std::lock_guard<std::mutex> lock(line.lock);
+        if (job->done) {
+            SysDialog_Wipe(job->answer.password);
+            SysDialog_Wipe(job->answer.text);
+        } else {
+            job->abandoned = true;
+        }
+    }
     Dialog_Finished(job);
 }
 
