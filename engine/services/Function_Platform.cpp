@@ -52,7 +52,9 @@ void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
                          "included file.");
             return;
         }
-        const std::string address = std::string("file:/") + path;
+        // "file:/" and the path from its root: a second slash would make the
+        // path's first folder the address's host ("file://home/..." names "/...").
+        const std::string address = std::string("file:/") + (path[0] == '/' ? path + 1 : path);
         RValue_SetReal(&result, OpenURL(address.c_str()));
         return;
     }
