@@ -82,7 +82,11 @@ size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* run = static_cast<SysHttpRunning*>(user);
     const size_t n = size * count;
-    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) run->headerText.clear();  // a new response (redirect, 100)
+    if (n >= 5 && strncmp(data, "HTTP/", 5) == 0) {
+        // A new response (redirect, 100): what the last one announced is not its length.
+        run->headerText.clear();
+        run->transfer->contentLength = -1;
+    }
     run->headerText.append(data, n);
     return n;
 }
