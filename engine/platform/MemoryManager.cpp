@@ -456,7 +456,6 @@ void ReportFailure(uint64_t size)
     if (fatal == nullptr || t_reporting) return;
     t_reporting = true;  // a failure inside the report itself is not reported again
     {
-        MutexGuard guard(ManagerMutex());
         uint64_t used, freeBytes, peak;
         MemoryManager::GetHeapUsage(&used, &freeBytes, &peak);
         WriteStatLines(used, freeBytes, peak);
@@ -770,6 +769,11 @@ int64_t LargeBlockBytes()
 
 void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
 {
+    // The pools are counted under their own locks before the manager's is
+    // taken: a pool adding a page takes the manager's lock inside its own, so
+    // the other order could deadlock against it.
+    const uint64_t poolFree = (uint64_t)PoolFreeBytes();
+    const uint64_t slotFree = s_valueSlotFreeBytes ? (uint64_t)s_valueSlotFreeBytes() : 0;
     MutexGuard guard(ManagerMutex());
     // The heap's own accounting stands in for a heap walk (under the address
     // sanitizer its allocator serves the heap, so it is asked instead).
@@ -779,8 +783,6 @@ void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
     struct mallinfo2 info = mallinfo2();
     uint64_t inUse = (uint64_t)info.uordblks + (uint64_t)info.hblkhd;
 #endif
-    uint64_t poolFree = (uint64_t)PoolFreeBytes();
-    uint64_t slotFree = s_valueSlotFreeBytes ? (uint64_t)s_valueSlotFreeBytes() : 0;
     uint64_t spare = poolFree + slotFree;
     *used = inUse > spare ? inUse - spare : 0;
     *freeBytes = spare;
@@ -789,7 +791,8 @@ void GetHeapUsage(uint64_t* used, uint64_t* freeBytes, uint64_t* peak)
 
 void DumpMemory(DumpCallback callback, void* user, bool quiet)
 {
-    MutexGuard guard(ManagerMutex());
+    // No lock of the manager's is held around the callback and the lines:
+    // both allocate, and a pool's lock is never taken inside the manager's.
     uint64_t used, freeBytes, peak;
     GetHeapUsage(&used, &freeBytes, &peak);
     if (callback) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
@@ -627,6 +629,33 @@ TEST_F(PooledManager, DumpMemoryReportsNonZeroFigures)
     peak = (int64_t)peakBytes;
     EXPECT_GE(peak, 100000);
     EXPECT_EQ((int64_t)freeBytes, MemoryManager::PoolFreeBytes());
+    MEM_FREE(p);
+}
+
+// The memory report's callback runs with no lock of the manager's held: it
+// allocates, and a pool adding a page takes the manager's lock inside its own,
+// so holding the manager's lock here could deadlock against another thread's
+// allocation. Another thread's call that takes the manager's lock goes
+// through while the callback runs.
+TEST_F(PooledManager, DumpMemoryCallbackHoldsNoManagerLock)
+{
+    void* p = MEM_ALLOC(100000);
+    // The other thread's future outlives the callback: were the lock held, it
+    // could finish only once the report is over.
+    struct Probe {
+        std::future<int64_t> other;
+        bool ranInside = false;
+    } probe;
+    MemoryManager::DumpMemory(
+        [](void* user, const char* name, int64_t) {
+            auto* probe = (Probe*)user;
+            if (strcmp(name, "totalUsed") != 0) return;
+            probe->other = std::async(std::launch::async, [] { return MemoryManager::LargeBlockBytes(); });
+            probe->ranInside = probe->other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        },
+        &probe, true);
+    probe.other.wait();
+    EXPECT_TRUE(probe.ranInside);
     MEM_FREE(p);
 }
 
