@@ -544,16 +544,16 @@ void GR_SetViewFromMatrices(const float* view, const float* projection, const fl
     TransformPoint(ivp, 0, -1, 0, b);
     TransformPoint(ivp, 0, 1, 0, t);
     const float w = Distance(l, r), h = Distance(b, t);
-    // Clip-space +y in world space; an unrotated 2D view has it pointing down the room.
-    float dx = t[0] - b[0], dy = t[1] - b[1];
-    const float len = std::sqrt(dx * dx + dy * dy);
+    // The turn of clip-space +x in the room: an unrotated view has it along the
+    // room's +x. Clip-space y would point up or down the room depending on
+    // whether the projection mirrors y (cameras and matrix_set pass unmirrored
+    // ones, the 2D view a mirrored one); x is the same for both.
+    const float dx = r[0] - l[0], dy = r[1] - l[1];
     float angle = 0.0f;
-    if (len > 0.0f) {
-        dx /= len;
-        dy /= len;
-        angle = std::acos(std::clamp(-dy, -1.0f, 1.0f)) * 57.29578f;
-        if (dx < 0.0f)
-            angle = 360.0f - angle;
+    if (dx != 0.0f || dy != 0.0f) {
+        angle = std::atan2(dy, dx) * 57.29578f;
+        if (angle < 0.0f)
+            angle += 360.0f;
     }
     SetViewRect(iv[12] - w / 2, iv[13] - h / 2, w, h, angle);
 }
