@@ -8,6 +8,7 @@
 #include "VertexBufferTest.h"
 #include "library/Buffer_Manager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexFormat.h"
 #include "core/Builtin_Names.h"
 #include "runner/Run_Modules.h"
@@ -478,6 +479,93 @@ TEST_F(GpuStateCheckTest, AnAppliedCameraSetsItsOwnDrawRegion)
     }
     g_CameraManager.Clear();
     SetPixelProjection();
+}
+
+}  // namespace
+
+namespace {
+
+// The alpha channel blends by the alpha factors; a colour factor given for
+// alpha stands for its alpha counterpart.
+TEST_F(GpuStateCheckTest, SeparateAlphaFactorsAsDrawn)
+{
+    struct Case {
+        std::vector<double> factors;
+        uint32_t alpha;  // source alpha 128 over destination alpha 40
+    };
+    const Case cases[] = {
+        {{2, 1, 2, 1}, 128},   // one, zero
+        {{2, 1, 1, 2}, 40},    // zero, one
+        {{2, 1, 3, 1}, 64},    // source colour acts as source alpha: 128 x 128 / 255
+        {{2, 1, 2, 2}, 168},   // one, one
+        {{2, 1, 12, 2}, 40},   // 12 acts as zero
+    };
+    for (const Case& c : cases) {
+        GR_Clear(RGBA(10, 20, 30, 40), 1.0f, 3);
+        Call("gpu_set_blendmode_ext_sepalpha", c.factors);
+        DrawCover(RGBA(50, 60, 70) & 0xFFFFFF, 0.5, 128.0 / 255.0);
+        const uint32_t p = Pixel(4, 4);
+        EXPECT_EQ(p & 0xFFFFFF, RGBA(50, 60, 70) & 0xFFFFFF) << c.factors[2] << "," << c.factors[3];
+        EXPECT_NEAR(double(p >> 24), double(c.alpha), 1.0) << c.factors[2] << "," << c.factors[3];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Formats whose extra elements all count as texture coordinates or colours
+// (custom sizes, blend indices, a second colour): the built-in shaders find
+// their position and colour, with or without a texture.
+TEST_F(GpuStateCheckTest, FormatsWithExtraElementsStillDrawPositionAndColour)
+{
+    GRTexture* texture = MakeTexture(2, 2, RGBA(255, 255, 255));
+    const int32_t id = GR_Texture_Register(texture, 2, 2);
+    ASSERT_GE(id, 0);
+    struct Layout {
+        std::vector<std::pair<int, int>> custom;  // type, usage after position and colour
+    };
+    const Layout layouts[] = {
+        {{}},
+        {{{1, 4}, {2, 4}, {3, 4}}},  // three texture coordinates of other sizes
+        {{{6, 6}, {5, 2}}},          // ubyte4 blend indices, a second colour
+    };
+    for (const Layout& l : layouts) {
+        Call("vertex_format_begin", {});
+        Call("vertex_format_add_position", {});
+        Call("vertex_format_add_colour", {});
+        for (const auto& [type, usage] : l.custom) Call("vertex_format_add_custom", {double(type), double(usage)});
+        const double fmt = Call("vertex_format_end", {});
+        const double vb = Call("vertex_create_buffer", {});
+        Call("vertex_begin", {vb, fmt});
+        const double corners[6][2] = {{0, 0}, {W, 0}, {W, H}, {W, H}, {0, H}, {0, 0}};
+        for (const auto& c : corners) {
+            Call("vertex_position", {vb, c[0], c[1]});
+            Call("vertex_colour", {vb, double(0x00FF00), 1});
+            for (const auto& [type, usage] : l.custom) {
+                switch (type) {
+                case 1: Call("vertex_float1", {vb, 0}); break;
+                case 2: Call("vertex_float2", {vb, 0, 0}); break;
+                case 3: Call("vertex_float3", {vb, 0, 0, 1}); break;
+                case 4: Call("vertex_float4", {vb, 0, 0, 0, 0}); break;
+                case 5: Call("vertex_argb", {vb, double(0xFFFFFFFFu)}); break;
+                case 6: Call("vertex_ubyte4", {vb, 1, 2, 3, 4}); break;
+                }
+            }
+        }
+        Call("vertex_end", {vb});
+        ASSERT_EQ(Call("vertex_get_number", {vb}), 6.0) << l.custom.size();
+        for (double tex : {-1.0, double(id)}) {
+            GR_Clear(RGBA(0, 0, 0, 255), 1.0f, 3);
+            Call("vertex_submit", {vb, 4, tex});
+            GR_Batch_Flush();
+            EXPECT_EQ(Pixel(3, 3), RGBA(0, 255, 0)) << l.custom.size() << " " << tex;
+        }
+        Call("vertex_delete_buffer", {vb});
+        Call("vertex_format_delete", {fmt});
+    }
+    g_Render.textures.table[id]->borrowed = true;  // the test environment frees the texture itself
+    GR_Texture_Free(id);
 }
 
 }  // namespace
