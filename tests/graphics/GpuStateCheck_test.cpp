@@ -569,3 +569,27 @@ TEST_F(GpuStateCheckTest, FormatsWithExtraElementsStillDrawPositionAndColour)
 }
 
 }  // namespace
+
+namespace {
+
+// A frozen buffer is drawn at once: with the state set just before, and
+// before the state set just after.
+TEST_F(GpuStateCheckTest, FrozenBuffersDrawWithTheStateOfTheirSubmit)
+{
+    const int32_t vb = Cover(RGBA(50, 60, 70) & 0xFFFFFF);
+    ASSERT_EQ(Call("vertex_freeze", {double(vb)}), 0.0);
+    GR_Clear(RGBA(100, 50, 20, 255), 1.0f, 3);
+    Call("gpu_set_blendmode", {1});
+    Call("vertex_submit", {double(vb), 4, -1});
+    Call("gpu_set_blendmode", {0});
+    Call("gpu_set_colourwriteenable", {0, 0, 0, 0});
+    GR_Batch_Flush();
+    EXPECT_EQ(Pixel(4, 4), RGBA(150, 110, 90));
+    Call("vertex_submit", {double(vb), 4, -1});
+    EXPECT_EQ(Pixel(4, 4), RGBA(150, 110, 90));
+    Call("gpu_set_colourwriteenable", {1, 1, 1, 1});
+    Call("vertex_submit", {double(vb), 5, -1});  // as a strip its first triangle is the upper right half
+    EXPECT_EQ(Pixel(24, 4), RGBA(50, 60, 70));
+}
+
+}  // namespace
