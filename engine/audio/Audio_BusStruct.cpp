@@ -372,7 +372,24 @@ void AudioBusStruct::Mark(uint32_t* bitmap, int32_t bitmapBits)
 
 void AudioBusStruct::PreFree()
 {
-    if (busId != 0 && g_pAudioBusManager) g_pAudioBusManager->DestroyBus(busId);
+    if (busId != 0 && g_pAudioBusManager) {
+        // The instances placed in this bus's slots die with it: only their
+        // effect structs (possibly long-lived, possibly already freed in this
+        // sweep) still name them, so the registry entries are dropped here by
+        // id, an equaliser's band instances with it.
+        if (CAudioBus* bus = g_pAudioBusManager->FindBus(busId)) {
+            for (int32_t slot = 0; slot < BUS_EFFECT_SLOTS; ++slot) {
+                const std::shared_ptr<AudioEffect> placed = bus->GetEffect(slot);
+                if (!placed) continue;
+                if (const auto eq = std::dynamic_pointer_cast<EQEffect>(placed))
+                    for (int32_t b = 0; b < EQ_BANDS; ++b)
+                        if (const std::shared_ptr<AudioEffect> band = eq->Band(b))
+                            g_pAudioBusManager->DestroyEffect(band->Id());
+                g_pAudioBusManager->DestroyEffect(placed->Id());
+            }
+        }
+        g_pAudioBusManager->DestroyBus(busId);
+    }
     auto it = s_busMap.find(busId);
     if (it != s_busMap.end() && it->second == this) s_busMap.erase(it);
     ZBObjectBase::PreFree();
