@@ -15,7 +15,12 @@
 #include "core/Error.h"
 #include "core/ZBObjectBase.h"
 
-namespace fxcheck {
+namespace fxcheckbuses {
+
+std::shared_ptr<AudioEffect> Make(int32_t kind, std::vector<double> parameters)
+{
+    return AudioEffect_Create(kind, parameters.data(), static_cast<int32_t>(parameters.size()));
+}
 
 struct FxCheckBuses : audiotest::StructTest {
     void SetUp() override
@@ -157,6 +162,20 @@ TEST_F(FxCheckBuses, TheBusPassSumsBusesThroughTheirChainsAndGains)
     manager.MainBus()->SetGain(2);
     EXPECT_EQ(MixOnce(bus, 0.25f)[0], 1.0f);
     manager.MainBus()->SetGain(1);
+    // Slot 0 runs first and the bus gain last: a 2-bit crusher in slot 1
+    // turns 0.6 into 1 and 0.3 into 0, so only the right order gives 0.5.
+    bus->SetEffect(0, {});
+    bus->SetEffect(1, Make(AUDIO_EFFECT_BITCRUSHER, {0, 1, 1, 2, 1}));
+    bus->SetGain(0.5f);
+    EXPECT_EQ(MixOnce(bus, 0.6f)[0], 0.5f);
+    bus->SetEffect(2, Make(AUDIO_EFFECT_GAIN, {0, 0.5}));
+    bus->SetGain(1);
+    EXPECT_EQ(MixOnce(bus, 0.6f)[0], 0.5f);
+    bus->SetEffect(0, Make(AUDIO_EFFECT_GAIN, {0, 0.5}));
+    bus->SetEffect(2, {});
+    EXPECT_EQ(MixOnce(bus, 0.6f)[0], 0.0f);
+    bus->SetEffect(0, {});
+    bus->SetEffect(1, {});
     // Slots outside 0 to 7 hold nothing.
     bus->SetEffect(8, manager.FindEffect(manager.CreateEffect(AUDIO_EFFECT_GAIN, nullptr, 0)));
     bus->SetEffect(-1, manager.FindEffect(manager.CreateEffect(AUDIO_EFFECT_GAIN, nullptr, 0)));
@@ -244,6 +263,34 @@ TEST_F(FxCheckBuses, ACollectedBusTakesTheInstancesOfItsSlotsWithIt)
     GC_RemoveRoot(ObjectOf(eq));
 }
 
+// The frequency rule of the filter structs follows the output rate of the
+// moment: half of it, at most 20 kHz, and not below 10.
+TEST_F(FxCheckBuses, FilterFrequenciesAreCappedAtHalfTheOutputRate)
+{
+    ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
+    ASSERT_NE(device, nullptr);
+    const uint32_t rate = device->frequency;
+    struct {
+        uint32_t rate;
+        int32_t kind;
+        const char* member;
+        double written, stored;
+    } rows[] = {
+        {32000, AUDIO_EFFECT_LPF2, "cutoff", 20000, 16000}, {48000, AUDIO_EFFECT_LPF2, "cutoff", 20000, 20000},
+        {22050, AUDIO_EFFECT_PEAK_EQ, "freq", 15000, 11025}, {48000, AUDIO_EFFECT_HPF2, "cutoff", 5, 10},
+        {48000, AUDIO_EFFECT_HI_SHELF, "freq", -INFINITY, 10}, {48000, AUDIO_EFFECT_LO_SHELF, "freq", INFINITY, 20000},
+        {48000, AUDIO_EFFECT_LO_SHELF, "freq", 10.5, static_cast<double>(10.5f)},
+    };
+    for (const auto& r : rows) {
+        device->frequency = r.rate;
+        ZBObjectBase* e = Effect(r.kind);
+        EXPECT_FALSE(Write(e, r.member, N(r.written)));
+        EXPECT_EQ(Read(e, r.member), r.stored) << r.rate << " " << r.member << " " << r.written;
+        EXPECT_EQ(Read(Effect(r.kind, {{r.member, r.written}}), r.member), r.stored) << r.rate << " given";
+    }
+    device->frequency = rate;
+}
+
 TEST_F(FxCheckBuses, StructsOutliveTheirEngineObjectsQuietly)
 {
     RValue created = Call("audio_bus_create", {});
@@ -260,4 +307,4 @@ TEST_F(FxCheckBuses, StructsOutliveTheirEngineObjectsQuietly)
     EXPECT_EQ(Read(effect, "gain"), 2);
 }
 
-}  // namespace fxcheck
+}  // namespace fxcheckbuses

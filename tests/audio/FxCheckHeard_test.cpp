@@ -10,7 +10,7 @@
 #include "audio/Audio_BusStruct.h"
 #include "core/GC.h"
 
-namespace fxcheck {
+namespace fxcheckheard {
 
 // A 16-bit sample of 8192 is a quarter of full scale; a mono source at the
 // listener reaches each stereo channel at cos(pi/4).
@@ -69,4 +69,4 @@ TEST_F(FxCheckHeard, AnEmittersBusShapesItsVoicesOnTheWayToTheMainBus)
     EXPECT_FALSE(Write(AudioBus_GetMain(), "gain", N(1)));
 }
 
-}  // namespace fxcheck
+}  // namespace fxcheckheard
