@@ -109,6 +109,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
     const uint8_t* limit;  // the stack grows before passing this
     VMSlotCache slots;
     VMGroup* g;  // (a call site keeps the callee it found in its record)
+    // The current call's frame (st->frame), held here: the groups read the
+    // running code's arguments and locals through it, and a call's first
+    // group need not wait for the frame pointer to come back from memory.
+    VMCallFrame* frame;
     uint32_t kind;
     uint32_t pc, index;
     uint32_t word = 0;
@@ -138,7 +142,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 // code and place, the branch count and the stack block.
 #define VMEXEC_RELOAD()                                          \
     branches = g_VMBranchCount;                                  \
-    VMEXEC_RUN_BUFFER(st->frame->buffer, st->pc, st->nextIndex); \
+    frame = st->frame;                                           \
+    VMEXEC_RUN_BUFFER(frame->buffer, st->pc, st->nextIndex);     \
     limit = st->stackBlock + VM_STACK_MARGIN
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
@@ -164,7 +169,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 #define VMEXEC_GOTO(target)                                                   \
     do {                                                                      \
         pc = static_cast<uint32_t>(target);                                   \
-        index = static_cast<uint32_t>(st->frame->buffer->m_indexMap[pc / 4]); \
+        index = static_cast<uint32_t>(frame->buffer->m_indexMap[pc / 4]);     \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
@@ -221,13 +226,14 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 // for it alone.
 #define VMEXEC_RETURN(value)                                                    \
     do {                                                                        \
-        const VMCallFrame* f = st->frame;                                       \
+        const VMCallFrame* f = frame;                                           \
         if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();                    \
         if (f->work) [[unlikely]]                                               \
             g_VMBranchCount = branches;                                         \
         sp = VM_PopCall(st, f) - 16;                                            \
+        frame = f->previous;                                                    \
         VM_CopyElement(sp, value);                                              \
-        VMEXEC_SWITCH_BUFFER(f->previous->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_SWITCH_BUFFER(frame->buffer, f->returnPc, f->returnIndex);       \
         VMEXEC_NEXT();                                                          \
     } while (0)
 
@@ -241,7 +247,7 @@ by_word : {
 }
 op_handler : {
     VMEXEC_TO_HANDLER();
-    sp = st->frame->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
+    sp = frame->buffer->m_handlers[index](word, sp, const_cast<uint8_t*>(code) + pc + 4, st);
     VMEXEC_RELOAD_AFTER_HANDLER();
     VMEXEC_NEXT();
 }
@@ -284,7 +290,7 @@ op_push : {
 op_compare_branch : {
     // push.v x; push c; set.k; bt/bf. The pump's turn runs on single steps.
     VMEXEC_GROUP();
-    RValue* x = VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
+    RValue* x = VM_GroupVariable(g, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots);
     if (x == nullptr || VMEXEC_PUMP_TURN()) [[unlikely]] goto by_word;
     branches++;
     if (VM_GroupBranchTaken(g, x->val)) {
@@ -300,7 +306,7 @@ op_arith_group : {
     // VM_FUSED_UPDATE stored back by the pop.v x that follows (x a local).
     // (Only the push needs the stack's room; single steps make sure of it.)
     VMEXEC_GROUP();
-    RValue* x = VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
+    RValue* x = VM_GroupVariable(g, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots);
     if (x == nullptr) [[unlikely]] goto by_word;
     double r = VM_GroupArith(g->op, x->val, g->constant);
     if (VM_GroupKind(kind) == VM_FUSED_UPDATE) {
@@ -320,16 +326,16 @@ op_arith_group : {
 }
 op_mask_group : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 4);
+    VMEXEC_GROUP_STEP(VM_GroupMask(g, sp, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots), 4);
 }
 op_element_add_group : {
-    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 3);
+    VMEXEC_GROUP_STEP(VM_GroupElementAdd(g, sp, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots), 3);
 }
 op_return_group : {
     // push.v x; ret.v inside a call: x back to the caller.
     VMEXEC_GROUP();
     RValue* x = st->callDepth > 0
-                    ? VM_GroupVariable(g, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots)
+                    ? VM_GroupVariable(g, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots)
                     : nullptr;
     if (x == nullptr) [[unlikely]] goto by_word;
     uint8_t value[16];  // x, a number: no reference to take
@@ -338,14 +344,14 @@ op_return_group : {
 }
 op_push_record : {
     VMEXEC_ROOM();
-    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots), 1);
+    VMEXEC_GROUP_STEP(VM_GroupPush(g, sp, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots), 1);
 }
 op_push_var : {
     {
         uint8_t* fast =
-            VM_PushFast(word, sp, code + pc + 4, st->frame->locals, VM_Arguments(st), VM_ArgumentCount(st), &slots);
+            VM_PushFast(word, sp, code + pc + 4, frame->locals, VM_FrameArguments(frame), frame->argCount, &slots);
         if (fast == nullptr)
-            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, VM_Arguments(st), VM_ArgumentCount(st));
+            fast = VM_PushArgumentElementFast(word, sp, code + pc + 4, VM_FrameArguments(frame), frame->argCount);
         if (fast == nullptr) [[unlikely]] goto op_handler;
         sp = fast;
         pc += 8;
@@ -354,7 +360,7 @@ op_push_var : {
     VMEXEC_NEXT();
 }
 op_pop : {
-    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, st->frame->locals, &slots), 8);
+    VMEXEC_FAST(VM_PopFast(word, sp, code + pc + 4, frame->locals, &slots), 8);
 }
 op_arith : {
     uint32_t opcode = word >> 24;
@@ -401,8 +407,9 @@ op_call_record : {
         buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
         (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
-    sp = reinterpret_cast<uint8_t*>(VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1,
-                                                callee, buffer, g->operand, sp, 0, nullptr, nullptr));
+    frame = VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, buffer,
+                        g->operand, sp, 0, nullptr, nullptr);
+    sp = reinterpret_cast<uint8_t*>(frame);
     VMEXEC_SWITCH_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();
 }
