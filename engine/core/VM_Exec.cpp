@@ -140,10 +140,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
     index = static_cast<uint32_t>(number)
 // After anything out of the loop that may change them: the state's running
 // code and place, the branch count and the stack block.
-#define VMEXEC_RELOAD()                                          \
-    branches = g_VMBranchCount;                                  \
-    frame = st->frame;                                           \
-    VMEXEC_RUN_BUFFER(frame->buffer, st->pc, st->nextIndex);     \
+#define VMEXEC_RELOAD()                                      \
+    branches = g_VMBranchCount;                              \
+    frame = st->frame;                                       \
+    VMEXEC_RUN_BUFFER(frame->buffer, st->pc, st->nextIndex); \
     limit = st->stackBlock + VM_STACK_MARGIN
 // After a handler, which may end the code by setting pc alone.
 #define VMEXEC_RELOAD_AFTER_HANDLER()                             \
@@ -166,10 +166,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
         goto* ops[word >> 24];                            \
     } while (0)
 // A branch target (checked at preparation to be an instruction or the end).
-#define VMEXEC_GOTO(target)                                                   \
-    do {                                                                      \
-        pc = static_cast<uint32_t>(target);                                   \
-        index = static_cast<uint32_t>(frame->buffer->m_indexMap[pc / 4]);     \
+#define VMEXEC_GOTO(target)                                               \
+    do {                                                                  \
+        pc = static_cast<uint32_t>(target);                               \
+        index = static_cast<uint32_t>(frame->buffer->m_indexMap[pc / 4]); \
     } while (0)
 // A fast path's new stack pointer: the instruction of length bytes is done;
 // null: the handler runs it.
@@ -224,17 +224,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 // with the value on top (copied in the halves it was stored in). Only the
 // return's work (VM_LeaveCallWork) leaves the loop: the branch count goes out
 // for it alone.
-#define VMEXEC_RETURN(value)                                                    \
-    do {                                                                        \
-        const VMCallFrame* f = frame;                                           \
-        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();                    \
-        if (f->work) [[unlikely]]                                               \
-            g_VMBranchCount = branches;                                         \
-        sp = VM_PopCall(st, f) - 16;                                            \
-        frame = f->previous;                                                    \
-        VM_CopyElement(sp, value);                                              \
-        VMEXEC_SWITCH_BUFFER(frame->buffer, f->returnPc, f->returnIndex);       \
-        VMEXEC_NEXT();                                                          \
+#define VMEXEC_RETURN(value)                                              \
+    do {                                                                  \
+        const VMCallFrame* f = frame;                                     \
+        if (f->marker != VM_FRAME_MARKER) VM_CorruptFrame();              \
+        if (f->work) [[unlikely]]                                         \
+            g_VMBranchCount = branches;                                   \
+        sp = VM_PopCall(st, f) - 16;                                      \
+        frame = f->previous;                                              \
+        VM_CopyElement(sp, value);                                        \
+        VMEXEC_SWITCH_BUFFER(frame->buffer, f->returnPc, f->returnIndex); \
+        VMEXEC_NEXT();                                                    \
     } while (0)
 
     VMEXEC_RELOAD_AFTER_HANDLER();
@@ -407,8 +407,8 @@ op_call_record : {
         buffer->m_argCount > g->operand || sp - static_cast<ptrdiff_t>(sizeof(VMCallFrame)) < limit ||
         (reinterpret_cast<uintptr_t>(sp) & 7) != 0) [[unlikely]]
         goto by_word_handler;  // (the handler checks the entry first)
-    frame = VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, buffer,
-                        g->operand, sp, 0, nullptr, nullptr);
+    frame = VM_PushCall(st, static_cast<int32_t>(pc) + 8, static_cast<int32_t>(index) + 1, callee, buffer, g->operand,
+                        sp, 0, nullptr, nullptr, frame);
     sp = reinterpret_cast<uint8_t*>(frame);
     VMEXEC_SWITCH_BUFFER(buffer, buffer->m_entryOffset, buffer->m_entryIndex);
     VMEXEC_NEXT();

@@ -234,15 +234,16 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
 // (its byte offset and instruction number); pad: the bytes the arguments were
 // moved down by to lie on the boundary (the return gives them back); locals:
 // the callee's locals (null: made on first use); callSelf: the callee's self
-// (null: the caller's).
+// (null: the caller's); caller: the current frame (st->frame), which the fast
+// loop holds in a register.
 // (Always inlined: the fast loop's calls and returns run through these. The
 // fast loop calls only with the arguments on the boundary, so that moving
 // them, a call out, costs its calls nothing.)
 [[gnu::always_inline]] inline VMCallFrame* VM_PushCall(VMState* st, int32_t returnPc, int32_t returnIndex, CCode* code,
                                                        VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
-                                                       ZBObjectBase* locals, CInstance* callSelf)
+                                                       ZBObjectBase* locals, CInstance* callSelf, VMCallFrame* caller)
 {
-    VMCallFrame* caller = st->frame;  // a run has its base frame
+    // (A run has its base frame: there is always a caller's.)
     auto* f = reinterpret_cast<VMCallFrame*>(sp - sizeof(VMCallFrame));
     f->marker = VM_FRAME_MARKER;
     f->returnPc = returnPc;
@@ -278,7 +279,7 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
                                                     VMBuffer* buffer, int32_t argc, uint8_t* sp, int32_t pad,
                                                     ZBObjectBase* locals, CInstance* callSelf)
 {
-    VMCallFrame* f = VM_PushCall(st, returnPc, returnIndex, code, buffer, argc, sp, pad, locals, callSelf);
+    VMCallFrame* f = VM_PushCall(st, returnPc, returnIndex, code, buffer, argc, sp, pad, locals, callSelf, st->frame);
     st->pc = buffer->m_entryOffset;
     st->nextIndex = buffer->m_entryIndex;
     return reinterpret_cast<uint8_t*>(f);
