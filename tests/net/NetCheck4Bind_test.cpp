@@ -1,29 +1,14 @@
 // A port another socket holds: the bind is tried again with address reuse,
 // both failure lines are written, and the built-in that wanted the port
 // gives -1 and leaves no entry behind.
-#include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "NetTestUtil.h"
-#include "TestValues.h"
+#include "NetBuiltinTest.h"
 
 using namespace net_test;
 
 namespace {
 
-struct BindTest : NetTest {
-    void SetUp() override
-    {
-        NetTest::SetUp();
-        if (Function_FindBuiltin("network_create_socket") < 0) EnterBuiltinArea(BUILTIN_AREA_NETWORKING);
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue N(double d) { return testval::Num(d); }
+struct BindTest : NetBuiltinTest {
 };
 
 // A dual-stack socket of the kind on the any-address, as ours bind, holding its port.

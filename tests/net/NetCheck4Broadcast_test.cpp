@@ -1,35 +1,14 @@
 // network_send_broadcast: its fourth argument (the size) is read, a buffer
 // that is gone is reported, an index without an entry does nothing, and a
 // broadcast answers the size or a negative code.
-#include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "NetTestUtil.h"
-#include "TestValues.h"
-#include "core/Error.h"
+#include "NetBuiltinTest.h"
 
 using namespace net_test;
 
 namespace {
 
-struct BroadcastTest : NetTest {
-    void SetUp() override
-    {
-        NetTest::SetUp();
-        if (Function_FindBuiltin("network_create_socket") < 0) EnterBuiltinArea(BUILTIN_AREA_NETWORKING);
-    }
-    void TearDown() override
-    {
-        g_ErrorAbortRequested = false;
-        NetTest::TearDown();
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue N(double d) { return testval::Num(d); }
+struct BroadcastTest : NetBuiltinTest {
 };
 
 TEST_F(BroadcastTest, GoneBuffersAreReportedAndMissingSocketsDoNothing)

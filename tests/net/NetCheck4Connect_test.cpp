@@ -1,30 +1,13 @@
 // The connect built-ins given an index that names no socket of its own (out
 // of range, freed, or a server's entry): each fails without touching the
 // table, and the waiting forms never answer with an index.
-#include "Builtins.h"
-#include "NetTestUtil.h"
-#include "TestValues.h"
-#include "core/Error.h"
+#include "NetBuiltinTest.h"
 
 using namespace net_test;
 
 namespace {
 
-struct ConnectIndexTest : NetTest {
-    void SetUp() override
-    {
-        NetTest::SetUp();
-        if (Function_FindBuiltin("network_create_socket") < 0) EnterBuiltinArea(BUILTIN_AREA_NETWORKING);
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue N(double d) { return testval::Num(d); }
-    static RValue S(const char* s) { return testval::Str(s); }
+struct ConnectIndexTest : NetBuiltinTest {
 };
 
 TEST_F(ConnectIndexTest, AnIndexWithoutASocketFailsEveryConnect)

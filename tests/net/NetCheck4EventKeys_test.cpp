@@ -3,29 +3,13 @@
 // ours, sends a packet, then goes.
 #include <set>
 
-#include "Builtins.h"
-#include "NetTestUtil.h"
-#include "TestValues.h"
+#include "NetBuiltinTest.h"
 
 using namespace net_test;
 
 namespace {
 
-struct EventKeysTest : NetTest {
-    void SetUp() override
-    {
-        NetTest::SetUp();
-        if (Function_FindBuiltin("network_create_socket") < 0) EnterBuiltinArea(BUILTIN_AREA_NETWORKING);
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue N(double d) { return testval::Num(d); }
-    static RValue S(const char* s) { return testval::Str(s); }
+struct EventKeysTest : NetBuiltinTest {
     static std::set<std::string> Keys(const Event& e) { return {e.order.begin(), e.order.end()}; }
 };
 

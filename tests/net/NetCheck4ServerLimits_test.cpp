@@ -1,34 +1,13 @@
 // What network_create_server refuses before it takes an entry: a client
 // limit above 1,014 or below 1, and the socket kinds it has no server for.
-#include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "NetTestUtil.h"
-#include "TestValues.h"
-#include "core/Error.h"
+#include "NetBuiltinTest.h"
 
 using namespace net_test;
 
 namespace {
 
-struct ServerLimitsTest : NetTest {
-    void SetUp() override
-    {
-        NetTest::SetUp();
-        if (Function_FindBuiltin("network_create_socket") < 0) EnterBuiltinArea(BUILTIN_AREA_NETWORKING);
-    }
-    void TearDown() override
-    {
-        g_ErrorAbortRequested = false;
-        NetTest::TearDown();
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    static RValue N(double d) { return testval::Num(d); }
+struct ServerLimitsTest : NetBuiltinTest {
 };
 
 TEST_F(ServerLimitsTest, RefusedLimitsAndKindsTakeNoEntry)
