@@ -7,6 +7,7 @@
 
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
+#include "data/Header.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/Profiler.h"
@@ -85,7 +86,7 @@ void ProfilerReport_Start(const char* dumpFile, int32_t intervalSeconds, const c
     s_ReportCodeNames.clear();
     s_ReportCodeNamesMade = false;
     Profiler::SetDumpFunction(Report_Dump);
-    Profiler::Start(dumpFile, intervalSeconds);
+    Profiler::Start(dumpFile, intervalSeconds, g_GameHeader.version2);
 }
 
 void ProfilerReport_Write(FILE* file)

@@ -136,13 +136,13 @@ void Profiler_PutFloat(std::vector<uint8_t>& out, float value)
 
 const char* ScopeName(int32_t id) { return id >= 0 && id < SCOPE_COUNT ? kScopeNames[id] : nullptr; }
 
-void Start(const char* fileName, int32_t intervalSeconds)
+void Start(const char* fileName, int32_t intervalSeconds, bool newFormatGame)
 {
     Profiler_Clear();
     ProfilerState& p = s_Profiler;
     p.started = true;
     p.clockCost = Profiler_ClockCost();
-    p.recordSamples = fileName == nullptr;
+    p.recordSamples = fileName == nullptr && !newFormatGame;
     p.dumpInterval = intervalSeconds;
     Profiler_NewCollection();
     if (fileName) {

@@ -50,8 +50,9 @@ struct Totals {
 
 // fileName: the report file (a bare name goes into the save area) or null;
 // intervalSeconds: rewrite the report each time that many seconds have passed
-// at a frame end (0: only at shut-down).
-void Start(const char* fileName, int32_t intervalSeconds);
+// at a frame end (0: only at shut-down); newFormatGame: the game data is of
+// the new format, whose debugger takes no per-frame samples.
+void Start(const char* fileName, int32_t intervalSeconds, bool newFormatGame);
 bool IsStarted();
 void Push(int32_t kind, int32_t id);
 void Pop();
@@ -66,7 +67,8 @@ void Reset();
 const std::vector<Node>& Nodes();
 const Totals& FrameTotals();
 const std::string& DumpFile();  // empty without a report file
-// Per-frame samples kept for the debugger (only without a report file).
+// Per-frame samples kept for the debugger (only without a report file, and
+// not for a game of the new format).
 bool RecordsSamples();
 const std::vector<int32_t>& Samples();
 // The debugger's status poll: the collected figures as little-endian words
