@@ -24,7 +24,7 @@ struct CsvBuiltin : ServicesTest {
     {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("load_csv") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
+        for (const char* d : {"game", "save", "out"}) std::filesystem::create_directories(root / d);
         cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
         LoadSave_SetBundleFolder((root / "game").c_str());
         LoadSave_SetSaveFolder((root / "save").c_str());
@@ -103,4 +103,16 @@ TEST_F(CsvBuiltin, EmptyOrMissingFilesGiveMinusOne)
     }
     int32_t last = -1, used = 0;
     EXPECT_EQ(DsGrid_CountInUse(&last, &used), 0);  // no grid made for them
+}
+
+// Names that lead outside the save area and the bundle are not read.
+TEST_F(CsvBuiltin, NamesOutsideBothAreasAreNotRead)
+{
+    svc_test::WriteAll(root / "out/secret.csv", "secret\n");
+    for (const std::string& name : {std::string("../out/secret.csv"), root / "out/secret.csv",
+                                   std::string("a/../../out/secret.csv")}) {
+        V grid = Call("load_csv", {V(name.c_str())});
+        EXPECT_EQ(grid.Kind(), VALUE_NUMBER) << name;
+        EXPECT_EQ(grid.Num(), -1) << name;
+    }
 }
