@@ -18,6 +18,7 @@
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_GlobalBuiltIn.h"
+#include "data/Header.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "input/IO_GamepadBackend.h"
@@ -207,8 +208,10 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
     Timing_SetSchedulerResolution(1);
     Run_Initialise();
     if (g_RunState.running == 1) Crash_SetDefaultFolder(GetSavePrePend());
-    ProfilerReport_Start(ls.profileDumpFile ? ls.profileDumpFile->c_str() : nullptr, ls.profileDumpSeconds,
-                         ls.gameFile ? ls.gameFile->c_str() : "");
+    // A game whose data disables debugging is never profiled.
+    if (g_GameHeader.debugDisable == 0)
+        ProfilerReport_Start(ls.profileDumpFile ? ls.profileDumpFile->c_str() : nullptr, ls.profileDumpSeconds,
+                             ls.gameFile ? ls.gameFile->c_str() : "");
     return RunPass::Started;
 }
 

@@ -312,8 +312,24 @@ TEST_F(ProfilerTest, ScopeGuardPopsOnUnwindAndOnlyWhileSampling)
 // The runner with "-profiledump NAME 0": the report is written once, at the
 // end of the run, into the save folder.
 struct ProfileDumpRun : overlaygame::OverlayGameTest {
+    uint8_t debugDisable = 0;  // the game's data allows debugging
     ProfileDumpRun() { extraArguments = "-profiledump profile.txt 0"; }
+    void AdjustGame(PackGame& g) override { g.header.debugDisable = debugDisable; }
 };
+
+// A game whose data disables debugging is not profiled: no report is written.
+struct ProfileDumpOfUndebuggableGame : ProfileDumpRun {
+    ProfileDumpOfUndebuggableGame() { debugDisable = 1; }
+};
+
+TEST_F(ProfileDumpOfUndebuggableGame, WritesNoReport)
+{
+    Step(2);
+    EXPECT_FALSE(Profiler::IsStarted());
+    Run_End();
+    started = false;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/save/profile.txt"));
+}
 
 TEST_F(ProfileDumpRun, ReportIsWrittenOnceAtShutDownWithTheFramePhases)
 {
