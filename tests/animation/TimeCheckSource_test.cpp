@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "../library/DsTestUtil.h"
-#include "../objects/GC_Support.h"
 #include "../support/ConsoleCapture.h"
-#include "animation/TimeSource.h"
-#include "core/Code_Call.h"
+#include "TimeSourceTest.h"
 #include "core/Code_Function.h"
 #include "core/Struct.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_GameStep.h"
 
 namespace timecheck_source {
 
-using TV = ds_test::V;
-
-constexpr int64_t kStepUs = 16667;
+using namespace timesource_test;
 
 // One entry per callback: the step it ran in and its first argument (the
 // tag of the source), -1 without one.
@@ -33,30 +26,10 @@ std::vector<Fired>& Log()
     static std::vector<Fired> log;
     return log;
 }
-int32_t& Step()
-{
-    static int32_t step = 0;
-    return step;
-}
 std::function<void(double)>& OnFire()
 {
     static std::function<void(double)> f;
     return f;
-}
-
-RValue* Record(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
-{
-    const double tag = argc > 0 ? args[0]->val : -1;
-    Log().push_back({Step(), tag});
-    if (OnFire()) OnFire()(tag);
-    return result;
-}
-
-TV Callback()
-{
-    TV m;
-    Method_Create(&m.v, Record, nullptr);
-    return m;
 }
 
 TV Tag(double tag)
@@ -68,43 +41,30 @@ TV Tag(double tag)
     return a;
 }
 
-TV Ts(const char* name, std::vector<TV> args = {}) { return ds_test::CallRow(name, std::move(args)); }
-
-struct TimeCheckSourceTest : ValueTest {
+struct TimeCheckSourceTest : TimeSourceFixture {
     void SetUp() override
     {
-        ValueTest::SetUp();
-        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
-        GC_SetAutomatic(true);
-        GCTest_UseThread(false);
-        if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
-        TimeSource_FreeAll();
+        TimeSourceFixture::SetUp();
         Log().clear();
-        Step() = 0;
         OnFire() = nullptr;
+        OnCall() = [](const std::vector<double>& args) {
+            const double tag = args.empty() ? -1 : args[0];
+            Log().push_back({TsStep(), tag});
+            if (OnFire()) OnFire()(tag);
+        };
     }
     void TearDown() override
     {
         OnFire() = nullptr;
-        TimeSource_FreeAll();
-        GC_Collect();
-    }
-    static void Frames(int32_t n, int64_t us = kStepUs)
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            ++Step();
-            Run_AddRealTime(us);
-            Run_UpdateTimeSources(us);
-        }
+        TimeSourceFixture::TearDown();
     }
     // A source tagged `tag` (its callback's one argument).
     static int32_t Make(int32_t parent, double period, int32_t units, double tag, int64_t reps = -1, int32_t expiry = 1)
     {
-        return static_cast<int32_t>(Ts("time_source_create", {TV(parent), TV(period), TV(units), Callback(), Tag(tag),
-                                                              TV(static_cast<double>(reps)), TV(expiry)})
+        return static_cast<int32_t>(TsCall("time_source_create", {TV(parent), TV(period), TV(units), Method(), Tag(tag),
+                                                                  TV(static_cast<double>(reps)), TV(expiry)})
                                         .Num());
     }
-    static TV Get(const char* name, int32_t index) { return Ts(name, {TV(index)}); }
     static std::vector<double> Numbers(const TV& array)
     {
         std::vector<double> out;
@@ -112,7 +72,7 @@ struct TimeCheckSourceTest : ValueTest {
         for (int32_t i = 0; i < Array_Length(array.v.pRefArray); ++i) out.push_back(array.v.pRefArray->items[i].val);
         return out;
     }
-    static void Act(const char* name, int32_t index) { Ts(name, {TV(index)}); }
+    static void Act(const char* name, int32_t index) { TsCall(name, {TV(index)}); }
 };
 
 // A child's callback destroys its parent: alone the parent is refused while
@@ -131,10 +91,10 @@ TEST_F(TimeCheckSourceTest, ATreeDestroyedFromInsideACallbackGoesWithItsUnvisite
     OnFire() = [&](double tag) {
         if (tag != 11) return;
         ConsoleCapture console;
-        Ts("time_source_destroy", {TV(parent)});
+        TsCall("time_source_destroy", {TV(parent)});
         EXPECT_EQ(console.error.m_text,
                   "Error: Cannot destroy the time source (index 3) until its children have been destroyed\n");
-        Ts("time_source_destroy", {TV(parent), TV(true)});
+        TsCall("time_source_destroy", {TV(parent), TV(true)});
         EXPECT_FALSE(Get("time_source_exists", parent).v.val);
         EXPECT_FALSE(Get("time_source_exists", second).v.val);
     };
@@ -146,10 +106,10 @@ TEST_F(TimeCheckSourceTest, ATreeDestroyedFromInsideACallbackGoesWithItsUnvisite
 
     TimeSource_FreeAll();
     Log().clear();
-    Step() = 0;
+    TsStep() = 0;
     for (double tag : {1, 2, 3}) Act("time_source_start", Make(1, 1, 1, tag));
     OnFire() = [&](double tag) {
-        if (tag == 1) Ts("time_source_destroy", {TV(1), TV(true)});
+        if (tag == 1) TsCall("time_source_destroy", {TV(1), TV(true)});
     };
     Frames(2);
     EXPECT_EQ(Log(), (std::vector<Fired>{{1, 1}}));
@@ -166,7 +126,7 @@ TEST_F(TimeCheckSourceTest, ACallbackActsOnItsOwnSource)
     // Reconfigured to 3 repetitions of 2 frames and started again.
     OnFire() = [&](double) {
         if (calls++ > 0) return;
-        Ts("time_source_reconfigure", {TV(ts), TV(2), TV(1), Callback(), Tag(5), TV(3), TV(1)});
+        TsCall("time_source_reconfigure", {TV(ts), TV(2), TV(1), Method(), Tag(5), TV(3), TV(1)});
         EXPECT_EQ(Get("time_source_get_state", ts).Num(), 0);
         Act("time_source_start", ts);
     };
@@ -178,8 +138,8 @@ TEST_F(TimeCheckSourceTest, ACallbackActsOnItsOwnSource)
 
     // Started from inside its last callback: it runs again from the start.
     Log().clear();
-    Step() = 0;
-    Ts("time_source_reconfigure", {TV(ts), TV(1), TV(1), Callback(), Tag(6), TV(1), TV(1)});
+    TsStep() = 0;
+    TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), Tag(6), TV(1), TV(1)});
     Act("time_source_start", ts);
     calls = 0;
     OnFire() = [&](double) {
@@ -190,8 +150,8 @@ TEST_F(TimeCheckSourceTest, ACallbackActsOnItsOwnSource)
 
     // Reset from inside: back to state 0, nothing more.
     Log().clear();
-    Step() = 0;
-    Ts("time_source_reconfigure", {TV(ts), TV(1), TV(1), Callback(), Tag(7), TV(-1), TV(1)});
+    TsStep() = 0;
+    TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), Tag(7), TV(-1), TV(1)});
     Act("time_source_start", ts);
     OnFire() = [&](double) { Act("time_source_reset", ts); };
     Frames(3);
@@ -201,7 +161,7 @@ TEST_F(TimeCheckSourceTest, ACallbackActsOnItsOwnSource)
 
     // Paused from inside: it waits until resumed.
     Log().clear();
-    Step() = 0;
+    TsStep() = 0;
     Act("time_source_start", ts);
     OnFire() = [&](double) { Act("time_source_pause", ts); };
     Frames(3);
@@ -224,25 +184,25 @@ TEST_F(TimeCheckSourceTest, AnIndexThatNamesNoSourceIsRefusedByEveryBuiltIn)
           "time_source_get_units", "time_source_get_time_remaining", "time_source_get_state", "time_source_get_parent",
           "time_source_get_children", "time_source_destroy", "call_cancel"}) {
         ConsoleCapture console;
-        EXPECT_TRUE(Ts(name, {TV(99)}).IsUndefined()) << name;
+        EXPECT_TRUE(TsCall(name, {TV(99)}).IsUndefined()) << name;
         EXPECT_EQ(console.error.m_text, kNotFound) << name;
     }
     {
         ConsoleCapture console;
         EXPECT_FALSE(Get("time_source_exists", 99).v.val);
-        Ts("time_source_destroy", {TV(99), TV(true)});
-        Ts("time_source_reconfigure", {TV(99), TV(1), TV(1), Callback()});
-        EXPECT_EQ(Ts("time_source_create", {TV(99), TV(1), TV(1), Callback()}).Num(), -1);
+        TsCall("time_source_destroy", {TV(99), TV(true)});
+        TsCall("time_source_reconfigure", {TV(99), TV(1), TV(1), Method()});
+        EXPECT_EQ(TsCall("time_source_create", {TV(99), TV(1), TV(1), Method()}).Num(), -1);
         EXPECT_EQ(console.error.m_text, std::string(kNotFound) + kNotFound + kNotFound);
     }
     {
         ConsoleCapture console;
-        Ts("time_source_reconfigure", {TV(1), TV(1), TV(1), Callback()});
-        Ts("time_source_stop", {TV(0)});
-        Ts("time_source_reset", {TV(1)});
-        Ts("time_source_resume", {TV(0)});
-        Ts("call_cancel", {TV(2)});  // call_cancel searches the call_later tree only
-        Ts("call_cancel", {TV(0)});
+        TsCall("time_source_reconfigure", {TV(1), TV(1), TV(1), Method()});
+        TsCall("time_source_stop", {TV(0)});
+        TsCall("time_source_reset", {TV(1)});
+        TsCall("time_source_resume", {TV(0)});
+        TsCall("call_cancel", {TV(2)});  // call_cancel searches the call_later tree only
+        TsCall("call_cancel", {TV(0)});
         EXPECT_EQ(console.error.m_text,
                   "Error: Cannot reset a built-in time source\nError: Cannot stop a built-in time source\n"
                   "Error: Cannot reset a built-in time source\n"
@@ -278,7 +238,7 @@ TEST_F(TimeCheckSourceTest, ATreeOfMixedUnitsRunsEachAtItsOwnPeriod)
     const int32_t doomed = Make(middle, 2, 1, 4);
     Act("time_source_start", parent);
     OnFire() = [&](double tag) {
-        if (tag == 3 && Get("time_source_exists", doomed).v.val) Ts("time_source_destroy", {TV(doomed)});
+        if (tag == 3 && Get("time_source_exists", doomed).v.val) TsCall("time_source_destroy", {TV(doomed)});
         if (tag == 2) Make(middle, 1, 1, 5);  // made in state 0: never fires
     };
     Frames(6);
@@ -325,7 +285,7 @@ TEST_F(TimeCheckSourceTest, ArgumentsOutliveTheScriptsValuesAndABuiltInCanBeTheC
         Array_Resize(r, 2);
         RValue_CopyConstruct(&r->items[0], &s.v);
         RValue_InitReal(&r->items[1], 7);
-        ts = static_cast<int32_t>(Ts("time_source_create", {TV(1), TV(2), TV(1), TV(id), a, TV(2)}).Num());
+        ts = static_cast<int32_t>(TsCall("time_source_create", {TV(1), TV(2), TV(1), TV(id), a, TV(2)}).Num());
     }
     ASSERT_GE(ts, 3);
     GC_Collect();
@@ -333,7 +293,7 @@ TEST_F(TimeCheckSourceTest, ArgumentsOutliveTheScriptsValuesAndABuiltInCanBeTheC
     Act("time_source_start", ts);
     Frames(4);
     EXPECT_EQ(Seen(), (std::vector<double>{2, 42, 7, 2, 42, 7}));
-    Ts("call_later", {TV(1), TV(1), TV(id)});
+    TsCall("call_later", {TV(1), TV(1), TV(id)});
     Frames(1);
     EXPECT_EQ(Seen().size(), 7u);
 }

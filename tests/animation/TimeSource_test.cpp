@@ -7,60 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "../library/DsTestUtil.h"
-#include "../objects/GC_Support.h"
 #include "../support/ConsoleCapture.h"
-#include "animation/TimeSource.h"
-#include "core/Code_Call.h"
-#include "runner/Run_Frame.h"
-#include "runner/Run_GameStep.h"
+#include "TimeSourceTest.h"
 #include "runner/Run_State.h"
 
 namespace {
 
-using TV = ds_test::V;
-
-constexpr int64_t kStep = 16667;
-
-// What the callbacks saw: one entry per call, with the step it ran in.
-struct TsRecord {
-    int32_t step;
-    std::vector<double> args;
-};
-std::vector<TsRecord>& TsCalls()
-{
-    static std::vector<TsRecord> calls;
-    return calls;
-}
-int32_t& CurrentStep()
-{
-    static int32_t step = 0;
-    return step;
-}
-// Run by a callback before it returns.
-std::function<void()>& OnCall()
-{
-    static std::function<void()> f;
-    return f;
-}
-
-RValue* TsRecordCall(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
-{
-    TsRecord r{CurrentStep(), {}};
-    for (int32_t i = 0; i < argc; ++i) r.args.push_back(args[i]->val);
-    if (OnCall()) OnCall()();
-    // The arguments are still readable after the callback's own work.
-    for (int32_t i = 0; i < argc; ++i) EXPECT_EQ(args[i]->val, r.args[static_cast<size_t>(i)]);
-    TsCalls().push_back(r);
-    return result;
-}
-
-TV Method()
-{
-    TV m;
-    Method_Create(&m.v, TsRecordCall, nullptr);
-    return m;
-}
+using namespace timesource_test;
 
 // An empty argument array (the fifth argument when repetitions follow).
 TV NoArgs()
@@ -70,8 +23,6 @@ TV NoArgs()
     return a;
 }
 
-TV TsCall(const char* name, std::vector<TV> args = {}) { return ds_test::CallRow(name, std::move(args)); }
-
 std::vector<int32_t> StepsCalled()
 {
     std::vector<int32_t> out;
@@ -79,39 +30,7 @@ std::vector<int32_t> StepsCalled()
     return out;
 }
 
-// The collector runs on the main thread over the roots already made: clearing
-// them would free the prototypes other fixtures of this program keep.
-struct TimeSourceTest : ValueTest {
-    void SetUp() override
-    {
-        ValueTest::SetUp();
-        if (g_pGCRootContainer == nullptr) GC_CreateGlobalRoots(0, false);
-        GC_SetAutomatic(true);
-        GCTest_UseThread(false);
-        if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
-        TimeSource_FreeAll();
-        TsCalls().clear();
-        CurrentStep() = 0;
-        OnCall() = nullptr;
-    }
-    void TearDown() override
-    {
-        OnCall() = nullptr;
-        TimeSource_FreeAll();
-        GC_Collect();
-    }
-    // One frame: real time into roots 0 and 2, then (with a step) the game
-    // step's update with the same delta.
-    static void Frame(int64_t us, bool step = true)
-    {
-        ++CurrentStep();
-        Run_AddRealTime(us);
-        if (step) Run_UpdateTimeSources(us);
-    }
-    static void Frames(int32_t n, int64_t us = kStep)
-    {
-        for (int32_t i = 0; i < n; ++i) Frame(us);
-    }
+struct TimeSourceTest : TimeSourceFixture {
     // time_source_create(parent, period, units, callback, ...) with the given extras.
     static int32_t Create(int32_t parent, double period, int32_t units, std::vector<TV> extra = {})
     {
@@ -119,7 +38,6 @@ struct TimeSourceTest : ValueTest {
         for (TV& e : extra) args.push_back(e);
         return static_cast<int32_t>(TsCall("time_source_create", args).Num());
     }
-    static TV Get(const char* name, int32_t index) { return TsCall(name, {TV(index)}); }
 };
 
 }  // namespace
@@ -132,7 +50,7 @@ TEST_F(TimeSourceTest, SecondsSourceExpiresAtTheStepsItsPeriodEndsAndCarriesTheR
     Frames(5);
     EXPECT_TRUE(TsCalls().empty());  // not started: no time counts
     TsCall("time_source_start", {TV(ts)});
-    CurrentStep() = 0;
+    TsStep() = 0;
     Frames(60);
     ASSERT_EQ(StepsCalled(), (std::vector<int32_t>{60}));
     auto* s = static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts));
@@ -170,7 +88,7 @@ TEST_F(TimeSourceTest, NearestExpiryFiresOnTheStepClosestToTheEndOfThePeriod)
     for (const Case& c : cases) {
         TimeSource_FreeAll();
         TsCalls().clear();
-        CurrentStep() = 0;
+        TsStep() = 0;
         const int32_t ts = Create(1, c.period, 0, {NoArgs(), TV(2), TV(c.expiryType)});
         TsCall("time_source_start", {TV(ts)});
         Frames(8);
@@ -187,19 +105,28 @@ TEST_F(TimeSourceTest, PeriodWarningsAndFrameCounting)
         std::vector<int32_t> steps;  // in 6 steps
         int64_t rawPeriod;
     } cases[] = {
-        {2.5, 1, "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n",
-         {2, 4, 6}, 2},
-        {0, 1, "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n",
-         {1, 2, 3, 4, 5, 6}, 1},
-        {0, 0, "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n",
-         {1, 2, 3, 4, 5, 6}, 1},
+        {2.5,
+         1,
+         "Warning: Non-integral period for a frame-based time source will be converted to an integer.\n",
+         {2, 4, 6},
+         2},
+        {0,
+         1,
+         "Warning: Frame-based time source period was too low and will be clipped (min: 1).\n",
+         {1, 2, 3, 4, 5, 6},
+         1},
+        {0,
+         0,
+         "Warning: Second-based time source period was too low and will be clipped (min: 1e-6).\n",
+         {1, 2, 3, 4, 5, 6},
+         1},
         {NAN, 0, "", {1, 2, 3, 4, 5, 6}, 1},  // not a number: the minimum, no overflowing cast
         {3, 1, "", {3, 6}, 3},
     };
     for (const Case& c : cases) {
         TimeSource_FreeAll();
         TsCalls().clear();
-        CurrentStep() = 0;
+        TsStep() = 0;
         ConsoleCapture capture;
         const int32_t ts = Create(1, c.period, c.units, {NoArgs(), TV(-1)});
         EXPECT_EQ(capture.error.m_text, c.warning) << c.period;
@@ -220,13 +147,13 @@ TEST_F(TimeSourceTest, CallLaterRunsOnceOrUntilCancelledOnRealTime)
     EXPECT_FALSE(Get("time_source_exists", once).v.val);
     Frames(59);
     EXPECT_TRUE(TsCalls().empty());
-    Frame(kStep);
+    Frame(kStepUs);
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60}));
     EXPECT_EQ(TimeSource_Root(2)->FindByIndex(once), nullptr);  // freed in the same step
     EXPECT_EQ(TimeSource_CountLive(), 0);
 
     TsCalls().clear();
-    CurrentStep() = 0;
+    TsStep() = 0;
     const int32_t loop = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(0), Method(), TV(true)}).Num());
     Frames(200);
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{60, 120, 180}));
@@ -237,7 +164,7 @@ TEST_F(TimeSourceTest, CallLaterRunsOnceOrUntilCancelledOnRealTime)
 
     // Frame units count the steps.
     TsCalls().clear();
-    CurrentStep() = 0;
+    TsStep() = 0;
     TsCall("call_later", {TV(2), TV(1), Method()});
     Frames(3);
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{2}));
@@ -336,7 +263,7 @@ TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
 
     // The first callback destroys itself (deferred: it is running) and the
     // third, which this pass has not reached (deleted at once, skipped).
-    OnCall() = [&] {
+    OnCall() = [&](const std::vector<double>&) {
         if (TsCalls().empty()) {
             TsCall("time_source_destroy", {TV(first)});
             EXPECT_TRUE(TimeSource_Root(1)->FindByIndex(first) != nullptr);
@@ -345,7 +272,7 @@ TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
             EXPECT_EQ(TimeSource_Root(1)->FindByIndex(third), nullptr);
         }
     };
-    Frame(kStep);
+    Frame(kStepUs);
     EXPECT_EQ(TsCalls().size(), 2u);  // first and second
     EXPECT_EQ(TimeSource_Root(1)->FindByIndex(first), nullptr);
     EXPECT_EQ(TimeSource_CountLive(), 1);
@@ -353,10 +280,10 @@ TEST_F(TimeSourceTest, CallbacksDestroyingThemselvesAndAnUnvisitedSibling)
     // call_cancel of a call_later source from its own callback.
     TsCalls().clear();
     int32_t self = -1;
-    OnCall() = [&] { TsCall("call_cancel", {TV(self)}); };
+    OnCall() = [&](const std::vector<double>&) { TsCall("call_cancel", {TV(self)}); };
     self = static_cast<int32_t>(TsCall("call_later", {TV(1), TV(1), Method(), TV(true)}).Num());
     ConsoleCapture capture;  // the game-time source's callback finds it gone
-    Frame(kStep);
+    Frame(kStepUs);
     EXPECT_EQ(TimeSource_Root(2)->FindByIndex(self), nullptr);
     EXPECT_EQ(TimeSource_CountLive(), 1);
 }
@@ -399,7 +326,9 @@ TEST_F(TimeSourceTest, ArgumentsCountsAndRepetitionsAreChecked)
         EXPECT_EQ(ReportOf([&] { Create(1, 1, b.units, b.extra); }), b.report);
         EXPECT_EQ(TimeSource_CountLive(), 0) << b.report;  // the half-built source went
     }
-    EXPECT_EQ(ReportOf([&] { TsCall("time_source_create", {TV(1), TV(1), TV(0), TV("no")}); }),
+    EXPECT_EQ(ReportOf([&] {
+                  TsCall("time_source_create", {TV(1), TV(1), TV(0), TV("no")});
+              }),
               "Time source callback must be a method or function");
 
     // A refused argument value whose report returns: the source keeps no
@@ -410,7 +339,7 @@ TEST_F(TimeSourceTest, ArgumentsCountsAndRepetitionsAreChecked)
     ASSERT_GE(ts, 3);
     EXPECT_EQ(static_cast<CConfigurableTimeSource*>(TimeSource_Find(ts))->GetArgumentCount(), 0);
     TsCall("time_source_start", {TV(ts)});
-    Frame(kStep);
+    Frame(kStepUs);
     ASSERT_EQ(TsCalls().size(), 1u);
     EXPECT_TRUE(TsCalls()[0].args.empty());
 
@@ -434,17 +363,17 @@ TEST_F(TimeSourceTest, ReconfiguringInsideTheCallbackKeepsTheRunningArgumentsAli
     RefArray* b = RValue_InitArray(&other.v);
     Array_Resize(b, 1);
     RValue_InitReal(&b->items[0], 9);
-    OnCall() = [&] {
+    OnCall() = [&](const std::vector<double>&) {
         if (TsCalls().empty()) {
             TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
             TsCall("time_source_reconfigure", {TV(ts), TV(1), TV(1), Method(), other, TV(-1)});
             GC_Collect();
         }
     };
-    Frame(kStep);
+    Frame(kStepUs);
     // Reconfiguring leaves the source in state 0: start it again.
     TsCall("time_source_start", {TV(ts)});
-    Frame(kStep);
+    Frame(kStepUs);
     ASSERT_EQ(TsCalls().size(), 2u);
     EXPECT_EQ(TsCalls()[0].args, (std::vector<double>{7, 8}));
     EXPECT_EQ(TsCalls()[1].args, (std::vector<double>{9}));
@@ -464,7 +393,7 @@ TEST_F(TimeSourceTest, PausingAndResumingTheGameTimeRootActsOnEverySourceUnderIt
     EXPECT_TRUE(TsCalls().empty());
     TsCall("time_source_resume", {TV(1)});
     for (int32_t ts : {1, a, b, child}) EXPECT_EQ(Get("time_source_get_state", ts).Num(), 1) << ts;
-    Frame(kStep);
+    Frame(kStepUs);
     EXPECT_EQ(TsCalls().size(), 3u);
     // Stop and reset act on the subtree too.
     TsCall("time_source_stop", {TV(a)});
@@ -500,7 +429,7 @@ TEST_F(TimeSourceTest, AMethodCallbackLivesAsLongAsItsSource)
     GC_Collect();
     EXPECT_TRUE(IsLive(method, slot));
     TsCall("time_source_start", {TV(ts)});
-    Frame(kStep);
+    Frame(kStepUs);
     EXPECT_EQ(TsCalls().size(), 1u);
     TsCall("time_source_destroy", {TV(ts)});
     GC_Collect();
@@ -517,7 +446,7 @@ TEST_F(TimeSourceTest, SourcesKeepTheirTimeWhenSiblingsGoAndTheirParentPauses)
         ids.push_back(Create(1, 3, 1, {NoArgs(), TV(-1)}));
         TsCall("time_source_start", {TV(ids.back())});
     }
-    Frame(kStep);
+    Frame(kStepUs);
     for (int32_t gone : {ids[1], ids[2], ids[3]}) TsCall("time_source_destroy", {TV(gone)});
     Frames(2);  // step 3: the three left expire
     const TV kids = Get("time_source_get_children", 1);
@@ -586,7 +515,7 @@ TEST_F(TimeSourceTest, ASourceMadeInACallbackWaitsForItsFirstTime)
     Create(parent, 100, 1, {NoArgs(), TV(-1)});  // the parent already has a child
     TsCall("time_source_start", {TV(parent)});
     int32_t made = -1;
-    OnCall() = [&] {
+    OnCall() = [&](const std::vector<double>&) {
         if (made >= 0) return;
         TV args;
         RefArray* a = RValue_InitArray(&args.v);
@@ -596,13 +525,13 @@ TEST_F(TimeSourceTest, ASourceMadeInACallbackWaitsForItsFirstTime)
             TsCall("time_source_create", {TV(parent), TV(0.005), TV(0), Method(), args, TV(-1), TV(0)}).Num());
         TsCall("time_source_start", {TV(made)});
     };
-    Frame(kStep);
+    Frame(kStepUs);
     ASSERT_GE(made, 3);
     // Only the parent ran in the first step; the new source's 5,000 us end
     // within the second step.
     EXPECT_EQ(StepsCalled(), (std::vector<int32_t>{1}));
     EXPECT_NEAR(Get("time_source_get_time_remaining", made).Num(), 0.005, 1e-12);
-    Frame(kStep);
+    Frame(kStepUs);
     ASSERT_EQ(TsCalls().size(), 3u);
     EXPECT_EQ(TsCalls()[2].step, 2);
     EXPECT_EQ(TsCalls()[2].args, (std::vector<double>{1}));
