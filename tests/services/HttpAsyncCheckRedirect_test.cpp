@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListen.h"
 #include "ServicesTestUtil.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -39,15 +40,7 @@ struct StagedServer {
 
     StagedServer()
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 8);
+        listener = Loopback_Listen(8, &port);
         acceptor = std::thread([this] {
             for (;;) {
                 const int c = accept(listener, nullptr, nullptr);

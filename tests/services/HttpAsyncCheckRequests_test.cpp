@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../platform/Services_TestUtil.h"
+#include "LoopbackListen.h"
 #include "ServicesTestUtil.h"
 #include "core/IBuffer.h"
 #include "library/Async_Queue.h"
@@ -25,18 +26,7 @@ namespace {
 struct SilentServer {
     int listener = -1;
     int port = 0;
-    SilentServer()
-    {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 8);
-    }
+    SilentServer() { listener = Loopback_Listen(8, &port); }
     ~SilentServer() { close(listener); }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/never"; }
 };

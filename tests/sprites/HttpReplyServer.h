@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackListen.h"
+
 // Answers every connection on a loopback port with one fixed HTTP response;
 // keeps each request (head and body) it answered.
 struct AddExtServer {
@@ -28,15 +30,7 @@ struct AddExtServer {
 
     explicit AddExtServer(std::string reply) : response(std::move(reply))
     {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &n);
-        port = ntohs(a.sin_port);
-        listen(listener, 4);
+        listener = Loopback_Listen(4, &port);
         thread = std::thread([this] {
             for (;;) {
                 const int c = accept(listener, nullptr, nullptr);
