@@ -318,4 +318,62 @@ TEST_F(FlyerCheckKinds, LeavingTestsAtTheirExactBounds)
     }
 }
 
+// Above rank 10 every shooting kind takes the faster speed of its pair: the
+// first volley of each, its shot object, count and speed (a range where the
+// kind draws it).
+struct FlyerCheckFast {
+    const char* label;
+    int32_t object;
+    double x, y;
+    bool killed;  // the volley is the death's
+    const char* shot;
+    size_t count;
+    double low, high;
+};
+
+const FlyerCheckFast kFlyerCheckFasts[] = {
+    {"6 fans", obj_enemy_6, 300, 100, false, "obj_bomb_2", 3, 2.5, 2.5},
+    {"18 fires sideways", obj_enemy_18, 250, 50, false, "obj_bomb_3", 1, 4, 4},
+    {"24 fires pairs", obj_enemy_24, 300, 100, false, "obj_bomb_3", 2, 2.5, 2.5},
+    {"2 drops", obj_enemy_2, 300, 100, false, "obj_bomb_3", 1, 3, 3},
+    {"21 fans, plus the skill", obj_enemy_21, 250, 128, false, "obj_bomb_1", 3, 3.5, 3.5},
+    {"4 fans", obj_enemy_4, 300, 20, false, "obj_bomb_1", 3, 2.5, 2.5},
+    {"12 fans", obj_enemy_12, 300, 20, false, "obj_bomb_2", 3, 2.5, 2.5},
+    {"17 fans", obj_enemy_17, 300, 20, false, "obj_bomb_2", 4, 3.5, 3.5},
+    {"19 fans", obj_enemy_19, 300, 150, false, "obj_bomb_6", 4, 3.5, 3.5},
+    {"7 aims", obj_enemy_7, 300, 100, false, "obj_bomb_9", 1, 2, 3},
+    {"22 bursts, plus the skill", obj_enemy_22, 300, 100, true, "obj_bomb_4", 3, 3, 3},
+    {"25 parts with a shot", obj_enemy_25, 250, 100, true, "obj_bomb_2", 1, 2.5, 2.5},
+    {"20 parts with a shot", obj_enemy_20, 300, 100, true, "obj_bomb_2", 1, 2.5, 2.5},
+};
+
+TEST_F(FlyerCheckKinds, AboveRankTenEveryShotTakesItsFastSpeed)
+{
+    game.SetGlobal("player_rank", 10.5);
+    game.SetGlobal("invincible", 1);
+    for (const FlyerCheckFast& k : kFlyerCheckFasts) {
+        SCOPED_TRACE(k.label);
+        const int32_t ship = StillShip(320, 330);
+        const int32_t id = Enemy(k.object, k.x, k.y);
+        if (k.killed) Set(id, "is_alive", 0);
+        if (k.object == obj_enemy_7) Set(id, "is_bombing", 1);
+        int32_t steps = 0;
+        while (game.Count(k.shot) == 0 && steps < 400) {
+            game.Step();
+            ++steps;
+        }
+        const std::vector<int32_t> shots = game.Instances(k.shot);
+        ASSERT_EQ(shots.size(), k.count);
+        for (int32_t shot : shots) {
+            EXPECT_GE(Get(shot, "cur_speed"), k.low - 1e-9);
+            EXPECT_LE(Get(shot, "cur_speed"), k.high + 1e-9);
+        }
+        for (int32_t gone : {id, ship})
+            if (Exists(gone)) Remove(gone);
+        for (const char* object : {"obj_bomb_1", "obj_bomb_2", "obj_bomb_3", "obj_bomb_4", "obj_bomb_6", "obj_bomb_9",
+                                   "obj_explosion_big", "obj_bullet_coin", "obj_player_shadow"})
+            RemoveAll(object);
+    }
+}
+
 }  // namespace
