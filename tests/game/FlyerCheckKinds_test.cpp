@@ -376,4 +376,22 @@ TEST_F(FlyerCheckKinds, AboveRankTenEveryShotTakesItsFastSpeed)
     }
 }
 
+// Two flame carriers that touch call the bounce with their own speed as its
+// cap: 0, since their own events never give them one, so the push of 1 is
+// taken back and each goes on 2 a step across.
+TEST_F(FlyerCheckKinds, TouchingFlameCarriersDoNotPushEachOther)
+{
+    const int32_t a = Enemy(obj_enemy_25, 250, 100);
+    const int32_t b = Enemy(obj_enemy_25, 252, 100);
+    for (int32_t n = 1; n <= 3; ++n) {
+        game.Step();
+        EXPECT_NEAR(Get(a, "x"), 250 + 2 * n, 1e-4);
+        EXPECT_NEAR(Get(b, "x"), 252 + 2 * n, 1e-4);
+        for (int32_t id : {a, b}) {
+            EXPECT_NEAR(Get(id, "speed"), 0, 1e-9);
+            EXPECT_NEAR(Get(id, "hspeed"), 0, 1e-9);
+        }
+    }
+}
+
 }  // namespace
