@@ -394,4 +394,28 @@ TEST_F(FlyerCheckKinds, TouchingFlameCarriersDoNotPushEachOther)
     }
 }
 
+// After its fourth fan the fan enemy climbs out at 1.5 a step, and while it
+// is still 100 or more below the top it also rides up with the camera.
+TEST_F(FlyerCheckKinds, FanEnemyClimbsOutFasterWhileDeepInTheView)
+{
+    game.SetGlobal("view_speed", 0.5);
+    const int32_t id = Enemy(obj_enemy_6, 300, 101.5);
+    Set(id, "bomb_turn", 0);
+    Set(id, "ypositive", 0);
+    game.Step();
+    EXPECT_NEAR(Get(id, "y"), 101.5 - 1.5 - 0.5, 1e-4);  // 100 - 0.5 after the climb found it at the line
+    game.Step();
+    EXPECT_NEAR(Get(id, "y"), 99.5 - 1.5, 1e-4);  // above the line: the climb alone
+    const double score = Global("score");
+    int32_t steps = 0;
+    while (Exists(id) && steps < 100) {
+        game.Step();
+        ++steps;
+    }
+    EXPECT_FALSE(Exists(id));
+    EXPECT_EQ(steps, 66);  // from 98 to 98 - 66 * 1.5 = -1, the first y at most 0
+    EXPECT_EQ(Global("score"), score);
+    EXPECT_EQ(game.Count("obj_explosion_big"), 0);
+}
+
 }  // namespace
