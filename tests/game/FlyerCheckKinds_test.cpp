@@ -418,4 +418,53 @@ TEST_F(FlyerCheckKinds, FanEnemyClimbsOutFasterWhileDeepInTheView)
     EXPECT_EQ(game.Count("obj_explosion_big"), 0);
 }
 
+// With no ship in the room: the kinds that test for it use their volley up
+// without shots; the others fire all the same.
+struct FlyerCheckNoShip {
+    const char* label;
+    int32_t object;
+    double x, y;
+    int32_t steps;
+    const char* shot;
+    size_t count;
+    double bombTurn;  // volleys left afterwards; -1 where the kind keeps no count
+};
+
+const FlyerCheckNoShip kFlyerCheckNoShips[] = {
+    {"12 uses its volley up", obj_enemy_12, 300, 20, 0, "obj_bomb_2", 0, 3},
+    {"24 uses its volley up", obj_enemy_24, 300, 100, 63, "obj_bomb_3", 0, 5},
+    {"17 fires anyway", obj_enemy_17, 300, 20, 0, "obj_bomb_2", 4, 3},
+    {"19 fires anyway", obj_enemy_19, 300, 150, 241, "obj_bomb_6", 4, 3},
+    {"2 drops anyway", obj_enemy_2, 300, 100, 20, "obj_bomb_3", 1, -1},
+    {"18 fires anyway", obj_enemy_18, 250, 50, 1, "obj_bomb_3", 1, -1},
+    {"4 drops its fan", obj_enemy_4, 300, 20, 80, "obj_bomb_1", 0, -1},
+    {"21 fires no fan", obj_enemy_21, 250, 128, 3, "obj_bomb_1", 0, -1},
+};
+
+TEST_F(FlyerCheckKinds, WithoutAShipOnlySomeKindsFire)
+{
+    for (const FlyerCheckNoShip& k : kFlyerCheckNoShips) {
+        SCOPED_TRACE(k.label);
+        const int32_t id = Enemy(k.object, k.x, k.y);
+        if (k.steps > 0) {
+            game.Step(k.steps);
+        } else {
+            // Its volley comes on its animation: until the first volley is spent.
+            int32_t steps = 0;
+            while (Get(id, "bomb_turn") > 3.5 && steps++ < 600) game.Step();
+        }
+        ASSERT_TRUE(Exists(id));
+        EXPECT_EQ(game.Instances(k.shot).size(), k.count);
+        if (k.bombTurn >= 0) {
+            EXPECT_EQ(Get(id, "bomb_turn"), k.bombTurn);
+        }
+        if (k.object == obj_enemy_4) {  // past the bottom of its first swing, where the fan was due
+            EXPECT_GT(Get(id, "angle"), 40 * 0.04);
+            EXPECT_EQ(Get(id, "can_shoot"), 0);
+        }
+        Remove(id);
+        for (const char* object : {"obj_bomb_1", "obj_bomb_2", "obj_bomb_3", "obj_bomb_6"}) RemoveAll(object);
+    }
+}
+
 }  // namespace
