@@ -467,4 +467,55 @@ TEST_F(FlyerCheckKinds, WithoutAShipOnlySomeKindsFire)
     }
 }
 
+// While the ship returns, a volley that falls due is held and comes in the
+// first step after; a death's parting shot is not fired at all.
+struct FlyerCheckHeld {
+    const char* label;
+    int32_t object;
+    double x, y;
+    int32_t steps;  // until the volley is due; 0: killed instead
+    const char* shot;
+    size_t count;
+};
+
+const FlyerCheckHeld kFlyerCheckHelds[] = {
+    {"4's fan", obj_enemy_4, 300, 20, 80, "obj_bomb_1", 3},
+    {"19's volley", obj_enemy_19, 300, 150, 241, "obj_bomb_6", 4},
+    {"24's pair", obj_enemy_24, 300, 100, 63, "obj_bomb_3", 2},
+    {"22's burst", obj_enemy_22, 300, 100, 0, "obj_bomb_4", 3},
+    {"25's parting shot", obj_enemy_25, 250, 100, 0, "obj_bomb_2", 1},
+    {"20's parting shot", obj_enemy_20, 300, 100, 0, "obj_bomb_2", 1},
+};
+
+TEST_F(FlyerCheckKinds, WhileTheShipReturnsVolleysWaitAndPartingShotsAreLost)
+{
+    game.SetGlobal("invincible", 1);
+    for (const FlyerCheckHeld& k : kFlyerCheckHelds) {
+        SCOPED_TRACE(k.label);
+        const int32_t ship = StillShip(320, 330, true);
+        game.SetGlobal("respawn", 1);  // as the ship's own step keeps it
+        const int32_t id = Enemy(k.object, k.x, k.y);
+        if (k.steps == 0) {
+            Set(id, "is_alive", 0);
+            game.Step();
+            EXPECT_FALSE(Exists(id));
+            EXPECT_EQ(game.Count(k.shot), 0);
+        } else {
+            game.Step(k.steps);
+            EXPECT_EQ(game.Count(k.shot), 0);
+            EXPECT_EQ(Get(id, "can_shoot"), 1);
+            Set(ship, "is_respawn", 0);
+            game.SetGlobal("respawn", 0);
+            game.Step();
+            EXPECT_EQ(game.Instances(k.shot).size(), k.count);
+        }
+        game.SetGlobal("respawn", 0);
+        for (int32_t gone : {id, ship})
+            if (Exists(gone)) Remove(gone);
+        for (const char* object : {"obj_bomb_1", "obj_bomb_2", "obj_bomb_3", "obj_bomb_4", "obj_bomb_6",
+                                   "obj_explosion_big", "obj_bullet_coin", "obj_player_shadow"})
+            RemoveAll(object);
+    }
+}
+
 }  // namespace
