@@ -52,6 +52,8 @@ const FlyerCheckMove kFlyerCheckMoves[] = {
     {"16 fast at rank 10", obj_enemy_16, 200, 20, 10, 2.5, 2.5},
     {"16 from the right", obj_enemy_16, 440, 20, 0, -1.5, 1.5},
     {"25 crosses right", obj_enemy_25, 250, 100, 0, 2, 0},
+    {"25 right of its turning band turns back at once", obj_enemy_25, 446, 100, 0, -2, 0},
+    {"10 born at 320 flies left and dives at once", obj_enemy_10, 320, 60, 0, -2, 1.7},
     {"20 dives", obj_enemy_20, 300, 20, 0, 0, 2.01},
     {"1 sinks, no sway yet", obj_enemy_1, 300, 20, 0, 0, 0.5},
     {"11 sinks, no sway yet", obj_enemy_11, 300, 20, 0, 0, 0.4},
