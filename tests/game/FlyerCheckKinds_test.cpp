@@ -1,16 +1,15 @@
-// The flying enemies' own numbers as a player meets them: how far each kind
-// moves in its first step (and where the player's rank changes that), what
-// each death pays, and the rhythm of the aimed shots of the weaving and
-// swooping wave fliers.
-#include <cmath>
+// The flying enemies' own numbers as a player meets them, kind by kind in
+// tables: the first step's motion (and where the player's rank changes it),
+// what each death pays, the hold while paused, the climb with a scrolling
+// camera by stage, the leaving tests at their exact bounds, the fast shot
+// speeds above rank 10, what each kind fires with no ship or while the ship
+// returns, and the aimed-shot beat of the weaving and swooping wave fliers.
 #include <set>
 #include <vector>
 
 #include "Flyers2Test.h"
 
 namespace {
-
-using testval::Num;
 
 class FlyerCheckKinds : public Flyers2Scene {
 protected:
