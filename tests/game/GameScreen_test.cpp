@@ -287,6 +287,9 @@ class PauseDisplay {
 public:
     explicit PauseDisplay(const std::string& display)
     {
+        // A window system an earlier test of the program started (on its own
+        // driver) lets go first: the game's window opens on this display.
+        SysWindow_QuitVideo();
         for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
             const char* value = getenv(name);
             m_saved.push_back({name, value ? value : "", value != nullptr});
