@@ -1,5 +1,6 @@
 // The start room's object: every game global with its default (credits,
-// full screen and the pad slot survive a return), the pad scan, then the title.
+// full screen, the pad slot and the high score survive a return), the pad
+// scan, then the title.
 #include "Game_AssetIds.h"
 #include "shell/Shell_Parts.h"
 
@@ -15,7 +16,9 @@ void txs_Object_obj_intro_Create_0(CInstance* self, CInstance* other)
 
     Global<"screen_width">(c) = 1280;
     Global<"screen_height">(c) = 720;
-    Global<"highscore">(c) = 0;
+    // The best score of the run: the title shows it after each game, so a
+    // return to this room keeps it.
+    if (!Call<"variable_global_exists">(c, Str<"highscore">())) Global<"highscore">(c) = 0;
     Global<"continue_times">(c) = 0;
     Global<"free_service">(c) = false;
     Global<"continue_game">(c) = false;

@@ -431,7 +431,7 @@ TEST(GameShell, FaderAdvancesTheLevelAtBlack)
 }
 
 // The roll's end, with the text already past the top: the start room again,
-// every global back to its default but the three kept.
+// every global back to its default but the four kept.
 TEST(GameShell, CreditsRollReturnsToTheStartRoom)
 {
     GameHarness game;
@@ -450,7 +450,7 @@ TEST(GameShell, CreditsRollReturnsToTheStartRoom)
     EXPECT_TRUE(ShellTest_StepUntilRoom(game, room_title, 10));
     const std::pair<const char*, double> after[] = {
         {"credits", 2}, {"fullscreen", 0}, {"game_pad", 2}, {"level", 1},
-        {"lives", 3},   {"highscore", 0},  {"player_rank", 0}, {"game_lives", 3},
+        {"lives", 3},   {"highscore", 5000},  {"player_rank", 0}, {"game_lives", 3},
     };
     for (const auto& [name, value] : after) EXPECT_EQ(game.GlobalReal(name), value) << name;
     EXPECT_EQ(game.ErrorLines(), "");
