@@ -264,3 +264,22 @@ TEST(StageCheckHud, ScoreRowsAtTheirPlaces)
     Check_TextAt(game, "title score", 210, 20, 8);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// The HUD's stage icons: one per stage already played, 12 px apart and ending
+// at x 440 on y 350; none left of the first.
+class StageCheckIcons : public StageScene, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(StageCheckIcons, OneIconPerStagePlayed)
+{
+    const int32_t level = GetParam();
+    Enter(level, level == 3 || level == 5 || level == 7 ? 0 : 4880, {}, true);
+    game.Step();
+    const uint32_t blue = 0xFF000000u | (0xe8u << 16) | (0x78u << 8) | 0x3au;  // the icon's top row
+    for (int32_t k = 0; k <= level - 2; ++k)
+        EXPECT_EQ(StageTest_GuiPixel(game, 440 - 12 * (level - 2 - k) + 4, 351), blue) << "icon " << k;
+    EXPECT_NE(StageTest_GuiPixel(game, 440 - 12 * (level - 1) + 4, 351), blue);
+    EXPECT_NE(StageTest_GuiPixel(game, 452 + 4, 351), blue);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageCheckIcons, ::testing::Range(2, 8));
