@@ -283,3 +283,27 @@ TEST_P(StageCheckIcons, OneIconPerStagePlayed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageCheckIcons, ::testing::Range(2, 8));
+
+// A ship lost in the boss fight of a climbing stage: the room starts again at
+// the top with the fight still on; the fight's carrier waits for the entry
+// and comes on the first step after it, from the top centre, then not again
+// for 1800 steps.
+TEST(StageCheckRestart, RestartInTheBossFightKeepsTheFight)
+{
+    GameHarness game;
+    Check_EnterStage1(game, 360, {{"boss_is_alive", 1}, {"invincible", 1}});
+    EXPECT_EQ(Check_ViewBottom(), 360);
+    EXPECT_EQ(game.GlobalReal("view_speed"), 0);
+    game.Step(3);
+    EXPECT_EQ(game.Count("obj_power_up"), 0);
+    game.SetGlobal("respawn", 0);
+    game.Step();
+    const std::vector<int32_t> carrier = game.Instances("obj_power_up");
+    ASSERT_EQ(carrier.size(), 1u);
+    EXPECT_EQ(game.InstanceReal(carrier[0], "x"), 320);
+    EXPECT_EQ(game.InstanceReal(carrier[0], "y"), 0);
+    const int32_t controller = game.Instances("obj_level_1").at(0);
+    EXPECT_EQ(game.InstanceReal(controller, "boss_power_up_timer"), 1800);
+    EXPECT_EQ(game.GlobalReal("boss_is_alive"), 1);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
