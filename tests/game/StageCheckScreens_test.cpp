@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "GameHarness.h"
 #include "Game_AssetIds.h"
@@ -90,7 +91,7 @@ TEST(StageCheckScreens, ContinueMenuColoursAndCountdown)
 }
 
 // "GAME OVER" at one and a half times the glyph size, centred on (320, 180):
-// nine 12 px cells from x 266 to 374.
+// nine 12 px cells from x 266 to 374, blinking.
 TEST(StageCheckScreens, GameOverTextIsCentred)
 {
     GameHarness game;
@@ -101,8 +102,33 @@ TEST(StageCheckScreens, GameOverTextIsCentred)
     ASSERT_EQ(game.GlobalReal("game_over"), 1);
     EXPECT_GT(Screens_Count(game, 266, 180, 290, 192, ScreensHue::kWhite), 10);
     EXPECT_GT(Screens_Count(game, 350, 180, 374, 192, ScreensHue::kWhite), 10);
-    EXPECT_EQ(Screens_Count(game, 250, 176, 265, 196, ScreensHue::kWhite), 0);
-    EXPECT_EQ(Screens_Count(game, 375, 176, 390, 196, ScreensHue::kWhite), 0);
-    EXPECT_EQ(Screens_Count(game, 266, 193, 374, 200, ScreensHue::kWhite), 0);
+    EXPECT_EQ(Screens_Count(game, 250, 176, 265, 196, ScreensHue::kWhite, 2), 0);
+    EXPECT_EQ(Screens_Count(game, 375, 176, 390, 196, ScreensHue::kWhite, 2), 0);
+    EXPECT_EQ(Screens_Count(game, 266, 193, 374, 200, ScreensHue::kWhite, 2), 0);
+
+    // It blinks: shown for 30 frames, hidden for 31, from the sequence's
+    // first frame (two drawn so far).
+    int32_t px = -1, py = -1;
+    for (int32_t y = 180; y < 192 && px < 0; ++y)
+        for (int32_t x = 266; x < 290 && px < 0; ++x)
+            if (Screens_Is(StageTest_GuiPixel(game, x, y), ScreensHue::kWhite)) px = x, py = y;
+    ASSERT_GE(px, 0);
+    std::vector<int32_t> runs{2};
+    bool shown = true;
+    for (int32_t f = 0; f < 124; ++f) {
+        game.Step();
+        const bool now = Screens_Is(StageTest_GuiPixel(game, px, py), ScreensHue::kWhite);
+        if (now == shown) {
+            ++runs.back();
+        } else {
+            runs.push_back(1);
+            shown = now;
+        }
+    }
+    ASSERT_GE(runs.size(), 4u);
+    EXPECT_EQ(runs[0], 30);
+    EXPECT_EQ(runs[1], 31);
+    EXPECT_EQ(runs[2], 30);
+    EXPECT_EQ(runs[3], 31);
     EXPECT_EQ(game.ErrorLines(), "");
 }
