@@ -63,6 +63,9 @@ TEST(StageCheckHighScore, TitleShowsTheBestScoreOfTheRun)
     GameHarness game;
     ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
     ASSERT_TRUE(High_StepUntilRoom(game, room_title, 10));
+    // Keys pressed while the first frame's full-screen switch lands can be lost.
+    game.Step();
+    ASSERT_TRUE(game.SettleWindow());
     GameHarness_Real("room_goto", {Num(room_level_1)});
     game.Step(2);
     ASSERT_EQ(game.Room(), room_level_1);

@@ -46,6 +46,16 @@ bool Check_Drew(const GameHarness& game, const std::string& text)
     return std::find(t.begin(), t.end(), text) != t.end();
 }
 
+// The title reached, with the full-screen switch of its first frame settled:
+// keys pressed while the window changes mode can be lost.
+bool Check_StartAtTitle(GameHarness& game, bool draw)
+{
+    if (!game.Start(OSTREL_GAME_DATA, draw ? "" : "-headless") || !Check_StepUntilRoom(game, room_title, 10))
+        return false;
+    game.Step();
+    return game.SettleWindow();
+}
+
 double Check_ViewBottom()
 {
     const double camera = GameHarness_Real("view_get_camera", {Num(0)});
@@ -57,8 +67,7 @@ double Check_ViewBottom()
 void Check_EnterStage1(GameHarness& game, double checkpoint,
                        const std::vector<std::pair<const char*, double>>& globals, bool draw = false)
 {
-    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, draw ? "" : "-headless"));
-    ASSERT_TRUE(Check_StepUntilRoom(game, room_title, 10));
+    ASSERT_TRUE(Check_StartAtTitle(game, draw));
     game.SetGlobal("checkpoint_y", checkpoint);
     game.SetGlobal("respawn", 1);
     game.SetGlobal("initialized", 1);
@@ -182,8 +191,7 @@ TEST(StageCheckRestart, ContinueRestartsTheStageAtItsCheckpoint)
 TEST(StageCheckCredits, CoinsAddWithoutALimit)
 {
     GameHarness game;
-    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
-    ASSERT_TRUE(Check_StepUntilRoom(game, room_title, 10));
+    ASSERT_TRUE(Check_StartAtTitle(game, false));
     for (int32_t i = 0; i < 11; ++i) Check_Tap(game, kCheckVkCoin);
     EXPECT_EQ(game.GlobalReal("credits"), 11);
     EXPECT_EQ(game.GlobalReal("continue_times"), 11);
