@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform/MemoryManager.h"
-
 Mutex* g_pDsMutex = nullptr;
 
 Mutex* Mutex::Init(Mutex* mutex, const char* /*label*/)
@@ -22,8 +20,10 @@ void Mutex::Destroy(Mutex* mutex)
 {
     if (mutex == nullptr) return;
     mutex->~Mutex();
-    // Frees a C run-time record as well as one made with the global operator.
-    MemoryManager::Free(mutex);
+    // Every record comes from Init's C run-time block. Handing it to the memory
+    // manager would have it look for a header in the bytes before the block,
+    // which belong to the heap's neighbouring block (another thread's data).
+    free(mutex);
 }
 
 Mutex* Mutex_GetLazy(Mutex** slot, const char* label)

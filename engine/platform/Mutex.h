@@ -11,7 +11,7 @@ public:
     // With a null mutex, allocates a new lock record (C run-time memory, so that
     // the memory manager can make its own locks); the label is not stored.
     static Mutex* Init(Mutex* mutex, const char* label);
-    // Ends the lock and releases its record, however it was allocated.
+    // Ends the lock and releases its record (one made by Init).
     static void Destroy(Mutex* mutex);
 
     void Lock() { m_lock.lock(); }
