@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,23 +37,23 @@ void Console_EnableDebugConsole()
 
 // Whether a console's output file failed to open and that was reported: the
 // failure is told once, not for every line, until the file opens again.
-static bool s_releaseFileFailed = false, s_debugFileFailed = false;
+// Atomic: any thread may write a console line.
+static std::atomic<bool> s_releaseFileFailed{false}, s_debugFileFailed{false};
 
-static void AppendToFile(const std::string& path, const char* text, bool& failureReported)
+static void AppendToFile(const std::string& path, const char* text, std::atomic<bool>& failureReported)
 {
     if (path.empty()) return;
     FILE* f = fopen(path.c_str(), "a+");
     if (!f) {
         // Told on standard error: the console's own lines would come back here.
-        if (!failureReported) {
-            failureReported = true;
+        if (!failureReported.exchange(true)) {
             fprintf(stderr, "Unable to open the output file \"%s\" (%s); its lines are not written to it\n",
                     path.c_str(), strerror(errno));
             fflush(stderr);
         }
         return;
     }
-    failureReported = false;
+    failureReported.store(false);
     fputs(text, f);
     fclose(f);
 }
