@@ -45,9 +45,11 @@ void DeleteVoices()
 
 void Audio_Init()
 {
+    // The mixer reads the bus manager on the render thread, which opening the
+    // device starts: it is made first.
+    if (!g_pAudioBusManager) g_pAudioBusManager = new CAudioBusManager();
     alutInit(nullptr, nullptr);
     Audio_CheckError("Initialising AL");
-    if (!g_pAudioBusManager) g_pAudioBusManager = new CAudioBusManager();
     if (!g_pAudioListener) g_pAudioListener = new CAudioListener();
     Audio_GenerateSources(128);
     alDistanceModel(AL_INVERSE_DISTANCE);
