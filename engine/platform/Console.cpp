@@ -113,8 +113,10 @@ void TErrStreamConsole::Clear()
 
 const char* TErrStreamConsole::AppendV(const char* format, va_list args)
 {
-    // One shared formatting buffer: consoles are written from one thread at a time.
-    static char s_buffer[16384];
+    // One formatting buffer per thread: separate consoles may be written on
+    // different threads at once (a report built on a worker while the main
+    // thread builds another).
+    static thread_local char s_buffer[16384];
     if (format == nullptr) return m_text.c_str() + m_text.size();
     vsnprintf(s_buffer, sizeof s_buffer, format, args);
     uint32_t n = static_cast<uint32_t>(strlen(s_buffer));
