@@ -495,10 +495,12 @@ void Debug_BeginModal()
 void Debug_EndModal()
 {
     if (g_ModalKeepAlive == nullptr) return;
-    Profiler::SetSuspended(false);
     g_ModalKeepAlive->stop = true;
     g_ModalKeepAlive->thread.join();
     g_ModalKeepAlive.reset();
+    // Only once the keep-alive thread has ended: a pause it serves last also
+    // sets the profiler's state.
+    Profiler::SetSuspended(false);
 }
 
 bool Debug_OnModalThread()
