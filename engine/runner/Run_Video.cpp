@@ -51,8 +51,8 @@ struct VideoPlayerState {
 
 Mutex* VideoLock()
 {
-    if (!s_video.lock) s_video.lock = Mutex::Init(nullptr, "VIDEOMutex");
-    return s_video.lock;
+    // The decoding thread may be the first to ask: both threads must agree on one lock.
+    return Mutex_GetLazy(&s_video.lock, "VIDEOMutex");
 }
 
 void VideoPost(const char* type)
