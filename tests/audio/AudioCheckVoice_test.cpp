@@ -7,20 +7,8 @@
 
 namespace {
 
-// A 16-bit sample of 8192 is a quarter of full scale; a plain mono voice
-// reaches each stereo channel at cos(pi/4).
-constexpr double kVoiceHeardLevel = 0.25 * 0.70710678118654752;
 
-struct AudioCheckVoice : audiotest::StructTest {
-    audiotest::MixTap tap;  // outlives the device, which TearDown closes
-
-    void StartHearing()
-    {
-        tap.Attach();
-        Start();
-        audiotest::MixTap::Detach();
-        Frame(0);
-    }
+struct AudioCheckVoice : audiotest::Hearing<audiotest::StructTest> {
     // audio_play_sound_ext with a struct of these members.
     double PlayExt(std::vector<std::pair<const char*, double>> members)
     {
@@ -48,7 +36,7 @@ TEST_F(AudioCheckVoice, ANegativeGainOrPitchFromAStructIsZero)
     ASSERT_GT(voice, 0);
     ASSERT_EQ(g_AudioVoices.size(), 1u);  // on the same source
     for (int32_t frame = 0; frame < 4; ++frame) Frame();
-    EXPECT_EQ(tap.Level(0) / kVoiceHeardLevel, 0);
+    EXPECT_EQ(tap.Level(0) / audiotest::kPlainVoiceLevel, 0);
     // Pitch 0 holds the sound almost still (the source's least pitch).
     const double at = Number("audio_sound_get_track_position", {N(voice)});
     for (int32_t frame = 0; frame < 30; ++frame) Frame();
@@ -67,7 +55,7 @@ TEST_F(AudioCheckVoice, NegativeFalloffValuesDoNotKeepThoseOfTheVoiceBefore)
     Call("audio_emitter_position", {N(emitter), N(0), N(0), N(50)});
     auto heard = [&] {
         for (int32_t frame = 0; frame < 4; ++frame) Frame();
-        const double level = tap.Level(0) / kVoiceHeardLevel;
+        const double level = tap.Level(0) / audiotest::kPlainVoiceLevel;
         Call("audio_stop_all", {});
         for (int32_t frame = 0; frame < 4; ++frame) Frame();
         return level;
@@ -130,7 +118,7 @@ TEST_F(AudioCheckVoice, AVoiceIdIsNoSoundToPlay)
     EXPECT_NE(Release().find("Error: no sound exists for soundid " + std::to_string(voice) + "\n"), std::string::npos);
     // Only the first voice plays.
     for (int32_t frame = 0; frame < 4; ++frame) Frame();
-    EXPECT_NEAR(tap.Level(0) / kVoiceHeardLevel, 1, 1e-3);
+    EXPECT_NEAR(tap.Level(0) / audiotest::kPlainVoiceLevel, 1, 1e-3);
 }
 
 }  // namespace

@@ -12,25 +12,13 @@
 
 namespace fxcheckheard {
 
-// A 16-bit sample of 8192 is a quarter of full scale; a mono source at the
-// listener reaches each stereo channel at cos(pi/4).
-constexpr double kHeardLevel = 0.25 * 0.70710678118654752;
 
-struct FxCheckHeard : audiotest::StructTest {
-    audiotest::MixTap tap;  // outlives the device, which TearDown closes
-
-    void StartHearing()
-    {
-        tap.Attach();
-        Start();
-        audiotest::MixTap::Detach();
-        Frame(0);
-    }
+struct FxCheckHeard : audiotest::Hearing<audiotest::StructTest> {
     // The left channel over the last frames after four frames of mixing.
     double Heard()
     {
         for (int32_t frame = 0; frame < 4; ++frame) Frame();
-        return tap.Level(0) / kHeardLevel;
+        return tap.Level(0) / audiotest::kPlainVoiceLevel;
     }
 };
 

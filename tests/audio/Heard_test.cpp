@@ -12,25 +12,13 @@
 
 namespace {
 
-// A 16-bit sample of 8192 is a quarter of full scale; a mono source ahead of
-// the listener (or at its place) reaches each stereo channel at cos(pi/4).
-constexpr double HEARD_LEVEL = 0.25 * 0.70710678118654752;
 
-struct Heard : audiotest::SoundTest {
-    audiotest::MixTap tap;  // outlives the device, which TearDown closes
-
-    void StartHearing()
-    {
-        tap.Attach();
-        Start();
-        audiotest::MixTap::Detach();
-        Frame(0);
-    }
+struct Heard : audiotest::Hearing<audiotest::SoundTest> {
     // The left channel after four frames (two whole blocks), against a plain voice's.
     double Heard4()
     {
         for (int32_t frame = 0; frame < 4; ++frame) Frame();
-        return tap.Level(0) / HEARD_LEVEL;
+        return tap.Level(0) / audiotest::kPlainVoiceLevel;
     }
     void StopAll()
     {
@@ -91,7 +79,7 @@ TEST_F(Heard, TheGainsOfVoiceSoundGroupEmitterAndListenerMultiply)
     PlaySound(snd, 1, {N(0)});
     Call("audio_sound_gain", {N(g_AudioVoices[0]->voiceId), N(1), N(1000)});
     for (int32_t frame = 0; frame < 30; ++frame) Frame();
-    EXPECT_NEAR(tap.Level(0, 1) / HEARD_LEVEL, 0.5, 0.05);
+    EXPECT_NEAR(tap.Level(0, 1) / audiotest::kPlainVoiceLevel, 0.5, 0.05);
 }
 
 TEST_F(Heard, DistanceFallsOffByTheModelChosen)

@@ -51,4 +51,23 @@ struct MixTap {
     }
 };
 
+// A 16-bit sample of 8192 is a quarter of full scale; a plain mono voice at
+// the listener (or ahead of it) reaches each stereo channel at cos(pi/4).
+constexpr double kPlainVoiceLevel = 0.25 * 0.70710678118654752;
+
+// A sound fixture that hears the mix: the tap is attached while the device
+// starts, and outlives it (TearDown closes the device).
+template <class Fixture>
+struct Hearing : Fixture {
+    MixTap tap;
+
+    void StartHearing()
+    {
+        tap.Attach();
+        this->Start();
+        MixTap::Detach();
+        this->Frame(0);
+    }
+};
+
 }  // namespace audiotest

@@ -17,17 +17,6 @@ protected:
         // The shots fired meanwhile leave the ship alone.
         game.SetGlobal("invincible", 1);
     }
-    // A ship in its return period: it holds still below the entry bound and
-    // keeps `respawn` true for its return's 300 steps.
-    int32_t ReturningShip(double x, double y)
-    {
-        const int32_t ship = Place(obj_player, x, y, "battlefield");
-        Set(ship, "is_respawn", 1);
-        Set(ship, "is_appearing", 0);
-        Set(ship, "respawn_time", 0);
-        Set(ship, "moving", 0);
-        return ship;
-    }
 };
 
 }  // namespace

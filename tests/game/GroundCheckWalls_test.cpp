@@ -15,16 +15,6 @@ protected:
         GroundScene::SetUp();
         game.SetGlobal("invincible", 1);
     }
-    int32_t ReturningShip(double x, double y)
-    {
-        const int32_t ship = Place(obj_player, x, y, "battlefield");
-        Set(ship, "is_respawn", 1);
-        Set(ship, "is_appearing", 0);
-        Set(ship, "respawn_time", 0);
-        Set(ship, "moving", 0);
-        game.SetGlobal("respawn", 1);
-        return ship;
-    }
 };
 
 }  // namespace
@@ -61,7 +51,7 @@ TEST_F(GroundCheckWalls, SideCannonPauseKeepsTheBeatAndRankSpeedsItsShot)
 // dies at its limit; below the view it is not removed and fires nothing.
 TEST_F(GroundCheckWalls, SideCannonInTheReturnPeriodAndBelowTheView)
 {
-    ReturningShip(320, 50);
+    ReturningShip(320, 50, true);
     const int32_t cannon = Place(obj_side_cannon, 300, 100);
     const int32_t low = Place(obj_side_cannon, 300, 359.5);
     game.Step(121);
@@ -125,7 +115,7 @@ TEST_F(GroundCheckWalls, SideArmStrokeStartsOnlyInViewAndNotReturning)
     EXPECT_EQ(Get(below, "x"), 296);
     Remove(below);
 
-    const int32_t ship = ReturningShip(320, 300);
+    const int32_t ship = ReturningShip(320, 300, true);
     const int32_t held = Place(obj_side_arm, 296, 100);
     game.Step(5);
     EXPECT_EQ(Get(held, "can_move"), 0);

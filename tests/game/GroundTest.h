@@ -24,6 +24,19 @@ protected:
         Set(ship, "respawn_time", 300);
         return ship;
     }
+    // A ship in its return period: it holds still below the entry bound and
+    // keeps `respawn` true for its return's 300 steps (set at once when
+    // `respawnNow`, else by its first step).
+    int32_t ReturningShip(double x, double y, bool respawnNow = false)
+    {
+        const int32_t ship = Place(obj_player, x, y, "battlefield");
+        Set(ship, "is_respawn", 1);
+        Set(ship, "is_appearing", 0);
+        Set(ship, "respawn_time", 0);
+        Set(ship, "moving", 0);
+        if (respawnNow) game.SetGlobal("respawn", 1);
+        return ship;
+    }
     int32_t Number(int32_t object)
     {
         return static_cast<int32_t>(GameHarness_Real("instance_number", {testval::Num(object)}));

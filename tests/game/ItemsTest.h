@@ -18,6 +18,17 @@ protected:
         GameHarness_Real("object_set_visible", {testval::Num(obj_flash_screen), testval::Num(0)});
     }
 
+    // A ship with control: created below the view, its entry flight run out.
+    void FlyShipIn()
+    {
+        Ship(320, Global("y_camera_begin") + 384);
+        int32_t steps = 0;
+        while (Get(ship, "is_appearing") > 0.5 && steps < 400) {
+            game.Step();
+            ++steps;
+        }
+        ASSERT_LT(steps, 400);
+    }
     // A ship at (x, y): above its entry line it neither moves nor fires.
     int32_t Ship(double x = 320, double y = 300)
     {

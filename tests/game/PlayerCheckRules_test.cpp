@@ -17,18 +17,6 @@ constexpr int32_t kCheckVkFire = 90;  // "Z"
 constexpr int32_t kCheckVkLeft = 37;
 
 class PlayerCheckRules : public ItemsScene {
-protected:
-    // A ship with control: created below the view, its entry flight run out.
-    void ShipInControl()
-    {
-        Ship(320, Global("y_camera_begin") + 384);
-        int32_t steps = 0;
-        while (Get(ship, "is_appearing") > 0.5 && steps < 400) {
-            game.Step();
-            ++steps;
-        }
-        ASSERT_LT(steps, 400);
-    }
 };
 
 // The countdown to the next force field runs in every running step, also
@@ -65,7 +53,7 @@ TEST_F(PlayerCheckRules, ForceFieldCountdownNeedsTenCoins)
 // sound and stands on the ship.
 TEST_F(PlayerCheckRules, ForceFieldTakesTheSecondShotsPlace)
 {
-    ShipInControl();
+    FlyShipIn();
     Set(ship, "second_bullet", 3);
     Set(ship, "snd_bullet_timer", 700);
     game.KeyDown(kCheckVkFire);
@@ -93,7 +81,7 @@ TEST_F(PlayerCheckRules, ForceFieldTakesTheSecondShotsPlace)
 // they run on once it is back. A dying ship flies out too.
 TEST_F(PlayerCheckRules, FlyingOutFreezesTheControlCounts)
 {
-    ShipInControl();
+    FlyShipIn();
     Set(ship, "sprite_index", spr_player_stealth);
     game.SetGlobal("invincible", 1);
     Set(ship, "invisible_timer", 899);
@@ -133,7 +121,7 @@ TEST_F(PlayerCheckRules, FlyingOutFreezesTheControlCounts)
 // stage 5 the star field, but the bombs and the next extra life stay.
 TEST_F(PlayerCheckRules, ALostShipKeepsBombsAndTheNextLife)
 {
-    ShipInControl();
+    FlyShipIn();
     game.SetGlobal("level", 5);
     game.SetGlobal("lives", 3);
     game.SetGlobal("bombs", 4);
@@ -156,7 +144,7 @@ TEST_F(PlayerCheckRules, ALostShipKeepsBombsAndTheNextLife)
 // straight up without a move; each at 10 a step, 16 above the ship.
 TEST_F(PlayerCheckRules, KindOneAimsByTheMove)
 {
-    ShipInControl();
+    FlyShipIn();
     Set(ship, "second_bullet", 1);
     const struct {
         int32_t key;

@@ -28,25 +28,13 @@ constexpr int32_t kShipPadB = 13;
 constexpr int32_t kShipPadStickY = 1;  // up reads positive
 
 class PlayerParts : public ItemsScene {
-protected:
-    // A ship with control: created below the view, its entry flight run out.
-    void ShipInControl()
-    {
-        Ship(320, Global("y_camera_begin") + 384);
-        int32_t steps = 0;
-        while (Get(ship, "is_appearing") > 0.5 && steps < 400) {
-            game.Step();
-            ++steps;
-        }
-        ASSERT_LT(steps, 400);
-    }
 };
 
 // Kind 1 past its 2000 steps while snd_bullet is still -4: the first shot
 // fired sets snd_bullet, and the expiry of that same step removes it.
 TEST_F(PlayerParts, ExpiredKindEndsWithTheShotFiredInItsStep)
 {
-    ShipInControl();
+    FlyShipIn();
     Set(ship, "second_bullet", 1);
     Set(ship, "snd_bullet_timer", 2500);
     Set(ship, "fire_timer_fast", 0);
@@ -63,7 +51,7 @@ TEST_F(PlayerParts, ExpiredKindEndsWithTheShotFiredInItsStep)
 // Kind 4 fires nothing, yet its count runs and ends it once snd_bullet holds an id.
 TEST_F(PlayerParts, KindFourFiresNothingButExpires)
 {
-    ShipInControl();
+    FlyShipIn();
     const int32_t old = Make(obj_bullet_5, 320, 200);
     Set(ship, "snd_bullet", old);
     Set(ship, "second_bullet", 4);
@@ -83,7 +71,7 @@ TEST_F(PlayerParts, KindFourFiresNothingButExpires)
 // down; the blink and the gun timers stand still.
 TEST_F(PlayerParts, PauseLeavesTheKeysAndTheCaptions)
 {
-    ShipInControl();
+    FlyShipIn();
     Set(ship, "show_extra_life", 2);
     Set(ship, "show_shield", 3);
     const double blink = Get(ship, "blink_time");
@@ -114,7 +102,7 @@ TEST_F(PlayerParts, PauseLeavesTheKeysAndTheCaptions)
 TEST_F(PlayerParts, ThePadFliesTheShip)
 {
     game.PadAxis(0, 0, 0.0f);
-    ShipInControl();
+    FlyShipIn();
     const struct {
         int32_t button;
         double dx, dy;
@@ -163,7 +151,7 @@ TEST_F(PlayerParts, ThePadFliesTheShip)
 // The ship resumes the stage music whenever it finds it paused.
 TEST_F(PlayerParts, ShipResumesPausedMusic)
 {
-    ShipInControl();
+    FlyShipIn();
     game.Step();
     const double song = Global("current_song");
     ASSERT_EQ(song, snd_music_level_1);
@@ -185,7 +173,7 @@ TEST_F(PlayerParts, ShipResumesPausedMusic)
 // keep the globals' own values.
 TEST_F(PlayerParts, BombEdgesOnAFractionalPlayfield)
 {
-    ShipInControl();
+    FlyShipIn();
     game.SetGlobal("x_camera_playfield_begin", 185.7);
     game.SetGlobal("x_camera_playfield_end", 186.6);
     game.SetGlobal("y_camera_begin", 0.5);
