@@ -7,9 +7,16 @@
 std::vector<TPageEntryRecord> g_TPageEntries;
 std::vector<TexturePageRecord> g_TexturePages;
 
+namespace {
+uint64_t s_entriesGeneration = 1;
+}
+
+uint64_t TexturePages_EntriesGeneration() { return s_entriesGeneration; }
+
 void TexturePages_Clear()
 {
     g_TPageEntries.clear();
+    ++s_entriesGeneration;
     g_TexturePages.clear();
 }
 
@@ -31,6 +38,7 @@ TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
 bool TPAG_Load(const WadChunk& chunk)
 {
     g_TPageEntries.clear();
+    ++s_entriesGeneration;
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();
     uint32_t count = 0;
@@ -48,6 +56,7 @@ bool TPAG_Load(const WadChunk& chunk)
         entries[i].fileOffset = at;
     }
     g_TPageEntries = std::move(entries);
+    ++s_entriesGeneration;
     return true;
 }
 

@@ -36,6 +36,10 @@ struct TexturePageRecord {
 };
 
 extern std::vector<TPageEntryRecord> g_TPageEntries;
+// Moves on whenever the entry table is replaced or cleared. Lookups that keep
+// pointers into the table compare it, not the table's address: a new table
+// can be given the address of one freed before.
+uint64_t TexturePages_EntriesGeneration();
 extern std::vector<TexturePageRecord> g_TexturePages;
 
 // The decoder an image goes to, by its first four bytes ("RAW ", "GIF8", the PNG

@@ -35,14 +35,12 @@ constexpr int32_t kSpriteMaxRecordSide = INT16_MAX;
 // table has none there. The index is rebuilt whenever the table changes.
 TPageEntry* SpritePages_Find(uint32_t offset)
 {
-    static const void* indexedFrom = nullptr;
-    static size_t indexedCount = 0;
+    static uint64_t indexedGeneration = 0;
     static std::unordered_map<uint32_t, size_t> index;
-    if (indexedFrom != g_TPageEntries.data() || indexedCount != g_TPageEntries.size()) {
+    if (indexedGeneration != TexturePages_EntriesGeneration()) {
         index.clear();
         for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
-        indexedFrom = g_TPageEntries.data();
-        indexedCount = g_TPageEntries.size();
+        indexedGeneration = TexturePages_EntriesGeneration();
     }
     auto it = index.find(offset);
     return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
@@ -111,7 +109,7 @@ void CSprite::Destroy()
     m_collisionKind = 1;
     m_pageEntries.clear();
     m_entryOffsets.clear();
-    m_entriesResolvedFrom = nullptr;
+    m_entriesResolvedFrom = 0;
     FreeMasks();
     m_name = nullptr;
     m_index = 0;
@@ -346,11 +344,12 @@ int32_t CSprite::WrapFrame(int64_t frame) const
 void CSprite::ResolvePageEntries()
 {
     if (m_ownsPageEntries || m_entryOffsets.empty()) return;
-    if (m_pageEntries.size() == m_entryOffsets.size() && m_entriesResolvedFrom == g_TPageEntries.data()) return;
+    if (m_pageEntries.size() == m_entryOffsets.size() && m_entriesResolvedFrom == TexturePages_EntriesGeneration())
+        return;
     m_pageEntries.resize(m_entryOffsets.size());
     for (size_t i = 0; i < m_entryOffsets.size(); ++i)
         m_pageEntries[i] = m_entryOffsets[i] ? SpritePages_Find(m_entryOffsets[i]) : nullptr;
-    m_entriesResolvedFrom = g_TPageEntries.data();
+    m_entriesResolvedFrom = TexturePages_EntriesGeneration();
 }
 
 TPageEntry* CSprite::GetPageEntry(int32_t frame)

@@ -203,7 +203,7 @@ public:
     // found in the page-entry table on first use; owned ones live here.
     std::vector<uint32_t> m_entryOffsets;
     std::vector<TPageEntry*> m_pageEntries;
-    const void* m_entriesResolvedFrom = nullptr;
+    uint64_t m_entriesResolvedFrom = 0;  // the entry table's generation they were resolved in
     std::vector<TPageEntry> m_ownedEntries;
     bool m_ownsPageEntries = false;
     const uint8_t* m_fileMasks = nullptr;

@@ -37,7 +37,7 @@ void CSprite::ResetAsRuntime(int32_t w, int32_t h, int32_t xOrigin, int32_t yOri
 void CSprite::RebuildFromBitmaps()
 {
     m_entryOffsets.clear();
-    m_entriesResolvedFrom = nullptr;
+    m_entriesResolvedFrom = 0;
     if (!m_ownsPageEntries) m_pageEntries.clear();
     // Masks stored in the data file belong to the frames this sprite had.
     m_fileMasks = nullptr;
@@ -193,7 +193,7 @@ int32_t Sprite_Duplicate(int32_t index)
     }
     copy->m_entryOffsets.clear();
     copy->m_pageEntries.clear();
-    copy->m_entriesResolvedFrom = nullptr;
+    copy->m_entriesResolvedFrom = 0;
     copy->m_fileMasks = nullptr;
     copy->m_fileMaskCount = 0;
     copy->InitTextures();

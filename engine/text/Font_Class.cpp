@@ -51,7 +51,7 @@ void CFontTX::Clear()
     m_pageEntryOffset = 0;
     m_ownsPageEntry = false;
     m_resolvedEntry = nullptr;
-    m_resolvedFrom = nullptr;
+    m_resolvedFrom = 0;
     m_scaleX = m_scaleY = 1;
     m_edgePad = 0;
     m_size = 12;
@@ -75,14 +75,14 @@ TPageEntry* CFontTX::GetPageEntry() const
     if (m_ownsPageEntry) return const_cast<TPageEntry*>(&m_ownedEntry);
     if (m_pageEntryOffset == 0) return nullptr;
     // The file's entries are looked up again whenever the entry table changes.
-    if (m_resolvedFrom != g_TPageEntries.data()) {
+    if (m_resolvedFrom != TexturePages_EntriesGeneration()) {
         m_resolvedEntry = nullptr;
         for (TPageEntryRecord& r : g_TPageEntries)
             if (r.fileOffset == m_pageEntryOffset) {
                 m_resolvedEntry = &r.entry;
                 break;
             }
-        m_resolvedFrom = g_TPageEntries.data();
+        m_resolvedFrom = TexturePages_EntriesGeneration();
     }
     return m_resolvedEntry;
 }

@@ -154,7 +154,7 @@ public:
 
 private:
     mutable TPageEntry* m_resolvedEntry = nullptr;
-    mutable const void* m_resolvedFrom = nullptr;
+    mutable uint64_t m_resolvedFrom = 0;  // the entry table's generation it was resolved in
 };
 
 // The spread that SDF fonts start with (FreeType's "bsdf" spread once it is up).
