@@ -111,10 +111,6 @@ bool TextureDraw_Part(TPageEntry* e, float left, float top, float width, float h
     return GR_Texture_AddQuad(quad.texture, corners, uv, packed);
 }
 
-// The most tiles one tiled draw lays: a scale near the smallest that draws, or
-// a region of a million pixels, would otherwise ask for billions of quads in
-// one frame and hold the game there.
-constexpr int64_t kMaxTilesPerDraw = 1000000;
 
 // Tiles the entry's target rectangle over the bounds on the tiled axes.
 bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool tileX, bool tileY,
@@ -143,14 +139,8 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
     int32_t cols, rows;
     axis(tileX, px, bounds[0], bounds[2], W, sx, cols);
     axis(tileY, py, bounds[1], bounds[3], H, sy, rows);
-    if (static_cast<int64_t>(cols) * rows > kMaxTilesPerDraw) {
-        static bool reported = false;
-        if (!reported)
-            ErrorConsole_Output("A tiled draw of %lld tiles is not drawn: at most %lld are drawn at once\n",
-                                static_cast<long long>(cols) * rows, static_cast<long long>(kMaxTilesPerDraw));
-        reported = true;
-        return false;
-    }
+    static bool reported = false;
+    if (!GR_TiledDrawAllowed(static_cast<int64_t>(cols) * rows, &reported)) return false;
     const float tw = (e->targetWidth > 0 ? e->targetWidth : 1) * xs;
     const float th = (e->targetHeight > 0 ? e->targetHeight : 1) * ys;
     for (int32_t r = 0; r < rows; ++r)
@@ -345,4 +335,19 @@ bool GR_Texture_DrawTiledById(int32_t id, float ox, float oy, float x, float y, 
     if (!TextureDraw_WholeEntry(id, whole)) return false;
     const float bounds[4] = {left, top, left + width, top + height};
     return TextureDraw_Tiles(&whole, ox, oy, x, y, xs, ys, tileX, tileY, bounds, colour, alpha);
+}
+
+// The most tiles one tiled draw lays: a scale near the smallest that draws, or
+// a region of a million pixels, would otherwise ask for billions of quads in
+// one frame and hold the game there.
+constexpr int64_t kMaxTilesPerDraw = 1000000;
+
+bool GR_TiledDrawAllowed(int64_t tiles, bool* reported)
+{
+    if (tiles <= kMaxTilesPerDraw) return true;
+    if (!*reported)
+        ErrorConsole_Output("A tiled draw of %lld tiles is not drawn: at most %lld are drawn at once\n",
+                            static_cast<long long>(tiles), static_cast<long long>(kMaxTilesPerDraw));
+    *reported = true;
+    return false;
 }

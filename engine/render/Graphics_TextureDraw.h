@@ -11,6 +11,11 @@
 struct GRTexture;
 struct TPageEntry;
 
+// Whether a tiled draw of this many tiles is drawn: one that would lay over a
+// million (a tiny scale over a room) is refused with a line on the error
+// console, once per `reported` flag, instead of holding the game in its loop.
+bool GR_TiledDrawAllowed(int64_t tiles, bool* reported);
+
 // What every quad drawn from a page entry starts from: the page's texture, the
 // entry's source rectangle in texture coordinates and the colour with the alpha,
 // corners top-left, top-right, bottom-right, bottom-left.

@@ -17,6 +17,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
@@ -28,9 +29,6 @@ namespace {
 constexpr size_t kVecMaxPoints = 65536;
 constexpr size_t kVecRunEdges = 16384 / 6, kVecRunTriangles = 16384 / 3;
 constexpr float kVecUnit = 0.05f;  // shape units to pixels
-// The most copies one tiled draw makes (as for tiled bitmap frames): a tiny
-// scale over a room would otherwise ask for billions of frame draws.
-constexpr int64_t kVecMaxTilesPerDraw = 1000000;
 
 // Render states: depth write, colour-write mask, stencil enable, pass
 // operation, function, reference; sampler address U and V.
@@ -569,14 +567,8 @@ void Vector_DrawTiled(CSprite* sprite, int32_t frame, float x, float y, float xS
     int32_t columns, rows;
     VecTileAxis(tileX, x, left, width, xScale, float(sprite->m_width), xo, &x0, &columns);
     VecTileAxis(tileY, y, top, height, yScale, float(sprite->m_height), yo, &y0, &rows);
-    if (static_cast<int64_t>(columns) * rows > kVecMaxTilesPerDraw) {
-        static bool reported = false;
-        if (!reported)
-            ErrorConsole_Output("A tiled draw of %lld tiles is not drawn: at most %lld are drawn at once\n",
-                                static_cast<long long>(columns) * rows, static_cast<long long>(kVecMaxTilesPerDraw));
-        reported = true;
-        return;
-    }
+    static bool reported = false;
+    if (!GR_TiledDrawAllowed(static_cast<int64_t>(columns) * rows, &reported)) return;
     const float w = std::fabs(xScale) * float(sprite->m_width), h = std::fabs(yScale) * float(sprite->m_height);
     for (int32_t row = 0; row < rows; ++row)
         for (int32_t column = 0; column < columns; ++column)
