@@ -6,7 +6,7 @@
 
 #include "platform/Thread_Id.h"
 
-int g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
+std::atomic<int> g_SleepMargin{TIMING_DEFAULT_SLEEP_MARGIN};
 
 static constexpr int64_t kMaxSleepUs = 3000000;
 

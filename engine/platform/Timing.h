@@ -3,14 +3,16 @@
 // absolute clock_nanosleep for the waitable timer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Milliseconds of a precise sleep that are spun rather than slept, so that the
 // wake-up is not late. One value for the whole process: "-sleepmargin", the
 // options file and the options chunk set it, and a scheduler period in force
-// lowers it to that period.
+// lowers it to that period. Atomic: an extension's thread may sleep through
+// the engine's entry while the main thread sets it.
 constexpr int TIMING_DEFAULT_SLEEP_MARGIN = 10;
-extern int g_SleepMargin;
+extern std::atomic<int> g_SleepMargin;
 
 // Called during the spin of a precise sleep on the main thread (window
 // messages); null until the frame loop installs it.
