@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -319,18 +321,30 @@ TEST_F(VideoTest, PauseResumeLoopAndPositionAnswerThroughTheBuiltins)
     EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
 }
 
-// The decoder libraries load at the first use: a library that cannot be
-// loaded is named in the reason and nothing is taken from the others; the
-// libraries of the built-against versions load afterwards.
-TEST(VideoLibraries, AMissingLibraryIsNamedAndTheRightOnesLoadAfter)
+// In the fresh process: refused with the missing library named, then loaded.
+[[noreturn]] void LoadWithOneMissingThenAll()
 {
     const char* names[SYSVIDEO_LIBRARY_COUNT] = {"libavutil.so.57", "libswresample.so.4", "libswscale.so.6",
                                                  "libavcodec_none.so.59", "libavformat.so.59"};
     std::string why;
-    EXPECT_FALSE(SysVideo_LoadLibraries(names, why));
-    EXPECT_NE(why.find("the video library libavcodec_none.so.59 could not be loaded"), std::string::npos) << why;
+    const bool refused = !SysVideo_LoadLibraries(names, why);
+    fprintf(stderr, "%s\n", why.c_str());
     why.clear();
-    EXPECT_TRUE(SysVideo_LoadLibraries(nullptr, why)) << why;
+    const bool loaded = SysVideo_LoadLibraries(nullptr, why);
+    fprintf(stderr, "%s\n", why.c_str());
+    std::_Exit(refused && loaded ? 0 : 1);
+}
+
+// The decoder libraries load at the first use: a library that cannot be
+// loaded is named in the reason and nothing is taken from the others; the
+// libraries of the built-against versions load afterwards. Once loaded they
+// stay for the life of the process, so the check runs in a fresh one (the
+// test program started again for this test alone), whatever ran before it.
+TEST(VideoLibraries, AMissingLibraryIsNamedAndTheRightOnesLoadAfter)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadWithOneMissingThenAll(), testing::ExitedWithCode(0),
+                "the video library libavcodec_none\\.so\\.59 could not be loaded");
 }
 
 }  // namespace
