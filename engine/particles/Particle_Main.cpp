@@ -171,7 +171,8 @@ int32_t PartSpawn(int32_t id, int32_t index, float x, float y, int32_t type, int
 
 void PartAgeAndSpawn(int32_t id, int32_t index)
 {
-    int32_t spawned = 0;
+    // Counted wide: one particle may ask for up to the largest integer.
+    int64_t spawned = 0;
     bool limitReported = false;
     bool ownType = false;
     for (int32_t i = 0;; ++i) {
