@@ -175,10 +175,12 @@ void ParticleSystem_DrawEmitterParticles(int32_t id, int32_t emitter, int32_t fi
         if (t == nullptr) continue;
         CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
         if (sprite == nullptr && (t->shape < 0 || t->shape >= PART_SHAPE_COUNT)) break;
-        int32_t frame = p->subimage;
+        // Wide: a first frame from script may sit at the end of the integers,
+        // and the sprite drawing wraps whatever it is given into range.
+        int64_t frame = p->subimage;
         if (sprite) {
             if (sprite->m_frameCount <= 0) break;
-            if (t->animate && t->stretch) frame += sprite->m_frameCount * p->age / p->life;
+            if (t->animate && t->stretch) frame += static_cast<int64_t>(sprite->m_frameCount) * p->age / p->life;
             else if (t->animate) frame += p->age;
         } else if (!s_partShapeImages[t->shape] && s_partShapeTextures[t->shape] == nullptr) {
             continue;  // a shape with nothing to draw it with
