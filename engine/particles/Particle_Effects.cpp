@@ -34,6 +34,11 @@ enum : int32_t {
     EFX_SNOW = 34,
 };
 
+// The serials of the shared systems: a script may destroy one by its number
+// and make its own in the slot, which the effects must not take over.
+uint32_t s_effectsBelowSerial = 0;
+uint32_t s_effectsAboveSerial = 0;
+
 int32_t s_effectTypes[kEffectTypeCount];
 bool s_effectTypesMade = false;
 // Each layer's effect system, by layer id, with the element it was placed
@@ -51,10 +56,18 @@ int32_t EffectSize(int32_t size) { return size == 0 ? 0 : size == 2 ? 2 : 1; }
 // A life of n steps at the factor: n / f to the nearest whole step, ties to even.
 int32_t EffectLife(float n, float f) { return static_cast<int32_t>(std::nearbyint(n / f)); }
 
-void EffectEnsureShared(int32_t& system, float layerDepth, float plainDepth)
+bool EffectIsShared(int32_t system, uint32_t serial)
 {
-    if (ParticleSystem_Exists(system)) return;
+    const CParticleSystem* s = ParticleSystem_Get(system);
+    return s && s->serial == serial;
+}
+
+void EffectEnsureShared(int32_t& system, uint32_t& serial, float layerDepth, float plainDepth)
+{
+    if (EffectIsShared(system, serial)) return;
     system = ParticleSystem_CreateOnLayer(-1, true);
+    const CParticleSystem* s = ParticleSystem_Get(system);
+    serial = s ? s->serial : 0;
     ParticleSystem_SetDepth(system, Layer_InUse() ? layerDepth : plainDepth);
 }
 
@@ -219,8 +232,8 @@ void EffectWeather(int32_t system, int32_t sz, uint32_t colour, float f, bool sn
 
 void Effect_Init()
 {
-    EffectEnsureShared(g_EffectsBelow, 50, 100000);
-    EffectEnsureShared(g_EffectsAbove, -15000, -100000);
+    EffectEnsureShared(g_EffectsBelow, s_effectsBelowSerial, 50, 100000);
+    EffectEnsureShared(g_EffectsAbove, s_effectsAboveSerial, -15000, -100000);
     if (s_effectTypesMade) return;
     for (int32_t& t : s_effectTypes) t = ParticleType_Create();
     s_effectTypesMade = true;
@@ -263,8 +276,8 @@ void Effect_Create(int32_t system, int32_t kind, float x, float y, int32_t size,
 
 void Effect_ClearAll()
 {
-    ParticleSystem_ClearParticles(g_EffectsBelow);
-    ParticleSystem_ClearParticles(g_EffectsAbove);
+    if (EffectIsShared(g_EffectsBelow, s_effectsBelowSerial)) ParticleSystem_ClearParticles(g_EffectsBelow);
+    if (EffectIsShared(g_EffectsAbove, s_effectsAboveSerial)) ParticleSystem_ClearParticles(g_EffectsAbove);
 }
 
 int32_t Effect_LayerSystem(int32_t layerId)
@@ -291,6 +304,7 @@ int32_t Effect_LayerAtDepth(int32_t depth)
 void Effect_Reset()
 {
     g_EffectsBelow = g_EffectsAbove = -1;
+    s_effectsBelowSerial = s_effectsAboveSerial = 0;
     s_effectTypesMade = false;
     s_effectLayerSystems.clear();
 }

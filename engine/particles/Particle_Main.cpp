@@ -18,6 +18,7 @@ namespace {
 std::vector<CParticleSystem*> s_partSystems;
 std::vector<CParticleType*> s_partTypes;
 int32_t s_partEmitterLive = 0;
+uint32_t s_partSystemSerial = 0;
 // The delta time of the last frame's step (a script's own update uses it).
 int64_t s_partFrameDelta = 1000000 / 60;
 
@@ -359,6 +360,7 @@ int32_t ParticleSystem_NewInstance(bool persistent)
     PartSystemReset(s);
     s->elementId = -1;
     s->destroyAtRoomEnd = !persistent;
+    s->serial = ++s_partSystemSerial;
     return PartTakeSlot(s_partSystems, s);
 }
 

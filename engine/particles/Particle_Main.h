@@ -90,6 +90,9 @@ struct CParticleSystem {
     float matrix[16];
     int32_t elementId;
     bool destroyAtRoomEnd;
+    // Never the same for two systems of one run (ids are reused): lets a
+    // holder of an id tell its own system from a later one in the slot.
+    uint32_t serial;
 };
 
 // Tables.

@@ -32,3 +32,37 @@ TEST_F(ParticleGame, AHugeStepSpawnAfterASmallOneIsRefusedAndTheSmallKept)
 }
 
 }  // namespace partsyscheck
+
+namespace partsyscheck {
+
+// A script that destroys a shared effect system by its number and then makes
+// a system of its own in that slot: the effects make a new shared system
+// instead of drawing into the script's, and effect_clear leaves the script's
+// particles alone.
+TEST_F(ParticleGame, EffectsDoNotTakeOverAScriptsSystemInADestroyedSharedSlot)
+{
+    Real("effect_create_below", {Num(12), Num(0), Num(0), Num(1), Num(0)});
+    const int32_t below = g_EffectsBelow;
+    ASSERT_TRUE(ParticleSystem_Exists(below));
+    Real("part_system_destroy", {Num(below)});
+    const int32_t mine = Handle("part_system_create", {});
+    ASSERT_EQ(mine, below);  // the slot is reused
+    const int32_t t = Handle("part_type_create", {});
+    Real("part_particles_create", {Num(mine), Num(0), Num(0), Num(t), Num(4)});
+
+    Real("effect_create_below", {Num(6), Num(10), Num(10), Num(1), Num(0xFFFFFF)});  // one star
+    EXPECT_EQ(ParticleSystem_CountParticles(mine), 4);
+    ASSERT_TRUE(ParticleSystem_Exists(g_EffectsBelow));
+    EXPECT_NE(g_EffectsBelow, mine);
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsBelow), 1);
+    UpdateActiveLists();
+    EXPECT_EQ(Placement(g_EffectsBelow), "dynamic 50");
+    EXPECT_EQ(Placement(mine), "dynamic 0");
+
+    Real("effect_clear", {});
+    EXPECT_EQ(ParticleSystem_CountParticles(mine), 4);
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsBelow), 0);
+    EXPECT_EQ(Errors(), "");
+}
+
+}  // namespace partsyscheck
