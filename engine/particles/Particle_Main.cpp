@@ -125,18 +125,20 @@ void PartComputeColour(CParticle* p, const CParticleType* t)
 {
     if (p->age < 1 || p->life < 1) {
         switch (t->colourMode) {
+        // The draws are floats: a bound at the end of the integers rounds past
+        // it, and is held there rather than converted out of range.
         case 3: {
-            const int32_t r = static_cast<int32_t>(Particle_RandomInRange(t->colour[0], t->colour[1], 0));
-            const int32_t g = static_cast<int32_t>(Particle_RandomInRange(t->colour[2], t->colour[3], 0));
-            const int32_t b = static_cast<int32_t>(Particle_RandomInRange(t->colour[4], t->colour[5], 0));
+            const int32_t r = VM_TruncHeld32(Particle_RandomInRange(t->colour[0], t->colour[1], 0));
+            const int32_t g = VM_TruncHeld32(Particle_RandomInRange(t->colour[2], t->colour[3], 0));
+            const int32_t b = VM_TruncHeld32(Particle_RandomInRange(t->colour[4], t->colour[5], 0));
             p->colour = (static_cast<uint32_t>(r) & 0xFF) | ((static_cast<uint32_t>(g) & 0xFF) << 8) |
                         ((static_cast<uint32_t>(b) & 0xFF) << 16);
             break;
         }
         case 4: {
-            const int32_t h = static_cast<int32_t>(Particle_RandomInRange(t->colour[0], t->colour[1], 0));
-            const int32_t s = static_cast<int32_t>(Particle_RandomInRange(t->colour[2], t->colour[3], 0));
-            const int32_t v = static_cast<int32_t>(Particle_RandomInRange(t->colour[4], t->colour[5], 0));
+            const int32_t h = VM_TruncHeld32(Particle_RandomInRange(t->colour[0], t->colour[1], 0));
+            const int32_t s = VM_TruncHeld32(Particle_RandomInRange(t->colour[2], t->colour[3], 0));
+            const int32_t v = VM_TruncHeld32(Particle_RandomInRange(t->colour[4], t->colour[5], 0));
             p->colour = ColourHSV_ToRGB(ColourHSV_Set(h, s, v));
             break;
         }

@@ -66,3 +66,25 @@ TEST_F(ParticleGame, EffectsDoNotTakeOverAScriptsSystemInADestroyedSharedSlot)
 }
 
 }  // namespace partsyscheck
+
+namespace partsyscheck {
+
+// Saturation and value ranges are clamped to 0..255 at birth, also from the
+// far end of the integers (which a float draw rounds past it).
+TEST_F(ParticleGame, HsvRangesAtTheEndOfTheIntegersClampTo255)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t t = Handle("part_type_create", {});
+    const struct {
+        int32_t sat, val;
+        uint32_t colour;
+    } cases[] = {{INT32_MAX, 255, 0x0000FF}, {255, INT32_MAX, 0x0000FF}, {0, INT32_MAX, 0xFFFFFF}, {INT32_MIN, 255, 0xFFFFFF}};
+    for (const auto& c : cases) {
+        Real("part_particles_clear", {Num(ps)});
+        Real("part_type_colour_hsv", {Num(t), Num(0), Num(0), Num(c.sat), Num(c.sat), Num(c.val), Num(c.val)});
+        Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(t), Num(1)});
+        EXPECT_EQ(ParticleEmitter_Get(ps, 0)->particles[0]->colour, c.colour) << c.sat << " " << c.val;
+    }
+}
+
+}  // namespace partsyscheck
