@@ -53,8 +53,10 @@ std::unordered_map<int32_t, EffectLayerSystem> s_effectLayerSystems;
 // 0 small, 2 large, any other value medium.
 int32_t EffectSize(int32_t size) { return size == 0 ? 0 : size == 2 ? 2 : 1; }
 
-// A life of n steps at the factor: n / f to the nearest whole step, ties to even.
-int32_t EffectLife(float n, float f) { return static_cast<int32_t>(std::nearbyint(n / f)); }
+// A life of n steps at the factor: n / f to the nearest whole step, ties to
+// even; held at the integers' ends (a very high room's rain and snow).
+int32_t EffectLife(double lifeOverFactor) { return VM_TruncHeld32(std::nearbyint(lifeOverFactor)); }
+int32_t EffectLife(float n, float f) { return EffectLife(static_cast<double>(n / f)); }
 
 bool EffectIsShared(int32_t system, uint32_t serial)
 {
@@ -209,7 +211,7 @@ void EffectWeather(int32_t system, int32_t sz, uint32_t colour, float f, bool sn
         ParticleType_SetSpeed(t, 2.5f * f, 3 * f, 0, 0);
         ParticleType_SetDirection(t, 240, 300, 0, 20);
         ParticleType_SetLife(t, EffectLife(static_cast<float>(height) * 0.5f, f),
-                             static_cast<int32_t>(std::nearbyint(height * 0.5 / f)));
+                             EffectLife(height * 0.5 / f));
     } else {
         ParticleType_SetShape(t, 3);
         ParticleType_SetSize(t, 0.2f, 0.3f, 0, 0);

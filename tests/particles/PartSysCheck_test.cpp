@@ -88,3 +88,25 @@ TEST_F(ParticleGame, HsvRangesAtTheEndOfTheIntegersClampTo255)
 }
 
 }  // namespace partsyscheck
+
+namespace partsyscheck {
+
+// Rain and snow live a share of the room's height scaled by the frame rate:
+// a room too high for that many steps holds the life at the largest integer
+// instead of wrapping it to a life that ends at once.
+TEST_F(ParticleGame, WeatherInAVeryHighRoomLivesAtMostTheLargestLife)
+{
+    g_pEffectFrameRates = [](double* speed, double* measured) { *speed = *measured = 120; };  // f = 0.25
+    room->m_width = 640;
+    room->m_height = INT32_MAX;
+    Real("effect_create_above", {Num(11), Num(0), Num(0), Num(0), Num(0xFFFFFF)});  // one snow flake
+    const CParticleType* snow = ParticleType_Get(Effect_CachedType(34));
+    ASSERT_NE(snow, nullptr);
+    EXPECT_EQ(snow->lifeMin, INT32_MAX);
+    EXPECT_EQ(snow->lifeMax, INT32_MAX);
+    ASSERT_EQ(ParticleSystem_CountParticles(g_EffectsAbove), 1);
+    Real("part_system_update", {Num(g_EffectsAbove)});
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsAbove), 1);
+}
+
+}  // namespace partsyscheck
