@@ -1,13 +1,10 @@
-// Particles drawn under the offscreen driver and read back, where the frame,
-// orientation and placement come from script-sized numbers: sprite frames
-// far along the integers, lines turned along their motion, and an element's
-// scale about the system's position.
+// Particles drawn under the offscreen driver and read back where the sprite
+// frame comes from a first frame at the end of the integers.
 #include "../graphics/GraphicsTestEnv.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"
-#include "render/Graphics_Matrix.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Bitmap.h"
@@ -19,7 +16,6 @@
 namespace partsyscheckdraw {
 
 constexpr uint32_t kBlack = RGBA(0, 0, 0);
-constexpr uint32_t kWhite = RGBA(255, 255, 255);
 
 class PartSysCheckDraw : public RenderTest {
 protected:

@@ -1,6 +1,8 @@
-// The particle built-ins called through the table with the numbers scripts
-// may pass: spawn counts at the end of the integers beside ordinary ones.
+// The particle and effect built-ins called through the table with numbers at
+// the ends of what scripts may pass, and with a shared effect system's slot
+// taken by a script's own system: step spawns, colour ranges, weather lives.
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "ConsoleCapture.h"
@@ -31,9 +33,6 @@ TEST_F(ParticleGame, AHugeStepSpawnAfterASmallOneIsRefusedAndTheSmallKept)
     EXPECT_EQ(Errors(), "");
 }
 
-}  // namespace partsyscheck
-
-namespace partsyscheck {
 
 // A script that destroys a shared effect system by its number and then makes
 // a system of its own in that slot: the effects make a new shared system
@@ -65,9 +64,6 @@ TEST_F(ParticleGame, EffectsDoNotTakeOverAScriptsSystemInADestroyedSharedSlot)
     EXPECT_EQ(Errors(), "");
 }
 
-}  // namespace partsyscheck
-
-namespace partsyscheck {
 
 // Saturation and value ranges are clamped to 0..255 at birth, also from the
 // far end of the integers (which a float draw rounds past it).
@@ -87,9 +83,6 @@ TEST_F(ParticleGame, HsvRangesAtTheEndOfTheIntegersClampTo255)
     }
 }
 
-}  // namespace partsyscheck
-
-namespace partsyscheck {
 
 // Rain and snow live a share of the room's height scaled by the frame rate:
 // a room too high for that many steps holds the life at the largest integer
