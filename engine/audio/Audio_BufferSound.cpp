@@ -96,7 +96,7 @@ int32_t Audio_CreateBufferSoundChecked(int32_t buffer, int32_t format, int32_t r
         return -1;
     } else if (format != buffer_u8 && format != buffer_s16)
         fault = "audio_create_buffer_sound: unsupported format (use buffer_u8 or buffer_s16)\n";
-    else if (static_cast<uint32_t>(rate - 8000) > 40000u)
+    else if (static_cast<uint32_t>(rate) - 8000u > 40000u)
         fault = "audio_create_buffer_sound: unsupported sample rate (use a value between 8kHz and 48kHz)\n";
     else if (offset < 0) fault = "audio_create_buffer_sound: offset cannot be a negative value\n";
     // In 64 bits: offset + length must not wrap past the used size.

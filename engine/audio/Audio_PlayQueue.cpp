@@ -199,7 +199,7 @@ int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t chann
     const char* fault = nullptr;
     if (static_cast<uint32_t>(channels) >= 3)
         fault = "audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d";
-    else if (static_cast<uint32_t>(rate - 8000) > 40000u)
+    else if (static_cast<uint32_t>(rate) - 8000u > 40000u)
         fault = "audio_create_play_queue: unsupported sample rate (use a value between 8kHz and 48kHz)\n";
     else if (format != buffer_u8 && format != buffer_s16)
         fault = "audio_create_play_queue: unsupported format (use buffer_u8 or buffer_s16)";
