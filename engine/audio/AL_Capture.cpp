@@ -175,9 +175,11 @@ void ALCdevice_capture::CapturePacket(const uint8_t* data, uint32_t frames)
     const uint32_t frameBytes = channels * (bits / 8);
     if (!ring || frameBytes == 0 || frames == 0) return;
     const uint32_t step = Capture_Step(captureRate);
-    // A part fills at most the raw area and gives at most the converted area.
-    uint32_t part = AL_CAPTURE_RAW_BYTES / frameBytes;
-    if (step < 16384) part = std::max<uint32_t>(1, static_cast<uint32_t>(static_cast<uint64_t>(part) * step / 16384));
+    // A part fills at most the raw area and gives at most the converted area
+    // (one output per 16384 / step input frames).
+    const uint32_t fitsArea =
+        std::max<uint32_t>(1, static_cast<uint32_t>(static_cast<uint64_t>(AL_CAPTURE_AREA) * step / 16384));
+    const uint32_t part = std::min<uint32_t>(AL_CAPTURE_RAW_BYTES / frameBytes, fitsArea);
     CaptureResample state;
     for (uint32_t done = 0; done < frames;) {
         const uint32_t n = std::min(part, frames - done);
