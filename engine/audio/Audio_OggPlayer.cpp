@@ -392,7 +392,8 @@ bool OggThread_Pass(SOggThread* t)
                 OggChannel_StopAndRelease(t, c);
                 continue;
             }
-            alSourcei(c.source, AL_SAMPLE_OFFSET, 0);
+            // An offset is a float parameter of the layer; as an integer it is refused.
+            alSourcef(c.source, AL_SAMPLE_OFFSET, 0.0f);
             if (before == AL_PAUSED) alSourcePause(c.source);
         }
         if (c.state != OGG_IDLE) OggChannel_Service(t, c, c.state == OGG_LOOPING);
