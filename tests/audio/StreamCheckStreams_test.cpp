@@ -1,8 +1,16 @@
-// Streams and compressed sounds told to seek, as game code does it, with the
-// AL layer's error word watched: it is shared by every thread that runs the
-// layer, and the main thread reads it as the success test of its own calls.
+// Streams and compressed sounds as game code plays them: seeks, with the AL
+// layer's error word watched (it is shared by every thread that runs the
+// layer, and the main thread reads it as the success test of its own calls),
+// and streams made by name whose files are missing, damaged or destroyed
+// while they are heard.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "MixTap.h"
 #include "OggSoundTest.h"
+#include "core/Error.h"
 #include "library/Buffer_Manager.h"
+#include "platform/LoadSave.h"
 
 namespace {
 
@@ -53,6 +61,96 @@ TEST_F(StreamCheckStreams, ASeekLeavesNoErrorForTheNextCall)
         Frame();
     }
     EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
+}
+
+// Streams made by name from the save area, as a game makes them, and heard.
+struct StreamCheckHeard : audiotest::Hearing<audiotest::OggSoundTest> {
+    std::string folder;
+
+    void SetUp() override
+    {
+        OggSoundTest::SetUp();
+        char name[] = "/tmp/ostrel_streamsXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        LoadSave_SetSaveFolder((folder + "/").c_str());
+    }
+    void TearDown() override
+    {
+        OggSoundTest::TearDown();
+        LoadSave_SetSaveFolder(nullptr);
+        rmdir(folder.c_str());
+    }
+    void Save(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = folder + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        files.push_back(path);
+    }
+    std::vector<audiotest::SeenEvent> Ended() const
+    {
+        std::vector<audiotest::SeenEvent> out;
+        for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+            if (e.sub == 80) out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(StreamCheckHeard, MissingDamagedAndDestroyedStreams)
+{
+    const std::vector<uint8_t> ogg = EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100);
+    std::vector<uint8_t> garbage(ogg.size());
+    for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7);
+    Save("tune.ogg", ogg);
+    Save("noise.ogg", garbage);
+    StartHearing();
+
+    EXPECT_EQ(Number("audio_create_stream", {testval::Str("nowhere.ogg")}), -1);
+    EXPECT_NE(Release().find("audio_create_stream: could not find file 'nowhere.ogg'\n"), std::string::npos);
+
+    // Data that is not Ogg Vorbis: the channel says so and the play ends once.
+    const double noise = Number("audio_create_stream", {testval::Str("noise.ogg")});
+    ASSERT_GE(noise, AUDIO_STREAM_BASE);
+    EXPECT_EQ(Number("audio_sound_length", {N(noise)}), 0);
+    const int32_t refused = PlaySound(static_cast<int32_t>(noise));
+    ASSERT_GT(refused, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(refused)}), 0);
+    EXPECT_NE(Release().find("Error (thread index 0): ov_open returned -132 -> Bitstream/page/packet is not Vorbis "
+                             "data.\n"),
+              std::string::npos);
+    ASSERT_EQ(Ended().size(), 1u);
+    EXPECT_EQ(Ended()[0].soundId, refused);
+    EXPECT_EQ(Ended()[0].assetId, noise);
+    EXPECT_EQ(Ended()[0].wasStopped, 0);
+
+    // A stream destroyed while it sounds falls silent at once and ends stopped.
+    const double tune = Number("audio_create_stream", {testval::Str("tune.ogg")});
+    EXPECT_NEAR(Number("audio_sound_length", {N(tune)}), 1.0, 1e-6);
+    const int32_t voice = PlaySound(static_cast<int32_t>(tune));
+    ASSERT_GT(voice, 0);
+    for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    EXPECT_GT(tap.SoundingSince(tap.Frames() - 1600), 1000u);
+    EXPECT_EQ(Number("audio_destroy_stream", {N(tune)}), 1);
+    Frame();
+    const size_t from = tap.Frames();
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_GT(tap.Frames(), from);
+    EXPECT_EQ(tap.SoundingSince(from), 0u);
+    ASSERT_EQ(Ended().size(), 2u);
+    EXPECT_EQ(Ended()[1].soundId, voice);
+    EXPECT_EQ(Ended()[1].assetId, tune);
+    EXPECT_EQ(Ended()[1].wasStopped, 1);
+    EXPECT_EQ(Number("audio_exists", {N(tune)}), 0);
+    // Its id names no sound any more: a play of it is a script error.
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    EXPECT_EQ(PlaySound(static_cast<int32_t>(tune)), -1);
+    EXPECT_TRUE(g_ErrorFlag);
+    g_ErrorSuppress = false;
 }
 
 }  // namespace
