@@ -138,6 +138,9 @@ int32_t Audio_QueueBufferSound(int32_t queueId, const uint8_t* bytes, int32_t bu
             return -1;
         }
         Audio_SetupVoice(v, desc);
+        // Not started here, so nothing else marks what it plays: the voice may
+        // last have played an Ogg-driven sound, whose stops go to its channel.
+        v->oggDriven = false;
         q->queueVoice = v;
     }
     const uint32_t src = Audio_SourceOfSlot(v->sourceIndex);

@@ -63,6 +63,40 @@ TEST_F(StreamCheckStreams, ASeekLeavesNoErrorForTheNextCall)
     EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
 }
 
+// A play queue that takes the voice an Ogg-driven sound played on is no Ogg
+// voice: a change of the channel count stops it and gives its buffers back.
+TEST_F(StreamCheckStreams, AQueueOnTheVoiceOfAnEndedOggSoundGivesItsBuffersBack)
+{
+    const int32_t snd = AddOgg("snd_c.ogg", EncodeOgg(SinePcm(4410, 1, 44100), 1, 44100), audiotest::KIND_COMPRESSED);
+    std::vector<uint8_t> bytes(4800, 0);
+    Start();
+    Frame(0);
+    const int32_t played = PlaySound(snd);
+    ASSERT_GT(played, 0);
+    for (int32_t frame = 0; frame < 30; ++frame) Frame();
+    ASSERT_EQ(Number("audio_is_playing", {N(played)}), 0);
+    ASSERT_EQ(g_AudioVoices.size(), 1u);
+    const int32_t buffer = Buffer_CreateFromMemory(bytes.data(), 4800, false, buffer_fixed, 1);
+    const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    ASSERT_GT(Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(4800)}), 0);
+    ASSERT_EQ(g_AudioVoices.size(), 1u);  // the Ogg sound's voice
+    audiotest::SeenEvents().clear();
+    Call("audio_channel_num", {N(8)});
+    Frame();
+    int32_t released = 0;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents()) {
+        if (e.sub != 74) continue;
+        ++released;
+        EXPECT_EQ(e.queueId, queue);
+        EXPECT_EQ(e.bufferId, buffer);
+        EXPECT_EQ(e.queueShutdown, 1);
+    }
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    for (const CSound* s : g_AudioBufferSounds) EXPECT_EQ(s, nullptr);
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+}
+
 // Streams made by name from the save area, as a game makes them, and heard.
 struct StreamCheckHeard : audiotest::Hearing<audiotest::OggSoundTest> {
     std::string folder;
