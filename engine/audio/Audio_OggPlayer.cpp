@@ -274,8 +274,15 @@ void OggChannel_Start(SOggThread* t, SOggChannel& c, bool startPaused)
         OggChannel_SetLoopEnd(c, c.voice ? c.voice->loopEnd : 0);
         OggChannel_SetLoopStart(c, c.voice ? c.voice->loopStart : 0);
     }
-    if (!c.info || c.info->channels < 1 || c.info->channels > 2 ||
-        !OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING)) {
+    const int32_t channels = c.info ? c.info->channels : 0;
+    if (channels < 1 || channels > 2) {
+        // The layer plays mono and stereo blocks only.
+        OggThread_Error(t, "Cannot play %s: %d channels (only mono and stereo Ogg data can be played)\n",
+                        c.sound->name.c_str(), channels);
+        OggChannel_StopAndRelease(t, c);
+        return;
+    }
+    if (!OggChannel_QueueAndPlay(t, c, c.state == OGG_LOOPING)) {
         OggChannel_StopAndRelease(t, c);
         return;
     }

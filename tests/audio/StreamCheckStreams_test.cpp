@@ -1,10 +1,13 @@
 // Streams and compressed sounds as game code plays them: seeks, with the AL
 // layer's error word watched (it is shared by every thread that runs the
 // layer, and the main thread reads it as the success test of its own calls),
-// and streams made by name whose files are missing, damaged or destroyed
-// while they are heard.
+// Ogg data of more channels than the layer plays, a play queue on a voice an
+// Ogg sound left, and streams made by name whose files are missing, damaged
+// or destroyed while they are heard.
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
@@ -61,6 +64,55 @@ TEST_F(StreamCheckStreams, ASeekLeavesNoErrorForTheNextCall)
         Frame();
     }
     EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
+}
+
+// Ogg data of more channels than the layer plays (the fixture encoder leaks
+// inside the Vorbis library for such streams, which is no concern here).
+std::vector<uint8_t> SixChannelOgg()
+{
+    const std::vector<int16_t> pcm = SinePcm(4410, 6, 44100);
+    const std::string raw = audiotest::WriteTempFile(
+        std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(pcm.data()),
+                             reinterpret_cast<const uint8_t*>(pcm.data() + pcm.size())),
+        ".raw");
+    const std::string out = raw + ".ogg";
+    const std::string command = std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 '") +
+                                OSTREL_OGG_ENCODER + "' '" + raw + "' '" + out + "' 6 44100";
+    std::vector<uint8_t> ogg;
+    if (std::system(command.c_str()) == 0) {
+        FILE* f = fopen(out.c_str(), "rb");
+        for (int c = f ? fgetc(f) : EOF; c != EOF; c = fgetc(f)) ogg.push_back(static_cast<uint8_t>(c));
+        if (f) fclose(f);
+    }
+    unlink(raw.c_str());
+    unlink(out.c_str());
+    return ogg;
+}
+
+// A stream or compressed sound of six channels says why it cannot play, and
+// its play ends once.
+TEST_F(StreamCheckStreams, OggDataOfMoreThanTwoChannelsIsReported)
+{
+    const std::vector<uint8_t> ogg = SixChannelOgg();
+    ASSERT_FALSE(ogg.empty());
+    const int32_t compressed = AddOgg("snd_six.ogg", ogg, audiotest::KIND_COMPRESSED);
+    const int32_t streamed = AddOgg("snd_six_s.ogg", ogg, audiotest::KIND_STREAMED);
+    Start();
+    Frame(0);
+    for (const int32_t snd : {compressed, streamed}) {
+        SCOPED_TRACE(snd);
+        audiotest::SeenEvents().clear();
+        capture->release.Clear();
+        const int32_t voice = PlaySound(snd);
+        ASSERT_GT(voice, 0);
+        for (int32_t frame = 0; frame < 4; ++frame) Frame();
+        EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 0);
+        EXPECT_NE(Release().find("Error (thread index 0): Cannot play "), std::string::npos) << Release();
+        EXPECT_NE(Release().find(": 6 channels (only mono and stereo Ogg data can be played)\n"), std::string::npos);
+        int32_t ended = 0;
+        for (const audiotest::SeenEvent& e : audiotest::SeenEvents()) ended += e.sub == 80 && e.soundId == voice;
+        EXPECT_EQ(ended, 1);
+    }
 }
 
 // A play queue that takes the voice an Ogg-driven sound played on is no Ogg
