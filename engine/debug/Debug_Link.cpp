@@ -288,6 +288,9 @@ void Debug_SetPaused(bool on)
     if (g_DebugLinkHooks.setGamePaused) g_DebugLinkHooks.setGamePaused(on);
     g_DebugLink.stepStartLine = -1;
     g_DebugLink.stepStartCode = nullptr;
+    // The game runs on from here, possibly to another stop before the next
+    // tick: what was handed out while it stood may be collected meanwhile.
+    if (!on && was) Debug_ExpireHandles();
     if (!on && was && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
 }
 

@@ -672,7 +672,8 @@ void Debug_StartStep(uint32_t mode)
         depth = CallDepth(st);
     }
     // Running on without the resume's side effects: the profiler stays
-    // suspended and the window stays where it is.
+    // suspended and the window stays where it is. Handles go as on a resume.
+    if (g_DebugLink.paused) Debug_ExpireHandles();
     g_DebugLink.paused = false;
     if (g_DebugLinkHooks.setGamePaused) g_DebugLinkHooks.setGamePaused(false);
     g_DebugLink.stepStartLine = line;
