@@ -197,6 +197,8 @@ void ForgetConnection()
     g_DebugLink.outbox.clear();
     g_DebugLink.handles.clear();
     g_DebugLink.nextHandle = 1;
+    // A new debugger has not been sent the variable names yet.
+    g_DebugLink.descriptionNames = 0;
     g_DebugLink.clientGarbageSeen = 0;
 }
 

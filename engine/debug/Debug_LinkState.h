@@ -68,7 +68,7 @@ struct DebugLinkState {
     std::vector<DebugHandle> handles;
     uint64_t nextHandle = 1;  // handles below it were handed out on this connection
     // Variable ids below this travel as numbers (the names went out with the
-    // game description); others by name.
+    // game description on this connection); others by name.
     int32_t descriptionNames = 0;
     int64_t clientSince = 0;
     uint32_t clientGarbageSeen = 0;
