@@ -39,7 +39,7 @@ const char* Debug_DropName(int32_t reason)
 {
     static const char* const kNames[DEBUG_DROP_REASON_COUNT] = {
         "short packet", "length mismatch", "oversize packet", "truncated field",
-        "unknown handle", "not a debugger packet", "replies not read", "no login"};
+        "unknown handle", "not a debugger packet", "replies not read", "no login", "reply too large"};
     return reason >= 0 && reason < DEBUG_DROP_REASON_COUNT ? kNames[reason] : "?";
 }
 

@@ -715,6 +715,7 @@ void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 8)) return;
     out.U32(n);
     for (uint32_t i = 0; i < n && in.Ok(); ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         out.U32(in.U32());
         DebugCode c;
         const bool usable = ReadDebugCode(in, true, c);

@@ -319,6 +319,7 @@ void WriteInstances(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 4)) return;
     out.U32(n);
     for (uint32_t i = 0; i < n; ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const int32_t id = in.S32();
         out.U32(static_cast<uint32_t>(id));
         CInstance* inst = id >= 0 ? Instance_FindById(id) : nullptr;
@@ -337,6 +338,7 @@ void WriteStructRequests(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 8)) return;
     out.U32(n);
     for (uint32_t i = 0; i < n && in.Ok(); ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const uint64_t handle = in.U64();
         const auto* object = static_cast<const ZBObjectBase*>(HandleTarget(in, handle, DEBUG_HANDLE_STRUCT));
         out.U64(handle);
@@ -355,6 +357,7 @@ void WriteArrays(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 12)) return;
     out.U32(n);
     for (uint32_t i = 0; i < n && in.Ok(); ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const uint64_t handle = in.U64();
         in.S32();
         const auto* array = static_cast<const RefArray*>(HandleTarget(in, handle, DEBUG_HANDLE_ARRAY));
@@ -470,6 +473,7 @@ void WriteDsPages(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 12)) return;
     out.U32(n);
     for (uint32_t i = 0; i < n; ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const uint32_t kind = in.U32();
         const int32_t index = in.S32();
         const int32_t start = in.S32();
@@ -728,6 +732,7 @@ void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 8)) return;
     out.U32(static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const int32_t id = in.S32();
         const bool texture = in.U32() != 0;
         const int32_t surfaceId = texture ? -1 : id;

@@ -36,6 +36,13 @@ void Debug_GetHeapUsage(uint64_t* used, uint64_t* pooled)
     *pooled = spare;
 }
 
+bool Debug_ReplyHasRoom(DebugReader& in, const DebugWriter& out)
+{
+    if (out.bytes.size() <= g_DebugLink.replyMax) return in.Ok();
+    in.Fail(DEBUG_DROP_REPLY_SIZE);
+    return false;
+}
+
 void Debug_WriteHeapWords(DebugWriter& out)
 {
     uint64_t used = 0, pooled = 0;
@@ -104,6 +111,7 @@ void WriteBufferPages(DebugReader& in, DebugWriter& out)
     if (!in.Count(n, 8)) return;
     out.U32(static_cast<uint32_t>(n));
     for (int32_t i = 0; i < n; ++i) {
+        if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const int32_t index = in.S32();
         const uint32_t page = in.U32();
         out.S32(index);
@@ -145,6 +153,7 @@ void ReplyToRequest(zbSocket* client, int32_t command, DebugReader& in)
         if (!in.Count(n, 4)) return;
         out.U32(static_cast<uint32_t>(n));
         for (int32_t i = 0; i < n && in.Ok(); ++i) {
+            if (i > 0 && !Debug_ReplyHasRoom(in, out)) break;
             const int32_t sub = in.S32();
             out.U32(static_cast<uint32_t>(sub));
             Debug_ReadCommand(sub, in, out);

@@ -61,6 +61,7 @@ struct DebugLinkState {
     int32_t consoleLength = 0;
 
     uint32_t drops[DEBUG_DROP_REASON_COUNT] = {};
+    size_t replyMax = kDebugReplyMax;  // a seam for tests/debug
     // The one connection: reply bytes it has not taken, the handles handed
     // out on it, and when it was accepted.
     zbSocket* client = nullptr;

@@ -19,6 +19,10 @@ constexpr int64_t kDebugPingIntervalUs = 500000;
 // Reply bytes the client has not taken yet; a reply that finds more than
 // this waiting closes the connection rather than the game waiting on it.
 constexpr size_t kDebugOutboxMax = 8u << 20;
+// One reply may grow past this only by the first item it holds (one whole
+// texture, one array); a request asking for more closes the connection
+// rather than the game running out of memory building it.
+constexpr size_t kDebugReplyMax = 256u << 20;
 // A client that has not logged in after this long is closed, so that a silent
 // connection cannot hold the one debugger slot.
 constexpr int64_t kDebugLoginTimeoutUs = 10000000;
@@ -33,6 +37,7 @@ enum DebugDropReason : int32_t {
     DEBUG_DROP_GARBAGE,        // bytes that are not a debugger packet
     DEBUG_DROP_BACKLOG,        // the client stopped reading its replies
     DEBUG_DROP_LOGIN_TIMEOUT,  // connected but never logged in
+    DEBUG_DROP_REPLY_SIZE,     // the reply would pass kDebugReplyMax
     DEBUG_DROP_REASON_COUNT
 };
 const char* Debug_DropName(int32_t reason);

@@ -114,6 +114,10 @@ struct DebugWriter {
     }
 };
 
+// Before each item of a request after its first: false (and the request
+// failed) once the reply has grown past the link's reply cap.
+bool Debug_ReplyHasRoom(DebugReader& in, const DebugWriter& out);
+
 struct RValue;
 // A value: its kind word, then its payload (arrays and structs as handles).
 void Debug_WriteValue(DebugWriter& out, const RValue* v);

@@ -6,6 +6,9 @@
 #include "LinkClient.h"
 #include "debug/Debug_Link.h"
 #include "objects/Instance.h"
+#include "debug/Debug_LinkState.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsGrid.h"
 
 using namespace link_test;
 
@@ -110,6 +113,68 @@ TEST_F(LinkCmdCheckTest, VariableIdsOnlyToAConnectionThatWasSentTheNames)
             EXPECT_EQ(m.name, "greeting");
         }
     }
+}
+
+// Items of a request that ask for more than a reply may hold (many pages,
+// images or instances out of a few request bytes) close the connection once
+// the reply has grown past its cap, instead of the game building it until it
+// runs out of memory; a first item larger than the cap still goes whole.
+TEST_F(LinkCmdCheckTest, RequestsThatOutgrowTheReplyCapCloseTheConnection)
+{
+    const int32_t buffer = Buffer_Create(3000, buffer_grow, 1);
+    std::vector<uint8_t> bytes(3000, 0x5A);
+    Buffer_WriteBytesByIndex(buffer, bytes.data(), static_cast<int32_t>(bytes.size()));
+    const int32_t grid = DsGrid_Create(10, 10);
+    CInstance* inst = Create(0, 1, 2);
+    auto repeat = [](uint32_t n, const std::vector<uint8_t>& item) {
+        std::vector<uint8_t> p;
+        Put32(p, n);
+        for (uint32_t i = 0; i < n; ++i) p.insert(p.end(), item.begin(), item.end());
+        return p;
+    };
+    std::vector<uint8_t> bufferPage, gridPage, instance, poll;
+    Put32(bufferPage, static_cast<uint32_t>(buffer));
+    Put32(bufferPage, 0);
+    Put32(gridPage, 5);
+    Put32(gridPage, static_cast<uint32_t>(grid));
+    Put32(gridPage, static_cast<uint32_t>(-1));
+    Put32(instance, static_cast<uint32_t>(inst->m_id));
+    Put32(poll, 15);  // a batch of selected-instance requests, 8 reply bytes each
+    struct Case {
+        const char* name;
+        uint32_t command;
+        std::vector<uint8_t> payload;
+        size_t cap;
+        bool closes;
+    };
+    const std::vector<Case> cases = {
+        {"buffer pages", 16, repeat(40, bufferPage), 8192, true},
+        {"one buffer page over the cap", 16, repeat(1, bufferPage), 512, false},
+        {"grid pages", 13, repeat(40, gridPage), 8192, true},
+        {"instances", 7, repeat(100, instance), 8192, true},
+        {"batch", 19, repeat(2000, poll), 8192, true},
+        {"batch within the cap", 19, repeat(100, poll), 8192, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        g_DebugLink.replyMax = k.cap;
+        const uint32_t before = Debug_LinkDrops(DEBUG_DROP_REPLY_SIZE);
+        if (k.closes) {
+            client->Send(Request(k.command, k.payload));
+            EXPECT_TRUE(client->Closed());
+            EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_REPLY_SIZE), before + 1);
+            Reconnect();
+        } else {
+            const std::vector<uint8_t> reply = client->Ask(k.command, k.payload);
+            ASSERT_GE(reply.size(), 8u);
+            Cursor c{reply};
+            EXPECT_EQ(c.U32(), k.command);
+            EXPECT_EQ(c.U32(), k.command == 19 ? 100u : 1u);
+            EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_REPLY_SIZE), before);
+        }
+    }
+    EXPECT_TRUE(Debug_IsConnected());
+    Buffer_Free(buffer);
 }
 
 }  // namespace
