@@ -115,6 +115,98 @@ TEST_F(LinkCmdCheckTest, VariableIdsOnlyToAConnectionThatWasSentTheNames)
     }
 }
 
+// Every fixed field of an instance record in its place: each set to a value
+// of its own so that two fields swapped or a field left out shows.
+TEST_F(LinkCmdCheckTest, InstanceRecordFieldsComeInTheirOrder)
+{
+    CInstance* inst = Create(0, 12, 34);
+    ASSERT_NE(inst, nullptr);
+    inst->m_direction = 5;
+    inst->m_friction = 6;
+    inst->m_gravity = 7;
+    inst->m_gravityDirection = 8;
+    inst->m_hspeed = 9;
+    inst->m_vspeed = 10;
+    inst->m_speed = 11;
+    inst->m_xPrevious = 12.5f;
+    inst->m_yPrevious = 13.5f;
+    inst->m_imageAlpha = 0.25f;
+    inst->m_imageAngle = 16;
+    inst->m_imageBlend = 0x123456;
+    inst->m_imageIndex = 2;
+    inst->m_imageSpeed = 0.5f;
+    inst->m_imageXScale = 3;
+    inst->m_imageYScale = 4;
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) inst->SetAlarm(a, 100 + a);
+    InstancePathTimeline* pt = inst->PathTimeline();
+    pt->pathIndex = 3;
+    pt->pathPosition = 0.75f;
+    pt->pathPositionPrevious = 0.5f;
+    pt->pathEndAction = 2;
+    pt->pathScale = 1.5f;
+    pt->pathSpeed = 4.5f;
+    pt->pathOrientation = 90;
+    pt->timelineIndex = 6;
+    pt->timelineSpeed = 2.5f;
+    pt->timelinePosition = 7.5f;
+    inst->m_xStart = 42;
+    inst->m_yStart = 43;
+    inst->m_depth = -45;
+    inst->m_maskIndex = -1;
+    inst->m_layerId = 80;
+    inst->m_instanceFlags = (inst->m_instanceFlags & ~(INSTANCE_BBOX_DIRTY | INSTANCE_SOLID | INSTANCE_TIMELINE_LOOP)) |
+                            INSTANCE_PERSISTENT | INSTANCE_VISIBLE | INSTANCE_TIMELINE_RUNNING;
+    inst->m_bboxTop = 49;
+    inst->m_bboxBottom = 50;
+    inst->m_bboxLeft = 51;
+    inst->m_bboxRight = 52;
+
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put32(p, static_cast<uint32_t>(inst->m_id));
+    const std::vector<uint8_t> reply = client->Ask(7, p);
+    Cursor c{reply};
+    c.Take(16);  // command, count, id, found
+    struct Field {
+        const char* name;
+        bool isFloat;
+        double value;
+    };
+    const Field fields[] = {
+        {"id", false, static_cast<double>(inst->m_id)}, {"object_index", false, 0}, {"x", true, 12}, {"y", true, 34},
+        {"direction", true, 5}, {"friction", true, 6}, {"gravity", true, 7}, {"gravity_direction", true, 8},
+        {"hspeed", true, 9}, {"vspeed", true, 10}, {"speed", true, 11}, {"xprevious", true, 12.5},
+        {"yprevious", true, 13.5}, {"sprite_index", false, -1}, {"image_alpha", true, 0.25}, {"image_angle", true, 16},
+        {"image_blend", false, 0x123456}, {"image_index", true, inst->GetImageIndex()},
+        {"image_number", false, static_cast<double>(inst->GetImageNumber())}, {"image_speed", true, 0.5},
+        {"image_xscale", true, 3}, {"image_yscale", true, 4},
+        {"alarm0", false, 100}, {"alarm1", false, 101}, {"alarm2", false, 102}, {"alarm3", false, 103},
+        {"alarm4", false, 104}, {"alarm5", false, 105}, {"alarm6", false, 106}, {"alarm7", false, 107},
+        {"alarm8", false, 108}, {"alarm9", false, 109}, {"alarm10", false, 110}, {"alarm11", false, 111},
+        {"path_index", false, 3}, {"path_position", true, 0.75}, {"path_positionprevious", true, 0.5},
+        {"path_endaction", false, 2}, {"path_scale", true, 1.5}, {"path_speed", true, 4.5},
+        {"path_orientation", true, 90}, {"xstart", true, 42}, {"ystart", true, 43}, {"persistent", false, 1},
+        {"depth", true, -45}, {"visible", false, 1}, {"mask_index", false, -1}, {"solid", false, 0},
+        {"bbox_top", true, 49}, {"bbox_bottom", true, 50}, {"bbox_left", true, 51}, {"bbox_right", true, 52},
+        {"sprite_width", true, 0}, {"sprite_height", true, 0}, {"sprite_xoffset", true, 0},
+        {"sprite_yoffset", true, 0},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        if (f.isFloat) EXPECT_EQ(c.F32(), static_cast<float>(f.value));
+        else EXPECT_EQ(c.S32(), static_cast<int32_t>(f.value));
+    }
+    c.Take(18 * 4);  // no physics body
+    const Field tail[] = {{"timeline_index", false, 6}, {"timeline_running", false, 1}, {"timeline_speed", true, 2.5},
+                          {"timeline_position", true, 7.5}, {"timeline_loop", false, 0}, {"layer", true, 80}};
+    for (const Field& f : tail) {
+        SCOPED_TRACE(f.name);
+        if (f.isFloat) EXPECT_EQ(c.F32(), static_cast<float>(f.value));
+        else EXPECT_EQ(c.S32(), static_cast<int32_t>(f.value));
+    }
+    EXPECT_EQ(c.U32(), static_cast<uint32_t>(VALUE_UNDEFINED));  // no sequence instance
+}
+
 // Items of a request that ask for more than a reply may hold (many pages,
 // images or instances out of a few request bytes) close the connection once
 // the reply has grown past its cap, instead of the game building it until it
