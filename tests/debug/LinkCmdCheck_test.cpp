@@ -6,6 +6,7 @@
 #include "LinkClient.h"
 #include "debug/Debug_Link.h"
 #include "objects/Instance.h"
+#include "objects/Object_Class.h"
 #include "debug/Debug_LinkState.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsGrid.h"
@@ -267,6 +268,38 @@ TEST_F(LinkCmdCheckTest, RequestsThatOutgrowTheReplyCapCloseTheConnection)
     }
     EXPECT_TRUE(Debug_IsConnected());
     Buffer_Free(buffer);
+}
+
+// The object-type records of the game description: index, flags, sprite,
+// mask, depth, parent and name in that order, each set apart here.
+TEST_F(LinkCmdCheckTest, DescriptionObjectTypeFieldsComeInTheirOrder)
+{
+    CObjectType* probe = Object_FindByIndex(0);
+    ASSERT_NE(probe, nullptr);
+    probe->m_flags = 0x15;
+    probe->m_spriteIndex = 7;
+    probe->m_maskIndex = 8;
+    probe->m_depth = -9;
+    probe->m_parentIndex = 10;
+    const std::vector<uint8_t> reply = client->Ask(2);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 2u);
+    c.Take(12);                       // "VER_", 17, 0
+    EXPECT_EQ(c.U32(), 0x434F4445u);  // "CODE"
+    for (uint32_t n = c.U32(), i = 0; i < n && c.Left() > 0; ++i) {
+        c.U32();
+        c.Str();
+    }
+    EXPECT_EQ(c.U32(), 0x4F424A5Fu);  // "OBJ_"
+    ASSERT_GE(c.U32(), 1u);
+    EXPECT_EQ(c.U32(), 0u);
+    EXPECT_EQ(c.U32(), 0x15u);
+    EXPECT_EQ(c.S32(), 7);
+    EXPECT_EQ(c.S32(), 8);
+    EXPECT_EQ(c.S32(), -9);
+    EXPECT_EQ(c.S32(), 10);
+    EXPECT_EQ(c.Str(), "obj_probe");
+    for (int type = 0; type < 15; ++type) EXPECT_EQ(c.U32(), 0u) << "no events of type " << type;
 }
 
 }  // namespace
