@@ -404,7 +404,8 @@ void Debug_NetworkTick()
     if (!g_DebugLink.paused) Debug_ExpireHandles();
     VM_ClearBreakpoints();
     PumpServer();
-    VM_ArmBreakpoints();
+    // A restart holds them disarmed until the next room switch.
+    if (!g_DebugLink.breakpointsHeld) VM_ArmBreakpoints();
     if (g_DebugLink.pingEnabled && !g_DebugLink.connected && now - g_DebugLink.lastPing > kDebugPingIntervalUs) {
         g_DebugLink.lastPing = now;
         SendPing();

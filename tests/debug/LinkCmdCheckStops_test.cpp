@@ -166,4 +166,22 @@ TEST_F(LinkCmdCheckStopsTest, HandlesOfOneStopDoNotReachTheNext)
     }
 }
 
+// A restart holds the breakpoints disarmed until the next room switch, so
+// that the events the restart runs do not stop: the frame ticks in between
+// leave the code's own words in place.
+TEST_F(LinkCmdCheckStopsTest, RestartHoldsBreakpointsDisarmedUntilTheRoomSwitch)
+{
+    const auto* words = reinterpret_cast<const uint32_t*>(bytes.data());
+    const uint32_t own = words[2];  // the instruction at offset 8
+    Breakpoint(8);
+    EXPECT_EQ(words[2], 0xFFFF0000u) << "armed between ticks";
+    client->Send(Request(14));
+    for (int i = 0; i < 3; ++i) client->Ask(1, PollPayload(static_cast<uint32_t>(i)));  // ticks
+    EXPECT_EQ(words[2], own) << "held disarmed after the restart";
+    Debug_RearmAfterRestart();
+    EXPECT_EQ(words[2], 0xFFFF0000u) << "armed again at the room switch";
+    client->Ask(1, PollPayload(9));
+    EXPECT_EQ(words[2], 0xFFFF0000u);
+}
+
 }  // namespace
