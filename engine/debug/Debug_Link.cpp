@@ -406,6 +406,9 @@ void Debug_NetworkTick()
     PumpServer();
     // A restart holds them disarmed until the next room switch.
     if (!g_DebugLink.breakpointsHeld) VM_ArmBreakpoints();
+    // The game runs on until the next tick and may stop before it: what this
+    // pass handed out while it ran stands for nothing then.
+    if (!g_DebugLink.paused) Debug_ExpireHandles();
     if (g_DebugLink.pingEnabled && !g_DebugLink.connected && now - g_DebugLink.lastPing > kDebugPingIntervalUs) {
         g_DebugLink.lastPing = now;
         SendPing();
@@ -504,6 +507,9 @@ void Debug_EndModal()
     g_ModalKeepAlive->stop = true;
     g_ModalKeepAlive->thread.join();
     g_ModalKeepAlive.reset();
+    // The dialog's caller runs on: handles handed out meanwhile go, as at a
+    // tick.
+    if (!g_DebugLink.paused) Debug_ExpireHandles();
     // Only once the keep-alive thread has ended: a pause it serves last also
     // sets the profiler's state.
     Profiler::SetSuspended(false);

@@ -2,6 +2,8 @@
 // given at one stop and may still ask for at the next.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 
@@ -120,11 +122,46 @@ uint32_t ArrayLength(Client& c, uint64_t handle)
     return cur.U32();
 }
 
-// Between two stops of one run the game's code runs (and the collector may
-// free what it dropped) without a frame tick: a handle given out at the
-// first stop, whether the debugger resumed or stepped, no longer stands for
-// its array at the second.
-TEST_F(LinkCmdCheckStopsTest, HandlesOfOneStopDoNotReachTheNext)
+// The handle of the array that a list page of list hands out.
+uint64_t ListArrayHandle(const std::vector<uint8_t>& reply)
+{
+    Cursor cur{reply};
+    cur.Take(28);
+    EXPECT_EQ(cur.U32(), static_cast<uint32_t>(VALUE_ARRAY));
+    return cur.U64();
+}
+
+std::vector<uint8_t> ListPage(int32_t list)
+{
+    std::vector<uint8_t> page;
+    Put32(page, 1);
+    Put32(page, 0);
+    Put32(page, static_cast<uint32_t>(list));
+    Put32(page, static_cast<uint32_t>(-1));
+    return page;
+}
+
+// The reply to a request answered by one frame tick, as when the game runs:
+// the link is ticked until the reply is there, and no more.
+std::vector<uint8_t> AskInOneTick(Client& c, uint32_t command, const std::vector<uint8_t>& payload)
+{
+    c.pump = false;
+    c.Send(Request(command, payload));
+    pollfd p{c.fd, POLLIN, 0};
+    for (int i = 0; i < 5000 && poll(&p, 1, 0) != 1; ++i) {
+        Debug_NetworkTick();
+        poll(&p, 1, 1);
+    }
+    std::vector<uint8_t> reply = c.Reply();
+    c.pump = true;
+    return reply;
+}
+
+// Between the frame tick or stop that handed out a handle and the next stop
+// the game's code runs (and the collector may free what it dropped), with no
+// tick in between: a handle handed out while the game ran, or at an earlier
+// stop the debugger resumed or stepped from, no longer stands for its array.
+TEST_F(LinkCmdCheckStopsTest, HandlesDoNotOutliveTheGameRunningOn)
 {
     const int32_t list = DsList_CreateIndex();
     RValue array;
@@ -134,34 +171,37 @@ TEST_F(LinkCmdCheckStopsTest, HandlesOfOneStopDoNotReachTheNext)
     RValue_Release(&array);
     Breakpoint(8);
     Breakpoint(16);
-    for (const uint32_t leave : {4u, 6u}) {
-        SCOPED_TRACE(leave == 4 ? "resumed" : "stepped");
-        uint32_t atFirst = 0, atSecond = 0;
-        bool stoppedTwice = false;
+    struct Case {
+        const char* name;
+        uint32_t leave;  // 0: the handle is handed out by a tick while the game runs
+    };
+    for (const Case& k : {Case{"handed out while running", 0}, Case{"resumed", 4}, Case{"stepped", 6}}) {
+        SCOPED_TRACE(k.name);
+        uint64_t handle = 0;
+        if (k.leave == 0) handle = ListArrayHandle(AskInOneTick(*client, 13, ListPage(list)));
+        uint32_t atFirst = 0, atLast = 0;
+        bool stopped = false;
         RunUnderDebugger([&](Client& c, const std::atomic<bool>& finished) {
             if (!WaitForStopAt(c, finished)) return;
-            std::vector<uint8_t> page;
-            Put32(page, 1);
-            Put32(page, 0);
-            Put32(page, static_cast<uint32_t>(list));
-            Put32(page, static_cast<uint32_t>(-1));
-            const std::vector<uint8_t> reply = c.Ask(13, page);
-            Cursor cur{reply};
-            cur.Take(28);
-            EXPECT_EQ(cur.U32(), static_cast<uint32_t>(VALUE_ARRAY));
-            const uint64_t handle = cur.U64();
-            atFirst = ArrayLength(c, handle);
-            std::vector<uint8_t> mode;
-            Put32(mode, 0);
-            c.Send(Request(leave, leave == 6 ? mode : std::vector<uint8_t>{}));
-            if (!WaitForStopAt(c, finished)) return;
-            stoppedTwice = true;
-            atSecond = ArrayLength(c, handle);
+            if (k.leave != 0) {
+                handle = ListArrayHandle(c.Ask(13, ListPage(list)));
+                atFirst = ArrayLength(c, handle);
+                std::vector<uint8_t> mode;
+                Put32(mode, 0);
+                c.Send(Request(k.leave, k.leave == 6 ? mode : std::vector<uint8_t>{}));
+                if (!WaitForStopAt(c, finished)) return;
+            }
+            stopped = true;
+            atLast = ArrayLength(c, handle);
             c.Send(Request(4));
+            if (k.leave == 0 && WaitForStopAt(c, finished)) c.Send(Request(4));
         });
-        ASSERT_TRUE(stoppedTwice);
-        EXPECT_EQ(atFirst, 3u);
-        EXPECT_EQ(atSecond, 0u) << "the handle of the first stop is expired";
+        ASSERT_TRUE(stopped);
+        EXPECT_NE(handle, 0u);
+        if (k.leave != 0) {
+            EXPECT_EQ(atFirst, 3u);
+        }
+        EXPECT_EQ(atLast, 0u) << "the handle is expired";
         EXPECT_TRUE(Debug_IsConnected());
     }
 }
