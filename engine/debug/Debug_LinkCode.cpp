@@ -63,6 +63,14 @@ CCode* CodeOfIndex(int32_t codeIndex)
 
 uint64_t CodeHandle(int32_t codeIndex) { return Debug_CodeBlockHandle(codeIndex); }
 
+// A code entry of that index (with or without bytecode).
+const CCode* AnyCodeOfIndex(int32_t codeIndex)
+{
+    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->m_next)
+        if (c->m_index == codeIndex) return c;
+    return nullptr;
+}
+
 void WriteCodeRef(DebugWriter& out, int32_t codeIndex)
 {
     out.U32(static_cast<uint32_t>(codeIndex));
@@ -93,7 +101,8 @@ void WriteObjectTypes(DebugWriter& out)
                     if (e.hash == 0 || e.value == nullptr || Event_KeyType(e.key) != type) continue;
                     out.U32(static_cast<uint32_t>(Event_KeySub(e.key)));
                     WriteCodeRef(out, e.value->m_codeIndex);
-                    const CCode* code = CodeOfIndex(e.value->m_codeIndex);
+                    // Named also when compiled (no bytecode, so no block to break in).
+                    const CCode* code = AnyCodeOfIndex(e.value->m_codeIndex);
                     out.String(code ? code->m_name : nullptr);
                     ++events;
                 }
@@ -145,14 +154,6 @@ void WriteNames(DebugWriter& out)
     }
     out.PatchU32(countAt, named);
     g_DebugLink.descriptionNames = kNamedVariableBase + static_cast<int32_t>(named);
-}
-
-// A code entry of that index (with or without bytecode).
-const CCode* AnyCodeOfIndex(int32_t codeIndex)
-{
-    for (const CCode* c = g_pFirstCode; c != nullptr; c = c->m_next)
-        if (c->m_index == codeIndex) return c;
-    return nullptr;
 }
 
 // Per room: its name, its creation code (or 0xFFFFFFFF), then the placed

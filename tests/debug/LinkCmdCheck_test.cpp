@@ -7,6 +7,7 @@
 #include "debug/Debug_Link.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
+#include "core/Code_Entry.h"
 #include "debug/Debug_LinkState.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsGrid.h"
@@ -271,11 +272,18 @@ TEST_F(LinkCmdCheckTest, RequestsThatOutgrowTheReplyCapCloseTheConnection)
 }
 
 // The object-type records of the game description: index, flags, sprite,
-// mask, depth, parent and name in that order, each set apart here.
+// mask, depth, parent and name in that order, each set apart here, then the
+// events by type; an event of compiled code (no bytecode, so no block to
+// break in) still carries its code's name.
 TEST_F(LinkCmdCheckTest, DescriptionObjectTypeFieldsComeInTheirOrder)
 {
     CObjectType* probe = Object_FindByIndex(0);
     ASSERT_NE(probe, nullptr);
+    CCode compiled(0x3FFFFFF0, 0);
+    compiled.m_name = "txs_Object_obj_probe_Step_2";
+    auto* event = new CEvent();
+    event->m_codeIndex = compiled.m_index;
+    probe->m_events.Insert(Event_Key(3, 2), event);
     probe->m_flags = 0x15;
     probe->m_spriteIndex = 7;
     probe->m_maskIndex = 8;
@@ -299,7 +307,17 @@ TEST_F(LinkCmdCheckTest, DescriptionObjectTypeFieldsComeInTheirOrder)
     EXPECT_EQ(c.S32(), -9);
     EXPECT_EQ(c.S32(), 10);
     EXPECT_EQ(c.Str(), "obj_probe");
-    for (int type = 0; type < 15; ++type) EXPECT_EQ(c.U32(), 0u) << "no events of type " << type;
+    for (int type = 0; type < 15; ++type) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(c.U32(), type == 3 ? 1u : 0u);
+        if (type != 3) continue;
+        EXPECT_EQ(c.U32(), 2u);  // sub-kind
+        EXPECT_EQ(c.S32(), compiled.m_index);
+        EXPECT_EQ(c.U64(), 0u) << "no bytecode block";
+        EXPECT_EQ(c.Str(), compiled.m_name);
+    }
+    probe->m_events.Delete(Event_Key(3, 2));
+    delete event;
 }
 
 }  // namespace
