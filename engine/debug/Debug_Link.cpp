@@ -508,8 +508,10 @@ void Debug_EndModal()
     g_ModalKeepAlive->thread.join();
     g_ModalKeepAlive.reset();
     // The dialog's caller runs on: handles handed out meanwhile go, as at a
-    // tick.
+    // tick, and breakpoints changed meanwhile (their words written back for
+    // it) are armed again, as after a tick's pass; debugger code never stops.
     if (!g_DebugLink.paused) Debug_ExpireHandles();
+    if (!g_DebugLink.breakpointsHeld && !g_DebugLink.evaluating) VM_ArmBreakpoints();
     // Only once the keep-alive thread has ended: a pause it serves last also
     // sets the profiler's state.
     Profiler::SetSuspended(false);

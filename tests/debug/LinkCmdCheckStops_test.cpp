@@ -224,4 +224,28 @@ TEST_F(LinkCmdCheckStopsTest, RestartHoldsBreakpointsDisarmedUntilTheRoomSwitch)
     EXPECT_EQ(words[2], 0xFFFF0000u);
 }
 
+// Breakpoints the debugger sets while a modal dialog holds the game (served
+// by the keep-alive thread, which writes the code's own words back to change
+// the table) are in force when the dialog's caller runs on, and so are the
+// ones set before.
+TEST_F(LinkCmdCheckStopsTest, BreakpointsSetDuringAModalDialogAreArmedWhenItCloses)
+{
+    const auto* words = reinterpret_cast<const uint32_t*>(bytes.data());
+    Breakpoint(8);
+    ASSERT_EQ(words[2], 0xFFFF0000u);
+    client->pump = false;
+    Debug_BeginModal();
+    std::vector<uint8_t> p;
+    Put32(p, 1);
+    Put64(p, block + 16);
+    Put32(p, 1);
+    Put32(p, 0);
+    client->Send(Request(9, p));
+    client->Ask(1, PollPayload(1));  // answered after the breakpoint was taken
+    Debug_EndModal();
+    client->pump = true;
+    EXPECT_EQ(words[2], 0xFFFF0000u) << "set before the dialog";
+    EXPECT_EQ(words[4], 0xFFFF0000u) << "set during the dialog";
+}
+
 }  // namespace
