@@ -473,6 +473,14 @@ std::unique_ptr<ModalKeepAlive> g_ModalKeepAlive;
 
 constexpr int32_t kModalPumpIntervalUs = 16000;
 
+// After serving the debugger outside a tick (a dialog, an error): changing
+// the breakpoint table wrote the code's own words back, so they are armed
+// again as after a tick's pass; debugger code never stops.
+void RearmAfterWait()
+{
+    if (!g_DebugLink.breakpointsHeld && !g_DebugLink.evaluating) VM_ArmBreakpoints();
+}
+
 void ModalHook(bool begin, bool notice)
 {
     if (!begin) {
@@ -508,10 +516,9 @@ void Debug_EndModal()
     g_ModalKeepAlive->thread.join();
     g_ModalKeepAlive.reset();
     // The dialog's caller runs on: handles handed out meanwhile go, as at a
-    // tick, and breakpoints changed meanwhile (their words written back for
-    // it) are armed again, as after a tick's pass; debugger code never stops.
+    // tick, and the breakpoints are armed again.
     if (!g_DebugLink.paused) Debug_ExpireHandles();
-    if (!g_DebugLink.breakpointsHeld && !g_DebugLink.evaluating) VM_ArmBreakpoints();
+    RearmAfterWait();
     // Only once the keep-alive thread has ended: a pause it serves last also
     // sets the profiler's state.
     Profiler::SetSuspended(false);
@@ -529,6 +536,7 @@ bool Debug_TakeErrorDialog(const char* text)
     g_DebugLink.hasPendingError = true;
     g_DebugLink.stepMode = -1;
     Debug_WaitWhilePaused();
+    RearmAfterWait();
     g_DebugLink.hasPendingError = false;
     g_DebugLink.pendingError.clear();
     return true;

@@ -248,4 +248,33 @@ TEST_F(LinkCmdCheckStopsTest, BreakpointsSetDuringAModalDialogAreArmedWhenItClos
     EXPECT_EQ(words[4], 0xFFFF0000u) << "set during the dialog";
 }
 
+// The same for breakpoints set while a run-time error holds the game: the
+// code the error's caller runs on with stops at them.
+TEST_F(LinkCmdCheckStopsTest, BreakpointsSetWhileAnErrorHoldsTheGameAreArmedAfterIt)
+{
+    const auto* words = reinterpret_cast<const uint32_t*>(bytes.data());
+    Breakpoint(8);
+    ASSERT_EQ(words[2], 0xFFFF0000u);
+    client->pump = false;
+    std::thread debugger([&] {
+        std::atomic<bool> never{false};
+        if (WaitForStopAt(*client, never)) {
+            std::vector<uint8_t> p;
+            Put32(p, 1);
+            Put64(p, block + 16);
+            Put32(p, 1);
+            Put32(p, 0);
+            client->Send(Request(9, p));
+            client->Ask(1, PollPayload(1));
+        }
+        client->Send(Request(4));
+    });
+    // The wait serves the debugger until it resumes; no tick comes after.
+    EXPECT_TRUE(Debug_TakeErrorDialog("an error"));
+    debugger.join();
+    client->pump = true;
+    EXPECT_EQ(words[2], 0xFFFF0000u) << "set before the error";
+    EXPECT_EQ(words[4], 0xFFFF0000u) << "set while it held the game";
+}
+
 }  // namespace
