@@ -46,6 +46,67 @@ void ApplySpring(CPhysicsJoint* j)
     }
 }
 
+// Whether every number of the definition is finite: Box2D takes any, and a
+// joint with one that is not (an anchor, axis, length, motor or spring value
+// the script gave as infinite or not a number) leaves both bodies nowhere.
+bool FiniteDefinition(const b2JointDef& def, float frequency, float dampingRatio)
+{
+    auto anchors = [](const auto& d) { return d.localAnchorA.IsValid() && d.localAnchorB.IsValid(); };
+    bool ok = b2IsValid(frequency) && b2IsValid(dampingRatio);
+    switch (def.type) {
+    case e_revoluteJoint: {
+        const auto& d = static_cast<const b2RevoluteJointDef&>(def);
+        ok = ok && anchors(d) && b2IsValid(d.referenceAngle) && b2IsValid(d.lowerAngle) && b2IsValid(d.upperAngle) &&
+             b2IsValid(d.maxMotorTorque) && b2IsValid(d.motorSpeed);
+        break;
+    }
+    case e_prismaticJoint: {
+        const auto& d = static_cast<const b2PrismaticJointDef&>(def);
+        ok = ok && anchors(d) && d.localAxisA.IsValid() && b2IsValid(d.referenceAngle) &&
+             b2IsValid(d.lowerTranslation) && b2IsValid(d.upperTranslation) && b2IsValid(d.maxMotorForce) &&
+             b2IsValid(d.motorSpeed);
+        break;
+    }
+    case e_distanceJoint: {
+        const auto& d = static_cast<const b2DistanceJointDef&>(def);
+        ok = ok && anchors(d) && b2IsValid(d.length) && b2IsValid(d.minLength) && b2IsValid(d.maxLength);
+        break;
+    }
+    case e_pulleyJoint: {
+        const auto& d = static_cast<const b2PulleyJointDef&>(def);
+        ok = ok && anchors(d) && d.groundAnchorA.IsValid() && d.groundAnchorB.IsValid() && b2IsValid(d.lengthA) &&
+             b2IsValid(d.lengthB) && b2IsValid(d.ratio);
+        break;
+    }
+    case e_gearJoint: ok = ok && b2IsValid(static_cast<const b2GearJointDef&>(def).ratio); break;
+    case e_wheelJoint: {
+        const auto& d = static_cast<const b2WheelJointDef&>(def);
+        ok = ok && anchors(d) && d.localAxisA.IsValid() && b2IsValid(d.maxMotorTorque) && b2IsValid(d.motorSpeed);
+        break;
+    }
+    case e_weldJoint: {
+        const auto& d = static_cast<const b2WeldJointDef&>(def);
+        ok = ok && anchors(d) && b2IsValid(d.referenceAngle);
+        break;
+    }
+    case e_frictionJoint: {
+        const auto& d = static_cast<const b2FrictionJointDef&>(def);
+        ok = ok && anchors(d) && b2IsValid(d.maxForce) && b2IsValid(d.maxTorque);
+        break;
+    }
+    default: break;
+    }
+    if (!ok) Physics_ReportAssert(PHYSICS_ASSERT_JOINT_VALUE);
+    return ok;
+}
+
+// A value written by code that is not finite is refused in the same way.
+bool FiniteValue(float v)
+{
+    if (!b2IsValid(v)) Physics_ReportAssert(PHYSICS_ASSERT_JOINT_VALUE);
+    return b2IsValid(v);
+}
+
 void Forget(CPhysicsJoint* j)
 {
     s_joints.erase(j->id);
@@ -80,6 +141,7 @@ int32_t PhysicsJoint_Create(CPhysicsWorld* world, b2JointDef& def, PhysicsJointK
         Physics_ReportAssert("def->bodyA != def->bodyB");
         return -1;
     }
+    if (!FiniteDefinition(def, frequency, dampingRatio)) return -1;
     def.bodyA->SetAwake(true);
     def.bodyB->SetAwake(true);
     auto* j = new CPhysicsJoint;
@@ -224,32 +286,37 @@ void PhysicsJoint_SetValue(CPhysicsJoint* j, int32_t code, float v)
     const bool spring = k == JOINT_DISTANCE || k == JOINT_WHEEL || k == JOINT_WELD;
     switch (code) {
     case 7:
+        if ((k == JOINT_REVOLUTE || k == JOINT_PRISMATIC || k == JOINT_WHEEL) && !FiniteValue(v)) return;
         if (k == JOINT_REVOLUTE) WakeBoth(j), revolute()->SetMotorSpeed(v);
         if (k == JOINT_PRISMATIC) WakeBoth(j), static_cast<b2PrismaticJoint*>(b)->SetMotorSpeed(v);
         if (k == JOINT_WHEEL) WakeBoth(j), static_cast<b2WheelJoint*>(b)->SetMotorSpeed(v);
         break;
     case 10:
+        if ((k == JOINT_REVOLUTE || k == JOINT_WHEEL) && !FiniteValue(v)) return;
         if (k == JOINT_REVOLUTE) WakeBoth(j), revolute()->SetMaxMotorTorque(v);
         if (k == JOINT_WHEEL) WakeBoth(j), static_cast<b2WheelJoint*>(b)->SetMaxMotorTorque(v);
         break;
     case 14:
+        if (k == JOINT_PRISMATIC && !FiniteValue(v)) return;
         if (k == JOINT_PRISMATIC) WakeBoth(j), static_cast<b2PrismaticJoint*>(b)->SetMaxMotorForce(v);
         break;
     case 15:
         if (k == JOINT_DISTANCE) {
+            if (!FiniteValue(v * ptm)) return;
             static_cast<b2DistanceJoint*>(b)->SetLength(v * ptm);
             ApplySpring(j);
         }
         break;
     case 17:
-        if (spring) j->dampingRatio = v, ApplySpring(j);
+        if (spring && FiniteValue(v)) j->dampingRatio = v, ApplySpring(j);
         break;
     case 18:
-        if (spring) j->frequency = v, ApplySpring(j);
+        if (spring && FiniteValue(v)) j->frequency = v, ApplySpring(j);
         break;
     case 19:
     case 20:
         if (k == JOINT_REVOLUTE) {
+            if (!FiniteValue(v * PHYSICS_PI / 180.0f)) return;
             const float lower = code == 19 ? v * PHYSICS_PI / 180.0f : revolute()->GetLowerLimit();
             const float upper = code == 20 ? v * PHYSICS_PI / 180.0f : revolute()->GetUpperLimit();
             if (!(lower <= upper)) {
@@ -263,7 +330,7 @@ void PhysicsJoint_SetValue(CPhysicsJoint* j, int32_t code, float v)
         if (k == JOINT_REVOLUTE) revolute()->EnableLimit(v > 0.5f);
         break;
     case 22:
-        if (k == JOINT_ROPE) static_cast<b2DistanceJoint*>(b)->SetMaxLength(v * ptm);
+        if (k == JOINT_ROPE && FiniteValue(v * ptm)) static_cast<b2DistanceJoint*>(b)->SetMaxLength(v * ptm);
         break;
     case 23:
     case 24:

@@ -33,6 +33,9 @@ struct CPhysicsJoint {
     float frequency = 0, dampingRatio = 0;
 };
 
+// What a joint or joint value with a number that is not finite is refused with.
+constexpr const char* PHYSICS_ASSERT_JOINT_VALUE = "b2IsValid(joint value)";
+
 CPhysicsJoint* PhysicsJoint_Find(int32_t id);
 // The record that wraps a Box2D joint, or null (a walk over every record).
 CPhysicsJoint* PhysicsJoint_FindByJoint(const b2Joint* joint);

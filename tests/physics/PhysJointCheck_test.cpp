@@ -1,0 +1,132 @@
+// Numbers that are not finite given to joints: each is refused (reported in
+// debug mode) and the bodies keep their places, where before a joint made of
+// them left both bodies nowhere.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "PhysicsGame.h"
+#include "physics/Physics_Joint.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace physjointcheck {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kHuge = 1e39;  // past the floats: infinite once read
+const std::string kJointValue = std::string(PHYSICS_ASSERT_JOINT_VALUE) + " ";
+
+struct PhysJointCheck : PhysicsTest {
+    CInstance* a = nullptr;
+    CInstance* b = nullptr;
+    CInstance* ground = nullptr;
+
+    // Two dynamic boxes at (100, 50) and (160, 50) over a static ground.
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        MakeWorld(0.1f)->SetGravity(0, 10);
+        a = Create(0, 100, 50);
+        b = Create(1, 160, 50);
+        ground = Create(1, 130, 100);
+        const int32_t box = Box(4, 4, 1);
+        Call("physics_fixture_bind", {Num(box), Num(a->m_id)}, a);
+        Call("physics_fixture_bind", {Num(box), Num(b->m_id)}, b);
+        Call("physics_fixture_bind", {Num(Box(60, 4, 0)), Num(ground->m_id)}, ground);
+    }
+    // The creator's arguments after the two instances.
+    double Joint(const char* name, std::vector<double> rest, CInstance* first = nullptr, CInstance* second = nullptr)
+    {
+        std::vector<RValue> args = {Num((first ? first : a)->m_id), Num((second ? second : b)->m_id)};
+        for (double v : rest) args.push_back(Num(v));
+        return Call(name, std::move(args));
+    }
+    double Get(double joint, int32_t code) { return Call("physics_joint_get_value", {Num(joint), Num(code)}); }
+    void StepAndExpectInPlace()
+    {
+        for (int32_t k = 0; k < 10; ++k) Step();
+        for (CInstance* i : {a, b}) {
+            EXPECT_TRUE(std::isfinite(i->m_x) && std::isfinite(i->m_y)) << i->m_x << ", " << i->m_y;
+            EXPECT_TRUE(std::isfinite(i->m_imageAngle)) << i->m_imageAngle;
+        }
+    }
+};
+
+TEST_F(PhysJointCheck, JointsWithANumberThatIsNotFiniteAreRefused)
+{
+    const double hingeA = Joint("physics_joint_revolute_create", {100, 50, 0, 0, 0, 0, 0, 0, 0}, ground, a);
+    const double hingeB = Joint("physics_joint_revolute_create", {160, 50, 0, 0, 0, 0, 0, 0, 0}, ground, b);
+    ASSERT_GT(hingeB, hingeA);
+    const int32_t joints = Physics_CurrentWorld()->m_world.GetJointCount();
+    const struct {
+        const char* name;
+        std::vector<double> rest;
+    } cases[] = {
+        {"physics_joint_distance_create", {kNaN, 50, 160, 50, 0}},              // anchor A
+        {"physics_joint_rope_create", {100, 50, 160, 50, kNaN, 0}},             // max length
+        {"physics_joint_revolute_create", {130, kHuge, -10, 10, 1, 5, 1, 1, 0}}, // anchor
+        {"physics_joint_revolute_create", {130, 50, -10, 10, 1, kNaN, 1, 1, 0}}, // max motor torque
+        {"physics_joint_revolute_create", {130, 50, -kHuge, 10, 1, 5, 1, 1, 0}}, // lower limit
+        {"physics_joint_prismatic_create", {130, 50, kNaN, 0, -10, 10, 1, 5, 1, 1, 0}},  // axis
+        {"physics_joint_prismatic_create", {130, 50, 1, 0, -10, 10, 1, -kHuge, 1, 1, 0}},  // max motor force
+        {"physics_joint_pulley_create", {100, kNaN, 160, 0, 0, 0, 0, 0, 1, 0}},  // ground anchor A
+        {"physics_joint_pulley_create", {100, 0, 160, 0, 0, 0, 0, 0, kHuge, 0}}, // ratio
+        {"physics_joint_wheel_create", {130, 50, 0, kHuge, 1, 5, 1, 4, 0.5, 0}}, // axis
+        {"physics_joint_wheel_create", {130, 50, 0, 1, 1, 5, 1, 4, kNaN, 0}},   // damping ratio
+        {"physics_joint_weld_create", {130, 50, kNaN, 4, 0.5, 0}},              // reference angle
+        {"physics_joint_weld_create", {130, 50, 0, kHuge, 0.5, 0}},             // frequency
+        {"physics_joint_friction_create", {kHuge, 50, 1, 1, 0}},                // anchor
+        {"physics_joint_gear_create", {hingeA, hingeB, kNaN}},                  // ratio
+    };
+    for (const auto& c : cases) {
+        double id = 0;
+        EXPECT_EQ(ReportOf([&] { id = Joint(c.name, c.rest); }), kJointValue) << c.name;
+        EXPECT_EQ(id, 0) << c.name << ": no result after the report";
+    }
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), joints);
+    // Without the debug switch the refusal is silent and the result -1.
+    Physics_RemoveAssertHandler();
+    EXPECT_EQ(Joint("physics_joint_distance_create", {kNaN, 50, 160, 50, 0}), -1);
+    EXPECT_EQ(Joint("physics_joint_gear_create", {hingeA, hingeB, kHuge}), -1);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), joints);
+    StepAndExpectInPlace();
+    // The finite neighbours of those values still make joints.
+    EXPECT_GT(Joint("physics_joint_gear_create", {hingeA, hingeB, -1}), hingeB);
+    EXPECT_GT(Joint("physics_joint_wheel_create", {130, 50, 0, 1, 1, 5, 1, 4, 0.5, 0}), hingeB);
+    StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, JointValuesThatAreNotFiniteAreIgnored)
+{
+    const double revolute = Joint("physics_joint_revolute_create", {130, 50, -10, 10, 1, 5, 1, 1, 0});
+    const double prismatic = Joint("physics_joint_prismatic_create", {130, 50, 1, 0, -10, 10, 1, 5, 1, 1, 0});
+    const double distance = Joint("physics_joint_distance_create", {100, 50, 160, 50, 0});
+    const double wheel = Joint("physics_joint_wheel_create", {130, 50, 0, 1, 1, 5, 1, 4, 0.5, 0});
+    const double weld = Joint("physics_joint_weld_create", {130, 50, 0, 4, 0.5, 0});
+    const double rope = Joint("physics_joint_rope_create", {100, 50, 160, 50, 80, 0});
+    const struct {
+        double joint;
+        int32_t code;
+        double value;
+    } cases[] = {
+        {revolute, 7, kNaN},   {revolute, 10, kNaN},  {revolute, 10, -kHuge}, {revolute, 19, -kHuge},
+        {revolute, 20, kHuge}, {prismatic, 14, kNaN}, {prismatic, 7, kHuge},  {distance, 15, kNaN},
+        {distance, 18, kHuge}, {wheel, 17, kNaN},     {wheel, 18, -kHuge},    {wheel, 10, kNaN},
+        {weld, 17, kNaN},      {weld, 18, kHuge},     {rope, 22, kNaN},
+    };
+    for (const auto& c : cases) {
+        const double before = Get(c.joint, c.code);
+        EXPECT_EQ(ReportOf([&] { Call("physics_joint_set_value", {Num(c.joint), Num(c.code), Num(c.value)}); }),
+                  kJointValue)
+            << c.joint << " code " << c.code;
+        EXPECT_EQ(Get(c.joint, c.code), before) << c.joint << " code " << c.code;
+    }
+    // A code that does not apply to the kind stays silent, whatever the value.
+    EXPECT_EQ(ReportOf([&] { Call("physics_joint_set_value", {Num(distance), Num(10), Num(kNaN)}); }), "");
+    StepAndExpectInPlace();
+}
+
+}  // namespace physjointcheck
