@@ -437,7 +437,14 @@ void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees)
 bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy, float inertia)
 {
     if (o->body->GetType() != b2_dynamicBody) return true;
-    // Box2D stops on an inertia about the centre that is not positive.
+    // A value that is not a number would leave the body nowhere (or, with an
+    // inertia, stop Box2D on the inertia about the centre).
+    if (!b2IsValid(mass) || !b2IsValid(cx) || !b2IsValid(cy) || !b2IsValid(inertia)) {
+        Physics_ReportAssert("b2IsValid(massData)");
+        return false;
+    }
+    // Box2D stops on an inertia about the centre that is not positive; it
+    // takes a mass of 0 or less as 1.
     const float m = mass > 0 ? mass : 1.0f;
     if (inertia > 0 && !(inertia - m * (cx * cx + cy * cy) > 0)) {
         Physics_ReportAssert("m_I > 0.0f");

@@ -1,6 +1,6 @@
-// Numbers that are not finite given to joints: each is refused (reported in
-// debug mode) and the bodies keep their places, where before a joint made of
-// them left both bodies nowhere.
+// Numbers that are not finite given to joints or to a body's mass: each is
+// refused (reported in debug mode) and the bodies keep their places, where
+// before they were left nowhere or Box2D stopped.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -126,6 +126,28 @@ TEST_F(PhysJointCheck, JointValuesThatAreNotFiniteAreIgnored)
     }
     // A code that does not apply to the kind stays silent, whatever the value.
     EXPECT_EQ(ReportOf([&] { Call("physics_joint_set_value", {Num(distance), Num(10), Num(kNaN)}); }), "");
+    StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, MassDataThatIsNotANumberIsRefused)
+{
+    const float mass = Body(a)->body->GetMass();
+    const struct {
+        double mass, cx, cy, inertia;
+    } cases[] = {
+        {kNaN, 0, 0, 1},  // Box2D stopped on the inertia about the centre
+        {kNaN, 0, 0, 0},
+        {1, kHuge, 0, 0},
+        {1, 0, 0, kNaN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportOf([&] {
+                      Call("physics_mass_properties", {Num(c.mass), Num(c.cx), Num(c.cy), Num(c.inertia)}, a);
+                  }),
+                  "b2IsValid(massData) ")
+            << c.mass << " " << c.cx << " " << c.inertia;
+        EXPECT_EQ(Body(a)->body->GetMass(), mass);
+    }
     StepAndExpectInPlace();
 }
 
