@@ -2,6 +2,7 @@
 #include "physics/Function_Physics.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -76,6 +77,12 @@ PHY_FN(F_PhysicsWorldCreate)
         return;
     }
     const float scale = ZBGetFloat(args, 0);
+    // Pixels are metres divided by the scale: 0 (or no number) would put
+    // every instance with a body nowhere at the next step.
+    if (scale == 0 || !std::isfinite(scale)) {
+        Error_Report("physics_world_create: the pixels-to-metres scale must be a non-zero number");
+        return;
+    }
     if (CPhysicsWorld* w = Physics_CurrentWorld()) {
         w->m_pixelsToMetres = scale;
         w->m_updateSpeed = WorldUpdateSpeed();

@@ -1,5 +1,6 @@
-// Numbers that are not finite given to joints or to a body's mass: each is
-// refused (reported in debug mode) and the bodies keep their places, where
+// Numbers that are not finite given to joints or to a body's mass, and a
+// world scale of 0: each is refused (the joint and mass values with a report
+// in debug mode, the scale always) and the bodies keep their places, where
 // before they were left nowhere or Box2D stopped.
 #include <cmath>
 #include <limits>
@@ -149,6 +150,25 @@ TEST_F(PhysJointCheck, MassDataThatIsNotANumberIsRefused)
         EXPECT_EQ(Body(a)->body->GetMass(), mass);
     }
     StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, AWorldScaleOfZeroIsRefused)
+{
+    const std::string report = "physics_world_create: the pixels-to-metres scale must be a non-zero number";
+    for (double scale : {0.0, kNaN, kHuge}) {
+        EXPECT_EQ(ReportOf([&] { Call("physics_world_create", {Num(scale)}); }), report) << scale;
+        EXPECT_FLOAT_EQ(Physics_CurrentWorld()->m_pixelsToMetres, 0.1f) << scale;
+    }
+    StepAndExpectInPlace();
+    // A room without a world gets none from it.
+    CRoom* first = room;
+    room = new CRoom();
+    g_RunRoom = room;
+    EXPECT_EQ(ReportOf([&] { Call("physics_world_create", {Num(0)}); }), report);
+    EXPECT_EQ(Physics_CurrentWorld(), nullptr);
+    delete room;
+    room = first;
+    g_RunRoom = room;
 }
 
 }  // namespace physjointcheck
