@@ -62,6 +62,13 @@ CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld = true)
     return o;
 }
 
+// Whether a force, impulse or torque is finite (reported when not).
+bool FiniteOrReport(float v)
+{
+    if (!b2IsValid(v)) Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+    return b2IsValid(v);
+}
+
 // The frame rate a new world steps at: the game speed with version-2 data,
 // else the room speed.
 int32_t WorldUpdateSpeed()
@@ -235,6 +242,10 @@ PHY_FN(F_PhysicsApplyAt)
         p = o->body->GetWorldPoint(p);
         v = o->body->GetWorldVector(v);
     }
+    if (!p.IsValid() || !v.IsValid()) {
+        Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+        return;
+    }
     if (Impulse)
         o->body->ApplyLinearImpulse(v, p, true);
     else
@@ -245,14 +256,18 @@ PHY_FN(F_PhysicsApplyAngularImpulse)
 {
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self);
-    if (o && o->body->GetType() == b2_dynamicBody) o->body->ApplyAngularImpulse(ZBGetFloat(args, 0), true);
+    if (o && o->body->GetType() == b2_dynamicBody) {
+        if (const float impulse = ZBGetFloat(args, 0); FiniteOrReport(impulse)) o->body->ApplyAngularImpulse(impulse, true);
+    }
 }
 
 PHY_FN(F_PhysicsApplyTorque)
 {
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self, false);
-    if (o && o->body->GetType() == b2_dynamicBody) o->body->ApplyTorque(ZBGetFloat(args, 0), true);
+    if (o && o->body->GetType() == b2_dynamicBody) {
+        if (const float torque = ZBGetFloat(args, 0); FiniteOrReport(torque)) o->body->ApplyTorque(torque, true);
+    }
 }
 
 PHY_FN(F_PhysicsMassProperties)

@@ -106,6 +106,8 @@ bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
     else if (strcmp(row, "phy_linear_velocity_y") == 0) PhysicsObject_SetLinearVelocity(o, vel.x, v * ptm);
     else if (strcmp(row, "phy_speed_x") == 0) PhysicsObject_SetLinearVelocity(o, v * ptm * fps, vel.y);
     else if (strcmp(row, "phy_speed_y") == 0) PhysicsObject_SetLinearVelocity(o, vel.x, v * ptm * fps);
+    else if ((strcmp(row, "phy_angular_damping") == 0 || strcmp(row, "phy_linear_damping") == 0) && !b2IsValid(v))
+        Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
     else if (strcmp(row, "phy_angular_damping") == 0) b->SetAngularDamping(v);
     else if (strcmp(row, "phy_linear_damping") == 0) b->SetLinearDamping(v);
     else if (strcmp(row, "phy_bullet") == 0) b->SetBullet(value > 0.5);

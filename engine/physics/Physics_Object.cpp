@@ -402,6 +402,10 @@ int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, 
 
 void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
 {
+    if (!b2IsValid(vx) || !b2IsValid(vy)) {
+        Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+        return;
+    }
     b2Body* b = o->body;
     if (vx * vx + vy * vy > 0 && b->GetType() == b2_staticBody) b->SetType(b2_kinematicBody);
     if (b->GetType() != b2_staticBody) b->SetLinearVelocity(b2Vec2(vx, vy));
@@ -410,6 +414,10 @@ void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
 
 void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
 {
+    if (!b2IsValid(degrees)) {
+        Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+        return;
+    }
     if (o->body->GetType() != b2_staticBody) o->body->SetAngularVelocity(degrees * PHYSICS_PI / 180.0f);
     o->body->SetAwake(true);
 }

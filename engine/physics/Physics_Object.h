@@ -69,6 +69,9 @@ bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2
                             const b2Fixture* changed, float changedDensity, bool fixedRotation);
 // The assertion Box2D stops on then.
 constexpr const char* PHYSICS_ASSERT_INERTIA = "m_I > 0.0f";
+// What a velocity, force, impulse, torque or damping that is not finite is
+// refused with: Box2D takes it and the body ends at no position.
+constexpr const char* PHYSICS_ASSERT_BODY_VALUE = "b2IsValid(body value)";
 // Destroys the body and frees the object; the instance's link is cleared.
 void PhysicsObject_Destroy(CInstance* instance);
 bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);

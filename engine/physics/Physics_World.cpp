@@ -136,6 +136,11 @@ CPhysicsWorld::~CPhysicsWorld()
 
 void CPhysicsWorld::SetGravity(float x, float y)
 {
+    // Gravity that is not finite would leave every dynamic body nowhere.
+    if (!b2IsValid(x) || !b2IsValid(y)) {
+        Physics_ReportAssert("b2IsValid(gravity)");
+        return;
+    }
     m_world.SetGravity(b2Vec2(x, y));
     if (x == 0 && y == 0) return;
     for (b2Body* b = m_world.GetBodyList(); b; b = b->GetNext())

@@ -1,13 +1,15 @@
-// Numbers that are not finite given to joints or to a body's mass, and a
-// world scale of 0: each is refused (the joint and mass values with a report
-// in debug mode, the scale always) and the bodies keep their places, where
-// before they were left nowhere or Box2D stopped.
+// Numbers that are not finite given to joints, to a body's mass, velocity,
+// forces or damping, or to the world's gravity, and a world scale of 0: each
+// is refused (with a report in debug mode, the scale's always) and the bodies
+// keep their places, where before they were left nowhere or Box2D stopped.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "PhysicsGame.h"
+#include "physics/Physics_BodyAccess.h"
 #include "physics/Physics_Joint.h"
 
 using namespace objtest;
@@ -149,6 +151,44 @@ TEST_F(PhysJointCheck, MassDataThatIsNotANumberIsRefused)
             << c.mass << " " << c.cx << " " << c.inertia;
         EXPECT_EQ(Body(a)->body->GetMass(), mass);
     }
+    StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, BodyValuesThatAreNotFiniteAreRefused)
+{
+    const std::string body = std::string(PHYSICS_ASSERT_BODY_VALUE) + " ";
+    auto call = [&](const char* name, std::vector<double> values) {
+        std::vector<RValue> args;
+        for (double v : values) args.push_back(Num(v));
+        Call(name, std::move(args), a);
+    };
+    auto write = [&](const char* row, double v) { PhysicsBodyAccess_Write(a, row, v); };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        std::string report;
+    } cases[] = {
+        {"phy_linear_velocity_x", [&] { write("phy_linear_velocity_x", kNaN); }, body},
+        {"phy_speed_y", [&] { write("phy_speed_y", kHuge); }, body},
+        {"phy_angular_velocity", [&] { write("phy_angular_velocity", kNaN); }, body},
+        {"phy_linear_damping", [&] { write("phy_linear_damping", kNaN); }, body},
+        {"phy_angular_damping", [&] { write("phy_angular_damping", kNaN); }, body},
+        {"force at no point", [&] { call("physics_apply_force", {kNaN, 50, 1, 0}); }, body},
+        {"infinite force", [&] { call("physics_apply_force", {100, 50, kHuge, 0}); }, body},
+        {"impulse", [&] { call("physics_apply_impulse", {100, 50, 0, kNaN}); }, body},
+        {"local force", [&] { call("physics_apply_local_force", {0, 0, kNaN, 0}); }, body},
+        {"local impulse", [&] { call("physics_apply_local_impulse", {0, kHuge, 1, 0}); }, body},
+        {"angular impulse", [&] { call("physics_apply_angular_impulse", {kNaN}); }, body},
+        {"torque", [&] { call("physics_apply_torque", {-kHuge}); }, body},
+        {"gravity", [&] { call("physics_world_gravity", {0, kNaN}); }, "b2IsValid(gravity) "},
+    };
+    b2Body* box = Body(a)->body;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportOf(c.run), c.report) << c.what;
+        EXPECT_TRUE(box->GetLinearVelocity().IsValid() && std::isfinite(box->GetAngularVelocity())) << c.what;
+        EXPECT_TRUE(std::isfinite(box->GetLinearDamping()) && std::isfinite(box->GetAngularDamping())) << c.what;
+    }
+    EXPECT_FLOAT_EQ(Physics_CurrentWorld()->m_world.GetGravity().y, 10);
     StepAndExpectInPlace();
 }
 
