@@ -96,6 +96,25 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
     return true;
 }
 
+// Whether the shape's numbers and the mass it gives at the density are all
+// finite: Box2D takes a circle or edge of no number, or a mass past the
+// floats, and the body ends at no position.
+bool FiniteShape(const b2FixtureDef& fd)
+{
+    const b2Shape* shape = fd.shape;
+    if (shape->GetType() == b2Shape::e_circle) {
+        const auto* c = static_cast<const b2CircleShape*>(shape);
+        if (!b2IsValid(c->m_radius) || !c->m_p.IsValid()) return false;
+    } else if (shape->GetType() == b2Shape::e_edge) {
+        const auto* e = static_cast<const b2EdgeShape*>(shape);
+        if (!e->m_vertex1.IsValid() || !e->m_vertex2.IsValid()) return false;
+    }
+    if (!(fd.density > 0)) return true;
+    b2MassData md;
+    shape->ComputeMass(&md, fd.density);
+    return b2IsValid(md.mass) && md.center.IsValid() && b2IsValid(md.I);
+}
+
 // What Box2D checks of a body and fixture definition; false (reported).
 bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
 {
@@ -108,6 +127,8 @@ bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
     else if (!b2IsValid(bd.linearDamping)) fault = "b2IsValid(bd->linearDamping)";
     else if (!(fd.density >= 0)) fault = "def->density >= 0.0f";
     else if (!(fd.friction >= 0)) fault = "def->friction >= 0.0f";
+    else if (!b2IsValid(fd.density)) fault = "b2IsValid(def->density)";
+    else if (!FiniteShape(fd)) fault = "b2IsValid(shape)";
     if (fault) Physics_ReportAssert(fault);
     return fault == nullptr;
 }

@@ -1,7 +1,8 @@
-// Numbers that are not finite given to joints, to a body's mass, velocity,
-// forces or damping, or to the world's gravity, and a world scale of 0: each
-// is refused (with a report in debug mode, the scale's always) and the bodies
-// keep their places, where before they were left nowhere or Box2D stopped.
+// Numbers that are not finite given to joints, to a fixture's shape or
+// density, to a body's mass, velocity, forces or damping, or to the world's
+// gravity, and a world scale of 0: each is refused (with a report in debug
+// mode, the scale's always) and the bodies keep their places, where before
+// they were left nowhere or Box2D stopped.
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -129,6 +130,43 @@ TEST_F(PhysJointCheck, JointValuesThatAreNotFiniteAreIgnored)
     }
     // A code that does not apply to the kind stays silent, whatever the value.
     EXPECT_EQ(ReportOf([&] { Call("physics_joint_set_value", {Num(distance), Num(10), Num(kNaN)}); }), "");
+    StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, FixturesOfShapesOrDensitiesThatAreNotFiniteBindNothing)
+{
+    auto fixture = [&](double density, const char* shape, std::vector<double> values) {
+        const int32_t f = int32_t(Call("physics_fixture_create"));
+        Call("physics_fixture_set_density", {Num(f), Num(density)});
+        std::vector<RValue> args = {Num(f)};
+        for (double v : values) args.push_back(Num(v));
+        Call(shape, std::move(args));
+        return f;
+    };
+    const struct {
+        const char* what;
+        int32_t fixture;
+        const char* report;
+    } cases[] = {
+        {"circle of no radius", fixture(1, "physics_fixture_set_circle_shape", {kNaN}), "b2IsValid(shape) "},
+        {"circle whose mass is past the floats", fixture(1, "physics_fixture_set_circle_shape", {1e20}),
+         "b2IsValid(shape) "},
+        {"static edge with an end at no number", fixture(0, "physics_fixture_set_edge_shape", {0, kNaN, 10, 0}),
+         "b2IsValid(shape) "},
+        {"dynamic edge with an end at no number", fixture(1, "physics_fixture_set_edge_shape", {0, 0, kNaN, 0}),
+         "b2IsValid(shape) "},
+        {"infinite density", fixture(kHuge, "physics_fixture_set_box_shape", {4, 4}), "b2IsValid(def->density) "},
+    };
+    for (const auto& c : cases) {
+        CInstance* i = Create(0, 40, 40);
+        EXPECT_EQ(ReportOf([&] { Call("physics_fixture_bind", {Num(c.fixture), Num(i->m_id)}, i); }), c.report)
+            << c.what;
+        EXPECT_EQ(Body(i), nullptr) << c.what;
+        // Nor is it added to a body already there.
+        EXPECT_EQ(ReportOf([&] { Call("physics_fixture_bind", {Num(c.fixture), Num(a->m_id)}, a); }), c.report)
+            << c.what;
+    }
+    EXPECT_EQ(Body(a)->body->GetFixtureList()->GetNext(), nullptr);
     StepAndExpectInPlace();
 }
 
