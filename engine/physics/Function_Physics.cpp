@@ -290,6 +290,11 @@ PHY_FN(F_PhysicsTestOverlap)
     const float x = ZBGetFloat(args, 0) * s, y = ZBGetFloat(args, 1) * s;
     const float angle = ZBGetFloat(args, 2) * PHYSICS_PI / 180.0f;
     const int32_t object = ZBGetInt32(args, 3);
+    // Box2D finds every shape overlapping one placed at no number.
+    if (!b2IsValid(x) || !b2IsValid(y) || !b2IsValid(angle)) {
+        Physics_ReportAssert("b2IsValid(transform)");
+        return;
+    }
     const int32_t target = object == -1 ? self->m_id : object;
     InstanceIterator it;
     it.Start(target, self, other, false);

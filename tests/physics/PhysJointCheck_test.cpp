@@ -1,8 +1,9 @@
 // Numbers that are not finite given to joints, to a fixture's shape or
-// density, to a body's mass, velocity, forces or damping, or to the world's
-// gravity, and a world scale of 0: each is refused (with a report in debug
-// mode, the scale's always) and the bodies keep their places, where before
-// they were left nowhere or Box2D stopped.
+// density, to a body's mass, velocity, forces or damping, to the world's
+// gravity or to the overlap test, and a world scale of 0: each is refused
+// (with a report in debug mode, the scale's always) and the bodies keep their
+// places, where before they were left nowhere, an overlap was found at no
+// place, or Box2D stopped.
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -228,6 +229,24 @@ TEST_F(PhysJointCheck, BodyValuesThatAreNotFiniteAreRefused)
     }
     EXPECT_FLOAT_EQ(Physics_CurrentWorld()->m_world.GetGravity().y, 10);
     StepAndExpectInPlace();
+}
+
+TEST_F(PhysJointCheck, OverlapAtAPlaceThatIsNotFiniteIsRefused)
+{
+    const auto overlap = [&](double x, double y, double angle) {
+        return Call("physics_test_overlap", {Num(x), Num(y), Num(angle), Num(b->m_id)}, a);
+    };
+    ASSERT_EQ(overlap(160, 50, 0), 1);
+    ASSERT_EQ(overlap(100, 50, 0), 0);
+    const struct {
+        double x, y, angle;
+    } cases[] = {{kNaN, 50, 0}, {100, kHuge, 0}, {160, 50, kNaN}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportOf([&] { overlap(c.x, c.y, c.angle); }), "b2IsValid(transform) ") << c.x << " " << c.angle;
+    }
+    // Box2D found an overlap with anything there; the answer is now 0.
+    Physics_RemoveAssertHandler();
+    for (const auto& c : cases) EXPECT_EQ(overlap(c.x, c.y, c.angle), 0) << c.x << " " << c.y << " " << c.angle;
 }
 
 TEST_F(PhysJointCheck, AWorldScaleOfZeroIsRefused)
