@@ -366,6 +366,9 @@ PHY_FN(F_PhysicsSetMaterial)
         }
         f->SetDensity(v);
         o->body->ResetMassData();
+    } else if (!b2IsValid(v)) {
+        // Box2D mixes it into every contact of the fixture: one of no number.
+        Physics_ReportAssert(M == Material::Friction ? "b2IsValid(friction)" : "b2IsValid(restitution)");
     } else if (M == Material::Friction) {
         f->SetFriction(std::max(0.0f, v));
     } else {

@@ -128,6 +128,9 @@ bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
     else if (!(fd.density >= 0)) fault = "def->density >= 0.0f";
     else if (!(fd.friction >= 0)) fault = "def->friction >= 0.0f";
     else if (!b2IsValid(fd.density)) fault = "b2IsValid(def->density)";
+    // An infinite friction or restitution gives a contact no number.
+    else if (!b2IsValid(fd.friction)) fault = "b2IsValid(def->friction)";
+    else if (!b2IsValid(fd.restitution)) fault = "b2IsValid(def->restitution)";
     else if (!FiniteShape(fd)) fault = "b2IsValid(shape)";
     if (fault) Physics_ReportAssert(fault);
     return fault == nullptr;

@@ -1,10 +1,11 @@
-// Numbers that are not finite given to joints, to a fixture's shape or
-// density, to a body's mass, velocity, forces or damping, to the world's
-// gravity or to the overlap test, and a world scale of 0: each is refused
-// (with a report in debug mode, the scale's always) and the bodies keep their
-// places, where before they were left nowhere, an overlap was found at no
-// place, or Box2D stopped.
+// Numbers that are not finite given to joints, to a fixture's shape,
+// density, friction or restitution, to a body's mass, velocity, forces or
+// damping, to the world's gravity or to the overlap test, and a world scale
+// of 0: each is refused (with a report in debug mode, the scale's always) and
+// the bodies keep their places, where before they were left nowhere, an
+// overlap was found at no place, or Box2D stopped.
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -247,6 +248,58 @@ TEST_F(PhysJointCheck, OverlapAtAPlaceThatIsNotFiniteIsRefused)
     // Box2D found an overlap with anything there; the answer is now 0.
     Physics_RemoveAssertHandler();
     for (const auto& c : cases) EXPECT_EQ(overlap(c.x, c.y, c.angle), 0) << c.x << " " << c.y << " " << c.angle;
+}
+
+// A box dropped onto a floor it collides with, one of the two carrying the
+// friction or restitution: the contact used it at the first touch.
+struct PhysJointCheckMaterial : PhysicsTest {};
+
+TEST_F(PhysJointCheckMaterial, FrictionOrRestitutionThatIsNotFiniteIsRefused)
+{
+    const struct {
+        const char* what;
+        const char* templateSetter;  // or null: set on the bound box
+        bool onFloor;
+        double value;
+        const char* report;
+    } cases[] = {
+        {"box restitution", "physics_fixture_set_restitution", false, physjointcheck::kHuge,
+         "b2IsValid(def->restitution) "},
+        {"floor restitution", "physics_fixture_set_restitution", true, physjointcheck::kNaN,
+         "b2IsValid(def->restitution) "},
+        {"floor friction", "physics_fixture_set_friction", true, physjointcheck::kHuge, "b2IsValid(def->friction) "},
+        {"bound restitution", nullptr, false, physjointcheck::kHuge, "b2IsValid(restitution) "},
+        {"bound friction", nullptr, false, physjointcheck::kHuge, "b2IsValid(friction) "},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, [](CInstance*, CInstance*) {}}}),
+                              ObjectDef("obj_b")}));
+        UsePhysics();
+        MakeWorld(0.1f)->SetGravity(0, 10);
+        CInstance* floor = Create(1, 100, 100);
+        CInstance* box = Create(0, 100, 80);
+        const int32_t floorFixture = Box(60, 4, 0), boxFixture = Box(4, 4, 1);
+        if (c.templateSetter)
+            Call(c.templateSetter, {Num(c.onFloor ? floorFixture : boxFixture), Num(c.value)});
+        CInstance* refused = c.onFloor ? floor : box;
+        for (CInstance* i : {floor, box}) {
+            const int32_t f = i == floor ? floorFixture : boxFixture;
+            const std::string r = ReportOf([&] { Call("physics_fixture_bind", {Num(f), Num(i->m_id)}, i); });
+            EXPECT_EQ(r, c.templateSetter && i == refused ? c.report : "") << c.what;
+        }
+        if (c.templateSetter) {
+            EXPECT_EQ(Body(refused), nullptr) << c.what;
+            continue;
+        }
+        const char* setter = strstr(c.what, "friction") ? "physics_set_friction" : "physics_set_restitution";
+        EXPECT_EQ(ReportOf([&] { Call(setter, {Num(0), Num(c.value)}, box); }), c.report) << c.what;
+        Call("physics_apply_impulse", {Num(100), Num(80), Num(1), Num(0)}, box);
+        for (int32_t k = 0; k < 30; ++k) Step();
+        EXPECT_TRUE(std::isfinite(box->m_x) && std::isfinite(box->m_y)) << c.what;
+        EXPECT_NEAR(box->m_y, 92, 0.5) << c.what << ": resting on the floor";
+    }
 }
 
 TEST_F(PhysJointCheck, AWorldScaleOfZeroIsRefused)
