@@ -5,6 +5,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "PhysicsGame.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
@@ -13,6 +14,7 @@
 namespace {
 
 using namespace phytest;
+using objtest::LoadGame;
 using objtest::ObjectDef;
 
 struct PhysicsDrawPixels : PhysicsTest {
