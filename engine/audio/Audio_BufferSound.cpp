@@ -119,6 +119,13 @@ int32_t Audio_CreateBufferSoundChecked(int32_t buffer, int32_t format, int32_t r
 
 bool Audio_FreeBufferSoundChecked(int32_t id)
 {
+    // A part of a play queue (a stale or guessed id): freeing it would stop
+    // the queue's voice on it and keep the parts after it held for good.
+    const CSound* s = Audio_GetSound(id);
+    if (s && s->queuePart) {
+        ReleaseConsole_Output("audio_free_buffer_sound: buffer sound %d belongs to a play queue\n", id);
+        return false;
+    }
     const int32_t bufferIndex = Audio_FreeBufferSound(id);
     if (bufferIndex < 0) return false;
     Audio_ReleaseScriptBuffer(bufferIndex);

@@ -122,11 +122,12 @@ int32_t Audio_QueueBufferSound(int32_t queueId, const uint8_t* bytes, int32_t bu
     const int32_t soundId =
         Audio_CreateBufferSound(bytes, bufferIndex, static_cast<int32_t>(q->queueBytesPerSample), q->sampleRate,
                                 offset, length, static_cast<int32_t>(q->queueChannelCode));
-    const CSound* sound = Audio_GetSound(soundId);
+    CSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         ReleaseConsole_Output("audio_queue_buffer_sound: Invalid buffer sound id: %d\n", soundId);
         return -1;
     }
+    sound->queuePart = true;
     CAudioVoice* v = PlayQueue_Voice(q, queueId);
     if (!v || v->fadeCounter != 0) {
         AudioPlayDesc desc;

@@ -65,6 +65,9 @@ public:
     class CAudioVoice* queueVoice = nullptr;
     bool isQueue = false;
     bool queueEvents = false;
+    // A buffer sound a play queue made for one of its parts: the queue frees
+    // it when the part is played, a script's free of its id is refused.
+    bool queuePart = false;
 
     // Played from an Ogg channel rather than an AL buffer of its own.
     bool OggDriven() const { return streamed || compressed; }

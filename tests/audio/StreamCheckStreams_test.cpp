@@ -149,6 +149,34 @@ TEST_F(StreamCheckStreams, AQueueOnTheVoiceOfAnEndedOggSoundGivesItsBuffersBack)
     EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
 }
 
+// A part of a play queue is a buffer sound the game never made: freeing its
+// id (a stale one of the game's own, reused by the queue) is refused, and the
+// queue plays the part and gives its buffer back as before.
+TEST_F(StreamCheckStreams, APartOfAPlayQueueIsNotFreedByItsId)
+{
+    std::vector<uint8_t> bytes(4800, 0);
+    Start();
+    Frame(0);
+    const int32_t buffer = Buffer_CreateFromMemory(bytes.data(), 4800, false, buffer_fixed, 1);
+    const double own = Number("audio_create_buffer_sound", {N(buffer), N(buffer_s16), N(48000), N(0), N(4800), N(0)});
+    ASSERT_EQ(own, AUDIO_BUFFER_SOUND_BASE);
+    ASSERT_TRUE(Number("audio_free_buffer_sound", {N(own)}));
+    const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    ASSERT_GT(Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(4800)}), 0);
+    ASSERT_NE(g_AudioBufferSounds.at(0), nullptr);  // the queue's part took the freed slot
+    EXPECT_FALSE(Number("audio_free_buffer_sound", {N(own)}));
+    EXPECT_NE(g_AudioBufferSounds.at(0), nullptr);
+    audiotest::SeenEvents().clear();
+    ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    int32_t released = 0;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+        if (e.sub == 74 && e.queueId == queue && e.bufferId == buffer && e.queueShutdown == 0) ++released;
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 0);
+    EXPECT_TRUE(Number("audio_free_play_queue", {N(queue)}));
+}
+
 // Streams made by name from the save area, as a game makes them, and heard.
 struct StreamCheckHeard : audiotest::Hearing<audiotest::OggSoundTest> {
     std::string folder;
