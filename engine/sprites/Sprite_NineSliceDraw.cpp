@@ -174,11 +174,14 @@ void NineSlice_AddQuad(NineSliceCache& cache, const NineSliceSource& src, const 
     }
 }
 
-// Tiles of a repeated or mirrored region along one axis; one when single.
+// Tiles of a repeated or mirrored region along one axis; one when single,
+// none for a drawn size that is no number (a scale of NaN).
 int64_t NineSlice_TileCount(int32_t mode, float drawn, float source)
 {
     if (mode == NINESLICE_SINGLE) return 1;
-    return static_cast<int64_t>(std::min(std::ceil(drawn / source), float(kNineSliceMaxRegionTiles)));
+    const float tiles = std::ceil(drawn / source);
+    if (!(tiles > 0)) return 0;
+    return static_cast<int64_t>(std::min(tiles, float(kNineSliceMaxRegionTiles)));
 }
 
 // Columns and rows of a region's tiles, the columns cut so that the region

@@ -1,0 +1,85 @@
+// Nine-slice sprites drawn through the draw_sprite built-ins and read back:
+// drawn sizes that are no number draw nothing.
+#include <cmath>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "render/Graphics_Batch.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using SV = ds_test::V;
+using ds_test::Call;
+
+constexpr uint32_t kRed = RGBA(255, 0, 0);
+
+class SpriteRunCheckNineSlice : public RenderTest {
+protected:
+    ConsoleCapture capture;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("sprite_set_offset") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        if (Function_FindBuiltin("draw_sprite_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_Render.draw.cullingDisabled = true;
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+        RenderTest::TearDown();
+    }
+    // An 8 x 8 red sprite with borders of 2, nine-slice drawing on, the
+    // centre in the given tile mode.
+    int32_t Make(int32_t centreMode)
+    {
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(8, 8, kRed);
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        auto nine = std::make_shared<CNineSliceData>();
+        nine->left = nine->top = nine->right = nine->bottom = 2;
+        nine->enabled = true;
+        nine->tileModes[4] = centreMode;
+        s->SetNineSlice(nine);
+        return Sprite_Add(s);
+    }
+    // draw_sprite_ext of the sprite at (16, 16), scaled twice, into a cleared target.
+    std::vector<uint32_t> DrawAt16(int32_t s, double xScale = 2, double yScale = 2)
+    {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        Call("draw_sprite_ext", {SV(s), SV(0), SV(16), SV(16), SV(xScale), SV(yScale), SV(0), SV(0xFFFFFF), SV(1)});
+        GR_Batch_Flush();
+        return Read(target);
+    }
+    static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * W + x]; }
+};
+
+// A scale that is no number (0 / 0 in a script) gives a drawn size of NaN:
+// a repeated or mirrored region then has no count of tiles, and nothing is
+// drawn; a later draw at a real size draws again.
+TEST_F(SpriteRunCheckNineSlice, DrawnSizeOfNoNumberDrawsNothing)
+{
+    const double nan = std::nan("");
+    for (const int32_t mode : {NINESLICE_REPEAT, NINESLICE_MIRROR, NINESLICE_STRETCH}) {
+        SCOPED_TRACE(mode);
+        const int32_t s = Make(mode);
+        for (const auto& [xs, ys] : {std::pair{nan, nan}, std::pair{nan, 2.0}, std::pair{2.0, nan}}) {
+            const std::vector<uint32_t> p = DrawAt16(s, xs, ys);
+            for (const uint32_t pixel : p) ASSERT_EQ(pixel, RGBA(0, 0, 0));
+        }
+        EXPECT_EQ(At(DrawAt16(s), 24, 24), kRed);
+    }
+}
+
+}  // namespace
