@@ -200,6 +200,13 @@ void NineSlice_RegionTiles(int32_t mode, float drawnW, float drawnH, float sourc
     rows = static_cast<int32_t>(r);
 }
 
+// The sprite's origin on one axis scaled to a signed drawn size.
+float NineSlice_ScaledOrigin(float signedDrawn, int32_t frameSize, int32_t origin)
+{
+    return std::fabs(signedDrawn) / static_cast<float>(frameSize) * static_cast<float>(origin) *
+           (signedDrawn < 0 ? -1.0f : 1.0f);
+}
+
 }  // namespace
 
 void NineSliceCache::AddVertex(float x, float y, float u, float v)
@@ -221,6 +228,10 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
         if (geometryDirty || cache.width != width || cache.height != height || cache.frame != frame ||
             cache.sprite != sprite->m_index)
             BuildGeometry(width, height, frame, sprite);
+        // The geometry does not depend on the origin, which may have moved
+        // since it was built (sprite_set_offset).
+        cache.xOrigin = NineSlice_ScaledOrigin(width, sprite->m_width, sprite->m_xOrigin);
+        cache.yOrigin = NineSlice_ScaledOrigin(height, sprite->m_height, sprite->m_yOrigin);
         DrawCached(x, y, angle, colour, alpha, sprite, originIgnored);
         return;
     }
@@ -296,7 +307,7 @@ void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSp
     if (!NineSlice_SourceOf(sprite, frame, src)) return;
     const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
     const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
-    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn, SW = ax.frame, SH = ay.frame;
+    const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn;
     const float CW = ax.centre, CH = ay.centre;
     // Source and destination edges of the columns and rows; an empty centre
     // keeps the far border at the far edge.
@@ -304,8 +315,8 @@ void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSp
     const float sy[4] = {0, ay.nearDrawn, ay.nearDrawn + CH, ay.nearDrawn + CH + ay.farDrawn};
     const float dx[4] = {0, ax.nearDrawn, W - ax.farDrawn, W};
     const float dy[4] = {0, ay.nearDrawn, H - ay.farDrawn, H};
-    cache.xOrigin = W / SW * sprite->m_xOrigin * signX;
-    cache.yOrigin = H / SH * sprite->m_yOrigin * signY;
+    cache.xOrigin = NineSlice_ScaledOrigin(width, sprite->m_width, sprite->m_xOrigin);
+    cache.yOrigin = NineSlice_ScaledOrigin(height, sprite->m_height, sprite->m_yOrigin);
     const float cx0 = src.contentX, cx1 = src.contentX + src.contentW;
     const float cy0 = src.contentY, cy1 = src.contentY + src.contentH;
 

@@ -1,5 +1,6 @@
 // Nine-slice sprites drawn through the draw_sprite built-ins and read back:
-// drawn sizes that are no number draw nothing.
+// the tiled geometry the settings cache follows what scripts change on the
+// sprite, and drawn sizes that are no number draw nothing.
 #include <cmath>
 #include <vector>
 
@@ -64,6 +65,32 @@ protected:
     }
     static uint32_t At(const std::vector<uint32_t>& p, int x, int y) { return p[size_t(y) * W + x]; }
 };
+
+// The tiled geometry is cached per drawn size and frame, but the origin is
+// the sprite's own: after sprite_set_offset the next draw of the same size
+// is placed by the new origin, as the stretched path places it.
+TEST_F(SpriteRunCheckNineSlice, CachedGeometryFollowsANewOrigin)
+{
+    for (const int32_t mode : {NINESLICE_STRETCH, NINESLICE_REPEAT, NINESLICE_MIRROR}) {
+        SCOPED_TRACE(mode);
+        const int32_t s = Make(mode);
+        const SV ref = SV::Ref(REFTYPE_SPRITE, s);
+        // Origin (0, 0): the 16 x 16 rectangle lies right of and below (16, 16).
+        std::vector<uint32_t> p = DrawAt16(s);
+        EXPECT_EQ(At(p, 24, 24), kRed);
+        EXPECT_EQ(At(p, 8, 8), RGBA(0, 0, 0));
+        // Origin (8, 8), scaled to (16, 16): the rectangle lies left of and above it.
+        Call("sprite_set_offset", {ref, SV(8), SV(8)});
+        p = DrawAt16(s);
+        EXPECT_EQ(At(p, 8, 8), kRed);
+        EXPECT_EQ(At(p, 24, 24), RGBA(0, 0, 0));
+        // And back.
+        Call("sprite_set_offset", {ref, SV(0), SV(0)});
+        p = DrawAt16(s);
+        EXPECT_EQ(At(p, 24, 24), kRed);
+        EXPECT_EQ(At(p, 8, 8), RGBA(0, 0, 0));
+    }
+}
 
 // A scale that is no number (0 / 0 in a script) gives a drawn size of NaN:
 // a repeated or mirrored region then has no count of tiles, and nothing is
