@@ -484,11 +484,14 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
         memcpy(&v, base + (static_cast<size_t>(baseY + y) * stride + static_cast<size_t>(baseX + x)) * 4, 4);
         return v;
     };
+    // The bitmap is the whole frame in frame pixels (what the sprite's size,
+    // box and masks count in): the target rectangle at its place, resampled
+    // from the source texels when the page holds the frame at another scale.
     const int32_t tw = e->targetWidth, th = e->targetHeight;
     const float sx = static_cast<float>(tw) / static_cast<float>(sw),
                 sy = static_cast<float>(th) / static_cast<float>(sh);
-    const int64_t ow64 = std::max(static_cast<int64_t>(e->boundingWidth * sx), static_cast<int64_t>(tw));
-    const int64_t oh64 = std::max(static_cast<int64_t>(e->boundingHeight * sy), static_cast<int64_t>(th));
+    const int64_t ow64 = std::max<int64_t>(e->boundingWidth, tw);
+    const int64_t oh64 = std::max<int64_t>(e->boundingHeight, th);
     // A damaged entry (a target far larger than its source) would ask for
     // gigabytes here; no frame is larger than the largest image a page holds.
     if (ow64 > kSpriteMaxFrameSide || oh64 > kSpriteMaxFrameSide) {
@@ -498,7 +501,7 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     }
     const int32_t ow = static_cast<int32_t>(ow64), oh = static_cast<int32_t>(oh64);
     auto out = std::make_unique<SpriteBitmap>(ow, oh, 0u);
-    int32_t ox = static_cast<int32_t>(e->targetX * sx), oy = static_cast<int32_t>(e->targetY * sy);
+    int32_t ox = e->targetX, oy = e->targetY;
     if (ox + tw > ow) ox = ow - tw;
     if (oy + th > oh) oy = oh - th;
     if (tw == sw && th == sh) {
@@ -509,10 +512,10 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
     }
     // Nearest-neighbour resampling into the target rectangle.
     const float stepY = sy > 0 ? 1.0f / sy : 1.0f, stepX = sx > 0 ? 1.0f / sx : 1.0f;
-    float fy = e->targetY * sy - std::floor(e->targetY * sy);
+    float fy = 0;
     for (int32_t y = 0; y < th; ++y, fy += stepY) {
         const int32_t row = std::min(static_cast<int32_t>(fy), sh - 1);
-        float fx = e->targetX * sx - std::floor(e->targetX * sx);
+        float fx = 0;
         for (int32_t x = 0; x < tw; ++x, fx += stepX) {
             const int32_t col = std::min(static_cast<int32_t>(fx), sw - 1);
             if (ox + x >= 0 && oy + y >= 0) out->At(ox + x, oy + y) = pixel(col, row);

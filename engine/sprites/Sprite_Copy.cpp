@@ -181,12 +181,8 @@ int32_t Sprite_Duplicate(int32_t index)
     copy->Assign(source);
     if (!copy->m_bitmaps.empty() || copy->m_frameCount <= 0) return added;
     // A copy sharing the data file's pages: frames of its own when they can be
-    // read back. Each new entry keeps the scale its shared entry drew at.
-    std::vector<TPageEntry> kept;
-    for (int32_t i = 0; i < copy->m_frameCount; ++i) {
-        const TPageEntry* e = copy->GetPageEntry(i);
-        kept.push_back(e ? *e : TPageEntry{});
-    }
+    // read back. They are whole frames in frame pixels, so the page entries
+    // made for them draw them at the source's size whatever the page's scale.
     if (!copy->MakeBitmapsFromTextures()) {
         copy->m_bitmaps.clear();
         return added;
@@ -198,16 +194,6 @@ int32_t Sprite_Duplicate(int32_t index)
     copy->m_fileMaskCount = 0;
     copy->InitTextures();
     copy->InitTPEs();
-    for (size_t i = 0; i < kept.size() && i < copy->m_ownedEntries.size(); ++i) {
-        if (kept[i].sourceWidth <= 0) continue;
-        const int32_t a = kept[i].targetWidth / kept[i].sourceWidth;
-        if (a <= 1) continue;  // a factor below 1 would leave an entry of no size
-        TPageEntry& e = copy->m_ownedEntries[i];
-        e.targetWidth = static_cast<int16_t>(e.targetWidth * a);
-        e.targetHeight = static_cast<int16_t>(e.targetHeight * a);
-        e.boundingWidth = e.targetWidth;
-        e.boundingHeight = e.targetHeight;
-    }
     copy->BuildPreciseMasks();
     return added;
 }

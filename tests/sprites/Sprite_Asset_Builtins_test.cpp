@@ -24,6 +24,7 @@
 #include "HttpReplyServer.h"
 #include "ConsoleCapture.h"
 #include "LoaderFixture.h"
+#include "SpriteFileTest.h"
 #include "SpriteTest.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
