@@ -419,6 +419,8 @@ void CSprite::InitTextures()
 void CSprite::InitTPEs()
 {
     if (HasPageEntries() && !m_ownsPageEntries) return;
+    // Nine-slice geometry cached for the old entries maps onto their pages.
+    if (m_nineSlice) m_nineSlice->geometryDirty = true;
     SpriteClass_ForgetEntries(m_ownedEntries);
     m_ownedEntries.assign(m_bitmaps.size(), TPageEntry{});
     m_pageEntries.assign(m_bitmaps.size(), nullptr);

@@ -1,6 +1,7 @@
 // Nine-slice sprites drawn through the draw_sprite built-ins and read back:
 // the tiled geometry the settings cache follows what scripts change on the
-// sprite, and drawn sizes that are no number draw nothing.
+// sprite (its origin, its frames), and drawn sizes that are no number draw
+// nothing.
 #include <cmath>
 #include <vector>
 
@@ -8,9 +9,12 @@
 #include "../library/DsTestUtil.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "LoaderFixture.h"
+#include "SpriteTest.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -107,6 +111,70 @@ TEST_F(SpriteRunCheckNineSlice, DrawnSizeOfNoNumberDrawsNothing)
         }
         EXPECT_EQ(At(DrawAt16(s), 24, 24), kRed);
     }
+}
+
+// A sprite of the data file: one 4 x 4 frame at (8, 8) of a 16 x 16 page
+// whose texels code their place.
+class SpriteRunCheckNineSlicePage : public SpriteRunCheckNineSlice {
+protected:
+    std::vector<uint8_t> file;
+
+    void SetUp() override
+    {
+        SpriteRunCheckNineSlice::SetUp();
+        PackGame g;
+        g.header.majorVersion = 2;
+        PackTPageEntry e;
+        e.sourceX = e.sourceY = 8;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 4;
+        g.texturePageEntries.push_back(e);
+        std::vector<uint8_t> pixels(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const uint32_t c = RGBA(uint32_t(16 * x), uint32_t(16 * y), 200);
+                memcpy(&pixels[(size_t(y) * 16 + x) * 4], &c, 4);
+            }
+        PackTexturePage page;
+        page.kind = PackImageKind::Raw;
+        page.image = Pack_RawImage(16, 16, 0, pixels);
+        g.texturePages.push_back(page);
+        g.sprites = {spritetest::Sprite("spr_page", 4, 4, 1)};
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        GR_Texture_RegisterChunkReaders();
+        Sprite_RegisterChunkLoader();
+        file = spritetest::Pack(g);
+        ASSERT_TRUE(Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size())))
+            << capture.error.Text();
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        LoaderFixture::UnloadGame();
+        Form_ResetChunkLoaders();
+        SpriteRunCheckNineSlice::TearDown();
+    }
+};
+
+// A sprite sharing the data file's page draws its tiled nine-slice from the
+// page; merging frames into it gives it textures of its own, and its frame 0
+// then draws as before, not with coordinates meant for the page.
+TEST_F(SpriteRunCheckNineSlicePage, MergedFramesDrawWithNewGeometry)
+{
+    const int32_t shared = Make(NINESLICE_REPEAT), other = Make(NINESLICE_STRETCH);
+    Call("sprite_assign", {SV::Ref(REFTYPE_SPRITE, shared), SV::Ref(REFTYPE_SPRITE, Sprite_Find("spr_page"))});
+    ASSERT_FALSE(Sprite_Data(shared)->m_nineSlice);  // the copy takes the page sprite's settings: none
+    auto nine = std::make_shared<CNineSliceData>();
+    nine->left = nine->top = nine->right = nine->bottom = 1;
+    nine->enabled = true;
+    nine->tileModes[4] = NINESLICE_REPEAT;
+    Sprite_Data(shared)->SetNineSlice(nine);
+
+    const std::vector<uint32_t> before = DrawAt16(shared);
+    ASSERT_EQ((At(before, 16, 16) >> 16) & 0xFF, 200u);
+    Call("sprite_merge", {SV::Ref(REFTYPE_SPRITE, shared), SV::Ref(REFTYPE_SPRITE, other)});
+    ASSERT_EQ(Sprite_Data(shared)->m_frameCount, 2);
+    EXPECT_EQ(DrawAt16(shared), before);
 }
 
 }  // namespace
