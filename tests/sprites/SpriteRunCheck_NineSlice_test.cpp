@@ -14,6 +14,7 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
