@@ -257,28 +257,27 @@ struct DBGText final : DBGControl {
     void Draw() override { ImGui::TextUnformatted(ref ? DebugView_WatchText(ref).c_str() : label.c_str()); }
 };
 
-// A sprite's frame shown as an image: the sprite and the frame read through
-// two references. A negative frame, a missing sprite or a failed read shows
-// nothing (the widget disabled).
-struct DBGSprite final : DBGControl {
-    DebugRef* sprite = nullptr;
+// A sprite's frame shown as an image beside its label: the sprite (the
+// control's reference) and the frame read through two references. A negative
+// frame, a missing sprite or a failed read shows nothing (the widget disabled).
+struct DBGSprite final : LabelledControl {
     DebugRef* image = nullptr;
-    void Draw() override;
+    void DrawWidget(const char* id) override;
     void CopyTo(json_object* object) const override
     {
-        Views_CopyRef(sprite, object);
+        Views_CopyRef(ref, object);
         Views_CopyRef(image, object);
     }
     void PasteFrom(const char* key, json_object* value) const override
     {
-        Views_PasteRef(sprite, key, value);
+        Views_PasteRef(ref, key, value);
         Views_PasteRef(image, key, value);
     }
 };
 
-void DBGSprite::Draw()
+void DBGSprite::DrawWidget(const char*)
 {
-    RefValue s(sprite), f(image);
+    RefValue s(ref), f(image);
     int32_t index = -1, wanted = -1;
     CSprite* sp = s.Int32(&index) && f.Int32(&wanted) ? Sprite_Data(index) : nullptr;
     if (!sp || sp->m_frameCount < 1 || wanted < 0) {
@@ -532,7 +531,7 @@ DBGControl* DebugView_AddSprite(const char* label, int32_t spriteRef, int32_t im
     DebugRef* i = Ref_Get(imageRef);
     if (!s || !i) return nullptr;
     auto* c = new DBGSprite();
-    c->sprite = s;
+    c->ref = s;
     c->image = i;
     c->label = label ? label : s->name;
     return Views_Add(c);
