@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Function_Script.h"
@@ -668,7 +669,13 @@ void DebugButton_RunActions()
         const int32_t id = Views_CallableId(&a.callable);
         RValue result;
         RValue_InitUndefined(&result);
-        if (id >= 0) Callable_Run(id, global, global, result, 1, &a.argument);
+        if (id >= 0 && KindOf(&a.callable) == VALUE_STRUCT) {
+            // A method runs on the instance or struct it is bound to, as any call of it does.
+            RValue* argument = &a.argument;
+            Method_CallValue(global, global, &result, 1, &a.callable, &argument);
+        } else if (id >= 0) {
+            Callable_Run(id, global, global, result, 1, &a.argument);
+        }
         RValue_Release(&result);
         RValue_Release(&a.callable);
         RValue_Release(&a.argument);

@@ -12,10 +12,12 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Code_Function.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -80,6 +82,48 @@ TEST_F(OverlayWinCheck, SpritePreviewShowsItsLabel)
         const int32_t labelled = DrawnVertices();
         EXPECT_GE(labelled - unlabelled, 8 * 4) << "the eight glyphs of the label were not drawn";
     }
+}
+
+
+// A click at a point of the window: press in one frame, release in the next.
+void Click(int32_t x, int32_t y)
+{
+    IO_OnMouseMove(x, y);
+    OverlayGameTest::Step(1);
+    IO_OnMouseDown(1, x, y);
+    OverlayGameTest::Step(1);
+    IO_OnMouseUp(1, x, y);
+    OverlayGameTest::Step(1);
+}
+
+// A button made from a method runs it as a call of that method does: with
+// the instance or struct the method is bound to as self.
+TEST_F(OverlayWinCheck, ButtonRunsAMethodOnItsBoundSelf)
+{
+    RValue inst = CallBuiltin("instance_create_depth", {Num(0), Num(0), Num(0), Num(0)});
+    RValue copier = CallBuiltin("method", {Copy(inst), Num(Function_FindBuiltin("instance_copy"))});
+    ASSERT_EQ(KindOf(&copier), static_cast<uint32_t>(VALUE_STRUCT));
+    Drop(CallBuiltin("dbg_view", {Str("Tools"), testval::Bool(true), Num(10), Num(30), Num(300), Num(200)}));
+    Drop(CallBuiltin("dbg_button", {Str("Copy me"), Copy(copier), Num(200), Num(60)}));
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;  // the FPS window would cover the view
+    Step(2);
+    const auto count = [] {
+        RValue n = CallBuiltin("instance_number", {Num(0)});
+        const double v = RValue_AsReal(&n);
+        RValue_Release(&n);
+        return v;
+    };
+    ASSERT_EQ(count(), 1);
+    const std::string error = ReportedScriptError([] {
+        Click(60, 110);
+        Step(2);
+    });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(DebugButton_PendingActions(), 0);
+    EXPECT_EQ(count(), 2) << "the method did not run on the instance it is bound to";
+    RValue_Release(&copier);
+    RValue_Release(&inst);
 }
 
 }  // namespace
