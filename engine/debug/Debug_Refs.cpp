@@ -99,15 +99,9 @@ bool DebugRef::Set(RValue* value) const
     if (!Ref_Index(*this, &i)) return false;
     if (parent) {
         RValue array;
-        bool ok = Ref_ParentArray(*this, &array);
-        if (ok) {
-            RValue* slot = Array_GetElementForWrite(&array, i);
-            ok = slot != nullptr;
-            if (ok) {
-                RValue_Release(slot);
-                RValue_CopyConstruct(slot, value);
-            }
-        }
+        // The engine's element store: it tells the collector the array now holds the value.
+        const bool ok = Ref_ParentArray(*this, &array) && i >= 0 && i <= ARRAY_MAX_INDEX;
+        if (ok) Array_SetValue(&array, value, nullptr, i);
         RValue_Release(&array);
         return ok;
     }

@@ -13,6 +13,7 @@
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "core/GC.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
@@ -124,6 +125,34 @@ TEST_F(OverlayWinCheck, ButtonRunsAMethodOnItsBoundSelf)
     EXPECT_EQ(count(), 2) << "the method did not run on the instance it is bound to";
     RValue_Release(&copier);
     RValue_Release(&inst);
+}
+
+
+// A struct pasted into an element of a long-lived array through a reference
+// is held by that array: collections of the young generation afterwards keep
+// it whole (the store did not tell the collector the array holds it, and the
+// struct was freed while the array still named it).
+TEST_F(OverlayWinCheck, ValuePastedIntoAnArrayElementSurvivesCollections)
+{
+    RValue slots = CallBuiltin("array_create", {Num(2), Num(0)});
+    SetGlobal("slots", Copy(slots));
+    RValue_Release(&slots);
+    for (int i = 0; i < 4; ++i) GC_Collect();  // the array is old now
+    RValue first = CallBuiltin("ref_create", {CallBuiltin("ref_create", {Global(), Str("slots")}), Num(0)});
+    Drop(CallBuiltin("dbg_section", {Str("Slots")}));
+    Drop(CallBuiltin("dbg_text_input", {Copy(first)}));
+    const DBGSection* section = DebugView_List().back()->sections.back();
+    section->PasteText("{\"slots\": {\"hp\": 5, \"name\": \"abc\"}}");
+    const DebugRef* ref = Ref_Get(static_cast<int32_t>(first.bits & 0xffffffffu));
+    ASSERT_EQ(DebugView_WatchText(ref), "{ hp : 5, name : \"abc\" }");
+    for (int i = 0; i < 4; ++i) GC_CollectGenerations(0);
+    GC_CollectGenerations(1);
+    EXPECT_EQ(DebugView_WatchText(ref), "{ hp : 5, name : \"abc\" }");
+    RValue held = CallBuiltin("variable_global_get", {Str("slots")});
+    RValue element = CallBuiltin("array_get", {Copy(held), Num(0)});
+    RValue hp = CallBuiltin("variable_struct_get", {Copy(element), Str("hp")});
+    EXPECT_EQ(RValue_AsReal(&hp), 5);
+    for (RValue* v : {&hp, &element, &held, &first}) RValue_Release(v);
 }
 
 }  // namespace
