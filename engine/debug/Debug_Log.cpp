@@ -44,6 +44,28 @@ size_t Log_CutPosition(const std::string& text, size_t cut)
     return std::string::npos;
 }
 
+// What the console prints for a script exception: "ERROR : ", its message,
+// then each line of its stack trace.
+std::string Console_ExceptionText(const ZBTXSException& e)
+{
+    std::string text = "ERROR : ";
+    if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
+        if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
+            text += String_ValueText(message);
+        text += "\n";
+        if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
+            for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
+                if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
+                    text += String_ValueText(&trace->pRefArray->items[i]) + "\n";
+            }
+        }
+    } else {
+        text += String_ValueText(&e.m_value) + "\n";
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 void DebugLog_AppendOutput(const char* text)
@@ -105,8 +127,17 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             if (!row.name || strcmp(row.name, name) != 0) continue;
             RValue value;
             RValue_InitUndefined(&value);
-            if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
-            if (!quiet) ErrorConsole_Output("%s\n", String_ValueText(&value).c_str());
+            std::string text;
+            // A getter that raises an error (argument outside a script) is reported like a failed call.
+            try {
+                if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
+                text = String_ValueText(&value);
+            } catch (const ZBTXSException& e) {
+                text = Console_ExceptionText(e);
+            } catch (...) {
+                text = "ERROR : unhandled exception";
+            }
+            if (!quiet) ErrorConsole_Output("%s\n", text.c_str());
             RValue_Release(&value);
             return;
         }
@@ -143,21 +174,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
         else text = String_ValueText(&result);
     } catch (const ZBTXSException& e) {
-        text = "ERROR : ";
-        if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
-            if (RValue* message = e.m_value.pObj->FindValue("message"); message && KindOf(message) == VALUE_STRING)
-                text += String_ValueText(message);
-            text += "\n";
-            if (RValue* trace = e.m_value.pObj->FindValue("stacktrace"); trace && KindOf(trace) == VALUE_ARRAY && trace->pRefArray) {
-                for (int32_t i = 0; i < trace->pRefArray->length; ++i) {
-                    if (KindOf(&trace->pRefArray->items[i]) == VALUE_STRING)
-                        text += String_ValueText(&trace->pRefArray->items[i]) + "\n";
-                }
-            }
-        } else {
-            text += String_ValueText(&e.m_value) + "\n";
-        }
-        if (!text.empty() && text.back() == '\n') text.pop_back();
+        text = Console_ExceptionText(e);
     } catch (...) {
         // Whatever else the call threw (memory running out, ...) ends the call, not the game.
         text = "ERROR : unhandled exception";

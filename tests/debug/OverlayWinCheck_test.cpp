@@ -19,6 +19,7 @@
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 #include "input/IO_State.h"
+#include "runner/Run_Main.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -153,6 +154,35 @@ TEST_F(OverlayWinCheck, ValuePastedIntoAnArrayElementSurvivesCollections)
     RValue hp = CallBuiltin("variable_struct_get", {Copy(element), Str("hp")});
     EXPECT_EQ(RValue_AsReal(&hp), 5);
     for (RValue* v : {&hp, &element, &held, &first}) RValue_Release(v);
+}
+
+
+void TypeLine(const char* line)
+{
+    for (const char* c = line; *c; ++c) IO_OnChar(static_cast<uint8_t>(*c));
+    OverlayGameTest::Step(1);
+    IO_OnKeyDown(0x0D, 0, false);  // Enter
+    OverlayGameTest::Step(1);
+    IO_OnKeyUp(0x0D, 0);
+    OverlayGameTest::Step(1);
+}
+
+// A built-in variable whose read raises an error, typed alone in the console,
+// prints the error like a failed call: the frame and the game go on and the
+// console takes the next line. The error used to leave the overlay's frame
+// and end the game.
+TEST_F(OverlayWinCheck, ConsoleVariableWhoseReadFailsPrintsTheError)
+{
+    Drop(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    Step(3);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the console line has no focus";
+    consoles.error.m_text.clear();
+    TypeLine("argument");
+    EXPECT_TRUE(Run_Step());
+    TypeLine("string_length abc");
+    const std::string log = consoles.error.Text();
+    EXPECT_NE(log.find(">argument\nERROR : illegal access of argument"), std::string::npos) << log;
+    EXPECT_NE(log.find(">string_length abc\n3\n"), std::string::npos) << log;
 }
 
 }  // namespace
