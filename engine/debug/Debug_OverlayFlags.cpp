@@ -5,4 +5,4 @@
 uint32_t DebugOverlayFlags = 0;
 uint32_t DebugOverlayCollapsedFlags = 0;
 float DebugOverlayScale = 1.0f;
-float DebugOverlayAlpha = 1.0f;
+float DebugOverlayAlpha = 0.8f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
@@ -183,6 +184,28 @@ TEST_F(OverlayWinCheck, ConsoleVariableWhoseReadFailsPrintsTheError)
     const std::string log = consoles.error.Text();
     EXPECT_NE(log.find(">argument\nERROR : illegal access of argument"), std::string::npos) << log;
     EXPECT_NE(log.find(">string_length abc\n3\n"), std::string::npos) << log;
+}
+
+
+// The overlay's windows start with a background alpha of 0.8 (the "Alpha"
+// menu's middle item): the Log window's background is drawn at that alpha.
+// Nothing in this program sets the alpha before, so this is the start value.
+TEST_F(OverlayWinCheck, WindowsStartWithABackgroundAlphaOfPointEight)
+{
+    Drop(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;
+    Step(3);
+    const ImGuiWindow* log = ImGui::FindWindowByName("console");
+    ASSERT_NE(log, nullptr);
+    const ImU32 background = ImGui::GetColorU32(ImGuiCol_WindowBg) & 0x00ffffffu;
+    int found = 0;
+    for (const ImDrawVert& v : log->DrawList->VtxBuffer) {
+        if ((v.col & 0x00ffffffu) != background) continue;
+        ++found;
+        EXPECT_EQ(v.col >> 24, 204u) << "background alpha " << (v.col >> 24) / 255.0;
+        break;
+    }
+    EXPECT_EQ(found, 1) << "no background vertex in the Log window";
 }
 
 }  // namespace
