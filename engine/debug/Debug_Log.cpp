@@ -44,9 +44,9 @@ size_t Log_CutPosition(const std::string& text, size_t cut)
     return std::string::npos;
 }
 
-// What the console prints for a script exception: "ERROR : ", its message,
-// then each line of its stack trace.
-std::string Console_ExceptionText(const ZBTXSException& e)
+}  // namespace
+
+std::string DebugConsole_ExceptionText(const ZBTXSException& e)
 {
     std::string text = "ERROR : ";
     if (KindOf(&e.m_value) == VALUE_STRUCT && e.m_value.pObj) {
@@ -65,8 +65,6 @@ std::string Console_ExceptionText(const ZBTXSException& e)
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
 }
-
-}  // namespace
 
 void DebugLog_AppendOutput(const char* text)
 {
@@ -133,7 +131,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
                 if (row.getter) row.getter(reinterpret_cast<CInstance*>(g_pGlobalObject), 0, &value);
                 text = String_ValueText(&value);
             } catch (const ZBTXSException& e) {
-                text = Console_ExceptionText(e);
+                text = DebugConsole_ExceptionText(e);
             } catch (...) {
                 text = "ERROR : unhandled exception";
             }
@@ -174,7 +172,7 @@ void DebugConsole_Execute(const std::vector<char*>& words, bool quiet)
             ErrorConsole_Output("ERROR : unknown command \"%s\"\n", name);
         else text = String_ValueText(&result);
     } catch (const ZBTXSException& e) {
-        text = Console_ExceptionText(e);
+        text = DebugConsole_ExceptionText(e);
     } catch (...) {
         // Whatever else the call threw (memory running out, ...) ends the call, not the game.
         text = "ERROR : unhandled exception";

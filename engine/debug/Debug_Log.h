@@ -11,6 +11,8 @@
 #include "core/RValue.h"
 #include "debug/Debug_Window.h"
 
+class ZBTXSException;
+
 constexpr int32_t DEBUG_LOG_MAX = 10240;
 
 // The console output hook: every console line is also collected here, from
@@ -26,6 +28,9 @@ std::vector<char*> DebugConsole_Tokenize(char* line);
 // names, numbers, else strings) and prints the result unless quiet; a built-in
 // variable alone prints its value.
 void DebugConsole_Execute(const std::vector<char*>& words, bool quiet);
+// What the console prints for a script exception: "ERROR : ", its message,
+// then each line of its stack trace.
+std::string DebugConsole_ExceptionText(const ZBTXSException& e);
 // The names containing word: built-in functions, then built-in variables;
 // those beginning with it first, shorter first, then by bytes.
 std::vector<const char*> DebugConsole_FindCompletions(const char* word);

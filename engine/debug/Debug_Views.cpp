@@ -14,14 +14,17 @@
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
+#include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/Script.h"
 #include "core/Variable_Names.h"
 #include "data/TexturePages.h"
+#include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "library/Function_String.h"
 #include "library/Json.h"
+#include "platform/Console.h"
 #include "render/Graphics_TextureTable.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -56,11 +59,23 @@ struct RefValue {
     RefValue& operator=(const RefValue&) = delete;
 };
 
+// Writes through the reference. A write the variable refuses (a read-only
+// built-in, a text where a built-in takes a number) raises a script error
+// while the overlay draws: it is printed, and the game goes on.
+void Views_Write(const DebugRef* ref, RValue* value)
+{
+    try {
+        ref->Set(value);
+    } catch (const ZBTXSException& e) {
+        ErrorConsole_Output("%s\n", DebugConsole_ExceptionText(e).c_str());
+    }
+}
+
 void Views_WriteNumber(const DebugRef* ref, double number)
 {
     RValue v;
     RValue_InitReal(&v, number);
-    ref->Set(&v);
+    Views_Write(ref, &v);
     RValue_Release(&v);
 }
 
@@ -97,7 +112,7 @@ void Views_PasteRef(const DebugRef* ref, const char* key, json_object* value)
     RValue v;
     RValue_InitUndefined(&v);
     RValue_FromJSON(&v, value);
-    ref->Set(&v);
+    Views_Write(ref, &v);
     RValue_Release(&v);
 }
 
@@ -129,7 +144,7 @@ struct DBGCheckBox final : LabelledControl {
         if (ImGui::Checkbox(id, &state)) {
             RValue b;
             RValue_InitBool(&b, state ? 1 : 0);
-            ref->Set(&b);
+            Views_Write(ref, &b);
         }
         ImGui::EndDisabled();
     }
@@ -178,7 +193,7 @@ struct DBGDropDown final : LabelledControl {
             } else {
                 RValue copy;
                 RValue_CopyConstruct(&copy, &values[index]);
-                ref->Set(&copy);
+                Views_Write(ref, &copy);
                 RValue_Release(&copy);
             }
         }
@@ -240,7 +255,7 @@ struct DBGTextInput final : LabelledControl {
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
             RValue_InitString(&s, buffer);
-            ref->Set(&s);
+            Views_Write(ref, &s);
             RValue_Release(&s);
         }
         ImGui::EndDisabled();

@@ -208,4 +208,57 @@ TEST_F(OverlayWinCheck, WindowsStartWithABackgroundAlphaOfPointEight)
     EXPECT_EQ(found, 1) << "no background vertex in the Log window";
 }
 
+
+// A value the variable refuses, typed into a text field or pasted into a
+// section, is reported on the console and leaves the variable as it was: the
+// frame and the game go on. The write's script error used to leave the
+// overlay's frame and end the game.
+TEST_F(OverlayWinCheck, RefusedWritesAreReportedAndTheGameGoesOn)
+{
+    RValue inst = CallBuiltin("instance_create_depth", {Num(33), Num(44), Num(0), Num(0)});
+    RValue x = CallBuiltin("ref_create", {Copy(inst), Str("x")});
+    RValue object = CallBuiltin("ref_create", {Copy(inst), Str("object_index")});  // read-only
+    Drop(CallBuiltin("dbg_view", {Str("Edit"), testval::Bool(true), Num(10), Num(30), Num(300), Num(150)}));
+    Drop(CallBuiltin("dbg_text_input", {Copy(object), Str("object")}));
+    Drop(CallBuiltin("dbg_slider", {Copy(x), Num(0), Num(100), Str("x")}));
+    const DBGSection* section = DebugView_List().back()->sections.back();
+    const auto read = [&](const char* name) {
+        RValue v = CallBuiltin("variable_instance_get", {Copy(inst), Str(name)});
+        const double d = RValue_AsReal(&v);
+        RValue_Release(&v);
+        return d;
+    };
+    consoles.error.m_text.clear();
+    EXPECT_EQ(ReportedScriptError([&] { section->PasteText("{\"x\": \"left\"}"); }), "");
+    EXPECT_EQ(read("x"), 33);
+    EXPECT_NE(std::string(consoles.error.Text()).find("ERROR : unable to convert string \"left\" to number"),
+              std::string::npos)
+        << consoles.error.Text();
+
+    ShowOverlay(true);
+    DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;  // the FPS window would cover the view
+    Step(2);
+    int32_t fieldY = -1;
+    for (int32_t y = 32; y < 180 && fieldY < 0; y += 3) {
+        IO_OnMouseMove(240, y);
+        Step(1);
+        if (ImGui::GetMouseCursor() == ImGuiMouseCursor_TextInput) fieldY = y;
+    }
+    ASSERT_GE(fieldY, 0) << "no text field under the pointer";
+    IO_OnMouseDown(1, 240, fieldY);
+    Step(1);
+    IO_OnMouseUp(1, 240, fieldY);
+    Step(1);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    consoles.error.m_text.clear();
+    IO_OnChar('7');
+    Step(1);
+    EXPECT_TRUE(Run_Step());
+    EXPECT_EQ(read("object_index"), 0);
+    EXPECT_NE(std::string(consoles.error.Text()).find("ERROR : unable to set built in variable object_index"),
+              std::string::npos)
+        << consoles.error.Text();
+    for (RValue* v : {&object, &x, &inst}) RValue_Release(v);
+}
+
 }  // namespace
