@@ -55,6 +55,18 @@ struct RefValue {
     // value has no such form (the widget is then drawn as for a failed read).
     bool Number(double* out) const { return ok && Ref_ValueNumber(&value, out); }
     bool Int32(int32_t* out) const { return ok && Ref_ValueInt32(&value, out); }
+    // The value as text: false when the read failed or the value's own
+    // conversion to text raised a script error (a struct's toString).
+    bool Text(std::string* out) const
+    {
+        if (!ok) return false;
+        try {
+            *out = String_ValueText(&value);
+            return true;
+        } catch (const ZBTXSException&) {
+            return false;
+        }
+    }
     RefValue(const RefValue&) = delete;
     RefValue& operator=(const RefValue&) = delete;
 };
@@ -249,9 +261,13 @@ struct DBGTextInput final : LabelledControl {
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
-        std::string text = r.ok ? (KindOf(&r.value) == VALUE_STRING ? RValue_GetText(&r.value) : String_ValueText(&r.value)) : "0";
+        std::string text;
+        bool ok = r.ok;
+        if (ok && KindOf(&r.value) == VALUE_STRING) text = RValue_GetText(&r.value);  // edited whole
+        else ok = r.Text(&text);
+        if (!ok) text = "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
-        ImGui::BeginDisabled(!r.ok);
+        ImGui::BeginDisabled(!ok);
         if (ImGui::InputText(id, buffer, 1023, 0)) {
             RValue s;
             RValue_InitString(&s, buffer);
@@ -660,7 +676,8 @@ int32_t DebugView_DropDownIndex(const DBGControl* control, const RValue* value)
 std::string DebugView_WatchText(const DebugRef* ref)
 {
     RefValue v(ref);
-    return v.ok ? String_ValueText(&v.value) : "Unable to evaluate";
+    std::string text;
+    return v.Text(&text) ? text : "Unable to evaluate";
 }
 
 void DebugButton_QueueAction(const RValue* callable, const char* json)

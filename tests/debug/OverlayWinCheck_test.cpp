@@ -261,4 +261,25 @@ TEST_F(OverlayWinCheck, RefusedWritesAreReportedAndTheGameGoesOn)
     for (RValue* v : {&object, &x, &inst}) RValue_Release(v);
 }
 
+
+// A watched struct whose own toString raises a script error shows "Unable to
+// evaluate", as a value that cannot be read does; the error used to leave the
+// overlay's frame and end the game.
+TEST_F(OverlayWinCheck, WatchOfAStructWhoseToStringFailsIsUnableToEvaluate)
+{
+    RValue faulty = CallBuiltin("json_parse", {Str("{\"a\": 1}")});
+    SetGlobal("faulty", Copy(faulty));
+    // instance_copy bound to a struct refuses to run: "source is not an instance".
+    Drop(CallBuiltin("variable_struct_set", {Copy(faulty), Str("toString"),
+                                             CallBuiltin("method", {Copy(faulty), Num(Function_FindBuiltin("instance_copy"))})}));
+    RValue ref = CallBuiltin("ref_create", {Global(), Str("faulty")});
+    Drop(CallBuiltin("dbg_watch", {Copy(ref)}));
+    Drop(CallBuiltin("dbg_text_input", {Copy(ref)}));
+    EXPECT_EQ(DebugView_WatchText(Ref_Get(static_cast<int32_t>(ref.bits & 0xffffffffu))), "Unable to evaluate");
+    ShowOverlay(true);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Run_Step()) << "frame " << i;
+    RValue_Release(&ref);
+    RValue_Release(&faulty);
+}
+
 }  // namespace
