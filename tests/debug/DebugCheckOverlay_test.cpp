@@ -36,17 +36,6 @@ TEST_F(DebugCheckOverlay, FrameCountersStartAgainEachFrame)
     EXPECT_EQ(swaps[1], swaps[0]);
 }
 
-// A click at a point of the window: press in one frame, release in the next.
-void Click(int32_t x, int32_t y)
-{
-    IO_OnMouseMove(x, y);
-    OverlayGameTest::Step(1);
-    IO_OnMouseDown(1, x, y);
-    OverlayGameTest::Step(1);
-    IO_OnMouseUp(1, x, y);
-    OverlayGameTest::Step(1);
-}
-
 // The "Views" menu lists a view named "" like any other and its item shows
 // and hides it; the widget library refused the item's empty name at the root
 // of the menu and ended the game when the menu opened.

@@ -10,6 +10,7 @@
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "input/IO_State.h"
 
 namespace overlaygame {
 
@@ -44,6 +45,16 @@ struct OverlayGameTest : runnerroom::RunnerRoomGameTest {
     {
         RValue r = CallBuiltin("show_debug_overlay", {testval::Bool(on), testval::Bool(false), testval::Num(scale)});
         RValue_Release(&r);
+    }
+    // A click at a point of the window: press in one frame, release in the next.
+    static void Click(int32_t x, int32_t y)
+    {
+        IO_OnMouseMove(x, y);
+        Step(1);
+        IO_OnMouseDown(1, x, y);
+        Step(1);
+        IO_OnMouseUp(1, x, y);
+        Step(1);
     }
     std::string RunConsole(const char* line)
     {

@@ -87,18 +87,6 @@ TEST_F(OverlayWinCheck, SpritePreviewShowsItsLabel)
     }
 }
 
-
-// A click at a point of the window: press in one frame, release in the next.
-void Click(int32_t x, int32_t y)
-{
-    IO_OnMouseMove(x, y);
-    OverlayGameTest::Step(1);
-    IO_OnMouseDown(1, x, y);
-    OverlayGameTest::Step(1);
-    IO_OnMouseUp(1, x, y);
-    OverlayGameTest::Step(1);
-}
-
 // A button made from a method runs it as a call of that method does: with
 // the instance or struct the method is bound to as self.
 TEST_F(OverlayWinCheck, ButtonRunsAMethodOnItsBoundSelf)
@@ -129,7 +117,6 @@ TEST_F(OverlayWinCheck, ButtonRunsAMethodOnItsBoundSelf)
     RValue_Release(&inst);
 }
 
-
 // A struct pasted into an element of a long-lived array through a reference
 // is held by that array: collections of the young generation afterwards keep
 // it whole (the store did not tell the collector the array holds it, and the
@@ -156,7 +143,6 @@ TEST_F(OverlayWinCheck, ValuePastedIntoAnArrayElementSurvivesCollections)
     EXPECT_EQ(RValue_AsReal(&hp), 5);
     for (RValue* v : {&hp, &element, &held, &first}) RValue_Release(v);
 }
-
 
 void TypeLine(const char* line)
 {
@@ -186,7 +172,6 @@ TEST_F(OverlayWinCheck, ConsoleVariableWhoseReadFailsPrintsTheError)
     EXPECT_NE(log.find(">string_length abc\n3\n"), std::string::npos) << log;
 }
 
-
 // The overlay's windows start with a background alpha of 0.8 (the "Alpha"
 // menu's middle item): the Log window's background is drawn at that alpha.
 // Nothing in this program sets the alpha before, so this is the start value.
@@ -207,7 +192,6 @@ TEST_F(OverlayWinCheck, WindowsStartWithABackgroundAlphaOfPointEight)
     }
     EXPECT_EQ(found, 1) << "no background vertex in the Log window";
 }
-
 
 // A value the variable refuses, typed into a text field or pasted into a
 // section, is reported on the console and leaves the variable as it was: the
@@ -260,7 +244,6 @@ TEST_F(OverlayWinCheck, RefusedWritesAreReportedAndTheGameGoesOn)
         << consoles.error.Text();
     for (RValue* v : {&object, &x, &inst}) RValue_Release(v);
 }
-
 
 // A watched struct whose own toString raises a script error shows "Unable to
 // evaluate", as a value that cannot be read does; the error used to leave the
