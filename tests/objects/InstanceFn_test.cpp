@@ -6,6 +6,7 @@
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
+#include "core/GC.h"
 #include "core/Variable.h"
 #include "objects/Command_Instance.h"
 #include "objects/Object_Class.h"
