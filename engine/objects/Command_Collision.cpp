@@ -182,10 +182,16 @@ void SearchTree(Query& q)
     tree.Search(QueryRect(q), TreeVisitor, &q);
 }
 
-// The candidates of a walk: one instance by id, or a type's instances with
-// its descendants' (the every-instance target is always searched in the tree).
+// The candidates of a walk, in list order: the room's active instances for
+// every instance, one instance by id, or a type's instances with its
+// descendants'.
 void Walk(Query& q, CObjectType* type)
 {
+    if (q.target == TARGET_ALL) {
+        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+            if (!Visit(q, i, true)) return;
+        return;
+    }
     if (q.target >= FIRST_INSTANCE_ID) {
         if (CInstance* inst = Instance_FindById(q.target)) Visit(q, inst, true);
         return;
@@ -202,6 +208,11 @@ CInstance* Run(Query& q)
     if (g_RunRoom == nullptr) return nullptr;
     // A struct running a method has no id to leave out.
     if (!IsInstance(q.self)) q.self = nullptr;
+    // Points and ellipses always walk, so their hits come in list order.
+    if (q.shape == SHAPE_POINT || q.shape == SHAPE_ELLIPSE) {
+        Walk(q, nullptr);
+        return q.list ? nullptr : q.hit;
+    }
     CObjectType* type = nullptr;
     int32_t how = Command_PrepareCollisionTree(q.target, &type);
     if (how < 0) return nullptr;

@@ -1,10 +1,13 @@
 // Collision and placement queries of the running room: which instances meet a
 // point, a rectangle, an ellipse, a segment or an instance placed elsewhere,
-// and the small movement commands built on the placement tests. Queries
-// answer from the collision tree, which is filled lazily type by type (or
-// with every type once a query names all instances); a single instance id,
-// a type with very few instances and the rollback session's managed types
-// are walked instead.
+// and the small movement commands built on the placement tests. Rectangle,
+// line and placement queries answer from the collision tree, which is filled
+// lazily type by type (or with every type once a query names all instances);
+// a single instance id, a type with very few instances and the rollback
+// session's managed types are walked instead. Point, ellipse and position
+// queries always walk, so their hits come in list order (the room's active
+// list for every instance, else the object's instances with its
+// descendants').
 //
 // Targets: -3 every instance, 100000 or more an instance id, otherwise an
 // object index with its descendants. Destroyed, deactivated and
