@@ -215,6 +215,20 @@ struct SpriteShapeSampler {
 
 int32_t SpriteCollision_Trunc(float v) { return static_cast<int32_t>(v); }
 
+// The pixel columns (or rows) first..last whose centres lie in [lo, hi):
+// false when there are none or an edge is not a number. The count comes from
+// whole numbers, not from stepping a float that a far-off coordinate no
+// longer moves by 1; far edges are clamped.
+bool SpriteCollision_Span(float lo, float hi, int32_t& first, int32_t& last)
+{
+    constexpr float kFar = 1.0e9f;
+    const float f = std::floor(lo), l = std::ceil(hi);
+    if (!(f < l)) return false;
+    first = static_cast<int32_t>(std::clamp(f, -kFar, kFar));
+    last = static_cast<int32_t>(std::clamp(l, -kFar, kFar)) - 1;
+    return first <= last;
+}
+
 // ---- the hooks ----
 
 bool SpriteMask_Point(const MaskPlacement& m, int32_t px, int32_t py)
@@ -270,12 +284,12 @@ bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const Mask
     PROFILER_SCOPE(PreciseCollision);
     if (other == nullptr || SpriteCollision_ZeroScale(a) || SpriteCollision_ZeroScale(b)) return false;
     const SpriteSampler s1(*this, a), s2(*other, b);
+    // Samples at the centres of the pixels of the boxes' overlap.
+    int32_t c0, c1, r0, r1;
+    if (!SpriteCollision_Span(std::max(a.box[0], b.box[0]), std::min(a.box[2], b.box[2]), c0, c1) ||
+        !SpriteCollision_Span(std::max(a.box[1], b.box[1]), std::min(a.box[3], b.box[3]), r0, r1))
+        return false;
     if (SpriteCollision_Unit(a) && SpriteCollision_Unit(b)) {
-        auto whole = [](float v) { return static_cast<int32_t>(std::clamp(v, -1.0e9f, 1.0e9f)); };
-        int32_t c0 = whole(std::floor(std::max(a.box[0], b.box[0])));
-        int32_t c1 = whole(std::ceil(std::min(a.box[2], b.box[2]))) - 1;
-        int32_t r0 = whole(std::floor(std::max(a.box[1], b.box[1])));
-        int32_t r1 = whole(std::ceil(std::min(a.box[3], b.box[3]))) - 1;
         s1.NarrowUnit(c0, c1, r0, r1);
         s2.NarrowUnit(c0, c1, r0, r1);
         for (int32_t row = r0; row <= r1; ++row)
@@ -283,11 +297,13 @@ bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const Mask
                 if (s1.UnitBit(c, row) && s2.UnitBit(c, row)) return true;
         return false;
     }
-    const float xEnd = std::ceil(std::min(a.box[2], b.box[2])), yEnd = std::ceil(std::min(a.box[3], b.box[3]));
-    const float x0 = std::floor(std::max(a.box[0], b.box[0])) + 0.5f;
-    for (float Y = std::floor(std::max(a.box[1], b.box[1])) + 0.5f; Y < yEnd; Y += 1)
-        for (float X = x0; X < xEnd; X += 1)
+    for (int32_t row = r0; row <= r1; ++row) {
+        const float Y = static_cast<float>(row) + 0.5f;
+        for (int32_t c = c0; c <= c1; ++c) {
+            const float X = static_cast<float>(c) + 0.5f;
             if (s1.Counts(X, Y) && s2.Counts(X, Y)) return true;
+        }
+    }
     return false;
 }
 
