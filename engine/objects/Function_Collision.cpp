@@ -132,9 +132,12 @@ void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float 
         }
         entries.push_back(e);
     }
+    // A hit without a number for its distance (a position that is not a
+    // number) goes after every other, which keeps the order a strict one.
     if (ordered)
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return !std::isnan(a.distance) && (std::isnan(b.distance) || a.distance < b.distance);
+        });
     for (Entry& e : entries) g_CollisionListAccess.add(user, &e.ref);
 }
 

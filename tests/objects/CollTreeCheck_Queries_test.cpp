@@ -2,6 +2,7 @@
 // code calls them: which instance a single form answers and in which order a
 // list form lists its hits, with deactivated and destroyed instances, self
 // and other targets and the arguments written back.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -231,6 +232,34 @@ TEST_F(CollTreeCheckQueries, SelfAndOtherTargets)
     RValue_InitReal(&arr->items[0], BUTTON);
     RValue_InitReal(&arr->items[1], other->m_id);
     EXPECT_EQ(Id("instance_place", {Num(0), Num(0), a}, self), other->m_id);
+}
+
+}  // namespace colltree_queries
+
+namespace colltree_queries {
+
+// An instance whose position is not a number is met by an ellipse (its box
+// rejects nothing); the ordered list puts it last, and the others by distance.
+TEST_F(CollTreeCheckQueries, OrderedListsKeepAnInstanceWithoutAPositionLast)
+{
+    CInstance* self = Make(CURSOR, -1000, -1000);
+    std::vector<int32_t> expected;
+    CInstance* lost = Make(BUTTON, 0, 0);
+    for (int32_t k = 0; k < 24; ++k) expected.push_back(Make(BUTTON, 2.0f * ((k * 7) % 24), 0)->m_id);
+    lost->SetPosition(std::nanf(""), std::nanf(""));
+    std::sort(expected.begin(), expected.end(), [](int32_t a, int32_t b) {
+        return Instance_FindById(a)->m_x < Instance_FindById(b)->m_x;
+    });
+    const int32_t list = NewList();
+    const double n = Real("collision_circle_list",
+                          {Num(-1), Num(0), Num(100), Num(BUTTON), Num(0), Num(1), Num(list), Num(1)}, self);
+    std::vector<int32_t> ids = Ids(list);
+    ASSERT_EQ(static_cast<double>(ids.size()), n);
+    if (n == 25) {
+        EXPECT_EQ(ids.back(), lost->m_id);
+        ids.pop_back();
+    }
+    EXPECT_EQ(ids, expected);
 }
 
 }  // namespace colltree_queries
