@@ -150,7 +150,9 @@ static void PerformPair(CInstance* m, CInstance* o)
     if (EitherSolid(m, o)) {
         MoveOn(m);
         MoveOn(o);
-        if (Collision_Instance(m, o, false)) {
+        // Tested where the renewed move put them: the boxes still hold the
+        // places the pair was found at, which the events may have changed.
+        if (Collision_Instance(m, o, true)) {
             MoveBack(m);
             MoveBack(o);
         }

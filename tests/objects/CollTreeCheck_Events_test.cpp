@@ -166,3 +166,51 @@ TEST_F(CollTreeCheckEvents, AnInstanceMovedAwayByAnEventCollidesNoMoreFromTheNex
 }
 
 }  // namespace colltree_events
+
+namespace colltree_events {
+
+// Against a solid instance both go back to where they were, the events run,
+// then both move on by their speeds: they stay there unless that move
+// collides again, tested at the places it put them.
+TEST_F(CollTreeCheckEvents, AfterTheEventsASolidPairMovesOnUnlessItStillCollides)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CInstance*)> event;  // the ship's event
+        float x, hspeed;                        // the ship's after the step
+    };
+    const Case cases[] = {
+        {"turned back", [](CInstance* s) { s->SetHSpeed(-s->m_hspeed); }, 8, -4},
+        {"stopped", [](CInstance* s) { s->SetHSpeed(0); }, 12, 0},
+        {"unchanged: still collides", [](CInstance*) {}, 12, 4},
+        {"moved away", [](CInstance* s) { s->SetPosition(-20, 0); }, -16, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollisionTree_Reset();
+        g_hits.clear();
+        CInstance* s = Make(SHIP, 12, 0);  // box 4..20
+        CInstance* r = Make(ROCK, 30, 0);  // box 22..38
+        r->m_instanceFlags |= INSTANCE_SOLID;
+        s->SetHSpeed(4);
+        g_onHit = [&](CInstance* self, CInstance*) {
+            if (self == s) c.event(s);
+        };
+        // The motion of the step: into the rock.
+        s->m_xPrevious = 12;
+        s->m_yPrevious = 0;
+        s->SetPosition(16, 0);
+        HandleCollision();
+        EXPECT_EQ(g_hits.size(), 2u);
+        EXPECT_EQ(s->m_x, c.x);
+        EXPECT_EQ(s->m_hspeed, c.hspeed);
+        EXPECT_EQ(r->m_x, 30);
+        g_onHit = nullptr;
+        for (CInstance* i : {s, r}) {
+            Command_Destroy(i);
+            i->RemoveFromCollisionTree();
+        }
+    }
+}
+
+}  // namespace colltree_events
