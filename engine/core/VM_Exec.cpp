@@ -614,6 +614,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
                 RValue* result, int32_t argc, RValue* args, const VMMethodCall& call)
 {
     if (g_VMTraceCalls) ErrorConsole_Output("script = %s\n", name ? name : "<unknown>");
+    if (!VM_MachineStackRoom(name)) return false;
     if (buffer == nullptr || !buffer->Prepare()) return false;
     if (!VMBuffer_EntryValid(buffer)) {
         ErrorConsole_Output("VMBuffer: %s starts at offset %d, not an instruction\n", name ? name : "<unknown>",

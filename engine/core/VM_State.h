@@ -139,6 +139,10 @@ constexpr int32_t VM_STACK_GROW = 16384;
 constexpr int32_t VM_STACK_MARGIN = 1024;
 // Runaway recursion is reported once the stack would pass this size.
 constexpr int32_t VM_STACK_LIMIT = 2 * 1024 * 1024;
+// A run is refused once less than this is left of the machine stack (runs
+// entered from built-ins that run script code, over and over): the report
+// and its exception need the rest.
+constexpr int32_t VM_MACHINE_STACK_MARGIN = 128 * 1024;
 
 extern VMState* g_pVMCurrent;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"
@@ -166,6 +170,11 @@ ZBObjectBase* VM_Locals(VMState* state);
 uint8_t* VM_GrowStack(uint8_t* sp, VMState* state);
 // Grows the stack until bytes more fit above the 1 KB margin; null past the limit.
 uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes);
+// Whether the running thread's machine stack has room for another run (more
+// than VM_MACHINE_STACK_MARGIN left); reports "Stack overflow detected - %s"
+// with the run's name when not (Error_Report: returns only while reports are
+// suppressed).
+bool VM_MachineStackRoom(const char* name);
 // The interpreter's fatal error: raises the run-time error with the text.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
