@@ -543,9 +543,10 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
             return sp;
         }
     } else if (!RValue_IsCallable(callee)) {
-        if (!g_DebugIgnoreBadRefs) Error_Report("Invalid callv target #2");
+        // Taken off the stack: released before the report, which leaves the handler.
         RValue_Release(callee);
         RValue_Release(selfValue);
+        if (!g_DebugIgnoreBadRefs) Error_Report("Invalid callv target #2");
         return VMCall_DropArguments(args, argc);
     }
     if (uint8_t* frame = VMCall_CallInterpretedMethod(callee, selfValue, argc, args, self, st)) return frame;
