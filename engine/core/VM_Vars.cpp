@@ -386,7 +386,10 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     if (uint8_t* fast = VM_PushArgumentElementFast(word, sp, next, VM_Arguments(st), VM_ArgumentCount(st))) return fast;
     VMVarRef ref;
     sp = VMVars_DecodeRef(word, next, sp, &ref);
-    GC_PushContainer(nullptr);
+    // An empty current container for the read, popped also when a report
+    // leaves the handler (a try block that catches it goes on with the
+    // container stack as it was).
+    GCContainerScope container(nullptr);
     RValue out;
     RValue_InitUnset(&out);
     bool ok = true;
@@ -435,7 +438,6 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
         out.ptr == &g_LastWrittenArray->m_array->items[ref.index])
         VM_NoteElementRef(st, out.ptr, g_LastWrittenArray, ref.index);
     VMVars_ReportRead(st, ref, ok, &out);  // scope -14 reads nothing: always reported as not set
-    GC_PopContainers(1);
     sp -= 16;
     memcpy(sp, &out, 16);
     return sp;

@@ -1,0 +1,98 @@
+// Errors caught by an interpreter try block leave the collector's container
+// stack as the code around the run had it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "VMScriptTable.h"
+#include "ValueTest.h"
+#include "core/Code_Function.h"
+#include "core/Exception.h"
+#include "core/Function_Internal.h"
+#include "core/GC.h"
+#include "core/Struct.h"
+#include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
+
+namespace {
+
+using namespace VMAsmTypes;
+
+struct VmTryCheckTest : ValueTest {
+    int32_t hook = -1, unhook = -1, finishCatch = -1;
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        Internal_RegisterBuiltins();
+        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
+                                               "@@finish_finally@@"};
+        Function_AddNames(kTryRows, 5);
+        Function_Find("@@try_hook@@", &hook);
+        Function_Find("@@try_unhook@@", &unhook);
+        Function_Find("@@finish_catch@@", &finishCatch);
+    }
+    void TearDown() override
+    {
+        Exception_Reset();
+        Function_Free();
+        g_VMCheckingLoop = false;
+    }
+    // try { body } catch (e) { } return 1
+    VMAsm Caught(const std::function<void(VMAsm&)>& body) const
+    {
+        VMAsm a;
+        a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(hook, 2).PopZ(V);
+        body(a);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopZ(V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(2).PushD(1).Conv(D, V).Ret();
+        return a;
+    }
+};
+
+// Native code that stores into an object makes it the current container
+// and runs script code (a callback); the callback's read of a variable that
+// cannot be read fails inside its try block. After the run the object is the
+// current container again, however often that happens.
+TEST_F(VmTryCheckTest, AReadErrorCaughtInTheRunLeavesTheContainerStackAsItWas)
+{
+    ASSERT_TRUE(g_GCEnabled);
+    RValue holder;
+    JS_NewObject(&holder);
+    GC_AddRoot(holder.pObj);
+    GC_PushContainer(holder.pObj);
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> body;
+    } cases[] = {
+        {"a read reported as not set", [](VMAsm& b) { b.PushVar(-14, 100001).PopZ(V); }},
+        {"a member of no instance", [](VMAsm& b) { b.PushVar(-4, 100001).PopZ(V); }},
+        {"a member of undefined", [](VMAsm& b) { b.PushVar(-15, BuiltinGlobalsStart + 2).PushVar(-9, 100001).PopZ(V); }},
+    };
+    for (const Case& c : cases) {
+        VMAsm a = Caught(c.body);
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            for (int32_t pass = 0; pass < 3; pass++) {
+                RValue r, undefined;
+                RValue_InitUnset(&r);
+                RValue_InitUndefined(&undefined);
+                std::string error =
+                    ReportOf([&] { VM_ExecuteBuffer(&buffer, "callback", nullptr, nullptr, &r, 1, &undefined); });
+                EXPECT_EQ(error, "") << c.what;
+                EXPECT_EQ(r.val, 1.0) << c.what;
+                EXPECT_EQ(GC_CurrentContainer(), holder.pObj) << c.what << " " << checking << " " << pass;
+                RValue_Release(&r);
+            }
+        }
+    }
+    GC_PopContainers(1);
+    EXPECT_EQ(GC_CurrentContainer(), nullptr);
+    GC_RemoveRoot(holder.pObj);
+    RValue_Release(&holder);
+}
+
+}  // namespace
