@@ -150,8 +150,16 @@ const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
     return caller->codeEntry ? caller->codeEntry->m_name : nullptr;
 }
 
+void VM_EnterProfiled(VMCallFrame* f, const CCode* code)
+{
+    f->work |= VM_FRAME_PROFILED;
+    Profiler::Push(Profiler::KIND_CODE, code ? code->m_index : 0);
+}
+
 void VM_LeaveCallWork(VMState* st, VMCallFrame* f)
 {
+    // (A frame start empties the profiler's stack: a node open across it is not left.)
+    if ((f->work & VM_FRAME_PROFILED) && g_ProfilerSampling) Profiler::Pop();
     if (f->work & VM_FRAME_CONSTRUCTOR) VM_LeaveConstructor(st, f);
     if (f->locals && !f->localsSupplied) VM_FreeLocals(st);  // (f is the current frame)
     if (VM_FrameTryRecord(f)) VM_FreeTryRecords(f);

@@ -12,6 +12,7 @@
 #include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "core/VM_Buffer.h"
+#include "platform/Profiler.h"
 
 class CCode;
 class CInstance;
@@ -84,10 +85,12 @@ struct VMCallFrame {
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
 };
 // VMCallFrame::work: a constructor's call (its self's prototype goes back),
-// locals the call may have to free, try records it may hold.
+// locals the call may have to free, try records it may hold, the profiler's
+// node of the callee entered at the call.
 constexpr uint32_t VM_FRAME_CONSTRUCTOR = 1;
 constexpr uint32_t VM_FRAME_LOCALS = 2;
 constexpr uint32_t VM_FRAME_TRY = 4;
+constexpr uint32_t VM_FRAME_PROFILED = 8;
 
 // The arguments above frame f (argCount of them).
 inline RValue* VM_FrameArguments(const VMCallFrame* f)
@@ -226,6 +229,9 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
 // (the frame keeps the previous one, its only reader), and back at the return.
 [[gnu::noinline]] void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
 [[gnu::noinline]] void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
+// A call made while the profiler samples: the callee's code entry node is
+// entered (the return leaves it).
+[[gnu::noinline]] void VM_EnterProfiled(VMCallFrame* f, const CCode* code);
 // A frame record without its marker: the interpreter stack is corrupt.
 [[noreturn]] void VM_CorruptFrame();
 // Frees the running code's locals when this run made them.
@@ -277,6 +283,7 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
         f->work = VM_FRAME_CONSTRUCTOR;
         VM_EnterConstructor(st, code, f);
     }
+    if (g_ProfilerSampling) [[unlikely]] VM_EnterProfiled(f, code);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(f->self);
     st->callDepth++;
     return f;
