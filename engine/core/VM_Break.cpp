@@ -71,11 +71,22 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
         Error_Report("Variable Index [%d] out of range [%d]", index, VM_ARRAY_INDEX_LIMIT);
     } else {
         g_ArrayErrorState.set = false;
-        bool pushed = g_LastWrittenArray != nullptr;
-        if (pushed) GC_PushContainer(g_LastWrittenArray);
+        // The written array is the current container for the store; popped,
+        // and the written array cleared, also when the store reports (a try
+        // block that catches it goes on with the container stack as it was).
+        struct StoreContainer {
+            bool pushed = g_LastWrittenArray != nullptr && g_GCEnabled;
+            StoreContainer()
+            {
+                if (pushed) GC_PushContainer(g_LastWrittenArray);
+            }
+            ~StoreContainer()
+            {
+                if (pushed) GC_PopContainers(1);
+                g_LastWrittenArray = nullptr;
+            }
+        } container;
         Array_SetValue(holder, &value, st->frame->self, index);
-        if (pushed) GC_PopContainers(1);
-        g_LastWrittenArray = nullptr;
     }
     RValue_Release(&value);
     VM_StoreUndefined(sp + 20);

@@ -1,5 +1,5 @@
 // Errors caught by an interpreter try block leave the collector's container
-// stack as the code around the run had it.
+// stack as the code around the run had it (reads and element stores).
 #include <functional>
 #include <string>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "VMAsm.h"
 #include "VMScriptTable.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
@@ -91,6 +92,44 @@ TEST_F(VmTryCheckTest, AReadErrorCaughtInTheRunLeavesTheContainerStackAsItWas)
     }
     GC_PopContainers(1);
     EXPECT_EQ(GC_CurrentContainer(), nullptr);
+    GC_RemoveRoot(holder.pObj);
+    RValue_Release(&holder);
+}
+
+// a[0][1] = 5 where a[0] is an immutable array: the element store reports,
+// and the try block around it catches the report. The outer array, which
+// was the current container for the store, is not left on the container
+// stack (where it would outlive the array), in either loop.
+TEST_F(VmTryCheckTest, AnElementStoreThatReportsLeavesTheContainerStackAsItWas)
+{
+    ASSERT_TRUE(g_GCEnabled);
+    RValue holder;
+    JS_NewObject(&holder);
+    GC_AddRoot(holder.pObj);
+    GC_PushContainer(holder.pObj);
+    VMAsm a = Caught([](VMAsm& b) {
+        b.PushD(5).Conv(D, V).PushVar(-15, BuiltinGlobalsStart + 2).PushI(0).Break(-4);  // the element a[0]
+        b.PushI(1).Break(-3);                                                              // stored at 1
+    });
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        RValue outer;
+        RefArray* items = RValue_InitArray(&outer);
+        Array_Resize(items, 1);
+        RefArray* inner = RValue_InitArray(&items->items[0]);
+        Array_Resize(inner, 2);
+        inner->flags |= ARRAY_FLAG_IMMUTABLE;
+        RValue r;
+        RValue_InitUnset(&r);
+        EXPECT_EQ(ReportOf([&] { VM_ExecuteBuffer(&buffer, "callback", nullptr, nullptr, &r, 1, &outer); }), "");
+        EXPECT_EQ(r.val, 1.0) << checking;  // the catch ran
+        EXPECT_EQ(GC_CurrentContainer(), holder.pObj) << checking;
+        RValue_Release(&r);
+        RValue_Release(&outer);
+    }
+    GC_PopContainers(1);
     GC_RemoveRoot(holder.pObj);
     RValue_Release(&holder);
 }
