@@ -80,6 +80,10 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
 // (Each dispatch keeps its own indirect jump: merged, they would predict worse.)
 // (A call frame's fields are stored one by one: packed into vector registers
 // first, as the vectorizer would have them, they take more instructions.)
+// Instantiated twice: while the profiler samples (kProfiled), the loop's own
+// calls take the handler, which enters the callee's node; otherwise they
+// carry no test of it.
+template <bool kProfiled>
 __attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
@@ -399,7 +403,7 @@ op_call_record : {
     // call.i of a script with bytecode, given at least its declared arguments:
     // the callee runs on in this loop (as VM_CallScript would have it run).
     VMEXEC_GROUP();
-    if (g_VMTraceCalls) [[unlikely]] goto by_word_handler;
+    if (kProfiled || g_VMTraceCalls) [[unlikely]] goto by_word_handler;
     CCode* callee = VM_CallSiteCode(g);
     auto* buffer = callee ? static_cast<VMBuffer*>(callee->m_vmBuffer) : nullptr;
     // (Arguments off the 8-byte boundary take the handler, which moves them.)
@@ -688,7 +692,8 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
     uint8_t* sp = st.base;
     for (;;) {
         try {
-            sp = g_VMCheckingLoop || g_VMTraceHook ? VMExec_LoopChecking(&st, sp) : VMExec_Loop(&st, sp);
+            if (g_VMCheckingLoop || g_VMTraceHook) sp = VMExec_LoopChecking(&st, sp);
+            else sp = g_ProfilerSampling ? VMExec_Loop<true>(&st, sp) : VMExec_Loop<false>(&st, sp);
             break;
         } catch (const ZBTXSException& e) {
             // A script exception from a handler: resume at this run's catch,

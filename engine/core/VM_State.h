@@ -283,7 +283,6 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
         f->work = VM_FRAME_CONSTRUCTOR;
         VM_EnterConstructor(st, code, f);
     }
-    if (g_ProfilerSampling) [[unlikely]] VM_EnterProfiled(f, code);
     g_CurrentArrayOwner = reinterpret_cast<ZBObjectBase*>(f->self);
     st->callDepth++;
     return f;
@@ -296,6 +295,8 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
                                                     ZBObjectBase* locals, CInstance* callSelf)
 {
     VMCallFrame* f = VM_PushCall(st, returnPc, returnIndex, code, buffer, argc, sp, pad, locals, callSelf, st->frame);
+    // (While the profiler samples, every call of a run comes this way.)
+    if (g_ProfilerSampling) [[unlikely]] VM_EnterProfiled(f, code);
     st->pc = buffer->m_entryOffset;
     st->nextIndex = buffer->m_entryIndex;
     return reinterpret_cast<uint8_t*>(f);
