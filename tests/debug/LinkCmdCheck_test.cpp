@@ -4,6 +4,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
+#include "LinkGame.h"
 #include "debug/Debug_Link.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -16,23 +17,7 @@ using namespace link_test;
 
 namespace {
 
-struct LinkCmdCheckTest : objtest::GameTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        Debug_LinkReset();
-        g_GameHeader = savedHeader;
-        GameTest::TearDown();
-    }
+struct LinkCmdCheckTest : LinkGameTest {
     void Reconnect()
     {
         client.reset();

@@ -5,6 +5,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
+#include "LinkGame.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "debug/Debug_Link.h"
@@ -16,27 +17,15 @@ namespace link_writers_test {
 
 using namespace link_test;
 
-struct LinkWritersTest : objtest::GameTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
+struct LinkWritersTest : LinkGameTest {
     uint32_t savedColour = Draw_GetColour();
     float savedAlpha = Draw_GetAlpha();
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
     void TearDown() override
     {
-        client.reset();
-        Debug_LinkReset();
         Draw_SetColour(savedColour);
         Draw_SetAlpha(savedAlpha);
         g_RenderStateManager.InitDefaults();
-        g_GameHeader = savedHeader;
-        GameTest::TearDown();
+        LinkGameTest::TearDown();
     }
 };
 

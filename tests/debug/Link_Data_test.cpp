@@ -5,6 +5,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
+#include "LinkGame.h"
 #include "core/Array.h"
 #include "debug/Debug_Link.h"
 #include "library/DsGrid.h"
@@ -35,23 +36,7 @@ using namespace link_test;
 
 namespace {
 
-struct LinkDataTest : objtest::GameTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        Debug_LinkReset();
-        g_GameHeader = savedHeader;
-        GameTest::TearDown();
-    }
+struct LinkDataTest : LinkGameTest {
     std::vector<uint8_t> Pages(uint32_t kind, int32_t index, int32_t start)
     {
         std::vector<uint8_t> p;

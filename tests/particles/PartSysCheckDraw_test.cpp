@@ -1,6 +1,7 @@
 // Particles drawn under the offscreen driver and read back where the sprite
 // frame comes from a first frame at the end of the integers.
 #include "../graphics/GraphicsTestEnv.h"
+#include "ParticleDrawTest.h"
 #include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
@@ -15,31 +16,11 @@
 
 namespace partsyscheckdraw {
 
-constexpr uint32_t kBlack = RGBA(0, 0, 0);
+using particletest::kBlack;
 
-class PartSysCheckDraw : public RenderTest {
+class PartSysCheckDraw : public particletest::DrawTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        GR_RenderState_InstallHooks();
-        g_RenderStateManager.InitDefaults();
-        GR_ResetRenderState();
-        Particle_ResetAll();
-        ASSERT_TRUE(Particle_Init());
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Random_SetSeed(11);
-        GR_Clear(kBlack, 1.0f, 3);
-    }
-    void TearDown() override
-    {
-        Particle_ResetAll();
-        Particle_FreeShapeTextures();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
-        RenderTest::TearDown();
-    }
+    PartSysCheckDraw() : DrawTest(11) {}
     std::vector<uint32_t> Frame(const char* name)
     {
         std::vector<uint32_t> p = Read(target);

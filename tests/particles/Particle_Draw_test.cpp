@@ -5,6 +5,7 @@
 // drifting down over frames. Frames are written under frames/ to look at.
 #include "particles/Particle_Draw.h"
 #include "../graphics/GraphicsTestEnv.h"
+#include "ParticleDrawTest.h"
 #include "ParticleGame.h"
 #include "particles/Function_Particle.h"
 #include "render/Graphics_EmbeddedImages.h"
@@ -18,33 +19,11 @@
 
 namespace {
 
-constexpr uint32_t kBlack = RGBA(0, 0, 0);
+using particletest::kBlack;
 
-class ParticleDrawTest : public RenderTest {
+class ParticleDrawTest : public particletest::DrawTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        // The engine's own render-state manager: the particles save and put
-        // back its blend states.
-        GR_RenderState_InstallHooks();
-        g_RenderStateManager.InitDefaults();
-        GR_ResetRenderState();
-        Particle_ResetAll();
-        ASSERT_TRUE(Particle_Init());
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = true;
-        Random_SetSeed(7);
-        GR_Clear(kBlack, 1.0f, 3);
-    }
-    void TearDown() override
-    {
-        Particle_ResetAll();
-        Particle_FreeShapeTextures();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
-        RenderTest::TearDown();
-    }
+    ParticleDrawTest() : DrawTest(7) {}
     // A type of the opaque square shape, `pixels` wide, that stays put.
     static int32_t Square(float pixels)
     {
