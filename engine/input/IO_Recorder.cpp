@@ -202,10 +202,15 @@ bool IORecorder_SaveRecording(const char* file)
     }
     const bool written = LoadSave_WriteFile(file, packed, length);
     MemoryManager::Free(packed);
-    if (!written) ErrorConsole_Output("Unable to write input recording %s\n", file ? file : "");
+    if (!written) {
+        // The recording stays in its buffer: saved again under another name
+        // it is not lost (a new recording waits until then).
+        ErrorConsole_Output("Unable to write input recording %s\n", file ? file : "");
+        return false;
+    }
     Buffer_Free(s_recorder.recordBuffer);
     s_recorder.recordBuffer = -1;
-    return written;
+    return true;
 }
 
 bool IORecorder_LoadPlayback(const char* file)
