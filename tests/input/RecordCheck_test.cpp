@@ -79,7 +79,8 @@ struct RecordCheck : InputWindow {
                 Call("keyboard_check_pressed", {Num(1)}),    Call("mouse_check_button", {Num(1)}),
                 Call("mouse_check_button_pressed", {Num(1)}), Call("mouse_check_button_released", {Num(3)}),
                 Call("mouse_check_button", {Num(-1)}),       Call("mouse_check_button", {Num(0)}),
-                Call("device_mouse_raw_x", {Num(0)}),        Call("device_mouse_raw_y", {Num(0)})};
+                Call("device_mouse_raw_x", {Num(0)}),        Call("device_mouse_raw_y", {Num(0)}),
+                Call("mouse_wheel_up"),                      Call("mouse_wheel_down")};
     }
 };
 
@@ -97,7 +98,14 @@ TEST_F(RecordCheck, PlaybackShowsTheChecksWhatTheRecordingSaw)
     std::vector<std::vector<double>> recorded;
     for (int frame = 0; frame < 6; ++frame) {
         if (frame == 0) Push(Key(true, SDL_SCANCODE_K));
-        if (frame == 1) Push(Key(true, SDL_SCANCODE_LEFT));
+        if (frame == 1) {
+            Push(Key(true, SDL_SCANCODE_LEFT));
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.windowID = WindowId();
+            wheel.wheel.y = -1;
+            Push(wheel);
+        }
         if (frame == 2) Push(Motion(12, 20)), Push(Button(true, SDL_BUTTON_LEFT, 12, 20));
         if (frame == 3) Push(Motion(40, 50)), Push(Button(true, SDL_BUTTON_MIDDLE, 40, 50));
         if (frame == 4) Push(Button(false, SDL_BUTTON_MIDDLE, 60, 70)), Push(Key(false, SDL_SCANCODE_K));
@@ -109,6 +117,7 @@ TEST_F(RecordCheck, PlaybackShowsTheChecksWhatTheRecordingSaw)
     EXPECT_EQ(recorded[4][2], 1);
     EXPECT_EQ(recorded[4][9], 1);
     EXPECT_EQ(recorded[3][12], 40);
+    EXPECT_EQ(recorded[1][15], 1);
     Call("vtk_save_input_playback", {Str("run.bin")});
     ASSERT_FALSE(IORecorder_IsRecording());
 
