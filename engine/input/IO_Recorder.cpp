@@ -26,6 +26,12 @@ struct IORecorderState {
     int32_t reserved = 0;
     int32_t recordBuffer = -1;
     int32_t playBuffer = -1;
+    // The buffers behind those indices and where the recorder left them: the
+    // script reaches the table by index, and may free one and make its own.
+    IBuffer* recordObject = nullptr;
+    IBuffer* playObject = nullptr;
+    int32_t recordEnd = 0;
+    int32_t playEnd = 0;
     int32_t frameCount = 0;
     int32_t frameCountPosition = 0;
     int32_t playSize = 0;
@@ -77,10 +83,41 @@ void IORecorder_ForEachValue(int32_t flags, F&& f)
     f(s.anyKeyOverride[2], true);
 }
 
+// The buffer at the index while it is the recorder's own, at the position
+// the recorder left it; else null, and the index is forgotten, so a buffer
+// the script made there after freeing the recorder's is neither written,
+// read nor freed.
+IBuffer* IORecorder_OwnBuffer(int32_t& index, IBuffer*& object, int32_t end)
+{
+    IBuffer* b = index >= 0 ? Buffer_Get(index) : nullptr;
+    if (b != nullptr && b == object && b->Position() == end) return b;
+    index = -1;
+    object = nullptr;
+    return nullptr;
+}
+
+IBuffer* IORecorder_RecordBuffer()
+{
+    return IORecorder_OwnBuffer(s_recorder.recordBuffer, s_recorder.recordObject, s_recorder.recordEnd);
+}
+
+IBuffer* IORecorder_PlayBuffer()
+{
+    return IORecorder_OwnBuffer(s_recorder.playBuffer, s_recorder.playObject, s_recorder.playEnd);
+}
+
+void IORecorder_FreeRecord()
+{
+    if (IORecorder_RecordBuffer()) Buffer_Free(s_recorder.recordBuffer);
+    s_recorder.recordBuffer = -1;
+    s_recorder.recordObject = nullptr;
+}
+
 void IORecorder_FreePlay()
 {
-    if (s_recorder.playBuffer >= 0) Buffer_Free(s_recorder.playBuffer);
+    if (IORecorder_PlayBuffer()) Buffer_Free(s_recorder.playBuffer);
     s_recorder.playBuffer = -1;
+    s_recorder.playObject = nullptr;
     s_recorder.playSize = 0;
 }
 
@@ -147,6 +184,8 @@ bool IORecorder_StartRecording(int32_t flags)
         b->WriteString(missing);
     }
     s_recorder.frameCount = s_recorder.frameCounter = 0;
+    s_recorder.recordObject = b;
+    s_recorder.recordEnd = b->Position();
     return true;
 }
 
@@ -156,7 +195,7 @@ void IORecorder_RecordFrame()
         ErrorConsole_Output("Not recording, can't record frame\n");
         return;
     }
-    IBuffer* b = Buffer_Get(s_recorder.recordBuffer);
+    IBuffer* b = IORecorder_RecordBuffer();
     if (b == nullptr) {
         ErrorConsole_Output("Unable to find RecordBuffer, can't record frame\n");
         return;
@@ -173,23 +212,27 @@ void IORecorder_RecordFrame()
     const int64_t end = static_cast<int64_t>(b->Position()) + 4 * n;
     if (end > b->Size()) b->Resize(static_cast<int32_t>(std::min<int64_t>(INT32_MAX, std::max<int64_t>(end, 2LL * b->Size()))));
     b->WriteData(values, n, 4);
+    s_recorder.recordEnd = b->Position();
 }
 
 bool IORecorder_SaveRecording(const char* file)
 {
     s_recorder.recording = false;
     IBuffer* b = s_recorder.recordBuffer >= 0 ? Buffer_Get(s_recorder.recordBuffer) : nullptr;
-    if (b == nullptr) {
-        // A buffer the script deleted is forgotten, so a new recording can start.
+    if (b == nullptr || b != s_recorder.recordObject) {
+        // A buffer the script deleted is forgotten (and one it made in its
+        // place left alone), so a new recording can start.
         ErrorConsole_Output("Unable to find RecordBuffer, can't save recording\n");
         s_recorder.recordBuffer = -1;
+        s_recorder.recordObject = nullptr;
         return false;
     }
-    // The script can reach the buffer by its index: one resized (or deleted
-    // and made again) under the recording no longer holds its header.
-    if (static_cast<int64_t>(s_recorder.frameCountPosition) + 4 > b->Size()) {
+    // The script can reach the buffer by its index: one resized or moved
+    // under the recording no longer holds it whole.
+    if (static_cast<int64_t>(s_recorder.frameCountPosition) + 4 > b->Size() || b->Position() != s_recorder.recordEnd) {
         ErrorConsole_Output("RecordBuffer no longer holds the recording, can't save recording\n");
         s_recorder.recordBuffer = -1;
+        s_recorder.recordObject = nullptr;
         return false;
     }
     std::memcpy(b->Data() + s_recorder.frameCountPosition, &s_recorder.frameCount, 4);
@@ -206,10 +249,10 @@ bool IORecorder_SaveRecording(const char* file)
         // The recording stays in its buffer: saved again under another name
         // it is not lost (a new recording waits until then).
         ErrorConsole_Output("Unable to write input recording %s\n", file ? file : "");
+        s_recorder.recordEnd = b->Position();
         return false;
     }
-    Buffer_Free(s_recorder.recordBuffer);
-    s_recorder.recordBuffer = -1;
+    IORecorder_FreeRecord();
     return true;
 }
 
@@ -267,6 +310,8 @@ bool IORecorder_LoadPlayback(const char* file)
     if (s_recorder.name) MemoryManager::Free(s_recorder.name);
     s_recorder.name = b->ReadString();
     s_recorder.playBuffer = index;
+    s_recorder.playObject = b;
+    s_recorder.playEnd = b->Position();
     s_recorder.playSize = unpackedSize;
     s_recorder.frameCounter = 0;
     ErrorConsole_Output("Found input playback of %d frames \n", s_recorder.frameCount);
@@ -293,7 +338,7 @@ void IORecorder_PlaybackFrame()
         ErrorConsole_Output("Recording, can't playback frame\n");
         return;
     }
-    IBuffer* b = s_recorder.playBuffer >= 0 ? Buffer_Get(s_recorder.playBuffer) : nullptr;
+    IBuffer* b = IORecorder_PlayBuffer();
     if (b == nullptr) {
         ErrorConsole_Output("Unable to find PlayBuffer, can't playback frame\n");
         return;
@@ -314,6 +359,7 @@ void IORecorder_PlaybackFrame()
         b->ReadData(&v, 1, 4);
         value = static_cast<std::remove_reference_t<decltype(value)>>(flag ? (v != 0) : v);
     });
+    s_recorder.playEnd = b->Position();
 }
 
 bool IORecorder_IsRecording() { return s_recorder.recording; }
@@ -323,7 +369,7 @@ int32_t IORecorder_FrameCount() { return s_recorder.frameCount; }
 void IORecorder_Reset()
 {
     IORecorder_FreePlay();
-    if (s_recorder.recordBuffer >= 0) Buffer_Free(s_recorder.recordBuffer);
+    IORecorder_FreeRecord();
     if (s_recorder.name) MemoryManager::Free(s_recorder.name);
     s_recorder = IORecorderState{};
 }

@@ -17,7 +17,9 @@
 #include "Builtins.h"
 #include "InputTestSupport.h"
 #include "TestValues.h"
+#include "core/IBuffer.h"
 #include "input/IO_Recorder.h"
+#include "library/Buffer_Manager.h"
 #include "library/Async_Queue.h"
 #include "platform/LoadSave.h"
 
@@ -220,6 +222,54 @@ TEST_F(RecordCheck, AFailedSaveKeepsTheRecordingForAnotherSave)
     ASSERT_FALSE(IORecorder_IsPlaying());
     Call("vtk_record_input_playback", {Num(IORECORDER_KEYBOARD)});
     EXPECT_TRUE(IORecorder_IsRecording()) << consoles.error.Text();
+}
+
+// The script frees the recorder's buffer by its index and makes its own,
+// which takes that index: the recorder neither writes, reads nor frees it.
+TEST_F(RecordCheck, ABufferTheScriptMadeInTheRecordersPlaceIsLeftAlone)
+{
+    const int32_t probe = Buffer_Create(1, buffer_grow, 1);
+    Buffer_Free(probe);
+    auto scriptBuffer = [probe] {
+        Buffer_Free(probe);
+        const int32_t mine = Buffer_Create(16, buffer_fixed, 1);
+        EXPECT_EQ(mine, probe);
+        std::memset(Buffer_Get(mine)->Data(), 0x5A, 16);
+        return Buffer_Get(mine);
+    };
+    auto untouched = [probe](IBuffer* b) {
+        ASSERT_EQ(Buffer_Get(probe), b);
+        EXPECT_EQ(b->Size(), 16);
+        EXPECT_EQ(b->Position(), 0);
+        for (int32_t i = 0; i < 16; ++i) EXPECT_EQ(b->Data()[i], 0x5A) << i;
+    };
+
+    Call("vtk_record_input_playback", {Num(IORECORDER_MOUSE)});
+    Step();
+    IBuffer* mine = scriptBuffer();
+    Step();
+    Step();
+    EXPECT_TRUE(Logged("Unable to find RecordBuffer, can't record frame\n")) << consoles.error.Text();
+    untouched(mine);
+    Call("vtk_save_input_playback", {Str("lost.bin")});
+    EXPECT_TRUE(Logged("Unable to find RecordBuffer, can't save recording\n"));
+    untouched(mine);
+    Buffer_Free(probe);
+
+    Call("vtk_record_input_playback", {Num(IORECORDER_MOUSE)});
+    Step();
+    Step();
+    Call("vtk_save_input_playback", {Str("two.bin")});
+    Call("vtk_input_playback", {Str("two.bin")});
+    ASSERT_TRUE(IORecorder_IsPlaying());
+    mine = scriptBuffer();
+    consoles.error.Clear();
+    Step();
+    EXPECT_TRUE(Logged("Unable to find PlayBuffer, can't playback frame\n")) << consoles.error.Text();
+    untouched(mine);
+    IORecorder_Reset();
+    untouched(mine);
+    Buffer_Free(probe);
 }
 
 // Key codes, buttons and devices out of range: every check reads 0, the
