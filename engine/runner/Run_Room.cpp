@@ -52,7 +52,8 @@ struct CarriedInstances {
     std::vector<int32_t> over;  // ids that entered this room start through the carry list
 };
 CarriedInstances s_carried;
-// Set while Room Start runs after the creation code ended the game.
+// Set while a room starts after its creation code or the Room End of the
+// room before ended the game: a room change asked for then is refused.
 bool s_gameEndPending = false;
 
 bool IsCarried(int32_t id)
@@ -315,7 +316,7 @@ void Run_StartRoom(int32_t index, bool first)
     // a room change from Room Start and is not replaced by one.
     const int32_t pending = g_RoomSwitchCode;
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
-    s_gameEndPending = RoomSwitch_EndsGame(pending);
+    s_gameEndPending = s_gameEndPending || RoomSwitch_EndsGame(pending);
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_START);
     Effects_CallLayerMethod("room_start", nullptr, false);
     Sweep(false);
@@ -339,7 +340,9 @@ void Run_EndRoom(bool gameEnding)
             if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
         Sweep(true);
     }
-    g_RoomSwitchCode = saved;
+    // A game end asked for by these events stands; any other request made
+    // here gives way to the change that is under way.
+    if (!RoomSwitch_EndsGame(g_RoomSwitchCode)) g_RoomSwitchCode = saved;
     Particle_RoomEnd();
     Camera_RoomEnd(room);
     room->ApplyActivation();
@@ -398,7 +401,12 @@ void SwitchRoom(int32_t index)
         Debug_QueueMessage(2, "Room switch from %s to %s", from ? from : "<null>", to ? to : "<null>");
     }
     Run_EndRoom(false);
+    // A game end asked for by a Room End event stands: the room still starts
+    // (its instances end with the game) and the loop stops at a frame's end.
+    const int32_t ending = g_RoomSwitchCode;
+    s_gameEndPending = RoomSwitch_EndsGame(ending);
     Run_StartRoom(index, false);
+    if (RoomSwitch_EndsGame(ending)) g_RoomSwitchCode = ending;
     Debug_RearmAfterRestart();
 }
 
