@@ -421,7 +421,8 @@ bool Run_ProcessRoomSwitch()
         Run_EndGame();
         // The restarted game learns of the pads that are already connected.
         Gamepad_RepostDiscovered();
-        g_RoomSwitchCode = ROOM_SWITCH_NONE;
+        // The restart code starts the first room; a game end asked for by the
+        // ended game's last events stops the game before it.
         Run_StartGame();
         return g_RunState.running != 1;
     }

@@ -77,4 +77,25 @@ TEST_F(FlowCheckTest, GameEndInRoomEndOfARoomChangeEndsTheGame)
     EXPECT_EQ(Count("obj_plain:7:3:100003"), 1);  // Game End in the room it ended in
 }
 
+// game_end in a Game End event of a restart: the ended game does not start
+// again.
+TEST_F(FlowCheckTest, GameEndInGameEndOfARestartStopsTheGame)
+{
+    Load();
+    ConsoleCapture consoles;
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    g_act = [](CInstance* self, int32_t type, int32_t sub) {
+        if (type == EVENT_OTHER && sub == OTHER_GAME_END && self->m_id == 100001) Run_GameEndBuiltin(5);
+    };
+    Command_GameRestart();
+    objtest::Log().clear();
+    Run_Frame();
+    g_act = nullptr;
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(g_ExitCode, 5);
+    EXPECT_EQ(Count("obj_keeper:0:0:100001"), 0);  // no second run was started
+    EXPECT_NE(std::string(consoles.error.Text()).find("Game ended before loading first room\n"), std::string::npos);
+}
+
 }  // namespace
