@@ -214,7 +214,9 @@ void AL_ComputeSourceGains(const ALsource* s, const ALCcontext* c, const ALCdevi
     } else if (beta > outer) {
         cone = s->coneOuterGain;
     }
-    float g = attenuation * gain * cone;
+    // A source that distance or the cone silence stays silent at an infinite
+    // gain too: 0 x infinity is NaN, which the gain limit below turns into the maximum.
+    float g = attenuation == 0 || cone == 0 ? 0.0f : attenuation * gain * cone;
     g = std::fmin(s->maxGain, g);
     const float m = std::fmax(s->minGain, g) * c->listenerGain;
 
