@@ -386,6 +386,11 @@ struct TextureLoadPageSteps {
         return false;
     }
 
+    static bool ListsMissingPage(const TextureGroup& g)
+    {
+        return std::any_of(g.textures.begin(), g.textures.end(), [](int32_t id) { return TextureLoad_Entry(id) == nullptr; });
+    }
+
     static void GroupStep(TextureLoadManager& m, GroupLoadRequest* r, bool sync)
     {
         TextureGroup* g = TextureGroup_Get(r->group);
@@ -405,6 +410,9 @@ struct TextureLoadPageSteps {
             else if (!g) r->state = 5;
             else if (g->loadError) r->state = 6;
             else if (g->loaded && (r->kind == 0 || g->fetched)) r->state = 2;
+            // Nothing more will come: a synchronous run has ended every page
+            // request, and a listed page that is no texture never loads.
+            else if (sync || ListsMissingPage(*g)) r->state = 6;
             break;
         case 2:
         case 3:
