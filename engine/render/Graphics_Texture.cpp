@@ -308,6 +308,9 @@ void GR_Texture_Flush(GRTexture* t)
 {
     if (!t)
         return;
+    // Vertices already queued with this texture are drawn with it before its GPU copy goes.
+    if (GR_Batch_GetInfo().texture == t)
+        GR_Batch_Flush();
     GR_Batch_ForgetTexture(t);
     if (g_GR_TextureReleaseHooks.target)
         g_GR_TextureReleaseHooks.target(t);

@@ -123,24 +123,28 @@ protected:
     std::vector<uint8_t> m_file;
 };
 
-// A flushed group is loaded but no longer on the GPU; drawing its sprite
-// brings the page back and the player sees its pixels.
+// A flushed group is loaded but no longer on the GPU. A sprite drawn before
+// the flush in the same frame keeps its pixels; drawing it after the flush
+// brings the page back.
 TEST_F(TexGroupCheck, FlushedGroupComesBackWhenItsSpriteIsDrawn)
 {
     EXPECT_EQ(Status("ext"), 0);
     EXPECT_EQ(Call("texturegroup_load", {Str("ext")}), 0);
     EXPECT_EQ(Status("ext"), 3);
     EXPECT_EQ(Call("texture_is_ready", {Str("ext")}), 1);
+
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+    DrawSprite(10, 10);
     EXPECT_EQ(Call("texture_flush", {Str("ext")}), -1);
     EXPECT_EQ(Call("texture_is_ready", {Str("ext")}), 0);
     EXPECT_EQ(Call("texture_is_ready", {Num(PageId(0))}), 0);
     EXPECT_EQ(Status("ext"), 2);
-
-    ASSERT_TRUE(Start_Frame());
-    GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
-    DrawSprite(20, 20);
+    DrawSprite(40, 10);
     GR_D3D_FrameEnd();
-    EXPECT_EQ(At(ReadFrame(), 24, 24), kCheckGreen) << capture.error.m_text;
+    const std::vector<uint32_t> frame = ReadFrame();
+    EXPECT_EQ(At(frame, 14, 14), kCheckGreen);
+    EXPECT_EQ(At(frame, 44, 14), kCheckGreen) << capture.error.m_text;
     EXPECT_EQ(Call("texture_is_ready", {Num(PageId(0))}), 1);
 
     // Prefetching the group brings the rest back: fetched again.
