@@ -18,7 +18,7 @@ namespace {
 // What an event does after it is logged (instance, event type, sub-kind).
 std::function<void(CInstance*, int32_t, int32_t)> g_act;
 
-void Ev(CInstance* self, CInstance* other)
+void FlowEvent(CInstance* self, CInstance* other)
 {
     objtest::LogEvent(self, other);
     if (g_act) g_act(self, g_CurrentEventType, g_CurrentEventNumber);
@@ -35,8 +35,12 @@ struct FlowCheckTest : roomtest::TwoRoomGameTest {
     void Load()
     {
         const std::vector<objtest::EventDef> events = {
-            {EVENT_PRECREATE, 0, Ev},        {EVENT_CREATE, 0, Ev},          {EVENT_STEP, 0, Ev},
-            {EVENT_OTHER, OTHER_GAME_END, Ev}, {EVENT_OTHER, OTHER_ROOM_START, Ev}, {EVENT_OTHER, OTHER_ROOM_END, Ev}};
+            {EVENT_PRECREATE, 0, FlowEvent},
+            {EVENT_CREATE, 0, FlowEvent},
+            {EVENT_STEP, 0, FlowEvent},
+            {EVENT_OTHER, OTHER_GAME_END, FlowEvent},
+            {EVENT_OTHER, OTHER_ROOM_START, FlowEvent},
+            {EVENT_OTHER, OTHER_ROOM_END, FlowEvent}};
         ASSERT_NO_FATAL_FAILURE(
             LoadRooms({objtest::ObjectDef("obj_keeper", -1, events), objtest::ObjectDef("obj_plain", -1, events)}));
     }
