@@ -447,6 +447,13 @@ void GC_PopContainers(int32_t n)
     if (s_gc.containerCount < 0) s_gc.containerCount = 0;
 }
 
+int32_t GC_ContainerDepth() { return s_gc.containerCount; }
+
+void GC_CutContainers(int32_t depth)
+{
+    if (depth >= 0 && depth < s_gc.containerCount) s_gc.containerCount = depth;
+}
+
 ZBObjectBase* GC_CurrentContainer()
 {
     return s_gc.containerCount > 0 ? s_gc.containers[s_gc.containerCount - 1] : nullptr;

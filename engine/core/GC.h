@@ -119,6 +119,10 @@ void GC_DrainScanList(uint32_t* bitmap, int32_t bitmapBits);
 void GC_PushContainer(ZBObjectBase* object);
 void GC_PopContainers(int32_t n);
 ZBObjectBase* GC_CurrentContainer();
+// The container stack's depth, and a cut back to a depth taken before (a
+// catch goes on with the stack as it was when its try block opened).
+int32_t GC_ContainerDepth();
+void GC_CutContainers(int32_t depth);
 
 void GC_AddRoot(ZBObjectBase* object);
 void GC_RemoveRoot(ZBObjectBase* object);

@@ -211,6 +211,7 @@ struct VMTryRecord {
     int32_t stackOffset;  // from the top end of the block: the position above the hook's arguments
     int32_t catchOffset;
     int32_t finallyOffset;
+    int32_t containerDepth;  // the collector's container stack when the block opened
 };
 
 // The newest try record of frame f (null: none). A call's frame gets its

@@ -7,6 +7,7 @@
 
 #include "core/Error.h"
 #include "core/Exception.h"
+#include "core/GC.h"
 #include "core/VM_State.h"
 #include "core/VM_Verify.h"
 
@@ -97,6 +98,9 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
     if (handler == r->finallyOffset) r->finallyOffset = -1;
     VM_Goto(st, handler);
+    // Entries native code pushed after the block opened and left when it
+    // raised go (those of frames the throw left are gone already).
+    GC_CutContainers(r->containerDepth);
     st->frame->self = r->self;
     st->frame->other = r->other;
     RValue copy;
@@ -128,6 +132,7 @@ void VM_PushTryRecord(int32_t argc, const RValue* args)
     r->stackOffset = static_cast<int32_t>(VM_StackTop(st) - (at + 16 * argc));
     r->catchOffset = catchOffset;
     r->finallyOffset = finallyOffset;
+    r->containerDepth = GC_ContainerDepth();
     st->frame->tryRecord = r;
     st->frame->work |= VM_FRAME_TRY;
 }

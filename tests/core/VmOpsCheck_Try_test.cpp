@@ -9,6 +9,7 @@
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
 #include "core/GC.h"
@@ -132,6 +133,56 @@ TEST_F(VmTryCheckTest, AnElementStoreThatReportsLeavesTheContainerStackAsItWas)
     GC_PopContainers(1);
     GC_RemoveRoot(holder.pObj);
     RValue_Release(&holder);
+}
+
+}  // namespace
+
+namespace {
+
+// A built-in that makes an object the current container and raises before it
+// takes it off again (as native code that reports midway does).
+ZBObjectBase* g_pushedByBuiltin = nullptr;
+void PushAndRaise(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_InitUndefined(&result);
+    GC_PushContainer(g_pushedByBuiltin);
+    Error_Report("raised with a container pushed");
+}
+
+// The catch goes on with the container stack as it stood when its try block
+// opened: what the built-in left is cut away, what was there before stays.
+TEST_F(VmTryCheckTest, ACatchCutsTheContainerStackBackToItsTryBlock)
+{
+    ASSERT_TRUE(g_GCEnabled);
+    RValue holder, other;
+    JS_NewObject(&holder);
+    JS_NewObject(&other);
+    GC_AddRoot(holder.pObj);
+    GC_AddRoot(other.pObj);
+    g_pushedByBuiltin = other.pObj;
+    Function_Add("test_push_and_raise", PushAndRaise, 0);
+    int32_t raise = -1;
+    ASSERT_TRUE(Function_Find("test_push_and_raise", &raise));
+    GC_PushContainer(holder.pObj);
+    const int32_t depth = GC_ContainerDepth();
+    VMAsm a = Caught([&](VMAsm& b) { b.Call(raise, 0).PopZ(V); });
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        RValue r;
+        RValue_InitUnset(&r);
+        VM_ExecuteBuffer(&buffer, "catcher", nullptr, nullptr, &r, 0, nullptr);
+        EXPECT_EQ(r.val, 1.0) << checking;
+        EXPECT_EQ(GC_ContainerDepth(), depth) << checking;
+        EXPECT_EQ(GC_CurrentContainer(), holder.pObj) << checking;
+        RValue_Release(&r);
+    }
+    GC_PopContainers(1);
+    GC_RemoveRoot(holder.pObj);
+    GC_RemoveRoot(other.pObj);
+    RValue_Release(&holder);
+    RValue_Release(&other);
 }
 
 }  // namespace
