@@ -4,6 +4,7 @@
 #include "core/VM_Break.h"
 
 #include <cstring>
+#include <optional>
 
 #include "core/Array.h"
 #include "core/Code_Entry.h"
@@ -74,18 +75,11 @@ uint8_t* VMBreak_PopAf(uint8_t* sp, VMState* st)
         // The written array is the current container for the store; popped,
         // and the written array cleared, also when the store reports (a try
         // block that catches it goes on with the container stack as it was).
-        struct StoreContainer {
-            bool pushed = g_LastWrittenArray != nullptr && g_GCEnabled;
-            StoreContainer()
-            {
-                if (pushed) GC_PushContainer(g_LastWrittenArray);
-            }
-            ~StoreContainer()
-            {
-                if (pushed) GC_PopContainers(1);
-                g_LastWrittenArray = nullptr;
-            }
-        } container;
+        std::optional<GCContainerScope> container;
+        if (g_LastWrittenArray != nullptr) container.emplace(g_LastWrittenArray);
+        struct ClearWritten {
+            ~ClearWritten() { g_LastWrittenArray = nullptr; }
+        } clearWritten;
         Array_SetValue(holder, &value, st->frame->self, index);
     }
     RValue_Release(&value);
