@@ -62,13 +62,6 @@ CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld = true)
     return o;
 }
 
-// Whether a force, impulse or torque is finite (reported when not).
-bool FiniteOrReport(float v)
-{
-    if (!b2IsValid(v)) Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
-    return b2IsValid(v);
-}
-
 // The frame rate a new world steps at: the game speed with version-2 data,
 // else the room speed.
 int32_t WorldUpdateSpeed()
@@ -257,7 +250,7 @@ PHY_FN(F_PhysicsApplyAngularImpulse)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self);
     if (o && o->body->GetType() == b2_dynamicBody) {
-        if (const float impulse = ZBGetFloat(args, 0); FiniteOrReport(impulse)) o->body->ApplyAngularImpulse(impulse, true);
+        if (const float impulse = ZBGetFloat(args, 0); Physics_FiniteOrReport(impulse, PHYSICS_ASSERT_BODY_VALUE)) o->body->ApplyAngularImpulse(impulse, true);
     }
 }
 
@@ -266,7 +259,7 @@ PHY_FN(F_PhysicsApplyTorque)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self, false);
     if (o && o->body->GetType() == b2_dynamicBody) {
-        if (const float torque = ZBGetFloat(args, 0); FiniteOrReport(torque)) o->body->ApplyTorque(torque, true);
+        if (const float torque = ZBGetFloat(args, 0); Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE)) o->body->ApplyTorque(torque, true);
     }
 }
 

@@ -101,11 +101,7 @@ bool FiniteDefinition(const b2JointDef& def, float frequency, float dampingRatio
 }
 
 // A value written by code that is not finite is refused in the same way.
-bool FiniteValue(float v)
-{
-    if (!b2IsValid(v)) Physics_ReportAssert(PHYSICS_ASSERT_JOINT_VALUE);
-    return b2IsValid(v);
-}
+bool FiniteValue(float v) { return Physics_FiniteOrReport(v, PHYSICS_ASSERT_JOINT_VALUE); }
 
 void Forget(CPhysicsJoint* j)
 {

@@ -270,3 +270,10 @@ void Physics_ReportAssert(const char* text)
 {
     if (s_assertReports) Error_Report("%s ", text);
 }
+
+bool Physics_FiniteOrReport(float v, const char* text)
+{
+    if (b2IsValid(v)) return true;
+    Physics_ReportAssert(text);
+    return false;
+}

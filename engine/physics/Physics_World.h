@@ -124,6 +124,9 @@ bool PhysicsCollision_GetNormal(CInstance* instance, int32_t index, float* x, fl
 // the debug switch installed the handler, else nothing; the caller then
 // refuses the operation either way (or takes the documented fallback).
 void Physics_ReportAssert(const char* text);
+// Whether v is a finite number; when not, reported as Physics_ReportAssert
+// does with text (the value is then refused).
+bool Physics_FiniteOrReport(float v, const char* text);
 // Twice the signed area of the points (positive clockwise on screen) after
 // points closer than Box2D's weld distance are merged; count gets the points
 // left. A polygon Box2D takes has an area above 2 * b2_epsilon and 3 or more.
