@@ -20,6 +20,7 @@
 #include "render/Graphics_Matrix.h"
 #include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Draw.h"

@@ -12,6 +12,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextLayout.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
