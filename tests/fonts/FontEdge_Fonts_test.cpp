@@ -1,6 +1,6 @@
 // Fonts made and dropped from outside, through the built-ins: sprite fonts
 // over mapping strings with repeats, broken UTF-8 and more characters than
-// frames; deleting the current draw font with its glyphs still waiting in the
+// frames; a font file that is not there; deleting the current draw font with its glyphs still waiting in the
 // batch; a font file's glyph cache overflowing within one draw; multi-byte
 // and missing characters measured; and what font_get_info and
 // font_cache_glyph tell of a font file's glyphs before and after drawing.
@@ -155,6 +155,16 @@ TEST_F(FontEdgeFonts, SpriteMappingsOfAnyText)
 
 TEST_F(FontEdgeFonts, DeletingTheCurrentFontFallsBackToTheBuiltIn)
 {
+    // A font file that is not there: -1, a line naming it, the table as it was.
+    {
+        ConsoleCapture console;
+        const RValue none = CallBuiltin("font_add", {Str("no-such-face.ttf"), Num(12), Bool(0), Bool(0), Num(32), Num(127)});
+        EXPECT_EQ(int32_t(uint32_t(none.bits)), -1);
+        EXPECT_NE(std::string(console.error.Text()).find("FreeType :: unable to find font file no-such-face.ttf"),
+                  std::string::npos)
+            << console.error.Text();
+        EXPECT_EQ(Font_Count(), 0);
+    }
     CallBuiltin("draw_set_font", {Num(-1)});
     const double builtIn = Width("Hello");
     const RValue font = AddFace(14);
@@ -234,31 +244,30 @@ TEST_F(FontEdgeFonts, MultiByteMissingAndCachedGlyphsOfAFontFile)
     EXPECT_EQ(CallBuiltin("string_height", {Str("\xF0\x9F\x98\x80\n\xD0\x96")}).val, 2 * line);
 
     // Before drawing, "A" has no place on the cache texture; after, both built-ins give its cell.
-    auto glyphA = [&](const char* field) {
-        RValue info = CallBuiltin("font_get_info", {font});
+    auto glyphA = [&](const RValue& info, const char* field) {
         RValue glyphs, a;
         EXPECT_TRUE(JS_GetIndexedProperty(&info, "glyphs", &glyphs));
         EXPECT_TRUE(JS_GetIndexedProperty(&glyphs, "A", &a));
         const double v = Member(a, field);
         RValue_Release(&a);
         RValue_Release(&glyphs);
-        RValue_Release(&info);
         return v;
     };
-    EXPECT_EQ(glyphA("x"), -1);
-    EXPECT_EQ(glyphA("y"), -1);
-    EXPECT_EQ(glyphA("char"), 'A');
+    RValue before = CallBuiltin("font_get_info", {font});
+    EXPECT_EQ(glyphA(before, "x"), -1);
+    EXPECT_EQ(glyphA(before, "y"), -1);
+    EXPECT_EQ(glyphA(before, "char"), 'A');
+    RValue_Release(&before);
     CallBuiltin("draw_text", {Num(0), Num(0), Str("A")});
     RValue cell = CallBuiltin("font_cache_glyph", {font, Num('A')});
     const double x = Member(cell, "x"), y = Member(cell, "y");
     RValue_Release(&cell);
     EXPECT_GE(x, 2);  // inside the cell padding
     EXPECT_GE(y, 2);
-    EXPECT_EQ(glyphA("x"), x);
-    EXPECT_EQ(glyphA("y"), y);
-    EXPECT_EQ(glyphA("w"), f->FindGlyph('A')->w);
-
     RValue info = CallBuiltin("font_get_info", {font});
+    EXPECT_EQ(glyphA(info, "x"), x);
+    EXPECT_EQ(glyphA(info, "y"), y);
+    EXPECT_EQ(glyphA(info, "w"), f->FindGlyph('A')->w);
     EXPECT_EQ(Member(info, "freetype"), 1);
     EXPECT_EQ(Member(info, "spriteIndex"), -1);
     EXPECT_EQ(Member(info, "size"), 12);

@@ -3,7 +3,9 @@
 // a written backslash-n as plain characters, characters without a glyph and
 // broken UTF-8 measured; draw_text_ext read back with wrap widths of 0,
 // negative, NaN and the no-wrap width, a word longer than the width, and
-// negative separations.
+// negative separations; the nine alignments of the four draws whose
+// vertical rules differ once the separation is not the line height.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -161,6 +163,58 @@ TEST_F(FontEdgeLayout, WrapWidthsReadBack)
     EXPECT_EQ(BandWidths(), (std::vector<int>{8, 0, 16, 0, 0, 0}));
     CallBuiltin("draw_text", {Num(0), Num(0), Str("A\n\nABC")});
     EXPECT_EQ(BandWidths(), (std::vector<int>{8, 0, 24, 0, 0, 0}));
+}
+
+TEST_F(FontEdgeLayout, AlignmentsWithASeparationOtherThanTheLineHeight)
+{
+    constexpr int W = 128, H = 96;
+    UseWideTarget(W, H);
+    CallBuiltin("draw_set_font", {font});
+    const RValue white = Num(0xFFFFFF);
+    const char* text = "A\nAA";  // lines 8 and 16 wide, 20 apart, 8 high
+    struct Draw {
+        const char* builtin;
+        int scale;       // x scale
+        int rise[3];     // how far top, middle and bottom move the text up
+    };
+    // draw_text_ext: h div 2 + ((n - 1) sep) div 2 and h + (n - 1) sep; the
+    // others: n sep div 2 and n sep.
+    const Draw draws[] = {
+        {"draw_text_ext", 1, {0, 14, 28}},
+        {"draw_text_ext_colour", 1, {0, 20, 40}},
+        {"draw_text_ext_transformed", 2, {0, 20, 40}},
+        {"draw_text_ext_transformed_colour", 2, {0, 20, 40}},
+    };
+    for (const Draw& d : draws)
+        for (int h = 0; h < 3; ++h)
+            for (int v = 0; v < 3; ++v) {
+                CallBuiltin("draw_set_halign", {Num(h)});
+                CallBuiltin("draw_set_valign", {Num(v)});
+                std::vector<RValue> args = {Num(64), Num(40), Str(text), Num(20), Num(-1)};
+                if (d.scale != 1) args.insert(args.end(), {Num(d.scale), Num(1), Num(0)});
+                if (std::string(d.builtin).find("colour") != std::string::npos)
+                    args.insert(args.end(), {white, white, white, white, Num(1)});
+                CallBuiltin(d.builtin, args);
+                GR_Batch_Flush();
+                const std::vector<uint32_t> p = Read(target);
+                GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+                int left = W, top = H, right = -1, bottom = -1;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        if ((p[size_t(y) * W + x] & 0xFF) > 128) {
+                            left = std::min(left, x);
+                            top = std::min(top, y);
+                            right = std::max(right, x);
+                            bottom = std::max(bottom, y);
+                        }
+                const int wide = 16 * d.scale;  // the wider line
+                const int wantLeft = 64 - (h == 1 ? wide / 2 : h == 2 ? wide : 0), wantTop = 40 - d.rise[v];
+                const std::string what = std::string(d.builtin) + " halign " + std::to_string(h) + " valign " + std::to_string(v);
+                EXPECT_EQ(left, wantLeft) << what;
+                EXPECT_EQ(right, wantLeft + wide - 1) << what;
+                EXPECT_EQ(top, wantTop) << what;
+                EXPECT_EQ(bottom, wantTop + 27) << what;
+            }
 }
 
 }  // namespace
