@@ -1,9 +1,10 @@
 // Fonts made and dropped from outside, through the built-ins: sprite fonts
 // over mapping strings with repeats, broken UTF-8 and more characters than
-// frames; a font file that is not there; deleting the current draw font with its glyphs still waiting in the
-// batch; a font file's glyph cache overflowing within one draw; multi-byte
-// and missing characters measured; and what font_get_info and
-// font_cache_glyph tell of a font file's glyphs before and after drawing.
+// frames; a font file that is not there; deleting the current draw font with
+// its glyphs still waiting in the batch; a font file's multi-byte and missing
+// characters measured, what font_get_info and font_cache_glyph tell of its
+// glyphs before and after drawing, and its glyph cache overflowing within one
+// draw.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -191,43 +192,7 @@ TEST_F(FontEdgeFonts, DeletingTheCurrentFontFallsBackToTheBuiltIn)
     EXPECT_EQ(reported, "");
 }
 
-TEST_F(FontEdgeFonts, GlyphCacheOverflowingWithinOneDraw)
-{
-    const char* text = "ABCDEFGHIJKLMNOP";
-    const RValue white = Num(0xFFFFFF);
-    auto drawAll = [&](const RValue& font) {
-        CallBuiltin("draw_set_font", {font});
-        CallBuiltin("draw_text", {Num(0), Num(0), Str(text)});
-        CallBuiltin("draw_text_colour", {Num(0), Num(12), Str(text), white, white, white, white, Num(1)});
-        CallBuiltin("draw_text_transformed", {Num(0), Num(24), Str(text), Num(1), Num(1), Num(0)});
-        CallBuiltin("draw_text_transformed", {Num(0), Num(36), Str(text), Num(1), Num(1), Num(0.5)});
-    };
-    drawAll(AddFace(9));
-    const std::vector<uint32_t> roomy = Frame("fontedge_cache_roomy");
-    EXPECT_GT(Lit(roomy, 0, kEdgeFontsH), 400);
-    // A cache texture of a few cells: every line needs more glyphs than it holds.
-    g_FontTexturePageSize = 32;
-    const RValue small = AddFace(9);
-    drawAll(small);
-    const std::vector<uint32_t> tight = Frame("fontedge_cache_tight");
-    const GlyphCache& cache = Font_Get(int32_t(uint32_t(small.bits)))->m_freeType->cache;
-    EXPECT_EQ(cache.textureWidth, 32);
-    EXPECT_LT(cache.cellCount, 16);
-    // The same pixels; the turned line's filtering may round a channel the
-    // other way at another texture size.
-    int differing = 0;
-    for (size_t i = 0; i < tight.size(); ++i) {
-        const int tolerance = i / kEdgeFontsW >= 36 ? 2 : 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            if (std::abs(int((tight[i] >> shift) & 0xFF) - int((roomy[i] >> shift) & 0xFF)) > tolerance) {
-                ++differing;
-                break;
-            }
-    }
-    EXPECT_EQ(differing, 0);
-}
-
-TEST_F(FontEdgeFonts, MultiByteMissingAndCachedGlyphsOfAFontFile)
+TEST_F(FontEdgeFonts, AFontFilesGlyphsMeasuredCachedAndOverflowing)
 {
     const RValue font = AddFace(12);
     CallBuiltin("draw_set_font", {font});
@@ -277,6 +242,42 @@ TEST_F(FontEdgeFonts, MultiByteMissingAndCachedGlyphsOfAFontFile)
     EXPECT_STREQ(RValue_GetText(&name), kEdgeFontsFace);
     RValue_Release(&name);
     RValue_Release(&info);
+    // Two fonts of the same face, one with a cache too small for a line.
+    Font_FreeAll();
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+
+    const char* text = "ABCDEFGHIJKLMNOP";
+    const RValue white = Num(0xFFFFFF);
+    auto drawAll = [&](const RValue& face) {
+        CallBuiltin("draw_set_font", {face});
+        CallBuiltin("draw_text", {Num(0), Num(0), Str(text)});
+        CallBuiltin("draw_text_colour", {Num(0), Num(12), Str(text), white, white, white, white, Num(1)});
+        CallBuiltin("draw_text_transformed", {Num(0), Num(24), Str(text), Num(1), Num(1), Num(0)});
+        CallBuiltin("draw_text_transformed", {Num(0), Num(36), Str(text), Num(1), Num(1), Num(0.5)});
+    };
+    drawAll(AddFace(9));
+    const std::vector<uint32_t> roomy = Frame("fontedge_cache_roomy");
+    EXPECT_GT(Lit(roomy, 0, kEdgeFontsH), 400);
+    // A cache texture of a few cells: every line needs more glyphs than it holds.
+    g_FontTexturePageSize = 32;
+    const RValue small = AddFace(9);
+    drawAll(small);
+    const std::vector<uint32_t> tight = Frame("fontedge_cache_tight");
+    const GlyphCache& cache = Font_Get(int32_t(uint32_t(small.bits)))->m_freeType->cache;
+    EXPECT_EQ(cache.textureWidth, 32);
+    EXPECT_LT(cache.cellCount, 16);
+    // The same pixels; the turned line's filtering may round a channel the
+    // other way at another texture size.
+    int differing = 0;
+    for (size_t i = 0; i < tight.size(); ++i) {
+        const int tolerance = i / kEdgeFontsW >= 36 ? 2 : 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((tight[i] >> shift) & 0xFF) - int((roomy[i] >> shift) & 0xFF)) > tolerance) {
+                ++differing;
+                break;
+            }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
