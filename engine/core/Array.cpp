@@ -6,7 +6,9 @@
 #include "core/GC.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
+#include "platform/Thread_Id.h"
 
 bool g_ArrayCopyOnWrite = true;
 ZBObjectBase* g_CurrentArrayOwner = nullptr;
@@ -84,6 +86,13 @@ bool Array_Resize(RefArray* a, int32_t n)
         a->length = 0;
         return true;
     }
+    if (n > ARRAY_MAX_LENGTH) {
+        // As a failed allocation is reported: the script error on the main
+        // thread, a console line on the others.
+        if (Thread_IsMainThread()) Error_Report("Array size %d is too large (at most %d elements)", n, ARRAY_MAX_LENGTH);
+        else ErrorConsole_Output("Array size %d is too large (at most %d elements)\n", n, ARRAY_MAX_LENGTH);
+        return false;
+    }
     auto* items = static_cast<RValue*>(MEM_REALLOC(a->items, sizeof(RValue) * static_cast<size_t>(n)));
     if (items == nullptr) return false;  // the memory manager has reported it; the array stays
     a->items = items;
@@ -151,7 +160,7 @@ RValue* Array_GetElementForWrite(RValue* value, int32_t index)
     RefArray* a = value->pRefArray;
     if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
     if (index < 0 || index > ARRAY_MAX_INDEX) return nullptr;
-    if (index >= a->length) Array_Resize(a, index + 1);
+    if (index >= a->length && !Array_Resize(a, index + 1)) return nullptr;  // no room: no slot
     return &a->items[index];
 }
 

@@ -20,6 +20,10 @@ struct RefArray {
 constexpr int32_t ARRAY_FLAG_IMMUTABLE = 1;
 // The highest index an element can have: the length is an int32.
 constexpr int32_t ARRAY_MAX_INDEX = INT32_MAX - 1;
+// The longest array: 2 GiB of values, the largest block the engine gives one
+// structure (the data structures keep to the same). A longer one is refused
+// before anything is allocated.
+constexpr int32_t ARRAY_MAX_LENGTH = int32_t(1) << 27;
 
 struct ArrayErrorStateRecord {
     bool set;
@@ -52,7 +56,8 @@ RValue* Array_ElementIfInRange(RValue* value, int32_t index);
 inline RValue* Array_ItemPtr(RefArray* a, int32_t i) { return a->items + i; }
 inline int32_t Array_Length(const RefArray* a) { return a ? a->length : 0; }
 // Resizes the items block to n elements (new ones are the number 0); false,
-// with the array as it was, when the block cannot be allocated.
+// with the array as it was, when the block cannot be allocated or n is past
+// ARRAY_MAX_LENGTH (reported).
 bool Array_Resize(RefArray* a, int32_t n);
 // Makes v an array value holding a new record.
 RefArray* RValue_InitArray(RValue* v);

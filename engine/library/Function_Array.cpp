@@ -602,7 +602,9 @@ BUILTIN(F_ArrayInsert)
     if (i < -length) i = -length;
     if (i < 0) i += length;
     if ((int64_t)length + k > INT32_MAX || i + k > INT32_MAX) return;
-    Array_Resize(a, length + k);
+    // Sized once to the final length (a gap past the end holds the number 0),
+    // so that a length no block can hold leaves the array as it was.
+    if (!Array_Resize(a, (int32_t)((i > length ? i : length) + k))) return;
     if (i < length) {
         memmove(static_cast<void*>(&a->items[i + k]), &a->items[i], sizeof(RValue) * (size_t)(length - i));
         memset(static_cast<void*>(&a->items[i]), 0, sizeof(RValue) * (size_t)k);
