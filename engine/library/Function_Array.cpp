@@ -96,6 +96,15 @@ RValue* Follow(RValue* v)
 
 bool IsArrayValue(const RValue* v) { return KindOf(v) == VALUE_ARRAY; }
 
+// The array argument followed again once the numbers are read: an index given
+// as a struct runs its valueOf, which may have taken the referenced element
+// away (the reference then names nothing). Null when it holds no array now.
+RValue* FollowAgain(RValue* arg)
+{
+    RValue* v = Follow(arg);
+    return IsArrayValue(v) && v->pRefArray ? v : nullptr;
+}
+
 void CopyInto(RValue& result, const RValue* v)
 {
     RValue copy;
@@ -279,6 +288,12 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
     }
     int32_t i = ZBGetInt32(args, 1);
     int32_t j = ZBGetInt32(args, 2);
+    target = FollowAgain(&args[0]);
+    if (target == nullptr) {
+        Error_Report("%s", names.notArray);
+        return;
+    }
+    outer = target->pRefArray;
     if (i < 0 || i > ARRAY_MAX_INDEX) {
         Error_Report(names.index, i, outer->length);
         return;
@@ -320,6 +335,11 @@ void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set
         return;
     }
     int32_t index = ZBGetInt32(args, 1);
+    target = FollowAgain(&args[0]);
+    if (target == nullptr) {
+        Error_Report("%s :: argument 0 is not an array", name);
+        return;
+    }
     RefArray* a = target->pRefArray;
     if (mode == Set1D::Post) {
         if (!ReadElement(result, target, self, index)) {
@@ -385,6 +405,13 @@ BUILTIN(F_ArrayGet)
     }
     int32_t index = ZBGetInt32(args, 1);
     bool forWrite = argc > 2 && ZBGetBool(args, 2);
+    if (RValue* again = FollowAgain(&args[0])) {
+        target = again;
+    } else {
+        const uint32_t kind = Follow(&args[0])->kind;
+        Error_Report("array_get :: argument 0 is not an array %d(%08x)", (int)kind, (unsigned)kind);
+        return;
+    }
     RefArray* a = target->pRefArray;
     if (index < 0 || index >= a->length) {
         Error_Report("array_get :: Index [%d] out of range [%d]", index, a->length);
@@ -423,6 +450,11 @@ BUILTIN(F_ArrayGet2D)
     }
     int32_t i = ZBGetInt32(args, 1);
     int32_t j = ZBGetInt32(args, 2);
+    target = FollowAgain(&args[0]);
+    if (target == nullptr) {
+        Error_Report("array_get_2D :: argument 0 is not an array");
+        return;
+    }
     RefArray* outer = target->pRefArray;
     if (i < 0 || i >= outer->length) {
         Error_Report("array_get_2d :: variable Index [%d] out of range [%d]", i, outer->length);
