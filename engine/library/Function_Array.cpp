@@ -533,7 +533,12 @@ BUILTIN(F_ArrayConcat)
         if (a == nullptr) return;
         total += a->length;
     }
-    if (total > INT32_MAX) return;
+    // A total no array can hold is refused before anything is copied (it may
+    // be past what an int32 counts, where the empty result said nothing).
+    if (total > ARRAY_MAX_LENGTH) {
+        Error_Report("Array size %lld is too large (at most %d elements)", (long long)total, ARRAY_MAX_LENGTH);
+        return;
+    }
     int32_t index = (int32_t)total;
     for (int32_t i = argc - 1; i >= 0; --i) {
         RefArray* a = args[i].pRefArray;

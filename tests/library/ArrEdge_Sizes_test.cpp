@@ -4,6 +4,7 @@
 // address-space cap so that a wrong multi-gigabyte request fails instead of
 // being served.
 #include <string>
+#include <vector>
 
 #include "HugeSizeCap.h"
 #include "MathBuiltinFixture.h"
@@ -59,6 +60,19 @@ TEST_F(ArrEdgeSizesTest, LengthsPastTheLargestBlockAreRefusedBeforeAllocating)
     a = Nums({1});
     Call("array_resize", {a, N(100000)});
     EXPECT_EQ(Real("array_length", {a}), 100000);
+
+    // A concatenation past what an int32 counts: 2048 times 2^20 elements.
+    RValue* mega = Own();
+    RValue_InitArray(mega);
+    ASSERT_TRUE(Array_Resize(mega->pRefArray, 1 << 20));
+    int32_t concat = -1;
+    ASSERT_TRUE(Function_Find("array_concat", &concat));
+    std::vector<RValue*> copies(2048, mega);
+    RValue* joined = Own();
+    const std::string report = ReportOf([&] {
+        Builtin_Call(nullptr, nullptr, *joined, (int32_t)copies.size(), concat, copies.data());
+    });
+    EXPECT_EQ(report.rfind("Array size 2147483648 is too large", 0), 0u) << report;
 
     // The slot for a write past the limit is none at all, not one past the block.
     a = Nums({1, 2, 3});
