@@ -145,9 +145,16 @@ private:
 // A copy of v for a script: marks and the other bits 24-31 cleared.
 void DsValue_CopyOut(RValue* out, const RValue* v);
 
+// Destroys the children that clears inside an open chain put aside, each
+// with its own children, until none is left (Ds_Kinds.cpp).
+void Ds_DestroyPending();
+
 // Destruction chains. A top-level destruction or clear opens a chain with a
 // new stamp; every list or map destroyed (or cleared) in it carries the stamp,
-// so a cycle of marked values reaches each structure once.
+// so a cycle of marked values reaches each structure once. Children met while
+// a chain is open wait for its outermost level, which destroys them one after
+// another: a chain of lists nested a hundred thousand deep takes no more stack
+// than one level.
 // Inline: every destroyed map and list opens one.
 class DsDestroyChain {
 public:
@@ -155,8 +162,15 @@ public:
     {
         if (s_depth++ == 0 && ++s_stamp == 0) s_stamp = 1;  // 0 is the stamp of new structures
     }
-    ~DsDestroyChain() { --s_depth; }
+    ~DsDestroyChain()
+    {
+        // Still open while the children go, so that they carry its stamp.
+        if (s_depth == 1 && s_pending) Ds_DestroyPending();
+        --s_depth;
+    }
     static uint32_t Stamp() { return s_stamp; }
+    static bool Open() { return s_depth > 0; }
+    static void NotePending(bool pending) { s_pending = pending; }
     DsDestroyChain(const DsDestroyChain&) = delete;
     DsDestroyChain& operator=(const DsDestroyChain&) = delete;
 
@@ -164,6 +178,7 @@ private:
     // Guarded by DsMutex: every chain runs under it.
     static inline int32_t s_depth = 0;
     static inline uint32_t s_stamp = 0;
+    static inline bool s_pending = false;
 };
 // Destroys the child a marked value names (nested destruction); nothing when
 // the value carries no mark, the slot is empty or already in this chain.

@@ -2,6 +2,8 @@
 // nested destruction of marked children and the clean-up of every pool.
 #include "library/Ds_Kinds.h"
 
+#include <vector>
+
 #include "core/Conversions.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
@@ -94,13 +96,56 @@ static bool MarkedIndex(const RValue* v, int32_t* out)
     }
 }
 
+namespace {
+
+// A child put aside by a clear inside an open chain (guarded by DsMutex, as
+// the chains are). The index is looked up when its turn comes: nothing is
+// created while a chain runs, so it still names what the clear saw.
+struct PendingChild {
+    int32_t index;
+    bool map;
+};
+// Never destroyed: maps kept by shapes are emptied at exit, after the static
+// objects of other files may be gone.
+std::vector<PendingChild>& PendingChildren()
+{
+    static auto* pending = new std::vector<PendingChild>();
+    return *pending;
+}
+
+void DestroyChild(const PendingChild& child)
+{
+    if (child.map) DsMap_DestroyIndex(child.index);
+    else DsList_DestroyIndex(child.index);
+}
+
+}  // namespace
+
 void Ds_DestroyMarked(const RValue* v)
 {
     if ((v->kind & DS_MARKS) == 0) return;
     int32_t n = -1;
     if (!MarkedIndex(v, &n)) return;
-    if (v->kind & DS_MARK_MAP) DsMap_DestroyIndex(n);
-    else DsList_DestroyIndex(n);
+    const PendingChild child{n, (v->kind & DS_MARK_MAP) != 0};
+    if (!DsDestroyChain::Open()) {
+        DestroyChild(child);
+        return;
+    }
+    PendingChildren().push_back(child);
+    DsDestroyChain::NotePending(true);
+}
+
+void Ds_DestroyPending()
+{
+    // Last put aside goes first (depth first): the stack holds one entry per
+    // child waiting, never one frame per level.
+    std::vector<PendingChild>& pending = PendingChildren();
+    while (!pending.empty()) {
+        const PendingChild child = pending.back();
+        pending.pop_back();
+        DestroyChild(child);
+    }
+    DsDestroyChain::NotePending(false);
 }
 
 // ---- Clean-up ------------------------------------------------------------------
