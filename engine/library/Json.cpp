@@ -2,11 +2,13 @@
 
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Variable.h"
@@ -49,6 +51,28 @@ struct WriteLevel {
     }
 };
 
+// The containers (maps, lists, arrays, structs) being converted around the
+// value in hand: one met again is a cycle and becomes null. Separate from
+// the value-to-text walk's visited set, which every text formatting of a
+// value empties when it starts afresh, as a map key that is not a string
+// does (and a getter that turns a value into text).
+thread_local std::vector<const void*> t_converting;
+
+bool Converting(const void* container)
+{
+    return std::find(t_converting.begin(), t_converting.end(), container) != t_converting.end();
+}
+
+// A container on the set for a scope; taken off however the scope ends (a
+// getter's error unwinds through here).
+class ConvertingScope {
+public:
+    explicit ConvertingScope(const void* container) { t_converting.push_back(container); }
+    ~ConvertingScope() { t_converting.pop_back(); }
+    ConvertingScope(const ConvertingScope&) = delete;
+    ConvertingScope& operator=(const ConvertingScope&) = delete;
+};
+
 json_object* NumberToJSON(double d)
 {
     if (std::isnan(d)) return json_object_new_string("@@nan$$");
@@ -81,11 +105,10 @@ int32_t MarkedIndex(const RValue* v)
 json_object* ListToJSON(int32_t index)
 {
     CDS_List* list = g_DsListPool.Get(index);
-    if (list == nullptr || ToString_IsVisited(list)) return nullptr;
-    int32_t mark = ToString_PushVisited(list);
+    if (list == nullptr || Converting(list)) return nullptr;
+    ConvertingScope scope(list);
     json_object* array = json_object_new_array();
     for (int32_t i = 0; i < list->Size(); ++i) json_object_array_add(array, RValue_ToJSON(list->GetItem(i)));
-    ToString_PopVisited(mark, list);
     return array;
 }
 
@@ -160,11 +183,9 @@ json_object* RValue_ToJSON(const RValue* value)
     DsLock lock;
     if (value->kind & DS_MARK_MAP) {
         CDS_Map* map = g_DsMapPool.Get(MarkedIndex(value));
-        if (map == nullptr || ToString_IsVisited(map)) return nullptr;
-        int32_t mark = ToString_PushVisited(map);
-        json_object* object = DsMap_ToJSONObject(MarkedIndex(value));
-        ToString_PopVisited(mark, map);
-        return object;
+        if (map == nullptr || Converting(map)) return nullptr;
+        ConvertingScope scope(map);
+        return DsMap_ToJSONObject(MarkedIndex(value));
     }
     if (value->kind & DS_MARK_LIST) return ListToJSON(MarkedIndex(value));
     switch (value->kind & KIND_MASK) {
@@ -174,11 +195,10 @@ json_object* RValue_ToJSON(const RValue* value)
         return json_object_new_string(value->pRefString && value->pRefString->text ? value->pRefString->text : "");
     case VALUE_ARRAY: {
         RefArray* a = value->pRefArray;
-        if (a == nullptr || ToString_IsVisited(a)) return a ? nullptr : json_object_new_array();
-        int32_t mark = ToString_PushVisited(a);
+        if (a == nullptr || Converting(a)) return a ? nullptr : json_object_new_array();
+        ConvertingScope scope(a);
         json_object* array = json_object_new_array();
         for (int32_t i = 0; i < Array_Length(a); ++i) json_object_array_add(array, RValue_ToJSON(Array_ItemPtr(a, i)));
-        ToString_PopVisited(mark, a);
         return array;
     }
     case VALUE_PTR: {
@@ -195,7 +215,7 @@ json_object* RValue_ToJSON(const RValue* value)
     case VALUE_BOOL:
         return json_object_new_boolean(value->val != 0.0 || std::isnan(value->val));
     case VALUE_STRUCT:
-        if (value->pObj == nullptr || ToString_IsVisited(value->pObj)) return nullptr;
+        if (value->pObj == nullptr || Converting(value->pObj)) return nullptr;
         return JSON_StructToObject(value->pObj);
     default:
         // Undefined and the rest.
@@ -206,14 +226,13 @@ json_object* RValue_ToJSON(const RValue* value)
 json_object* JSON_StructToObject(ZBObjectBase* object)
 {
     DsLock lock;
-    int32_t mark = ToString_PushVisited(object);
+    ConvertingScope scope(object);
     json_object* json = json_object_new_object();
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
         for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
             AddMember(json, object, static_cast<int32_t>(id), &o->m_directSlots[id]);
         if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { AddMember(json, object, id, r); });
     }
-    ToString_PopVisited(mark, object);
     return json;
 }
 

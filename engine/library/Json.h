@@ -20,7 +20,8 @@ json_object* JSON_Parse(const char* text);
 // as nested maps / lists become objects / arrays. Takes DsMutex.
 json_object* RValue_ToJSON(const RValue* value);
 // A struct's own and inherited members (unset values and methods left out) as
-// a JSON object; the struct is on the visited set while its members convert.
+// a JSON object; the struct counts as being converted while its members
+// convert, so that one holding itself gives null inside.
 json_object* JSON_StructToObject(ZBObjectBase* object);
 // The inverse for structs and arrays: objects become structs ("___struct___"),
 // arrays arrays, ints beyond the 32-bit range int64 values, null a null pointer.
