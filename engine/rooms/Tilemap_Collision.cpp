@@ -12,9 +12,17 @@
 #include "rooms/Layer.h"
 #include "rooms/Tile_Mask.h"
 
+namespace {
+
+// n cells of `size` pixels as a float: the product is taken in 64 bits, as a
+// frame-table entry of the data or a wide grid of wide tiles may exceed 32.
+float CellSpan(int64_t n, int32_t size) { return static_cast<float>(n * size); }
+
+}  // namespace
+
 void Tilemap_GetTileRect(TileQuad& q, int32_t row, int32_t column, int32_t tw, int32_t th, uint32_t word)
 {
-    const float x = static_cast<float>(column * tw), y = static_cast<float>(row * th);
+    const float x = CellSpan(column, tw), y = CellSpan(row, th);
     TileQuad b{{x, x + tw, x + tw, x}, {y, y, y + th, y + th}};
     auto permute = [&b](int a, int c, int d, int e) {
         TileQuad n{{b.x[a], b.x[c], b.x[d], b.x[e]}, {b.y[a], b.y[c], b.y[d], b.y[e]}};
@@ -88,7 +96,7 @@ uint32_t TileAt(const MapContext& c, int32_t i, int32_t j, uint32_t* image)
 
 TileQuad RoomQuad(const MapContext& c, int32_t i, int32_t j)
 {
-    const float X = i * c.tw + c.ox, Y = j * c.th + c.oy;
+    const float X = CellSpan(i, c.tw) + c.ox, Y = CellSpan(j, c.th) + c.oy;
     return {{X, X + c.tw, X + c.tw, X}, {Y, Y, Y + c.th, Y + c.th}};
 }
 
@@ -131,7 +139,7 @@ bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& t
 
 bool Overlaps(const MapContext& c, int32_t i, int32_t j, float x1, float y1, float x2, float y2)
 {
-    const float X = i * c.tw + c.ox, Y = j * c.th + c.oy;
+    const float X = CellSpan(i, c.tw) + c.ox, Y = CellSpan(j, c.th) + c.oy;
     return !(X + c.tw <= std::min(x1, x2) || X > std::max(x1, x2) || Y + c.th <= std::min(y1, y2) ||
              Y > std::max(y1, y2));
 }
@@ -202,7 +210,8 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
     MapContext c;
     if (!Prepare(tilemap, "Tilemap_PointPlace", c)) return false;
     // Written so that a NaN position misses too.
-    if (!(x >= c.ox && x < c.ox + c.map->m_width * c.tw && y >= c.oy && y < c.oy + c.map->m_height * c.th))
+    if (!(x >= c.ox && x < c.ox + CellSpan(c.map->m_width, c.tw) && y >= c.oy &&
+          y < c.oy + CellSpan(c.map->m_height, c.th)))
         return false;
     const int32_t i = static_cast<int32_t>((x - c.ox) / c.tw), j = static_cast<int32_t>((y - c.oy) / c.th);
     if (i >= c.map->m_width || j >= c.map->m_height) return false;  // float rounding at the far edge
@@ -211,7 +220,8 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
     if (word == 0) return false;
     if (c.sprite.collisionKind == COLLISION_KIND_PRECISE) {
         const TileQuad p = SourceQuad(c, image, word);
-        const float fx = (x + 0.5f - (i * c.tw + c.ox)) / c.tw, fy = (y + 0.5f - (j * c.th + c.oy)) / c.th;
+        const float fx = (x + 0.5f - (CellSpan(i, c.tw) + c.ox)) / c.tw;
+        const float fy = (y + 0.5f - (CellSpan(j, c.th) + c.oy)) / c.th;
         const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
         const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
         // Truncated towards zero, so values just below 0 count as column 0;
@@ -250,7 +260,7 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
         !own.hasMasks)
         return restore(false);
     const float l = inst->m_bboxLeft, t = inst->m_bboxTop, r = inst->m_bboxRight, b = inst->m_bboxBottom;
-    const float areaR = c.ox + c.map->m_width * c.tw, areaB = c.oy + c.map->m_height * c.th;
+    const float areaR = c.ox + CellSpan(c.map->m_width, c.tw), areaB = c.oy + CellSpan(c.map->m_height, c.th);
     // A box wholly beside the map (or with a NaN edge) misses; the cell numbers
     // below then lie within the grid before they become integers.
     if (!(l < areaR) || !(t < areaB) || !(r >= c.ox) || !(b >= c.oy)) return restore(false);
