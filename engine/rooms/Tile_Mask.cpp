@@ -91,12 +91,31 @@ bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2)
 bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,
                                   float y1, float x2, float y2)
 {
+    // Only the stretch of the segment over the tile is walked: a line far longer
+    // than the tile (a vertical one comes whole) would take more steps than
+    // can be counted. The clip is in doubles so that its ends stay exact.
+    double t0 = 0, t1 = 1;
+    const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+    // Keeps the stretch where p * t <= q; false when nothing is left.
+    auto keep = [&t0, &t1](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double r = q / p;
+        if (p < 0) t0 = std::max(t0, r);
+        else t1 = std::min(t1, r);
+        return t0 <= t1;
+    };
+    if (!keep(-dx, x1 - static_cast<double>(room.x[0])) || !keep(dx, static_cast<double>(room.x[2]) - x1) ||
+        !keep(-dy, y1 - static_cast<double>(room.y[0])) || !keep(dy, static_cast<double>(room.y[2]) - y1))
+        return false;
+    const auto ax = static_cast<float>(x1 + dx * t0), ay = static_cast<float>(y1 + dy * t0);
+    const auto bx = static_cast<float>(x1 + dx * t1), by = static_cast<float>(y1 + dy * t1);
     // Walk the segment in quarter-pixel steps and sample the pixel under each point.
-    const float len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+    const float len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+    if (!std::isfinite(len)) return false;
     const int32_t steps = std::max(1, static_cast<int32_t>(std::ceil(len * 4)));
     for (int32_t i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
-        const float px = std::floor(x1 + (x2 - x1) * t) + 0.5f, py = std::floor(y1 + (y2 - y1) * t) + 0.5f;
+        const float px = std::floor(ax + (bx - ax) * t) + 0.5f, py = std::floor(ay + (by - ay) * t) + 0.5f;
         if (TileMask_Sample(s, room, src, px, py)) return true;
     }
     return false;

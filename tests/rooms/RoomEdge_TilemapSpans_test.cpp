@@ -1,5 +1,7 @@
 // Tilemap collisions whose pixel spans leave 32-bit integers: a wide grid of
-// wide tiles and a frame-table entry far beyond the tile set image.
+// wide tiles, a frame-table entry far beyond the tile set image, and precise
+// lines much longer than a tile (a vertical one is handed to the mask test
+// whole).
 #include "../objects/Event_TestGame.h"
 #include "TilemapRoom.h"
 #include "objects/Command_Collision.h"
@@ -91,4 +93,33 @@ TEST_F(RoomEdgeTilemapSpans, WideGridsAndFarFrameEntriesAreMeasuredWithoutOverfl
     EXPECT_FALSE(Tilemap_CollisionRect(4, 4, 7, 7, ref, nullptr, true));
     EXPECT_FALSE(Tilemap_CollisionLine(4, 5, 7, 6, ref, nullptr, true));
     EXPECT_TRUE(Tilemap_CollisionRect(4, 4, 7, 7, ref, nullptr, false)) << "not precise: the tile counts";
+}
+
+TEST_F(RoomEdgeTilemapSpans, PreciseLinesFarLongerThanATileStillMeetIt)
+{
+    const struct {
+        float x1, y1, x2, y2;
+        bool hit;
+    } lines[] = {
+        {5, 5, 5, 6, true},
+        {5, -1e3f, 5, 1e3f, true},
+        {5, -1e9f, 5, 1e9f, true},                    // vertical, passed whole
+        {5, -1e9f, 5.001f, 1e9f, true},               // nearly vertical: clipped to a sliver of x
+        {-1e9f, 5, 1e9f, 6, true},                    // nearly horizontal
+        {20, -1e9f, 20, 1e9f, false},                 // beside the map
+        {-1e6f, -1e6f + 20, 1e6f, 1e6f + 20, false},  // a diagonal that passes beside every tile
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(testing::Message() << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2);
+        EXPECT_EQ(Tilemap_CollisionLine(l.x1, l.y1, l.x2, l.y2, ref, nullptr, true), l.hit);
+    }
+    // A tile whose image is solid in one pixel only is found by a long line through that pixel.
+    static const uint8_t kOnePixel[4] = {0x00, 0x08, 0x00, 0x00};  // image 1, pixel (0, 1)
+    g_pSpriteGetTileSet = [](int32_t sprite, TileSetSprite* out) {
+        if (sprite != 0) return false;
+        *out = TileSetSprite{8, 4, true, COLLISION_KIND_PRECISE, kOnePixel};
+        return true;
+    };
+    EXPECT_TRUE(Tilemap_CollisionLine(4.5f, -1e9f, 4.5f, 1e9f, ref, nullptr, true));
+    EXPECT_FALSE(Tilemap_CollisionLine(5.5f, -1e9f, 5.5f, 1e9f, ref, nullptr, true));
 }
