@@ -306,7 +306,12 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
     // Only whole vertices are drawn, also while the buffer is being refilled,
     // and only those whose bytes were written: the fast writers count
     // vertices by calls, so short calls count more vertices than the block holds.
-    const int64_t count = std::min<int64_t>(b->vertexCount, b->writeOffset / stride);
+    int64_t count = std::min<int64_t>(b->vertexCount, b->writeOffset / stride);
+    // A list draws whole primitives only. The batch goes on with the next
+    // submit of the same kind, format and texture, so the vertices past the
+    // last whole primitive would begin that buffer's first one.
+    const int32_t unit = VertexPieceUnit(kind);
+    if (unit > 0) count -= count % unit;
     if (count <= 0) return;
     const int64_t maxBytes = GR_Batch_GetMaxBufferBytes();
     if (count * int64_t(stride) < maxBytes && count < kBatchMaxVertices) {
@@ -314,7 +319,6 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
             memcpy(p, b->data, size_t(count) * stride);
         return;
     }
-    const int32_t unit = VertexPieceUnit(kind);
     if (unit == 0) {
         ErrorConsole_Output("vertex_submit()::size exceeds maximum allowable size\n");
         return;
