@@ -59,6 +59,9 @@ bool SurfaceGpuCopyable(GRTexture* src, GRTexture* dst)
     return a->texture->desc.format == b->texture->desc.format;
 }
 
+// Whether the render target exists on the device (made now when it is not yet).
+bool SurfaceTargetOnDevice(GRTexture* t) { return GR_Texture_EnsureGPU(t, false, -1) && t->gpu && t->gpu->target; }
+
 // Frees the record's render target (resetting the target once when it is bound).
 CSurface* SurfaceReleaseTexture(int32_t id)
 {
@@ -250,6 +253,9 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     }
     GRTexture* texture = SurfaceTexture(s);
     if (!texture) return false;
+    // A target the device cannot make (one too large for it) takes no drawing:
+    // bound, it would leave the slot empty and the drawing would go to the back buffer.
+    if (!same && !SurfaceTargetOnDevice(texture)) return false;
     if (s_stackDepth >= kSurfaceStackSize) {
         Error_Report("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
         return false;
