@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -229,11 +230,28 @@ GPUFN(F_GpuSetBlendMode)
     GpuStates().SetRenderState(33, 0);
 }
 
-// The values of a call that takes either count plain arguments or one array:
-// null after the report. An array must hold at least count values (exactly
-// count when exact is set).
+// Values copied out of a script array before any is converted: a struct's
+// valueOf runs script code, which may cut the array they came from. Released
+// on every way out (a conversion may raise a script error).
+struct GpuHeldValues {
+    static constexpr int32_t kMax = 4;
+    RValue values[kMax];
+    int32_t count = 0;
+    GpuHeldValues() = default;
+    GpuHeldValues(const GpuHeldValues&) = delete;
+    GpuHeldValues& operator=(const GpuHeldValues&) = delete;
+    ~GpuHeldValues()
+    {
+        for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
+    }
+    void Hold(const RValue* v) { RValue_CopyConstruct(&values[count++], v); }
+};
+
+// The values of a call that takes either count plain arguments or one array
+// (its first count values, held in held): null after the report. An array
+// must hold at least count values (exactly count when exact is set).
 RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, const char* countMessage,
-                     const char* arrayMessage)
+                     const char* arrayMessage, GpuHeldValues* held)
 {
     if (argc == count) return args;
     if (argc == 1 && KindOf(&args[0]) == VALUE_ARRAY) {
@@ -243,7 +261,8 @@ RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, cons
             Error_Report("%s", arrayMessage);
             return nullptr;
         }
-        return a->items;
+        for (int32_t i = 0; i < count && i < GpuHeldValues::kMax; ++i) held->Hold(&a->items[i]);
+        return held->values;
     }
     Error_Report("%s", argc == 1 ? arrayMessage : countMessage);
     return nullptr;
@@ -252,8 +271,9 @@ RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, cons
 GPUFN(F_GpuSetBlendModeExt)
 {
     RValue_SetReal(&result, -1);
+    GpuHeldValues held;
     RValue* v = GpuFn_Values(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
-                             "gpu_set_blendmode_ext() - invalid array (must be 2 values)");
+                             "gpu_set_blendmode_ext() - invalid array (must be 2 values)", &held);
     if (!v) return;
     RenderStateManager& m = GpuStates();
     const uint32_t src = uint32_t(ZBGetInt32(v, 0)), dest = uint32_t(ZBGetInt32(v, 1));
@@ -267,8 +287,9 @@ GPUFN(F_GpuSetBlendModeExt)
 GPUFN(F_GpuSetBlendModeExtSepAlpha)
 {
     RValue_SetReal(&result, -1);
+    GpuHeldValues held;
     RValue* v = GpuFn_Values(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-                             "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+                             "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &held);
     if (!v) return;
     RenderStateManager& m = GpuStates();
     m.SetRenderState(6, uint32_t(ZBGetInt32(v, 0)));
@@ -281,8 +302,9 @@ GPUFN(F_GpuSetBlendModeExtSepAlpha)
 GPUFN(F_GpuSetColourWriteEnable)
 {
     RValue_SetReal(&result, -1);
+    GpuHeldValues held;
     RValue* v = GpuFn_Values(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
-                             "gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+                             "gpu_set_colourwriteenable() - invalid array (must be 4 values)", &held);
     if (!v) return;
     uint32_t mask = 0;
     for (int32_t i = 0; i < 4; ++i)
@@ -293,9 +315,10 @@ GPUFN(F_GpuSetColourWriteEnable)
 GPUFN(F_GpuSetFog)
 {
     RValue_SetReal(&result, -1);
+    GpuHeldValues held;
     RValue* v = GpuFn_Values(argc, args, 4, true,
                              "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
-                             "gpu_set_fog() - invalid array (must be 4 values)");
+                             "gpu_set_fog() - invalid array (must be 4 values)", &held);
     if (!v) return;
     RenderStateManager& m = GpuStates();
     const int32_t enable = ZBGetInt32(v, 0);
@@ -467,13 +490,13 @@ uint32_t GpuState_Read(RValue* value, bool isFloat)
 }
 
 // One entry of a state map; keys that are not strings or name no state are passed over.
-void GpuState_Apply(DsMapEntry* entry)
+void GpuState_Apply(const RValue* keyValue, RValue* value)
 {
-    if (KindOf(&entry->key) != VALUE_STRING) return;
-    const char* key = RValue_GetText(&entry->key);
+    if (KindOf(keyValue) != VALUE_STRING) return;
+    const char* key = RValue_GetText(keyValue);
     if (!key) return;
     for (const GpuStateKey& k : kGpuRenderKeys) {
-        if (strcmp(key, k.key) == 0) return GpuStates().SetRenderState(k.index, GpuState_Read(&entry->value, k.isFloat));
+        if (strcmp(key, k.key) == 0) return GpuStates().SetRenderState(k.index, GpuState_Read(value, k.isFloat));
     }
     for (const GpuStateKey& k : kGpuSamplerKeys) {
         const size_t n = strlen(k.key);
@@ -483,10 +506,32 @@ void GpuState_Apply(DsMapEntry* entry)
         int32_t stage = 0;
         for (const char* d = key + n; *d >= '0' && *d <= '9' && stage < RS_SAMPLER_STAGES; ++d)
             stage = stage * 10 + (*d - '0');
-        GpuStates().SetSamplerState(stage, k.index, GpuState_Read(&entry->value, k.isFloat));
+        GpuStates().SetSamplerState(stage, k.index, GpuState_Read(value, k.isFloat));
         return;
     }
 }
+
+// A state map's pairs in the map's order, copied: converting a value may run
+// script code (a struct's valueOf) that changes or destroys the map.
+struct GpuHeldPairs {
+    std::vector<RValue> keys, values;
+    explicit GpuHeldPairs(const CDS_Map* map)
+    {
+        keys.reserve(size_t(map->Size()));
+        values.reserve(size_t(map->Size()));
+        for (DsMapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) {
+            RValue_CopyConstruct(&keys.emplace_back(), &e->key);
+            RValue_CopyConstruct(&values.emplace_back(), &e->value);
+        }
+    }
+    GpuHeldPairs(const GpuHeldPairs&) = delete;
+    GpuHeldPairs& operator=(const GpuHeldPairs&) = delete;
+    ~GpuHeldPairs()
+    {
+        for (RValue& v : keys) RValue_Release(&v);
+        for (RValue& v : values) RValue_Release(&v);
+    }
+};
 
 GPUFN(F_GpuSetState)
 {
@@ -495,7 +540,8 @@ GPUFN(F_GpuSetState)
     DsLock lock;
     CDS_Map* map = DsMap_Get(ZBGetInt32(args, 0));
     if (!map) return Error_Report("gpu_set_state() - ds_map index is invalid");
-    for (DsMapEntry* e = map->FindFirst(); e; e = map->FindNext(&e->key)) GpuState_Apply(e);
+    GpuHeldPairs pairs(map);
+    for (size_t i = 0; i < pairs.keys.size(); ++i) GpuState_Apply(&pairs.keys[i], &pairs.values[i]);
 }
 
 // ---- flushing -------------------------------------------------------------------------------
