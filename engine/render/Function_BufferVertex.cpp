@@ -86,16 +86,16 @@ int32_t CopyToNewBuffer(const VertexSource& src, int32_t type, int32_t alignment
 }
 
 // The checks the two create built-ins share: the source (argument 0), then the
-// buffer type (argument 1) and the alignment (argument 2), read in that order.
-bool CheckCreateSource(RValue* args, const std::string& prefix, VertexSource* src, int32_t* type, int32_t* alignment)
+// alignment (argument 2). The arguments are all read, in order, before any
+// check: converting one may run script code (a struct's valueOf) that deletes
+// the source once it has been looked up.
+bool CheckCreateSource(int32_t source, const std::string& prefix, VertexSource* src, int32_t alignment)
 {
-    if (!CheckSource(ZBGetInt32(args, 0), prefix, "Specified vertex buffer doesn't exist.",
+    if (!CheckSource(source, prefix, "Specified vertex buffer doesn't exist.",
                      "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
                      src))
         return false;
-    *type = ZBGetInt32(args, 1);
-    *alignment = ZBGetInt32(args, 2);
-    if (*alignment < 1 || *alignment > 1024) {
+    if (alignment < 1 || alignment > 1024) {
         Error_Report("%sIllegal alignment size", prefix.c_str());
         return false;
     }
@@ -106,24 +106,24 @@ BVFN(F_BufferCreateFromVertexBuffer)
 {
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer: ";
+    const auto a = ZBGetInt32s<3>(args, 0);  // vertex buffer, type, alignment
     VertexSource src{};
-    int32_t type = 0, alignment = 0;
-    if (!CheckCreateSource(args, prefix, &src, &type, &alignment)) return;
+    if (!CheckCreateSource(a[0], prefix, &src, a[2])) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) return;
     src.stride = format->stride;
-    RValue_SetReal(&result, CopyToNewBuffer(src, type, alignment, 0, src.buffer->vertexCount));
+    RValue_SetReal(&result, CopyToNewBuffer(src, a[1], a[2], 0, src.buffer->vertexCount));
 }
 
 BVFN(F_BufferCreateFromVertexBufferExt)
 {
     RValue_SetReal(&result, -1);
     const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
+    const auto a = ZBGetInt32s<5>(args, 0);  // vertex buffer, type, alignment, first, count
     VertexSource src{};
-    int32_t type = 0, alignment = 0;
-    if (!CheckCreateSource(args, prefix, &src, &type, &alignment)) return;
-    const int32_t first = ZBGetInt32(args, 3);
-    int32_t count = ZBGetInt32(args, 4);
+    if (!CheckCreateSource(a[0], prefix, &src, a[2])) return;
+    const int32_t type = a[1], alignment = a[2], first = a[3];
+    int32_t count = a[4];
     if (!CheckRange(src, prefix, first, &count)) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) {
@@ -138,19 +138,21 @@ BVFN(F_BufferCopyFromVertexBuffer)
 {
     (void)result;
     const std::string prefix = "buffer_copy_from_vertex_buffer: ";
+    // vertex buffer, first, count, destination, offset: all read before anything is looked up.
+    const auto a = ZBGetInt32s<5>(args, 0);
     VertexSource src{};
-    if (!CheckSource(ZBGetInt32(args, 0), prefix, "Illegal Vertex Buffer Index", "Can't copy from frozen vertex buffer.",
+    if (!CheckSource(a[0], prefix, "Illegal Vertex Buffer Index", "Can't copy from frozen vertex buffer.",
                      "Can't copy from empty vertex buffer.", &src))
         return;
-    const int32_t first = ZBGetInt32(args, 1);
-    int32_t count = ZBGetInt32(args, 2);
+    const int32_t first = a[1];
+    int32_t count = a[2];
     if (!CheckRange(src, prefix, first, &count)) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) {
         Error_Report("%svertex format is invalid.", prefix.c_str());
         return;
     }
-    IBuffer* dest = Buffer_Get(ZBGetInt32(args, 3));
+    IBuffer* dest = Buffer_Get(a[3]);
     if (!dest) {
         Error_Report("%sIllegal Destination Buffer Index", prefix.c_str());
         return;
@@ -158,7 +160,7 @@ BVFN(F_BufferCopyFromVertexBuffer)
     const int64_t total = int64_t(format->stride) * src.buffer->vertexCount;
     if (total > INT32_MAX || total > int64_t(src.buffer->capacity)) return;
     Buffer_CopyMemoryToBuffer(dest, src.buffer->data, int32_t(total), int32_t(format->stride) * first,
-                              int32_t(format->stride) * count, ZBGetInt32(args, 4), true, dest->m_type == buffer_wrap,
+                              int32_t(format->stride) * count, a[4], true, dest->m_type == buffer_wrap,
                               false);
 }
 

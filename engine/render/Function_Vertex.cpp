@@ -138,7 +138,12 @@ VBFN(F_VertexWrite)
     constexpr const VertexWriterSpec& spec = kWriters[W];
     RValue_SetReal(&result, 0);
     if (argc != spec.argc) return Error_Report("VERTEX BUILDER: Illegal argument count");
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    // Every argument is read before the buffer is looked up: converting one
+    // may run script code (a struct's valueOf) that deletes or refills it.
+    const int32_t handle = ZBGetInt32(args, 0);
+    uint8_t bytes[16];
+    const uint32_t n = VertexGather<W>(args, bytes);
+    Buffer_Vertex* b = VertexBuffer_Get(handle);
     if (!b || b->frozen) return Error_Report("VERTEX BUILDER: Illegal vertex buffer specified.");
     if (b->buildingFormatId == -1) return Error_Report("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
@@ -166,8 +171,6 @@ VBFN(F_VertexWrite)
                 ReleaseConsole_Output("warning - %s - vertex buffer is being filled out of order, should be filled in "
                                       "same order as format declaration\n",
                                       spec.name);
-    uint8_t bytes[16];
-    const uint32_t n = VertexGather<W>(args, bytes);
     memcpy(b->data + b->writeOffset + e.offset, bytes, n);
     if (b->writtenMask == f->elementMask) {
         b->writtenMask = 0;
@@ -182,13 +185,14 @@ template <VertexWriter W>
 VBFN(F_VertexWriteFast)
 {
     const double d = KindOf(&args[0]) == VALUE_NUMBER ? args[0].val : double(ZBGetInt32(args, 0));
+    // The values before the buffer: converting one may run script code that deletes it.
+    uint8_t bytes[16];
+    const uint32_t n = VertexGather<W>(args, bytes);
     // Negative, too large or not a number: no buffer.
     if (!(d >= 0.0 && d < double(g_VertexBufferCount))) return;
     const uint32_t handle = uint32_t(d);
     Buffer_Vertex* b = g_VertexBuffers[handle];
     if (!b || !b->data) return;  // deleted or frozen: nothing to write through
-    uint8_t bytes[16];
-    const uint32_t n = VertexGather<W>(args, bytes);
     // The format is found by its id (the lookup keeps the last one found): the
     // pointer taken at vertex_begin dangles once the format is deleted.
     const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
@@ -207,9 +211,11 @@ VBFN(F_VertexWriteFast)
 
 VBFN(F_VertexBegin)
 {
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    // Both read before either is looked up (a conversion may run script code).
+    const auto a = ZBGetInt32s<2>(args, 0);  // handle, format id
+    const int32_t id = a[1];
+    Buffer_Vertex* b = VertexBuffer_Get(a[0]);
     if (!b || b->frozen) return Error_Report("Illegal vertex buffer specified");
-    const int32_t id = ZBGetInt32(args, 1);
     VertexFormat* f = VertexFormat_Find(id);
     if (!f) return Error_Report("Illegal vertex format specified");
     b->writtenMask = 0;
@@ -339,24 +345,27 @@ VBFN(F_VertexSubmit)
 {
     RValue_SetReal(&result, -1);
     if (argc != 3) return Error_Report("vertex_submit: Illegal argument count");
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    // All three read before the buffer is looked up (a conversion may run script code).
+    const int32_t handle = ZBGetInt32(args, 0), kind = ZBGetInt32(args, 1);
+    const int64_t textureArg = ZBGetPointer(args, 2);
+    Buffer_Vertex* b = VertexBuffer_Get(handle);
     if (!b) return Error_Report("vertex_submit: Illegal vertex buffer specified.");
     if (b->formatId == -1) return Error_Report("vertex_submit: Must finish with vertex_end() before submitting.");
-    const int32_t kind = ZBGetInt32(args, 1);
     if (kind < PR_POINTLIST || kind > (b->frozen ? PR_TRIANGLESTRIP : PR_TRIANGLEFAN))
         return Error_Report("vertex_submit: Primitive type error.");
     GRTexture* texture = nullptr;
-    if (!VertexTexture(ZBGetPointer(args, 2), &texture)) return Error_Report("Illegal texture supplied.");
+    if (!VertexTexture(textureArg, &texture)) return Error_Report("Illegal texture supplied.");
     VertexBuffer_Submit(b, kind, texture);
 }
 
 VBFN(F_VertexSubmitFast)
 {
-    Buffer_Vertex* b = VertexBuffer_Get(ZBGetInt32(args, 0));
+    const int32_t handle = ZBGetInt32(args, 0), kind = ZBGetInt32(args, 1);
+    const int64_t textureArg = ZBGetPointer(args, 2);
+    Buffer_Vertex* b = VertexBuffer_Get(handle);
     GRTexture* texture = nullptr;
     if (!b) return;
-    const int32_t kind = ZBGetInt32(args, 1);
-    if (!VertexTexture(ZBGetPointer(args, 2), &texture)) return Error_Report("Illegal texture supplied.");
+    if (!VertexTexture(textureArg, &texture)) return Error_Report("Illegal texture supplied.");
     VertexBuffer_Submit(b, kind, texture);
 }
 
@@ -419,9 +428,10 @@ VBFN(F_VertexCreateBufferFromBuffer)
 {
     RValue_SetReal(&result, -1);
     if (argc != 2) return Error_Report("vertex_create_buffer_from_buffer: Illegal argument count");
-    IBuffer* source = Buffer_Get(ZBGetInt32(args, 0));
+    const auto a = ZBGetInt32s<2>(args, 0);  // buffer, format: read before either is looked up
+    IBuffer* source = Buffer_Get(a[0]);
     if (!source) return Error_Report("vertex_create_buffer_from_buffer: specified buffer doesn't exists");
-    const VertexFormat* f = VertexFormat_Find(ZBGetInt32(args, 1));
+    const VertexFormat* f = VertexFormat_Find(a[1]);
     if (!f) return Error_Report("vertex_create_buffer_from_buffer: specified vertex format doesn't exist");
     if (f->stride == 0) return Error_Report("vertex_create_buffer_from_buffer: vertex format has no elements");
     const uint32_t used = uint32_t(std::max(source->UsedSize(), 0));
@@ -435,12 +445,14 @@ VBFN(F_VertexCreateBufferFromBufferExt)
 {
     RValue_SetReal(&result, -1);
     if (argc != 4) return Error_Report("vertex_create_buffer_from_buffer_ext: Illegal argument count");
-    IBuffer* source = Buffer_Get(ZBGetInt32(args, 0));
+    // buffer, format, offset, count: all read before anything is looked up.
+    const auto a = ZBGetInt32s<4>(args, 0);
+    IBuffer* source = Buffer_Get(a[0]);
     if (!source) return Error_Report("vertex_create_buffer_from_buffer_ext: specified buffer doesn't exists");
-    const VertexFormat* f = VertexFormat_Find(ZBGetInt32(args, 1));
+    const VertexFormat* f = VertexFormat_Find(a[1]);
     if (!f) return Error_Report("vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist");
     if (f->stride == 0) return Error_Report("vertex_create_buffer_from_buffer_ext: vertex format has no elements");
-    const int64_t offset = ZBGetInt32(args, 2), count = ZBGetInt32(args, 3);
+    const int64_t offset = a[2], count = a[3];
     const int64_t bytes = count * int64_t(f->stride);
     if (offset < 0 || count < 0 || bytes > INT32_MAX)
         return Error_Report("vertex_create_buffer_from_buffer_ext: range outside the buffer's data");
