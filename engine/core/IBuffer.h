@@ -162,6 +162,10 @@ public:
     int32_t Read(int32_t type, RValue* out) override;
     void Peek(int32_t offset, int32_t type, RValue* out) override;
     void Poke(int32_t offset, int32_t type, const RValue* value) override;
+
+private:
+    // The low 8 bits of the value's integer, as the standard buffers store a byte.
+    uint8_t ByteOf(const RValue* value);
 };
 
 // Copies into a buffer; returns the destination offset after the copy, or -1.

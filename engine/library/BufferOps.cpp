@@ -548,11 +548,23 @@ void IBuffer::SetSurface(int32_t surface, int32_t offset)
     hooks.write(surface, m_data + offset);
 }
 
+// Through the standard encoding: a number past the int32 range keeps its low
+// bits instead of becoming the int32 bottom (a zero byte).
+uint8_t Buffer_Fast::ByteOf(const RValue* value)
+{
+    uint8_t small[8] = {};
+    const uint8_t* bytes = small;
+    int32_t length = 0;
+    std::string text;
+    Encode(buffer_u8, value, false, small, &bytes, &length, &text);
+    return bytes[0];
+}
+
 int32_t Buffer_Fast::Write(int32_t type, const RValue* value)
 {
     if (type != buffer_u8) return -4;
     if (m_position < 0 || m_position >= m_size) return -2;
-    m_data[m_position] = static_cast<uint8_t>(RValue_ToInt32(value));
+    m_data[m_position] = ByteOf(value);
     RaiseUsed(m_position + 1);
     ++m_position;
     return 0;
@@ -583,6 +595,6 @@ void Buffer_Fast::Peek(int32_t offset, int32_t type, RValue* out)
 void Buffer_Fast::Poke(int32_t offset, int32_t type, const RValue* value)
 {
     if (type != buffer_u8 || offset < 0 || offset >= m_size) return;
-    m_data[offset] = static_cast<uint8_t>(RValue_ToInt32(value));
+    m_data[offset] = ByteOf(value);
     RaiseUsed(offset + 1);
 }
