@@ -30,18 +30,21 @@ struct UnzipLimits {
 
 // An entry name that stays inside the destination: relative, forward slashes
 // only, no ".." part and no drive ("." parts, as in "./a.txt", stay where
-// they are).
+// they are). A name of nothing but "." parts names the destination itself,
+// whose place a file would take from every other entry.
 bool SafeEntryName(const char* name)
 {
     if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\') || strchr(name, ':')) return false;
+    bool namesBelow = false;
     for (const char* p = name; *p;) {
         const char* end = strchr(p, '/');
         const size_t n = end ? static_cast<size_t>(end - p) : strlen(p);
         if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+        if (n > 0 && !(n == 1 && p[0] == '.')) namesBelow = true;
         if (!end) break;
         p = end + 1;
     }
-    return true;
+    return namesBelow;
 }
 
 bool IsLinkEntry(zip_t* za, zip_uint64_t index)

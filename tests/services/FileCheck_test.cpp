@@ -1,7 +1,8 @@
 // File, INI, JSON and zip built-ins where a value or a file used to be lost
 // or misnamed: a large number written to an INI, a rename onto a file already
-// there, JSON integers past the int32 range, zip entries with "." parts and
-// the line a failed asynchronous entry write leaves.
+// there, JSON integers past the int32 range, zip entries with "." parts, an
+// entry naming the destination itself and the line a failed asynchronous
+// entry write leaves.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -209,4 +210,34 @@ TEST_F(FileCheckZip, AFailedAsyncWriteNamesTheFileItCouldNotWrite)
     EXPECT_EQ(Read("save/out/free.txt"), "kept");
     EXPECT_NE(errors.Text().find("Couldn't write file: " + (root / "save/out/taken") + "\n"), std::string::npos)
         << errors.Text();
+}
+
+// An entry named by nothing but "." parts names the destination folder
+// itself: written, it took the folder's place as a file and every other
+// entry failed behind it. It is refused; the others are written.
+TEST_F(FileCheckZip, AnEntryNamingTheDestinationItselfIsRefused)
+{
+    for (const char* self : {".", "./.", ".//."}) {
+        SCOPED_TRACE(self);
+        std::filesystem::remove_all(root / "save/now");
+        std::filesystem::remove_all(root / "save/later");
+        g_outcomes.clear();
+        Write("save/self.zip", ArchiveOf({{self, "in the folder's place"}, {"kept.txt", "kept"}, {"d/in.txt", "in"}}));
+        svc_test::CaptureErrors errors;
+        EXPECT_EQ(Call("zip_unzip", {V("self.zip"), V("now")}).Num(), 3);
+        const double id = Call("zip_unzip_async", {V("self.zip"), V("later")}).Num();
+        Pump();
+        EXPECT_NE(errors.Text().find("UNZIP: refusing entry \"" + std::string(self) + "\""), std::string::npos)
+            << errors.Text();
+        for (const std::string folder : {"save/now/", "save/later/"}) {
+            SCOPED_TRACE(folder);
+            EXPECT_TRUE(std::filesystem::is_directory(root / folder));
+            EXPECT_EQ(Read(folder + "kept.txt"), "kept");
+            EXPECT_EQ(Read(folder + "d/in.txt"), "in");
+        }
+        // A refused entry marks the asynchronous request failed, as any refused entry does.
+        ASSERT_EQ(g_outcomes.size(), 1u);
+        EXPECT_EQ(g_outcomes[0].id, id);
+        EXPECT_EQ(g_outcomes[0].status, -1);
+    }
 }
