@@ -529,8 +529,17 @@ FILE* LoadSave_OpenFile(const char* path, const char* mode)
     if (mode[0] == 'w') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
     else if (mode[0] == 'a') flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
     else flags = plus ? O_RDWR : O_RDONLY;
-    const int fd = LoadSave_OpenContained(path, flags);
+    // A FIFO named where a file is expected would hold a plain open until its
+    // other end opens: the open never waits, and a FIFO is refused.
+    const int fd = LoadSave_OpenContained(path, flags | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return nullptr;
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (S_ISFIFO(st.st_mode)) ErrorConsole_Output("LoadSave: '%s' is not a regular file\n", path);
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
     FILE* f = fdopen(fd, mode);
     if (!f) close(fd);
     return f;

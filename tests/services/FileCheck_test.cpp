@@ -1,15 +1,23 @@
 // File, INI, JSON and zip built-ins where a value or a file used to be lost
-// or misnamed: a large number written to an INI, a rename onto a file already
-// there, JSON integers past the int32 range, zip entries with "." parts, an
-// entry naming the destination itself and the line a failed asynchronous
-// entry write leaves.
+// or misnamed, or the game waited for ever: a large number written to an
+// INI, a rename onto a file already there, JSON integers past the int32
+// range, zip entries with "." parts, an entry naming the destination itself,
+// the line a failed asynchronous entry write leaves, and a FIFO named where a
+// file is expected.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cfloat>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -240,4 +248,95 @@ TEST_F(FileCheckZip, AnEntryNamingTheDestinationItselfIsRefused)
         EXPECT_EQ(g_outcomes[0].id, id);
         EXPECT_EQ(g_outcomes[0].status, -1);
     }
+}
+
+namespace {
+
+// Opens the FIFO's writing end (and closes it) when the test has not ended
+// in time, and from then on again and again: a read that waits for a writer
+// is let go, and the test fails instead of hanging. A test that ends in
+// time never waits.
+struct FileCheckFifoRelease {
+    std::string path;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool released = false;
+    std::thread thread;
+
+    explicit FileCheckFifoRelease(std::string p) : path(std::move(p))
+    {
+        thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!done) {
+                // Once one open has waited, every later one is let go at once.
+                const auto wait = released ? std::chrono::milliseconds(10) : std::chrono::milliseconds(10000);
+                if (ended.wait_for(lock, wait) != std::cv_status::timeout) continue;
+                released = true;
+                const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) close(fd);
+            }
+        });
+    }
+    bool End()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_all();
+        thread.join();
+        return released;
+    }
+};
+
+}  // namespace
+
+// A FIFO where a file is expected: a plain open of it waits until its other
+// end opens, so reading one (a text file, a binary file, a CSV, a copy's
+// source, a zip archive, an INI) held the game for ever. It is refused at once
+// like a missing file.
+TEST_F(FileCheck, AFifoIsReadAsNoFileWithoutWaiting)
+{
+    for (const char* area : {"save", "game"}) {
+        SCOPED_TRACE(area);
+        const std::string fifo = root / (std::string(area) + "/pipe");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        FileCheckFifoRelease release(fifo);
+        svc_test::CaptureErrors errors;
+
+        EXPECT_EQ(Call("file_text_open_read", {V("pipe")}).Num(), -1);
+        EXPECT_EQ(Call("file_bin_open", {V("pipe"), V(0)}).Num(), -1);
+        EXPECT_EQ(Call("load_csv", {V("pipe")}).Num(), -1);
+        EXPECT_EQ(Call("file_copy", {V("pipe"), V("copy.txt")}).Num(), -1);
+        EXPECT_EQ(Call("zip_unzip", {V("pipe"), V("unzipped")}).Num(), 0);
+        Call("ini_open", {V("pipe")});
+        EXPECT_FALSE(Call("ini_section_exists", {V("any")}).Num());
+        Call("ini_close", {});
+
+        EXPECT_FALSE(release.End()) << "an open waited for the FIFO's writer";
+        EXPECT_NE(errors.Text().find("is not a regular file"), std::string::npos) << errors.Text();
+        EXPECT_FALSE(std::filesystem::exists(root / "save/copy.txt"));
+        std::filesystem::remove(fifo);
+    }
+}
+
+// Written back into the save area, a file whose place a FIFO holds is not
+// poured into the FIFO's reader; the write fails and says so.
+TEST_F(FileCheck, AFileIsNotWrittenIntoAFifo)
+{
+    const std::string fifo = root / "save/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // A reader holds the other end, so an open for writing would succeed.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    svc_test::CaptureErrors errors;
+    V text = Call("file_text_open_write", {V("pipe")});
+    ASSERT_GT(text.Num(), 0);
+    Call("file_text_write_string", {text, V("meant for a file")});
+    Call("file_text_close", {text});
+    char got[64];
+    EXPECT_LE(read(reader, got, sizeof got), 0);
+    close(reader);
+    EXPECT_NE(errors.Text().find("Error! could not write file"), std::string::npos) << errors.Text();
 }
