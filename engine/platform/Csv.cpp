@@ -1,9 +1,22 @@
 #include "platform/Csv.h"
 
 #include <cstring>
+#include <memory>
 
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
+
+namespace {
+
+// Blocks of the memory manager held while the sink runs: a sink may raise a
+// script error (a grid too large to make), which must not leak them.
+struct CsvBlockFree {
+    void operator()(void* block) const { MemoryManager::Free(block); }
+};
+template <typename T>
+using CsvBlock = std::unique_ptr<T, CsvBlockFree>;
+
+}  // namespace
 
 // The walk shared by counting and splitting. Outside quotes a CR or LF ends a
 // row unless it stands at the start or right after another line end; any
@@ -74,20 +87,19 @@ bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
     // cuts the rows.
     const char* textEnd = text + strnlen(text, static_cast<size_t>(size));
     int32_t rowCount = Support_CountCSVRows(text, size);
-    char** rows = Support_SplitCSVLines(text, rowCount, size);
+    CsvBlock<char*> rowBlock(Support_SplitCSVLines(text, rowCount, size));
+    char** rows = rowBlock.get();
     if (!rows) return false;
     auto rowEndOf = [textEnd](const char* row) { return row + strnlen(row, static_cast<size_t>(textEnd - row)); };
     int32_t columns = rows[0] ? CountColumns(rows[0], rowEndOf(rows[0])) : 1;
-    if (!sink->Begin(columns, rowCount)) {
-        MEM_FREE(rows);
-        return false;
-    }
+    if (!sink->Begin(columns, rowCount)) return false;
 
     for (int32_t j = 0; j < rowCount; ++j) {
         const char* row = rows[j];
         if (!row) continue;
         const char* rowEnd = rowEndOf(row);
-        char* field = static_cast<char*>(MEM_ALLOC(static_cast<uint64_t>(rowEnd - row) + 1));
+        CsvBlock<char> fieldBlock(static_cast<char*>(MEM_ALLOC(static_cast<uint64_t>(rowEnd - row) + 1)));
+        char* field = fieldBlock.get();
         if (!field) continue;
         size_t n = 0;
         int32_t k = 0;
@@ -117,9 +129,7 @@ bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
         }
         field[n] = '\0';
         if (k < columns) sink->SetCell(k, j, field);
-        MEM_FREE(field);
     }
-    MEM_FREE(rows);
     return true;
 }
 
@@ -131,8 +141,6 @@ bool Support_ReadCSV(const char* name, CsvCellSink* sink)
         text = LoadSave_ReadSaveFile(name, &size);
     else if (LoadSave_BundleFileExists(name))
         text = LoadSave_ReadBundleFile(name, &size);
-    if (!text) return false;
-    bool ok = Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
-    MEM_FREE(text);
-    return ok;
+    CsvBlock<uint8_t> block(text);
+    return text && Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
 }

@@ -10,6 +10,7 @@
 #include "../platform/Services_TestUtil.h"
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 #include "services/Function_File.h"
 
 using namespace services_test;
@@ -115,4 +116,26 @@ TEST_F(CsvBuiltin, NamesOutsideBothAreasAreNotRead)
         EXPECT_EQ(grid.Kind(), VALUE_NUMBER) << name;
         EXPECT_EQ(grid.Num(), -1) << name;
     }
+}
+
+// A small file can ask for more cells than a grid may hold (its first row's
+// fields times its rows): load_csv reports it as a script error, and the
+// file's text and the row list it had read are given back, not left behind.
+TEST_F(CsvBuiltin, AGridTooLargeToMakeIsReportedAndLeavesNothingBehind)
+{
+    std::string text(12000, ',');
+    text += "\n";
+    for (int i = 0; i < 12000; ++i) text += "a\n";
+    svc_test::WriteAll(root / "save/wide.csv", text);
+    EXPECT_EQ(ReportOf([] { Call("load_csv", {V("wide.csv")}); }),
+              "load_csv :: data structure size 144024001 is too large");
+    // Held over the call, the text alone is larger than what an error report keeps.
+    const int64_t before = MemoryManager::LargeBlockBytes();
+    EXPECT_NE(ReportOf([] { Call("load_csv", {V("wide.csv")}); }), "");
+    EXPECT_LT(MemoryManager::LargeBlockBytes() - before, static_cast<int64_t>(text.size()));
+    // The next file still loads.
+    svc_test::WriteAll(root / "save/small.csv", "a,b\n");
+    V grid = Call("load_csv", {V("small.csv")});
+    EXPECT_EQ(CsvGridOf(grid), (CsvGrid{{"a", "b"}}));
+    Call("ds_grid_destroy", {grid});
 }
