@@ -154,11 +154,25 @@ int32_t WalkArchive(const uint8_t* data, size_t size, const char* archive, bool*
     return walked == count ? static_cast<int32_t>(count) : walked;
 }
 
+// "%s/%s" of the destination and the entry's name, cut at 1023 characters.
+// Empty when the cut leaves no name that stays inside the destination: it
+// fell inside the folder's text, or made a ".." (or nothing but "." parts)
+// of the name's end.
 std::string OutputPath(const char* folder, const char* name)
 {
     std::string path = std::string(folder ? folder : "") + "/" + name;
-    if (path.size() > 1023) path.resize(1023);
-    return path;
+    if (path.size() <= 1023) return path;
+    const size_t nameStart = path.size() - strlen(name);
+    path.resize(1023);
+    return nameStart < path.size() && SafeEntryName(path.c_str() + nameStart) ? path : std::string();
+}
+
+// The line of a name whose cut output path would leave the destination.
+void ReportCutName(const char* name, const char* archive)
+{
+    ErrorConsole_Output("UNZIP: refusing entry \"%s\" of %s: cut to the longest path, it would be written outside "
+                        "the destination\n",
+                        name, archive);
 }
 
 // ---- the asynchronous pipeline ----
@@ -309,6 +323,10 @@ void Unzip_ExtractJob(void* data)
                                       [&](const char* name, const std::vector<uint8_t>& bytes) {
                                           char mapped[LOADSAVE_PATH_MAX];
                                           const std::string path = OutputPath(r->folder.c_str(), name);
+                                          if (path.empty()) {
+                                              ReportCutName(name, r->archive.c_str());
+                                              return false;
+                                          }
                                           if (LoadSave_SavePath(mapped, sizeof mapped, path.c_str()) != 0 ||
                                               mapped[0] == '\0')
                                               return false;
@@ -375,6 +393,10 @@ int32_t Command_Unzip(const char* archive, const char* folder)
     const int32_t count = WalkArchive(bytes, static_cast<size_t>(size), archive, &clean,
                                       [&](const char* name, const std::vector<uint8_t>& data) {
                                           const std::string path = OutputPath(folder, name);
+                                          if (path.empty()) {
+                                              ReportCutName(name, archive);
+                                              return false;
+                                          }
                                           if (LoadSave_WriteFile(path.c_str(), data.data(),
                                                                  static_cast<int64_t>(data.size())))
                                               return true;

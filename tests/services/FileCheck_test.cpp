@@ -221,32 +221,45 @@ TEST_F(FileCheckZip, AFailedAsyncWriteNamesTheFileItCouldNotWrite)
 }
 
 // An entry named by nothing but "." parts names the destination folder
-// itself: written, it took the folder's place as a file and every other
-// entry failed behind it. It is refused; the others are written.
+// itself, and so does a long name whose output path, cut at 1023
+// characters, ends in "/..": written, it took the folder's place as a file
+// and every other entry failed behind it. It is refused; the others are
+// written, by both forms.
 TEST_F(FileCheckZip, AnEntryNamingTheDestinationItselfIsRefused)
 {
-    for (const char* self : {".", "./.", ".//."}) {
-        SCOPED_TRACE(self);
-        std::filesystem::remove_all(root / "save/now");
-        std::filesystem::remove_all(root / "save/later");
-        g_outcomes.clear();
-        Write("save/self.zip", ArchiveOf({{self, "in the folder's place"}, {"kept.txt", "kept"}, {"d/in.txt", "in"}}));
-        svc_test::CaptureErrors errors;
-        EXPECT_EQ(Call("zip_unzip", {V("self.zip"), V("now")}).Num(), 3);
-        const double id = Call("zip_unzip_async", {V("self.zip"), V("later")}).Num();
-        Pump();
-        EXPECT_NE(errors.Text().find("UNZIP: refusing entry \"" + std::string(self) + "\""), std::string::npos)
-            << errors.Text();
-        for (const std::string folder : {"save/now/", "save/later/"}) {
-            SCOPED_TRACE(folder);
-            EXPECT_TRUE(std::filesystem::is_directory(root / folder));
-            EXPECT_EQ(Read(folder + "kept.txt"), "kept");
-            EXPECT_EQ(Read(folder + "d/in.txt"), "in");
+    // The name for a destination folder.
+    const std::vector<std::string (*)(const std::string&)> names = {
+        [](const std::string&) { return std::string("."); },
+        [](const std::string&) { return std::string("./."); },
+        [](const std::string&) { return std::string(".//."); },
+        // folder + "/" + x... + "/.." is 1023 characters, and "...." is cut to "..".
+        [](const std::string& folder) { return std::string(1019 - folder.size(), 'x') + "/...."; },
+    };
+    for (const auto& nameFor : names) {
+        for (const bool async : {false, true}) {
+            const std::string folder = async ? "later" : "now";
+            const std::string self = nameFor(folder);
+            SCOPED_TRACE(self.substr(0, 8) + (async ? " async" : " at once"));
+            std::filesystem::remove_all(root / ("save/" + folder));
+            g_outcomes.clear();
+            Write("save/self.zip", ArchiveOf({{self, "in the folder's place"}, {"kept.txt", "kept"}, {"d/in.txt", "in"}}));
+            svc_test::CaptureErrors errors;
+            if (async) {
+                const double id = Call("zip_unzip_async", {V("self.zip"), V(folder.c_str())}).Num();
+                Pump();
+                // A refused entry marks the request failed, as any refused entry does.
+                ASSERT_EQ(g_outcomes.size(), 1u);
+                EXPECT_EQ(g_outcomes[0].id, id);
+                EXPECT_EQ(g_outcomes[0].status, -1);
+            } else {
+                EXPECT_EQ(Call("zip_unzip", {V("self.zip"), V(folder.c_str())}).Num(), 3);
+            }
+            EXPECT_NE(errors.Text().find("UNZIP: refusing entry \"" + self + "\""), std::string::npos)
+                << errors.Text();
+            EXPECT_TRUE(std::filesystem::is_directory(root / ("save/" + folder)));
+            EXPECT_EQ(Read("save/" + folder + "/kept.txt"), "kept");
+            EXPECT_EQ(Read("save/" + folder + "/d/in.txt"), "in");
         }
-        // A refused entry marks the asynchronous request failed, as any refused entry does.
-        ASSERT_EQ(g_outcomes.size(), 1u);
-        EXPECT_EQ(g_outcomes[0].id, id);
-        EXPECT_EQ(g_outcomes[0].status, -1);
     }
 }
 
