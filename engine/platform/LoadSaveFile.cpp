@@ -64,6 +64,12 @@ LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode)
             if (!file) return nullptr;
             if (text && size >= 3 && file->data[0] == 0xEF && file->data[1] == 0xBB && file->data[2] == 0xBF)
                 file->position = 3;
+        } else if (writes && (LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name))) {
+            // The file is there but cannot be read (2 GiB or larger, or not
+            // a regular file): written back at close, the record would put
+            // only the bytes written since in place of its whole content.
+            ErrorConsole_Output("Error! could not read file '%s'; it is not opened for writing\n", name);
+            return nullptr;
         }
     }
     if (writes) {

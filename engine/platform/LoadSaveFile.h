@@ -20,7 +20,9 @@ struct LoadSaveFile {
 // folder first, then the save area), 'w' / 'a' / '+' write it back at close,
 // 't' text mode (a UTF-8 byte-order mark at the start is stepped over), 'a'
 // starts at the end. A file read for writing keeps its whole content. Null
-// when the file is in neither area and the mode does not write.
+// when the file is in neither area and the mode does not write, and when a
+// mode that reads and writes finds a file it cannot read (it would be
+// replaced at close by the bytes written alone).
 LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode);
 // A read-only record over a copy of the bytes (never written back).
 LoadSaveFile* LoadSave_FOpenBytes(const void* bytes, int64_t count);

@@ -2,8 +2,8 @@
 // or misnamed, or the game waited for ever: a large number written to an
 // INI, a rename onto a file already there, JSON integers past the int32
 // range, zip entries with "." parts, an entry naming the destination itself,
-// the line a failed asynchronous entry write leaves, and a FIFO named where a
-// file is expected.
+// the line a failed asynchronous entry write leaves, a FIFO named where a
+// file is expected and a file too large to read opened to be written.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,39 @@ struct FileCheck : ServicesTest {
 };
 
 }  // namespace
+
+// A file of 2 GiB or more cannot be read into a file record. Opened to be
+// read and written (file_bin_open mode 2, file_text_open_append), it was
+// given an empty record instead, and closing that put the few bytes written
+// in place of the whole file. Such an open now fails and the file stays.
+TEST_F(FileCheck, AFileTooLargeToReadIsNotReplacedByAnOpenThatWrites)
+{
+    const std::filesystem::path big = root / "save/big.bin";
+    svc_test::WriteAll(big, "HEAD");
+    const uintmax_t size = (uintmax_t(1) << 31) + 10;
+    std::filesystem::resize_file(big, size);  // sparse: nothing is written but the head
+    svc_test::CaptureErrors errors;
+
+    V binary = Call("file_bin_open", {V("big.bin"), V(2)});
+    if (binary.Num() > 0) {
+        Call("file_bin_write_byte", {binary, V(65)});
+        Call("file_bin_close", {binary});
+    }
+    EXPECT_EQ(binary.Num(), -1);
+    V text = Call("file_text_open_append", {V("big.bin")});
+    if (text.Num() > 0) {
+        Call("file_text_write_string", {text, V("tail")});
+        Call("file_text_close", {text});
+    }
+    EXPECT_EQ(text.Num(), -1);
+
+    EXPECT_EQ(std::filesystem::file_size(big), size);
+    std::ifstream in(big, std::ios::binary);
+    char head[5] = {};
+    in.read(head, 4);
+    EXPECT_STREQ(head, "HEAD");
+    EXPECT_NE(errors.Text().find("it is not opened for writing"), std::string::npos) << errors.Text();
+}
 
 // "%f" writes every integer digit; the text must not be cut short, or the
 // number reads back smaller by the digits lost.
