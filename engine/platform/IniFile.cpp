@@ -1,5 +1,6 @@
 #include "platform/IniFile.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -428,10 +429,12 @@ char* IniFile::WriteToString()
     return CopyText(text.data(), text.size());
 }
 
-// Leading digits as the C run-time's atoi reads them.
+// Leading digits as the C run-time's atoi reads them, a number beyond the
+// int range held at its nearest end (not wrapped into another value).
 static int IniInteger(const char* text)
 {
-    return static_cast<int>(strtol(text, nullptr, 10));
+    const long value = strtol(text, nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 void Options_ReadIni(const IniFile* file, IniStartupOptions* options)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -277,4 +278,23 @@ TEST(IniOptions, StartupOptionsFromTheFile)
     Options_ReadIni(&odd, &o);
     EXPECT_EQ(o.vertexBufferMode, 0);
     EXPECT_EQ(o.sleepMargin, 25);
+
+    // Numbers past the int range stay past it: 4294967297 is no mode (not
+    // 1, its low 32 bits), 5000000000 the largest margin (not 705032704) and
+    // -5000000000 none.
+    IniFile large;
+    large.OpenFromString("[Windows]\nVertexBufferMethod=4294967297\nAlternateSyncMethod=4294967296\n"
+                         "SleepMargin=5000000000\n");
+    IniStartupOptions l;
+    Options_ReadIni(&large, &l);
+    EXPECT_EQ(l.vertexBufferMode, 0);
+    EXPECT_TRUE(l.manualVSync);
+    EXPECT_EQ(l.sleepMargin, INT_MAX);
+    IniFile negative;
+    negative.OpenFromString("[Windows]\nVertexBufferMethod=-4294967294\nSleepMargin=-5000000000\n");
+    IniStartupOptions n;
+    n.vertexBufferMode = 1;
+    Options_ReadIni(&negative, &n);
+    EXPECT_EQ(n.vertexBufferMode, 1);
+    EXPECT_EQ(n.sleepMargin, 0);
 }
