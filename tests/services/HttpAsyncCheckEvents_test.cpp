@@ -3,6 +3,7 @@
 #include "../objects/Event_TestGame.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
+#include "Builtins.h"
 
 using namespace objtest;
 
