@@ -137,6 +137,7 @@ FX_BUILTIN(F_LayerSetFx)
     CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
     if (FxFn_Effect(args, 1, "layer_set_fx", "second parameter should be an FX object") == nullptr) return;
+    Effects_EndLayerPass(layer, &args[1]);
     Layer_SetEffect(layer, &args[1]);
     std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
     for (int32_t id : ids)
@@ -162,6 +163,7 @@ FX_BUILTIN(F_LayerClearFx)
     if (layer == nullptr) return;
     RValue none;
     RValue_InitUndefined(&none);
+    Effects_EndLayerPass(layer, &none);
     Layer_SetEffect(layer, &none);
     std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -217,10 +219,10 @@ void F_FilterStep(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
 {
     if (FilterHost* h = FxFn_FilterHostOf(self)) h->Step();
 }
-void F_FilterLayerBegin(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+void F_FilterLayerBegin(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     FilterHost* h = FxFn_FilterHostOf(self);
-    if (h && FxFn_InDrawEvent()) h->LayerBegin();
+    if (h && FxFn_InDrawEvent()) h->LayerBegin(argc > 0 ? RValue_ToInt32(&args[0]) : -1);
 }
 void F_FilterLayerEnd(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
 {

@@ -459,7 +459,7 @@ void FilterHost::RoomEnd()
     m_tempSurface = -1;
 }
 
-void FilterHost::LayerBegin()
+void FilterHost::LayerBegin(int32_t layerId)
 {
     RValue* single = FindValue("txAffectsSingleLayerOnly");
     if (single == nullptr || !RValue_ToBool(single)) return;
@@ -467,6 +467,7 @@ void FilterHost::LayerBegin()
     const int32_t w = target >= 0 ? Surface_GetWidth(target) : g_Render.device.info.backBufferWidth;
     const int32_t h = target >= 0 ? Surface_GetHeight(target) : g_Render.device.info.backBufferHeight;
     m_tempSurface = EffectsManager_AcquireTempSurface(w, h);
+    m_passLayer = layerId;
     GR_Matrix_Get(MATRIX_WORLD, m_savedWorld);
     GR_Matrix_Get(MATRIX_VIEW, m_savedView);
     GR_Matrix_Get(MATRIX_PROJECTION, m_savedProjection);
@@ -527,6 +528,12 @@ void FilterHost::RenderFilter()
     const int32_t a = Surface_GetTarget();
     if (a < 0) return;
     const bool single = m_tempSurface != -1;
+    // A single-layer filter whose pass never began (its layer got it while it
+    // drew) has nothing of its layer to filter.
+    if (!single) {
+        const RValue* flag = FindValue("txAffectsSingleLayerOnly");
+        if (flag && RValue_ToBool(flag)) return;
+    }
     int32_t w = Surface_GetWidth(a), h = Surface_GetHeight(a);
     int32_t source = a, d = -1;
     if (single) {
@@ -589,6 +596,7 @@ void FilterHost::RenderFilter()
     } else {
         EffectsManager_ReleaseTempSurface(m_tempSurface);
         m_tempSurface = -1;
+        m_passLayer = -1;
     }
     g_RenderStateManager.PopState(true);
     Shader_SetPending(savedShader);
@@ -812,6 +820,15 @@ void Effects_FreeLayerSurfaces()
         room->m_layers.effectLayerIds.clear();
     }
     Fx_FreeManagerState();
+}
+
+void Effects_EndLayerPass(CLayer* layer, const RValue* replacement)
+{
+    ZBObjectBase* host = layer ? Effect_GetHost(&layer->m_effect) : nullptr;
+    if (host == nullptr || host->m_kind != OBJECT_KIND_FILTER_HOST) return;
+    if (replacement && Effect_GetHost(replacement) == host) return;
+    auto* filter = static_cast<FilterHost*>(host);
+    if (filter->m_tempSurface != -1 && filter->m_passLayer == layer->m_id) filter->RenderFilter();
 }
 
 // ---- parameters -------------------------------------------------------------------------------

@@ -62,7 +62,8 @@ class FilterHost : public ZBObjectBase {
 public:
     FilterHost(CShader* shader, EffectInfo* info);
     void Step();
-    void LayerBegin();
+    // The layer id is the one the room draw passes (-1 when not given).
+    void LayerBegin(int32_t layerId = -1);
     void RenderFilter();
     void RoomEnd();
     void Cleanup() { m_tempSurface = -1; }
@@ -70,6 +71,7 @@ public:
     CShader* m_shader;
     EffectInfo* m_info;
     int32_t m_tempSurface = -1;
+    int32_t m_passLayer = -1;  // the layer whose single-layer pass is open
     int64_t m_startTime = -1, m_elapsed = 0;
     int32_t m_uTime = -1, m_uPTime = -1, m_uSurfaceDimensions = -1, m_uSurfaceTexel = -1, m_uCamOffset = -1,
             m_uPreMultiply = -1;
@@ -115,6 +117,10 @@ bool Effect_CallMethod(ZBObjectBase* object, const char* name, int32_t argc, RVa
 void Effects_CallLayerMethod(const char* name, CRoom* room, bool visibleOnly);
 void Effects_StepLayers(CRoom* room);
 void Effects_FreeLayerSurfaces();
+// Before a layer's effect is replaced or cleared: a single-layer pass its
+// filter opened for this layer (the layer is being drawn) is finished now, so
+// the target and the render state are the ones the layer began with.
+void Effects_EndLayerPass(CLayer* layer, const RValue* replacement);
 
 // Parameter access for the fx built-ins.
 void Effect_GetParameterNames(EffectInstance* fx, RValue* result);
