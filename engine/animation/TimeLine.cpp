@@ -1,6 +1,7 @@
 #include "animation/TimeLine.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "data/AssetNameIndex.h"
 #include "data/Code_Chunks.h"
@@ -147,10 +148,20 @@ namespace {
 
 struct TimeLineSlot {
     CTimeLine* timeline = nullptr;
-    std::string name;
+    const char* name = nullptr;  // in s_timeLineNamePool
 };
 std::vector<TimeLineSlot> s_timeLines;
 AssetNameIndex s_timeLineNames;
+// The names, each kept once until the table is freed: a running moment's
+// error report holds its timeline's name while the moment may add timelines
+// (the table grows) or delete its own. Run-time names repeat by index, so the
+// pool stays as large as the table.
+std::unordered_set<std::string> s_timeLineNamePool;
+
+const char* TimeLine_InternName(const char* text)
+{
+    return s_timeLineNamePool.emplace(text ? text : "").first->c_str();
+}
 
 }  // namespace
 
@@ -159,6 +170,7 @@ void TimeLine_FreeAll()
     for (TimeLineSlot& s : s_timeLines) delete s.timeline;
     s_timeLines.clear();
     s_timeLines.shrink_to_fit();
+    s_timeLineNamePool.clear();
     s_timeLineNames.Invalidate();
 }
 
@@ -192,7 +204,7 @@ bool TimeLine_LoadChunk(const WadChunk& chunk)
             continue;
         }
         s_timeLines[i].timeline = t;
-        s_timeLines[i].name = name ? name : "";
+        s_timeLines[i].name = TimeLine_InternName(name);
     }
     s_timeLineNames.Invalidate();
     return ok;
@@ -210,7 +222,7 @@ int32_t TimeLine_Add()
     const int32_t index = TimeLine_Count();
     char name[32];
     snprintf(name, sizeof name, "__newtimeline%d", index);
-    s_timeLines.push_back(TimeLineSlot{new CTimeLine(), name});
+    s_timeLines.push_back(TimeLineSlot{new CTimeLine(), TimeLine_InternName(name)});
     s_timeLineNames.Invalidate();
     return index;
 }
@@ -242,14 +254,14 @@ int32_t TimeLine_CountLive()
 
 const char* TimeLine_GetName(int32_t index)
 {
-    return TimeLine_Exists(index) ? s_timeLines[static_cast<size_t>(index)].name.c_str() : "<undefined>";
+    return TimeLine_Exists(index) ? s_timeLines[static_cast<size_t>(index)].name : "<undefined>";
 }
 
 int32_t TimeLine_FindByName(const char* name)
 {
     return s_timeLineNames.Find(name, [](auto visit) {
         for (size_t i = 0; i < s_timeLines.size(); ++i)
-            if (s_timeLines[i].timeline && !s_timeLines[i].name.empty())
-                visit(s_timeLines[i].name.c_str(), static_cast<int32_t>(i));
+            if (s_timeLines[i].timeline && s_timeLines[i].name && *s_timeLines[i].name)
+                visit(s_timeLines[i].name, static_cast<int32_t>(i));
     });
 }
