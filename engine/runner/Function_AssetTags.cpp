@@ -7,9 +7,23 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "platform/Console.h"
 #include "runner/Run_AssetTags.h"
 
 namespace {
+
+// The largest asset index a tag key holds (its low 24 bits).
+constexpr int32_t TAGFN_KEY_INDEX_MAX = 0xFFFFFF;
+
+// False (after a line) for an asset index or type that the tag key cannot
+// hold: the key would name another asset. A negative index (no such asset)
+// goes on to the tag manager, which answers none.
+bool TagFn_KeyHolds(const char* name, int32_t index, int32_t kind)
+{
+    if (index < 0 || (index <= TAGFN_KEY_INDEX_MAX && kind >= 0 && kind < ASSET_KIND_COUNT)) return true;
+    ErrorConsole_Output("%s() - asset %d of type %d is out of range\n", name, index, kind);
+    return false;
+}
 
 // The asset of argument 0, given by name, by a number and the asset-type
 // argument at `typeArg`, or by a reference. False (after the report) when
@@ -27,14 +41,14 @@ bool TagFn_ReadAsset(RValue* args, int32_t argc, int32_t typeArg, const char* na
         if (KindOf(v) == VALUE_REF && type >= 0x1000000u && type < 0x1000000u + ASSET_KIND_COUNT) {
             index = static_cast<int32_t>(v->v32);
             kind = static_cast<int32_t>(type - 0x1000000u);
-            return true;
+            return TagFn_KeyHolds(name, index, kind);
         }
         Error_Report("%s() - asset type argument is required", name);
         return false;
     }
     index = ZBGetInt32(args, 0);
     kind = ZBGetInt32(args, typeArg);
-    return true;
+    return TagFn_KeyHolds(name, index, kind);
 }
 
 bool TagFn_CountIs(int32_t argc, int32_t least, int32_t most, const char* name)
