@@ -589,12 +589,20 @@ bool GR_Display_ApplyWindowChange()
             width = d.windowedWidth;
             height = d.windowedHeight;
         }
-        d.windowedWidth = width;
-        d.windowedHeight = height;
         int32_t x = 0, y = 0;
         SysWindow_GetPosition(&x, &y);
         ws.ignoreNextSize = true;
         SysWindow_SetClientSize(width, height);
+        // The window's size limits may have given it another size: the display
+        // follows the window, or its frames would not fit the client area.
+        int32_t takenW = 0, takenH = 0;
+        SysWindow_GetClientSize(&takenW, &takenH);
+        if (takenW > 0 && takenH > 0) {
+            width = takenW;
+            height = takenH;
+        }
+        d.windowedWidth = width;
+        d.windowedHeight = height;
         if (d.keepWindowPosition) {
             SysWindow_SetPosition(x, y);
         } else {

@@ -1,0 +1,117 @@
+// Window sizes asked for against the window's size limits, on a real window
+// (offscreen driver) with graphics started: when the limits give the window
+// another size than asked for, the display takes the size the window has.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "../graphics/Device_Support.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
+#include "platform/LoadSave.h"
+#include "platform/Window_State.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Texture.h"
+#include "render/Render_State.h"
+#include "window/Graphics_Window.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+// Width and height of a PNG file; 0 x 0 when it cannot be read.
+void WinEdgeLimits_PNGSize(const std::string& path, uint32_t* w, uint32_t* h)
+{
+    *w = *h = 0;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str())) {
+        *w = image.width;
+        *h = image.height;
+    }
+    png_image_free(&image);
+}
+
+class WinEdgeLimits : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        DisplayChangeCountdown = 0;
+        if (Function_FindBuiltin("window_set_size") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+    }
+    void TearDown() override
+    {
+        DisplayChangeCountdown = 0;
+        SharedRunnerBlock& b = g_SharedRunnerBlock;
+        b.minTrackWidth = b.minTrackHeight = b.maxTrackWidth = b.maxTrackHeight = 0;
+        DisplayTest::TearDown();
+    }
+    double Get(const char* name) { return CallBuiltin(name, {}).val; }
+};
+
+struct WinEdgeLimitCase {
+    const char* what;
+    const char* limit[2];
+    int32_t value[2];
+    int32_t ask[2];
+    int32_t got[2];
+};
+
+const WinEdgeLimitCase kWinEdgeLimitCases[] = {
+    {"a maximum below the size asked for", {"window_set_max_width", "window_set_max_height"}, {100, 300}, {640, 360},
+     {100, 300}},
+    {"a minimum above it", {"window_set_min_width", "window_set_min_height"}, {300, 200}, {200, 100}, {300, 200}},
+};
+
+// Each case on a window of its own, which starts without limits.
+class WinEdgeLimitCases : public WinEdgeLimits, public testing::WithParamInterface<size_t> {};
+
+TEST_P(WinEdgeLimitCases, DisplayTakesTheSizeTheLimitsLeaveTheWindow)
+{
+    char dir[] = "/tmp/ostrel_winedge_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    LoadSave_SetSaveFolder(dir);
+    const std::string shot = std::string(dir) + "/shot.png";
+    {
+        const WinEdgeLimitCase& c = kWinEdgeLimitCases[GetParam()];
+        SCOPED_TRACE(c.what);
+        CallBuiltin(c.limit[0], {Num(c.value[0])});
+        CallBuiltin(c.limit[1], {Num(c.value[1])});
+        CallBuiltin("window_set_size", {Num(c.ask[0]), Num(c.ask[1])});
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+            Window_StepDisplayChange();
+        ASSERT_EQ(DisplayChangeCountdown, 0);
+        EXPECT_EQ(Get("window_get_width"), c.got[0]);
+        EXPECT_EQ(Get("window_get_height"), c.got[1]);
+        EXPECT_EQ(g_SharedRunnerBlock.clientWidth, c.got[0]);
+        EXPECT_EQ(g_SharedRunnerBlock.clientHeight, c.got[1]);
+        EXPECT_EQ(g_Render.display.backBufferWidth, c.got[0]);
+        EXPECT_EQ(g_Render.display.backBufferHeight, c.got[1]);
+        ASSERT_NE(g_Render.display.frameTexture, nullptr);
+        EXPECT_EQ(g_Render.display.frameTexture->width, c.got[0]);
+
+        // The saved screen is the window's client area.
+        ASSERT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(9, 8, 7), 1.0f, 1);
+        CallBuiltin("screen_save", {Str(shot.c_str())});
+        End_Frame(false);
+        uint32_t w = 0, h = 0;
+        WinEdgeLimits_PNGSize(shot, &w, &h);
+        EXPECT_EQ(w, uint32_t(c.got[0]));
+        EXPECT_EQ(h, uint32_t(c.got[1]));
+        unlink(shot.c_str());
+    }
+    LoadSave_SetSaveFolder(nullptr);
+    rmdir(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WinEdgeLimitCases, testing::Range<size_t>(0, std::size(kWinEdgeLimitCases)));
+
+}  // namespace
