@@ -265,9 +265,10 @@ void Window_KeepOnScreen()
         return;
     const double* r = &records[size_t(nearest) * 8 + 4];
     const int32_t L = int32_t(r[0]), T = int32_t(r[1]), R = int32_t(r[2]), B = int32_t(r[3]);
-    const int32_t nx = L > x + w ? L : (x > R ? R - w : x);
-    const int32_t ny = T > y + h ? T : (y > B ? B - h : y);
-    Window_SetPosition(nx, ny);
+    // In 64 bits: a script may have put the window at the end of the int range.
+    const int64_t nx = L > int64_t(x) + w ? L : (x > R ? int64_t(R) - w : x);
+    const int64_t ny = T > int64_t(y) + h ? T : (y > B ? int64_t(B) - h : y);
+    Window_SetPosition(int32_t(nx), int32_t(ny));
     Window_SetSize(w, h);
 }
 

@@ -1,6 +1,7 @@
-// Window sizes asked for against the window's size limits, on a real window
-// (offscreen driver) with graphics started: when the limits give the window
-// another size than asked for, the display takes the size the window has.
+// The game window at the edges of what scripts can ask, on a real window
+// (offscreen driver) with graphics started: sizes against the window's size
+// limits (the display takes the size the window has), and positions at the
+// ends of the coordinate range.
 #include <png.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ using testval::Num;
 using testval::Str;
 
 // Width and height of a PNG file; 0 x 0 when it cannot be read.
-void WinEdgeLimits_PNGSize(const std::string& path, uint32_t* w, uint32_t* h)
+void WinEdgeWindow_PNGSize(const std::string& path, uint32_t* w, uint32_t* h)
 {
     *w = *h = 0;
     png_image image{};
@@ -37,7 +38,7 @@ void WinEdgeLimits_PNGSize(const std::string& path, uint32_t* w, uint32_t* h)
     png_image_free(&image);
 }
 
-class WinEdgeLimits : public DisplayTest {
+class WinEdgeWindow : public DisplayTest {
 protected:
     void SetUp() override
     {
@@ -71,7 +72,7 @@ const WinEdgeLimitCase kWinEdgeLimitCases[] = {
 };
 
 // Each case on a window of its own, which starts without limits.
-class WinEdgeLimitCases : public WinEdgeLimits, public testing::WithParamInterface<size_t> {};
+class WinEdgeLimitCases : public WinEdgeWindow, public testing::WithParamInterface<size_t> {};
 
 TEST_P(WinEdgeLimitCases, DisplayTakesTheSizeTheLimitsLeaveTheWindow)
 {
@@ -103,13 +104,34 @@ TEST_P(WinEdgeLimitCases, DisplayTakesTheSizeTheLimitsLeaveTheWindow)
         CallBuiltin("screen_save", {Str(shot.c_str())});
         End_Frame(false);
         uint32_t w = 0, h = 0;
-        WinEdgeLimits_PNGSize(shot, &w, &h);
+        WinEdgeWindow_PNGSize(shot, &w, &h);
         EXPECT_EQ(w, uint32_t(c.got[0]));
         EXPECT_EQ(h, uint32_t(c.got[1]));
         unlink(shot.c_str());
     }
     LoadSave_SetSaveFolder(nullptr);
     rmdir(dir);
+}
+
+// A window moved to the far ends of the coordinate range by a script comes
+// back onto the nearest monitor at the next display change, its size kept.
+TEST_F(WinEdgeWindow, WindowAtTheEndsOfTheCoordinateRangeComesBack)
+{
+    SysRect m;
+    ASSERT_TRUE(SysWindow_GetMonitorRect(0, &m));
+    const double ends[][2] = {{2147483600.0, 2147483600.0}, {2147483647.0, 0}, {-2147483600.0, -2147483600.0}};
+    for (const auto& at : ends) {
+        SCOPED_TRACE(at[0]);
+        CallBuiltin("window_set_position", {Num(at[0]), Num(at[1])});
+        ASSERT_TRUE(Graphics_ApplyDisplayChange());
+        const double x = Get("window_get_x"), y = Get("window_get_y");
+        EXPECT_GE(x, m.left);
+        EXPECT_LE(x, m.right - kWidth);
+        EXPECT_GE(y, m.top);
+        EXPECT_LE(y, m.bottom - kHeight);
+        EXPECT_EQ(Get("window_get_width"), kWidth);
+        EXPECT_EQ(Get("window_get_height"), kHeight);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, WinEdgeLimitCases, testing::Range<size_t>(0, std::size(kWinEdgeLimitCases)));
