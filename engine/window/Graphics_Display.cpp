@@ -589,14 +589,17 @@ bool GR_Display_ApplyWindowChange()
             width = d.windowedWidth;
             height = d.windowedHeight;
         }
-        int32_t x = 0, y = 0;
+        int32_t x = 0, y = 0, wasW = 0, wasH = 0;
         SysWindow_GetPosition(&x, &y);
-        ws.ignoreNextSize = true;
+        SysWindow_GetClientSize(&wasW, &wasH);
         SysWindow_SetClientSize(width, height);
         // The window's size limits may have given it another size: the display
         // follows the window, or its frames would not fit the client area.
         int32_t takenW = 0, takenH = 0;
         SysWindow_GetClientSize(&takenW, &takenH);
+        // Only a size that changed sends a size message to pass over.
+        if (takenW != wasW || takenH != wasH)
+            ws.ignoreNextSize = true;
         if (takenW > 0 && takenH > 0) {
             width = takenW;
             height = takenH;

@@ -19,6 +19,7 @@
 #include "render/Graphics_Texture.h"
 #include "render/Render_State.h"
 #include "window/Graphics_Window.h"
+#include "window/Window_Messages.h"
 
 namespace {
 
@@ -132,6 +133,25 @@ TEST_F(WinEdgeWindow, WindowAtTheEndsOfTheCoordinateRangeComesBack)
         EXPECT_EQ(Get("window_get_width"), kWidth);
         EXPECT_EQ(Get("window_get_height"), kHeight);
     }
+}
+
+// A display change that leaves the window its size (a display reset, say)
+// brings no size message of its own: the player's next resize still counts.
+TEST_F(WinEdgeWindow, ResizeAfterADisplayChangeOfTheSameSizeCounts)
+{
+    ProcessMessages();
+    CallBuiltin("display_reset", {Num(0), Num(0)});
+    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+        Window_StepDisplayChange();
+    ASSERT_EQ(Get("window_get_width"), kWidth);
+    ProcessMessages();
+    ASSERT_EQ(DisplayChangeCountdown, 0);
+
+    SysWindow_SetClientSize(200, 100);  // as the player drags the frame
+    ProcessMessages();
+    EXPECT_EQ(DisplayChangeCountdown, 10);
+    EXPECT_EQ(g_WindowState.pendingWidth, 200);
+    EXPECT_EQ(g_WindowState.pendingHeight, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, WinEdgeLimitCases, testing::Range<size_t>(0, std::size(kWinEdgeLimitCases)));
