@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "../graphics/Device_Support.h"
 #include "Builtins.h"
@@ -135,23 +136,40 @@ TEST_F(WinEdgeWindow, WindowAtTheEndsOfTheCoordinateRangeComesBack)
     }
 }
 
-// A display change that leaves the window its size (a display reset, say)
-// brings no size message of its own: the player's next resize still counts.
-TEST_F(WinEdgeWindow, ResizeAfterADisplayChangeOfTheSameSizeCounts)
+// The display code's own resizes leave no size message to pass over once
+// they are done, whether the window changed size (the game asked for one) or
+// kept it (a display reset): the player's next resize still counts.
+TEST_F(WinEdgeWindow, PlayersResizeAfterADisplayChangeCounts)
 {
-    ProcessMessages();
-    CallBuiltin("display_reset", {Num(0), Num(0)});
-    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
-        Window_StepDisplayChange();
-    ASSERT_EQ(Get("window_get_width"), kWidth);
-    ProcessMessages();
-    ASSERT_EQ(DisplayChangeCountdown, 0);
+    struct {
+        const char* what;
+        const char* call;
+        std::vector<RValue> args;
+    } const changes[] = {
+        {"a display reset", "display_reset", {Num(0), Num(0)}},
+        {"a size asked for", "window_set_size", {Num(300), Num(150)}},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        ProcessMessages();
+        CallBuiltin(c.call, c.args);
+        // Frames as the runner runs them: messages, then the countdown's step.
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i) {
+            ProcessMessages();
+            Window_StepDisplayChange();
+        }
+        ProcessMessages();
+        ASSERT_EQ(DisplayChangeCountdown, 0);
 
-    SysWindow_SetClientSize(200, 100);  // as the player drags the frame
-    ProcessMessages();
-    EXPECT_EQ(DisplayChangeCountdown, 10);
-    EXPECT_EQ(g_WindowState.pendingWidth, 200);
-    EXPECT_EQ(g_WindowState.pendingHeight, 100);
+        SysWindow_SetClientSize(200, 100);  // as the player drags the frame
+        ProcessMessages();
+        EXPECT_EQ(DisplayChangeCountdown, 10);
+        EXPECT_EQ(g_WindowState.pendingWidth, 200);
+        EXPECT_EQ(g_WindowState.pendingHeight, 100);
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+            Window_StepDisplayChange();
+        EXPECT_EQ(g_Render.display.backBufferWidth, 200);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, WinEdgeLimitCases, testing::Range<size_t>(0, std::size(kWinEdgeLimitCases)));
