@@ -189,7 +189,12 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const int32_t track = ZBGetInt32(args, 0);
-    s->SetTrackFrame(track, ZBGetFloat(args, 1), SkeletonRun_GameRate());
+    const float frame = ZBGetFloat(args, 1);
+    if (!std::isfinite(frame)) {
+        ErrorConsole_Output("skeleton_animation_set_frame: frame %g is not a finite number\n", double(frame));
+        return;
+    }
+    s->SetTrackFrame(track, frame, SkeletonRun_GameRate());
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationIsLooping)

@@ -286,7 +286,8 @@ float CSkeletonInstance::GetTrackFrame(int32_t track, float gameRate) const
 void CSkeletonInstance::SetTrackFrame(int32_t track, float frame, float gameRate)
 {
     SkelTrackEntry* entry = SkelState_GetCurrent(m_state, track);
-    if (!entry || !entry->animation || !(gameRate > 0)) return;
+    // A frame that is no finite number has no place on the track: the track keeps its time.
+    if (!entry || !entry->animation || !(gameRate > 0) || !std::isfinite(frame)) return;
     entry->trackTime = Float_WrapMod(frame, gameRate * entry->animation->duration) / gameRate;
     // The jump fires no key events for the stretch skipped.
     if (entry->lastTrackTime >= 0) entry->lastTrackTime = entry->trackTime;

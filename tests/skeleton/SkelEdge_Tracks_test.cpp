@@ -1,0 +1,99 @@
+// Track times of skeletal instances under frames that are no finite number,
+// through the built-ins a game calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "SkeletonFixtures.h"
+#include "SkeletonSprites.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+using namespace objtest;
+
+namespace {
+
+TPageEntry g_SkelEdgeTrackPage{};
+
+struct SkelEdgeTrackGame : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        room->m_speed = 30;
+        Sprite_InstallHooks();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_ErrorSuppress = true;
+        Skel_SetYDown(true);
+        g_pSkeletonGameFps = [] { return 30.0; };
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        g_pSkeletonGameFps = nullptr;
+        Function_Free();
+        GameTest::TearDown();
+        Sprite_Init();
+        Skel_SetYDown(false);
+    }
+    CInstance* Skeletal(const char* json)
+    {
+        CInstance* i = Create(0, 100, 50);
+        i->SetSpriteIndex(SkelFixture_AddSprite(json, &g_SkelEdgeTrackPage));
+        EXPECT_NE(SkeletonRun_Get(i), nullptr);
+        return i;
+    }
+    double Call(const char* name, std::vector<RValue> args, CInstance* i)
+    {
+        RValue r = CallBuiltin(name, std::move(args), i, i);
+        const double d = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+    static RValue Real(double d)
+    {
+        RValue v;
+        RValue_InitReal(&v, d);
+        return v;
+    }
+    static RValue Text(const char* s)
+    {
+        RValue v;
+        RValue_InitString(&v, s);
+        return v;
+    }
+};
+
+}  // namespace
+
+// "walk" runs 30 frames. A frame that is no finite number is reported and
+// leaves the track where it was; the track then goes on with the image frames
+// (a track time lost to NaN stopped the animation and broke the next step's
+// event count).
+TEST_F(SkelEdgeTrackGame, FramesThatAreNoFiniteNumberLeaveTheTrackTime)
+{
+    CInstance* i = Skeletal(kSkelFixtureJson);
+    CSkeletonInstance* s = SkeletonRun_Get(i);
+    SkeletonRun_Pose(s, nullptr, nullptr, 0, 100, 50, 1, 1, 0);
+    for (const double frame : {std::numeric_limits<double>::quiet_NaN(), double(INFINITY), double(-INFINITY)}) {
+        SCOPED_TRACE(frame);
+        Call("skeleton_animation_set_frame", {Real(0), Real(5)}, i);
+        ConsoleCapture capture;
+        EXPECT_EQ(Call("skeleton_animation_set_frame", {Real(0), Real(frame)}, i), 0);
+        EXPECT_NE(capture.error.m_text.find("skeleton_animation_set_frame: frame"), std::string::npos);
+        EXPECT_NEAR(Call("skeleton_animation_get_frame", {Real(0)}, i), 5, 1e-4);
+        EXPECT_NEAR(Call("skeleton_animation_get_position", {Real(0)}, i), 5.0 / 30, 1e-6);
+    }
+    SkeletonRun_Pose(s, nullptr, nullptr, 2, 100, 50, 1, 1, 0);
+    EXPECT_NEAR(Call("skeleton_animation_get_frame", {Real(0)}, i), 7, 1e-3);
+}
