@@ -11,6 +11,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "objects/Instance.h"
@@ -217,8 +218,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const float rate = SkeletonRun_GameRate();
-    const int32_t duration = int32_t(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
-    const int32_t frame = int32_t(s->GetTrackFrame(track, rate));
+    // Lengths past the integer range (absurd key times) count as the largest integer.
+    const int32_t duration =
+        VM_TruncHeld32(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    const int32_t frame = VM_TruncHeld32(s->GetTrackFrame(track, rate));
     if (duration == 0) return;
     RValue_SetReal(&result, std::fmin(std::fmax(float(frame) / float(duration), 0.0f), 1.0f));
 }
@@ -232,9 +235,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetPosition)
     if (p < 0) p += 1;
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
-    const int32_t duration = int32_t(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    const int32_t duration =
+        VM_TruncHeld32(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
     if (duration == 0) return;
-    const int32_t frame = std::min(std::max(int32_t(std::trunc(float(duration) * p)), 0), duration - 1);
+    const int32_t frame = std::min(std::max(VM_TruncHeld32(float(duration) * p), 0), duration - 1);
     s->SetTrackFrame(track, float(frame), SkeletonRun_GameRate());
 }
 

@@ -7,6 +7,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/VM_Trunc.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Skeleton.h"
@@ -240,7 +241,7 @@ int32_t Skeleton_AnimationFrames(const SkelData* data, const char* name, float r
 {
     const SkelAnimation* animation = SkelData_FindAnimation(data, name);
     if (!animation) return 0;
-    return int32_t(rate * animation->duration + 0.5f);
+    return VM_TruncHeld32(rate * animation->duration + 0.5f);
 }
 
 // ---------------------------------------------------------------- tracks

@@ -1,7 +1,9 @@
-// Track times of skeletal instances under frames that are no finite number,
-// through the built-ins a game calls.
+// Track times of skeletal instances under frames that are no finite number
+// and animations whose length passes the integer range, through the
+// built-ins a game calls.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -96,4 +98,21 @@ TEST_F(SkelEdgeTrackGame, FramesThatAreNoFiniteNumberLeaveTheTrackTime)
     }
     SkeletonRun_Pose(s, nullptr, nullptr, 2, 100, 50, 1, 1, 0);
     EXPECT_NEAR(Call("skeleton_animation_get_frame", {Real(0)}, i), 7, 1e-3);
+}
+
+// A key at 3e38 seconds: the frame count and the positions hold at the
+// largest integer instead of wrapping into a negative length.
+TEST_F(SkelEdgeTrackGame, LengthsPastTheIntegerRangeHoldAtTheLargestInteger)
+{
+    const char* json = R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "s", "bone": "root", "attachment": "head"}],
+      "skins": {"default": {"s": {"head": {"width": 16, "height": 16}}}},
+      "animations": {"long": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 3e38, "angle": 90}]}}}}})";
+    CInstance* i = Skeletal(json);
+    EXPECT_EQ(Call("skeleton_animation_get_frames", {Text("long")}, i), INT32_MAX);
+    EXPECT_EQ(Call("skeleton_animation_get_position", {Real(0)}, i), 0);
+    Call("skeleton_animation_set_position", {Real(0), Real(0.5)}, i);
+    EXPECT_NEAR(Call("skeleton_animation_get_position", {Real(0)}, i), 0.5, 1e-6);
+    Call("skeleton_animation_set_position", {Real(0), Real(-0.25)}, i);
+    EXPECT_NEAR(Call("skeleton_animation_get_position", {Real(0)}, i), 0.75, 1e-6);
 }
