@@ -1,6 +1,6 @@
-// Track times of skeletal instances under frames that are no finite number
-// and animations whose length passes the integer range, through the
-// built-ins a game calls.
+// Track times of skeletal instances under frames that are no finite number,
+// animations whose length passes the integer range and short loops on a
+// track that runs long, through the built-ins a game calls.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -24,12 +24,17 @@ using namespace objtest;
 namespace {
 
 TPageEntry g_SkelEdgeTrackPage{};
+int g_SkelEdgeTrackEvents = 0;
+
+void SkelEdgeTrack_CountEvent(CInstance*, CInstance*) { ++g_SkelEdgeTrackEvents; }
 
 struct SkelEdgeTrackGame : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        ASSERT_TRUE(
+            LoadGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelEdgeTrack_CountEvent}}}}));
+        g_SkelEdgeTrackEvents = 0;
         room->m_speed = 30;
         Sprite_InstallHooks();
         Function_Free();
@@ -115,4 +120,30 @@ TEST_F(SkelEdgeTrackGame, LengthsPastTheIntegerRangeHoldAtTheLargestInteger)
     EXPECT_NEAR(Call("skeleton_animation_get_position", {Real(0)}, i), 0.5, 1e-6);
     Call("skeleton_animation_set_position", {Real(0), Real(-0.25)}, i);
     EXPECT_NEAR(Call("skeleton_animation_get_position", {Real(0)}, i), 0.75, 1e-6);
+}
+
+// Track 1 loops an animation 1e-20 s long with a key event at its start,
+// stepped by track 0's one-second animation: its laps pass the 64-bit range
+// within a few frames. Every step still fires the loop's event.
+TEST_F(SkelEdgeTrackGame, ShortLoopsOnALongTrackCountTheirLapsPastTheIntegerRange)
+{
+    const char* json = R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "s", "bone": "root", "attachment": "head"}],
+      "skins": {"default": {"s": {"head": {"width": 16, "height": 16}}}},
+      "events": {"tick": {}},
+      "animations": {
+        "turn": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}}},
+        "flick": {"bones": {"root": {"scale": [{"time": 0}, {"time": 1e-20, "x": 2}]}},
+                  "events": [{"time": 0, "name": "tick"}]}}})";
+    CInstance* i = Skeletal(json);
+    CSkeletonInstance* s = SkeletonRun_Get(i);
+    SkeletonRun_Pose(s, nullptr, nullptr, 0, 100, 50, 1, 1, 0);
+    Call("skeleton_animation_set_ext", {Text("flick"), Real(1)}, i);
+    int before = g_SkelEdgeTrackEvents;
+    for (int frame = 1; frame <= 25; ++frame) {
+        SkeletonRun_Pose(s, i, nullptr, float(frame), 100, 50, 1, 1, 0);
+        EXPECT_GT(g_SkelEdgeTrackEvents, before) << frame;
+        before = g_SkelEdgeTrackEvents;
+    }
+    EXPECT_NEAR(Call("skeleton_animation_get_frame", {Real(0)}, i), 25, 1e-3);
 }

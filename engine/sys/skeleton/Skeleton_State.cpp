@@ -231,7 +231,8 @@ void SkelState_CollectEvents(const SkelData* data, const SkelAnimation* anim, fl
         } else {
             float lastLocal = last < 0 ? 0 : std::fmod(last, d);
             bool inclusive = last < 0;
-            int64_t laps = int64_t(time / d) - (last < 0 ? 0 : int64_t(last / d));
+            // Whole laps counted as floats: a short loop on a long track runs past any integer.
+            const float laps = std::trunc(time / d) - (last < 0 ? 0.0f : std::trunc(last / d));
             if (laps == 0) {
                 fire(lastLocal, inclusive, std::fmod(time, d));
             } else {
