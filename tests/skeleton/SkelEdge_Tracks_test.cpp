@@ -52,6 +52,8 @@ struct SkelEdgeTrackGame : GameTest {
         GameTest::TearDown();
         Sprite_Init();
         Skel_SetYDown(false);
+        // The sprites' page hooks stay out of the atlases the kit's own tests read.
+        SkelAtlas_SetHooks(nullptr, nullptr);
     }
     CInstance* Skeletal(const char* json)
     {
