@@ -89,6 +89,8 @@ struct SkeletonArgumentOrder : GameTest {
         GameTest::TearDown();
         Sprite_Init();
         Skel_SetYDown(false);
+        // The sprites' page hooks stay out of the atlases the kit's own tests read.
+        SkelAtlas_SetHooks(nullptr, nullptr);
     }
 };
 
