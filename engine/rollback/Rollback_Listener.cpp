@@ -335,10 +335,25 @@ const WrittenState* Written(const void* state, int32_t length)
         if (w.state == state) return w.length == length ? &w : nullptr;
     return nullptr;
 }
+
+// The state written last, while it has not been given back: the sync test
+// loads it over the state saved after it.
+WrittenState s_lastWritten = {nullptr, 0, 0};
+
+// The state written last when its instance block follows the plan a patch
+// would follow now (it is one of that plan's), else null.
+const WrittenState* LastOfPlan()
+{
+    const uint32_t plan = Rollback_LastBlockPlan();
+    if (plan == 0 || s_lastWritten.state == nullptr) return nullptr;
+    const WrittenState* w = Written(s_lastWritten.state, s_lastWritten.length);
+    return w && w->plan == plan ? w : nullptr;
+}
 bool WasWritten(const void* state, int32_t length) { return Written(state, length) != nullptr; }
 
 void ForgetWritten(const void* block)
 {
+    if (block == s_lastWritten.state) s_lastWritten = {nullptr, 0, 0};
     auto& states = s_written.states;
     for (size_t k = 0; k < states.size(); ++k)
         if (states[k].state == block) {
@@ -370,7 +385,14 @@ public:
         // Only the sync test loads a state over the one it has just saved,
         // and a state it only compares with another is never loaded over.
         const bool noted = g_Rollback.sessionType == ROLLBACK_SYNC_TEST && !Sync_Comparing();
-        if (!Rollback_PatchInstances(w, &ids, &count, noted) && !Rollback_SerialiseInstances(w, &ids, &count, noted))
+        // It loads the state written before this one over it (the frame's
+        // run again matched that state's run and wrote nothing): a patch
+        // finds what that one differs in as it writes.
+        const WrittenState* earlier = noted ? LastOfPlan() : nullptr;
+        const uint8_t* earlierBytes = earlier ? static_cast<const uint8_t*>(earlier->state) : nullptr;
+        const size_t earlierLength = earlier ? static_cast<size_t>(earlier->length) : 0;
+        if (!Rollback_PatchInstances(w, &ids, &count, noted, earlierBytes, earlierLength) &&
+            !Rollback_SerialiseInstances(w, &ids, &count, noted))
             return false;
         if (g_RollbackSession) {
             g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);
@@ -388,6 +410,7 @@ public:
             NoteWritten(*state, *length, Rollback_LastBlockPlan());
             Rollback_MapBlock(*state, *length);
         }
+        s_lastWritten = {readable ? *state : nullptr, readable ? *length : 0, 0};
         *listSize = static_cast<int32_t>(ids.size() * 4);
         *list = static_cast<int32_t*>(RollbackBlock_Take(ids.size() * 4));
         memcpy(*list, ids.data(), ids.size() * 4);

@@ -28,7 +28,10 @@ void Rollback_MapBlock(const uint8_t* block, int32_t length)
 
 void Rollback_UnmapBlock(const void* block)
 {
-    if (block == g_RollbackWorldMap.block) g_RollbackWorldMap.block = nullptr;
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    if (block == map.block) map.block = nullptr;
+    // The spans found to differ are of the bytes that block held.
+    if (block != nullptr && block == map.diffedWith) map.diffedWith = nullptr;
 }
 
 namespace {

@@ -1194,10 +1194,12 @@ bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list
 namespace {
 
 // What the steps do: write the state over a copy of the plan's block (and
-// take the notes for a load), compare it with a block written from the
-// plan, reading the block only, or take the notes and find the spans in
-// which such a block differs from it (reading the block only).
-enum class StepMode { WRITE, WRITE_NOTED, MATCH, DIFF };
+// take the notes for a load), the same while finding the spans in which an
+// earlier block of the plan differs from the one written, compare it with a
+// block written from the plan, reading the block only, or take the notes and
+// find the spans in which such a block differs from it (reading the block
+// only).
+enum class StepMode { WRITE, WRITE_NOTED, WRITE_DIFFED, MATCH, DIFF };
 
 // The 12 bytes of a number or bool at p are those of v.
 inline bool SameNumberAt(const uint8_t* p, const RValue* v)
@@ -1211,9 +1213,13 @@ inline bool SameNumberAt(const uint8_t* p, const RValue* v)
 inline bool SameKindAt(const uint8_t* p, const RValue* v) { return memcmp(p, &v->kind, 4) == 0; }
 
 // Where a comparison of a block with the room puts the spans in which they
-// differ.
+// differ; written with an earlier block of the plan (earlier, the stream
+// from its start), the spans in which that one differs from the block
+// written, and whether it differs anywhere else (other).
 struct SpanDiff {
     uint32_t* found = nullptr;
+    const uint8_t* earlier = nullptr;
+    bool other = false;
 };
 
 // Runs the plan's steps over the block at data (the instance block from the
@@ -1226,11 +1232,14 @@ struct SpanDiff {
 // null at the first step whose form no longer holds or (matched) whose bytes
 // differ. held: written, the block holds a patch of this plan already
 // (the plan's bytes but where the steps write), which is not copied again.
+// Written and diffed, each value written is compared with the earlier
+// block's bytes there (diff->earlier).
 template <StepMode mode>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced, SpanDiff* diff = nullptr, bool held = false)
 {
-    constexpr bool noted = mode == StepMode::WRITE_NOTED || mode == StepMode::DIFF;
+    constexpr bool diffed = mode == StepMode::WRITE_DIFFED;
+    constexpr bool noted = mode == StepMode::WRITE_NOTED || mode == StepMode::DIFF || diffed;
     constexpr bool match = mode == StepMode::MATCH;
     constexpr bool compared = mode == StepMode::DIFF;
     uint32_t span = 0;
@@ -1240,7 +1249,23 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     if constexpr (!match && !compared)
         if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
-    uint32_t* found = compared ? diff->found : nullptr;
+    uint32_t* found = compared || diffed ? diff->found : nullptr;
+    const uint8_t* const earlier = diffed ? diff->earlier : nullptr;
+    // Written and diffed: the bits in which the earlier block's words
+    // outside the spans differ from those written, and the fixed part
+    // written last, whose span is entered at slot until its bytes are
+    // compared.
+    uint32_t otherBits = 0;
+    uint32_t* fixedSlot = nullptr;
+    size_t fixedAt = 0, fixedLength = 0;
+    auto settleFixed = [&] {
+        if (fixedSlot == nullptr) return;
+        if (memcmp(data + fixedAt, earlier + fixedAt, fixedLength) == 0) {
+            memmove(fixedSlot, fixedSlot + 1, static_cast<size_t>(found - fixedSlot - 1) * sizeof *found);
+            --found;
+        }
+        fixedSlot = nullptr;
+    };
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1262,9 +1287,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         PutNumberAt(at, v);
         return true;
     };
-    auto kindWord = [](uint8_t* at, const RValue* v) {
+    auto kindWord = [&](uint8_t* at, const RValue* v) {
         if constexpr (match || compared) return SameKindAt(at, v);
         memcpy(at, &v->kind, 4);
+        if constexpr (diffed) {
+            uint32_t was;
+            memcpy(&was, earlier + (at - data), 4);
+            otherBits |= was ^ v->kind;
+        }
         return true;
     };
     // The entries of a number run (unset: it holds an unset member); false
@@ -1300,6 +1330,12 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 }
             } else {
                 PutNumberAt(data + e->at, m);
+                if constexpr (diffed) {
+                    // Without a branch: whether a number changed is mostly
+                    // not to be foretold.
+                    *found = span;
+                    found += !SameNumberAt(earlier + e->at, m);
+                }
             }
             ++span;
         }
@@ -1330,6 +1366,17 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 if (!SameFixedPart(p, i)) *found++ = span;
             } else {
                 PatchFixedPart(p, i);
+                // Its bytes are compared with the earlier ones once the
+                // next fixed part is reached: bytes just stored are read
+                // back slowly while the stores are under way. Its span is
+                // entered meanwhile and taken out again when they match.
+                if constexpr (diffed) {
+                    settleFixed();
+                    fixedSlot = found;
+                    fixedAt = step.at;
+                    fixedLength = sizeof(RollbackFixedPart) + (step.content ? kPathFields : 0) + kFixedTail;
+                    *found++ = span;
+                }
             }
             ++span;
             break;
@@ -1366,8 +1413,13 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             // the numbers.
             if (a->length != static_cast<int32_t>(step.n)) return nullptr;
             uint8_t* item = p + 4 + 5 + 4;
-            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes)
+            for (int32_t e = 0; e < a->length; ++e, item += kNumberBytes) {
                 if (!IsNumber(&a->items[e]) || !number(item, &a->items[e])) return nullptr;
+                // An array's numbers are no spans: one that differs leaves
+                // the earlier block to be compared whole.
+                if constexpr (diffed)
+                    if (!SameNumberAt(earlier + (item - data), &a->items[e])) otherBits = 1;
+            }
             break;
         }
         case PATCH_STRUCT: {
@@ -1389,6 +1441,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_KINDS: return nullptr;
         default: __builtin_unreachable();
         }
+    }
+    if constexpr (diffed) {
+        settleFixed();
+        diff->other = otherBits != 0;
     }
     if (found) diff->found = found;
     walk.FinishCounted();
@@ -1509,7 +1565,8 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     return true;
 }
 
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
+                             const uint8_t* earlier, size_t earlierLength)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
@@ -1522,9 +1579,21 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
     // A recycled block that held a patch of this plan needs only the steps.
     const bool held = out.TakeMark() == PatchMark(plan);
+    // The spans in which an earlier block of the plan differs from this one
+    // are found as the values are written, where a load of it over this
+    // state would otherwise compare the two blocks whole.
+    static std::vector<uint32_t> differences;
+    SpanDiff diff;
+    const bool diffed = noted && earlier != nullptr && earlierLength >= plan.blockStart + plan.bytes.size();
+    if (diffed) {
+        differences.resize(plan.spans.size());
+        diff.found = differences.data();
+        diff.earlier = earlier;
+    }
     const RollbackForcedEntry* const end =
-        noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced, nullptr, held)
-              : ApplySteps<StepMode::WRITE>(plan, data, walk, forced, nullptr, held);
+        diffed  ? ApplySteps<StepMode::WRITE_DIFFED>(plan, data, walk, forced, &diff, held)
+        : noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced, nullptr, held)
+                : ApplySteps<StepMode::WRITE>(plan, data, walk, forced, nullptr, held);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     out.SetMark(PatchMark(plan));
@@ -1534,6 +1603,11 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     BeginPlanNotes(map, noted, plan);
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
+    }
+    if (diffed && !diff.other) {
+        differences.resize(static_cast<size_t>(diff.found - differences.data()));
+        map.differences.swap(differences);
+        map.diffedWith = earlier;
     }
     kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, noted, out.Size(), walk, list, count);

@@ -74,6 +74,24 @@ Saved Save(bool patched, bool noted)
 Saved Whole(bool noted) { return Save(false, noted); }
 Saved Patched(bool noted) { return Save(true, noted); }
 
+// A patch noted for a load of an earlier state of its plan, and the spans in
+// which the notes have that state differ from the one written (none when
+// they hold no such spans).
+struct PatchedOverEarlier {
+    Saved saved;
+    const uint8_t* diffedWith;
+    std::vector<uint32_t> differences;
+};
+PatchedOverEarlier PatchOverEarlier(const Bytes& earlier)
+{
+    RollbackWriter w;
+    std::vector<int32_t> list;
+    int32_t count = 0;
+    const bool written = Rollback_PatchInstances(w, &list, &count, true, earlier.data(), earlier.size());
+    const RollbackWorldMap& map = g_RollbackWorldMap;
+    return {Notes(written, w, list, count), map.diffedWith, map.diffedWith ? map.differences : std::vector<uint32_t>{}};
+}
+
 void ExpectSame(const Saved& a, const Saved& b, const std::string& what)
 {
     EXPECT_EQ(a.bytes, b.bytes) << what;
@@ -406,8 +424,36 @@ TEST_F(PatchTest, ABlockComparedWithTheRoomFindsTheSpansThatDiffer)
     }
 }
 
+// A patch over an earlier state of its plan finds, as it writes, the spans in
+// which that state differs from the one written: exactly those a comparison
+// of the two blocks finds; when they differ outside every span (an array's
+// number) it leaves the blocks to be compared.
+TEST_F(PatchTest, APatchOverAnEarlierStateFindsTheSpansThatDiffer)
+{
+    for (const ChangeCase& c : ChangeCases()) {
+        if (!c.patched) continue;
+        Build();
+        const Saved before = Whole(true);
+        ASSERT_TRUE(before.written) << c.what;
+        c.change(*this);
+        const PatchedOverEarlier patch = PatchOverEarlier(before.bytes);
+        ASSERT_TRUE(patch.saved.written) << c.what;
+        ExpectSame(patch.saved, Patched(true), c.what);
+        std::vector<uint32_t> compared;
+        const bool inSpans =
+            RollbackMap_Differences(before.bytes.data(), patch.saved.bytes.data(), g_RollbackWorldMap, &compared);
+        EXPECT_EQ(patch.diffedWith != nullptr, inSpans) << c.what;
+        if (patch.diffedWith) {
+            EXPECT_EQ(patch.diffedWith, before.bytes.data()) << c.what;
+            EXPECT_EQ(patch.differences, compared) << c.what;
+        }
+        Clear();
+    }
+}
+
 // Each field of a fixed part that changes alone is found by the comparison
-// of a block with the room, as a comparison of the two blocks finds it.
+// of a block with the room and by a patch over the block, as a comparison of
+// the two blocks finds it.
 TEST_F(PatchTest, EachFieldOfAFixedPartThatChangesIsFound)
 {
     struct FieldCase {
@@ -473,6 +519,10 @@ TEST_F(PatchTest, EachFieldOfAFixedPartThatChangesIsFound)
             << c.what;
         EXPECT_EQ(notes.differences, compared) << c.what;
         EXPECT_EQ(notes.differences.size(), 1u) << c.what;
+        const PatchedOverEarlier patch = PatchOverEarlier(before.bytes);
+        ASSERT_TRUE(patch.saved.written) << c.what;
+        EXPECT_EQ(patch.diffedWith, before.bytes.data()) << c.what;
+        EXPECT_EQ(patch.differences, compared) << c.what;
         Clear();
     }
 }
