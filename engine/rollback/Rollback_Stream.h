@@ -115,13 +115,16 @@ std::vector<CInstance*> Rollback_SavedInstances();
 bool Rollback_SerialiseInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
 // The same, written by patching the block of a state saved before where only
 // values changed since (the bytes a full save writes); false, with nothing
-// written, when anything else did. earlier: when noted, a state of the given
-// length this writer wrote while Rollback_LastBlockPlan() gave the plan it
-// gives now, unchanged since; the notes then hold the spans in which it
-// differs from the block written (diffedWith it), found as the values are
-// written, unless it differs anywhere else.
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true,
-                             const uint8_t* earlier = nullptr, size_t earlierLength = 0);
+// written, when anything else did.
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted = true);
+// The same patch, noted, for a load of earlier over the state it writes:
+// earlier (of the given length) a state this writer wrote while
+// Rollback_LastBlockPlan() gave the plan it gives now, unchanged since. The
+// notes then hold the spans in which it differs from the block written
+// (diffedWith it), found as the values are written, unless it differs
+// anywhere else.
+bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
+                                 const uint8_t* earlier, size_t earlierLength);
 struct RollbackWorldMap;
 // The notes a noted patch of the room now would take (into notes), and the
 // spans in which the instance block at bytes + at (bytes of the given

@@ -1565,8 +1565,7 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     return true;
 }
 
-bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted,
-                             const uint8_t* earlier, size_t earlierLength)
+bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count, bool noted)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
@@ -1579,21 +1578,9 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
     // A recycled block that held a patch of this plan needs only the steps.
     const bool held = out.TakeMark() == PatchMark(plan);
-    // The spans in which an earlier block of the plan differs from this one
-    // are found as the values are written, where a load of it over this
-    // state would otherwise compare the two blocks whole.
-    static std::vector<uint32_t> differences;
-    SpanDiff diff;
-    const bool diffed = noted && earlier != nullptr && earlierLength >= plan.blockStart + plan.bytes.size();
-    if (diffed) {
-        differences.resize(plan.spans.size());
-        diff.found = differences.data();
-        diff.earlier = earlier;
-    }
     const RollbackForcedEntry* const end =
-        diffed  ? ApplySteps<StepMode::WRITE_DIFFED>(plan, data, walk, forced, &diff, held)
-        : noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced, nullptr, held)
-                : ApplySteps<StepMode::WRITE>(plan, data, walk, forced, nullptr, held);
+        noted ? ApplySteps<StepMode::WRITE_NOTED>(plan, data, walk, forced, nullptr, held)
+              : ApplySteps<StepMode::WRITE>(plan, data, walk, forced, nullptr, held);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     out.SetMark(PatchMark(plan));
@@ -1603,11 +1590,6 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     BeginPlanNotes(map, noted, plan);
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
-    }
-    if (diffed && !diff.other) {
-        differences.resize(static_cast<size_t>(diff.found - differences.data()));
-        map.differences.swap(differences);
-        map.diffedWith = earlier;
     }
     kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, noted, out.Size(), walk, list, count);
@@ -1623,4 +1605,47 @@ void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
     Serializer s{out, refIds, slotRefs, ordinals};
     s.TakeNames();
     s.Value(value);
+}
+
+// A function of its own, after the others: written into the patch beside its
+// other modes, the diffed steps left the patch's loops laid out so that a
+// patch without notes (every save outside the sync test) ran slower.
+bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
+                                 const uint8_t* earlier, size_t earlierLength)
+{
+    const RollbackPatchPlan& plan = g_RollbackPatchPlan;
+    if (!PlanHolds(plan, out.Size())) return false;
+    if (earlier == nullptr || earlierLength < plan.blockStart + plan.bytes.size())
+        return Rollback_PatchInstances(out, list, count, true);
+    static std::vector<CInstance*> kept;
+    kept.clear();
+    SavedWalk walk{kept, FirstInRoom()};
+    RollbackForcedEntry* const forced = ForcedRoom(plan);
+    uint8_t* const data = out.Room(plan.bytes.size()) - plan.blockStart;
+    const bool held = out.TakeMark() == PatchMark(plan);
+    // The spans in which the earlier block differs from this one are found
+    // as the values are written, where a load of it over this state would
+    // otherwise compare the two blocks whole.
+    static std::vector<uint32_t> differences;
+    differences.resize(plan.spans.size());
+    SpanDiff diff;
+    diff.found = differences.data();
+    diff.earlier = earlier;
+    const RollbackForcedEntry* const end = ApplySteps<StepMode::WRITE_DIFFED>(plan, data, walk, forced, &diff, held);
+    if (end == nullptr) return false;
+    out.Advance(plan.bytes.size());
+    out.SetMark(PatchMark(plan));
+    s_lastBlockPlan = plan.serial;
+    // The notes a full save would have taken, and the spans found.
+    RollbackWorldMap& map = g_RollbackWorldMap;
+    BeginPlanNotes(map, true, plan);
+    map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
+    if (!diff.other) {
+        differences.resize(static_cast<size_t>(diff.found - differences.data()));
+        map.differences.swap(differences);
+        map.diffedWith = earlier;
+    }
+    kept.assign(plan.instances.begin(), plan.instances.end());
+    EndBlock(map, true, out.Size(), walk, list, count);
+    return true;
 }

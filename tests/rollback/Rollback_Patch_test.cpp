@@ -87,7 +87,7 @@ PatchedOverEarlier PatchOverEarlier(const Bytes& earlier)
     RollbackWriter w;
     std::vector<int32_t> list;
     int32_t count = 0;
-    const bool written = Rollback_PatchInstances(w, &list, &count, true, earlier.data(), earlier.size());
+    const bool written = Rollback_PatchInstancesOver(w, &list, &count, earlier.data(), earlier.size());
     const RollbackWorldMap& map = g_RollbackWorldMap;
     return {Notes(written, w, list, count), map.diffedWith, map.diffedWith ? map.differences : std::vector<uint32_t>{}};
 }
