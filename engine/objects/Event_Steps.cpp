@@ -253,20 +253,27 @@ void Instance_UpdateTimelines()
         }
         const int32_t line = p->timelineIndex;
         const float pos = p->timelinePosition, speed = p->timelineSpeed, prev = p->timelinePrevPosition;
+        // A moment may add or clear moments of its own timeline, which moves
+        // the indices: the bound is looked up again after every moment, and
+        // the next moment is found from the step of the one that ran.
         float end;
         if (speed >= 0) {
-            int32_t from = h.findMoment(line, speed == 0 ? prev : pos);
             end = speed == 0 ? pos : pos + speed;
-            int32_t to = h.findMoment(line, end);
-            for (int32_t m = from; m < to; ++m) Perform_TimelineMoment(i, i, line, m);
+            for (int32_t m = h.findMoment(line, speed == 0 ? prev : pos); m < h.findMoment(line, end);) {
+                const int32_t at = h.momentTime(line, m);
+                Perform_TimelineMoment(i, i, line, m);
+                m = h.momentTime(line, m) == at ? m + 1 : h.findMomentAtOrBefore(line, at) + 1;
+            }
         } else {
             // Backwards the moments in (end, pos] run, highest first: the
             // one at or before the end is the first left out (the first at or
             // after it would leave out the lowest moment the step passes).
-            int32_t from = h.findMomentAtOrBefore(line, pos);
             end = pos + speed;
-            int32_t to = h.findMomentAtOrBefore(line, end);
-            for (int32_t m = from; m > to; --m) Perform_TimelineMoment(i, i, line, m);
+            for (int32_t m = h.findMomentAtOrBefore(line, pos); m > h.findMomentAtOrBefore(line, end);) {
+                const int32_t at = h.momentTime(line, m);
+                Perform_TimelineMoment(i, i, line, m);
+                m = h.momentTime(line, m) == at ? m - 1 : h.findMoment(line, at) - 1;
+            }
         }
         if (p->timelinePosition == pos) p->timelinePosition = end;
         p->timelinePrevPosition = pos;
