@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "data/AssetNameIndex.h"
 #include "data/Form.h"
@@ -167,6 +168,21 @@ void CPath::SetClosed(bool closed)
 void CPath::SetPrecision(int32_t precision)
 {
     m_precision = std::clamp(precision, 0, 8);
+    Generate();
+}
+
+void CPath::Load(int32_t kind, bool closed, int32_t precision, const PathPoint* points, int32_t n)
+{
+    m_kind = (kind == 0 || kind == 1) ? kind : 0;
+    m_closed = closed;
+    m_precision = std::clamp(precision, 0, 8);
+    n = std::max(n, 0);
+    if (n > m_capacity) {
+        m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * n));
+        m_capacity = n;
+    }
+    if (n) memcpy(m_points, points, sizeof(PathPoint) * n);
+    m_count = n;
     Generate();
 }
 
@@ -347,6 +363,7 @@ bool Path_LoadChunk(const WadChunk& chunk)
     Path_FreeAll();
     ResizeTable(static_cast<int32_t>(count));
     s_pathCount = static_cast<int32_t>(count);
+    std::vector<PathPoint> points;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         body.Read(4 + 4ull * i, at);
@@ -359,18 +376,17 @@ bool Path_LoadChunk(const WadChunk& chunk)
             return Wad_ChunkError(chunk, "path %u: %u points do not fit in the file", i, n);
         const char* name = nullptr;
         if (!Wad_String(nameRef, name)) return Wad_ChunkError(chunk, "path %u: bad name reference", i);
-        CPath* p = new CPath();
+        points.resize(n);
         for (uint32_t k = 0; k < n; ++k) {
-            float x, y, sp;
-            file.Read(at + 20ull + 12ull * k, x);
-            file.Read(at + 24ull + 12ull * k, y);
-            file.Read(at + 28ull + 12ull * k, sp);
-            p->AddPoint(x, y, sp);
+            file.Read(at + 20ull + 12ull * k, points[k].x);
+            file.Read(at + 24ull + 12ull * k, points[k].y);
+            file.Read(at + 28ull + 12ull * k, points[k].speed);
         }
-        // Settings taken as stored (precision unclamped), then one regeneration.
-        p->SetKind(kind == 1 ? 1 : 0);
-        p->SetClosed(closed != 0);
-        p->SetPrecision(static_cast<int32_t>(precision));
+        // All points and settings first, then one regeneration (a stored
+        // precision past the smoothing depths is held at the deepest).
+        CPath* p = new CPath();
+        p->Load(kind == 1 ? 1 : 0, closed != 0, static_cast<int32_t>(precision), points.data(),
+                static_cast<int32_t>(n));
         s_paths[i] = p;
         s_pathNames[i] = CopyPathName(name ? name : "");
     }

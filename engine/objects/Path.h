@@ -38,6 +38,8 @@ public:
     void SetKind(int32_t kind);
     void SetClosed(bool closed);
     void SetPrecision(int32_t precision);
+    // Replaces the settings and the control points, then generates once.
+    void Load(int32_t kind, bool closed, int32_t precision, const PathPoint* points, int32_t n);
 
     PathPoint GetPoint(int32_t n) const;
     int32_t GetNumPoints() const { return m_count; }
