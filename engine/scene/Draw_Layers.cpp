@@ -86,11 +86,14 @@ ZBObjectBase* LayerDraw_EffectHost(const CLayer* layer)
 // Clears the target with the window colour (before Pre-Draw).
 void LayerDraw_ClearToWindowColour() { GR_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 7); }
 
-void LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
+// The host of the effect whose begin ran, for LayerDraw_Finish.
+ZBObjectBase* LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
 {
+    ZBObjectBase* began = LayerDraw_EffectHost(layer);
     Layer_RunEffectMethod(layer, "layer_begin", type, sub);
     Layer_SetShader(layer->m_shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
+    return began;
 }
 
 void LayerDraw_Close(CLayer* layer, int32_t type, int32_t sub)
@@ -146,6 +149,16 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
 // to its pool (kept for the whole run, reset) and may be taken again by a new
 // one, which has a new id: so both are told by their id.
 bool LayerDraw_LayerLive(const CLayer* layer, int32_t id) { return layer->m_id == id && !layer->m_destroying; }
+
+// A layer that its own drawing's code destroyed has no end to run, but a
+// single-layer pass its filter opened for it (the filter is kept: the layer
+// took its effect with it) is finished, so the target and the render state
+// are the ones the layer began with.
+void LayerDraw_Finish(CLayer* layer, int32_t id, ZBObjectBase* began, int32_t type, int32_t sub)
+{
+    if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, type, sub);
+    else Effects_EndHostPass(began, id);
+}
 
 // The element to draw after e. An element that left the layer while it drew
 // (an instance moving itself to another layer from its Draw event, a sequence
@@ -509,13 +522,12 @@ void Room_DrawLayers(const DrawRegion& region)
         if (!layer->m_visible) continue;
         const int32_t id = walk.id;
         LayerDraw_SetDepth(layer);
-        LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
+        ZBObjectBase* began = LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {
             LayerDrawContext context(id, EVENT_DRAW, DRAW_NORMAL);
             if (LayerDraw_LayerLive(layer, id)) LayerDraw_Elements(region, layer);
         }
-        // A layer that its elements' code destroyed has no end to run.
-        if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, EVENT_DRAW, DRAW_NORMAL);
+        LayerDraw_Finish(layer, id, began, EVENT_DRAW, DRAW_NORMAL);
     }
     GR_Batch_Flush();
 }

@@ -825,10 +825,16 @@ void Effects_FreeLayerSurfaces()
 void Effects_EndLayerPass(CLayer* layer, const RValue* replacement)
 {
     ZBObjectBase* host = layer ? Effect_GetHost(&layer->m_effect) : nullptr;
-    if (host == nullptr || host->m_kind != OBJECT_KIND_FILTER_HOST) return;
+    if (host == nullptr) return;
     if (replacement && Effect_GetHost(replacement) == host) return;
+    Effects_EndHostPass(host, layer->m_id);
+}
+
+void Effects_EndHostPass(ZBObjectBase* host, int32_t layerId)
+{
+    if (host == nullptr || host->m_kind != OBJECT_KIND_FILTER_HOST) return;
     auto* filter = static_cast<FilterHost*>(host);
-    if (filter->m_tempSurface != -1 && filter->m_passLayer == layer->m_id) filter->RenderFilter();
+    if (filter->m_tempSurface != -1 && filter->m_passLayer == layerId) filter->RenderFilter();
 }
 
 // ---- parameters -------------------------------------------------------------------------------

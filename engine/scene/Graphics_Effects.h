@@ -121,6 +121,9 @@ void Effects_FreeLayerSurfaces();
 // filter opened for this layer (the layer is being drawn) is finished now, so
 // the target and the render state are the ones the layer began with.
 void Effects_EndLayerPass(CLayer* layer, const RValue* replacement);
+// The same for an effect's host, by the layer's id: for a layer that is gone
+// (destroyed while it drew) with the host its draw began with.
+void Effects_EndHostPass(ZBObjectBase* host, int32_t layerId);
 
 // Parameter access for the fx built-ins.
 void Effect_GetParameterNames(EffectInstance* fx, RValue* result);
