@@ -116,7 +116,10 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
             parsed.secure = 1;
             if (parsed.port == 80) parsed.port = 443;
         }
-        if (port != 0) parsed.port = port;
+        if (port != 0) {
+            if (!Network_CheckPort(m_id, port)) return -1;
+            parsed.port = port;
+        }
         delete m_url;
         m_url = new WebSocketUrl(parsed);
         snprintf(m_addressText, sizeof m_addressText, "%s", parsed.host.c_str());

@@ -365,6 +365,10 @@ bool Network_ResolveAddress(const char* host, sockaddr_in6* out);
 bool Network_AddressToText(const sockaddr_in6& address, char* buffer, size_t size);
 bool Network_ResolveToText(const char* host, char* buffer, size_t size);
 bool Network_IsLoopback(const sockaddr_in6& address);
+// Whether port is one a socket can bind, connect or send to (0..65535); a
+// port outside writes its line with the socket's id. Ports are never cut to
+// 16 bits: 65536 + n would reach port n.
+bool Network_CheckPort(int32_t id, int32_t port);
 // Writes the error line for errno (nothing for a code outside the table).
 void Network_ReportError(int error);
 void Console_HexDump(const uint8_t* data, int32_t length);

@@ -69,6 +69,9 @@ constexpr ErrorName kErrorNames[] = {
     {ECONNREFUSED, "ECONNREFUSED", "Connection refused."},
 };
 
+// The highest port number.
+constexpr int32_t kNetMaxPort = 65535;
+
 bool IsLinkLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80; }
 
 void MapIPv4(const in_addr& v4, uint16_t portNetwork, sockaddr_in6* out)
@@ -234,6 +237,13 @@ bool Network_IsLoopback(const sockaddr_in6& address)
     return IN6_IS_ADDR_V4MAPPED(&address.sin6_addr) && address.sin6_addr.s6_addr[12] == 127;
 }
 
+bool Network_CheckPort(int32_t id, int32_t port)
+{
+    if (port >= 0 && port <= kNetMaxPort) return true;
+    ErrorConsole_Output("Socket(%d): port %d is out of range (0..%d)\n", id, port, kNetMaxPort);
+    return false;
+}
+
 void Network_ReportError(int error)
 {
     for (const ErrorName& e : kErrorNames) {
@@ -312,6 +322,7 @@ void zbSocket::ConfigureAccepted()
 
 int32_t zbSocket::Bind(int32_t port)
 {
+    if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_any;
@@ -344,6 +355,7 @@ int zbSocket::Accept()
 
 int32_t zbSocket::Connect(const char* host, int32_t port)
 {
+    if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
     if (!Network_ResolveAddress(host, &address)) return -1;
     address.sin6_port = htons(static_cast<uint16_t>(port));
@@ -473,6 +485,7 @@ int32_t zbSocket::Write(const void* data, int32_t length)
 
 int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32_t length)
 {
+    if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
     if (!Network_ResolveAddress(host, &address)) return g_LastNetworkError;
     address.sin6_port = htons(static_cast<uint16_t>(port));
@@ -488,6 +501,7 @@ int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32
 
 int32_t zbSocket::Broadcast(int32_t port, const void* data, int32_t length)
 {
+    if (!Network_CheckPort(m_id, port)) return -1;
     int32_t result = 0;
     if (m_broadcastHandle < 0) {
         m_broadcastHandle = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
