@@ -47,14 +47,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        if (Function_FindBuiltin("draw_text") < 0) {
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-            Function_AddArea(BUILTIN_AREA_RESOURCE);
-        }
-        Sprite_Init();
-        Font_FreeAll();
-        g_Render.draw.cullingDisabled = true;
-        UseWideTarget(kCheckW, kCheckH);
+        StartTextBuiltins(kCheckW, kCheckH);
         fs::create_directories(save);
         LoadSave_SetSaveFolder(save.c_str());
     }

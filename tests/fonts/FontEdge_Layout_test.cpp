@@ -35,14 +35,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        if (Function_FindBuiltin("draw_text") < 0) {
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-            Function_AddArea(BUILTIN_AREA_RESOURCE);
-        }
-        Sprite_Init();
-        Font_FreeAll();
-        g_Render.draw.cullingDisabled = true;
-        UseWideTarget(kEdgeLayoutW, kEdgeLayoutH);
+        StartTextBuiltins(kEdgeLayoutW, kEdgeLayoutH);
         // Glyphs for "A", "B", "#" and "C" (the space is added), 8 x 8 each, in white.
         std::vector<SpriteBitmap> frames;
         for (int f = 0; f < 4; ++f) frames.emplace_back(8, 8, RGBA(255, 255, 255));

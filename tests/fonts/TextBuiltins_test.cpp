@@ -44,14 +44,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        if (Function_FindBuiltin("draw_text") < 0) {
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-            Function_AddArea(BUILTIN_AREA_RESOURCE);
-        }
-        Sprite_Init();
-        Font_FreeAll();
-        g_Render.draw.cullingDisabled = true;
-        UseWideTarget(BW, BH);
+        StartTextBuiltins(BW, BH);
         roomSwitchWas = g_RoomSwitchCode;
         headlessWas = g_ErrorDisplay.headless;
         g_ErrorDisplay.headless = true;

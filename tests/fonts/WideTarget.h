@@ -2,11 +2,15 @@
 #pragma once
 
 #include "../graphics/GraphicsTestEnv.h"
+#include "Builtins.h"
+#include "core/Code_Function.h"
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureDraw.h"
+#include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
 class WideRenderTest : public RenderTest {
@@ -24,5 +28,18 @@ protected:
         Text_ResetState();
         Draw_SetColour(0xFFFFFF);
         GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    }
+    // The text and resource built-ins in the table, an empty sprite and font
+    // table, culling off and a w x h target (as UseWideTarget makes it).
+    void StartTextBuiltins(int w, int h)
+    {
+        if (Function_FindBuiltin("draw_text") < 0) {
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+            Function_AddArea(BUILTIN_AREA_RESOURCE);
+        }
+        Sprite_Init();
+        Font_FreeAll();
+        g_Render.draw.cullingDisabled = true;
+        UseWideTarget(w, h);
     }
 };

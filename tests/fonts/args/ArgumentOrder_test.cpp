@@ -24,14 +24,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        if (Function_FindBuiltin("draw_text") < 0) {
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-            Function_AddArea(BUILTIN_AREA_RESOURCE);
-        }
-        Sprite_Init();
-        Font_FreeAll();
-        g_Render.draw.cullingDisabled = true;
-        UseWideTarget(64, 16);
+        StartTextBuiltins(64, 16);
         suppress = g_ErrorSuppress;
         g_ErrorSuppress = false;
     }
