@@ -11,6 +11,9 @@
 namespace {
 
 IBuffer** s_slots = nullptr;
+// Per slot, how many times it has been filled: tells a buffer from a later
+// one in the same slot (which may even sit at the same address).
+uint32_t* s_serials = nullptr;
 int32_t s_bufferCapacity = 0;
 // No slot below this one is free: the search for the lowest free slot starts
 // here (every slot emptied lowers it).
@@ -51,15 +54,21 @@ int32_t TakeSlotLocked()
     for (int32_t i = s_firstFree; i < s_bufferCapacity; ++i)
         if (s_slots[i] == nullptr) {
             s_slots[i] = kPlaceholder;
+            ++s_serials[i];
             s_firstFree = i + 1;
             return i;
         }
     int32_t grown = s_bufferCapacity == 0 ? 32 : s_bufferCapacity * 2;
     s_slots = static_cast<IBuffer**>(MEM_REALLOC(s_slots, sizeof(IBuffer*) * static_cast<uint64_t>(grown)));
-    for (int32_t i = s_bufferCapacity; i < grown; ++i) s_slots[i] = nullptr;
+    s_serials = static_cast<uint32_t*>(MEM_REALLOC(s_serials, sizeof(uint32_t) * static_cast<uint64_t>(grown)));
+    for (int32_t i = s_bufferCapacity; i < grown; ++i) {
+        s_slots[i] = nullptr;
+        s_serials[i] = 0;
+    }
     int32_t index = s_bufferCapacity;
     s_bufferCapacity = grown;
     s_slots[index] = kPlaceholder;
+    ++s_serials[index];
     s_firstFree = index + 1;
     return index;
 }
@@ -150,6 +159,20 @@ void Buffer_Free(int32_t index)
     DeleteBuffer(b);
     s_slots[index] = nullptr;
     if (index < s_firstFree) s_firstFree = index;
+}
+
+uint32_t Buffer_SlotSerial(int32_t index)
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    if (index < 0 || index >= s_bufferCapacity) return 0;
+    return s_serials[index];
+}
+
+void Buffer_FreeIfSerial(int32_t index, uint32_t serial)
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    if (index < 0 || index >= s_bufferCapacity || s_serials[index] != serial) return;
+    Buffer_Free(index);
 }
 
 void Buffer_FreeAll()

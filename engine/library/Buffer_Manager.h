@@ -27,6 +27,12 @@ IBuffer* Buffer_NewCopy(const uint8_t* bytes, int32_t size);
 // Deletes a buffer that was never stored in a slot.
 void Buffer_Discard(IBuffer* buffer);
 void Buffer_Free(int32_t index);
+// How many times the slot has been filled (0 outside the registry): a holder
+// of an index keeps it to know later whether the slot still holds its buffer.
+uint32_t Buffer_SlotSerial(int32_t index);
+// Frees the slot's buffer only if the slot was last filled at that serial
+// (the buffer was not deleted and another made in its place).
+void Buffer_FreeIfSerial(int32_t index, uint32_t serial);
 void Buffer_FreeAll();
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);
 int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count);
