@@ -46,6 +46,9 @@ struct AsyncPosting {
     int32_t map;
     int32_t subKind;
     int32_t extraBuffer;
+    // The buffer's slot serial when posted: the event code may delete the
+    // buffer and make another in its slot, which is not the queue's to free.
+    uint32_t extraBufferSerial;
 };
 
 // A posted event's record carries its posting (one allocation, not two; the
@@ -74,7 +77,7 @@ void PostedCleanup(HTTP_REQ_CONTEXT* record)
     auto* posting = static_cast<AsyncPosting*>(record->m_userData);
     if (posting == nullptr) return;
     DestroyMap(posting->map);
-    if (posting->extraBuffer >= 0) Buffer_Free(posting->extraBuffer);
+    if (posting->extraBuffer >= 0) Buffer_FreeIfSerial(posting->extraBuffer, posting->extraBufferSerial);
     record->m_userData = nullptr;  // goes with the record
 }
 
@@ -165,7 +168,8 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
 HTTP_REQ_CONTEXT* Async_PostLocked(int32_t map, int32_t extraBuffer, int32_t subKind)
 {
     auto* record = new AsyncPostedRecord;
-    record->posting = AsyncPosting{map, subKind, extraBuffer};
+    const uint32_t serial = extraBuffer >= 0 ? Buffer_SlotSerial(extraBuffer) : 0;
+    record->posting = AsyncPosting{map, subKind, extraBuffer, serial};
     Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true, ASYNC_STATE_READY);
     return record;
 }

@@ -69,7 +69,8 @@ int32_t* Async_IdCounter();
 // Posts a ready result: the map (filled by the caller) belongs to the queue
 // and is destroyed after its event. Usable from any thread.
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t map, int32_t subKind);
-// As above; the extra buffer is freed after the event (-1: none).
+// As above; the extra buffer is freed after the event (-1: none), unless the
+// event code deleted it and its slot holds another buffer by then.
 HTTP_REQ_CONTEXT* Async_PostEventEx(int32_t map, int32_t extraBuffer, int32_t subKind);
 // Posts count results at once, in order, as that many Async_PostEventEx calls
 // would, under one hold of the locks (extraBuffers may be null: none).
