@@ -22,6 +22,10 @@
 
 namespace {
 
+// Size limits that limit nothing: SDL has no value of its own for them.
+constexpr int32_t kNoMinimumSize = 1;
+constexpr int32_t kNoMaximumSize = INT32_MAX;
+
 struct WindowLayer {
     bool videoStarted = false;
     pid_t pumpThread = 0;  // 0: the process's main thread
@@ -456,13 +460,12 @@ void SysWindow_SetResizable(bool resizable) {
 
 void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) {
     if (!g_layer.window) return;
-    SDL_SetWindowMinimumSize(g_layer.window, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
-    // SDL takes 0 as "no limit" only for both values; a missing one is the largest size.
-    if (maxWidth > 0 || maxHeight > 0) {
-        SDL_SetWindowMaximumSize(g_layer.window, maxWidth > 0 ? maxWidth : 16384, maxHeight > 0 ? maxHeight : 16384);
-    } else {
-        SDL_SetWindowMaximumSize(g_layer.window, 0, 0);
-    }
+    // SDL refuses 0 or less for any limit, so "no limit" is the smallest
+    // minimum and the largest maximum there is, for each value on its own.
+    SDL_SetWindowMinimumSize(g_layer.window, minWidth > 0 ? minWidth : kNoMinimumSize,
+                             minHeight > 0 ? minHeight : kNoMinimumSize);
+    SDL_SetWindowMaximumSize(g_layer.window, maxWidth > 0 ? maxWidth : kNoMaximumSize,
+                             maxHeight > 0 ? maxHeight : kNoMaximumSize);
 }
 
 void SysWindow_Show() {
