@@ -4,6 +4,7 @@
 // instance count and ids, and the event that is running.
 #include "objects/Game_Variables.h"
 
+#include "core/VM_Trunc.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "objects/Event_Dispatch.h"
@@ -15,17 +16,26 @@
 namespace {
 
 // ---- score, lives, health ----
+// Score and lives are rounded and held at the ends of the int32 range, so a
+// score written past it stays the largest there is rather than turning
+// negative; NaN is the most negative value, as rounding into an int32 gives.
+int32_t RoundHeldCount(RValue* v)
+{
+    const double d = BuiltIn_Round(BuiltIn_ToReal(v));
+    return d == d ? VM_TruncHeld32(d) : INT32_MIN;
+}
+
 bool Get_Score(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_GlobalGame.score); }
 bool Set_Score(CInstance*, int32_t, RValue* v)
 {
-    g_GlobalGame.score = BuiltIn_RoundInt(v);
+    g_GlobalGame.score = RoundHeldCount(v);
     return true;
 }
 bool Get_Lives(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_GlobalGame.lives); }
 bool Set_Lives(CInstance*, int32_t, RValue* v)
 {
     int32_t old = g_GlobalGame.lives;
-    g_GlobalGame.lives = BuiltIn_RoundInt(v);
+    g_GlobalGame.lives = RoundHeldCount(v);
     if (old > 0 && g_GlobalGame.lives <= 0) Perform_EventAll(EVENT_OTHER, OTHER_NO_MORE_LIVES);
     return true;
 }
