@@ -86,14 +86,21 @@ ZBObjectBase* LayerDraw_EffectHost(const CLayer* layer)
 // Clears the target with the window colour (before Pre-Draw).
 void LayerDraw_ClearToWindowColour() { GR_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 7); }
 
-// The host of the effect whose begin ran, for LayerDraw_Finish.
-ZBObjectBase* LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
+// What a layer's begin set up, for LayerDraw_Finish: the host of the effect
+// whose begin ran and the shader set for the layer (-1 none).
+struct LayerDrawOpened {
+    ZBObjectBase* began;
+    int32_t shader;
+};
+
+LayerDrawOpened LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
 {
-    ZBObjectBase* began = LayerDraw_EffectHost(layer);
+    LayerDrawOpened opened{LayerDraw_EffectHost(layer), -1};
     Layer_RunEffectMethod(layer, "layer_begin", type, sub);
-    Layer_SetShader(layer->m_shader);
+    opened.shader = layer->m_shader;
+    Layer_SetShader(opened.shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
-    return began;
+    return opened;
 }
 
 void LayerDraw_Close(CLayer* layer, int32_t type, int32_t sub)
@@ -150,14 +157,18 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
 // one, which has a new id: so both are told by their id.
 bool LayerDraw_LayerLive(const CLayer* layer, int32_t id) { return layer->m_id == id && !layer->m_destroying; }
 
-// A layer that its own drawing's code destroyed has no end to run, but a
-// single-layer pass its filter opened for it (the filter is kept: the layer
-// took its effect with it) is finished, so the target and the render state
-// are the ones the layer began with.
-void LayerDraw_Finish(CLayer* layer, int32_t id, ZBObjectBase* began, int32_t type, int32_t sub)
+// A layer that its own drawing's code destroyed has no end to run, but the
+// shader set for it is reset and a single-layer pass its filter opened for it
+// (the filter is kept: the layer took its effect with it) is finished, so the
+// shader, the target and the render state are the ones the layer began with.
+void LayerDraw_Finish(CLayer* layer, int32_t id, const LayerDrawOpened& opened, int32_t type, int32_t sub)
 {
-    if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, type, sub);
-    else Effects_EndHostPass(began, id);
+    if (LayerDraw_LayerLive(layer, id)) {
+        LayerDraw_Close(layer, type, sub);
+        return;
+    }
+    if (opened.shader != -1) Shader_Reset();
+    Effects_EndHostPass(opened.began, id);
 }
 
 // The element to draw after e. An element that left the layer while it drew
@@ -309,17 +320,20 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
         if (inst) {
             CLayer* layer = Room_FindLayer(room, inst->m_layerId);
             if (layer == nullptr || !layer->m_visible) return false;
-            LayerDraw_Open(layer, type, sub);
-            if (LayerDraw_Drawable(inst) && inst->m_pObject && inst->m_pObject->HasEvent(type, sub)) {
+            const int32_t id = layer->m_id;
+            const LayerDrawOpened opened = LayerDraw_Open(layer, type, sub);
+            if (LayerDraw_LayerLive(layer, id) && LayerDraw_Drawable(inst) && inst->m_pObject &&
+                inst->m_pObject->HasEvent(type, sub)) {
                 if (setDepth) LayerDraw_SetDepth(layer);
                 if (clear) {
                     LayerDraw_ClearToWindowColour();
                     cleared = true;
                 }
-                LayerDrawContext context(layer->m_id, type, sub);
+                LayerDrawContext context(id, type, sub);
                 Perform_EventCatch(inst, inst, type, sub);
             }
-            LayerDraw_Close(layer, type, sub);
+            // The event may have destroyed the layer, its record back in the pool.
+            LayerDraw_Finish(layer, id, opened, type, sub);
             return cleared;
         }
     }
@@ -328,13 +342,13 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
         walk.Take(layer);
         if (!layer->m_visible) continue;
         const int32_t id = walk.id;
-        LayerDraw_Open(layer, type, sub);
+        const LayerDrawOpened opened = LayerDraw_Open(layer, type, sub);
         if (setDepth) LayerDraw_SetDepth(layer);
         {
             LayerDrawContext context(id, type, sub);
             if (LayerDraw_LayerLive(layer, id) && LayerDraw_PerformOnLayer(layer, type, sub, clear)) cleared = true;
         }
-        if (LayerDraw_LayerLive(layer, id)) LayerDraw_Close(layer, type, sub);
+        LayerDraw_Finish(layer, id, opened, type, sub);
     }
     return cleared;
 }
@@ -522,12 +536,12 @@ void Room_DrawLayers(const DrawRegion& region)
         if (!layer->m_visible) continue;
         const int32_t id = walk.id;
         LayerDraw_SetDepth(layer);
-        ZBObjectBase* began = LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
+        const LayerDrawOpened opened = LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {
             LayerDrawContext context(id, EVENT_DRAW, DRAW_NORMAL);
             if (LayerDraw_LayerLive(layer, id)) LayerDraw_Elements(region, layer);
         }
-        LayerDraw_Finish(layer, id, began, EVENT_DRAW, DRAW_NORMAL);
+        LayerDraw_Finish(layer, id, opened, EVENT_DRAW, DRAW_NORMAL);
     }
     GR_Batch_Flush();
 }
