@@ -7,6 +7,17 @@
 
 #include "audio/Audio_State.h"
 
+namespace {
+
+// The highest frequency the coefficients are computed for, as a share of the
+// output rate. At half the rate the poles sit on the unit circle, and float
+// rounding puts one outside it: the filter rings up on its own within
+// seconds. Below about 43.5 kHz this holds a capped frequency short of that
+// edge; at 44.1 kHz and above the 20 kHz cap comes first.
+constexpr float kBiquadMaxFrequencyRatio = 0.46f;
+
+}  // namespace
+
 BiquadEffect::BiquadEffect(AudioEffectKind kind, const double* parameters, int32_t count) : m_kind(kind)
 {
     if (count > 0 && parameters[0] != 0) SetBypass(1.0f);
@@ -28,7 +39,8 @@ void BiquadEffect::SetParam(int32_t index, float value)
 
 void BiquadEffect::Recompute()
 {
-    const float w0 = 6.2831855f * Frequency() / static_cast<float>(AudioEffect_OutputRate());
+    const float rate = static_cast<float>(AudioEffect_OutputRate());
+    const float w0 = 6.2831855f * std::min(Frequency(), rate * kBiquadMaxFrequencyRatio) / rate;
     const float cs = std::cos(w0);
     const float sn = std::sin(w0);
     const float alpha = sn / (2.0f * Q());
