@@ -77,13 +77,17 @@ void DelayEffect::Process(float* buffer, int32_t channels, int32_t frames)
     const int32_t delayed = line ? std::min(channels, lineChannels) : 0;
     const bool bypassed = Bypassed();
     const float rate = static_cast<float>(m_rate);
+    // The time ramp's float steps may pass its target by a few frames either
+    // way; the read stays within the line (a negative delay would read ahead
+    // of the write position, past the line's end).
+    const float longest = static_cast<float>(std::max(length - 1, 0));
     for (int32_t f = 0; f < frames; ++f) {
         float* x = buffer + static_cast<int64_t>(f) * channels;
         const float t = m_time.Next();
         const float fb = m_feedback.Next();
         const float mixed = m_mix.Next();
         const float m = bypassed ? 0.0f : mixed;
-        const float d = rate * t;
+        const float d = std::min(std::max(rate * t, 0.0f), longest);
         const int32_t k = static_cast<int32_t>(d);
         const float frac = d - static_cast<float>(k);
         for (int32_t c = 0; c < delayed; ++c) {
