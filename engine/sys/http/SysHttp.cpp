@@ -227,7 +227,10 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     } else if (t.method == "HEAD") {
         s_curl.curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
-        s_curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        // A POST is libcurl's own, not a method text: a text would be sent on
+        // every redirect too, where a 301, 302 or 303 answer asks for a GET.
+        if (t.method == "POST") s_curl.curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        else s_curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
         s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
         s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.empty() ? "" : reinterpret_cast<const char*>(t.body.data()));
         if (t.method == "GET") t.phase = SYS_HTTP_SENDING;

@@ -1,0 +1,165 @@
+// HTTP requests that are redirected after a POST: a 301, 302 or 303 answer is
+// followed with a GET that carries no body, a 307 repeats the POST and its
+// body, as a browser does.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackListen.h"
+#include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+
+using namespace services_test;
+
+namespace {
+
+// A loopback server: "/to/<code>" answers that redirect to "/landing", which
+// answers with its request line and body ("POST /landing|a=1").
+struct EdgeRedirectServer {
+    int listener = -1;
+    int port = 0;
+    std::thread acceptor;
+    std::mutex lock;
+    std::vector<std::thread> workers;
+
+    EdgeRedirectServer()
+    {
+        listener = Loopback_Listen(8, &port);
+        acceptor = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                std::lock_guard<std::mutex> hold(lock);
+                workers.emplace_back([this, c] { Serve(c); });
+            }
+        });
+    }
+    ~EdgeRedirectServer()
+    {
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        acceptor.join();
+        for (std::thread& w : workers) w.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    static void Send(int c, const std::string& text) { send(c, text.data(), text.size(), MSG_NOSIGNAL); }
+
+    static void Serve(int c)
+    {
+        std::string in;
+        char buffer[4096];
+        size_t headEnd;
+        while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                close(c);
+                return;
+            }
+            in.append(buffer, static_cast<size_t>(n));
+        }
+        size_t length = 0;
+        for (const char* name : {"Content-Length: ", "content-length: "})
+            if (const size_t at = in.find(name); at != std::string::npos && at < headEnd)
+                length = std::stoul(in.substr(at + strlen(name)));
+        while (in.size() < headEnd + 4 + length) {
+            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            in.append(buffer, static_cast<size_t>(n));
+        }
+        const std::string requestLine = in.substr(0, in.find(" HTTP/"));
+        const std::string path = requestLine.substr(requestLine.find(' ') + 1);
+        if (path.rfind("/to/", 0) == 0) {
+            Send(c, "HTTP/1.1 " + path.substr(4) + " Moved\r\nLocation: /landing\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            const std::string reply = requestLine + "|" + in.substr(headEnd + 4, length);
+            Send(c, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply.size()) +
+                        "\r\nConnection: close\r\n\r\n" + reply);
+        }
+        close(c);
+    }
+};
+
+std::vector<std::pair<double, std::string>> g_edgeRedirectResults;
+
+void EdgeRedirectRecord(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_HTTP) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (m == nullptr) return;
+    V idKey("id"), statusKey("status"), resultKey("result");
+    DsMapEntry* id = m->Find(&idKey.v);
+    DsMapEntry* status = m->Find(&statusKey.v);
+    DsMapEntry* result = m->Find(&resultKey.v);
+    if (!id || !status || status->value.val == 1) return;
+    const char* text = result && KindOf(&result->value) == VALUE_STRING ? RValue_GetText(&result->value) : "";
+    g_edgeRedirectResults.emplace_back(id->value.val, text ? text : "");
+}
+
+struct SvcEdgeHttpRedirect : ServicesTest {
+    void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        Async_ClearRequests();
+        savedDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = EdgeRedirectRecord;
+        g_edgeRedirectResults.clear();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = savedDispatch;
+        ServicesTest::TearDown();
+    }
+    static std::string ResultOf(double id)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Http_ProcessResponses();
+            for (const auto& [got, text] : g_edgeRedirectResults)
+                if (got == id) return text;
+            std::this_thread::yield();
+        }
+        ADD_FAILURE() << "no result for request " << id;
+        return "";
+    }
+};
+
+TEST_F(SvcEdgeHttpRedirect, APostRedirectedIsFollowedAsABrowserFollowsIt)
+{
+    EdgeRedirectServer server;
+    struct Case {
+        const char* code;
+        const char* landed;
+    };
+    const Case cases[] = {
+        {"301", "GET /landing|"},
+        {"302", "GET /landing|"},
+        {"303", "GET /landing|"},
+        {"307", "POST /landing|a=1"},
+    };
+    const int32_t noHeaders = DsMap_CreateWithPairs(0);
+    for (const Case& c : cases) {
+        const std::string url = server.Url(std::string("/to/") + c.code);
+        const double posted = Call("http_post_string", {V(url.c_str()), V("a=1")}).Num();
+        ASSERT_GE(posted, 0);
+        EXPECT_EQ(ResultOf(posted), c.landed) << "http_post_string, " << c.code;
+        const double requested = Call("http_request", {V(url.c_str()), V("POST"), V::Ref(REFTYPE_DS_MAP, noHeaders), V("a=1")}).Num();
+        ASSERT_GE(requested, 0);
+        EXPECT_EQ(ResultOf(requested), c.landed) << "http_request, " << c.code;
+    }
+    DsMap_DestroyIndex(noHeaders);
+}
+
+}  // namespace
