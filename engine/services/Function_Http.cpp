@@ -131,10 +131,10 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     const char* name = ZBGetString(args, 1);
     if (!Http_IsWebUrl(url.c_str())) return;
     char path[4096];
-    if (LoadSave_SavePath(path, sizeof path, name) != 0 || path[0] == '\0') {
-        ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", name);
-        return;
-    }
+    // A name the save area refuses has been said by the mapping already.
+    const int mapped = LoadSave_SavePath(path, sizeof path, name);
+    if (mapped != 0) ErrorConsole_Output("Error! not allowing file operation with filename '%s'.\n", name);
+    if (mapped != 0 || path[0] == '\0') return;
     LoadSave_CreateDirectoryForFile(path);
     char* copy = static_cast<char*>(MemoryManager::Alloc(strlen(path) + 1, __FILE__, __LINE__, false));
     memcpy(copy, path, strlen(path) + 1);

@@ -1,6 +1,7 @@
-// HTTP requests that are redirected after a POST: a 301, 302 or 303 answer is
-// followed with a GET that carries no body, a 307 repeats the POST and its
-// body, as a browser does.
+// HTTP built-ins at their edges: a POST that is redirected (a 301, 302 or 303
+// answer is followed with a GET that carries no body, a 307 repeats the POST
+// and its body, as a browser does), and http_get_file with names outside the
+// save area.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -13,11 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/Services_TestUtil.h"
 #include "LoopbackListen.h"
 #include "ServicesTestUtil.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
+#include "platform/Console.h"
+#include "platform/LoadSave.h"
+#include "services/Http_Requests.h"
 
 using namespace services_test;
 
@@ -105,7 +110,7 @@ void EdgeRedirectRecord(CRoom*, int32_t, int32_t sub)
     g_edgeRedirectResults.emplace_back(id->value.val, text ? text : "");
 }
 
-struct SvcEdgeHttpRedirect : ServicesTest {
+struct SvcEdgeHttp : ServicesTest {
     void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
@@ -136,7 +141,7 @@ struct SvcEdgeHttpRedirect : ServicesTest {
     }
 };
 
-TEST_F(SvcEdgeHttpRedirect, APostRedirectedIsFollowedAsABrowserFollowsIt)
+TEST_F(SvcEdgeHttp, APostRedirectedIsFollowedAsABrowserFollowsIt)
 {
     EdgeRedirectServer server;
     struct Case {
@@ -160,6 +165,24 @@ TEST_F(SvcEdgeHttpRedirect, APostRedirectedIsFollowedAsABrowserFollowsIt)
         EXPECT_EQ(ResultOf(requested), c.landed) << "http_request, " << c.code;
     }
     DsMap_DestroyIndex(noHeaders);
+}
+
+// A name the save area refuses starts no request, makes no file or folder
+// where it points, and is said once on the error console.
+TEST_F(SvcEdgeHttp, FileNamesOutsideTheSaveAreaAreRefusedOnce)
+{
+    svc_test::TempDir save, outside;
+    LoadSave_SetSaveFolder(save.path.c_str());
+    const std::string escapes[] = {"../escape.txt", "deep/../../escape.txt", outside.path + "/made/escape.txt", ""};
+    for (const std::string& name : escapes) {
+        ConsoleSwap errors(g_pErrorConsole);
+        EXPECT_EQ(Call("http_get_file", {V("http://127.0.0.1:9/x"), V(name.c_str())}).Num(), -1) << name;
+        ASSERT_EQ(errors.console.pieces.size(), 1u) << name << ": " << errors.console.All();
+        EXPECT_NE(errors.console.pieces[0].find("Error! not allowing file operation with filename"), std::string::npos);
+    }
+    EXPECT_EQ(access((outside.path + "/made").c_str(), F_OK), -1);
+    EXPECT_EQ(HTTP_RunningCount(), 0);
+    LoadSave_SetSaveFolder(nullptr);
 }
 
 }  // namespace
