@@ -139,8 +139,11 @@ bool CInstance::AdvancePath()
     const float s = std::sin(th), c = std::cos(th);
     float px, py, pspeed;
     path->GetPosition(p->pathPosition, &px, &py, &pspeed);
+    // At scale 0 the factor is infinite; a path or point speed of 0 still
+    // advances nothing rather than giving 0 times infinity.
     const float k = pspeed / (p->pathScale * 100.0f);
-    const float raw = p->pathPosition + k * p->pathSpeed / path->GetLength();
+    const float advance = (pspeed == 0 || p->pathSpeed == 0) ? 0.0f : k * p->pathSpeed / path->GetLength();
+    const float raw = p->pathPosition + advance;
     SetPathPosition(raw);
     bool ended = false;
     float& pos = p->pathPosition;

@@ -1,0 +1,85 @@
+// Motion at the edges of its numbers, through the built-ins and the
+// built-in variables, stepped as a frame steps it.
+#include <cmath>
+
+#include "ObjCheckBoxes.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
+#include "objects/Path.h"
+#include "runner/Run_GameStep.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+struct MotionEdgeFollow : objcheck::BoxGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker"}}));
+        Variable_BuiltIn_Init();
+        room->m_width = 640;
+        room->m_height = 480;
+        Path_FreeAll();
+    }
+    void TearDown() override
+    {
+        Path_FreeAll();
+        Variable_BuiltIn_Free();
+        BoxGameTest::TearDown();
+    }
+    static bool SetVar(const char* name, CInstance* self, double v)
+    {
+        RValue value;
+        RValue_InitReal(&value, v);
+        return Variable_SetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &value);
+    }
+    static double GetVar(const char* name, CInstance* self)
+    {
+        RValue r;
+        RValue_InitUnset(&r);
+        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
+        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+}  // namespace
+
+// At scale 0 the speed factor is infinite; a path speed or a point speed of 0
+// still moves nothing (no 0 times infinity), while any other speed reaches the
+// end in one step.
+TEST_F(MotionEdgeFollow, PathAtScaleZeroStandsStillWhileASpeedIsZero)
+{
+    struct Case {
+        float pointSpeed, pathSpeed, position;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {100, 0, 0, 0},  // a paused path
+        {0, 4, 0, 0},    // a point that holds the instance
+        {100, 4, 1, -1}, // the end at once, then stopped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "point speed " << c.pointSpeed << ", path speed " << c.pathSpeed);
+        Path_FreeAll();
+        CPath* path = Path_Data(Path_Add());
+        path->SetClosed(false);
+        path->AddPoint(0, 0, c.pointSpeed);
+        path->AddPoint(100, 0, c.pointSpeed);
+        CInstance* i = Make(0, 10, 20);
+        objcheck::Real("path_start", {Num(0), Num(4), Num(0), Num(0)}, i);
+        ASSERT_TRUE(SetVar("path_scale", i, 0));
+        ASSERT_TRUE(SetVar("path_speed", i, c.pathSpeed));
+        for (int step = 0; step < 3; ++step) Run_MoveInstances();
+        EXPECT_EQ(GetVar("x", i), 10);
+        EXPECT_EQ(GetVar("y", i), 20);
+        EXPECT_EQ(GetVar("path_position", i), c.position);
+        EXPECT_EQ(i->m_pathTimeline->pathIndex, c.index);
+        EXPECT_EQ(GetVar("speed", i), 0);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+}
