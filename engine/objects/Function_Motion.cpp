@@ -4,6 +4,7 @@
 // move_and_collide, which moves self by a vector in steps and slides it
 // round obstacles.
 #include <cmath>
+#include <cstdint>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -80,27 +81,51 @@ void F_MoveOutsideAll(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
 }
 
 // A random offset in [0, |range|); an empty range gives 0 without drawing.
-int32_t RandomOffset(int32_t range) { return range == 0 ? 0 : static_cast<int32_t>(Random_Int(range)); }
+// A range wider than the generator takes is drawn from its widest.
+int64_t RandomOffset(int64_t range)
+{
+    if (range == 0) return 0;
+    const int64_t limit = INT32_MAX;
+    const int64_t r = range < -limit ? -limit : (range > limit ? limit : range);
+    return static_cast<int64_t>(Random_Int(static_cast<int32_t>(r)));
+}
+
+// One end of a placement range, rounded to the nearest (halves to even);
+// false when it is not a finite number.
+bool RangeEnd(double v, int64_t* out)
+{
+    if (!std::isfinite(v)) return false;
+    const double limit = INT32_MAX;
+    *out = static_cast<int64_t>(std::nearbyint(std::fmin(std::fmax(v, -limit), limit)));
+    return true;
+}
 
 void F_MoveRandom(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (g_RunRoom == nullptr || !ZBObject_IsInstance(self)) return;
     const int32_t hsnap = ZBGetInt32(args, 0), vsnap = ZBGetInt32(args, 1);
     const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
-    int32_t xmin = 0, ymin = 0, xmax = g_RunRoom->m_width, ymax = g_RunRoom->m_height;
+    int64_t xmin = 0, ymin = 0, xmax = g_RunRoom->m_width, ymax = g_RunRoom->m_height;
     if (g_pSpriteExists && (g_pSpriteExists(self->m_spriteIndex) || g_pSpriteExists(self->m_maskIndex))) {
         // Ranges that keep the bounding box inside the room; a room no larger
         // than the box leaves an empty (or inverted) range, never a division.
+        // A position or box that is not finite gives no such range: the whole
+        // room is the range then.
         self->EnsureBoundingBox(true);
         const float x = self->m_x, y = self->m_y;
-        xmin = static_cast<int32_t>(std::nearbyint(x - self->m_bboxLeft));
-        xmax = static_cast<int32_t>(std::nearbyint(w + x - self->m_bboxRight));
-        ymin = static_cast<int32_t>(std::nearbyint(y - self->m_bboxTop));
-        ymax = static_cast<int32_t>(std::nearbyint(h + y - self->m_bboxBottom));
+        int64_t bx0, bx1, by0, by1;
+        if (RangeEnd(x - self->m_bboxLeft, &bx0) && RangeEnd(w + x - self->m_bboxRight, &bx1)) {
+            xmin = bx0;
+            xmax = bx1;
+        }
+        if (RangeEnd(y - self->m_bboxTop, &by0) && RangeEnd(h + y - self->m_bboxBottom, &by1)) {
+            ymin = by0;
+            ymax = by1;
+        }
     }
     for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        double nx = xmin + RandomOffset(xmax - xmin);
-        double ny = ymin + RandomOffset(ymax - ymin);
+        double nx = static_cast<double>(xmin + RandomOffset(xmax - xmin));
+        double ny = static_cast<double>(ymin + RandomOffset(ymax - ymin));
         if (hsnap > 0) nx = hsnap * std::floor(nx / hsnap);
         if (vsnap > 0) ny = vsnap * std::floor(ny / vsnap);
         if (Command_PlaceFree(self, static_cast<float>(nx), static_cast<float>(ny))) {

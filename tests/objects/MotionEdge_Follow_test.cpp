@@ -1,5 +1,6 @@
 // Motion at the edges of its numbers, through the built-ins and the
-// built-in variables, stepped as a frame steps it.
+// built-in variables, stepped as a frame steps it: a path shrunk to a point,
+// and random placement from a position that is not a number.
 #include <cmath>
 
 #include "ObjCheckBoxes.h"
@@ -79,6 +80,24 @@ TEST_F(MotionEdgeFollow, PathAtScaleZeroStandsStillWhileASpeedIsZero)
         EXPECT_EQ(GetVar("path_position", i), c.position);
         EXPECT_EQ(i->m_pathTimeline->pathIndex, c.index);
         EXPECT_EQ(GetVar("speed", i), 0);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+}
+
+// The ranges that keep the box inside the room cannot be worked out from a
+// position that is not a finite number: the whole room is the range then.
+TEST_F(MotionEdgeFollow, RandomPlacementFromANonFinitePositionLandsInTheRoom)
+{
+    for (double at : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        SCOPED_TRACE(at);
+        CInstance* i = Make(0, 100, 100);
+        ASSERT_TRUE(SetVar("x", i, at));
+        ASSERT_TRUE(SetVar("y", i, at));
+        objcheck::Real("move_random", {Num(0), Num(0)}, i);
+        const double x = GetVar("x", i), y = GetVar("y", i);
+        EXPECT_TRUE(x >= 0 && x <= 640) << x;
+        EXPECT_TRUE(y >= 0 && y <= 480) << y;
         Command_Destroy(i);
         i->RemoveFromCollisionTree();
     }
