@@ -139,12 +139,12 @@ bool CInstance::AdvancePath()
     const float s = std::sin(th), c = std::cos(th);
     float px, py, pspeed;
     path->GetPosition(p->pathPosition, &px, &py, &pspeed);
-    // At scale 0 the factor is infinite; a path or point speed of 0 still
-    // advances nothing rather than giving 0 times infinity.
     const float k = pspeed / (p->pathScale * 100.0f);
-    const float advance = (pspeed == 0 || p->pathSpeed == 0) ? 0.0f : k * p->pathSpeed / path->GetLength();
-    const float raw = p->pathPosition + advance;
-    SetPathPosition(raw);
+    const float raw = p->pathPosition + k * p->pathSpeed / path->GetLength();
+    // An advance that is not a number leaves the position where it is: at
+    // scale 0 the factor is infinite and a path or point speed of 0 gives 0
+    // times infinity; a path speed may itself be no number.
+    SetPathPosition(std::isnan(raw) ? p->pathPosition : raw);
     bool ended = false;
     float& pos = p->pathPosition;
     if (!(pos > 0 && pos < 1)) {

@@ -102,3 +102,34 @@ TEST_F(MotionEdgeFollow, RandomPlacementFromANonFinitePositionLandsInTheRoom)
         i->RemoveFromCollisionTree();
     }
 }
+
+// path_start with a speed that is not a number starts at the path's end (the
+// speed is not at least 0) and stays there at every end action; so does an
+// instance whose path speed becomes no number on the way.
+TEST_F(MotionEdgeFollow, PathSpeedThatIsNotANumberHoldsThePlace)
+{
+    CPath* path = Path_Data(Path_Add());
+    path->SetClosed(false);
+    path->AddPoint(0, 0, 100);
+    path->AddPoint(100, 0, 100);
+    for (int32_t action : {0, 1, 2, 3, 7}) {
+        SCOPED_TRACE(action);
+        CInstance* i = Make(0, 10, 20);
+        objcheck::Real("path_start", {Num(0), Num(std::nan("")), Num(action), Num(1)}, i);
+        for (int step = 0; step < 3; ++step) Run_MoveInstances();
+        EXPECT_EQ(GetVar("x", i), 100);
+        EXPECT_EQ(GetVar("y", i), 0);
+        EXPECT_EQ(GetVar("path_position", i), 1);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+    CInstance* i = Make(0, 10, 20);
+    objcheck::Real("path_start", {Num(0), Num(4), Num(0), Num(0)}, i);
+    Run_MoveInstances();
+    ASSERT_EQ(GetVar("x", i), 14);
+    ASSERT_TRUE(SetVar("path_speed", i, std::nan("")));
+    for (int step = 0; step < 3; ++step) Run_MoveInstances();
+    EXPECT_EQ(GetVar("x", i), 14);
+    EXPECT_EQ(GetVar("y", i), 20);
+    EXPECT_FLOAT_EQ(GetVar("path_position", i), 0.04);
+}
