@@ -1,6 +1,7 @@
 // Motion at the edges of its numbers, through the built-ins and the
-// built-in variables, stepped as a frame steps it: a path shrunk to a point,
-// and random placement from a position that is not a number.
+// built-in variables, stepped as a frame steps it: a path shrunk to a point
+// or followed at a speed that is not a number, and random placement from a
+// position that is not a number.
 #include <cmath>
 
 #include "ObjCheckBoxes.h"
