@@ -2,105 +2,16 @@
 // loses or swaps its effect between the layer's begin and end leaves the
 // target, the render-state stack and the temporary surfaces as they were
 // before the layer, and the layer's drawing on the target (pixels read back).
-#include <cstring>
-
-#include "Device_Support.h"
-#include "DrawReport.h"
-#include "HitFlashShader.h"
-#include "LayerDrawTest.h"
-#include "Pack_ShaderBlob.h"
-#include "Pack_Strings.h"
-#include "core/Builtin_Names.h"
-#include "data/Wad.h"
+#include "LayerEdgeTest.h"
 #include "render/Graphics_RenderState.h"
-#include "render/Graphics_ShaderAssets.h"
-#include "render/Graphics_Surface.h"
-#include "render/Graphics_Texture.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/Graphics_UserShader.h"
-#include "scene/Draw_Layers.h"
-#include "scene/Graphics_Effects.h"
 
 namespace fxedge_midframe_test {
 
-using testval::Bool;
 using testval::Str;
 
-// Inverts the colour and keeps the coverage, premultiplied as a single-layer
-// filter composites it.
-const char* const kMidFrameInvertPixel = R"(#version 330 core
-#pragma gpu_texture(tx_BaseTexture, 0)
-uniform sampler2D tx_BaseTexture;
-in vec4 v_colour;
-in vec2 v_uv;
-out vec4 SV_Target0;
-void main() {
-  vec4 c = texture(tx_BaseTexture, v_uv);
-  SV_Target0 = vec4((1.0 - c.rgb) * c.a, c.a);
-}
-)";
-
-class FxEdgeMidFrameTest : public DisplayTest {
+class FxEdgeMidFrameTest : public layeredge::FilterEdgeTest {
 protected:
-    drawtest::GameHost host;
-    CRoom* room = nullptr;
-    WadFile savedWad;
-    std::vector<uint8_t> shaderFile;
-
-    void SetUp() override
-    {
-        DisplayTest::SetUp();
-        host.SetUp();
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"base"}}));
-        drawtest::EnterLayerGame();
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        Effects_RegisterBuiltins();
-        room = host.room;
-        savedWad = g_WadFile;
-        PackShader s = HitFlashShader();
-        s.name = "_filter_midframe_shader";
-        s.pixelSource = kMidFrameInvertPixel;
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        ASSERT_TRUE(form.Finish(shaderFile, &error)) << error;
-        g_WadFile = {shaderFile.data(), uint32_t(shaderFile.size())};
-        uint32_t length = 0;
-        memcpy(&length, shaderFile.data() + 12, 4);
-        ASSERT_TRUE(Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, shaderFile.data() + 16}));
-        ASSERT_TRUE(Shader_Get(0) && !Shader_Get(0)->errorText) << capture.error.m_text;
-        g_WadFile = savedWad;
-    }
-    void TearDown() override
-    {
-        Effects_Clear();
-        Shader_FreeTable();
-        Room_FreeLayers(room);
-        Function_Free();
-        layertest::ResetLayerGlobals();
-        host.TearDown();
-        Code_Variable_Free();
-        DisplayTest::TearDown();
-    }
-
-    RValue NewSingleLayerFilter()
-    {
-        RValue fx = CallBuiltin("fx_create", {Str("_filter_midframe")});
-        CallBuiltin("fx_set_single_layer", {fx, Bool(1)});
-        return fx;
-    }
-
-    static std::vector<uint32_t> SurfacePixels(int32_t surface)
-    {
-        std::vector<uint32_t> out;
-        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
-        if (!t || !t->texture || !t->texture->gpu) return out;
-        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
-        out.resize(bytes.size() / 4);
-        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
-        return out;
-    }
+    void SetUp() override { StartFilterGame({objtest::ObjectDef{"base"}}, "_filter_midframe"); }
 };
 
 // What the layer drew before its effect went is inverted by the filter (its
@@ -128,7 +39,7 @@ TEST_F(FxEdgeMidFrameTest, ALayerLosingItsFilterWhileItDrawsEndsThePass)
     const int32_t surface = Surface_Create(16, 16, -1, 6);
     ASSERT_GE(surface, 0);
     for (const auto& c : cases) {
-        RValue fx = NewSingleLayerFilter();
+        RValue fx = NewSingleLayerFilter("_filter_midframe");
         ASSERT_NE(Effect_GetInstanceArg(&fx), nullptr);
         CallBuiltin("layer_set_fx", {Str("front"), fx});
         CallBuiltin("layer_set_fx", {Str("back"), fx});
@@ -142,7 +53,7 @@ TEST_F(FxEdgeMidFrameTest, ALayerLosingItsFilterWhileItDrawsEndsThePass)
         if (c.change == CLEAR_OWN) {
             CallBuiltin("layer_clear_fx", {Str("front")});
         } else if (c.change == SET_OTHER_FILTER) {
-            RValue other = NewSingleLayerFilter();
+            RValue other = NewSingleLayerFilter("_filter_midframe");
             CallBuiltin("layer_set_fx", {Str("front"), other});
             RValue_Release(&other);
         } else if (c.change == SET_SAME_FILTER) {
@@ -155,9 +66,7 @@ TEST_F(FxEdgeMidFrameTest, ALayerLosingItsFilterWhileItDrawsEndsThePass)
 
         EXPECT_EQ(Surface_GetTarget(), surface) << c.what;
         EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore) << c.what;
-        Surface_ResetTarget();
-        GR_Batch_Flush();
-        const std::vector<uint32_t> p = SurfacePixels(surface);
+        const std::vector<uint32_t> p = FinishAndRead(surface);
         ASSERT_EQ(p.size(), 256u);
         EXPECT_EQ(p[4 * 16 + 2], PackRGBA(255, 0, 255)) << c.what << std::hex << " " << p[4 * 16 + 2];
         EXPECT_EQ(p[4 * 16 + 12], c.drawnAfter) << c.what << std::hex << " " << p[4 * 16 + 12];

@@ -1,21 +1,7 @@
 // Layers with their own shader destroyed by an instance's draw event on them:
 // what the frame draws after that layer no longer goes through the layer's
 // shader, whichever walk drew the layer (pixels read back from a surface).
-#include <cstring>
-
-#include "Device_Support.h"
-#include "LayerDrawTest.h"
-#include "Pack_Shaders.h"
-#include "Pack_Strings.h"
-#include "core/Builtin_Names.h"
-#include "data/Wad.h"
-#include "objects/Command_Instance.h"
-#include "render/Graphics_ShaderAssets.h"
-#include "render/Graphics_Surface.h"
-#include "render/Graphics_Texture.h"
-#include "render/Graphics_TextureTable.h"
-#include "render/Graphics_UserShader.h"
-#include "scene/Draw_Layers.h"
+#include "LayerEdgeTest.h"
 
 namespace layeredge_shader_test {
 
@@ -52,47 +38,24 @@ const uint32_t kLayerShaderMagenta = PackRGBA(255, 0, 255);
 // position, then its layer destroyed when that is "shaded".
 void LayerShaderPaintAndDestroy(CInstance* self, CInstance*)
 {
-    DisplayTest_DrawRect(self->m_x, self->m_y, self->m_x + 4, self->m_y + 4, kLayerShaderGreen);
-    const CLayer* layer = Room_FindLayer(g_RunRoom, self->m_layerId);
-    if (layer && layer->m_name && strcmp(layer->m_name, "shaded") == 0) CallBuiltin("layer_destroy", {Str("shaded")});
+    layeredge::PaintSquareAndDestroyLayer(self, 4, kLayerShaderGreen, "shaded");
 }
 
-class LayerEdgeShaderTest : public DisplayTest {
+class LayerEdgeShaderTest : public layeredge::LayerEdgeTest {
 protected:
-    drawtest::GameHost host;
-    CRoom* room = nullptr;
-    WadFile savedWad;
-    std::vector<uint8_t> shaderFile;
-
     void SetUp() override
     {
-        DisplayTest::SetUp();
-        host.SetUp();
         using objtest::EventDef;
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{
+        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{
             "painter",
             -1,
             {EventDef{8, 0, LayerShaderPaintAndDestroy}, EventDef{8, 72, LayerShaderPaintAndDestroy}}}}));
-        drawtest::EnterLayerGame();
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        room = host.room;
-        savedWad = g_WadFile;
         PackShader s;
         s.name = "sh_layer_invert";
         s.vertexSource = kLayerShaderInvertVertex;
         s.pixelSource = kLayerShaderInvertPixel;
         s.attributes = {"in_Position", "in_Colour"};
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        ASSERT_TRUE(form.Finish(shaderFile, &error)) << error;
-        g_WadFile = {shaderFile.data(), uint32_t(shaderFile.size())};
-        uint32_t length = 0;
-        memcpy(&length, shaderFile.data() + 12, 4);
-        ASSERT_TRUE(Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, shaderFile.data() + 16}));
-        ASSERT_TRUE(Shader_Get(0) && !Shader_Get(0)->errorText) << capture.error.m_text;
-        g_WadFile = savedWad;
+        LoadShader(s);
     }
     void TearDown() override
     {
@@ -100,25 +63,8 @@ protected:
         Shader_Reset();
         Shader_MakeCurrent(nullptr);
         GRShader_FreeAll();
-        Shader_FreeTable();
         GR_SetDepth(0);  // the last layer's depth would stay the current one
-        Room_FreeLayers(room);
-        Function_Free();
-        layertest::ResetLayerGlobals();
-        host.TearDown();
-        Code_Variable_Free();
-        DisplayTest::TearDown();
-    }
-
-    static std::vector<uint32_t> LayerShaderSurfacePixels(int32_t surface)
-    {
-        std::vector<uint32_t> out;
-        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
-        if (!t || !t->texture || !t->texture->gpu) return out;
-        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
-        out.resize(bytes.size() / 4);
-        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
-        return out;
+        LayerEdgeTest::TearDown();
     }
 };
 
@@ -145,9 +91,9 @@ TEST_F(LayerEdgeShaderTest, ALayerDestroyedByItsOwnDrawResetsItsShader)
         ASSERT_TRUE(shaded && nearer);
         CallBuiltin("layer_shader", {Str("shaded"), Num(0)});
         ASSERT_EQ(shaded->m_shader, 0) << c.what;
-        ASSERT_NE(Command_Create(0, 0, 0, 0, nullptr, nullptr, shaded->m_id), nullptr);
+        ASSERT_NE(AddPainter(0, 0, shaded), nullptr);
         if (c.nearerPainter) {
-            ASSERT_NE(Command_Create(0, 8, 8, 0, nullptr, nullptr, nearer->m_id), nullptr);
+            ASSERT_NE(AddPainter(8, 8, nearer), nullptr);
         }
         ASSERT_TRUE(Surface_SetTarget(0, surface));
         GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
@@ -158,9 +104,7 @@ TEST_F(LayerEdgeShaderTest, ALayerDestroyedByItsOwnDrawResetsItsShader)
 
         EXPECT_EQ(Room_FindLayerByName(room, "shaded"), nullptr) << c.what;
         EXPECT_EQ(Shader_GetPending(), nullptr) << c.what;
-        Surface_ResetTarget();
-        GR_Batch_Flush();
-        const std::vector<uint32_t> p = LayerShaderSurfacePixels(surface);
+        const std::vector<uint32_t> p = FinishAndRead(surface);
         ASSERT_EQ(p.size(), 256u);
         EXPECT_EQ(p[2 * 16 + 2], kLayerShaderMagenta) << c.what << std::hex << " " << p[2 * 16 + 2];
         EXPECT_EQ(p[2 * 16 + 14], kLayerShaderGreen) << c.what << std::hex << " " << p[2 * 16 + 14];
