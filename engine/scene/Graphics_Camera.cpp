@@ -58,6 +58,20 @@ bool CameraIsMethod(const RValue& v)
     return KindOf(&v) == VALUE_STRUCT && v.pObj && v.pObj->m_kind == OBJECT_KIND_METHOD;
 }
 
+bool CameraIsScriptIndexKind(uint32_t kind)
+{
+    return kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+// The script index a stored value names: -1 for a method, and for a value the
+// setter reported and stored all the same (a string, a plain struct,
+// undefined), which names no script; converting one would report it again at
+// every run and run script 0.
+int32_t CameraScriptIndex(const RValue& v)
+{
+    return CameraIsScriptIndexKind(KindOf(&v)) ? RValue_ToInt32Wrapper(&v) : -1;
+}
+
 // The matrices inverted last and their inverses. A frame sets a camera's
 // matrices several times (its view built, then restored around each surface
 // drawn), mostly to values inverted already; an entry is taken only for the
@@ -129,8 +143,7 @@ CInstance* View_FindFollowTarget(int32_t target)
 
 void Value_CheckScriptRef(const RValue* value, const char* name)
 {
-    const uint32_t kind = KindOf(value);
-    if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL) return;
+    if (CameraIsScriptIndexKind(KindOf(value))) return;
     if (CameraIsMethod(*value)) return;
     Error_Report("%s :: invalid script reference", name);
 }
@@ -252,7 +265,8 @@ void CCamera::Update()
 bool CCamera::RunScript(const RValue& value, bool* destroyed)
 {
     const bool method = CameraIsMethod(value);
-    if (!method && RValue_ToInt32Wrapper(&value) == -1) return false;
+    const int32_t index = CameraScriptIndex(value);
+    if (!method && index == -1) return false;
     CInstance* context = g_CameraManager.scriptContext;
     const int32_t savedObject = g_CurrentObject;
     g_CurrentObject = id;
@@ -267,7 +281,7 @@ bool CCamera::RunScript(const RValue& value, bool* destroyed)
     RValue result;
     RValue_InitUndefined(&result);
     if (method) JS_CallValue(context, &result, &script, 0, nullptr);
-    else if (context) Script_Run(RValue_ToInt32Wrapper(&script), context, context, 0, &result, nullptr);
+    else if (context) Script_Run(index, context, context, 0, &result, nullptr);
     RValue_Release(&result);
     RValue_Release(&script);
     if (gone) {
@@ -313,7 +327,7 @@ void CCamera::Serialise(IBuffer* b) const
     for (float f : {viewX, viewY, viewWidth, viewHeight, speedX, speedY, borderX, borderY, angle}) SaveF32(b, f);
     SaveI32(b, target);
     for (const RValue* v : {&beginScript, &endScript, &updateScript})
-        SaveI32(b, CameraIsMethod(*v) ? -1 : RValue_ToInt32Wrapper(v));
+        SaveI32(b, CameraScriptIndex(*v));
     SaveI32(b, is2D ? 1 : 0);
     SaveI32(b, dirty ? 1 : 0);
 }
