@@ -268,29 +268,37 @@ bool CCamera::RunScript(const RValue& value, bool* destroyed)
     const int32_t index = CameraScriptIndex(value);
     if (!method && index == -1) return false;
     CInstance* context = g_CameraManager.scriptContext;
-    const int32_t savedObject = g_CurrentObject;
-    g_CurrentObject = id;
     // The script may destroy this camera (and the value it is running): it
     // runs from a copy, and after it only the flag below says whether the
-    // camera is still there.
-    RValue script;
-    RValue_CopyConstruct(&script, &value);
-    bool gone = false;
-    bool* const outer = m_destroyedFlag;
-    m_destroyedFlag = &gone;
-    RValue result;
-    RValue_InitUndefined(&result);
-    if (method) JS_CallValue(context, &result, &script, 0, nullptr);
-    else if (context) Script_Run(index, context, context, 0, &result, nullptr);
-    RValue_Release(&result);
-    RValue_Release(&script);
-    if (gone) {
-        if (outer) *outer = true;
-    } else {
-        m_destroyedFlag = outer;
-    }
-    if (destroyed) *destroyed = gone;
-    g_CurrentObject = savedObject;
+    // camera is still there. The scope sets everything back also when the
+    // script raises an error, so the camera never keeps a pointer to this
+    // run's flag.
+    struct RunScope {
+        CCamera* camera;
+        bool* outer;
+        bool* destroyed;
+        int32_t savedObject;
+        bool gone = false;
+        RValue script, result;
+        ~RunScope()
+        {
+            RValue_Release(&result);
+            RValue_Release(&script);
+            if (gone) {
+                if (outer) *outer = true;
+            } else {
+                camera->m_destroyedFlag = outer;
+            }
+            if (destroyed) *destroyed = gone;
+            g_CurrentObject = savedObject;
+        }
+    } run{this, m_destroyedFlag, destroyed, g_CurrentObject, false, {}, {}};
+    RValue_CopyConstruct(&run.script, &value);
+    RValue_InitUndefined(&run.result);
+    m_destroyedFlag = &run.gone;
+    g_CurrentObject = id;
+    if (method) JS_CallValue(context, &run.result, &run.script, 0, nullptr);
+    else if (context) Script_Run(index, context, context, 0, &run.result, nullptr);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Camera script values the setters report and store all the same (a string,
 // undefined, a plain struct): they name no script, so drawing, updating and
-// saving the camera run nothing and report nothing more.
+// saving the camera run nothing and report nothing more. A camera script that
+// raises an error leaves the camera and the event object as they were.
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/IBuffer.h"
 #include "core/Struct.h"
 #include "data/Header.h"
+#include "objects/Event_Dispatch.h"
 #include "objects/Room.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -108,6 +110,59 @@ TEST_F(CamEdgeScriptsTest, ReportedScriptValuesAreKeptButNeverRun)
     }
     RValue_Release(&text);
     RValue_Release(&plain);
+}
+
+// The camera the methods below destroy, and the error they raise.
+int32_t s_camEdgeScriptsVictim = -1;
+void CamEdgeScripts_Throw(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_SetReal(&result, 0);
+    // As a script's throw leaves the code it ran in.
+    RValue error;
+    RValue_SetString(&error, "camera script failed");
+    ZBTXSException exception(&error);
+    RValue_Release(&error);
+    throw exception;
+}
+void CamEdgeScripts_Destroy(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue r = CallBuiltin("camera_destroy", {Num(s_camEdgeScriptsVictim)});
+    RValue_Release(&r);
+    RValue_SetReal(&result, 0);
+}
+RValue CamEdgeScripts_Method(TBuiltinFunction routine)
+{
+    RValue v;
+    v.kind = VALUE_STRUCT;
+    v.flags = 0;
+    v.pObj = JS_NewBuiltinFunction(routine, 0, false);
+    return v;
+}
+
+// The error leaves the update through the camera's run: the event object is
+// set back, and a later script of that camera that destroys it finds the
+// camera's own state, not the run the error left.
+TEST_F(CamEdgeScriptsTest, ScriptThatRaisesAnErrorLeavesTheCameraAsItWas)
+{
+    const int32_t id = int32_t(Real("camera_create_view", {Num(0), Num(0), Num(W), Num(H)}));
+    CallBuiltin("camera_set_update_script", {Num(id), CamEdgeScripts_Method(CamEdgeScripts_Throw)});
+    const int32_t eventObject = g_CurrentObject;
+    bool raised = false;
+    try {
+        g_CameraManager.GetCamera(id)->Update();
+    } catch (const ZBTXSException&) {
+        raised = true;
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(g_CurrentObject, eventObject);
+
+    CallBuiltin("camera_set_update_script", {Num(id), CamEdgeScripts_Method(CamEdgeScripts_Destroy)});
+    s_camEdgeScriptsVictim = id;
+    bool gone = false;
+    g_CameraManager.GetCamera(id)->RunUpdateScript(&gone);
+    s_camEdgeScriptsVictim = -1;
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(g_CameraManager.GetCamera(id), nullptr);
 }
 
 }  // namespace cam_edge_scripts
