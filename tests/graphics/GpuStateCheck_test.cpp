@@ -8,6 +8,7 @@
 #include "VertexBufferTest.h"
 #include "library/Buffer_Manager.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Graphics_VertexFormat.h"
 #include "core/Builtin_Names.h"

@@ -15,6 +15,7 @@
 #include "TestValues.h"
 #include "data/Form.h"
 #include "platform/LoadSave.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "render/Texture_Groups.h"
