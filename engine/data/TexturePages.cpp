@@ -9,6 +9,10 @@ std::vector<TexturePageRecord> g_TexturePages;
 
 namespace {
 uint64_t s_entriesGeneration = 1;
+// Whether "TXTR" was read since the last clear. Its reader turns the page
+// numbers of the entries into texture ids, once: entries read after it, or a
+// second page list, would be mapped never or twice.
+bool s_pagesRead = false;
 }
 
 uint64_t TexturePages_EntriesGeneration() { return s_entriesGeneration; }
@@ -18,6 +22,7 @@ void TexturePages_Clear()
     g_TPageEntries.clear();
     ++s_entriesGeneration;
     g_TexturePages.clear();
+    s_pagesRead = false;
 }
 
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
@@ -37,6 +42,8 @@ TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
 
 bool TPAG_Load(const WadChunk& chunk)
 {
+    if (s_pagesRead)
+        return Wad_ChunkError(chunk, "texture-page entries after the texture pages; the entries read before are kept");
     g_TPageEntries.clear();
     ++s_entriesGeneration;
     const WadSpan b = Wad_BodySpan(chunk);
@@ -62,6 +69,7 @@ bool TPAG_Load(const WadChunk& chunk)
 
 bool TXTR_Load(const WadChunk& chunk)
 {
+    if (s_pagesRead) return Wad_ChunkError(chunk, "a second list of texture pages; the first one is kept");
     g_TexturePages.clear();
     const WadSpan b = Wad_BodySpan(chunk);
     const WadSpan file = Wad_FileSpan();
@@ -90,6 +98,7 @@ bool TXTR_Load(const WadChunk& chunk)
         }
     }
     g_TexturePages = std::move(pages);
+    s_pagesRead = true;
 
     // Every entry must name one of these pages. One that does not names no
     // texture from here on: its number is no texture id, and kept it would

@@ -46,8 +46,10 @@ extern std::vector<TexturePageRecord> g_TexturePages;
 // signature, "fioq", "2zoq", FF D8 FF JPEG); None for anything else.
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length);
 
+// Refused once "TXTR" was read: its entries would keep their page numbers.
 bool TPAG_Load(const WadChunk& chunk);
 // Pages, then every entry's page number checked against them: one outside
-// them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE.
+// them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE. A second
+// "TXTR" before the next clear is refused and leaves the first one's pages.
 bool TXTR_Load(const WadChunk& chunk);
 void TexturePages_Clear();
