@@ -358,8 +358,30 @@ bool Game_SaveBuffer(int32_t index)
 {
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Save game");
     IBuffer* buffer = Buffer_Get(index);
-    if (buffer == nullptr) return false;
+    if (buffer == nullptr) {
+        ErrorConsole_Output("game_save_buffer: no buffer has the index %d\n", index);
+        return false;
+    }
     ReportPhysicsRooms();
+    if (buffer->m_type != buffer_grow) {
+        // A fixed buffer drops the writes that do not fit and a wrapping one
+        // writes over the save's own start: either would leave a cut save
+        // reported as made. The state is measured first, laid out at the same
+        // alignment phase, and the buffer is left untouched when it is short.
+        const int32_t align = buffer->m_alignment > 0 ? buffer->m_alignment : 1;
+        const int32_t phase =
+            static_cast<int32_t>((static_cast<int64_t>(buffer->Position()) + buffer->m_wrapPhase) % align);
+        IBuffer measure(align, buffer_grow, align);
+        measure.m_position = phase;
+        WriteState(&measure);
+        const int64_t needed = static_cast<int64_t>(measure.Position()) - phase;
+        if (static_cast<int64_t>(buffer->Position()) + needed > buffer->Size()) {
+            ErrorConsole_Output(
+                "game_save_buffer: buffer %d is too short for the saved game (%lld bytes needed from byte %d)\n", index,
+                static_cast<long long>(needed), buffer->Position());
+            return false;
+        }
+    }
     WriteState(buffer);
     return true;
 }
