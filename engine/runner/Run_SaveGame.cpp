@@ -225,6 +225,17 @@ void DeleteRoom(CRoom*& room)
     room = nullptr;
 }
 
+// An instance destroyed in the event that saved is read back marked, on its
+// room's list: counted, the room's end-of-step sweep drops it as it would
+// have dropped it in the saving game.
+void CountDestroyedInstances(CRoom* room)
+{
+    room->m_destroyedCount = 0;
+    for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+        for (const CInstance* i = list->first; i; i = i->m_roomNext)
+            if (i->m_instanceFlags & INSTANCE_DESTROYED) ++room->m_destroyedCount;
+}
+
 // Every instance of every run-time room goes; the rooms' slots are then read.
 void ApplyRooms(IBuffer* b, int32_t current)
 {
@@ -264,6 +275,7 @@ void ApplyRooms(IBuffer* b, int32_t current)
         }
         if (k == current) g_RunRoom = room;
         Room_Deserialise(room, b, k == current);
+        CountDestroyedInstances(room);
     }
     AppSurface_UpdateSize();
     CollisionTree_Rebuild(true);

@@ -1,7 +1,7 @@
 // game_save_buffer into buffers that cannot grow, called through the built-in
 // table in the running two-room game: a short fixed or wrapping buffer is
 // refused with its bytes left as they were; one just long enough holds a save
-// that loads.
+// that loads. A save taken after an instance was destroyed in the same event.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,9 @@
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
+#include "objects/Command_Instance.h"
+#include "objects/Room.h"
+#include "runner/Run_Frame.h"
 #include "runner/Run_SaveGame.h"
 #include "scene/Graphics_Camera.h"
 
@@ -113,6 +116,41 @@ TEST_F(SaveEdgeTest, SaveIntoABufferThatCannotGrowIsRefusedWhenShort)
         }
         Buffer_Free(index);
     }
+}
+
+bool SaveEdgeRoomHolds(int32_t id)
+{
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if (i->m_id == id) return true;
+    return false;
+}
+
+// The instance destroyed earlier in the event is saved marked destroyed; the
+// loaded room has to drop it at the end of the step as the saving one did,
+// not keep it on its list for good.
+TEST_F(SaveEdgeTest, InstanceDestroyedBeforeTheSaveIsGoneAfterTheLoad)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    CInstance* gone = nullptr;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if (i->m_id == 100002) gone = i;
+    ASSERT_NE(gone, nullptr);
+    Command_Destroy(gone);
+    const int32_t index = Buffer_Create(16, buffer_grow, 1);
+    RValue none = CallBuiltin("game_save_buffer", {SaveEdgeNum(index)});
+    RValue_Release(&none);
+    Run_Frame();
+    ASSERT_FALSE(SaveEdgeRoomHolds(100002));
+
+    none = CallBuiltin("game_load_buffer", {SaveEdgeNum(index)});
+    RValue_Release(&none);
+    Run_Frame();
+    EXPECT_TRUE(SaveEdgeRoomHolds(100001));
+    EXPECT_FALSE(SaveEdgeRoomHolds(100002));
 }
 
 }  // namespace
