@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Debug_Hooks.h"
 #include "core/Error.h"
@@ -230,28 +232,12 @@ GPUFN(F_GpuSetBlendMode)
     GpuStates().SetRenderState(33, 0);
 }
 
-// Values copied out of a script array before any is converted: a struct's
-// valueOf runs script code, which may cut the array they came from. Released
-// on every way out (a conversion may raise a script error).
-struct GpuHeldValues {
-    static constexpr int32_t kMax = 4;
-    RValue values[kMax];
-    int32_t count = 0;
-    GpuHeldValues() = default;
-    GpuHeldValues(const GpuHeldValues&) = delete;
-    GpuHeldValues& operator=(const GpuHeldValues&) = delete;
-    ~GpuHeldValues()
-    {
-        for (int32_t i = 0; i < count; ++i) RValue_Release(&values[i]);
-    }
-    void Hold(const RValue* v) { RValue_CopyConstruct(&values[count++], v); }
-};
-
-// The values of a call that takes either count plain arguments or one array
-// (its first count values, held in held): null after the report. An array
-// must hold at least count values (exactly count when exact is set).
+// The values of a call that takes either count plain arguments or one array:
+// null after the report. An array must hold at least count values (exactly
+// count when exact is set); its first count are copied into held before any is
+// converted, as a struct's valueOf runs script code that may cut the array.
 RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, const char* countMessage,
-                     const char* arrayMessage, GpuHeldValues* held)
+                     const char* arrayMessage, std::optional<ArgumentCopies>* held)
 {
     if (argc == count) return args;
     if (argc == 1 && KindOf(&args[0]) == VALUE_ARRAY) {
@@ -261,8 +247,7 @@ RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, cons
             Error_Report("%s", arrayMessage);
             return nullptr;
         }
-        for (int32_t i = 0; i < count && i < GpuHeldValues::kMax; ++i) held->Hold(&a->items[i]);
-        return held->values;
+        return held->emplace(count, a->items).values;
     }
     Error_Report("%s", argc == 1 ? arrayMessage : countMessage);
     return nullptr;
@@ -271,7 +256,7 @@ RValue* GpuFn_Values(int32_t argc, RValue* args, int32_t count, bool exact, cons
 GPUFN(F_GpuSetBlendModeExt)
 {
     RValue_SetReal(&result, -1);
-    GpuHeldValues held;
+    std::optional<ArgumentCopies> held;
     RValue* v = GpuFn_Values(argc, args, 2, false, "gpu_set_blendmode_ext() - should be passed two parameters",
                              "gpu_set_blendmode_ext() - invalid array (must be 2 values)", &held);
     if (!v) return;
@@ -287,7 +272,7 @@ GPUFN(F_GpuSetBlendModeExt)
 GPUFN(F_GpuSetBlendModeExtSepAlpha)
 {
     RValue_SetReal(&result, -1);
-    GpuHeldValues held;
+    std::optional<ArgumentCopies> held;
     RValue* v = GpuFn_Values(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                              "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &held);
     if (!v) return;
@@ -302,7 +287,7 @@ GPUFN(F_GpuSetBlendModeExtSepAlpha)
 GPUFN(F_GpuSetColourWriteEnable)
 {
     RValue_SetReal(&result, -1);
-    GpuHeldValues held;
+    std::optional<ArgumentCopies> held;
     RValue* v = GpuFn_Values(argc, args, 4, true, "gpu_set_colourwriteenable() - should be passed four parameters",
                              "gpu_set_colourwriteenable() - invalid array (must be 4 values)", &held);
     if (!v) return;
@@ -315,7 +300,7 @@ GPUFN(F_GpuSetColourWriteEnable)
 GPUFN(F_GpuSetFog)
 {
     RValue_SetReal(&result, -1);
-    GpuHeldValues held;
+    std::optional<ArgumentCopies> held;
     RValue* v = GpuFn_Values(argc, args, 4, true,
                              "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
                              "gpu_set_fog() - invalid array (must be 4 values)", &held);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -50,32 +51,18 @@ RefArray* MatrixArray(RValue* v)
     return KindOf(v) == VALUE_ARRAY ? v->pRefArray : nullptr;
 }
 
-// The 16 elements of a script matrix that holds at least 16, copied before
-// any is converted: a struct element's valueOf runs script code, which may
-// shrink or free this array's storage or another matrix argument's.
-struct HeldMatrix {
-    RValue values[16];
-    explicit HeldMatrix(RefArray* a)
-    {
-        for (int32_t i = 0; i < 16; ++i) RValue_CopyConstruct(&values[i], Array_ItemPtr(a, i));
-    }
-    // Released on every way out: a conversion may raise a script error.
-    ~HeldMatrix()
-    {
-        for (RValue& v : values) RValue_Release(&v);
-    }
-    HeldMatrix(const HeldMatrix&) = delete;
-    HeldMatrix& operator=(const HeldMatrix&) = delete;
-    void Read(float* out) const
-    {
-        for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(&values[i]));
-    }
-};
+// The 16 elements of a script matrix that holds at least 16 are copied
+// before any is converted: a struct element's valueOf runs script code, which
+// may shrink or free this array's storage or another matrix argument's.
+void MatrixReadCopies(const ArgumentCopies& held, float* out)
+{
+    for (int32_t i = 0; i < 16; ++i) out[i] = float(RValue_ToReal(&held.values[i]));
+}
 
 void MatrixRead(RefArray* a, float* out)
 {
-    const HeldMatrix held(a);
-    held.Read(out);
+    const ArgumentCopies held(16, Array_ItemPtr(a, 0));
+    MatrixReadCopies(held, out);
 }
 
 // The array at v when it holds 16 elements or more (a matrix), else null.
@@ -213,10 +200,10 @@ MATFN(F_MatrixMultiply)
     if (!a || !b) return Error_Report("Illegal argument type expected array");
     if (!a->items || !b->items || Array_Length(a) != 16 || Array_Length(b) != 16)
         return Error_Report("Illegal matrix expected array with 16 elements");
-    const HeldMatrix heldA(a), heldB(b);
+    const ArgumentCopies heldA(16, a->items), heldB(16, b->items);
     float ma[16], mb[16], m[16];
-    heldA.Read(ma);
-    heldB.Read(mb);
+    MatrixReadCopies(heldA, ma);
+    MatrixReadCopies(heldB, mb);
     Matrix_Multiply(m, ma, mb);
     MatrixResult(result, m);
 }

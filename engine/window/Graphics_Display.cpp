@@ -541,6 +541,15 @@ bool GR_D3D_WaitForVSync()
 
 // ---- display changes ---------------------------------------------------------------------------------
 
+void GR_Display_SetWindowClientSize(int32_t width, int32_t height, int32_t* takenWidth, int32_t* takenHeight)
+{
+    int32_t wasW = 0, wasH = 0;
+    SysWindow_GetClientSize(&wasW, &wasH);
+    SysWindow_SetClientSize(width, height);
+    SysWindow_GetClientSize(takenWidth, takenHeight);
+    if (*takenWidth != wasW || *takenHeight != wasH) g_WindowState.ignoreNextSize = true;
+}
+
 bool GR_Display_ApplyWindowChange()
 {
     SharedRunnerBlock& block = g_SharedRunnerBlock;
@@ -589,17 +598,12 @@ bool GR_Display_ApplyWindowChange()
             width = d.windowedWidth;
             height = d.windowedHeight;
         }
-        int32_t x = 0, y = 0, wasW = 0, wasH = 0;
+        int32_t x = 0, y = 0;
         SysWindow_GetPosition(&x, &y);
-        SysWindow_GetClientSize(&wasW, &wasH);
-        SysWindow_SetClientSize(width, height);
         // The window's size limits may have given it another size: the display
         // follows the window, or its frames would not fit the client area.
         int32_t takenW = 0, takenH = 0;
-        SysWindow_GetClientSize(&takenW, &takenH);
-        // Only a size that changed sends a size message to pass over.
-        if (takenW != wasW || takenH != wasH)
-            ws.ignoreNextSize = true;
+        GR_Display_SetWindowClientSize(width, height, &takenW, &takenH);
         if (takenW > 0 && takenH > 0) {
             width = takenW;
             height = takenH;

@@ -278,14 +278,9 @@ void Window_ResizeToClient()
     if (g_SharedRunnerBlock.fullscreenWanted || g_SharedRunnerBlock.fullscreenActive || ws.pendingWidth < 0 ||
         !SysWindow_Exists())
         return;
-    int32_t x = 0, y = 0, wasW = 0, wasH = 0, nowW = 0, nowH = 0;
+    int32_t x = 0, y = 0, takenW = 0, takenH = 0;
     SysWindow_GetPosition(&x, &y);
-    SysWindow_GetClientSize(&wasW, &wasH);
-    SysWindow_SetClientSize(ws.pendingWidth, ws.pendingHeight);
-    // Only a size that changed sends a size message to pass over.
-    SysWindow_GetClientSize(&nowW, &nowH);
-    if (nowW != wasW || nowH != wasH)
-        g_WindowState.ignoreNextSize = true;
+    GR_Display_SetWindowClientSize(ws.pendingWidth, ws.pendingHeight, &takenW, &takenH);
     SysWindow_SetPosition(x, y);
     GR_SetDisplaySize(ws.pendingWidth, ws.pendingHeight);
 }
