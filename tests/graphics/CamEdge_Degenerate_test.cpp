@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BuiltinCalls.h"
+#include "CamEdgeTest.h"
 #include "DrawReport.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
@@ -24,33 +25,7 @@ using testval::Num;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-class CamEdgeDegenerateTest : public RenderTest {
-protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (Function_FindBuiltin("camera_create") < 0) {
-            Run_AttachBuiltins();
-            Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
-        }
-        if (Code_Variable_NameMapExists()) Code_Variable_Free();
-        g_CameraManager.Clear();
-        g_CameraManager.searchStart = 0;
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        RoomDraw_Register();
-    }
-    void TearDown() override
-    {
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = m_version2;
-        g_CameraManager.Clear();
-        g_ErrorFlag = false;
-        g_ErrorAbortRequested = false;
-        RenderTest::TearDown();
-    }
-    bool m_version2 = false;
-};
+using CamEdgeDegenerateTest = cam_edge::CamEdgeTest;
 
 // The same number, NaN included.
 bool CamEdgeDegenerate_Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }

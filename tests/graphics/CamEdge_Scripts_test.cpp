@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "BuiltinCalls.h"
+#include "CamEdgeTest.h"
 #include "DrawReport.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
@@ -24,33 +25,7 @@ namespace cam_edge_scripts {
 using builtincalls::Real;
 using testval::Num;
 
-class CamEdgeScriptsTest : public RenderTest {
-protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (Function_FindBuiltin("camera_create") < 0) {
-            Run_AttachBuiltins();
-            Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
-        }
-        if (Code_Variable_NameMapExists()) Code_Variable_Free();
-        g_CameraManager.Clear();
-        g_CameraManager.searchStart = 0;
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;  // views drawn through cameras
-        RoomDraw_Register();
-    }
-    void TearDown() override
-    {
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = m_version2;
-        g_CameraManager.Clear();
-        g_ErrorFlag = false;
-        g_ErrorAbortRequested = false;
-        RenderTest::TearDown();
-    }
-    bool m_version2 = false;
-};
+using CamEdgeScriptsTest = cam_edge::CamEdgeTest;
 
 RValue CamEdgeScripts_Copy(const RValue& v)
 {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BuiltinCalls.h"
+#include "CamEdgeTest.h"
 #include "DrawReport.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
@@ -21,33 +22,13 @@ namespace cam_edge_views {
 using builtincalls::Real;
 using testval::Num;
 
-class CamEdgeViewsTest : public RenderTest {
+class CamEdgeViewsTest : public cam_edge::CamEdgeTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        if (Function_FindBuiltin("camera_create") < 0) {
-            Run_AttachBuiltins();
-            Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
-        }
+        cam_edge::CamEdgeTest::SetUp();
         if (Variable_BuiltIn_Find("view_wport") < 0) Variable_BuiltIn_Init();
-        if (Code_Variable_NameMapExists()) Code_Variable_Free();
-        g_CameraManager.Clear();
-        g_CameraManager.searchStart = 0;
-        m_version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        RoomDraw_Register();
     }
-    void TearDown() override
-    {
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = m_version2;
-        g_CameraManager.Clear();
-        g_ErrorFlag = false;
-        g_ErrorAbortRequested = false;
-        RenderTest::TearDown();
-    }
-    bool m_version2 = false;
 };
 
 TEST_F(CamEdgeViewsTest, OddPortsAndCamerasDrawWithoutReport)
