@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -375,14 +376,18 @@ BUILTIN(F_GifSave)
     RValue_SetReal(&result, -1);
     const int32_t index = ZBGetInt32(args, 0);
     if (GifAt(index) == nullptr) return;
+    // The name is read before the encoder closes: a name whose report leaves
+    // the built-in keeps the animation open and its buffer owned.
+    const std::string name = ZBGetString(args, 1);
+    if (GifAt(index) == nullptr) return;  // a toString that saved it already
     int32_t buffer = Finish(index);
     const bool written = buffer >= 0;
     if (!written) buffer = -2 - buffer;
     IBuffer* b = Buffer_Get(buffer);
-    const bool saved = written && b && b->Save(ZBGetString(args, 1), 0, -1);
+    const bool saved = written && b && b->Save(name.c_str(), 0, -1);
     Buffer_Free(buffer);
     if (!saved) {
-        ErrorConsole_Output("gif_save: couldn't write %s\n", ZBGetString(args, 1));
+        ErrorConsole_Output("gif_save: couldn't write %s\n", name.c_str());
         return;
     }
     RValue_SetReal(&result, 0);
