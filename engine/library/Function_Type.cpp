@@ -111,14 +111,19 @@ int32_t ScriptNumberOf(const CScript* script)
 }
 
 // Reads a number argument with every report suppressed and leaves no trace.
+// The flags are put back on every way out: a struct's valueOf may throw.
 double QuietReal(RValue* args, int32_t i)
 {
-    bool suppress = g_ErrorSuppress, flag = g_ErrorFlag;
+    struct Restore {
+        bool suppress = g_ErrorSuppress, flag = g_ErrorFlag;
+        ~Restore()
+        {
+            g_ErrorSuppress = suppress;
+            g_ErrorFlag = flag;
+        }
+    } restore;
     g_ErrorSuppress = true;
-    double d = ZBGetReal(args, i);
-    g_ErrorSuppress = suppress;
-    g_ErrorFlag = flag;
-    return d;
+    return ZBGetReal(args, i);
 }
 
 const char* ClassNameOf(ZBObjectBase* o)
