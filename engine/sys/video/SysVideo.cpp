@@ -20,6 +20,7 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -381,10 +382,24 @@ namespace {
 
 using VideoClock = std::chrono::steady_clock;
 
+// Sound is handed on this far ahead of its time, so that the audio queue,
+// fed once a frame, never runs dry.
+constexpr int64_t kVideoSoundLeadUs = 250000;
+
+// Waits until the clip's time `us` (from `start`), woken early by a stop,
+// pause or seek; false when woken so.
+bool VideoWaitFor(SysVideoPlayer* p, VideoClock::time_point start, int64_t us)
+{
+    std::unique_lock<std::mutex> hold(p->lock);
+    return !p->wake.wait_until(hold, start + std::chrono::microseconds(us),
+                               [p] { return p->stop || p->paused || p->seekUs >= 0; });
+}
+
 void VideoRun(SysVideoPlayer* p)
 {
     VideoClock::time_point start = VideoClock::now();
     bool announced = false;
+    int64_t soundEndUs = 0;  // where the sound handed on so far ends
     for (;;) {
         {
             std::unique_lock<std::mutex> hold(p->lock);
@@ -396,9 +411,12 @@ void VideoRun(SysVideoPlayer* p)
             if (p->stop) return;
             if (p->seekUs >= 0) {
                 // A refused seek leaves the clock alone: playing goes on where it was.
-                if (const int err = VideoSeekReader(p->reader, p->seekUs); err < 0)
+                if (const int err = VideoSeekReader(p->reader, p->seekUs); err < 0) {
                     SysHost_Error("Error seeking video 0x%x\n", static_cast<unsigned>(err));
-                else start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
+                } else {
+                    start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
+                    soundEndUs = 0;
+                }
                 p->seekUs = -1;
             }
         }
@@ -409,6 +427,13 @@ void VideoRun(SysVideoPlayer* p)
             return;
         }
         if (got == SysVideoRead::End) {
+            // The clip ends when its last sound has played, not when it was
+            // read; a pause or seek meanwhile is taken first.
+            if (!VideoWaitFor(p, start, soundEndUs)) {
+                std::lock_guard<std::mutex> hold(p->lock);
+                if (p->stop) return;
+                continue;
+            }
             bool loop;
             {
                 std::lock_guard<std::mutex> hold(p->lock);
@@ -420,6 +445,7 @@ void VideoRun(SysVideoPlayer* p)
             }
             start = VideoClock::now();
             announced = false;
+            soundEndUs = 0;
             continue;
         }
         if (!announced) {
@@ -427,6 +453,13 @@ void VideoRun(SysVideoPlayer* p)
             p->sink.event(p->sink.user, SysVideoEvent::Started);
         }
         if (got == SysVideoRead::Sound) {
+            // At its own pace: a clip of sound alone (or one whose sound runs
+            // ahead of its pictures) is not decoded into memory all at once.
+            if (!VideoWaitFor(p, start, out.ptsUs - kVideoSoundLeadUs)) {
+                std::lock_guard<std::mutex> hold(p->lock);
+                if (p->stop) return;
+            }
+            soundEndUs = std::max(soundEndUs, out.ptsUs + int64_t{out.frames} * 1000000 / SYSVIDEO_SAMPLE_RATE);
             p->sink.sound(p->sink.user, out.samples, out.frames);
             continue;
         }
