@@ -3,15 +3,17 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <map>
+#include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -85,6 +87,55 @@ std::string NativeElfReport(FILE* f)
     snprintf(line, sizeof line, "Machine type mismatch - library is type %u (%s), game is type %u (%s).", machine,
              SysNative_ElfMachineName(machine), kOwnElfMachine, SysNative_ElfMachineName(kOwnElfMachine));
     return line;
+}
+
+// The names "/proc/self/fd/N" libraries were opened under. The loader knows
+// a library by every name it was opened under for as long as it stays
+// loaded, so a number is given to another file only once the library its
+// name reached is gone; a file opened again while loaded takes its own name
+// again, so the names stay as few as the libraries.
+struct NativeName {
+    dev_t device;
+    ino_t inode;
+    std::string object;  // the loader's name of the library the name reached
+};
+std::map<int, NativeName> s_nativeNames;
+
+std::string NativeFdPath(int n) { return "/proc/self/fd/" + std::to_string(n); }
+
+bool NativeObjectLoaded(const std::string& object)
+{
+    if (object.empty()) return false;
+    struct Search {
+        const std::string* object;
+        bool found;
+    } search{&object, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* user) {
+            auto* s = static_cast<Search*>(user);
+            s->found = info->dlpi_name && *s->object == info->dlpi_name;
+            return s->found ? 1 : 0;
+        },
+        &search);
+    return search.found;
+}
+
+bool NativeNameTaken(int n)
+{
+    const auto it = s_nativeNames.find(n);
+    // A name whose library is not known (no object name) is never given again.
+    return it != s_nativeNames.end() && (it->second.object.empty() || NativeObjectLoaded(it->second.object));
+}
+
+// The name the file's library is loaded under, when it is loaded under a
+// name of ours.
+const std::string* NativeLoadedNameOf(const struct stat& st)
+{
+    for (const auto& [n, name] : s_nativeNames)
+        if (name.device == st.st_dev && name.inode == st.st_ino && name.object == NativeFdPath(n) &&
+            NativeObjectLoaded(name.object))
+            return &name.object;
+    return nullptr;
 }
 
 // Argument i of a mixed call: the double or the text in its position.
@@ -170,30 +221,43 @@ void* SysNative_Open(const char* path, const SysNativePlace& place, std::string&
         close(fd);
         return nullptr;
     }
-    // The loader knows a library by the name it was opened under: a name
-    // "/proc/self/fd/N" an earlier library was loaded through would give that
-    // library back, so the descriptor moves to a number not used that way yet.
-    static std::set<int> s_usedNames;
-    std::vector<int> held = {fd};
-    while (s_usedNames.count(held.back())) {
-        const int next = fcntl(fd, F_DUPFD_CLOEXEC, held.back() + 1);
+    // The same file still loaded under a name of its own: opened again by
+    // that name, which the loader answers from its list without a file.
+    if (const std::string* name = NativeLoadedNameOf(st)) {
+        close(fd);
+        if (void* library = dlopen(name->c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
+        const char* error = dlerror();
+        why = error ? error : "?";
+        return nullptr;
+    }
+    // A name another loaded library still goes by would give that library
+    // back: the descriptor moves to a number no loaded library is known by.
+    int named = fd;
+    while (NativeNameTaken(named)) {
+        const int next = fcntl(fd, F_DUPFD_CLOEXEC, named + 1);
+        const int error = errno;
+        if (named != fd) close(named);
         if (next < 0) {
-            why = strerror(errno);
-            for (int h : held) close(h);
+            why = strerror(error);
+            close(fd);
             return nullptr;
         }
-        held.push_back(next);
+        named = next;
     }
-    char fdPath[64];
-    snprintf(fdPath, sizeof fdPath, "/proc/self/fd/%d", held.back());
-    void* library = dlopen(fdPath, RTLD_NOW | RTLD_LOCAL);
+    const std::string fdPath = NativeFdPath(named);
+    void* library = dlopen(fdPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library) {
-        s_usedNames.insert(held.back());
+        // The loader's own name for what it gave back: this one, or another
+        // when the file was already loaded otherwise.
+        link_map* map = nullptr;
+        const char* object = dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name ? map->l_name : "";
+        s_nativeNames[named] = {st.st_dev, st.st_ino, object};
     } else {
         const char* error = dlerror();
         why = error ? error : "?";
     }
-    for (int h : held) close(h);
+    if (named != fd) close(named);
+    close(fd);
     return library;
 }
 

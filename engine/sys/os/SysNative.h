@@ -24,8 +24,9 @@ bool SysNative_IsBelow(const std::string& path, std::string folder);
 // dlopen(RTLD_NOW | RTLD_LOCAL) of an absolute path checked against the place:
 // no ".." part, the resolved file inside the folder and outside the refused
 // ones, a regular file with one link, not writable by group or others. The
-// checked descriptor is what is loaded (through /proc/self/fd). Null with a
-// reason in `why` when refused or when the loader fails.
+// checked descriptor is what is loaded (through /proc/self/fd); the same file
+// while it is loaded so is given back under the name it was loaded by. Null
+// with a reason in `why` when refused or when the loader fails.
 void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why);
 void* SysNative_Symbol(void* library, const char* name);
 void SysNative_Close(void* library);
