@@ -1,10 +1,12 @@
 // Native libraries opened again and again, as a game that defines a function
 // its library lacks every frame does: the loader's names for them stay few,
 // so the descriptor limit is never reached, and another library opened
-// afterwards is that library, not one the names already stood for.
+// afterwards is that library, not one the names already stood for. The
+// report on a library that did not load opens regular files only.
 #include <gtest/gtest.h>
 #include <link.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +81,19 @@ TEST(ExtAudit7Native, ALibraryOpenedAgainAndAgainKeepsItsNameAndTheLimitIsNeverR
     SysNative_Close(again);
     SysNative_Close(other);
     fs::remove_all(game);
+}
+
+// A pipe named as a library: reported without being opened (which waits for
+// a writer; the test keeps one open so that a faulty open would return).
+TEST(ExtAudit7Native, APipeNamedAsALibraryIsReportedWithoutBeingOpened)
+{
+    const std::string pipe = (fs::temp_directory_path() / ("extaudit7_pipe_" + std::to_string(getpid()))).string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int writer = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(SysNative_FailureReport(pipe.c_str()), "Couldn't open the file for inspection.");
+    close(writer);
+    unlink(pipe.c_str());
 }
 
 }  // namespace

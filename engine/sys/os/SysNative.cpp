@@ -277,6 +277,8 @@ std::string SysNative_FailureReport(const char* path)
     struct stat st {};
     if (!path || stat(path, &st) != 0) return "File doesn't exist.";
     if (S_ISDIR(st.st_mode)) return "Path points to a directory, not a file.";
+    // Only a regular file is opened: opening a pipe waits for its writer, for ever.
+    if (!S_ISREG(st.st_mode)) return "Couldn't open the file for inspection.";
     FILE* f = fopen(path, "rb");
     if (!f) return "Couldn't open the file for inspection.";
     std::string report;
