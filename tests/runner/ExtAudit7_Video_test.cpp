@@ -81,9 +81,10 @@ TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPace)
     for (int i = 0; i < 2000 && count.frames == 0 && !count.ended; ++i) std::this_thread::yield();
     for (int i = 0; i < 2000 && count.frames == 0 && !count.ended; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    // Read before the time is taken: what was handed on by then.
     const int64_t handed = count.frames;
     const bool ended = count.ended;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     SysVideo_Stop(player);
     std::filesystem::remove(path);
     ASSERT_GT(handed, 0);
