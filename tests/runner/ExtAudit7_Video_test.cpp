@@ -1,5 +1,6 @@
 // The video player on clips written here byte by byte: sound-only clips are
-// handed on at their own pace, not all at once.
+// handed on at their own pace, not all at once, and a clip whose own clock
+// begins later than 0 plays from its beginning at once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -47,6 +48,71 @@ std::vector<uint8_t> ExtAudit7Wav(int32_t seconds)
     return out;
 }
 
+// An FLV file of sound alone: tags of 10 ms of 44.1 kHz 16-bit mono PCM,
+// the first one stamped at firstMs.
+std::vector<uint8_t> ExtAudit7Flv(uint32_t firstMs, int tags)
+{
+    std::vector<uint8_t> out = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0};
+    const uint32_t samples = 441, size = 1 + samples * 2;
+    for (int t = 0; t < tags; ++t) {
+        const uint32_t ms = firstMs + 10 * static_cast<uint32_t>(t);
+        const uint8_t head[11] = {8,
+                                  static_cast<uint8_t>(size >> 16),
+                                  static_cast<uint8_t>(size >> 8),
+                                  static_cast<uint8_t>(size),
+                                  static_cast<uint8_t>(ms >> 16),
+                                  static_cast<uint8_t>(ms >> 8),
+                                  static_cast<uint8_t>(ms),
+                                  static_cast<uint8_t>(ms >> 24),
+                                  0,
+                                  0,
+                                  0};
+        out.insert(out.end(), head, head + 11);
+        out.push_back(0x3E);  // PCM, 44.1 kHz, 16-bit, mono
+        for (uint32_t i = 0; i < samples; ++i) {
+            const uint16_t v = (i / 20) % 2 ? 1000 : static_cast<uint16_t>(-1000);
+            out.push_back(static_cast<uint8_t>(v));
+            out.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        const uint32_t previous = 11 + size;
+        for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(previous >> (8 * i)));
+    }
+    return out;
+}
+
+std::string ExtAudit7WriteClip(const char* name, const std::vector<uint8_t>& bytes)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("extaudit7_" + std::to_string(getpid()) + name)).string();
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return "";
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    return path;
+}
+
+// The first sound of a clip stamped from 5 s on comes at the clip's time 0,
+// not 5 s in (which playing would first wait for); a seek counts from there too.
+TEST(ExtAudit7Video, TimesCountFromWhereTheClipsOwnClockBegins)
+{
+    const std::string path = ExtAudit7WriteClip(".flv", ExtAudit7Flv(5000, 60));
+    ASSERT_FALSE(path.empty());
+    std::string why;
+    SysVideoReader* reader = SysVideo_OpenReader(path.c_str(), why);
+    ASSERT_NE(reader, nullptr) << why;
+    SysVideoOut out;
+    EXPECT_EQ(SysVideo_Read(reader, false, out), SysVideoRead::Sound);
+    EXPECT_EQ(out.ptsUs, 0);
+    EXPECT_EQ(SysVideo_Read(reader, false, out), SysVideoRead::Sound);
+    EXPECT_EQ(out.ptsUs, 10000);
+    ASSERT_TRUE(SysVideo_Rewind(reader, 300000));
+    EXPECT_EQ(SysVideo_Read(reader, false, out), SysVideoRead::Sound);
+    EXPECT_GE(out.ptsUs, 0);
+    EXPECT_LE(out.ptsUs, 300000);
+    SysVideo_CloseReader(reader);
+    std::filesystem::remove(path);
+}
+
 struct ExtAudit7SoundCount {
     std::atomic<int64_t> frames{0};
     std::atomic<bool> ended{false};
@@ -54,16 +120,8 @@ struct ExtAudit7SoundCount {
 
 TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPace)
 {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("extaudit7_sound_" + std::to_string(getpid()) + ".wav"))
-                                 .string();
-    {
-        const std::vector<uint8_t> wav = ExtAudit7Wav(4);
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(wav.data(), 1, wav.size(), f);
-        fclose(f);
-    }
+    const std::string path = ExtAudit7WriteClip(".wav", ExtAudit7Wav(4));
+    ASSERT_FALSE(path.empty());
     std::string why;
     SysVideoReader* reader = SysVideo_OpenReader(path.c_str(), why);
     ASSERT_NE(reader, nullptr) << why;

@@ -105,6 +105,9 @@ struct SysVideoReader {
     int resampleFormat = -1, resampleRate = 0;
     std::vector<uint8_t> rgba;
     std::vector<int16_t> samples;
+    // Where the clip's own clock begins (a stream may start at any time, a
+    // transport stream seldom at 0): its times are counted from there.
+    int64_t startUs = 0;
     bool draining = false;
     bool videoDone = false, audioDone = false;
 };
@@ -127,14 +130,19 @@ AVCodecContext* VideoOpenCodec(AVStream* stream)
     return context;
 }
 
+// A damaged stream's time may be anything (a time past the range comes back
+// as the most negative value): held within the clock's reach.
+int64_t VideoHeldUs(int64_t us)
+{
+    return us < -SYSVIDEO_LONGEST_TIME_US ? -SYSVIDEO_LONGEST_TIME_US : us > SYSVIDEO_LONGEST_TIME_US ? SYSVIDEO_LONGEST_TIME_US : us;
+}
+
 int64_t VideoPtsUs(const SysVideoReader* r, int stream, const AVFrame* f)
 {
     const int64_t pts = f->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return 0;
-    // A damaged stream's time may be anything (a time past the range comes
-    // back as the most negative value): held within the clock's reach.
     const int64_t us = g_av.av_rescale_q(pts, r->format->streams[stream]->time_base, AVRational{1, 1000000});
-    return us < -SYSVIDEO_LONGEST_TIME_US ? -SYSVIDEO_LONGEST_TIME_US : us > SYSVIDEO_LONGEST_TIME_US ? SYSVIDEO_LONGEST_TIME_US : us;
+    return VideoHeldUs(VideoHeldUs(us) - r->startUs);
 }
 
 bool VideoConvert(SysVideoReader* r, SysVideoOut& out)
@@ -287,6 +295,7 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
         SysVideo_CloseReader(r);
         return nullptr;
     }
+    if (r->format->start_time != AV_NOPTS_VALUE) r->startUs = VideoHeldUs(r->format->start_time);
     r->packet = g_av.av_packet_alloc();
     r->frame = g_av.av_frame_alloc();
     return r;
@@ -345,7 +354,7 @@ namespace {
 // 0, or the library's (negative) code when the source refuses the seek.
 int VideoSeekReader(SysVideoReader* r, int64_t us)
 {
-    const int err = g_av.av_seek_frame(r->format, -1, us, AVSEEK_FLAG_BACKWARD);
+    const int err = g_av.av_seek_frame(r->format, -1, us + r->startUs, AVSEEK_FLAG_BACKWARD);
     if (err < 0) return err;
     if (r->video) g_av.avcodec_flush_buffers(r->video);
     if (r->audio) g_av.avcodec_flush_buffers(r->audio);
