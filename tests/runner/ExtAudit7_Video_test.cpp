@@ -1,6 +1,6 @@
 // The video player on clips written here byte by byte: sound-only clips are
-// handed on at their own pace, not all at once, and a clip whose own clock
-// begins later than 0 plays from its beginning at once.
+// handed on at their own pace, not all at once, and tell their position; a
+// clip whose own clock begins later than 0 plays from its beginning at once.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -118,7 +118,7 @@ struct ExtAudit7SoundCount {
     std::atomic<bool> ended{false};
 };
 
-TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPace)
+TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPaceAndTellsItsPosition)
 {
     const std::string path = ExtAudit7WriteClip(".wav", ExtAudit7Wav(4));
     ASSERT_FALSE(path.empty());
@@ -143,12 +143,17 @@ TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPace)
     const int64_t handed = count.frames;
     const bool ended = count.ended;
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    // Without pictures the position follows the sound.
+    for (int i = 0; i < 2000 && SysVideo_PositionUs(player) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int64_t position = SysVideo_PositionUs(player);
     SysVideo_Stop(player);
     std::filesystem::remove(path);
     ASSERT_GT(handed, 0);
     // Ahead of the clock by a moment at most, never the whole four seconds at once.
     EXPECT_LE(static_cast<double>(handed), (elapsed + 1.0) * SYSVIDEO_SAMPLE_RATE) << elapsed;
     EXPECT_FALSE(ended && elapsed < 3.0) << elapsed;
+    EXPECT_GT(position, 0);
 }
 
 }  // namespace

@@ -443,6 +443,7 @@ void VideoRun(SysVideoPlayer* p)
                 if (p->stop) return;
                 continue;
             }
+            if (!p->reader->video) p->positionUs = soundEndUs;
             bool loop;
             {
                 std::lock_guard<std::mutex> hold(p->lock);
@@ -469,6 +470,8 @@ void VideoRun(SysVideoPlayer* p)
                 if (p->stop) return;
             }
             soundEndUs = std::max(soundEndUs, out.ptsUs + int64_t{out.frames} * 1000000 / SYSVIDEO_SAMPLE_RATE);
+            // Without pictures the sound tells the position: where the clock is now.
+            if (!p->reader->video) p->positionUs = std::max<int64_t>(0, out.ptsUs - kVideoSoundLeadUs);
             p->sink.sound(p->sink.user, out.samples, out.frames);
             continue;
         }
