@@ -392,8 +392,11 @@ namespace {
 using VideoClock = std::chrono::steady_clock;
 
 // Sound is handed on this far ahead of its time, so that the audio queue,
-// fed once a frame, never runs dry.
+// fed once a frame, never runs dry. Beside pictures it may run further ahead:
+// a file keeps a stretch of sound next to the pictures of an earlier time
+// (its interleave), and those pictures must not wait behind that sound.
 constexpr int64_t kVideoSoundLeadUs = 250000;
+constexpr int64_t kVideoSoundLeadBesidePicturesUs = 4000000;
 
 // Waits until the clip's time `us` (from `start`), woken early by a stop,
 // pause or seek; false when woken so.
@@ -465,7 +468,8 @@ void VideoRun(SysVideoPlayer* p)
         if (got == SysVideoRead::Sound) {
             // At its own pace: a clip of sound alone (or one whose sound runs
             // ahead of its pictures) is not decoded into memory all at once.
-            if (!VideoWaitFor(p, start, out.ptsUs - kVideoSoundLeadUs)) {
+            const int64_t lead = p->reader->video ? kVideoSoundLeadBesidePicturesUs : kVideoSoundLeadUs;
+            if (!VideoWaitFor(p, start, out.ptsUs - lead)) {
                 std::lock_guard<std::mutex> hold(p->lock);
                 if (p->stop) return;
             }
