@@ -35,7 +35,7 @@ struct SysVideoOut {
     int32_t width = 0, height = 0;
     const int16_t* samples = nullptr;  // Sound: interleaved stereo
     int32_t frames = 0;
-    int64_t ptsUs = 0;
+    int64_t ptsUs = 0;  // from the clip's own start
 };
 // The next picture or sound. Without `convert` a picture is decoded only
 // (rgba stays null).
@@ -55,8 +55,9 @@ struct SysVideoSink {
 };
 
 // Takes the reader; starts playing at once. Started is reported before the
-// first picture, again at each loop; Ended after the last one (not when
-// looping); Failed on a decoding error (the thread stops).
+// first picture, again at each loop; Ended after the last one, once the last
+// sound has played too (not when looping); Failed on a decoding error (the
+// thread stops). Sound is handed on a little ahead of its time.
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink);
 void SysVideo_Pause(SysVideoPlayer* player, bool paused);
 void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
@@ -69,6 +70,7 @@ constexpr int64_t SYSVIDEO_LONGEST_TIME_US = int64_t{365} * 24 * 3600 * 1000000;
 // "Error seeking video 0x%x" with the library's code and playing goes on where it was.
 void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
 bool SysVideo_PlayerCanSeek(const SysVideoPlayer* player);
+// The time of the picture last shown; in a clip without pictures, of the sound.
 int64_t SysVideo_PositionUs(const SysVideoPlayer* player);
 // Stops the thread and frees the player with its reader.
 void SysVideo_Stop(SysVideoPlayer* player);
