@@ -200,25 +200,29 @@ IO_BUILTIN(F_VirtualKeyAdd)
     RValue_SetReal(&result, slot + 1);
 }
 
-IOVirtualKey* IOBuiltin_VirtualKeyHandle(RValue* args)
+// The slot a handle names, or -1 (reported).
+int32_t IOBuiltin_VirtualKeySlot(RValue* args)
 {
     // Handles count from 1; the lowest integer is no handle, not the highest.
     const int32_t handle = ZBGetInt32(args, 0);
-    IOVirtualKey* k = handle > 0 ? IO_GetVirtualKey(handle - 1) : nullptr;
-    if (k == nullptr) Error_Report("Illegal virtual key handle");
-    return k;
+    if (handle > 0 && IO_GetVirtualKey(handle - 1)) return handle - 1;
+    Error_Report("Illegal virtual key handle");
+    return -1;
 }
 IO_BUILTIN(F_VirtualKeyDelete)
 {
-    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags = 0;
+    // Through the table, so a key deleted under a finger is released.
+    const int32_t slot = IOBuiltin_VirtualKeySlot(args);
+    if (slot >= 0) IO_DeleteVirtualKey(slot);
 }
 IO_BUILTIN(F_VirtualKeyShow)
 {
-    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags |= IO_VIRTUAL_KEY_SHOWN;
+    if (IOVirtualKey* k = IO_GetVirtualKey(IOBuiltin_VirtualKeySlot(args))) k->flags |= IO_VIRTUAL_KEY_SHOWN;
 }
 IO_BUILTIN(F_VirtualKeyHide)
 {
-    if (IOVirtualKey* k = IOBuiltin_VirtualKeyHandle(args)) k->flags &= static_cast<uint16_t>(~IO_VIRTUAL_KEY_SHOWN);
+    if (IOVirtualKey* k = IO_GetVirtualKey(IOBuiltin_VirtualKeySlot(args)))
+        k->flags &= static_cast<uint16_t>(~IO_VIRTUAL_KEY_SHOWN);
 }
 
 IO_BUILTIN(F_VtkRecordInputPlayback) { IORecorder_StartRecording(ZBGetInt32(args, 0)); }

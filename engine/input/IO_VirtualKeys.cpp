@@ -21,6 +21,11 @@ uint32_t s_vkPreviousMask = 0;
 constexpr int32_t IO_VIRTUAL_KEY_MASK_BITS = 32;
 constexpr int32_t IO_VIRTUAL_KEY_SAVED_BYTES = 2 + 2 + 10 * 4;
 
+// Keys that went (deleted, or the room ended) while touched: the key or
+// button each drove, released at the next step as if the finger had lifted.
+uint32_t s_vkGoneMask = 0;
+IOVirtualKey s_vkGone[IO_VIRTUAL_KEY_MASK_BITS];
+
 void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
 {
     uint8_t* held;
@@ -40,6 +45,20 @@ void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
     if (touched && changed) pressed[at] = 1;
     else if (touched) held[at] = 1;
     else if (changed) released[at] = 1;
+}
+
+// A slot leaving use: when a pointer was on it at the last step, what it
+// drove is released at the next one, and a key added in its place starts
+// untouched.
+void VirtualKeys_Leave(int32_t index)
+{
+    IOVirtualKey& k = s_vkSlots[index];
+    if (index < IO_VIRTUAL_KEY_MASK_BITS && (k.flags & IO_VIRTUAL_KEY_IN_USE) && ((s_vkPreviousMask >> index) & 1)) {
+        s_vkGone[index] = k;
+        s_vkGoneMask |= 1u << index;
+        s_vkPreviousMask &= ~(1u << index);
+    }
+    k.flags = 0;
 }
 
 // Render states of the overlay (indices of the render-state manager).
@@ -103,6 +122,7 @@ void IO_FreeVirtualKeys()
     s_vkSlots = nullptr;
     s_vkCount = 0;
     s_vkPreviousMask = 0;
+    s_vkGoneMask = 0;
 }
 
 int32_t IO_VirtualKeyCount() { return s_vkCount; }
@@ -121,12 +141,12 @@ int32_t IO_FindFreeVirtualKey()
 
 void IO_DeleteVirtualKey(int32_t index)
 {
-    if (IOVirtualKey* k = IO_GetVirtualKey(index)) k->flags = 0;
+    if (IO_GetVirtualKey(index)) VirtualKeys_Leave(index);
 }
 
 void IO_ResetVirtualKeys()
 {
-    for (int32_t i = 0; i < s_vkCount; ++i) s_vkSlots[i].flags = 0;
+    for (int32_t i = 0; i < s_vkCount; ++i) VirtualKeys_Leave(i);
 }
 
 void IO_UpdateVirtualKeys()
@@ -147,6 +167,9 @@ void IO_UpdateVirtualKeys()
                 mask |= 1u << i;
         }
     }
+    for (int32_t i = 0; i < IO_VIRTUAL_KEY_MASK_BITS; ++i)
+        if ((s_vkGoneMask >> i) & 1) VirtualKeys_Mark(s_vkGone[i], false, true);
+    s_vkGoneMask = 0;
     const uint32_t changed = mask ^ s_vkPreviousMask;
     for (int32_t i = 0; i < tested; ++i) {
         if (s_vkSlots[i].flags & IO_VIRTUAL_KEY_IN_USE)
