@@ -31,6 +31,13 @@ void IOState_ClearDevice0(bool raw)
     g_IO.raw.wheelUp = g_IO.raw.wheelDown = 0;
 }
 
+// The code a key goes to: the one it went down as while it is down, else its mapping.
+int32_t IOState_KeyCode(int32_t key)
+{
+    if (IOState_ValidKey(key) && g_IO.raw.keyDownAs[key] > 0) return g_IO.raw.keyDownAs[key] - 1;
+    return IO_MapKey(key);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -38,8 +45,9 @@ void IOState_ClearDevice0(bool raw)
 
 void IO_OnKeyDown(int32_t key, uint32_t /*modifiers*/, bool repeat)
 {
-    const int32_t k = IO_MapKey(key);
+    const int32_t k = IOState_KeyCode(key);
     if (!IOState_ValidKey(k)) return;
+    if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = k + 1;
     g_IO.raw.previousCurrentKey = g_IO.raw.currentKey;
     g_IO.raw.currentKey = g_IO.raw.lastKey = k;
     if (!g_IO.raw.keyHeld[k] && !repeat) g_IO.raw.keyPressed[k] = 1;
@@ -48,7 +56,8 @@ void IO_OnKeyDown(int32_t key, uint32_t /*modifiers*/, bool repeat)
 
 void IO_OnKeyUp(int32_t key, uint32_t /*modifiers*/)
 {
-    const int32_t k = IO_MapKey(key);
+    const int32_t k = IOState_KeyCode(key);
+    if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = 0;
     if (!IOState_ValidKey(k)) return;
     if (g_IO.raw.currentKey == k) {
         const int32_t p = g_IO.raw.previousCurrentKey;
@@ -261,6 +270,7 @@ void IO_ClearKeys()
     std::memset(g_IO.raw.keyHeld, 0, IO_KEY_COUNT);
     std::memset(g_IO.raw.keyPressed, 0, IO_KEY_COUNT);
     std::memset(g_IO.raw.keyReleased, 0, IO_KEY_COUNT);
+    std::memset(g_IO.raw.keyDownAs, 0, sizeof g_IO.raw.keyDownAs);
 }
 
 void IO_Clear()

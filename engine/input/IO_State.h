@@ -58,6 +58,9 @@ struct IORawState {
     uint8_t wheelUp, wheelDown;
     int32_t mouseX, mouseY;
     int32_t pointerBits[IO_DEVICE_COUNT], previousPointerBits[IO_DEVICE_COUNT];
+    // Per key as the window reports it, while down: the code it went down as
+    // plus 1 (0 while up), so it goes up as that code whatever the map says now.
+    int32_t keyDownAs[IO_KEY_COUNT];
 };
 
 // The gesture framework's thresholds (gesture_* built-ins, input/IO_Gesture.h).

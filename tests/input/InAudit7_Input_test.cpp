@@ -1,5 +1,6 @@
 // Input faults found from outside, each through the built-ins game code
-// calls: virtual keys that go while a finger is on them.
+// calls: virtual keys that go while a finger is on them, and keys whose
+// mapping changes while they are down.
 #include <vector>
 
 #include "Builtins.h"
@@ -65,6 +66,35 @@ TEST_F(InAudit7Input, VirtualKeyGoneUnderAFingerReleasesItsKey)
         EXPECT_EQ(InAudit7_KeyEdges('Q'), idle) << byRoomEnd;
     }
     EXPECT_FALSE(g_ErrorFlag);
+}
+
+// A key goes up as the code it went down as: a map changed or undone while
+// it is held leaves no code held for ever.
+TEST_F(InAudit7Input, KeyReleasedAfterItsMapChangedLetsGoOfItsCode)
+{
+    for (double later : {-1.0, 67.0, 300.0}) {
+        CallBuiltin("keyboard_set_map", {Num('A'), Num('B')});
+        Push(Key(true, SDL_SCANCODE_A));
+        Step();
+        ASSERT_EQ(InAudit7_KeyEdges('B'), (std::vector<double>{1, 1, 0})) << later;
+        if (later < 0) CallBuiltin("keyboard_unset_map", {});
+        else CallBuiltin("keyboard_set_map", {Num('A'), Num(later)});
+        Push(Key(false, SDL_SCANCODE_A));
+        Step();
+        EXPECT_EQ(InAudit7_KeyEdges('B'), (std::vector<double>{0, 0, 1})) << later;
+        EXPECT_EQ(InAudit7_Real("keyboard_check", {Num(1)}), 0) << later;
+        EXPECT_EQ(IO_GetKeyboardKey(), 0) << later;
+        // Pressed again, it goes down under the map of now.
+        Push(Key(true, SDL_SCANCODE_A));
+        Push(Key(false, SDL_SCANCODE_A));
+        Step();
+        const int32_t now = later < 0 ? 'A' : static_cast<int32_t>(later);
+        if (now < IO_KEY_COUNT) {
+            EXPECT_EQ(InAudit7_KeyEdges(now), (std::vector<double>{0, 1, 1})) << later;
+        }
+        EXPECT_EQ(InAudit7_KeyEdges('B'), (std::vector<double>{0, 0, 0})) << later;
+        CallBuiltin("keyboard_unset_map", {});
+    }
 }
 
 }  // namespace
