@@ -47,6 +47,9 @@ void VirtualKeys_Mark(const IOVirtualKey& k, bool touched, bool changed)
     else if (changed) released[at] = 1;
 }
 
+// Whether a GUI coordinate truncates to a 32-bit integer (NaN does not).
+bool VirtualKeys_InRange(float v) { return v >= -2147483648.0f && v < 2147483648.0f; }
+
 // A slot leaving use: when a pointer was on it at the last step, what it
 // drove is released at the next one, and a key added in its place starts
 // untouched.
@@ -159,8 +162,10 @@ void IO_UpdateVirtualKeys()
     for (const IOPointerSlot& p : g_IO.pointerCopy) {
         if (p.flags >= 0) continue;
         const float x = static_cast<float>(p.x), y = static_cast<float>(p.y);
-        const int32_t gx = static_cast<int32_t>(x * m[0] + y * m[4] + m[12]);
-        const int32_t gy = static_cast<int32_t>(x * m[1] + y * m[5] + m[13]);
+        const float fx = x * m[0] + y * m[4] + m[12], fy = x * m[1] + y * m[5] + m[13];
+        // A GUI point past the integer range lies on no key (nor does it wrap onto one).
+        if (!VirtualKeys_InRange(fx) || !VirtualKeys_InRange(fy)) continue;
+        const int32_t gx = static_cast<int32_t>(fx), gy = static_cast<int32_t>(fy);
         for (int32_t i = 0; i < tested; ++i) {
             const IOVirtualKey& k = s_vkSlots[i];
             if ((k.flags & IO_VIRTUAL_KEY_IN_USE) && k.left <= gx && gx < k.right && k.top <= gy && gy < k.bottom)

@@ -1,6 +1,8 @@
 // Input faults found from outside, each through the built-ins game code
-// calls: virtual keys that go while a finger is on them, and keys whose
-// mapping changes while they are down.
+// calls: virtual keys that go while a finger is on them or that lie where a
+// GUI past the integer range folds a pointer, and keys whose mapping changes
+// while they are down.
+#include <cmath>
 #include <vector>
 
 #include "Builtins.h"
@@ -9,6 +11,8 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "input/Function_Input.h"
+#include "input/IO_Mapping.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -20,14 +24,15 @@ struct InAudit7Input : InputWindow {
         InputWindow::SetUp();
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
-        int32_t count = 0;
-        const BuiltinFunctionRow* rows = IO_ZabroRows(&count);
-        for (int32_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].fn, rows[i].argc);
+        Function_AddArea(BUILTIN_AREA_ZABRO);
+        g_IO.gui = GUISettings{};
         g_ErrorSuppress = true;
         g_ErrorFlag = false;
     }
     void TearDown() override
     {
+        g_IO.gui = GUISettings{};
+        g_IOMappingHooks = IOMappingHooks{};
         g_ErrorSuppress = false;
         Function_Free();
         InputWindow::TearDown();
@@ -66,6 +71,34 @@ TEST_F(InAudit7Input, VirtualKeyGoneUnderAFingerReleasesItsKey)
         EXPECT_EQ(InAudit7_KeyEdges('Q'), idle) << byRoomEnd;
     }
     EXPECT_FALSE(g_ErrorFlag);
+}
+
+// A pointer whose GUI position lies past the integer range (a GUI offset far
+// out) touches no key, not one at the other end of the range.
+TEST_F(InAudit7Input, PointerPastTheGuiRangeTouchesNoKey)
+{
+    // The window's back buffer, as a shown game has it.
+    struct BackBuffer {
+        int32_t w = g_Render.display.backBufferWidth, h = g_Render.display.backBufferHeight;
+        ~BackBuffer() { g_Render.display.backBufferWidth = w, g_Render.display.backBufferHeight = h; }
+    } kept;
+    g_Render.display.backBufferWidth = 320, g_Render.display.backBufferHeight = 240;
+    for (double offset : {-3e9, 3e9}) {
+        CallBuiltin("display_set_gui_maximise", {Num(1), Num(1), Num(offset)});
+        float gx = 0, gy = 0;
+        IO_WindowToGUI(10, 10, &gx, &gy);
+        ASSERT_GT(std::fabs(gx), 2.2e9f) << offset;
+        const double farLeft = InAudit7_Real("virtual_key_add", {Num(-2147483648.0), Num(0), Num(1000), Num(1000), Num('L')});
+        const double farRight = InAudit7_Real("virtual_key_add", {Num(2147482647.0), Num(0), Num(1000), Num(1000), Num('R')});
+        IO_OnPointer(1, IO_POINTER_DOWN, 10, 10, 5);
+        Step();
+        EXPECT_EQ(InAudit7_Real("keyboard_check", {Num(1)}), 0) << offset;
+        EXPECT_EQ(InAudit7_Real("keyboard_check_pressed", {Num(1)}), 0) << offset;
+        IO_OnPointer(1, 0, 10, 10, 0);
+        CallBuiltin("virtual_key_delete", {Num(farLeft)});
+        CallBuiltin("virtual_key_delete", {Num(farRight)});
+        Step();
+    }
 }
 
 // A key goes up as the code it went down as: a map changed or undone while
