@@ -304,7 +304,7 @@ bool IORecorder_LoadPlayback(const char* file)
     random.index = words[2] & 15;
     for (int32_t i = 0; i < 16; ++i) random.words[i] = static_cast<uint32_t>(words[3 + i]);
     Random_SetState(&random);
-    s_recorder.reserved = words[19];
+    // words[19], the reserved word, is passed over: the recorder's stays 0.
     s_recorder.frameCount = words[20];
     s_recorder.flags = words[21];
     if (s_recorder.name) MemoryManager::Free(s_recorder.name);

@@ -1,9 +1,18 @@
 // Input faults found from outside, each through the built-ins game code
 // calls: virtual keys that go while a finger is on them or that lie where a
-// GUI past the integer range folds a pointer, and keys whose mapping changes
-// while they are down.
+// GUI past the integer range folds a pointer, keys whose mapping changes
+// while they are down, and recordings made after playing a file back.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "Builtins.h"
 #include "InputTestSupport.h"
@@ -12,6 +21,9 @@
 #include "core/Error.h"
 #include "input/Function_Input.h"
 #include "input/IO_Mapping.h"
+#include "input/IO_Recorder.h"
+#include "library/Async_Queue.h"
+#include "platform/LoadSave.h"
 #include "render/Render_State.h"
 
 namespace {
@@ -128,6 +140,58 @@ TEST_F(InAudit7Input, KeyReleasedAfterItsMapChangedLetsGoOfItsCode)
         EXPECT_EQ(InAudit7_KeyEdges('B'), (std::vector<double>{0, 0, 0})) << later;
         CallBuiltin("keyboard_unset_map", {});
     }
+}
+
+// The header's reserved word is 0 in every recording, also in one made after
+// a file whose word is not 0 was played back.
+TEST_F(InAudit7Input, RecordingAfterAPlaybackKeepsItsReservedWordZero)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("ostrel_inaudit7_" + std::to_string(getpid()));
+    fs::create_directories(root);
+    LoadSave_SetSaveFolder(root.c_str());
+    LoadSave_SetBundleFolder(root.c_str());
+    IORecorder_Reset();
+    constexpr size_t kReservedAt = 19 * 4;
+    // The unpacked bytes of a saved recording.
+    const auto unpacked = [&root](const char* name) {
+        std::ifstream in(root / name, std::ios::binary);
+        const std::vector<uint8_t> packed{std::istreambuf_iterator<char>(in), {}};
+        std::vector<uint8_t> bytes(1 << 16);
+        uLongf n = bytes.size();
+        EXPECT_EQ(uncompress(bytes.data(), &n, packed.data(), packed.size()), Z_OK) << name;
+        bytes.resize(n);
+        return bytes;
+    };
+    CallBuiltin("vtk_record_input_playback", {testval::Num(IORECORDER_KEYBOARD)});
+    Step();
+    CallBuiltin("vtk_save_input_playback", {testval::Str("first.rec")});
+    std::vector<uint8_t> bytes = unpacked("first.rec");
+    ASSERT_GT(bytes.size(), kReservedAt + 4);
+    const int32_t odd = 7;
+    std::memcpy(bytes.data() + kReservedAt, &odd, 4);
+    std::vector<uint8_t> packed(compressBound(bytes.size()));
+    uLongf n = packed.size();
+    ASSERT_EQ(compress(packed.data(), &n, bytes.data(), bytes.size()), Z_OK);
+    std::ofstream(root / "odd.rec", std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), n);
+
+    CallBuiltin("vtk_input_playback", {testval::Str("odd.rec")});
+    for (int32_t i = 0; i < 3 && IORecorder_IsPlaying(); ++i) Step();
+    ASSERT_FALSE(IORecorder_IsPlaying());
+    CallBuiltin("vtk_record_input_playback", {testval::Num(IORECORDER_KEYBOARD)});
+    Step();
+    CallBuiltin("vtk_save_input_playback", {testval::Str("second.rec")});
+    bytes = unpacked("second.rec");
+    ASSERT_GT(bytes.size(), kReservedAt + 4);
+    int32_t reserved = -1;
+    std::memcpy(&reserved, bytes.data() + kReservedAt, 4);
+    EXPECT_EQ(reserved, 0);
+
+    IORecorder_Reset();
+    Http_ProcessResponses();
+    LoadSave_SetSaveFolder(nullptr);
+    LoadSave_SetBundleFolder(nullptr);
+    fs::remove_all(root);
 }
 
 }  // namespace
