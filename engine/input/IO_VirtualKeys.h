@@ -29,8 +29,9 @@ int32_t IO_VirtualKeyCount();
 IOVirtualKey* IO_GetVirtualKey(int32_t index);
 // The first free slot, or -1.
 int32_t IO_FindFreeVirtualKey();
+// Frees the slot; what it drives under a resting pointer is released at the next step.
 void IO_DeleteVirtualKey(int32_t index);
-// Every slot freed (room end).
+// Every slot freed (room end), releasing as IO_DeleteVirtualKey does.
 void IO_ResetVirtualKeys();
 // The touch test, once a step.
 void IO_UpdateVirtualKeys();
