@@ -159,7 +159,7 @@ public:
     TXDebugViewControl() : TXDebugWindowBase("DebugView", DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS) {}
     void Draw() override
     {
-        for (DBGView* v : DebugView_List()) v->Draw();
+        DebugView_DrawAll();
     }
 };
 

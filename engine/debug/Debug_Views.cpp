@@ -34,6 +34,23 @@ namespace {
 constexpr uint32_t kViewsOpen = DEBUG_OVERLAY_OPEN | DEBUG_OVERLAY_VIEWS;
 int32_t s_ControlIds = 0;
 std::vector<DBGView*> s_Views;
+// Drawing runs game code (a watched struct's toString), which may add or
+// delete views and sections: the loops walk copies, and what is deleted
+// meanwhile is freed once the drawing is over.
+int32_t s_Drawing = 0;
+std::vector<DBGControl*> s_Retired;
+
+void Views_Free(DBGControl* c)
+{
+    if (s_Drawing > 0) s_Retired.push_back(c);
+    else delete c;
+}
+
+template <typename T>
+bool Views_Holds(const std::vector<T*>& list, const T* item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
 
 struct ButtonAction {
     RValue callable;
@@ -424,7 +441,9 @@ void DBGView::Draw()
     const std::string window = label.empty() ? "##DebugView" + std::to_string(id) : label;
     if (ImGui::Begin(window.c_str(), &visible, 0)) {
         ImGui::BeginChild("##Sections", ImVec2(0, 0), false);
-        for (DBGSection* s : sections) {
+        const std::vector<DBGSection*> drawn = sections;
+        for (DBGSection* s : drawn) {
+            if (!Views_Holds(sections, s)) continue;  // deleted while an earlier one drew
             ImGui::PushID(s->id);
             s->Draw();
             ImGui::PopID();
@@ -460,7 +479,8 @@ void DBGSection::Draw()
     }
     if (!open) return;
     int32_t current = columns;
-    for (DBGControl* c : controls) {
+    const std::vector<DBGControl*> drawn = controls;
+    for (DBGControl* c : drawn) {
         ImGui::PushID(c->id);
         if ((columns & (current ^ c->fullWidth)) != 0) {
             ImGui::Columns((c->fullWidth & columns) ? 1 : 2, nullptr, true);
@@ -521,7 +541,7 @@ bool DebugView_Delete(DBGView* view)
     auto at = std::find(s_Views.begin(), s_Views.end(), view);
     if (at == s_Views.end()) return false;
     s_Views.erase(at);
-    delete view;
+    Views_Free(view);
     return true;
 }
 
@@ -531,13 +551,25 @@ bool DebugView_DeleteSection(DBGSection* section)
         auto at = std::find(v->sections.begin(), v->sections.end(), section);
         if (at == v->sections.end()) continue;
         v->sections.erase(at);
-        delete section;
+        Views_Free(section);
         return true;
     }
     return false;
 }
 
 const std::vector<DBGView*>& DebugView_List() { return s_Views; }
+
+void DebugView_DrawAll()
+{
+    ++s_Drawing;
+    const std::vector<DBGView*> drawn = s_Views;
+    for (DBGView* v : drawn)
+        if (Views_Holds(s_Views, v)) v->Draw();
+    if (--s_Drawing > 0) return;
+    std::vector<DBGControl*> retired;
+    retired.swap(s_Retired);
+    for (DBGControl* c : retired) delete c;
+}
 
 DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, int32_t height)
 {
@@ -647,7 +679,7 @@ DBGControl* DebugView_AddText(const char* label, int32_t ref)
 
 void DebugView_Reset()
 {
-    for (DBGView* v : s_Views) delete v;
+    for (DBGView* v : s_Views) Views_Free(v);
     s_Views.clear();
     for (ButtonAction& a : s_ButtonActions) {
         RValue_Release(&a.callable);

@@ -52,6 +52,8 @@ DBGSection* DebugView_AddSection(const char* name);
 bool DebugView_Delete(DBGView* view);
 bool DebugView_DeleteSection(DBGSection* section);
 const std::vector<DBGView*>& DebugView_List();
+// Draws every view; views and sections deleted meanwhile are freed after.
+void DebugView_DrawAll();
 // Each add does nothing (and gives null) for a reference handle outside the table.
 DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, int32_t height);
 DBGControl* DebugView_AddCheckBox(const char* label, int32_t ref);

@@ -1,0 +1,66 @@
+// Debug views whose drawing runs game code: a watched struct's toString that
+// adds or deletes views, sections or controls while the overlay draws them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Builtins.h"
+#include "OverlayGame.h"
+#include "TestValues.h"
+#include "core/Code_Function.h"
+#include "core/Variable_Names.h"
+#include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_Views.h"
+#include "runner/Run_Main.h"
+
+namespace {
+
+using namespace overlaygame;
+using testval::Num;
+using testval::Str;
+
+struct DbgAudit7Views : OverlayGameTest {
+    static RValue Dup(const RValue& v)
+    {
+        RValue c;
+        RValue_CopyConstruct(&c, &v);
+        return c;
+    }
+    static RValue GlobalScope()
+    {
+        RValue g;
+        RValue_InitUndefined(&g);
+        g.kind = VALUE_STRUCT;
+        g.pObj = g_pGlobalObject;
+        return g;
+    }
+    static void Discard(RValue r) { RValue_Release(&r); }
+};
+
+// A control added while its section draws used to move the list being walked.
+TEST_F(DbgAudit7Views, ToStringThatChangesTheViewsWhileTheyDraw)
+{
+    // The built-in the watched struct's toString is: each adds to, or takes
+    // from, the views while the watches draw.
+    const char* cases[] = {"dbg_same_line",  "dbg_view",           "dbg_section", "dbg_text",
+                           "dbg_view_delete", "dbg_section_delete", "dbg_button",  "dbg_checkbox"};
+    for (const char* builtin : cases) {
+        SCOPED_TRACE(builtin);
+        DebugView_Reset();
+        RValue s = CallBuiltin("json_parse", {Str("{\"a\": 1}")});
+        Discard(CallBuiltin("variable_global_set", {Str("busy"), Dup(s)}));
+        Discard(CallBuiltin("variable_struct_set",
+                            {Dup(s), Str("toString"), CallBuiltin("method", {Dup(s), Num(Function_FindBuiltin(builtin))})}));
+        Discard(CallBuiltin("dbg_view", {Str("Busy"), testval::Bool(true), Num(10), Num(30), Num(400), Num(200)}));
+        Discard(CallBuiltin("dbg_section", {Str("One")}));
+        RValue ref = CallBuiltin("ref_create", {GlobalScope(), Str("busy")});
+        for (int i = 0; i < 3; ++i) Discard(CallBuiltin("dbg_watch", {Dup(ref)}));
+        ShowOverlay(true);
+        DebugOverlayFlags &= ~DEBUG_OVERLAY_FPS;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(Run_Step()) << "frame " << i;
+        RValue_Release(&ref);
+        RValue_Release(&s);
+    }
+}
+
+}  // namespace
