@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "core/Debug_Hooks.h"
@@ -562,9 +563,18 @@ void Debug_QueueMessage(int32_t type, const char* format, ...)
     g_DebugLink.messages.push_back(DebugQueuedMessage{static_cast<uint16_t>(type), text});
 }
 
+namespace {
+
+// Console lines come from every thread that writes one (a web-socket
+// client's worker, a loader), the status poll empties the text on the link's.
+std::mutex s_ConsoleTextMutex;
+
+}  // namespace
+
 void Debug_ConsoleOutput(const char* text)
 {
     if (text == nullptr) return;
+    std::lock_guard<std::mutex> lock(s_ConsoleTextMutex);
     if (g_DebugLink.console.empty()) g_DebugLink.console.assign(kDebugConsoleSize, 0);
     const size_t length = strlen(text);
     if (static_cast<size_t>(g_DebugLink.consoleLength) + length > static_cast<size_t>(kDebugConsoleLimit)) return;
@@ -574,7 +584,21 @@ void Debug_ConsoleOutput(const char* text)
 }
 
 const std::vector<DebugQueuedMessage>& Debug_QueuedMessages() { return g_DebugLink.messages; }
-int32_t Debug_ConsoleLength() { return g_DebugLink.consoleLength; }
+int32_t Debug_ConsoleLength()
+{
+    std::lock_guard<std::mutex> lock(s_ConsoleTextMutex);
+    return g_DebugLink.consoleLength;
+}
+
+std::string Debug_TakeConsoleText()
+{
+    std::lock_guard<std::mutex> lock(s_ConsoleTextMutex);
+    if (g_DebugLink.console.empty()) return {};
+    std::string text(g_DebugLink.console.data(), static_cast<size_t>(g_DebugLink.consoleLength));
+    g_DebugLink.consoleLength = 0;
+    g_DebugLink.console[0] = 0;
+    return text;
+}
 void Debug_SetConsoleForwarding(bool on) { g_DebugLink.consoleForwarding = on; }
 
 // ---- wiring ----

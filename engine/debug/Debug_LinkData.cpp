@@ -771,13 +771,7 @@ void WriteGameState(DebugReader& in, DebugWriter& out)
         Debug_WriteHeapWords(out);
         WritePausedFrame(out, flags);
         WriteGlobals(out, (flags & 8) != 0);
-        if (g_DebugLink.console.empty()) {
-            out.String("");
-        } else {
-            out.String(g_DebugLink.console.data());
-            g_DebugLink.consoleLength = 0;
-            g_DebugLink.console[0] = 0;
-        }
+        out.String(Debug_TakeConsoleText().c_str());
         WriteDsCounts(out);
         WriteInstanceList(out, (flags & 1) != 0);
         WriteRenderStates(out, (flags & 2) != 0);

@@ -84,14 +84,7 @@ void WriteStatus(DebugReader& in, DebugWriter& out)
         queue.clear();
         g_DebugLink.overflow = false;
     }
-    if (g_DebugLink.console.empty()) {
-        out.String("");
-    } else {
-        out.U32(static_cast<uint32_t>(g_DebugLink.consoleLength + 1));
-        out.Raw(g_DebugLink.console.data(), static_cast<size_t>(g_DebugLink.consoleLength) + 1);
-        g_DebugLink.consoleLength = 0;
-        g_DebugLink.console[0] = 0;
-    }
+    out.String(Debug_TakeConsoleText().c_str());
     const bool profiler = (flags & 1) != 0;
     if (profiler != g_DebugLink.profilerOn) {
         g_DebugLink.profilerOn = profiler;

@@ -94,6 +94,9 @@ void Debug_GetHeapUsage(uint64_t* used, uint64_t* pooled);
 // The two heap words of the status poll and the game state: u32 used (held
 // to the u32 range), u64 pooled.
 void Debug_WriteHeapWords(DebugWriter& out);
+// The console text collected for the debugger, which is emptied (any
+// thread may be adding a line meanwhile).
+std::string Debug_TakeConsoleText();
 // Drops the condition bytes kept for the breakpoint table (after the table
 // was reset).
 void Debug_ForgetBreakConditions();

@@ -2,13 +2,16 @@
 // adds or deletes views, sections or controls while the overlay draws them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
 #include "core/Variable_Names.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Views.h"
 #include "runner/Run_Main.h"
@@ -61,6 +64,31 @@ TEST_F(DbgAudit7Views, ToStringThatChangesTheViewsWhileTheyDraw)
         RValue_Release(&ref);
         RValue_Release(&s);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Console lines reach the debugger's console text from every thread that
+// writes one (a web-socket client's worker, a loader): lines written at the
+// same time are all kept, each whole.
+TEST(DbgAudit7Console, LinesFromTwoThreadsAreAllKept)
+{
+    Debug_LinkReset();
+    constexpr int kLines = 16000;
+    std::atomic<int> ready{0};
+    auto write = [&ready] {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        for (int i = 0; i < kLines; ++i) Debug_ConsoleOutput("\n");
+    };
+    std::thread other(write);
+    write();
+    other.join();
+    EXPECT_EQ(Debug_ConsoleLength(), 2 * kLines);
+    Debug_LinkReset();
 }
 
 }  // namespace
