@@ -157,7 +157,10 @@ WebSocketFrameKind WebSocketFrames_Next(WebSocketFrameReader& reader, int32_t so
             return WSFRAME_PING;
         }
         if (opcode == 10) continue;
-        if (opcode > 2) return WSFRAME_FAILED;
+        if (opcode > 2) {
+            SysHost_Error("Socket(%d): WebSocket frame of unknown opcode %d from the server, closing\n", socketId, opcode);
+            return WSFRAME_FAILED;
+        }
         if (opcode != 0) {
             reader.fragments.clear();
             reader.fragmentsText = opcode == 1;
