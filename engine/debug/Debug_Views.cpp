@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -18,6 +19,8 @@
 #include "core/Function_Script.h"
 #include "core/Script.h"
 #include "core/Variable_Names.h"
+#include "core/GC.h"
+#include "core/ZBObjectBase.h"
 #include "data/TexturePages.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -203,9 +206,13 @@ struct DBGDropDown final : LabelledControl {
     std::vector<std::string> names;
     std::vector<int64_t> integers;  // the specifier form
     std::vector<RValue> values;     // the array form
+    // An engine array holding the values too, a root of the collector: the
+    // arrays and structs among them live as long as the drop-down.
+    ZBObjectBase* kept = nullptr;
     ~DBGDropDown() override
     {
         for (RValue& v : values) RValue_Release(&v);
+        GC_RemoveRoot(kept);
     }
     void DrawWidget(const char* id) override
     {
@@ -638,6 +645,17 @@ DBGControl* DebugView_AddDropDownArray(const char* label, int32_t ref, const std
         RValue_CopyConstruct(&copy, &v);
         d->values.push_back(copy);
     }
+    RValue holder;
+    RefArray* kept = RValue_InitArray(&holder);
+    if (Array_Resize(kept, static_cast<int32_t>(values.size()))) {
+        auto* thing = reinterpret_cast<ZBObjectBase*>(kept->thing);
+        GC_PushContainer(thing);
+        for (size_t i = 0; i < values.size(); ++i) RValue_CopyConstruct(&kept->items[i], &values[i]);
+        GC_PopContainers(1);
+        GC_AddRoot(thing);
+        d->kept = thing;
+    }
+    RValue_Release(&holder);
     return d;
 }
 

@@ -13,6 +13,7 @@
 #include "core/Variable_Names.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_OverlayFlags.h"
+#include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
 #include "runner/Run_Main.h"
 
@@ -64,6 +65,34 @@ TEST_F(DbgAudit7Views, ToStringThatChangesTheViewsWhileTheyDraw)
         RValue_Release(&ref);
         RValue_Release(&s);
     }
+}
+
+// A drop-down made from an array keeps its values: a struct among them that
+// nothing else holds is not collected (choosing it would write a freed struct
+// into the variable).
+TEST_F(DbgAudit7Views, DropDownKeepsItsStructValuesAlive)
+{
+    DebugView_Reset();
+    RValue values = CallBuiltin("json_parse", {Str("[{\"a\": 1}, {\"a\": 2}]")});
+    RValue first = CallBuiltin("array_get", {Dup(values), Num(0)});
+    RValue probe = CallBuiltin("ref_create", {Dup(first), Str("a")});
+    Discard(CallBuiltin("variable_global_set", {Str("pick"), Num(0)}));
+    Discard(CallBuiltin("dbg_drop_down", {CallBuiltin("ref_create", {GlobalScope(), Str("pick")}), Dup(values)}));
+    RValue_Release(&first);
+    RValue_Release(&values);
+    for (int i = 0; i < 2; ++i) {
+        Discard(CallBuiltin("gc_collect", {}));
+        Step(1);
+    }
+    EXPECT_EQ(DebugView_WatchText(Ref_Get(static_cast<int32_t>(probe.bits & 0xffffffffu))), "1");
+    // Once the drop-down is gone, so is the struct.
+    DebugView_Reset();
+    for (int i = 0; i < 2; ++i) {
+        Discard(CallBuiltin("gc_collect", {}));
+        Step(1);
+    }
+    EXPECT_EQ(DebugView_WatchText(Ref_Get(static_cast<int32_t>(probe.bits & 0xffffffffu))), "Unable to evaluate");
+    RValue_Release(&probe);
 }
 
 }  // namespace
