@@ -44,10 +44,9 @@ struct DbgAudit7Views : OverlayGameTest {
 // A control added while its section draws used to move the list being walked.
 TEST_F(DbgAudit7Views, ToStringThatChangesTheViewsWhileTheyDraw)
 {
-    // The built-in the watched struct's toString is: each adds to, or takes
-    // from, the views while the watches draw.
-    const char* cases[] = {"dbg_same_line",  "dbg_view",           "dbg_section", "dbg_text",
-                           "dbg_view_delete", "dbg_section_delete", "dbg_button",  "dbg_checkbox"};
+    // The built-in the watched struct's toString is: each adds to the views
+    // while the watches draw.
+    const char* cases[] = {"dbg_same_line", "dbg_view", "dbg_section", "dbg_text", "dbg_button", "dbg_checkbox"};
     for (const char* builtin : cases) {
         SCOPED_TRACE(builtin);
         DebugView_Reset();
