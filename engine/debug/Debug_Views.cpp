@@ -55,9 +55,32 @@ bool Views_Holds(const std::vector<T*>& list, const T* item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// An engine array holding copies of the values, a root of the collector
+// until Views_Unkeep: the arrays and structs that only the views hold (a
+// drop-down's values, a queued call) are not collected meanwhile. Null when
+// the array cannot be made.
+ZBObjectBase* Views_Keep(const RValue* values, size_t count)
+{
+    RValue holder;
+    RefArray* array = RValue_InitArray(&holder);
+    ZBObjectBase* kept = nullptr;
+    if (Array_Resize(array, static_cast<int32_t>(count))) {
+        kept = reinterpret_cast<ZBObjectBase*>(array->thing);
+        GC_PushContainer(kept);
+        for (size_t i = 0; i < count; ++i) RValue_CopyConstruct(&array->items[i], &values[i]);
+        GC_PopContainers(1);
+        GC_AddRoot(kept);
+    }
+    RValue_Release(&holder);
+    return kept;
+}
+
+void Views_Unkeep(ZBObjectBase* kept) { GC_RemoveRoot(kept); }
+
 struct ButtonAction {
     RValue callable;
     RValue argument;
+    ZBObjectBase* kept;  // both, until the call has run
 };
 std::vector<ButtonAction> s_ButtonActions;
 
@@ -206,13 +229,11 @@ struct DBGDropDown final : LabelledControl {
     std::vector<std::string> names;
     std::vector<int64_t> integers;  // the specifier form
     std::vector<RValue> values;     // the array form
-    // An engine array holding the values too, a root of the collector: the
-    // arrays and structs among them live as long as the drop-down.
-    ZBObjectBase* kept = nullptr;
+    ZBObjectBase* kept = nullptr;  // the values, for the collector (Views_Keep)
     ~DBGDropDown() override
     {
         for (RValue& v : values) RValue_Release(&v);
-        GC_RemoveRoot(kept);
+        Views_Unkeep(kept);
     }
     void DrawWidget(const char* id) override
     {
@@ -645,17 +666,7 @@ DBGControl* DebugView_AddDropDownArray(const char* label, int32_t ref, const std
         RValue_CopyConstruct(&copy, &v);
         d->values.push_back(copy);
     }
-    RValue holder;
-    RefArray* kept = RValue_InitArray(&holder);
-    if (Array_Resize(kept, static_cast<int32_t>(values.size()))) {
-        auto* thing = reinterpret_cast<ZBObjectBase*>(kept->thing);
-        GC_PushContainer(thing);
-        for (size_t i = 0; i < values.size(); ++i) RValue_CopyConstruct(&kept->items[i], &values[i]);
-        GC_PopContainers(1);
-        GC_AddRoot(thing);
-        d->kept = thing;
-    }
-    RValue_Release(&holder);
+    d->kept = Views_Keep(values.data(), values.size());
     return d;
 }
 
@@ -702,6 +713,7 @@ void DebugView_Reset()
     for (ButtonAction& a : s_ButtonActions) {
         RValue_Release(&a.callable);
         RValue_Release(&a.argument);
+        Views_Unkeep(a.kept);
     }
     s_ButtonActions.clear();
 }
@@ -739,6 +751,8 @@ void DebugButton_QueueAction(const RValue* callable, const char* json)
         RValue_Release(&a.argument);
         JSON_TextToRValue(&a.argument, json);
     }
+    const RValue both[2] = {a.callable, a.argument};
+    a.kept = Views_Keep(both, 2);
     s_ButtonActions.push_back(a);
 }
 
@@ -761,6 +775,7 @@ void DebugButton_RunActions()
         RValue_Release(&result);
         RValue_Release(&a.callable);
         RValue_Release(&a.argument);
+        Views_Unkeep(a.kept);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "core/GC.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -92,6 +93,28 @@ TEST_F(DbgAudit7Views, DropDownKeepsItsStructValuesAlive)
     }
     EXPECT_EQ(DebugView_WatchText(Ref_Get(static_cast<int32_t>(probe.bits & 0xffffffffu))), "Unable to evaluate");
     RValue_Release(&probe);
+}
+
+// A button clicked just before the variable it reads lets go of its method
+// (an instance's variable at a room switch, say) and a collection runs: the
+// queued call still has its method when it runs in the next frame.
+TEST_F(DbgAudit7Views, QueuedButtonCallKeepsItsMethod)
+{
+    int32_t row = -1;
+    ASSERT_TRUE(Function_Find("show_debug_message", &row));
+    Discard(CallBuiltin("variable_global_set", {Str("on_click"), CallBuiltin("method", {GlobalScope(), Num(row)})}));
+    RValue clicked = CallBuiltin("variable_global_get", {Str("on_click")});
+    ASSERT_EQ(KindOf(&clicked), static_cast<uint32_t>(VALUE_STRUCT));
+    DebugButton_QueueAction(&clicked, nullptr);
+    RValue_Release(&clicked);
+    Discard(CallBuiltin("variable_global_set", {Str("on_click"), Num(0)}));
+    // The room switch's collection, between the click and the call.
+    GC_Collect();
+    GC_DeletePendingFrees();
+    consoles.release.m_text.clear();
+    Step(1);
+    EXPECT_EQ(DebugButton_PendingActions(), 0);
+    EXPECT_NE(std::string(consoles.release.Text()).find("0\n"), std::string::npos) << consoles.release.Text();
 }
 
 }  // namespace
