@@ -17,9 +17,9 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Function_Script.h"
+#include "core/GC.h"
 #include "core/Script.h"
 #include "core/Variable_Names.h"
-#include "core/GC.h"
 #include "core/ZBObjectBase.h"
 #include "data/TexturePages.h"
 #include "debug/Debug_Log.h"
@@ -80,7 +80,7 @@ void Views_Unkeep(ZBObjectBase* kept) { GC_RemoveRoot(kept); }
 struct ButtonAction {
     RValue callable;
     RValue argument;
-    ZBObjectBase* kept;  // both, until the call has run
+    ZBObjectBase* kept = nullptr;  // both, until the call has run
 };
 std::vector<ButtonAction> s_ButtonActions;
 
@@ -589,14 +589,22 @@ const std::vector<DBGView*>& DebugView_List() { return s_Views; }
 
 void DebugView_DrawAll()
 {
-    ++s_Drawing;
+    // Also when a script error leaves the drawing.
+    struct DrawingScope {
+        DrawingScope() { ++s_Drawing; }
+        ~DrawingScope()
+        {
+            if (--s_Drawing > 0) return;
+            std::vector<DBGControl*> retired;
+            retired.swap(s_Retired);
+            for (DBGControl* c : retired) delete c;
+        }
+        DrawingScope(const DrawingScope&) = delete;
+        DrawingScope& operator=(const DrawingScope&) = delete;
+    } scope;
     const std::vector<DBGView*> drawn = s_Views;
     for (DBGView* v : drawn)
         if (Views_Holds(s_Views, v)) v->Draw();
-    if (--s_Drawing > 0) return;
-    std::vector<DBGControl*> retired;
-    retired.swap(s_Retired);
-    for (DBGControl* c : retired) delete c;
 }
 
 DBGControl* DebugView_AddButton(const char* label, int32_t ref, int32_t width, int32_t height)

@@ -1,5 +1,7 @@
-// Debug views whose drawing runs game code: a watched struct's toString that
-// adds or deletes views, sections or controls while the overlay draws them.
+// Debug views and the debugger's console text under game code and threads:
+// a watched struct's toString that adds to the views while they draw, values
+// only a drop-down or a queued button call holds across a collection, and
+// console lines written from two threads at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -116,10 +118,6 @@ TEST_F(DbgAudit7Views, QueuedButtonCallKeepsItsMethod)
     EXPECT_EQ(DebugButton_PendingActions(), 0);
     EXPECT_NE(std::string(consoles.release.Text()).find("0\n"), std::string::npos) << consoles.release.Text();
 }
-
-}  // namespace
-
-namespace {
 
 // Console lines reach the debugger's console text from every thread that
 // writes one (a web-socket client's worker, a loader): lines written at the
