@@ -44,8 +44,7 @@ void Settings_ApplyLoopPoints(CAudioVoice* v)
         OggPlayer_SetLoopPoints(v, v->loopStart, v->loopEnd);
         return;
     }
-    alSourced(Settings_Source(v), AL_SOURCE_LOOP_START, v->loopStart);
-    alSourced(Settings_Source(v), AL_SOURCE_LOOP_END, v->loopEnd);
+    Audio_SetSourceLoopPoints(Settings_Source(v), v->loopStart, v->loopEnd);
 }
 
 // Sets one loop point (end when `end`) on a sound and its voices, or on one voice.

@@ -39,8 +39,7 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
         alSourcei(src, AL_BUFFER, sound->alBuffer > 0 ? sound->alBuffer : 0);
         alSourcef(src, AL_SEC_OFFSET, v->GetStartOffset());
         alSourcei(src, AL_LOOPING, desc.loop ? 1 : 0);
-        alSourced(src, AL_SOURCE_LOOP_START, v->loopStart);
-        alSourced(src, AL_SOURCE_LOOP_END, v->loopEnd);
+        Audio_SetSourceLoopPoints(src, v->loopStart, v->loopEnd);
     }
     alSourcef(src, AL_GAIN, v->GetGain());
     alSourcef(src, AL_PITCH, v->GetPitch());

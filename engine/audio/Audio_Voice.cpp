@@ -167,6 +167,17 @@ void Audio_ReportVoiceError(const char* format, const CAudioVoice* v)
     if (error != AL_NO_ERROR) ReleaseConsole_Output(format, static_cast<int32_t>(v->soundId), static_cast<int32_t>(error));
 }
 
+void Audio_SetSourceLoopPoints(uint32_t source, double start, double end)
+{
+    // The loop points belong to the buffer, which other voices of the sound
+    // may have changed: a loop start is cut back to below the loop end already
+    // there. Once the end is set (above a start at or below the one wanted),
+    // the start is set again and holds.
+    alSourced(source, AL_SOURCE_LOOP_START, start);
+    alSourced(source, AL_SOURCE_LOOP_END, end);
+    alSourced(source, AL_SOURCE_LOOP_START, start);
+}
+
 // --- a voice's life ---
 
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)

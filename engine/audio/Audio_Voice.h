@@ -154,6 +154,9 @@ int32_t Audio_SourceState(const CAudioVoice* voice);
 // Prints format with the voice's sound id and the library's error word when
 // that word holds an error.
 void Audio_ReportVoiceError(const char* format, const CAudioVoice* voice);
+// Gives the source's buffer the loop from start to end (seconds), whatever
+// loop an earlier voice left on that buffer.
+void Audio_SetSourceLoopPoints(uint32_t source, double start, double end);
 
 // The gain of an audio group's ramp, for a voice's gain (unset: 1).
 // Same-folder: breaks the include cycle Audio_Voice -> Audio_Group -> Audio_Voice; filled by Audio_Group.

@@ -1,0 +1,63 @@
+// What is heard when hostile or unlucky games drive the audio built-ins: loop
+// points a voice before left on a sound's buffer.
+#include <cmath>
+
+#include "MixTap.h"
+#include "SoundTest.h"
+
+namespace {
+
+struct AudioAudit7 : audiotest::Hearing<audiotest::SoundTest> {
+    // A sound asset (before Start) whose quarters of one second hold the given
+    // 16-bit values, at 48 kHz mono.
+    int32_t AddQuarters(const char* fileName, const int16_t (&values)[4])
+    {
+        std::vector<int16_t> pcm;
+        for (const int16_t v : values) pcm.insert(pcm.end(), 12000, v);
+        const std::vector<uint8_t> wave = Pack_WaveImage(1, 16, 48000, audiotest::Le16(pcm));
+        auto stored = std::make_unique<std::vector<uint8_t>>(4);
+        const uint32_t n = static_cast<uint32_t>(wave.size());
+        memcpy(stored->data(), &n, 4);
+        stored->insert(stored->end(), wave.begin(), wave.end());
+        data.push_back(std::move(stored));
+        SoundDesc d;
+        d.fileName = fileName;
+        d.kind = 101;
+        Audio_AddSound(&d);
+        g_AudioSoundAssets.back()->storedData = data.back()->data();
+        return static_cast<int32_t>(g_AudioSoundAssets.size()) - 1;
+    }
+};
+
+// A voice plays the loop its sound has now, whatever loop a voice before set
+// on the sound's buffer: a loop start beyond the loop end left there is not
+// cut back to it.
+TEST_F(AudioAudit7, AVoiceLoopsBetweenItsOwnLoopPoints)
+{
+    const int32_t snd = AddQuarters("snd_quarters.wav", {4096, 8192, 12288, 16384});
+    StartHearing();
+    const int32_t first = PlaySound(snd);
+    Call("audio_sound_loop_end", {N(first), N(0.25)});
+    Call("audio_stop_all", {});
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    // The third quarter only, looped.
+    Call("audio_sound_loop_end", {N(snd), N(0.75)});
+    Call("audio_sound_loop_start", {N(snd), N(0.5)});
+    ASSERT_GT(Number("audio_play_sound", {N(snd), N(1), N(1)}), 0);
+    const size_t from = tap.Frames();
+    for (int32_t frame = 0; frame < 90; ++frame) Frame();  // 1.5 s
+    ASSERT_GT(tap.Frames(), from + 60000);
+    // Past the first pass (from 1 s on) only the third quarter sounds.
+    const size_t looped = from + 48000;
+    std::lock_guard<std::mutex> hold(tap.lock);
+    size_t quarters[4] = {};
+    for (size_t i = looped; i < tap.samples.size() / 2; ++i)
+        for (int32_t q = 0; q < 4; ++q)
+            quarters[q] += std::fabs(tap.samples[2 * i] - 0.125 * (q + 1) * 0.70710678) < 1e-3;
+    EXPECT_EQ(quarters[0], 0u);
+    EXPECT_EQ(quarters[1], 0u);
+    EXPECT_GT(quarters[2], 10000u);
+    EXPECT_EQ(quarters[3], 0u);
+}
+
+}  // namespace
