@@ -33,6 +33,8 @@ constexpr int32_t SYNC_BLOCK_BYTES = 16384;
 constexpr int32_t SYNC_BLOCK_SAMPLES = SYNC_BLOCK_BYTES / 2;
 constexpr int64_t SYNC_PASS_NS = 16000000;
 constexpr size_t SYNC_ERROR_ROOM = 2048;
+// The listener mask of every track, which the group's source plays for.
+constexpr uint32_t SYNC_LISTENER_MASK = 1;
 
 enum SyncStatus : int32_t { SYNC_STOPPED = 0, SYNC_PLAYING = 1, SYNC_PAUSED = 2 };
 enum SyncCommand : int32_t { SYNC_CMD_NONE = 0, SYNC_CMD_STOP = 1, SYNC_CMD_START = 2, SYNC_CMD_PAUSE = 3,
@@ -48,7 +50,7 @@ struct SyncTrack {
     bool playing = false;
     CSound* sound = nullptr;           // the thread's copy
     CSound* requestedSound = nullptr;  // set by the main thread
-    uint32_t listenerMask = 1;
+    uint32_t listenerMask = SYNC_LISTENER_MASK;
     float gain = 1.0f;       // the sound's gain as the main thread last saw it
     float gainLast = 1.0f;   // the gain the last mixed block ended at
     float seekSeconds = 0;
@@ -276,6 +278,14 @@ void SyncGroup_SetStatus(CAudioSyncGroup* g, int32_t status)
     g->status = status;
 }
 
+// Plays the group's source for its tracks' listener: the mask a play takes is
+// the context's, which the last play of any voice set.
+void SyncGroup_PlaySource(CAudioSyncGroup* g)
+{
+    alSourcePlayMask(SYNC_LISTENER_MASK);
+    alSourcePlay(g->source);
+}
+
 void SyncGroup_BufferBlock(CAudioSyncGroup* g, uint32_t buffer, int32_t block)
 {
     alBufferData(buffer, g->format, g->mix[block], SYNC_BLOCK_BYTES, static_cast<uint32_t>(g->rate));
@@ -309,7 +319,7 @@ void SyncGroup_Start(CAudioSyncGroup* g)
     SyncGroup_BufferBlock(g, g->buffers[1], 1);
     alSourceQueueBuffers(g->source, 2, g->buffers);
     alSourcef(g->source, AL_GAIN, 1.0f);
-    alSourcePlay(g->source);
+    SyncGroup_PlaySource(g);
     g->currentMix = 0;
     g->dryNoted = false;
     SyncGroup_SetStatus(g, SYNC_PLAYING);
@@ -348,7 +358,7 @@ void SyncGroup_Refill(CAudioSyncGroup* g, int32_t sourceState)
         // second time after a start.
         if (g->dryNoted) ++g->restarts;
         g->dryNoted = true;
-        alSourcePlay(g->source);
+        SyncGroup_PlaySource(g);
     }
 }
 
@@ -387,7 +397,7 @@ bool SyncGroup_Pass(CAudioSyncGroup* g)
         break;
     case SYNC_CMD_RESUME:
         if (state == static_cast<int32_t>(AL_PAUSED)) {
-            alSourcePlay(g->source);
+            SyncGroup_PlaySource(g);
             SyncGroup_SetStatus(g, SYNC_PLAYING);
         }
         break;
@@ -593,7 +603,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
     if (g->rate == 0) g->rate = sound->sampleRate;
     if (g->format == 0) g->format = sound->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     SyncTrack& t = g->tracks[static_cast<size_t>(track)];
-    t.listenerMask = 1;
+    t.listenerMask = SYNC_LISTENER_MASK;
     t.seekSeconds = 0;
     t.requestedSound = sound;
     t.gain = sound->gain.Get();

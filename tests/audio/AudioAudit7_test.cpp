@@ -1,9 +1,13 @@
 // What is heard when hostile or unlucky games drive the audio built-ins: loop
-// points a voice before left on a sound's buffer.
+// points a voice before left on a sound's buffer, a sync group started after
+// a voice for another listener.
 #include <cmath>
 
 #include "MixTap.h"
+#include "OggSoundTest.h"
 #include "SoundTest.h"
+#include "audio/AL_Records.h"
+#include "audio/Audio_SyncGroup.h"
 
 namespace {
 
@@ -58,6 +62,36 @@ TEST_F(AudioAudit7, AVoiceLoopsBetweenItsOwnLoopPoints)
     EXPECT_EQ(quarters[1], 0u);
     EXPECT_GT(quarters[2], 10000u);
     EXPECT_EQ(quarters[3], 0u);
+}
+
+struct AudioAudit7Sync : audiotest::Hearing<audiotest::OggSoundTest> {};
+
+// A sync group is heard by the listener its tracks play for, whatever
+// listener mask the voice played before it had.
+TEST_F(AudioAudit7Sync, AGroupStartedAfterAVoiceForAnotherListenerIsHeard)
+{
+    const int32_t wave = AddWave("snd_wave.wav", 4800);
+    const std::vector<uint8_t> ogg =
+        audiotest::EncodeOgg(audiotest::SinePcm(2 * 48000, 1, 48000), 1, 48000);
+    const int32_t track = AddOgg("snd_track.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    // gain 1, offset 0, pitch 1, listener mask 2 (no device listens for it)
+    ASSERT_GT(PlaySound(wave, 1, {N(1), N(0), N(1), N(2)}), 0);
+    const int32_t group = static_cast<int32_t>(Number("audio_create_sync_group", {N(0)}));
+    ASSERT_EQ(Number("audio_play_in_sync_group", {N(group), N(track), N(0), N(0)}), 0);
+    Call("audio_start_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 20; ++frame) Frame();
+    ASSERT_NE(Number("audio_sync_group_is_playing", {N(group)}), 0);
+    const size_t frames = tap.Frames();
+    ASSERT_GT(frames, 9600u);
+    EXPECT_GT(tap.SoundingSince(frames - 9600), 4800u);
+    // So does one resumed after a pause.
+    Call("audio_pause_sync_group", {N(group)});
+    Frame();
+    ASSERT_GT(PlaySound(wave, 1, {N(1), N(0), N(1), N(2)}), 0);
+    Call("audio_resume_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_GT(tap.SoundingSince(tap.Frames() - 4800), 2400u);
 }
 
 }  // namespace
