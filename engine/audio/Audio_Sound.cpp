@@ -109,6 +109,9 @@ bool Voice_Play(CSound* sound, CAudioVoice* v)
     if (sound->isQueue) {
         alSourcePlayMask(v->listenerMask);
         alSourcePlay(src);
+        // The queue's buffers go to the voice that plays it, also when it
+        // was played before any was queued.
+        sound->queueVoice = v;
         ok = true;
     } else if (sound->OggDriven()) {
         // Played by the voice's Ogg channel; a voice no channel covers cannot play.

@@ -1,13 +1,15 @@
 // What is heard when hostile or unlucky games drive the audio built-ins: loop
 // points a voice before left on a sound's buffer, a sync group started after
-// a voice for another listener.
+// a voice for another listener, a play queue played before it was fed.
 #include <cmath>
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
 #include "SoundTest.h"
 #include "audio/AL_Records.h"
+#include "audio/Audio_PlayQueue.h"
 #include "audio/Audio_SyncGroup.h"
+#include "library/Buffer_Manager.h"
 
 namespace {
 
@@ -62,6 +64,35 @@ TEST_F(AudioAudit7, AVoiceLoopsBetweenItsOwnLoopPoints)
     EXPECT_EQ(quarters[1], 0u);
     EXPECT_GT(quarters[2], 10000u);
     EXPECT_EQ(quarters[3], 0u);
+}
+
+// A queue played before anything was queued takes the buffers queued then on
+// the voice that plays it: they are heard and announced.
+TEST_F(AudioAudit7, AQueuePlayedBeforeItsFirstBufferPlaysIt)
+{
+    StartHearing();
+    EnterArea(BUILTIN_AREA_BUFFERS);
+    std::vector<int16_t> pcm(4800, 8192);  // 0.1 s
+    std::vector<uint8_t> bytes = audiotest::Le16(pcm);
+    const int32_t buffer =
+        Buffer_CreateFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), false, buffer_fixed, 1);
+    const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    const double voice = Number("audio_play_sound", {N(queue), N(1), N(0)});
+    ASSERT_GT(voice, 0);
+    Frame();
+    EXPECT_EQ(Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(bytes.size())}), voice);
+    EXPECT_EQ(Release().find("Can only play one instance"), std::string::npos);
+    Frame();
+    Frame();
+    EXPECT_NEAR(tap.Level(0, 100), audiotest::kPlainVoiceLevel, 1e-3);
+    for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    size_t announced = 0;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+        announced += e.queueId == queue && e.bufferId == buffer && e.queueShutdown == 0;
+    EXPECT_EQ(announced, 1u);
+    Number("audio_free_play_queue", {N(queue)});
+    Audio_ClearQueueEvents();
+    Buffer_FreeAll();
 }
 
 struct AudioAudit7Sync : audiotest::Hearing<audiotest::OggSoundTest> {};
