@@ -43,6 +43,8 @@ void ApplyToSource(CAudioVoice* v, const AudioPlayDesc& desc)
     }
     alSourcef(src, AL_GAIN, v->GetGain());
     alSourcef(src, AL_PITCH, v->GetPitch());
+    // Panned and Doppler-shifted, also on a source a sync group had before.
+    alSourcei(src, AL_SOURCE_NONSPATIAL, 0);
     alSourceBus(src, v->emitter ? v->emitter->bus : (g_pAudioBusManager ? g_pAudioBusManager->MainBus() : nullptr));
     alSourcePlayMask(v->listenerMask);
     if (desc.kind == 0) {

@@ -483,6 +483,12 @@ bool SyncGroup_Setup(CAudioSyncGroup* g, int32_t index, int32_t slots)
     alSourcef(g->source, AL_GAIN, 0.0f);
     alSourcei(g->source, AL_DISTANCE_MODEL, static_cast<int32_t>(AL_NONE));
     alSourcei(g->source, AL_SOURCE_NONSPATIAL, 1);
+    // A source handed out again keeps what its last user set: a voice's
+    // loop flag would hold the group in its first block, a voice's pitch
+    // and bus would change its speed and route.
+    alSourcei(g->source, AL_LOOPING, 0);
+    alSourcef(g->source, AL_PITCH, 1.0f);
+    alSourceBus(g->source, nullptr);
     alGenBuffers(2, g->buffers);
     g->currentMix = 0;
     g->lastPoll = Audio_NowNs();

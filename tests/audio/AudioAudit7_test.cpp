@@ -1,6 +1,7 @@
 // What is heard when hostile or unlucky games drive the audio built-ins: loop
 // points a voice before left on a sound's buffer, a sync group started after
-// a voice for another listener, a play queue played before it was fed.
+// a voice for another listener, a play queue played before it was fed, sources
+// handed out again with the settings of their last user.
 #include <cmath>
 
 #include "MixTap.h"
@@ -123,6 +124,42 @@ TEST_F(AudioAudit7Sync, AGroupStartedAfterAVoiceForAnotherListenerIsHeard)
     Call("audio_resume_sync_group", {N(group)});
     for (int32_t frame = 0; frame < 10; ++frame) Frame();
     EXPECT_GT(tap.SoundingSince(tap.Frames() - 4800), 2400u);
+}
+
+// A source comes back from the layer's free list with what its last user set
+// (after a change of the channel count, or a sync group destroyed): a sync
+// group on a looping voice's source at pitch 2 plays on at its own pace, and
+// a voice on a sync group's source is panned.
+TEST_F(AudioAudit7Sync, SourcesHandedOutAgainStartFromTheirOwnSettings)
+{
+    const int32_t wave = AddWave("snd_wave.wav", 480000);
+    const std::vector<uint8_t> ogg =
+        audiotest::EncodeOgg(audiotest::SinePcm(2 * 48000, 1, 48000), 1, 48000);
+    const int32_t track = AddOgg("snd_track.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    for (int32_t i = 0; i < 7; ++i) ASSERT_GT(PlaySound(wave), 0);
+    // gain 1, offset 0, pitch 2, looping: the eighth voice slot
+    ASSERT_GT(Number("audio_play_sound", {N(wave), N(1), N(1), N(1), N(0), N(2)}), 0);
+    // 120 sources: the eighth slot's is the first of those left over.
+    Call("audio_channel_num", {N(120)});
+    int32_t group = static_cast<int32_t>(Number("audio_create_sync_group", {N(0)}));
+    ASSERT_EQ(Number("audio_play_in_sync_group", {N(group), N(track), N(0), N(0)}), 0);
+    Call("audio_start_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 40; ++frame) Frame();
+    EXPECT_NEAR(Number("audio_sync_group_get_track_pos", {N(group)}), 40 / 60.0, 0.2);
+
+    // A sync group's source, let go and handed to the fifth voice slot.
+    Call("audio_channel_num", {N(4)});
+    group = static_cast<int32_t>(Number("audio_create_sync_group", {N(0)}));
+    Call("audio_destroy_sync_group", {N(group)});
+    Call("audio_channel_num", {N(8)});
+    for (int32_t i = 0; i < 4; ++i) ASSERT_GT(PlaySound(wave, 1, {N(0)}), 0);
+    ASSERT_GT(Number("audio_play_sound_at", {N(wave), N(10), N(0), N(0), N(1), N(100), N(1), N(0), N(1)}), 0);
+    ASSERT_EQ(g_AudioVoices.back()->sourceIndex, 4);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    const double left = tap.Level(0), right = tap.Level(1);
+    EXPECT_NEAR(std::max(left, right), 0.25, 1e-3);
+    EXPECT_NEAR(std::min(left, right), 0.0, 1e-3);
 }
 
 }  // namespace
