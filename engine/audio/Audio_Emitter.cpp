@@ -3,6 +3,7 @@
 #include "audio/AL.h"
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_Listener.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_Voice.h"
 #include "platform/Console.h"
 
@@ -99,6 +100,7 @@ void Audio_EmitterListenerMask(CAudioEmitter* e, uint32_t mask)
     e->listenerMask = mask;
     Emitter_ForLiveVoices(e, [mask](CAudioVoice* v, uint32_t src) {
         v->listenerMask = mask;
+        if (v->oggDriven) OggPlayer_SetListenerMask(v, mask);
         alSourceListenerMask(src, mask);
     });
 }

@@ -38,6 +38,8 @@ void OggPlayer_Stop(CAudioVoice* voice);
 void OggPlayer_Seek(CAudioVoice* voice, double seconds);
 void OggPlayer_SetLoop(CAudioVoice* voice, bool loop);
 void OggPlayer_SetLoopPoints(CAudioVoice* voice, double loopStart, double loopEnd);
+// The listener mask the voice's channel plays its source with from now on.
+void OggPlayer_SetListenerMask(CAudioVoice* voice, uint32_t mask);
 // The voice's position in its sound, in seconds, from the queued blocks'
 // position maps and the source's sample offset.
 double OggPlayer_Position(const CAudioVoice* voice);

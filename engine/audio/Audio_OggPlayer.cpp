@@ -627,6 +627,15 @@ void OggPlayer_SetLoopPoints(CAudioVoice* voice, double loopStart, double loopEn
     OggChannel_SetLoopStart(*c, loopStart);
 }
 
+void OggPlayer_SetListenerMask(CAudioVoice* voice, uint32_t mask)
+{
+    SOggThread* t = nullptr;
+    SOggChannel* c = OggPlayer_StartedChannel(voice, &t);
+    if (!c) return;
+    std::lock_guard<std::recursive_mutex> guard(t->lock);
+    c->listenerMask = mask;
+}
+
 double OggPlayer_Position(const CAudioVoice* voice)
 {
     if (voice->stopRequested) return 0;

@@ -135,6 +135,8 @@ void Audio_SetVoiceListenerMask(int32_t id, uint32_t mask)
     CAudioVoice* v = Audio_GetVoice(id);
     if (!v) return;
     v->listenerMask = mask;
+    // The channel of an Ogg-driven voice plays its source again with its own copy.
+    if (v->oggDriven) OggPlayer_SetListenerMask(v, mask);
     if (Audio_SourceOfSlot(v->sourceIndex) != 0) alSourceListenerMask(Settings_Source(v), mask);
 }
 

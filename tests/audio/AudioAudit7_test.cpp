@@ -1,7 +1,8 @@
 // What is heard when hostile or unlucky games drive the audio built-ins: loop
 // points a voice before left on a sound's buffer, a sync group started after
 // a voice for another listener, a play queue played before it was fed, sources
-// handed out again with the settings of their last user.
+// handed out again with the settings of their last user, an Ogg voice moved
+// to another listener.
 #include <cmath>
 
 #include "MixTap.h"
@@ -160,6 +161,32 @@ TEST_F(AudioAudit7Sync, SourcesHandedOutAgainStartFromTheirOwnSettings)
     const double left = tap.Level(0), right = tap.Level(1);
     EXPECT_NEAR(std::max(left, right), 0.25, 1e-3);
     EXPECT_NEAR(std::min(left, right), 0.0, 1e-3);
+}
+
+// An Ogg-driven voice given to another listener stays with it when its
+// channel plays its source again (after a seek, as after running dry).
+TEST_F(AudioAudit7Sync, AnOggVoiceKeepsTheListenerMaskItWasGiven)
+{
+    const std::vector<uint8_t> ogg =
+        audiotest::EncodeOgg(audiotest::SinePcm(2 * 48000, 1, 48000), 1, 48000);
+    const int32_t snd = AddOgg("snd_music.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
+    const int32_t plain = PlaySound(snd);
+    const int32_t onEmitter = static_cast<int32_t>(Number("audio_play_sound_on", {N(emitter), N(snd), N(0), N(1)}));
+    ASSERT_GT(plain, 0);
+    ASSERT_GT(onEmitter, 0);
+    for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    ASSERT_GT(tap.SoundingSince(tap.Frames() - 1600), 1000u);
+    Call("audio_sound_set_listener_mask", {N(plain), N(2)});
+    Call("audio_emitter_set_listener_mask", {N(emitter), N(2)});
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(tap.SoundingSince(tap.Frames() - 1600), 0u);
+    for (const int32_t voice : {plain, onEmitter}) Call("audio_sound_set_track_position", {N(voice), N(0.5)});
+    for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(plain)}), 1);
+    EXPECT_EQ(Number("audio_is_playing", {N(onEmitter)}), 1);
+    EXPECT_EQ(tap.SoundingSince(tap.Frames() - 4800), 0u);
 }
 
 }  // namespace
