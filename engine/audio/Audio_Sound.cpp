@@ -366,9 +366,17 @@ void Audio_LoadSoundData(CSound* sound, int32_t group)
         }
         return;
     }
-    if (n > static_cast<uint32_t>(INT32_MAX)) return;
-    const uint32_t id = alutCreateBufferFromFileImage(bytes, static_cast<int32_t>(n));
-    if (id != 0 && alGetError() == AL_NO_ERROR) sound->alBuffer = static_cast<int32_t>(id);
+    // The loader answers 0 when it failed; the error word may hold another
+    // thread's error meanwhile (a group loads beside the game), which is no
+    // fault of this sound.
+    const uint32_t id =
+        n <= static_cast<uint32_t>(INT32_MAX) ? alutCreateBufferFromFileImage(bytes, static_cast<int32_t>(n)) : 0;
+    if (id != 0) {
+        sound->alBuffer = static_cast<int32_t>(id);
+        return;
+    }
+    // Damaged or cut short: the sound cannot play, and says why once here.
+    Audio_Print("Error: the WAV data of sound %s cannot be read (%u bytes)\n", sound->name.c_str(), n);
 }
 
 AudioSoundAccount Audio_SoundAccount()

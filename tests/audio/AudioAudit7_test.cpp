@@ -2,7 +2,7 @@
 // points a voice before left on a sound's buffer, a sync group started after
 // a voice for another listener, a play queue played before it was fed, sources
 // handed out again with the settings of their last user, an Ogg voice moved
-// to another listener.
+// to another listener, WAV data that cannot be read.
 #include <cmath>
 
 #include "MixTap.h"
@@ -95,6 +95,28 @@ TEST_F(AudioAudit7, AQueuePlayedBeforeItsFirstBufferPlaysIt)
     Number("audio_free_play_queue", {N(queue)});
     Audio_ClearQueueEvents();
     Buffer_FreeAll();
+}
+
+// A sound whose WAV data is cut short says so when the sounds are made ready
+// and cannot play; a whole one is made ready although an error another call
+// left in the library's error word is still pending (as the group loader
+// meets it beside the game).
+TEST_F(AudioAudit7, WaveDataIsReadOnItsOwnMerits)
+{
+    const int32_t whole = AddWave("snd_whole.wav", 4800);
+    const int32_t cut = AddWave("snd_cut.wav", 4800);
+    // The stored byte count stays; the RIFF data chunk claims more than is there.
+    std::vector<uint8_t>& stored = *data.back();
+    const uint32_t claimed = 4800 * 2 + 100;
+    memcpy(stored.data() + 4 + 40, &claimed, 4);
+    Audio_Startup();
+    alSetError(AL_INVALID_VALUE);
+    Audio_PrepareSounds();
+    alGetError();
+    Frame(0);
+    EXPECT_GT(PlaySound(whole), 0);
+    EXPECT_EQ(PlaySound(cut), -1);
+    EXPECT_EQ(audiotest::CountOf(Release(), "Error: the WAV data of sound snd_cut.wav cannot be read"), 1);
 }
 
 struct AudioAudit7Sync : audiotest::Hearing<audiotest::OggSoundTest> {};
