@@ -97,28 +97,6 @@ TEST_F(AudioAudit7, AQueuePlayedBeforeItsFirstBufferPlaysIt)
     Buffer_FreeAll();
 }
 
-// A sound whose WAV data is cut short says so when the sounds are made ready
-// and cannot play; a whole one is made ready although an error another call
-// left in the library's error word is still pending (as the group loader
-// meets it beside the game).
-TEST_F(AudioAudit7, WaveDataIsReadOnItsOwnMerits)
-{
-    const int32_t whole = AddWave("snd_whole.wav", 4800);
-    const int32_t cut = AddWave("snd_cut.wav", 4800);
-    // The stored byte count stays; the RIFF data chunk claims more than is there.
-    std::vector<uint8_t>& stored = *data.back();
-    const uint32_t claimed = 4800 * 2 + 100;
-    memcpy(stored.data() + 4 + 40, &claimed, 4);
-    Audio_Startup();
-    alSetError(AL_INVALID_VALUE);
-    Audio_PrepareSounds();
-    alGetError();
-    Frame(0);
-    EXPECT_GT(PlaySound(whole), 0);
-    EXPECT_EQ(PlaySound(cut), -1);
-    EXPECT_EQ(audiotest::CountOf(Release(), "Error: the WAV data of sound snd_cut.wav cannot be read"), 1);
-}
-
 struct AudioAudit7Sync : audiotest::Hearing<audiotest::OggSoundTest> {};
 
 // A sync group is heard by the listener its tracks play for, whatever
@@ -209,6 +187,39 @@ TEST_F(AudioAudit7Sync, AnOggVoiceKeepsTheListenerMaskItWasGiven)
     EXPECT_EQ(Number("audio_is_playing", {N(plain)}), 1);
     EXPECT_EQ(Number("audio_is_playing", {N(onEmitter)}), 1);
     EXPECT_EQ(tap.SoundingSince(tap.Frames() - 4800), 0u);
+}
+
+// A sound whose WAV data is cut short says so when the sounds are made ready
+// and cannot play; whole WAV and Ogg data are made ready although an error
+// another call left in the library's error word is still pending (as the
+// group loader meets it beside the game).
+TEST_F(AudioAudit7Sync, SoundDataIsReadOnItsOwnMerits)
+{
+    const int32_t whole = AddWave("snd_whole.wav", 4800);
+    const int32_t cut = AddWave("snd_cut.wav", 4800);
+    // The stored byte count stays; the RIFF data chunk claims more than is there.
+    std::vector<uint8_t>& stored = *data.back();
+    const uint32_t claimed = 4800 * 2 + 100;
+    memcpy(stored.data() + 4 + 40, &claimed, 4);
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(48000, 1, 48000), 1, 48000);
+    const int32_t decoded = AddOgg("snd_decoded.ogg", ogg, audiotest::KIND_DECODED_AT_LOAD);
+    tap.Attach();
+    Audio_Startup();
+    audiotest::MixTap::Detach();
+    alSetError(AL_INVALID_VALUE);
+    Audio_PrepareSounds();
+    alGetError();
+    Frame(0);
+    EXPECT_GT(PlaySound(whole), 0);
+    EXPECT_EQ(PlaySound(cut), -1);
+    EXPECT_EQ(audiotest::CountOf(Release(), "Error: the WAV data of sound snd_cut.wav cannot be read"), 1);
+    Call("audio_stop_all", {});
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    // The decoded PCM stays with its buffer and is heard.
+    EXPECT_EQ(Release().find("DecompressOgg"), std::string::npos);
+    ASSERT_GT(PlaySound(decoded), 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_GT(tap.SoundingSince(tap.Frames() - 1600), 1000u);
 }
 
 }  // namespace
