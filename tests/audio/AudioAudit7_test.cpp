@@ -3,19 +3,29 @@
 // a voice for another listener, a play queue played before it was fed, sources
 // handed out again with the settings of their last user, an Ogg voice moved
 // to another listener, WAV data that cannot be read.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "MixTap.h"
 #include "OggSoundTest.h"
 #include "SoundTest.h"
-#include "audio/AL_Records.h"
 #include "audio/Audio_PlayQueue.h"
-#include "audio/Audio_SyncGroup.h"
 #include "library/Buffer_Manager.h"
 
 namespace {
 
 struct AudioAudit7 : audiotest::Hearing<audiotest::SoundTest> {
+    // A script buffer's bytes (0.1 s of 16-bit mono at a quarter of full
+    // scale), kept until the device has stopped.
+    std::vector<uint8_t> queueBytes = audiotest::Le16(std::vector<int16_t>(4800, 8192));
+
+    void TearDown() override
+    {
+        Audio_ClearQueueEvents();
+        audiotest::Hearing<audiotest::SoundTest>::TearDown();
+        Buffer_FreeAll();
+    }
     // A sound asset (before Start) whose quarters of one second hold the given
     // 16-bit values, at 48 kHz mono.
     int32_t AddQuarters(const char* fileName, const int16_t (&values)[4])
@@ -74,15 +84,13 @@ TEST_F(AudioAudit7, AQueuePlayedBeforeItsFirstBufferPlaysIt)
 {
     StartHearing();
     EnterArea(BUILTIN_AREA_BUFFERS);
-    std::vector<int16_t> pcm(4800, 8192);  // 0.1 s
-    std::vector<uint8_t> bytes = audiotest::Le16(pcm);
     const int32_t buffer =
-        Buffer_CreateFromMemory(bytes.data(), static_cast<int32_t>(bytes.size()), false, buffer_fixed, 1);
+        Buffer_CreateFromMemory(queueBytes.data(), static_cast<int32_t>(queueBytes.size()), false, buffer_fixed, 1);
     const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
     const double voice = Number("audio_play_sound", {N(queue), N(1), N(0)});
     ASSERT_GT(voice, 0);
     Frame();
-    EXPECT_EQ(Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(bytes.size())}), voice);
+    EXPECT_EQ(Number("audio_queue_sound", {N(queue), N(buffer), N(0), N(queueBytes.size())}), voice);
     EXPECT_EQ(Release().find("Can only play one instance"), std::string::npos);
     Frame();
     Frame();
@@ -92,9 +100,6 @@ TEST_F(AudioAudit7, AQueuePlayedBeforeItsFirstBufferPlaysIt)
     for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
         announced += e.queueId == queue && e.bufferId == buffer && e.queueShutdown == 0;
     EXPECT_EQ(announced, 1u);
-    Number("audio_free_play_queue", {N(queue)});
-    Audio_ClearQueueEvents();
-    Buffer_FreeAll();
 }
 
 struct AudioAudit7Sync : audiotest::Hearing<audiotest::OggSoundTest> {};
