@@ -614,6 +614,11 @@ void OggPlayer_SetLoop(CAudioVoice* voice, bool loop)
     if (!c) return;
     std::lock_guard<std::recursive_mutex> guard(t->lock);
     c->loop = loop;
+    // A play the channel has not taken yet sets the loop flag from its request.
+    if (c->request & OGG_REQ_PLAY) {
+        if (loop) c->request |= OGG_REQ_LOOP;
+        else c->request &= static_cast<uint8_t>(~OGG_REQ_LOOP);
+    }
     if (c->state == OGG_PLAYING || c->state == OGG_LOOPING) c->state = loop ? OGG_LOOPING : OGG_PLAYING;
 }
 

@@ -1,8 +1,8 @@
 // What is heard when hostile or unlucky games drive the audio built-ins: loop
 // points a voice before left on a sound's buffer, a sync group started after
 // a voice for another listener, a play queue played before it was fed, sources
-// handed out again with the settings of their last user, an Ogg voice moved
-// to another listener, WAV data that cannot be read.
+// handed out again with the settings of their last user, an Ogg voice's loop
+// flag and listener mask, WAV data that cannot be read.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -168,30 +168,34 @@ TEST_F(AudioAudit7Sync, SourcesHandedOutAgainStartFromTheirOwnSettings)
     EXPECT_NEAR(std::min(left, right), 0.0, 1e-3);
 }
 
-// An Ogg-driven voice given to another listener stays with it when its
-// channel plays its source again (after a seek, as after running dry).
-TEST_F(AudioAudit7Sync, AnOggVoiceKeepsTheListenerMaskItWasGiven)
+// An Ogg-driven voice keeps what it is given: a loop flag set before its
+// channel took the play, and a listener mask when the channel plays its
+// source again (after a seek, as after running dry).
+TEST_F(AudioAudit7Sync, AnOggVoiceKeepsTheSettingsItIsGiven)
 {
     const std::vector<uint8_t> ogg =
-        audiotest::EncodeOgg(audiotest::SinePcm(2 * 48000, 1, 48000), 1, 48000);
+        audiotest::EncodeOgg(audiotest::SinePcm(24000, 1, 48000), 1, 48000);  // 0.5 s
     const int32_t snd = AddOgg("snd_music.ogg", ogg, audiotest::KIND_COMPRESSED);
     StartHearing();
     const int32_t emitter = static_cast<int32_t>(Number("audio_emitter_create", {}));
     const int32_t plain = PlaySound(snd);
-    const int32_t onEmitter = static_cast<int32_t>(Number("audio_play_sound_on", {N(emitter), N(snd), N(0), N(1)}));
+    const int32_t onEmitter = static_cast<int32_t>(Number("audio_play_sound_on", {N(emitter), N(snd), N(1), N(1)}));
     ASSERT_GT(plain, 0);
     ASSERT_GT(onEmitter, 0);
+    Call("audio_sound_loop", {N(plain), N(1)});
+    Call("audio_sound_loop", {N(onEmitter), N(0)});
     for (int32_t frame = 0; frame < 6; ++frame) Frame();
     ASSERT_GT(tap.SoundingSince(tap.Frames() - 1600), 1000u);
     Call("audio_sound_set_listener_mask", {N(plain), N(2)});
     Call("audio_emitter_set_listener_mask", {N(emitter), N(2)});
     for (int32_t frame = 0; frame < 4; ++frame) Frame();
     EXPECT_EQ(tap.SoundingSince(tap.Frames() - 1600), 0u);
-    for (const int32_t voice : {plain, onEmitter}) Call("audio_sound_set_track_position", {N(voice), N(0.5)});
+    for (const int32_t voice : {plain, onEmitter}) Call("audio_sound_set_track_position", {N(voice), N(0.25)});
     for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    EXPECT_EQ(tap.SoundingSince(tap.Frames() - 1600), 0u);
+    for (int32_t frame = 0; frame < 54; ++frame) Frame();  // 1 s after the seeks
     EXPECT_EQ(Number("audio_is_playing", {N(plain)}), 1);
-    EXPECT_EQ(Number("audio_is_playing", {N(onEmitter)}), 1);
-    EXPECT_EQ(tap.SoundingSince(tap.Frames() - 4800), 0u);
+    EXPECT_EQ(Number("audio_is_playing", {N(onEmitter)}), 0);
 }
 
 // A sound whose WAV data is cut short says so when the sounds are made ready
