@@ -16,6 +16,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 #include "text/Font_Class.h"
 #include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"
@@ -276,8 +277,10 @@ bool FreeType_Rasterise(CFontTX* font)
     }
     font->m_lineHeight = FreeType_Ceil(face->size->metrics.height);
 
-    // The cache texture: halved while it would hold more than four times the glyphs.
-    int64_t side = std::max<int64_t>(g_FontTexturePageSize, 1);
+    // The cache texture: halved while it would hold more than four times the
+    // glyphs. The page size comes from game code: it starts no larger than the
+    // largest texture side, or a large font would ask for gigabytes.
+    int64_t side = std::clamp<int64_t>(g_FontTexturePageSize, 1, std::max(g_Render.textures.sizeLimit, 1));
     const int64_t w0 = FreeType_Ceil(face->size->metrics.max_advance) + 4, h0 = FreeType_Ceil(face->size->metrics.height) + 4;
     const int64_t n = static_cast<int64_t>(chars.size()) + 1;
     while (side > 1 && w0 > 0 && h0 > 0 && side * side / (w0 * h0) > 4 * n) side /= 2;
