@@ -9,6 +9,18 @@
 #include "sprites/Sprite_Class.h"
 #include "platform/Profiler.h"
 
+namespace {
+
+// The whole pixels from trunc(lo) to trunc(hi) that lie in [0, size): first
+// and last, first > last when none do.
+void SpriteMask_Span(float lo, float hi, int32_t size, int32_t& first, int32_t& last)
+{
+    first = static_cast<int32_t>(std::clamp(std::trunc(lo), 0.0f, static_cast<float>(size)));
+    last = static_cast<int32_t>(std::clamp(std::trunc(hi), -1.0f, static_cast<float>(size - 1)));
+}
+
+}  // namespace
+
 size_t CSprite::MaskBytes() const
 {
     if (m_width <= 0 || m_height <= 0) return 0;
@@ -61,13 +73,17 @@ void CSprite::BuildFrameMask(const uint8_t* other, uint8_t* mask, const SpriteBi
         const float cx = (m_bboxLeft + m_bboxRight) / 2, rx = cx - m_bboxLeft + 0.5f;
         const float cy = (m_bboxTop + m_bboxBottom) / 2, ry = cy - m_bboxTop + 0.5f;
         if (rx > 0 && ry > 0) {
-            for (int32_t i = static_cast<int32_t>(m_bboxTop); i <= static_cast<int32_t>(m_bboxBottom); ++i)
-                for (int32_t j = static_cast<int32_t>(m_bboxLeft); j <= static_cast<int32_t>(m_bboxRight); ++j) {
+            // The box's rows and columns, walked only where they lie on the
+            // frame: no bit outside it is set, and a box set by game code may
+            // span billions of pixels.
+            int32_t i0, i1, j0, j1;
+            SpriteMask_Span(m_bboxTop, m_bboxBottom, m_height, i0, i1);
+            SpriteMask_Span(m_bboxLeft, m_bboxRight, m_width, j0, j1);
+            for (int32_t i = i0; i <= i1; ++i)
+                for (int32_t j = j0; j <= j1; ++j) {
                     const float u = (j - cx) / rx, v = (i - cy) / ry;
                     const bool in = shape == MASK_SHAPE_ELLIPSE ? u * u + v * v < 1 : std::fabs(u) + std::fabs(v) < 1;
-                    if (!in || i < 0 || j < 0 || j >= m_width) continue;
-                    const size_t at = static_cast<size_t>(i) * stride + (j >> 3);
-                    if (at < bytes) mask[at] |= 0x80 >> (j & 7);
+                    if (in) mask[static_cast<size_t>(i) * stride + (j >> 3)] |= 0x80 >> (j & 7);
                 }
         }
     }

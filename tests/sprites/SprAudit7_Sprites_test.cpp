@@ -1,0 +1,69 @@
+// Sprites made at run time given hostile arguments through the built-in
+// table, as a game could pass them.
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using SprAudit7V = ds_test::V;
+using ds_test::Call;
+
+class SprAudit7Sprites : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("sprite_collision_mask") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        Sprite_Init();
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        RenderTest::TearDown();
+    }
+    // A w x h sprite of one opaque frame, as sprite_add would make it.
+    static int32_t Opaque(int32_t w, int32_t h)
+    {
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(w, h, RGBA(200, 100, 50));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        return Sprite_Add(s);
+    }
+    static SprAudit7V Ref(int32_t s) { return SprAudit7V::Ref(REFTYPE_SPRITE, s); }
+    ConsoleCapture capture;
+};
+
+// An ellipse or diamond mask is built from the sprite's box, which a game
+// may have set to anything in manual mode and which a mode outside 0..2
+// keeps: only the box's pixels on the frame are walked (a box of two billion
+// pixels a side once took for ever), and every one of them lies inside the
+// shape here.
+TEST_F(SprAudit7Sprites, ShapeMaskOfAHugeBoxCoversTheFrame)
+{
+    for (const int32_t shape : {2, 3}) {
+        SCOPED_TRACE(shape);
+        const int32_t s = Opaque(8, 4);
+        // Manual mode, then a box far past the frame on every side.
+        Call("sprite_collision_mask", {Ref(s), false, 2, 0, 0, 7, 3, 1, 0});
+        Call("sprite_set_bbox", {Ref(s), -1e9, -1e9, 1e9, 1e9});
+        Call("sprite_collision_mask", {Ref(s), false, 7, 0, 0, 0, 0, shape, 0});
+        const CSprite* sprite = Sprite_Data(s);
+        ASSERT_NE(sprite, nullptr);
+        const uint8_t* mask = sprite->GetMaskData(0);
+        ASSERT_NE(mask, nullptr);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 8; ++x) EXPECT_TRUE(sprite->TestMaskBit(x, y, mask)) << x << ", " << y;
+    }
+}
+
+}  // namespace
