@@ -58,6 +58,49 @@ bool SpriteCollision_Rotated(float angle)
     return angle < -eps || angle > eps;
 }
 
+// The room rectangle that frame pixels [fx0, fx1] x [fy0, fy1] cover with the
+// frame's origin at (px, py), the scales and the turn (s, c) of a sampler's
+// mapping (room offset to frame: u = dy s + dx c, v = dy c - dx s, over the
+// scales). False when it has no bound: a scale or place that is no finite
+// number.
+struct SpriteFootprint {
+    double left, top, right, bottom, margin;
+};
+
+bool SpriteCollision_Footprint(double px, double py, float xscale, float yscale, bool rotated, float s, float c,
+                               double xo, double yo, double fx0, double fy0, double fx1, double fy1,
+                               SpriteFootprint& out)
+{
+    if (!std::isfinite(xscale) || !std::isfinite(yscale) || !std::isfinite(px) || !std::isfinite(py)) return false;
+    out = {HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL, 0};
+    for (const double fx : {fx0, fx1})
+        for (const double fy : {fy0, fy1}) {
+            const double u = (fx - xo) * xscale, v = (fy - yo) * yscale;
+            const double X = px + (rotated ? u * c - v * s : u), Y = py + (rotated ? u * s + v * c : v);
+            out.left = std::min(out.left, X);
+            out.right = std::max(out.right, X);
+            out.top = std::min(out.top, Y);
+            out.bottom = std::max(out.bottom, Y);
+        }
+    // The samplers work in single precision: a margin of whole pixels and of
+    // a few float steps of the largest coordinate involved.
+    const double far = std::max({std::fabs(out.left), std::fabs(out.right), std::fabs(out.top), std::fabs(out.bottom),
+                                 std::fabs(px), std::fabs(py)});
+    out.margin = 2 + far * 1e-5;
+    return true;
+}
+
+// Narrows the whole-number samples first..last (sample k at k + offset) to
+// those within [lo, hi] and the margin.
+void SpriteCollision_NarrowTo(double lo, double hi, double margin, double offset, int32_t& first, int32_t& last)
+{
+    constexpr double kFar = 1.0e9;
+    const double a = std::clamp(std::floor(lo - offset - margin), -kFar, kFar);
+    const double b = std::clamp(std::ceil(hi - offset + margin), -kFar, kFar);
+    first = std::max(first, static_cast<int32_t>(a));
+    last = std::min(last, static_cast<int32_t>(b));
+}
+
 // One instance's side of the instance-against-instance test.
 struct SpriteSampler {
     const CSprite& sprite;
@@ -112,6 +155,28 @@ struct SpriteSampler {
     bool UnitBit(int32_t c, int32_t row) const
     {
         return mask == nullptr || sprite.TestMaskBit(c - m.x + sprite.m_xOrigin, row - m.y + sprite.m_yOrigin, mask);
+    }
+    // Narrows the room columns and rows (samples at their centres) to those
+    // whose samples can count: the room footprint of the sampling area.
+    void Narrow(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
+    {
+        float lo = l, hi = r, to = t, bo = b;
+        if (mask != nullptr) {
+            lo = std::max(lo, 0.0f);
+            hi = std::min(hi, static_cast<float>(sprite.m_width));
+            to = std::max(to, 0.0f);
+            bo = std::min(bo, static_cast<float>(sprite.m_height));
+        }
+        if (!(lo < hi) || !(to < bo)) {
+            c1 = c0 - 1;  // no sample can count
+            return;
+        }
+        SpriteFootprint f;
+        if (!SpriteCollision_Footprint(m.x, m.y, m.xscale, m.yscale, map.rotated, map.s, map.c, map.xo, map.yo, lo, to,
+                                       hi, bo, f))
+            return;
+        SpriteCollision_NarrowTo(f.left, f.right, f.margin, 0.5, c0, c1);
+        SpriteCollision_NarrowTo(f.top, f.bottom, f.margin, 0.5, r0, r1);
     }
 };
 
@@ -169,6 +234,23 @@ struct SpritePixelSampler {
         }
         return Bit(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
     }
+    // Narrows the room pixels (i, k) to those that can land on the frame: by
+    // the whole-pixel rule when unit, else by the frame's room footprint.
+    void Narrow(bool unit, int32_t& i0, int32_t& i1, int32_t& k0, int32_t& k1) const
+    {
+        if (unit) {
+            const int64_t x = int64_t(m.x) - sprite.m_xOrigin, y = int64_t(m.y) - sprite.m_yOrigin;
+            SpriteCollision_NarrowTo(double(x), double(x + sprite.m_width - 1), 0, 0, i0, i1);
+            SpriteCollision_NarrowTo(double(y), double(y + sprite.m_height - 1), 0, 0, k0, k1);
+            return;
+        }
+        SpriteFootprint f;
+        if (!SpriteCollision_Footprint(x0, y0, m.xscale, m.yscale, rotated, s, c, sprite.m_xOrigin, sprite.m_yOrigin, -1,
+                                       -1, sprite.m_width, sprite.m_height, f))
+            return;
+        SpriteCollision_NarrowTo(f.left, f.right, f.margin, 0, i0, i1);
+        SpriteCollision_NarrowTo(f.top, f.bottom, f.margin, 0, k0, k1);
+    }
 };
 
 bool SpriteCollision_NearOne(float v)
@@ -210,6 +292,26 @@ struct SpriteShapeSampler {
         }
         if (px < 0 || py < 0 || px >= sprite.m_width || py >= sprite.m_height) return false;
         return sprite.TestMaskBit(px, py, mask);
+    }
+    // Narrows the whole-number room points (i, j) to those that can land on
+    // the frame.
+    void Narrow(int32_t& i0, int32_t& i1, int32_t& j0, int32_t& j1) const
+    {
+        if (unit) {
+            // The points pass through single precision, which far out is
+            // coarser than a pixel.
+            const int64_t x = int64_t(m.x) - sprite.m_xOrigin, y = int64_t(m.y) - sprite.m_yOrigin;
+            const double margin = 2 + (std::fabs(double(x)) + std::fabs(double(y)) + sprite.m_width + sprite.m_height) * 1e-5;
+            SpriteCollision_NarrowTo(double(x), double(x + sprite.m_width - 1), margin, 0, i0, i1);
+            SpriteCollision_NarrowTo(double(y), double(y + sprite.m_height - 1), margin, 0, j0, j1);
+            return;
+        }
+        SpriteFootprint f;
+        if (!SpriteCollision_Footprint(m.x - 0.5, m.y - 0.5, m.xscale, m.yscale, map.rotated, map.s, map.c, map.xo,
+                                       map.yo, 0, 0, sprite.m_width, sprite.m_height, f))
+            return;
+        SpriteCollision_NarrowTo(f.left, f.right, f.margin, 0, i0, i1);
+        SpriteCollision_NarrowTo(f.top, f.bottom, f.margin, 0, j0, j1);
     }
 };
 
@@ -297,6 +399,10 @@ bool CSprite::CollisionSprite(const MaskPlacement& a, CSprite* other, const Mask
                 if (s1.UnitBit(c, row) && s2.UnitBit(c, row)) return true;
         return false;
     }
+    // Only where both can count: a box set by game code may be far larger
+    // than the frames in it.
+    s1.Narrow(c0, c1, r0, r1);
+    s2.Narrow(c0, c1, r0, r1);
     for (int32_t row = r0; row <= r1; ++row) {
         const float Y = static_cast<float>(row) + 0.5f;
         for (int32_t c = c0; c <= c1; ++c) {
@@ -314,13 +420,14 @@ bool CSprite::CollisionSpriteAlt(const MaskPlacement& a, CSprite* other, const M
         SpriteCollision_ZeroScale(b))
         return false;
     const SpritePixelSampler s1(*this, a), s2(*other, b);
-    const int32_t i0 = SpriteCollision_Trunc(std::max(a.box[0], b.box[0])),
-                  i1 = SpriteCollision_Trunc(std::min(a.box[2], b.box[2]));
-    const int32_t k0 = SpriteCollision_Trunc(std::max(a.box[1], b.box[1])),
-                  k1 = SpriteCollision_Trunc(std::min(a.box[3], b.box[3]));
+    int32_t i0 = SpriteCollision_Trunc(std::max(a.box[0], b.box[0])), i1 = SpriteCollision_Trunc(std::min(a.box[2], b.box[2]));
+    int32_t k0 = SpriteCollision_Trunc(std::max(a.box[1], b.box[1])), k1 = SpriteCollision_Trunc(std::min(a.box[3], b.box[3]));
     const bool unit = SpriteCollision_NearOne(a.xscale) && SpriteCollision_NearOne(a.yscale) &&
                       SpriteCollision_NearOne(b.xscale) && SpriteCollision_NearOne(b.yscale) &&
                       !SpriteCollision_Rotated(a.angle) && !SpriteCollision_Rotated(b.angle);
+    // Only the pixels that land on both frames.
+    s1.Narrow(unit, i0, i1, k0, k1);
+    s2.Narrow(unit, i0, i1, k0, k1);
     for (int32_t k = k0; k <= k1; ++k)
         for (int32_t i = i0; i <= i1; ++i) {
             if (unit ? s1.CountsUnit(i, k) && s2.CountsUnit(i, k) : s1.Counts(i, k) && s2.Counts(i, k)) return true;
@@ -346,10 +453,11 @@ bool CSprite::CollisionRectangle(const MaskPlacement& m, int32_t left, int32_t t
     if (mask == nullptr) return true;
     if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
     const SpriteShapeSampler s(*this, m, mask);
-    const int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
-    const int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
-    const int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
-    const int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
+    int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
+    int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
+    int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    s.Narrow(i0, i1, j0, j1);
     for (int32_t j = j0; j <= j1; ++j)
         for (int32_t i = i0; i <= i1; ++i)
             if (s.At(static_cast<float>(i), static_cast<float>(j))) return true;
@@ -364,10 +472,11 @@ bool CSprite::CollisionEllipse(const MaskPlacement& m, int32_t left, int32_t top
     const SpriteShapeSampler s(*this, m, mask);
     const float cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
     const float hx = (right - left) / 2.0f, hy = (bottom - top) / 2.0f;
-    const int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
-    const int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
-    const int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
-    const int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
+    int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
+    int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
+    int32_t j1 = SpriteCollision_Trunc(std::min(m.box[3], static_cast<float>(bottom)));
+    s.Narrow(i0, i1, j0, j1);
     for (int32_t j = j0; j <= j1; ++j)
         for (int32_t i = i0; i <= i1; ++i) {
             const float u = (i - cx) / hx, v = (j - cy) / hy;
@@ -391,16 +500,20 @@ bool CSprite::CollisionLine(const MaskPlacement& m, int32_t x1, int32_t y1, int3
         const float lx = firstLower ? fx1 : fx2, ly = firstLower ? fy1 : fy2;
         const float uy = firstLower ? fy2 : fy1;
         const float slope = (fx2 - fx1) / (fy2 - fy1);
-        for (int32_t i = SpriteCollision_Trunc(std::max(m.box[1], ly));
-             i <= SpriteCollision_Trunc(std::min(m.box[3], uy)); ++i)
+        int32_t i0 = SpriteCollision_Trunc(std::max(m.box[1], ly)), i1 = SpriteCollision_Trunc(std::min(m.box[3], uy));
+        int32_t unused0 = 0, unused1 = 0;
+        s.Narrow(unused0, unused1, i0, i1);
+        for (int32_t i = i0; i <= i1; ++i)
             if (s.At(lx + (static_cast<float>(i) - ly) * slope, static_cast<float>(i))) return true;
         return false;
     }
     const float slope = (fy2 - fy1) / (fx2 - fx1);
     const float lx = std::min(fx1, fx2), ux = std::max(fx1, fx2);
     const float ly = fx1 < fx2 ? fy1 : fy2;
-    for (int32_t i = SpriteCollision_Trunc(std::max(m.box[0], lx)); i <= SpriteCollision_Trunc(std::min(m.box[2], ux));
-         ++i)
+    int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], lx)), i1 = SpriteCollision_Trunc(std::min(m.box[2], ux));
+    int32_t unused0 = 0, unused1 = 0;
+    s.Narrow(i0, i1, unused0, unused1);
+    for (int32_t i = i0; i <= i1; ++i)
         if (s.At(static_cast<float>(i), ly + (static_cast<float>(i) - lx) * slope)) return true;
     return false;
 }

@@ -8,6 +8,7 @@
 #include "ConsoleCapture.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "objects/Geometry.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
 
@@ -64,6 +65,34 @@ TEST_F(SprAudit7Sprites, ShapeMaskOfAHugeBoxCoversTheFrame)
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 8; ++x) EXPECT_TRUE(sprite->TestMaskBit(x, y, mask)) << x << ", " << y;
     }
+}
+
+// The precise tests walk the pixels where the shapes' boxes overlap. With the
+// box set by game code to two billion pixels a side, they now walk only
+// where the frame itself lies (before, for ever), and answer as before:
+// where the 8 x 8 pixels of the scaled frame are met, and nowhere else.
+TEST_F(SprAudit7Sprites, PreciseTestsOfAHugeBoxWalkOnlyTheFrame)
+{
+    const int32_t s = Opaque(4, 4);
+    Call("sprite_collision_mask", {Ref(s), false, 2, 0, 0, 3, 3, 0, 0});
+    Call("sprite_set_bbox", {Ref(s), -1e9, -1e9, 1e9, 1e9});
+    CSprite* sprite = Sprite_Data(s);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->GetMaskData(0), nullptr);
+    // The instances' boxes as the box and a scale of 2 make them.
+    const float box[4] = {-2e9f, -2e9f, 2e9f, 2e9f};
+    const auto at = [&](int32_t x, int32_t y) { return MaskPlacement{s, 0, box, x, y, 2, 2, 0}; };
+    const MaskPlacement a = at(500, 500);
+    EXPECT_TRUE(sprite->CollisionSprite(a, sprite, at(504, 504)));
+    EXPECT_FALSE(sprite->CollisionSprite(a, sprite, at(900, 900)));
+    EXPECT_TRUE(sprite->CollisionSpriteAlt(a, sprite, at(504, 504)));
+    EXPECT_FALSE(sprite->CollisionSpriteAlt(a, sprite, at(900, 900)));
+    EXPECT_TRUE(sprite->CollisionRectangle(a, -1000000000, -1000000000, 1000000000, 1000000000));
+    EXPECT_FALSE(sprite->CollisionRectangle(a, -1000000000, -1000000000, 1000000000, 400));
+    EXPECT_TRUE(sprite->CollisionEllipse(a, -1000000000, -1000000000, 1000000000, 1000000000));
+    EXPECT_TRUE(sprite->CollisionLine(a, -1000000000, 503, 1000000000, 505));
+    EXPECT_FALSE(sprite->CollisionLine(a, -1000000000, 600, 1000000000, 602));
+    EXPECT_TRUE(sprite->CollisionLine(a, 503, -1000000000, 505, 1000000000));
 }
 
 }  // namespace
