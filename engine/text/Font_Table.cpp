@@ -37,10 +37,14 @@ std::string FontTable_FrameCharacters(int32_t first, int32_t count)
     return out;
 }
 
+// The frames that can be glyphs: none for a sprite without page entries,
+// which makes no font (a skeleton sprite counts 2147483647 frames, and one
+// character each would be gigabytes of text).
 int32_t FontTable_Frames(int32_t sprite)
 {
     CSprite* s = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
-    return s != nullptr ? s->m_frameCount : 0;
+    if (s == nullptr || !s->HasPageEntries() || s->GetPageEntry(0) == nullptr) return 0;
+    return s->m_frameCount;
 }
 
 // A valid font goes into a new slot named after it; an invalid one is discarded.
