@@ -195,6 +195,7 @@ namespace {
 std::vector<std::unique_ptr<CSequence>> s_sequences;
 int32_t s_sequenceCount = 0;
 AssetNameIndex s_sequenceNames;
+uint32_t s_trackListChanges = 0;
 
 }  // namespace
 
@@ -233,6 +234,7 @@ int32_t Sequence_FindByName(const char* name)
 void Sequence_Destroy(CSequence* seq)
 {
     if (seq == nullptr || !SequenceTable_Release(s_sequences, seq)) return;
+    Sequence_NoteTrackListChange();
     --s_sequenceCount;
     s_sequenceNames.Invalidate();
 }
@@ -241,8 +243,12 @@ int32_t Sequence_Count() { return s_sequenceCount; }
 int32_t Sequence_Capacity() { return static_cast<int32_t>(s_sequences.size()); }
 void Sequence_NameChanged() { s_sequenceNames.Invalidate(); }
 
+void Sequence_NoteTrackListChange() { ++s_trackListChanges; }
+uint32_t Sequence_TrackListChanges() { return s_trackListChanges; }
+
 void Sequence_FreeAll()
 {
+    Sequence_NoteTrackListChange();
     s_sequences.clear();
     s_sequenceCount = 0;
     s_sequenceNames.Invalidate();

@@ -240,3 +240,8 @@ int32_t Sequence_Count();
 int32_t Sequence_Capacity();
 void Sequence_NameChanged();
 void Sequence_FreeAll();
+// A count that grows whenever a track list may have lost, gained or moved
+// tracks (a script's list write, a sequence freed): a walk that runs game
+// code between its steps compares it to know its lists still stand.
+void Sequence_NoteTrackListChange();
+uint32_t Sequence_TrackListChanges();

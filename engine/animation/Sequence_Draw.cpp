@@ -55,6 +55,10 @@ struct SeqDrawPass {
     float kept[16];
     float world[16];
     int32_t nestedLeft = kSequenceNestedEntries;
+    // The track lists as the walk began; the walk stops once a drawn
+    // instance's game code ended the element's instance or changed a list.
+    uint32_t trackListChanges = Sequence_TrackListChanges();
+    bool stopped = false;
 };
 
 using SeqNodeList = std::vector<std::unique_ptr<SequenceEvalNode>>;
@@ -277,6 +281,15 @@ void SeqDraw_ClipMask(SeqDrawPass& pass, const CSequence& seq, const CSequenceTr
     SeqDraw_MaskTracks(pass, seq, mask, maskNode, head, prev, dir, depth);
     entry.Restore();
     RenderStateManager& rs = g_RenderStateManager;
+    // A stopped walk touches the tracks no more: the states go back as found.
+    auto finish = [&] {
+        if (d == 0) rs.PopState(false);
+        else entry.Restore();
+    };
+    if (pass.stopped) {
+        finish();
+        return;
+    }
     rs.SetRenderState(kSeqRsStencilEnable, 1);
     rs.SetRenderState(kSeqRsStencilFunc, kSeqCmpEqual);
     rs.SetRenderState(kSeqRsStencilRef, static_cast<uint32_t>(d + 1));
@@ -289,15 +302,16 @@ void SeqDraw_ClipMask(SeqDrawPass& pass, const CSequence& seq, const CSequenceTr
         --s_seqClipDepth;
         SeqDraw_PopWorld(pass, saved);
     }
-    SeqDraw_MaskStates(d + 1, kSeqStencilDecr);
-    SeqDraw_MaskTracks(pass, seq, mask, maskNode, head, prev, dir, depth);
-    if (d == 0) rs.PopState(false);
-    else entry.Restore();
+    if (!pass.stopped) {
+        SeqDraw_MaskStates(d + 1, kSeqStencilDecr);
+        SeqDraw_MaskTracks(pass, seq, mask, maskNode, head, prev, dir, depth);
+    }
+    finish();
 }
 
 // Instance tracks: the game instances of the active key, in room space,
 // when they may be drawn and leave their drawing to the sequence.
-void SeqDraw_Instances(const SeqDrawPass& pass, const SequenceEvalNode& node)
+void SeqDraw_Instances(SeqDrawPass& pass, const SequenceEvalNode& node)
 {
     if (node.shownInstances.empty() || g_SequenceTrackHooks.drawInstance == nullptr) return;
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -308,6 +322,10 @@ void SeqDraw_Instances(const SeqDrawPass& pass, const SequenceEvalNode& node)
             !(g->m_instanceFlags & INSTANCE_DRAWN_BY_SEQUENCE))
             continue;
         g_SequenceTrackHooks.drawInstance(g);
+        if (!SequenceInstance_IsLive(pass.inst) || Sequence_TrackListChanges() != pass.trackListChanges) {
+            pass.stopped = true;
+            break;
+        }
     }
     GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
@@ -441,9 +459,11 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
         case SEQTRACK_TEXT: SeqDraw_Text(pass, seq, t, *node, head); break;
         default: break;
         }
-        if (!t.tracks.empty() && t.type != SEQTRACK_CLIPMASK)
+        if (!pass.stopped && !t.tracks.empty() && t.type != SEQTRACK_CLIPMASK)
             SeqDraw_TrackList(pass, seq, t.tracks, node->children, head, prev, dir, depth);
         SeqDraw_PopWorld(pass, saved);
+        // The list may be gone: not a step further along it.
+        if (pass.stopped) return;
     }
 }
 
@@ -473,6 +493,8 @@ void Sequence_DrawElement(CLayer* layer, CLayerSequenceElement* element)
     CSequenceInstance* inst = SequenceInstance_Get(element->m_instanceId);
     const CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr || inst->tree.empty()) return;
+    // Ended by a drawn instance's game code, it stays readable till the walk is over.
+    SequenceInstanceHold hold;
     SeqDrawPass pass{layer, element, inst, {}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
     GR_Matrix_Get(MATRIX_WORLD, pass.kept);
     // The layer's offset moves the placed sequence as a whole, as in the

@@ -126,6 +126,7 @@ bool SequenceScript_WriteTracks(std::vector<std::unique_ptr<CSequenceTrack>>& tr
     }
     SeqList_DropRest(tracks);
     tracks = std::move(next);
+    Sequence_NoteTrackListChange();
     return true;
 }
 
@@ -402,6 +403,7 @@ SEQ_ACCESSOR(TrackProp_SetClipPart)
     } else {
         t->tracks.insert(t->tracks.begin(), std::move(taken));
     }
+    Sequence_NoteTrackListChange();
     t->MarkChanged();
     return result;
 }

@@ -1,0 +1,130 @@
+// Sequences met by game code that runs in the middle of their walks, and
+// hostile values given to their built-ins and properties.
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Draw.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
+#include "data/Header.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+
+namespace {
+
+using ds_test::V;
+
+double SeqAudit7Call(const char* name, std::vector<V> args) { return ds_test::Call(name, std::move(args)).Num(); }
+
+int32_t s_audit7Element = -1;
+int32_t s_audit7Draws = 0;
+
+void SeqAudit7_DestroyElementWhileDrawn(CInstance*)
+{
+    ++s_audit7Draws;
+    SeqAudit7Call("layer_sequence_destroy", {s_audit7Element});
+}
+
+void SeqAudit7_DestroySequenceWhileDrawn(CInstance*)
+{
+    ++s_audit7Draws;
+    if (SeqAudit7Call("sequence_exists", {0}) != 0) SeqAudit7Call("sequence_destroy", {0});
+}
+
+struct SeqAudit7 : GameTest {
+    bool version2 = false;
+    SequenceTrackHooks keptHooks;
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        keptHooks = g_SequenceTrackHooks;
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_ClearKeyLists();
+        SequenceRoom_WireHooks();
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        Run_AttachBuiltins();
+        const struct {
+            const char* name;
+            BuiltinAreaId area;
+        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
+                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
+                     {"instance_number", BUILTIN_AREA_GAME}};
+        for (const auto& a : areas)
+            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        s_audit7Element = -1;
+        s_audit7Draws = 0;
+    }
+    void TearDown() override
+    {
+        g_SequenceTrackHooks = keptHooks;
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
+        g_RoomLayerHooks.loadSequences = nullptr;
+        g_pSequenceDispatchObjectEvent = nullptr;
+        g_pSequenceBroadcast = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        g_GameHeader.version2 = version2;
+        GameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A game instance that a sequence draws runs its Draw event in the middle of
+// the sequence's walk; the event may end the element (and its sequence
+// instance) or the sequence whose tracks are being walked.
+TEST_F(SeqAudit7, ADrawnInstanceMayEndWhatDrawsIt)
+{
+    const struct {
+        const char* what;
+        void (*draw)(CInstance*);
+    } cases[] = {{"element", SeqAudit7_DestroyElementWhileDrawn}, {"sequence", SeqAudit7_DestroySequenceWhileDrawn}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(LoadGame({ObjectDef("shown", -1, {})}));
+        const V made = ds_test::Call("sequence_create");
+        CSequence* s = static_cast<CSequence*>(SequenceScript_FromValue(&made.v, SEQKIND_SEQUENCE));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->index, 0);
+        s->length = 30;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        // Two instance tracks, each showing an instance of object 0.
+        for (int k = 0; k < 2; ++k) {
+            s->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE));
+            CSequenceTrack& t = *s->tracks.back();
+            SequenceChannelMap m;
+            m[0] = std::make_unique<CTrackKey>(t.store->keyClass);
+            m[0]->objectIndex = 0;
+            ASSERT_TRUE(t.store->AddKeyframe(0, 30, false, false, m));
+        }
+        CLayer* layer = Layer_Create(room, 0, "Seq");
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = s->index;
+        Layer_AddNewElement(room, layer, e, true);
+        s_audit7Element = e->m_id;
+        SequenceRoom_Update(room, 60);
+        SequenceRoom_Update(room, 60);
+        s_audit7Draws = 0;
+        g_SequenceTrackHooks.drawInstance = c.draw;
+        e->m_dirty = 0x4000;
+        Sequence_DrawElement(layer, e);
+        // What the event ended draws nothing more.
+        EXPECT_EQ(s_audit7Draws, 1);
+        g_SequenceTrackHooks = keptHooks;
+        Room_FreeLayers(room);
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+    }
+}
