@@ -32,7 +32,9 @@ CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element =
 {
     CLayerSequenceElement* e = LSeq_Element(args);
     if (element) *element = e;
-    return e ? SequenceInstance_Get(e->m_instanceId) : nullptr;
+    // An element released with its room (a persistent room that ended) keeps
+    // the index of its gone instance, which may name another element's now.
+    return e && e->m_instantiated ? SequenceInstance_Get(e->m_instanceId) : nullptr;
 }
 
 // The element setters: a missing element is named on the error console.

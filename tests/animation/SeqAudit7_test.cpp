@@ -128,3 +128,51 @@ TEST_F(SeqAudit7, ADrawnInstanceMayEndWhatDrawsIt)
         SequenceInstance_FreeAll();
     }
 }
+
+namespace {
+
+CRoom* s_audit7Other = nullptr;
+CRoom* SeqAudit7_OtherRoom(int32_t) { return s_audit7Other; }
+
+}  // namespace
+
+// A persistent room keeps its sequence elements when it ends, their
+// instances gone. Reached as the target room from another room, such an
+// element has no instance: the index it once had now names the instance of
+// an element of the running room, which its built-ins leave alone.
+TEST_F(SeqAudit7, AnElementOfARoomThatEndedHasNoInstance)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("unused", -1, {})}));
+    CSequence* s = Sequence_Create();
+    s->length = 30;
+    s->playbackSpeed = 1;
+    s->playbackSpeedType = 1;
+    s_audit7Other = new CRoom();
+    g_RunRoom = s_audit7Other;
+    CLayerSequenceElement* ended = Layer_AllocSequenceElement();
+    ended->m_sequence = s->index;
+    Layer_AddNewElement(s_audit7Other, Layer_Create(s_audit7Other, 0, "Ended"), ended, true);
+    Room_ReleaseLayerElements(s_audit7Other);
+    g_RunRoom = room;
+    CLayerSequenceElement* playing = Layer_AllocSequenceElement();
+    playing->m_sequence = s->index;
+    Layer_AddNewElement(room, Layer_Create(room, 0, "Playing"), playing, true);
+    CSequenceInstance* inst = SequenceInstance_Get(playing->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+
+    CRoom* (*keptLookup)(int32_t) = g_pLayerRoomByIndex;
+    g_pLayerRoomByIndex = SeqAudit7_OtherRoom;
+    g_LayerTargetRoomIndex = 1;
+    const double paused = SeqAudit7Call("layer_sequence_is_paused", {ended->m_id});
+    SeqAudit7Call("layer_sequence_pause", {ended->m_id});
+    SeqAudit7Call("layer_sequence_speedscale", {ended->m_id, 5});
+    g_LayerTargetRoomIndex = -1;
+    g_pLayerRoomByIndex = keptLookup;
+
+    EXPECT_EQ(paused, -1);
+    EXPECT_FALSE(inst->paused);
+    EXPECT_FLOAT_EQ(inst->speedScale, 1);
+    Room_FreeLayers(s_audit7Other);
+    delete s_audit7Other;
+    s_audit7Other = nullptr;
+}
