@@ -224,6 +224,20 @@ bool SequenceScript_RefuseIndex(int32_t index)
     return true;
 }
 
+void SequenceScript_ReadReals(const RefArray* array, int32_t n, double* out)
+{
+    struct Copies {
+        std::vector<RValue> v;
+        ~Copies()
+        {
+            for (RValue& r : v) RValue_Release(&r);
+        }
+    } copies;
+    copies.v.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) RValue_CopyConstruct(&copies.v[static_cast<size_t>(i)], &array->items[i]);
+    for (int32_t i = 0; i < n; ++i) out[i] = RValue_ToReal(&copies.v[static_cast<size_t>(i)]);
+}
+
 bool SequenceScript_IndexOk(int32_t index, int32_t count)
 {
     if (index >= 0 && index < count) return true;
@@ -317,6 +331,13 @@ CSequence* SeqProp_Read(CInstance* self, RValue** args)
     return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 0);
 }
 
+// A write: the value is read by `read`, then the sequence is found.
+template <typename Read>
+CSequence* SeqProp_Write(CInstance* self, RValue** args, Read read)
+{
+    return SequenceScript_WriteAfter<CSequence, SEQKIND_SEQUENCE>(self, args, read);
+}
+
 CSequence* SeqProp_Write(CInstance* self, RValue** args)
 {
     return SequenceScript_Plain<CSequence, SEQKIND_SEQUENCE>(self, args, 1);
@@ -330,8 +351,9 @@ SEQ_ACCESSOR(SeqProp_GetName)
 
 SEQ_ACCESSOR(SeqProp_SetName)
 {
-    if (CSequence* s = SeqProp_Write(self, args)) {
-        s->name = ZBGetString(args[0], 0);
+    std::string name;
+    if (CSequence* s = SeqProp_Write(self, args, [&] { name = ZBGetString(args[0], 0); })) {
+        s->name = std::move(name);
         s->hasName = true;
         Sequence_NameChanged();
     }
@@ -342,9 +364,9 @@ SEQ_ACCESSOR(SeqProp_SetName)
 template <int32_t CSequence::*Field, int32_t Last>
 SEQ_ACCESSOR(SeqProp_SetMode)
 {
-    CSequence* s = SeqProp_Write(self, args);
+    int32_t v = 0;
+    CSequence* s = SeqProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); });
     if (s == nullptr) return result;
-    const int32_t v = RValue_ToInt32(args[0]);
     if (v >= 0 && v <= Last) s->*Field = v;
     else
         DebugConsole_Output("Trying to set %s property of sequence to out-of-bounds value %f\n",
@@ -379,7 +401,8 @@ float SeqProp_Apply(double v, SeqFloatRule rule)
 template <float CSequence::*Field, SeqFloatRule Rule>
 SEQ_ACCESSOR(SeqProp_SetFloat)
 {
-    if (CSequence* s = SeqProp_Write(self, args)) s->*Field = SeqProp_Apply(RValue_ToReal(args[0]), Rule);
+    double v = 0;
+    if (CSequence* s = SeqProp_Write(self, args, [&] { v = RValue_ToReal(args[0]); })) s->*Field = SeqProp_Apply(v, Rule);
     return result;
 }
 
@@ -494,6 +517,13 @@ CSequenceInstance* InstProp_Write(CInstance* self, RValue** args)
     return SequenceScript_Plain<CSequenceInstance, SEQKIND_INSTANCE>(self, args, 1);
 }
 
+// A write of a number: the value is read first, then the instance is found.
+CSequenceInstance* InstProp_WriteReal(CInstance* self, RValue** args, double& v)
+{
+    return SequenceScript_WriteAfter<CSequenceInstance, SEQKIND_INSTANCE>(self, args,
+                                                                          [&] { v = RValue_ToReal(args[0]); });
+}
+
 SEQ_ACCESSOR(InstProp_GetSequence)
 {
     CSequenceInstance* i = InstProp_Read(self, args);
@@ -540,9 +570,10 @@ SEQ_ACCESSOR(InstProp_GetHead)
 
 SEQ_ACCESSOR(InstProp_SetHead)
 {
-    CSequenceInstance* i = InstProp_Write(self, args);
+    double read = 0;
+    CSequenceInstance* i = InstProp_WriteReal(self, args, read);
     if (i == nullptr) return result;
-    float v = static_cast<float>(RValue_ToReal(args[0]));
+    float v = static_cast<float>(read);
     if (!(v > 0)) v = 0;
     if (const CSequence* s = Sequence_Get(i->sequenceIndex))
         if (!(v < s->length)) v = s->length;
@@ -558,9 +589,9 @@ SEQ_ACCESSOR(InstProp_GetDirection)
 
 SEQ_ACCESSOR(InstProp_SetDirection)
 {
-    CSequenceInstance* i = InstProp_Write(self, args);
+    double v = 0;
+    CSequenceInstance* i = InstProp_WriteReal(self, args, v);
     if (i == nullptr) return result;
-    const double v = RValue_ToReal(args[0]);
     if (v > 0) i->headDirection = 1.0f;
     else if (v < 0) i->headDirection = -1.0f;
     return result;
@@ -576,7 +607,8 @@ SEQ_ACCESSOR(InstProp_GetFloat)
 template <float CSequenceInstance::*Field, SeqFloatRule Rule>
 SEQ_ACCESSOR(InstProp_SetFloat)
 {
-    if (CSequenceInstance* i = InstProp_Write(self, args)) i->*Field = SeqProp_Apply(RValue_ToReal(args[0]), Rule);
+    double v = 0;
+    if (CSequenceInstance* i = InstProp_WriteReal(self, args, v)) i->*Field = SeqProp_Apply(v, Rule);
     return result;
 }
 

@@ -62,6 +62,20 @@ T* SequenceScript_Plain(CInstance* self, RValue** args, int32_t at)
     T* o = SequenceScript_Object<T, Kind>(self);
     return (o && !SequenceScript_RefuseIndex(SequenceScript_Index(args, at))) ? o : nullptr;
 }
+// A write that reads its value first: a struct value converts through its
+// valueOf or toString, game code that may end the object being written, so
+// the object is found again once the value is read (null when it is gone).
+template <typename T, int32_t Kind, typename Read>
+T* SequenceScript_WriteAfter(CInstance* self, RValue** args, Read read)
+{
+    if (SequenceScript_Plain<T, Kind>(self, args, 1) == nullptr) return nullptr;
+    read();
+    return SequenceScript_Object<T, Kind>(self);
+}
+// The first n items of an array (which has at least n) as numbers. The items
+// are copied before any is converted: a struct item's valueOf may change the
+// array.
+void SequenceScript_ReadReals(const RefArray* array, int32_t n, double* out);
 // "trying to access index %d from an array with %d elements" unless 0 <= i < count.
 bool SequenceScript_IndexOk(int32_t index, int32_t count);
 

@@ -43,6 +43,14 @@ SequenceEvalNode* NodeProp_Write(CInstance* self, RValue** args)
     return n;
 }
 
+// A value read for a write may run game code (a struct's valueOf) that ends
+// the instance and its nodes: the node is found again after the read.
+SequenceEvalNode* NodeProp_After(CInstance* self, double& v, const RValue* value)
+{
+    v = RValue_ToReal(value);
+    return SequenceScript_SelfNode(self);
+}
+
 int32_t NodeProp_TrackType(const SequenceEvalNode& n) { return n.track ? n.track->type : -1; }
 
 void NodeProp_RebuildMatrix(SequenceEvalNode& n)
@@ -62,9 +70,10 @@ SEQ_ACCESSOR(NodeProp_GetFloat)
 template <float SequenceEvalNode::*Field, uint8_t Flag, bool Rebuild>
 SEQ_ACCESSOR(NodeProp_SetFloat)
 {
-    SequenceEvalNode* n = NodeProp_Write(self, args);
+    double v = 0;
+    SequenceEvalNode* n = NodeProp_Write(self, args) ? NodeProp_After(self, v, args[0]) : nullptr;
     if (n == nullptr) return result;
-    n->*Field = static_cast<float>(RValue_ToReal(args[0]));
+    n->*Field = static_cast<float>(v);
     n->valueFlags |= Flag;
     if (Rebuild) NodeProp_RebuildMatrix(*n);
     return result;
@@ -98,7 +107,9 @@ SEQ_ACCESSOR(NodeProp_SetMatrix)
             Error_Report("Trying to access index %d from an array with 16 elements", index);
             return result;
         }
-        n->matrix[index] = static_cast<float>(RValue_ToReal(args[0]));
+        double v = 0;
+        if ((n = NodeProp_After(self, v, args[0])) == nullptr) return result;
+        n->matrix[index] = static_cast<float>(v);
         n->setMask |= kMaskTransform;
         return result;
     }
@@ -107,9 +118,10 @@ SEQ_ACCESSOR(NodeProp_SetMatrix)
         Error_Report("Invalid array passed to matrix property");
         return result;
     }
-    float m[16];
-    for (int32_t i = 0; i < 16; ++i) m[i] = static_cast<float>(RValue_ToReal(&a->items[i]));
-    std::copy(m, m + 16, n->matrix);
+    double v[16];
+    SequenceScript_ReadReals(a, 16, v);
+    if ((n = SequenceScript_SelfNode(self)) == nullptr) return result;
+    for (int32_t i = 0; i < 16; ++i) n->matrix[i] = static_cast<float>(v[i]);
     n->setMask |= kMaskTransform;
     return result;
 }
@@ -142,17 +154,18 @@ SEQ_ACCESSOR(NodeProp_SetColour)
 {
     SequenceEvalNode* n = SequenceScript_SelfNode(self);
     if (n == nullptr) return result;
-    float* c = n->*Field;
     const int32_t index = SequenceScript_Index(args, 1);
     if (index != NO_ARRAY_INDEX) {
         if (static_cast<uint32_t>(index) >= 4) {
             Error_Report("Trying to access index %d from an array with 4 elements", index);
             return result;
         }
-        c[kNodeComponent[index]] = static_cast<float>(RValue_ToReal(args[0]));
+        double one = 0;
+        if ((n = NodeProp_After(self, one, args[0])) == nullptr) return result;
+        (n->*Field)[kNodeComponent[index]] = static_cast<float>(one);
         return result;
     }
-    float v[4];
+    double v[4];
     if (KindOf(args[0]) == VALUE_ARRAY) {
         const RefArray* a = args[0]->pRefArray;
         if (a == nullptr || a->items == nullptr || Array_Length(a) != 4) {
@@ -160,12 +173,14 @@ SEQ_ACCESSOR(NodeProp_SetColour)
                                                      : "Invalid array passed to colorAdd property");
             return result;
         }
-        for (int32_t i = 0; i < 4; ++i) v[i] = static_cast<float>(RValue_ToReal(&a->items[i]));
+        SequenceScript_ReadReals(a, 4, v);
     } else {
         const auto w = static_cast<uint32_t>(RValue_ToInt32(args[0]));
-        for (int32_t i = 0; i < 4; ++i) v[i] = static_cast<float>(((w >> (24 - 8 * i)) & 0xFF) / 255.0);
+        for (int32_t i = 0; i < 4; ++i) v[i] = ((w >> (24 - 8 * i)) & 0xFF) / 255.0;
     }
-    for (int32_t i = 0; i < 4; ++i) c[kNodeComponent[i]] = v[i];
+    if ((n = SequenceScript_SelfNode(self)) == nullptr) return result;
+    float* c = n->*Field;
+    for (int32_t i = 0; i < 4; ++i) c[kNodeComponent[i]] = static_cast<float>(v[i]);
     n->setMask |= Mask;
     return result;
 }
@@ -203,7 +218,9 @@ SEQ_ACCESSOR(NodeProp_SetText)
 {
     SequenceEvalNode* n = NodeProp_Write(self, args);
     if (n == nullptr || NodeProp_TrackType(*n) != SEQTRACK_TEXT) return result;
-    n->*Field = static_cast<float>(RValue_ToReal(args[0]));
+    double v = 0;
+    if ((n = NodeProp_After(self, v, args[0])) == nullptr) return result;
+    n->*Field = static_cast<float>(v);
     n->setMask |= Mask;
     return result;
 }

@@ -190,6 +190,13 @@ CSequenceTrack* TrackProp_Write(CInstance* self, RValue** args)
     return SequenceScript_Plain<CSequenceTrack, SEQKIND_TRACK>(self, args, 1);
 }
 
+// A write: the value is read by `read`, then the track is found.
+template <typename Read>
+CSequenceTrack* TrackProp_Write(CInstance* self, RValue** args, Read read)
+{
+    return SequenceScript_WriteAfter<CSequenceTrack, SEQKIND_TRACK>(self, args, read);
+}
+
 SEQ_ACCESSOR(TrackProp_GetType)
 {
     if (CSequenceTrack* t = TrackProp_Read(self, args)) RValue_SetReal(result, t->type);
@@ -204,8 +211,9 @@ SEQ_ACCESSOR(TrackProp_GetName)
 
 SEQ_ACCESSOR(TrackProp_SetName)
 {
-    if (CSequenceTrack* t = TrackProp_Write(self, args)) {
-        t->name = ZBGetString(args[0], 0);
+    std::string name;
+    if (CSequenceTrack* t = TrackProp_Write(self, args, [&] { name = ZBGetString(args[0], 0); })) {
+        t->name = std::move(name);
         t->hasName = true;
         t->subType = SequenceTrack_ParameterId(t->name.c_str());
         t->MarkChanged();
@@ -230,8 +238,9 @@ SEQ_ACCESSOR(TrackProp_GetTraits)
 
 SEQ_ACCESSOR(TrackProp_SetTraits)
 {
-    if (CSequenceTrack* t = TrackProp_Write(self, args)) {
-        t->traits = RValue_ToInt32(args[0]);
+    int32_t v = 0;
+    if (CSequenceTrack* t = TrackProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); })) {
+        t->traits = v;
         t->MarkChanged();
     }
     return result;
@@ -347,9 +356,9 @@ SEQ_ACCESSOR(TrackProp_GetInterpolation)
 
 SEQ_ACCESSOR(TrackProp_SetInterpolation)
 {
-    CSequenceTrack* t = TrackProp_Write(self, args);
+    int32_t v = 0;
+    CSequenceTrack* t = TrackProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); });
     if (t == nullptr) return result;
-    const int32_t v = RValue_ToInt32(args[0]);
     if (v != 0 && v != 1) {
         ErrorConsole_Output("Trying to set interpolation property of track to out-of-bounds value %f\n",
                             RValue_ToReal(args[0]));
@@ -451,9 +460,10 @@ SEQ_ACCESSOR(KeyframeProp_GetFloat)
 template <float CSequenceKeyframe::*Field>
 SEQ_ACCESSOR(KeyframeProp_SetFloat)
 {
-    CSequenceKeyframe* k = KeyframeProp_Of(self);
-    if (k && !SequenceScript_RefuseIndex(SequenceScript_Index(args, 1))) {
-        k->*Field = static_cast<float>(RValue_ToReal(args[0]));
+    double v = 0;
+    if (CSequenceKeyframe* k = SequenceScript_WriteAfter<CSequenceKeyframe, SEQKIND_KEYFRAME>(
+            self, args, [&] { v = RValue_ToReal(args[0]); })) {
+        k->*Field = static_cast<float>(v);
         k->MarkChanged();
     }
     return result;
@@ -576,6 +586,13 @@ CTrackKey* KeyProp_Write(CInstance* self, RValue** args)
     return SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 1);
 }
 
+// A write: the value is read by `read`, then the key is found.
+template <typename Read>
+CTrackKey* KeyProp_Write(CInstance* self, RValue** args, Read read)
+{
+    return SequenceScript_WriteAfter<CTrackKey, SEQKIND_KEYDATA>(self, args, read);
+}
+
 template <int32_t CTrackKey::*Field>
 SEQ_ACCESSOR(KeyProp_GetInt)
 {
@@ -586,8 +603,9 @@ SEQ_ACCESSOR(KeyProp_GetInt)
 template <int32_t CTrackKey::*Field>
 SEQ_ACCESSOR(KeyProp_SetInt)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
-        k->*Field = RValue_ToInt32(args[0]);
+    int32_t v = 0;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); })) {
+        k->*Field = v;
         k->MarkChanged();
     }
     return result;
@@ -619,8 +637,9 @@ SEQ_ACCESSOR(KeyProp_GetString)
 
 SEQ_ACCESSOR(KeyProp_SetString)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
-        k->stringValue = std::string(ZBGetString(args[0], 0));
+    std::string text;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { text = ZBGetString(args[0], 0); })) {
+        k->stringValue = std::move(text);
         k->MarkChanged();
     }
     return result;
@@ -634,8 +653,9 @@ SEQ_ACCESSOR(KeyProp_GetText)
 
 SEQ_ACCESSOR(KeyProp_SetText)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
-        k->text = ZBGetString(args[0], 0);
+    std::string text;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { text = ZBGetString(args[0], 0); })) {
+        k->text = std::move(text);
         k->MarkChanged();
     }
     return result;
@@ -661,9 +681,10 @@ SEQ_ACCESSOR(KeyProp_GetAlignV)
 
 SEQ_ACCESSOR(KeyProp_SetAlignH)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
+    int32_t v = 0;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); })) {
         k->alignment = static_cast<int32_t>((static_cast<uint32_t>(k->alignment) & ~0xFFu) |
-                                            (static_cast<uint32_t>(RValue_ToInt32(args[0])) & 0xFFu));
+                                            (static_cast<uint32_t>(v) & 0xFFu));
         k->MarkChanged();
     }
     return result;
@@ -671,9 +692,10 @@ SEQ_ACCESSOR(KeyProp_SetAlignH)
 
 SEQ_ACCESSOR(KeyProp_SetAlignV)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
+    int32_t v = 0;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); })) {
         k->alignment = static_cast<int32_t>((static_cast<uint32_t>(k->alignment) & 0xFFu) |
-                                            ((static_cast<uint32_t>(RValue_ToInt32(args[0])) & 0xFFu) << 8));
+                                            ((static_cast<uint32_t>(v) & 0xFFu) << 8));
         k->MarkChanged();
     }
     return result;
@@ -719,8 +741,9 @@ SEQ_ACCESSOR(KeyProp_GetReal)
 
 SEQ_ACCESSOR(KeyProp_SetReal)
 {
-    if (CTrackKey* k = KeyProp_Write(self, args)) {
-        k->realValue = static_cast<float>(RValue_ToReal(args[0]));
+    double v = 0;
+    if (CTrackKey* k = KeyProp_Write(self, args, [&] { v = RValue_ToReal(args[0]); })) {
+        k->realValue = static_cast<float>(v);
         KeyProp_ClearCurve(*k);
         k->MarkChanged();
     }
@@ -747,25 +770,32 @@ SEQ_ACCESSOR(KeyProp_GetColour)
 
 SEQ_ACCESSOR(KeyProp_SetColour)
 {
-    CTrackKey* k = KeyProp_Write(self, args);
-    if (k == nullptr) return result;
-    uint32_t word;
-    if (KindOf(args[0]) == VALUE_ARRAY) {
+    uint32_t word = 0;
+    bool invalid = false;
+    CTrackKey* k = KeyProp_Write(self, args, [&] {
+        if (KindOf(args[0]) != VALUE_ARRAY) {
+            word = static_cast<uint32_t>(RValue_ToInt32(args[0]));
+            return;
+        }
         const RefArray* a = args[0]->pRefArray;
         if (a == nullptr || Array_Length(a) != 4 || a->items == nullptr) {
-            Error_Report("Invalid array passed to color property");
-            return result;
+            invalid = true;
+            return;
         }
-        word = 0;
+        double v[4];
+        SequenceScript_ReadReals(a, 4, v);
         for (int32_t i = 0; i < 4; ++i) {
             // Truncated toward zero; only the low 8 bits count (no clamping).
-            const double scaled = std::trunc(RValue_ToReal(&a->items[i]) * 255.0);
+            const double scaled = std::trunc(v[i] * 255.0);
             const auto bits = static_cast<uint32_t>(static_cast<int64_t>(std::isfinite(scaled) ? scaled : 0));
             word |= (bits & 0xFFu) << kColourShift[i];
         }
-    } else {
-        word = static_cast<uint32_t>(RValue_ToInt32(args[0]));
+    });
+    if (invalid) {
+        Error_Report("Invalid array passed to color property");
+        return result;
     }
+    if (k == nullptr) return result;
     k->colour = word;
     KeyProp_ClearCurve(*k);
     k->MarkChanged();

@@ -6,11 +6,14 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SeqDataCheck.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"
+#include "core/Code_Call.h"
+#include "core/Struct.h"
 #include "data/Header.h"
 #include "rooms/Layer.h"
 
@@ -175,4 +178,82 @@ TEST_F(SeqAudit7, AnElementOfARoomThatEndedHasNoInstance)
     Room_FreeLayers(s_audit7Other);
     delete s_audit7Other;
     s_audit7Other = nullptr;
+}
+
+namespace {
+
+// What the valueOf method below ends before it gives its number.
+void (*s_audit7End)() = nullptr;
+
+void SeqAudit7_ValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (s_audit7End) s_audit7End();
+    s_audit7End = nullptr;
+    RValue_SetReal(&result, 5);
+}
+
+CSequence* s_audit7Sequence = nullptr;
+CSequenceInstance* s_audit7Instance = nullptr;
+
+struct SeqAudit7Values : seqdatacheck::SeqDataCheckTest {
+    // A struct whose valueOf runs the function above.
+    static V Hostile()
+    {
+        if (Function_FindBuiltin("seq_audit7_value_of") < 0) Function_Add("seq_audit7_value_of", SeqAudit7_ValueOf, 0);
+        V method, made;
+        EXPECT_TRUE(Method_FromFunctionId(&method.v, Function_FindBuiltin("seq_audit7_value_of")));
+        ZBObjectBase* o = RValue_SetNewStruct(&made.v);
+        o->AddRValue("valueOf", &method.v, 0);
+        return made;
+    }
+};
+
+}  // namespace
+
+// A struct assigned to a number property converts through its valueOf, which
+// is game code: it may end the object whose property is being written.
+TEST_F(SeqAudit7Values, AValueOfThatEndsTheObjectWritesNothing)
+{
+    const struct {
+        const char* what;
+        const char* property;
+        void (*end)();
+    } cases[] = {
+        {"sequence", "length", [] { Sequence_Destroy(s_audit7Sequence); }},
+        {"instance", "headPosition", [] { SequenceInstance_Destroy(s_audit7Instance); }},
+        {"node", "posx", [] { SequenceInstance_Destroy(s_audit7Instance); }},
+        {"track", "traits", [] { Sequence_Destroy(s_audit7Sequence); }},
+        {"keyframe", "frame", [] { Sequence_Destroy(s_audit7Sequence); }},
+        {"key", "spriteIndex", [] { Sequence_Destroy(s_audit7Sequence); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        s_audit7Sequence = Sequence_Create();
+        s_audit7Sequence->length = 30;
+        s_audit7Sequence->tracks.push_back(std::make_unique<CSequenceTrack>(SEQTRACK_GRAPHIC));
+        CSequenceTrack& track = *s_audit7Sequence->tracks.back();
+        SequenceChannelMap channels;
+        channels[0] = std::make_unique<CTrackKey>(SEQKEY_GRAPHIC);
+        ASSERT_TRUE(track.store->AddKeyframe(0, 30, false, false, channels));
+        s_audit7Instance = SequenceInstance_Create();
+        s_audit7Instance->sequenceIndex = s_audit7Sequence->index;
+        SequenceElementView view;
+        view.changeBits = 0x4000;
+        SequenceInstance_Update(s_audit7Instance, view, true, 60);
+        ASSERT_EQ(s_audit7Instance->tree.size(), 1u);
+        V target;
+        const std::string what = c.what;
+        CSequenceKeyframe* keyframe = track.store->keys[0].get();
+        if (what == "sequence") SequenceScript_SetValue(&target.v, s_audit7Sequence);
+        else if (what == "instance") SequenceScript_SetValue(&target.v, s_audit7Instance);
+        else if (what == "node") SequenceScript_SetNodeValue(&target.v, s_audit7Instance->tree[0].get());
+        else if (what == "track") SequenceScript_SetValue(&target.v, &track);
+        else if (what == "keyframe") SequenceScript_SetValue(&target.v, keyframe);
+        else SequenceScript_SetValue(&target.v, keyframe->FirstChannelKey());
+        s_audit7End = c.end;
+        Set(target, c.property, Hostile());
+        EXPECT_EQ(s_audit7End, nullptr) << "valueOf ran";
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+    }
 }
