@@ -23,31 +23,42 @@
 
 namespace {
 
-CLayerSequenceElement* LSeq_Element(RValue* args)
-{
-    return SequenceRoom_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0));
-}
+CLayerSequenceElement* LSeq_ElementById(int32_t id) { return SequenceRoom_FindElement(Room_GetTargetRoom(), id); }
 
-CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element = nullptr)
+CLayerSequenceElement* LSeq_Element(RValue* args) { return LSeq_ElementById(ZBGetInt32(args, 0)); }
+
+CSequenceInstance* LSeq_InstanceById(int32_t id, CLayerSequenceElement** element = nullptr)
 {
-    CLayerSequenceElement* e = LSeq_Element(args);
+    CLayerSequenceElement* e = LSeq_ElementById(id);
     if (element) *element = e;
     // An element released with its room (a persistent room that ended) keeps
     // the index of its gone instance, which may name another element's now.
     return e && e->m_instantiated ? SequenceInstance_Get(e->m_instanceId) : nullptr;
 }
 
+CSequenceInstance* LSeq_Instance(RValue* args, CLayerSequenceElement** element = nullptr)
+{
+    return LSeq_InstanceById(ZBGetInt32(args, 0), element);
+}
+
+// A value argument is read after the element was found: a struct converts
+// through its valueOf, game code that may remove the element (and end its
+// instance), so both are looked up again by the id after it.
+
 // The element setters: a missing element is named on the error console.
 template <float CLayerSequenceElement::*Field, uint32_t Bit>
 void LSeq_Set(RValue& result, int32_t argc, RValue* args, const char* name)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, name)) return;
-    CLayerSequenceElement* e = LSeq_Element(args);
-    if (e == nullptr) {
+    const int32_t id = ZBGetInt32(args, 0);
+    if (LSeq_ElementById(id) == nullptr) {
         ErrorConsole_Output("%s() - invalid sequence element specified\n", name);
         return;
     }
-    e->*Field = ZBGetFloat(args, 1);
+    const float v = ZBGetFloat(args, 1);
+    CLayerSequenceElement* e = LSeq_ElementById(id);
+    if (e == nullptr) return;
+    e->*Field = v;
     e->m_dirty |= Bit;
 }
 
@@ -149,10 +160,12 @@ LSEQ_FN(F_LayerSequenceGetYscale)
 LSEQ_FN(F_LayerSequenceHeadpos)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_headpos() - wrong number of arguments")) return;
-    CLayerSequenceElement* e = nullptr;
-    CSequenceInstance* inst = LSeq_Instance(args, &e);
-    if (inst == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    if (LSeq_InstanceById(id) == nullptr) return;
     float p = ZBGetFloat(args, 1);
+    CLayerSequenceElement* e = nullptr;
+    CSequenceInstance* inst = LSeq_InstanceById(id, &e);
+    if (inst == nullptr) return;
     if (!(p > 0)) p = 0;
     if (const CSequence* seq = Sequence_Get(inst->sequenceIndex); seq && !(p < seq->length)) p = seq->length;
     if (inst->headPosition == p && inst->previousHeadPosition == p) return;
@@ -163,9 +176,11 @@ LSEQ_FN(F_LayerSequenceHeadpos)
 LSEQ_FN(F_LayerSequenceHeaddir)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_headdir() - wrong number of arguments")) return;
-    CSequenceInstance* inst = LSeq_Instance(args);
-    if (inst == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    if (LSeq_InstanceById(id) == nullptr) return;
     const float d = ZBGetFloat(args, 1);
+    CSequenceInstance* inst = LSeq_InstanceById(id);
+    if (inst == nullptr) return;
     if (d > 0) inst->headDirection = 1.0f;
     else if (d < 0) inst->headDirection = -1.0f;
 }
@@ -173,7 +188,10 @@ LSEQ_FN(F_LayerSequenceHeaddir)
 LSEQ_FN(F_LayerSequenceSpeedscale)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sequence_speedscale() - wrong number of arguments")) return;
-    if (CSequenceInstance* inst = LSeq_Instance(args)) inst->speedScale = ZBGetFloat(args, 1);
+    const int32_t id = ZBGetInt32(args, 0);
+    if (LSeq_InstanceById(id) == nullptr) return;
+    const float v = ZBGetFloat(args, 1);
+    if (CSequenceInstance* inst = LSeq_InstanceById(id)) inst->speedScale = v;
 }
 
 LSEQ_FN(F_LayerSequencePause)

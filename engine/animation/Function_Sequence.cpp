@@ -100,11 +100,23 @@ SEQ_FN(F_SequenceGetName)
     if (CSequence* seq = SequenceArg_Sequence(args, 0)) RValue_SetString(&result, seq->hasName ? seq->name.c_str() : "");
 }
 
+// A value argument is read after its sequence, track, curve or instance was
+// found: a struct converts through its valueOf or toString, game code that
+// may destroy that object, so the object is found again after it.
+int32_t SeqFn_SequenceIndex(RValue* args)
+{
+    const CSequence* seq = SequenceArg_Sequence(args, 0);
+    return seq ? seq->index : -1;
+}
+
 SEQ_FN(F_SequenceName)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_name")) return;
-    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
-        seq->name = ZBGetString(args, 1);
+    const int32_t at = SeqFn_SequenceIndex(args);
+    if (at < 0) return;
+    const std::string name = ZBGetString(args, 1);
+    if (CSequence* seq = Sequence_Get(at)) {
+        seq->name = name;
         seq->hasName = true;
         Sequence_NameChanged();
     }
@@ -119,7 +131,10 @@ SEQ_FN(F_SequenceGetLoopmode)
 SEQ_FN(F_SequenceLoopmode)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_loopmode")) return;
-    if (CSequence* seq = SequenceArg_Sequence(args, 0)) seq->loopMode = ZBGetInt32(args, 1);
+    const int32_t at = SeqFn_SequenceIndex(args);
+    if (at < 0) return;
+    const int32_t mode = ZBGetInt32(args, 1);
+    if (CSequence* seq = Sequence_Get(at)) seq->loopMode = mode;
 }
 
 SEQ_FN(F_SequenceGetFps)
@@ -131,8 +146,10 @@ SEQ_FN(F_SequenceGetFps)
 SEQ_FN(F_SequenceFps)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_fps")) return;
-    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
-        const float speed = ZBGetFloat(args, 1);
+    const int32_t at = SeqFn_SequenceIndex(args);
+    if (at < 0) return;
+    const float speed = ZBGetFloat(args, 1);
+    if (CSequence* seq = Sequence_Get(at)) {
         seq->playbackSpeed = speed > 0 ? speed : 0.0f;
     }
 }
@@ -146,8 +163,10 @@ SEQ_FN(F_SequenceGetLength)
 SEQ_FN(F_SequenceLength)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_length")) return;
-    if (CSequence* seq = SequenceArg_Sequence(args, 0)) {
-        const int32_t length = ZBGetInt32(args, 1);
+    const int32_t at = SeqFn_SequenceIndex(args);
+    if (at < 0) return;
+    const int32_t length = ZBGetInt32(args, 1);
+    if (CSequence* seq = Sequence_Get(at)) {
         seq->length = static_cast<float>(length > 0 ? length : 0);
     }
 }
@@ -211,6 +230,9 @@ SEQ_FN(F_SequenceInstanceOverrideObject)
     if (Sequence_Get(inst->sequenceIndex) == nullptr) return;
     const auto object = static_cast<int32_t>(static_cast<uint32_t>(ZBGetRefTyped(args, 1, REFTYPE_OBJECT, false)));
     const int32_t replacement = ZBGetInt32(args, 2);
+    // Found again through its struct (empty once the instance is gone).
+    inst = static_cast<CSequenceInstance*>(SequenceScript_FromValue(&args[0], SEQKIND_INSTANCE));
+    if (inst == nullptr || Sequence_Get(inst->sequenceIndex) == nullptr) return;
     // A started instance made its track instances already: the next update
     // makes the replacement on the element's layer.
     if (SequenceInstance_SetupTrackInstances(inst, object, replacement, -1) && inst->started)
@@ -276,8 +298,10 @@ int32_t SeqFn_KeyCurve(const CSequenceTrack& t, const CTrackKey& key)
 SEQ_FN(F_SequenceTrackGetKeyframe)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "sequence_track_get_keyframe")) return;
-    CSequenceTrack* t = SeqFn_Track(args, 0);
+    const CSequenceTrack* named = SeqFn_Track(args, 0);
+    const int32_t id = named ? named->trackIndex : -1;
     const int32_t i = ZBGetInt32(args, 1);
+    CSequenceTrack* t = id >= 0 ? SequenceTrack_Find(id) : nullptr;
     if (i < 0 || t == nullptr) return;
     const int32_t type = t->type;
     const bool keyed = (type >= SEQTRACK_GRAPHIC && type <= SEQTRACK_SEQUENCE) || type == SEQTRACK_INSTANCE ||
@@ -431,7 +455,11 @@ int32_t SeqFn_ChannelByName(const CAnimCurve& curve, const char* name)
 SEQ_FN(F_AnimcurveGetChannel)
 {
     if (!SequenceArg_Begin(result, -1, argc, 2, "animcurve_get_channel")) return;
-    const CAnimCurve* curve = KindOf(&args[0]) == VALUE_STRUCT ? SeqFn_Curve(args, 0) : AnimCurve_Get(ZBGetInt32(args, 0));
+    // A curve of the table is held while the channel argument is read (a
+    // struct argument holds its own).
+    std::shared_ptr<CAnimCurve> held;
+    if (KindOf(&args[0]) != VALUE_STRUCT) held = AnimCurve_GetShared(ZBGetInt32(args, 0));
+    const CAnimCurve* curve = KindOf(&args[0]) == VALUE_STRUCT ? SeqFn_Curve(args, 0) : held.get();
     if (curve == nullptr && KindOf(&args[0]) == VALUE_STRUCT) {
         Error_Report("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
         return;

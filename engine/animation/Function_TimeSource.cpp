@@ -84,11 +84,15 @@ void F_TimeSourceCreate(RValue& result, CInstance*, CInstance*, int32_t argc, RV
     RValue_InitReal(&result, -1);
     // Fewer arguments than the fixed four are refused before any is read.
     if (!TsCountValid("time_source_create", argc)) return;
-    CTimeSource* parent = TsLookup(ZBGetInt32(args, 0));
-    if (!parent) return;
+    const int32_t index = ZBGetInt32(args, 0);
+    if (!TsLookup(index)) return;
     const double period = ZBGetReal(args, 1);
     const int32_t units = ZBGetInt32(args, 2);
     const TsOptional o = TsReadOptional(args, argc);
+    // A struct argument converts through its valueOf, game code that may
+    // destroy the parent: it is looked up again once the arguments are read.
+    CTimeSource* parent = TsLookup(index);
+    if (!parent) return;
     CConfigurableTimeSource* made = parent->CreateChild(period, units, args[3], o.arguments, o.repetitions, o.expiryType);
     if (!made) {
         ErrorConsole_Output("%s", kCreateFailed);
@@ -158,7 +162,8 @@ void F_TimeSourceReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_TimeSourceReconfigure(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!TsCountValid("time_source_reconfigure", argc)) return;
-    CTimeSource* s = TsLookup(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    CTimeSource* s = TsLookup(index);
     if (!s) return;
     if (!TsIsScriptMade(s)) {
         ErrorConsole_Output("%s", kBuiltInReset);
@@ -167,6 +172,8 @@ void F_TimeSourceReconfigure(RValue&, CInstance*, CInstance*, int32_t argc, RVal
     const double period = ZBGetReal(args, 1);
     const int32_t units = ZBGetInt32(args, 2);
     const TsOptional o = TsReadOptional(args, argc);
+    // Found again: the arguments' conversion may have destroyed it.
+    if ((s = TsLookup(index)) == nullptr) return;
     static_cast<CConfigurableTimeSource*>(s)->Configure(period, units, args[3], o.arguments, o.repetitions,
                                                         o.expiryType);
 }

@@ -12,6 +12,7 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"
+#include "animation/TimeSource.h"
 #include "core/Code_Call.h"
 #include "core/Struct.h"
 #include "data/Header.h"
@@ -256,4 +257,65 @@ TEST_F(SeqAudit7Values, AValueOfThatEndsTheObjectWritesNothing)
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
     }
+}
+
+namespace {
+
+int32_t s_audit7Source = -1;
+int32_t s_audit7Element2 = -1;
+
+RValue* SeqAudit7_NoCallback(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+
+}  // namespace
+
+// The same for built-ins: a later argument's valueOf may end what the first
+// argument named (the element and its instance, the sequence, the parent
+// time source) before the built-in uses it.
+TEST_F(SeqAudit7Values, ABuiltInsLaterArgumentMayEndWhatItsFirstNamed)
+{
+    if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
+    if (Function_FindBuiltin("layer_sequence_create") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    SequenceRoom_WireHooks();
+    V callback;
+    Method_Create(&callback.v, SeqAudit7_NoCallback, nullptr);
+    const struct {
+        const char* builtIn;
+        void (*end)();
+    } cases[] = {
+        {"layer_sequence_speedscale", [] { SeqAudit7Call("layer_sequence_destroy", {s_audit7Element2}); }},
+        {"layer_sequence_headpos", [] { SeqAudit7Call("layer_sequence_destroy", {s_audit7Element2}); }},
+        {"sequence_length", [] { Sequence_Destroy(s_audit7Sequence); }},
+        {"time_source_create", [] { SeqAudit7Call("time_source_destroy", {s_audit7Source}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtIn);
+        s_audit7Sequence = Sequence_Create();
+        s_audit7Sequence->length = 30;
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = s_audit7Sequence->index;
+        Layer_AddNewElement(room, Layer_Create(room, 0, "Values"), e, true);
+        s_audit7Element2 = e->m_id;
+        s_audit7Source = static_cast<int32_t>(Call("time_source_create", {1, 1, 0, callback}).Num());
+        ASSERT_GE(s_audit7Source, 0);
+        const std::string name = c.builtIn;
+        const V first = name == "time_source_create"  ? V(s_audit7Source)
+                        : name == "sequence_length" ? V(s_audit7Sequence->index)
+                                                    : V(s_audit7Element2);
+        s_audit7End = c.end;
+        if (name == "time_source_create") {
+            EXPECT_EQ(Call(c.builtIn, {first, Hostile(), 0, callback}).Num(), -1);
+        } else {
+            Call(c.builtIn, {first, Hostile()});
+        }
+        EXPECT_EQ(s_audit7End, nullptr) << "valueOf ran";
+        Room_FreeLayers(room);
+        TimeSource_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+    }
+    g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+    g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+    g_RoomLayerHooks.loadSequences = nullptr;
+    g_pSequenceDispatchObjectEvent = nullptr;
+    g_pSequenceBroadcast = nullptr;
 }
