@@ -86,12 +86,15 @@ LSEQ_FN(F_LayerSequenceCreate)
         Error_Report("layer_sequence_create() - could not find specified layer in current room");
         return;
     }
+    const int32_t layerId = layer->m_id;
     const auto at = ZBGetReals<2>(args, 1);
     CSequence* seq = SequenceArg_Sequence(args, 3);
     if (seq == nullptr) {
         Error_Report("layer_sequence_create() - couldn't find specified sequence\n");
         return;
     }
+    // Found again: the position's conversion may have destroyed the layer.
+    if ((layer = Room_FindLayer(room, layerId)) == nullptr) return;
     CLayerSequenceElement* e = Layer_AllocSequenceElement();
     e->m_x = static_cast<float>(at[0]);
     e->m_y = static_cast<float>(at[1]);
@@ -118,9 +121,12 @@ LSEQ_FN(F_LayerSequenceDestroy)
 LSEQ_FN(F_LayerSequenceExists)
 {
     if (!LayerArg_Begin(result, 0, argc, 2, "layer_sequence_exists() - wrong number of arguments")) return;
-    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
+    const int32_t layerId = layer->m_id;
     const int32_t id = ZBGetInt32(args, 1);
+    if ((layer = Room_FindLayer(room, layerId)) == nullptr) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_id == id) {
             LayerArg_Real(result, e->m_type == eLayerElementType_Sequence ? 1 : 0);

@@ -270,7 +270,7 @@ RValue* SeqAudit7_NoCallback(CInstance*, CInstance*, RValue* result, int32_t, RV
 
 // The same for built-ins: a later argument's valueOf may end what the first
 // argument named (the element and its instance, the sequence, the parent
-// time source) before the built-in uses it.
+// time source, the layer) before the built-in uses it.
 TEST_F(SeqAudit7Values, ABuiltInsLaterArgumentMayEndWhatItsFirstNamed)
 {
     if (Function_FindBuiltin("time_source_create") < 0) EnterBuiltinArea(BUILTIN_AREA_TIME);
@@ -286,6 +286,8 @@ TEST_F(SeqAudit7Values, ABuiltInsLaterArgumentMayEndWhatItsFirstNamed)
         {"layer_sequence_headpos", [] { SeqAudit7Call("layer_sequence_destroy", {s_audit7Element2}); }},
         {"sequence_length", [] { Sequence_Destroy(s_audit7Sequence); }},
         {"time_source_create", [] { SeqAudit7Call("time_source_destroy", {s_audit7Source}); }},
+        {"layer_sequence_create", [] { SeqAudit7Call("layer_destroy", {"Values"}); }},
+        {"layer_sequence_exists", [] { SeqAudit7Call("layer_destroy", {"Values"}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtIn);
@@ -304,6 +306,10 @@ TEST_F(SeqAudit7Values, ABuiltInsLaterArgumentMayEndWhatItsFirstNamed)
         s_audit7End = c.end;
         if (name == "time_source_create") {
             EXPECT_EQ(Call(c.builtIn, {first, Hostile(), 0, callback}).Num(), -1);
+        } else if (name == "layer_sequence_create") {
+            EXPECT_EQ(Call(c.builtIn, {"Values", Hostile(), 0, s_audit7Sequence->index}).Num(), -1);
+        } else if (name == "layer_sequence_exists") {
+            EXPECT_EQ(Call(c.builtIn, {"Values", Hostile()}).Num(), 0);
         } else {
             Call(c.builtIn, {first, Hostile()});
         }
