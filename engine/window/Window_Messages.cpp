@@ -45,9 +45,22 @@ void MirrorPointer(int32_t slot) {
     IO_OnPointer(slot, p.state, p.x, p.y, p.id);
 }
 
+// The input state's live table is the one the frame reads; the mouse writes
+// slot 0 of it as well (while the left button is held). A slot is free only
+// when neither this table nor the live one has it active.
+bool PointerSlotFree(int32_t slot) {
+    return g_GR_Window.pointers[slot].state == 0 && g_IO.pointers[slot].flags >= 0;
+}
+
+// The slot of a pointer that is down. A slot the mouse has since taken over
+// (live entry no longer this pointer) is given up: that pointer is gone.
 int32_t FindPointer(int32_t id) {
     for (int32_t i = 0; i < WINDOW_POINTER_SLOTS; ++i) {
-        if (g_GR_Window.pointers[i].state != 0 && g_GR_Window.pointers[i].id == id) return i;
+        PointerSlot& p = g_GR_Window.pointers[i];
+        if (p.state == 0 || p.id != id) continue;
+        if (g_IO.pointers[i].flags != 0 && g_IO.pointers[i].id == id) return i;
+        p.state = 0;
+        p.id = 0;
     }
     return -1;
 }
@@ -58,7 +71,7 @@ void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     int32_t slot = -1;
     if (message == WM_POINTERDOWN) {
         for (int32_t i = 0; i < WINDOW_POINTER_SLOTS && slot < 0; ++i) {
-            if (g_GR_Window.pointers[i].state == 0) slot = i;
+            if (PointerSlotFree(i)) slot = i;
         }
         if (slot < 0) return;
         g_GR_Window.pointers[slot] =

@@ -1,0 +1,71 @@
+// Window messages in orders a player or a desktop can produce: the mouse and
+// touch pointers sharing the pointer table.
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "window/Run_Messages.h"
+
+namespace {
+
+struct WinAudit7Window : testing::Test {
+    ConsoleCapture consoles;
+    void SetUp() override { ResetWindowAndInput(); }
+    void TearDown() override { ResetWindowAndInput(); }
+};
+
+// The held left button owns pointer slot 0: a finger goes to the next free
+// slot, and its lifting leaves the mouse's slot down.
+TEST_F(WinAudit7Window, AFingerWhileTheMouseIsHeldKeepsOffSlotZero) {
+    struct MousePath {
+        const char* name;
+        void (*down)(int32_t x, int32_t y);
+        void (*up)(int32_t x, int32_t y);
+    };
+    const MousePath paths[] = {
+        {"window", [](int32_t x, int32_t y) { Window_Proc(WM_LBUTTONDOWN, 0, MakePointLParam(x, y)); },
+         [](int32_t x, int32_t y) { Window_Proc(WM_LBUTTONUP, 0, MakePointLParam(x, y)); }},
+        {"forwarded", [](int32_t x, int32_t y) { Run_HandleParentMessage(WM_USER + 2, 1, MakePointLParam(x, y)); },
+         [](int32_t x, int32_t y) { Run_HandleParentMessage(WM_USER + 3, 1, MakePointLParam(x, y)); }},
+    };
+    for (const MousePath& path : paths) {
+        ResetWindowAndInput();
+        path.down(40, 30);
+        Window_Proc(WM_POINTERDOWN, 7, MakePointLParam(300, 200));
+        EXPECT_EQ(g_IO.pointers[0].flags, IO_POINTER_DOWN) << path.name;
+        EXPECT_EQ(g_IO.pointers[0].x, 40) << path.name;
+        EXPECT_EQ(g_IO.pointers[1].id, 7) << path.name;
+        EXPECT_EQ(IO_Raw().pointerBits[1], 1) << path.name;
+
+        Window_Proc(WM_POINTERUP, 7, MakePointLParam(301, 201));
+        EXPECT_EQ(g_IO.pointers[0].flags, IO_POINTER_DOWN) << path.name;
+        EXPECT_EQ(g_IO.pointers[1].flags, 0) << path.name;
+        EXPECT_EQ(IO_Raw().pointerBits[1], 0) << path.name;
+
+        // With the button up, slot 0 is free for the next finger.
+        path.up(41, 31);
+        Window_Proc(WM_POINTERDOWN, 8, MakePointLParam(5, 6));
+        EXPECT_EQ(g_IO.pointers[0].id, 8) << path.name;
+        EXPECT_EQ(g_IO.pointers[1].flags, 0) << path.name;
+    }
+}
+
+// A press over a finger in slot 0 takes the slot over (id 0): the finger's
+// later moves and lifting no longer touch it.
+TEST_F(WinAudit7Window, TheMousePressedOverAFingerKeepsTheSlot) {
+    Window_Proc(WM_POINTERDOWN, 7, MakePointLParam(300, 200));
+    Window_Proc(WM_LBUTTONDOWN, 0, MakePointLParam(40, 30));
+    Window_Proc(WM_POINTERUPDATE, 7, MakePointLParam(310, 210));
+    EXPECT_EQ(g_IO.pointers[0].flags, IO_POINTER_DOWN);
+    EXPECT_EQ(g_IO.pointers[0].x, 40);
+    Window_Proc(WM_POINTERUP, 7, MakePointLParam(311, 211));
+    EXPECT_EQ(g_IO.pointers[0].flags, IO_POINTER_DOWN);
+    EXPECT_EQ(g_IO.pointers[0].id, 0);
+
+    // After the mouse is up a finger takes slot 0 again.
+    Window_Proc(WM_LBUTTONUP, 0, MakePointLParam(40, 30));
+    Window_Proc(WM_POINTERDOWN, 9, MakePointLParam(1, 2));
+    EXPECT_EQ(g_IO.pointers[0].id, 9);
+    EXPECT_EQ(g_IO.pointers[1].flags, 0);
+}
+
+}  // namespace
