@@ -1,8 +1,16 @@
-// Window messages in orders a player or a desktop can produce: the mouse and
-// touch pointers sharing the pointer table.
+// Window messages in orders a player or a desktop can produce (the mouse and
+// touch pointers sharing the pointer table), and the texts handed to the
+// desktop's dialog program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "WindowTestSupport.h"
+#include "sys/window/SysDialogs.h"
 #include "window/Run_Messages.h"
 
 namespace {
@@ -66,6 +74,64 @@ TEST_F(WinAudit7Window, TheMousePressedOverAFingerKeepsTheSlot) {
     Window_Proc(WM_POINTERDOWN, 9, MakePointLParam(1, 2));
     EXPECT_EQ(g_IO.pointers[0].id, 9);
     EXPECT_EQ(g_IO.pointers[1].flags, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in "zenity" first on PATH that prints the value of its --text= or
+// --file-filter= argument as the answer, so the test reads what the dialog
+// program was handed.
+struct WinAudit7DialogProgram : testing::Test {
+    ConsoleCapture consoles;
+    std::string dir, oldPath;
+    void SetUp() override {
+        char pattern[] = "/tmp/winaudit7_dialog_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        const std::string script = dir + "/zenity";
+        FILE* f = fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("#!/bin/sh\nfor a; do case \"$a\" in --text=*|--file-filter=*) printf '%s' \"${a#*=}\";; esac; done\n", f);
+        fclose(f);
+        chmod(script.c_str(), 0755);
+        const char* path = getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", (dir + ":" + oldPath).c_str(), 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath.c_str(), 1);
+        unlink((dir + "/zenity").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
+// The entry prompt shows as written: the program's escapes and mnemonic
+// marks are doubled, markup characters pass as they are (the program shows
+// them as text); a filter's ';'-parted globs reach it parted by spaces.
+TEST_F(WinAudit7DialogProgram, TextsReachTheProgramAsWritten) {
+    struct DialogCase {
+        SysDialogKind kind;
+        const char* prompt;
+        const char* filter;
+        const char* handed;
+    };
+    const DialogCase cases[] = {
+        {SYS_DIALOG_INPUT, "Name <b>&amp;</b>", "", "Name <b>&amp;</b>"},
+        {SYS_DIALOG_INPUT, "player_name in C:\\saves\\n", "", "player__name in C:\\\\saves\\\\n"},
+        {SYS_DIALOG_OPEN_FILE, "", "Images|*.png;*.jpg|All|*.*", "*.png *.jpg"},
+    };
+    for (const DialogCase& c : cases) {
+        SysDialogRequest request;
+        request.kind = c.kind;
+        request.prompt = c.prompt;
+        request.filter = c.filter;
+        SysDialogAnswer answer;
+        ASSERT_TRUE(SysDialog_Run(request, &answer)) << c.prompt;
+        EXPECT_TRUE(answer.ok) << c.prompt;
+        EXPECT_EQ(answer.text, c.handed) << c.prompt;
+    }
 }
 
 }  // namespace

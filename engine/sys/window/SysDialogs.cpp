@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -78,13 +79,29 @@ void SysDialog_TrimLine(std::string* text)
     while (!text->empty() && (text->back() == '\n' || text->back() == '\r')) text->pop_back();
 }
 
-// The first pattern of a "description|pattern|..." filter.
+// The first pattern of a "description|pattern|..." filter. Its globs are
+// parted by ';' there and by spaces for the dialog programs.
 std::string SysDialog_FirstPattern(const std::string& filter)
 {
     const size_t bar = filter.find('|');
     if (bar == std::string::npos) return "";
     const size_t end = filter.find('|', bar + 1);
-    return filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+    std::string pattern = filter.substr(bar + 1, end == std::string::npos ? std::string::npos : end - bar - 1);
+    std::replace(pattern.begin(), pattern.end(), ';', ' ');
+    return pattern;
+}
+
+// zenity reads an entry prompt with backslash escapes and '_' as the mark of
+// a mnemonic: both are doubled so that the prompt shows as written.
+std::string SysDialog_ZenityLabel(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\\' || c == '_') out += c;
+        out += c;
+    }
+    return out;
 }
 
 bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
@@ -99,7 +116,7 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
     const std::string title = r.caption.empty() ? "Tessel" : r.caption;
     switch (r.kind) {
     case SYS_DIALOG_INPUT:
-        if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + r.prompt, "--entry-text=" + r.defaultText};
+        if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + SysDialog_ZenityLabel(r.prompt), "--entry-text=" + r.defaultText};
         else args = {"kdialog", "--title", title, "--inputbox", r.prompt, r.defaultText};
         break;
     case SYS_DIALOG_LOGIN:
