@@ -2,6 +2,7 @@
 // touch pointers sharing the pointer table), and the texts handed to the
 // desktop's dialog program.
 #include <gtest/gtest.h>
+#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "GLDriver.h"
 #include "WindowTestSupport.h"
 #include "sys/window/SysDialogs.h"
 #include "window/Run_Messages.h"
@@ -132,6 +134,80 @@ TEST_F(WinAudit7DialogProgram, TextsReachTheProgramAsWritten) {
         EXPECT_TRUE(answer.ok) << c.prompt;
         EXPECT_EQ(answer.text, c.handed) << c.prompt;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// On a window of the offscreen driver: SDL's own events, in the order SDL
+// sends them for a touch (the mouse it makes of the touch first).
+struct WinAudit7TouchWindow : GLTest {
+    ConsoleCapture consoles;
+    void SetUp() override {
+        GLTest::SetUp();
+        ResetWindowAndInput();
+        g_WindowSettings.openGL = false;
+        ASSERT_TRUE(Window_Create(400, 200)) << consoles.error.Text();
+        ProcessMessages();
+    }
+    void TearDown() override {
+        Window_Destroy();
+        ProcessMessages();
+        ResetWindowAndInput();
+    }
+    static void PushTouchMouse(uint32_t type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = SDL_GetWindowID(SysWindow_Handle());
+            e.motion.which = SDL_TOUCH_MOUSEID;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = SDL_GetWindowID(SysWindow_Handle());
+            e.button.which = SDL_TOUCH_MOUSEID;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    static void PushFinger(uint32_t type, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = 3;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+};
+
+// One finger is one pointer: the mouse SDL makes of it shares slot 0 with it
+// rather than pushing the finger on to a second device.
+TEST_F(WinAudit7TouchWindow, OneFingerWithItsMouseIsOnePointer) {
+    PushTouchMouse(SDL_MOUSEMOTION, 200, 50);
+    PushTouchMouse(SDL_MOUSEBUTTONDOWN, 200, 50);
+    PushFinger(SDL_FINGERDOWN, 0.5f, 0.25f);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_TRUE(IO_Raw().mouseHeld[0]);
+    EXPECT_EQ(g_IO.pointers[0].flags, IO_POINTER_DOWN);
+    EXPECT_EQ(g_IO.pointers[0].x, 200);
+    EXPECT_EQ(g_IO.pointers[1].flags, 0);
+    EXPECT_EQ(IO_Raw().pointerBits[1], 0);
+
+    PushTouchMouse(SDL_MOUSEBUTTONUP, 200, 50);
+    PushFinger(SDL_FINGERUP, 0.5f, 0.25f);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_FALSE(IO_Raw().mouseHeld[0]);
+    EXPECT_EQ(g_IO.pointers[0].flags, 0);
+    EXPECT_EQ(g_IO.pointers[1].flags, 0);
+
+    // Mouse messages made of a touch whose own message never comes still arrive.
+    PushTouchMouse(SDL_MOUSEBUTTONDOWN, 10, 20);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_TRUE(IO_Raw().mouseHeld[0]);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ struct WindowLayer {
     SDL_Cursor* cursors[SYSCURSOR_COUNT] = {};
     bool cursorsLoaded = false;
     std::deque<SysMessage> translated;  // pump thread only
+    // Mouse messages SDL makes from a touch come before the touch's own; they
+    // are held back to follow it, the order the engine's pointer table needs
+    // (the finger takes its slot, then the mouse's press takes slot 0 over).
+    std::deque<SysMessage> touchMouse;
     uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
 };
 WindowLayer g_layer;
@@ -80,6 +84,20 @@ void Queue(uint32_t message, uint64_t wParam, int64_t lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     g_layer.translated.push_back(m);
+}
+
+// A mouse message, held back when SDL made it from a touch.
+void QueueMouse(uint32_t which, uint32_t message, uint64_t wParam, int64_t lParam) {
+    Queue(message, wParam, lParam);
+    if (which != SDL_TOUCH_MOUSEID) return;
+    g_layer.touchMouse.push_back(g_layer.translated.back());
+    g_layer.translated.pop_back();
+}
+
+// The held-back mouse messages of a touch, after the touch's own.
+void ReleaseTouchMouse() {
+    for (const SysMessage& m : g_layer.touchMouse) g_layer.translated.push_back(m);
+    g_layer.touchMouse.clear();
 }
 
 uint64_t MouseKeyState(uint32_t buttons, uint16_t mod) {
@@ -186,7 +204,8 @@ void Translate(const SDL_Event& e) {
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.windowID != ownId) break;
-        Queue(WM_MOUSEMOVE, MouseKeyState(e.motion.state, SDL_GetModState()), MakePointLParam(e.motion.x, e.motion.y));
+        QueueMouse(e.motion.which, WM_MOUSEMOVE, MouseKeyState(e.motion.state, SDL_GetModState()),
+                   MakePointLParam(e.motion.x, e.motion.y));
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -202,7 +221,7 @@ void Translate(const SDL_Event& e) {
         case SDL_BUTTON_X2: msg = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; w |= XBUTTON2 << 16; break;
         default: break;
         }
-        if (msg) Queue(msg, w, MakePointLParam(e.button.x, e.button.y));
+        if (msg) QueueMouse(e.button.which, msg, w, MakePointLParam(e.button.x, e.button.y));
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -234,6 +253,7 @@ void Translate(const SDL_Event& e) {
         // Pointer ids travel in the low word; 0 is kept for "no pointer".
         const uint64_t id = (static_cast<uint64_t>(e.tfinger.fingerId) & 0x7FFF) + 1;
         Queue(msg, id, MakePointLParam(x, y));
+        ReleaseTouchMouse();
         break;
     }
     default:
@@ -278,6 +298,7 @@ void SysWindow_QuitVideo() {
     g_layer.videoStarted = false;
     g_layer.pumpThread = 0;
     g_layer.translated.clear();
+    g_layer.touchMouse.clear();
 }
 
 bool SysWindow_DisplayOpened() {
@@ -377,6 +398,7 @@ void SysWindow_Destroy() {
     }
     // Events of the gone window never reach the next one.
     g_layer.translated.clear();
+    g_layer.touchMouse.clear();
     if (g_layer.videoStarted) {
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
@@ -700,6 +722,7 @@ bool SysWindow_PeekMessage(SysMessage* out) {
         SDL_Event e;
         while (g_layer.translated.empty() && SDL_PollEvent(&e)) Translate(e);
     }
+    if (g_layer.translated.empty()) ReleaseTouchMouse();  // no touch message came for them
     if (g_layer.translated.empty()) return false;
     *out = g_layer.translated.front();
     g_layer.translated.pop_front();
@@ -713,5 +736,6 @@ void SysWindow_ClearMessages() {
         g_postedPending.store(false);
     }
     g_layer.translated.clear();
+    g_layer.touchMouse.clear();
     std::memset(g_layer.keyDown, 0, sizeof g_layer.keyDown);
 }
