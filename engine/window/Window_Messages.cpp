@@ -46,11 +46,10 @@ void MirrorPointer(int32_t slot) {
 }
 
 // The input state's live table is the one the frame reads; the mouse writes
-// slot 0 of it as well (while the left button is held). A slot is free only
-// when neither this table nor the live one has it active.
-bool PointerSlotFree(int32_t slot) {
-    return g_GR_Window.pointers[slot].state == 0 && g_IO.pointers[slot].flags >= 0;
-}
+// slot 0 of it as well (while the left button is held). A slot is free when
+// that table has it inactive: an entry here whose slot the mouse has taken
+// over is left behind and is no pointer's any more.
+bool PointerSlotFree(int32_t slot) { return g_IO.pointers[slot].flags >= 0; }
 
 // The slot of a pointer that is down. A slot the mouse has since taken over
 // (live entry no longer this pointer) is given up: that pointer is gone.

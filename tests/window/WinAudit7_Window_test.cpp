@@ -76,6 +76,15 @@ TEST_F(WinAudit7Window, TheMousePressedOverAFingerKeepsTheSlot) {
     Window_Proc(WM_POINTERDOWN, 9, MakePointLParam(1, 2));
     EXPECT_EQ(g_IO.pointers[0].id, 9);
     EXPECT_EQ(g_IO.pointers[1].flags, 0);
+
+    // So it does when the finger the mouse took the slot from never lifts.
+    Window_Proc(WM_POINTERUP, 9, MakePointLParam(1, 2));
+    Window_Proc(WM_POINTERDOWN, 10, MakePointLParam(3, 4));
+    Window_Proc(WM_LBUTTONDOWN, 0, MakePointLParam(40, 30));
+    Window_Proc(WM_LBUTTONUP, 0, MakePointLParam(40, 30));
+    Window_Proc(WM_POINTERDOWN, 11, MakePointLParam(5, 6));
+    EXPECT_EQ(g_IO.pointers[0].id, 11);
+    EXPECT_EQ(g_IO.pointers[1].flags, 0);
 }
 
 }  // namespace
