@@ -120,7 +120,7 @@ struct WinAudit7DialogProgram : testing::Test {
 
 // The entry prompt shows as written: the program's escapes and mnemonic
 // marks are doubled, markup characters pass as they are (the program shows
-// them as text); a filter's ';'-parted globs reach it parted by spaces.
+// them as text); a filter's globs separated by ';' reach it separated by spaces.
 TEST_F(WinAudit7DialogProgram, TextsReachTheProgramAsWritten) {
     struct DialogCase {
         SysDialogKind kind;

@@ -80,7 +80,7 @@ void SysDialog_TrimLine(std::string* text)
 }
 
 // The first pattern of a "description|pattern|..." filter. Its globs are
-// parted by ';' there and by spaces for the dialog programs.
+// separated by ';' there and by spaces for the dialog programs.
 std::string SysDialog_FirstPattern(const std::string& filter)
 {
     const size_t bar = filter.find('|');
