@@ -118,7 +118,10 @@ void Window_SetPosition(int32_t x, int32_t y)
 {
     if (WindowIsFullscreen())
         return;
-    // Window positions here are those of the client area.
+    // Window positions here are those of the client area. The window layer's
+    // centring value is a position like any other when a script asks for it.
+    if (x == SYSWINDOW_CENTRED) ++x;
+    if (y == SYSWINDOW_CENTRED) ++y;
     SysWindow_SetPosition(x, y);
 }
 

@@ -10,9 +10,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "../graphics/Device_Support.h"
+#include "Builtins.h"
 #include "GLDriver.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
 #include "WindowTestSupport.h"
 #include "sys/window/SysDialogs.h"
+#include "window/Graphics.h"
 #include "window/Run_Messages.h"
 
 namespace {
@@ -217,6 +222,40 @@ TEST_F(WinAudit7TouchWindow, OneFingerWithItsMouseIsOnePointer) {
     PushTouchMouse(SDL_MOUSEBUTTONDOWN, 10, 20);
     EXPECT_TRUE(ProcessMessages());
     EXPECT_TRUE(IO_Raw().mouseHeld[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// Positions a script may ask for that the window system reads as requests of
+// its own ("centred", "anywhere") are still positions: far off every screen,
+// so the next display change brings the window back to the nearest edge.
+class WinAudit7Position : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        DisplayChangeCountdown = 0;
+        if (Function_FindBuiltin("window_set_position") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+    }
+    void TearDown() override {
+        DisplayChangeCountdown = 0;
+        DisplayTest::TearDown();
+    }
+};
+
+TEST_F(WinAudit7Position, PositionsTheWindowSystemReservesAreStillPositions) {
+    SysRect m;
+    ASSERT_TRUE(SysWindow_GetMonitorRect(0, &m));
+    const double asks[][2] = {{-2147483648.0, -2147483648.0}, {805240832.0, 0}, {536805376.0, 0}};
+    for (const auto& at : asks) {
+        SCOPED_TRACE(at[0]);
+        CallBuiltin("window_set_position", {testval::Num(at[0]), testval::Num(at[1])});
+        ASSERT_TRUE(Graphics_ApplyDisplayChange());
+        const double x = CallBuiltin("window_get_x", {}).val, y = CallBuiltin("window_get_y", {}).val;
+        EXPECT_EQ(x, at[0] < 0 ? m.left : m.right - kWidth);
+        EXPECT_EQ(y, at[1] < 0 ? m.top : at[1]);
+    }
 }
 
 }  // namespace

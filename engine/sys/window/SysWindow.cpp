@@ -426,10 +426,19 @@ void SysWindow_GetClientSize(int32_t* width, int32_t* height) {
     if (height) *height = h;
 }
 
+// A coordinate for SDL: the centring value as SDL's own; a plain one that
+// falls in a range SDL reserves for its requests ("centred", "anywhere") is
+// moved just below that range, as far off every screen as it was.
+static int WindowCoordinate(int32_t v) {
+    if (v == SYSWINDOW_CENTRED) return static_cast<int>(SDL_WINDOWPOS_CENTERED);
+    const uint32_t range = static_cast<uint32_t>(v) & 0xFFFF0000u;
+    if (range == SDL_WINDOWPOS_UNDEFINED_MASK || range == SDL_WINDOWPOS_CENTERED_MASK) return static_cast<int>(range - 1);
+    return v;
+}
+
 void SysWindow_SetPosition(int32_t x, int32_t y) {
     if (!g_layer.window) return;
-    SDL_SetWindowPosition(g_layer.window, x == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : x,
-                          y == SYSWINDOW_CENTRED ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : y);
+    SDL_SetWindowPosition(g_layer.window, WindowCoordinate(x), WindowCoordinate(y));
 }
 
 void SysWindow_GetPosition(int32_t* x, int32_t* y) {
