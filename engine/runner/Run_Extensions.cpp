@@ -1,6 +1,7 @@
 #include "runner/Run_Extensions.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,9 @@
 #include "sys/os/OsServices.h"
 
 namespace {
+
+// The most 3-byte groups whose text fits a buffer an int32 size can give.
+constexpr int64_t kExtBase64MostGroups = INT32_MAX / 4 - 1;
 
 template <typename F>
 void* Entry(F f)
@@ -352,7 +356,14 @@ ZBRunnerInterface MakeInterface()
     e[43] = Entry([](void* m) { static_cast<Mutex*>(m)->Lock(); });
     e[44] = Entry([](void* m) { static_cast<Mutex*>(m)->Unlock(); });
     e[65] = Entry([](const uint8_t* source, int32_t length, char* out, int32_t size) -> bool {
-        if (size < 4 || size / 4 - 1 < (length + 2) / 3) return false;
+        // Counted wide: a length near the top of int32 must not wrap into a
+        // small group count and pass the room check.
+        const int64_t groups = (int64_t{length} + 2) / 3;
+        if (groups > kExtBase64MostGroups) {
+            ErrorConsole_Output("Base64Encode: %d bytes cannot be encoded into any buffer\n", length);
+            return false;
+        }
+        if (size < 4 || size / 4 - 1 < groups) return false;
         Base64_EncodeBytes(source, length, out, size);
         return true;
     });

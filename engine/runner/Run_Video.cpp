@@ -36,6 +36,8 @@ struct VideoPlayerState {
     int64_t durationUs = 0;
     int32_t width = 1280, height = 720;
     bool looping = false;
+    // Under "VIDEOMutex": the player has said it started since the last open.
+    bool started = false;
     double appliedVolume = -1, requestedVolume = 1;
     int32_t queue = -1;
     int32_t lastPeak = -1;
@@ -78,11 +80,18 @@ void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 void VideoOnEvent(void*, SysVideoEvent event)
 {
     if (event == SysVideoEvent::Started) {
-        // A loop's restart does not undo a close the game asked for meanwhile.
+        // Taken before anything is played: Video_Open holds it until the
+        // player has its loop setting, so even a clip shorter than that wait
+        // ends knowing whether to loop. Pause and resume take it too.
+        MutexGuard hold(VideoLock());
+        s_video.started = true;
+        // A loop's restart does not undo a close the game asked for
+        // meanwhile, nor a pause (the resume says it plays again).
         int32_t state = s_video.state.load();
-        while (state < VIDEO_CLOSE_REQUESTED && !s_video.state.compare_exchange_weak(state, VIDEO_PLAYING)) {
+        while (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED &&
+               !s_video.state.compare_exchange_weak(state, VIDEO_PLAYING)) {
         }
-        if (state < VIDEO_CLOSE_REQUESTED) VideoPost("video_start");
+        if (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED) VideoPost("video_start");
     } else {
         s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
     }
@@ -167,6 +176,8 @@ void Video_Open(const char* name)
         s_video.height = SysVideo_Height(reader);
     }
     s_video.durationUs = SysVideo_DurationUs(reader);
+    MutexGuard hold(VideoLock());
+    s_video.started = false;
     s_video.state.exchange(VIDEO_STARTING);
     s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent});
     SysVideo_SetLooping(s_video.player, s_video.looping);
@@ -234,17 +245,24 @@ void Video_Pause()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, true);
-    if (s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_PAUSED);
+    // One still starting is paused as well: its start must not mark it playing.
+    MutexGuard hold(VideoLock());
+    int32_t state = s_video.state.load();
+    while ((state == VIDEO_STARTING || state == VIDEO_PLAYING) &&
+           !s_video.state.compare_exchange_weak(state, VIDEO_PAUSED)) {
+    }
 }
 
 void Video_Resume()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, false);
-    if (s_video.state.load() == VIDEO_PAUSED) {
-        s_video.state.exchange(VIDEO_PLAYING);
+    // Paused before it said it started: that start is still to come, and says so itself.
+    MutexGuard hold(VideoLock());
+    int32_t state = VIDEO_PAUSED;
+    if (s_video.state.compare_exchange_strong(state, s_video.started ? VIDEO_PLAYING : VIDEO_STARTING) &&
+        s_video.started)
         VideoPost("video_start");
-    }
 }
 
 void Video_SetLooping(bool looping)

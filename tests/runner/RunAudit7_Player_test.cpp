@@ -1,0 +1,124 @@
+// The runner's side of native extensions and of the video player, from the
+// outside: the base64 entry of the extension record with lengths no buffer
+// can hold, and a video paused before its player has said it started.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../support/ConsoleCapture.h"
+#include "platform/LoadSave.h"
+#include "runner/Run_Extensions.h"
+#include "runner/Run_Video.h"
+
+namespace {
+
+// A PCM WAV file of `frames` samples: 8 kHz, mono, 16-bit, a quiet square wave.
+std::vector<uint8_t> RunAudit7Wav(uint32_t frames)
+{
+    const uint32_t rate = 8000, bytes = frames * 2;
+    std::vector<uint8_t> out;
+    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    text("RIFF");
+    u32(36 + bytes);
+    text("WAVE");
+    text("fmt ");
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    text("data");
+    u32(bytes);
+    for (uint32_t i = 0; i < frames; ++i) u16((i / 20) % 2 ? 1000 : static_cast<uint16_t>(-1000));
+    return out;
+}
+
+class RunAudit7Video : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ostrel_runaudit7_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+        LoadSave_SetBundleFolder(dir.c_str());
+        Video_Reset();
+    }
+    void TearDown() override
+    {
+        Video_Reset();
+        LoadSave_SetBundleFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void Write(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        FILE* f = fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+};
+
+}  // namespace
+
+TEST(RunAudit7Extensions, Base64EncodeRefusesLengthsNoBufferCanHold)
+{
+    using Encode = bool (*)(const uint8_t*, int32_t, char*, int32_t);
+    const auto encode = reinterpret_cast<Encode>(Run_ExtensionInterface().entries[65]);
+    const uint8_t source[3] = {'a', 'b', 'c'};
+    // Only the length is looked at before the refusal: the source is never read.
+    for (const int32_t length : {INT32_MAX, INT32_MAX - 1, INT32_MAX - 2, INT32_MAX / 4 * 3}) {
+        ConsoleCapture capture;
+        char out[16] = {'x', 0};
+        EXPECT_FALSE(encode(source, length, out, sizeof out)) << length;
+        EXPECT_STREQ(out, "x") << length;
+        EXPECT_NE(std::string(capture.error.Text()).find("Base64Encode"), std::string::npos) << length;
+    }
+    char out[16] = {};
+    EXPECT_TRUE(encode(source, 3, out, sizeof out));
+    EXPECT_STREQ(out, "YWJj");
+}
+
+// A pause that comes while the player is still starting holds: the start the
+// player reports afterwards does not mark the video playing, and the resume
+// brings it back.
+TEST_F(RunAudit7Video, APauseBeforeTheStartHolds)
+{
+    Write("tone.wav", RunAudit7Wav(8000));
+    Video_Open("tone.wav");
+    ASSERT_TRUE(Video_HasDecoder());
+    Video_Pause();
+    EXPECT_EQ(Video_State(), VIDEO_PAUSED);
+    // Time for the player's thread to report its start, were it not paused.
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Video_Update();
+    }
+    EXPECT_EQ(Video_State(), VIDEO_PAUSED);
+    Video_Resume();
+    bool playing = false;
+    for (int i = 0; i < 500 && !playing; ++i) {
+        Video_Update();
+        playing = Video_State() == VIDEO_PLAYING;
+        if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(playing);
+}
