@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +13,19 @@
 #include <initializer_list>
 
 #include "core/StackTrace.h"
+#include "platform/Console.h"
 #include "runner/Run_Startup.h"
 
 namespace {
 
 constexpr int kMaxNativeFrames = 64;
+// A report's name after its folder: a separator, the UUID and ".crash".
+constexpr int kReportNameMax = 1 + 36 + 6;
 
 bool s_writeReport = false;
-char s_folder[1024];
-char s_defaultFolder[1024];  // the save folder, once the game is known
+// Any path the system takes fits; a longer folder is refused, never cut short.
+char s_folder[PATH_MAX];
+char s_defaultFolder[PATH_MAX];  // the save folder, once the game is known
 char s_altStack[64 * 1024];
 
 // Signal handlers write with write(2) only: no allocation, no stdio.
@@ -84,6 +89,18 @@ void MakeUuid(char out[37])
     out[o] = '\0';
 }
 
+// Keeps a report folder; one too long to keep is refused with a line (reports
+// then go where no folder was named).
+void Crash_KeepFolder(char* slot, size_t size, const char* folder, const char* what)
+{
+    const char* text = folder ? folder : "";
+    if (strlen(text) >= size) {
+        ErrorConsole_Output("Crash reports: %s is too long a path (%zu bytes) and is not used\n", what, strlen(text));
+        text = "";
+    }
+    snprintf(slot, size, "%s", text);
+}
+
 void OnFatalSignal(int sig)
 {
     Say(1, "\n");
@@ -96,7 +113,7 @@ void OnFatalSignal(int sig)
         Say(1, "\n");
     }
     if (s_writeReport) {
-        char path[1200];
+        char path[PATH_MAX + kReportNameMax];
         Crash_WriteReport(s_folder, strsignal(sig), path, sizeof path);
     }
     Say(1, "Exception happened signal=");
@@ -119,7 +136,15 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
     if (!*dir) dir = ".";
     size_t len = strlen(dir);
     bool endsWithSeparator = len > 0 && (dir[len - 1] == '/' || dir[len - 1] == '\\');
-    snprintf(outPath, (size_t)outSize, endsWithSeparator ? "%s%s.crash" : "%s/%s.crash", dir, uuid);
+    const int needed = snprintf(outPath, (size_t)outSize, endsWithSeparator ? "%s%s.crash" : "%s/%s.crash", dir, uuid);
+    if (needed < 0 || needed >= outSize) {
+        // A cut path would name another file, perhaps in another folder.
+        Say(2, "CreateFile ");
+        Say(2, dir);
+        Say(2, " failed: the report's path does not fit.\n");
+        if (outSize > 0) outPath[0] = '\0';
+        return false;
+    }
     mkdir(dir, 0755);
     int fd = open(outPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -151,7 +176,7 @@ bool Crash_WriteReport(const char* folder, const char* reason, char* outPath, in
 void Crash_Install(bool crashDumps, const char* folder)
 {
     s_writeReport = crashDumps;
-    snprintf(s_folder, sizeof s_folder, "%s", folder ? folder : "");
+    Crash_KeepFolder(s_folder, sizeof s_folder, folder, "-minidumpdir");
     // The first backtrace loads the unwinder, which allocates: done here, not
     // in the signal handler.
     void* frame[1];
@@ -169,5 +194,5 @@ void Crash_Install(bool crashDumps, const char* folder)
 
 void Crash_SetDefaultFolder(const char* folder)
 {
-    snprintf(s_defaultFolder, sizeof s_defaultFolder, "%s", folder ? folder : "");
+    Crash_KeepFolder(s_defaultFolder, sizeof s_defaultFolder, folder, "the save folder");
 }

@@ -1,6 +1,7 @@
-// The runner's side of native extensions and of the video player, from the
-// outside: the base64 entry of the extension record with lengths no buffer
-// can hold, and a video paused before its player has said it started.
+// The runner's side of native extensions, of the video player and of crash
+// reports, from the outside: the base64 entry of the extension record with
+// lengths no buffer can hold, a video paused before its player has said it
+// started, and report folders and paths longer than the old fixed buffers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "../support/ConsoleCapture.h"
 #include "platform/LoadSave.h"
+#include "runner/Run_Crash.h"
 #include "runner/Run_Extensions.h"
 #include "runner/Run_Video.h"
 
@@ -121,4 +123,31 @@ TEST_F(RunAudit7Video, APauseBeforeTheStartHolds)
         if (!playing) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(playing);
+}
+
+// A long save folder is where the report goes, whole; a path that does not
+// fit the caller's buffer writes no report at all rather than one at a cut path.
+TEST(RunAudit7Crash, ReportFoldersAreNeverCutShort)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("ostrel_runaudit7_crash_" + std::to_string(getpid()));
+    fs::path folder = base;
+    for (int i = 0; i < 6; ++i) folder /= std::string(200, static_cast<char>('a' + i));
+    fs::create_directories(folder);
+    ASSERT_GT(folder.string().size(), 1100u);
+
+    Crash_SetDefaultFolder(folder.c_str());
+    std::vector<char> path(folder.string().size() + 64);
+    ASSERT_TRUE(Crash_WriteReport(nullptr, "test", path.data(), static_cast<int>(path.size())));
+    EXPECT_EQ(fs::path(path.data()).parent_path(), folder);
+    EXPECT_TRUE(fs::exists(path.data()));
+
+    // Room for the folder but not for the report's name.
+    std::vector<char> small(folder.string().size() + 8);
+    EXPECT_FALSE(Crash_WriteReport(folder.c_str(), "test", small.data(), static_cast<int>(small.size())));
+    size_t reports = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(base)) reports += e.is_regular_file();
+    EXPECT_EQ(reports, 1u);
+    Crash_SetDefaultFolder(nullptr);
+    fs::remove_all(base);
 }
