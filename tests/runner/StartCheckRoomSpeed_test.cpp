@@ -1,6 +1,7 @@
 // The room speed of older data (no global game speed): what a script assigns
 // to room_speed paces the frames of the running room.
 #include "../objects/BuiltinVar_Support.h"
+#include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
