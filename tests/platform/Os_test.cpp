@@ -10,6 +10,7 @@
 #include "platform/MemoryManager.h"
 #include "sys/os/OsFiles.h"
 #include "sys/os/OsServices.h"
+#include "sys/window/SysWindow_X11.h"
 
 using namespace svc_test;
 namespace fs = std::filesystem;
@@ -214,4 +215,24 @@ TEST(OsServices, OpenUrlPassesTheAddressAsOneArgument)
     EXPECT_EQ(errors.Text(),
               "OpenURL: ShellExecute failed.\nOpenURL: ShellExecute failed.\nOpenURL: ShellExecute failed.\n");
     OpenURL_SetLauncher(nullptr);
+}
+
+TEST(OsServices, LogicalDpiIsTheDesktopsXftDpi)
+{
+    // The resource text an X server keeps: what desktops set for their scaling.
+    const struct {
+        const char* resources;
+        float dpi;
+    } cases[] = {
+        {"Xft.dpi:\t96\n", 96.0f},
+        {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144.0f},
+        {"Xft.dpi:\t120.5", 120.5f},
+        {"Xft.antialias:\t1\n", 0.0f},
+        {"Xft.dpi:\t-3\n", 0.0f},
+        {"Xft.dpi:\tbig\n", 0.0f},
+        {"XXft.dpi:\t200\n", 0.0f},
+        {"", 0.0f},
+        {nullptr, 0.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SysX11_ParseXftDpi(c.resources), c.dpi) << (c.resources ? c.resources : "null");
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "sys/SysHost_Names.h"
+#include "sys/window/SysWindow.h"
 
 extern char** environ;
 
@@ -60,24 +61,17 @@ int Common_ShowMessage(const char* text)
 
 // ---- Display -------------------------------------------------------------
 
-static bool GetDisplayDpi(float* h, float* v)
+// Logical pixels per inch: what the desktop scales by (96 at no scaling),
+// not the monitor's physical density; 96 when the desktop tells none.
+static float LogicalDpi()
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-    float d = 0;
-    return SDL_GetDisplayDPI(0, &d, h, v) == 0 && *h > 0 && *v > 0;
+    const float dpi = SysWindow_LogicalDpi();
+    return dpi > 0 ? dpi : 96.0f;
 }
 
-float Display_GetDPIX()
-{
-    float h, v;
-    return GetDisplayDpi(&h, &v) ? h : 96.0f;
-}
+float Display_GetDPIX() { return LogicalDpi(); }
 
-float Display_GetDPIY()
-{
-    float h, v;
-    return GetDisplayDpi(&h, &v) ? v : 96.0f;
-}
+float Display_GetDPIY() { return LogicalDpi(); }
 
 static int s_browserWidth = 0;
 static int s_browserHeight = 0;

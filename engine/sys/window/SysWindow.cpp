@@ -635,6 +635,8 @@ void SysWindow_GetDrawableSize(int32_t* width, int32_t* height) {
     if (height) *height = h;
 }
 
+float SysWindow_LogicalDpi() { return g_layer.window ? SysX11_LogicalDpi(g_layer.window) : 0.0f; }
+
 void* SysWindow_GLGetProcAddress(const char* name) {
     return g_layer.videoStarted ? SDL_GL_GetProcAddress(name) : nullptr;
 }

@@ -127,6 +127,9 @@ bool SysWindow_TakeExposed();
 bool SysWindow_SetSwapInterval(int32_t interval);
 // Size in pixels of what the window's context draws into (0s without a window).
 void SysWindow_GetDrawableSize(int32_t* width, int32_t* height);
+// The desktop's logical pixels per inch for the game window (its scaling as
+// the desktop sets it), 0 when the window or the desktop tells none.
+float SysWindow_LogicalDpi();
 void* SysWindow_GLGetProcAddress(const char* name);
 
 // Monitors in SDL's display order; index 0 is the primary one.

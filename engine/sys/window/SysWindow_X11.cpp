@@ -5,6 +5,9 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 bool X11Window(SDL_Window* window, Display** display, Window* xwindow)
@@ -34,6 +37,28 @@ int X11Managed(SDL_Window* window)
 }
 
 }  // namespace
+
+float SysX11_ParseXftDpi(const char* resources)
+{
+    static const char kKey[] = "Xft.dpi:";
+    for (const char* line = resources; line && *line;) {
+        if (strncmp(line, kKey, sizeof kKey - 1) == 0) {
+            const double dpi = strtod(line + sizeof kKey - 1, nullptr);
+            return dpi > 0 && dpi < 100000 ? static_cast<float>(dpi) : 0.0f;
+        }
+        line = strchr(line, '\n');
+        if (line) ++line;
+    }
+    return 0.0f;
+}
+
+float SysX11_LogicalDpi(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!X11Window(window, &display, &xwindow)) return 0.0f;
+    return SysX11_ParseXftDpi(XResourceManagerString(display));
+}
 
 bool SysX11_IsUnmanaged(SDL_Window* window) { return X11Managed(window) == 0; }
 bool SysX11_IsManaged(SDL_Window* window) { return X11Managed(window) == 1; }

@@ -1,5 +1,6 @@
 // What the SDL layer leaves out on X11: whether a window manager looks after
-// the game window's screen, and moving the window without one. Every function
+// the game window's screen, the desktop's logical DPI, and moving the window
+// without one. Every function
 // does nothing (false) for a window that is not on an X11 display.
 #pragma once
 
@@ -11,6 +12,13 @@ struct SDL_Window;
 bool SysX11_IsUnmanaged(SDL_Window* window);
 // True when the window is on an X11 screen that a window manager manages.
 bool SysX11_IsManaged(SDL_Window* window);
+
+// The desktop's logical pixels per inch ("Xft.dpi" of the X server's
+// resources, what desktops set for their scaling), 0 when none is set.
+float SysX11_LogicalDpi(SDL_Window* window);
+// The "Xft.dpi" value of a resource-manager text, 0 when it has none (or no
+// positive number).
+float SysX11_ParseXftDpi(const char* resources);
 
 // Moves and sizes the window on the X server itself and raises it; waits
 // until the server has done it.
