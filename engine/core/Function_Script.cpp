@@ -99,6 +99,9 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
 
 void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
+    // The numbers first: reading one may run a valueOf that changes the array.
+    const int32_t offset = argc >= 3 ? ZBGetInt32(args, 2) : 0;
+    const int32_t limit = argc >= 4 ? ZBGetInt32(args, 3) : 0;
     RValue* items = nullptr;
     int32_t count = 0;
     const bool isArray = argc >= 2 && KindOf(&args[1]) == VALUE_ARRAY;
@@ -107,7 +110,6 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
         count = args[1].pRefArray->length;
     }
     if (argc >= 3) {
-        const int32_t offset = ZBGetInt32(args, 2);
         if (offset < 0 || offset > count) {
             Error_Report("array base offset %d is out of range 0..%d", offset, count);
             return;
@@ -115,10 +117,7 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
         items += offset;
         count -= offset;
     }
-    if (argc >= 4) {
-        const int32_t limit = ZBGetInt32(args, 3);
-        if (limit < count) count = limit;
-    }
+    if (argc >= 4 && limit < count) count = limit;
     if (!isArray) {
         Error_Report("script_execute_ext : argument 2 is not an array");
         return;
