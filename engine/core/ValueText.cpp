@@ -8,6 +8,7 @@
 #include "core/Array.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "core/VM_State.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -94,6 +95,9 @@ static RValue* FindToString(ZBObjectBase* object)
 
 static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBase* object)
 {
+    // A struct nested without end (a long chain of members) is reported
+    // before the walk runs out of machine stack.
+    if (!VM_MachineStackRoom("struct text")) return;
     DepthGuard container(s_containerDepth);
     if (ToString_IsVisited(object)) {
         AppendQuoted(pos, start, capacity, "Warning: recursive struct found");
@@ -119,6 +123,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
 
 static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValue* value)
 {
+    if (!VM_MachineStackRoom("array text")) return;
     DepthGuard container(s_containerDepth);
     RefArray* a = value->pRefArray;
     if (a == nullptr || ToString_IsVisited(a)) {

@@ -87,4 +87,47 @@ TEST_F(CoreAudit7Builtins, ExecuteExtReadsItsNumbersBeforeTheElements)
     RValue_Release(&held);
 }
 
+// A value nested past the machine stack's reach: string() reports it
+// instead of dying of a stack overflow.
+TEST_F(CoreAudit7Builtins, StringOfEndlesslyNestedValuesIsReported)
+{
+    constexpr int32_t kDepth = 300000;
+    RValue arrays;
+    RValue_InitArray(&arrays);
+    RValue* at = &arrays;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        Array_Resize(at->pRefArray, 1);
+        at = Array_ItemPtr(at->pRefArray, 0);
+        RValue_InitArray(at);
+    }
+    RValue structs;
+    JS_NewObject(&structs);
+    ZBObjectBase* o = structs.pObj;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        RValue next;
+        JS_NewObject(&next);
+        o->AddRValue("next", &next, PROP_DEFAULT);
+        o = next.pObj;
+    }
+    for (const char* kind : {"array", "struct"}) {
+        RValue& deep = std::string(kind) == "array" ? arrays : structs;
+        RValue arg;
+        RValue_CopyConstruct(&arg, &deep);
+        std::string report = ReportOf([&] {
+            RValue r = Call("string", {arg});
+            RValue_Release(&r);
+        });
+        EXPECT_EQ(report, std::string("Stack overflow detected - ") + kind + " text");
+        // The walk is left clean: a small value still prints.
+        RValue small;
+        JS_NewObject(&small);
+        small.pObj->AddReal("a", 1, PROP_DEFAULT);
+        RValue text = Call("string", {small});
+        EXPECT_EQ(TextOf(text), "{ a : 1 }");
+        RValue_Release(&text);
+    }
+    RValue_Release(&arrays);
+    RValue_Release(&structs);
+}
+
 }  // namespace
