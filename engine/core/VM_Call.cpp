@@ -409,6 +409,7 @@ bool VMCall_RunMethodObject(ZBObjectBase* self, ZBObjectBase* other, RValue* res
     const int32_t given = argc > 0 ? argc : 0;
     const int32_t length = accessor ? 0 : VMCall_MethodLength(m);
     const int32_t count = length > given ? length : given;
+    if (!VM_ArgumentsFit(count, code->m_name)) return true;
     std::vector<RValue> filled;
     RValue* values = args;
     if (count > given) {
@@ -467,7 +468,9 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     RValue_Release(callee);
     RValue_Release(selfValue);
     const ptrdiff_t argsFromTop = VM_StackTop(st) - args;
-    uint8_t* room = VM_EnsureStack(args - 32, st, 16 * (boundCount + pad));
+    // A "length" past any stack asks for the limit: the growth reports it.
+    const int64_t extra = 16 * static_cast<int64_t>(boundCount + pad);
+    uint8_t* room = VM_EnsureStack(args - 32, st, extra < VM_STACK_LIMIT ? static_cast<int32_t>(extra) : VM_STACK_LIMIT);
     if (room == nullptr) return args - 32;
     args = VM_StackTop(st) - argsFromTop;
     uint8_t* start = args - 16 * boundCount;

@@ -626,12 +626,15 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
         return false;
     }
     if (!VMBuffer_CheckEntry(buffer)) return false;  // refused by the verifier (it said why)
-    VMState st;
-    st.stackSize = VM_STACK_BLOCK;
-    st.stackBlock = static_cast<uint8_t*>(MemoryManager::Alloc(VM_STACK_BLOCK, "VM_Exec", __LINE__, false));
-    st.stackTop = st.stackBlock + st.stackSize;
     int32_t n = argc > buffer->m_argCount ? argc : buffer->m_argCount;
     if (n < 0) n = 0;
+    // The arguments are copied into the run's first stack block.
+    if (!VM_ArgumentsFit(n, name)) return false;
+    VMState st;
+    st.stackSize = VM_FirstBlockSize(n);
+    st.stackBlock = static_cast<uint8_t*>(
+        MemoryManager::Alloc(static_cast<uint64_t>(st.stackSize), "VM_Exec", __LINE__, false));
+    st.stackTop = st.stackBlock + st.stackSize;
     // Arguments at the top of the block below a free 16-byte gap; the given ones
     // are copied bit for bit (no new references), the rest are undefined.
     uint8_t* top = st.stackBlock + st.stackSize - 16;

@@ -93,6 +93,20 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMState* state)
     return moved ? moved : sp;
 }
 
+bool VM_ArgumentsFit(int64_t count, const char* name)
+{
+    if (count * 16 + VM_STACK_BLOCK <= VM_STACK_LIMIT) return true;
+    Error_Report("Stack overflow in %s", name ? name : "<unknown>");
+    return false;
+}
+
+int32_t VM_FirstBlockSize(int32_t count)
+{
+    // Arguments past half the usual block get a block of their own size more.
+    const int32_t bytes = count > 0 ? count * 16 : 0;
+    return bytes > VM_STACK_BLOCK / 2 ? VM_STACK_BLOCK + bytes : VM_STACK_BLOCK;
+}
+
 uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes)
 {
     while (sp && sp - state->stackBlock < VM_STACK_MARGIN + bytes) sp = VMState_Grow(sp, state);

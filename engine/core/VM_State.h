@@ -178,6 +178,12 @@ uint8_t* VM_EnsureStack(uint8_t* sp, VMState* state, int32_t bytes);
 // with the run's name when not (Error_Report: returns only while reports are
 // suppressed).
 bool VM_MachineStackRoom(const char* name);
+// Whether a run's stack can hold count arguments within VM_STACK_LIMIT;
+// reports "Stack overflow in %s" with the run's name when not (Error_Report:
+// returns only while reports are suppressed).
+bool VM_ArgumentsFit(int64_t count, const char* name);
+// The stack block a run starts with when it holds count arguments.
+int32_t VM_FirstBlockSize(int32_t count);
 // The interpreter's fatal error: raises the run-time error with the text.
 void VM_Error(VMState* state, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

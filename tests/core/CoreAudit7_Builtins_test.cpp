@@ -1,5 +1,8 @@
-// Core built-ins driven the way a hostile game would: arguments whose
-// conversion runs script code that changes what the built-in works on.
+// Core built-ins and interpreter calls driven the way a hostile game would:
+// arguments whose conversion runs script code that changes what the built-in
+// works on, values nested past the machine stack, runs given more arguments
+// than a first stack block holds and methods whose "length" a game set past
+// any stack.
 #include <string>
 #include <vector>
 
@@ -7,6 +10,15 @@
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Struct.h"
+#include "VMAsm.h"
+#include "VMScriptTable.h"
+#include "ValueTest.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Function_Internal.h"
+#include "core/Script.h"
+#include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
 
 using namespace testgame;
 
@@ -128,6 +140,90 @@ TEST_F(CoreAudit7Builtins, StringOfEndlesslyNestedValuesIsReported)
     }
     RValue_Release(&arrays);
     RValue_Release(&structs);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace VMAsmTypes;
+
+struct CoreAudit7VM : ValueTest, VMScriptTable {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        AttachScripts(4);
+    }
+    void TearDown() override
+    {
+        DetachScripts();
+        Function_Free();
+    }
+};
+
+// A method value over a bytecode script, kept with the test.
+struct CoreAudit7Method {
+    CScript script;
+    RValue value;
+    CScriptRef* ref = nullptr;
+    CoreAudit7Method(CoreAudit7VM& t, const char* name, VMAsm& body)
+    {
+        t.AddScript(name, body, 0);
+        script.m_name = name;
+        script.m_code = t.scripts.back().code.release();  // the script record owns it
+        RValue_InitUndefined(&value);
+        ref = Method_NewEmpty(&value);
+        ref->m_script = &script;
+    }
+    ~CoreAudit7Method() { RValue_Release(&value); }
+};
+
+int32_t CoreAudit7Arg(int32_t n) { return BuiltinGlobalsStart + 2 + n; }
+
+// A run's arguments sit in its stack block: a call with more of them than the
+// first block holds overflowed it.
+TEST_F(CoreAudit7VM, ANativeCallWithManyArgumentsRunsThem)
+{
+    // argument0 + argument1.
+    VMAsm body;
+    body.PushVar(-15, CoreAudit7Arg(0)).PushVar(-15, CoreAudit7Arg(1)).Bin(0x0C, V, V).RetOf(V);
+    CoreAudit7Method m(*this, "txs_Script_first_two", body);
+    constexpr int32_t kCount = 5000;
+    std::vector<RValue> args(kCount);
+    for (int32_t i = 0; i < kCount; ++i) RValue_InitReal(&args[static_cast<size_t>(i)], i + 1);
+    RValue r;
+    RValue_InitUndefined(&r);
+    std::string error = ReportOf([&] { JS_CallMethod(nullptr, nullptr, &r, m.ref, kCount, args.data()); });
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
+    EXPECT_DOUBLE_EQ(r.val, 3);
+    RValue_Release(&r);
+}
+
+// A "length" the game wrote past what a stack holds: the call is reported as
+// a stack overflow, by callv and by a native call alike.
+TEST_F(CoreAudit7VM, AMethodLengthPastTheStackIsAStackOverflow)
+{
+    VMAsm body;
+    body.PushD(1).Conv(D, V).RetOf(V);
+    CoreAudit7Method m(*this, "txs_Script_long", body);
+    m.ref->AddInt("length", 200000000, 0);
+
+    VMAsm callv;
+    callv.PushD(0).Conv(D, V).PushVar(-15, CoreAudit7Arg(0)).CallV(0).Ret();
+    std::vector<uint8_t> bytes = callv.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    RValue args[1] = {m.value};
+    RValue r;
+    RValue_InitUnset(&r);
+    std::string error = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 1, args); });
+    EXPECT_EQ(error.rfind("Stack overflow", 0), 0u) << error;
+    RValue_Release(&r);
+
+    RValue_InitUndefined(&r);
+    error = ReportOf([&] { JS_CallMethod(nullptr, nullptr, &r, m.ref, 0, nullptr); });
+    EXPECT_EQ(error.rfind("Stack overflow", 0), 0u) << error;
+    RValue_Release(&r);
 }
 
 }  // namespace
