@@ -142,6 +142,42 @@ TEST_F(CoreAudit7Builtins, StringOfEndlesslyNestedValuesIsReported)
     RValue_Release(&structs);
 }
 
+// A constructor whose code names its own script as the one it inherits from
+// linked its static struct to itself: every later lookup of a missing member
+// walked that chain for ever.
+TEST_F(CoreAudit7Builtins, CopyStaticRefusesALoopInThePrototypeChain)
+{
+    CScript* script = Script_Get(SLOT_ADD);
+    ASSERT_NE(script, nullptr);
+    ZBObjectBase* statics = Script_GetStaticStruct(script);
+    ASSERT_NE(statics, nullptr);
+    ZBObjectBase* before = statics->m_prototype;
+    RValue self;
+    JS_NewObject(&self);
+    self.pObj->m_prototype = statics;
+    RValue index = testval::Num(SLOT_ADD);
+    RValue* args[1] = {&index};
+    RValue result;
+    RValue_InitUndefined(&result);
+    std::string report = ReportOf([&] {
+        Builtin_Call(reinterpret_cast<CInstance*>(self.pObj), nullptr, result, 1, Function_FindBuiltin("@@CopyStatic@@"),
+                     args);
+    });
+    EXPECT_EQ(report, "@@CopyStatic@@ :: the static struct would become its own prototype");
+    EXPECT_EQ(statics->m_prototype, before);
+    // Another script's static struct is still linked in.
+    ZBObjectBase* other = Script_GetStaticStruct(Script_Get(SLOT_OUTER));
+    ASSERT_NE(other, nullptr);
+    RValue otherIndex = testval::Num(SLOT_OUTER);
+    args[0] = &otherIndex;
+    Builtin_Call(reinterpret_cast<CInstance*>(self.pObj), nullptr, result, 1, Function_FindBuiltin("@@CopyStatic@@"),
+                 args);
+    EXPECT_EQ(statics->m_prototype, other);
+    statics->m_prototype = before;
+    RValue_Release(&result);
+    RValue_Release(&self);
+}
+
 }  // namespace
 
 namespace {
