@@ -178,7 +178,20 @@ static int32_t ReportUnhandled(const RValue* value)
     if (!isException) {
         RValue text;
         RValue_InitUnset(&text);
-        JS_ToString(&text, value);
+        try {
+            JS_ToString(&text, value);
+        } catch (const ZBTXSException&) {
+            // Nothing is left to catch a throw of its toString: the struct's
+            // own members stand in for its text.
+            RValue_Release(&text);
+            RValue_InitUnset(&text);
+            try {
+                if ((value->kind & KIND_MASK) == VALUE_STRUCT) Struct_ToString(&text, value->pObj);
+            } catch (const ZBTXSException&) {
+                RValue_Release(&text);
+                RValue_InitUnset(&text);
+            }
+        }
         const char* t = RValue_GetText(&text);
         report.Output("%s\n", t ? t : "");
         RValue_Release(&text);

@@ -9,6 +9,7 @@
 #include "Code_TestGame.h"
 #include "TestValues.h"
 #include "core/Array.h"
+#include "core/Exception.h"
 #include "core/Struct.h"
 #include "VMAsm.h"
 #include "VMScriptTable.h"
@@ -176,6 +177,39 @@ TEST_F(CoreAudit7Builtins, CopyStaticRefusesALoopInThePrototypeChain)
     statics->m_prototype = before;
     RValue_Release(&result);
     RValue_Release(&self);
+}
+
+void F_CoreAudit7ThrowingToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue thrown;
+    RValue_InitReal(&thrown, 9);
+    VM_ThrowValue(&thrown);
+    RValue_SetReal(&r, 0);
+}
+
+// The report of an uncaught value runs from inside the catch points' own
+// handlers: a toString of the value that throws must not escape it.
+TEST_F(CoreAudit7Builtins, AnUncaughtValueWhoseToStringThrowsIsStillReported)
+{
+    RValue thrown;
+    JS_NewObject(&thrown);
+    thrown.pObj->AddReal("code", 4, PROP_DEFAULT);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_CoreAudit7ThrowingToString, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(thrown.pObj, "toString", &fn, false);
+    int32_t code = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(code = Exception_HandleUnhandled(&thrown));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    // The struct's own members stand in for the text its toString gave none of.
+    EXPECT_NE(out.find("code : 4"), std::string::npos) << out;
+    g_ErrorSuppress = false;
+    g_ErrorAbortRequested = false;
+    Exception_Reset();  // the value the toString threw is still the pending one
+    RValue_Release(&thrown);
 }
 
 }  // namespace
