@@ -407,9 +407,11 @@ bool VMCall_RunMethodObject(ZBObjectBase* self, ZBObjectBase* other, RValue* res
     call.outer = KindOf(&m->m_kept) == VALUE_STRUCT ? m->m_kept.pObj : nullptr;
     call.keepLocals = (flags & VM_CODE_KEEPS_LOCALS) != 0 || (usesArguments && !accessor);
     const int32_t given = argc > 0 ? argc : 0;
-    const int32_t length = accessor ? 0 : VMCall_MethodLength(m);
+    const int32_t declared = !accessor || usesArguments ? VMCall_MethodLength(m) : 0;
+    const int32_t length = accessor ? 0 : declared;
     const int32_t count = length > given ? length : given;
-    if (!VM_ArgumentsFit(count, code->m_name)) return true;
+    // The arguments object's backing holds the declared count as well.
+    if (!VM_ArgumentsFit(usesArguments && declared > count ? declared : count, code->m_name)) return true;
     std::vector<RValue> filled;
     RValue* values = args;
     if (count > given) {

@@ -294,6 +294,26 @@ TEST_F(CoreAudit7VM, AMethodLengthPastTheStackIsAStackOverflow)
     error = ReportOf([&] { JS_CallMethod(nullptr, nullptr, &r, m.ref, 0, nullptr); });
     EXPECT_EQ(error.rfind("Stack overflow", 0), 0u) << error;
     RValue_Release(&r);
+
+    // As a getter that uses the arguments object: its backing would take
+    // "length" slots.
+    static_cast<VMBuffer*>(m.script.m_code->m_vmBuffer)->m_flags = VM_CODE_USES_ARGUMENTS;
+    RValue pair;
+    pair.pObj = ZBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, false);
+    pair.flags = 0;
+    pair.kind = VALUE_STRUCT;
+    RValue* getter = pair.pObj->SlotById(0);
+    getter->pObj = m.ref;
+    getter->flags = 0;
+    getter->kind = VALUE_ACCESSOR;
+    RValue holder;
+    JS_NewObject(&holder);
+    RValue_InitUndefined(&r);
+    error = ReportOf([&] { JS_CallAccessorGetter(holder.pObj, &r, &pair); });
+    EXPECT_EQ(error.rfind("Stack overflow", 0), 0u) << error;
+    RValue_Release(&r);
+    RValue_Release(&holder);
+    RValue_Release(&pair);
 }
 
 }  // namespace
