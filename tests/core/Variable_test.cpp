@@ -804,6 +804,9 @@ TEST_F(VariableTest, BuiltInRowsOnInstancesAndOrdinaryMembersOnStructs)
               "unable to set built in variable x\n");
     g_BuiltinVariables[0].getter = saved;
     g_BuiltinVariables[0].setter = savedSetter;
+    // No real instance: walks of the collector's table for instances (a type
+    // freed in a later test) must not take it for one.
+    instance->m_kind = OBJECT_KIND_STRUCT;
 }
 
 TEST_F(VariableTest, ManagedInstanceRefusesWritesWhileLocked)
@@ -827,6 +830,7 @@ TEST_F(VariableTest, ManagedInstanceRefusesWritesWhileLocked)
     EXPECT_EQ(ReadNumber(instance, id), 9.0);
     g_RollbackGameRunning = 0;
     g_VariableInstanceHooks = saved;
+    instance->m_kind = OBJECT_KIND_STRUCT;  // no real instance, as above
 }
 
 TEST_F(VariableTest, TargetReads)
