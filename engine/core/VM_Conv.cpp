@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Error.h"
 #include "core/Exception.h"
 #include "core/JS_Convert.h"
 #include "core/VM_Exec.h"

@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <pthread.h>
-
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Error.h"
@@ -51,29 +49,11 @@ uint8_t* VMState_Grow(uint8_t* sp, VMState* state)
     return sp + shift;
 }
 
-// The lowest address of the running thread's machine stack (0: not known).
-uintptr_t VMState_MachineStackLow()
-{
-    thread_local const uintptr_t low = [] {
-        uintptr_t at = 0;
-        pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0) return at;
-        void* base = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &base, &size) == 0) at = reinterpret_cast<uintptr_t>(base);
-        pthread_attr_destroy(&attr);
-        return at;
-    }();
-    return low;
-}
-
 }  // namespace
 
 bool VM_MachineStackRoom(const char* name)
 {
-    const uintptr_t low = VMState_MachineStackLow();
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (low == 0 || here < low || here - low >= static_cast<uintptr_t>(VM_MACHINE_STACK_MARGIN)) return true;
+    if (MachineStack_HasRoom()) return true;
     Error_Report("Stack overflow detected - %s", name ? name : "<unknown>");
     return false;
 }

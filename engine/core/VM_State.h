@@ -11,6 +11,7 @@
 #include "core/Array.h"
 #include "core/RValue.h"
 #include "core/StackTrace.h"
+#include "core/MachineStack.h"
 #include "core/VM_Buffer.h"
 #include "platform/Profiler.h"
 
@@ -145,7 +146,7 @@ constexpr int32_t VM_STACK_LIMIT = 2 * 1024 * 1024;
 // A run is refused once less than this is left of the machine stack (runs
 // entered from built-ins that run script code, over and over): the report
 // and its exception need the rest.
-constexpr int32_t VM_MACHINE_STACK_MARGIN = 128 * 1024;
+constexpr int32_t VM_MACHINE_STACK_MARGIN = MACHINE_STACK_MARGIN;
 
 extern VMState* g_pVMCurrent;
 // The trace option (the runner's "-trace" switch and options.ini's "Trace"

@@ -7,8 +7,8 @@
 
 #include "core/Array.h"
 #include "core/Error.h"
+#include "core/MachineStack.h"
 #include "core/Struct.h"
-#include "core/VM_State.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -97,7 +97,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
 {
     // A struct nested without end (a long chain of members) is reported
     // before the walk runs out of machine stack.
-    if (!VM_MachineStackRoom("struct text")) return;
+    if (!MachineStack_HasRoom()) return Error_Report("Stack overflow detected - struct text");
     DepthGuard container(s_containerDepth);
     if (ToString_IsVisited(object)) {
         AppendQuoted(pos, start, capacity, "Warning: recursive struct found");
@@ -123,7 +123,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
 
 static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValue* value)
 {
-    if (!VM_MachineStackRoom("array text")) return;
+    if (!MachineStack_HasRoom()) return Error_Report("Stack overflow detected - array text");
     DepthGuard container(s_containerDepth);
     RefArray* a = value->pRefArray;
     if (a == nullptr || ToString_IsVisited(a)) {
