@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/VM_Trunc.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_World.h"
 
@@ -17,7 +18,8 @@ struct QuadStyle {
     uint32_t colour = 0;  // when not the particle's own
 };
 
-uint32_t ClampedAlpha(float alpha) { return uint32_t(std::clamp(int32_t(alpha * 255.0f), 0, 255)); }
+// Held first: an alpha past the integers' range (or NaN) has no int value.
+uint32_t ClampedAlpha(float alpha) { return uint32_t(std::clamp(VM_TruncHeld32(alpha * 255.0f), 0, 255)); }
 
 void DrawQuads(CPhysicsWorld* w, uint32_t flagMask, int32_t category, const PhysicsSpriteFrame& f, const QuadStyle& q)
 {

@@ -5,6 +5,7 @@
 
 #include "core/Error.h"
 #include "core/IBuffer.h"
+#include "core/VM_Trunc.h"
 #include "physics/Physics_World.h"
 
 namespace {
@@ -243,7 +244,9 @@ PhysicsParticleColour PhysicsParticles_Colour(int32_t colour, float alpha)
     c.r = uint8_t(colour & 0xFF);
     c.g = uint8_t((colour >> 8) & 0xFF);
     c.b = uint8_t((colour >> 16) & 0xFF);
-    c.a = uint8_t(int32_t(alpha * 255.0f));
+    // Its low byte, as (int)(alpha x 255) gives it; held at the integers' ends
+    // first, where a huge alpha (or NaN) has no int value.
+    c.a = uint8_t(VM_TruncHeld32(alpha * 255.0f));
     return c;
 }
 

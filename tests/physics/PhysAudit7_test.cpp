@@ -1,0 +1,76 @@
+// Values that are finite but overflow on the way: an alpha past the integers'
+// range.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "PhysicsGame.h"
+#include "library/Buffer_Manager.h"
+#include "physics/Physics_Draw.h"
+#include "physics/Physics_Particles.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+struct PhysAudit7 : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        // Both objects collide with both, so every body meets every other.
+        auto none = [](CInstance*, CInstance*) {};
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}}),
+                              ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}})}));
+        UsePhysics();
+        MakeWorld(0.1f)->SetGravity(0, 10);
+    }
+};
+
+// The frame the drawing layers hand over, and the vertices drawn.
+struct PhysAudit7Quads {
+    static inline std::vector<PhysicsDrawVertex> vertices;
+    PhysAudit7Quads()
+    {
+        vertices.clear();
+        g_PhysicsDrawHooks.spriteFrame = [](int32_t, int32_t, PhysicsSpriteFrame* f) {
+            f->texture = &vertices;
+            f->width = f->height = f->cropWidth = f->cropHeight = 4;
+            f->texelWidth = f->texelHeight = 1.0f / 64;
+            return true;
+        };
+        g_PhysicsDrawHooks.allocVertices = [](void*, int32_t n) {
+            vertices.assign(size_t(n), PhysicsDrawVertex{});
+            return vertices.data();
+        };
+    }
+    ~PhysAudit7Quads() { g_PhysicsDrawHooks = PhysicsDrawHooks{}; }
+};
+
+TEST_F(PhysAudit7, AnAlphaPastTheIntegersIsHeldAtItsEnd)
+{
+    PhysAudit7Quads quads;
+    const struct {
+        double alpha;
+        uint32_t particleAlpha;  // the low byte of the held (int)(alpha x 255)
+        uint32_t drawnAlpha;     // clamped to 0..255
+    } cases[] = {{0.5, 127, 127}, {2, 254, 255}, {1e10, 255, 255}, {-1e10, 0, 0}};
+    const int32_t b = Buffer_Create(16, 1, 1);
+    for (const auto& c : cases) {
+        const int32_t p = int32_t(Call("physics_particle_create",
+                                       {Num(0), Num(10), Num(10), Num(0), Num(0), Num(0x3366CC), Num(c.alpha), Num(0)}));
+        Call("physics_particle_get_data_particle", {Num(p), Num(b), Num(8)});
+        RValue colour;
+        Buffer_Get(b)->Peek(0, buffer_u32, &colour);
+        EXPECT_EQ(uint32_t(RValue_AsReal(&colour)) >> 24, c.particleAlpha) << c.alpha;
+        Call("physics_particle_draw_ext",
+             {Num(0), Num(0), Num(0), Num(0), Num(1), Num(1), Num(0), Num(0x00FF00), Num(c.alpha)});
+        ASSERT_FALSE(quads.vertices.empty());
+        EXPECT_EQ(quads.vertices[0].colour, (c.drawnAlpha << 24) | 0x00FF00u) << c.alpha;
+        Call("physics_particle_delete", {Num(p)});
+        Step();
+    }
+    Buffer_Free(b);
+}
+
+}  // namespace
