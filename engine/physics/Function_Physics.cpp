@@ -220,6 +220,25 @@ PHY_FN(F_PhysicsFixtureBindExt)
 
 // ---- bodies ----
 
+// Whether the body's velocities stay finite with the vector acting at the
+// point and the torque added (an impulse at once, a force over a step of at
+// most a second): a finite value on a body of a tiny mass may still overflow
+// them. A body whose velocity is not finite ends at no position, where its
+// bounds meet every other body's and its contacts hand the NaN on to them.
+bool VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque)
+{
+    const float mass = b->GetMass();
+    const float invMass = mass > 0 ? 1.0f / mass : 0;
+    const b2Vec2 local = b->GetLocalCenter();
+    const float centreInertia = b->GetInertia() - mass * b2Dot(local, local);
+    const float invInertia = centreInertia > 0 ? 1.0f / centreInertia : 0;
+    const b2Vec2 linear = b->GetLinearVelocity() + invMass * v;
+    const float angular = b->GetAngularVelocity() + invInertia * (b2Cross(p - b->GetWorldCenter(), v) + torque);
+    if (linear.IsValid() && b2IsValid(angular)) return true;
+    Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+    return false;
+}
+
 // A force or impulse at a point: acts on dynamic bodies only, waking them.
 template <bool Impulse, bool Local>
 PHY_FN(F_PhysicsApplyAt)
@@ -239,6 +258,7 @@ PHY_FN(F_PhysicsApplyAt)
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
         return;
     }
+    if (!VelocityStaysFinite(o->body, p, v, 0)) return;
     if (Impulse)
         o->body->ApplyLinearImpulse(v, p, true);
     else
@@ -250,7 +270,10 @@ PHY_FN(F_PhysicsApplyAngularImpulse)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self);
     if (o && o->body->GetType() == b2_dynamicBody) {
-        if (const float impulse = ZBGetFloat(args, 0); Physics_FiniteOrReport(impulse, PHYSICS_ASSERT_BODY_VALUE)) o->body->ApplyAngularImpulse(impulse, true);
+        const float impulse = ZBGetFloat(args, 0);
+        if (Physics_FiniteOrReport(impulse, PHYSICS_ASSERT_BODY_VALUE) &&
+            VelocityStaysFinite(o->body, o->body->GetWorldCenter(), b2Vec2(0, 0), impulse))
+            o->body->ApplyAngularImpulse(impulse, true);
     }
 }
 
@@ -259,7 +282,10 @@ PHY_FN(F_PhysicsApplyTorque)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self, false);
     if (o && o->body->GetType() == b2_dynamicBody) {
-        if (const float torque = ZBGetFloat(args, 0); Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE)) o->body->ApplyTorque(torque, true);
+        const float torque = ZBGetFloat(args, 0);
+        if (Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE) &&
+            VelocityStaysFinite(o->body, o->body->GetWorldCenter(), b2Vec2(0, 0), torque))
+            o->body->ApplyTorque(torque, true);
     }
 }
 

@@ -482,6 +482,12 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
         Physics_ReportAssert("m_I > 0.0f");
         return false;
     }
+    // A mass (or an inertia about the centre) so small that its inverse
+    // overflows gives the body a velocity of no number at its next step.
+    if (!std::isfinite(1.0f / m) || (inertia > 0 && !std::isfinite(1.0f / (inertia - m * (cx * cx + cy * cy))))) {
+        Physics_ReportAssert("b2IsValid(massData)");
+        return false;
+    }
     b2MassData data;
     data.mass = mass;
     data.center.Set(cx, cy);

@@ -1,5 +1,6 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
-// range.
+// range, and impulses, forces and masses that would give a body a velocity of
+// no number (which its contacts then hand on to every body it meets).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,6 +72,44 @@ TEST_F(PhysAudit7, AnAlphaPastTheIntegersIsHeldAtItsEnd)
         Step();
     }
     Buffer_Free(b);
+}
+
+TEST_F(PhysAudit7, WhatWouldMakeAVelocityOfNoNumberIsRefused)
+{
+    // A box of a tiny (but representable) mass: 1e10 of anything overflows
+    // its velocity; a box beside it, and a floor under both.
+    CInstance* light = Create(0, 100, 50);
+    CInstance* other = Create(1, 104, 50);
+    CInstance* floor = Create(1, 100, 70);
+    Call("physics_fixture_bind", {Num(Box(2, 2, 1)), Num(light->m_id)}, light);
+    Call("physics_fixture_bind", {Num(Box(2, 2, 1)), Num(other->m_id)}, other);
+    Call("physics_fixture_bind", {Num(Box(50, 4, 0)), Num(floor->m_id)}, floor);
+    Call("physics_mass_properties", {Num(1e-30), Num(0), Num(0), Num(1e-30)}, light);
+    const struct {
+        const char* builtin;
+        std::vector<double> args;
+        const char* report;
+    } cases[] = {
+        {"physics_apply_impulse", {100, 50, 1e10, 0}, "b2IsValid(body value) "},
+        {"physics_apply_local_impulse", {0, 0, 0, 1e10}, "b2IsValid(body value) "},
+        {"physics_apply_force", {100, 50, 1e10, 0}, "b2IsValid(body value) "},
+        {"physics_apply_local_force", {0, 0, 1e10, 0}, "b2IsValid(body value) "},
+        {"physics_apply_angular_impulse", {1e10}, "b2IsValid(body value) "},
+        {"physics_apply_torque", {1e10}, "b2IsValid(body value) "},
+        // A mass whose inverse is past the floats (denormal).
+        {"physics_mass_properties", {1e-45, 0, 0, 0}, "b2IsValid(massData) "},
+    };
+    for (const auto& c : cases) {
+        std::vector<RValue> args;
+        for (double d : c.args) args.push_back(Num(d));
+        EXPECT_EQ(ReportOf([&] { Call(c.builtin, args, light); }), c.report) << c.builtin;
+        for (int32_t k = 0; k < 3; ++k) Step();
+        for (CInstance* i : {light, other})
+            EXPECT_TRUE(std::isfinite(i->m_x) && std::isfinite(i->m_y)) << c.builtin << " moved " << i->m_objectIndex;
+    }
+    // A push its mass can take still acts.
+    EXPECT_EQ(ReportOf([&] { Call("physics_apply_impulse", {Num(100), Num(50), Num(1e-30), Num(0)}, light); }), "");
+    EXPECT_GT(Body(light)->body->GetLinearVelocity().x, 0.5f);
 }
 
 }  // namespace
