@@ -379,8 +379,9 @@ PHY_FN(F_PhysicsSetMaterial)
             return;
         }
         const b2Body* b = o->body;
-        if (!Physics_MassResetHolds(b->GetType(), b->GetFixtureList(), nullptr, 0, f, v, b->IsFixedRotation())) {
-            Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+        if (const char* fault =
+                Physics_MassResetFault(b->GetType(), b->GetFixtureList(), nullptr, 0, f, v, b->IsFixedRotation())) {
+            Physics_ReportAssert(fault);
             return;
         }
         f->SetDensity(v);

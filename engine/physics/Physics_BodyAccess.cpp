@@ -113,10 +113,11 @@ bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
     else if (strcmp(row, "phy_bullet") == 0) b->SetBullet(value > 0.5);
     else if (strcmp(row, "phy_fixed_rotation") == 0) {
         // Freeing the rotation gives the body its inertia back.
-        if (Physics_MassResetHolds(b->GetType(), b->GetFixtureList(), nullptr, 0, nullptr, 0, value > 0.5))
-            b->SetFixedRotation(value > 0.5);
+        if (const char* fault =
+                Physics_MassResetFault(b->GetType(), b->GetFixtureList(), nullptr, 0, nullptr, 0, value > 0.5))
+            Physics_ReportAssert(fault);
         else
-            Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+            b->SetFixedRotation(value > 0.5);
     }
     else if (strcmp(row, "phy_active") == 0) b->SetEnabled(value > 0.5);
     return true;

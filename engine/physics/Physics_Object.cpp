@@ -151,18 +151,19 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
 bool ShiftedMassHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
 {
     ShiftShape(f, shift);
-    const bool holds = Physics_MassResetHolds(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
+    const char* fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
     ShiftShape(f, -shift);
-    if (!holds) Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
-    return holds;
+    if (fault) Physics_ReportAssert(fault);
+    return fault == nullptr;
 }
 
 }  // namespace
 
-bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added, float addedDensity,
-                            const b2Fixture* changed, float changedDensity, bool fixedRotation)
+const char* Physics_MassResetFault(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added,
+                                   float addedDensity, const b2Fixture* changed, float changedDensity,
+                                   bool fixedRotation)
 {
-    if (type != b2_dynamicBody || fixedRotation) return true;
+    if (type != b2_dynamicBody) return nullptr;
     // Box2D's own sums, in its order: a new fixture goes first in the list.
     float mass = 0, inertia = 0;
     b2Vec2 centre(0, 0);
@@ -177,8 +178,12 @@ bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2
     if (added) add(added, addedDensity);
     for (const b2Fixture* f = fixtures; f; f = f->GetNext())
         add(f->GetShape(), f == changed ? changedDensity : f->GetDensity());
+    if (mass > 0 && !std::isfinite(1.0f / mass)) return PHYSICS_ASSERT_MASS_DATA;
+    if (fixedRotation || !(inertia > 0)) return nullptr;
     if (mass > 0) centre *= 1.0f / mass;
-    return !(inertia > 0) || inertia - mass * b2Dot(centre, centre) > 0;
+    const float centred = inertia - mass * b2Dot(centre, centre);
+    if (!(centred > 0)) return PHYSICS_ASSERT_INERTIA;
+    return std::isfinite(1.0f / centred) ? nullptr : PHYSICS_ASSERT_MASS_DATA;
 }
 
 float Physics_WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
@@ -219,8 +224,9 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
     b2Fixture* f = Find(id);
     if (f == nullptr) return false;
     // The fixtures left must still give the body a mass Box2D takes.
-    if (!Physics_MassResetHolds(body->GetType(), body->GetFixtureList(), nullptr, 0, f, 0, body->IsFixedRotation())) {
-        Physics_ReportAssert(PHYSICS_ASSERT_INERTIA);
+    if (const char* fault =
+            Physics_MassResetFault(body->GetType(), body->GetFixtureList(), nullptr, 0, f, 0, body->IsFixedRotation())) {
+        Physics_ReportAssert(fault);
         return false;
     }
     world->m_contacts.ClearFixture(f);
@@ -472,7 +478,7 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
     // A value that is not a number would leave the body nowhere (or, with an
     // inertia, stop Box2D on the inertia about the centre).
     if (!b2IsValid(mass) || !b2IsValid(cx) || !b2IsValid(cy) || !b2IsValid(inertia)) {
-        Physics_ReportAssert("b2IsValid(massData)");
+        Physics_ReportAssert(PHYSICS_ASSERT_MASS_DATA);
         return false;
     }
     // Box2D stops on an inertia about the centre that is not positive; it
@@ -485,7 +491,7 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
     // A mass (or an inertia about the centre) so small that its inverse
     // overflows gives the body a velocity of no number at its next step.
     if (!std::isfinite(1.0f / m) || (inertia > 0 && !std::isfinite(1.0f / (inertia - m * (cx * cx + cy * cy))))) {
-        Physics_ReportAssert("b2IsValid(massData)");
+        Physics_ReportAssert(PHYSICS_ASSERT_MASS_DATA);
         return false;
     }
     b2MassData data;

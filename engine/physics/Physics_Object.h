@@ -60,15 +60,20 @@ void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y);
 void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees);
 // False (reported) for mass data Box2D would refuse.
 bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy, float inertia);
-// Whether Box2D can give a body of the type its mass from the fixtures
-// listed, with a shape of the density added (or none) and with one fixture's
-// density changed (0: the fixture gone), rotation fixed or free as given. It
-// stops on a rotational inertia about the centre that rounding took to 0 or
-// below (a small dense shape far from the body origin).
-bool Physics_MassResetHolds(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added, float addedDensity,
-                            const b2Fixture* changed, float changedDensity, bool fixedRotation);
+// Why Box2D cannot give a body of the type its mass from the fixtures listed,
+// with a shape of the density added (or none) and with one fixture's density
+// changed (0: the fixture gone), rotation fixed or free as given; null when
+// it can. It stops on a rotational inertia about the centre that rounding
+// took to 0 or below (a small dense shape far from the body origin), and a
+// mass or inertia so small that its inverse overflows (a tiny shape, a tiny
+// density) leaves the body at no position after its next step.
+const char* Physics_MassResetFault(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added,
+                                   float addedDensity, const b2Fixture* changed, float changedDensity,
+                                   bool fixedRotation);
 // The assertion Box2D stops on then.
 constexpr const char* PHYSICS_ASSERT_INERTIA = "m_I > 0.0f";
+// What mass data whose inverse is not finite (or that is not) is refused with.
+constexpr const char* PHYSICS_ASSERT_MASS_DATA = "b2IsValid(massData)";
 // What a velocity, force, impulse, torque or damping that is not finite is
 // refused with: Box2D takes it and the body ends at no position.
 constexpr const char* PHYSICS_ASSERT_BODY_VALUE = "b2IsValid(body value)";

@@ -1,6 +1,7 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
-// range, and impulses, forces and masses that would give a body a velocity of
-// no number (which its contacts then hand on to every body it meets).
+// range, and impulses, forces, masses, shapes and densities that would give a
+// body a velocity of no number (which its contacts then hand on to every body
+// it meets).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -110,6 +111,27 @@ TEST_F(PhysAudit7, WhatWouldMakeAVelocityOfNoNumberIsRefused)
     // A push its mass can take still acts.
     EXPECT_EQ(ReportOf([&] { Call("physics_apply_impulse", {Num(100), Num(50), Num(1e-30), Num(0)}, light); }), "");
     EXPECT_GT(Body(light)->body->GetLinearVelocity().x, 0.5f);
+}
+
+TEST_F(PhysAudit7, AShapeOrDensityGivingAMassOfNoInverseIsRefused)
+{
+    // A circle of 1e-20 m (its mass and inertia past the floats' inverses).
+    const int32_t tiny = int32_t(Call("physics_fixture_create"));
+    Call("physics_fixture_set_circle_shape", {Num(tiny), Num(1e-19)});
+    Call("physics_fixture_set_density", {Num(tiny), Num(1)});
+    CInstance* a = Create(0, 100, 50);
+    EXPECT_EQ(ReportOf([&] { Call("physics_fixture_bind", {Num(tiny), Num(a->m_id)}, a); }), "b2IsValid(massData) ");
+    EXPECT_EQ(Body(a), nullptr);
+    // A bound circle of 1 m given a density of 1e-40 keeps its density.
+    const int32_t circle = int32_t(Call("physics_fixture_create"));
+    Call("physics_fixture_set_circle_shape", {Num(circle), Num(10)});
+    Call("physics_fixture_set_density", {Num(circle), Num(1)});
+    CInstance* b = Create(0, 100, 50);
+    ASSERT_EQ(Call("physics_fixture_bind", {Num(circle), Num(b->m_id)}, b), 0);
+    EXPECT_EQ(ReportOf([&] { Call("physics_set_density", {Num(0), Num(1e-40)}, b); }), "b2IsValid(massData) ");
+    EXPECT_EQ(Call("physics_get_density", {Num(0)}, b), 1);
+    Step();
+    EXPECT_TRUE(std::isfinite(b->m_x) && std::isfinite(b->m_y));
 }
 
 }  // namespace
