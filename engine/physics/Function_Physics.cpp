@@ -220,21 +220,10 @@ PHY_FN(F_PhysicsFixtureBindExt)
 
 // ---- bodies ----
 
-// Whether the body's velocities stay finite with the vector acting at the
-// point and the torque added (an impulse at once, a force over a step of at
-// most a second): a finite value on a body of a tiny mass may still overflow
-// them. A body whose velocity is not finite ends at no position, where its
-// bounds meet every other body's and its contacts hand the NaN on to them.
+// Physics_VelocityStaysFinite, reported when not.
 bool VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque)
 {
-    const float mass = b->GetMass();
-    const float invMass = mass > 0 ? 1.0f / mass : 0;
-    const b2Vec2 local = b->GetLocalCenter();
-    const float centreInertia = b->GetInertia() - mass * b2Dot(local, local);
-    const float invInertia = centreInertia > 0 ? 1.0f / centreInertia : 0;
-    const b2Vec2 linear = b->GetLinearVelocity() + invMass * v;
-    const float angular = b->GetAngularVelocity() + invInertia * (b2Cross(p - b->GetWorldCenter(), v) + torque);
-    if (linear.IsValid() && b2IsValid(angular)) return true;
+    if (Physics_VelocityStaysFinite(b, p, v, torque)) return true;
     Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
     return false;
 }

@@ -502,6 +502,18 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
     return true;
 }
 
+bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque)
+{
+    const float mass = b->GetMass();
+    const float invMass = mass > 0 ? 1.0f / mass : 0;
+    const b2Vec2 local = b->GetLocalCenter();
+    const float centreInertia = b->GetInertia() - mass * b2Dot(local, local);
+    const float invInertia = centreInertia > 0 ? 1.0f / centreInertia : 0;
+    const b2Vec2 linear = b->GetLinearVelocity() + invMass * v;
+    const float angular = b->GetAngularVelocity() + invInertia * (b2Cross(p - b->GetWorldCenter(), v) + torque);
+    return linear.IsValid() && b2IsValid(angular);
+}
+
 void PhysicsObject_Destroy(CInstance* instance)
 {
     CPhysicsObject* o = Physics_ObjectOf(instance);

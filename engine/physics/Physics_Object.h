@@ -77,6 +77,12 @@ constexpr const char* PHYSICS_ASSERT_MASS_DATA = "b2IsValid(massData)";
 // What a velocity, force, impulse, torque or damping that is not finite is
 // refused with: Box2D takes it and the body ends at no position.
 constexpr const char* PHYSICS_ASSERT_BODY_VALUE = "b2IsValid(body value)";
+// Whether the body's velocities stay finite with the vector acting at the
+// point and the torque added (an impulse at once, a force over a step of at
+// most a second): a finite value on a body of a tiny mass may still overflow
+// them. A body whose velocity is not finite ends at no position, where its
+// bounds meet every other body's and its contacts hand the NaN on to them.
+bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque);
 // Destroys the body and frees the object; the instance's link is cleared.
 void PhysicsObject_Destroy(CInstance* instance);
 bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);

@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "core/IBuffer.h"
 #include "core/VM_Trunc.h"
+#include "physics/Physics_Object.h"
 #include "physics/Physics_World.h"
 
 namespace {
@@ -820,7 +821,11 @@ void SolveFixtures(PhysicsParticleSystem& s, b2World& world, std::vector<Physics
                 pushedRigid.push_back(g);
             if (vn < 0) {
                 v -= vn * normal;
-                if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(mass * vn * normal, p, true);
+                // A particle mass (density, radius) or speed past the floats
+                // would leave the body at no position: the body takes none.
+                const b2Vec2 impulse = mass * vn * normal;
+                if (body->GetType() == b2_dynamicBody && Physics_VelocityStaysFinite(body, p, impulse, 0))
+                    body->ApplyLinearImpulse(impulse, p, true);
             }
         }
     }

@@ -1,8 +1,9 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
-// range, and impulses, forces, masses, shapes and densities that would give a
-// body a velocity of no number (which its contacts then hand on to every body
-// it meets).
+// range, and impulses, forces, masses, shapes, densities and particles that
+// would give a body a velocity of no number (which its contacts then hand on
+// to every body it meets).
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,36 @@ TEST_F(PhysAudit7, AShapeOrDensityGivingAMassOfNoInverseIsRefused)
     EXPECT_EQ(Call("physics_get_density", {Num(0)}, b), 1);
     Step();
     EXPECT_TRUE(std::isfinite(b->m_x) && std::isfinite(b->m_y));
+}
+
+TEST_F(PhysAudit7, ParticlesOfAMassPastTheFloatsPushNoBodyToNoPosition)
+{
+    // A dynamic plank the particles fall onto.
+    CInstance* plank = Create(0, 100, 60);
+    Call("physics_fixture_bind", {Num(Box(20, 4, 1)), Num(plank->m_id)}, plank);
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* setting;
+        double value;
+    } cases[] = {{"physics_particle_set_density", kNaN}, {"physics_particle_set_density", kInf},
+                 {"physics_particle_set_density", 1e38}, {"physics_particle_set_radius", kNaN}};
+    for (const auto& c : cases) {
+        Call(c.setting, {Num(c.value)});
+        for (int32_t k = 0; k < 5; ++k)
+            Call("physics_particle_create", {Num(0), Num(95 + 2 * k), Num(55), Num(0), Num(30), Num(0), Num(1), Num(0)});
+        for (int32_t k = 0; k < 10; ++k) Step();
+        EXPECT_TRUE(std::isfinite(plank->m_x) && std::isfinite(plank->m_y)) << c.setting << " " << c.value;
+        Call(c.setting, {Num(1)});
+        Call("physics_particle_delete_region_box", {Num(0), Num(0), Num(1e6), Num(1e6)});
+        Step();
+    }
+    // Particles of an ordinary mass still push it.
+    const float before = Body(plank)->body->GetLinearVelocity().y;
+    for (int32_t k = 0; k < 5; ++k)
+        Call("physics_particle_create", {Num(0), Num(95 + 2 * k), Num(55), Num(0), Num(300), Num(0), Num(1), Num(0)});
+    Step();
+    EXPECT_GT(Body(plank)->body->GetLinearVelocity().y, before);
 }
 
 }  // namespace
