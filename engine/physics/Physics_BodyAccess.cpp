@@ -108,6 +108,11 @@ bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
     else if (strcmp(row, "phy_speed_y") == 0) PhysicsObject_SetLinearVelocity(o, vel.x, v * ptm * fps);
     else if ((strcmp(row, "phy_angular_damping") == 0 || strcmp(row, "phy_linear_damping") == 0) && !b2IsValid(v))
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
+    // Refused as a body made with it is: a damping of minus the steps a
+    // second divides the velocity by 0 (the body ends at no position), and
+    // any below it flips the velocity at every step.
+    else if (strcmp(row, "phy_angular_damping") == 0 && v < 0) Physics_ReportAssert("bd->angularDamping >= 0.0f");
+    else if (strcmp(row, "phy_linear_damping") == 0 && v < 0) Physics_ReportAssert("bd->linearDamping >= 0.0f");
     else if (strcmp(row, "phy_angular_damping") == 0) b->SetAngularDamping(v);
     else if (strcmp(row, "phy_linear_damping") == 0) b->SetLinearDamping(v);
     else if (strcmp(row, "phy_bullet") == 0) b->SetBullet(value > 0.5);

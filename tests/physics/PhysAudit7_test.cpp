@@ -1,7 +1,7 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
-// range, and impulses, forces, masses, shapes, densities and particles that
-// would give a body a velocity of no number (which its contacts then hand on
-// to every body it meets).
+// range, and impulses, forces, masses, shapes, densities, particles and a
+// damping that would give a body a velocity of no number (which its contacts
+// then hand on to every body it meets).
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "PhysicsGame.h"
 #include "library/Buffer_Manager.h"
+#include "physics/Physics_BodyAccess.h"
 #include "physics/Physics_Draw.h"
 #include "physics/Physics_Particles.h"
 
@@ -163,6 +164,22 @@ TEST_F(PhysAudit7, ParticlesOfAMassPastTheFloatsPushNoBodyToNoPosition)
         Call("physics_particle_create", {Num(0), Num(95 + 2 * k), Num(55), Num(0), Num(300), Num(0), Num(1), Num(0)});
     Step();
     EXPECT_GT(Body(plank)->body->GetLinearVelocity().y, before);
+}
+
+TEST_F(PhysAudit7, ANegativeDampingIsRefusedAsForANewBody)
+{
+    CInstance* a = Create(0, 100, 60);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(a->m_id)}, a);
+    b2Body* body = Body(a)->body;
+    PhysicsBodyAccess_Write(a, "phy_linear_damping", 0.5);
+    // -60 at 60 steps a second divides the velocity by 0.
+    EXPECT_EQ(ReportOf([&] { PhysicsBodyAccess_Write(a, "phy_linear_damping", -60); }), "bd->linearDamping >= 0.0f ");
+    EXPECT_EQ(ReportOf([&] { PhysicsBodyAccess_Write(a, "phy_angular_damping", -60); }),
+              "bd->angularDamping >= 0.0f ");
+    EXPECT_FLOAT_EQ(body->GetLinearDamping(), 0.5f);
+    EXPECT_FLOAT_EQ(body->GetAngularDamping(), 0);
+    for (int32_t k = 0; k < 10; ++k) Step();
+    EXPECT_TRUE(std::isfinite(a->m_x) && std::isfinite(a->m_y));
 }
 
 }  // namespace
