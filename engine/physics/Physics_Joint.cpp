@@ -1,5 +1,6 @@
 #include "physics/Physics_Joint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -11,6 +12,12 @@ namespace {
 
 std::map<int32_t, CPhysicsJoint*> s_joints;
 int32_t s_lastJointId = 0;
+
+// Held at the floats' ends: a frequency (or a mass) so large that the
+// spring's stiffness or damping overflows would make Box2D's soft constraint
+// give both bodies velocities of no number; held, it is the stiffest spring
+// the floats hold.
+float HeldSpring(float v) { return std::clamp(v, -b2_maxFloat, b2_maxFloat); }
 
 void ApplySpring(CPhysicsJoint* j)
 {
@@ -28,19 +35,19 @@ void ApplySpring(CPhysicsJoint* j)
             d->SetMinLength(d->GetLength());
             d->SetMaxLength(d->GetLength());
         }
-        d->SetStiffness(stiffness);
-        d->SetDamping(damping);
+        d->SetStiffness(HeldSpring(stiffness));
+        d->SetDamping(HeldSpring(damping));
         break;
     }
     case JOINT_WHEEL:
         b2LinearStiffness(stiffness, damping, j->frequency, j->dampingRatio, a, b);
-        static_cast<b2WheelJoint*>(j->joint)->SetStiffness(stiffness);
-        static_cast<b2WheelJoint*>(j->joint)->SetDamping(damping);
+        static_cast<b2WheelJoint*>(j->joint)->SetStiffness(HeldSpring(stiffness));
+        static_cast<b2WheelJoint*>(j->joint)->SetDamping(HeldSpring(damping));
         break;
     case JOINT_WELD:
         if (j->frequency > 0) b2AngularStiffness(stiffness, damping, j->frequency, j->dampingRatio, a, b);
-        static_cast<b2WeldJoint*>(j->joint)->SetStiffness(stiffness);
-        static_cast<b2WeldJoint*>(j->joint)->SetDamping(damping);
+        static_cast<b2WeldJoint*>(j->joint)->SetStiffness(HeldSpring(stiffness));
+        static_cast<b2WeldJoint*>(j->joint)->SetDamping(HeldSpring(damping));
         break;
     default: break;
     }

@@ -1,8 +1,9 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
-// range, and impulses, forces, masses, shapes, densities, particles and a
-// damping that would give a body a velocity of no number (which its contacts
-// then hand on to every body it meets).
+// range, and impulses, forces, masses, shapes, densities, particles, a
+// damping and springs that would give a body a velocity of no number (which
+// its contacts then hand on to every body it meets).
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -180,6 +181,49 @@ TEST_F(PhysAudit7, ANegativeDampingIsRefusedAsForANewBody)
     EXPECT_FLOAT_EQ(body->GetAngularDamping(), 0);
     for (int32_t k = 0; k < 10; ++k) Step();
     EXPECT_TRUE(std::isfinite(a->m_x) && std::isfinite(a->m_y));
+}
+
+TEST_F(PhysAudit7, ASpringTooStiffForTheFloatsIsHeldAtTheirEnd)
+{
+    // Each spring kind between two boxes, at a frequency whose stiffness
+    // (mass x (2 pi f)^2) overflows.
+    const struct {
+        const char* what;
+        std::function<double(CInstance*, CInstance*)> make;
+    } cases[] = {
+        {"distance",
+         [&](CInstance* a, CInstance* b) {
+             const double j = Call("physics_joint_distance_create",
+                                   {Num(a->m_id), Num(b->m_id), Num(100), Num(50), Num(130), Num(50), Num(0)});
+             Call("physics_joint_set_value", {Num(j), Num(18), Num(1e30)});
+             return j;
+         }},
+        {"weld",
+         [&](CInstance* a, CInstance* b) {
+             return Call("physics_joint_weld_create",
+                         {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(1e30), Num(1), Num(0)});
+         }},
+        {"wheel",
+         [&](CInstance* a, CInstance* b) {
+             return Call("physics_joint_wheel_create", {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(1),
+                                                        Num(0), Num(0), Num(0), Num(1e30), Num(1), Num(0)});
+         }},
+    };
+    for (const auto& c : cases) {
+        CInstance* a = Create(0, 100, 50);
+        CInstance* b = Create(1, 130, 50);
+        Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(a->m_id)}, a);
+        Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(b->m_id)}, b);
+        const double joint = c.make(a, b);
+        ASSERT_GT(joint, 0) << c.what;
+        for (int32_t k = 0; k < 10; ++k) Step();
+        for (CInstance* i : {a, b}) EXPECT_TRUE(std::isfinite(i->m_x) && std::isfinite(i->m_y)) << c.what;
+        // The frequency reads back as given.
+        EXPECT_FLOAT_EQ(float(Call("physics_joint_get_value", {Num(joint), Num(18)})), 1e30f) << c.what;
+        a->m_instanceFlags |= INSTANCE_DESTROYED;
+        b->m_instanceFlags |= INSTANCE_DESTROYED;
+        Step();
+    }
 }
 
 }  // namespace
