@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -185,7 +186,10 @@ void MakeSprings(PhysicsParticleSystem& s, int32_t first, int32_t end, float str
     auto cell = [reach](b2Vec2 p) { return Cell{CellOf(p.y, reach), CellOf(p.x, reach)}; };
     std::vector<std::pair<Cell, int32_t>> cells;
     for (int32_t i = first; i < end; ++i)
-        if (s.flags[size_t(i)] & PARTICLE_FLAG_SPRING) cells.push_back({cell(s.position[size_t(i)]), i});
+        // A particle at no position joins none (and would share one cell
+        // with every other such particle, each looked at with each).
+        if ((s.flags[size_t(i)] & PARTICLE_FLAG_SPRING) && s.position[size_t(i)].IsValid())
+            cells.push_back({cell(s.position[size_t(i)]), i});
     std::sort(cells.begin(), cells.end());
     for (const auto& [c, i] : cells) {
         for (int32_t dy = -1; dy <= 1; ++dy) {
@@ -583,6 +587,11 @@ void MixColours(PhysicsParticleColour& a, PhysicsParticleColour& b)
 
 uint64_t CellKey(int32_t cx, int32_t cy) { return (uint64_t(uint32_t(cy) ^ 0x80000000u) << 32) | (uint32_t(cx) ^ 0x80000000u); }
 
+// The key of a particle at no position (not finite): sorted past every cell,
+// which CellOf keeps short of the int range's ends, so no neighbour range
+// reaches it.
+constexpr uint64_t kNoCellKey = UINT64_MAX;
+
 // Pressure, damping, viscosity, powder, surface tension and colour mixing
 // between particles closer than a diameter, found through a grid of
 // diameter-sized cells.
@@ -594,8 +603,7 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     std::vector<uint64_t>& keys = s.cellKeys;
     for (int32_t i = 0; i < n; ++i) {
         const b2Vec2 p = s.position[size_t(i)];
-        const uint64_t key = CellKey(CellOf(p.x, diameter), CellOf(p.y, diameter));
-        keys[size_t(i)] = key;
+        keys[size_t(i)] = p.IsValid() ? CellKey(CellOf(p.x, diameter), CellOf(p.y, diameter)) : kNoCellKey;
     }
     std::vector<int32_t> sorted(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) sorted[size_t(i)] = i;
@@ -606,6 +614,8 @@ void SolvePairs(PhysicsParticleSystem& s, float dt)
     const float push = 0.5f / dt;
     const float restSpacing = ParticleStride(s);
     for (int32_t k = 0; k < n; ++k) {
+        // The rest are at no position: they push and are pushed by none.
+        if (sortedKeys[size_t(k)] == kNoCellKey) break;
         const int32_t i = sorted[size_t(k)];
         const b2Vec2 pi = s.position[size_t(i)];
         const int32_t cx = CellOf(pi.x, diameter), cy = CellOf(pi.y, diameter);

@@ -1,7 +1,8 @@
 // Values that are finite but overflow on the way: an alpha past the integers'
 // range, and impulses, forces, masses, shapes, densities, particles, a
 // damping and springs that would give a body a velocity of no number (which
-// its contacts then hand on to every body it meets).
+// its contacts then hand on to every body it meets); and particles at no
+// position, which pair with none.
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -224,6 +225,30 @@ TEST_F(PhysAudit7, ASpringTooStiffForTheFloatsIsHeldAtTheirEnd)
         b->m_instanceFlags |= INSTANCE_DESTROYED;
         Step();
     }
+}
+
+TEST_F(PhysAudit7, ParticlesAtNoPositionAreLeftOutOfThePairing)
+{
+    // A spring group begun at an angle of no number: every particle lands at
+    // no position, where they would share one grid cell and each be looked at
+    // with each, at the group's end and at every step.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    Call("physics_particle_group_begin", {Num(8), Num(0), Num(100), Num(100), Num(kInf), Num(0), Num(0), Num(0),
+                                          Num(0), Num(1), Num(1), Num(0)});
+    Call("physics_particle_group_box", {Num(1500), Num(750), Num(0)});
+    const int32_t lost = int32_t(Call("physics_particle_group_end"));
+    ASSERT_GE(lost, 0);
+    const double n = Call("physics_particle_group_count", {Num(lost)});
+    EXPECT_GT(n, 19000);
+    EXPECT_TRUE(Physics_CurrentWorld()->m_particles.springs.empty());
+    // Two particles at a place still push each other apart.
+    const int32_t a = int32_t(Call("physics_particle_create",
+                                   {Num(0), Num(0), Num(0), Num(0), Num(0), Num(0), Num(1), Num(0)}));
+    Call("physics_particle_create", {Num(0), Num(10), Num(0), Num(0), Num(0), Num(0), Num(1), Num(0)});
+    Physics_CurrentWorld()->SetGravity(0, 0);
+    Step();
+    EXPECT_LT(Physics_CurrentWorld()->m_particles.velocity[size_t(a)].x, 0);
+    EXPECT_EQ(Call("physics_particle_count"), n + 2);
 }
 
 }  // namespace
