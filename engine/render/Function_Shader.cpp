@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -55,12 +56,15 @@ RefArray* ShaderFn_Array(RValue* args, int32_t i, int32_t minimum)
 }
 
 // The values of an array as the setters hand them on, with four zeros after
-// them so that a uniform reading past the values reads zeros.
+// them so that a uniform reading past the values reads zeros. The elements are
+// copied before any is converted: a struct's valueOf runs script code, which
+// may resize or free the array's storage.
 std::vector<double> ShaderFn_Values(RefArray* array, int32_t count, bool integer)
 {
+    const ArgumentCopies held(count, array->items);
     std::vector<double> values(size_t(count) + 4, 0.0);
-    for (int32_t k = 0; k < count; ++k)
-        values[size_t(k)] = integer ? double(ZBGetInt32(array->items, k)) : double(ZBGetFloat(array->items, k));
+    for (int32_t k = 0; k < held.count; ++k)
+        values[size_t(k)] = integer ? double(ZBGetInt32(held.values, k)) : double(ZBGetFloat(held.values, k));
     return values;
 }
 
@@ -122,10 +126,12 @@ void ShaderFn_SetUniformArray(RValue* args, bool integer)
     RefArray* array = ShaderFn_Array(args, 1, 1);
     if (!array) return;
     const int32_t handle = ZBGetInt32(args, 0);
-    const std::vector<double> values = ShaderFn_Values(array, array->length, integer);
+    // The count the values were read for, whatever their conversion did to the array.
+    const int32_t count = array->length;
+    const std::vector<double> values = ShaderFn_Values(array, count, integer);
     ShaderFn_Prepare();
-    if (integer) Shader_SetUniformIArray(handle, array->length, values.data());
-    else Shader_SetUniformFArray(handle, array->length, values.data());
+    if (integer) Shader_SetUniformIArray(handle, count, values.data());
+    else Shader_SetUniformFArray(handle, count, values.data());
 }
 
 SHADERFN(F_ShaderSetUniformIArray) { ShaderFn_SetUniformArray(args, true); }
@@ -179,8 +185,9 @@ SHADERFN(F_ShaderSetUniformMatrixArray)
     const int32_t handle = ZBGetInt32(args, 0);
     // Only whole matrices are used.
     const int32_t matrices = array->length / 16;
+    const ArgumentCopies held(matrices * 16, array->items);
     std::vector<float> floats(size_t(matrices) * 16);
-    for (int32_t k = 0; k < matrices * 16; ++k) floats[size_t(k)] = ZBGetFloat(array->items, k);
+    for (int32_t k = 0; k < held.count; ++k) floats[size_t(k)] = ZBGetFloat(held.values, k);
     ShaderFn_Prepare();
     Shader_SetUniformMatrix(handle, matrices, floats.data());
 }
