@@ -76,9 +76,12 @@ DRAWFN(F_DrawSetCirclePrecision) { Draw_SetCirclePrecision(ZBGetInt32(args, 0));
 
 DRAWFN(F_DrawPath)
 {
-    const CPath* path = Path_Data(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
     const float x = DrawFn_F(args, 1), y = DrawFn_F(args, 2);
     const bool absolute = ZBGetBool(args, 3);
+    // Looked up after the other arguments: a struct's valueOf runs script
+    // code, which may delete the path.
+    const CPath* path = Path_Data(index);
     if (!path) {
         Error_Report("Trying to drawn non-existing path.");
         return;

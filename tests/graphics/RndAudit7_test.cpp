@@ -1,20 +1,25 @@
 // Shader, draw and GPU-state built-ins called through the table with the
-// values a hostile game passes: arrays whose element conversion runs script
-// code that resizes them.
+// values a hostile game passes: arguments whose conversion runs script code
+// (a struct's valueOf) that cuts an array or deletes what the call names.
 #include <vector>
 
 #include "BuiltinCalls.h"
+#include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Array.h"
+#include "objects/Path.h"
+#include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderTarget.h"
 
 namespace rnd_audit7_test {
 
 using builtincalls::NumArray;
 using builtincalls::Real;
+using builtincalls::Reported;
 using testval::Num;
 
 RValue g_RndAudit7Cut;  // the array the valueOf below cuts, held by the test
@@ -26,6 +31,28 @@ void F_RndAudit7CutValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_SetReal(&r, 1);
 }
 
+int32_t g_RndAudit7Path = -1;  // the path the valueOf below deletes
+
+// valueOf: deletes the path and gives 2.
+void F_RndAudit7DeletePathValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Path_Delete(g_RndAudit7Path);
+    RValue_SetReal(&r, 2);
+}
+
+// A struct converting through the native valueOf given.
+RValue RndAudit7_ValueOf(void (*valueOf)(RValue&, CInstance*, CInstance*, int32_t, RValue*))
+{
+    RValue v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(valueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
 // An array of n ones whose first element is a struct converting to 1 and
 // cutting the array when it does.
 RValue RndAudit7_CuttingArray(int32_t n)
@@ -33,13 +60,7 @@ RValue RndAudit7_CuttingArray(int32_t n)
     RValue a = NumArray(std::vector<double>(size_t(n), 1.0));
     RValue_Release(&g_RndAudit7Cut);
     RValue_CopyConstruct(&g_RndAudit7Cut, &a);
-    RValue element;
-    ZBObjectBase* o = RValue_SetNewStruct(&element);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_RndAudit7CutValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    RValue element = RndAudit7_ValueOf(F_RndAudit7CutValueOf);
     Array_SetValueDirect(&a, &element, nullptr, 0);
     return a;
 }
@@ -57,8 +78,11 @@ protected:
     void TearDown() override
     {
         RValue_Release(&g_RndAudit7Cut);
+        if (Path_Data(g_RndAudit7Path)) Path_Delete(g_RndAudit7Path);
+        Draw_SetColour(0);
         RenderTest::TearDown();
     }
+    ConsoleCapture capture;
 };
 
 // The uniform array setters read the elements they were handed, never past
@@ -71,6 +95,23 @@ TEST_F(RndAudit7Test, UniformArraysWhoseConversionCutsThemAreReadAsHandedIn)
     }
     CallBuiltin("shader_set_uniform_matrix_array", {Num(-1), RndAudit7_CuttingArray(32)});
     EXPECT_EQ(Array_Length(g_RndAudit7Cut.pRefArray), 1);
+}
+
+// draw_path looks its path up after reading the other arguments: a path
+// deleted by an argument's conversion is reported and nothing is drawn.
+TEST_F(RndAudit7Test, DrawPathWhosePathGoesWhileItsArgumentsAreReadDrawsNothing)
+{
+    g_RndAudit7Path = Path_Add();
+    CPath* path = Path_Data(g_RndAudit7Path);
+    ASSERT_NE(path, nullptr);
+    path->SetKind(0);
+    for (float x : {2.0f, 30.0f}) path->AddPoint(x, 20.5f, 100);
+    Draw_SetAlpha(1);
+    Draw_SetColour(0xFFFFFF);
+    GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    CallBuiltin("draw_path", {Num(g_RndAudit7Path), RndAudit7_ValueOf(F_RndAudit7DeletePathValueOf), Num(0), Num(1)});
+    EXPECT_TRUE(Reported(capture, "Trying to drawn non-existing path."));
+    for (uint32_t p : Read(target)) ASSERT_EQ(p & 0xFFFFFFu, 0u);
 }
 
 }  // namespace rnd_audit7_test
