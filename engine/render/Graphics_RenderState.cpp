@@ -141,8 +141,10 @@ void RenderStateManager::ForgetTexture(const GRTexture* texture)
     for (GRTexture*& t : applied.textures)
         if (t == texture)
             t = nullptr;
-    for (int32_t d = 0; d < stackDepth && d < RS_STACK_SIZE; ++d)
-        for (GRTexture*& t : stack[d].textures)
+    // Every frame, not only those below the depth: a pop below the bottom
+    // restores frame 0 at depth 0.
+    for (RenderStateSet& frame : stack)
+        for (GRTexture*& t : frame.textures)
             if (t == texture)
                 t = nullptr;
 }

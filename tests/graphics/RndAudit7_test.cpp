@@ -10,10 +10,13 @@
 #include "core/Builtin_Names.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "data/Header.h"
 #include "library/Function_Array.h"
 #include "objects/Path.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureStages.h"
 
 namespace rnd_audit7_test {
 
@@ -70,19 +73,24 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
         if (Function_FindBuiltin("shader_set_uniform_f_array") < 0) {
             EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
             Function_AddArea(BUILTIN_AREA_SHADERS);
         }
+        if (Function_FindBuiltin("gpu_push_state") < 0) Function_AddArea(BUILTIN_AREA_3D);
     }
     void TearDown() override
     {
         RValue_Release(&g_RndAudit7Cut);
         if (Path_Data(g_RndAudit7Path)) Path_Delete(g_RndAudit7Path);
         Draw_SetColour(0);
+        g_GameHeader.version2 = m_version2;
         RenderTest::TearDown();
     }
     ConsoleCapture capture;
+    bool m_version2 = false;
 };
 
 // The uniform array setters read the elements they were handed, never past
@@ -112,6 +120,28 @@ TEST_F(RndAudit7Test, DrawPathWhosePathGoesWhileItsArgumentsAreReadDrawsNothing)
     CallBuiltin("draw_path", {Num(g_RndAudit7Path), RndAudit7_ValueOf(F_RndAudit7DeletePathValueOf), Num(0), Num(1)});
     EXPECT_TRUE(Reported(capture, "Trying to drawn non-existing path."));
     for (uint32_t p : Read(target)) ASSERT_EQ(p & 0xFFFFFFu, 0u);
+}
+
+// A texture freed while the GPU state stack is empty leaves the bottom frame
+// too: a pop below the bottom restores that frame, textures included (as the
+// end of a filter layer's pass does), and must not bind the freed texture.
+TEST_F(RndAudit7Test, TextureFreedAtTheStackBottomIsNotRestoredByAPopBelowIt)
+{
+    RenderStateManager& m = g_RenderStateManager;
+    while (m.stackDepth > 0) m.PopState(false);
+    const double surface = Real("surface_create", {Num(8), Num(8)});
+    RValue texture = CallBuiltin("surface_get_texture", {Num(surface)});
+    CallBuiltin("texture_set_stage", {Num(0), texture});
+    GRTexture* bound = GR_Texture_GetStage(0);
+    ASSERT_NE(bound, nullptr);
+    Real("gpu_push_state");
+    Real("gpu_pop_state");
+    CallBuiltin("surface_free", {Num(surface)});
+    EXPECT_NE(GR_Texture_GetStage(0), bound);
+    m.PopState(true);
+    EXPECT_EQ(GR_Texture_GetStage(0), nullptr);
+    EXPECT_EQ(m.stackDepth, 0);
+    Reported(capture, "");
 }
 
 }  // namespace rnd_audit7_test
