@@ -40,6 +40,9 @@ float GraphicsFn_Subimage(CInstance* self, float subimage)
 }
 
 // The sprite of a plain-integer sprite argument, or null after the report.
+// The draws find it again once their other arguments are read: a struct
+// argument converts through its valueOf, script code that may delete a
+// sprite made at run time.
 CSprite* GraphicsFn_Sprite(int32_t index)
 {
     if (!Sprite_Exists(index)) {
@@ -106,6 +109,7 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     CSprite* sprite = GraphicsFn_Sprite(index);
     if (!sprite) return;
     const auto p = ZBGetFloats<2>(args, 2);
+    if ((sprite = GraphicsFn_Sprite(index)) == nullptr) return;  // found again: see GraphicsFn_Sprite
     sprite->DrawSimple(subimage, p[0], p[1]);
 }
 
@@ -118,6 +122,7 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
     const auto p = ZBGetFloats<5>(args, 2);
     const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 7));
     const float alpha = ZBGetFloat(args, 8);
+    if ((sprite = GraphicsFn_Sprite(index)) == nullptr) return;
     CInstance* inst = GraphicsFn_SelfInstance(self);
     CInstance* previous = g_DrawCurrentInstance;
     g_DrawCurrentInstance = inst && inst->m_spriteIndex == index ? inst : nullptr;
@@ -142,6 +147,7 @@ int32_t GraphicsFn_RefIndex(RValue* args)
 }
 
 // The sprite of that index that the built-in may draw; null after the report.
+// Found again once the other arguments are read, as GraphicsFn_Sprite.
 CSprite* GraphicsFn_RefSprite(int32_t index, const char* name, uint32_t rules)
 {
     if (!Sprite_Exists(index)) {
@@ -176,6 +182,7 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     uint32_t c[4];
     for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ZBGetInt32(args, 11 + i));
     const float alpha = ZBGetFloat(args, 15);
+    if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_general", kGraphicsFnBitmapOnly)) == nullptr) return;
     sprite->DrawGeneral(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], c[0], c[1], c[2], c[3], alpha);
 }
 
@@ -186,6 +193,7 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
     CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_part", kGraphicsFnBitmapOnly);
     if (!sprite) return;
     const auto p = ZBGetFloats<6>(args, 2);
+    if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_part", kGraphicsFnBitmapOnly)) == nullptr) return;
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
 }
 
@@ -198,6 +206,7 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     const auto p = ZBGetFloats<8>(args, 2);
     const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 10));
     const float alpha = ZBGetFloat(args, 11);
+    if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_part_ext", kGraphicsFnBitmapOnly)) == nullptr) return;
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, alpha);
 }
 
@@ -209,6 +218,7 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     CSprite* sprite = GraphicsFn_RefSprite(index, "draw_sprite_pos", kGraphicsFnBitmapOnly);
     if (!sprite) return;
     const auto p = ZBGetFloats<9>(args, 2);
+    if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_pos", kGraphicsFnBitmapOnly)) == nullptr) return;
     sprite->DrawPos(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0xFFFFFFFFu, p[8]);
 }
 
@@ -222,6 +232,9 @@ void GraphicsFn_DrawStretched(CInstance* self, RValue* args, bool ext)
     const auto p = ZBGetFloats<4>(args, 2);
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
+    if ((sprite = GraphicsFn_RefSprite(index, ext ? "draw_sprite_stretched_ext" : "draw_sprite_stretched",
+                                       GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA)) == nullptr)
+        return;
     sprite->DrawStretched(subimage, p[0], p[1], p[2], p[3], colour, alpha);
 }
 
@@ -248,6 +261,10 @@ void GraphicsFn_DrawTiled(CInstance* self, RValue* args, bool ext)
     const float xScale = ext ? ZBGetFloat(args, 4) : 1.0f, yScale = ext ? ZBGetFloat(args, 5) : 1.0f;
     const uint32_t colour = ext ? static_cast<uint32_t>(ZBGetInt32(args, 6)) : 0xFFFFFFu;
     const float alpha = ext ? ZBGetFloat(args, 7) : Draw_GetAlpha();
+    if ((sprite = GraphicsFn_RefSprite(index, ext ? "draw_sprite_tiled_ext" : "draw_sprite_tiled",
+                                       GRAPHICSFN_REFUSE_SKELETON | GRAPHICSFN_NEED_DATA)) == nullptr ||
+        !g_RunRoom)
+        return;
     sprite->DrawTiled(subimage, p[0], p[1], xScale, yScale, true, true, 0.0f, 0.0f,
                       static_cast<float>(g_RunRoom->m_width), static_cast<float>(g_RunRoom->m_height), colour, alpha);
 }

@@ -17,6 +17,9 @@
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_TextureStages.h"
+#include "sprites/Sprite_Bitmap.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace rnd_audit7_test {
 
@@ -40,6 +43,15 @@ int32_t g_RndAudit7Path = -1;  // the path the valueOf below deletes
 void F_RndAudit7DeletePathValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
     Path_Delete(g_RndAudit7Path);
+    RValue_SetReal(&r, 2);
+}
+
+int32_t g_RndAudit7Sprite = -1;  // the sprite the valueOf below deletes
+
+// valueOf: deletes the sprite and gives 2.
+void F_RndAudit7DeleteSpriteValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Sprite_Delete(g_RndAudit7Sprite);
     RValue_SetReal(&r, 2);
 }
 
@@ -120,6 +132,37 @@ TEST_F(RndAudit7Test, DrawPathWhosePathGoesWhileItsArgumentsAreReadDrawsNothing)
     CallBuiltin("draw_path", {Num(g_RndAudit7Path), RndAudit7_ValueOf(F_RndAudit7DeletePathValueOf), Num(0), Num(1)});
     EXPECT_TRUE(Reported(capture, "Trying to drawn non-existing path."));
     for (uint32_t p : Read(target)) ASSERT_EQ(p & 0xFFFFFFu, 0u);
+}
+
+// The sprite draws find their sprite again once the other arguments are read:
+// a sprite made at run time and deleted by an argument's conversion is
+// reported and nothing is drawn (before, the draw used the freed sprite).
+TEST_F(RndAudit7Test, SpriteDrawsWhoseSpriteGoesWhileTheirArgumentsAreReadDrawNothing)
+{
+    if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+    const struct {
+        const char* name;
+        int32_t at;     // the argument that deletes the sprite
+        int32_t count;  // the arguments the call takes
+    } cases[] = {{"draw_sprite", 2, 4},         {"draw_sprite_ext", 4, 9},         {"draw_sprite_part", 6, 8},
+                 {"draw_sprite_stretched", 4, 6}, {"draw_sprite_general", 2, 16}, {"draw_sprite_pos", 2, 11}};
+    Draw_SetAlpha(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(4, 4, RGBA(255, 255, 255));
+        auto* sprite = new CSprite();
+        sprite->SetBitmapFrames(std::move(frames), 0, 0);
+        g_RndAudit7Sprite = Sprite_Add(sprite);
+        std::vector<RValue> args;
+        for (int32_t i = 0; i < c.count; ++i) args.push_back(Num(i == 0 ? g_RndAudit7Sprite : 1));
+        RValue_Release(&args[size_t(c.at)]);
+        args[size_t(c.at)] = RndAudit7_ValueOf(F_RndAudit7DeleteSpriteValueOf);
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin(c.name, args);
+        EXPECT_TRUE(Reported(capture, "Trying to draw non-existing sprite."));
+        for (uint32_t p : Read(target)) ASSERT_EQ(p & 0xFFFFFFu, 0u);
+    }
 }
 
 // A texture freed while the GPU state stack is empty leaves the bottom frame
