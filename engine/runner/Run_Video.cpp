@@ -80,9 +80,8 @@ void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 void VideoOnEvent(void*, SysVideoEvent event)
 {
     if (event == SysVideoEvent::Started) {
-        // Taken before anything is played: Video_Open holds it until the
-        // player has its loop setting, so even a clip shorter than that wait
-        // ends knowing whether to loop. Pause and resume take it too.
+        // Video_Open holds it until the player is set up; pause and resume
+        // take it too.
         MutexGuard hold(VideoLock());
         s_video.started = true;
         // A loop's restart does not undo a close the game asked for
@@ -179,8 +178,9 @@ void Video_Open(const char* name)
     MutexGuard hold(VideoLock());
     s_video.started = false;
     s_video.state.exchange(VIDEO_STARTING);
-    s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent});
-    SysVideo_SetLooping(s_video.player, s_video.looping);
+    // Looping from the first read: even a clip shorter than any wait ends
+    // knowing whether to loop.
+    s_video.player = SysVideo_Play(reader, {nullptr, VideoOnPicture, VideoOnSound, VideoOnEvent}, s_video.looping);
 }
 
 void Video_Close()

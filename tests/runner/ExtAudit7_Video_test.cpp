@@ -156,4 +156,27 @@ TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPaceAndTellsItsPosition)
     EXPECT_GT(position, 0);
 }
 
+// A clip that gives nothing, played looping, ends: rewinding it gives nothing
+// again, and the player once went round for ever with no start to tell of it.
+TEST(ExtAudit7Video, AnEmptyClipPlayedLoopingEnds)
+{
+    const std::string path = ExtAudit7WriteClip("_empty.wav", ExtAudit7Wav(0));
+    ASSERT_FALSE(path.empty());
+    std::string why;
+    SysVideoReader* reader = SysVideo_OpenReader(path.c_str(), why);
+    ASSERT_NE(reader, nullptr) << why;
+    ExtAudit7SoundCount count;
+    const SysVideoSink sink{&count, [](void*, const uint8_t*, int32_t, int32_t) {},
+                            [](void*, const int16_t*, int32_t) {},
+                            [](void* user, SysVideoEvent event) {
+                                if (event != SysVideoEvent::Started) static_cast<ExtAudit7SoundCount*>(user)->ended = true;
+                            }};
+    SysVideoPlayer* player = SysVideo_Play(reader, sink, true);
+    for (int i = 0; i < 5000 && !count.ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool ended = count.ended;
+    SysVideo_Stop(player);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(ended);
+}
+
 }  // namespace

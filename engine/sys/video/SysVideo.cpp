@@ -452,7 +452,9 @@ void VideoRun(SysVideoPlayer* p)
                 std::lock_guard<std::mutex> hold(p->lock);
                 loop = p->looping;
             }
-            if (!loop || !SysVideo_Rewind(p->reader, 0)) {
+            // A clip that gave nothing since it began would loop for ever
+            // without a picture, a sound or a start to tell of it: it ends.
+            if (!loop || !announced || !SysVideo_Rewind(p->reader, 0)) {
                 p->sink.event(p->sink.user, SysVideoEvent::Ended);
                 return;
             }
@@ -493,9 +495,10 @@ void VideoRun(SysVideoPlayer* p)
 
 }  // namespace
 
-SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink)
+SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink, bool looping)
 {
     auto* p = new SysVideoPlayer{reader, sink, {}, {}, {}};
+    p->looping = looping;
     p->canSeek = SysVideo_CanSeek(reader);
     p->thread = std::thread(VideoRun, p);
     return p;

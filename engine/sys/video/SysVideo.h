@@ -58,7 +58,9 @@ struct SysVideoSink {
 // first picture, again at each loop; Ended after the last one, once the last
 // sound has played too (not when looping); Failed on a decoding error (the
 // thread stops). Sound is handed on a little ahead of its time.
-SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink);
+// `looping` holds from the first read on (SysVideo_SetLooping changes it later);
+// a clip that gives nothing ends even when looping.
+SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink, bool looping = false);
 void SysVideo_Pause(SysVideoPlayer* player, bool paused);
 void SysVideo_SetLooping(SysVideoPlayer* player, bool looping);
 // The furthest a time may lie from a clip's start, in microseconds: a year,
