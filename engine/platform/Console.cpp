@@ -77,8 +77,18 @@ void TConsole::OutputV(const char* format, va_list args)
         return;
     }
     char buffer[4096];
-    vsnprintf(buffer, sizeof buffer, format, args);
-    if (!g_ConsoleSettings.version2Data) fputs(buffer, stdout);
+    va_list again;
+    va_copy(again, args);
+    const int length = vsnprintf(buffer, sizeof buffer, format, args);
+    // Standard output takes the whole text; the hooks and the files get the
+    // buffer's 4,095 characters.
+    if (!g_ConsoleSettings.version2Data) {
+        if (length >= static_cast<int>(sizeof buffer))
+            vfprintf(stdout, format, again);
+        else
+            fputs(buffer, stdout);
+    }
+    va_end(again);
 
     if (g_DebuggerConsoleHook) g_DebuggerConsoleHook(buffer);
     if (g_OverlayLogHook) g_OverlayLogHook(buffer);
