@@ -85,10 +85,21 @@ void F_ShowDebugMessageExt(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
         Error_Report("string_build_ext :: argument 1 is not an array");
         return;
     }
+    // The elements are copied first: a struct's toString, run to make its
+    // text, may resize the array and move its items.
     RefArray* values = args[1].pRefArray;
     const int32_t n = Array_Length(values);
+    std::vector<RValue> copies(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) RValue_CopyConstruct(&copies[static_cast<size_t>(i)], Array_ItemPtr(values, i));
+    struct Release {
+        std::vector<RValue>& values;
+        ~Release()
+        {
+            for (RValue& v : values) RValue_Release(&v);
+        }
+    } release{copies};
     const char* format = RValue_GetText(&args[0]);
-    std::string text = Misc_FillPlaceholders(format ? format : "", n > 0 ? Array_ItemPtr(values, 0) : nullptr, n);
+    std::string text = Misc_FillPlaceholders(format ? format : "", copies.data(), n);
     DebugMessage_Print(text.c_str());
 }
 
