@@ -30,6 +30,13 @@ bool Ini_Require(const char* message)
     return false;
 }
 
+// Asked again once the arguments are texts: a struct's toString, run to
+// make one, may have closed the INI (or opened another).
+IniFile* Ini_AfterArguments(const char* message)
+{
+    return Ini_Require(message) ? g_currentIni : nullptr;
+}
+
 constexpr const char* kReadError = "Trying to read from undefined INI file";
 constexpr const char* kWriteError = "Trying to write to undefined INI file";
 constexpr const char* kChangeError = "Trying to change undefined INI file";
@@ -64,9 +71,11 @@ void F_IniReadString(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     if (!Ini_Require(kReadError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    IniKey* key = g_currentIni->Find(section, name);
-    // The default prints as values do: 5 as "5", 2.5 as "2.50".
-    RValue_SetString(&result, key ? key->value : ZBGetString(args, 2));
+    const char* fallback = ZBGetString(args, 2);  // prints as values do: 5 as "5", 2.5 as "2.50"
+    IniFile* ini = Ini_AfterArguments(kReadError);
+    if (!ini) return;
+    IniKey* key = ini->Find(section, name);
+    RValue_SetString(&result, key ? key->value : fallback);
 }
 
 void F_IniReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -78,7 +87,8 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     }
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    IniKey* key = g_currentIni->Find(section, name);
+    IniFile* ini = Ini_AfterArguments(kReadError);
+    IniKey* key = ini ? ini->Find(section, name) : nullptr;
     RValue_SetReal(&result, key ? atof(key->value) : ZBGetReal(args, 2));
 }
 
@@ -88,7 +98,7 @@ void F_IniWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
     const char* value = ZBGetString(args, 2);
-    g_currentIni->SetValue(section, name, value);
+    if (IniFile* ini = Ini_AfterArguments(kWriteError)) ini->SetValue(section, name, value);
 }
 
 void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -100,7 +110,7 @@ void F_IniWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     // characters, which must not be cut (a cut 1e300 reads back as 1e254).
     char text[kRealTextSize];
     snprintf(text, sizeof text, "%f", ZBGetReal(args, 2));
-    g_currentIni->SetValue(section, name, text);
+    if (IniFile* ini = Ini_AfterArguments(kWriteError)) ini->SetValue(section, name, text);
 }
 
 void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -108,13 +118,14 @@ void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
     if (!Ini_Require(kReadError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    RValue_SetBool(&result, g_currentIni->Find(section, name) != nullptr);
+    if (IniFile* ini = Ini_AfterArguments(kReadError)) RValue_SetBool(&result, ini->Find(section, name) != nullptr);
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kReadError)) return;
-    RValue_SetBool(&result, g_currentIni->FindSection(ZBGetString(args, 0)) != nullptr);
+    const char* section = ZBGetString(args, 0);
+    if (IniFile* ini = Ini_AfterArguments(kReadError)) RValue_SetBool(&result, ini->FindSection(section) != nullptr);
 }
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -122,12 +133,14 @@ void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (!Ini_Require(kChangeError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    g_currentIni->DeleteKey(section, name);
+    if (IniFile* ini = Ini_AfterArguments(kChangeError)) ini->DeleteKey(section, name);
 }
 
 void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (Ini_Require(kChangeError)) g_currentIni->DeleteSection(ZBGetString(args, 0));
+    if (!Ini_Require(kChangeError)) return;
+    const char* section = ZBGetString(args, 0);
+    if (IniFile* ini = Ini_AfterArguments(kChangeError)) ini->DeleteSection(section);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+// INI built-ins whose arguments' texts run game code that closes the INI.
+#include <gtest/gtest.h>
+
+#include "ServicesTestUtil.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+
+using namespace services_test;
+
+namespace {
+
+struct SvcAudit7Ini : ServicesTest {
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("ini_open") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+    }
+    void TearDown() override
+    {
+        Call("ini_close");
+        ServicesTest::TearDown();
+    }
+};
+
+// A toString that closes the current INI and names key "k".
+void SvcAudit7ClosingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call("ini_close");
+    RValue_SetString(&result, "k");
+}
+
+V SvcAudit7ClosingName()
+{
+    V s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+    o->AddObject("toString", JS_NewBuiltinFunction(SvcAudit7ClosingToString, 0, false), PROP_DEFAULT);
+    return s;
+}
+
+}  // namespace
+
+// The INI is looked at again once the arguments are texts: one closed
+// meanwhile is reported as no INI, not used after it was freed.
+TEST_F(SvcAudit7Ini, AnArgumentWhoseTextClosesTheIniIsReportedAsNoIni)
+{
+    const V name = SvcAudit7ClosingName();
+    const struct {
+        const char* builtin;
+        std::vector<V> args;
+        const char* report;
+    } cases[] = {
+        {"ini_read_string", {V("s"), name, V("d")}, "Trying to read from undefined INI file"},
+        {"ini_read_real", {V("s"), name, V(3)}, "Trying to read from undefined INI file"},
+        {"ini_key_exists", {V("s"), name}, "Trying to read from undefined INI file"},
+        {"ini_section_exists", {name}, "Trying to read from undefined INI file"},
+        {"ini_write_string", {V("s"), name, V("x")}, "Trying to write to undefined INI file"},
+        {"ini_write_string", {V("s"), V("k"), name}, "Trying to write to undefined INI file"},
+        {"ini_write_real", {V("s"), name, V(1)}, "Trying to write to undefined INI file"},
+        {"ini_key_delete", {V("s"), name}, "Trying to change undefined INI file"},
+        {"ini_section_delete", {name}, "Trying to change undefined INI file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        Call("ini_open_from_string", {V("[s]\r\nk=v\r\n")});
+        EXPECT_EQ(ReportOf([&] { Call(c.builtin, c.args); }), c.report);
+        EXPECT_EQ(Call("ini_close").Text(), "");
+    }
+}
