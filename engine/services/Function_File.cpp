@@ -109,13 +109,15 @@ void CloseBinary(BinarySlot& slot)
 void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
+    // The name first: a struct's toString, run to make it, may open a file
+    // and take the slot this open would have taken.
+    const char* name = ZBGetString(args, 0);
+    const int32_t mode = ZBGetInt32(args, 1);
     const int32_t handle = FreeBinarySlot();
     if (handle < 0) {
         Error_Report("Cannot open another file (maximum exceeded).");
         return;
     }
-    const char* name = ZBGetString(args, 0);
-    const int32_t mode = ZBGetInt32(args, 1);
     BinarySlot& slot = g_files.binary[handle];
     slot.name = ResolveExisting(name, true);
     if (mode != 0) LoadSave_CreateDirectoryForFile(slot.name.c_str());
@@ -190,7 +192,9 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 // ---- Text files --------------------------------------------------------------
 
-// The lowest free text slot, its old name freed; -1 after the error.
+// The lowest free text slot, its old name freed; -1 after the error. Taken
+// after the name is a text: a struct's toString, run to make it, may open
+// a file and take the same slot.
 int32_t TakeTextSlot()
 {
     for (int32_t i = 1; i < kFileSlots; ++i) {
@@ -219,9 +223,9 @@ void OpenTextSlot(RValue& result, int32_t handle, const std::string& path, const
 void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
+    const char* name = ZBGetString(args, 0);
     const int32_t handle = TakeTextSlot();
     if (handle < 0) return;
-    const char* name = ZBGetString(args, 0);
     const std::string path = ResolveExisting(name, false);
     if (path.empty()) {
         ErrorConsole_Output("ERROR!!! :: Failed to open file: %s\n", name);
@@ -233,9 +237,10 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int32_t, RValue*
 void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
+    const char* name = ZBGetString(args, 0);
     const int32_t handle = TakeTextSlot();
     if (handle < 0) return;
-    const std::string path = SavePathOf(ZBGetString(args, 0));
+    const std::string path = SavePathOf(name);
     LoadSave_CreateDirectoryForFile(path.c_str());
     OpenTextSlot(result, handle, path, "w", TEXT_WRITE);
 }
@@ -254,9 +259,9 @@ void CopyBundleToSave(const char* name, const std::string& savePath)
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, -1);
+    const char* name = ZBGetString(args, 0);
     const int32_t handle = TakeTextSlot();
     if (handle < 0) return;
-    const char* name = ZBGetString(args, 0);
     const std::string path = SavePathOf(name);
     if (!path.empty() && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name))
         CopyBundleToSave(name, path);
@@ -360,7 +365,9 @@ void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 
 void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (LoadSaveFile* file = TextFile(args, TEXT_WRITE)) LoadSave_FWriteText(file, ZBGetString(args, 1));
+    // The text first: a struct's toString, run to make it, may close the file.
+    const char* text = ZBGetString(args, 1);
+    if (LoadSaveFile* file = TextFile(args, TEXT_WRITE)) LoadSave_FWriteText(file, text);
 }
 
 void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
