@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -53,10 +54,13 @@ void F_IniOpen(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_IniOpenFromString(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // The text first: a struct's toString, run to make it, may close or
+    // open an INI, which must not be the one the text goes into.
+    const std::string source = ZBGetString(args, 0);
     char* text = Ini_Close();
     if (text) MEM_FREE(text);
     g_currentIni = new IniFile();
-    g_currentIni->OpenFromString(ZBGetString(args, 0));
+    g_currentIni->OpenFromString(source.c_str());
 }
 
 void F_IniClose(RValue& result, CInstance*, CInstance*, int32_t, RValue*)

@@ -66,3 +66,15 @@ TEST_F(SvcAudit7Ini, AnArgumentWhoseTextClosesTheIniIsReportedAsNoIni)
         EXPECT_EQ(Call("ini_close").Text(), "");
     }
 }
+
+// The text is made before the INI is replaced: an INI closed by its
+// toString is not the one the text is then parsed into.
+TEST_F(SvcAudit7Ini, OpenFromStringWhoseTextClosesTheIniOpensIt)
+{
+    Call("ini_open_from_string", {V("[old]\r\nk=1\r\n")});
+    Call("ini_open_from_string", {SvcAudit7ClosingName()});
+    // The text "k" holds no section: an empty INI is open.
+    EXPECT_FALSE(Call("ini_section_exists", {V("old")}).Num());
+    Call("ini_write_string", {V("s"), V("k"), V("v")});
+    EXPECT_EQ(Call("ini_close").Text(), "[s]\r\nk=\"v\"\r\n");
+}
