@@ -75,11 +75,11 @@ void F_IniReadString(RValue& result, CInstance*, CInstance*, int32_t, RValue* ar
     if (!Ini_Require(kReadError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    const char* fallback = ZBGetString(args, 2);  // prints as values do: 5 as "5", 2.5 as "2.50"
     IniFile* ini = Ini_AfterArguments(kReadError);
     if (!ini) return;
+    // The default prints as values do: 5 as "5", 2.5 as "2.50".
     IniKey* key = ini->Find(section, name);
-    RValue_SetString(&result, key ? key->value : fallback);
+    RValue_SetString(&result, key ? key->value : ZBGetString(args, 2));
 }
 
 void F_IniReadReal(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
