@@ -93,10 +93,12 @@ void NetworkManager_Free();
 void NetworkManager_Connect(NetworkManager* m);
 // Once a frame, last in the update: the ping and reconnect, then the packets waiting.
 void NetworkManager_Process(NetworkManager* m);
-// -1 without a connected link or for a text that does not fit a packet.
 // Bytes read from the host: every whole packet is handled in order, an
 // incomplete one kept for the next read; a length over the limit drops the
 // packet and closes the link.
 void NetworkManager_Receive(NetworkManager* m, const uint8_t* bytes, size_t count);
+// -1 without a connected link or for a text that does not fit a packet; else
+// what the write returned. A write that failed or took only part of the
+// packet closes the link (the next ping time reconnects).
 int32_t NetworkManager_Send(NetworkManager* m, const char* text, int32_t length);
 void NetworkManager_HandlePacket(NetworkManager* m, const char* text);

@@ -187,9 +187,15 @@ int32_t NetworkManager_Send(NetworkManager* m, const char* text, int32_t length)
     m->send.resize(4 + static_cast<size_t>(length));
     Net_PutWord(m->send.data(), static_cast<uint32_t>(length));
     if (length > 0) memcpy(m->send.data() + 4, text, static_cast<size_t>(length));
-    const int32_t r = m->socket->Write(m->send.data(), static_cast<int32_t>(m->send.size()));
+    const int32_t total = static_cast<int32_t>(m->send.size());
+    const int32_t r = m->socket->Write(m->send.data(), total);
     if (r < 0) {
         ErrorConsole_Output("Error sending packet. Error code: %i!\n", r);
+        CloseLink(m);
+    } else if (r < total) {
+        // The host would read whatever follows as the rest of this packet.
+        ErrorConsole_Output("Wallpaper link: a packet went out cut short (%d of %d bytes), reconnecting at the next ping\n",
+                            r, total);
         CloseLink(m);
     }
     return r;

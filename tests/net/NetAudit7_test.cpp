@@ -1,0 +1,73 @@
+// Hostile peers of the socket layer, the server and the wallpaper host link:
+// what each leaves behind when it misbehaves on purpose.
+#include <string>
+
+#include "NetTestUtil.h"
+#include "net/Net_Wallpaper.h"
+#include "platform/Console.h"
+
+using namespace net_test;
+
+namespace {
+
+int64_t s_audit7Now = 0;
+int64_t Audit7Clock() { return s_audit7Now; }
+
+struct NetAudit7Link : NetTest {
+    int listener = -1;
+    int32_t port = 0;
+    void SetUp() override
+    {
+        NetTest::SetUp();
+        NetworkManager_Free();
+        s_audit7Now = 0;
+        g_pNetClock = Audit7Clock;
+    }
+    void TearDown() override
+    {
+        NetworkManager_Free();
+        if (listener >= 0) close(listener);
+        NetTest::TearDown();
+    }
+    // The link started against a host listening here; the host's end, or -1.
+    int Audit7Accept()
+    {
+        listener = LoopbackSocket(SOCK_STREAM, &port);
+        setenv("OSTREL_WALLPAPER_PORT", std::to_string(port).c_str(), 1);
+        NetworkManager_Init();
+        unsetenv("OSTREL_WALLPAPER_PORT");
+        pollfd p{listener, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) return -1;
+        const int fd = accept(listener, nullptr, nullptr);
+        NetworkManager* link = NetworkManager_Get();
+        EXPECT_TRUE(PumpUntil([&] {
+            NetworkManager_Process(link);
+            return link->connected;
+        }));
+        return fd;
+    }
+};
+
+}  // namespace
+
+// A host that stops reading: a packet the socket could take only part of is
+// no packet, and the bytes after it would be read as its rest. The link
+// closes, so that the next ping time starts a stream in step again.
+TEST_F(NetAudit7Link, APacketSentOnlyInPartClosesTheLink)
+{
+    const int host = Audit7Accept();
+    ASSERT_GE(host, 0);
+    NetworkManager* link = NetworkManager_Get();
+    const int small = 4096;
+    setsockopt(host, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    setsockopt(link->socket->m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    link->socket->m_sendTimeout = 1;  // a short wait for room
+    const std::string text(kWallpaperMaxText, ' ');
+    const uint32_t closes = link->closes;
+    const int32_t r = NetworkManager_Send(link, text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_LT(r, static_cast<int32_t>(text.size()) + 4) << "the socket took the whole packet";
+    EXPECT_EQ(link->socket, nullptr);
+    EXPECT_FALSE(link->connected);
+    EXPECT_EQ(link->closes, closes + 1);
+    close(host);
+}
