@@ -42,14 +42,17 @@ thread_local std::vector<uint8_t> t_work;
 constexpr uint64_t kNetMaxUpgradeRequest = 16384;
 
 // Whether the bytes are the start of an HTTP request without its blank line
-// yet (anything else goes to the upgrade at once, to be refused there).
+// yet (anything else goes to the upgrade at once, to be refused there). The
+// upgrade reads lines ended by CR LF or by a lone LF, so either blank line ends it.
 bool UpgradeRequestIncomplete(const uint8_t* bytes, uint64_t count)
 {
     if (count == 0 || count >= kNetMaxUpgradeRequest) return false;
     if (memcmp(bytes, "GET ", std::min<uint64_t>(count, 4)) != 0) return false;
     const uint8_t* end = bytes + count;
     static constexpr uint8_t kBlankLine[] = {'\r', '\n', '\r', '\n'};
-    return std::search(bytes, end, kBlankLine, kBlankLine + 4) == end;
+    static constexpr uint8_t kBareBlankLine[] = {'\n', '\n'};
+    return std::search(bytes, end, kBlankLine, kBlankLine + 4) == end &&
+           std::search(bytes, end, kBareBlankLine, kBareBlankLine + 2) == end;
 }
 
 }  // namespace

@@ -48,6 +48,8 @@ struct NetAudit7Link : NetTest {
     }
 };
 
+struct NetAudit7Server : NetTest {};
+
 }  // namespace
 
 // A host that stops reading: a packet the socket could take only part of is
@@ -70,4 +72,19 @@ TEST_F(NetAudit7Link, APacketSentOnlyInPartClosesTheLink)
     EXPECT_FALSE(link->connected);
     EXPECT_EQ(link->closes, closes + 1);
     close(host);
+}
+
+// The upgrade reader takes lines ended by a lone line feed as well; a request
+// written that way must be seen to end at its blank line, or it is never answered.
+TEST_F(NetAudit7Server, AnUpgradeRequestOfBareLineFeedsIsAnswered)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, true);
+    const int fd = RawConnect(PortOf(server));
+    RawWrite(fd, Bytes("GET / HTTP/1.1\nHost: localhost\nUpgrade: websocket\nConnection: Upgrade\n"
+                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\n\n"));
+    const std::vector<uint8_t> reply = RawRead(fd, 12);
+    EXPECT_EQ(std::string(reply.begin(), reply.end()), "HTTP/1.1 101");
+    EXPECT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+    close(fd);
 }
