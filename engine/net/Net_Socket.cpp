@@ -349,7 +349,7 @@ bool zbSocket::Receive(zbServer* server)
             }
             if (!cut && m_leftover.length == 0)
                 ErrorConsole_Output("Got a WebSocket message, but UnpackTXE() didn't like it, dropping!\n");
-        } while (m_wsClient->Receive(message, length, isText));
+        } while (!m_broken && m_wsClient->Receive(message, length, isText));
         return true;
     }
     if (m_receive.empty()) return false;

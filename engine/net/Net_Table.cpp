@@ -60,7 +60,9 @@ void Network_Update()
             if (Socket_IsStream(s->m_type)) {
                 s->Receive(nullptr);
                 if (s->m_broken) {
-                    // The peer announced more than any packet may hold.
+                    // The peer announced more than any packet may hold: what
+                    // it sends after is out of step, on a web socket as well.
+                    s->DestroyWebSocketClient();
                     s->Close();
                     s->m_broken = false;
                     s->m_leftover.Clear();

@@ -88,3 +88,35 @@ TEST_F(NetAudit7Server, AnUpgradeRequestOfBareLineFeedsIsAnswered)
     EXPECT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
     close(fd);
 }
+
+// A web-socket server of ours announcing a packet longer than any may be:
+// what follows it is out of step, so our client closes the connection as a
+// TCP socket does, rather than going on and cutting packets from the middle.
+TEST_F(NetAudit7Server, AnImpossibleLengthFromAWebSocketServerEndsTheConnection)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, false);
+    const int32_t client = NewSocket(SOCKET_WS);
+    ASSERT_EQ(g_SocketTable[client].socket->ConnectWrap(
+                  ("ws://127.0.0.1:" + std::to_string(PortOf(server))).c_str(), 0, true),
+              0);
+    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+    zbSocket* accepted = g_SocketTable[static_cast<int32_t>(EventsOfType(1)[0].N("socket"))].socket;
+    std::vector<uint8_t> impossible;
+    PutLE(impossible, kNetPacketMagic);
+    PutLE(impossible, 12);
+    PutLE(impossible, 0x7FFFFFF0u);
+    impossible.resize(20, 'x');
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    EXPECT_EQ(accepted->SendWebSocket(impossible.data(), 20, false, false), 20);
+    const std::vector<uint8_t> after = Framed(Bytes("after"));
+    EXPECT_EQ(accepted->SendWebSocket(after.data(), static_cast<int32_t>(after.size()), false, false),
+              static_cast<int32_t>(after.size()));
+    const bool closed = PumpUntil([] { return !EventsOfType(2).empty(); });
+    g_pErrorConsole = saved;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(g_SocketTable[client].socket->m_drops[DROP_OVERSIZE], 1u);
+    EXPECT_TRUE(EventsOfType(3).empty());
+}
