@@ -98,7 +98,7 @@ void NetworkManager_Process(NetworkManager* m);
 // packet and closes the link.
 void NetworkManager_Receive(NetworkManager* m, const uint8_t* bytes, size_t count);
 // -1 without a connected link or for a text that does not fit a packet; else
-// what the write returned. A write that failed or took only part of the
-// packet closes the link (the next ping time reconnects).
+// what the write returned. A write that failed or left some of the
+// packet unsent closes the link (the next ping time reconnects).
 int32_t NetworkManager_Send(NetworkManager* m, const char* text, int32_t length);
 void NetworkManager_HandlePacket(NetworkManager* m, const char* text);

@@ -52,10 +52,10 @@ struct NetAudit7Server : NetTest {};
 
 }  // namespace
 
-// A host that stops reading: a packet the socket could take only part of is
+// A host that stops reading: a packet the socket took only some bytes of is
 // no packet, and the bytes after it would be read as its rest. The link
 // closes, so that the next ping time starts a stream in step again.
-TEST_F(NetAudit7Link, APacketSentOnlyInPartClosesTheLink)
+TEST_F(NetAudit7Link, APacketCutShortClosesTheLink)
 {
     const int host = Audit7Accept();
     ASSERT_GE(host, 0);
