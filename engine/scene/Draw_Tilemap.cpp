@@ -154,6 +154,11 @@ uint32_t TileDraw_Cell(const CBackground* b, const TileSetView& v, uint32_t word
     return b->GetFrameEntry(static_cast<int64_t>(i) * v.frames + f);
 }
 
+// Where cell n of a row or column starts in map pixels: the product is taken
+// in 64 bits, since a wide tile set on a layer scrolled far puts cells past
+// the int range.
+float TileDraw_CellEdge(int32_t n, int32_t size) { return static_cast<float>(int64_t{n} * size); }
+
 // trunc(a / b) held inside the int32 range.
 int32_t TileDraw_CellBound(double a, double b)
 {
@@ -187,7 +192,8 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
             for (int32_t c = 0; c < width; ++c) {
                 const uint32_t word = map->m_cells[static_cast<int64_t>(r) * width + c] & mask;
                 const uint32_t k = TileDraw_Cell(b, v, word, f);
-                if (k != 0) TileDraw_Part(v, k, word, c * v.tw + x, r * v.th + y, 0xFFFFFF, 1.0f);
+                if (k == 0) continue;
+                TileDraw_Part(v, k, word, TileDraw_CellEdge(c, v.tw) + x, TileDraw_CellEdge(r, v.th) + y, 0xFFFFFF, 1.0f);
             }
         return;
     }
@@ -212,7 +218,8 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
                 if (out == nullptr) return;
                 s_tileDrawReserved += left;
             }
-            TileDraw_Quad(v, out, k, word, c * v.tw + x, r * v.th + y, depth, 0xFFFFFFFF);
+            TileDraw_Quad(v, out, k, word, TileDraw_CellEdge(c, v.tw) + x, TileDraw_CellEdge(r, v.th) + y, depth,
+                          0xFFFFFFFF);
             out += 6;
             --left;
         }
