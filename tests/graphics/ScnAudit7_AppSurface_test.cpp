@@ -1,7 +1,7 @@
 // The application surface switched off before the first frame (a game that
 // does so in its first Create event) and on again later: the next frame has
 // it back at the game's window size, so that frame's room is drawn.
-#include "BuiltinCalls.h"
+#include "Builtins.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
@@ -13,8 +13,13 @@
 
 namespace {
 
-using builtincalls::Real;
 using testval::Num;
+
+void ScnAudit7_Enable(double on)
+{
+    RValue r = CallBuiltin("application_surface_enable", {Num(on)});
+    RValue_Release(&r);
+}
 
 class ScnAudit7AppSurfaceTest : public RenderTest {
 protected:
@@ -50,10 +55,10 @@ protected:
 
 TEST_F(ScnAudit7AppSurfaceTest, SwitchedOffBeforeTheFirstFrameComesBackAtTheWindowSize)
 {
-    Real("application_surface_enable", {Num(0)});
+    ScnAudit7_Enable(0);
     DrawRoom();
     EXPECT_EQ(g_Render.surfaces.appId, APP_SURFACE_NONE);
-    Real("application_surface_enable", {Num(1)});
+    ScnAudit7_Enable(1);
     DrawRoom();
     const int32_t id = g_Render.surfaces.appId;
     ASSERT_TRUE(Surface_Exists(id));
