@@ -261,21 +261,27 @@ bool AppSurfaceCoversWindow(int32_t w, int32_t h)
 }
 
 // The application surface at the start of the draw: made, resized or freed.
+// No size yet (before the first draw): the game's window size, else w x h.
+void RoomDrawDefaultAppSurfaceSize(AppSurfaceState& a, int32_t w, int32_t h)
+{
+    if (a.cachedWidth > 0 && a.cachedHeight > 0) return;
+    a.cachedWidth = g_GameHeader.windowWidth > 0 ? int32_t(g_GameHeader.windowWidth) : w;
+    a.cachedHeight = g_GameHeader.windowHeight > 0 ? int32_t(g_GameHeader.windowHeight) : h;
+}
+
 void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
 {
     AppSurfaceState& a = g_Render.surfaces.app;
     int32_t& id = g_Render.surfaces.appId;
+    RoomDrawDefaultAppSurfaceSize(a, w, h);
     if (a.enabled) {
         if (!a.inUse) {
             a.cachedWidth = a.rememberedWidth;
             a.cachedHeight = a.rememberedHeight;
         }
-        // No size yet: before the first draw (also when the surface was
-        // switched off then, remembering none) it takes the game's window size.
-        if (a.cachedWidth <= 0 || a.cachedHeight <= 0) {
-            a.cachedWidth = g_GameHeader.windowWidth > 0 ? int32_t(g_GameHeader.windowWidth) : w;
-            a.cachedHeight = g_GameHeader.windowHeight > 0 ? int32_t(g_GameHeader.windowHeight) : h;
-        }
+        // Switched off before the first draw, it remembered no size: it comes
+        // back at the game's window size.
+        RoomDrawDefaultAppSurfaceSize(a, w, h);
         if (id < 0 || !Surface_Exists(id)) {
             id = Surface_Create(a.cachedWidth, a.cachedHeight, -1, 6);
             if (id >= 0) {
