@@ -619,6 +619,10 @@ void Room_DestroyAllLayers(CRoom* room)
     if (room == nullptr) return;
     RoomLayers& rl = room->m_layers;
     while (CLayer* layer = rl.first) {
+        // A sequence's clean-up event runs game code: a request there to
+        // destroy this layer is ignored, as it is going already (destroyed
+        // there, it would be unlinked and pooled a second time here).
+        layer->m_destroying = true;
         while (CLayerElementBase* e = layer->m_elementsHead) Room_RemoveLayerElement(room, layer, e, false);
         Room_UnlinkLayer(room, layer);
         Layer_Free(layer);
