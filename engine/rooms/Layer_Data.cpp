@@ -147,6 +147,8 @@ struct LayerDataReader {
         if (!file.Has(at, 48)) return LayerDataError("the layer record at %u leaves the file", at);
         if (!Text(At<uint32_t>(at), l.name, "name")) return false;
         l.id = At<int32_t>(at + 4);
+        // -1 is "no layer" wherever an instance names its layer.
+        if (l.id < 0) return LayerDataError("layer id %d is negative", l.id);
         // Layers made while the game runs take the ids above the data's largest.
         if (l.id > kDataLayerIdMax)
             return LayerDataError("layer id %d leaves no ids for the layers made while the game runs", l.id);
@@ -757,6 +759,13 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
     SavedFieldReader read{r};
     SavedLayer& s = *saved;
     s.id = r.S32();
+    // As in the game data: -1 is "no layer", and the layers made later take
+    // the ids above this one.
+    if (r.ok && (s.id < 0 || s.id > kDataLayerIdMax)) {
+        ErrorConsole_Output("Saved layer record refused: layer id %d is out of range (byte %d)\n", s.id,
+                            buffer->Position());
+        return nullptr;
+    }
     s.name = r.Text();
     s.depth = r.S32();
     s.x = r.F32();

@@ -21,7 +21,8 @@ void Room_SerialiseLayer(const CLayer* layer, IBuffer* buffer);
 // A saved layer record read and checked, not yet applied.
 struct SavedLayer;
 // Reads one saved layer record into a holding copy; null (with a console
-// line) when it is truncated or its counts and sizes exceed the bytes left.
+// line) when it is truncated, its counts and sizes exceed the bytes left, or
+// its layer id is below 0 or beyond those the game data may give.
 SavedLayer* Room_ReadSavedLayer(IBuffer* buffer);
 // Builds the layer into the room (null: unplaced, returned); frees the copy.
 CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running);
