@@ -102,8 +102,9 @@ public:
 // leaves that part of a track undone.
 struct SequenceTrackHooks {
     // Particle tracks: a system made from an asset (no layer, neither drawn
-    // nor stepped automatically), -1 on failure; its end, drawing, placement
-    // and one step (burst: first every burst emitter whose delay ran out fires).
+    // nor stepped automatically, kept over room ends: the instance destroys
+    // it), -1 on failure; its end, drawing, placement and one step (burst:
+    // first every burst emitter whose delay ran out fires).
     int32_t (*createParticles)(int32_t asset) = nullptr;
     void (*destroyParticles)(int32_t system) = nullptr;
     void (*drawParticles)(int32_t system, uint32_t colour, float alpha) = nullptr;

@@ -28,8 +28,12 @@ struct RunSequenceText {
 void Run_InstallSequenceHooks()
 {
     SequenceTrackHooks& h = g_SequenceTrackHooks;
+    // Persistent: the system belongs to the sequence instance, which
+    // destroys it (its key changes, its element is released). Left to the
+    // room end, it would be gone before the instance lets go of its id, and
+    // the instance would then destroy whatever system took the slot.
     h.createParticles = [](int32_t asset) {
-        const int32_t id = ParticleSystem_CreateFromAsset(asset, false);
+        const int32_t id = ParticleSystem_CreateFromAsset(asset, true);
         if (id >= 0) {
             ParticleSystem_SetAutoDraw(id, false);
             ParticleSystem_SetAutoUpdate(id, false);

@@ -1,0 +1,175 @@
+// The particle systems a sequence's particle track makes belong to its
+// sequence instance: the room end leaves them to the instance, which destroys
+// them when its element is released, so a system the game made meanwhile in
+// a freed slot (here in the sequence's own event_clean_up) is never taken for
+// the sequence's.
+#include "../graphics/LayerDrawTest.h"
+#include "../runner/RoomGame.h"
+#include "Builtins.h"
+#include "SequenceCalls.h"
+#include "TestValues.h"
+#include "animation/Sequence_Data.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "particles/Particle_Data.h"
+#include "particles/Particle_Layer.h"
+#include "particles/Particle_Main.h"
+#include "runner/Run_SequenceHooks.h"
+
+using namespace drawtest;
+
+namespace {
+
+// The system the sequence's event_clean_up makes by script (-1 none yet).
+int32_t s_seqPart7ScriptSystem = -1;
+
+double SeqPart7_Number(const char* name, std::vector<RValue> args)
+{
+    RValue v = CallBuiltin(name, std::move(args));
+    const double d = RValue_AsReal(&v);
+    RValue_Release(&v);
+    return d;
+}
+
+void SeqPart7_CleanUpMakesASystem(int32_t fn, const CSequenceInstance*)
+{
+    if (fn != 2 || s_seqPart7ScriptSystem != -1) return;
+    s_seqPart7ScriptSystem = static_cast<int32_t>(SeqPart7_Number("part_system_create", {}));
+}
+
+class SeqPart7Test : public LayerDrawTest {
+protected:
+    void TearDown() override
+    {
+        seqcalls::OnCall() = nullptr;
+        if (gameUp) {
+            Run_EndGame();
+            Room_InitAll();
+            g_GameHeader.roomOrder.clear();
+            g_RunRoom = room;
+        }
+        LayerDrawTest::TearDown();
+    }
+
+    // The sequence instance of the running room's one sequence element.
+    static CSequenceInstance* RoomSequence()
+    {
+        CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");
+        if (layer == nullptr || layer->m_elementsHead == nullptr) return nullptr;
+        return SequenceInstance_Get(static_cast<CLayerSequenceElement*>(layer->m_elementsHead)->m_instanceId);
+    }
+    // One frame of the running room: its sequences step, its layers draw.
+    void SeqPart7_Frame()
+    {
+        SequenceRoom_Update(g_RunRoom, 60);
+        ClearTo(RGBA(0, 0, 0));
+        Room_DrawLayers(View(0, 0));
+        GR_Batch_Flush();
+    }
+};
+
+}  // namespace
+
+// A persistent room whose sequence has a particle track: the room end must
+// not free the track's system before the instance lets it go, or the
+// instance's release destroys whatever took the slot in between; coming back
+// the sequence makes a system of its own and leaves the game's alone.
+TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
+{
+    StartGame({});
+    Run_InstallSequenceHooks();
+    SequenceRoom_WireHooks();
+    ParticleLayer_InstallHooks();
+    if (Function_FindBuiltin("part_system_create") < 0) Function_AddArea(BUILTIN_AREA_PARTICLE);
+
+    PackParticleEmitter emitter;
+    emitter.name = "puff";
+    emitter.number = 1;
+    emitter.regionWidth = emitter.regionHeight = 4;
+    PackParticleSystem system;
+    system.name = "puffs";
+    system.emitters = {0};
+    PackSequence q;
+    q.name = "smoke";
+    q.playbackSpeed = 1;
+    q.playbackSpeedType = 1;
+    q.length = 100;
+    PackSeqTrack track;
+    track.model = "TXParticleTrack";
+    track.name = "puffs";
+    PackSeqKeyframe key;
+    key.length = 100;
+    key.channels = {{0, {int32_t{0}}, std::nullopt}};
+    track.keyframes = {key};
+    q.tracks = {track};
+    PackRoom r0;
+    r0.name = "yard";
+    r0.width = r0.height = 32;
+    r0.version = 3;
+    r0.persistent = true;
+    r0.sequences = {0};
+    PackRoom r1;
+    r1.name = "hall";
+    r1.width = r1.height = 32;
+    r1.version = 3;
+    PackGame g;
+    g.header.roomOrder = {0, 1};
+    g.rooms = {r0, r1};
+    g.sequences = {q};
+    g.particleEmitters = {emitter};
+    g.particleSystems = {system};
+    static std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+    g_GameHeader.roomOrder = {0, 1};
+    ASSERT_TRUE(roomtest::ReadChunk(file, "PSEM", ParticleEmitter_LoadChunk));
+    ASSERT_TRUE(roomtest::ReadChunk(file, "PSYS", ParticleSystem_LoadChunk));
+    ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
+    ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+    CSequence* seq = Sequence_Get(0);
+    ASSERT_NE(seq, nullptr);
+    seq->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
+    s_seqPart7ScriptSystem = -1;
+    seqcalls::OnCall() = SeqPart7_CleanUpMakesASystem;
+
+    Run_StartRoom(0, true);
+    SeqPart7_Frame();
+    CSequenceInstance* inst = RoomSequence();
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->particleSystems.size(), 1u);
+    const int32_t made = inst->particleSystems.begin()->second.system;
+    ASSERT_TRUE(ParticleSystem_Exists(made));
+    EXPECT_FALSE(ParticleSystem_Get(made)->autoDraw);
+
+    // Leaving: the clean-up's system survives the room end, the sequence's goes.
+    Run_EndRoom(false);
+    ASSERT_NE(s_seqPart7ScriptSystem, -1);
+    EXPECT_EQ(SeqPart7_Number("part_system_exists", {testval::Num(s_seqPart7ScriptSystem)}), 1)
+        << "the sequence's release destroyed the game's system";
+    int32_t filled = 0, highest = 0, length = 0;
+    ParticleSystem_CountLive(filled, highest, length);
+    EXPECT_EQ(filled, 1) << "only the game's system is left";
+
+    // Away, the game makes a system in the slot the sequence's left free.
+    Run_StartRoom(1, false);
+    const auto inHall = static_cast<int32_t>(SeqPart7_Number("part_system_create", {}));
+    EXPECT_EQ(inHall, made);
+    SeqPart7_Frame();
+    Run_EndRoom(false);
+
+    // Back in the yard the sequence plays with a system of its own.
+    Run_StartRoom(0, false);
+    for (int i = 0; i < 3; ++i) SeqPart7_Frame();
+    inst = RoomSequence();
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->particleSystems.size(), 1u);
+    const int32_t again = inst->particleSystems.begin()->second.system;
+    EXPECT_TRUE(ParticleSystem_Exists(again));
+    EXPECT_GT(ParticleSystem_CountParticles(again), 0);
+    for (int32_t game : {s_seqPart7ScriptSystem, inHall}) {
+        EXPECT_NE(again, game);
+        EXPECT_EQ(SeqPart7_Number("part_system_exists", {testval::Num(game)}), 1);
+        EXPECT_EQ(ParticleSystem_CountParticles(game), 0) << "the sequence stepped the game's system " << game;
+    }
+}
