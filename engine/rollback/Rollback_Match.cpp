@@ -71,7 +71,11 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     if (kept == ids.size()) return;
     // Else an index gives an id's first position in the list, where the live
     // instance carrying it is kept; the others go, unless their destroy is
-    // still to come.
+    // still to come. The state of a frame is saved before the frame runs and
+    // a destroy is stamped with the frame it ran in: one stamped with the
+    // state's frame or later was requested after the save, so an instance
+    // the state does not hold was made after it too and goes, else the
+    // frame run again makes it anew and both copies are destroyed.
     m->indexed = true;
     RollbackKeyIndex& savedAt = m->savedAt;
     savedAt.Clear();
@@ -82,6 +86,6 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     for (CInstance* i = FirstInRoom(room, inactive); i; i = NextInRoom(i, inactive)) {
         if (!(i->m_instanceFlags & INSTANCE_MANAGED)) continue;
         if (const int32_t* at = savedAt.Find(static_cast<uint32_t>(i->m_id))) live[static_cast<size_t>(*at)] = i;
-        else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame > frame) m->remove.push_back(i);
+        else if (!(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) || i->m_destroyFrame >= frame) m->remove.push_back(i);
     }
 }
