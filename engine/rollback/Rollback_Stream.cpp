@@ -1515,6 +1515,9 @@ void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
         if (i == nullptr || (i->m_instanceFlags & INSTANCE_DESTROYED)) continue;
         const bool inactive = (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0;
         RoomInstanceList& list = inactive ? room->m_inactive : room->m_active;
+        // A damaged list may name it twice in a row: it is in its place
+        // already (put before itself it would close the list in a circle).
+        if (next[inactive] == i) continue;
         if (std::binary_search(moved.begin(), moved.end(), i)) {
             list.Remove(i);
             if (next[inactive]) list.InsertBefore(i, next[inactive]);

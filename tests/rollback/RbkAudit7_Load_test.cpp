@@ -87,3 +87,51 @@ TEST_F(RbkAudit7Load, ALoadLeavesPendingOnlyWhatWasDestroyedBeforeItsFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The instances of a room list, at most limit of them (a list that runs in a
+// circle stops there).
+size_t RbkAudit7ListLength(const RoomInstanceList& list, size_t limit)
+{
+    size_t n = 0;
+    for (CInstance* i = list.first; i && n < limit; i = i->m_roomNext) ++n;
+    return n;
+}
+
+// A saved-instance list from outside may name one id twice: its records both
+// go to that instance, and when the load changes whether it is deactivated,
+// putting it back in its list meets it twice in a row. Each room list still
+// ends, holding every instance once.
+TEST_F(RbkAudit7Load, ADamagedListNamingAnInstanceTwiceLeavesTheRoomListsWhole)
+{
+    ConsoleCapture quiet;
+    CInstance* a = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    CInstance* b = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    std::vector<int32_t> list;
+    const Bytes block = Block(&list);
+    ASSERT_EQ(list, (std::vector<int32_t>{2, a->m_id, b->m_id}));
+    for (const bool deactivated : {true, false}) {
+        if (deactivated) {
+            a->Deactivate();
+            room->ApplyActivation();
+            ASSERT_TRUE(a->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST);
+        }
+        Load(block, {2, a->m_id, a->m_id});
+        EXPECT_EQ(RbkAudit7ListLength(room->m_active, 8) + RbkAudit7ListLength(room->m_inactive, 8), 2u)
+            << deactivated;
+        EXPECT_FALSE(a->m_instanceFlags & INSTANCE_DEACTIVATED) << deactivated;
+        // A list that runs in a circle is put right, so that the room can
+        // still be ended.
+        if (RbkAudit7ListLength(room->m_active, 8) + RbkAudit7ListLength(room->m_inactive, 8) != 2) {
+            room->m_inactive = {};
+            room->m_active = {};
+            a->m_instanceFlags &= ~(INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST);
+            a->m_roomNext = a->m_roomPrev = b->m_roomNext = b->m_roomPrev = nullptr;
+            room->m_active.Append(a);
+            room->m_active.Append(b);
+        }
+    }
+}
+
+}  // namespace
