@@ -6,6 +6,7 @@
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Math.h"
 #include "objects/Instance.h"
@@ -111,7 +112,7 @@ void F_DefineInput(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 void F_DefineMockInput(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (RefuseAfterCreate("rollback_define_mock_input")) return;
-    if (argc >= 2 && IsStruct(&args[1])) Rollback_DefineMockInput(static_cast<int32_t>(RValue_ToReal(&args[0])), &args[1]);
+    if (argc >= 2 && IsStruct(&args[1])) Rollback_DefineMockInput(VM_Trunc32(RValue_ToReal(&args[0])), &args[1]);
 }
 
 void F_DefineFrameDelay(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -232,7 +233,7 @@ bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* nam
         *player = 0;
         return true;
     }
-    *player = static_cast<int32_t>(RValue_ToReal(id));
+    *player = VM_Trunc32(RValue_ToReal(id));
     return true;
 }
 

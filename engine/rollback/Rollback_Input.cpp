@@ -9,6 +9,7 @@
 #include "core/Error.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_Mapping.h"
@@ -145,7 +146,7 @@ void Rollback_DefineInput(const RValue* definition)
         const char* label = Code_Variable_GetName(0, id);
         if (label == nullptr) label = "";
         if (KindOf(value) == VALUE_NUMBER) {
-            push(label, static_cast<int32_t>(value->val));
+            push(label, VM_Trunc32(value->val));
             return;
         }
         if (KindOf(value) == VALUE_ARRAY && value->pRefArray) {
@@ -155,7 +156,7 @@ void Rollback_DefineInput(const RValue* definition)
                     Error_Report("Input definition with label %s is not a real value or array of reals.", label);
                     continue;
                 }
-                push(label, static_cast<int32_t>(item->val));
+                push(label, VM_Trunc32(item->val));
             }
             return;
         }
@@ -185,7 +186,7 @@ void Rollback_DefineMockInput(int32_t player, const RValue* definition)
         const char* label = Code_Variable_GetName(0, id);
         if (label == nullptr) label = "";
         if (KindOf(value) != VALUE_NUMBER) Error_Report("Mock definition contains non-real value.");
-        const int32_t c = static_cast<int32_t>(RValue_ToReal(value));
+        const int32_t c = VM_Trunc32(RValue_ToReal(value));
         ErrorConsole_Output("Pushing '%s' with keycode '%d' to mock input definition for player_id %d.\n", label, c,
                             player);
         entries.push_back({label, c});
