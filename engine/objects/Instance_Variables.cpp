@@ -191,7 +191,11 @@ bool Set_Solid(CInstance* self, int32_t, RValue* v)
         return true;
     }
     i->m_instanceFlags &= ~INSTANCE_SOLID;
-    bool tracked = i->m_pObject && (i->m_pObject->m_flags & OBJECT_COLLISION_TRACKED);
+    // A type with collision events keeps its instances in the tree, solid or
+    // not, as a change of object does: out of it, one that stands still is
+    // met by nothing that runs into it.
+    bool tracked =
+        i->m_pObject && (i->m_pObject->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS));
     bool all = g_InstanceVariableServices.trackingAll && g_InstanceVariableServices.trackingAll();
     if (!tracked && !all) i->RemoveFromCollisionTree();
     return true;
