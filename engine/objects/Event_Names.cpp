@@ -1,6 +1,7 @@
 #include "objects/Event_Names.h"
 
 #include <cstdio>
+#include <unordered_map>
 
 #include "core/RValue.h"
 #include "platform/MemoryManager.h"
@@ -161,14 +162,27 @@ const char* Event_GetDescription(int32_t type, int32_t sub)
 // Cached texts for the (type, sub-kind) pairs of the per-event table. The
 // collision texts name the other object: the object table drops them when
 // it is freed, so a table loaded later names its own objects.
+// Pairs outside the table (collision events with objects past index 255)
+// are kept aside: the formatted text's buffer is rewritten by the next
+// description, and a running event's name must outlast the events it runs.
 static char* s_descriptions[EVENT_TYPE_COUNT][256];
+static std::unordered_map<uint64_t, char*>& OtherDescriptions()
+{
+    static auto* map = new std::unordered_map<uint64_t, char*>();  // kept to the end, as the table is
+    return *map;
+}
 
 const char* Event_GetCachedDescription(int32_t type, int32_t sub)
 {
-    if (type < 0 || type >= EVENT_TYPE_COUNT || sub < 0 || sub > 255) return Event_GetDescription(type, sub);
-    char*& cell = s_descriptions[type][sub];
-    if (cell == nullptr) cell = String_Duplicate(Event_GetDescription(type, sub));
-    return cell;
+    char** cell;
+    if (type >= 0 && type < EVENT_TYPE_COUNT && sub >= 0 && sub <= 255) {
+        cell = &s_descriptions[type][sub];
+    } else {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) | static_cast<uint32_t>(sub);
+        cell = &OtherDescriptions()[key];
+    }
+    if (*cell == nullptr) *cell = String_Duplicate(Event_GetDescription(type, sub));
+    return *cell;
 }
 
 void Event_ClearDescriptionCache()
@@ -178,4 +192,6 @@ void Event_ClearDescriptionCache()
             MEM_FREE(cell);
             cell = nullptr;
         }
+    for (auto& entry : OtherDescriptions()) MEM_FREE(entry.second);
+    OtherDescriptions().clear();
 }

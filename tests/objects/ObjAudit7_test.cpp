@@ -1,6 +1,7 @@
-// Audit cases of instances, collisions and their built-ins: an instance of a
-// type with collision events that stops being solid keeps its place in the
-// collision tree.
+// Instances, collisions and events: an instance of a type with collision
+// events that stops being solid keeps its place in the collision tree; the
+// name of a running collision event with an object past index 255 outlasts
+// the events it runs.
 #include "BuiltinVar_Support.h"
 #include "Square16Sprite.h"
 #include "objects/Collision.h"
@@ -60,4 +61,43 @@ TEST_F(Audit7Collision, AWallThatStopsBeingSolidStillMeetsWhatRunsIntoIt)
     const std::string m = std::to_string(mover->m_id), w = std::to_string(wall->m_id);
     EXPECT_EQ(Log(), (std::vector<std::string>{"mover:4:1:" + m, "wall:4:0:" + w}));
     EXPECT_EQ(mover->m_x, 30.0f);  // neither is solid: nothing is moved back
+}
+
+namespace {
+
+std::string& Audit7SeenEventName()
+{
+    static std::string name;
+    return name;
+}
+
+// Runs a nested event first; the error report's view of the running event
+// is read afterwards.
+void Audit7NestedThenName(CInstance* self, CInstance*)
+{
+    Perform_EventCatch(self, self, EVENT_OTHER, OTHER_USER0);
+    Audit7SeenEventName() = g_ErrorContext.eventName ? g_ErrorContext.eventName : "";
+}
+
+struct Audit7Events : GameTest {};
+
+}  // namespace
+
+// Collision events with an object past index 255 have no slot in the table of
+// event names; the name the error report shows stays theirs across a nested
+// event.
+TEST_F(Audit7Events, ACollisionEventWithALateObjectKeepsItsNameAcrossANestedEvent)
+{
+    constexpr int32_t kLate = 300;
+    std::vector<std::optional<ObjectDef>> objects(kLate + 1);
+    objects[0] = ObjectDef{"hitter",
+                           -1,
+                           {{EVENT_COLLISION, kLate, Audit7NestedThenName}, {EVENT_OTHER, OTHER_USER0, Audit7Log}}};
+    objects[kLate] = ObjectDef{"late"};
+    ASSERT_TRUE(LoadGame(objects));
+    CInstance* hitter = Create(0);
+    CInstance* late = Create(kLate);
+    Perform_EventCatch(hitter, late, EVENT_COLLISION, kLate);
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Audit7SeenEventName(), " Step Eventlate");
 }
