@@ -28,6 +28,10 @@ uint32_t g_ObjectTableStamp = 0;
 // so they live until the table is freed, whatever happens to their owner.
 static std::vector<CEvent*> s_allEvents;
 
+// The names of deleted types: the error report's view of a running event
+// names its object, which one of its events may delete.
+static std::vector<char*> s_retiredNames;
+
 // Object names by name, for the lookups by name.
 static AssetNameIndex s_objectNames;
 
@@ -244,6 +248,9 @@ void Object_FreeTable()
     for (CEvent* e : s_allEvents) delete e;
     s_allEvents.clear();
     s_allEvents.shrink_to_fit();
+    for (char* name : s_retiredNames) MEM_FREE(name);
+    s_retiredNames.clear();
+    s_retiredNames.shrink_to_fit();
     g_ObjectCount = 0;
     g_InternalObjectIndex = -1;
     g_HasManagedObjects = false;
@@ -305,6 +312,8 @@ bool Object_Delete(int32_t index)
     DetachInstances(t);
     for (auto& c : t->m_children) c.value->m_parent = nullptr;
     if (t->m_parent) t->m_parent->m_children.Delete(index);
+    if (t->m_name) s_retiredNames.push_back(t->m_name);
+    t->m_name = nullptr;
     delete t;
     return true;
 }

@@ -1,12 +1,15 @@
 // Instances, collisions and events: an instance of a type with collision
 // events that stops being solid keeps its place in the collision tree; the
 // name of a running collision event with an object past index 255 outlasts
-// the events it runs.
+// the events it runs, and an object deleted from its own event is still
+// named by the error report.
 #include "BuiltinVar_Support.h"
 #include "Square16Sprite.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
 #include "runner/Run_Frame.h"
+#include "Builtins.h"
+#include "TestValues.h"
 
 using namespace objtest;
 
@@ -100,4 +103,30 @@ TEST_F(Audit7Events, ACollisionEventWithALateObjectKeepsItsNameAcrossANestedEven
     Perform_EventCatch(hitter, late, EVENT_COLLISION, kLate);
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(Audit7SeenEventName(), " Step Eventlate");
+}
+
+namespace {
+
+// Deletes the object whose event runs, then reads the name the error report
+// would give for it.
+void Audit7DeleteOwnObject(CInstance* self, CInstance*)
+{
+    CallBuiltin("object_delete", {testval::Num(self->m_objectIndex)}, self);
+    Audit7SeenEventName() = g_ErrorContext.objectName ? g_ErrorContext.objectName : "";
+}
+
+}  // namespace
+
+// The name stays readable to the end of the event (and of the events it runs
+// in): an error there is reported with it.
+TEST_F(Audit7Events, AnObjectDeletedFromItsOwnEventIsStillNamedByTheErrorReport)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef{"doomed", -1, {{EVENT_OTHER, OTHER_USER0, Audit7DeleteOwnObject}}}}));
+    Function_Free();
+    EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+    CInstance* i = Create(0);
+    Perform_EventCatch(i, i, EVENT_OTHER, OTHER_USER0);
+    EXPECT_EQ(Audit7SeenEventName(), "doomed");
+    EXPECT_FALSE(Object_Exists(0));
+    Function_Free();
 }
