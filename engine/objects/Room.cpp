@@ -80,6 +80,7 @@ CRoom::CRoom() = default;
 // then the deactivated ones that are neither destroyed nor persistent, with
 // the room as the running room meanwhile. Each is marked as destroy-started
 // first, so that destroying it from its own event does not clean it up again.
+// An exception an event throws is reported as unhandled.
 static void CleanUpRemainingInstances(CRoom* room)
 {
     if (!g_GameHeader.version2) return;
@@ -92,7 +93,8 @@ static void CleanUpRemainingInstances(CRoom* room)
             CInstance* next = i->m_roomNext;
             if (!(i->m_instanceFlags & skip)) {
                 i->m_instanceFlags |= INSTANCE_DESTROY_STARTED;
-                PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+                // Caught here: a throw may not leave the room's destructor.
+                Perform_EventCatch(i, i, EVENT_CLEANUP, 0);
             }
             i = next;
         }

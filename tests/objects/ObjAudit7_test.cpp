@@ -1,8 +1,8 @@
 // Instances, collisions and events: an instance of a type with collision
 // events that stops being solid keeps its place in the collision tree; the
 // name of a running collision event with an object past index 255 outlasts
-// the events it runs, and an object deleted from its own event is still
-// named by the error report.
+// the events it runs; an object deleted from its own event is still named
+// by the error report; a CleanUp that throws as its room goes is reported.
 #include "BuiltinVar_Support.h"
 #include "Square16Sprite.h"
 #include "objects/Collision.h"
@@ -129,4 +129,33 @@ TEST_F(Audit7Events, AnObjectDeletedFromItsOwnEventIsStillNamedByTheErrorReport)
     EXPECT_EQ(Audit7SeenEventName(), "doomed");
     EXPECT_FALSE(Object_Exists(0));
     Function_Free();
+}
+
+namespace {
+
+// A CleanUp event that throws, as a script's throw statement does.
+void Audit7ThrowingCleanUp(CInstance* self, CInstance* other)
+{
+    LogEvent(self, other);
+    RValue thrown;
+    RValue_InitReal(&thrown, 7);
+    throw ZBTXSException(&thrown);
+}
+
+void Audit7DropRoomWithThrowingCleanUp()
+{
+    g_GameHeader.version2 = true;  // the instances a room still holds get CleanUp
+    Command_Create(0, 0, 0, 0, nullptr, nullptr);
+    delete g_RunRoom;
+}
+
+}  // namespace
+
+// Thrown while the room goes, the exception is reported as unhandled (the
+// process ends through the report) instead of leaving the room's destructor.
+TEST_F(Audit7Events, ACleanUpThatThrowsAsItsRoomGoesIsReportedAsUnhandled)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef{"fragile", -1, {{EVENT_CLEANUP, 0, Audit7ThrowingCleanUp}}}}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Audit7DropRoomWithThrowingCleanUp(), [](int status) { return WIFEXITED(status); }, "");
 }
