@@ -507,12 +507,12 @@ int32_t Instance_Exists(CInstance* self, CInstance* other, int32_t target)
 int32_t Instance_CountTarget(int32_t target)
 {
     if (target == TARGET_ALL) {
+        // The room's active list alone, as the walks of all (instance_find,
+        // with) go: one activated in this step joins it at the step's end.
         if (g_RunRoom == nullptr) return 0;
         int32_t count = 0;
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
             if (Live(i)) ++count;
-        for (CInstance* i : g_ActivationChangeList)
-            if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Live(i)) ++count;
         return count;
     }
     if (target >= 100000) {

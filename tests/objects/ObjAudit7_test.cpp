@@ -2,7 +2,8 @@
 // events that stops being solid keeps its place in the collision tree; the
 // name of a running collision event with an object past index 255 outlasts
 // the events it runs; an object deleted from its own event is still named
-// by the error report; a CleanUp that throws as its room goes is reported.
+// by the error report; a CleanUp that throws as its room goes is reported;
+// instance_number (all) counts what instance_find (all) walks.
 #include "BuiltinVar_Support.h"
 #include "Square16Sprite.h"
 #include "objects/Collision.h"
@@ -10,6 +11,7 @@
 #include "runner/Run_Frame.h"
 #include "Builtins.h"
 #include "TestValues.h"
+#include "ObjCheck.h"
 
 using namespace objtest;
 
@@ -158,4 +160,45 @@ TEST_F(Audit7Events, ACleanUpThatThrowsAsItsRoomGoesIsReportedAsUnhandled)
     ASSERT_TRUE(LoadGame({ObjectDef{"fragile", -1, {{EVENT_CLEANUP, 0, Audit7ThrowingCleanUp}}}}));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Audit7DropRoomWithThrowingCleanUp(), [](int status) { return WIFEXITED(status); }, "");
+}
+
+namespace {
+
+struct Audit7Counts : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"counted"}}));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        BuiltinVarTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// An instance activated in this step is still on the room's inactive list:
+// the room's active list (all) counts it from the next step, as instance_find
+// and with (all) meet it; the object's count takes it at once, as its walk
+// does.
+TEST_F(Audit7Counts, InstanceNumberAgreesWithInstanceFindRightAfterAnActivation)
+{
+    Create(0);
+    CInstance* b = Create(0);
+    b->Deactivate();
+    UpdateActiveLists();
+    ASSERT_TRUE(room->m_inactive.Contains(b));
+    CallBuiltin("instance_activate_all", {});
+    for (const auto& [target, count] : std::vector<std::pair<int32_t, double>>{{TARGET_ALL, 1}, {0, 2}}) {
+        EXPECT_EQ(objcheck::Real("instance_number", {testval::Num(target)}), count) << target;
+        for (int32_t n = 0; n < static_cast<int32_t>(count); ++n)
+            EXPECT_GT(objcheck::Hit("instance_find", {testval::Num(target), testval::Num(n)}), 0) << target << "," << n;
+        EXPECT_EQ(objcheck::Hit("instance_find", {testval::Num(target), testval::Num(count)}), -4) << target;
+    }
+    UpdateActiveLists();
+    EXPECT_EQ(objcheck::Real("instance_number", {testval::Num(TARGET_ALL)}), 2.0);
 }
