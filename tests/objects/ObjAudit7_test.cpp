@@ -5,13 +5,13 @@
 // by the error report; a CleanUp that throws as its room goes is reported;
 // instance_number (all) counts what instance_find (all) walks.
 #include "BuiltinVar_Support.h"
+#include "Builtins.h"
+#include "ObjCheck.h"
 #include "Square16Sprite.h"
+#include "TestValues.h"
 #include "objects/Collision.h"
 #include "objects/CollisionTree.h"
 #include "runner/Run_Frame.h"
-#include "Builtins.h"
-#include "TestValues.h"
-#include "ObjCheck.h"
 
 using namespace objtest;
 
@@ -95,9 +95,8 @@ TEST_F(Audit7Events, ACollisionEventWithALateObjectKeepsItsNameAcrossANestedEven
 {
     constexpr int32_t kLate = 300;
     std::vector<std::optional<ObjectDef>> objects(kLate + 1);
-    objects[0] = ObjectDef{"hitter",
-                           -1,
-                           {{EVENT_COLLISION, kLate, Audit7NestedThenName}, {EVENT_OTHER, OTHER_USER0, Audit7Log}}};
+    objects[0] = ObjectDef{
+        "hitter", -1, {{EVENT_COLLISION, kLate, Audit7NestedThenName}, {EVENT_OTHER, OTHER_USER0, Audit7Log}}};
     objects[kLate] = ObjectDef{"late"};
     ASSERT_TRUE(LoadGame(objects));
     CInstance* hitter = Create(0);
@@ -159,7 +158,8 @@ TEST_F(Audit7Events, ACleanUpThatThrowsAsItsRoomGoesIsReportedAsUnhandled)
 {
     ASSERT_TRUE(LoadGame({ObjectDef{"fragile", -1, {{EVENT_CLEANUP, 0, Audit7ThrowingCleanUp}}}}));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Audit7DropRoomWithThrowingCleanUp(), [](int status) { return WIFEXITED(status); }, "");
+    EXPECT_EXIT(
+        Audit7DropRoomWithThrowingCleanUp(), [](int status) { return WIFEXITED(status); }, "");
 }
 
 namespace {
