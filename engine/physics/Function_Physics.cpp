@@ -43,14 +43,17 @@ CPhysicsWorld* SettingWorld()
     return WorldOrReport();
 }
 
-CPhysicsFixture* FixtureOrReport(RValue* args)
+CPhysicsFixture* FixtureOrReport(int32_t id)
 {
-    CPhysicsFixture* f = PhysicsFixture_Find(ZBGetInt32(args, 0));
+    CPhysicsFixture* f = PhysicsFixture_Find(id);
     if (f == nullptr) Error_Report("The physics fixture does not exist");
     return f;
 }
 
 // Self's body and the world, in that order of checks; null after a report.
+// The body built-ins find it again once their other arguments are read: a
+// struct argument converts through its valueOf, script code that may change
+// self's object and so replace its body.
 CPhysicsObject* BodyOrReport(CInstance* self, bool needWorld = true)
 {
     CPhysicsObject* o = ZBObject_IsInstance(self) ? Physics_ObjectOf(self) : nullptr;
@@ -153,53 +156,87 @@ PHY_FN(F_PhysicsFixtureCreate)
 PHY_FN(F_PhysicsFixtureDelete)
 {
     PHY_UNUSED;
-    if (FixtureOrReport(args)) PhysicsFixture_Delete(ZBGetInt32(args, 0));
+    const int32_t id = ZBGetInt32(args, 0);
+    if (FixtureOrReport(id)) PhysicsFixture_Delete(id);
 }
 
-template <void (*Set)(CPhysicsFixture*, RValue*)>
+// The setters read their other arguments after the fixture is found; those
+// reading a number find it again then: a struct argument converts through its
+// valueOf, script code that may delete the fixture (a Boolean reads none).
+template <void (*Set)(int32_t, RValue*)>
 PHY_FN(F_PhysicsFixtureDo)
 {
     PHY_UNUSED;
-    if (CPhysicsFixture* f = FixtureOrReport(args)) Set(f, args);
+    const int32_t id = ZBGetInt32(args, 0);
+    if (FixtureOrReport(id)) Set(id, args);
 }
 
-void FixKinematic(CPhysicsFixture* f, RValue*) { f->kinematic = true; }
-void FixAwake(CPhysicsFixture* f, RValue* args) { f->awake = ZBGetBool(args, 1); }
-void FixDensity(CPhysicsFixture* f, RValue* args) { f->def.density = ZBGetFloat(args, 1); }
-void FixRestitution(CPhysicsFixture* f, RValue* args) { f->def.restitution = ZBGetFloat(args, 1); }
-void FixFriction(CPhysicsFixture* f, RValue* args) { f->def.friction = std::max(0.0f, ZBGetFloat(args, 1)); }
-void FixGroup(CPhysicsFixture* f, RValue* args) { f->group = static_cast<int16_t>(ZBGetInt32(args, 1)); }
-void FixSensor(CPhysicsFixture* f, RValue* args) { f->def.isSensor = ZBGetBool(args, 1); }
-void FixLinearDamping(CPhysicsFixture* f, RValue* args) { f->linearDamping = ZBGetFloat(args, 1); }
-void FixAngularDamping(CPhysicsFixture* f, RValue* args) { f->angularDamping = ZBGetFloat(args, 1); }
-void FixPolygon(CPhysicsFixture* f, RValue*) { PhysicsFixture_SetPolygon(f); }
-void FixChain(CPhysicsFixture* f, RValue* args) { PhysicsFixture_SetChain(f, ZBGetBool(args, 1)); }
+void FixKinematic(int32_t id, RValue*) { PhysicsFixture_Find(id)->kinematic = true; }
+void FixAwake(int32_t id, RValue* args) { PhysicsFixture_Find(id)->awake = ZBGetBool(args, 1); }
+void FixDensity(int32_t id, RValue* args)
+{
+    const float v = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->def.density = v;
+}
+void FixRestitution(int32_t id, RValue* args)
+{
+    const float v = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->def.restitution = v;
+}
+void FixFriction(int32_t id, RValue* args)
+{
+    const float v = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->def.friction = std::max(0.0f, v);
+}
+void FixGroup(int32_t id, RValue* args)
+{
+    const int32_t v = ZBGetInt32(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->group = static_cast<int16_t>(v);
+}
+void FixSensor(int32_t id, RValue* args) { PhysicsFixture_Find(id)->def.isSensor = ZBGetBool(args, 1); }
+void FixLinearDamping(int32_t id, RValue* args)
+{
+    const float v = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->linearDamping = v;
+}
+void FixAngularDamping(int32_t id, RValue* args)
+{
+    const float v = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) f->angularDamping = v;
+}
+void FixPolygon(int32_t id, RValue*) { PhysicsFixture_SetPolygon(PhysicsFixture_Find(id)); }
+void FixChain(int32_t id, RValue* args) { PhysicsFixture_SetChain(PhysicsFixture_Find(id), ZBGetBool(args, 1)); }
 
 // The shape setters that take lengths need the world's scale.
-template <void (*Set)(CPhysicsFixture*, RValue*, float)>
+template <void (*Set)(int32_t, RValue*, float)>
 PHY_FN(F_PhysicsFixtureScaled)
 {
     PHY_UNUSED;
-    CPhysicsFixture* f = FixtureOrReport(args);
-    if (f == nullptr) return;
-    if (CPhysicsWorld* w = WorldOrReport()) Set(f, args, w->m_pixelsToMetres);
+    const int32_t id = ZBGetInt32(args, 0);
+    if (FixtureOrReport(id) == nullptr) return;
+    if (CPhysicsWorld* w = WorldOrReport()) Set(id, args, w->m_pixelsToMetres);
 }
 
-void FixCircle(CPhysicsFixture* f, RValue* args, float s) { PhysicsFixture_SetCircle(f, ZBGetFloat(args, 1) * s); }
-void FixBox(CPhysicsFixture* f, RValue* args, float s)
+void FixCircle(int32_t id, RValue* args, float s)
+{
+    const float radius = ZBGetFloat(args, 1);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) PhysicsFixture_SetCircle(f, radius * s);
+}
+void FixBox(int32_t id, RValue* args, float s)
 {
     const auto [halfWidth, halfHeight] = ZBGetFloats<2>(args, 1);
-    PhysicsFixture_SetBox(f, halfWidth * s, halfHeight * s);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) PhysicsFixture_SetBox(f, halfWidth * s, halfHeight * s);
 }
-void FixEdge(CPhysicsFixture* f, RValue* args, float s)
+void FixEdge(int32_t id, RValue* args, float s)
 {
     const auto [x1, y1, x2, y2] = ZBGetFloats<4>(args, 1);
-    PhysicsFixture_SetEdge(f, x1 * s, y1 * s, x2 * s, y2 * s);
+    if (CPhysicsFixture* f = FixtureOrReport(id)) PhysicsFixture_SetEdge(f, x1 * s, y1 * s, x2 * s, y2 * s);
 }
-void FixAddPoint(CPhysicsFixture* f, RValue* args, float s)
+void FixAddPoint(int32_t id, RValue* args, float s)
 {
     const auto [x, y] = ZBGetFloats<2>(args, 1);
-    if (!PhysicsFixture_AddPoint(f, x * s, y * s))
+    CPhysicsFixture* f = FixtureOrReport(id);
+    if (f && !PhysicsFixture_AddPoint(f, x * s, y * s))
         Error_Report("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
@@ -235,8 +272,9 @@ PHY_FN(F_PhysicsApplyAt)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr || o->body->GetType() != b2_dynamicBody) return;
-    const float s = o->world->m_pixelsToMetres;
     const auto [px, py, vx, vy] = ZBGetFloats<4>(args, 0);
+    if ((o = BodyOrReport(self)) == nullptr || o->body->GetType() != b2_dynamicBody) return;
+    const float s = o->world->m_pixelsToMetres;
     b2Vec2 p(px * s, py * s);
     b2Vec2 v(vx, vy);
     if (Local) {
@@ -260,6 +298,7 @@ PHY_FN(F_PhysicsApplyAngularImpulse)
     CPhysicsObject* o = BodyOrReport(self);
     if (o && o->body->GetType() == b2_dynamicBody) {
         const float impulse = ZBGetFloat(args, 0);
+        if ((o = BodyOrReport(self)) == nullptr || o->body->GetType() != b2_dynamicBody) return;
         if (Physics_FiniteOrReport(impulse, PHYSICS_ASSERT_BODY_VALUE) &&
             VelocityStaysFinite(o->body, o->body->GetWorldCenter(), b2Vec2(0, 0), impulse))
             o->body->ApplyAngularImpulse(impulse, true);
@@ -272,6 +311,7 @@ PHY_FN(F_PhysicsApplyTorque)
     CPhysicsObject* o = BodyOrReport(self, false);
     if (o && o->body->GetType() == b2_dynamicBody) {
         const float torque = ZBGetFloat(args, 0);
+        if ((o = BodyOrReport(self, false)) == nullptr || o->body->GetType() != b2_dynamicBody) return;
         if (Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE) &&
             VelocityStaysFinite(o->body, o->body->GetWorldCenter(), b2Vec2(0, 0), torque))
             o->body->ApplyTorque(torque, true);
@@ -283,8 +323,9 @@ PHY_FN(F_PhysicsMassProperties)
     PHY_UNUSED;
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
-    const float s = o->world->m_pixelsToMetres;
     const auto [mass, cx, cy, inertia] = ZBGetFloats<4>(args, 0);
+    if ((o = BodyOrReport(self)) == nullptr) return;
+    const float s = o->world->m_pixelsToMetres;
     PhysicsObject_SetMassData(o, mass, cx * s, cy * s, inertia);
 }
 
@@ -294,10 +335,12 @@ PHY_FN(F_PhysicsTestOverlap)
     RValue_SetReal(&result, 0);
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
-    const float s = o->world->m_pixelsToMetres;
-    const float x = ZBGetFloat(args, 0) * s, y = ZBGetFloat(args, 1) * s;
-    const float angle = ZBGetFloat(args, 2) * PHYSICS_PI / 180.0f;
+    const auto [px, py, degrees] = ZBGetFloats<3>(args, 0);
     const int32_t object = ZBGetInt32(args, 3);
+    if ((o = BodyOrReport(self)) == nullptr) return;
+    const float s = o->world->m_pixelsToMetres;
+    const float x = px * s, y = py * s;
+    const float angle = degrees * PHYSICS_PI / 180.0f;
     // Box2D finds every shape overlapping one placed at no number.
     if (!b2IsValid(x) || !b2IsValid(y) || !b2IsValid(angle)) {
         Physics_ReportAssert("b2IsValid(transform)");
@@ -355,9 +398,14 @@ PHY_FN(F_PhysicsSetMaterial)
     RValue_SetReal(&result, 0);
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
-    b2Fixture* f = o->Find(ZBGetInt32(args, 0));
-    if (f == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    if (o->Find(id) == nullptr) return;
     const float v = ZBGetFloat(args, 1);
+    // Found again: the value's conversion may have removed the fixture or
+    // the body (script code run by a struct's valueOf).
+    if ((o = Physics_ObjectOf(self)) == nullptr) return;
+    b2Fixture* f = o->Find(id);
+    if (f == nullptr) return;
     if (M == Material::Density) {
         if (!(v >= 0)) {
             Physics_ReportAssert("density >= 0.0f");

@@ -180,8 +180,9 @@ JOINT_FN(F_JointGearCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_gear_create", args, self, other, j)) return;
-    CPhysicsJoint* j1 = PhysicsJoint_Find(ZBGetInt32(args, 2));
-    CPhysicsJoint* j2 = PhysicsJoint_Find(ZBGetInt32(args, 3));
+    const int32_t id1 = ZBGetInt32(args, 2), id2 = ZBGetInt32(args, 3);
+    CPhysicsJoint* j1 = PhysicsJoint_Find(id1);
+    CPhysicsJoint* j2 = PhysicsJoint_Find(id2);
     // Joints of another room's world do not exist in this one.
     if (j1 == nullptr || j2 == nullptr || j1->world != j.world || j2->world != j.world) {
         Error_Report("A joint does not exist");
@@ -201,9 +202,17 @@ JOINT_FN(F_JointGearCreate)
     b2GearJointDef def;
     def.bodyA = j.a;
     def.bodyB = j.b;
+    def.ratio = ZBGetFloat(args, 4);
+    // Found again: the ratio's conversion (a struct's valueOf) may have
+    // deleted a joint.
+    j1 = PhysicsJoint_Find(id1);
+    j2 = PhysicsJoint_Find(id2);
+    if (j1 == nullptr || j2 == nullptr || j1->world != j.world || j2->world != j.world) {
+        Error_Report("A joint does not exist");
+        return;
+    }
     def.joint1 = j1->joint;
     def.joint2 = j2->joint;
-    def.ratio = ZBGetFloat(args, 4);
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_GEAR));
 }
 
@@ -255,30 +264,36 @@ JOINT_FN(F_JointFrictionCreate)
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_FRICTION));
 }
 
-CPhysicsJoint* JointOrReport(RValue* args)
+// The joint of that id, or null after the report. The built-ins find it
+// again once their other numbers are read: a struct argument converts
+// through its valueOf, script code that may delete the joint.
+CPhysicsJoint* JointOrReport(int32_t id)
 {
-    CPhysicsJoint* j = PhysicsJoint_Find(ZBGetInt32(args, 0));
+    CPhysicsJoint* j = PhysicsJoint_Find(id);
     if (j == nullptr) Error_Report("A joint does not exist");
     return j;
 }
 
 JOINT_FN(F_JointEnableMotor)
 {
-    if (CPhysicsJoint* j = JointOrReport(args)) PhysicsJoint_EnableMotor(j, ZBGetBool(args, 1));
+    if (CPhysicsJoint* j = JointOrReport(ZBGetInt32(args, 0))) PhysicsJoint_EnableMotor(j, ZBGetBool(args, 1));
 }
 
 JOINT_FN(F_JointGetValue)
 {
-    if (CPhysicsJoint* j = JointOrReport(args)) RValue_SetReal(&result, PhysicsJoint_GetValue(j, ZBGetInt32(args, 1)));
+    const int32_t id = ZBGetInt32(args, 0);
+    if (JointOrReport(id) == nullptr) return;
+    const int32_t code = ZBGetInt32(args, 1);
+    if (CPhysicsJoint* j = JointOrReport(id)) RValue_SetReal(&result, PhysicsJoint_GetValue(j, code));
 }
 
 JOINT_FN(F_JointSetValue)
 {
-    CPhysicsJoint* j = JointOrReport(args);
-    if (j == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    if (JointOrReport(id) == nullptr) return;
     const int32_t code = ZBGetInt32(args, 1);
     const float value = ZBGetFloat(args, 2);
-    PhysicsJoint_SetValue(j, code, value);
+    if (CPhysicsJoint* j = JointOrReport(id)) PhysicsJoint_SetValue(j, code, value);
 }
 
 JOINT_FN(F_JointDelete)

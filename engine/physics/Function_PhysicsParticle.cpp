@@ -159,20 +159,27 @@ void ReadOut(RValue& result, RValue* args, const char* name)
     CPhysicsWorld* w = ParticleWorld(name);
     if (w == nullptr) return;
     const int32_t bufferArg = R == Range::All ? 0 : 1;
-    IBuffer* buffer = Buffer_Get(ZBGetInt32(args, bufferArg));
-    if (buffer == nullptr) {
+    const int32_t bufferIndex = ZBGetInt32(args, bufferArg);
+    if (Buffer_Get(bufferIndex) == nullptr) {
         Error_Report("Illegal Buffer Index");
         return;
     }
     const uint32_t dataFlags = ZBGetUint32(args, bufferArg + 1);
+    const int32_t index = R == Range::All ? 0 : ZBGetInt32(args, 0);
+    // Found again: a struct argument converts through its valueOf, script
+    // code that may delete the buffer.
+    IBuffer* buffer = Buffer_Get(bufferIndex);
+    if (buffer == nullptr) {
+        Error_Report("Illegal Buffer Index");
+        return;
+    }
     if (R == Range::All) {
         PhysicsParticles_WriteData(w, buffer, dataFlags, 0, w->m_particles.Count());
     } else if (R == Range::Particle) {
         // Out of range is nothing to write (and the last int has no successor).
-        const int32_t index = ZBGetInt32(args, 0);
         if (index >= 0 && index < w->m_particles.Count())
             PhysicsParticles_WriteData(w, buffer, dataFlags, index, index + 1);
-    } else if (const PhysicsParticleGroup* g = PhysicsParticles_Group(w, ZBGetInt32(args, 0))) {
+    } else if (const PhysicsParticleGroup* g = PhysicsParticles_Group(w, index)) {
         PhysicsParticles_WriteData(w, buffer, dataFlags, g->first, g->end);
     }
 }
