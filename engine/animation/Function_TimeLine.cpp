@@ -50,20 +50,27 @@ void F_TimeLineClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (CTimeLine* t = TimeLineFn_Of(args, 0)) t->Clear();
 }
 
+// The moment built-ins find their timeline again once the other arguments
+// are read: a struct argument converts through its valueOf, script code that
+// may delete the timeline.
 void F_TimeLineMomentClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CTimeLine* t = TimeLineFn_Of(args, 0)) t->DeleteMoment(ZBGetInt32(args, 1));
+    const int32_t line = TimeLineFn_Arg(args, 0);
+    if (TimeLine_Get(line) == nullptr) return;
+    const int32_t step = ZBGetInt32(args, 1);
+    if (CTimeLine* t = TimeLine_Get(line)) t->DeleteMoment(step);
 }
 
 void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CTimeLine* t = TimeLineFn_Of(args, 0);
-    if (t == nullptr) return;
+    const int32_t line = TimeLineFn_Arg(args, 0);
+    if (TimeLine_Get(line) == nullptr) return;
     const int32_t step = ZBGetInt32(args, 1);
     int32_t id = Callable_IdOfMethod(&args[2]);
     if (id < 0 && !(KindOf(&args[2]) == VALUE_STRUCT)) id = ZBGetInt32(args, 2);
+    CTimeLine* t = TimeLine_Get(line);
     // A step that has a moment keeps its action.
-    if (t->FindMomentExact(step) < 0) t->AddMoment(step, id);
+    if (t && t->FindMomentExact(step) < 0) t->AddMoment(step, id);
 }
 
 void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*)

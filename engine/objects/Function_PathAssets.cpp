@@ -15,8 +15,6 @@ int32_t PathFn_Arg(RValue* args, int32_t i, bool quiet = false)
     return ZBGetRef(args, i, REFTYPE_PATH, Path_GetCount(), nullptr, quiet);
 }
 
-CPath* PathFn_Of(RValue* args, int32_t i) { return Path_Data(PathFn_Arg(args, i)); }
-
 void F_PathExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, Path_Exists(PathFn_Arg(args, 0, true)) ? 1 : 0);
@@ -27,18 +25,21 @@ void F_PathGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     RValue_SetString(&result, Path_GetName(PathFn_Arg(args, 0, true)));
 }
 
-// A getter: the value of the path, or the default without one.
-template <typename Get>
-void PathFn_Getter(RValue& result, RValue* args, double fallback, Get get)
-{
-    CPath* p = PathFn_Of(args, 0);
-    RValue_SetReal(&result, p ? get(p) : fallback);
-}
+// The getters and edits read their other arguments after the path and find
+// it again then: a struct argument converts through its valueOf, script code
+// that may delete the path.
 
-#define PATH_GETTER(fn, fallback, expr)                                                     \
-    void fn(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)                  \
-    {                                                                                       \
-        PathFn_Getter(result, args, fallback, [args](CPath* p) -> double { return expr; }); \
+// A getter: the value of the path, or the default without one.
+#define PATH_GETTER(fn, fallback, expr, ...)                                \
+    void fn(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)  \
+    {                                                                       \
+        const int32_t index = PathFn_Arg(args, 0);                          \
+        double value = fallback;                                            \
+        if (Path_Data(index)) {                                             \
+            __VA_ARGS__;                                                    \
+            if (CPath* p = Path_Data(index)) value = expr;                  \
+        }                                                                   \
+        RValue_SetReal(&result, value);                                     \
     }
 
 PATH_GETTER(F_PathGetLength, -1, p->GetLength())
@@ -46,40 +47,42 @@ PATH_GETTER(F_PathGetKind, -1, p->GetKind())
 PATH_GETTER(F_PathGetClosed, 0, p->GetClosed() ? 1 : 0)
 PATH_GETTER(F_PathGetPrecision, -1, p->GetPrecision())
 PATH_GETTER(F_PathGetNumber, -1, p->GetNumPoints())
-PATH_GETTER(F_PathGetPointX, -1, p->GetPoint(ZBGetInt32(args, 1)).x)
-PATH_GETTER(F_PathGetPointY, -1, p->GetPoint(ZBGetInt32(args, 1)).y)
-PATH_GETTER(F_PathGetPointSpeed, -1, p->GetPoint(ZBGetInt32(args, 1)).speed)
-PATH_GETTER(F_PathGetX, -1, p->GetXAt(ZBGetFloat(args, 1)))
-PATH_GETTER(F_PathGetY, -1, p->GetYAt(ZBGetFloat(args, 1)))
-PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(ZBGetFloat(args, 1)))
+PATH_GETTER(F_PathGetPointX, -1, p->GetPoint(n).x, const int32_t n = ZBGetInt32(args, 1))
+PATH_GETTER(F_PathGetPointY, -1, p->GetPoint(n).y, const int32_t n = ZBGetInt32(args, 1))
+PATH_GETTER(F_PathGetPointSpeed, -1, p->GetPoint(n).speed, const int32_t n = ZBGetInt32(args, 1))
+PATH_GETTER(F_PathGetX, -1, p->GetXAt(at), const float at = ZBGetFloat(args, 1))
+PATH_GETTER(F_PathGetY, -1, p->GetYAt(at), const float at = ZBGetFloat(args, 1))
+PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(at), const float at = ZBGetFloat(args, 1))
 #undef PATH_GETTER
 
-// An edit: runs on the path, nothing without one. Its arguments are read one
-// statement after another, in the order the script gives them.
-#define PATH_EDIT(fn, ...)                                          \
+// An edit: runs on the path, nothing without one. Its other arguments are
+// read one statement after another, in the order the script gives them.
+#define PATH_EDIT(fn, action, ...)                                  \
     void fn(RValue&, CInstance*, CInstance*, int32_t, RValue* args) \
     {                                                               \
-        if (CPath* p = PathFn_Of(args, 0)) {                        \
+        const int32_t index = PathFn_Arg(args, 0);                  \
+        if (Path_Data(index)) {                                     \
             __VA_ARGS__;                                            \
+            if (CPath* p = Path_Data(index)) action;                \
         }                                                           \
     }
 
-PATH_EDIT(F_PathSetKind, p->SetKind(ZBGetInt32(args, 1)))
-PATH_EDIT(F_PathSetClosed, p->SetClosed(ZBGetBool(args, 1)))
-PATH_EDIT(F_PathSetPrecision, p->SetPrecision(ZBGetInt32(args, 1)))
-PATH_EDIT(F_PathAddPoint, const auto [x, y, speed] = ZBGetFloats<3>(args, 1); p->AddPoint(x, y, speed))
-PATH_EDIT(F_PathInsertPoint, const int32_t n = ZBGetInt32(args, 1); const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
-          p->InsertPoint(n, x, y, speed))
-PATH_EDIT(F_PathChangePoint, const int32_t n = ZBGetInt32(args, 1); const auto [x, y, speed] = ZBGetFloats<3>(args, 2);
-          p->ChangePoint(n, x, y, speed))
-PATH_EDIT(F_PathDeletePoint, p->DeletePoint(ZBGetInt32(args, 1)))
+PATH_EDIT(F_PathSetKind, p->SetKind(kind), const int32_t kind = ZBGetInt32(args, 1))
+PATH_EDIT(F_PathSetClosed, p->SetClosed(closed), const bool closed = ZBGetBool(args, 1))
+PATH_EDIT(F_PathSetPrecision, p->SetPrecision(precision), const int32_t precision = ZBGetInt32(args, 1))
+PATH_EDIT(F_PathAddPoint, p->AddPoint(x, y, speed), const auto [x, y, speed] = ZBGetFloats<3>(args, 1))
+PATH_EDIT(F_PathInsertPoint, p->InsertPoint(n, x, y, speed), const int32_t n = ZBGetInt32(args, 1);
+          const auto [x, y, speed] = ZBGetFloats<3>(args, 2))
+PATH_EDIT(F_PathChangePoint, p->ChangePoint(n, x, y, speed), const int32_t n = ZBGetInt32(args, 1);
+          const auto [x, y, speed] = ZBGetFloats<3>(args, 2))
+PATH_EDIT(F_PathDeletePoint, p->DeletePoint(n), const int32_t n = ZBGetInt32(args, 1))
 PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
 PATH_EDIT(F_PathFlip, p->Flip())
-PATH_EDIT(F_PathRotate, p->Rotate(ZBGetFloat(args, 1)))
-PATH_EDIT(F_PathRescale, const auto [xscale, yscale] = ZBGetFloats<2>(args, 1); p->Rescale(xscale, yscale))
-PATH_EDIT(F_PathShift, const auto [dx, dy] = ZBGetFloats<2>(args, 1); p->Shift(dx, dy))
+PATH_EDIT(F_PathRotate, p->Rotate(angle), const float angle = ZBGetFloat(args, 1))
+PATH_EDIT(F_PathRescale, p->Rescale(xscale, yscale), const auto [xscale, yscale] = ZBGetFloats<2>(args, 1))
+PATH_EDIT(F_PathShift, p->Shift(dx, dy), const auto [dx, dy] = ZBGetFloats<2>(args, 1))
 #undef PATH_EDIT
 
 void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Path_Add()); }
@@ -103,8 +106,10 @@ void F_PathAssign(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void F_PathAppend(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CPath* destination = PathFn_Of(args, 0);
-    CPath* source = PathFn_Of(args, 1);
+    // Both found once both are read (the second's conversion may delete the first).
+    const int32_t to = PathFn_Arg(args, 0), from = PathFn_Arg(args, 1);
+    CPath* destination = Path_Data(to);
+    CPath* source = Path_Data(from);
     if (destination == nullptr) Error_Report("Appending to non-existing path.");
     else if (source == nullptr) Error_Report("Appending a non-existing path.");
     else destination->Append(source);

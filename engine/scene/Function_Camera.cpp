@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Variable_BuiltIn.h"
@@ -13,11 +14,15 @@
 namespace {
 
 // The camera of argument i; the result is -1 first (the family's convention).
-CCamera* CameraArg(RValue& result, RValue* args, int32_t i)
+// The setters find it again once their other arguments are read: a struct
+// argument converts through its valueOf, script code that may destroy the
+// camera.
+CCamera* CameraOf(RValue& result, int32_t id)
 {
     RValue_SetReal(&result, -1);
-    return g_CameraManager.GetCamera(ZBGetInt32(args, i));
+    return g_CameraManager.GetCamera(id);
 }
+CCamera* CameraArg(RValue& result, RValue* args, int32_t i) { return CameraOf(result, ZBGetInt32(args, i)); }
 
 bool CameraCount(int32_t argc, int32_t expected)
 {
@@ -43,17 +48,26 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int32_t argc, RV
         Error_Report("camera_create_view() - must have at least 4 arguments");
         return;
     }
+    // Every argument is read before the camera is made: their conversion runs
+    // script code, which may destroy cameras.
+    const auto [x, y, width, height] = ZBGetFloats<4>(args, 0);
+    const float angle = argc > 4 ? ZBGetFloat(args, 4) : 0.0f;
+    const int32_t target = argc > 5 ? ZBGetInt32(args, 5) : -1;
+    const float speedX = argc > 6 ? ZBGetFloat(args, 6) : -1.0f;
+    const float speedY = argc > 7 ? ZBGetFloat(args, 7) : -1.0f;
+    const float borderX = argc > 8 ? ZBGetFloat(args, 8) : 0.0f;
+    const float borderY = argc > 9 ? ZBGetFloat(args, 9) : 0.0f;
     CCamera* c = g_CameraManager.CreateCamera();
-    c->viewX = ZBGetFloat(args, 0);
-    c->viewY = ZBGetFloat(args, 1);
-    c->viewWidth = ZBGetFloat(args, 2);
-    c->viewHeight = ZBGetFloat(args, 3);
-    c->angle = argc > 4 ? ZBGetFloat(args, 4) : 0.0f;
-    c->target = argc > 5 ? ZBGetInt32(args, 5) : -1;
-    c->speedX = argc > 6 ? ZBGetFloat(args, 6) : -1.0f;
-    c->speedY = argc > 7 ? ZBGetFloat(args, 7) : -1.0f;
-    c->borderX = argc > 8 ? ZBGetFloat(args, 8) : 0.0f;
-    c->borderY = argc > 9 ? ZBGetFloat(args, 9) : 0.0f;
+    c->viewX = x;
+    c->viewY = y;
+    c->viewWidth = width;
+    c->viewHeight = height;
+    c->angle = angle;
+    c->target = target;
+    c->speedX = speedX;
+    c->speedY = speedY;
+    c->borderX = borderX;
+    c->borderY = borderY;
     c->Rebuild();
     RValue_SetReal(&result, c->id);
 }
@@ -77,8 +91,10 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
 {
     RValue_SetReal(&result, -1);
     if (!CameraCount(argc, 2)) return;
-    CCamera* dst = g_CameraManager.GetCamera(ZBGetInt32(args, 0));
-    CCamera* src = g_CameraManager.GetCamera(ZBGetInt32(args, 1));
+    // Both found once both are read (the second's conversion may destroy the first).
+    const int32_t to = ZBGetInt32(args, 0), from = ZBGetInt32(args, 1);
+    CCamera* dst = g_CameraManager.GetCamera(to);
+    CCamera* src = g_CameraManager.GetCamera(from);
     if (!dst) return Error_Report("camera_copy_transforms() - camera to copy to doesn't exist");
     if (!src) return Error_Report("camera_copy_transforms() - camera to copy from doesn't exist");
     if (dst == src) return Error_Report("camera_copy_transforms() - source and destination cameras are the same");
@@ -117,14 +133,19 @@ void CameraSetMatrix(RValue& result, int32_t argc, RValue* args, bool projection
 {
     RValue_SetReal(&result, -1);
     if (!CameraCount(argc, 2)) return;
-    CCamera* c = CameraArg(result, args, 0);
-    if (!c) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    if (!CameraOf(result, id)) return;
     const char* name = projection ? "camera_set_proj_mat" : "camera_set_view_mat";
     RefArray* a = KindOf(&args[1]) == VALUE_ARRAY ? args[1].pRefArray : nullptr;
     if (!a) return Error_Report("%s() - array invalid (has it been created properly?)", name);
     if (Array_Length(a) != 16) return Error_Report("%s() - must be 16 entries in array", name);
-    float m[16];
-    for (int32_t i = 0; i < 16; ++i) m[i] = ZBGetFloat(a->items, i);
+    // The elements are held while they convert (a struct's valueOf may resize
+    // the array), and the camera is found again after.
+    const ArgumentCopies held(16, a->items);
+    float m[16] = {};
+    for (int32_t i = 0; i < held.count; ++i) m[i] = ZBGetFloat(held.values, i);
+    CCamera* c = g_CameraManager.GetCamera(id);
+    if (!c) return;
     if (c->dirty) c->Rebuild();
     if (projection) c->SetProjMatrix(m);
     else c->SetViewMatrix(m);
@@ -149,10 +170,13 @@ CAMERA_SCRIPT_SETTER(F_CameraSetEndScript, SetEndScript)
     void NAME(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)   \
     {                                                                               \
         if (!CameraCount(argc, 3)) return RValue_SetReal(&result, -1);              \
-        CCamera* c = CameraArg(result, args, 0);                                    \
+        const int32_t id = ZBGetInt32(args, 0);                                     \
+        if (!CameraOf(result, id)) return;                                          \
+        const auto [a, b] = ZBGetFloats<2>(args, 1);                                \
+        CCamera* c = g_CameraManager.GetCamera(id);                                 \
         if (!c) return;                                                             \
-        c->A = ZBGetFloat(args, 1);                                                 \
-        c->B = ZBGetFloat(args, 2);                                                 \
+        c->A = a;                                                                   \
+        c->B = b;                                                                   \
         if (DIRTY) c->dirty = true;                                                 \
     }
 CAMERA_PAIR_SETTER(F_CameraSetViewPos, viewX, viewY, true)
@@ -164,16 +188,22 @@ CAMERA_PAIR_SETTER(F_CameraSetViewBorder, borderX, borderY, false)
 void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!CameraCount(argc, 2)) return RValue_SetReal(&result, -1);
-    CCamera* c = CameraArg(result, args, 0);
+    const int32_t id = ZBGetInt32(args, 0);
+    if (!CameraOf(result, id)) return;
+    const float angle = ZBGetFloat(args, 1);
+    CCamera* c = g_CameraManager.GetCamera(id);
     if (!c) return;
-    c->angle = ZBGetFloat(args, 1);
+    c->angle = angle;
     c->dirty = true;
 }
 
 void F_CameraSetViewTarget(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     if (!CameraCount(argc, 2)) return RValue_SetReal(&result, -1);
-    if (CCamera* c = CameraArg(result, args, 0)) c->target = ZBGetInt32(args, 1);
+    const int32_t id = ZBGetInt32(args, 0);
+    if (!CameraOf(result, id)) return;
+    const int32_t target = ZBGetInt32(args, 1);
+    if (CCamera* c = g_CameraManager.GetCamera(id)) c->target = target;
 }
 
 void CameraReturnMatrix(RValue& result, const float* m)
