@@ -46,6 +46,10 @@ BUILTIN(F_ZipAddFile)
     const char* destination = ZBGetString(args, 1);
     const char* source = ZBGetString(args, 2);
     const int32_t extra = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    // Asked again: a struct's valueOf (script code) may have started a save,
+    // whose loads walk the entries.
+    if (ZipFile_IsSaving(zip))
+        return Error_Report("zip_add_file() - can't add new file as specified zip file is currently being saved");
     ZipFile_AddEntry(zip, destination, source, extra);
     RValue_SetReal(&result, 0);
 }
