@@ -172,8 +172,11 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         const int32_t index = ZBGetInt32(args, 3);
         if (IBuffer* buffer = Buffer_Get(index)) {
             if (buffer->UsedSize() != 0) {
-                body = buffer->Data();
-                bodySize = buffer->UsedSize();
+                // Copied: the headers' texts may run script code (a struct's
+                // toString) that frees the buffer.
+                textBody.assign(reinterpret_cast<const char*>(buffer->Data()), size_t(buffer->UsedSize()));
+                body = reinterpret_cast<const uint8_t*>(textBody.data());
+                bodySize = static_cast<int64_t>(textBody.size());
             } else {
                 target = new HttpBufferTarget{index, buffer};
             }
@@ -193,7 +196,10 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         return;
     }
     if (body && contentLength >= 0 && contentLength < bodySize) bodySize = contentLength;
-    if (target) target->buffer->m_pendingOperations++;
+    // The answer's buffer is held only while it is still there: the headers'
+    // texts may have freed it (it is then found missing at the answer too).
+    if (target && Buffer_Get(target->index) != target->buffer) *target = HttpBufferTarget{-1, nullptr};
+    if (target && target->buffer) target->buffer->m_pendingOperations++;
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
                                       target ? Http_BufferResult : Http_TextResult, target ? Http_BufferCleanup : nullptr,
                                       target, noCookies);
@@ -202,7 +208,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
         RValue_SetReal(&result, HTTP_LastStartedId());
     } else if (target) {
         // Nothing will answer into the buffer: it is free again.
-        target->buffer->m_pendingOperations--;
+        if (target->buffer) target->buffer->m_pendingOperations--;
         delete target;
     }
 }

@@ -1,12 +1,14 @@
-// Service built-ins called through the table with a struct argument whose
-// valueOf (script code) changes the object the built-in checked: a zip file
-// whose save starts while zip_add_file reads its last argument.
+// Service built-ins called through the table with a struct whose valueOf or
+// toString (script code) changes what the built-in found: a zip file whose
+// save starts while zip_add_file reads its last argument, a request's buffer
+// freed while http_request makes its headers' texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "../library/AsyncFolders.h"
 #include "../library/DsTestUtil.h"
@@ -14,6 +16,9 @@
 #include "Builtins.h"
 #include "core/Struct.h"
 #include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
+#include "library/DsMap.h"
+#include "services/Http_Requests.h"
 #include "services/ZipFile.h"
 
 using namespace ds_test;
@@ -28,17 +33,29 @@ void F_VSvc7SvcValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_SetReal(&r, 0);
 }
 
-// A struct converting to 0 through the valueOf above, running action.
+void F_VSvc7SvcToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_VSvc7SvcAction) g_VSvc7SvcAction();
+    RValue_Release(&r);
+    RValue_InitString(&r, "1");
+}
+
+// A struct converting to 0 (or "1" as text) through the methods above,
+// running action.
 V VSvc7SvcStruct(std::function<void()> action)
 {
     g_VSvc7SvcAction = std::move(action);
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_VSvc7SvcValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    const std::pair<const char*, TBuiltinFunction> methods[] = {{"valueOf", F_VSvc7SvcValueOf},
+                                                                 {"toString", F_VSvc7SvcToString}};
+    for (const auto& [name, fn] : methods) {
+        RValue method;
+        method.pObj = JS_NewBuiltinFunction(fn, 0, false);
+        method.flags = 0;
+        method.kind = VALUE_STRUCT;
+        JS_PutProperty(o, name, &method, false);
+    }
     return v;
 }
 
@@ -74,6 +91,29 @@ TEST_F(VSvc7ServiceLookups, ZipAddFileWhoseArgumentStartsASaveIsRefused)
     for (int i = 0; i < 8; ++i) Http_ProcessResponses();
     EXPECT_FALSE(ZipFile_IsSaving(ZipFile_Of(&zip.v)));
     EXPECT_EQ(Call("zip_unzip", {V("out.zip"), V("restored")}).Num(), 1);
+}
+
+// A header's text frees the body buffer (or the empty buffer the answer would
+// go to): the body sent is the one handed in, and the freed buffer is left.
+TEST_F(VSvc7ServiceLookups, HttpRequestWhoseHeaderFreesItsBufferLeavesIt)
+{
+    if (Function_FindBuiltin("ds_map_add") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
+    for (const int32_t size : {4, 0}) {
+        const int32_t buffer = Buffer_Create(4, 1, 1);
+        if (size) Buffer_WriteBytesByIndex(buffer, reinterpret_cast<const uint8_t*>("abcd"), size);
+        const int32_t map = DsMap_CreateWithPairs(0);
+        Call("ds_map_add", {V::Ref(REFTYPE_DS_MAP, map), V("X-A"), VSvc7SvcStruct([buffer] { Buffer_Free(buffer); })});
+        const double id =
+            Call("http_request", {V("http://127.0.0.1:9/"), V("POST"), V::Ref(REFTYPE_DS_MAP, map), V(buffer)}).Num();
+        EXPECT_GE(id, 0) << size;
+        EXPECT_EQ(Buffer_Get(buffer), nullptr);
+        DsMap_DestroyIndex(map);
+    }
+    for (int i = 0; i < 400 && HTTP_RunningCount() > 0; ++i) {
+        Http_ProcessResponses();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Async_ClearRequests();
 }
 
 }  // namespace vsvc7_services_test
