@@ -183,19 +183,27 @@ int32_t IOBuiltin_KeyEdge(int32_t start, int32_t size)
 
 IO_BUILTIN(F_VirtualKeyAdd)
 {
-    const int32_t slot = IO_FindFreeVirtualKey();
+    int32_t slot = IO_FindFreeVirtualKey();
     IOVirtualKey* k = IO_GetVirtualKey(slot);
     if (k == nullptr) {
         RValue_SetReal(&result, -1.0);
         return;
     }
     const int32_t x = ZBGetInt32(args, 0), y = ZBGetInt32(args, 1), w = ZBGetInt32(args, 2), h = ZBGetInt32(args, 3);
+    const int32_t key = ZBGetInt32(args, 4);
+    // The free slot is found again: a struct argument converts through its
+    // valueOf, script code that may have added a key in the one found first.
+    slot = IO_FindFreeVirtualKey();
+    if ((k = IO_GetVirtualKey(slot)) == nullptr) {
+        RValue_SetReal(&result, -1.0);
+        return;
+    }
     const uint16_t index = k->index;
     *k = IOVirtualKey{};
     k->index = index;
     k->left = x, k->top = y, k->width = w, k->height = h;
     k->right = IOBuiltin_KeyEdge(x, w), k->bottom = IOBuiltin_KeyEdge(y, h);
-    k->key = ZBGetInt32(args, 4);
+    k->key = key;
     k->flags = IO_VIRTUAL_KEY_IN_USE;
     RValue_SetReal(&result, slot + 1);
 }
