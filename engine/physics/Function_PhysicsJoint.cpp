@@ -32,21 +32,50 @@ struct JointBodies {
     b2Body* a = nullptr;
     b2Body* b = nullptr;
     float ptm = 1;
+    int32_t first = -1, second = -1;  // the two instance arguments
 };
 
-// The checks every creator shares; false after its report.
+// The body checks every creator shares, on the two instances found.
+bool CheckBodies(const char* name, CInstance* ia, CInstance* ib, JointBodies& out);
+
+// The checks every creator shares; false after its report. The creators make
+// them again (BodiesAgain) once their other arguments are read: a struct
+// argument converts through its valueOf, script code that may change an
+// instance's object and so replace its body.
 bool ResolveBodies(const char* name, RValue* args, CInstance* self, CInstance* other, JointBodies& out)
 {
-    CInstance* ia = ResolveInstance(ZBGetInt32(args, 0), self, other);
+    out.first = ZBGetInt32(args, 0);
+    CInstance* ia = ResolveInstance(out.first, self, other);
     if (ia == nullptr) {
-        Error_Report("Unable to find instance: %d", ZBGetInt32(args, 0));
+        Error_Report("Unable to find instance: %d", out.first);
         return false;
     }
-    CInstance* ib = ResolveInstance(ZBGetInt32(args, 1), self, other);
+    out.second = ZBGetInt32(args, 1);
+    CInstance* ib = ResolveInstance(out.second, self, other);
     if (ib == nullptr) {
-        Error_Report("Unable to find instance: %d", ZBGetInt32(args, 1));
+        Error_Report("Unable to find instance: %d", out.second);
         return false;
     }
+    return CheckBodies(name, ia, ib, out);
+}
+
+bool BodiesAgain(const char* name, CInstance* self, CInstance* other, JointBodies& out)
+{
+    CInstance* ia = ResolveInstance(out.first, self, other);
+    if (ia == nullptr) {
+        Error_Report("Unable to find instance: %d", out.first);
+        return false;
+    }
+    CInstance* ib = ResolveInstance(out.second, self, other);
+    if (ib == nullptr) {
+        Error_Report("Unable to find instance: %d", out.second);
+        return false;
+    }
+    return CheckBodies(name, ia, ib, out);
+}
+
+bool CheckBodies(const char* name, CInstance* ia, CInstance* ib, JointBodies& out)
+{
     out.world = Physics_CurrentWorld();
     if (Physics_ObjectOf(ia) == nullptr || Physics_ObjectOf(ib) == nullptr) {
         if (out.world)
@@ -89,6 +118,7 @@ JOINT_FN(F_JointDistanceCreate)
     if (!ResolveBodies("physics_joint_distance_create", args, self, other, j)) return;
     const b2Vec2 anchorA = Point(args, 2, j.ptm);
     const b2Vec2 anchorB = Point(args, 4, j.ptm);
+    if (!BodiesAgain("physics_joint_distance_create", self, other, j)) return;
     b2DistanceJointDef def;
     def.Initialize(j.a, j.b, anchorA, anchorB);
     def.collideConnected = ZBGetBool(args, 6);
@@ -100,13 +130,17 @@ JOINT_FN(F_JointRopeCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_rope_distance_create", args, self, other, j)) return;
+    const b2Vec2 anchorA = Point(args, 2, j.ptm);
+    const b2Vec2 anchorB = Point(args, 4, j.ptm);
+    const float maxLength = ZBGetFloat(args, 6) * j.ptm;
+    if (!BodiesAgain("physics_rope_distance_create", self, other, j)) return;
     // A distance joint that only holds a maximum length.
     b2DistanceJointDef def;
     def.bodyA = j.a;
     def.bodyB = j.b;
-    def.localAnchorA = j.a->GetLocalPoint(Point(args, 2, j.ptm));
-    def.localAnchorB = j.b->GetLocalPoint(Point(args, 4, j.ptm));
-    def.maxLength = ZBGetFloat(args, 6) * j.ptm;
+    def.localAnchorA = j.a->GetLocalPoint(anchorA);
+    def.localAnchorB = j.b->GetLocalPoint(anchorB);
+    def.maxLength = maxLength;
     def.length = def.maxLength;
     def.minLength = 0;
     def.collideConnected = ZBGetBool(args, 7);
@@ -118,13 +152,19 @@ JOINT_FN(F_JointRevoluteCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_revolute_create", args, self, other, j)) return;
+    const b2Vec2 anchor = Point(args, 2, j.ptm);
+    const float lower = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
+    const float upper = ZBGetFloat(args, 5) * PHYSICS_PI / 180.0f;
+    const bool enableLimit = ZBGetBool(args, 6);
+    const auto [maxMotorTorque, motorSpeed] = ZBGetFloats<2>(args, 7);
+    if (!BodiesAgain("physics_joint_revolute_create", self, other, j)) return;
     b2RevoluteJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
-    def.lowerAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
-    def.upperAngle = ZBGetFloat(args, 5) * PHYSICS_PI / 180.0f;
-    def.enableLimit = ZBGetBool(args, 6);
-    def.maxMotorTorque = ZBGetFloat(args, 7);
-    def.motorSpeed = ZBGetFloat(args, 8);
+    def.Initialize(j.a, j.b, anchor);
+    def.lowerAngle = lower;
+    def.upperAngle = upper;
+    def.enableLimit = enableLimit;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
     def.enableMotor = ZBGetBool(args, 9);
     def.collideConnected = ZBGetBool(args, 10);
     if (!(def.lowerAngle <= def.upperAngle)) {
@@ -141,13 +181,18 @@ JOINT_FN(F_JointPrismaticCreate)
     if (!ResolveBodies("physics_joint_prismatic_create", args, self, other, j)) return;
     const b2Vec2 anchor = Point(args, 2, j.ptm);
     const b2Vec2 axis = Axis(args, 4);
+    const float lower = ZBGetFloat(args, 6) * j.ptm;
+    const float upper = ZBGetFloat(args, 7) * j.ptm;
+    const bool enableLimit = ZBGetBool(args, 8);
+    const auto [maxMotorForce, motorSpeed] = ZBGetFloats<2>(args, 9);
+    if (!BodiesAgain("physics_joint_prismatic_create", self, other, j)) return;
     b2PrismaticJointDef def;
     def.Initialize(j.a, j.b, anchor, axis);
-    def.lowerTranslation = ZBGetFloat(args, 6) * j.ptm;
-    def.upperTranslation = ZBGetFloat(args, 7) * j.ptm;
-    def.enableLimit = ZBGetBool(args, 8);
-    def.maxMotorForce = ZBGetFloat(args, 9);
-    def.motorSpeed = ZBGetFloat(args, 10);
+    def.lowerTranslation = lower;
+    def.upperTranslation = upper;
+    def.enableLimit = enableLimit;
+    def.maxMotorForce = maxMotorForce;
+    def.motorSpeed = motorSpeed;
     def.enableMotor = ZBGetBool(args, 11);
     def.collideConnected = ZBGetBool(args, 12);
     if (!(def.lowerTranslation <= def.upperTranslation)) {
@@ -163,8 +208,10 @@ JOINT_FN(F_JointPulleyCreate)
     JointBodies j;
     if (!ResolveBodies("physics_joint_pulley_create", args, self, other, j)) return;
     const b2Vec2 groundA = Point(args, 2, j.ptm), groundB = Point(args, 4, j.ptm);
-    const b2Vec2 anchorA = j.a->GetWorldPoint(Axis(args, 6)), anchorB = j.b->GetWorldPoint(Axis(args, 8));
+    const b2Vec2 localA = Axis(args, 6), localB = Axis(args, 8);
     const float ratio = ZBGetFloat(args, 10);
+    if (!BodiesAgain("physics_joint_pulley_create", self, other, j)) return;
+    const b2Vec2 anchorA = j.a->GetWorldPoint(localA), anchorB = j.b->GetWorldPoint(localB);
     if (!(ratio > b2_epsilon)) {
         Physics_ReportAssert("ratio > b2_epsilon");
         return;
@@ -199,12 +246,14 @@ JOINT_FN(F_JointGearCreate)
         Physics_ReportAssert("m_bodyB->m_type == b2_dynamicBody");
         return;
     }
+    const float ratio = ZBGetFloat(args, 4);
+    // Found again: the ratio's conversion (a struct's valueOf) may have
+    // deleted a joint or replaced a body.
+    if (!BodiesAgain("physics_joint_gear_create", self, other, j)) return;
     b2GearJointDef def;
     def.bodyA = j.a;
     def.bodyB = j.b;
-    def.ratio = ZBGetFloat(args, 4);
-    // Found again: the ratio's conversion (a struct's valueOf) may have
-    // deleted a joint.
+    def.ratio = ratio;
     j1 = PhysicsJoint_Find(id1);
     j2 = PhysicsJoint_Find(id2);
     if (j1 == nullptr || j2 == nullptr || j1->world != j.world || j2->world != j.world) {
@@ -221,11 +270,14 @@ JOINT_FN(F_JointWeldCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_weld_create", args, self, other, j)) return;
-    b2WeldJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
+    const b2Vec2 anchor = Point(args, 2, j.ptm);
     // The reference angle in degrees, as physics angles are.
-    def.referenceAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
+    const float referenceAngle = ZBGetFloat(args, 4) * PHYSICS_PI / 180.0f;
     const auto [frequency, damping] = ZBGetFloats<2>(args, 5);
+    if (!BodiesAgain("physics_joint_weld_create", self, other, j)) return;
+    b2WeldJointDef def;
+    def.Initialize(j.a, j.b, anchor);
+    def.referenceAngle = referenceAngle;
     def.collideConnected = ZBGetBool(args, 7);
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WELD, frequency, damping));
 }
@@ -237,12 +289,14 @@ JOINT_FN(F_JointWheelCreate)
     if (!ResolveBodies("physics_joint_wheel_create", args, self, other, j)) return;
     const b2Vec2 anchor = Point(args, 2, j.ptm);
     const b2Vec2 axis = Axis(args, 4);
+    const bool enableMotor = ZBGetBool(args, 6);
+    const auto [maxMotorTorque, motorSpeed, frequency, damping] = ZBGetFloats<4>(args, 7);
+    if (!BodiesAgain("physics_joint_wheel_create", self, other, j)) return;
     b2WheelJointDef def;
     def.Initialize(j.a, j.b, anchor, axis);
-    def.enableMotor = ZBGetBool(args, 6);
-    def.maxMotorTorque = ZBGetFloat(args, 7);
-    def.motorSpeed = ZBGetFloat(args, 8);
-    const auto [frequency, damping] = ZBGetFloats<2>(args, 9);
+    def.enableMotor = enableMotor;
+    def.maxMotorTorque = maxMotorTorque;
+    def.motorSpeed = motorSpeed;
     def.collideConnected = ZBGetBool(args, 11);
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_WHEEL, frequency, damping));
 }
@@ -252,10 +306,13 @@ JOINT_FN(F_JointFrictionCreate)
     RValue_SetReal(&result, -1);
     JointBodies j;
     if (!ResolveBodies("physics_joint_friction_create", args, self, other, j)) return;
+    const b2Vec2 anchor = Point(args, 2, j.ptm);
+    const auto [maxForce, maxTorque] = ZBGetFloats<2>(args, 4);
+    if (!BodiesAgain("physics_joint_friction_create", self, other, j)) return;
     b2FrictionJointDef def;
-    def.Initialize(j.a, j.b, Point(args, 2, j.ptm));
-    def.maxForce = ZBGetFloat(args, 4);
-    def.maxTorque = ZBGetFloat(args, 5);
+    def.Initialize(j.a, j.b, anchor);
+    def.maxForce = maxForce;
+    def.maxTorque = maxTorque;
     def.collideConnected = ZBGetBool(args, 6);
     if (!(def.maxForce >= 0 && def.maxTorque >= 0)) {
         Physics_ReportAssert("b2IsValid(force) && force >= 0.0f");

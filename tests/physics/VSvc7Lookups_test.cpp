@@ -116,6 +116,36 @@ struct VSvc7PhysicsLookups : PhysicsTest {
                   "A joint does not exist");
         EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), joints - 1);
         Step();
+        // A creator whose last number's conversion changes a's object, taking
+        // the body found first: no joint is made on the freed body.
+        const double gearFirst = hinge(), gearSecond = hinge();
+        const struct {
+            const char* name;
+            std::vector<double> rest;  // after the two instances
+            size_t at;                 // the argument that changes a
+        } creators[] = {{"physics_joint_distance_create", {100, 50, 160, 50, 0}, 5},
+                        {"physics_joint_rope_create", {100, 50, 160, 50, 60, 0}, 6},
+                        {"physics_joint_revolute_create", {130, 50, -10, 10, 1, 5, 1, 1, 0}, 8},
+                        {"physics_joint_prismatic_create", {130, 50, 1, 0, -10, 10, 1, 5, 1, 1, 0}, 10},
+                        {"physics_joint_pulley_create", {100, 0, 160, 0, 0, 0, 0, 0, 1, 0}, 10},
+                        {"physics_joint_gear_create", {gearFirst, gearSecond, 1}, 4},
+                        {"physics_joint_weld_create", {130, 50, 0, 0, 0, 0}, 6},
+                        {"physics_joint_wheel_create", {130, 50, 0, 1, 0, 0, 0, 4, 0.5, 0}, 10},
+                        {"physics_joint_friction_create", {130, 50, 1, 1, 0}, 5}};
+        for (const auto& c : creators) {
+            CInstance* x = Create(0, 100, 50);
+            Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(x->m_id)}, x);
+            const int32_t before = Physics_CurrentWorld()->m_world.GetJointCount();
+            std::vector<RValue> args = {Num(x->m_id), Num(b->m_id)};
+            for (double v : c.rest) args.push_back(Num(v));
+            const std::string report =
+                CallWith(c.name, std::move(args), c.at, [x] { x->ChangeObject(1); }, nullptr, c.rest[c.at - 2]);
+            ASSERT_EQ(Body(x), nullptr) << c.name;
+            EXPECT_NE(report.find(": An instance does not have an associated physics representation"), std::string::npos)
+                << c.name << ": " << report;
+            EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), before) << c.name;
+            Step();
+        }
     }
     void BoundFixturesAndBodies()
     {
