@@ -458,9 +458,11 @@ bool FontClass_ReadFlag(const RValue* s, const char* key, bool current)
 
 }  // namespace
 
-void CFontTX::SetEffects(const RValue* s)
+void CFontTX::SetEffects(const RValue* s) { m_effects = Font_ReadEffects(s, m_effects); }
+
+FontEffects Font_ReadEffects(const RValue* s, const FontEffects& from)
 {
-    FontEffects& e = m_effects;
+    FontEffects e = from;
     e.thickness = FontClass_ReadFloat(s, "thickness", e.thickness, -32, 32);
     e.coreColour = FontClass_ReadColour(s, "coreColour", "coreColor", e.coreColour);
     e.coreAlpha = FontClass_ReadFloat(s, "coreAlpha", e.coreAlpha, 0, 1);
@@ -479,6 +481,7 @@ void CFontTX::SetEffects(const RValue* s)
     e.dropShadowOffsetY = FontClass_ReadOffset(s, "dropShadowOffsetY", e.dropShadowOffsetY);
     e.dropShadowColour = FontClass_ReadColour(s, "dropShadowColour", "dropShadowColor", e.dropShadowColour);
     e.dropShadowAlpha = FontClass_ReadFloat(s, "dropShadowAlpha", e.dropShadowAlpha, 0, 1);
+    return e;
 }
 
 void CFontTX::GetEffectsInfo(RValue* result) const

@@ -157,6 +157,11 @@ private:
     mutable uint64_t m_resolvedFrom = 0;  // the entry table's generation it was resolved in
 };
 
+// The effects of a settings struct, each member absent keeping its value in
+// `from`. Reading a member may run script code (a struct's valueOf), so the
+// result is stored by the caller once the font is found again.
+FontEffects Font_ReadEffects(const RValue* settings, const FontEffects& from);
+
 // The spread that SDF fonts start with (FreeType's "bsdf" spread once it is up).
 extern int32_t g_FontDefaultSDFSpread;
 // font_add_enable_aa: fonts from files are rasterised with antialiasing.

@@ -34,11 +34,13 @@ int32_t TextFn_FontQuiet(RValue* args, int32_t i)
     return static_cast<int32_t>(static_cast<uint32_t>(ZBGetRefTyped(args, i, REFTYPE_FONT, true)));
 }
 
-// The font argument checked against the table (an index outside it is reported).
-CFontTX* TextFn_Font(RValue* args, int32_t i)
+// The font argument's index checked against the table (an index outside it is reported).
+int32_t TextFn_FontIndex(RValue* args, int32_t i)
 {
-    return Font_Get(ZBGetRef(args, i, REFTYPE_FONT, Font_Count(), nullptr, false));
+    return ZBGetRef(args, i, REFTYPE_FONT, Font_Count(), nullptr, false);
 }
+
+CFontTX* TextFn_Font(RValue* args, int32_t i) { return Font_Get(TextFn_FontIndex(args, i)); }
 
 void TextFn_SetFontRef(RValue& result, int32_t index) { RValue_InitRef(&result, REFTYPE_FONT, index); }
 
@@ -196,12 +198,20 @@ TEXT_BUILTIN(F_FontGetTexture)
 
 TEXT_BUILTIN(F_FontCacheGlyph)
 {
-    const CFontTX* font = TextFn_Font(args, 0);
+    const int32_t index = TextFn_FontIndex(args, 0);
+    if (Font_Get(index) == nullptr) {
+        Error_Report("%s", kTextNoFontTexture);
+        return;
+    }
+    // The font is found again once the character is read: its conversion may
+    // run script code (a struct's valueOf) that deletes the font.
+    const auto character = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    const CFontTX* font = Font_Get(index);
     if (font == nullptr) {
         Error_Report("%s", kTextNoFontTexture);
         return;
     }
-    const FontGlyph* g = font->FindGlyph(static_cast<uint32_t>(ZBGetInt32(args, 1)));
+    const FontGlyph* g = font->FindGlyph(character);
     if (g == nullptr) return;
     const TPageEntry* e = font->GetPageEntry();
     ZBObjectBase* s = RValue_SetNewStruct(&result);
@@ -291,13 +301,29 @@ TEXT_BUILTIN(F_FontGetSDFEnabled)
     RValue_SetReal(&result, font->m_sdfEnabled ? 1 : 0);
 }
 
+// The font of font_sdf_spread, or null after its report.
+CFontTX* TextFn_SpreadFont(int32_t index)
+{
+    CFontTX* font = Font_Get(index);
+    if (font == nullptr) {
+        Error_Report("font_sdf_spread() - font not found");
+        return nullptr;
+    }
+    if (!font->IsFreeType()) {
+        Error_Report("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+        return nullptr;
+    }
+    return font;
+}
+
 TEXT_BUILTIN(F_FontSDFSpread)
 {
-    CFontTX* font = TextFn_Font(args, 0);
-    if (font == nullptr) return Error_Report("font_sdf_spread() - font not found");
-    if (!font->IsFreeType())
-        return Error_Report("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using font_add()");
+    const int32_t index = TextFn_FontIndex(args, 0);
+    if (TextFn_SpreadFont(index) == nullptr) return;
     const int32_t spread = ZBGetInt32(args, 1);
+    // Found again: reading the spread may run script code that deletes or replaces the font.
+    CFontTX* font = TextFn_SpreadFont(index);
+    if (font == nullptr) return;
     if (static_cast<uint32_t>(spread) - 2u > 30u) {
         ErrorConsole_Output("font_sdf_spread() - specified spread value %d out of range (must be between %d and %d)\n",
                             spread, 2, 32);
@@ -315,10 +341,14 @@ TEXT_BUILTIN(F_FontGetSDFSpread)
 
 TEXT_BUILTIN(F_FontEnableEffects)
 {
-    CFontTX* font = Font_Get(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    CFontTX* font = Font_Get(index);
     if (font == nullptr) return Error_Report("font_enable_effects() - font not found");
     font->m_effectsEnabled = ZBGetBool(args, 1);
-    if (argc > 2 && (args[2].kind & KIND_MASK) == VALUE_STRUCT) font->SetEffects(&args[2]);
+    if (argc <= 2 || (args[2].kind & KIND_MASK) != VALUE_STRUCT) return;
+    // A member's conversion may run script code that deletes or replaces the font.
+    const FontEffects effects = Font_ReadEffects(&args[2], font->m_effects);
+    if (Font_Get(index) == font) font->m_effects = effects;
 }
 
 // ---- font assets ----
