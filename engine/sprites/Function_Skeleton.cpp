@@ -39,10 +39,20 @@ CSkeletonInstance* SkeletonFn_Self(CInstance* self)
     return SkeletonFn_IsInstance(self) ? SkeletonRun_Get(self) : nullptr;
 }
 
-CSkeletonSprite* SkeletonFn_Sprite(RValue* args, int32_t i, CSprite** sprite = nullptr)
+// The state again once the other arguments are read: converting one may run
+// script code (a struct's valueOf or toString) that deletes the sprite or
+// changes the instance's, and with it the state found before.
+CSkeletonInstance* SkeletonFn_Again(CInstance* self)
 {
-    CSprite* s = Sprite_Data(int32_t(ZBGetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false)));
+    return SkeletonFn_IsInstance(self) ? SkeletonRun_Get(self) : nullptr;
+}
+
+CSkeletonSprite* SkeletonFn_Sprite(RValue* args, int32_t i, CSprite** sprite = nullptr, int32_t* index = nullptr)
+{
+    const auto id = int32_t(ZBGetRefChecked(args, i, REFTYPE_SPRITE, Sprite_Exists, false));
+    CSprite* s = Sprite_Data(id);
     if (sprite) *sprite = s;
+    if (index) *index = id;
     return Sprite_GetSkeleton(s);
 }
 
@@ -109,6 +119,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationSet)
     if (!s) return;
     const char* name = ZBGetString(args, 0);
     const bool loop = argc > 1 ? ZBGetBool(args, 1) : true;
+    if (!(s = SkeletonFn_Again(self))) return;
     if (!s->SetAnimation(name, loop, self->m_imageSpeed == 0)) {
         self->m_imageIndex = 0;
         s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
@@ -124,6 +135,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     const char* name = ZBGetString(args, 0);
     const int32_t track = ZBGetInt32(args, 1);
     const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
+    if (!(s = SkeletonFn_Again(self))) return;
     if (!s->SetAnimationExt(name, track, loop, self->m_imageSpeed == 0) && track == 0) {
         self->m_imageIndex = 0;
         s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
@@ -136,6 +148,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGet)
     RValue_SetString(&result, "");
     CSkeletonInstance* s = SkeletonFn_Self(self);
     const int32_t track = argc == 1 ? ZBGetInt32(args, 0) : 0;
+    if (s) s = SkeletonFn_Again(self);
     if (s) RValue_SetString(&result, s->GetTrackAnimationName(track).c_str());
 }
 
@@ -146,7 +159,9 @@ SKELETON_BUILTIN(F_SkeletonAnimationMix)
     if (!s) return;
     const char* from = ZBGetString(args, 0);
     const char* to = ZBGetString(args, 1);
-    s->SetAnimationMix(from, to, ZBGetFloat(args, 2));
+    const float duration = ZBGetFloat(args, 2);
+    if (!(s = SkeletonFn_Again(self))) return;
+    s->SetAnimationMix(from, to, duration);
     RValue_SetReal(&result, 1);
 }
 
@@ -156,6 +171,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetDuration)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const char* name = ZBGetString(args, 0);
+    if (!(s = SkeletonFn_Again(self))) return;
     const SkelAnimation* a = SkelData_FindAnimation(s->m_data, name);
     if (!a) ErrorConsole_Output("WARNING: Could not find animation \"%s\"\n", name);
     else RValue_SetReal(&result, a->duration);
@@ -167,6 +183,7 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetFrames)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const char* name = ZBGetString(args, 0);
+    if (!(s = SkeletonFn_Again(self))) return;
     if (!SkelData_FindAnimation(s->m_data, name)) ErrorConsole_Output("WARNING: Could not find animation \"%s\"\n", name);
     RValue_SetReal(&result, Skeleton_AnimationFrames(s->m_data, name, SkeletonRun_GameRate()));
 }
@@ -174,14 +191,18 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetFrames)
 SKELETON_BUILTIN(F_SkeletonAnimationClear)
 {
     RValue_SetReal(&result, 0);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self)) s->ClearTrack(ZBGetInt32(args, 0));
+    if (!SkeletonFn_Self(self)) return;
+    const int32_t track = ZBGetInt32(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) s->ClearTrack(track);
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationGetFrame)
 {
     RValue_SetReal(&result, -1);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self))
-        RValue_SetReal(&result, s->GetTrackFrame(ZBGetInt32(args, 0), SkeletonRun_GameRate()));
+    if (!SkeletonFn_Self(self)) return;
+    const int32_t track = ZBGetInt32(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self))
+        RValue_SetReal(&result, s->GetTrackFrame(track, SkeletonRun_GameRate()));
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
@@ -195,20 +216,24 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetFrame)
         ErrorConsole_Output("skeleton_animation_set_frame: frame %g is not a finite number\n", double(frame));
         return;
     }
+    if (!(s = SkeletonFn_Again(self))) return;
     s->SetTrackFrame(track, frame, SkeletonRun_GameRate());
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationIsLooping)
 {
     RValue_SetBool(&result, false);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetBool(&result, s->IsTrackLooping(ZBGetInt32(args, 0)));
+    if (!SkeletonFn_Self(self)) return;
+    const int32_t track = ZBGetInt32(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetBool(&result, s->IsTrackLooping(track));
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationIsFinished)
 {
     RValue_SetBool(&result, false);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self))
-        RValue_SetBool(&result, s->IsTrackFinished(ZBGetInt32(args, 0)));
+    if (!SkeletonFn_Self(self)) return;
+    const int32_t track = ZBGetInt32(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetBool(&result, s->IsTrackFinished(track));
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
@@ -248,7 +273,8 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetEventFrames)
     std::vector<float> frames;
     if (s) {
         const char* animation = ZBGetString(args, 0);
-        frames = s->GetEventFrames(animation, ZBGetString(args, 1), SkeletonRun_GameRate());
+        const char* event = ZBGetString(args, 1);
+        if ((s = SkeletonFn_Again(self))) frames = s->GetEventFrames(animation, event, SkeletonRun_GameRate());
     }
     if (frames.empty()) frames.push_back(-1);
     RefArray* a = SkeletonFn_Array(result, int32_t(frames.size()));
@@ -266,7 +292,9 @@ SKELETON_BUILTIN(F_SkeletonSkinSet)
         s->SetCustomSkin(skin);
         return;
     }
-    s->SetSkin(ZBGetString(args, 0));
+    const char* name = ZBGetString(args, 0);
+    if (!(s = SkeletonFn_Again(self))) return;
+    s->SetSkin(name);
     RValue_SetReal(&result, 1);
 }
 
@@ -328,8 +356,9 @@ SKELETON_BUILTIN(F_SkeletonAttachmentSet)
 SKELETON_BUILTIN(F_SkeletonAttachmentGet)
 {
     RValue_SetString(&result, "");
-    if (CSkeletonInstance* s = SkeletonFn_Self(self))
-        RValue_SetString(&result, s->GetAttachment(ZBGetString(args, 0)).c_str());
+    if (!SkeletonFn_Self(self)) return;
+    const char* slot = ZBGetString(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetString(&result, s->GetAttachment(slot).c_str());
 }
 
 void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colour, bool replace)
@@ -338,9 +367,10 @@ void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colou
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const char* name = ZBGetString(args, 0);
-    CSprite* sprite = Sprite_Data(int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false)));
+    const auto spriteIndex = int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false));
     const int32_t frame = ZBGetInt32(args, 2);
-    if (!sprite || frame < 0) return;
+    CSprite* sprite = nullptr;
+    if (!(sprite = Sprite_Data(spriteIndex)) || frame < 0 || !(s = SkeletonFn_Again(self))) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment (must be a bitmap)\n",
                               sprite->m_name ? sprite->m_name : "");
@@ -349,6 +379,7 @@ void SkeletonFn_Create(RValue& result, CInstance* self, RValue* args, bool colou
     const auto p = ZBGetFloats<5>(args, 3);  // x, y, x scale, y scale, rotation
     const int64_t tint = colour ? ZBGetInt64(args, 8) : -1;
     const float alpha = colour ? ZBGetFloat(args, 9) : 1;
+    if (!(sprite = Sprite_Data(spriteIndex)) || !(s = SkeletonFn_Again(self))) return;
     SkeletonFn_CreateAttachment(s, name, sprite, frame, p[0], p[1], p[2], p[3], p[4], tint, alpha, replace);
     RValue_SetReal(&result, 1);
 }
@@ -363,6 +394,7 @@ SKELETON_BUILTIN(F_SkeletonAttachmentDestroy)
     RValue_InitUndefined(&result);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     const char* name = ZBGetString(args, 0);
+    if (s) s = SkeletonFn_Again(self);
     if (s && !s->DestroyAttachment(name))
         ErrorConsole_Output("skeleton_attachment_destroy: Attempted to destroy non-existant attachment '%s'\n", name);
 }
@@ -370,8 +402,9 @@ SKELETON_BUILTIN(F_SkeletonAttachmentDestroy)
 SKELETON_BUILTIN(F_SkeletonAttachmentExists)
 {
     RValue_InitUndefined(&result);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self))
-        RValue_SetBool(&result, s->FindAttachment(nullptr, ZBGetString(args, 0), true));
+    if (!SkeletonFn_Self(self)) return;
+    const char* name = ZBGetString(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetBool(&result, s->FindAttachment(nullptr, name, true));
 }
 
 SKELETON_BUILTIN(F_SkeletonCollisionDrawSet)
@@ -426,8 +459,11 @@ SKELETON_BUILTIN(F_SkeletonBoneDataGet)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     DsLock lock;
-    const int32_t bone = SkelData_FindBone(s->m_data, ZBGetString(args, 0));
-    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    const char* name = ZBGetString(args, 0);
+    const int32_t mapIndex = ZBGetInt32(args, 1);
+    if (!(s = SkeletonFn_Again(self))) return;
+    const int32_t bone = SkelData_FindBone(s->m_data, name);
+    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
     if (bone < 0 || !map) return;
     const SkelBoneData& b = s->m_data->bones[size_t(bone)];
@@ -448,8 +484,11 @@ SKELETON_BUILTIN(F_SkeletonBoneDataSet)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     DsLock lock;
-    const int32_t bone = SkelData_FindBone(s->m_data, ZBGetString(args, 0));
-    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    const char* name = ZBGetString(args, 0);
+    const int32_t mapIndex = ZBGetInt32(args, 1);
+    if (!(s = SkeletonFn_Again(self))) return;
+    const int32_t bone = SkelData_FindBone(s->m_data, name);
+    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
     if (bone < 0 || !map) return;
     // The setup values are the sprite's, shared by all its instances.
@@ -492,8 +531,11 @@ SKELETON_BUILTIN(F_SkeletonBoneStateGet)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s || !s->m_skeleton) return;
     DsLock lock;
-    const int32_t bone = Skel_FindBone(s->m_skeleton, ZBGetString(args, 0));
-    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    const char* name = ZBGetString(args, 0);
+    const int32_t mapIndex = ZBGetInt32(args, 1);
+    if (!(s = SkeletonFn_Again(self)) || !s->m_skeleton) return;
+    const int32_t bone = Skel_FindBone(s->m_skeleton, name);
+    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
     if (bone < 0 || !map) return;
     const SkelBone& b = s->m_skeleton->bones[size_t(bone)];
@@ -523,8 +565,11 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s || !s->m_skeleton) return;
     DsLock lock;
-    const int32_t bone = Skel_FindBone(s->m_skeleton, ZBGetString(args, 0));
-    CDS_Map* map = SkeletonFn_Map(ZBGetInt32(args, 1));
+    const char* name = ZBGetString(args, 0);
+    const int32_t mapIndex = ZBGetInt32(args, 1);
+    if (!(s = SkeletonFn_Again(self)) || !s->m_skeleton) return;
+    const int32_t bone = Skel_FindBone(s->m_skeleton, name);
+    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
     if (bone < 0 || !map) return;
     SkelBone& b = s->m_skeleton->bones[size_t(bone)];
@@ -583,8 +628,11 @@ SKELETON_BUILTIN(F_SkeletonSlotColourSet)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
     const char* slot = ZBGetString(args, 0);
-    s->SetSlotColour(slot, uint32_t(ZBGetInt64(args, 1)));
-    s->SetSlotAlpha(slot, ZBGetFloat(args, 2));
+    const auto colour = uint32_t(ZBGetInt64(args, 1));
+    const float alpha = ZBGetFloat(args, 2);
+    if (!(s = SkeletonFn_Again(self))) return;
+    s->SetSlotColour(slot, colour);
+    s->SetSlotAlpha(slot, alpha);
     s->m_dirty = true;
     RValue_SetReal(&result, 1);
 }
@@ -592,13 +640,17 @@ SKELETON_BUILTIN(F_SkeletonSlotColourSet)
 SKELETON_BUILTIN(F_SkeletonSlotColourGet)
 {
     RValue_SetReal(&result, -1);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetReal(&result, double(s->GetSlotColour(ZBGetString(args, 0))));
+    if (!SkeletonFn_Self(self)) return;
+    const char* slot = ZBGetString(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetReal(&result, double(s->GetSlotColour(slot)));
 }
 
 SKELETON_BUILTIN(F_SkeletonSlotAlphaGet)
 {
     RValue_SetReal(&result, -1);
-    if (CSkeletonInstance* s = SkeletonFn_Self(self)) RValue_SetReal(&result, s->GetSlotAlpha(ZBGetString(args, 0)));
+    if (!SkeletonFn_Self(self)) return;
+    const char* slot = ZBGetString(args, 0);
+    if (CSkeletonInstance* s = SkeletonFn_Again(self)) RValue_SetReal(&result, s->GetSlotAlpha(slot));
 }
 
 SKELETON_BUILTIN(F_SkeletonGetMinMax)
@@ -644,6 +696,7 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
     CSkeletonInstance* s = SkeletonFn_Self(self);
     const float px = ZBGetFloat(args, 0), py = ZBGetFloat(args, 1);
     const int32_t list = ZBGetInt32(args, 2);
+    if (s) s = SkeletonFn_Again(self);
     if (!s || !Sprite_Data(self->m_spriteIndex)) return;
     float frame = self->m_imageIndex;
     const float d = s->GetTrackDuration(0, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex)));
@@ -733,12 +786,14 @@ SkeletonFnDrawArgs SkeletonFn_DrawArgs(RValue* args)
 SKELETON_BUILTIN(F_DrawSkeleton)
 {
     RValue_SetReal(&result, -1);
-    CSprite* sprite = nullptr;
-    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0, &sprite);
+    int32_t index = -1;
+    if (!SkeletonFn_Sprite(args, 0, nullptr, &index)) return;
+    const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    CSprite* sprite = Sprite_Data(index);
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
     if (!skeleton) return;
     CInstance* instance =
         SkeletonFn_IsInstance(self) && Sprite_Data(self->m_spriteIndex) == sprite ? self : nullptr;
-    const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
     SkeletonDraw_Pose(skeleton, instance, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5], d.colour,
                       d.alpha);
 }
@@ -746,20 +801,24 @@ SKELETON_BUILTIN(F_DrawSkeleton)
 SKELETON_BUILTIN(F_DrawSkeletonTime)
 {
     RValue_SetReal(&result, -1);
-    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
-    if (!skeleton) return;
+    int32_t index = -1;
+    if (!SkeletonFn_Sprite(args, 0, nullptr, &index)) return;
     const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(index));
+    if (!skeleton) return;
     SkeletonDraw_Time(skeleton, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5], d.colour, d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawSkeletonCollision)
 {
     RValue_SetReal(&result, -1);
-    CSprite* sprite = nullptr;
-    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0, &sprite);
-    if (!skeleton) return;
+    int32_t index = -1;
+    if (!SkeletonFn_Sprite(args, 0, nullptr, &index)) return;
     const char* animation = ZBGetString(args, 1);
     const auto p = ZBGetFloats<6>(args, 2);  // frame, x, y, x scale, y scale, angle
+    CSprite* sprite = Sprite_Data(index);
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
+    if (!skeleton) return;
     SkeletonDraw_Collision(skeleton, sprite, animation, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
@@ -777,9 +836,13 @@ SKELETON_BUILTIN(F_DrawSkeletonInstance)
         ErrorConsole_Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
         return;
     }
-    CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex));
-    if (!skeleton) return;
+    if (!Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex))) return;
     const SkeletonFnDrawArgs d = SkeletonFn_DrawArgs(args);
+    // Found again: the instance, its sprite and its state may have gone meanwhile.
+    instance = Instance_FindById(id);
+    state = instance ? SkeletonRun_Get(instance) : nullptr;
+    CSkeletonSprite* skeleton = instance ? Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex)) : nullptr;
+    if (!state || !skeleton) return;
     SkeletonDraw_Instance(skeleton, *state, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5],
                           d.colour, d.alpha);
 }
