@@ -343,7 +343,7 @@ SKELETON_BUILTIN(F_SkeletonAttachmentSet)
         none = true;
     } else {
         CSprite* sprite = Sprite_Data(int32_t(ZBGetRefChecked(args, 1, REFTYPE_SPRITE, Sprite_Exists, false)));
-        if (!sprite) return;
+        if (!sprite || !(s = SkeletonFn_Again(self))) return;
         name = sprite->m_name ? sprite->m_name : "";
         if (!s->FindAttachment(slot, name.c_str(), true))
             SkeletonFn_CreateAttachment(s, name.c_str(), sprite, 0, float(sprite->m_xOrigin), float(sprite->m_yOrigin),

@@ -51,8 +51,15 @@ void F_VMed7SkelDeleteValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue
     RValue_SetReal(&r, 1);
 }
 
-// A struct converting through the two functions above.
-RValue VMed7Skel_Deleting()
+// valueOf: the same, giving the other sprite.
+void F_VMed7SkelDeleteGiveSprite(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    VMed7Skel_DeleteSprite();
+    RValue_SetReal(&r, g_VMed7SkelOther);
+}
+
+// A struct converting through the toString above and one of the valueOfs.
+RValue VMed7Skel_Deleting(bool givesSprite = false)
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
@@ -60,7 +67,7 @@ RValue VMed7Skel_Deleting()
     const struct {
         const char* name;
         Body body;
-    } members[] = {{"toString", F_VMed7SkelDeleteToString}, {"valueOf", F_VMed7SkelDeleteValueOf}};
+    } members[] = {{"toString", F_VMed7SkelDeleteToString}, {"valueOf", givesSprite ? F_VMed7SkelDeleteGiveSprite : F_VMed7SkelDeleteValueOf}};
     for (const auto& [name, body] : members) {
         RValue fn;
         fn.pObj = JS_NewBuiltinFunction(body, 0, false);
@@ -121,7 +128,7 @@ struct VMed7SkeletonArgs : GameTest {
 // skeletal sprite as argument 0, the others act on the calling instance.
 TEST_F(VMed7SkeletonArgs, SpriteDeletedWhileAnArgumentIsReadIsNotUsed)
 {
-    enum Arg { S, WALK, ONE, MAP, SPRITE, SELF };
+    enum Arg { S, S_SPRITE, WALK, ONE, MAP, SPRITE, SELF };  // S_SPRITE: S converting to the other sprite
     const struct {
         const char* name;
         std::vector<Arg> args;
@@ -139,6 +146,7 @@ TEST_F(VMed7SkeletonArgs, SpriteDeletedWhileAnArgumentIsReadIsNotUsed)
         {"skeleton_animation_is_finished", {S}},
         {"skeleton_animation_get_event_frames", {WALK, S}},
         {"skeleton_skin_set", {S, WALK}},
+        {"skeleton_attachment_set", {WALK, S_SPRITE}},
         {"skeleton_attachment_get", {S, WALK}},
         {"skeleton_attachment_destroy", {S}},
         {"skeleton_attachment_exists", {S}},
@@ -169,6 +177,7 @@ TEST_F(VMed7SkeletonArgs, SpriteDeletedWhileAnArgumentIsReadIsNotUsed)
         for (Arg a : c.args) {
             switch (a) {
             case S: args.push_back(VMed7Skel_Deleting()); break;
+            case S_SPRITE: args.push_back(VMed7Skel_Deleting(true)); break;
             case WALK: args.push_back(VMed7Skel_Text("walk")); break;
             case ONE: args.push_back(VMed7Skel_Real(1)); break;
             case MAP: args.push_back(VMed7Skel_Real(map)); break;
