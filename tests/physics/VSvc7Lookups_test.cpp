@@ -17,6 +17,10 @@ using namespace phytest;
 
 namespace vsvc7_physics_test {
 
+// The physics helpers' Num: another test file of this program brings in one
+// of its own, which compiled as one unit would make the name ambiguous.
+using phytest::Num;
+
 std::function<void()> g_VSvc7PhyAction;  // what the valueOf below runs
 double g_VSvc7PhyValue = 1;              // and the number it gives
 
