@@ -14,39 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "WavClip.h"
 #include "sys/video/SysVideo.h"
 
 namespace {
-
-// A PCM WAV file of the given length: 8 kHz, mono, 16-bit, a quiet square wave.
-std::vector<uint8_t> ExtAudit7Wav(int32_t seconds)
-{
-    const uint32_t rate = 8000, frames = rate * static_cast<uint32_t>(seconds), bytes = frames * 2;
-    std::vector<uint8_t> out;
-    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    text("RIFF");
-    u32(36 + bytes);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(bytes);
-    for (uint32_t i = 0; i < frames; ++i) u16((i / 20) % 2 ? 1000 : static_cast<uint16_t>(-1000));
-    return out;
-}
 
 // An FLV file of sound alone: tags of 10 ms of 44.1 kHz 16-bit mono PCM,
 // the first one stamped at firstMs.
@@ -120,7 +91,7 @@ struct ExtAudit7SoundCount {
 
 TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPaceAndTellsItsPosition)
 {
-    const std::string path = ExtAudit7WriteClip(".wav", ExtAudit7Wav(4));
+    const std::string path = ExtAudit7WriteClip(".wav", WavClip_Square(4 * kWavClipRate));
     ASSERT_FALSE(path.empty());
     std::string why;
     SysVideoReader* reader = SysVideo_OpenReader(path.c_str(), why);
@@ -160,7 +131,7 @@ TEST(ExtAudit7Video, ASoundOnlyClipIsHandedOnAtItsOwnPaceAndTellsItsPosition)
 // again, and the player once went round for ever with no start to tell of it.
 TEST(ExtAudit7Video, AnEmptyClipPlayedLoopingEnds)
 {
-    const std::string path = ExtAudit7WriteClip("_empty.wav", ExtAudit7Wav(0));
+    const std::string path = ExtAudit7WriteClip("_empty.wav", WavClip_Square(0));
     ASSERT_FALSE(path.empty());
     std::string why;
     SysVideoReader* reader = SysVideo_OpenReader(path.c_str(), why);

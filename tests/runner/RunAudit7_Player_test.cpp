@@ -15,42 +15,13 @@
 #include <vector>
 
 #include "../support/ConsoleCapture.h"
+#include "WavClip.h"
 #include "platform/LoadSave.h"
 #include "runner/Run_Crash.h"
 #include "runner/Run_Extensions.h"
 #include "runner/Run_Video.h"
 
 namespace {
-
-// A PCM WAV file of `frames` samples: 8 kHz, mono, 16-bit, a quiet square wave.
-std::vector<uint8_t> RunAudit7Wav(uint32_t frames)
-{
-    const uint32_t rate = 8000, bytes = frames * 2;
-    std::vector<uint8_t> out;
-    auto text = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    text("RIFF");
-    u32(36 + bytes);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    text("data");
-    u32(bytes);
-    for (uint32_t i = 0; i < frames; ++i) u16((i / 20) % 2 ? 1000 : static_cast<uint16_t>(-1000));
-    return out;
-}
 
 class RunAudit7Video : public testing::Test {
 protected:
@@ -104,7 +75,7 @@ TEST(RunAudit7Extensions, Base64EncodeRefusesLengthsNoBufferCanHold)
 // brings it back.
 TEST_F(RunAudit7Video, APauseBeforeTheStartHolds)
 {
-    Write("tone.wav", RunAudit7Wav(8000));
+    Write("tone.wav", WavClip_Square(kWavClipRate));
     Video_Open("tone.wav");
     ASSERT_TRUE(Video_HasDecoder());
     Video_Pause();
