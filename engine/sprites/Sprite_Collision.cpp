@@ -134,17 +134,26 @@ struct SpriteSampler {
             return false;
         return sprite.TestMaskBit(static_cast<int32_t>(fx), static_cast<int32_t>(fy), mask);
     }
+    // The frame area whose samples can count: the sampling area, within the
+    // frame when a mask is read (it has no bits past the frame).
+    void SampledArea(float& lo, float& hi, float& to, float& bo) const
+    {
+        lo = l;
+        hi = r;
+        to = t;
+        bo = b;
+        if (mask == nullptr) return;
+        lo = std::max(lo, 0.0f);
+        hi = std::min(hi, static_cast<float>(sprite.m_width));
+        to = std::max(to, 0.0f);
+        bo = std::min(bo, static_cast<float>(sprite.m_height));
+    }
     // Unscaled and unrotated, room column c samples frame pixel c - x + x origin
     // (at its centre): narrows the room range to the pixels that can count.
     void NarrowUnit(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
     {
-        float lo = l, hi = r, to = t, bo = b;
-        if (mask != nullptr) {
-            lo = std::max(lo, 0.0f);
-            hi = std::min(hi, static_cast<float>(sprite.m_width));
-            to = std::max(to, 0.0f);
-            bo = std::min(bo, static_cast<float>(sprite.m_height));
-        }
+        float lo, hi, to, bo;
+        SampledArea(lo, hi, to, bo);
         const float ox = static_cast<float>(m.x - sprite.m_xOrigin), oy = static_cast<float>(m.y - sprite.m_yOrigin);
         auto whole = [](float v) { return static_cast<int32_t>(std::clamp(std::ceil(v), -1.0e9f, 1.0e9f)); };
         c0 = std::max(c0, whole(lo + ox - 0.5f));
@@ -160,13 +169,8 @@ struct SpriteSampler {
     // whose samples can count: the room footprint of the sampling area.
     void Narrow(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
     {
-        float lo = l, hi = r, to = t, bo = b;
-        if (mask != nullptr) {
-            lo = std::max(lo, 0.0f);
-            hi = std::min(hi, static_cast<float>(sprite.m_width));
-            to = std::max(to, 0.0f);
-            bo = std::min(bo, static_cast<float>(sprite.m_height));
-        }
+        float lo, hi, to, bo;
+        SampledArea(lo, hi, to, bo);
         if (!(lo < hi) || !(to < bo)) {
             c1 = c0 - 1;  // no sample can count
             return;
