@@ -18,14 +18,53 @@ namespace {
 
 #define BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
 
-// The buffer named by argument i, or null after "Illegal Buffer Index %d".
-IBuffer* ArgBuffer(RValue* args, int32_t i)
+// The buffer of an index, or null after "Illegal Buffer Index %d".
+IBuffer* IndexBuffer(int32_t index)
 {
-    int32_t index = ZBGetInt32(args, i);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) Error_Report("Illegal Buffer Index %d", index);
     return b;
 }
+
+// The buffer named by argument i (its index in *index), or null after
+// "Illegal Buffer Index %d". Reading a later argument may run script code
+// (a struct's valueOf or toString) that deletes the buffer: once they are
+// read, the buffer is looked up again by its index.
+IBuffer* ArgBuffer(RValue* args, int32_t i, int32_t* index = nullptr)
+{
+    const int32_t n = ZBGetInt32(args, i);
+    if (index) *index = n;
+    return IndexBuffer(n);
+}
+
+// A value to store as the writers convert it for that type, made before the
+// buffer is touched: a struct's valueOf or toString, or the toString of an
+// array's struct elements, is script code that may delete or resize it.
+struct PlainValue {
+    RValue v;
+    PlainValue(int32_t type, const RValue* value)
+    {
+        RValue_InitUndefined(&v);
+        const uint32_t kind = value->kind & KIND_MASK;
+        const bool text = type == buffer_string || type == buffer_text;
+        if (kind == VALUE_STRUCT && type >= buffer_u8 && type <= buffer_text && type != buffer_bool && !text) {
+            if (type == buffer_f16 || type == buffer_f32 || type == buffer_f64)
+                RValue_InitReal(&v, RValue_ToReal(value));
+            else
+                RValue_InitInt64(&v, RValue_ToInt64(value));
+        } else if ((kind == VALUE_STRUCT || kind == VALUE_ARRAY) && text) {
+            TextBuffer tb;
+            tb.AppendValue(value);
+            RValue_InitString(&v, tb.text ? tb.text : "");
+            tb.Free();
+        } else {
+            RValue_CopyConstruct(&v, value);
+        }
+    }
+    ~PlainValue() { RValue_Release(&v); }
+    PlainValue(const PlainValue&) = delete;
+    PlainValue& operator=(const PlainValue&) = delete;
+};
 
 void SetReal(RValue& result, double d)
 {
@@ -77,31 +116,39 @@ BUILTIN(F_BufferDelete)
     (void)argc;
     (void)result;
     MutexGuard guard(Buffer_AllocMutex());
-    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    IBuffer* b = Buffer_Get(index);
     if (b == nullptr) return;
     if (b->m_pendingOperations > 0) {
         Error_Report("Cannot delete buffer, it's in use by %d others", b->m_pendingOperations);
         return;
     }
-    Buffer_Free(ZBGetInt32(args, 0));
+    Buffer_Free(index);
 }
 
 BUILTIN(F_BufferWrite)
 {
     (void)argc;
     SetReal(result, -1);
-    if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->Write(ZBGetInt32(args, 1), &args[2]));
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
+    const int32_t type = ZBGetInt32(args, 1);
+    const PlainValue value(type, &args[2]);
+    if (IBuffer* b = IndexBuffer(index)) SetReal(result, b->Write(type, &value.v));
 }
 
 BUILTIN(F_BufferRead)
 {
     (void)argc;
     SetReal(result, 0);
-    IBuffer* b = ArgBuffer(args, 0);
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
+    const int32_t type = ZBGetInt32(args, 1);
+    IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     RValue v;
     RValue_InitReal(&v, 0);
-    if (b->Read(ZBGetInt32(args, 1), &v) == 0) {
+    if (b->Read(type, &v) == 0) {
         RValue_Release(&result);
         result = v;
         return;
@@ -115,49 +162,53 @@ BUILTIN(F_BufferPoke)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, type] = ZBGetInt32s<2>(args, 1);
-    b->Poke(offset, type, &args[3]);
+    const PlainValue value(type, &args[3]);
+    if (IBuffer* b = IndexBuffer(index)) b->Poke(offset, type, &value.v);
 }
 
 BUILTIN(F_BufferPeek)
 {
     (void)argc;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     RValue_Release(&result);
     RValue_InitUndefined(&result);
     const auto [offset, type] = ZBGetInt32s<2>(args, 1);
-    b->Peek(offset, type, &result);
+    if (IBuffer* b = IndexBuffer(index)) b->Peek(offset, type, &result);
 }
 
 BUILTIN(F_BufferSeek)
 {
     (void)argc;
     SetReal(result, -1);
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [base, offset] = ZBGetInt32s<2>(args, 1);
-    SetReal(result, b->Seek(base, offset));
+    if (IBuffer* b = IndexBuffer(index)) SetReal(result, b->Seek(base, offset));
 }
 
 BUILTIN(F_BufferSave)
 {
     (void)argc;
     SetReal(result, 0);
-    if (IBuffer* b = ArgBuffer(args, 0)) b->Save(ZBGetString(args, 1), 0, -1);
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
+    const char* file = ZBGetString(args, 1);
+    if (IBuffer* b = IndexBuffer(index)) b->Save(file, 0, -1);
 }
 
 BUILTIN(F_BufferSaveExt)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
     const auto [offset, size] = ZBGetInt32s<2>(args, 2);
-    b->Save(file, offset, size);
+    if (IBuffer* b = IndexBuffer(index)) b->Save(file, offset, size);
 }
 
 BUILTIN(F_BufferLoad)
@@ -178,22 +229,22 @@ BUILTIN(F_BufferLoadExt)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
     const int32_t bufferOffset = ZBGetInt32(args, 2);
-    b->Load(file, 0, -1, bufferOffset);
+    if (IBuffer* b = IndexBuffer(index)) b->Load(file, 0, -1, bufferOffset);
 }
 
 BUILTIN(F_BufferLoadPartial)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
     const auto [fileOffset, size, bufferOffset] = ZBGetInt32s<3>(args, 2);
-    b->Load(file, fileOffset, size, bufferOffset);
+    if (IBuffer* b = IndexBuffer(index)) b->Load(file, fileOffset, size, bufferOffset);
 }
 
 BUILTIN(F_BufferCopy)
@@ -217,6 +268,11 @@ BUILTIN(F_BufferCopy)
     }
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
     const int32_t destOffset = ZBGetInt32(args, 4);
+    // The numbers may have run script code that deleted either buffer.
+    src = Buffer_Get(si);
+    dst = Buffer_Get(di);
+    if (src == nullptr) return Error_Report("Illegal Source Buffer Index %d", si);
+    if (dst == nullptr) return Error_Report("Illegal Destination Buffer Index %d", di);
     src->CopyTo(offset, size, dst, destOffset);
 }
 
@@ -245,11 +301,12 @@ BUILTIN(F_BufferFill)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, type] = ZBGetInt32s<2>(args, 1);
     const int32_t size = ZBGetInt32(args, 4);
-    b->Fill(offset, size, type, &args[3], -1, true);
+    const PlainValue value(type, &args[3]);
+    if (IBuffer* b = IndexBuffer(index)) b->Fill(offset, size, type, &value.v, -1, true);
 }
 
 BUILTIN(F_BufferGetSize)
@@ -266,55 +323,62 @@ BUILTIN(F_BufferTell)
     if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->m_position);
 }
 
+// A sound or a request reads the block in place: it must not move.
+bool ResizeRefused(const IBuffer* b)
+{
+    if (b->m_pendingOperations <= 0) return false;
+    Error_Report("Cannot resize buffer, it's in use by %d others", b->m_pendingOperations);
+    return true;
+}
+
 BUILTIN(F_BufferResize)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b && b->m_pendingOperations > 0) {
-        // A sound or a request reads the block in place: it must not move.
-        Error_Report("Cannot resize buffer, it's in use by %d others", b->m_pendingOperations);
-        return;
-    }
-    if (b == nullptr) return;
+    int32_t index = -1;
+    IBuffer* b = ArgBuffer(args, 0, &index);
+    if (b == nullptr || ResizeRefused(b)) return;
     const int32_t size = ZBGetInt32(args, 1);
+    // The size may have run script code that deleted the buffer or started a request on it.
+    b = IndexBuffer(index);
+    if (b == nullptr || ResizeRefused(b)) return;
     if (b->Resize(size) < 0) Error_Report("buffer_resize: could not allocate %d bytes", size);
 }
 
 BUILTIN(F_BufferMd5)
 {
     (void)argc;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
-    b->MD5(&result, offset, size);
+    if (IBuffer* b = IndexBuffer(index)) b->MD5(&result, offset, size);
 }
 
 BUILTIN(F_BufferSha1)
 {
     (void)argc;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
-    b->SHA1(&result, offset, size);
+    if (IBuffer* b = IndexBuffer(index)) b->SHA1(&result, offset, size);
 }
 
 BUILTIN(F_BufferCrc32)
 {
     (void)argc;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
-    b->CRC32(&result, offset, size);
+    if (IBuffer* b = IndexBuffer(index)) b->CRC32(&result, offset, size);
 }
 
 BUILTIN(F_BufferBase64Encode)
 {
     (void)argc;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
-    b->Base64Encode(&result, offset, size);
+    if (IBuffer* b = IndexBuffer(index)) b->Base64Encode(&result, offset, size);
 }
 
 BUILTIN(F_BufferBase64Decode)
@@ -333,11 +397,11 @@ BUILTIN(F_BufferBase64DecodeExt)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* text = ZBGetString(args, 1);
     const int32_t offset = ZBGetInt32(args, 2);
-    b->Base64Decode(text, offset, -1);
+    if (IBuffer* b = IndexBuffer(index)) b->Base64Decode(text, offset, -1);
 }
 
 BUILTIN(F_BufferSizeof)
@@ -358,13 +422,15 @@ BUILTIN(F_BufferSetUsedSize)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr) return;
     int32_t size = ZBGetInt32(args, 1);
     if (size < 0) {
         Error_Report("Illegal size passed to buffer_set_used_size %d", size);
         return;
     }
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr) return;
     int32_t used = size > b->m_usedSize ? size : b->m_usedSize;
     b->m_usedSize = used < b->m_size ? used : b->m_size;
 }
@@ -384,13 +450,12 @@ BUILTIN(F_BufferCompress)
 {
     (void)argc;
     SetReal(result, -1);
-    IBuffer* b = Buffer_Get(ZBGetInt32(args, 0));
-    if (b == nullptr) {
-        Error_Report("Error in buffer_compress(): Illegal Buffer Index");
-        return;
-    }
+    const int32_t index = ZBGetInt32(args, 0);
+    if (Buffer_Get(index) == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     int32_t length = 0;
     const auto [offset, size] = ZBGetInt32s<2>(args, 1);
+    IBuffer* b = Buffer_Get(index);  // the numbers may have deleted it
+    if (b == nullptr) return Error_Report("Error in buffer_compress(): Illegal Buffer Index");
     uint8_t* block = b->Compress(offset, size, &length);
     AdoptBlock(result, b, block, length);
 }
@@ -424,20 +489,24 @@ BUILTIN(F_BufferGetSurface)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr || !ArgSurface(args)) return;
-    b->Seek(0, ZBGetInt32(args, 2));
-    b->GetSurface(ZBGetInt32(args, 1));
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
+    const int32_t offset = ZBGetInt32(args, 2);
+    const int32_t surface = ZBGetInt32(args, 1);
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr) return;
+    b->Seek(0, offset);
+    b->GetSurface(surface);
 }
 
 BUILTIN(F_BufferSetSurface)
 {
     (void)argc;
     (void)result;
-    IBuffer* b = ArgBuffer(args, 0);
-    if (b == nullptr || !ArgSurface(args)) return;
+    int32_t index = -1;
+    if (ArgBuffer(args, 0, &index) == nullptr || !ArgSurface(args)) return;
     const auto [surface, offset] = ZBGetInt32s<2>(args, 1);
-    b->SetSurface(surface, offset);
+    if (IBuffer* b = IndexBuffer(index)) b->SetSurface(surface, offset);
 }
 
 // ---- Asynchronous saves and loads ---------------------------------------------
