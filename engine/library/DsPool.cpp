@@ -108,6 +108,11 @@ int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used,
     return index;
 }
 
+void Ds_ReportGone(int32_t i, uint32_t refType)
+{
+    Error_Report("%s argument %d invalid reference to (%s)", PoolRunningName(), i + 1, RefType_Name(refType));
+}
+
 // ---- Sorting -------------------------------------------------------------------
 
 void Ds_SortValues(RValue* items, int32_t n, int32_t (*cmp)(const RValue* a, const RValue* b, void* ctx), void* ctx)

@@ -192,6 +192,13 @@ template <typename T>
 T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& pool, int32_t* outIndex = nullptr);
 // The index only (with the same checks); -1 when invalid.
 int32_t Ds_ResolveIndex(RValue* args, int32_t i, uint32_t refType, int32_t used, void* const* slots);
+// The structure at an index argument i resolved to, found again once the later
+// arguments are read: reading one may run script code (a struct's valueOf)
+// that destroys it. Null after the argument error when its slot is empty.
+template <typename T>
+T* DsPool_Again(const DsPool<T>& pool, int32_t index, int32_t i, uint32_t refType);
+// The argument error of an index whose structure went.
+void Ds_ReportGone(int32_t i, uint32_t refType);
 
 template <typename T>
 T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& pool, int32_t* outIndex)
@@ -199,6 +206,14 @@ T* DsPool_Resolve(RValue* args, int32_t i, uint32_t refType, const DsPool<T>& po
     int32_t index = Ds_ResolveIndex(args, i, refType, pool.used, reinterpret_cast<void* const*>(pool.slots));
     if (outIndex) *outIndex = index;
     return index >= 0 ? pool.slots[index] : nullptr;
+}
+
+template <typename T>
+T* DsPool_Again(const DsPool<T>& pool, int32_t index, int32_t i, uint32_t refType)
+{
+    T* object = pool.Get(index);
+    if (object == nullptr) Ds_ReportGone(i, refType);
+    return object;
 }
 
 

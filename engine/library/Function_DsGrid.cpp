@@ -99,6 +99,28 @@ static void GridRegionOp(CDS_Grid* dst, const CDS_Grid* src, int32_t op, int32_t
     CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool, &g##Index); \
     if (g == nullptr) return;
 
+// The grid found again once later arguments are read (they may have run
+// script code that destroyed or resized it).
+#define GRID_AGAIN(g)                                             \
+    g = DsPool_Again(g_DsGridPool, g##Index, 0, REFTYPE_DS_GRID); \
+    if (g == nullptr) return;
+
+// The operand of a cell operation: a struct multiplies as its number, made
+// once before the grid is touched (its valueOf is script code).
+struct GridOperand {
+    RValue v;
+    bool converted = false;
+    GridOperand(int32_t op, const RValue* value)
+    {
+        converted = op == DSGRID_MULTIPLY && (value->kind & KIND_MASK) == VALUE_STRUCT;
+        if (converted) RValue_InitReal(&v, RValue_ToReal(value));
+        else RValue_CopyConstruct(&v, value);
+    }
+    ~GridOperand() { RValue_Release(&v); }
+    GridOperand(const GridOperand&) = delete;
+    GridOperand& operator=(const GridOperand&) = delete;
+};
+
 static void BoundsMessage(int32_t index, const CDS_Grid* g, int32_t x, int32_t y)
 {
     ReleaseConsole_Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", index, x, y, g->m_width,
@@ -139,6 +161,7 @@ static void F_DsGridResize(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
 {
     GRID_ARG(g);
     int32_t w = ZBGetInt32(args, 1), h = ZBGetInt32(args, 2);
+    GRID_AGAIN(g);
     RValue* fresh = nullptr;
     int64_t n = DsGrid_CellCount(w, h);
     if (n > 0 && !DsValues_Resize(&fresh, 0, n)) return;
@@ -181,24 +204,27 @@ static void F_DsGridClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args
     for (int64_t i = 0; i < n; ++i) RValue_Assign(&g->m_cells[i], &args[1]);
 }
 
-// One cell with the bounds check; null (after the message) outside the grid.
-static RValue* CheckedCell(RValue* args, CDS_Grid* g, int32_t index, int32_t* x, int32_t* y)
+// The cell at (x, y) of the grid at index, with the bounds check; null
+// (after the message) outside the grid or when the grid went.
+static RValue* CheckedCell(CDS_Grid** g, int32_t index, int32_t x, int32_t y)
 {
-    *x = ZBGetInt32(args, 1);
-    *y = ZBGetInt32(args, 2);
-    if (g->Inside(*x, *y)) return g->Cell(*x, *y);
-    BoundsMessage(index, g, *x, *y);
+    *g = DsPool_Again(g_DsGridPool, index, 0, REFTYPE_DS_GRID);
+    if (*g == nullptr) return nullptr;
+    if ((*g)->Inside(x, y)) return (*g)->Cell(x, y);
+    BoundsMessage(index, *g, x, y);
     return nullptr;
 }
 
 static void CellOp(RValue& result, RValue* args, int32_t op, int32_t resultForm)
 {
     GRID_ARG(g);
-    int32_t x, y;
-    RValue* cell = CheckedCell(args, g, gIndex, &x, &y);
+    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    RValue* cell = CheckedCell(&g, gIndex, x, y);
     if (cell == nullptr) return;
+    const GridOperand value(op, &args[3]);
+    if (value.converted && (cell = CheckedCell(&g, gIndex, x, y)) == nullptr) return;
     if (resultForm == 2) RValue_Assign(&result, cell);
-    DsGrid_ApplyOp(g, op, cell, &args[3]);
+    DsGrid_ApplyOp(g, op, cell, &value.v);
     if (resultForm == 1) RValue_Assign(&result, &args[3]);
 }
 
@@ -230,8 +256,8 @@ static void F_DsGridMultiply(RValue& result, CInstance*, CInstance*, int32_t, RV
 static void F_DsGridGet(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     GRID_ARG(g);
-    int32_t x, y;
-    if (RValue* cell = CheckedCell(args, g, gIndex, &x, &y)) RValue_Assign(&result, cell);
+    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    if (RValue* cell = CheckedCell(&g, gIndex, x, y)) RValue_Assign(&result, cell);
 }
 
 // Release-mode forms: no message; a position outside the grid touches nothing.
@@ -239,6 +265,7 @@ static void F_DsGridSetUnchecked(RValue&, CInstance*, CInstance*, int32_t, RValu
 {
     GRID_ARG(g);
     int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    GRID_AGAIN(g);
     if (g->Inside(x, y)) DsGrid_ApplyOp(g, DSGRID_SET, g->Cell(x, y), &args[3]);
 }
 
@@ -246,20 +273,28 @@ static void F_DsGridGetUnchecked(RValue& result, CInstance*, CInstance*, int32_t
 {
     GRID_ARG(g);
     int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    GRID_AGAIN(g);
     if (g->Inside(x, y)) RValue_Assign(&result, g->Cell(x, y));
 }
 
-static CellRange RegionArgs(const CDS_Grid* g, RValue* args)
+// The region of arguments 1 to 4 over the grid at index, found again once
+// they are read; null when the grid went.
+static CDS_Grid* RegionArgs(RValue* args, int32_t index, CellRange* r)
 {
     const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 1);
-    return RegionOf(g, x1, y1, x2, y2);
+    CDS_Grid* g = DsPool_Again(g_DsGridPool, index, 0, REFTYPE_DS_GRID);
+    if (g) *r = RegionOf(g, x1, y1, x2, y2);
+    return g;
 }
 
 static void RegionOp(RValue* args, int32_t op)
 {
     GRID_ARG(g);
-    CellRange r = RegionArgs(g, args);
-    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &args[5]); });
+    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(args, 1);
+    const GridOperand value(op, &args[5]);
+    GRID_AGAIN(g);
+    const CellRange r = RegionOf(g, x1, y1, x2, y2);
+    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &value.v); });
 }
 
 static void F_DsGridSetRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { RegionOp(args, DSGRID_SET); }
@@ -273,7 +308,9 @@ static void DiscOp(RValue* args, int32_t op)
 {
     GRID_ARG(g);
     double xm = ZBGetReal(args, 1), ym = ZBGetReal(args, 2), r = ZBGetReal(args, 3);
-    ForDisc(g, xm, ym, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &args[4]); });
+    const GridOperand value(op, &args[4]);
+    GRID_AGAIN(g);
+    ForDisc(g, xm, ym, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &value.v); });
 }
 
 static void F_DsGridSetDisk(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { DiscOp(args, DSGRID_SET); }
@@ -286,10 +323,13 @@ static void F_DsGridMultiplyDisk(RValue&, CInstance*, CInstance*, int32_t, RValu
 static void GridRegionBuiltin(RValue* args, int32_t op)
 {
     GRID_ARG(g);
-    CDS_Grid* src = DsPool_Resolve(args, 1, REFTYPE_DS_GRID, g_DsGridPool);
+    int32_t srcIndex = -1;
+    CDS_Grid* src = DsPool_Resolve(args, 1, REFTYPE_DS_GRID, g_DsGridPool, &srcIndex);
     if (src == nullptr) return;
     int32_t x1 = ZBGetInt32(args, 2), y1 = ZBGetInt32(args, 3), x2 = ZBGetInt32(args, 4), y2 = ZBGetInt32(args, 5);
     int32_t xpos = ZBGetInt32(args, 6), ypos = ZBGetInt32(args, 7);
+    GRID_AGAIN(g);
+    if ((src = DsPool_Again(g_DsGridPool, srcIndex, 1, REFTYPE_DS_GRID)) == nullptr) return;
     GridRegionOp(g, src, op, x1, y1, x2, y2, xpos, ypos);
 }
 
@@ -314,7 +354,9 @@ static void F_DsGridGetSum(RValue& result, CInstance*, CInstance*, int32_t, RVal
 {
     GRID_ARG(g);
     double sum = 0.0;
-    ForRange(g, RegionArgs(g, args), [&](int64_t, int64_t, RValue* cell) { sum += ZBGetReal(cell, 0); });
+    CellRange r{};
+    if ((g = RegionArgs(args, gIndex, &r)) == nullptr) return;
+    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { sum += ZBGetReal(cell, 0); });
     RValue_InitReal(&result, sum);
 }
 
@@ -323,6 +365,7 @@ static void F_DsGridGetDiskSum(RValue& result, CInstance*, CInstance*, int32_t, 
     GRID_ARG(g);
     double sum = 0.0;
     const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    GRID_AGAIN(g);
     ForDisc(g, xm, ym, r, [&](int64_t, int64_t, RValue* cell) {
         if (cell->kind == VALUE_NUMBER) sum += cell->val;
     });
@@ -346,7 +389,9 @@ static void F_DsGridGetMean(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     GRID_ARG(g);
     MeanAcc acc;
-    ForRange(g, RegionArgs(g, args), [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
+    CellRange r{};
+    if ((g = RegionArgs(args, gIndex, &r)) == nullptr) return;
+    ForRange(g, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     RValue_InitReal(&result, acc.Mean());
 }
 
@@ -355,6 +400,7 @@ static void F_DsGridGetDiskMean(RValue& result, CInstance*, CInstance*, int32_t,
     GRID_ARG(g);
     MeanAcc acc;
     const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    GRID_AGAIN(g);
     ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     RValue_InitReal(&result, acc.Mean());
 }
@@ -388,7 +434,9 @@ static void RegionExtreme(RValue& result, RValue* args, bool maximum)
 {
     GRID_ARG(g);
     ExtremeAcc acc{maximum};
-    ForRange(g, RegionArgs(g, args), [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
+    CellRange r{};
+    if ((g = RegionArgs(args, gIndex, &r)) == nullptr) return;
+    ForRange(g, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     acc.Finish(result);
 }
 
@@ -397,6 +445,7 @@ static void DiscExtreme(RValue& result, RValue* args, bool maximum)
     GRID_ARG(g);
     ExtremeAcc acc{maximum};
     const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    GRID_AGAIN(g);
     ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* c) { acc(x, y, c); });
     acc.Finish(result);
 }
@@ -431,7 +480,8 @@ static void Answer(RValue& result, int32_t form, bool found, int64_t x, int64_t 
 static void RegionSearch(RValue& result, RValue* args, int32_t form)
 {
     GRID_ARG(g);
-    CellRange r = RegionArgs(g, args);
+    CellRange r{};
+    if ((g = RegionArgs(args, gIndex, &r)) == nullptr) return;
     if (g->HasCells()) {
         for (int64_t x = r.x0; x <= r.x1; ++x)
             for (int64_t y = r.y0; y <= r.y1; ++y)
@@ -449,6 +499,7 @@ static void DiscSearch(RValue& result, RValue* args, int32_t form)
     bool found = false;
     int64_t fx = 0, fy = 0;
     const auto [xm, ym, r] = ZBGetReals<3>(args, 1);
+    GRID_AGAIN(g);
     ForDisc(g, xm, ym, r, [&](int64_t x, int64_t y, RValue* cell) {
         if (!found && RValue_Compare(cell, &args[4], g_DsPrecision, false) == 0) {
             found = true;
@@ -511,6 +562,7 @@ static void F_DsGridSort(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     GRID_ARG(g);
     int32_t column = ZBGetInt32(args, 1);
     int32_t dir = ZBGetBool(args, 2) ? 1 : -1;
+    GRID_AGAIN(g);
     if (column < 0 || column >= g->m_width || !g->HasCells()) return;
     std::vector<int32_t> rows(static_cast<size_t>(g->m_height));
     for (int32_t i = 0; i < g->m_height; ++i) rows[static_cast<size_t>(i)] = i;

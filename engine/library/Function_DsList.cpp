@@ -14,6 +14,12 @@
     CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool, &list##Index); \
     if (list == nullptr) return;
 
+// The list found again once a later argument is read (it may have run script
+// code that destroyed the list).
+#define DS_LIST_AGAIN(list)                                             \
+    list = DsPool_Again(g_DsListPool, list##Index, 0, REFTYPE_DS_LIST); \
+    if (list == nullptr) return;
+
 static void F_DsListCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue_InitRef(&result, REFTYPE_DS_LIST, DsList_CreateIndex());
@@ -65,19 +71,25 @@ static void F_DsListAdd(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
 static void F_DsListInsert(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    list->Insert(ZBGetInt32(args, 1), &args[2]);
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    list->Insert(position, &args[2]);
 }
 
 static void F_DsListReplace(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    list->Replace(ZBGetInt32(args, 1), &args[2]);
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    list->Replace(position, &args[2]);
 }
 
 static void F_DsListDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    list->Delete(ZBGetInt32(args, 1));
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    list->Delete(position);
 }
 
 static void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -89,26 +101,34 @@ static void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int32_t, R
 static void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    if (RValue* item = list->GetItem(ZBGetInt32(args, 1))) DsValue_CopyOut(&result, item);
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    if (RValue* item = list->GetItem(position)) DsValue_CopyOut(&result, item);
 }
 
 static void F_DsListIsMap(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    if (RValue* item = list->GetItem(ZBGetInt32(args, 1))) RValue_InitBool(&result, (item->kind & DS_MARK_MAP) ? 1 : 0);
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    if (RValue* item = list->GetItem(position)) RValue_InitBool(&result, (item->kind & DS_MARK_MAP) ? 1 : 0);
 }
 
 static void F_DsListIsList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_LIST_ARG(list);
-    if (RValue* item = list->GetItem(ZBGetInt32(args, 1)))
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    if (RValue* item = list->GetItem(position))
         RValue_InitBool(&result, (item->kind & DS_MARK_LIST) ? 1 : 0);
 }
 
 static void MarkItem(RValue& result, RValue* args, uint32_t mark)
 {
     DS_LIST_ARG(list);
-    RValue* item = list->GetItem(ZBGetInt32(args, 1));
+    const int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
+    RValue* item = list->GetItem(position);
     if (item == nullptr) {
         RValue_InitReal(&result, -1.0);
         return;
@@ -147,6 +167,7 @@ static void F_DsListSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         ReleaseConsole_Output("LIST %d index is negative (%d)\n", listIndex, position);
         return;
     }
+    DS_LIST_AGAIN(list);
     list->Set(position, &args[2], nullptr);
 }
 
@@ -154,6 +175,7 @@ static void F_DsListSetPre(RValue& result, CInstance*, CInstance*, int32_t, RVal
 {
     DS_LIST_ARG(list);
     int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
     list->Set(position, &args[2], nullptr);
     DsValue_CopyOut(&result, &args[2]);
 }
@@ -162,6 +184,7 @@ static void F_DsListSetPost(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     DS_LIST_ARG(list);
     int32_t position = ZBGetInt32(args, 1);
+    DS_LIST_AGAIN(list);
     list->Set(position, &args[2], &result);
     result.kind &= KIND_MASK;
 }

@@ -153,6 +153,9 @@ static void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int32_t, 
         Error_Report("Invalid list index for value");
         return;
     }
+    // Reading the index may have run script code that destroyed the map.
+    map = DsPool_Again(g_DsMapPool, mapIndex, 0, REFTYPE_DS_MAP);
+    if (map == nullptr) return;
     RValue v = Marked(&args[2], DS_MARK_LIST);
     RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
 }
@@ -170,6 +173,9 @@ static void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int32_t, R
         Error_Report("Invalid map index for value");
         return;
     }
+    // Reading the index may have run script code that destroyed the map.
+    map = DsPool_Again(g_DsMapPool, mapIndex, 0, REFTYPE_DS_MAP);
+    if (map == nullptr) return;
     RValue v = Marked(&args[2], DS_MARK_MAP);
     RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
 }

@@ -1,0 +1,161 @@
+// The list, map and grid built-ins read positions, indices and operands after
+// finding the structure; a struct given there runs its valueOf, script code
+// that may destroy or resize that structure. The built-in then works on the
+// structure its handle names once the arguments are read.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "DsTestUtil.h"
+#include "core/Struct.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+
+using namespace ds_test;
+
+namespace {
+
+enum VLib7DsKind { VLIB7_LIST, VLIB7_MAP, VLIB7_GRID };
+
+VLib7DsKind g_VLib7DsKind = VLIB7_LIST;
+int32_t g_VLib7DsTarget = -1;
+bool g_VLib7DsResize = false;  // shrink the grid to 1 x 1 instead
+
+void VLib7Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_VLib7DsResize) {
+        Call("ds_grid_resize", {V::Ref(REFTYPE_DS_GRID, g_VLib7DsTarget), V(1), V(1)});
+    } else if (g_VLib7DsKind == VLIB7_LIST) {
+        DsList_DestroyIndex(g_VLib7DsTarget);
+    } else if (g_VLib7DsKind == VLIB7_MAP) {
+        DsMap_DestroyIndex(g_VLib7DsTarget);
+    } else {
+        DsGrid_DestroyIndex(g_VLib7DsTarget);
+    }
+    RValue_SetReal(&r, 3);
+}
+
+V VLib7Ds_Hostile()
+{
+    V v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v.v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(VLib7Ds_ValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
+struct VLib7DsTest : DsTest {
+    void TearDown() override
+    {
+        g_VLib7DsTarget = -1;
+        g_VLib7DsResize = false;
+        DsTest::TearDown();
+    }
+};
+
+// An argument: "t" the target, "o" another structure of its kind, "k" the
+// struct, a number, else a text.
+V VLib7Ds_Arg(const std::string& token, uint32_t refType, int32_t target, int32_t other, const V& hostile)
+{
+    if (token == "t") return V::Ref(refType, target);
+    if (token == "o") return V::Ref(refType, other);
+    if (token == "k") return hostile;
+    if (isdigit(static_cast<unsigned char>(token[0]))) return V(std::stod(token));
+    return V(token.c_str());
+}
+
+TEST_F(VLib7DsTest, AStructureTheLaterArgumentsTookAwayIsNotTouched)
+{
+    struct Case {
+        const char* name;
+        VLib7DsKind kind;
+        bool resize;
+        std::vector<std::string> args;
+        int32_t gone;  // the argument whose structure went, from 1; 0: none
+    };
+    const Case cases[] = {
+        {"ds_list_insert", VLIB7_LIST, false, {"t", "k", "9"}, 1},
+        {"ds_list_replace", VLIB7_LIST, false, {"t", "k", "9"}, 1},
+        {"ds_list_delete", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_list_find_value", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_list_is_map", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_list_is_list", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_list_mark_as_map", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_list_set", VLIB7_LIST, false, {"t", "k", "9"}, 1},
+        {"ds_list_set_pre", VLIB7_LIST, false, {"t", "k", "9"}, 1},
+        {"ds_list_set_post", VLIB7_LIST, false, {"t", "k", "9"}, 1},
+        {"ds_map_replace_list", VLIB7_MAP, false, {"t", "a", "k"}, 1},
+        {"ds_map_replace_map", VLIB7_MAP, false, {"t", "a", "k"}, 1},
+        {"ds_grid_resize", VLIB7_GRID, false, {"t", "k", "2"}, 1},
+        {"ds_grid_set", VLIB7_GRID, false, {"t", "k", "0", "9"}, 1},
+        {"ds_grid_get", VLIB7_GRID, false, {"t", "0", "k"}, 1},
+        {"ds_grid_set_pre", VLIB7_GRID, false, {"t", "k", "0", "9"}, 1},
+        {"ds_grid_multiply", VLIB7_GRID, false, {"t", "0", "0", "k"}, 1},
+        {"ds_grid_set_region", VLIB7_GRID, false, {"t", "0", "0", "k", "3", "9"}, 1},
+        {"ds_grid_multiply_region", VLIB7_GRID, false, {"t", "0", "0", "3", "3", "k"}, 1},
+        {"ds_grid_multiply_region", VLIB7_GRID, true, {"t", "0", "0", "3", "3", "k"}, 0},
+        {"ds_grid_add_disk", VLIB7_GRID, false, {"t", "1", "1", "k", "9"}, 1},
+        {"ds_grid_multiply_disk", VLIB7_GRID, true, {"t", "1", "1", "3", "k"}, 0},
+        {"ds_grid_set_grid_region", VLIB7_GRID, false, {"t", "o", "0", "0", "k", "3", "0", "0"}, 1},
+        {"ds_grid_set_grid_region", VLIB7_GRID, false, {"o", "t", "0", "0", "k", "3", "0", "0"}, 2},
+        {"ds_grid_get_sum", VLIB7_GRID, false, {"t", "0", "0", "k", "3"}, 1},
+        {"ds_grid_get_mean", VLIB7_GRID, false, {"t", "0", "0", "k", "3"}, 1},
+        {"ds_grid_get_max", VLIB7_GRID, false, {"t", "0", "0", "k", "3"}, 1},
+        {"ds_grid_value_exists", VLIB7_GRID, false, {"t", "0", "0", "k", "3", "5"}, 1},
+        {"ds_grid_get_disk_sum", VLIB7_GRID, false, {"t", "1", "1", "k"}, 1},
+        {"ds_grid_get_disk_mean", VLIB7_GRID, false, {"t", "1", "1", "k"}, 1},
+        {"ds_grid_get_disk_min", VLIB7_GRID, false, {"t", "1", "1", "k"}, 1},
+        {"ds_grid_value_disk_x", VLIB7_GRID, false, {"t", "1", "1", "k", "5"}, 1},
+        {"ds_grid_sort", VLIB7_GRID, false, {"t", "k", "1"}, 1},
+    };
+    const uint32_t refTypes[] = {REFTYPE_DS_LIST, REFTYPE_DS_MAP, REFTYPE_DS_GRID};
+    const char* refNames[] = {"ds_list", "ds_map", "ds_grid"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.resize ? " (resize)" : ""));
+        DS_FreeAll();
+        const uint32_t refType = refTypes[c.kind];
+        int32_t target = -1, other = -1;
+        if (c.kind == VLIB7_LIST) {
+            target = Call("ds_list_create").Index();
+            Call("ds_list_add", {V::Ref(refType, target), V(5), V(6), V(7), V(8)});
+        } else if (c.kind == VLIB7_MAP) {
+            target = Call("ds_map_create").Index();
+            other = Call("ds_map_create").Index();
+            Call("ds_map_add", {V::Ref(refType, target), V("a"), V(1)});
+        } else {
+            other = Call("ds_grid_create", {V(4), V(4)}).Index();
+            target = Call("ds_grid_create", {V(4), V(4)}).Index();
+            Call("ds_grid_clear", {V::Ref(refType, target), V(5)});
+        }
+        // ds_map_replace_list and _map take the structure whose index the
+        // struct gives (3) as their value: make it exist.
+        if (c.kind == VLIB7_MAP) {
+            while (Call("ds_list_create").Index() < 3) {
+            }
+            while (Call("ds_map_create").Index() < 3) {
+            }
+        }
+        g_VLib7DsKind = c.kind;
+        g_VLib7DsTarget = target;
+        g_VLib7DsResize = c.resize;
+        const V hostile = VLib7Ds_Hostile();
+        std::vector<V> args;
+        for (const std::string& token : c.args) args.push_back(VLib7Ds_Arg(token, refType, target, other, hostile));
+        const std::string report = ReportOf([&] { Call(c.name, args); });
+        if (c.gone == 0) {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(Call("ds_grid_width", {V::Ref(refType, target)}).Num(), 1);
+            EXPECT_EQ(Call("ds_grid_get", {V::Ref(refType, target), V(0), V(0)}).Num(), 15);
+        } else {
+            EXPECT_EQ(report, std::string(c.name) + " argument " + std::to_string(c.gone) + " invalid reference to (" +
+                                  refNames[c.kind] + ")");
+        }
+    }
+}
+
+}  // namespace
