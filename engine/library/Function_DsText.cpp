@@ -288,12 +288,15 @@ BUILTIN(F_DsStackWrite)
 BUILTIN(F_DsStackRead)
 {
     (void)result;
-    CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool);
+    int32_t index = -1;
+    CDS_Stack* st = DsPool_Resolve(args, 0, REFTYPE_DS_STACK, g_DsStackPool, &index);
     Reader r;
     Values vals;
     if (!st) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
+    // Reading the arguments may have run script code that destroyed it.
+    if ((st = DsPool_Again(g_DsStackPool, index, 0, REFTYPE_DS_STACK)) == nullptr) return;
     if (!Open(text, 100, legacy, r)) return;
     if (!vals.ReadN(r, r.I32())) {
         ReportRefused("ds_stack_read");
@@ -320,12 +323,15 @@ BUILTIN(F_DsQueueWrite)
 BUILTIN(F_DsQueueRead)
 {
     (void)result;
-    CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool);
+    int32_t index = -1;
+    CDS_Queue* q = DsPool_Resolve(args, 0, REFTYPE_DS_QUEUE, g_DsQueuePool, &index);
     Reader r;
     Values vals;
     if (!q) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
+    // Reading the arguments may have run script code that destroyed it.
+    if ((q = DsPool_Again(g_DsQueuePool, index, 0, REFTYPE_DS_QUEUE)) == nullptr) return;
     if (!Open(text, 200, legacy, r)) return;
     int32_t tail = r.I32(), head = r.I32(), capacity = r.I32();
     if (capacity < 0) capacity = 0;
@@ -359,12 +365,15 @@ BUILTIN(F_DsListWrite)
 BUILTIN(F_DsListRead)
 {
     (void)result;
-    CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool);
+    int32_t index = -1;
+    CDS_List* list = DsPool_Resolve(args, 0, REFTYPE_DS_LIST, g_DsListPool, &index);
     Reader r;
     Values vals;
     if (!list) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
+    // Reading the arguments may have run script code that destroyed it.
+    if ((list = DsPool_Again(g_DsListPool, index, 0, REFTYPE_DS_LIST)) == nullptr) return;
     if (!Open(text, 300, legacy, r)) return;
     if (!vals.ReadN(r, r.I32())) {
         ReportRefused("ds_list_read");
@@ -400,9 +409,12 @@ BUILTIN(F_DsMapRead)
     (void)result;
     (void)argc;
     DsLock lock;
-    CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool);
+    int32_t index = -1;
+    CDS_Map* map = DsPool_Resolve(args, 0, REFTYPE_DS_MAP, g_DsMapPool, &index);
     const char* text = ZBGetString(args, 1);
     if (!map || strlen(text) < 2) return;
+    // Reading the text may have run script code that destroyed it.
+    if ((map = DsPool_Again(g_DsMapPool, index, 0, REFTYPE_DS_MAP)) == nullptr) return;
     Values keys, vals;
     if (text[1] == ':') {
         // Colon form: flag ':' key ':' value [',' ...]; hexadecimal fields.
@@ -494,12 +506,15 @@ BUILTIN(F_DsPriorityWrite)
 BUILTIN(F_DsPriorityRead)
 {
     (void)result;
-    CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool);
+    int32_t index = -1;
+    CDS_Priority* pq = DsPool_Resolve(args, 0, REFTYPE_DS_PRIORITY, g_DsPriorityPool, &index);
     Reader r;
     Values pri, vals;
     if (!pq) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = argc >= 3 && ZBGetBool(args, 2);
+    // Reading the arguments may have run script code that destroyed it.
+    if ((pq = DsPool_Again(g_DsPriorityPool, index, 0, REFTYPE_DS_PRIORITY)) == nullptr) return;
     if (!Open(text, 500, legacy, r)) return;
     int32_t n = r.I32();
     if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) {
@@ -528,12 +543,15 @@ BUILTIN(F_DsGridWrite)
 BUILTIN(F_DsGridRead)
 {
     (void)result;
-    CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool);
+    int32_t index = -1;
+    CDS_Grid* g = DsPool_Resolve(args, 0, REFTYPE_DS_GRID, g_DsGridPool, &index);
     Reader r;
     Values vals;
     if (!g) return;
     const char* text = ZBGetString(args, 1);
     const bool legacy = LegacyArg(argc, args);
+    // Reading the arguments may have run script code that destroyed it.
+    if ((g = DsPool_Again(g_DsGridPool, index, 0, REFTYPE_DS_GRID)) == nullptr) return;
     if (!Open(text, 600, legacy, r)) return;
     const bool sized = r.Remaining() >= 8;
     int32_t w = r.I32(), h = r.I32();

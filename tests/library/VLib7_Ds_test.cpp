@@ -1,6 +1,6 @@
-// The list, map and grid built-ins read positions, indices and operands after
-// finding the structure; a struct given there runs its valueOf, script code
-// that may destroy or resize that structure. The built-in then works on the
+// The data-structure built-ins read positions, indices, operands and texts
+// after finding the structure; a struct given there runs its valueOf or
+// toString, script code that may destroy or resize that structure. The built-in then works on the
 // structure its handle names once the arguments are read.
 #include <gtest/gtest.h>
 
@@ -12,40 +12,62 @@
 #include "core/Struct.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
+#include "library/DsQueue.h"
 
 using namespace ds_test;
 
 namespace {
 
-enum VLib7DsKind { VLIB7_LIST, VLIB7_MAP, VLIB7_GRID };
+enum VLib7DsKind { VLIB7_LIST, VLIB7_MAP, VLIB7_GRID, VLIB7_STACK, VLIB7_QUEUE, VLIB7_PRIORITY };
 
 VLib7DsKind g_VLib7DsKind = VLIB7_LIST;
 int32_t g_VLib7DsTarget = -1;
 bool g_VLib7DsResize = false;  // shrink the grid to 1 x 1 instead
+double g_VLib7DsNumber = 3;    // what the struct's valueOf gives
+std::string g_VLib7DsText;     // and its toString
 
-void VLib7Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+void VLib7Ds_Hit()
 {
     if (g_VLib7DsResize) {
         Call("ds_grid_resize", {V::Ref(REFTYPE_DS_GRID, g_VLib7DsTarget), V(1), V(1)});
-    } else if (g_VLib7DsKind == VLIB7_LIST) {
-        DsList_DestroyIndex(g_VLib7DsTarget);
-    } else if (g_VLib7DsKind == VLIB7_MAP) {
-        DsMap_DestroyIndex(g_VLib7DsTarget);
-    } else {
-        DsGrid_DestroyIndex(g_VLib7DsTarget);
+        return;
     }
-    RValue_SetReal(&r, 3);
+    switch (g_VLib7DsKind) {
+    case VLIB7_LIST: DsList_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_MAP: DsMap_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_GRID: DsGrid_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_STACK: DsStack_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_QUEUE: DsQueue_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_PRIORITY: DsPriority_DestroyIndex(g_VLib7DsTarget); break;
+    }
+}
+
+void VLib7Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    VLib7Ds_Hit();
+    RValue_SetReal(&r, g_VLib7DsNumber);
+}
+
+void VLib7Ds_ToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    VLib7Ds_Hit();
+    RValue_Release(&r);
+    RValue_InitString(&r, g_VLib7DsText.c_str());
 }
 
 V VLib7Ds_Hostile()
 {
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(VLib7Ds_ValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    const char* names[] = {"valueOf", "toString"};
+    TBuiltinFunction fns[] = {VLib7Ds_ValueOf, VLib7Ds_ToString};
+    for (int i = 0; i < 2; ++i) {
+        RValue fn;
+        fn.pObj = JS_NewBuiltinFunction(fns[i], 0, false);
+        fn.flags = 0;
+        fn.kind = VALUE_STRUCT;
+        JS_PutProperty(o, names[i], &fn, false);
+    }
     return v;
 }
 
@@ -54,15 +76,18 @@ struct VLib7DsTest : DsTest {
     {
         g_VLib7DsTarget = -1;
         g_VLib7DsResize = false;
+        g_VLib7DsNumber = 3;
+        g_VLib7DsText.clear();
         DsTest::TearDown();
     }
 };
 
 // An argument: "t" the target, "o" another structure of its kind, "k" the
-// struct, a number, else a text.
+// struct, "w" the text of the target, a number, else a text.
 V VLib7Ds_Arg(const std::string& token, uint32_t refType, int32_t target, int32_t other, const V& hostile)
 {
     if (token == "t") return V::Ref(refType, target);
+    if (token == "w") return V(g_VLib7DsText.c_str());
     if (token == "o") return V::Ref(refType, other);
     if (token == "k") return hostile;
     if (isdigit(static_cast<unsigned char>(token[0]))) return V(std::stod(token));
@@ -112,9 +137,17 @@ TEST_F(VLib7DsTest, AStructureTheLaterArgumentsTookAwayIsNotTouched)
         {"ds_grid_get_disk_min", VLIB7_GRID, false, {"t", "1", "1", "k"}, 1},
         {"ds_grid_value_disk_x", VLIB7_GRID, false, {"t", "1", "1", "k", "5"}, 1},
         {"ds_grid_sort", VLIB7_GRID, false, {"t", "k", "1"}, 1},
+        {"ds_stack_read", VLIB7_STACK, false, {"t", "k"}, 1},
+        {"ds_queue_read", VLIB7_QUEUE, false, {"t", "w", "k"}, 1},
+        {"ds_list_read", VLIB7_LIST, false, {"t", "k"}, 1},
+        {"ds_map_read", VLIB7_MAP, false, {"t", "k"}, 1},
+        {"ds_priority_read", VLIB7_PRIORITY, false, {"t", "k"}, 1},
+        {"ds_grid_read", VLIB7_GRID, false, {"t", "w", "k"}, 1},
     };
-    const uint32_t refTypes[] = {REFTYPE_DS_LIST, REFTYPE_DS_MAP, REFTYPE_DS_GRID};
-    const char* refNames[] = {"ds_list", "ds_map", "ds_grid"};
+    const uint32_t refTypes[] = {REFTYPE_DS_LIST,  REFTYPE_DS_MAP,   REFTYPE_DS_GRID,
+                                 REFTYPE_DS_STACK, REFTYPE_DS_QUEUE, REFTYPE_DS_PRIORITY};
+    const char* refNames[] = {"ds_list", "ds_map", "ds_grid", "ds_stack", "ds_queue", "ds_priority"};
+    const char* creators[] = {"", "", "", "ds_stack_create", "ds_queue_create", "ds_priority_create"};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << (c.resize ? " (resize)" : ""));
         DS_FreeAll();
@@ -127,6 +160,8 @@ TEST_F(VLib7DsTest, AStructureTheLaterArgumentsTookAwayIsNotTouched)
             target = Call("ds_map_create").Index();
             other = Call("ds_map_create").Index();
             Call("ds_map_add", {V::Ref(refType, target), V("a"), V(1)});
+        } else if (c.kind != VLIB7_GRID) {
+            target = Call(creators[c.kind]).Index();
         } else {
             other = Call("ds_grid_create", {V(4), V(4)}).Index();
             target = Call("ds_grid_create", {V(4), V(4)}).Index();
@@ -139,6 +174,17 @@ TEST_F(VLib7DsTest, AStructureTheLaterArgumentsTookAwayIsNotTouched)
             }
             while (Call("ds_map_create").Index() < 3) {
             }
+        }
+        // A read takes the text its structure writes, from the struct too,
+        // and 0 (not the old form) from the struct's valueOf.
+        const std::string name = c.name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "_read") == 0) {
+            g_VLib7DsText =
+                Call((name.substr(0, name.size() - 5) + "_write").c_str(), {V::Ref(refType, target)}).Text();
+            g_VLib7DsNumber = 0;
+        } else {
+            g_VLib7DsText.clear();
+            g_VLib7DsNumber = 3;
         }
         g_VLib7DsKind = c.kind;
         g_VLib7DsTarget = target;
