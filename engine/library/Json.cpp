@@ -336,9 +336,25 @@ json_object* DsMap_ToJSONObject(int32_t mapIndex)
     CDS_Map* map = g_DsMapPool.Get(mapIndex);
     json_object* object = json_object_new_object();
     if (map == nullptr) return object;
+    // The pairs are held first: a struct key's toString is script code that
+    // may change or destroy the map while its text is made.
+    std::vector<RValue> pairs;
+    pairs.reserve(static_cast<size_t>(map->Size()) * 2);
     map->ForEach([&](DsMapEntry* e) {
-        json_object_object_add(object, KeyText(&e->key).c_str(), RValue_ToJSON(&e->value));
+        for (const RValue* v : {&e->key, &e->value}) {
+            pairs.emplace_back();
+            RValue_CopyConstruct(&pairs.back(), v);
+        }
     });
+    struct Held {
+        std::vector<RValue>& values;
+        ~Held()
+        {
+            for (RValue& v : values) RValue_Release(&v);
+        }
+    } held{pairs};
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        json_object_object_add(object, KeyText(&pairs[i]).c_str(), RValue_ToJSON(&pairs[i + 1]));
     return object;
 }
 

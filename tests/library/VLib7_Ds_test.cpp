@@ -205,3 +205,23 @@ TEST_F(VLib7DsTest, AStructureTheLaterArgumentsTookAwayIsNotTouched)
 }
 
 }  // namespace
+
+namespace {
+
+// json_encode makes the text of a struct key by its toString, which may
+// destroy the map: the pairs it had are encoded, and the map is gone.
+TEST_F(VLib7DsTest, AMapThatAKeyTextDestroysEncodesThePairsItHad)
+{
+    if (Function_FindBuiltin("json_encode") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+    const int32_t map = Call("ds_map_create").Index();
+    const V handle = V::Ref(REFTYPE_DS_MAP, map);
+    g_VLib7DsKind = VLIB7_MAP;
+    g_VLib7DsTarget = map;
+    g_VLib7DsText = "key";
+    const V hostile = VLib7Ds_Hostile();
+    Call("ds_map_add", {handle, hostile, V(7)});
+    EXPECT_EQ(Call("json_encode", {handle}).Text(), R"({"key":7.0})");
+    EXPECT_EQ(g_DsMapPool.Get(map), nullptr);
+}
+
+}  // namespace
