@@ -342,6 +342,11 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
         return;
     }
     std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
+    // A struct key's toString, run for the text, may have deleted the buffer.
+    if ((b = Buffer_Get(index)) == nullptr) {
+        Error_Report("Illegal Buffer Index %d", index);
+        return;
+    }
     RValue value;
     RValue_InitString(&value, text.c_str());
     int32_t written = b->Write(buffer_text, &value);

@@ -10,6 +10,7 @@
 
 #include "DsTestUtil.h"
 #include "core/Struct.h"
+#include "library/Buffer_Manager.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
 #include "library/DsQueue.h"
@@ -18,7 +19,7 @@ using namespace ds_test;
 
 namespace {
 
-enum VLib7DsKind { VLIB7_LIST, VLIB7_MAP, VLIB7_GRID, VLIB7_STACK, VLIB7_QUEUE, VLIB7_PRIORITY };
+enum VLib7DsKind { VLIB7_LIST, VLIB7_MAP, VLIB7_GRID, VLIB7_STACK, VLIB7_QUEUE, VLIB7_PRIORITY, VLIB7_BUFFER };
 
 VLib7DsKind g_VLib7DsKind = VLIB7_LIST;
 int32_t g_VLib7DsTarget = -1;
@@ -39,6 +40,7 @@ void VLib7Ds_Hit()
     case VLIB7_STACK: DsStack_DestroyIndex(g_VLib7DsTarget); break;
     case VLIB7_QUEUE: DsQueue_DestroyIndex(g_VLib7DsTarget); break;
     case VLIB7_PRIORITY: DsPriority_DestroyIndex(g_VLib7DsTarget); break;
+    case VLIB7_BUFFER: Buffer_Free(g_VLib7DsTarget); break;
     }
 }
 
@@ -222,6 +224,30 @@ TEST_F(VLib7DsTest, AMapThatAKeyTextDestroysEncodesThePairsItHad)
     Call("ds_map_add", {handle, hostile, V(7)});
     EXPECT_EQ(Call("json_encode", {handle}).Text(), R"({"key":7.0})");
     EXPECT_EQ(g_DsMapPool.Get(map), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// ds_map_secure_save_buffer makes the map's text after finding the buffer; a
+// struct key's toString may delete that buffer.
+TEST_F(VLib7DsTest, ASecureSaveIntoABufferAKeyTextDeletedIsRefused)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    const V map = Call("ds_map_create");
+    const int32_t buffer = static_cast<int32_t>(Call("buffer_create", {V(64), V(1), V(1)}).Num());
+    g_VLib7DsKind = VLIB7_BUFFER;
+    g_VLib7DsTarget = buffer;
+    g_VLib7DsText = "key";
+    const V hostile = VLib7Ds_Hostile();
+    Call("ds_map_add", {map, hostile, V(7)});
+    EXPECT_EQ(ReportOf([&] {
+                  Call("ds_map_secure_save_buffer", {map, V(buffer)});
+              }),
+              "Illegal Buffer Index " + std::to_string(buffer));
+    EXPECT_EQ(Buffer_Get(buffer), nullptr);
+    Buffer_FreeAll();
 }
 
 }  // namespace
