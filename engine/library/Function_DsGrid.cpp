@@ -356,7 +356,28 @@ static void F_DsGridGetSum(RValue& result, CInstance*, CInstance*, int32_t, RVal
     double sum = 0.0;
     CellRange r{};
     if ((g = RegionArgs(args, gIndex, &r)) == nullptr) return;
-    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { sum += ZBGetReal(cell, 0); });
+    // A struct cell converts through its valueOf, script code that may change
+    // or destroy the grid: then the cells are held first and their copies read.
+    bool scripted = false;
+    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { scripted |= (cell->kind & KIND_MASK) == VALUE_STRUCT; });
+    if (!scripted) {
+        ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { sum += ZBGetReal(cell, 0); });
+        RValue_InitReal(&result, sum);
+        return;
+    }
+    std::vector<RValue> held;
+    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) {
+        held.emplace_back();
+        RValue_CopyConstruct(&held.back(), cell);
+    });
+    struct Release {
+        std::vector<RValue>& values;
+        ~Release()
+        {
+            for (RValue& v : values) RValue_Release(&v);
+        }
+    } release{held};
+    for (RValue& v : held) sum += ZBGetReal(&v, 0);
     RValue_InitReal(&result, sum);
 }
 

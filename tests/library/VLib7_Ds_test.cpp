@@ -251,3 +251,21 @@ TEST_F(VLib7DsTest, ASecureSaveIntoABufferAKeyTextDeletedIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// ds_grid_get_sum reads a struct cell through its valueOf, which may destroy
+// the grid: the cells it had are summed.
+TEST_F(VLib7DsTest, AGridThatACellDestroysSumsTheCellsItHad)
+{
+    const V grid = Call("ds_grid_create", {V(4), V(4)});
+    Call("ds_grid_clear", {grid, V(5)});
+    g_VLib7DsKind = VLIB7_GRID;
+    g_VLib7DsTarget = grid.Index();
+    const V hostile = VLib7Ds_Hostile();
+    Call("ds_grid_set", {grid, V(1), V(1), hostile});
+    EXPECT_EQ(Call("ds_grid_get_sum", {grid, V(0), V(0), V(3), V(3)}).Num(), 15 * 5 + 3);
+    EXPECT_EQ(g_DsGridPool.Get(grid.Index()), nullptr);
+}
+
+}  // namespace
