@@ -53,8 +53,10 @@ static void ForRange(const CDS_Grid* g, const CellRange& r, F&& f)
         for (int64_t y = r.y0; y <= r.y1; ++y) f(x, y, g->Cell(x, y));
 }
 
+// Visits the positions of a disc over the grid as it is on entry; f(x, y)
+// answers whether to go on (it may change the grid: g is not read again).
 template <typename F>
-static void ForDisc(const CDS_Grid* g, double xm, double ym, double r, F&& f)
+static void ForDiscAt(const CDS_Grid* g, double xm, double ym, double r, F&& f)
 {
     if (!g->HasCells()) return;
     CellRange box{ClampLow(xm - r, g->m_width), ClampHigh(xm + r, g->m_width), ClampLow(ym - r, g->m_height),
@@ -63,8 +65,17 @@ static void ForDisc(const CDS_Grid* g, double xm, double ym, double r, F&& f)
     for (int64_t x = box.x0; x <= box.x1; ++x)
         for (int64_t y = box.y0; y <= box.y1; ++y) {
             double dx = static_cast<double>(x) - xm, dy = static_cast<double>(y) - ym;
-            if (dx * dx + dy * dy <= r2) f(x, y, g->Cell(x, y));
+            if (dx * dx + dy * dy <= r2 && !f(x, y)) return;
         }
+}
+
+template <typename F>
+static void ForDisc(const CDS_Grid* g, double xm, double ym, double r, F&& f)
+{
+    ForDiscAt(g, xm, ym, r, [&](int64_t x, int64_t y) {
+        f(x, y, g->Cell(x, y));
+        return true;
+    });
 }
 
 // Applies op from a source rectangle onto the destination at (xpos, ypos),
@@ -215,6 +226,29 @@ static RValue* CheckedCell(CDS_Grid** g, int32_t index, int32_t x, int32_t y)
     return nullptr;
 }
 
+// Multiplies the cell at (x, y), if the grid still has it, by value (no
+// struct by now). A struct cell multiplies as its number, from its valueOf:
+// script code that may change or destroy the grid, found again after it.
+// False when the grid went.
+static bool MultiplyAt(CDS_Grid** g, int32_t index, int64_t x, int64_t y, const RValue* value)
+{
+    if (!(*g)->Inside(x, y)) return true;
+    RValue* cell = (*g)->Cell(x, y);
+    if ((cell->kind & KIND_MASK) == VALUE_STRUCT && value->kind != VALUE_STRING) {
+        RValue held;
+        RValue_CopyConstruct(&held, cell);
+        const double n = RValue_ToReal(&held);
+        RValue_Release(&held);
+        if ((*g = g_DsGridPool.Get(index)) == nullptr) return false;
+        if (!(*g)->Inside(x, y)) return true;
+        cell = (*g)->Cell(x, y);
+        RValue_Release(cell);
+        RValue_InitReal(cell, n);
+    }
+    DsGrid_ApplyOp(*g, DSGRID_MULTIPLY, cell, value);
+    return true;
+}
+
 static void CellOp(RValue& result, RValue* args, int32_t op, int32_t resultForm)
 {
     GRID_ARG(g);
@@ -223,6 +257,10 @@ static void CellOp(RValue& result, RValue* args, int32_t op, int32_t resultForm)
     if (cell == nullptr) return;
     const GridOperand value(op, &args[3]);
     if (value.converted && (cell = CheckedCell(&g, gIndex, x, y)) == nullptr) return;
+    if (op == DSGRID_MULTIPLY) {
+        MultiplyAt(&g, gIndex, x, y, &value.v);
+        return;
+    }
     if (resultForm == 2) RValue_Assign(&result, cell);
     DsGrid_ApplyOp(g, op, cell, &value.v);
     if (resultForm == 1) RValue_Assign(&result, &args[3]);
@@ -294,6 +332,12 @@ static void RegionOp(RValue* args, int32_t op)
     const GridOperand value(op, &args[5]);
     GRID_AGAIN(g);
     const CellRange r = RegionOf(g, x1, y1, x2, y2);
+    if (op == DSGRID_MULTIPLY) {
+        for (int64_t x = r.x0; x <= r.x1; ++x)
+            for (int64_t y = r.y0; y <= r.y1; ++y)
+                if (!MultiplyAt(&g, gIndex, x, y, &value.v)) return;
+        return;
+    }
     ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &value.v); });
 }
 
@@ -310,6 +354,10 @@ static void DiscOp(RValue* args, int32_t op)
     double xm = ZBGetReal(args, 1), ym = ZBGetReal(args, 2), r = ZBGetReal(args, 3);
     const GridOperand value(op, &args[4]);
     GRID_AGAIN(g);
+    if (op == DSGRID_MULTIPLY) {
+        ForDiscAt(g, xm, ym, r, [&](int64_t x, int64_t y) { return MultiplyAt(&g, gIndex, x, y, &value.v); });
+        return;
+    }
     ForDisc(g, xm, ym, r, [&](int64_t, int64_t, RValue* cell) { DsGrid_ApplyOp(g, op, cell, &value.v); });
 }
 

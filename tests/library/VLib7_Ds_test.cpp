@@ -254,18 +254,36 @@ TEST_F(VLib7DsTest, ASecureSaveIntoABufferAKeyTextDeletedIsRefused)
 
 namespace {
 
-// ds_grid_get_sum reads a struct cell through its valueOf, which may destroy
-// the grid: the cells it had are summed.
-TEST_F(VLib7DsTest, AGridThatACellDestroysSumsTheCellsItHad)
+// A struct cell read as a number (summed or multiplied) runs its valueOf,
+// which may destroy the grid: the sum is of the cells the grid had, and a
+// multiply ends there.
+TEST_F(VLib7DsTest, AGridThatACellDestroysIsNotTouchedAfterIt)
 {
-    const V grid = Call("ds_grid_create", {V(4), V(4)});
-    Call("ds_grid_clear", {grid, V(5)});
-    g_VLib7DsKind = VLIB7_GRID;
-    g_VLib7DsTarget = grid.Index();
-    const V hostile = VLib7Ds_Hostile();
-    Call("ds_grid_set", {grid, V(1), V(1), hostile});
-    EXPECT_EQ(Call("ds_grid_get_sum", {grid, V(0), V(0), V(3), V(3)}).Num(), 15 * 5 + 3);
-    EXPECT_EQ(g_DsGridPool.Get(grid.Index()), nullptr);
+    struct Case {
+        const char* name;
+        std::vector<double> args;  // after the grid
+        double result;
+    };
+    const Case cases[] = {
+        {"ds_grid_get_sum", {0, 0, 3, 3}, 15 * 5 + 3},
+        {"ds_grid_multiply", {1, 1, 2}, 0},
+        {"ds_grid_multiply_region", {0, 0, 3, 3, 2}, 0},
+        {"ds_grid_multiply_disk", {1, 1, 2, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V grid = Call("ds_grid_create", {V(4), V(4)});
+        Call("ds_grid_clear", {grid, V(5)});
+        g_VLib7DsKind = VLIB7_GRID;
+        g_VLib7DsTarget = grid.Index();
+        g_VLib7DsNumber = 3;
+        const V hostile = VLib7Ds_Hostile();
+        Call("ds_grid_set", {grid, V(1), V(1), hostile});
+        std::vector<V> args{grid};
+        for (double d : c.args) args.push_back(V(d));
+        EXPECT_EQ(Call(c.name, args).Num(), c.result);
+        EXPECT_EQ(g_DsGridPool.Get(grid.Index()), nullptr);
+    }
 }
 
 }  // namespace
