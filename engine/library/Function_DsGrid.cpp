@@ -78,10 +78,45 @@ static void ForDisc(const CDS_Grid* g, double xm, double ym, double r, F&& f)
     });
 }
 
+static double NumberOfCell(const RValue* v)
+{
+    return v->kind == VALUE_NUMBER ? v->val : RValue_ToReal(v);
+}
+
+// Multiplies a destination cell by a source cell. A struct cell multiplies as
+// its number, from its valueOf run on a held copy: script code that may change
+// or destroy either grid, both found again after it. False when one went.
+static bool MultiplyPair(CDS_Grid** dst, int32_t dstIndex, int64_t dx, int64_t dy, const CDS_Grid** src,
+                         int32_t srcIndex, int64_t sx, int64_t sy)
+{
+    RValue* cell = (*dst)->Cell(dx, dy);
+    const RValue* value = (*src)->Cell(sx, sy);
+    if (((cell->kind & KIND_MASK) != VALUE_STRUCT && (value->kind & KIND_MASK) != VALUE_STRUCT) ||
+        cell->kind == VALUE_STRING || value->kind == VALUE_STRING) {
+        DsGrid_ApplyOp(*dst, DSGRID_MULTIPLY, cell, value);
+        return true;
+    }
+    RValue a, b;
+    RValue_CopyConstruct(&a, cell);
+    RValue_CopyConstruct(&b, value);
+    const double n = NumberOfCell(&a);
+    const double m = NumberOfCell(&b);
+    RValue_Release(&a);
+    RValue_Release(&b);
+    *dst = g_DsGridPool.Get(dstIndex);
+    *src = g_DsGridPool.Get(srcIndex);
+    if (*dst == nullptr || *src == nullptr) return false;
+    if (!(*src)->Inside(sx, sy) || !(*dst)->Inside(dx, dy)) return true;
+    cell = (*dst)->Cell(dx, dy);
+    RValue_Release(cell);
+    RValue_InitReal(cell, n * m);
+    return true;
+}
+
 // Applies op from a source rectangle onto the destination at (xpos, ypos),
 // in an order that reads every source cell before it is overwritten.
-static void GridRegionOp(CDS_Grid* dst, const CDS_Grid* src, int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                         int32_t xpos, int32_t ypos)
+static void GridRegionOp(CDS_Grid* dst, int32_t dstIndex, const CDS_Grid* src, int32_t srcIndex, int32_t op,
+                         int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos, int32_t ypos)
 {
     if (!dst->HasCells() || !src->HasCells()) return;
     int64_t sx0 = std::max<int64_t>(std::min(x1, x2), 0) + (xpos < 0 ? -static_cast<int64_t>(xpos) : 0);
@@ -98,6 +133,10 @@ static void GridRegionOp(CDS_Grid* dst, const CDS_Grid* src, int32_t op, int32_t
     for (int64_t x = xStart, nx = 0; nx <= sx1 - sx0; x += xStep, ++nx) {
         for (int64_t y = yStart, ny = 0; ny <= sy1 - sy0; y += yStep, ++ny) {
             if (!src->Inside(x, y) || !dst->Inside(x + ox, y + oy)) continue;
+            if (op == DSGRID_MULTIPLY) {
+                if (!MultiplyPair(&dst, dstIndex, x + ox, y + oy, &src, srcIndex, x, y)) return;
+                continue;
+            }
             DsGrid_ApplyOp(dst, op, dst->Cell(x + ox, y + oy), src->Cell(x, y));
         }
     }
@@ -378,7 +417,7 @@ static void GridRegionBuiltin(RValue* args, int32_t op)
     int32_t xpos = ZBGetInt32(args, 6), ypos = ZBGetInt32(args, 7);
     GRID_AGAIN(g);
     if ((src = DsPool_Again(g_DsGridPool, srcIndex, 1, REFTYPE_DS_GRID)) == nullptr) return;
-    GridRegionOp(g, src, op, x1, y1, x2, y2, xpos, ypos);
+    GridRegionOp(g, gIndex, src, srcIndex, op, x1, y1, x2, y2, xpos, ypos);
 }
 
 static void F_DsGridSetGridRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

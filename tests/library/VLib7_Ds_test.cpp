@@ -261,17 +261,23 @@ TEST_F(VLib7DsTest, AGridThatACellDestroysIsNotTouchedAfterIt)
 {
     struct Case {
         const char* name;
-        std::vector<double> args;  // after the grid
+        int second;                // -1: the grid alone; 0 or 1: its place beside another grid
+        std::vector<double> args;  // after the grid or grids
         double result;
     };
     const Case cases[] = {
-        {"ds_grid_get_sum", {0, 0, 3, 3}, 15 * 5 + 3},
-        {"ds_grid_multiply", {1, 1, 2}, 0},
-        {"ds_grid_multiply_region", {0, 0, 3, 3, 2}, 0},
-        {"ds_grid_multiply_disk", {1, 1, 2, 2}, 0},
+        {"ds_grid_get_sum", -1, {0, 0, 3, 3}, 15 * 5 + 3},
+        {"ds_grid_multiply", -1, {1, 1, 2}, 0},
+        {"ds_grid_multiply_region", -1, {0, 0, 3, 3, 2}, 0},
+        {"ds_grid_multiply_disk", -1, {1, 1, 2, 2}, 0},
+        {"ds_grid_multiply_grid_region", 0, {0, 0, 3, 3, 0, 0}, 0},
+        {"ds_grid_multiply_grid_region", 1, {0, 0, 3, 3, 0, 0}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.second);
+        DS_FreeAll();
+        const V other = Call("ds_grid_create", {V(4), V(4)});
+        Call("ds_grid_clear", {other, V(2)});
         const V grid = Call("ds_grid_create", {V(4), V(4)});
         Call("ds_grid_clear", {grid, V(5)});
         g_VLib7DsKind = VLIB7_GRID;
@@ -280,6 +286,8 @@ TEST_F(VLib7DsTest, AGridThatACellDestroysIsNotTouchedAfterIt)
         const V hostile = VLib7Ds_Hostile();
         Call("ds_grid_set", {grid, V(1), V(1), hostile});
         std::vector<V> args{grid};
+        if (c.second == 0) args.push_back(other);
+        if (c.second == 1) args.insert(args.begin(), other);
         for (double d : c.args) args.push_back(V(d));
         EXPECT_EQ(Call(c.name, args).Num(), c.result);
         EXPECT_EQ(g_DsGridPool.Get(grid.Index()), nullptr);
