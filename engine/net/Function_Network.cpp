@@ -1,5 +1,7 @@
 // The "Networking.." built-ins (sockets and servers as table indices) and the
 // live wallpaper's wallpaper_set_config.
+#include <string>
+
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -52,9 +54,15 @@ void F_NetworkCreateSocketExt(RValue& result, CInstance*, CInstance*, int32_t, R
         Network_DestroySocket(index);
         return;
     }
-    if (type != 3 && s->Bind(ZBGetInt32(args, 1)) != 0) {
-        Network_DestroySocket(index);
-        return;
+    if (type != 3) {
+        // The port's conversion may run game code that destroys the socket.
+        const int32_t port = ZBGetInt32(args, 1);
+        s = OwnSocket(index);
+        if (s == nullptr) return;
+        if (s->Bind(port) != 0) {
+            Network_DestroySocket(index);
+            return;
+        }
     }
     RValue_InitReal(&result, index);
 }
@@ -110,6 +118,26 @@ void F_NetworkCreateServerRaw(RValue& result, CInstance*, CInstance*, int32_t, R
     CreateServer(result, args, true);
 }
 
+// Connects a socket found in the table.
+int32_t ConnectSocket(zbSocket* s, const char* url, int32_t port, bool raw, bool async)
+{
+    s->m_raw = raw;
+    const bool savedAsync = g_NetSettings.asyncConnect;
+    if (async) g_NetSettings.asyncConnect = true;
+    int32_t r;
+    // A raw connection never runs the handshake: the waiting form connects
+    // directly, and clears a handshake flag an earlier connect left, since
+    // the asynchronous-connect setting finishes it in the network step.
+    if (raw && !async && !(s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)) {
+        s->m_handshakeWanted = false;
+        r = s->Connect(url, port);
+    } else {
+        r = s->ConnectWrap(url, port, !raw);
+    }
+    g_NetSettings.asyncConnect = savedAsync;
+    return r;
+}
+
 // The four connect built-ins: raw or not, waiting or not.
 void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
 {
@@ -128,27 +156,20 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
     {
         SocketLock lock;
         zbSocket* s = OwnSocket(index);
+        if (s != nullptr) {
+            // The conversions may run game code that destroys the socket: it
+            // is looked up again after them.
+            const std::string address = ZBGetString(args, 1);
+            const int32_t port = ZBGetInt32(args, 2);
+            s = OwnSocket(index);
+            if (s != nullptr) r = ConnectSocket(s, address.c_str(), port, raw, async);
+        }
         if (s == nullptr) {
             // No socket of its own to connect: a failure. 0 would read as a
             // connection made, or from the asynchronous forms as socket 0.
             RValue_InitReal(&result, -1);
             return;
         }
-        s->m_raw = raw;
-        const bool savedAsync = g_NetSettings.asyncConnect;
-        if (async) g_NetSettings.asyncConnect = true;
-        const char* url = ZBGetString(args, 1);
-        const int32_t port = ZBGetInt32(args, 2);
-        // A raw connection never runs the handshake: the waiting form connects
-        // directly, and clears a handshake flag an earlier connect left, since
-        // the asynchronous-connect setting finishes it in the network step.
-        if (raw && !async && !(s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)) {
-            s->m_handshakeWanted = false;
-            r = s->Connect(url, port);
-        } else {
-            r = s->ConnectWrap(url, port, !raw);
-        }
-        g_NetSettings.asyncConnect = savedAsync;
     }
     Network_FlushEvents();
     if (async) RValue_InitReal(&result, r >= 0 ? index : -1);
@@ -176,13 +197,17 @@ void F_NetworkSendPacket(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
     if (s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
+    const int32_t buffer = ZBGetInt32(args, 1);
+    s = Network_EntrySocket(index);  // the conversions may have destroyed it
+    if (s == nullptr) return;
+    IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS)
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, true, false));
@@ -203,13 +228,17 @@ void F_NetworkSendRaw(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
         Error_Report("network_send_raw() - Invalid 'options' parameter");
         return;
     }
-    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
     if (!s->m_raw && Socket_IsStream(s->m_type))
         ErrorConsole_Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
     int32_t size = ZBGetInt32(args, 2);
-    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 1), size);
+    const int32_t buffer = ZBGetInt32(args, 1);
+    s = Network_EntrySocket(index);  // the conversions may have destroyed it
+    if (s == nullptr) return;
+    IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) return;
     if (s->m_type == SOCKET_WS || s->m_type == SOCKET_WSS) {
         RValue_InitReal(&result, s->SendWebSocket(b->Data(), size, false, (options & 2) != 0));
@@ -226,15 +255,28 @@ void F_NetworkSendBroadcast(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     RValue_InitReal(&result, -1);
     SocketLock lock;
-    zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0));
+    const int32_t index = ZBGetInt32(args, 0);
+    zbSocket* s = Network_EntrySocket(index);
     if (s == nullptr) return;
-    int32_t size = ZBGetInt32(args, 3);
-    IBuffer* b = Network_SendBuffer(ZBGetInt32(args, 2), size);
+    const int32_t asked = ZBGetInt32(args, 3);
+    const int32_t buffer = ZBGetInt32(args, 2);
+    int32_t size = asked;
+    if (Network_SendBuffer(buffer, size) == nullptr) {
+        Error_Report("Illegal Buffer ID");
+        return;
+    }
+    // The port's conversion may run game code that destroys the socket or
+    // deletes the buffer: both are looked up again after it.
+    const int32_t port = ZBGetInt32(args, 1);
+    s = Network_EntrySocket(index);
+    if (s == nullptr) return;
+    size = asked;
+    IBuffer* b = Network_SendBuffer(buffer, size);
     if (b == nullptr) {
         Error_Report("Illegal Buffer ID");
         return;
     }
-    const int32_t r = s->Broadcast(ZBGetInt32(args, 1), b->Data(), size);
+    const int32_t r = s->Broadcast(port, b->Data(), size);
     RValue_InitReal(&result, r < 0 ? r : size);
 }
 
@@ -270,10 +312,11 @@ void F_NetworkSetTimeout(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     RValue_InitReal(&result, 0);
     SocketLock lock;
-    if (zbSocket* s = Network_EntrySocket(ZBGetInt32(args, 0))) {
-        const auto [receiveMs, sendMs] = ZBGetInt32s<2>(args, 1);
-        RValue_InitReal(&result, s->SetTimeouts(receiveMs, sendMs));
-    }
+    const int32_t index = ZBGetInt32(args, 0);
+    if (Network_EntrySocket(index) == nullptr) return;
+    const auto [receiveMs, sendMs] = ZBGetInt32s<2>(args, 1);
+    // Looked up again: the conversions may have destroyed the socket.
+    if (zbSocket* s = Network_EntrySocket(index)) RValue_InitReal(&result, s->SetTimeouts(receiveMs, sendMs));
 }
 
 void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -311,7 +354,11 @@ void F_NetworkSetConfig(RValue& result, CInstance*, CInstance*, int32_t argc, RV
             Error_Report("unable to set WS Protocol on a server it must be a socket");
             return;
         }
-        if (zbSocket* s = OwnSocket(index)) s->m_wsProtocol = argc > 2 ? ZBGetString(args, 2) : "";
+        if (OwnSocket(index) != nullptr) {
+            const std::string protocol = argc > 2 ? ZBGetString(args, 2) : "";
+            // Looked up again: the conversion may have destroyed the socket.
+            if (zbSocket* s = OwnSocket(index)) s->m_wsProtocol = protocol;
+        }
         return;
     case 6:
     case 7:
