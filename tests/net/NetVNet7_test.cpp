@@ -112,4 +112,13 @@ TEST_F(NetVNet7, ASocketOrBufferGoneDuringTheArgumentsIsNotUsed)
         VNet7_DestroyAll();
         if (!c.socketToo) Network_DestroySocket(socket);
     }
+    // network_create_socket_ext: the port's conversion destroys the socket
+    // just made (the lowest free entry, taken again).
+    const int32_t next = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_UDP)}));
+    Network_DestroySocket(next);
+    g_VNet7Socket = next;
+    EXPECT_EQ(Call("network_create_socket_ext", {N(SOCKET_UDP), VNet7_Destroyer()}), -1);
+    EXPECT_EQ(g_VNet7Socket, -1);
+    EXPECT_FALSE(g_SocketTable[next].inUse);
+    g_ErrorAbortRequested = false;
 }
