@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/Function_Script.h"
@@ -171,18 +172,21 @@ void F_DbgDropDown(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
     const int32_t ref = ViewArg_Ref(argc, args, 0);
     if (argc > 1 && KindOf(&args[1]) == VALUE_ARRAY && args[1].pRefArray) {
-        std::vector<RValue> values(args[1].pRefArray->items, args[1].pRefArray->items + args[1].pRefArray->length);
+        // Both arrays are walked from held copies: an element's toString is
+        // game code and may cut either array while the names are made.
+        const ArgumentCopies held(args[1].pRefArray->length, args[1].pRefArray->items);
+        std::vector<RValue> values(held.values, held.values + held.count);
         // One name per value: the names array's elements (else the values'), as text; a value past the
         // end of the names array gets an empty name.
-        const RefArray* source = args[1].pRefArray;
         int32_t labelAt = 2;
-        if (argc > 2 && KindOf(&args[2]) == VALUE_ARRAY && args[2].pRefArray) {
-            source = args[2].pRefArray;
-            labelAt = 3;
-        }
+        const bool namesGiven = argc > 2 && KindOf(&args[2]) == VALUE_ARRAY && args[2].pRefArray;
+        if (namesGiven) labelAt = 3;
+        const ArgumentCopies heldNames(namesGiven ? args[2].pRefArray->length : 0,
+                                       namesGiven ? args[2].pRefArray->items : nullptr);
+        const ArgumentCopies& source = namesGiven ? heldNames : held;
         std::vector<std::string> names(values.size());
-        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(source->length); ++i)
-            names[i] = String_ValueText(&source->items[i]);
+        for (size_t i = 0; i < names.size() && i < static_cast<size_t>(source.count); ++i)
+            names[i] = String_ValueText(&source.values[i]);
         DebugView_AddDropDownArray(ViewArg_Label(argc, args, labelAt), ref, names, values);
         return;
     }
