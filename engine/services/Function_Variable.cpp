@@ -50,6 +50,15 @@ ZBObjectBase* Variable_Target(RValue* args, CInstance* self, CInstance* other)
     return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
 }
 
+// The target found again once later arguments are read: their valueOf or
+// toString is game code and may have destroyed the instance found before.
+// The number is read from a plain value, so nothing runs or is reported twice.
+ZBObjectBase* Variable_TargetAgain(RValue* args, CInstance* self, CInstance* other)
+{
+    if (KindOf(&args[0]) == VALUE_STRUCT) return args[0].pObj;
+    return Instance_FirstOfTarget(self, other, ZBGetInt32(args, 0));
+}
+
 // Reads a member; false when it cannot be read or is unset.
 bool Variable_Read(ZBObjectBase* object, int32_t id, RValue* out)
 {
@@ -149,6 +158,8 @@ void F_VariableGet(RValue& result, CInstance* self, CInstance* other, int32_t, R
     if (object == nullptr) return;
     const int32_t id = Variable_IdForRead(ZBGetString(args, 1));
     if (id < 0) return;
+    object = Variable_TargetAgain(args, self, other);
+    if (object == nullptr) return;
     RValue value;
     Variable_Read(object, id, &value);
     RValue_Release(&result);
@@ -231,6 +242,8 @@ void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int3
     ZBObjectBase* object = Variable_Target(args, self, other);
     const int32_t id = ZBGetInt32(args, 1);
     if (object == nullptr || !Variable_IsKnownId(id)) return;
+    object = Variable_TargetAgain(args, self, other);
+    if (object == nullptr) return;
     RValue value;
     Variable_Read(object, id, &value);
     RValue_Release(&result);
@@ -246,6 +259,8 @@ void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RV
         Error_Report("struct_set_from_hash :: %d is not a variable hash", id);
         return;
     }
+    object = Variable_TargetAgain(args, self, other);
+    if (object == nullptr) return;
     Variable_SetValue(object, id, NO_ARRAY_INDEX, &args[2]);
 }
 
@@ -294,7 +309,9 @@ void Struct_RemoveMember(ZBObjectBase* object, const char* name)
 void F_VariableStructRemove(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
-    Struct_RemoveMember(object, ZBGetString(args, 1));
+    const std::string name = ZBGetString(args, 1);
+    if (object != nullptr) object = Variable_TargetAgain(args, self, other);
+    Struct_RemoveMember(object, name.c_str());
 }
 
 void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue* args)
