@@ -116,7 +116,12 @@ template <float CLayer::*Field>
 void LayerSetFloat(RValue& result, int32_t argc, RValue* args, const char* message)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, message)) return;
-    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) l->*Field = ZBGetFloat(args, 1);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* l = LayerArg_Find(room, args, 0);
+    if (l == nullptr) return;
+    const int32_t id = l->m_id;
+    const float v = ZBGetFloat(args, 1);
+    if ((l = LayerArg_Again(room, id))) l->*Field = v;
 }
 
 template <float CLayer::*Field>
@@ -179,7 +184,12 @@ LAYER_FN(F_LayerGetScriptEnd) { LayerGetScript(result, argc, args, false); }
 LAYER_FN(F_LayerShader)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_shader() - wrong number of arguments")) return;
-    if (CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0)) l->m_shader = ZBGetInt32(args, 1);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* l = LayerArg_Find(room, args, 0);
+    if (l == nullptr) return;
+    const int32_t id = l->m_id;
+    const int32_t shader = ZBGetInt32(args, 1);
+    if ((l = LayerArg_Again(room, id))) l->m_shader = shader;
 }
 
 LAYER_FN(F_LayerGetShader)
@@ -248,7 +258,13 @@ LAYER_FN(F_LayerDepth)
         ErrorConsole_Output("layer_depth() - can't find specified layer\n");
         return;
     }
+    const int32_t id = l->m_id;
     const int32_t depth = ZBGetInt32(args, 1);
+    l = LayerArg_Again(room, id);
+    if (l == nullptr) {
+        ErrorConsole_Output("layer_depth() - can't find specified layer\n");
+        return;
+    }
     if (depth == l->m_depth) return;
     Layer_SetDepth(room, l, depth, false);
     for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) {
@@ -295,7 +311,14 @@ LAYER_FN(F_LayerElementMove)
     CRoom* room = nullptr;
     CLayerElementBase* e = ElementArg(args, "layer_element_move", &room);
     if (e == nullptr) return;
-    CLayer* target = Room_FindLayer(room, ZBGetInt32(args, 1));
+    const int32_t id = e->m_id;
+    const int32_t targetId = ZBGetInt32(args, 1);
+    e = LayerArg_ElementAgain(room, id);
+    if (e == nullptr) {
+        ErrorConsole_Output("layer_element_move() - can't find specified element\n");
+        return;
+    }
+    CLayer* target = Room_FindLayer(room, targetId);
     if (target == nullptr) {
         ErrorConsole_Output("layer_element_move() - can't find target layer\n");
         return;
@@ -342,8 +365,15 @@ LAYER_FN(F_LayerAddInstance)
         Error_Report("layer_add_instance() - could not find specified layer in current room");
         return;
     }
+    const int32_t layerId = layer->m_id;
+    const int32_t id = ZBGetInt32(args, 1);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) {
+        Error_Report("layer_add_instance() - could not find specified layer in current room");
+        return;
+    }
     if (room == g_RunRoom) {
-        CInstance* i = Instance_FindById(ZBGetInt32(args, 1));
+        CInstance* i = Instance_FindById(id);
         if (i == nullptr) {
             Error_Report("layer_add_instance() - could not find specified instance");
             return;
@@ -358,7 +388,6 @@ LAYER_FN(F_LayerAddInstance)
         return;
     }
     // Another room: the element holds the id until that room starts.
-    const int32_t id = ZBGetInt32(args, 1);
     if (CLayerElementBase* const* found = room->m_layers.instanceMap.FindValue(id)) {
         CLayerElementBase* old = *found;
         CLayer* owner = old->m_layer ? Room_FindLayer(room, old->m_layer->m_id) : nullptr;
@@ -411,16 +440,23 @@ LAYER_FN(F_LayerHasInstance)
 {
     RValue_Release(&result);
     RValue_InitBool(&result, 0);
+    int32_t value = 0;
     if (argc != 2) {
         Error_Report("layer_has_instance() - wrong number of arguments");
         return;
     }
-    CLayer* l = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* l = LayerArg_Find(room, args, 0);
+    if (l != nullptr) {
+        const int32_t id = l->m_id;
+        const int32_t read = ZBGetInt32(args, 1);
+        l = LayerArg_Again(room, id);
+        value = read;
+    }
     if (l == nullptr) {
         ErrorConsole_Output("layer_has_instance() - could not find specified layer in current room\n");
         return;
     }
-    const int32_t value = ZBGetInt32(args, 1);
     if (value >= 100000) {
         CInstance* i = Instance_FindById(value);
         if (i == nullptr) {

@@ -23,23 +23,33 @@ bool (*g_pLayerSpriteSequenceIndex)(int32_t sprite, float* index, float* sequenc
 
 namespace {
 
+// The element argument: its id, read once, and the target room it is looked
+// up in. A later argument's conversion may destroy the element, so the
+// setters look it up again by the id held here before they write.
+struct ElemRef {
+    CRoom* room;
+    int32_t id;
+};
+
+ElemRef ElemArg(RValue* args) { return {Room_GetTargetRoom(), ZBGetInt32(args, 0)}; }
+
 template <typename E>
-E* ElemFind(RValue* args)
+E* ElemFind(const ElemRef& ref)
 {
-    CLayerElementBase* e = Room_FindElement(Room_GetTargetRoom(), ZBGetInt32(args, 0), nullptr);
+    CLayerElementBase* e = LayerArg_ElementAgain(ref.room, ref.id);
     return e && e->m_type == E().m_type ? static_cast<E*>(e) : nullptr;
 }
 
 // What the setters and getters work on: the element, or for backgrounds the
 // element's record (a background without its record counts as missing).
 template <typename E>
-E* ElemTarget(RValue* args)
+E* ElemTarget(const ElemRef& ref)
 {
     if constexpr (std::is_same_v<E, CLayerBackgroundData>) {
-        CLayerBackgroundElement* e = ElemFind<CLayerBackgroundElement>(args);
+        CLayerBackgroundElement* e = ElemFind<CLayerBackgroundElement>(ref);
         return e ? e->m_data : nullptr;
     } else {
-        return ElemFind<E>(args);
+        return ElemFind<E>(ref);
     }
 }
 
@@ -56,7 +66,11 @@ template <typename E, auto Field>
 void ElemSet(RValue& result, int32_t argc, RValue* args, const char* message, double fallback = -1)
 {
     if (!LayerArg_Begin(result, fallback, argc, 2, message)) return;
-    if (E* e = ElemTarget<E>(args)) e->*Field = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
+    const ElemRef ref = ElemArg(args);
+    E* e = ElemTarget<E>(ref);
+    if (e == nullptr) return;
+    const auto v = ElemValue<std::remove_reference_t<decltype(e->*Field)>>(args);
+    if ((e = ElemTarget<E>(ref))) e->*Field = v;
 }
 
 // A getter: -1 after a wrong count, `missing` when there is no such element.
@@ -65,7 +79,7 @@ void ElemGet(RValue& result, int32_t argc, RValue* args, const char* message, do
 {
     if (!LayerArg_Begin(result, -1, argc, 1, message)) return;
     LayerArg_Real(result, missing);
-    if (E* e = ElemTarget<E>(args)) LayerArg_Real(result, static_cast<double>(e->*Field));
+    if (E* e = ElemTarget<E>(ElemArg(args))) LayerArg_Real(result, static_cast<double>(e->*Field));
 }
 
 // Links a new element into the layer (instantiated now only in the running room).
@@ -77,9 +91,13 @@ int32_t ElemAdd(CRoom* room, CLayer* layer, CLayerElementBase* e)
 // 1 when the layer's first element of that id is of the kind.
 void ElemExistsOnLayer(RValue& result, RValue* args, uint32_t kind)
 {
-    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
+    const int32_t layerId = layer->m_id;
     const int32_t id = ZBGetInt32(args, 1);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_id == id) {
             if (e->m_type == kind) LayerArg_Real(result, 1);
@@ -106,9 +124,16 @@ ELEM_FN(F_LayerBackgroundCreate)
         Error_Report("layer_background_create() - could not find specified layer in current room");
         return;
     }
+    const int32_t layerId = layer->m_id;
+    const int32_t sprite = ZBGetInt32(args, 1);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) {
+        Error_Report("layer_background_create() - could not find specified layer in current room");
+        return;
+    }
     CLayerBackgroundElement* b = Layer_AllocBackgroundElement();
     b->m_data = new CLayerBackgroundData();
-    b->m_data->sprite = ZBGetInt32(args, 1);
+    b->m_data->sprite = sprite;
     b->m_data->blend = 0xFFFFFFFF;
     LayerArg_Real(result, ElemAdd(room, layer, b));
 }
@@ -142,10 +167,12 @@ ELEM_FN(F_LayerBackgroundGetId)
 ELEM_FN(F_LayerBackgroundIndex)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_background_index() - wrong number of arguments")) return;
-    CLayerBackgroundData* d = ElemTarget<CLayerBackgroundData>(args);
+    const ElemRef ref = ElemArg(args);
+    CLayerBackgroundData* d = ElemTarget<CLayerBackgroundData>(ref);
     if (d == nullptr) return;
     const int32_t frames = Layer_SpriteFrames(d->sprite);
     const float v = ZBGetFloat(args, 1);
+    if ((d = ElemTarget<CLayerBackgroundData>(ref)) == nullptr) return;
     d->imageIndex = frames > 0 ? std::fmod(v, static_cast<float>(frames)) : 0.0f;
     if (!std::isfinite(d->imageIndex)) d->imageIndex = 0;
 }
@@ -197,10 +224,18 @@ ELEM_FN(F_LayerSpriteCreate)
         Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
         return;
     }
+    const int32_t layerId = layer->m_id;
+    const int32_t sprite = ZBGetInt32(args, 3);
+    const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) {
+        Error_Report("layer_sprite_create() - could not find specified layer in current room\n");
+        return;
+    }
     CLayerSpriteElement* s = Layer_AllocSpriteElement();
-    s->m_sprite = ZBGetInt32(args, 3);
-    s->m_x = ZBGetFloat(args, 1);
-    s->m_y = ZBGetFloat(args, 2);
+    s->m_sprite = sprite;
+    s->m_x = x;
+    s->m_y = y;
     LayerArg_Real(result, ElemAdd(room, layer, s));
 }
 
@@ -215,8 +250,11 @@ ELEM_FN(F_LayerSpriteExists)
 ELEM_FN(F_LayerSpriteGetId)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "layer_sprite_get_id() - wrong number of arguments")) return;
-    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    const int32_t layerId = layer ? layer->m_id : -1;
     const char* name = ZBGetString(args, 1);
+    if (layer) layer = LayerArg_Again(room, layerId);
     if (layer == nullptr || name == nullptr) return;
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_name && strcasecmp(e->m_name, name) == 0) {
@@ -230,9 +268,11 @@ ELEM_FN(F_LayerSpriteGetId)
 ELEM_FN(F_LayerSpriteIndex)
 {
     if (!LayerArg_Begin(result, 0, argc, 2, "layer_sprite_index() - wrong number of arguments")) return;
-    CLayerSpriteElement* e = ElemTarget<CLayerSpriteElement>(args);
+    const ElemRef ref = ElemArg(args);
+    CLayerSpriteElement* e = ElemTarget<CLayerSpriteElement>(ref);
     if (e == nullptr) return;
     float index = ZBGetFloat(args, 1);
+    if ((e = ElemTarget<CLayerSpriteElement>(ref)) == nullptr) return;
     if (g_pLayerSpriteSequenceIndex) g_pLayerSpriteSequenceIndex(e->m_sprite, &index, &e->m_sequencePos);
     e->m_imageIndex = index;
 }
@@ -282,15 +322,25 @@ ELEM_FN(F_LayerTileCreate)
         ErrorConsole_Output("layer_tile_create() - could not find specified layer in current room\n");
         return;
     }
+    const int32_t layerId = layer->m_id;
+    const int32_t sprite = ZBGetInt32(args, 3);
+    const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
+    const int32_t left = ZBGetInt32(args, 4), top = ZBGetInt32(args, 5);
+    const int32_t width = ZBGetInt32(args, 6), height = ZBGetInt32(args, 7);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) {
+        ErrorConsole_Output("layer_tile_create() - could not find specified layer in current room\n");
+        return;
+    }
     CLayerTileElement* t = Layer_AllocTileElement();
     t->m_visible = true;
-    t->m_sprite = ZBGetInt32(args, 3);
-    t->m_x = ZBGetFloat(args, 1);
-    t->m_y = ZBGetFloat(args, 2);
-    t->m_left = ZBGetInt32(args, 4);
-    t->m_top = ZBGetInt32(args, 5);
-    t->m_width = ZBGetInt32(args, 6);
-    t->m_height = ZBGetInt32(args, 7);
+    t->m_sprite = sprite;
+    t->m_x = x;
+    t->m_y = y;
+    t->m_left = left;
+    t->m_top = top;
+    t->m_width = width;
+    t->m_height = height;
     LayerArg_Real(result, ElemAdd(room, layer, t));
 }
 
@@ -312,18 +362,22 @@ ELEM_FN(F_LayerTileExists)
 ELEM_FN(F_LayerTileRegion)
 {
     if (!LayerArg_Begin(result, -1, argc, 5, "layer_tile_region() - wrong number of arguments")) return;
-    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(args)) {
-        t->m_left = ZBGetInt32(args, 1);
-        t->m_top = ZBGetInt32(args, 2);
-        t->m_width = ZBGetInt32(args, 3);
-        t->m_height = ZBGetInt32(args, 4);
+    const ElemRef ref = ElemArg(args);
+    if (ElemFind<CLayerTileElement>(ref) == nullptr) return;
+    const int32_t left = ZBGetInt32(args, 1), top = ZBGetInt32(args, 2);
+    const int32_t width = ZBGetInt32(args, 3), height = ZBGetInt32(args, 4);
+    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(ref)) {
+        t->m_left = left;
+        t->m_top = top;
+        t->m_width = width;
+        t->m_height = height;
     }
 }
 
 ELEM_FN(F_LayerTileGetRegion)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, "layer_tile_get_region() - wrong number of arguments")) return;
-    CLayerTileElement* t = ElemFind<CLayerTileElement>(args);
+    CLayerTileElement* t = ElemFind<CLayerTileElement>(ElemArg(args));
     if (t == nullptr) return;
     const int32_t region[4] = {t->m_left, t->m_top, t->m_width, t->m_height};
     RValue_Release(&result);
@@ -336,7 +390,10 @@ ELEM_FN(F_LayerTileVisible)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "\"layer_tile_visible\"() - wrong number of arguments")) return;
     // Only exactly 0 hides the tile; a value that is no number counts as not 0.
-    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(args)) t->m_visible = !(ZBGetFloat(args, 1) == 0.0f);
+    const ElemRef ref = ElemArg(args);
+    if (ElemFind<CLayerTileElement>(ref) == nullptr) return;
+    const bool visible = !(ZBGetFloat(args, 1) == 0.0f);
+    if (CLayerTileElement* t = ElemFind<CLayerTileElement>(ref)) t->m_visible = visible;
 }
 
 #define TILE_SET(fn, field, name)                                                                               \

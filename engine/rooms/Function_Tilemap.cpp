@@ -66,19 +66,37 @@ void TmRef(RValue& result, int32_t id)
     RValue_InitRef(&result, TILEMAP_REFTYPE, id);
 }
 
-// The tilemap of that id in the target room; onLayer asks for its layer too.
-CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr)
+// A tilemap argument: the target room and the id read from it. A later
+// argument's conversion may destroy the map, so the bodies look it up again
+// by this id (TmAgain) once they have read their other arguments.
+struct TmRefArg {
+    CRoom* room = nullptr;
+    int32_t id = -1;
+};
+
+// The tilemap of that id, while the target room is still the one it was read
+// in; layer asks for its layer too.
+CLayerTilemapElement* TmAgain(const TmRefArg& ref, CLayer** layer = nullptr)
 {
-    CRoom* room = Room_GetTargetRoom();
-    if (room == nullptr) return nullptr;
     CLayer* owner = nullptr;
-    CLayerElementBase* e = Room_FindElement(room, ZBGetInt32(args, i), &owner);
+    CLayerElementBase* e = LayerArg_ElementAgain(ref.room, ref.id, &owner);
     if (e == nullptr || e->m_type != eLayerElementType_Tilemap) return nullptr;
     if (layer) {
         if (owner == nullptr) return nullptr;
         *layer = owner;
     }
     return static_cast<CLayerTilemapElement*>(e);
+}
+
+// The tilemap of argument i in the target room; layer asks for its layer too.
+CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr, TmRefArg* refOut = nullptr)
+{
+    TmRefArg ref;
+    ref.room = Room_GetTargetRoom();
+    if (ref.room == nullptr) return nullptr;
+    ref.id = ZBGetInt32(args, i);
+    if (refOut) *refOut = ref;
+    return TmAgain(ref, layer);
 }
 
 // The depth draw_tile and draw_tilemap draw at.
@@ -105,8 +123,14 @@ TILEMAP_FN(F_LayerTilemapCreate)
         Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
+    const int32_t layerId = layer->m_id;
     const float x = ZBGetFloat(args, 1), y = ZBGetFloat(args, 2);
     const int32_t tileset = ZBGetInt32(args, 3), width = ZBGetInt32(args, 4), height = ZBGetInt32(args, 5);
+    layer = LayerArg_Again(room, layerId);
+    if (layer == nullptr) {
+        Error_Report("layer_tilemap_create() - could not find specified layer in current room\n");
+        return;
+    }
     if (width < 0 || height < 0) {
         ErrorConsole_Output("layer_tilemap_create() - width and height must not be negative\n");
         return;
@@ -129,12 +153,18 @@ TILEMAP_FN(F_LayerTilemapDestroy)
 TILEMAP_FN(F_LayerTilemapExists)
 {
     if (!LayerArg_Begin(result, 0, argc, 2, "layer_tilemap_exists() - wrong number of arguments")) return;
-    CLayer* layer = LayerArg_Find(Room_GetTargetRoom(), args, 0);
+    CRoom* room = Room_GetTargetRoom();
+    CLayer* layer = LayerArg_Find(room, args, 0);
+    int32_t id = -1;
+    if (layer != nullptr) {
+        const int32_t layerId = layer->m_id;
+        id = ZBGetInt32(args, 1);
+        layer = LayerArg_Again(room, layerId);
+    }
     if (layer == nullptr) {
         ErrorConsole_Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    const int32_t id = ZBGetInt32(args, 1);
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
         if (e->m_id == id) {
             if (e->m_type == eLayerElementType_Tilemap) LayerArg_Real(result, 1);
@@ -171,20 +201,35 @@ void TmWith(RValue& result, int32_t argc, RValue* args, int32_t want, const char
     if (CLayerTilemapElement* t = TmFind(args, 0)) apply(t);
 }
 
+// A setter: the value of argument 1 read once the map is found, applied to
+// the map found again by its id (silent when it went meanwhile).
+template <typename Read, typename Apply>
+void TmSetWith(RValue& result, int32_t argc, RValue* args, const char* message, Read read, Apply apply)
+{
+    if (!LayerArg_Begin(result, -1, argc, 2, message)) return;
+    TmRefArg ref;
+    if (TmFind(args, 0, nullptr, &ref) == nullptr) return;
+    const auto v = read();
+    if (CLayerTilemapElement* t = TmAgain(ref)) apply(t, v);
+}
+
 TILEMAP_FN(F_TilemapTileset)
 {
-    TmWith(result, argc, args, 2, "tilemap_tileset() - wrong number of arguments",
-           [&](CLayerTilemapElement* t) { t->m_tileset = ZBGetInt32(args, 1); });
+    TmSetWith(
+        result, argc, args, "tilemap_tileset() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
+        [](CLayerTilemapElement* t, int32_t v) { t->m_tileset = v; });
 }
 TILEMAP_FN(F_TilemapX)
 {
-    TmWith(result, argc, args, 2, "tilemap_x() - wrong number of arguments",
-           [&](CLayerTilemapElement* t) { t->m_x = ZBGetFloat(args, 1); });
+    TmSetWith(
+        result, argc, args, "tilemap_x() - wrong number of arguments", [&] { return ZBGetFloat(args, 1); },
+        [](CLayerTilemapElement* t, float v) { t->m_x = v; });
 }
 TILEMAP_FN(F_TilemapY)
 {
-    TmWith(result, argc, args, 2, "tilemap_y() - wrong number of arguments",
-           [&](CLayerTilemapElement* t) { t->m_y = ZBGetFloat(args, 1); });
+    TmSetWith(
+        result, argc, args, "tilemap_y() - wrong number of arguments", [&] { return ZBGetFloat(args, 1); },
+        [](CLayerTilemapElement* t, float v) { t->m_y = v; });
 }
 TILEMAP_FN(F_TilemapGetTileset)
 {
@@ -229,13 +274,15 @@ TILEMAP_FN(F_TilemapGetTileHeight)
 }
 TILEMAP_FN(F_TilemapSetWidth)
 {
-    TmWith(result, argc, args, 2, "tilemap_set_width() - wrong number of arguments",
-           [&](CLayerTilemapElement* t) { Tilemap_Resize(t, ZBGetInt32(args, 1), t->m_height); });
+    TmSetWith(
+        result, argc, args, "tilemap_set_width() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
+        [](CLayerTilemapElement* t, int32_t v) { Tilemap_Resize(t, v, t->m_height); });
 }
 TILEMAP_FN(F_TilemapSetHeight)
 {
-    TmWith(result, argc, args, 2, "tilemap_set_height() - wrong number of arguments",
-           [&](CLayerTilemapElement* t) { Tilemap_Resize(t, t->m_width, ZBGetInt32(args, 1)); });
+    TmSetWith(
+        result, argc, args, "tilemap_set_height() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
+        [](CLayerTilemapElement* t, int32_t v) { Tilemap_Resize(t, t->m_width, v); });
 }
 TILEMAP_FN(F_TilemapGetFrame)
 {
@@ -251,8 +298,13 @@ TILEMAP_FN(F_TilemapGetMask)
 TILEMAP_FN(F_TilemapSetMask)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "tilemap_set_mask() - wrong number of arguments")) return;
-    if (CLayerTilemapElement* t = TmFind(args, 0)) t->m_mask = ZBGetUint32(args, 1);
-    else ErrorConsole_Output("tilemap_set_mask() - couldn't find specified tilemap\n");
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, nullptr, &ref);
+    if (t != nullptr) {
+        const uint32_t mask = ZBGetUint32(args, 1);
+        if ((t = TmAgain(ref))) t->m_mask = mask;
+    }
+    if (t == nullptr) ErrorConsole_Output("tilemap_set_mask() - couldn't find specified tilemap\n");
 }
 TILEMAP_FN(F_TilemapSetGlobalMask)
 {
@@ -279,30 +331,44 @@ TILEMAP_FN(F_TilemapClear)
 {
     if (!LayerArg_Begin(result, -1, argc, 2, "tilemap_clear() - wrong number of arguments")) return;
     CLayer* layer = nullptr;
-    CLayerTilemapElement* t = TmFind(args, 0, &layer);
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, &layer, &ref);
     if (t == nullptr) return;
     if (t->m_cells == nullptr) {
         Error_Report("tilemap_clear() - tilemap element corrupted");
         return;
     }
+    const auto word = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    if ((t = TmAgain(ref, &layer)) == nullptr) return;
+    if (t->m_cells == nullptr) {
+        Error_Report("tilemap_clear() - tilemap element corrupted");
+        return;
+    }
     TmOwnCells(t);
-    std::fill_n(t->m_cells, static_cast<int64_t>(t->m_width) * t->m_height,
-                static_cast<uint32_t>(ZBGetInt32(args, 1)));
+    std::fill_n(t->m_cells, static_cast<int64_t>(t->m_width) * t->m_height, word);
 }
 
 TILEMAP_FN(F_TilemapGet)
 {
     if (!LayerArg_Begin(result, -1, argc, 3, "tilemap_get() - wrong number of arguments")) return;
-    CLayerTilemapElement* t = TmFind(args, 0);
-    if (t == nullptr) {
-        ErrorConsole_Output("tilemap_get() - couldn't find specified tilemap\n");
-        return;
-    }
-    if (t->m_cells == nullptr) {
-        Error_Report("tilemap_get() - tilemap element corrupted");
-        return;
-    }
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, nullptr, &ref);
+    // Checked when found and again once the other arguments are read.
+    const auto usable = [&] {
+        if (t == nullptr) {
+            ErrorConsole_Output("tilemap_get() - couldn't find specified tilemap\n");
+            return false;
+        }
+        if (t->m_cells == nullptr) {
+            Error_Report("tilemap_get() - tilemap element corrupted");
+            return false;
+        }
+        return true;
+    };
+    if (!usable()) return;
     const int32_t cx = ZBGetInt32(args, 1), cy = ZBGetInt32(args, 2);
+    t = TmAgain(ref);
+    if (!usable()) return;
     if (cx >= 0 && cx < t->m_width && cy >= 0 && cy < t->m_height)
         LayerArg_Real(result, t->m_cells[cx + static_cast<int64_t>(cy) * t->m_width]);
 }
@@ -326,17 +392,25 @@ TILEMAP_FN(F_TilemapSet)
         Error_Report("tilemap_set() - wrong number of arguments\n");
         return;
     }
-    CLayerTilemapElement* t = TmFind(args, 0);
-    if (t == nullptr) {
-        ErrorConsole_Output("tilemap_set() - couldn't find specified tilemap\n");
-        return;
-    }
-    if (t->m_cells == nullptr) {
-        ErrorConsole_Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
-        return;
-    }
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, nullptr, &ref);
+    // Checked when found and again once the other arguments are read.
+    const auto usable = [&] {
+        if (t == nullptr) {
+            ErrorConsole_Output("tilemap_set() - couldn't find specified tilemap\n");
+            return false;
+        }
+        if (t->m_cells == nullptr) {
+            ErrorConsole_Output("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
+            return false;
+        }
+        return true;
+    };
+    if (!usable()) return;
     const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
     const int32_t cx = ZBGetInt32(args, 2), cy = ZBGetInt32(args, 3);
+    t = TmAgain(ref);
+    if (!usable()) return;
     if (cx < 0 || cx >= t->m_width || cy < 0 || cy >= t->m_height) return;
     if (CBackground* b = Background_Get(t->m_tileset); b && !TmIndexFits(t, b, word)) {
         ErrorConsole_Output("tilemap_set() - tile index outside tile set size\n");
@@ -359,34 +433,49 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
         return;
     }
     CLayer* layer = nullptr;
-    CLayerTilemapElement* t = TmFind(args, 0, &layer);
-    if (t == nullptr) {
-        ErrorConsole_Output("%s() - couldn't find specified tilemap\n", name);
-        return;
-    }
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, &layer, &ref);
     const char* end = op == TM_PIXEL_SET ? "\n" : "";
-    if (t->m_cells == nullptr) {
-        Error_Report("%s() - tilemap element corrupted%s", name, end);
-        return;
-    }
-    CBackground* b = Background_Get(t->m_tileset);
-    if (b == nullptr || b->m_tileWidth < 1 || b->m_tileHeight < 1) {
-        Error_Report("%s() - could not find tileset for this map%s", name, end);
-        return;
-    }
+    CBackground* b = nullptr;
+    // Checked when found and again after each reading of other arguments.
+    const auto usable = [&] {
+        if (t == nullptr) {
+            ErrorConsole_Output("%s() - couldn't find specified tilemap\n", name);
+            return false;
+        }
+        if (t->m_cells == nullptr) {
+            Error_Report("%s() - tilemap element corrupted%s", name, end);
+            return false;
+        }
+        b = Background_Get(t->m_tileset);
+        if (b == nullptr || b->m_tileWidth < 1 || b->m_tileHeight < 1) {
+            Error_Report("%s() - could not find tileset for this map%s", name, end);
+            return false;
+        }
+        return true;
+    };
+    if (!usable()) return;
     const int32_t a = op == TM_PIXEL_SET ? 2 : 1;
+    const float px = ZBGetFloat(args, a), py = ZBGetFloat(args, a + 1);
+    t = TmAgain(ref, &layer);
+    if (!usable()) return;
     const float tw = static_cast<float>(b->m_tileWidth), th = static_cast<float>(b->m_tileHeight);
-    const float dx = ZBGetFloat(args, a) - (t->m_x + layer->m_x);
-    const float dy = ZBGetFloat(args, a + 1) - (t->m_y + layer->m_y);
+    const float dx = px - (t->m_x + layer->m_x);
+    const float dy = py - (t->m_y + layer->m_y);
     if (!(dx >= 0) || dx >= tw * t->m_width || !(dy >= 0) || dy >= th * t->m_height) return;
     const int32_t column = static_cast<int32_t>(std::floor(dx * (1 / tw)));
     const int32_t row = static_cast<int32_t>(std::floor(dy * (1 / th)));
     if (op == TM_PIXEL_CELL_X) return LayerArg_Real(result, column);
     if (op == TM_PIXEL_CELL_Y) return LayerArg_Real(result, row);
-    const int64_t cell =
-        std::clamp(column, 0, t->m_width - 1) + static_cast<int64_t>(std::clamp(row, 0, t->m_height - 1)) * t->m_width;
-    if (op == TM_PIXEL_GET) return LayerArg_Real(result, t->m_cells[cell]);
+    const auto cellOf = [&] {
+        return std::clamp(column, 0, t->m_width - 1) +
+               static_cast<int64_t>(std::clamp(row, 0, t->m_height - 1)) * t->m_width;
+    };
+    if (op == TM_PIXEL_GET) return LayerArg_Real(result, t->m_cells[cellOf()]);
     const uint32_t word = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    t = TmAgain(ref, &layer);
+    if (!usable()) return;
+    const int64_t cell = cellOf();
     if (!TmIndexFits(t, b, word)) {
         ErrorConsole_Output("%s() - tile index outside tile set count\n", name);
         return;
@@ -498,17 +587,25 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
 void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     if (!LayerArg_Begin(result, -1, argc, 3, "draw_tilemap() - wrong number of arguments")) return;
-    CLayerTilemapElement* t = TmFind(args, 0);
-    if (t == nullptr) {
-        ErrorConsole_Output("draw_tilemap() - couldn't find specified tilemap\n");
-        return;
-    }
-    if (t->m_cells == nullptr) {
-        Error_Report("draw_tilemap() - tilemap element corrupted");
-        return;
-    }
+    TmRefArg ref;
+    CLayerTilemapElement* t = TmFind(args, 0, nullptr, &ref);
+    // Checked when found and again once the position is read.
+    const auto usable = [&] {
+        if (t == nullptr) {
+            ErrorConsole_Output("draw_tilemap() - couldn't find specified tilemap\n");
+            return false;
+        }
+        if (t->m_cells == nullptr) {
+            Error_Report("draw_tilemap() - tilemap element corrupted");
+            return false;
+        }
+        return true;
+    };
+    if (!usable()) return;
     if (g_TilemapDrawHooks.drawTilemap) {
         const auto [x, y] = ZBGetFloats<2>(args, 1);
+        t = TmAgain(ref);
+        if (!usable()) return;
         g_TilemapDrawHooks.drawTilemap(t, x, y, TmDrawDepth(self));
     }
 }

@@ -29,3 +29,12 @@ CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i)
     }
     return Room_FindLayer(room, ZBGetInt32(args, i));
 }
+
+CRoom* LayerArg_Room(CRoom* room) { return room && Room_GetTargetRoom() == room ? room : nullptr; }
+
+CLayer* LayerArg_Again(CRoom* room, int32_t layerId) { return Room_FindLayer(LayerArg_Room(room), layerId); }
+
+CLayerElementBase* LayerArg_ElementAgain(CRoom* room, int32_t elementId, CLayer** layer)
+{
+    return Room_FindElement(LayerArg_Room(room), elementId, layer);
+}

@@ -8,9 +8,17 @@
 struct RValue;
 class CRoom;
 class CLayer;
+class CLayerElementBase;
 
 // Sets the default; false (after the report) for a wrong argument count.
 bool LayerArg_Begin(RValue& result, double fallback, int32_t argc, int32_t want, const char* message);
 void LayerArg_Real(RValue& result, double v);
 // The layer argument args[i] in the room; null when there is none.
 CLayer* LayerArg_Find(CRoom* room, RValue* args, int32_t i);
+// The target room when it is still `room`, else null: reading an argument
+// runs game code (a struct's valueOf) that may change or replace it.
+CRoom* LayerArg_Room(CRoom* room);
+// The layer or element of that id looked up again after other arguments were
+// read; null when it went meanwhile (or the target room changed).
+CLayer* LayerArg_Again(CRoom* room, int32_t layerId);
+CLayerElementBase* LayerArg_ElementAgain(CRoom* room, int32_t elementId, CLayer** layer = nullptr);
