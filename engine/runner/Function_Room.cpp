@@ -20,13 +20,27 @@ int32_t RoomFn_Arg(RValue* args, int32_t i, bool quiet = false)
     return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_ROOM, Room_Exists, quiet));
 }
 
-CRoom* RoomFn_Of(RValue* args, int32_t i) { return Room_Get(RoomFn_Arg(args, i)); }
+// Reading an argument after the room's runs game code (a struct's valueOf)
+// that may replace the room (room_assign): the setters read their values
+// first and then take the room of that index again.
 
-// The view slot of argument i (0..7, compared unsigned), else null.
-RoomView* RoomFn_View(CRoom* room, RValue* args, int32_t i)
+// The view slot (0..7, compared unsigned) of the room of that index, else null.
+RoomView* RoomFn_ViewOf(int32_t index, uint32_t slot)
 {
-    const uint32_t slot = static_cast<uint32_t>(ZBGetInt32(args, i));
+    CRoom* room = Room_Get(index);
     return (room == nullptr || slot >= 8) ? nullptr : &room->m_views[slot];
+}
+
+// The room of argument 0 and the view slot of argument 1.
+struct RoomFn_ViewArg {
+    int32_t index;
+    uint32_t slot;
+};
+
+RoomFn_ViewArg RoomFn_ReadView(RValue* args)
+{
+    const int32_t index = RoomFn_Arg(args, 0);
+    return {index, static_cast<uint32_t>(ZBGetInt32(args, 1))};
 }
 
 void F_RoomExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -41,55 +55,72 @@ void F_RoomGetName(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 
 void F_RoomSetWidth(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CRoom* r = RoomFn_Of(args, 0)) r->m_width = ZBGetInt32(args, 1);
+    const int32_t index = RoomFn_Arg(args, 0);
+    if (Room_Get(index) == nullptr) return;
+    const auto v = ZBGetInt32(args, 1);
+    if (CRoom* r = Room_Get(index)) r->m_width = v;
 }
 
 void F_RoomSetHeight(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CRoom* r = RoomFn_Of(args, 0)) r->m_height = ZBGetInt32(args, 1);
+    const int32_t index = RoomFn_Arg(args, 0);
+    if (Room_Get(index) == nullptr) return;
+    const auto v = ZBGetInt32(args, 1);
+    if (CRoom* r = Room_Get(index)) r->m_height = v;
 }
 
 void F_RoomSetPersistent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CRoom* r = RoomFn_Of(args, 0)) r->m_persistent = ZBGetBool(args, 1);
+    if (CRoom* r = Room_Get(RoomFn_Arg(args, 0))) r->m_persistent = ZBGetBool(args, 1);
 }
 
 void F_RoomSetCaption(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CRoom* r = RoomFn_Of(args, 0);
-    if (r == nullptr) return;
+    const int32_t index = RoomFn_Arg(args, 0);
+    if (Room_Get(index) == nullptr) return;
     const char* text = ZBGetString(args, 1);
+    CRoom* r = Room_Get(index);
+    if (r == nullptr) return;
     MEM_FREE(r->m_caption);
     r->m_caption = String_Duplicate(text);
 }
 
 void F_RoomSetBackgroundColour(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CRoom* r = RoomFn_Of(args, 0);
+    const int32_t index = RoomFn_Arg(args, 0);
+    if (Room_Get(index) == nullptr) return;
+    const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    CRoom* r = Room_Get(index);
     if (r == nullptr) return;
-    r->m_backgroundColour = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    r->m_backgroundColour = colour;
     r->m_showBackgroundColour = ZBGetBool(args, 2);
 }
 
 void F_RoomSetViewEnabled(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CRoom* r = RoomFn_Of(args, 0)) r->m_viewsEnabled = ZBGetBool(args, 1);
+    if (CRoom* r = Room_Get(RoomFn_Arg(args, 0))) r->m_viewsEnabled = ZBGetBool(args, 1);
 }
 
 void F_RoomSetViewport(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    const RoomFn_ViewArg at = RoomFn_ReadView(args);
+    if (RoomFn_ViewOf(at.index, at.slot) == nullptr) return;
+    const bool visible = ZBGetBool(args, 2);
+    const int32_t x = ZBGetInt32(args, 3), y = ZBGetInt32(args, 4);
+    const int32_t width = ZBGetInt32(args, 5), height = ZBGetInt32(args, 6);
+    RoomView* v = RoomFn_ViewOf(at.index, at.slot);
     if (v == nullptr) return;
-    v->visible = ZBGetBool(args, 2);
-    v->portX = ZBGetInt32(args, 3);
-    v->portY = ZBGetInt32(args, 4);
-    v->portWidth = ZBGetInt32(args, 5);
-    v->portHeight = ZBGetInt32(args, 6);
+    v->visible = visible;
+    v->portX = x;
+    v->portY = y;
+    v->portWidth = width;
+    v->portHeight = height;
 }
 
 void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    const RoomFn_ViewArg at = RoomFn_ReadView(args);
+    const RoomView* v = RoomFn_ViewOf(at.index, at.slot);
     RValue_Release(&result);
     RefArray* a = RValue_InitArray(&result);
     Array_Resize(a, 5);
@@ -101,26 +132,32 @@ void F_RoomGetViewport(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_RoomGetCamera(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1);
+    const RoomFn_ViewArg at = RoomFn_ReadView(args);
+    const RoomView* v = RoomFn_ViewOf(at.index, at.slot);
     RValue_SetReal(&result, v ? v->cameraId : -1);
 }
 
 void F_RoomSetCamera(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (RoomView* v = RoomFn_View(RoomFn_Of(args, 0), args, 1)) v->cameraId = ZBGetInt32(args, 2);
+    const RoomFn_ViewArg at = RoomFn_ReadView(args);
+    if (RoomFn_ViewOf(at.index, at.slot) == nullptr) return;
+    const int32_t camera = ZBGetInt32(args, 2);
+    if (RoomView* v = RoomFn_ViewOf(at.index, at.slot)) v->cameraId = camera;
 }
 
 void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CRoom* r = RoomFn_Of(args, 0);
+    const int32_t index = RoomFn_Arg(args, 0);
     int32_t id = -1;
-    if (r != nullptr) {
+    if (Room_Get(index) != nullptr) {
         RoomInstanceDef d;
         d.x = VM_Trunc32(ZBGetFloat(args, 1));
         d.y = VM_Trunc32(ZBGetFloat(args, 2));
         d.objectIndex = ZBGetInt32(args, 3);
-        d.id = id = Command_NextInstanceId();
-        r->m_definition.push_back(d);
+        if (CRoom* r = Room_Get(index)) {
+            d.id = id = Command_NextInstanceId();
+            r->m_definition.push_back(d);
+        }
     }
     RValue_Release(&result);
     RValue_InitRef(&result, REFTYPE_INSTANCE, id);
@@ -128,7 +165,7 @@ void F_RoomInstanceAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_RoomInstanceClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CRoom* r = RoomFn_Of(args, 0)) r->m_definition.clear();
+    if (CRoom* r = Room_Get(RoomFn_Arg(args, 0))) r->m_definition.clear();
 }
 
 void F_RoomAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Room_Add()); }
