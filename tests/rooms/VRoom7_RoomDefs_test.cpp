@@ -56,6 +56,19 @@ TEST_F(LayerGame, RoomReplacedWhileALaterArgumentIsReadIsNotWrittenFreed)
         EXPECT_TRUE(c.landed(Room_Get(target)));
         EXPECT_EQ(Errors(), "");
     }
+
+    // The layer calls aimed at that room definition find the room replaced:
+    // its layer went with it and is reported missing.
+    CRoom* (*savedRoomByIndex)(int32_t) = g_pLayerRoomByIndex;
+    g_pLayerRoomByIndex = Room_Get;
+    Call("layer_set_target_room", {Num(target)});
+    const int32_t doomed = int32_t(Real("layer_create", {Num(5)}));
+    ASSERT_NE(Room_FindLayer(Room_Get(target), doomed), nullptr);
+    capture.error.Clear();
+    Call("layer_depth", {Num(doomed), vroom7::Converting([&] { Call("room_assign", {Num(target), Num(source)}); })});
+    EXPECT_NE(Errors().find("layer_depth() - can't find specified layer"), std::string::npos) << Errors();
+    Call("layer_reset_target_room", {});
+    g_pLayerRoomByIndex = savedRoomByIndex;
 }
 
 }  // namespace
