@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/Code_Entry.h"
 #include "core/Code_Link.h"
@@ -85,6 +86,17 @@ struct ArgumentCopies {
 private:
     // Room for argc copies beyond the local ones; false without memory.
     bool Reserve(int32_t argc);
+};
+// Copies of values gathered one by one, each holding its reference, released
+// together: what a walk over an object's values converts or calls with when
+// that game code may change or free the object.
+struct HeldValues {
+    std::vector<RValue> values;
+    HeldValues() = default;
+    ~HeldValues();
+    HeldValues(const HeldValues&) = delete;
+    HeldValues& operator=(const HeldValues&) = delete;
+    void Add(const RValue* value);
 };
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,

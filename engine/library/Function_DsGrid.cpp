@@ -452,19 +452,9 @@ static void F_DsGridGetSum(RValue& result, CInstance*, CInstance*, int32_t, RVal
         RValue_InitReal(&result, sum);
         return;
     }
-    std::vector<RValue> held;
-    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) {
-        held.emplace_back();
-        RValue_CopyConstruct(&held.back(), cell);
-    });
-    struct Release {
-        std::vector<RValue>& values;
-        ~Release()
-        {
-            for (RValue& v : values) RValue_Release(&v);
-        }
-    } release{held};
-    for (RValue& v : held) sum += ZBGetReal(&v, 0);
+    HeldValues held;
+    ForRange(g, r, [&](int64_t, int64_t, RValue* cell) { held.Add(cell); });
+    for (RValue& v : held.values) sum += ZBGetReal(&v, 0);
     RValue_InitReal(&result, sum);
 }
 

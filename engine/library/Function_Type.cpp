@@ -466,18 +466,9 @@ BUILTIN(F_MethodCall)
     if (start > length) start = length;
     if (start < 0) start = 0;  // an offset below -length stays inside the array
     // The elements are held for the call: the callee may delete them from the array.
-    std::vector<RValue> list;
-    auto add = [&](const RValue* element) {
-        list.emplace_back();
-        RValue_CopyConstruct(&list.back(), element);
-    };
-    struct Held {
-        std::vector<RValue>& list;
-        ~Held()
-        {
-            for (RValue& v : list) RValue_Release(&v);
-        }
-    } held{list};
+    HeldValues held;
+    std::vector<RValue>& list = held.values;
+    auto add = [&](const RValue* element) { held.Add(element); };
     if (count >= 0) {
         if ((int64_t)start + count > length) count = length - start;
         list.reserve((size_t)(count > 0 ? count : 0));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Code_Call.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Struct.h"
@@ -338,21 +339,13 @@ json_object* DsMap_ToJSONObject(int32_t mapIndex)
     if (map == nullptr) return object;
     // The pairs are held first: a struct key's toString is script code that
     // may change or destroy the map while its text is made.
-    std::vector<RValue> pairs;
+    HeldValues held;
+    std::vector<RValue>& pairs = held.values;
     pairs.reserve(static_cast<size_t>(map->Size()) * 2);
     map->ForEach([&](DsMapEntry* e) {
-        for (const RValue* v : {&e->key, &e->value}) {
-            pairs.emplace_back();
-            RValue_CopyConstruct(&pairs.back(), v);
-        }
+        held.Add(&e->key);
+        held.Add(&e->value);
     });
-    struct Held {
-        std::vector<RValue>& values;
-        ~Held()
-        {
-            for (RValue& v : values) RValue_Release(&v);
-        }
-    } held{pairs};
     for (size_t i = 0; i + 1 < pairs.size(); i += 2)
         json_object_object_add(object, KeyText(&pairs[i]).c_str(), RValue_ToJSON(&pairs[i + 1]));
     return object;
