@@ -38,13 +38,18 @@ void CPath::InsertPoint(int32_t n, float x, float y, float speed)
 {
     if (n < 0 || n > m_count) return;
     if (m_count == m_capacity) {
-        m_capacity = m_count + 1 + 5;
+        // Grown by half again (at least to the new count + 5): a route the
+        // planners write point by point is copied a bounded number of times.
+        const int64_t grown = std::max<int64_t>(m_count + 1 + 5, m_capacity + int64_t{m_capacity} / 2);
+        m_capacity = static_cast<int32_t>(std::min<int64_t>(grown, INT32_MAX));
         m_points = static_cast<PathPoint*>(MEM_REALLOC(m_points, sizeof(PathPoint) * m_capacity));
     }
     memmove(m_points + n + 1, m_points + n, sizeof(PathPoint) * (m_count - n));
     m_points[n] = {x, y, speed};
     ++m_count;
-    Generate();
+    // A point added at the end of a straight path only extends its polyline.
+    if (n == m_count - 1 && m_kind != 1) ExtendStraight();
+    else Generate();
 }
 
 void CPath::ChangePoint(int32_t n, float x, float y, float speed)
@@ -201,6 +206,36 @@ void CPath::AddGenerated(float x, float y, float speed)
     m_gen[m_genCount++] = {x, y, speed, 0};
 }
 
+// The length of the segment from a to b, the one measure of the full
+// generation and of the extension of a straight path alike.
+static float SegmentLength(const PathGenPoint& a, const PathGenPoint& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+void CPath::AddMeasured(float x, float y, float speed)
+{
+    AddGenerated(x, y, speed);
+    if (m_genCount == 1) m_length = 0;
+    else m_length += SegmentLength(m_gen[m_genCount - 2], m_gen[m_genCount - 1]);
+    m_gen[m_genCount - 1].distance = m_length;
+}
+
+void CPath::ExtendStraight()
+{
+    // The polyline up to the last point but one stays as it is; a closed
+    // path's return to its first point moves behind the new point. Lengths
+    // are summed in the order the full generation sums them.
+    if (m_closed && m_genCount > 0) {
+        --m_genCount;
+        m_length = m_gen[m_genCount - 1].distance;
+    }
+    const PathPoint& p = m_points[m_count - 1];
+    AddMeasured(p.x, p.y, p.speed);
+    if (m_closed) AddMeasured(m_points[0].x, m_points[0].y, m_points[0].speed);
+}
+
 static PathPoint Mid(PathPoint a, PathPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2}; }
 
 static float Dist2(PathPoint a, PathPoint b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
@@ -239,10 +274,7 @@ void CPath::Generate()
     }
     m_length = 0;
     for (int32_t i = 0; i < m_genCount; ++i) {
-        if (i > 0) {
-            float dx = m_gen[i].x - m_gen[i - 1].x, dy = m_gen[i].y - m_gen[i - 1].y;
-            m_length += std::sqrt(dx * dx + dy * dy);
-        }
+        if (i > 0) m_length += SegmentLength(m_gen[i - 1], m_gen[i]);
         m_gen[i].distance = m_length;
     }
 }

@@ -61,6 +61,10 @@ private:
     template <typename F>
     void TransformAboutCentre(F&& f);
     void AddGenerated(float x, float y, float speed);
+    // Adds a generated point with its distance from the first.
+    void AddMeasured(float x, float y, float speed);
+    // The polyline of a straight path after a point was added at its end.
+    void ExtendStraight();
     void Subdivide(PathPoint s, PathPoint c, PathPoint e, int32_t depth);
 
     int32_t m_capacity = 0;
