@@ -33,6 +33,12 @@ namespace {
 
 constexpr float PI_F = 3.1415927f;
 
+// The most steps a route planner takes. A route needing more has a goal
+// farther off than float positions step towards, or a step below their
+// precision: positions stop changing only after some 2^24 steps, each
+// testing places and adding a point to the path.
+constexpr int32_t kMotionPlanMaxRouteSteps = 1 << 20;
+
 bool IsFree(CInstance* self, float x, float y, int32_t target, bool checkall)
 {
     if (target == TARGET_ALL) {
@@ -43,6 +49,17 @@ bool IsFree(CInstance* self, float x, float y, int32_t target, bool checkall)
 }
 
 float Distance(float x1, float y1, float x2, float y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); }
+
+// A route's goal and start must be finite places some finite distance
+// apart: towards infinity a step is not a number and a route never ends.
+bool RouteEndsFinite(const char* name, CInstance* self, float xgoal, float ygoal)
+{
+    const float x = self->m_x, y = self->m_y;
+    if (std::isfinite(Distance(x, y, xgoal, ygoal))) return true;
+    ErrorConsole_Output("%s :: no route from (%g, %g) to (%g, %g)\n", name, static_cast<double>(x),
+                        static_cast<double>(y), static_cast<double>(xgoal), static_cast<double>(ygoal));
+    return false;
+}
 
 // Moves to the goal or one step towards it; true when the goal lay within the step.
 bool StepTowards(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
@@ -76,6 +93,18 @@ CPath* RouteTarget(int32_t path)
     CPath* p = Path_Data(path);
     if (p == nullptr) Error_Report("Trying to assign to a non-existing path.");
     return p;
+}
+
+// The built-in a planner runs for, by its target (the plain forms plan
+// against everything).
+const char* RouteName(const char* plain, const char* object, int32_t target)
+{
+    return target == TARGET_ALL ? plain : object;
+}
+
+void ReportRouteTooLong(const char* name)
+{
+    ErrorConsole_Output("%s :: no route within %d steps\n", name, kMotionPlanMaxRouteSteps);
 }
 
 float Normalise(float a)
@@ -188,11 +217,20 @@ bool MotionPlan_LinearPath(CInstance* self, int32_t pathIndex, float xgoal, floa
                            bool checkall)
 {
     CPath* path = RouteTarget(pathIndex);
-    if (path == nullptr || step <= 0) return false;
+    // A step that is not a number would jump to the goal past everything
+    // between: refused like a step of 0.
+    if (path == nullptr || !(step > 0)) return false;
+    const char* name = RouteName("mp_linear_path", "mp_linear_path_object", target);
+    if (!RouteEndsFinite(name, self, xgoal, ygoal)) return false;
     const float x0 = self->m_x, y0 = self->m_y, dir0 = self->m_direction;
     StartRoute(path, self);
     bool ok;
-    for (;;) {
+    for (int32_t steps = 0;; ++steps) {
+        if (steps == kMotionPlanMaxRouteSteps) {
+            ReportRouteTooLong(name);
+            ok = false;
+            break;
+        }
         if (self->m_x == xgoal && self->m_y == ygoal) {
             path->AddPoint(xgoal, ygoal, 100);
             ok = true;
@@ -249,18 +287,22 @@ bool MotionPlan_PotentialPath(CInstance* self, int32_t pathIndex, float xgoal, f
                               int32_t target, bool checkall)
 {
     CPath* path = RouteTarget(pathIndex);
-    // Not-a-number steps, factors or places never end the search (no length
-    // exceeds the maximum or stays the same): refused like a step of 0.
+    // Not-a-number steps or factors never end the search (no length exceeds
+    // the maximum or stays the same): refused like a step of 0.
     if (path == nullptr || !(factor >= 1) || !(step > 0)) return false;
+    const char* name = RouteName("mp_potential_path", "mp_potential_path_object", target);
+    if (!RouteEndsFinite(name, self, xgoal, ygoal)) return false;
     const float x0 = self->m_x, y0 = self->m_y, dir0 = self->m_direction;
-    const float straight = Distance(x0, y0, xgoal, ygoal);
-    if (std::isnan(straight)) return false;
-    const float maxLength = factor * straight;
+    const float maxLength = factor * Distance(x0, y0, xgoal, ygoal);
     StartRoute(path, self);
     bool ok = false;
     int32_t still = 0;
     float length = path->GetLength();
-    for (;;) {
+    for (int32_t steps = 0;; ++steps) {
+        if (steps == kMotionPlanMaxRouteSteps) {
+            ReportRouteTooLong(name);
+            break;
+        }
         if (self->m_x == xgoal && self->m_y == ygoal) {
             path->AddPoint(xgoal, ygoal, 100);
             ok = true;
