@@ -128,21 +128,21 @@ void F_GridClearAll(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
     if (CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0))) g->ClearAll();
 }
 
+// The grid built-ins find their grid once every argument is read: a struct
+// argument converts through its valueOf, script code that may destroy the
+// grid (or the path a route goes into).
+
 // Set one cell, or a rectangle of cells, of the grid in argument 0 to value.
 void SetGridCell(RValue* a, int32_t value)
 {
-    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
-    if (g == nullptr) return;
-    const auto [h, v] = ZBGetInt32s<2>(a, 1);
-    g->SetCell(h, v, value);
+    const auto [id, h, v] = ZBGetInt32s<3>(a, 0);
+    if (CGrid* g = MotionGrid_Get(id)) g->SetCell(h, v, value);
 }
 
 void SetGridRectangle(RValue* a, int32_t value)
 {
-    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
-    if (g == nullptr) return;
-    const auto [x1, y1, x2, y2] = ZBGetInt32s<4>(a, 1);
-    g->SetRectangle(x1, y1, x2, y2, value);
+    const auto [id, x1, y1, x2, y2] = ZBGetInt32s<5>(a, 0);
+    if (CGrid* g = MotionGrid_Get(id)) g->SetRectangle(x1, y1, x2, y2, value);
 }
 
 void F_GridClearCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGridCell(a, 0); }
@@ -152,8 +152,8 @@ void F_GridAddCell(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { SetGri
 void F_GridGetCell(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
     int32_t value = -1;
-    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
-    const int32_t h = ZBGetInt32(a, 1), v = ZBGetInt32(a, 2);
+    const auto [id, h, v] = ZBGetInt32s<3>(a, 0);
+    CGrid* g = MotionGrid_Get(id);
     if (g && g->Inside(h, v)) value = g->Cell(h, v);
     RValue_Release(&r);
     RValue_InitReal(&r, value);
@@ -165,10 +165,10 @@ void F_GridAddRectangle(RValue&, CInstance*, CInstance*, int32_t, RValue* a) { S
 
 void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RValue* a)
 {
-    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
-    if (g == nullptr) return;
-    const int32_t target = ZBGetInt32(a, 1);
+    const auto [id, target] = ZBGetInt32s<2>(a, 0);
     const bool prec = ZBGetBool(a, 2);
+    CGrid* g = MotionGrid_Get(id);
+    if (g == nullptr) return;
     InstanceIterator it;
     it.Start(target, reinterpret_cast<ZBObjectBase*>(self), reinterpret_cast<ZBObjectBase*>(other), false);
     for (ZBObjectBase* o = it.Next(); o != nullptr; it.Advance(), o = it.Next()) {
@@ -180,8 +180,10 @@ void F_GridAddInstances(RValue&, CInstance* self, CInstance* other, int32_t, RVa
 
 void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
 {
-    CGrid* g = MotionGrid_Get(ZBGetInt32(a, 0));
-    CPath* path = Path_Data(ZBGetInt32(a, 1));
+    const auto [id, pathIndex, xstart, ystart, xgoal, ygoal] = ZBGetInt32s<6>(a, 0);
+    const bool allowdiag = ZBGetBool(a, 6);
+    CGrid* g = MotionGrid_Get(id);
+    CPath* path = Path_Data(pathIndex);
     if (path == nullptr) {
         Error_Report("Trying to assign to a non-existing path.");
         return;
@@ -190,8 +192,6 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
         SetBool(r, false);
         return;
     }
-    const auto [xstart, ystart, xgoal, ygoal] = ZBGetInt32s<4>(a, 2);
-    const bool allowdiag = ZBGetBool(a, 6);
     SetBool(r, g->FindPath(path, static_cast<float>(xstart), static_cast<float>(ystart), static_cast<float>(xgoal),
                            static_cast<float>(ygoal), allowdiag));
 }

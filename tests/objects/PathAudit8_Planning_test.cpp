@@ -1,7 +1,10 @@
-// The route planners called through the table as game code calls them:
-// goals at infinity refused with a line, routes that float positions can no
-// longer carry ended after a bounded number of steps.
+// The route planners and the motion-planning grids called through the table
+// as game code calls them: goals at infinity refused with a line, routes that
+// float positions can no longer carry ended after a bounded number of steps,
+// and grid built-ins given a struct whose valueOf destroys the grid or the
+// path they work on.
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "Event_TestGame.h"
 #include "ObjCheck.h"
 #include "TestValues.h"
+#include "core/Struct.h"
 #include "objects/CollisionTree.h"
 #include "objects/MotionPlanning.h"
 #include "objects/Path.h"
@@ -21,6 +25,30 @@ using testval::Num;
 namespace {
 
 enum : int32_t { AUDIT8_PLANNER = 0, AUDIT8_BLOCKER = 1 };
+
+std::function<void()> g_Audit8PlanAction;  // what the valueOf below runs
+double g_Audit8PlanValue = 1;              // and the number it gives
+
+void F_Audit8PlanValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_Audit8PlanAction) g_Audit8PlanAction();
+    RValue_SetReal(&r, g_Audit8PlanValue);
+}
+
+// A struct converting to value through the valueOf above, running action.
+RValue Audit8PlanStruct(std::function<void()> action, double value)
+{
+    g_Audit8PlanAction = std::move(action);
+    g_Audit8PlanValue = value;
+    RValue v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_Audit8PlanValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
 
 struct Audit8Planning : GameTest {
     std::unique_ptr<objcheck::SpriteHooks> sprites;
@@ -44,6 +72,7 @@ struct Audit8Planning : GameTest {
     }
     void TearDown() override
     {
+        g_Audit8PlanAction = nullptr;
         Function_Free();
         MotionGrid_FreeAll();
         Path_FreeAll();
@@ -141,4 +170,74 @@ TEST_F(Audit8Planning, RoutesBeyondTheStepBoundEndWithALine)
     EXPECT_EQ(p->GetPoint(25000).y, 25000);
     EXPECT_EQ(p->GetLength(), 50000);
     EXPECT_EQ(p->GetYAt(0.5f), 25000);
+}
+
+// Each grid built-in with a struct argument whose valueOf destroys the grid:
+// the built-in finds the grid once its arguments are read and does nothing
+// (it wrote into or read the freed grid before).
+TEST_F(Audit8Planning, GridBuiltInsWhoseArgumentDestroysTheGridDoNothing)
+{
+    Make(AUDIT8_BLOCKER, 8, 8);
+    struct Case {
+        const char* name;
+        int32_t count, numbers;  // arguments, those read as numbers (a Boolean has no valueOf)
+        double result;           // what the built-in gives on a missing grid (NaN: none)
+    };
+    const Case cases[] = {{"mp_grid_add_cell", 3, 3, std::nan("")},
+                          {"mp_grid_clear_cell", 3, 3, std::nan("")},
+                          {"mp_grid_get_cell", 3, 3, -1},
+                          {"mp_grid_add_rectangle", 5, 5, std::nan("")},
+                          {"mp_grid_clear_rectangle", 5, 5, std::nan("")},
+                          {"mp_grid_add_instances", 3, 2, std::nan("")},
+                          {"mp_grid_path", 7, 6, 0}};
+    for (const Case& c : cases) {
+        for (int32_t at = 1; at < c.numbers; ++at) {
+            SCOPED_TRACE(testing::Message() << c.name << " argument " << at);
+            const double grid = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(4), Num(4), Num(16), Num(16)});
+            ASSERT_GE(grid, 0);
+            // Cell (1, 1) and points in it; the path argument names the path.
+            std::vector<RValue> args{Num(grid), Num(1), Num(1), Num(1), Num(1), Num(1), Num(0)};
+            args.resize(size_t(c.count));
+            if (std::string(c.name) == "mp_grid_path") args[1] = Num(path);
+            if (std::string(c.name) == "mp_grid_add_instances") args[1] = Num(AUDIT8_BLOCKER);
+            const double value = args[size_t(at)].val;
+            args[size_t(at)] = Audit8PlanStruct([grid] { objcheck::Real("mp_grid_destroy", {Num(grid)}); }, value);
+            const double r = objcheck::Real(c.name, std::move(args));
+            if (std::isnan(c.result)) EXPECT_TRUE(std::isnan(r)) << r;
+            else EXPECT_EQ(r, c.result);
+            EXPECT_EQ(MotionGrid_Get(static_cast<int32_t>(grid)), nullptr);
+            EXPECT_EQ(Path_Data(path)->GetNumPoints(), 0);
+        }
+    }
+    // A valueOf that destroys nothing: the arguments still count in order.
+    const double grid = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(4), Num(4), Num(16), Num(16)});
+    objcheck::Real("mp_grid_add_cell", {Num(grid), Audit8PlanStruct(nullptr, 2), Num(3)});
+    EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Num(2), Num(3)}), -1);
+    EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Audit8PlanStruct(nullptr, 2), Num(3)}), -1);
+    EXPECT_EQ(objcheck::Real("mp_grid_get_cell", {Num(grid), Num(3), Num(2)}), 0);
+}
+
+// mp_grid_path whose coordinate's valueOf deletes the path the route goes
+// into: reported as a missing path, nothing written (it wrote the route into
+// the freed path before).
+TEST_F(Audit8Planning, GridPathWhoseArgumentDeletesThePathReportsIt)
+{
+    const double grid = objcheck::Real("mp_grid_create", {Num(0), Num(0), Num(4), Num(4), Num(16), Num(16)});
+    for (int32_t at = 2; at < 6; ++at) {
+        SCOPED_TRACE(at);
+        const int32_t doomed = Path_Add();
+        std::vector<RValue> args{Num(grid), Num(doomed), Num(8), Num(8), Num(40), Num(40), Num(1)};
+        const double value = args[size_t(at)].val;
+        args[size_t(at)] = Audit8PlanStruct([doomed] { objcheck::Real("path_delete", {Num(doomed)}); }, value);
+        EXPECT_EQ(ReportedScriptError([&] { CallBuiltin("mp_grid_path", std::move(args)); }),
+                  "Trying to assign to a non-existing path.");
+        EXPECT_FALSE(Path_Exists(doomed));
+    }
+    // With the path kept the route is found: start, the diagonal cell, goal.
+    EXPECT_EQ(objcheck::Real("mp_grid_path",
+                             {Num(grid), Num(path), Num(8), Num(8), Audit8PlanStruct(nullptr, 40), Num(40), Num(1)}),
+              1.0);
+    ASSERT_EQ(Path_Data(path)->GetNumPoints(), 3);
+    EXPECT_EQ(Path_Data(path)->GetPoint(1).x, 24);
+    EXPECT_EQ(Path_Data(path)->GetPoint(2).x, 40);
 }
