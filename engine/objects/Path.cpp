@@ -293,7 +293,9 @@ void CPath::GetPosition(float t, float* x, float* y, float* speed) const
         *speed = m_gen[0].speed;
         return;
     }
-    t = std::clamp(t, 0.0f, 1.0f);
+    // Held to 0..1; a fraction that is not a number samples the start (an
+    // instance given such a path position keeps a place on its path).
+    t = t > 0 ? std::min(t, 1.0f) : 0.0f;
     if (t == 0 || t == 1) {
         const PathGenPoint& p = m_gen[t == 0 ? 0 : m_genCount - 1];
         *x = p.x;

@@ -1,4 +1,6 @@
-// Paths built point by point as the planners and game code build them.
+// Paths built point by point as the planners and game code build them, and
+// an instance following a path whose position is set to a value that is not
+// a number.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -92,4 +94,38 @@ TEST_F(Audit8Paths, APathBuiltPointByPointMatchesOneGeneratedAtOnce)
     smooth.Load(1, false, 4, corners, 4);
     EXPECT_EQ(Path_Data(static_cast<int32_t>(p))->GetGeneratedCount(), smooth.GetGeneratedCount());
     EXPECT_EQ(objcheck::Real("path_get_length", {Num(p)}), smooth.GetLength());
+}
+
+// path_position set to a value that is not a number: the path is sampled at
+// its start, so the follower keeps a place on its path (it went to a place
+// that is not a number and stayed there after the path ended); path_get_x
+// and path_get_y at such a fraction give the start as well.
+TEST_F(Audit8Paths, APathPositionThatIsNotANumberSamplesTheStart)
+{
+    const double p = objcheck::Real("path_add", {});
+    objcheck::Real("path_set_closed", {Num(p), Num(0)});
+    objcheck::Real("path_add_point", {Num(p), Num(20), Num(30), Num(100)});
+    objcheck::Real("path_add_point", {Num(p), Num(120), Num(30), Num(100)});
+    const double nan = std::nan("");
+    EXPECT_EQ(objcheck::Real("path_get_x", {Num(p), Num(nan)}), 20);
+    EXPECT_EQ(objcheck::Real("path_get_y", {Num(p), Num(nan)}), 30);
+    EXPECT_EQ(objcheck::Real("path_get_speed", {Num(p), Num(nan)}), 100);
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "absolute" : "relative");
+        CInstance* i = Make(0, 200, 300);
+        objcheck::Real("path_start", {Num(p), Num(10), Num(0), Num(absolute)}, i);
+        Run_MoveInstances();
+        RValue value;
+        RValue_InitReal(&value, nan);
+        ASSERT_TRUE(Variable_SetBuiltIn(i, Variable_BuiltIn_Find("path_position"), NO_ARRAY_INDEX, &value));
+        for (int step = 0; step < 2; ++step) Run_MoveInstances();
+        // At the start of the path: its first point, or where the instance began.
+        EXPECT_EQ(Audit8Var("x", i), absolute ? 20 : 200);
+        EXPECT_EQ(Audit8Var("y", i), absolute ? 30 : 300);
+        objcheck::Real("path_end", {}, i);
+        Run_MoveInstances();
+        EXPECT_EQ(Audit8Var("x", i), absolute ? 20 : 200);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
 }
