@@ -68,12 +68,14 @@ bool StepTowards(CInstance* self, float xgoal, float ygoal, float step, int32_t 
     const float d = Distance(x, y, xgoal, ygoal);
     float cx = xgoal, cy = ygoal;
     bool reached = true;
-    if (d > step) {
+    if (!(d <= step)) {
         cx = x + (xgoal - x) * step / d;
         cy = y + (ygoal - y) * step / d;
         reached = false;
     }
-    if (IsFree(self, cx, cy, target, checkall)) {
+    // A candidate that is no finite place (a goal at infinity or no number,
+    // a step that is no number) is never taken: the instance keeps its place.
+    if (std::isfinite(cx) && std::isfinite(cy) && IsFree(self, cx, cy, target, checkall)) {
         self->SetDirection(MotionPlan_PointDirection(x, y, cx, cy));
         self->SetPosition(cx, cy);
     }
@@ -272,6 +274,9 @@ bool MotionPlan_TryDirection(CInstance* self, float direction, float step, int32
 bool MotionPlan_PotentialStep(CInstance* self, float xgoal, float ygoal, float step, int32_t target, bool checkall)
 {
     if (self->m_x == xgoal && self->m_y == ygoal) return true;
+    // A goal that is no number lies in no direction and is no place to move
+    // onto: not reached, the instance stays.
+    if (std::isnan(xgoal) || std::isnan(ygoal)) return false;
     if (Distance(self->m_x, self->m_y, xgoal, ygoal) > step) {
         PotentialTurnAndStep(self, xgoal, ygoal, step, target, checkall);
         return false;

@@ -241,3 +241,39 @@ TEST_F(Audit8Planning, GridPathWhoseArgumentDeletesThePathReportsIt)
     EXPECT_EQ(Path_Data(path)->GetPoint(1).x, 24);
     EXPECT_EQ(Path_Data(path)->GetPoint(2).x, 40);
 }
+
+// One planner step towards a goal that is no place (at infinity for the
+// linear step, no number for either) or with a step that is no number: the
+// step is not taken and the goal not reached (the instance went to a place
+// that is no number, or jumped onto the goal, and the goal counted as reached).
+TEST_F(Audit8Planning, StepsTowardsAGoalThatIsNoPlaceKeepTheInstancesPlace)
+{
+    CInstance* self = Make(AUDIT8_PLANNER, 10, 20);
+    self->SetDirection(45);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        const char* name;
+        double xgoal, ygoal, step;
+    };
+    const Case cases[] = {{"mp_linear_step", inf, 20, 4},         {"mp_linear_step", 10, -inf, 4},
+                          {"mp_linear_step", nan, 20, 4},         {"mp_linear_step", 100, 20, nan},
+                          {"mp_linear_step_object", inf, 0, 4},   {"mp_linear_step_object", 10, nan, 4},
+                          {"mp_potential_step", nan, 20, 4},      {"mp_potential_step", 100, nan, 4},
+                          {"mp_potential_step_object", nan, 0, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " to " << c.xgoal << "," << c.ygoal << " by " << c.step);
+        const double last = std::string(c.name).find("_object") != std::string::npos ? AUDIT8_BLOCKER : 0;
+        EXPECT_EQ(objcheck::Real(c.name, {Num(c.xgoal), Num(c.ygoal), Num(c.step), Num(last)}, self), 0.0);
+        EXPECT_EQ(self->m_x, 10);
+        EXPECT_EQ(self->m_y, 20);
+        EXPECT_NEAR(self->m_direction, 45, 1e-4);
+    }
+    // Finite goals are stepped towards; the potential step heads for a goal
+    // at infinity along its direction.
+    EXPECT_EQ(objcheck::Real("mp_linear_step", {Num(10), Num(60), Num(4), Num(0)}, self), 0.0);
+    EXPECT_EQ(self->m_y, 24);
+    self->SetDirection(0);
+    EXPECT_EQ(objcheck::Real("mp_potential_step", {Num(inf), Num(24), Num(4), Num(0)}, self), 0.0);
+    EXPECT_EQ(self->m_x, 14);
+    EXPECT_EQ(self->m_y, 24);
+}
