@@ -69,6 +69,8 @@ void Audio_UpdateGroups();
 bool Audio_UnloadGroup(int32_t index);
 // Fades every voice of the group's sounds.
 void Audio_StopGroup(int32_t index);
+// The group's gain ramp to gain (below 0 becomes 0, above the largest float
+// that float) over the milliseconds (at once for 0 or below).
 void Audio_SetGroupGain(int32_t index, float gain, double milliseconds);
 // 0 to 100 (group 0 and loaded groups 100).
 int32_t Audio_GroupLoadProgress(int32_t index);
