@@ -121,7 +121,11 @@ void Audio_UpdateEmitters()
             }
             // No longer playing: idle on the spot. Its stopped source gives the
             // sound's buffer back, as a freed voice's does: a play queue set up
-            // on the voice later queues behind no buffer of its own.
+            // on the voice later queues behind no buffer of its own. A play
+            // queue that ran dry first announces the buffers it finished,
+            // which would otherwise go with the source's and stay held.
+            if (v->PlaysQueue() && g_pAudioCollectQueueBuffers)
+                g_pAudioCollectQueueBuffers(v, static_cast<int32_t>(v->soundId), false);
             if (!v->oggDriven) alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);
             v->active = false;
             v->fadeCounter = 0;
