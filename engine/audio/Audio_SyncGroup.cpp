@@ -521,6 +521,33 @@ int32_t SyncGroup_Status(int32_t group)
     return status;
 }
 
+// The name-list entry of a track's sound (its file name when it has none).
+const char* SyncGroup_SoundName(const CSound* sound)
+{
+    for (size_t i = 0; i < g_AudioSoundAssets.size(); ++i)
+        if (g_AudioSoundAssets[i] == sound)
+            if (const char* name = Audio_SoundName(static_cast<int32_t>(i))) return name;
+    return sound->name.c_str();
+}
+
+// Whether a track's audio group is not loaded, reported; the group's lock is
+// held. Unloading a group stops the sync groups that play it: a start, pause
+// or resume after that would take the place of the stop and keep its data in
+// use, so the unload would never end (and a start would decode data about to
+// be freed).
+bool SyncGroup_RefusesCommand(const CAudioSyncGroup* g)
+{
+    for (int32_t k = 0; k < g->inUse; ++k) {
+        const CSound* s = g->tracks[static_cast<size_t>(k)].requestedSound;
+        if (s && !Audio_GroupIsLoaded(static_cast<int32_t>(s->audioGroup))) {
+            ReleaseConsole_Output("%s: Audio Group %d is not loaded\n", SyncGroup_SoundName(s),
+                                  static_cast<int32_t>(s->audioGroup));
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void SyncGroup_MixSamples(int16_t* out, const int16_t* track, int32_t n, float g0, float g1)
@@ -619,7 +646,7 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
 void Audio_SyncGroupStart(int32_t group)
 {
     SyncGroup_Locked(group, [](CAudioSyncGroup* g) {
-        if (g->inUse > 0) g->command = SYNC_CMD_START;
+        if (g->inUse > 0 && !SyncGroup_RefusesCommand(g)) g->command = SYNC_CMD_START;
     });
 }
 
@@ -630,12 +657,16 @@ void Audio_SyncGroupStop(int32_t group)
 
 void Audio_SyncGroupPause(int32_t group)
 {
-    SyncGroup_Locked(group, [](CAudioSyncGroup* g) { g->command = SYNC_CMD_PAUSE; });
+    SyncGroup_Locked(group, [](CAudioSyncGroup* g) {
+        if (!SyncGroup_RefusesCommand(g)) g->command = SYNC_CMD_PAUSE;
+    });
 }
 
 void Audio_SyncGroupResume(int32_t group)
 {
-    SyncGroup_Locked(group, [](CAudioSyncGroup* g) { g->command = SYNC_CMD_RESUME; });
+    SyncGroup_Locked(group, [](CAudioSyncGroup* g) {
+        if (!SyncGroup_RefusesCommand(g)) g->command = SYNC_CMD_RESUME;
+    });
 }
 
 bool Audio_SyncGroupIsPlaying(int32_t group)

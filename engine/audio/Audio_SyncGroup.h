@@ -20,6 +20,8 @@ int32_t Audio_SyncGroupCreate(bool loop);
 void Audio_SyncGroupDestroy(int32_t group);
 // Adds the sound as a track; the track index, or -1 when the sound cannot join.
 int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+// The commands the group's next pass takes. Start, pause and resume are
+// refused (reported) while a track's audio group is not loaded.
 void Audio_SyncGroupStart(int32_t group);
 void Audio_SyncGroupStop(int32_t group);
 void Audio_SyncGroupPause(int32_t group);
