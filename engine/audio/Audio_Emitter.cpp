@@ -122,8 +122,9 @@ void Audio_UpdateEmitters()
             // No longer playing: idle on the spot. Its stopped source gives the
             // sound's buffer back, as a freed voice's does: a play queue set up
             // on the voice later queues behind no buffer of its own. A play
-            // queue that ran dry first announces the buffers it finished,
-            // which would otherwise go with the source's and stay held.
+            // queue that ran dry first gives back the buffers it finished:
+            // taking the source's buffer clears its count of finished ones,
+            // which would then stay queued and held for good.
             if (v->PlaysQueue() && g_pAudioCollectQueueBuffers)
                 g_pAudioCollectQueueBuffers(v, static_cast<int32_t>(v->soundId), false);
             if (!v->oggDriven) alSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFER, 0);

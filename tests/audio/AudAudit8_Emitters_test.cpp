@@ -1,5 +1,5 @@
 // Emitters as games drive them: a play queue heard through an emitter that
-// plays its buffers to the end.
+// plays its buffers to the end, or is given one more just as it ends.
 #include "MixTap.h"
 #include "SoundTest.h"
 #include "audio/Audio_PlayQueue.h"
@@ -51,6 +51,33 @@ TEST_F(AudAudit8Emitters, AQueueThatRunsDryOnAnEmitterGivesItsBuffersBack)
         EXPECT_EQ(ReportedScriptError([&] { Call("buffer_delete", {N(buffer)}); }), "") << buffer;
         EXPECT_EQ(Number("buffer_exists", {N(buffer)}), 0) << buffer;
     }
+}
+
+// A buffer queued in the step in which the queue's source ran dry, before
+// the tick saw it stop, stays the queue's: freeing the queue announces it and
+// lets its script buffer go.
+TEST_F(AudAudit8Emitters, ABufferQueuedAsTheQueueRunsDryStaysTheQueues)
+{
+    StartHearing();
+    EnterArea(BUILTIN_AREA_BUFFERS);
+    const int32_t first = QueueBuffer(), late = QueueBuffer();
+    const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+    ASSERT_GT(Number("audio_queue_sound", {N(queue), N(first), N(0), N(queueBytes.size())}), 0);
+    const double emitter = Number("audio_emitter_create", {});
+    ASSERT_GT(Number("audio_play_sound_on", {N(emitter), N(queue), N(0), N(1)}), 0);
+    Frame();
+    clock.Advance(100000000);  // the device plays the first buffer out; no tick yet
+    ASSERT_GT(Number("audio_queue_sound", {N(queue), N(late), N(0), N(queueBytes.size())}), 0);
+    Frame(0);
+    Number("audio_free_play_queue", {N(queue)});
+    Frame(0);
+    std::vector<std::pair<double, double>> announced;  // buffer, shutdown flag
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+        if (e.queueId == queue) announced.emplace_back(e.bufferId, e.queueShutdown);
+    const std::vector<std::pair<double, double>> expected = {{first, 0}, {late, 1}};
+    EXPECT_EQ(announced, expected);
+    EXPECT_EQ(ReportedScriptError([&] { Call("buffer_delete", {N(late)}); }), "");
+    EXPECT_EQ(Number("buffer_exists", {N(late)}), 0);
 }
 
 }  // namespace
