@@ -9,6 +9,7 @@
 #include "StructTest.h"
 #include "audio/Audio_Bus.h"
 #include "audio/Audio_BusStruct.h"
+#include "audio/Audio_DelayReverb.h"
 #include "audio/Audio_Emitter.h"
 #include "audio/Audio_Filters.h"
 #include "core/GC.h"
