@@ -258,6 +258,17 @@ void AddSegment(std::vector<std::string>& out, const char* from, const char* to,
     out.emplace_back(from, (size_t)(to - from));
 }
 
+// The text of element i of an array. It is made from a held copy: an
+// element's toString may move or rewrite the array's storage, and the text of
+// a nested array reads that array's value again after each of its elements.
+std::string ElementText(const RefArray* a, int32_t i)
+{
+    RValue held;
+    RValue_CopyConstruct(&held, &a->items[i]);
+    RValueArrayGuard guard{&held, 1};
+    return ZBGetString(&held, 0);
+}
+
 // ---- Joining -----------------------------------------------------------------------------
 
 void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first)
@@ -268,7 +279,7 @@ void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc,
         // An element's toString may have shortened the array: stop at its end.
         if (i >= a->length) break;
         if (k > 0 && delimiter) out += delimiter;
-        out += ZBGetString(a->items, i);
+        out += ElementText(a, i);
     }
     SetText(result, out);
 }
@@ -360,7 +371,7 @@ BUILTIN(F_StringExt)
     // Copies: a later element's toString may change the array and free the
     // strings of the earlier ones.
     std::vector<std::string> copies;
-    for (int32_t i = 0; i < a->length; ++i) copies.emplace_back(ZBGetString(a->items, i));
+    for (int32_t i = 0; i < a->length; ++i) copies.push_back(ElementText(a, i));
     std::vector<const char*> texts;
     for (const std::string& t : copies) texts.push_back(t.c_str());
     SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
@@ -701,7 +712,7 @@ BUILTIN(F_StringSplitExt)
     // Copies: a later delimiter's toString may change the array and free the
     // strings of the earlier ones.
     std::vector<std::string> delimiters;
-    for (int32_t i = 0; i < list->length; ++i) delimiters.emplace_back(ZBGetString(list->items, i));
+    for (int32_t i = 0; i < list->length; ++i) delimiters.push_back(ElementText(list, i));
     const char* end = text + strlen(text);
     std::vector<std::string> segments;
     const char* segment = text;
