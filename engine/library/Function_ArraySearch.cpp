@@ -69,14 +69,16 @@ private:
 
 // One call of the callback with the element and its index; the return value
 // lands in out. The element is held for the call: a callback that deletes it
-// from the walked array may still read its argument.
+// from the walked array may still read its argument. Both arguments are
+// released after it: an interpreted callback that assigns to a parameter
+// leaves the new value in its slot.
 void CallWithElement(CInstance* self, CInstance* other, const RValue* method, RValue* out, const RValue* element,
                      int32_t index)
 {
     RValue values[2];
     RValue_CopyConstruct(&values[0], element);
-    RValueArrayGuard held{values, 1};
     RValue_InitReal(&values[1], index);
+    RValueArrayGuard held{values, 2};
     Method_CallWithArgs(self, other, out, method, 2, values);
 }
 
@@ -134,10 +136,10 @@ BUILTIN(F_ArrayCreateExt)
     if (size > 0 && !Array_Resize(result.pRefArray, size))
         return Error_Report("array_create_ext: could not allocate %d elements", size);
     for (int32_t i = size > 0 ? size - 1 : -1; i >= 0; --i) {
-        RValue values[2];
+        RValue values[2];  // the index (the callback may assign to it), the result
         RValue_InitReal(&values[0], i);
         RValue_InitUndefined(&values[1]);
-        RValueArrayGuard guard{&values[1], 1};
+        RValueArrayGuard guard{values, 2};
         Method_CallWithArgs(self, other, &values[1], method, 1, values);
         Array_SetValueDirect(&result, &values[1], self, i);
     }
@@ -426,10 +428,11 @@ BUILTIN(F_ArrayReduce)
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 3);
-    RValue values[4];  // accumulator, element (held for the call), index, call result
+    // Accumulator, element (held for the call), index, call result; the
+    // callback may assign to any of its three arguments.
+    RValue values[4];
     for (RValue& v : values) RValue_InitUndefined(&v);
-    RValueArrayGuard guard{values, 2};
-    RValueArrayGuard resultGuard{&values[3], 1};
+    RValueArrayGuard guard{values, 4};
     int32_t k = 0, i = r.start;
     if (argc >= 3) {
         RValue_CopyConstruct(&values[0], &args[2]);
@@ -447,7 +450,7 @@ BUILTIN(F_ArrayReduce)
         if (e == nullptr) break;
         RValue_Release(&values[1]);
         RValue_CopyConstruct(&values[1], e);
-        RValue_InitReal(&values[2], i);
+        RValue_SetReal(&values[2], i);
         Method_CallWithArgs(self, other, &values[3], method, 3, values);
         RValue_Release(&values[0]);
         values[0] = values[3];  // the call's result becomes the accumulator
