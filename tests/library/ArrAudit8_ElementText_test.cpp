@@ -62,8 +62,8 @@ TEST_F(ArrAudit8ElementText, AnElementsToStringMayMoveOrReplaceTheArray)
         EXPECT_EQ(Text("string_concat_ext", {fresh()}), "[ s,5,6 ]1");
         EXPECT_EQ(Text("string_ext", {S("{0}/{1}"), fresh()}), "[ s,5,6 ]/1");
         // The delimiters' texts are "[ s,5,6 ]" and "1".
-        RValue& parts = Call("string_split_ext", {S("a1b[ s,5,6 ]c"), fresh()});
-        EXPECT_EQ(Show(parts), "[ \"a\",\"b\",\"c\" ]");
+        RValue& pieces = Call("string_split_ext", {S("a1b[ s,5,6 ]c"), fresh()});
+        EXPECT_EQ(Show(pieces), "[ \"a\",\"b\",\"c\" ]");
     }
 }
 
