@@ -126,6 +126,13 @@ bool ReadElement(RValue& out, RValue* arrayValue, CInstance* self, int32_t index
     return true;
 }
 
+// Reports a length no array can hold, as a resize past it does; the length
+// may be past what an int32 counts.
+void ReportTooLong(int64_t length)
+{
+    Error_Report("Array size %lld is too large (at most %d elements)", (long long)length, ARRAY_MAX_LENGTH);
+}
+
 // Removes m elements from b on: released, the rest moved down, the tail cut.
 void RemoveBlock(RefArray* a, int32_t b, int32_t m)
 {
@@ -511,7 +518,8 @@ BUILTIN(F_ArrayCopy)
     int32_t destLength = dest->length;
     if (d < -destLength) d = -destLength;
     if (d < 0) d += destLength;
-    if (d + r.count > INT32_MAX) return;
+    // Refused whole, also where the end would be past what an index counts.
+    if (d + r.count > ARRAY_MAX_LENGTH) return ReportTooLong(d + r.count);
     RValue srcValue = args[2];
     for (int32_t k = r.count - 1; k >= 0; --k) {
         // Read through the record each time: a grown destination may be the source.
@@ -535,10 +543,7 @@ BUILTIN(F_ArrayConcat)
     }
     // A total no array can hold is refused before anything is copied (it may
     // be past what an int32 counts, where the empty result said nothing).
-    if (total > ARRAY_MAX_LENGTH) {
-        Error_Report("Array size %lld is too large (at most %d elements)", (long long)total, ARRAY_MAX_LENGTH);
-        return;
-    }
+    if (total > ARRAY_MAX_LENGTH) return ReportTooLong(total);
     int32_t index = (int32_t)total;
     for (int32_t i = argc - 1; i >= 0; --i) {
         RefArray* a = args[i].pRefArray;
@@ -638,10 +643,11 @@ BUILTIN(F_ArrayInsert)
     int32_t k = argc - 2;
     if (i < -length) i = -length;
     if (i < 0) i += length;
-    if ((int64_t)length + k > INT32_MAX || i + k > INT32_MAX) return;
+    const int64_t grown = (i > length ? i : length) + k;
+    if (grown > ARRAY_MAX_LENGTH) return ReportTooLong(grown);
     // Sized once to the final length (a gap past the end holds the number 0),
     // so that a length no block can hold leaves the array as it was.
-    if (!Array_Resize(a, (int32_t)((i > length ? i : length) + k))) return;
+    if (!Array_Resize(a, (int32_t)grown)) return;
     if (i < length) {
         memmove(static_cast<void*>(&a->items[i + k]), &a->items[i], sizeof(RValue) * (size_t)(length - i));
         memset(static_cast<void*>(&a->items[i]), 0, sizeof(RValue) * (size_t)k);
