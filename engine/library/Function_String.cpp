@@ -258,11 +258,13 @@ void AddSegment(std::vector<std::string>& out, const char* from, const char* to,
     out.emplace_back(from, (size_t)(to - from));
 }
 
-// The text of element i of an array. It is made from a held copy: an
-// element's toString may move or rewrite the array's storage, and the text of
-// a nested array reads that array's value again after each of its elements.
+// The text of element i of an array. Any other element than a string is
+// turned into text from a held copy: a struct's toString may move or rewrite
+// the array's storage, and the text of a nested array reads that array's
+// value again after each of its elements.
 std::string ElementText(const RefArray* a, int32_t i)
 {
+    if (KindOf(&a->items[i]) == VALUE_STRING) return ZBGetString(a->items, i);
     RValue held;
     RValue_CopyConstruct(&held, &a->items[i]);
     RValueArrayGuard guard{&held, 1};
