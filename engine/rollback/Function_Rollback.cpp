@@ -140,15 +140,24 @@ void HandDefaultPrefs(int32_t result)
     if (result != 0) Error_Report("rollback_create_game failed to set the default player preferences.");
 }
 
+// The backend this call made is still the session's: the events it raises
+// run game code, which may have started another session meanwhile.
+bool StillCurrent(const Backend* backend) { return g_RollbackSession && g_RollbackSession->backend == backend; }
+
 void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
     RollbackState& s = g_Rollback;
+    // Every argument is read before anything changes: a conversion runs game
+    // code, which may start or leave a session itself. This call then
+    // replaces whatever that left, as a second call would.
+    const int32_t players = ZBGetInt32(args, 0);
+    const bool syncTest = argc < 2 || ZBGetBool(args, 1);
+    if (argc >= 3) (void)ZBGetString(args, 2);
     StartSession();
     if (self && ZBObject_IsInstance(self) && !(self->m_instanceFlags & INSTANCE_MANAGED))
         ErrorConsole_Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
     const std::string host = Rollback_CommandLineValue("api_env");
     if (!host.empty() && Rollback_ValidHost(host.c_str())) s.apiHost = host;
-    const int32_t players = ZBGetInt32(args, 0);
     if (players < 1 || players > 4)
         ErrorConsole_Output("rollback_create_game, number of players set to %d but must be in the range 1 to 4.\n",
                             players);
@@ -158,16 +167,24 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         ErrorConsole_Output("Rollback: no session is created for %d players.\n", players);
         return;
     }
+    const int32_t type = syncTest ? ROLLBACK_SYNC_TEST : players == 1 ? ROLLBACK_SINGLE_PLAYER : ROLLBACK_REMOTE;
+    if (type == ROLLBACK_REMOTE && g_RollbackSession) {
+        // Refused: the session that exists goes on as it was.
+        Error_Report("Multiplayer rollback is only supported in the vantikweb target.");
+        return;
+    }
+    // What an earlier session left (its players, objects, frames, a reset
+    // it asked for) is not this one's.
+    Rollback_ClearSessionState();
     s.players = players;
-    if (argc < 2 || ZBGetBool(args, 1)) s.sessionType = ROLLBACK_SYNC_TEST;
-    else s.sessionType = players == 1 ? ROLLBACK_SINGLE_PLAYER : ROLLBACK_REMOTE;
-    if (argc >= 3) (void)ZBGetString(args, 2);
+    s.sessionType = type;
     Rollback_EnsureInputDefinition();
 
     if (s.sessionType == ROLLBACK_SYNC_TEST) {
         ErrorConsole_Output("Starting in local synctest mode, all events will fire twice.\n");
         Session_Create();
         Session_StartSyncTest(Rollback_Listener(), "", players, Rollback_InputBytes(), s.manualStart, s.prefsEnabled);
+        const Backend* mine = g_RollbackSession->backend;
         Session_SetRandomInput(s.randomInput);
         s.hookInstalled = true;
         s.rollbackActive = true;
@@ -176,7 +193,11 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
             Rollback_AddPlayerInfo(i, i != 0);
             int32_t handle = 0;
             Session_AddPlayer({i == 0 ? 0 : 1, i + 1}, &handle);
-            if (s.defaultPrefs.valid) HandDefaultPrefs(Session_SetPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size, i));
+            if (!s.defaultPrefs.valid) continue;
+            const int32_t result = Session_SetPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size, i);
+            // The preferences event started another game: that one stands.
+            if (!StillCurrent(mine)) return;
+            HandDefaultPrefs(result);
         }
         return;
     }
@@ -184,12 +205,17 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         ErrorConsole_Output("Starting in single player mode.\n");
         Session_Create();
         Session_StartSinglePlayer(Rollback_Listener(), s.manualStart, s.prefsEnabled);
+        const Backend* mine = g_RollbackSession->backend;
         s.hookInstalled = true;
+        // Nothing of a single-player game is rolled back.
+        s.rollbackActive = false;
         s.localPlayer = 0;
         Rollback_AddPlayerInfo(0, false);
         int32_t handle = 0;
         Session_AddPlayer({0, 1}, &handle);
-        if (s.defaultPrefs.valid) HandDefaultPrefs(Session_SetLocalPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size));
+        if (!s.defaultPrefs.valid) return;
+        const int32_t result = Session_SetLocalPlayerPrefs(s.defaultPrefs.data, s.defaultPrefs.size);
+        if (StillCurrent(mine)) HandDefaultPrefs(result);
         return;
     }
     Error_Report("Multiplayer rollback is only supported in the vantikweb target.");
@@ -215,17 +241,20 @@ void F_LeaveGame(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 }
 
 // The player of rollback_get_input / rollback_get_info: the argument, else
-// the calling instance's "player_id".
+// the calling instance's "player_id". Only while the game runs, also after
+// the conversion (game code, which may end the game).
 bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* name, int32_t* player)
 {
-    if (!g_Rollback.running) {
-        Error_Report("Do not read player %s before the game has started. Call to %s().",
-                     strcmp(name, "rollback_get_input") == 0 ? "input" : "info", name);
+    const char* what = strcmp(name, "rollback_get_input") == 0 ? "input" : "info";
+    auto running = [&] {
+        if (g_Rollback.running) return true;
+        Error_Report("Do not read player %s before the game has started. Call to %s().", what, name);
         return false;
-    }
+    };
+    if (!running()) return false;
     if (argc >= 1) {
         *player = ZBGetInt32(args, 0);
-        return true;
+        return running();
     }
     RValue* id = self ? reinterpret_cast<ZBObjectBase*>(self)->FindValue("player_id") : nullptr;
     if (id == nullptr || id->kind == VALUE_UNSET) {
@@ -233,8 +262,13 @@ bool PlayerArgument(CInstance* self, int32_t argc, RValue* args, const char* nam
         *player = 0;
         return true;
     }
-    *player = VM_Trunc32(RValue_ToReal(id));
-    return true;
+    // A copy: the member may change while it converts.
+    RValue value;
+    RValue_InitUndefined(&value);
+    RValue_CopyConstruct(&value, id);
+    *player = VM_Trunc32(RValue_ToReal(&value));
+    RValue_Release(&value);
+    return running();
 }
 
 void F_GetInput(RValue& result, CInstance* self, CInstance*, int32_t argc, RValue* args)

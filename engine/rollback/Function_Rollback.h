@@ -10,3 +10,8 @@ void Rollback_RegisterVariables();
 std::string Rollback_CommandLineValue(const char* key);
 // A host name only: no "/", "@", "\", blanks or control characters.
 bool Rollback_ValidHost(const char* host);
+// Sets the state a session holds (its players and their objects, information
+// and preferences, its frame, start and a reset it asked for) back to that of
+// no session; the configuration stays. The game-state reset, and a new game
+// replacing the one before.
+void Rollback_ClearSessionState();

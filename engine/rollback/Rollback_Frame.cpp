@@ -7,6 +7,7 @@
 #include "objects/Event_Kinds.h"
 #include "platform/Console.h"
 #include "platform/Timing.h"
+#include "rollback/Function_Rollback.h"
 #include "rollback/Rollback_Input.h"
 #include "rollback/Rollback_State.h"
 
@@ -103,18 +104,19 @@ bool Rollback_AdvanceFrame()
         Rollback_CheckReferences();
         Rollback_CreatePlayerObjects();
         Rollback_StartEvent(false, false);
+        // The new room's events started another game: it plays from its own
+        // first frame.
+        if (g_RollbackSession == nullptr || g_RollbackSession->backend != backend) return false;
     }
     Session_AdvanceFrame();
     return true;
 }
 
-void Rollback_ResetGameState()
+void Rollback_ClearSessionState()
 {
     RollbackState& s = g_Rollback;
-    ErrorConsole_Output("Resetting the game state\n");
-    Session_Destroy();
     s.playersNeedCreating = true;
-    s.startEventSent = s.createCalled = s.resetRequested = s.assigned = s.running = s.lateJoin = false;
+    s.startEventSent = s.resetRequested = s.assigned = s.running = s.lateJoin = false;
     s.players = 0;
     s.playerObjects.clear();
     Rollback_ClearPlayerInfo();
@@ -122,11 +124,20 @@ void Rollback_ResetGameState()
     s.randomSeed = 0;
     s.sessionType = ROLLBACK_NO_SESSION;
     s.currentFrame = 0;
+    s.playerPrefs.clear();
+}
+
+void Rollback_ResetGameState()
+{
+    RollbackState& s = g_Rollback;
+    ErrorConsole_Output("Resetting the game state\n");
+    Session_Destroy();
+    Rollback_ClearSessionState();
+    s.createCalled = false;
     s.eventId = 0;
     Rollback_SetEventParam(nullptr);
     s.prefsEnabled = false;
     s.defaultPrefs = PlayerPrefs{};
-    s.playerPrefs.clear();
     s.hookInstalled = false;
     s.rollbackActive = false;
     g_RandomSeedReadOnly = false;
@@ -159,9 +170,11 @@ void Rollback_FrameHook()
         } else {
             bool advance = true;
             if (!s.startEventSent) {
+                const Backend* backend = g_RollbackSession->backend;
                 s.startEventSent = true;
                 Rollback_StartEvent(true, s.lateJoin);
-                advance = !RoomChangePending();
+                // A game the start event started begins on a frame of its own.
+                advance = !RoomChangePending() && g_RollbackSession && g_RollbackSession->backend == backend;
             }
             if (advance && s.playersNeedCreating) {
                 s.playersNeedCreating = false;

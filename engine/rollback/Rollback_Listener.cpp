@@ -193,7 +193,13 @@ void Rollback_CreatePlayerObjects()
     }
     std::vector<int32_t> players;
     for (const auto& [player, id] : g_Rollback.playerObjects) players.push_back(player);
-    for (int32_t player : players) Rollback_CreatePlayerObject(layer->m_id, player);
+    // A player object's Create event may start another game, whose players
+    // are not these.
+    const Backend* backend = g_RollbackSession ? g_RollbackSession->backend : nullptr;
+    for (int32_t player : players) {
+        if ((g_RollbackSession ? g_RollbackSession->backend : nullptr) != backend) return;
+        Rollback_CreatePlayerObject(layer->m_id, player);
+    }
 }
 
 void Rollback_CheckReferences()
