@@ -74,13 +74,15 @@ bool Rollback_AdvanceFrame()
     RollbackInputs& in = g_RollbackInputs;
     int32_t flags = 0;
     if (Session_SyncInput(in.synced.data(), static_cast<int32_t>(in.synced.size()), &flags) != 0) return false;
+    // Game code of the frame may start another game (rollback_create_game):
+    // the frame belongs to the backend that handed out its inputs, and the
+    // new one starts afresh on a frame of its own.
     const Backend* backend = g_RollbackSession->backend;
+    auto replaced = [backend] { return g_RollbackSession == nullptr || g_RollbackSession->backend != backend; };
     Rollback_DistributeInputs();
     if (g_RollbackRunnerSteps.update) g_RollbackRunnerSteps.update();
     if (s.resetRequested) return false;
-    // The frame started a new session (rollback_create_game): it belongs to
-    // the backend that handed out its inputs, and the new one starts afresh.
-    if (g_RollbackSession == nullptr || g_RollbackSession->backend != backend) return false;
+    if (replaced()) return false;
     if (s.rerunRequested) {
         ErrorConsole_Output("sync_on_frame called from user, so rerun frame: %d.\n", static_cast<int32_t>(s.currentFrame));
         s.rerunRequested = false;
@@ -101,12 +103,13 @@ bool Rollback_AdvanceFrame()
     s.confirmedFrame = Session_GetConfirmedFrame();
     if (RoomChangePending()) {
         if (g_RollbackRunnerSteps.roomSwitch && g_RollbackRunnerSteps.roomSwitch()) return false;
+        // So may the new room's code (the restarted game's) and its start
+        // event.
+        if (replaced()) return false;
         Rollback_CheckReferences();
         Rollback_CreatePlayerObjects();
         Rollback_StartEvent(false, false);
-        // The new room's events started another game: it plays from its own
-        // first frame.
-        if (g_RollbackSession == nullptr || g_RollbackSession->backend != backend) return false;
+        if (replaced()) return false;
     }
     Session_AdvanceFrame();
     return true;

@@ -13,6 +13,7 @@
 #include "TestValues.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
+#include "core/Conversions.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "rooms/Layer.h"
@@ -25,6 +26,8 @@ namespace {
 std::function<void()> s_rbk8Convert;
 std::function<void()> s_rbk8OnPrefs, s_rbk8OnStart, s_rbk8OnCreate;
 double s_rbk8Number = 2;
+// The "first_start" of each start event seen.
+std::vector<bool> s_rbk8Starts;
 
 void RunOnce(std::function<void()>& f)
 {
@@ -53,12 +56,17 @@ struct RbkAudit8Session : GameTest {
         // events.
         objtest::ObjectDef ship{
             "ship", -1, {{EVENT_CREATE, 0, [](CInstance*, CInstance*) { RunOnce(s_rbk8OnCreate); }}}};
-        objtest::ObjectDef watcher{"watcher",
-                                   -1,
-                                   {{EVENT_OTHER, 77, [](CInstance*, CInstance*) { RunOnce(s_rbk8OnStart); }},
-                                    {EVENT_OTHER, 78, [](CInstance*, CInstance*) {
-                                         if (g_Rollback.eventId == ROLLBACK_EVENT_PREFERENCES) RunOnce(s_rbk8OnPrefs);
-                                     }}}};
+        objtest::ObjectDef watcher{
+            "watcher",
+            -1,
+            {{EVENT_OTHER, 77,
+              [](CInstance*, CInstance*) {
+                  s_rbk8Starts.push_back(RValue_ToBool(g_Rollback.eventParam.pObj->FindValue("first_start")));
+                  RunOnce(s_rbk8OnStart);
+              }},
+             {EVENT_OTHER, 78, [](CInstance*, CInstance*) {
+                  if (g_Rollback.eventId == ROLLBACK_EVENT_PREFERENCES) RunOnce(s_rbk8OnPrefs);
+              }}}};
         ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}, watcher}));
         Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
         Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
@@ -232,6 +240,28 @@ TEST_F(RbkAudit8Session, AGameStartedFromTheEventsOfAStartingGameStandsWhole)
     EXPECT_EQ(dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend)->SyncState().frameCount, 0);
     g_RollbackRunnerSteps.update = nullptr;
     ExpectWholeSession(3, ROLLBACK_SYNC_TEST);
+
+    // The code of the room a frame changes to (the first room of a game
+    // restarted in the frame): the new game gets the one start event of its
+    // own start.
+    Restart();
+    g_RollbackRunnerSteps.update = [] {
+        if (g_Rollback.currentFrame == 2) g_RoomSwitchCode = ROOM_SWITCH_RESTART;
+    };
+    g_RollbackRunnerSteps.roomSwitch = [] {
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
+        CreateSync(3);
+        return false;
+    };
+    CreateSync(2);
+    Frames(2);
+    s_rbk8Starts.clear();
+    Frames(1);
+    EXPECT_EQ(s_rbk8Starts, std::vector<bool>{});
+    EXPECT_EQ(g_Rollback.playerObjects.size(), 0u);
+    g_RollbackRunnerSteps.update = nullptr;
+    ExpectWholeSession(3, ROLLBACK_SYNC_TEST);
+    EXPECT_EQ(s_rbk8Starts, std::vector<bool>{true});
 }
 
 // rollback_get_input and rollback_get_info read nothing of a game that the
