@@ -1,4 +1,5 @@
 #include "core/Error.h"
+#include "core/Room_Switch.h"
 #include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/ZBObjectBase.h"
@@ -45,6 +46,26 @@ void Locked(const char* reason, void (*step)())
 
 bool RoomChangePending() { return g_RoomSwitchCode != ROOM_SWITCH_NONE; }
 
+// The session syncs on the frame of a room change: no state saved before it
+// is loaded into the new room. Refused, the change is cancelled.
+bool SyncOnRoomChange()
+{
+    const int64_t frame = g_Rollback.currentFrame;
+    if (Session_SyncOnFrame(1) != 0) {
+        ErrorConsole_Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
+                            static_cast<long>(frame), g_RoomSwitchCode);
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
+        return false;
+    }
+    ErrorConsole_Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(frame), g_RoomSwitchCode);
+    return true;
+}
+
+// A room change the runner makes after a frame (asked for by a draw event):
+// the next frame creates the player objects of the new room and performs its
+// start event, as a frame that changes the room does.
+bool s_roomChangedAfterFrame = false;
+
 }  // namespace
 
 void Rollback_RequestReset()
@@ -89,16 +110,7 @@ bool Rollback_AdvanceFrame()
         g_RoomSwitchCode = ROOM_SWITCH_NONE;
         return false;
     }
-    if (RoomChangePending()) {
-        if (Session_SyncOnFrame(1) != 0) {
-            ErrorConsole_Output("Failed sync_on_frame: %ld, skip changing rooms to %d and rerun the frame.\n",
-                                static_cast<long>(s.currentFrame), g_RoomSwitchCode);
-            g_RoomSwitchCode = ROOM_SWITCH_NONE;
-            return false;
-        }
-        ErrorConsole_Output("Success sync_on_frame: %ld, change room to %d.\n", static_cast<long>(s.currentFrame),
-                            g_RoomSwitchCode);
-    }
+    if (RoomChangePending() && !SyncOnRoomChange()) return false;
     ++s.currentFrame;
     s.confirmedFrame = Session_GetConfirmedFrame();
     if (RoomChangePending()) {
@@ -128,6 +140,7 @@ void Rollback_ClearSessionState()
     s.sessionType = ROLLBACK_NO_SESSION;
     s.currentFrame = 0;
     s.playerPrefs.clear();
+    s_roomChangedAfterFrame = false;
 }
 
 void Rollback_ResetGameState()
@@ -184,6 +197,14 @@ void Rollback_FrameHook()
                 Rollback_CheckReferences();
                 if (!s.lateJoin) Rollback_CreatePlayerObjects();
             }
+            if (advance && s_roomChangedAfterFrame) {
+                const Backend* backend = g_RollbackSession->backend;
+                s_roomChangedAfterFrame = false;
+                Rollback_CheckReferences();
+                Rollback_CreatePlayerObjects();
+                Rollback_StartEvent(false, false);
+                advance = !RoomChangePending() && g_RollbackSession && g_RollbackSession->backend == backend;
+            }
             if (advance) {
                 if (s.localPlayer == -1) {
                     Rollback_AdvanceFrame();
@@ -201,6 +222,10 @@ void Rollback_FrameHook()
         Locked(kLockInDraw, run.draw);
         InstallRollbackRandom();
         g_RandomSeedReadOnly = true;
+        // A room change still pending is made by the runner after this frame.
+        if (s.running && RoomChangePending() && !RoomSwitch_EndsGame(g_RoomSwitchCode) && SyncOnRoomChange() &&
+            !s.playersNeedCreating)
+            s_roomChangedAfterFrame = true;
     }
     if (run.collect) run.collect();
     g_RandomSeedReadOnly = false;
