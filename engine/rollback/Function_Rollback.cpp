@@ -153,20 +153,20 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
     const int32_t players = ZBGetInt32(args, 0);
     const bool syncTest = argc < 2 || ZBGetBool(args, 1);
     if (argc >= 3) (void)ZBGetString(args, 2);
-    StartSession();
-    if (self && ZBObject_IsInstance(self) && !(self->m_instanceFlags & INSTANCE_MANAGED))
-        ErrorConsole_Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
-    const std::string host = Rollback_CommandLineValue("api_env");
-    if (!host.empty() && Rollback_ValidHost(host.c_str())) s.apiHost = host;
     if (players < 1 || players > 4)
         ErrorConsole_Output("rollback_create_game, number of players set to %d but must be in the range 1 to 4.\n",
                             players);
     if (players < 0 || players > ROLLBACK_MAX_PLAYERS) {
         // A backend cannot hold a negative number of players, nor records for
-        // more than a session may have: nothing starts.
+        // more than a session may have: nothing starts, nothing changes.
         ErrorConsole_Output("Rollback: no session is created for %d players.\n", players);
         return;
     }
+    StartSession();
+    if (self && ZBObject_IsInstance(self) && !(self->m_instanceFlags & INSTANCE_MANAGED))
+        ErrorConsole_Output("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
+    const std::string host = Rollback_CommandLineValue("api_env");
+    if (!host.empty() && Rollback_ValidHost(host.c_str())) s.apiHost = host;
     const int32_t type = syncTest ? ROLLBACK_SYNC_TEST : players == 1 ? ROLLBACK_SINGLE_PLAYER : ROLLBACK_REMOTE;
     if (type == ROLLBACK_REMOTE && g_RollbackSession) {
         // Refused: the session that exists goes on as it was.
@@ -238,6 +238,9 @@ void F_LeaveGame(RValue&, CInstance*, CInstance*, int32_t, RValue*)
     g_Rollback.sessionActive = false;
     g_RollbackGameRunning = 0;
     Rollback_RequestReset();
+    // Without a session (rollback_join_game, a refused rollback_create_game)
+    // no frame hook runs that would reset the state: it is reset now.
+    if (!g_Rollback.hookInstalled) Rollback_ResetGameState();
 }
 
 // The player of rollback_get_input / rollback_get_info: the argument, else

@@ -290,4 +290,39 @@ TEST_F(RbkAudit8Session, AReaderWhosePlayerIdEndsTheGameReadsNothing)
     ExpectWholeSession(1, ROLLBACK_SINGLE_PLAYER);
 }
 
+// A call that makes no session (rollback_join_game, a game for other
+// machines) is undone by rollback_leave_game although no frame of a session
+// follows; a player count no session holds changes nothing.
+TEST_F(RbkAudit8Session, LeavingAGameThatMadeNoSessionEndsItsLocks)
+{
+    using namespace testval;
+    ConsoleCapture quiet;
+    const char* kLate = "rollback_define_input must be called before rollback_create_game and rollback_join_game.";
+    const std::function<void()> starts[] = {
+        [] { Call("rollback_join_game", {}); },
+        [] {
+            Call("rollback_create_game", {Num(2), Bool(0)});
+        },
+    };
+    for (const auto& start : starts) {
+        Restart();
+        start();
+        EXPECT_EQ(g_RollbackSession, nullptr);
+        EXPECT_TRUE(g_RandomSeedReadOnly);
+        EXPECT_EQ(Call("rollback_define_input", {Str("x")}), kLate);
+        Call("rollback_leave_game", {});
+        EXPECT_FALSE(g_RandomSeedReadOnly) << "the seed may be set again";
+        EXPECT_FALSE(g_Rollback.createCalled);
+        EXPECT_EQ(Call("rollback_define_input", {Str("x")}), "");
+    }
+    for (const double players : {-1.0, 33.0, 1e12}) {
+        Restart();
+        EXPECT_EQ(Call("rollback_create_game", {Num(players)}), "") << players;
+        EXPECT_EQ(g_RollbackSession, nullptr);
+        EXPECT_FALSE(g_RandomSeedReadOnly) << players;
+        EXPECT_FALSE(g_Rollback.createCalled) << players;
+        EXPECT_FALSE(g_Rollback.sessionActive) << players;
+    }
+}
+
 }  // namespace
