@@ -25,6 +25,8 @@ constexpr int32_t kTriggerFirst = 32775, kTriggerLast = 32776;
 constexpr int32_t kAxisFirst = 32785, kAxisLast = 32788;
 constexpr int32_t kRoomX = 40960, kRoomY = 40961, kWindowX = 40962, kWindowY = 40963;
 constexpr int32_t kWheelUp = 40964, kWheelDown = 40965;
+// The bits of a player's input field.
+constexpr int64_t kMaxInputBits = 8 * GAMEINPUT_BYTES;
 
 bool IsTrigger(int32_t c) { return c >= kTriggerFirst && c <= kTriggerLast; }
 bool IsAxis(int32_t c) { return c >= kAxisFirst && c <= kAxisLast; }
@@ -131,15 +133,23 @@ void Rollback_DefineInput(const RValue* definition)
         return;
     }
     std::vector<RollbackInputEntry> entries;
-    int32_t bits = 0;
+    int64_t bits = 0;
     auto push = [&](const char* label, int32_t c) {
+        const int32_t width = Rollback_InputWidth(c);
+        if (bits + width > kMaxInputBits) {
+            // The definition no longer fits and is refused below: the rest
+            // is only counted, however long it is.
+            bits += width;
+            return;
+        }
         for (const RollbackInputEntry& e : entries)
             if (e.constant == c) {
                 Error_Report("Input definition contains constant %d twice which is not allowed.", c);
                 break;
             }
-        bits += Rollback_InputWidth(c);
-        ErrorConsole_Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n", label, c, bits);
+        bits += width;
+        ErrorConsole_Output("Pushing '%s' with keycode '%d' to input definition, size %d bits.\n", label, c,
+                            static_cast<int32_t>(bits));
         entries.push_back({label, c});
     };
     s->m_slotMap->ForEach([&](int32_t id, RValue* value) {
@@ -162,16 +172,16 @@ void Rollback_DefineInput(const RValue* definition)
         }
         Error_Report("Input definition with label %s is not a real value or array of reals.", label);
     });
-    if ((bits + 7) / 8 > GAMEINPUT_BYTES) {
-        ErrorConsole_Output("Rollback: an input definition of %d bits does not fit the %d input bytes of a player; "
+    if (bits > kMaxInputBits) {
+        ErrorConsole_Output("Rollback: an input definition of %lld bits does not fit the %d input bytes of a player; "
                             "the definition is refused.\n",
-                            bits, GAMEINPUT_BYTES);
+                            static_cast<long long>(bits), GAMEINPUT_BYTES);
         return;
     }
     std::stable_sort(entries.begin(), entries.end(),
                      [](const RollbackInputEntry& a, const RollbackInputEntry& b) { return a.constant < b.constant; });
     g_RollbackInputs.definition = std::move(entries);
-    g_RollbackInputs.bytes = (bits + 7) / 8;
+    g_RollbackInputs.bytes = static_cast<int32_t>((bits + 7) / 8);
 }
 
 void Rollback_DefineMockInput(int32_t player, const RValue* definition)
