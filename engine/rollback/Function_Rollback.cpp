@@ -188,7 +188,9 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         Session_SetRandomInput(s.randomInput);
         s.hookInstalled = true;
         s.rollbackActive = true;
-        s.localPlayer = 0;
+        // A session without players has no local player: its frames run
+        // without input.
+        s.localPlayer = players > 0 ? 0 : -1;
         for (int32_t i = 0; i < players; ++i) {
             Rollback_AddPlayerInfo(i, i != 0);
             int32_t handle = 0;

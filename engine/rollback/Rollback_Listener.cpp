@@ -289,7 +289,7 @@ std::string TextAt(const uint8_t* event, int32_t length, int32_t at, int32_t max
 void StartOfPlay()
 {
     RollbackState& s = g_Rollback;
-    if (!s.lateJoin) s.playerObjects[s.localPlayer] = -1;
+    if (!s.lateJoin && s.localPlayer >= 0) s.playerObjects[s.localPlayer] = -1;
     if (s.sessionType == ROLLBACK_SYNC_TEST)
         for (int32_t i = 0; i < s.players; ++i) s.playerObjects[i] = -1;
     if (s.sessionType == ROLLBACK_SINGLE_PLAYER || s.sessionType == ROLLBACK_SYNC_TEST) Rollback_SetupInputs(s.players);

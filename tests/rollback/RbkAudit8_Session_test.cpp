@@ -5,6 +5,7 @@
 // and a reader whose argument ended the game reads nothing of it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -322,6 +323,28 @@ TEST_F(RbkAudit8Session, LeavingAGameThatMadeNoSessionEndsItsLocks)
         EXPECT_FALSE(g_RandomSeedReadOnly) << players;
         EXPECT_FALSE(g_Rollback.createCalled) << players;
         EXPECT_FALSE(g_Rollback.sessionActive) << players;
+    }
+}
+
+// A sync test without players (a count of 0, or NaN, which reads as 0) runs
+// its frames without input: the game's update goes on.
+TEST_F(RbkAudit8Session, ASessionWithoutPlayersRunsItsFrames)
+{
+    static int32_t s_updates;
+    for (const double players : {0.0, std::nan("")}) {
+        SCOPED_TRACE(players);
+        Restart();
+        ConsoleCapture out;
+        s_updates = 0;
+        g_RollbackRunnerSteps.update = [] { ++s_updates; };
+        Call("rollback_create_game", {testval::Num(players)});
+        EXPECT_TRUE(Has(out.error.Text(), "number of players set to 0 but must be in the range 1 to 4."));
+        Frames(4);
+        EXPECT_TRUE(g_Rollback.running);
+        EXPECT_EQ(g_Rollback.currentFrame, 4);
+        EXPECT_GE(s_updates, 4);
+        EXPECT_TRUE(g_Rollback.playerObjects.empty()) << "no player, no player object";
+        EXPECT_EQ(Call("rollback_get_input", {testval::Num(0)}), "Input player_id 0 is out of range.");
     }
 }
 
