@@ -8,6 +8,7 @@
 #include <double-conversion/double-to-string.h>
 
 #include "core/Error.h"
+#include "core/MachineStack.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 
@@ -98,6 +99,12 @@ const char* Number_ToShortestText(double d, char* buffer, int32_t size)
 // Tries one member name for JS_DefaultValue: 0 found a primitive, 1 failed, 2 unwinding.
 static int32_t TryMember(ZBObjectBase* object, RValue* out, const char* name)
 {
+    // A member that converts its own struct again (a valueOf calling real()
+    // on it) is reported before the conversions run out of machine stack.
+    if (!MachineStack_HasRoom()) {
+        Error_Report("Stack overflow detected - %s", name);
+        return JS_STATUS_FAILED;
+    }
     RValue member;
     JS_GetPropertyHook(object, &member, name);
     if (KindOf(&member) == VALUE_UNSET && object->m_prototype) {
