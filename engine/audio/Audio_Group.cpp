@@ -1,8 +1,5 @@
 #include "audio/Audio_Group.h"
 
-#include <algorithm>
-#include <cfloat>
-
 #include "audio/AL.h"
 #include "audio/Audio_State.h"
 #include "platform/Console.h"
@@ -15,10 +12,6 @@ namespace {
 std::deque<int32_t> s_loadedGroups;
 
 const char* const kGroupStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
-
-// The largest gain a group's ramp takes: a ramp from or to an infinite gain
-// would pass through infinity minus infinity, which is not a number.
-constexpr float GROUP_GAIN_MAX = FLT_MAX;
 
 // The loader: decodes every sound of the group, counting progress.
 void Group_LoadSounds(CAudioGroup* g)
@@ -208,7 +201,7 @@ void Audio_SetGroupGain(int32_t index, float gain, double milliseconds)
 {
     CAudioGroup* g = Audio_GetGroup(index);
     if (!g) return;
-    g->gain.Set(gain >= 0 ? std::min(gain, GROUP_GAIN_MAX) : 0, milliseconds >= 0 ? milliseconds : 0);
+    g->gain.Set(gain >= 0 ? gain : 0, milliseconds >= 0 ? milliseconds : 0);
 }
 
 int32_t Audio_GroupLoadProgress(int32_t index)

@@ -1,5 +1,8 @@
 #include "audio/Audio_Voice.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "audio/AL.h"
 #include "audio/Audio_Clock.h"
 #include "audio/Audio_Listener.h"
@@ -31,6 +34,9 @@ void AudioGainRamp::Reset(float value)
 void AudioGainRamp::Set(float to, double milliseconds)
 {
     const int64_t now = Audio_NowNs();
+    // An infinite gain is held to the largest float: a ramp from or to it
+    // would pass through infinity minus infinity, which is not a number.
+    if (std::isinf(to)) to = std::copysign(FLT_MAX, to);
     target = to;
     if (!(milliseconds > 0)) {
         current = to;

@@ -30,7 +30,8 @@ struct AudioGainRamp {
 
     explicit AudioGainRamp(float value = 1.0f) { Reset(value); }
     void Reset(float value);
-    // Moves to target over ms (at once when ms <= 0).
+    // Moves to target over ms (at once when ms <= 0); an infinite target is
+    // held to the largest float.
     void Set(float target, double milliseconds);
     void Update();
     float Get() const { return current; }

@@ -1,4 +1,4 @@
-// Audio groups as games drive them: gain fades from and to an infinite gain.
+// Gain fades from and to an infinite gain, of audio groups, sounds and voices.
 #include <cmath>
 #include <limits>
 
@@ -42,6 +42,30 @@ TEST_F(AudAudit8Groups, FadesFromAndToAnInfiniteGainStayNumbers)
             const double gain = Number("audio_group_get_gain", {N(0)});
             EXPECT_FALSE(std::isnan(gain)) << frame;
             EXPECT_GE(gain, 1) << frame;
+        }
+    }
+}
+
+// The same fades on a voice and on its sound asset.
+TEST_F(AudAudit8Groups, VoiceAndSoundFadesFromAndToAnInfiniteGainStayNumbers)
+{
+    const int32_t snd = AddWave("snd_long.wav", 480000);
+    StartHearing();
+    const int32_t voice = PlaySound(snd);
+    ASSERT_GT(voice, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const int32_t target : {voice, snd}) {
+        SCOPED_TRACE(target == voice ? "voice" : "sound");
+        for (const double to : {1.0, inf}) {
+            Call("audio_sound_gain", {N(target), N(to == 1 ? inf : 1), N(0)});
+            Call("audio_sound_gain", {N(target), N(to), N(100)});
+            for (int32_t frame = 0; frame < 8; ++frame) {
+                EXPECT_NEAR(HeardNow(), 1, 1e-3) << frame;
+                const double gain = Number("audio_sound_get_gain", {N(target)});
+                EXPECT_FALSE(std::isnan(gain)) << frame;
+                EXPECT_GE(gain, 1) << frame;
+            }
         }
     }
 }
