@@ -108,8 +108,13 @@ json_object* ListToJSON(int32_t index)
     CDS_List* list = g_DsListPool.Get(index);
     if (list == nullptr || Converting(list)) return nullptr;
     ConvertingScope scope(list);
+    // The items are held first: a nested map's key text (a struct's toString)
+    // is game code that may change or destroy the list.
+    HeldValues held;
+    held.values.reserve(static_cast<size_t>(list->Size()));
+    for (int32_t i = 0; i < list->Size(); ++i) held.Add(list->GetItem(i));
     json_object* array = json_object_new_array();
-    for (int32_t i = 0; i < list->Size(); ++i) json_object_array_add(array, RValue_ToJSON(list->GetItem(i)));
+    for (const RValue& item : held.values) json_object_array_add(array, RValue_ToJSON(&item));
     return array;
 }
 
@@ -134,7 +139,7 @@ void ChildValue(json_object* json, RValue* out)
 
 // Adds a struct member unless it is unset, a method, or already there (an own
 // member hides the inherited one of the same name).
-void AddMember(json_object* object, ZBObjectBase* self, int32_t id, RValue* member)
+void AddMember(json_object* object, ZBObjectBase* self, int32_t id, const RValue* member)
 {
     uint32_t kind = member->kind & KIND_MASK;
     if (kind == VALUE_UNSET) return;
@@ -146,7 +151,8 @@ void AddMember(json_object* object, ZBObjectBase* self, int32_t id, RValue* memb
             // An accessor of a prototype: the value its getter gives.
             RValue got;
             RValue_InitUndefined(&got);
-            Array_GetElement(&got, member, reinterpret_cast<CInstance*>(self), NO_ARRAY_INDEX, false, false);
+            Array_GetElement(&got, const_cast<RValue*>(member), reinterpret_cast<CInstance*>(self), NO_ARRAY_INDEX,
+                             false, false);
             json_object_object_add(object, name, RValue_ToJSON(&got));
             RValue_Release(&got);
             return;
@@ -228,12 +234,23 @@ json_object* JSON_StructToObject(ZBObjectBase* object)
 {
     DsLock lock;
     ConvertingScope scope(object);
-    json_object* json = json_object_new_object();
+    // The members (own ones first) are held before any is converted: a
+    // getter is game code that may add or remove members, and the member map
+    // moves the others when it regrows or closes a gap.
+    HeldValues held;
+    std::vector<int32_t> ids;
+    auto hold = [&](int32_t id, const RValue* r) {
+        if ((r->kind & KIND_MASK) == VALUE_UNSET) return;
+        ids.push_back(id);
+        held.Add(r);
+    };
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
         for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
-            AddMember(json, object, static_cast<int32_t>(id), &o->m_directSlots[id]);
-        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { AddMember(json, object, id, r); });
+            hold(static_cast<int32_t>(id), &o->m_directSlots[id]);
+        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { hold(id, r); });
     }
+    json_object* json = json_object_new_object();
+    for (size_t i = 0; i < ids.size(); ++i) AddMember(json, object, ids[i], &held.values[i]);
     return json;
 }
 

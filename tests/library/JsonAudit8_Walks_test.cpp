@@ -1,0 +1,153 @@
+// JSON output of lists and structs whose game code (a map key's toString, a
+// member's getter) changes or destroys the container being written.
+#include <json-c/json.h>
+
+#include <string>
+#include <vector>
+
+#include "DsTestUtil.h"
+#include "core/Struct.h"
+#include "library/DsList.h"
+#include "library/DsMap.h"
+
+using namespace ds_test;
+
+namespace {
+
+struct JsonAudit8Walks : DsTest {
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        if (Function_FindBuiltin("json_encode") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        if (Function_FindBuiltin("variable_struct_remove") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
+        if (Function_FindBuiltin("variable_struct_remove") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    }
+};
+
+bool JsonAudit8Same(const std::string& a, const std::string& b)
+{
+    json_object* ja = json_tokener_parse(a.c_str());
+    json_object* jb = json_tokener_parse(b.c_str());
+    const bool same = ja && jb && json_object_equal(ja, jb) != 0;
+    json_object_put(ja);
+    json_object_put(jb);
+    return same;
+}
+
+// What the game code below works on.
+double g_jsonAudit8List = -1;
+ZBObjectBase* g_jsonAudit8Struct = nullptr;
+std::string g_jsonAudit8Getter;
+
+// A key's toString that destroys the list and names key "k".
+void JsonAudit8DestroyListToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call("ds_list_destroy", {V(g_jsonAudit8List)});
+    RValue_SetString(&result, "k");
+}
+
+V JsonAudit8Self()
+{
+    V self;
+    self.v.pObj = g_jsonAudit8Struct;
+    self.v.flags = 0;
+    self.v.kind = VALUE_STRUCT;
+    return self;
+}
+
+// A getter that gives its struct eighty members more (the member map
+// regrows) and answers 7.
+RValue* JsonAudit8GrowingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    for (int i = 0; i < 80; ++i) Call("variable_struct_set", {JsonAudit8Self(), V(("grown" + std::to_string(i)).c_str()), V(i)});
+    RValue_Release(result);
+    RValue_InitReal(result, 7);
+    return result;
+}
+
+// A getter that removes itself from its struct (a value worked out once) and
+// answers 7: the member map closes the gap, moving the members after it.
+RValue* JsonAudit8RemovingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    Call("variable_struct_remove", {JsonAudit8Self(), V(g_jsonAudit8Getter.c_str())});
+    RValue_Release(result);
+    RValue_InitReal(result, 7);
+    return result;
+}
+
+}  // namespace
+
+// A list destroyed by a key's toString while it is written: the items it held
+// when its writing began are written, none read from freed memory.
+TEST_F(JsonAudit8Walks, AListDestroyedWhileWrittenIsWrittenAsItWas)
+{
+    V outer = Call("ds_map_create");
+    V list = Call("ds_list_create");
+    V inner = Call("ds_map_create");
+    g_jsonAudit8List = list.Num();
+    V key;
+    RValue_SetNewStruct(&key.v)->AddObject("toString", JS_NewBuiltinFunction(JsonAudit8DestroyListToString, 0, false),
+                                           PROP_DEFAULT);
+    Call("ds_map_add", {inner, key, V(1)});
+    Call("ds_list_add", {list, inner});
+    Call("ds_list_mark_as_map", {list, V(0)});
+    for (const char* item : {"b", "c", "d"}) Call("ds_list_add", {list, V(item)});
+    Call("ds_map_add_list", {outer, V("l"), list});
+
+    const std::string text = Call("json_encode", {outer}).Text();
+    EXPECT_TRUE(JsonAudit8Same(text, R"({"l":[{"k":1.0},"b","c","d"]})")) << text;
+    EXPECT_FALSE(Call("ds_exists", {list, V(DS_TYPE_LIST)}).Num());
+}
+
+// Names whose variable ids are equal modulo 64: in a member map of up to
+// 64 slots they share one home slot and sit one after the other.
+std::vector<std::string> JsonAudit8CollidingNames(int count)
+{
+    std::vector<std::string> names;
+    int32_t home = -1;
+    for (int k = 0; static_cast<int>(names.size()) < count; ++k) {
+        std::string name = "jsonAudit8c" + std::to_string(k);
+        const int32_t id = Code_Variable_Lookup(name.c_str());
+        if (home < 0) home = id % 64;
+        if (id % 64 == home) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// A getter that removes itself from its struct or adds members to it while
+// the struct is written moves the members after it in its member map (the
+// gap closes, the map regrows): every member the struct had when its writing
+// began is written all the same.
+TEST_F(JsonAudit8Walks, AStructChangedByAGetterKeepsItsMembers)
+{
+    constexpr int kMembers = 12;
+    const std::vector<std::string> names = JsonAudit8CollidingNames(kMembers + 1);
+    g_jsonAudit8Getter = names[0];
+    for (TCompiledScript getter : {JsonAudit8RemovingGetter, JsonAudit8GrowingGetter}) {
+        SCOPED_TRACE(getter == JsonAudit8RemovingGetter ? "removing" : "growing");
+        V s;
+        ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+        g_jsonAudit8Struct = o;
+        V accessor;
+        accessor.v.pObj = Property_Create(o, getter, nullptr);
+        accessor.v.flags = 0;
+        accessor.v.kind = VALUE_STRUCT;
+        // The getter first: it heads the run of members that share its slot.
+        o->AddRValue(g_jsonAudit8Getter.c_str(), &accessor.v, PROP_DEFAULT);
+        for (int i = 1; i <= kMembers; ++i) o->AddReal(names[static_cast<size_t>(i)].c_str(), i, PROP_DEFAULT);
+
+        const std::string text = Call("json_stringify", {s}).Text();
+        json_object* json = json_tokener_parse(text.c_str());
+        ASSERT_NE(json, nullptr) << text;
+        for (int i = 1; i <= kMembers; ++i) {
+            json_object* m = nullptr;
+            EXPECT_TRUE(json_object_object_get_ex(json, names[static_cast<size_t>(i)].c_str(), &m)) << i << ": " << text;
+            EXPECT_EQ(json_object_get_int(m), i);
+        }
+        json_object* got = nullptr;
+        EXPECT_TRUE(json_object_object_get_ex(json, g_jsonAudit8Getter.c_str(), &got)) << text;
+        EXPECT_EQ(json_object_get_int(got), 7);
+        json_object_put(json);
+    }
+    g_jsonAudit8Struct = nullptr;
+}
