@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/RValue.h"
 #include "library/DsMap.h"
@@ -248,35 +249,47 @@ bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bo
     CDS_Map* m = DsMap_Get(map);
     bool clean = true;
     if (m) {
-        int64_t length = contentLength ? *contentLength : -1;
+        // The pairs are held first: the text of a key or value that is not a
+        // string or a number (a struct's toString) is game code that may
+        // change or destroy the map.
+        HeldValues held;
+        std::vector<RValue>& pairs = held.values;
+        pairs.reserve(static_cast<size_t>(m->Size()) * 2);
         m->ForEach([&](DsMapEntry* e) {
-            if (KindOf(&e->key) != VALUE_STRING) return;
-            const char* key = RValue_GetText(&e->key);
-            if (key == nullptr) return;
+            held.Add(&e->key);
+            held.Add(&e->value);
+        });
+        int64_t length = contentLength ? *contentLength : -1;
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+            if (KindOf(&pairs[i]) != VALUE_STRING) continue;
+            const char* key = RValue_GetText(&pairs[i]);
+            if (key == nullptr) continue;
             if (strcasecmp(key, "Content-Length") == 0) {
-                const int64_t asked = atoll(Http_ValueText(&e->value).c_str());
+                const int64_t asked = atoll(Http_ValueText(&pairs[i + 1]).c_str());
                 if (length < 0 || asked < length) length = asked;
             }
             if (strcasecmp(key, "Cookie") == 0 && noCookies) *noCookies = true;
-        });
+        }
         // A script's Content-Length never claims more than the body holds,
         // nor a count the body is not sent with: -1 sends the whole body and
         // says its size, a count below that sends none.
         if (length > bodySize) length = bodySize;
         if (length == -1 && bodySize >= 0) length = bodySize;
         if (length < -1) length = 0;
-        m->ForEach([&](DsMapEntry* e) {
-            const std::string key = Http_ValueText(&e->key);
-            const std::string value = Http_ValueText(&e->value);
-            if (Http_HasLineBreakOrZero(&e->key, key) || Http_HasLineBreakOrZero(&e->value, value)) {
+        for (size_t i = 0; i + 1 < pairs.size() && clean; i += 2) {
+            const RValue* k = &pairs[i];
+            const RValue* v = &pairs[i + 1];
+            const std::string key = Http_ValueText(k);
+            const std::string value = Http_ValueText(v);
+            if (Http_HasLineBreakOrZero(k, key) || Http_HasLineBreakOrZero(v, value)) {
                 clean = false;
-                return;
+                break;
             }
-            if (KindOf(&e->key) == VALUE_STRING && strcasecmp(key.c_str(), "Content-Length") == 0 && length >= 0)
+            if (KindOf(k) == VALUE_STRING && strcasecmp(key.c_str(), "Content-Length") == 0 && length >= 0)
                 out += key + ": " + std::to_string(length) + "\r\n";
             else
                 out += key + ": " + value + "\r\n";
-        });
+        }
         if (contentLength) *contentLength = length;
     }
     if (!clean) {

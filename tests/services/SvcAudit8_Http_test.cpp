@@ -1,0 +1,183 @@
+// http_request with header maps whose texts run game code that changes or
+// destroys the map, and the HTTP built-ins given addresses that are not ones.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackListen.h"
+#include "ServicesTestUtil.h"
+#include "core/Struct.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+#include "platform/MemoryManager.h"
+#include "services/Http_Requests.h"
+
+using namespace services_test;
+
+namespace {
+
+// A loopback server that keeps each request's head and answers "ok".
+struct SvcAudit8Server {
+    int listener = -1;
+    int port = 0;
+    std::thread acceptor;
+    std::mutex lock;
+    std::vector<std::string> heads;
+
+    SvcAudit8Server()
+    {
+        listener = Loopback_Listen(8, &port);
+        acceptor = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                std::string in;
+                char buffer[4096];
+                while (in.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    in.append(buffer, static_cast<size_t>(n));
+                }
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    heads.push_back(in.substr(0, in.find("\r\n\r\n") + 2));
+                }
+                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~SvcAudit8Server()
+    {
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        acceptor.join();
+    }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+};
+
+std::vector<std::pair<double, double>> g_svcAudit8Results;  // id, status
+
+void SvcAudit8Record(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_HTTP) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (m == nullptr) return;
+    V idKey("id"), statusKey("status");
+    DsMapEntry* id = m->Find(&idKey.v);
+    DsMapEntry* status = m->Find(&statusKey.v);
+    if (id && status && status->value.val != 1) g_svcAudit8Results.emplace_back(id->value.val, status->value.val);
+}
+
+struct SvcAudit8Http : ServicesTest {
+    void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        Async_ClearRequests();
+        savedDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = SvcAudit8Record;
+        g_svcAudit8Results.clear();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = savedDispatch;
+        ServicesTest::TearDown();
+    }
+    // The status of the request's result (waits up to 10 s for it).
+    static double StatusOf(double id)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Http_ProcessResponses();
+            for (const auto& [got, status] : g_svcAudit8Results)
+                if (got == id) return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "no result for request " << id;
+        return 1;
+    }
+};
+
+// The header map the game code below works on.
+double g_svcAudit8Map = -1;
+
+void SvcAudit8DestroyingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call("ds_map_destroy", {V(g_svcAudit8Map)});
+    RValue_SetString(&result, "v");
+}
+
+void SvcAudit8ClearingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call("ds_map_clear", {V(g_svcAudit8Map)});
+    RValue_SetString(&result, "v");
+}
+
+// Two hundred pairs more: the map's table regrows.
+void SvcAudit8GrowingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    for (int i = 0; i < 200; ++i)
+        Call("ds_map_set", {V(g_svcAudit8Map), V(("X-Grown-" + std::to_string(i)).c_str()), V(i)});
+    RValue_SetString(&result, "v");
+}
+
+V SvcAudit8Texted(TBuiltinFunction toString)
+{
+    V s;
+    RValue_SetNewStruct(&s.v)->AddObject("toString", JS_NewBuiltinFunction(toString, 0, false), PROP_DEFAULT);
+    return s;
+}
+
+}  // namespace
+
+// A header value's toString that destroys, empties or grows the header map:
+// the headers are the pairs the map held when the request was made, none read
+// from freed memory, and the request goes out with them.
+TEST_F(SvcAudit8Http, HeaderTextsThatChangeTheMapSendThePairsItHeld)
+{
+    SvcAudit8Server server;
+    const struct {
+        const char* name;
+        TBuiltinFunction toString;
+    } cases[] = {
+        {"destroying", SvcAudit8DestroyingToString},
+        {"clearing", SvcAudit8ClearingToString},
+        {"growing", SvcAudit8GrowingToString},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const V map = Call("ds_map_create");
+        g_svcAudit8Map = map.Num();
+        for (int i = 0; i < 8; ++i)
+            Call("ds_map_set", {map, V(("X-Plain-" + std::to_string(i)).c_str()), V(i)});
+        Call("ds_map_set", {map, V("X-Texted"), SvcAudit8Texted(c.toString)});
+
+        const double id =
+            Call("http_request", {V(server.Url("/h").c_str()), V("GET"), V::Ref(REFTYPE_DS_MAP, g_svcAudit8Map), V("")})
+                .Num();
+        ASSERT_GE(id, 0);
+        EXPECT_EQ(StatusOf(id), 0);
+        std::lock_guard<std::mutex> hold(server.lock);
+        ASSERT_FALSE(server.heads.empty());
+        const std::string& head = server.heads.back();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NE(head.find("\r\nX-Plain-" + std::to_string(i) + ": " + std::to_string(i) + "\r\n"),
+                      std::string::npos)
+                << head;
+        EXPECT_NE(head.find("\r\nX-Texted: v\r\n"), std::string::npos) << head;
+        EXPECT_EQ(head.find("X-Grown-"), std::string::npos) << head;
+        Call("ds_map_destroy", {map});
+    }
+}
