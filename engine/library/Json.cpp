@@ -103,7 +103,9 @@ int32_t MarkedIndex(const RValue* v)
     }
 }
 
-json_object* ListToJSON(int32_t index)
+// The walks below keep their held copies in frames of their own, off the
+// path that each level of nesting repeats (see kMaxWriteDepth).
+[[gnu::noinline]] json_object* ListToJSON(int32_t index)
 {
     CDS_List* list = g_DsListPool.Get(index);
     if (list == nullptr || Converting(list)) return nullptr;
@@ -139,7 +141,7 @@ void ChildValue(json_object* json, RValue* out)
 
 // Adds a struct member unless it is unset, a method, or already there (an own
 // member hides the inherited one of the same name).
-void AddMember(json_object* object, ZBObjectBase* self, int32_t id, const RValue* member)
+[[gnu::noinline]] void AddMember(json_object* object, ZBObjectBase* self, int32_t id, const RValue* member)
 {
     uint32_t kind = member->kind & KIND_MASK;
     if (kind == VALUE_UNSET) return;
@@ -159,6 +161,27 @@ void AddMember(json_object* object, ZBObjectBase* self, int32_t id, const RValue
         }
     }
     json_object_object_add(object, name, RValue_ToJSON(member));
+}
+
+// A struct's own and inherited members (unset ones left out), own ones
+// first, each value held with its reference.
+struct HeldMembers {
+    std::vector<int32_t> ids;
+    HeldValues values;
+};
+
+[[gnu::noinline]] void HoldMembers(ZBObjectBase* object, HeldMembers* held)
+{
+    auto hold = [&](int32_t id, const RValue* r) {
+        if ((r->kind & KIND_MASK) == VALUE_UNSET) return;
+        held->ids.push_back(id);
+        held->values.Add(r);
+    };
+    for (ZBObjectBase* o = object; o; o = o->m_prototype) {
+        for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
+            hold(static_cast<int32_t>(id), &o->m_directSlots[id]);
+        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { hold(id, r); });
+    }
 }
 
 bool IsContainer(json_object* json)
@@ -237,20 +260,10 @@ json_object* JSON_StructToObject(ZBObjectBase* object)
     // The members (own ones first) are held before any is converted: a
     // getter is game code that may add or remove members, and the member map
     // moves the others when it regrows or closes a gap.
-    HeldValues held;
-    std::vector<int32_t> ids;
-    auto hold = [&](int32_t id, const RValue* r) {
-        if ((r->kind & KIND_MASK) == VALUE_UNSET) return;
-        ids.push_back(id);
-        held.Add(r);
-    };
-    for (ZBObjectBase* o = object; o; o = o->m_prototype) {
-        for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)
-            hold(static_cast<int32_t>(id), &o->m_directSlots[id]);
-        if (o->m_slotMap) o->m_slotMap->ForEach([&](int32_t id, RValue* r) { hold(id, r); });
-    }
+    HeldMembers held;
+    HoldMembers(object, &held);
     json_object* json = json_object_new_object();
-    for (size_t i = 0; i < ids.size(); ++i) AddMember(json, object, ids[i], &held.values[i]);
+    for (size_t i = 0; i < held.ids.size(); ++i) AddMember(json, object, held.ids[i], &held.values.values[i]);
     return json;
 }
 
