@@ -35,14 +35,14 @@ bool JsonAudit8Same(const std::string& a, const std::string& b)
 }
 
 // What the game code below works on.
-double g_jsonAudit8List = -1;
+int32_t g_jsonAudit8List = -1;
 ZBObjectBase* g_jsonAudit8Struct = nullptr;
 std::string g_jsonAudit8Getter;
 
 // A key's toString that destroys the list and names key "k".
 void JsonAudit8DestroyListToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Call("ds_list_destroy", {V(g_jsonAudit8List)});
+    Call("ds_list_destroy", {V::Ref(REFTYPE_DS_LIST, g_jsonAudit8List)});
     RValue_SetString(&result, "k");
 }
 
@@ -84,7 +84,7 @@ TEST_F(JsonAudit8Walks, AListDestroyedWhileWrittenIsWrittenAsItWas)
     V outer = Call("ds_map_create");
     V list = Call("ds_list_create");
     V inner = Call("ds_map_create");
-    g_jsonAudit8List = list.Num();
+    g_jsonAudit8List = list.Index();
     V key;
     RValue_SetNewStruct(&key.v)->AddObject("toString", JS_NewBuiltinFunction(JsonAudit8DestroyListToString, 0, false),
                                            PROP_DEFAULT);

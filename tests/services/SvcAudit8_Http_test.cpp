@@ -111,17 +111,17 @@ struct SvcAudit8Http : ServicesTest {
 };
 
 // The header map the game code below works on.
-double g_svcAudit8Map = -1;
+int32_t g_svcAudit8Map = -1;
 
 void SvcAudit8DestroyingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Call("ds_map_destroy", {V(g_svcAudit8Map)});
+    Call("ds_map_destroy", {V::Ref(REFTYPE_DS_MAP, g_svcAudit8Map)});
     RValue_SetString(&result, "v");
 }
 
 void SvcAudit8ClearingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
-    Call("ds_map_clear", {V(g_svcAudit8Map)});
+    Call("ds_map_clear", {V::Ref(REFTYPE_DS_MAP, g_svcAudit8Map)});
     RValue_SetString(&result, "v");
 }
 
@@ -129,7 +129,7 @@ void SvcAudit8ClearingToString(RValue& result, CInstance*, CInstance*, int32_t, 
 void SvcAudit8GrowingToString(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
     for (int i = 0; i < 200; ++i)
-        Call("ds_map_set", {V(g_svcAudit8Map), V(("X-Grown-" + std::to_string(i)).c_str()), V(i)});
+        Call("ds_map_set", {V::Ref(REFTYPE_DS_MAP, g_svcAudit8Map), V(("X-Grown-" + std::to_string(i)).c_str()), V(i)});
     RValue_SetString(&result, "v");
 }
 
@@ -159,14 +159,13 @@ TEST_F(SvcAudit8Http, HeaderTextsThatChangeTheMapSendThePairsItHeld)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const V map = Call("ds_map_create");
-        g_svcAudit8Map = map.Num();
+        g_svcAudit8Map = map.Index();
         for (int i = 0; i < 8; ++i)
             Call("ds_map_set", {map, V(("X-Plain-" + std::to_string(i)).c_str()), V(i)});
         Call("ds_map_set", {map, V("X-Texted"), SvcAudit8Texted(c.toString)});
 
         const double id =
-            Call("http_request", {V(server.Url("/h").c_str()), V("GET"), V::Ref(REFTYPE_DS_MAP, g_svcAudit8Map), V("")})
-                .Num();
+            Call("http_request", {V(server.Url("/h").c_str()), V("GET"), map, V("")}).Num();
         ASSERT_GE(id, 0);
         EXPECT_EQ(StatusOf(id), 0);
         std::lock_guard<std::mutex> hold(server.lock);
@@ -178,6 +177,6 @@ TEST_F(SvcAudit8Http, HeaderTextsThatChangeTheMapSendThePairsItHeld)
                 << head;
         EXPECT_NE(head.find("\r\nX-Texted: v\r\n"), std::string::npos) << head;
         EXPECT_EQ(head.find("X-Grown-"), std::string::npos) << head;
-        Call("ds_map_destroy", {map});
+        if (Call("ds_exists", {map, V(DS_TYPE_MAP)}).Num() != 0) Call("ds_map_destroy", {map});
     }
 }
