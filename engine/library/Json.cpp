@@ -189,6 +189,63 @@ bool IsContainer(json_object* json)
     return json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digits of an integer name one beyond the 64-bit ranges: below
+// INT64_MIN when negative, above UINT64_MAX when not.
+bool BeyondInt64Range(const char* digits, size_t count, bool negative)
+{
+    while (count > 1 && *digits == '0') {
+        ++digits;
+        --count;
+    }
+    const char* limit = negative ? "9223372036854775808" : "18446744073709551615";
+    const size_t limitCount = std::strlen(limit);
+    return count > limitCount || (count == limitCount && std::memcmp(digits, limit, count) > 0);
+}
+
+// The text with ".0" after each integer beyond the 64-bit ranges, which
+// json-c would clamp to the nearest 64-bit value (123456789012345678901234567890
+// read as 18446744073709551615): so they read as the doubles they are. Empty
+// when there is none. Strings and comments are passed over as json-c reads
+// them (single quotes and comments included).
+std::string WidenHugeIntegers(const char* text)
+{
+    std::string out;
+    size_t copied = 0;
+    const char* p = text;
+    while (*p) {
+        const char c = *p;
+        if (c == '"' || c == '\'') {
+            for (++p; *p && *p != c; ++p)
+                if (*p == '\\' && p[1]) ++p;
+            if (*p) ++p;
+        } else if (c == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else if (c == '/' && p[1] == '/') {
+            p += std::strcspn(p, "\n");
+        } else if (c == '-' || IsDigit(c)) {
+            const bool negative = c == '-';
+            if (negative) ++p;
+            const char* digits = p;
+            while (IsDigit(*p)) ++p;
+            if (*p == '.' || *p == 'e' || *p == 'E') {
+                // A double: json-c reads it whole.
+                while (IsDigit(*p) || *p == '.' || *p == 'e' || *p == 'E' || *p == '+' || *p == '-') ++p;
+            } else if (p > digits && BeyondInt64Range(digits, static_cast<size_t>(p - digits), negative)) {
+                out.append(text + copied, static_cast<size_t>(p - text) - copied);
+                out += ".0";
+                copied = static_cast<size_t>(p - text);
+            }
+        } else {
+            ++p;
+        }
+    }
+    if (copied > 0) out.append(text + copied);
+    return out;
+}
+
 }  // namespace
 
 json_object* JSON_Parse(const char* text)
@@ -197,7 +254,8 @@ json_object* JSON_Parse(const char* text)
     if (tok == nullptr) return nullptr;
     // Length -1: the terminator ends the text, so a lone number or literal at its end
     // completes instead of waiting for more characters.
-    json_object* json = json_tokener_parse_ex(tok, text, -1);
+    const std::string widened = WidenHugeIntegers(text);
+    json_object* json = json_tokener_parse_ex(tok, widened.empty() ? text : widened.c_str(), -1);
     if (json_tokener_get_error(tok) != json_tokener_success) {
         if (json) json_object_put(json);
         json = nullptr;
