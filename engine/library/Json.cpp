@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,22 @@ public:
     ConvertingScope& operator=(const ConvertingScope&) = delete;
 };
 
+// A JSON value being built, let go when an error raised by game code (a
+// getter, a toString) unwinds past it.
+struct JsonPut {
+    void operator()(json_object* json) const { json_object_put(json); }
+};
+using JsonBuilding = std::unique_ptr<json_object, JsonPut>;
+
+// A value released however its scope ends.
+struct ReleasedValue {
+    RValue value;
+    ReleasedValue() { RValue_InitUndefined(&value); }
+    ~ReleasedValue() { RValue_Release(&value); }
+    ReleasedValue(const ReleasedValue&) = delete;
+    ReleasedValue& operator=(const ReleasedValue&) = delete;
+};
+
 json_object* NumberToJSON(double d)
 {
     if (std::isnan(d)) return json_object_new_string("@@nan$$");
@@ -115,9 +132,9 @@ int32_t MarkedIndex(const RValue* v)
     HeldValues held;
     held.values.reserve(static_cast<size_t>(list->Size()));
     for (int32_t i = 0; i < list->Size(); ++i) held.Add(list->GetItem(i));
-    json_object* array = json_object_new_array();
-    for (const RValue& item : held.values) json_object_array_add(array, RValue_ToJSON(&item));
-    return array;
+    JsonBuilding array(json_object_new_array());
+    for (const RValue& item : held.values) json_object_array_add(array.get(), RValue_ToJSON(&item));
+    return array.release();
 }
 
 std::string KeyText(const RValue* key)
@@ -139,6 +156,14 @@ void ChildValue(json_object* json, RValue* out)
     }
 }
 
+[[gnu::noinline]] json_object* ArrayToJSON(RefArray* a)
+{
+    ConvertingScope scope(a);
+    JsonBuilding array(json_object_new_array());
+    for (int32_t i = 0; i < Array_Length(a); ++i) json_object_array_add(array.get(), RValue_ToJSON(Array_ItemPtr(a, i)));
+    return array.release();
+}
+
 // Adds a struct member unless it is unset, a method, or already there (an own
 // member hides the inherited one of the same name).
 [[gnu::noinline]] void AddMember(json_object* object, ZBObjectBase* self, int32_t id, const RValue* member)
@@ -151,12 +176,10 @@ void ChildValue(json_object* json, RValue* out)
         if (member->pObj->IsMethod()) return;
         if (member->pObj->m_kind == OBJECT_KIND_PROPERTY) {
             // An accessor of a prototype: the value its getter gives.
-            RValue got;
-            RValue_InitUndefined(&got);
-            Array_GetElement(&got, const_cast<RValue*>(member), reinterpret_cast<CInstance*>(self), NO_ARRAY_INDEX,
-                             false, false);
-            json_object_object_add(object, name, RValue_ToJSON(&got));
-            RValue_Release(&got);
+            ReleasedValue got;
+            Array_GetElement(&got.value, const_cast<RValue*>(member), reinterpret_cast<CInstance*>(self),
+                             NO_ARRAY_INDEX, false, false);
+            json_object_object_add(object, name, RValue_ToJSON(&got.value));
             return;
         }
     }
@@ -284,10 +307,7 @@ json_object* RValue_ToJSON(const RValue* value)
     case VALUE_ARRAY: {
         RefArray* a = value->pRefArray;
         if (a == nullptr || Converting(a)) return a ? nullptr : json_object_new_array();
-        ConvertingScope scope(a);
-        json_object* array = json_object_new_array();
-        for (int32_t i = 0; i < Array_Length(a); ++i) json_object_array_add(array, RValue_ToJSON(Array_ItemPtr(a, i)));
-        return array;
+        return ArrayToJSON(a);
     }
     case VALUE_PTR: {
         if (value->ptr == nullptr) return nullptr;
@@ -320,9 +340,9 @@ json_object* JSON_StructToObject(ZBObjectBase* object)
     // moves the others when it regrows or closes a gap.
     HeldMembers held;
     HoldMembers(object, &held);
-    json_object* json = json_object_new_object();
-    for (size_t i = 0; i < held.ids.size(); ++i) AddMember(json, object, held.ids[i], &held.values.values[i]);
-    return json;
+    JsonBuilding json(json_object_new_object());
+    for (size_t i = 0; i < held.ids.size(); ++i) AddMember(json.get(), object, held.ids[i], &held.values.values[i]);
+    return json.release();
 }
 
 void RValue_FromJSON(RValue* out, json_object* json)
@@ -423,8 +443,8 @@ json_object* DsMap_ToJSONObject(int32_t mapIndex)
 {
     DsLock lock;
     CDS_Map* map = g_DsMapPool.Get(mapIndex);
-    json_object* object = json_object_new_object();
-    if (map == nullptr) return object;
+    JsonBuilding object(json_object_new_object());
+    if (map == nullptr) return object.release();
     // The pairs are held first: a struct key's toString is script code that
     // may change or destroy the map while its text is made.
     HeldValues held;
@@ -434,9 +454,11 @@ json_object* DsMap_ToJSONObject(int32_t mapIndex)
         held.Add(&e->key);
         held.Add(&e->value);
     });
-    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
-        json_object_object_add(object, KeyText(&pairs[i]).c_str(), RValue_ToJSON(&pairs[i + 1]));
-    return object;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        const std::string key = KeyText(&pairs[i]);
+        json_object_object_add(object.get(), key.c_str(), RValue_ToJSON(&pairs[i + 1]));
+    }
+    return object.release();
 }
 
 void DsMap_FillFromJSON(json_object* object, int32_t mapIndex)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DsTestUtil.h"
+#include "core/Array.h"
 #include "core/Struct.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
@@ -73,6 +74,17 @@ RValue* JsonAudit8RemovingGetter(CInstance*, CInstance*, RValue* result, int32_t
     RValue_Release(result);
     RValue_InitReal(result, 7);
     return result;
+}
+
+// Game code that raises an error.
+RValue* JsonAudit8FailingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    Error_Report("jsonAudit8 getter failed");
+    return result;
+}
+void JsonAudit8FailingToString(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Error_Report("jsonAudit8 toString failed");
 }
 
 }  // namespace
@@ -150,4 +162,44 @@ TEST_F(JsonAudit8Walks, AStructChangedByAGetterKeepsItsMembers)
         json_object_put(json);
     }
     g_jsonAudit8Struct = nullptr;
+}
+
+// An error raised by a getter or a key's toString in the middle of the
+// writing unwinds through it: what was built so far is let go (the leak
+// check at exit sees it otherwise), and the next writing works.
+TEST_F(JsonAudit8Walks, AnErrorRaisedWhileWritingLeavesNothingBehind)
+{
+    V s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+    V inner;
+    ZBObjectBase* in = RValue_SetNewStruct(&inner.v);
+    for (ZBObjectBase* each : {o, in})
+        for (int i = 0; i < 4; ++i) each->AddString(("t" + std::to_string(i)).c_str(), "text", PROP_DEFAULT);
+    V accessor;
+    accessor.v.pObj = Property_Create(in, JsonAudit8FailingGetter, nullptr);
+    accessor.v.flags = 0;
+    accessor.v.kind = VALUE_STRUCT;
+    in->AddRValue("bad", &accessor.v, PROP_DEFAULT);
+    V array;
+    RValue_InitArray(&array.v);
+    Array_SetValueDirect(&array.v, &inner.v, nullptr, 1);
+    o->AddRValue("items", &array.v, PROP_DEFAULT);
+    EXPECT_EQ(ReportOf([&] { Call("json_stringify", {s}); }), "jsonAudit8 getter failed");
+
+    V map = Call("ds_map_create");
+    V list = Call("ds_list_create");
+    V nested = Call("ds_map_create");
+    V key;
+    RValue_SetNewStruct(&key.v)->AddObject("toString", JS_NewBuiltinFunction(JsonAudit8FailingToString, 0, false),
+                                           PROP_DEFAULT);
+    Call("ds_map_add", {nested, V("a"), V("text")});
+    Call("ds_map_add", {nested, key, V(1)});
+    Call("ds_list_add", {list, V("text")});
+    Call("ds_list_add", {list, nested});
+    Call("ds_list_mark_as_map", {list, V(1)});
+    Call("ds_map_add_list", {map, V("l"), list});
+    EXPECT_EQ(ReportOf([&] { Call("json_encode", {map}); }), "jsonAudit8 toString failed");
+
+    Call("ds_map_delete", {nested, key});
+    EXPECT_EQ(Call("json_encode", {map}).Text(), R"({"l":["text",{"a":"text"}]})");
 }
