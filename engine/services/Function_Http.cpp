@@ -3,6 +3,7 @@
 #include "services/Function_Http.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Code_Function.h"
@@ -163,7 +164,9 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     std::string textBody;
     const uint8_t* body = nullptr;
     int64_t bodySize = 0;
-    HttpBufferTarget* target = nullptr;
+    // Held here until the request takes it: the headers' texts may raise an
+    // error (a struct's toString) that unwinds through this call.
+    std::unique_ptr<HttpBufferTarget> target;
     if (KindOf(&args[3]) == VALUE_STRING && RValue_GetText(&args[3]) && RValue_GetText(&args[3])[0]) {
         textBody = RValue_GetText(&args[3]);
         body = reinterpret_cast<const uint8_t*>(textBody.data());
@@ -178,7 +181,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
                 body = reinterpret_cast<const uint8_t*>(textBody.data());
                 bodySize = static_cast<int64_t>(textBody.size());
             } else {
-                target = new HttpBufferTarget{index, buffer};
+                target = std::make_unique<HttpBufferTarget>(HttpBufferTarget{index, buffer});
             }
         }
     }
@@ -187,12 +190,10 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     char* headers = nullptr;
     if (!Http_BuildHeaders(map, &contentLength, body ? bodySize : 0, &noCookies, &headers)) {
         ErrorConsole_Output("http_request :: a header name or value holds a line break or a zero byte\n");
-        delete target;
         return;
     }
     if (!Http_IsWebUrl(url.c_str())) {
         MemoryManager::Free(headers);
-        delete target;
         return;
     }
     if (body && contentLength >= 0 && contentLength < bodySize) bodySize = contentLength;
@@ -202,14 +203,14 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     if (target && target->buffer) target->buffer->m_pendingOperations++;
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
                                       target ? Http_BufferResult : Http_TextResult, target ? Http_BufferCleanup : nullptr,
-                                      target, noCookies);
+                                      target.get(), noCookies);
     MemoryManager::Free(headers);
     if (started) {
+        target.release();  // the request's now: its completion or clean-up frees it
         RValue_SetReal(&result, HTTP_LastStartedId());
-    } else if (target) {
+    } else if (target && target->buffer) {
         // Nothing will answer into the buffer: it is free again.
-        if (target->buffer) target->buffer->m_pendingOperations--;
-        delete target;
+        target->buffer->m_pendingOperations--;
     }
 }
 

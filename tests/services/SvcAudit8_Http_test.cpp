@@ -84,6 +84,7 @@ struct SvcAudit8Http : ServicesTest {
     {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         Async_ClearRequests();
         savedDispatch = g_pSequenceDispatchObjectEvent;
         g_pSequenceDispatchObjectEvent = SvcAudit8Record;
@@ -133,6 +134,11 @@ void SvcAudit8GrowingToString(RValue& result, CInstance*, CInstance*, int32_t, R
     RValue_SetString(&result, "v");
 }
 
+void SvcAudit8FailingToString(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Error_Report("svcAudit8 toString failed");
+}
+
 V SvcAudit8Texted(TBuiltinFunction toString)
 {
     V s;
@@ -179,4 +185,19 @@ TEST_F(SvcAudit8Http, HeaderTextsThatChangeTheMapSendThePairsItHeld)
         EXPECT_EQ(head.find("X-Grown-"), std::string::npos) << head;
         if (Call("ds_exists", {map, V(DS_TYPE_MAP)}).Num() != 0) Call("ds_map_destroy", {map});
     }
+}
+
+// A header text whose toString raises an error: the request is not made, the
+// buffer meant for the answer is not held by it (nor is anything else: the
+// leak check at exit sees it otherwise), and the buffer can go.
+TEST_F(SvcAudit8Http, AHeaderTextRaisingAnErrorMakesNoRequestAndHoldsNothing)
+{
+    const V map = Call("ds_map_create");
+    Call("ds_map_set", {map, V("X-Texted"), SvcAudit8Texted(SvcAudit8FailingToString)});
+    const V buffer = Call("buffer_create", {V(1), V(1), V(1)});
+    EXPECT_EQ(ReportOf([&] { Call("http_request", {V("http://127.0.0.1:9/h"), V("GET"), map, buffer}); }),
+              "svcAudit8 toString failed");
+    EXPECT_EQ(HTTP_RunningCount(), 0);
+    EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {buffer}); }), "");
+    Call("ds_map_destroy", {map});
 }
