@@ -155,15 +155,11 @@ bool Http_HasLineBreakOrZero(const RValue* v, const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos || text.find('\0') != std::string::npos;
 }
 
+// A value's text as every text argument has it (a number as "%lld" when it
+// is a 64-bit integer, else with two decimals, whatever its size; "NaN").
 std::string Http_ValueText(const RValue* v)
 {
     if (KindOf(v) == VALUE_STRING) return RValue_GetText(v) ? RValue_GetText(v) : "";
-    if (KindOf(v) == VALUE_NUMBER) {
-        char buf[64];
-        if (v->val == static_cast<double>(static_cast<int64_t>(v->val))) snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v->val));
-        else snprintf(buf, sizeof buf, "%.2f", v->val);
-        return buf;
-    }
     return ZBGetString(const_cast<RValue*>(v), 0);
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -185,6 +187,30 @@ TEST_F(SvcAudit8Http, HeaderTextsThatChangeTheMapSendThePairsItHeld)
         EXPECT_EQ(head.find("X-Grown-"), std::string::npos) << head;
         if (Call("ds_exists", {map, V(DS_TYPE_MAP)}).Num() != 0) Call("ds_map_destroy", {map});
     }
+}
+
+// Numbers as header values have the text every text argument gives them,
+// however large: not cut at 63 characters, NaN spelled as elsewhere.
+TEST_F(SvcAudit8Http, NumberHeaderValuesAreWrittenWhole)
+{
+    SvcAudit8Server server;
+    const V map = Call("ds_map_create");
+    Call("ds_map_set", {map, V("X-Big"), V(1e100)});
+    Call("ds_map_set", {map, V("X-Int"), V(-3)});
+    Call("ds_map_set", {map, V("X-Frac"), V(0.25)});
+    Call("ds_map_set", {map, V("X-NaN"), V(std::nan(""))});
+    const double id = Call("http_request", {V(server.Url("/n").c_str()), V("GET"), map, V("")}).Num();
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(StatusOf(id), 0);
+    std::lock_guard<std::mutex> hold(server.lock);
+    ASSERT_EQ(server.heads.size(), 1u);
+    const std::string& head = server.heads[0];
+    char big[400];
+    snprintf(big, sizeof big, "X-Big: %.2f", 1e100);
+    for (const std::string& line : {std::string(big), std::string("X-Int: -3"), std::string("X-Frac: 0.25"),
+                                   std::string("X-NaN: NaN")})
+        EXPECT_NE(head.find("\r\n" + line + "\r\n"), std::string::npos) << line << "\n" << head;
+    Call("ds_map_destroy", {map});
 }
 
 // A header text whose toString raises an error: the request is not made, the
