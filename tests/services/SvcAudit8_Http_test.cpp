@@ -227,3 +227,28 @@ TEST_F(SvcAudit8Http, AHeaderTextRaisingAnErrorMakesNoRequestAndHoldsNothing)
     EXPECT_EQ(ReportOf([&] { Call("buffer_delete", {buffer}); }), "");
     Call("ds_map_destroy", {map});
 }
+
+// Addresses that are not ones: those without "http://" or "https://" make no
+// request; the others fail with status -1, and a line break, a space or a
+// control character in one never reaches a server as a line of its own.
+TEST_F(SvcAudit8Http, AddressesThatAreNotOnesSendNothing)
+{
+    SvcAudit8Server server;
+    for (const std::string& url : {std::string("ftp://127.0.0.1/"), std::string("HTTP://127.0.0.1/"), std::string("")}) {
+        EXPECT_EQ(Call("http_get", {V(url.c_str())}).Num(), -1) << url;
+        EXPECT_EQ(Call("http_request", {V(url.c_str()), V("GET"), V(-1), V("")}).Num(), -1) << url;
+    }
+    const std::string bad[] = {server.Url("/a\r\nX-Injected: 1"), server.Url("/a\nX-Injected: 1"), server.Url("/a b"),
+                               server.Url("/a\x01"), "http://", "http://[", "http://127.0.0.1:99999/"};
+    for (const std::string& url : bad) {
+        SCOPED_TRACE(url);
+        const double get = Call("http_get", {V(url.c_str())}).Num();
+        const double request = Call("http_request", {V(url.c_str()), V("GET"), V(-1), V("")}).Num();
+        ASSERT_GE(get, 0);
+        ASSERT_GE(request, 0);
+        EXPECT_EQ(StatusOf(get), -1);
+        EXPECT_EQ(StatusOf(request), -1);
+    }
+    std::lock_guard<std::mutex> hold(server.lock);
+    EXPECT_TRUE(server.heads.empty()) << server.heads.front();
+}
