@@ -14,6 +14,7 @@ class ZBObjectBase;
 // The JSON value at the start of a text (caller releases with
 // json_object_put), nesting at most 128 deep; null when the text does not
 // begin with a whole value. What follows a complete value is not looked at.
+// Integers beyond the 64-bit ranges are doubles, not clamped to the range.
 json_object* JSON_Parse(const char* text);
 
 // New JSON value (caller releases with json_object_put) or null. Values marked
