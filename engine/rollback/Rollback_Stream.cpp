@@ -307,42 +307,51 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
     if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
         g_RunRoom->m_pendingDestroyCount > 0)
         --g_RunRoom->m_pendingDestroyCount;
-    // The runs of fields are taken into locals first: stores into the
-    // instance cannot change them, so they move together.
-    float image[9], motion[17];
-    memcpy(image, p + offsetof(F, image), sizeof image);
-    memcpy(motion, p + offsetof(F, motion), sizeof motion);
     i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
-    i->m_sequenceFrameTime = image[0];
-    i->m_sequenceFrameTimePrevious = image[1];
-    i->m_sequenceSpeedFactor = image[2];
-    i->m_imageIndex = image[3];
-    i->m_imageSpeed = image[4];
-    i->m_imageXScale = image[5];
-    i->m_imageYScale = image[6];
-    i->m_imageAngle = image[7];
-    i->m_imageAlpha = image[8];
-    i->m_imageBlend = FixedField<uint32_t>(p, offsetof(F, blend));
     i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
     i->m_depth = FixedField<float>(p, offsetof(F, depth));
     const float oldBox[4] = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
-    i->m_x = motion[0];
-    i->m_y = motion[1];
-    i->m_xStart = motion[2];
-    i->m_yStart = motion[3];
-    i->m_xPrevious = motion[4];
-    i->m_yPrevious = motion[5];
-    i->m_direction = motion[6];
-    i->m_speed = motion[7];
-    i->m_friction = motion[8];
-    i->m_gravityDirection = motion[9];
-    i->m_gravity = motion[10];
-    i->m_hspeed = motion[11];
-    i->m_vspeed = motion[12];
-    i->m_bboxLeft = motion[13];
-    i->m_bboxRight = motion[14];
-    i->m_bboxTop = motion[15];
-    i->m_bboxBottom = motion[16];
+    float box[4];
+    memcpy(box, p + offsetof(F, motion) + kMotionRunBytes, sizeof box);
+    if (RollbackStream_FixedRunsInOrder(i)) {
+        // The image fields with the blend, and the motion fields, lie in the
+        // instance as in the stream: each run in whole moves.
+        memcpy(&i->m_sequenceFrameTime, p + offsetof(F, image), kImageRunBytes);
+        memcpy(&i->m_x, p + offsetof(F, motion), kMotionRunBytes);
+    } else {
+        // The runs are taken into locals first: stores into the instance
+        // cannot change them, so they move together.
+        float image[9], motion[13];
+        memcpy(image, p + offsetof(F, image), sizeof image);
+        memcpy(motion, p + offsetof(F, motion), sizeof motion);
+        i->m_sequenceFrameTime = image[0];
+        i->m_sequenceFrameTimePrevious = image[1];
+        i->m_sequenceSpeedFactor = image[2];
+        i->m_imageIndex = image[3];
+        i->m_imageSpeed = image[4];
+        i->m_imageXScale = image[5];
+        i->m_imageYScale = image[6];
+        i->m_imageAngle = image[7];
+        i->m_imageAlpha = image[8];
+        i->m_imageBlend = FixedField<uint32_t>(p, offsetof(F, blend));
+        i->m_x = motion[0];
+        i->m_y = motion[1];
+        i->m_xStart = motion[2];
+        i->m_yStart = motion[3];
+        i->m_xPrevious = motion[4];
+        i->m_yPrevious = motion[5];
+        i->m_direction = motion[6];
+        i->m_speed = motion[7];
+        i->m_friction = motion[8];
+        i->m_gravityDirection = motion[9];
+        i->m_gravity = motion[10];
+        i->m_hspeed = motion[11];
+        i->m_vspeed = motion[12];
+    }
+    i->m_bboxLeft = box[0];
+    i->m_bboxRight = box[1];
+    i->m_bboxTop = box[2];
+    i->m_bboxBottom = box[3];
     if (FixedField<int32_t>(p, offsetof(F, persistent)) > 0) i->m_instanceFlags |= INSTANCE_PERSISTENT;
     else i->m_instanceFlags &= ~INSTANCE_PERSISTENT;
     static_assert(sizeof i->m_alarms == sizeof F::alarms, "the alarms are read whole");

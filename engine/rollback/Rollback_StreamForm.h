@@ -50,6 +50,21 @@ constexpr size_t kPathFields = 13 * 4, kFixedTail = 2 + 4;
 // A number or bool value: its kind word, then its 8 bytes.
 constexpr size_t kNumberBytes = 12;
 
+// The instance's fields in the order the fixed part has them, where they lie
+// one after the other in the instance as in the stream.
+inline bool RollbackStream_FixedRunsInOrder(const CInstance* i)
+{
+    auto apart = [i](const void* a, const void* b) {
+        return static_cast<const char*>(b) - static_cast<const char*>(a);
+    };
+    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
+           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
+}
+
+// The fixed part's image fields with the blend, and its motion fields before
+// the box: runs that lie in the same order in the instance.
+constexpr size_t kImageRunBytes = 9 * 4 + 4, kMotionRunBytes = 13 * 4;
+
 // The length of the record's fixed part at p (left bytes there), or 0.
 inline size_t RollbackDiff_FixedLength(const uint8_t* p, size_t left)
 {

@@ -172,21 +172,6 @@ inline uint8_t* PutKnownText(uint8_t* p, const RValue* v, size_t n)
     return p + 4 + n;
 }
 
-// The instance's fields in the order the fixed part has them, where they lie
-// one after the other in the instance as in the stream.
-inline bool FixedRunsInOrder(const CInstance* i)
-{
-    auto apart = [i](const void* a, const void* b) {
-        return static_cast<const char*>(b) - static_cast<const char*>(a);
-    };
-    return apart(&i->m_sequenceFrameTime, &i->m_imageBlend) == 36 && apart(&i->m_x, &i->m_vspeed) == 48 &&
-           apart(&i->m_alarms[0], &i->m_alarms[INSTANCE_ALARM_COUNT - 1]) == 44;
-}
-
-// The fixed part's image fields with the blend, and its motion fields before
-// the box: runs that lie in the same order in the instance.
-constexpr size_t kImageRunBytes = 9 * 4 + 4, kMotionRunBytes = 13 * 4;
-
 // The fixed part of i written at p; the end of it. i's bounding box is made
 // current first. The runs go in whole moves when the instance has them in
 // order.
@@ -197,7 +182,7 @@ __attribute__((always_inline)) inline uint8_t* PutFixedPart(uint8_t* p, CInstanc
         memcpy(p, &v, sizeof v);
         p += sizeof v;
     };
-    const bool runs = FixedRunsInOrder(i);
+    const bool runs = RollbackStream_FixedRunsInOrder(i);
     put(static_cast<uint32_t>(i->m_instanceFlags & ~kPlaceFlags));
     put(static_cast<int32_t>(i->m_objectIndex));
     put(static_cast<int32_t>(i->m_spriteIndex));
@@ -306,7 +291,7 @@ bool SameFixedPart(const uint8_t* p, CInstance* i)
 {
     using F = RollbackFixedPart;
     const uint32_t flags = i->m_instanceFlags;
-    if (i->m_pathTimeline != nullptr || !FixedRunsInOrder(i) || (flags & INSTANCE_BBOX_DIRTY))
+    if (i->m_pathTimeline != nullptr || !RollbackStream_FixedRunsInOrder(i) || (flags & INSTANCE_BBOX_DIRTY))
         return SameWrittenFixedPart(p, i);
     uint64_t bits = DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
     bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
