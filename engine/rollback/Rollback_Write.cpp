@@ -312,6 +312,17 @@ bool SameFixedPart(const uint8_t* p, CInstance* i)
     return bits == 0;
 }
 
+// True when the position, start and previous position and the direction
+// and speed of the fixed part at p (written by this writer) are not those of
+// i, whose fields lie in the stream's order; false when they are the same or
+// the instance's fields lie otherwise.
+inline bool MotionDiffers(const uint8_t* p, const CInstance* i)
+{
+    if (!RollbackStream_FixedRunsInOrder(i)) return false;
+    constexpr size_t kFirstMotion = 8 * 4;
+    return DifferingBits<kFirstMotion>(p + offsetof(RollbackFixedPart, motion), &i->m_x) != 0;
+}
+
 // An instance whose members a load through the notes sets: extensible, with
 // a member map and no direct slots.
 inline bool MembersMapped(const CInstance* i)
@@ -1351,11 +1362,19 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 if (!SameFixedPart(p, i)) *found++ = span;
             } else {
                 PatchFixedPart(p, i);
-                // Its bytes are compared with the earlier ones once the
-                // next fixed part is reached: bytes just stored are read
-                // back slowly while the stores are under way. Its span is
-                // entered meanwhile and taken out again when they match.
+                // An instance that moves differs from the earlier part in
+                // its first motion fields, compared with the instance's
+                // (which the part holds now). Else its bytes are compared
+                // with the earlier ones once the next fixed part is reached:
+                // bytes just stored are read back slowly while the stores
+                // are under way. Its span is entered meanwhile and taken out
+                // again when they match.
                 if constexpr (diffed) {
+                    if (MotionDiffers(earlier + step.at, i)) {
+                        *found++ = span;
+                        ++span;
+                        break;
+                    }
                     settleFixed();
                     fixedSlot = found;
                     fixedAt = step.at;
