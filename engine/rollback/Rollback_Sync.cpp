@@ -348,6 +348,56 @@ __attribute__((target("avx512f,avx512bw"))) RunSums BlockSteps64(const uint8_t* 
     return {Total512(sum), Total512(weighted)};
 }
 
+// Each word's weight in a whole block, 360 - i for the i-th: 16-bit numbers.
+struct BlockWeights {
+    alignas(64) int16_t w[kChecksumBlock];
+    constexpr BlockWeights() : w{}
+    {
+        for (int32_t i = 0; i < kChecksumBlock; ++i) w[i] = static_cast<int16_t>(kChecksumBlock - i);
+    }
+};
+constexpr BlockWeights s_blockWeights;
+
+// The two halves added (zero-masked extracts, as in Total512).
+__attribute__((target("avx512f"))) __m256i Halves512(__m512i z)
+{
+    return _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xF, z, 0), _mm512_maskz_extracti64x4_epi64(0xF, z, 1));
+}
+
+// Whole blocks of 360 words (AVX-512), each folded in turn, in one call: 11
+// steps of 32 words and a last one of 8. The weighted sum takes each word
+// times its weight in the block in one multiply-add a step, without the
+// running sums of the steps before, and both sums are totalled together.
+__attribute__((target("avx512f,avx512bw"))) void WholeBlocks64(const uint8_t* p, int32_t blocks, uint32_t* sum1,
+                                                               uint32_t* sum2)
+{
+    static_assert(kChecksumBlock == 11 * 32 + 8, "11 steps of 32 words and one of 8");
+    const int16_t* const weights = s_blockWeights.w;
+    const __m512i ones = _mm512_set1_epi16(1);
+    const __m128i lastWeights = _mm_load_si128(reinterpret_cast<const __m128i*>(weights + 11 * 32));
+    uint32_t s1 = *sum1, s2 = *sum2;
+    for (int32_t k = 0; k < blocks; ++k, p += 2 * kChecksumBlock) {
+        __m512i plain = _mm512_setzero_si512(), weighted = _mm512_setzero_si512();
+        for (int32_t c = 0; c < 11; ++c) {
+            const __m512i w = _mm512_loadu_si512(p + 64 * c);
+            plain = _mm512_add_epi32(plain, _mm512_madd_epi16(w, ones));
+            weighted = _mm512_add_epi32(weighted, _mm512_madd_epi16(w, _mm512_load_si512(weights + 32 * c)));
+        }
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64 * 11));
+        plain = _mm512_add_epi32(plain, _mm512_zextsi128_si512(_mm_madd_epi16(w, _mm_set1_epi16(1))));
+        weighted = _mm512_add_epi32(weighted, _mm512_zextsi128_si512(_mm_madd_epi16(w, lastWeights)));
+        // Both totals at once: the halves added, then pairs side by side.
+        const __m256i pairs = _mm256_hadd_epi32(Halves512(plain), Halves512(weighted));
+        __m128i t = _mm_add_epi32(_mm256_castsi256_si128(pairs), _mm256_extracti128_si256(pairs, 1));
+        t = _mm_hadd_epi32(t, t);
+        s2 += static_cast<uint32_t>(kChecksumBlock) * s1 + static_cast<uint32_t>(_mm_extract_epi32(t, 1));
+        s1 += static_cast<uint32_t>(_mm_cvtsi128_si32(t));
+        FoldSums(&s1, &s2);
+    }
+    *sum1 = s1;
+    *sum2 = s2;
+}
+
 #endif
 
 // The widest vector steps the processor has (and the limit set on them).
@@ -398,9 +448,10 @@ uint32_t Rollback_Checksum(const uint8_t* bytes, int32_t length)
     const uint8_t* p = bytes;
     const int32_t width = Rollback_VectorBytes();
 #if defined(ROLLBACK_CHECKSUM_VECTORS)
-    if (width == 32 && words >= kChecksumBlock) {
+    if (width >= 32 && words >= kChecksumBlock) {
         const int32_t blocks = words / kChecksumBlock;
-        WholeBlocks32(p, blocks, &sum1, &sum2);
+        if (width == 64) WholeBlocks64(p, blocks, &sum1, &sum2);
+        else WholeBlocks32(p, blocks, &sum1, &sum2);
         p += 2 * static_cast<size_t>(blocks) * kChecksumBlock;
         words -= blocks * kChecksumBlock;
     }
