@@ -85,11 +85,31 @@ CSurface* SurfaceReleaseTexture(int32_t id)
 // texture (draw_texture_flush) must leave it alone: it is marked kept on flush.
 constexpr uint32_t kTextureKeptOnFlush = 0x100;
 
-int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format)
+// A render target of the size and format; its GPU objects are made on first
+// use, or at once with onDevice when there is a device (a size the device
+// cannot have then fails here). The texture id, or -1 (nothing is left behind).
+int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format, bool onDevice)
 {
+    if (width <= 0 || height <= 0) return -1;
     const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format));
-    if (GRTexture* t = texture >= 0 ? GR_Texture_GetNative(texture) : nullptr) t->flags |= kTextureKeptOnFlush;
+    GRTexture* t = texture >= 0 ? GR_Texture_GetNative(texture) : nullptr;
+    if (!t || (onDevice && g_Render.device.gpu && !SurfaceTargetOnDevice(t))) {
+        if (texture >= 0) GR_Texture_Free(texture);
+        return -1;
+    }
+    t->flags |= kTextureKeptOnFlush;
     return texture;
+}
+
+// The application surface's recorded size after a resize. The room draw asks
+// for the resize with the pending size and records that size afterwards: it is
+// set here too, so that a resize refused or failed records the size the
+// surface has, not the one asked for.
+void SurfaceRecordAppSize(int32_t width, int32_t height)
+{
+    AppSurfaceState& a = g_Render.surfaces.app;
+    a.cachedWidth = a.pendingWidth = width;
+    a.cachedHeight = a.pendingHeight = height;
 }
 
 // The view area of a target change: the default camera with the camera system.
@@ -128,8 +148,8 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
         return -1;
     }
     CSurface& s = s_surfaces[id];
-    const int32_t texture = width > 0 && height > 0 ? SurfaceCreateTarget(width, height, format) : -1;
-    if (texture >= 0 && GR_Texture_GetNative(texture)) {
+    const int32_t texture = SurfaceCreateTarget(width, height, format, false);
+    if (texture >= 0) {
         s.textureId = texture;
         s.width = width;
         s.height = height;
@@ -139,7 +159,6 @@ int32_t Surface_Create(int32_t width, int32_t height, int32_t id, int32_t format
         }
         return id;
     }
-    if (texture >= 0) GR_Texture_Free(texture);
     if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
     s_surfaces.erase(id);
     return -1;
@@ -176,6 +195,7 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     if (Surface_IsTarget(id)) {
         Error_Report("Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
                      "surface stack.");
+        if (SurfaceIsApp(id)) SurfaceRecordAppSize(g_Render.surfaces.app.cachedWidth, g_Render.surfaces.app.cachedHeight);
         return false;
     }
     GR_Batch_Flush();
@@ -183,20 +203,16 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     CSurface* s = SurfaceReleaseTexture(id);
     if (!s) return false;
     s->width = s->height = 0;
-    if (SurfaceIsApp(id)) g_Render.surfaces.app.cachedWidth = g_Render.surfaces.app.cachedHeight = 1;
-    // The surface keeps its format; a failed re-creation keeps its id (without a target).
-    const int32_t texture = SurfaceCreateTarget(width, height, format ? format : 6);
-    if (texture < 0 || !GR_Texture_GetNative(texture)) {
-        if (texture >= 0) GR_Texture_Free(texture);
-        return false;
-    }
+    if (SurfaceIsApp(id)) SurfaceRecordAppSize(1, 1);
+    // The surface keeps its format; a failed re-creation keeps its id (without a
+    // target). The application surface's target is made at once: the room draw
+    // goes on with the size it records.
+    const int32_t texture = SurfaceCreateTarget(width, height, format ? format : 6, SurfaceIsApp(id));
+    if (texture < 0) return false;
     s->textureId = texture;
     s->width = width;
     s->height = height;
-    if (SurfaceIsApp(id)) {
-        g_Render.surfaces.app.cachedWidth = width;
-        g_Render.surfaces.app.cachedHeight = height;
-    }
+    if (SurfaceIsApp(id)) SurfaceRecordAppSize(width, height);
     return true;
 }
 

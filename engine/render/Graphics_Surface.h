@@ -30,7 +30,9 @@ void Surface_FreeAll();
 // again: a game started afterwards in the same process begins afresh.
 void Surface_Shutdown();
 // Refused for a surface that is a current or saved target. Keeps the format;
-// a failed resize keeps the id (the surface then has no render target).
+// a failed resize keeps the id (the surface then has no render target). The
+// application surface's target is made on the device at once, and a refused
+// or failed resize leaves its recorded (and pending) size at what it has.
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 bool Surface_Exists(int32_t id);
 CSurface* Surface_Get(int32_t id);
