@@ -116,18 +116,39 @@ void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t
     }
 }
 
+bool GR_CopyBox_Clip(int32_t destW, int32_t destH, int32_t sourceW, int32_t sourceH, int32_t x, int32_t y, int32_t sx,
+                     int32_t sy, int32_t w, int32_t h, GR_CopyBox* out)
+{
+    int64_t left = sx, top = sy, dx = x, dy = y, cw = w, ch = h;
+    if (left < 0)
+        dx -= left, cw += left, left = 0;
+    if (top < 0)
+        dy -= top, ch += top, top = 0;
+    if (dx < 0)
+        left -= dx, cw += dx, dx = 0;
+    if (dy < 0)
+        top -= dy, ch += dy, dy = 0;
+    cw = std::min({cw, int64_t(sourceW) - left, int64_t(destW) - dx});
+    ch = std::min({ch, int64_t(sourceH) - top, int64_t(destH) - dy});
+    if (cw <= 0 || ch <= 0)
+        return false;
+    *out = {int32_t(dx), int32_t(dy), int32_t(left), int32_t(top), int32_t(cw), int32_t(ch)};
+    return true;
+}
+
 void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
-    if (!d || !s || s->width <= 0 || s->height <= 0)
+    GR_CopyBox c;
+    if (!d || !s || !GR_CopyBox_Clip(d->width, d->height, s->width, s->height, x, y, sx, sy, sw, sh, &c))
         return;
     GR_Batch_Flush();
     float saved[5][16];
     memcpy(saved, g_Render.matrices.table, sizeof saved);
     GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
-    const float fx = float(x), fy = float(y), fw = float(sw), fh = float(sh);
+    const float fx = float(c.x), fy = float(c.y), fw = float(c.w), fh = float(c.h);
     const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
-    const float u0 = float(sx) / float(s->width), v0 = float(sy) / float(s->height);
-    const float u1 = float(sx + sw) / float(s->width), v1 = float(sy + sh) / float(s->height);
+    const float u0 = float(c.sx) / float(s->width), v0 = float(c.sy) / float(s->height);
+    const float u1 = float(c.sx + c.w) / float(s->width), v1 = float(c.sy + c.h) / float(s->height);
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     GR_Texture_AddQuad(s, corners, uv, white);

@@ -15,8 +15,17 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* texture, int32_t x, int32_t y, int32_t
 uint8_t* GR_Screen_ReadPixels(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* format);
 // Writes w x h pixels of the texture's format at (x, y), clipped to the texture.
 void GR_Texture_WritePixels(const void* pixels, GRTexture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// A copy of the source rectangle (sx, sy, w, h) to (x, y): cut to the source (sourceW x
+// sourceH), then its landing place cut to the destination (destW x destH), with any ints.
+// False when nothing of it lies inside both.
+struct GR_CopyBox {
+    int32_t x, y, sx, sy, w, h;
+};
+bool GR_CopyBox_Clip(int32_t destW, int32_t destH, int32_t sourceW, int32_t sourceH, int32_t x, int32_t y, int32_t sx,
+                     int32_t sy, int32_t w, int32_t h, GR_CopyBox* out);
 // Draws the source rectangle 1:1 at (x, y) of the current target, which the caller set to
-// the destination; the view, projection and viewport are put back afterwards.
+// the destination, leaving out what falls off either texture; the view, projection and
+// viewport are put back afterwards.
 void GR_Texture_CopyRect(GRTexture* destination, int32_t x, int32_t y, GRTexture* source, int32_t sx, int32_t sy, int32_t sw,
                          int32_t sh);
 void GR_SetScissor(int32_t x, int32_t y, int32_t w, int32_t h);

@@ -446,18 +446,11 @@ bool Surface_CopyRect(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx
     GRTexture* d = SurfaceTexture(Surface_Get(dst));
     GRTexture* s = SurfaceTexture(Surface_Get(src));
     if (!d || !s || d->format != s->format || !SurfaceGpuCopyable(s, d)) return false;
-    // The rectangle cut to the source, then its landing place cut to the destination.
-    int64_t left = sx, top = sy, dx = x, dy = y, cw = w, ch = h;
-    if (left < 0) dx -= left, cw += left, left = 0;
-    if (top < 0) dy -= top, ch += top, top = 0;
-    if (dx < 0) left -= dx, cw += dx, dx = 0;
-    if (dy < 0) top -= dy, ch += dy, dy = 0;
-    cw = std::min({cw, int64_t(s->width) - left, int64_t(d->width) - dx});
-    ch = std::min({ch, int64_t(s->height) - top, int64_t(d->height) - dy});
-    if (cw <= 0 || ch <= 0) return true;
+    GR_CopyBox c;
+    if (!GR_CopyBox_Clip(d->width, d->height, s->width, s->height, x, y, sx, sy, w, h, &c)) return true;
     GR_Batch_Flush();
-    const GpuBox box{uint32_t(left), uint32_t(top), 0, uint32_t(left + cw), uint32_t(top + ch), 1};
-    g_Render.device.context->CopySubresourceRegion(d->gpu->texture, 0, uint32_t(dx), uint32_t(dy), 0, s->gpu->texture, 0,
+    const GpuBox box{uint32_t(c.sx), uint32_t(c.sy), 0, uint32_t(c.sx + c.w), uint32_t(c.sy + c.h), 1};
+    g_Render.device.context->CopySubresourceRegion(d->gpu->texture, 0, uint32_t(c.x), uint32_t(c.y), 0, s->gpu->texture, 0,
                                                    &box);
     return true;
 }
