@@ -51,9 +51,11 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
         return nullptr;
     if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
         return nullptr;
+    // The staging copy holds only the part inside the texture: a rectangle reaching far
+    // off it (wider than any texture can be) still reads what lies inside.
     GpuTexture2DDesc d;
-    d.width = uint32_t(w);
-    d.height = uint32_t(h);
+    d.width = uint32_t(c.cw);
+    d.height = uint32_t(c.ch);
     d.format = t->gpu->desc.format;
     d.usage = GPU_USAGE_STAGING;
     d.cpuAccess = GPU_CPU_ACCESS_READ;

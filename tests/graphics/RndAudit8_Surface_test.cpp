@@ -1,6 +1,11 @@
 // Surface built-ins called with what game code may pass, checked by their
 // pixels: copies between formats with rectangles that leave either surface or
-// lie past the int range.
+// lie past the int range, and saved rectangles reaching far off the surface.
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,12 +14,14 @@
 #include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
 #include "render/Graphics_Matrix.h"
+#include "platform/LoadSave.h"
 #include "render/Graphics_PixelCopy.h"
 
 namespace {
 
 using builtincalls::Real;
 using testval::Num;
+using testval::Str;
 
 class RndAudit8SurfaceTest : public SurfaceBuiltinTest {
 protected:
@@ -74,6 +81,40 @@ TEST_F(RndAudit8SurfaceTest, CopiesBetweenFormatsLeaveOutWhatFallsOffEitherSurfa
         EXPECT_EQ(Surface_StackDepth(), 0);
     }
     EXPECT_FALSE(Reported("surface"));
+}
+
+// A saved rectangle reaching further off the surface than any texture is
+// wide still holds the part that lies inside (before, nothing was written).
+TEST_F(RndAudit8SurfaceTest, SavedRectangleFarOffTheSurfaceHoldsWhatLiesInside)
+{
+    char dir[] = "/tmp/ostrel_rndaudit8_save_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    LoadSave_SetSaveFolder(dir);
+    const uint32_t mark = RGBA(250, 40, 5, 255);
+    const int32_t s = Filled(6, 3, 6, mark);
+    constexpr int32_t kOff = 20000, kW = kOff + 4, kH = 2;
+    Call("surface_save_part", {Num(s), Str("far.png"), Num(-kOff), Num(1), Num(kW), Num(kH)});
+    // Read with libpng itself: the engine's reader takes a file this
+    // compressible for a decompression bomb.
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, (std::string(dir) + "/far.png").c_str()), 0);
+    image.format = PNG_FORMAT_RGBA;
+    EXPECT_EQ(int32_t(image.width), kW);
+    EXPECT_EQ(int32_t(image.height), kH);
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    ASSERT_EQ(pixels.size(), size_t(kW) * kH);
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
+    for (int32_t y = 0; y < kH; ++y) {
+        EXPECT_EQ(pixels[size_t(y) * kW + 0], 0u) << y;
+        EXPECT_EQ(pixels[size_t(y) * kW + kOff - 1], 0u) << y;
+        for (int32_t x = kOff; x < kW; ++x) EXPECT_EQ(pixels[size_t(y) * kW + x], mark) << x << "," << y;
+    }
+    EXPECT_FALSE(Reported("CreateTexture2D"));
+    LoadSave_SetSaveFolder(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
