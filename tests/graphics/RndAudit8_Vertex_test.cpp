@@ -1,0 +1,38 @@
+// Vertex buffers drawn after what they depend on has gone: a frozen buffer
+// whose vertex format was deleted is refused as an unfrozen one is, instead
+// of being drawn with no format (a stride of one byte and the largest
+// built-in layout, which reads past its GPU copy).
+#include "VertexBufferTest.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
+
+namespace {
+
+class RndAudit8VertexTest : public VertexBufferTest {};
+
+TEST_F(RndAudit8VertexTest, SubmitOfABufferWhoseFormatWasDeletedIsRefused)
+{
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen" : "not frozen");
+        const int32_t format = Format();
+        const double vb = Call("vertex_create_buffer", {});
+        Call("vertex_begin", {vb, double(format)});
+        const double corners[6][2] = {{0, 0}, {W, 0}, {0, H}, {W, 0}, {W, H}, {0, H}};
+        for (const auto& c : corners) Vertex(vb, c[0], c[1], 0xFFFFFF);
+        Call("vertex_end", {vb});
+        if (frozen) {
+            EXPECT_EQ(Call("vertex_freeze", {vb}), 0);
+        }
+        Call("vertex_format_delete", {double(format)});
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        EXPECT_EQ(Call("vertex_submit", {vb, 4, -1}), -1);
+        GR_Batch_Flush();
+        EXPECT_TRUE(Reported("vertex_submit: vertex format invalid"));
+        int32_t drawn = 0;
+        for (uint32_t p : Read(target)) drawn += (p & 0xFFFFFFu) != 0;
+        EXPECT_EQ(drawn, 0);
+        Call("vertex_delete_buffer", {vb});
+    }
+}
+
+}  // namespace
