@@ -1,10 +1,12 @@
 #include "render/Graphics_PixelCopy.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 #include "core/VM_Trunc.h"
+#include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Device.h"
@@ -26,6 +28,9 @@ constexpr GR_ReportSite kStagingTextureReport = {"GR_D3D_Device->CreateTexture2D
 constexpr GR_ReportSite kMapStagingReport = {"GR_D3D_Context->Map", "Graphics_FunctionsM", 297};
 
 GR_PixelViewQuery g_pixelViewQuery = nullptr;
+
+// The largest block a read-back gives: its users (bitmaps, buffers) count bytes in an int32.
+constexpr uint64_t kMaxReadBytes = INT32_MAX;
 
 // The part of (x, y, w, h) inside the texture; false when it is empty.
 struct PixelClip {
@@ -49,6 +54,11 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
     PixelClip c;
     if (!t || w <= 0 || h <= 0 || !PixelCopy_Clip(t, x, y, w, h, &c))
         return nullptr;
+    const size_t bpp = GR_Texture_BytesPerPixel(t->format);
+    if (uint64_t(w) * uint64_t(h) * bpp > kMaxReadBytes) {
+        ErrorConsole_Output("Trying to read %d x %d pixels back: more than one block can hold\n", w, h);
+        return nullptr;
+    }
     if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
         return nullptr;
     // The staging copy holds only the part inside the texture: a rectangle reaching far
@@ -71,7 +81,6 @@ uint8_t* GR_Texture_ReadPixels(GRTexture* t, int32_t x, int32_t y, int32_t w, in
     const GpuResult mapped = g_Render.device.context->Map(staging, 0, GPU_MAP_READ, 0, &m);
     GR_CheckHResult(mapped, kMapStagingReport);
     if (!Gpu_Failed(mapped)) {
-        const size_t bpp = GR_Texture_BytesPerPixel(t->format);
         block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size_t(w) * size_t(h) * bpp));
         const int32_t skipX = std::max(-x, 0), skipY = std::max(-y, 0);
         for (int32_t i = 0; block && i < c.ch; ++i)

@@ -84,7 +84,8 @@ TEST_F(RndAudit8SurfaceTest, CopiesBetweenFormatsLeaveOutWhatFallsOffEitherSurfa
 }
 
 // A saved rectangle reaching further off the surface than any texture is
-// wide still holds the part that lies inside (before, nothing was written).
+// wide still holds the part that lies inside (before, nothing was written);
+// one of more pixels than a block can hold is refused.
 TEST_F(RndAudit8SurfaceTest, SavedRectangleFarOffTheSurfaceHoldsWhatLiesInside)
 {
     char dir[] = "/tmp/ostrel_rndaudit8_save_XXXXXX";
@@ -112,6 +113,10 @@ TEST_F(RndAudit8SurfaceTest, SavedRectangleFarOffTheSurfaceHoldsWhatLiesInside)
         for (int32_t x = kOff; x < kW; ++x) EXPECT_EQ(pixels[size_t(y) * kW + x], mark) << x << "," << y;
     }
     EXPECT_FALSE(Reported("CreateTexture2D"));
+    // Sides no block of pixels can hold are refused before anything is allocated.
+    Call("surface_save_part", {Num(s), Str("huge.png"), Num(0), Num(0), Num(2147483647), Num(2147483647)});
+    EXPECT_TRUE(Reported("more than one block can hold"));
+    EXPECT_FALSE(std::filesystem::exists(std::string(dir) + "/huge.png"));
     LoadSave_SetSaveFolder(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
