@@ -292,11 +292,10 @@ int32_t VertexPieceUnit(int32_t kind)
 
 void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
 {
-    // Frozen or not: without its format the vertices have no layout (the GPU
-    // copy would be read with a stride of one byte).
-    const VertexFormat* f = VertexFormat_Find(b->formatId);
-    if (!f) return Error_Report("vertex_submit: vertex format invalid");
     if (b->frozen && GR_Batch_IsDirectKind(kind)) {
+        // Its format deleted, the GPU copy has no layout to be read with (it
+        // would be read with a stride of one byte, past its end): nothing is drawn.
+        if (!VertexFormat_Find(b->formatId)) return;
         VertexBuffer_MakeGPU(b);
         if (b->gpu) {
             GR_Batch_Flush();
@@ -305,6 +304,8 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
         }
     }
     if (!b->data) return;  // frozen, its copy released: nothing left to draw
+    const VertexFormat* f = VertexFormat_Find(b->formatId);
+    if (!f) return Error_Report("vertex_submit: vertex format invalid");
     if (!g_Render.shaders.current && !GR_UsageMaskHasPositionColour(f->usageMask))
         return Error_Report(
             "vertex_submit: vertex format not supported by fixed function emulation (at a minimum you need position and "

@@ -1,7 +1,9 @@
-// Vertex buffers drawn after what they depend on has gone: a frozen buffer
-// whose vertex format was deleted is refused as an unfrozen one is, instead
-// of being drawn with no format (a stride of one byte and the largest
-// built-in layout, which reads past its GPU copy).
+// Vertex buffers drawn after their vertex format was deleted: an unfrozen one
+// is refused with a report, a frozen one draws nothing as before but is no
+// longer drawn with no format (a stride of one byte and the largest built-in
+// layout, which reads past its GPU copy; the batch then logs the bad format).
+#include <string>
+
 #include "VertexBufferTest.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderTarget.h"
@@ -10,7 +12,7 @@ namespace {
 
 class RndAudit8VertexTest : public VertexBufferTest {};
 
-TEST_F(RndAudit8VertexTest, SubmitOfABufferWhoseFormatWasDeletedIsRefused)
+TEST_F(RndAudit8VertexTest, SubmitOfABufferWhoseFormatWasDeletedDrawsNothing)
 {
     for (const bool frozen : {false, true}) {
         SCOPED_TRACE(frozen ? "frozen" : "not frozen");
@@ -27,7 +29,9 @@ TEST_F(RndAudit8VertexTest, SubmitOfABufferWhoseFormatWasDeletedIsRefused)
         GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
         EXPECT_EQ(Call("vertex_submit", {vb, 4, -1}), -1);
         GR_Batch_Flush();
-        EXPECT_TRUE(Reported("vertex_submit: vertex format invalid"));
+        const std::string text = capture.error.m_text + capture.release.m_text;
+        EXPECT_EQ(text.find("Invalid vertex format"), std::string::npos);  // no draw without the format
+        EXPECT_EQ(Reported("vertex_submit: vertex format invalid"), !frozen);
         int32_t drawn = 0;
         for (uint32_t p : Read(target)) drawn += (p & 0xFFFFFFu) != 0;
         EXPECT_EQ(drawn, 0);
