@@ -285,11 +285,18 @@ PHY_FN(F_PhysicsApplyAt)
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
         return;
     }
-    if (!VelocityStaysFinite(o->body, p, v, 0)) return;
-    if (Impulse)
-        o->body->ApplyLinearImpulse(v, p, true);
-    else
-        o->body->ApplyForce(v, p, true);
+    if (Impulse) {
+        if (VelocityStaysFinite(o->body, p, v, 0)) o->body->ApplyLinearImpulse(v, p, true);
+        return;
+    }
+    // Forces add up until the step: each may be finite and their sum not.
+    const b2Vec2 centre = o->body->GetWorldCenter();
+    const b2Vec2 force = o->heldForce + v;
+    const float torque = o->heldTorque + b2Cross(p - centre, v);
+    if (!VelocityStaysFinite(o->body, centre, force, torque)) return;
+    o->body->ApplyForce(v, p, true);
+    o->heldForce = force;
+    o->heldTorque = torque;
 }
 
 PHY_FN(F_PhysicsApplyAngularImpulse)
@@ -312,9 +319,12 @@ PHY_FN(F_PhysicsApplyTorque)
     if (o && o->body->GetType() == b2_dynamicBody) {
         const float torque = ZBGetFloat(args, 0);
         if ((o = BodyOrReport(self, false)) == nullptr || o->body->GetType() != b2_dynamicBody) return;
-        if (Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE) &&
-            VelocityStaysFinite(o->body, o->body->GetWorldCenter(), b2Vec2(0, 0), torque))
-            o->body->ApplyTorque(torque, true);
+        if (!Physics_FiniteOrReport(torque, PHYSICS_ASSERT_BODY_VALUE)) return;
+        // Added to the forces and torques already applied this frame.
+        const float held = o->heldTorque + torque;
+        if (!VelocityStaysFinite(o->body, o->body->GetWorldCenter(), o->heldForce, held)) return;
+        o->body->ApplyTorque(torque, true);
+        o->heldTorque = held;
     }
 }
 

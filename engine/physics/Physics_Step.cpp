@@ -8,12 +8,66 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "physics/Physics_Joint.h"
 #include "physics/Physics_Object.h"
 #include "physics/Physics_Particles.h"
 #include "physics/Physics_World.h"
+#include "platform/Console.h"
 #include "platform/Profiler.h"
+
+namespace {
+
+PhysicsBodyState StateOf(const b2Body* b)
+{
+    return {b->GetPosition(), b->GetLinearVelocity(), b->GetAngle(), b->GetAngularVelocity()};
+}
+
+bool FiniteState(const PhysicsBodyState& s)
+{
+    return s.position.IsValid() && s.velocity.IsValid() && b2IsValid(s.angle) && b2IsValid(s.spin);
+}
+
+void KeepStates(CPhysicsWorld* w)
+{
+    for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext())
+        if (CPhysicsObject* o = Physics_ObjectOf(Physics_BodyInstance(b))) o->beforeSubStep = StateOf(b);
+}
+
+// A body the solver left at no finite place or speed (finite values whose
+// products overflow: a motor of a huge speed and torque) is put back where
+// the sub-step found it, with a line the first time (what does it mostly
+// does it at every step after). The joints and contacts of its island then
+// hold impulses of no number, which the next sub-step would hand on again:
+// that one starts them afresh.
+void PutBackLostBodies(CPhysicsWorld* w)
+{
+    bool lost = false;
+    for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext()) {
+        CInstance* i = Physics_BodyInstance(b);
+        CPhysicsObject* o = Physics_ObjectOf(i);
+        if (o == nullptr) continue;
+        if (FiniteState(StateOf(b))) continue;
+        const PhysicsBodyState& s = o->beforeSubStep;
+        b->SetTransform(s.position, s.angle);
+        b->SetLinearVelocity(s.velocity);
+        b->SetAngularVelocity(s.spin);
+        b->SetAwake(true);
+        if (!o->putBack) {
+            const char* name = i->m_pObject && i->m_pObject->m_name ? i->m_pObject->m_name : "<undefined>";
+            ErrorConsole_Output(
+                "WARNING: The physics step left the body of instance %d (%s) at no finite position or speed; it "
+                "was put back where the step found it\n",
+                i->m_id, name);
+        }
+        o->putBack = true;
+        lost = true;
+    }
+    w->m_world.SetWarmStarting(!lost);
+}
+
+}  // namespace
 
 void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
 {
@@ -56,12 +110,17 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
         const float dt = 1.0f / float(w->m_updateSpeed);
         while (steps > 0) {
             const float sub = steps > 1 ? dt : steps * dt;
+            KeepStates(w);
             w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
+            // Before the particles meet the bodies at their new places.
+            PutBackLostBodies(w);
             PhysicsParticles_Solve(w, sub);
             steps -= 1;
         }
     }
     w->m_world.ClearForces();
+    for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext())
+        if (CPhysicsObject* o = Physics_ObjectOf(Physics_BodyInstance(b))) o->heldForce.SetZero(), o->heldTorque = 0;
 
     // Instances follow their bodies (origin plus the rotated offset).
     for (b2Body* b = w->m_world.GetBodyList(); b; b = b->GetNext()) {

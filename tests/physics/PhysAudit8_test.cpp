@@ -1,0 +1,129 @@
+// Finite values whose products overflow inside the step: joint motors of a
+// huge speed and torque (or force), and forces that each fit the floats but
+// whose sum does not. A body ends no step at no position or speed: the sum
+// is refused at the call, and what the solver itself overflows is put back
+// where the sub-step found it, with one line on the error console.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "PhysicsGame.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+struct PhysAudit8 : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        MakeWorld(0.1f)->SetGravity(0, 10);
+    }
+    // A dynamic box of half size h pixels at (x, y).
+    CInstance* Audit8Box(int32_t object, float x, float y, float h = 4)
+    {
+        CInstance* i = Create(object, x, y);
+        Call("physics_fixture_bind", {Num(Box(h, h, 1)), Num(i->m_id)}, i);
+        return i;
+    }
+    static bool Audit8Finite(const CInstance* i)
+    {
+        const b2Body* b = Physics_ObjectOf(i)->body;
+        return std::isfinite(i->m_x) && std::isfinite(i->m_y) && std::isfinite(i->m_imageAngle) &&
+               b->GetLinearVelocity().IsValid() && std::isfinite(b->GetAngularVelocity());
+    }
+};
+
+size_t Audit8Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(PhysAudit8, AMotorOfHugeFiniteValuesLeavesNoBodyNowhere)
+{
+    const struct {
+        const char* what;
+        std::function<double(CInstance*, CInstance*)> make;
+    } cases[] = {
+        {"revolute",
+         [&](CInstance* a, CInstance* b) {
+             return Call("physics_joint_revolute_create", {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0),
+                                                           Num(0), Num(0), Num(1e38), Num(1e38), Num(1), Num(0)});
+         }},
+        {"revolute, set later",
+         [&](CInstance* a, CInstance* b) {
+             const double j =
+                 Call("physics_joint_revolute_create", {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(0),
+                                                        Num(0), Num(0), Num(0), Num(0), Num(0)});
+             Call("physics_joint_set_value", {Num(j), Num(10), Num(3e38)});
+             Call("physics_joint_set_value", {Num(j), Num(7), Num(3e38)});
+             Call("physics_joint_enable_motor", {Num(j), Num(1)});
+             return j;
+         }},
+        {"prismatic",
+         [&](CInstance* a, CInstance* b) {
+             return Call("physics_joint_prismatic_create",
+                         {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(1), Num(0), Num(0), Num(0),
+                          Num(1e38), Num(1e38), Num(1), Num(0)});
+         }},
+        {"wheel",
+         [&](CInstance* a, CInstance* b) {
+             return Call("physics_joint_wheel_create", {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(1),
+                                                        Num(1), Num(3e38), Num(3e38), Num(0), Num(0), Num(0)});
+         }},
+    };
+    for (const auto& c : cases) {
+        ConsoleCapture console;
+        CInstance* a = Audit8Box(0, 100, 50);
+        CInstance* b = Audit8Box(1, 130, 50, 1);
+        ASSERT_GT(c.make(a, b), 0) << c.what;
+        for (int32_t k = 0; k < 10; ++k) Step();
+        for (CInstance* i : {a, b}) EXPECT_TRUE(Audit8Finite(i)) << c.what << ": " << i->m_x << ", " << i->m_y;
+        // One line for each body put back, however often it was.
+        const std::string text = console.error.Text();
+        const size_t lines = Audit8Count(text, "at no finite position or speed; it was put back");
+        EXPECT_TRUE(lines >= 1 && lines <= 2) << c.what << ": " << text;
+        a->m_instanceFlags |= INSTANCE_DESTROYED;
+        b->m_instanceFlags |= INSTANCE_DESTROYED;
+        Step();
+    }
+}
+
+TEST_F(PhysAudit8, ForcesThatAddUpPastTheFloatsAreRefused)
+{
+    // Box2D sums a frame's forces and torques and applies the sum at the
+    // step: each below is finite, and finite over a second on its own.
+    const struct {
+        const char* builtin;
+        std::vector<double> args;
+    } cases[] = {
+        {"physics_apply_force", {100, 50, 1e38, 0}},
+        {"physics_apply_local_force", {0, 0, 0, 1e38}},
+        {"physics_apply_force", {100, 40, 1e37, 0}},  // its torque
+        {"physics_apply_torque", {1e37}},
+    };
+    for (const auto& c : cases) {
+        CInstance* a = Audit8Box(0, 100, 50);
+        std::vector<RValue> args;
+        for (double d : c.args) args.push_back(Num(d));
+        std::string reports;
+        for (int32_t k = 0; k < 4; ++k) reports += "[" + ReportOf([&] { Call(c.builtin, args, a); }) + "]";
+        // The first two fit; a sum past the floats is refused.
+        EXPECT_EQ(reports.substr(0, 4), "[][]") << c.builtin;
+        EXPECT_NE(reports.find("b2IsValid(body value) "), std::string::npos) << c.builtin << " " << reports;
+        Step();
+        EXPECT_TRUE(Audit8Finite(a)) << c.builtin << ": " << a->m_x << ", " << a->m_y;
+        // The step took them: the next frame starts its sum afresh.
+        EXPECT_EQ(ReportOf([&] { Call(c.builtin, args, a); }), "") << c.builtin;
+        a->m_instanceFlags |= INSTANCE_DESTROYED;
+        Step();
+    }
+}
+
+}  // namespace
