@@ -1,5 +1,6 @@
 #include "physics/Physics_Object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -146,12 +147,42 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
     return fixture;
 }
 
-// Whether the template's shape, shifted, can join the fixtures of a body of
-// the type (reported when not, the shape back in place).
-bool ShiftedMassHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
+// Metres from the body origin within which every point of a shape lies: two
+// such points are less than the square root of the floats' largest apart, so
+// the squared distances Box2D's collision works with stay finite. An edge or
+// thin box past it lets bodies through, and one further out stops Box2D in
+// its time-of-impact solver (a static shape has no mass to overflow first).
+constexpr float kShapeReach = 4.0e18f;
+
+bool WithinReach(b2Vec2 p, float margin = 0)
+{
+    return std::fabs(p.x) + margin <= kShapeReach && std::fabs(p.y) + margin <= kShapeReach;
+}
+
+bool ShapeWithinReach(const CPhysicsFixture* f)
+{
+    auto all = [](const b2Vec2* v, int32_t n) {
+        return std::all_of(v, v + n, [](b2Vec2 p) { return WithinReach(p); });
+    };
+    switch (f->kind) {
+    case PhysicsShapeKind::Circle: return WithinReach(f->circle.m_p, std::fabs(f->circle.m_radius));
+    case PhysicsShapeKind::Edge: return WithinReach(f->edge.m_vertex1) && WithinReach(f->edge.m_vertex2);
+    case PhysicsShapeKind::Box:
+    case PhysicsShapeKind::Polygon: return all(f->polygon.m_vertices, f->polygon.m_count);
+    case PhysicsShapeKind::Chain: return all(f->chain.m_vertices, f->chain.m_count);
+    case PhysicsShapeKind::None: break;
+    }
+    return true;
+}
+
+// Whether the template's shape, shifted, lies within reach and can join the
+// fixtures of a body of the type (reported when not, the shape back in place).
+bool ShiftedShapeHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
 {
     ShiftShape(f, shift);
-    const char* fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
+    const char* fault = ShapeWithinReach(f) ? nullptr : "b2IsValid(shape)";
+    if (fault == nullptr)
+        fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
     ShiftShape(f, -shift);
     if (fault) Physics_ReportAssert(fault);
     return fault == nullptr;
@@ -370,7 +401,7 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
             return -1;
         }
         const b2BodyType bodyType = body->GetFixtureList() ? body->GetType() : type;
-        if (!ShiftedMassHolds(f, bodyType, body->GetFixtureList(), shift, body->IsFixedRotation())) return -1;
+        if (!ShiftedShapeHolds(f, bodyType, body->GetFixtureList(), shift, body->IsFixedRotation())) return -1;
         if (body->GetFixtureList() == nullptr) body->SetType(type);
         return o->AddFixture(CreateShifted(f, body, shift, category, mask));
     }
@@ -390,7 +421,7 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
         Physics_ReportAssert("shift.IsValid()");
         return -1;
     }
-    if (!ShiftedMassHolds(f, bd.type, nullptr, shift, bd.fixedRotation)) return -1;
+    if (!ShiftedShapeHolds(f, bd.type, nullptr, shift, bd.fixedRotation)) return -1;
     b2Body* body = world->m_world.CreateBody(&bd);
     auto* o = new CPhysicsObject;
     o->world = world;

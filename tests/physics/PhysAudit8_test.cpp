@@ -1,8 +1,10 @@
 // Finite values whose products overflow inside the step: joint motors of a
-// huge speed and torque (or force), and forces that each fit the floats but
-// whose sum does not. A body ends no step at no position or speed: the sum
-// is refused at the call, and what the solver itself overflows is put back
-// where the sub-step found it, with one line on the error console.
+// huge speed and torque (or force), forces that each fit the floats but
+// whose sum does not, and static shapes so large that Box2D's squared
+// distances overflow (bodies fall through them, or Box2D stops the program).
+// A body ends no step at no position or speed: the sum and the shape are
+// refused at the call, and what the solver itself overflows is put back where
+// the sub-step found it, with one line on the error console.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -20,7 +22,11 @@ struct PhysAudit8 : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        // Both objects collide with both, so every body meets every other.
+        auto none = [](CInstance*, CInstance*) {};
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}}),
+                              ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}})}));
+        UsePhysics();
         MakeWorld(0.1f)->SetGravity(0, 10);
     }
     // A dynamic box of half size h pixels at (x, y).
@@ -123,6 +129,58 @@ TEST_F(PhysAudit8, ForcesThatAddUpPastTheFloatsAreRefused)
         EXPECT_EQ(ReportOf([&] { Call(c.builtin, args, a); }), "") << c.builtin;
         a->m_instanceFlags |= INSTANCE_DESTROYED;
         Step();
+    }
+}
+
+TEST_F(PhysAudit8, StaticShapesPastWhatTheFloatsCollideInAreRefused)
+{
+    // Each shape is static, its top at y = 100, under a box dropped at 80.
+    const struct {
+        const char* what;
+        double reach;  // pixels; 0.1 metres each
+        bool taken;
+    } sizes[] = {{"within reach", 1e18, true}, {"past it", 1e20, false}, {"far past it", 1e25, false}};
+    const char* kinds[] = {"edge", "thin box", "chain", "circle"};
+    for (const auto& size : sizes) {
+        for (const char* kind : kinds) {
+            const double r = size.reach;
+            CInstance* ground = Create(1, 100, 100);
+            const int32_t f = int32_t(Call("physics_fixture_create"));
+            const std::string k = kind;
+            if (k == "edge") {
+                Call("physics_fixture_set_edge_shape", {Num(f), Num(-r), Num(0), Num(r), Num(0)});
+            } else if (k == "thin box") {
+                Call("physics_fixture_set_box_shape", {Num(f), Num(r), Num(1e3 / r)});
+            } else if (k == "chain") {
+                Call("physics_fixture_set_chain_shape", {Num(f), Num(0)});
+                for (double x : {-r, 0.0, r}) Call("physics_fixture_add_point", {Num(f), Num(x), Num(0)});
+            } else {
+                ground->m_y = 100 + r;
+                Call("physics_fixture_set_circle_shape", {Num(f), Num(r)});
+            }
+            double id = -2;
+            const std::string report = ReportOf([&] {
+                id = Call("physics_fixture_bind", {Num(f), Num(ground->m_id)}, ground);
+            });
+            CInstance* box = Audit8Box(0, 100, 80);
+            for (int32_t n = 0; n < 60; ++n) Step();
+            EXPECT_TRUE(Audit8Finite(box)) << kind << " " << size.what;
+            if (size.taken) {
+                EXPECT_EQ(report, "") << kind << " " << size.what;
+                EXPECT_EQ(id, 0) << kind << " " << size.what;
+                // Resting on it (a circle that large is flat only as far as the floats go).
+                if (k != "circle") {
+                    EXPECT_NEAR(box->m_y, 96, 0.5) << kind << " " << size.what;
+                }
+            } else {
+                EXPECT_EQ(report, "b2IsValid(shape) ") << kind << " " << size.what;
+                EXPECT_EQ(Body(ground), nullptr) << kind << " " << size.what;
+                EXPECT_GT(box->m_y, 120) << kind << " " << size.what;  // fell freely
+            }
+            ground->m_instanceFlags |= INSTANCE_DESTROYED;
+            box->m_instanceFlags |= INSTANCE_DESTROYED;
+            Step();
+        }
     }
 }
 
