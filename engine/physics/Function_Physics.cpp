@@ -433,6 +433,7 @@ PHY_FN(F_PhysicsSetMaterial)
         }
         f->SetDensity(v);
         o->body->ResetMassData();
+        Physics_KeepPositiveMass(o->body);
     } else if (!b2IsValid(v)) {
         // Box2D mixes it into every contact of the fixture: one of no number.
         Physics_ReportAssert(M == Material::Friction ? "b2IsValid(friction)" : "b2IsValid(restitution)");

@@ -121,8 +121,10 @@ bool PhysicsBodyAccess_Write(CInstance* instance, const char* row, double value)
         if (const char* fault =
                 Physics_MassResetFault(b->GetType(), b->GetFixtureList(), nullptr, 0, nullptr, 0, value > 0.5))
             Physics_ReportAssert(fault);
-        else
+        else {
             b->SetFixedRotation(value > 0.5);
+            Physics_KeepPositiveMass(b);
+        }
     }
     else if (strcmp(row, "phy_active") == 0) b->SetEnabled(value > 0.5);
     return true;

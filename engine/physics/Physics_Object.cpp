@@ -144,6 +144,7 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
     f->def.filter.groupIndex = f->group;
     b2Fixture* fixture = body->CreateFixture(&f->def);
     ShiftShape(f, -shift);
+    Physics_KeepPositiveMass(body);
     return fixture;
 }
 
@@ -262,6 +263,7 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
     }
     world->m_contacts.ClearFixture(f);
     body->DestroyFixture(f);
+    Physics_KeepPositiveMass(body);
     fixtures.erase(id);
     return true;
 }
@@ -531,6 +533,16 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
     data.I = inertia;
     o->body->SetMassData(&data);
     return true;
+}
+
+void Physics_KeepPositiveMass(b2Body* body)
+{
+    if (body->GetType() != b2_dynamicBody || body->GetMass() > 0) return;
+    b2MassData data;
+    data.mass = 1;
+    data.center.SetZero();
+    data.I = 0;
+    body->SetMassData(&data);
 }
 
 bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque)

@@ -83,6 +83,12 @@ constexpr const char* PHYSICS_ASSERT_BODY_VALUE = "b2IsValid(body value)";
 // them. A body whose velocity is not finite ends at no position, where its
 // bounds meet every other body's and its contacts hand the NaN on to them.
 bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque);
+// A dynamic body whose fixtures give it no mass takes a mass of 1 at its
+// origin (and no rotational inertia), as Box2D before 2.4 gave it. Box2D 2.4
+// leaves it none: an inverse mass of 0, so that the body neither falls nor
+// is pushed by anything, and holds up whatever rests on it. Called after
+// each change that has Box2D sum the fixtures' mass again.
+void Physics_KeepPositiveMass(b2Body* body);
 // Destroys the body and frees the object; the instance's link is cleared.
 void PhysicsObject_Destroy(CInstance* instance);
 bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle);

@@ -12,6 +12,7 @@
 
 #include "ConsoleCapture.h"
 #include "PhysicsGame.h"
+#include "physics/Physics_BodyAccess.h"
 
 using namespace objtest;
 using namespace phytest;
@@ -181,6 +182,52 @@ TEST_F(PhysAudit8, StaticShapesPastWhatTheFloatsCollideInAreRefused)
             box->m_instanceFlags |= INSTANCE_DESTROYED;
             Step();
         }
+    }
+}
+
+TEST_F(PhysAudit8, ADynamicBodyWhoseFixturesGiveNoMassStillFalls)
+{
+    // Box2D 2.4 gives such a body an inverse mass of 0: it hangs where it
+    // is and holds up what lands on it, where a body of mass 1 falls.
+    const struct {
+        const char* what;
+        std::function<void(CInstance*)> make;
+    } cases[] = {
+        {"its last fixture removed",
+         [&](CInstance* i) {
+             Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(i->m_id)}, i);
+             Call("physics_remove_fixture", {Num(i->m_id), Num(0)});
+         }},
+        {"its density set to 0",
+         [&](CInstance* i) {
+             Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(i->m_id)}, i);
+             Call("physics_set_density", {Num(0), Num(0)}, i);
+         }},
+        {"a circle of no radius",
+         [&](CInstance* i) {
+             const int32_t f = int32_t(Call("physics_fixture_create"));
+             Call("physics_fixture_set_circle_shape", {Num(f), Num(0)});
+             Call("physics_fixture_set_density", {Num(f), Num(1)});
+             Call("physics_fixture_bind", {Num(f), Num(i->m_id)}, i);
+         }},
+        {"then its rotation fixed",
+         [&](CInstance* i) {
+             Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(i->m_id)}, i);
+             Call("physics_set_density", {Num(0), Num(0)}, i);
+             PhysicsBodyAccess_Write(i, "phy_fixed_rotation", 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        CInstance* i = Create(0, 100, 50);
+        c.make(i);
+        ASSERT_NE(Body(i), nullptr) << c.what;
+        EXPECT_EQ(Body(i)->body->GetType(), b2_dynamicBody) << c.what;
+        EXPECT_FLOAT_EQ(Body(i)->body->GetMass(), 1) << c.what;
+        for (int32_t k = 0; k < 30; ++k) Step();
+        // Half a second at 10 m/s^2: 1.25 m, 12.5 pixels.
+        EXPECT_NEAR(i->m_y, 62.5, 0.5) << c.what;
+        i->m_instanceFlags |= INSTANCE_DESTROYED;
+        Step();
     }
 }
 
