@@ -51,9 +51,17 @@ void PutBackLostBodies(CPhysicsWorld* w)
         if (FiniteState(StateOf(b))) continue;
         const PhysicsBodyState& s = o->beforeSubStep;
         b->SetTransform(s.position, s.angle);
-        b->SetLinearVelocity(s.velocity);
-        b->SetAngularVelocity(s.spin);
-        b->SetAwake(true);
+        if (b->GetType() == b2_staticBody) {
+            // Box2D takes no velocity for a static body, but its solver can
+            // leave one of no number, which every contact then hands on:
+            // made static again, the body has none.
+            b->SetType(b2_kinematicBody);
+            b->SetType(b2_staticBody);
+        } else {
+            b->SetLinearVelocity(s.velocity);
+            b->SetAngularVelocity(s.spin);
+            b->SetAwake(true);
+        }
         if (!o->putBack) {
             const char* name = i->m_pObject && i->m_pObject->m_name ? i->m_pObject->m_name : "<undefined>";
             ErrorConsole_Output(

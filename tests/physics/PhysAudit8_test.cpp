@@ -86,19 +86,27 @@ TEST_F(PhysAudit8, AMotorOfHugeFiniteValuesLeavesNoBodyNowhere)
          }},
     };
     for (const auto& c : cases) {
-        ConsoleCapture console;
-        CInstance* a = Audit8Box(0, 100, 50);
-        CInstance* b = Audit8Box(1, 130, 50, 1);
-        ASSERT_GT(c.make(a, b), 0) << c.what;
-        for (int32_t k = 0; k < 10; ++k) Step();
-        for (CInstance* i : {a, b}) EXPECT_TRUE(Audit8Finite(i)) << c.what << ": " << i->m_x << ", " << i->m_y;
-        // One line for each body put back, however often it was.
-        const std::string text = console.error.Text();
-        const size_t lines = Audit8Count(text, "at no finite position or speed; it was put back");
-        EXPECT_TRUE(lines >= 1 && lines <= 2) << c.what << ": " << text;
-        a->m_instanceFlags |= INSTANCE_DESTROYED;
-        b->m_instanceFlags |= INSTANCE_DESTROYED;
-        Step();
+        for (bool onGround : {false, true}) {
+            ConsoleCapture console;
+            // A static ground, and a box dropped onto it away from the motor.
+            CInstance* ground = Create(1, 100, 100);
+            Call("physics_fixture_bind", {Num(Box(200, 4, 0)), Num(ground->m_id)}, ground);
+            CInstance* dropped = Audit8Box(0, 250, 80);
+            CInstance* a = onGround ? ground : Audit8Box(0, 100, 50);
+            CInstance* b = Audit8Box(1, 130, 50, 1);
+            ASSERT_GT(c.make(a, b), 0) << c.what;
+            for (int32_t k = 0; k < 40; ++k) Step();
+            for (CInstance* i : {ground, a, b, dropped})
+                EXPECT_TRUE(Audit8Finite(i)) << c.what << onGround << ": " << i->m_x << ", " << i->m_y;
+            // The ground hands nothing on to what lands on it.
+            EXPECT_NEAR(dropped->m_y, 92, 0.5) << c.what << onGround;
+            // One line for each body put back, however often it was.
+            const std::string text = console.error.Text();
+            const size_t lines = Audit8Count(text, "at no finite position or speed; it was put back");
+            EXPECT_TRUE(lines >= 1 && lines <= 3) << c.what << onGround << ": " << text;
+            for (CInstance* i : {ground, a, b, dropped}) i->m_instanceFlags |= INSTANCE_DESTROYED;
+            Step();
+        }
     }
 }
 
