@@ -393,9 +393,12 @@ PHY_FN(F_PhysicsGetMaterial)
 {
     PHY_UNUSED;
     RValue_SetReal(&result, -1);
+    if (BodyOrReport(self) == nullptr) return;
+    const int32_t id = ZBGetInt32(args, 0);
+    // Found again: the id's conversion may have replaced self's body.
     CPhysicsObject* o = BodyOrReport(self);
     if (o == nullptr) return;
-    const b2Fixture* f = o->Find(ZBGetInt32(args, 0));
+    const b2Fixture* f = o->Find(id);
     double v = 0;
     if (f) v = M == Material::Density ? f->GetDensity() : M == Material::Friction ? f->GetFriction() : f->GetRestitution();
     RValue_SetReal(&result, v);

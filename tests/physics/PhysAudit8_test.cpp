@@ -12,6 +12,7 @@
 
 #include "ConsoleCapture.h"
 #include "PhysicsGame.h"
+#include "core/Struct.h"
 #include "physics/Physics_BodyAccess.h"
 
 using namespace objtest;
@@ -237,6 +238,50 @@ TEST_F(PhysAudit8, ADynamicBodyWhoseFixturesGiveNoMassStillFalls)
         i->m_instanceFlags |= INSTANCE_DESTROYED;
         Step();
     }
+}
+
+// What the valueOf below runs, and a struct converting through it to 0.
+std::function<void()> g_Audit8ValueOfAction;
+
+void F_Audit8ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_Audit8ValueOfAction) g_Audit8ValueOfAction();
+    RValue_SetReal(&r, 0);
+}
+
+RValue Audit8Struct(std::function<void()> action)
+{
+    g_Audit8ValueOfAction = std::move(action);
+    RValue v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_Audit8ValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
+TEST_F(PhysAudit8, AMaterialGetterFindsTheBodyAgainAfterItsArgument)
+{
+    // The fixture id converts through script code that changes self's
+    // object, which frees the body the getter found first.
+    const struct {
+        const char* name;
+        double value;  // of the box template's fixture
+    } getters[] = {{"physics_get_density", 1}, {"physics_get_friction", 0.2}, {"physics_get_restitution", 0}};
+    for (const auto& [name, value] : getters) {
+        CInstance* i = Audit8Box(0, 40, 40);
+        double got = 0;
+        const std::string report = ReportOf([&] { got = Call(name, {Audit8Struct([i] { i->ChangeObject(1); })}, i); });
+        EXPECT_EQ(Body(i), nullptr) << name;
+        EXPECT_EQ(report, "The instance does not have an associated physics representation") << name;
+        EXPECT_EQ(got, 0) << name;  // the call raised before it returned
+        // A conversion that leaves the body alone reads the fixture.
+        CInstance* j = Audit8Box(0, 80, 40);
+        EXPECT_NEAR(Call(name, {Audit8Struct([] {})}, j), value, 1e-6) << name;
+    }
+    g_Audit8ValueOfAction = nullptr;
 }
 
 }  // namespace
