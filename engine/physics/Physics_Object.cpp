@@ -70,7 +70,10 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
         int32_t welded = 0;
         // A point that is not a number gives no area either.
         const float area = Physics_WeldedArea(f->points, &welded);
-        if (!(area > 2 * b2_epsilon && std::isfinite(area)) || welded < 3) {
+        // Box2D's own hull and area decide at last: points all but in a line
+        // can give an area here (rounded about the origin) while Box2D's hull
+        // of them is a line, where it stops.
+        if (!(area > 2 * b2_epsilon && std::isfinite(area)) || welded < 3 || !Physics_Box2DTakesPolygon(f->points)) {
             Physics_ReportAssert("area > b2_epsilon");
             return false;
         }
@@ -231,6 +234,54 @@ float Physics_WeldedArea(const std::vector<b2Vec2>& points, int32_t* count)
     float area = 0;
     for (size_t k = 0; k < kept.size(); ++k) area += b2Cross(kept[k], kept[(k + 1) % kept.size()]);
     return area;
+}
+
+bool Physics_Box2DTakesPolygon(const std::vector<b2Vec2>& points)
+{
+    b2Vec2 ps[b2_maxPolygonVertices];
+    int32_t n = 0;
+    for (size_t i = 0; i < points.size() && i < size_t(b2_maxPolygonVertices); ++i) {
+        const b2Vec2 v = points[i];
+        if (!v.IsValid()) return false;
+        bool unique = true;
+        for (int32_t j = 0; j < n && unique; ++j)
+            unique = !(b2DistanceSquared(v, ps[j]) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop));
+        if (unique) ps[n++] = v;
+    }
+    if (n < 3) return false;
+    int32_t i0 = 0;
+    for (int32_t i = 1; i < n; ++i)
+        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
+    int32_t hull[b2_maxPolygonVertices];
+    int32_t m = 0;
+    for (int32_t ih = i0;;) {
+        if (m >= b2_maxPolygonVertices) return false;
+        hull[m] = ih;
+        int32_t ie = 0;
+        for (int32_t j = 1; j < n; ++j) {
+            if (ie == ih) {
+                ie = j;
+                continue;
+            }
+            const b2Vec2 r = ps[ie] - ps[hull[m]];
+            const b2Vec2 v = ps[j] - ps[hull[m]];
+            const float c = b2Cross(r, v);
+            if (c < 0.0f) ie = j;
+            if (c == 0.0f && v.LengthSquared() > r.LengthSquared()) ie = j;
+        }
+        ++m;
+        ih = ie;
+        if (ie == i0) break;
+    }
+    if (m < 3) return false;
+    const b2Vec2 s = ps[hull[0]];
+    float area = 0;
+    for (int32_t i = 0; i < m; ++i) {
+        const b2Vec2 e1 = ps[hull[i]] - s;
+        const b2Vec2 e2 = (i + 1 < m ? ps[hull[i + 1]] : ps[hull[0]]) - s;
+        area += 0.5f * b2Cross(e1, e2);
+    }
+    return area > b2_epsilon;
 }
 
 CPhysicsObject* Physics_ObjectOf(const CInstance* instance)

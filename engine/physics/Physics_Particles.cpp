@@ -29,59 +29,6 @@ float ParticleMass(const PhysicsParticleSystem& s)
 
 bool ValidIndex(const PhysicsParticleSystem& s, int32_t index) { return index >= 0 && index < s.Count(); }
 
-// Whether Box2D's polygon setter takes the points as they are, found the way
-// it finds out: the same welding of near points, the same gift-wrapped hull
-// and the same centroid area, in the same float arithmetic (so that points
-// far enough apart to overflow it are caught too). False where one of its
-// checks would stop it.
-bool Box2DTakesPolygon(const std::vector<b2Vec2>& points)
-{
-    b2Vec2 ps[b2_maxPolygonVertices];
-    int32_t n = 0;
-    for (size_t i = 0; i < points.size() && i < size_t(b2_maxPolygonVertices); ++i) {
-        const b2Vec2 v = points[i];
-        if (!v.IsValid()) return false;
-        bool unique = true;
-        for (int32_t j = 0; j < n && unique; ++j)
-            unique = !(b2DistanceSquared(v, ps[j]) < (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop));
-        if (unique) ps[n++] = v;
-    }
-    if (n < 3) return false;
-    int32_t i0 = 0;
-    for (int32_t i = 1; i < n; ++i)
-        if (ps[i].x > ps[i0].x || (ps[i].x == ps[i0].x && ps[i].y < ps[i0].y)) i0 = i;
-    int32_t hull[b2_maxPolygonVertices];
-    int32_t m = 0;
-    for (int32_t ih = i0;;) {
-        if (m >= b2_maxPolygonVertices) return false;
-        hull[m] = ih;
-        int32_t ie = 0;
-        for (int32_t j = 1; j < n; ++j) {
-            if (ie == ih) {
-                ie = j;
-                continue;
-            }
-            const b2Vec2 r = ps[ie] - ps[hull[m]];
-            const b2Vec2 v = ps[j] - ps[hull[m]];
-            const float c = b2Cross(r, v);
-            if (c < 0.0f) ie = j;
-            if (c == 0.0f && v.LengthSquared() > r.LengthSquared()) ie = j;
-        }
-        ++m;
-        ih = ie;
-        if (ie == i0) break;
-    }
-    if (m < 3) return false;
-    const b2Vec2 s = ps[hull[0]];
-    float area = 0;
-    for (int32_t i = 0; i < m; ++i) {
-        const b2Vec2 e1 = ps[hull[i]] - s;
-        const b2Vec2 e2 = (i + 1 < m ? ps[hull[i + 1]] : ps[hull[0]]) - s;
-        area += 0.5f * b2Cross(e1, e2);
-    }
-    return area > b2_epsilon;
-}
-
 // A convex polygon from raw points; points Box2D would stop on (fewer than
 // 3, not finite, fewer than 3 once welded, no hull or no area) are reported
 // and give a box of half extents 1 m instead.
@@ -91,7 +38,7 @@ b2PolygonShape PolygonOf(const std::vector<b2Vec2>& points)
     if (points.size() < 3) {
         Physics_ReportAssert("3 <= count && count <= b2_maxPolygonVertices");
         shape.SetAsBox(1, 1);
-    } else if (!Box2DTakesPolygon(points)) {
+    } else if (!Physics_Box2DTakesPolygon(points)) {
         Physics_ReportAssert("area > b2_epsilon");
         shape.SetAsBox(1, 1);
     } else {

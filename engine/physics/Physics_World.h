@@ -131,6 +131,13 @@ bool Physics_FiniteOrReport(float v, const char* text);
 // points closer than Box2D's weld distance are merged; count gets the points
 // left. A polygon Box2D takes has an area above 2 * b2_epsilon and 3 or more.
 float Physics_WeldedArea(const std::vector<b2Vec2>& points, int32_t* count);
+// Whether Box2D's polygon setter takes the points as they are, found the way
+// it finds out: the same welding of near points, the same gift-wrapped hull
+// and the same centroid area, in the same float arithmetic (so that points
+// far enough apart to overflow it are caught too). False where one of its
+// checks would stop it (fewer than 3 points once welded, a hull of fewer
+// than 3, no area).
+bool Physics_Box2DTakesPolygon(const std::vector<b2Vec2>& points);
 // Run at start-up in debug mode ("Debug" in options.ini or -debug).
 void Physics_InstallAssertHandler();
 void Physics_RemoveAssertHandler();

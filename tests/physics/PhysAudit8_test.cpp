@@ -1,7 +1,9 @@
 // Finite values whose products overflow inside the step: joint motors of a
 // huge speed and torque (or force), forces that each fit the floats but
 // whose sum does not, and static shapes so large that Box2D's squared
-// distances overflow (bodies fall through them, or Box2D stops the program).
+// distances overflow (bodies fall through them, or Box2D stops the program);
+// polygons Box2D's own hull sees as a line; bodies whose fixtures give no
+// mass; and a getter whose argument's valueOf frees the body it found.
 // A body ends no step at no position or speed: the sum and the shape are
 // refused at the call, and what the solver itself overflows is put back where
 // the sub-step found it, with one line on the error console.
@@ -237,6 +239,35 @@ TEST_F(PhysAudit8, ADynamicBodyWhoseFixturesGiveNoMassStillFalls)
         EXPECT_NEAR(i->m_y, 62.5, 0.5) << c.what;
         i->m_instanceFlags |= INSTANCE_DESTROYED;
         Step();
+    }
+}
+
+TEST_F(PhysAudit8, APolygonBox2DSeesAsALineBindsNothing)
+{
+    // Three points all but in a line: the area about the origin (with its
+    // rounding) is above Box2D's least, but Box2D's hull of them has two
+    // points, and it stops the program. At a scale of 1 the pixels are the
+    // very floats Box2D is given.
+    Call("physics_world_create", {Num(1)});
+    const struct {
+        float points[6];
+        bool taken;
+    } cases[] = {{{4.31941032f, 6.01489162f, 10.3745604f, 15.3801241f, 16.4297104f, 24.7453575f}, false},
+                 {{6.14782572f, 7.84271717f, 2.05489874f, 2.9460907f, 4.10136223f, 5.39440393f}, false},
+                 {{0, 0, 10, 0, 0, 10}, true}};
+    for (const auto& c : cases) {
+        CInstance* i = Create(0, 100, 100);
+        const int32_t f = int32_t(Call("physics_fixture_create"));
+        Call("physics_fixture_set_polygon_shape", {Num(f)});
+        for (int32_t k = 0; k < 3; ++k)
+            Call("physics_fixture_add_point", {Num(f), Num(c.points[2 * k]), Num(c.points[2 * k + 1])});
+        double id = -2;
+        const std::string report = ReportOf([&] { id = Call("physics_fixture_bind", {Num(f), Num(i->m_id)}, i); });
+        EXPECT_EQ(report, c.taken ? "" : "area > b2_epsilon ") << c.points[0];
+        EXPECT_EQ(Body(i) != nullptr, c.taken) << c.points[0];
+        if (c.taken) {
+            EXPECT_EQ(id, 0);
+        }
     }
 }
 
