@@ -37,10 +37,10 @@ void KeepStates(CPhysicsWorld* w)
 
 // A body the solver left at no finite place or speed (finite values whose
 // products overflow: a motor of a huge speed and torque) is put back where
-// the sub-step found it, with a line the first time (what does it mostly
-// does it at every step after). The joints and contacts of its island then
-// hold impulses of no number, which the next sub-step would hand on again:
-// that one starts them afresh.
+// the sub-step found it, with a line the first time only (what causes it
+// mostly stays, and would give a line every step). The joints and contacts
+// of its island then hold impulses of no number, which the next sub-step
+// would hand on again: that one starts them afresh.
 void PutBackLostBodies(CPhysicsWorld* w)
 {
     bool lost = false;
