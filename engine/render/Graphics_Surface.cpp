@@ -101,15 +101,12 @@ int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format, bool 
     return texture;
 }
 
-// The application surface's recorded size after a resize. The room draw asks
-// for the resize with the pending size and records that size afterwards: it is
-// set here too, so that a resize refused or failed records the size the
-// surface has, not the one asked for.
+// The application surface's recorded size: the size it has after a resize
+// (a refused one leaves it, a failed one makes it 1 x 1).
 void SurfaceRecordAppSize(int32_t width, int32_t height)
 {
-    AppSurfaceState& a = g_Render.surfaces.app;
-    a.cachedWidth = a.pendingWidth = width;
-    a.cachedHeight = a.pendingHeight = height;
+    g_Render.surfaces.app.cachedWidth = width;
+    g_Render.surfaces.app.cachedHeight = height;
 }
 
 // The view area of a target change: the default camera with the camera system.
@@ -195,7 +192,6 @@ bool Surface_Resize(int32_t id, int32_t width, int32_t height)
     if (Surface_IsTarget(id)) {
         Error_Report("Surface in use via surface_set_target(). It can not be resized until it has been removed from the "
                      "surface stack.");
-        if (SurfaceIsApp(id)) SurfaceRecordAppSize(g_Render.surfaces.app.cachedWidth, g_Render.surfaces.app.cachedHeight);
         return false;
     }
     GR_Batch_Flush();

@@ -297,9 +297,9 @@ void RoomDrawPrepareAppSurface(int32_t w, int32_t h)
         }
         if (a.resizePending && id >= 0) {
             a.resizePending = false;
+            // The resize records the size the surface has (the old one when
+            // it is refused, 1 x 1 when its target cannot be made).
             Surface_Resize(id, a.pendingWidth, a.pendingHeight);
-            a.cachedWidth = a.pendingWidth;
-            a.cachedHeight = a.pendingHeight;
         }
     } else {
         a.cachedWidth = w;
