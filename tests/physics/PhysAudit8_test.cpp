@@ -301,7 +301,9 @@ TEST_F(PhysAudit8, AMaterialGetterFindsTheBodyAgainAfterItsArgument)
         const char* name;
         double value;  // of the box template's fixture
     } getters[] = {{"physics_get_density", 1}, {"physics_get_friction", 0.2}, {"physics_get_restitution", 0}};
-    for (const auto& [name, value] : getters) {
+    for (const auto& getter : getters) {
+        const char* const name = getter.name;
+        const double value = getter.value;
         CInstance* i = Audit8Box(0, 40, 40);
         double got = 0;
         const std::string report = ReportOf([&] { got = Call(name, {Audit8Struct([i] { i->ChangeObject(1); })}, i); });
