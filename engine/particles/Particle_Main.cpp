@@ -93,10 +93,15 @@ double PartCountdown(double min, double max, int32_t unit)
     return static_cast<float>(min + Random_Real(w));
 }
 
-// The most particles one emitter holds. A count past it (a huge number from
-// script, asset data or a spawn) could not be allocated: it is refused with a
-// line on the error console instead, and the emitter keeps what it has.
-constexpr int32_t kPartEmitterMaxParticles = 1 << 22;
+// The most particle records all emitters of all systems hold together (live
+// particles and the spares kept for reuse), some hundred megabytes. A count
+// past it (a huge number from script, asset data or a spawn, or many systems
+// each asking for a large one) could not be allocated or drawn: it is refused
+// with a line on the error console instead, and the emitter keeps what it has.
+constexpr int64_t kPartMaxRecords = int64_t{1} << 20;
+
+// Particle records allocated in all emitters.
+int64_t s_partRecords = 0;
 
 // The emitter refused last, told once until it has room again (a spawn chain
 // at the limit would otherwise write a line for every particle of every step).
@@ -104,15 +109,31 @@ const CParticleEmitter* s_partFullEmitter = nullptr;
 
 bool PartHasRoom(const CParticleEmitter* e, int64_t n)
 {
-    if (static_cast<int64_t>(e->count) + n <= kPartEmitterMaxParticles) {
+    const int64_t newRecords = std::max<int64_t>(0, static_cast<int64_t>(e->count) + n - e->records);
+    if (s_partRecords + newRecords <= kPartMaxRecords) {
         if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
         return true;
     }
     if (e != s_partFullEmitter)
-        ErrorConsole_Output("Particles not created: %lld asked for, an emitter holds at most %d\n",
-                            static_cast<long long>(n), kPartEmitterMaxParticles);
+        ErrorConsole_Output("Particles not created: %lld asked for, %lld of at most %lld particles are in use\n",
+                            static_cast<long long>(n), static_cast<long long>(s_partRecords),
+                            static_cast<long long>(kPartMaxRecords));
     s_partFullEmitter = e;
     return false;
+}
+
+// Frees the emitter's particle records.
+void PartFreeRecords(CParticleEmitter* e)
+{
+    for (CParticle* p : e->particles) {
+        if (p == nullptr) continue;
+        delete p;
+        --s_partRecords;
+    }
+    e->particles.clear();
+    e->particles.shrink_to_fit();
+    e->count = 0;
+    e->records = 0;
 }
 
 void PartGrow(CParticleEmitter* e, int32_t n)
@@ -391,12 +412,7 @@ void ParticleSystem_ClearParticles(int32_t id)
 {
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr) return;
-    for (CParticleEmitter* e : s->emitters) {
-        for (CParticle* p : e->particles) delete p;
-        e->particles.clear();
-        e->particles.shrink_to_fit();
-        e->count = 0;
-    }
+    for (CParticleEmitter* e : s->emitters) PartFreeRecords(e);
 }
 
 void ParticleSystem_FreeEmitters(int32_t id)
@@ -405,7 +421,7 @@ void ParticleSystem_FreeEmitters(int32_t id)
     if (s == nullptr) return;
     for (CParticleEmitter* e : s->emitters) {
         if (e->inUse) --s_partEmitterLive;
-        for (CParticle* p : e->particles) delete p;
+        PartFreeRecords(e);
         if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
         delete e;
     }
@@ -708,7 +724,11 @@ void ParticleEmitter_AddParticles(int32_t id, int32_t index, float x, float y, i
     PartGrow(e, n);
     for (int32_t i = 0; i < n; ++i) {
         CParticle*& slot = e->particles[e->count];
-        if (slot == nullptr) slot = new CParticle{};
+        if (slot == nullptr) {
+            slot = new CParticle{};
+            ++e->records;
+            ++s_partRecords;
+        }
         CParticle* p = slot;
         p->x = p->xprevious = x;
         p->y = p->yprevious = y;

@@ -59,6 +59,8 @@ struct CParticleEmitter {
     // entries are spare records kept for reuse (null until first used).
     std::vector<CParticle*> particles;
     int32_t count;
+    // Records allocated: the first `records` entries of the list hold one.
+    int32_t records;
     bool inUse;
     bool draining;
     std::string name;
