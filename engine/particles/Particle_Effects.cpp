@@ -39,7 +39,10 @@ enum : int32_t {
 uint32_t s_effectsBelowSerial = 0;
 uint32_t s_effectsAboveSerial = 0;
 
+// The cached types and their serials: a script may destroy one by its number
+// and make its own in the slot, which the effects must not rewrite.
 int32_t s_effectTypes[kEffectTypeCount];
+uint32_t s_effectTypeSerials[kEffectTypeCount];
 bool s_effectTypesMade = false;
 // Each layer's effect system, by layer id, with the element it was placed
 // on: layers of a room built again keep their ids, and a system id freed at
@@ -236,8 +239,12 @@ void Effect_Init()
 {
     EffectEnsureShared(g_EffectsBelow, s_effectsBelowSerial, 50, 100000);
     EffectEnsureShared(g_EffectsAbove, s_effectsAboveSerial, -15000, -100000);
-    if (s_effectTypesMade) return;
-    for (int32_t& t : s_effectTypes) t = ParticleType_Create();
+    for (int32_t k = 0; k < kEffectTypeCount; ++k) {
+        const CParticleType* t = s_effectTypesMade ? ParticleType_Get(s_effectTypes[k]) : nullptr;
+        if (t && t->serial == s_effectTypeSerials[k]) continue;
+        s_effectTypes[k] = ParticleType_Create();
+        s_effectTypeSerials[k] = ParticleType_Get(s_effectTypes[k])->serial;
+    }
     s_effectTypesMade = true;
 }
 

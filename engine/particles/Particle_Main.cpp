@@ -19,6 +19,7 @@ std::vector<CParticleSystem*> s_partSystems;
 std::vector<CParticleType*> s_partTypes;
 int32_t s_partEmitterLive = 0;
 uint32_t s_partSystemSerial = 0;
+uint32_t s_partTypeSerial = 0;
 // The delta time of the last frame's step (a script's own update uses it).
 int64_t s_partFrameDelta = 1000000 / 60;
 
@@ -759,7 +760,9 @@ void ParticleEmitter_AddParticles(int32_t id, int32_t index, float x, float y, i
 
 int32_t ParticleType_Create()
 {
-    const int32_t id = PartTakeSlot(s_partTypes, new CParticleType{});
+    auto* t = new CParticleType{};
+    t->serial = ++s_partTypeSerial;
+    const int32_t id = PartTakeSlot(s_partTypes, t);
     ParticleType_Clear(id);
     return id;
 }

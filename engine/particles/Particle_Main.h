@@ -52,6 +52,9 @@ struct CParticleType {
     int32_t colour[6];
     float alpha1, alpha2, alpha3;
     bool additive;
+    // Never the same for two types of one run (ids are reused): lets a holder
+    // of an id tell its own type from a later one in the slot.
+    uint32_t serial;
 };
 
 struct CParticleEmitter {

@@ -43,4 +43,39 @@ TEST_F(ParticleGame, LargeCountsInManySystemsStayWithinOneBound)
     EXPECT_EQ(Errors(), "");
 }
 
+// A script that destroys an effect's cached type by its number and then makes
+// a type of its own in that slot: the next effect makes a new type for
+// itself instead of rewriting the script's (its shape, size and life) and
+// emitting particles of it.
+TEST_F(ParticleGame, EffectsDoNotRewriteAScriptsTypeInADestroyedCachedSlot)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    Real("effect_create_below", {Num(EFFECT_RING), Num(0), Num(0), Num(0), Num(0xFF)});
+    const int32_t ring = Effect_CachedType(6);  // the small ring
+    ASSERT_TRUE(ParticleType_Exists(ring));
+    Real("part_type_destroy", {Num(ring)});
+    const int32_t mine = Handle("part_type_create", {});
+    ASSERT_EQ(mine, ring);  // the slot is reused
+    Real("part_type_shape", {Num(mine), Num(2)});
+    Real("part_type_life", {Num(mine), Num(7), Num(7)});
+    Real("part_particles_create", {Num(ps), Num(0), Num(0), Num(mine), Num(2)});
+    const int32_t shared = ParticleSystem_CountParticles(g_EffectsBelow);
+
+    Real("effect_create_below", {Num(EFFECT_RING), Num(0), Num(0), Num(0), Num(0xFF)});
+    const CParticleType* t = ParticleType_Get(mine);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->shape, 2);
+    EXPECT_EQ(t->lifeMin, 7);
+    EXPECT_EQ(t->lifeMax, 7);
+    EXPECT_EQ(t->sizeXIncr, 0);
+    // The ring is still shown, with a type of its own.
+    EXPECT_EQ(ParticleSystem_CountParticles(g_EffectsBelow), shared + 1);
+    const int32_t again = Effect_CachedType(6);
+    EXPECT_NE(again, mine);
+    ASSERT_TRUE(ParticleType_Exists(again));
+    EXPECT_EQ(ParticleType_Get(again)->shape, 6);
+    EXPECT_EQ(ParticleSystem_CountParticles(ps), 2);
+    EXPECT_EQ(Errors(), "");
+}
+
 }  // namespace partaudit8
