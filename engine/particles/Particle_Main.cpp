@@ -104,22 +104,20 @@ constexpr int64_t kPartMaxRecords = int64_t{1} << 20;
 // Particle records allocated in all emitters.
 int64_t s_partRecords = 0;
 
-// The emitter refused last, told once until it has room again (a spawn chain
-// at the limit would otherwise write a line for every particle of every step).
-const CParticleEmitter* s_partFullEmitter = nullptr;
-
-bool PartHasRoom(const CParticleEmitter* e, int64_t n)
+// A refusal is told once per emitter until it has room again (a spawn chain
+// at the bound would otherwise write a line for every particle of every step).
+bool PartHasRoom(CParticleEmitter* e, int64_t n)
 {
     const int64_t newRecords = std::max<int64_t>(0, static_cast<int64_t>(e->count) + n - e->records);
     if (s_partRecords + newRecords <= kPartMaxRecords) {
-        if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
+        e->refusalTold = false;
         return true;
     }
-    if (e != s_partFullEmitter)
+    if (!e->refusalTold)
         ErrorConsole_Output("Particles not created: %lld asked for, %lld of at most %lld particles are in use\n",
                             static_cast<long long>(n), static_cast<long long>(s_partRecords),
                             static_cast<long long>(kPartMaxRecords));
-    s_partFullEmitter = e;
+    e->refusalTold = true;
     return false;
 }
 
@@ -423,7 +421,6 @@ void ParticleSystem_FreeEmitters(int32_t id)
     for (CParticleEmitter* e : s->emitters) {
         if (e->inUse) --s_partEmitterLive;
         PartFreeRecords(e);
-        if (e == s_partFullEmitter) s_partFullEmitter = nullptr;
         delete e;
     }
     s->emitters.clear();

@@ -64,6 +64,8 @@ struct CParticleEmitter {
     int32_t count;
     // Records allocated: the first `records` entries of the list hold one.
     int32_t records;
+    // A refused count was told; further refusals are quiet until it has room.
+    bool refusalTold;
     bool inUse;
     bool draining;
     std::string name;

@@ -15,23 +15,37 @@ using testval::Num;
 
 namespace partaudit8 {
 
+// Counts of a text in the console's output.
+int32_t PartAudit8_Lines(const char* text, const char* what)
+{
+    int32_t n = 0;
+    for (const char* at = std::strstr(text, what); at; at = std::strstr(at + 1, what)) ++n;
+    return n;
+}
+
 // Many systems each asking for a large count: every request fits one emitter,
-// but together they would take more memory than any game has. The request
-// past the bound is refused with a line and the particles already made stay;
-// clearing a system gives its room back.
+// but together they would take more memory than any game has. The requests
+// past the bound are refused, each emitter told once until it has room again
+// (two emitters refused in turn every step must not write a line each time),
+// and the particles already made stay; clearing a system gives its room back.
 TEST_F(ParticleGame, LargeCountsInManySystemsStayWithinOneBound)
 {
     const int32_t t = Handle("part_type_create", {});
     const int32_t first = Handle("part_system_create", {});
     const int32_t second = Handle("part_system_create", {});
+    const int32_t third = Handle("part_system_create", {});
     const int32_t large = 600000;
     Real("part_particles_create", {Num(first), Num(0), Num(0), Num(t), Num(large)});
     ASSERT_EQ(Real("part_particles_count", {Num(first)}), large);
 
     ConsoleCapture console;
-    Real("part_particles_create_colour", {Num(second), Num(0), Num(0), Num(t), Num(0xFF), Num(large)});
+    for (int32_t k = 0; k < 3; ++k) {
+        Real("part_particles_create_colour", {Num(second), Num(0), Num(0), Num(t), Num(0xFF), Num(large)});
+        Real("part_particles_create", {Num(third), Num(0), Num(0), Num(t), Num(large)});
+    }
     EXPECT_EQ(Real("part_particles_count", {Num(second)}), 0);
-    EXPECT_NE(std::strstr(console.error.Text(), "Particles not created"), nullptr);
+    EXPECT_EQ(Real("part_particles_count", {Num(third)}), 0);
+    EXPECT_EQ(PartAudit8_Lines(console.error.Text(), "Particles not created"), 2);
     EXPECT_EQ(Real("part_particles_count", {Num(first)}), large);
     // A small count still fits.
     Real("part_particles_create", {Num(second), Num(0), Num(0), Num(t), Num(10)});
