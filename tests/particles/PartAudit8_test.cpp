@@ -1,14 +1,10 @@
-// Particle systems driven through the built-in table with counts, numbers
-// and lifetimes that game code may pass at the ends of their ranges.
-#include <climits>
-#include <cmath>
+// Particle systems driven through the built-in table: large counts spread
+// over many systems, and effects whose cached types a script destroyed by
+// number and replaced with its own.
 #include <cstring>
 
 #include "ConsoleCapture.h"
 #include "ParticleGame.h"
-#include "data/Form.h"
-#include "particles/Function_Particle.h"
-#include "render/Graphics_MatrixMath.h"
 
 using namespace parttest;
 using testval::Num;
