@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Batch.h"
@@ -356,12 +357,13 @@ bool Shader_CurrentUniform(int32_t uniform, int32_t* shader)
     return true;
 }
 
-// A value as the 32-bit word a uniform holds: a float, or an int truncated from it.
+// A value as the 32-bit word a uniform holds: a float, or an int truncated from
+// it as every integer argument is (out of range or NaN: the most negative).
 uint32_t ShaderWord(double v, bool integer)
 {
     uint32_t word;
     if (integer) {
-        const int32_t x = int32_t(v);
+        const int32_t x = VM_Trunc32(v);
         memcpy(&word, &x, 4);
     } else {
         const float x = float(v);
