@@ -249,6 +249,15 @@ void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* functio
                 blocked = RValue_ToBoolWrapper(&call.result);
                 // The function may have destroyed or resized either grid.
                 if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
+            } else if ((cell->kind & KIND_MASK) == VALUE_STRUCT) {
+                // A struct converts through its valueOf, script code that may
+                // destroy or resize either grid: it runs on a held copy, and
+                // both grids are found again after it.
+                HeldValues held;
+                held.Add(cell);
+                const double d = RValue_AsReal(&held.values[0]);
+                blocked = d != 0 || std::isnan(d);
+                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
             } else {
                 const double d = RValue_AsReal(cell);
                 blocked = d != 0 || std::isnan(d);
