@@ -177,6 +177,15 @@ bool IsQueuedOn(const ALsource* s, const ALbuffer* b)
     return false;
 }
 
+// The queued buffer that the processed count has not reached yet; null when
+// every one counts as processed.
+ALbuffer* FirstUnprocessed(const ALsource* s)
+{
+    ALbuffer* b = s->queueFirst;
+    for (uint32_t i = 0; b && i < s->buffersProcessed; ++i) b = b->queueNext;
+    return b;
+}
+
 // A buffer about to be freed is let go by every source still holding it, so
 // that no source (live or waiting on the free list) keeps a dangling pointer.
 void DetachBuffer(ALsource* list, ALbuffer* b)
@@ -426,7 +435,13 @@ void alSourceQueueBuffers(uint32_t id, int32_t n, const uint32_t* buffers)
             ListAppend<&ALbuffer::queueNext, &ALbuffer::queuePrev>(s->queueFirst, s->queueLast, b);
             ++s->buffersQueued;
         }
-        if (!s->currentBuffer) s->currentBuffer = s->queueFirst;
+        // A source without a current buffer takes the first one not yet
+        // played: after running dry, the queue head has played already.
+        if (!s->currentBuffer) {
+            s->currentBuffer = FirstUnprocessed(s);
+            s->playPosition = 0;
+            s->positionFraction = 0;
+        }
     });
 }
 
@@ -440,8 +455,13 @@ void alSourceUnqueueBuffers(uint32_t id, int32_t n, uint32_t* out)
         for (int32_t i = 0; i < n && s->queueFirst; ++i) {
             ALbuffer* b = s->queueFirst;
             out[i] = b->id;
+            // The source moves on to the next buffer queued, from its start.
+            if (s->currentBuffer == b) {
+                s->currentBuffer = b->queueNext;
+                s->playPosition = 0;
+                s->positionFraction = 0;
+            }
             Unqueue(s, b);
-            if (s->currentBuffer == b) s->currentBuffer = nullptr;
             --s->buffersQueued;
             --s->buffersProcessed;
         }

@@ -145,7 +145,9 @@ TEST_F(ALLayer, UnqueueNeedsEnoughProcessedBuffers)
     alSourceUnqueueBuffers(s, 1, out);
     EXPECT_EQ(out[0], queue[0]);
     EXPECT_EQ(Record(s)->buffersQueued, 1u);
-    EXPECT_EQ(Record(s)->currentBuffer, nullptr);  // the unqueued one was current
+    // The unqueued one was current: the next one queued takes its place.
+    ASSERT_NE(Record(s)->currentBuffer, nullptr);
+    EXPECT_EQ(Record(s)->currentBuffer->id, queue[1]);
     // A buffer already queued is not queued twice (the queue would loop).
     alSourceQueueBuffers(s, 1, queue + 1);
     EXPECT_EQ(Record(s)->buffersQueued, 1u);
