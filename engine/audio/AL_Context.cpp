@@ -399,6 +399,13 @@ void alDeleteSources(int32_t n, const uint32_t* ids)
 void alSourcePlay(uint32_t id)
 {
     OnSource(id, [](ALCcontext* c, ALsource* s) {
+        // A source whose buffer was taken (AL_BUFFER 0) while buffers stay
+        // queued plays the first of them not yet played.
+        if (!s->currentBuffer) {
+            s->currentBuffer = FirstUnprocessed(s);
+            s->playPosition = 0;
+            s->positionFraction = 0;
+        }
         s->state = AL_PLAYING;
         s->listenerMask = c->playMask.load();
         s->playTimeStamp = alGetTickTime();

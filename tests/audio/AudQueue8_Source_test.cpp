@@ -1,6 +1,7 @@
 // Play queues heard through the mix: a queue that ran dry and is given more,
 // a queue stopped and played again, and the source queue under them.
 #include <algorithm>
+#include <string>
 
 #include "MixTap.h"
 #include "SoundTest.h"
@@ -49,45 +50,56 @@ struct AudQueue8Source : audiotest::Hearing<audiotest::SoundTest> {
 };
 
 // The device plays the queue's only buffer out and, before the tick sees the
-// source stop, the game queues one more. Played again, before or after the
-// tick gives the first buffer back, the queue sounds that buffer to its end
-// (the first not again) and then gives it back like the first.
+// source stop, the game queues one more. Played again, plainly or on an
+// emitter (whose idle voice lets go of its source's buffer), before or after
+// the tick gives the first buffer back, the queue sounds that buffer to its
+// end (the first not again) and then gives it back like the first.
 TEST_F(AudQueue8Source, ABufferQueuedAsTheQueueRunsDryPlaysWhenTheQueueIsPlayedAgain)
 {
     StartHearing();
     EnterArea(BUILTIN_AREA_BUFFERS);
-    for (const bool tickFirst : {true, false}) {
-        SCOPED_TRACE(tickFirst ? "played after the tick" : "played in the same step");
-        const int32_t first = PartAt(4096), late = PartAt(12288);
-        const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
-        ASSERT_GT(QueueWhole(queue, first), 0);
-        ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
-        Frame();
-        clock.Advance(100000000);  // the first buffer plays out; no tick yet
-        ASSERT_GT(QueueWhole(queue, late), 0);
-        if (tickFirst) {
-            Frame(0);
-            EXPECT_EQ(Announced(queue, 0), std::vector<double>{static_cast<double>(first)});
+    const double emitter = Number("audio_emitter_create", {});
+    for (const bool onEmitter : {false, true}) {
+        for (const bool tickFirst : {true, false}) {
+            SCOPED_TRACE(std::string(onEmitter ? "on an emitter, " : "plainly, ") +
+                         (tickFirst ? "played after the tick" : "played in the same step"));
+            const auto play = [&](double queue) {
+                return onEmitter ? Number("audio_play_sound_on", {N(emitter), N(queue), N(0), N(1)})
+                                 : PlaySound(static_cast<int32_t>(queue));
+            };
+            const int32_t first = PartAt(4096), late = PartAt(12288);
+            const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
+            ASSERT_GT(QueueWhole(queue, first), 0);
+            ASSERT_GT(play(queue), 0);
+            Frame();
+            clock.Advance(100000000);  // the first buffer plays out; no tick yet
+            ASSERT_GT(QueueWhole(queue, late), 0);
+            if (tickFirst) {
+                Frame(0);
+                EXPECT_EQ(Announced(queue, 0), std::vector<double>{static_cast<double>(first)});
+            }
+            const size_t before = tap.Frames();
+            ASSERT_GT(play(queue), 0);
+            clock.Advance(100000000);  // the device plays it before any tick
+            for (int32_t frame = 0; frame < 2; ++frame) Frame(0);
+            // 2400 frames at the late buffer's level: three eighths of full
+            // scale at cos(pi/4) per channel.
+            EXPECT_NEAR(PeakSince(before), 0.375 * 0.70710678, 0.01);
+            EXPECT_NEAR(static_cast<double>(tap.SoundingSince(before)), 2400.0, 2.0);
+            EXPECT_EQ(Announced(queue, 0),
+                      (std::vector<double>{static_cast<double>(first), static_cast<double>(late)}));
+            EXPECT_EQ(Buffer_Get(late)->m_pendingOperations, 0);
+            EXPECT_EQ(Number("audio_free_play_queue", {N(queue)}), 1);
+            EXPECT_EQ(Announced(queue, 1), std::vector<double>{});
+            audiotest::SeenEvents().clear();
         }
-        const size_t before = tap.Frames();
-        ASSERT_GT(PlaySound(static_cast<int32_t>(queue)), 0);
-        clock.Advance(100000000);  // the device plays it before any tick
-        for (int32_t frame = 0; frame < 2; ++frame) Frame(0);
-        // 2400 frames at the late buffer's level: three eighths of full scale
-        // at cos(pi/4) per channel.
-        EXPECT_NEAR(PeakSince(before), 0.375 * 0.70710678, 0.01);
-        EXPECT_NEAR(static_cast<double>(tap.SoundingSince(before)), 2400.0, 2.0);
-        EXPECT_EQ(Announced(queue, 0), (std::vector<double>{static_cast<double>(first), static_cast<double>(late)}));
-        EXPECT_EQ(Buffer_Get(late)->m_pendingOperations, 0);
-        EXPECT_EQ(Number("audio_free_play_queue", {N(queue)}), 1);
-        EXPECT_EQ(Announced(queue, 1), std::vector<double>{});
-        audiotest::SeenEvents().clear();
     }
 }
 
 // The source queue itself: unqueueing the buffer that is current hands the
-// source on to the next one queued, from its start, and a buffer queued on a
-// source that played its queue out becomes current rather than a played one.
+// source on to the next one queued, from its start; a buffer queued on a
+// source that played its queue out becomes current rather than a played one;
+// and a source left with no current buffer plays the first one queued.
 TEST_F(AudQueue8Source, TheSourceMovesOnWhenItsCurrentBufferIsUnqueued)
 {
     StartHearing();
@@ -152,6 +164,22 @@ TEST_F(AudQueue8Source, TheSourceMovesOnWhenItsCurrentBufferIsUnqueued)
         ASSERT_NE(s->currentBuffer, nullptr);
         EXPECT_EQ(s->currentBuffer->id, buffers[2]);
         EXPECT_EQ(s->buffersProcessed, 0u);
+    }
+
+    // Its buffer taken (AL_BUFFER 0) with a buffer still queued, the source
+    // plays that one when played.
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        EXPECT_EQ(s->currentBuffer, nullptr);
+    }
+    alSourcePlay(source);
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        ASSERT_NE(s->currentBuffer, nullptr);
+        EXPECT_EQ(s->currentBuffer->id, buffers[2]);
+        s->state = AL_STOPPED;  // before the device mixes it
     }
     alDeleteSources(1, &source);
     alDeleteBuffers(3, buffers);
