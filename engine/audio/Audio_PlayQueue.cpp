@@ -1,5 +1,7 @@
 #include "audio/Audio_PlayQueue.h"
 
+#include <algorithm>
+
 #include "audio/AL.h"
 #include "audio/Audio_BufferSound.h"
 #include "audio/Audio_Sound.h"
@@ -157,9 +159,15 @@ bool Audio_FreePlayQueue(int32_t queueId)
     CSound* q = PlayQueue_Get(queueId);
     if (!q) return false;
     // Every voice that plays the queue: its own, and one still fading out after
-    // a stop while the queue took a new voice for its next buffer.
-    for (CAudioVoice* v : g_AudioVoices) {
-        if (v->soundId != static_cast<uint32_t>(queueId)) continue;
+    // a stop while the queue took a new voice for its next buffer. Each is set
+    // up anew when it takes the queue, so in order of voice id they hold the
+    // queue's buffers in the order they were queued, whatever their slots.
+    std::vector<CAudioVoice*> voices;
+    for (CAudioVoice* v : g_AudioVoices)
+        if (v->soundId == static_cast<uint32_t>(queueId)) voices.push_back(v);
+    std::sort(voices.begin(), voices.end(),
+              [](const CAudioVoice* a, const CAudioVoice* b) { return a->voiceId < b->voiceId; });
+    for (CAudioVoice* v : voices) {
         // Stopped, every buffer still queued counts as processed.
         alSourceStop(Audio_SourceOfSlot(v->sourceIndex));
         PlayQueue_Release(v, queueId, true, q->queueEvents);
