@@ -695,7 +695,9 @@ void alBufferData(uint32_t id, uint32_t format, const void* data, int32_t size, 
     if (!c) return;
     Lock lock(c->lock);
     ALbuffer* b = FindBuffer(c, id);
-    if (!b || size <= 0 || !data) {
+    // A rate of 0 would never move a source on: the sound would hold its
+    // first frame and never end.
+    if (!b || size <= 0 || !data || frequency == 0) {
         alSetError(AL_INVALID_VALUE);
         return;
     }
