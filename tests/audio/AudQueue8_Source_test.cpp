@@ -14,7 +14,7 @@ namespace {
 struct AudQueue8Source : audiotest::Hearing<audiotest::SoundTest> {
     // 0.05 s of 16-bit mono per buffer; each buffer its own level, so that the
     // mix tells which one sounds.
-    std::vector<std::vector<uint8_t>> parts;
+    std::vector<std::vector<uint8_t>> pieces;
 
     void TearDown() override
     {
@@ -22,10 +22,10 @@ struct AudQueue8Source : audiotest::Hearing<audiotest::SoundTest> {
         audiotest::Hearing<audiotest::SoundTest>::TearDown();
         Buffer_FreeAll();
     }
-    int32_t PartAt(int16_t level)
+    int32_t PieceAt(int16_t level)
     {
-        parts.push_back(audiotest::Le16(std::vector<int16_t>(2400, level)));
-        return Buffer_CreateFromMemory(parts.back().data(), static_cast<int32_t>(parts.back().size()), false,
+        pieces.push_back(audiotest::Le16(std::vector<int16_t>(2400, level)));
+        return Buffer_CreateFromMemory(pieces.back().data(), static_cast<int32_t>(pieces.back().size()), false,
                                        buffer_fixed, 1);
     }
     double QueueWhole(double queue, int32_t buffer)
@@ -67,7 +67,7 @@ TEST_F(AudQueue8Source, ABufferQueuedAsTheQueueRunsDryPlaysWhenTheQueueIsPlayedA
                 return onEmitter ? Number("audio_play_sound_on", {N(emitter), N(queue), N(0), N(1)})
                                  : PlaySound(static_cast<int32_t>(queue));
             };
-            const int32_t first = PartAt(4096), late = PartAt(12288);
+            const int32_t first = PieceAt(4096), late = PieceAt(12288);
             const double queue = Number("audio_create_play_queue", {N(buffer_s16), N(48000), N(0)});
             ASSERT_GT(QueueWhole(queue, first), 0);
             ASSERT_GT(play(queue), 0);
@@ -119,7 +119,7 @@ TEST_F(AudQueue8Source, TheSourceMovesOnWhenItsCurrentBufferIsUnqueued)
         ASSERT_EQ(s->state, static_cast<uint32_t>(AL_INITIAL));  // the device leaves it alone
     }
 
-    // Stopped part-way into the first: every buffer counts as processed.
+    // Stopped midway into the first: every buffer counts as processed.
     alSourceQueueBuffers(source, 2, buffers);
     alSourcef(source, AL_SAMPLE_OFFSET, 20);
     alSourceStop(source);
