@@ -98,14 +98,18 @@ void F_ObjectIsAncestor(RValue& result, CInstance*, CInstance*, int32_t, RValue*
     RValue_SetReal(&result, ObjAsset_IsAncestor(object, ancestor) ? 1 : 0);
 }
 
+// The value is read before the type is looked up: its conversion may run
+// game code that deletes the type.
 void F_ObjectSetSprite(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CObjectType* t = ObjAsset_TypeOfArg(args, 0)) t->m_spriteIndex = ZBGetInt32(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), sprite = ZBGetInt32(args, 1);
+    if (CObjectType* t = Object_FindByIndex(object)) t->m_spriteIndex = sprite;
 }
 
 void F_ObjectSetMask(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (CObjectType* t = ObjAsset_TypeOfArg(args, 0)) t->m_maskIndex = ZBGetInt32(args, 1);
+    const int32_t object = ObjAsset_Arg(args, 0), mask = ZBGetInt32(args, 1);
+    if (CObjectType* t = Object_FindByIndex(object)) t->m_maskIndex = mask;
 }
 
 void ObjAsset_SetFlag(RValue* args, int32_t flag)
@@ -196,9 +200,9 @@ void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 // the same event by inheritance, which then inherit again what shows through.
 void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    CObjectType* t = ObjAsset_TypeOfArg(args, 0);
+    const int32_t object = ObjAsset_Arg(args, 0), type = ZBGetInt32(args, 1), sub = ZBGetInt32(args, 2);
+    CObjectType* t = Object_FindByIndex(object);  // after the conversions, which may delete it
     if (t == nullptr) return;
-    const int32_t type = ZBGetInt32(args, 1), sub = ZBGetInt32(args, 2);
     CEvent* e = t->FindEvent(type, sub);
     if (e == nullptr) return;
     Object_ForEach([e](CObjectType* o) {
