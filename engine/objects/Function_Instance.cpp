@@ -376,7 +376,10 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
     if (performEvents) {
         if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
             PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0);
-            PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
+            // Destroyed from that Destroy event, the instance has had its
+            // CleanUp: a second would free what it held twice.
+            if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED))
+                PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
         }
         self->ChangeObject(obj);
         PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
