@@ -66,13 +66,14 @@ SPRITE_GETTER(F_SpriteGetBBoxBottom, s->m_bboxBottom)
 #undef SPRITE_GETTER
 
 // The sprite, or null after "Sprite id %d not found".
-CSprite* SpriteFn_Found(RValue* args, int32_t i)
+CSprite* SpriteFn_FoundAt(int32_t index)
 {
-    const int32_t index = SpriteFn_Arg(args, i);
     CSprite* s = Sprite_Data(index);
     if (s == nullptr) ErrorConsole_Output("Sprite id %d not found\n", index);
     return s;
 }
+
+CSprite* SpriteFn_Found(RValue* args, int32_t i) { return SpriteFn_FoundAt(SpriteFn_Arg(args, i)); }
 
 // The sprite's speed and speed type: its frame sequence's when it has one
 // (which is what it animates by), else its own.
@@ -101,11 +102,17 @@ SPRITE_BUILTIN(F_SpriteGetSpeedType)
 
 // ---- setters ----
 
+// The setters below read every argument before they look the sprite up: a
+// struct's valueOf run by the reading may delete the sprite.
+
 SPRITE_BUILTIN(F_SpriteSetSpeed)
 {
-    if (CSprite* s = SpriteFn_Found(args, 0)) {
-        s->m_playbackSpeed = ZBGetFloat(args, 1);
-        s->m_playbackSpeedType = ZBGetInt32(args, 2);
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const float speed = ZBGetFloat(args, 1);
+    const int32_t type = ZBGetInt32(args, 2);
+    if (CSprite* s = SpriteFn_FoundAt(index)) {
+        s->m_playbackSpeed = speed;
+        s->m_playbackSpeedType = type;
         // Its frame sequence, which it animates by, takes them too.
         if (s->m_sequenceOffset != 0 && g_pSpriteSequenceSpeed)
             g_pSpriteSequenceSpeed(s->m_sequenceOffset, true, &s->m_playbackSpeed, &s->m_playbackSpeedType);
@@ -115,9 +122,8 @@ SPRITE_BUILTIN(F_SpriteSetSpeed)
 // A setter's change to the sprite, then the boxes of the instances showing it
 // are redone; nothing without the sprite.
 template <typename Edit>
-void SpriteFn_EditMarking(RValue* args, Edit edit)
+void SpriteFn_EditMarking(int32_t index, Edit edit)
 {
-    const int32_t index = SpriteFn_Arg(args, 0);
     CSprite* s = Sprite_Data(index);
     if (s == nullptr) return;
     edit(s);
@@ -126,43 +132,49 @@ void SpriteFn_EditMarking(RValue* args, Edit edit)
 
 SPRITE_BUILTIN(F_SpriteSetOffset)
 {
-    SpriteFn_EditMarking(args, [args](CSprite* s) {
-        s->m_xOrigin = ZBGetInt32(args, 1);
-        s->m_yOrigin = ZBGetInt32(args, 2);
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const int32_t x = ZBGetInt32(args, 1), y = ZBGetInt32(args, 2);
+    SpriteFn_EditMarking(index, [x, y](CSprite* s) {
+        s->m_xOrigin = x;
+        s->m_yOrigin = y;
         s->UpdateCornerDistance();
     });
 }
 
 SPRITE_BUILTIN(F_SpriteSetBBoxMode)
 {
-    SpriteFn_EditMarking(args, [args](CSprite* s) { s->SetBBoxMode(static_cast<uint32_t>(ZBGetInt32(args, 1))); });
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const auto mode = static_cast<uint32_t>(ZBGetInt32(args, 1));
+    SpriteFn_EditMarking(index, [mode](CSprite* s) { s->SetBBoxMode(mode); });
 }
 
 SPRITE_BUILTIN(F_SpriteSetBBox)
 {
-    SpriteFn_EditMarking(args, [args](CSprite* s) {
-        s->SetBBox(ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4));
-    });
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const SpriteRect box{ZBGetFloat(args, 1), ZBGetFloat(args, 2), ZBGetFloat(args, 3), ZBGetFloat(args, 4)};
+    SpriteFn_EditMarking(index, [&box](CSprite* s) { s->SetBBox(box.left, box.top, box.right, box.bottom); });
 }
 
 SPRITE_BUILTIN(F_SpriteCollisionMask)
 {
-    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
-    if (s == nullptr || s->m_frameCount < 1) return;
-    if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_collision_mask: not supported for vector sprites");
+    const int32_t index = SpriteFn_Arg(args, 0);
     const bool separate = ZBGetInt32(args, 1) > 0;
     const int32_t mode = ZBGetInt32(args, 2);
     const SpriteRect box{ZBGetFloat(args, 3), ZBGetFloat(args, 4), ZBGetFloat(args, 5), ZBGetFloat(args, 6)};
     const int32_t kind = ZBGetInt32(args, 7);
     const uint32_t tolerance = static_cast<uint32_t>(ZBGetInt32(args, 8)) << 24;
+    CSprite* s = Sprite_Data(index);
+    if (s == nullptr || s->m_frameCount < 1) return;
+    if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_collision_mask: not supported for vector sprites");
     s->m_collisionKind = kind != MASK_SHAPE_RECTANGLE ? 1 : 0;  // precise unless a plain rectangle
     s->SetCollisionMask(separate, mode, box, kind, tolerance);
 }
 
 SPRITE_BUILTIN(F_SpriteSetAlphaFromSprite)
 {
-    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
-    CSprite* source = Sprite_Data(SpriteFn_Arg(args, 1));
+    const int32_t index = SpriteFn_Arg(args, 0), sourceIndex = SpriteFn_Arg(args, 1);
+    CSprite* s = Sprite_Data(index);
+    CSprite* source = Sprite_Data(sourceIndex);
     if (s == nullptr || source == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP)
         return Error_Report(
@@ -197,48 +209,69 @@ SPRITE_BUILTIN(F_SpriteAddExt)
     SpriteFn_SetAdded(result, index);
 }
 
+// A surface rectangle a built-in reads, with its remove-background and smooth flags.
+struct SpriteFnSurfacePart {
+    int32_t surface, x, y, w, h;
+    bool removeBackground, smooth;
+};
+
+// The surface, rectangle and the two flags after it, from argument `first` on.
+SpriteFnSurfacePart SpriteFn_SurfaceArgs(RValue* args, int32_t first)
+{
+    SpriteFnSurfacePart p{};
+    p.surface = ZBGetInt32(args, first);
+    p.x = ZBGetInt32(args, first + 1);
+    p.y = ZBGetInt32(args, first + 2);
+    p.w = ZBGetInt32(args, first + 3);
+    p.h = ZBGetInt32(args, first + 4);
+    p.removeBackground = SpriteFn_Flag(args, first + 5);
+    p.smooth = SpriteFn_Flag(args, first + 6);
+    return p;
+}
+
 // The w x h rectangle of a surface as RGBA pixels; empty when it cannot be
 // read (no such surface, or one of another pixel format) or is no size a
 // frame can have: its bitmap counts its bytes in an int32 and its texture
 // page entry its sides in 16 bits. Refused before the read, which would
 // allocate the whole rectangle.
-SpriteBitmap SpriteFn_ReadSurface(const char* name, RValue* args, int32_t first, bool removeBackground, bool smooth)
+SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfacePart& part)
 {
-    const int32_t surface = ZBGetInt32(args, first);
-    const int32_t x = ZBGetInt32(args, first + 1), y = ZBGetInt32(args, first + 2);
-    const int32_t w = ZBGetInt32(args, first + 3), h = ZBGetInt32(args, first + 4);
+    const int32_t surface = part.surface, x = part.x, y = part.y, w = part.w, h = part.h;
     if ((w > 0 && h > 0) && (w > INT16_MAX || h > INT16_MAX || !BitmapLoader_SizeFits(w, h))) {
         ErrorConsole_Output("%s: %d x %d is not a size a sprite frame can have\n", name, w, h);
         return SpriteBitmap();
     }
     uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
     if (pixels == nullptr) return SpriteBitmap();
-    SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, removeBackground, smooth);
+    SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, part.removeBackground, part.smooth);
     MEM_FREE(pixels);
     return b;
 }
 
+// The arguments are all read before the new sprite is appended, so that a
+// struct's valueOf cannot delete it halfway.
 SPRITE_BUILTIN(F_SpriteCreateFromSurface)
 {
+    const SpriteFnSurfacePart part = SpriteFn_SurfaceArgs(args, 0);
+    const int32_t xOrigin = ZBGetInt32(args, 7), yOrigin = ZBGetInt32(args, 8);
     const int32_t index = Sprite_AddEmpty();
     RValue_SetReal(&result, index);
-    const bool removeBackground = SpriteFn_Flag(args, 5), smooth = SpriteFn_Flag(args, 6);
-    SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", args, 0, removeBackground, smooth);
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", part);
     if (b.width <= 0 || b.height <= 0) return;
-    Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, removeBackground, smooth, false, ZBGetInt32(args, 7),
-                                         ZBGetInt32(args, 8));
+    Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, part.removeBackground, part.smooth, false, xOrigin, yOrigin);
 }
 
 SPRITE_BUILTIN(F_SpriteAddFromSurface)
 {
-    CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const SpriteFnSurfacePart part = SpriteFn_SurfaceArgs(args, 1);
+    CSprite* s = Sprite_Data(index);
     if (s == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP)
         return Error_Report("sprite_add_from_surface: not supported with vector sprites");
     if (s->m_bitmaps.empty())
         return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
-    SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", args, 1, SpriteFn_Flag(args, 6),
-                                          SpriteFn_Flag(args, 7));
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", part);
     if (b.width > 0 && b.height > 0) s->AddFromSurface(std::move(b));
 }
 
@@ -306,8 +339,9 @@ SPRITE_BUILTIN(F_SpriteAssign)
 
 SPRITE_BUILTIN(F_SpriteMerge)
 {
-    CSprite* destination = Sprite_Data(SpriteFn_Arg(args, 0));
-    CSprite* source = Sprite_Data(SpriteFn_Arg(args, 1));
+    const int32_t destinationIndex = SpriteFn_Arg(args, 0), sourceIndex = SpriteFn_Arg(args, 1);
+    CSprite* destination = Sprite_Data(destinationIndex);
+    CSprite* source = Sprite_Data(sourceIndex);
     if (!SpriteFn_PairChecks("sprite_merge", "merge", destination, source)) return;
     destination->AddFromSprite(source);
 }
@@ -321,22 +355,26 @@ bool SpriteFn_WritePNG(const char* fileName, const SpriteBitmap& b)
 
 SPRITE_BUILTIN(F_SpriteSave)
 {
-    const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    const int32_t index = SpriteFn_Arg(args, 0);
+    const int32_t frameIndex = ZBGetInt32(args, 1);
+    const char* fileName = ZBGetString(args, 2);
+    const CSprite* s = Sprite_Data(index);
     if (s == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_save: not supported for vector sprites");
-    std::unique_ptr<SpriteBitmap> frame = s->GetFrameBitmap(ZBGetInt32(args, 1));
+    std::unique_ptr<SpriteBitmap> frame = s->GetFrameBitmap(frameIndex);
     if (!frame) {
         ErrorConsole_Output("sprite_save() failed - no bitmap data available\n");
         return;
     }
     frame->Resize(s->m_width, s->m_height);
-    SpriteFn_WritePNG(ZBGetString(args, 2), *frame);
+    SpriteFn_WritePNG(fileName, *frame);
 }
 
 SPRITE_BUILTIN(F_SpriteSaveStrip)
 {
-    const CSprite* s = Sprite_Data(SpriteFn_Arg(args, 0));
+    const int32_t index = SpriteFn_Arg(args, 0);
     const char* fileName = ZBGetString(args, 1);
+    const CSprite* s = Sprite_Data(index);
     if (s == nullptr || fileName == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_save_strip: not supported for vector sprites");
     if (s->m_frameCount < 1) return;

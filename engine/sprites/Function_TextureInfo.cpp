@@ -78,10 +78,14 @@ int32_t TexInfo_Resolve(RValue* args, int32_t i, TPageEntry** entry)
     }
 }
 
-// The sprite of argument 0 after the reference check; null with the texture message.
-CSprite* TexInfo_Sprite(RValue* args)
+int32_t TexInfo_SpriteIndex(RValue* args)
 {
-    const auto index = static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+    return static_cast<int32_t>(ZBGetRefChecked(args, 0, REFTYPE_SPRITE, Sprite_Exists, false));
+}
+
+// The sprite at the index; null with the texture message.
+CSprite* TexInfo_Sprite(int32_t index)
+{
     CSprite* sprite = Sprite_Data(index);
     if (sprite == nullptr) Error_Report("Trying to get texture from non-existing sprite.");
     return sprite;
@@ -95,21 +99,27 @@ int32_t TexInfo_Subimage(CInstance* self, RValue* args, int32_t i)
     return inst ? int32_t(std::floor(inst->GetImageIndex())) : 0;
 }
 
+// Both arguments are read before the sprite is looked up: a struct's valueOf
+// run by the reading may delete it.
 TEXINFO_BUILTIN(F_SpriteGetUVs)
 {
-    CSprite* sprite = TexInfo_Sprite(args);
+    const int32_t index = TexInfo_SpriteIndex(args);
+    const int32_t subimage = TexInfo_Subimage(self, args, 1);
+    CSprite* sprite = TexInfo_Sprite(index);
     if (sprite == nullptr) return;
     if (sprite->m_kind != SPRITE_KIND_BITMAP) {
         Error_Report("sprite_get_uvs: not supported for vector sprites");
         return;
     }
-    const int32_t frame = sprite->WrapFrame(TexInfo_Subimage(self, args, 1));
+    const int32_t frame = sprite->WrapFrame(subimage);
     TexInfo_UVs(result, sprite->HasPageEntries() ? sprite->GetPageEntry(frame) : nullptr);
 }
 
 TEXINFO_BUILTIN(F_SpriteGetTexture)
 {
-    CSprite* sprite = TexInfo_Sprite(args);
+    const int32_t index = TexInfo_SpriteIndex(args);
+    const int32_t subimage = TexInfo_Subimage(self, args, 1);
+    CSprite* sprite = TexInfo_Sprite(index);
     if (sprite == nullptr) return;
     if (sprite->m_kind == SPRITE_KIND_VECTOR || sprite->m_kind == SPRITE_KIND_SKELETON) {
         RValue_SetReal(&result, -1);
@@ -117,7 +127,7 @@ TEXINFO_BUILTIN(F_SpriteGetTexture)
                                                           : "sprite_get_texture: not supported for skeleton based sprites");
         return;
     }
-    const SpriteFrameTexture tpe = sprite->GetTPE(TexInfo_Subimage(self, args, 1));
+    const SpriteFrameTexture tpe = sprite->GetTPE(subimage);
     TexInfo_SetHandle(result, tpe.entry, tpe.textureId);
 }
 

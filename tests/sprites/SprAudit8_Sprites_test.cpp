@@ -1,0 +1,144 @@
+// The sprite asset built-ins given arguments that change the sprite table
+// while they are read (a struct whose valueOf deletes the sprite the call
+// works on), through the built-in table as a game would call them.
+#include <string>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "SpriteFileTest.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Surface.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using SprAudit8V = ds_test::V;
+
+int32_t g_SprAudit8Victim = -1;  // the sprite the valueOf below deletes
+double g_SprAudit8Gives = 0;      // what that valueOf gives
+
+void F_SprAudit8DeletingValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Sprite_Delete(g_SprAudit8Victim);
+    RValue_SetReal(&r, g_SprAudit8Gives);
+}
+
+// A struct that deletes the victim sprite when it is read as a number.
+SprAudit8V SprAudit8_Deleting()
+{
+    SprAudit8V v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v.v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_SprAudit8DeletingValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
+class SprAudit8Sprites : public SpriteFileTest {
+protected:
+    SprAudit8Sprites() : SpriteFileTest("/tmp/ostrel_spraudit8_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
+    void SetUp() override
+    {
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (Function_FindBuiltin("sprite_collision_mask") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        SpriteFileTest::TearDown();
+    }
+    // A run-time sprite of two 4 x 4 red frames.
+    static int32_t Red()
+    {
+        std::vector<SpriteBitmap> frames;
+        for (int i = 0; i < 2; ++i) frames.emplace_back(4, 4, RGBA(255, 0, 0));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        return Sprite_Add(s);
+    }
+    static SprAudit8V Ref(int32_t s) { return SprAudit8V::Ref(REFTYPE_SPRITE, s); }
+};
+
+// Each built-in that works on a sprite and reads more arguments after naming
+// it: the argument at `at` deletes the sprite as it is read. The call then
+// finds no sprite and changes nothing (before, it wrote to or read from the
+// deleted sprite).
+TEST_F(SprAudit8Sprites, SpriteDeletedWhileTheArgumentsAreReadIsLeftAlone)
+{
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    const struct {
+        const char* name;
+        int32_t at;     // the argument that deletes the sprite
+        int32_t count;  // the arguments the call takes
+        double gives;   // what that argument reads as
+    } cases[] = {
+        {"sprite_set_speed", 1, 3, 5},
+        {"sprite_set_speed", 2, 3, 1},
+        {"sprite_set_offset", 2, 3, 1},
+        {"sprite_set_bbox_mode", 1, 2, 1},
+        {"sprite_set_bbox", 4, 5, 1},
+        {"sprite_collision_mask", 8, 9, 0},
+        {"sprite_collision_mask", 7, 9, 2},
+        {"sprite_add_from_surface", 5, 8, 4},
+        {"sprite_add_from_surface", 7, 8, 0},
+        {"sprite_save", 1, 3, 0},
+        {"sprite_get_uvs", 1, 2, 1},
+        {"sprite_get_texture", 1, 2, 1},
+        {"sprite_merge", 1, 2, -2},
+        {"sprite_set_alpha_from_sprite", 1, 2, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.at));
+        g_SprAudit8Victim = Red();
+        const int32_t other = Red();
+        g_SprAudit8Gives = c.gives == -2 ? other : c.gives;
+        std::vector<SprAudit8V> args;
+        for (int32_t i = 0; i < c.count; ++i) args.push_back(i == 0 ? Ref(g_SprAudit8Victim) : SprAudit8V(1));
+        if (std::string(c.name) == "sprite_add_from_surface") args[1] = SprAudit8V(surface);
+        if (std::string(c.name) == "sprite_save") args[2] = SprAudit8V("frame.png");
+        args[size_t(c.at)] = SprAudit8_Deleting();
+        g_ErrorSuppress = true;
+        ds_test::Call(c.name, args);
+        g_ErrorSuppress = false;
+        EXPECT_FALSE(Sprite_Exists(g_SprAudit8Victim));
+        // The other sprite is whole and draws as before.
+        ASSERT_NE(Sprite_Data(other), nullptr);
+        EXPECT_EQ(Sprite_Data(other)->m_frameCount, 2);
+    }
+    Surface_Free(surface, true);
+}
+
+// sprite_create_from_surface reads its arguments before it adds the sprite:
+// a valueOf deleting the slot the sprite will take finds none, and the new
+// sprite has its frame (the call used to write through the emptied slot).
+TEST_F(SprAudit8Sprites, CreateFromSurfaceWhoseNewSpriteGoesWhileTheArgumentsAreRead)
+{
+    const int32_t surface = Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(surface, 0);
+    for (int32_t at : {4, 6, 8}) {
+        SCOPED_TRACE(at);
+        g_SprAudit8Victim = Sprite_Count();
+        g_SprAudit8Gives = 4;
+        std::vector<SprAudit8V> args = {SprAudit8V(surface), SprAudit8V(0), SprAudit8V(0), SprAudit8V(4),
+                                        SprAudit8V(4),       SprAudit8V(0), SprAudit8V(0), SprAudit8V(0),
+                                        SprAudit8V(0)};
+        args[size_t(at)] = SprAudit8_Deleting();
+        g_ErrorSuppress = true;
+        const SprAudit8V made = ds_test::Call("sprite_create_from_surface", args);
+        g_ErrorSuppress = false;
+        EXPECT_EQ(made.Num(), g_SprAudit8Victim);
+        const CSprite* s = Sprite_Data(g_SprAudit8Victim);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->m_frameCount, 1);
+    }
+    Surface_Free(surface, true);
+}
+
+}  // namespace
