@@ -26,16 +26,28 @@ void F_SprAudit8DeletingValueOf(RValue& r, CInstance*, CInstance*, int32_t, RVal
     RValue_SetReal(&r, g_SprAudit8Gives);
 }
 
-// A struct that deletes the victim sprite when it is read as a number.
+void F_SprAudit8DeletingToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Sprite_Delete(g_SprAudit8Victim);
+    RValue_SetString(&r, "frames.png");
+}
+
+// A struct that deletes the victim sprite when it is read as a number or as text.
 SprAudit8V SprAudit8_Deleting()
 {
     SprAudit8V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_SprAudit8DeletingValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    const struct {
+        const char* name;
+        void (*fn)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
+    } methods[] = {{"valueOf", F_SprAudit8DeletingValueOf}, {"toString", F_SprAudit8DeletingToString}};
+    for (const auto& m : methods) {
+        RValue fn;
+        fn.pObj = JS_NewBuiltinFunction(m.fn, 0, false);
+        fn.flags = 0;
+        fn.kind = VALUE_STRUCT;
+        JS_PutProperty(o, m.name, &fn, false);
+    }
     return v;
 }
 
@@ -73,6 +85,7 @@ TEST_F(SprAudit8Sprites, SpriteDeletedWhileTheArgumentsAreReadIsLeftAlone)
 {
     const int32_t surface = Surface_Create(8, 8, -1, 6);
     ASSERT_GE(surface, 0);
+    SetPixelProjection();
     const struct {
         const char* name;
         int32_t at;     // the argument that deletes the sprite
@@ -89,6 +102,8 @@ TEST_F(SprAudit8Sprites, SpriteDeletedWhileTheArgumentsAreReadIsLeftAlone)
         {"sprite_add_from_surface", 5, 8, 4},
         {"sprite_add_from_surface", 7, 8, 0},
         {"sprite_save", 1, 3, 0},
+        {"sprite_save", 2, 3, 0},
+        {"sprite_save_strip", 1, 2, 0},
         {"sprite_get_uvs", 1, 2, 1},
         {"sprite_get_texture", 1, 2, 1},
         {"sprite_merge", 1, 2, -2},
@@ -111,6 +126,10 @@ TEST_F(SprAudit8Sprites, SpriteDeletedWhileTheArgumentsAreReadIsLeftAlone)
         // The other sprite is whole and draws as before.
         ASSERT_NE(Sprite_Data(other), nullptr);
         EXPECT_EQ(Sprite_Data(other)->m_frameCount, 2);
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        Sprite_Data(other)->Draw(1, 2, 2, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(Pixel(3, 3), RGBA(255, 0, 0));
+        EXPECT_EQ(Pixel(8, 8), RGBA(0, 0, 0));
     }
     Surface_Free(surface, true);
 }
