@@ -210,15 +210,15 @@ SPRITE_BUILTIN(F_SpriteAddExt)
 }
 
 // A surface rectangle a built-in reads, with its remove-background and smooth flags.
-struct SpriteFnSurfacePart {
+struct SpriteFnSurfaceRect {
     int32_t surface, x, y, w, h;
     bool removeBackground, smooth;
 };
 
 // The surface, rectangle and the two flags after it, from argument `first` on.
-SpriteFnSurfacePart SpriteFn_SurfaceArgs(RValue* args, int32_t first)
+SpriteFnSurfaceRect SpriteFn_SurfaceArgs(RValue* args, int32_t first)
 {
-    SpriteFnSurfacePart p{};
+    SpriteFnSurfaceRect p{};
     p.surface = ZBGetInt32(args, first);
     p.x = ZBGetInt32(args, first + 1);
     p.y = ZBGetInt32(args, first + 2);
@@ -234,16 +234,16 @@ SpriteFnSurfacePart SpriteFn_SurfaceArgs(RValue* args, int32_t first)
 // frame can have: its bitmap counts its bytes in an int32 and its texture
 // page entry its sides in 16 bits. Refused before the read, which would
 // allocate the whole rectangle.
-SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfacePart& part)
+SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfaceRect& rect)
 {
-    const int32_t surface = part.surface, x = part.x, y = part.y, w = part.w, h = part.h;
+    const int32_t surface = rect.surface, x = rect.x, y = rect.y, w = rect.w, h = rect.h;
     if ((w > 0 && h > 0) && (w > INT16_MAX || h > INT16_MAX || !BitmapLoader_SizeFits(w, h))) {
         ErrorConsole_Output("%s: %d x %d is not a size a sprite frame can have\n", name, w, h);
         return SpriteBitmap();
     }
     uint8_t* pixels = GR_Surface_Screenshot_Part(surface, x, y, w, h);
     if (pixels == nullptr) return SpriteBitmap();
-    SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, part.removeBackground, part.smooth);
+    SpriteBitmap b = SpriteBitmap_FromRGBA(pixels, w, h, rect.removeBackground, rect.smooth);
     MEM_FREE(pixels);
     return b;
 }
@@ -252,26 +252,26 @@ SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfacePart& p
 // struct's valueOf cannot delete it halfway.
 SPRITE_BUILTIN(F_SpriteCreateFromSurface)
 {
-    const SpriteFnSurfacePart part = SpriteFn_SurfaceArgs(args, 0);
+    const SpriteFnSurfaceRect rect = SpriteFn_SurfaceArgs(args, 0);
     const int32_t xOrigin = ZBGetInt32(args, 7), yOrigin = ZBGetInt32(args, 8);
     const int32_t index = Sprite_AddEmpty();
     RValue_SetReal(&result, index);
-    SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", part);
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_create_from_surface", rect);
     if (b.width <= 0 || b.height <= 0) return;
-    Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, part.removeBackground, part.smooth, false, xOrigin, yOrigin);
+    Sprite_Data(index)->CreateFromBitmap(std::move(b), 1, rect.removeBackground, rect.smooth, false, xOrigin, yOrigin);
 }
 
 SPRITE_BUILTIN(F_SpriteAddFromSurface)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
-    const SpriteFnSurfacePart part = SpriteFn_SurfaceArgs(args, 1);
+    const SpriteFnSurfaceRect rect = SpriteFn_SurfaceArgs(args, 1);
     CSprite* s = Sprite_Data(index);
     if (s == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP)
         return Error_Report("sprite_add_from_surface: not supported with vector sprites");
     if (s->m_bitmaps.empty())
         return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
-    SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", part);
+    SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", rect);
     if (b.width > 0 && b.height > 0) s->AddFromSurface(std::move(b));
 }
 
