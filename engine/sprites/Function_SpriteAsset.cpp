@@ -378,14 +378,16 @@ SPRITE_BUILTIN(F_SpriteSaveStrip)
     if (s == nullptr || fileName == nullptr) return;
     if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_save_strip: not supported for vector sprites");
     if (s->m_frameCount < 1) return;
+    // Every frame needs its bitmap; without one nothing is written, so the
+    // strip (the size of all frames together) is not made for nothing.
+    if (s->m_bitmaps.size() < static_cast<size_t>(s->m_frameCount)) {
+        ErrorConsole_Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
     const int32_t w = s->m_width, h = s->m_height;
     SpriteBitmap strip(static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(w) * s->m_frameCount, INT32_MAX)), h,
                        0xFF000000u);
     for (int32_t i = 0; i < s->m_frameCount; ++i) {
-        if (static_cast<size_t>(i) >= s->m_bitmaps.size()) {
-            ErrorConsole_Output("sprite_save_strip() failed - Missing bitmap data\n");
-            return;
-        }
         // A frame larger than the sprite is cut at the sprite's size.
         const SpriteBitmap& frame = s->m_bitmaps[static_cast<size_t>(i)];
         const int32_t cw = std::min(frame.width, w), ch = std::min(frame.height, h);

@@ -1,6 +1,7 @@
 // The sprite asset built-ins given arguments that change the sprite table
 // while they are read (a struct whose valueOf deletes the sprite the call
 // works on), through the built-in table as a game would call them.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "SpriteFileTest.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "platform/MemoryManager.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "sprites/Sprite_Class.h"
@@ -53,7 +55,9 @@ SprAudit8V SprAudit8_Deleting()
 
 class SprAudit8Sprites : public SpriteFileTest {
 protected:
-    SprAudit8Sprites() : SpriteFileTest("/tmp/ostrel_spraudit8_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
+    // A sprite of the data file whose 32 frames of 2048 x 2048 would make a
+    // strip of 512 MiB.
+    SprAudit8Sprites() : SpriteFileTest("/tmp/ostrel_spraudit8_XXXXXX", {spritetest::Sprite("spr_big", 2048, 2048, 32)}) {}
     void SetUp() override
     {
         SpriteFileTest::SetUp();
@@ -158,6 +162,23 @@ TEST_F(SprAudit8Sprites, CreateFromSurfaceWhoseNewSpriteGoesWhileTheArgumentsAre
         EXPECT_EQ(s->m_frameCount, 1);
     }
     Surface_Free(surface, true);
+}
+
+// A sprite of the data file has no frame bitmaps: its strip is refused with
+// the missing-bitmap line before the strip of all its frames is made (512
+// MiB here, allocated and filled only to be thrown away).
+TEST_F(SprAudit8Sprites, StripOfADataFileSpriteIsRefusedBeforeItIsMade)
+{
+    const int32_t big = Sprite_Find("spr_big");
+    ASSERT_GE(big, 0);
+    uint64_t used = 0, freeBytes = 0, peakBefore = 0, peakAfter = 0;
+    MemoryManager::GetHeapUsage(&used, &freeBytes, &peakBefore);
+    const std::string path = dir + "/save/big.png";
+    ds_test::Call("sprite_save_strip", {Ref(big), SprAudit8V("big.png")});
+    MemoryManager::GetHeapUsage(&used, &freeBytes, &peakAfter);
+    EXPECT_NE(std::string(capture.error.Text()).find("sprite_save_strip() failed - Missing bitmap data\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_LT(peakAfter - peakBefore, uint64_t(64) << 20);
 }
 
 }  // namespace
