@@ -99,9 +99,11 @@ void F_ScriptExecute(RValue& result, CInstance* self, CInstance* other, int32_t 
 
 void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
-    // The numbers first: reading one may run a valueOf that changes the array.
+    // The numbers and the callee first: reading one may run a valueOf that
+    // changes the array.
     const int32_t offset = argc >= 3 ? ZBGetInt32(args, 2) : 0;
     const int32_t limit = argc >= 4 ? ZBGetInt32(args, 3) : 0;
+    const int32_t id = ScriptFn_Callee(args, 0, &self);
     RValue* items = nullptr;
     int32_t count = 0;
     const bool isArray = argc >= 2 && KindOf(&args[1]) == VALUE_ARRAY;
@@ -122,7 +124,6 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
         Error_Report("script_execute_ext : argument 2 is not an array");
         return;
     }
-    const int32_t id = ScriptFn_Callee(args, 0, &self);
     if (count < 0) count = 0;
     // The callee gets copies: it may change the array while it runs.
     std::vector<RValue> list(static_cast<size_t>(count));

@@ -1,0 +1,101 @@
+// Script, struct and method built-ins driven the way a hostile game would:
+// arguments whose conversion runs script code that changes what the built-in
+// has already taken from its other arguments.
+#include <string>
+#include <vector>
+
+#include "Code_TestGame.h"
+#include "TestValues.h"
+#include "ValueTest.h"
+#include "core/Array.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Struct.h"
+
+using namespace testgame;
+
+namespace {
+
+// The array the callee's valueOf empties, the row it names, and what the
+// callee was given.
+RValue* g_varAudit8Emptied = nullptr;
+int32_t g_varAudit8Row = -1;
+int32_t g_varAudit8Argc = -1;
+double g_varAudit8Sum = -1;
+
+// valueOf of the callee argument: empties the array and names the row.
+void F_VarAudit8EmptyingValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_varAudit8Emptied) Array_Resize(g_varAudit8Emptied->pRefArray, 0);
+    RValue_SetReal(&result, g_varAudit8Row);
+}
+
+void F_VarAudit8Sum(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    g_varAudit8Argc = argc;
+    g_varAudit8Sum = 0;
+    for (int32_t i = 0; i < argc; ++i) g_varAudit8Sum += KindOf(&args[i]) == VALUE_NUMBER ? args[i].val : 0;
+    RValue_SetReal(&result, argc);
+}
+
+struct VarAudit8Builtins : CompiledGameTest {
+    void SetUp() override
+    {
+        CompiledGameTest::SetUp();
+        Function_Add("var_audit8_sum", F_VarAudit8Sum, -1);
+        LoadTestGame();
+        g_varAudit8Row = Function_FindBuiltin("var_audit8_sum");
+        g_varAudit8Argc = -1;
+        g_varAudit8Sum = -1;
+    }
+    RValue Call(const char* name, std::vector<RValue> args)
+    {
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        RValue result;
+        RValue_InitUndefined(&result);
+        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
+                     pointers.data());
+        for (RValue& a : args) RValue_Release(&a);
+        return result;
+    }
+    static RValue WithValueOf(TBuiltinFunction fn)
+    {
+        RValue s;
+        JS_NewObject(&s);
+        RValue m;
+        m.pObj = JS_NewBuiltinFunction(fn, 0, false);
+        m.flags = 0;
+        m.kind = VALUE_STRUCT;
+        JS_PutProperty(s.pObj, "valueOf", &m, false);
+        return s;
+    }
+    // An array of n numbers 1..n (the caller releases it).
+    static RValue Numbers(int32_t n)
+    {
+        RValue list;
+        RefArray* a = RValue_InitArray(&list);
+        Array_Resize(a, n);
+        for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), i + 1);
+        return list;
+    }
+};
+
+// The callee is read after the elements were taken: a callee whose valueOf
+// empties the array left the call copying freed elements.
+TEST_F(VarAudit8Builtins, ExecuteExtReadsItsCalleeBeforeTheElements)
+{
+    RValue list = Numbers(64);
+    RValue held;
+    RValue_CopyConstruct(&held, &list);
+    g_varAudit8Emptied = &held;
+    RValue r = Call("script_execute_ext", {WithValueOf(F_VarAudit8EmptyingValueOf), list});
+    g_varAudit8Emptied = nullptr;
+    // The array is empty by the time its elements are read.
+    EXPECT_EQ(g_varAudit8Argc, 0);
+    EXPECT_DOUBLE_EQ(g_varAudit8Sum, 0);
+    RValue_Release(&r);
+    RValue_Release(&held);
+}
+
+}  // namespace
