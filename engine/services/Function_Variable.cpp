@@ -211,7 +211,12 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
         // Popped also when a setter's report unwinds through the write.
         GCContainerScope container(object);
         RValue* slot = object->LookupOwnSlot(id);
-        if (post) Variable_OldSlotValue(object, id, slot, &result);
+        if (post) {
+            Variable_OldSlotValue(object, id, slot, &result);
+            // A property's getter is game code: it may have removed the
+            // member, whose record then lies on the free list.
+            slot = object->LookupOwnSlot(id);
+        }
         Array_SetValue(slot, &args[2], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX);
     } else {
         if (post) {

@@ -1,0 +1,58 @@
+// Struct built-ins whose reads run game code (a property's getter) that
+// removes the very member the built-in goes on to write.
+#include <gtest/gtest.h>
+
+#include "ServicesTestUtil.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+
+using namespace services_test;
+
+namespace {
+
+struct VarAudit8Struct : ServicesTest {};
+
+V* g_varAudit8Target = nullptr;
+
+// The getter of the property "guarded": removes the member it is read through.
+RValue* VarAudit8RemovingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    if (g_varAudit8Target) Call("struct_remove", {*g_varAudit8Target, V("guarded")});
+    RValue_Release(result);
+    RValue_InitReal(result, 41);
+    return result;
+}
+
+RValue* VarAudit8Setter(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+
+// set_post reads the old value through the getter, which removed the member:
+// the write went into the freed member record (the records' free list), and
+// the next records made were taken from a corrupted list.
+TEST_F(VarAudit8Struct, SetPostWritesAMemberItsGetterRemovedAfresh)
+{
+    V s;
+    RValue_SetNewStruct(&s.v);
+    V property;
+    property.v.pObj = Property_Create(s.v.pObj, VarAudit8RemovingGetter, VarAudit8Setter);
+    property.v.flags = 0;
+    property.v.kind = VALUE_STRUCT;
+    RValue_Assign(s.v.pObj->LookupOwnSlot(Code_Variable_Lookup("guarded")), &property.v);
+
+    g_varAudit8Target = &s;
+    V old = Call("variable_struct_set_post", {s, V("guarded"), V(7)});
+    g_varAudit8Target = nullptr;
+    EXPECT_EQ(old.Num(), 41);
+    EXPECT_EQ(Call("struct_get", {s, V("guarded")}).Num(), 7);
+    EXPECT_EQ(Call("struct_names_count", {s}).Num(), 1);
+    // Records made afterwards come from a sound free list.
+    V other;
+    RValue_SetNewStruct(&other.v);
+    for (int i = 0; i < 4; ++i) {
+        std::string name = "fresh" + std::to_string(i);
+        Call("struct_set", {other, V(name.c_str()), V(i)});
+    }
+    EXPECT_EQ(Call("struct_names_count", {other}).Num(), 4);
+    EXPECT_EQ(Call("struct_get", {s, V("guarded")}).Num(), 7);
+}
+
+}  // namespace
