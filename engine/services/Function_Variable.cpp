@@ -363,9 +363,12 @@ void F_StructForeach(RValue&, CInstance* self, CInstance* other, int32_t, RValue
 std::unordered_map<const void*, RValue>* s_cloneVisited = nullptr;
 
 // Installs a visited map for one clone and empties it afterwards, also when a
-// report unwinds through the clone.
+// report unwinds through the clone. A clone that game code makes while another
+// runs (an accessor's setter called by a member write) has a map of its own and
+// gives the outer clone's back.
 struct CloneVisitedScope {
     std::unordered_map<const void*, RValue> visited;
+    std::unordered_map<const void*, RValue>* outer = s_cloneVisited;
     explicit CloneVisitedScope(size_t reserve)
     {
         visited.reserve(reserve);
@@ -374,7 +377,7 @@ struct CloneVisitedScope {
     ~CloneVisitedScope()
     {
         for (auto& entry : visited) RValue_Release(&entry.second);
-        s_cloneVisited = nullptr;
+        s_cloneVisited = outer;
     }
     CloneVisitedScope(const CloneVisitedScope&) = delete;
     CloneVisitedScope& operator=(const CloneVisitedScope&) = delete;

@@ -23,6 +23,7 @@ RValue* VarAudit8RemovingGetter(CInstance*, CInstance*, RValue* result, int32_t,
     return result;
 }
 
+// A setter (or getter) that leaves everything as it is.
 RValue* VarAudit8Setter(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
 
 // set_post reads the old value through the getter, which removed the member:
@@ -53,6 +54,54 @@ TEST_F(VarAudit8Struct, SetPostWritesAMemberItsGetterRemovedAfresh)
     }
     EXPECT_EQ(Call("struct_names_count", {other}).Num(), 4);
     EXPECT_EQ(Call("struct_get", {s, V("guarded")}).Num(), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// The setter of an accessor on the prototype: game code that clones a value
+// of its own while the outer clone runs.
+RValue* VarAudit8CloningSetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    V inner;
+    RValue_SetNewStruct(&inner.v);
+    Call("variable_clone", {inner});
+    return result;
+}
+
+// The clone writes each member into the new struct, and a member whose name
+// an accessor of the prototype holds runs that accessor's setter. A clone
+// made by that setter ended the outer clone's record of what it had cloned:
+// the members after it no longer led back to the clone.
+TEST_F(VarAudit8Struct, ACloneInsideACloneKeepsTheOuterClonesCycles)
+{
+    V prototype;
+    RValue_SetNewStruct(&prototype.v);
+    V property;
+    property.v.pObj = Property_Create(nullptr, VarAudit8Setter, VarAudit8CloningSetter);
+    property.v.flags = 0;
+    property.v.kind = VALUE_STRUCT;
+    const int32_t accessorId = Code_Variable_Lookup("cloned_through_setter");
+    RValue_Assign(prototype.v.pObj->LookupOwnSlot(accessorId), &property.v);
+
+    V s;
+    RValue_SetNewStruct(&s.v);
+    s.v.pObj->m_prototype = prototype.v.pObj;
+    RValue_InitReal(s.v.pObj->LookupOwnSlot(accessorId), 1);
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "back_to_self" + std::to_string(i);
+        RValue_Assign(s.v.pObj->LookupOwnSlot(Code_Variable_Lookup(name.c_str())), &s.v);
+    }
+
+    V c = Call("variable_clone", {s});
+    ASSERT_EQ(c.Kind(), VALUE_STRUCT);
+    EXPECT_NE(c.v.pObj, s.v.pObj);
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "back_to_self" + std::to_string(i);
+        EXPECT_EQ(Member(c, name.c_str()).v.pObj, c.v.pObj) << name;
+    }
+    s.v.pObj->m_prototype = nullptr;
 }
 
 }  // namespace
