@@ -440,11 +440,15 @@ void Variable_CloneArray(RValue* out, const RValue* source, int32_t depth)
         RValue_CopyConstruct(out, source);
         return;
     }
+    RefArray* from = source->pRefArray;
     RValue_InitArray(out);
-    RValue_CopyConstruct(&(*s_cloneVisited)[source->pRefArray], out);
-    for (int32_t i = source->pRefArray->length - 1; i >= 0; --i) {
+    RValue_CopyConstruct(&(*s_cloneVisited)[from], out);
+    for (int32_t i = from->length - 1; i >= 0; --i) {
+        // Cloning an element may run game code (an accessor's setter) that
+        // shrinks the array: what is no longer there is not read.
+        if (i >= from->length) continue;
         RValue element;
-        Variable_CloneValue(&element, Array_ItemPtr(source->pRefArray, i), depth - 1);
+        Variable_CloneValue(&element, Array_ItemPtr(from, i), depth - 1);
         Array_SetValueDirect(out, &element, nullptr, i);
         RValue_Release(&element);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServicesTestUtil.h"
+#include "core/Array.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 
@@ -102,6 +103,53 @@ TEST_F(VarAudit8Struct, ACloneInsideACloneKeepsTheOuterClonesCycles)
         EXPECT_EQ(Member(c, name.c_str()).v.pObj, c.v.pObj) << name;
     }
     s.v.pObj->m_prototype = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+RValue* g_varAudit8Emptied = nullptr;
+
+// The setter of an accessor on the prototype: empties the array being cloned.
+RValue* VarAudit8EmptyingSetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    if (g_varAudit8Emptied) Array_Resize(g_varAudit8Emptied->pRefArray, 0);
+    return result;
+}
+
+// The array's elements are cloned from the last down, each read where the
+// array holds it then: a member write of one element's clone that emptied the
+// array left the next element read out of freed storage.
+TEST_F(VarAudit8Struct, ACloneOfAnArrayTheCloneEmptiesStopsAtItsEnd)
+{
+    V prototype;
+    RValue_SetNewStruct(&prototype.v);
+    V property;
+    property.v.pObj = Property_Create(nullptr, VarAudit8Setter, VarAudit8EmptyingSetter);
+    property.v.flags = 0;
+    property.v.kind = VALUE_STRUCT;
+    const int32_t accessorId = Code_Variable_Lookup("empties_the_array");
+    RValue_Assign(prototype.v.pObj->LookupOwnSlot(accessorId), &property.v);
+    V last;
+    RValue_SetNewStruct(&last.v);
+    last.v.pObj->m_prototype = prototype.v.pObj;
+    RValue_InitReal(last.v.pObj->LookupOwnSlot(accessorId), 1);
+
+    V list;
+    RValue_InitArray(&list.v);
+    Array_Resize(list.v.pRefArray, 4);
+    for (int32_t i = 0; i < 3; ++i) RValue_InitReal(Array_ItemPtr(list.v.pRefArray, i), i);
+    RValue_Assign(Array_ItemPtr(list.v.pRefArray, 3), &last.v);
+
+    g_varAudit8Emptied = &list.v;
+    V c = Call("variable_clone", {list});
+    g_varAudit8Emptied = nullptr;
+    ASSERT_EQ(c.Kind(), VALUE_ARRAY);
+    ASSERT_EQ(c.v.pRefArray->length, 4);
+    EXPECT_EQ(KindOf(Array_ItemPtr(c.v.pRefArray, 3)), VALUE_STRUCT);
+    EXPECT_EQ(list.v.pRefArray->length, 0);
+    last.v.pObj->m_prototype = nullptr;
 }
 
 }  // namespace
