@@ -398,9 +398,23 @@ void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
     if (from->m_prototype) GC_WriteBarrier(clone, from->m_prototype);
     RValue_CopyConstruct(&(*s_cloneVisited)[from], out);
     if (from->m_slotMap == nullptr) return;
-    std::vector<std::pair<int32_t, RValue*>> members;
-    from->m_slotMap->ForEach([&](int32_t id, RValue* value) { members.emplace_back(id, value); });
-    for (auto& [id, value] : members) {
+    // The members' values are held for the walk: a member write may run an
+    // accessor's setter (game code) that removes members of the source, whose
+    // records then go to other members.
+    struct HeldMembers {
+        std::vector<std::pair<int32_t, RValue>> list;
+        ~HeldMembers()
+        {
+            for (auto& member : list) RValue_Release(&member.second);
+        }
+    } held;
+    held.list.reserve(static_cast<size_t>(from->m_slotMap->Count()));
+    from->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+        held.list.emplace_back(id, RValue{});
+        RValue_CopyConstruct(&held.list.back().second, value);
+    });
+    for (auto& [id, heldValue] : held.list) {
+        RValue* value = &heldValue;
         if (KindOf(value) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) {
             auto* method = static_cast<CScriptRef*>(value->pObj);
             if (KindOf(&method->m_boundSelf) == VALUE_STRUCT && method->m_boundSelf.pObj == from) {

@@ -153,3 +153,59 @@ TEST_F(VarAudit8Struct, ACloneOfAnArrayTheCloneEmptiesStopsAtItsEnd)
 }
 
 }  // namespace
+
+namespace {
+
+V* g_varAudit8Source = nullptr;
+V* g_varAudit8Elsewhere = nullptr;
+
+// The setter of an accessor on the prototype: removes the source's other
+// members and makes members of another struct, which take their records.
+RValue* VarAudit8RemovingSetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    if (g_varAudit8Source == nullptr) return result;
+    for (int i = 0; i < 8; ++i) Call("struct_remove", {*g_varAudit8Source, V(("kept" + std::to_string(i)).c_str())});
+    for (int i = 0; i < 16; ++i)
+        Call("struct_set", {*g_varAudit8Elsewhere, V(("foreign" + std::to_string(i)).c_str()), V(99)});
+    g_varAudit8Source = nullptr;
+    return result;
+}
+
+// A struct's clone takes the members the source had when the clone began:
+// the members read after a setter removed them were read out of records by
+// then another struct's.
+TEST_F(VarAudit8Struct, AStructCloneTakesTheMembersItBeganWith)
+{
+    V prototype;
+    RValue_SetNewStruct(&prototype.v);
+    V property;
+    property.v.pObj = Property_Create(nullptr, VarAudit8Setter, VarAudit8RemovingSetter);
+    property.v.flags = 0;
+    property.v.kind = VALUE_STRUCT;
+    const int32_t accessorId = Code_Variable_Lookup("removes_the_others");
+    RValue_Assign(prototype.v.pObj->LookupOwnSlot(accessorId), &property.v);
+
+    V s, elsewhere;
+    RValue_SetNewStruct(&s.v);
+    RValue_SetNewStruct(&elsewhere.v);
+    s.v.pObj->m_prototype = prototype.v.pObj;
+    RValue_InitReal(s.v.pObj->LookupOwnSlot(accessorId), 1);
+    for (int i = 0; i < 8; ++i)
+        RValue_InitReal(s.v.pObj->LookupOwnSlot(Code_Variable_Lookup(("kept" + std::to_string(i)).c_str())), i);
+
+    g_varAudit8Source = &s;
+    g_varAudit8Elsewhere = &elsewhere;
+    V c = Call("variable_clone", {s});
+    g_varAudit8Source = nullptr;
+    g_varAudit8Elsewhere = nullptr;
+    ASSERT_EQ(c.Kind(), VALUE_STRUCT);
+    for (int i = 0; i < 8; ++i) {
+        V member = Member(c, ("kept" + std::to_string(i)).c_str());
+        EXPECT_EQ(member.Kind(), VALUE_NUMBER) << i;
+        EXPECT_EQ(member.Num(), i) << i;
+    }
+    EXPECT_EQ(Call("struct_names_count", {s}).Num(), 1);
+    s.v.pObj->m_prototype = nullptr;
+}
+
+}  // namespace
