@@ -98,6 +98,16 @@ struct HeldValues {
     HeldValues& operator=(const HeldValues&) = delete;
     void Add(const RValue* value);
 };
+// Members of a struct gathered the same way: their ids, and their values held.
+struct HeldMembers {
+    std::vector<int32_t> ids;
+    HeldValues values;
+    void Add(int32_t id, const RValue* value)
+    {
+        ids.push_back(id);
+        values.Add(value);
+    }
+};
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args);

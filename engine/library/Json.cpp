@@ -188,17 +188,10 @@ void ChildValue(json_object* json, RValue* out)
 
 // A struct's own and inherited members (unset ones left out), own ones
 // first, each value held with its reference.
-struct HeldMembers {
-    std::vector<int32_t> ids;
-    HeldValues values;
-};
-
 [[gnu::noinline]] void HoldMembers(ZBObjectBase* object, HeldMembers* held)
 {
     auto hold = [&](int32_t id, const RValue* r) {
-        if ((r->kind & KIND_MASK) == VALUE_UNSET) return;
-        held->ids.push_back(id);
-        held->values.Add(r);
+        if ((r->kind & KIND_MASK) != VALUE_UNSET) held->Add(id, r);
     };
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
         for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)

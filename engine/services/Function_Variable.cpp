@@ -401,20 +401,13 @@ void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
     // The members' values are held for the walk: a member write may run an
     // accessor's setter (game code) that removes members of the source, whose
     // records then go to other members.
-    struct HeldMembers {
-        std::vector<std::pair<int32_t, RValue>> list;
-        ~HeldMembers()
-        {
-            for (auto& member : list) RValue_Release(&member.second);
-        }
-    } held;
-    held.list.reserve(static_cast<size_t>(from->m_slotMap->Count()));
-    from->m_slotMap->ForEach([&](int32_t id, RValue* value) {
-        held.list.emplace_back(id, RValue{});
-        RValue_CopyConstruct(&held.list.back().second, value);
-    });
-    for (auto& [id, heldValue] : held.list) {
-        RValue* value = &heldValue;
+    HeldMembers held;
+    held.ids.reserve(static_cast<size_t>(from->m_slotMap->Count()));
+    held.values.values.reserve(held.ids.capacity());
+    from->m_slotMap->ForEach([&](int32_t id, RValue* value) { held.Add(id, value); });
+    for (size_t k = 0; k < held.ids.size(); ++k) {
+        const int32_t id = held.ids[k];
+        RValue* value = &held.values.values[k];
         if (KindOf(value) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) {
             auto* method = static_cast<CScriptRef*>(value->pObj);
             if (KindOf(&method->m_boundSelf) == VALUE_STRUCT && method->m_boundSelf.pObj == from) {
