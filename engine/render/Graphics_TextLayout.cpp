@@ -1,5 +1,7 @@
 #include "render/Graphics_TextLayout.h"
 
+#include <cstring>
+
 #include "library/Utf8.h"
 #include "platform/Console.h"
 
@@ -18,6 +20,21 @@ bool Text_IsBreakSpace(uint32_t cp)
     return cp == 0x2028 || cp == 0x2029 || cp == 0x205F || cp == 0x3000;
 }
 
+int32_t Text_DecodeCodePoints(const char* text, std::vector<uint32_t>* out)
+{
+    out->clear();
+    if (text == nullptr) {
+        out->push_back(0);
+        return 0;
+    }
+    // Every character takes a byte at least: the text's length bounds the count.
+    out->reserve(strlen(text) + 1);
+    for (const char* cursor = text; *cursor != 0;) out->push_back(UTF8_DecodeChar(&cursor));
+    const auto n = static_cast<int32_t>(out->size());
+    out->push_back(0);
+    return n;
+}
+
 int32_t String32_Length(const uint32_t* codePoints)
 {
     int32_t n = 0;
@@ -30,12 +47,9 @@ void Text_Layout(const char* text, int32_t width, TStringList* list, TextShiftFn
 {
     if (text == nullptr || list == nullptr) return;
     list->Clear();
-    const int32_t n = UTF8_Length(text);
     std::vector<uint32_t>& t = list->buffer;
-    t.assign(static_cast<size_t>(n > 0 ? n : 0) + 1, 0);
+    const int32_t n = Text_DecodeCodePoints(text, &t);
     if (n < 1) return;
-    const char* cursor = text;
-    for (int32_t i = 0; i < n; ++i) t[static_cast<size_t>(i)] = UTF8_DecodeChar(&cursor);
 
     const int32_t limit = width < 0 ? TEXT_NO_WRAP_WIDTH : width;
     const bool wrap = limit != TEXT_NO_WRAP_WIDTH;

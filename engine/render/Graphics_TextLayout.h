@@ -30,6 +30,11 @@ using TextShiftFn = int32_t (*)(const void* font, uint32_t ch);
 constexpr int32_t TEXT_NO_WRAP_WIDTH = 10000000;
 
 bool Text_IsBreakSpace(uint32_t cp);
+// Decodes UTF-8 text into out, its code points and a terminating 0, and gives
+// their count: one for each character the decoder steps over, so that a
+// broken sequence counts as the one character it decodes to and leaves no
+// empty code points behind it. A null text gives 0.
+int32_t Text_DecodeCodePoints(const char* text, std::vector<uint32_t>* out);
 int32_t String32_Length(const uint32_t* codePoints);
 // Fills list with the lines of text; width in pixels, negative for no
 // wrapping. A null text leaves the list untouched.

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "data/Header.h"
-#include "library/Utf8.h"
 #include "render/Graphics_EmbeddedImages.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_TextLayout.h"
@@ -366,11 +365,8 @@ void Text_LayoutElement(const char* text, TextElementList* list, int32_t boxWidt
     if (text == nullptr || list == nullptr) return;
     const CFontTX* font = Text_SelectFont();
     list->lines.clear();
-    const int32_t n = std::max(UTF8_Length(text), 0);
     std::vector<uint32_t>& b = list->buffer;
-    b.assign(static_cast<size_t>(n) + 1, 0);
-    const char* cursor = text;
-    for (int32_t i = 0; i < n; ++i) b[static_cast<size_t>(i)] = UTF8_DecodeChar(&cursor);
+    const int32_t n = Text_DecodeCodePoints(text, &b);
 
     // Paragraphs: split at CR, LF and the pairs CR LF / LF CR.
     std::vector<std::pair<uint32_t, uint32_t>> paragraphs;

@@ -1,0 +1,102 @@
+// Text laid out from outside: broken UTF-8 measures and draws as the
+// characters its decoder reads, with no empty lines behind them.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "TestValues.h"
+#include "WideTarget.h"
+#include "render/Graphics_Batch.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "text/Font_Table.h"
+#include "text/Graphics_Text.h"
+
+namespace {
+
+using testval::Bool;
+using testval::Num;
+using testval::Str;
+
+constexpr int kAudit8LayoutW = 64, kAudit8LayoutH = 48;
+
+class TextAudit8Layout : public WideRenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        StartTextBuiltins(kAudit8LayoutW, kAudit8LayoutH);
+    }
+    void TearDown() override
+    {
+        Font_FreeAll();
+        Text_Shutdown();
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+        RenderTest::TearDown();
+    }
+    // A sprite font of 8 x 8 white frames for the characters given.
+    RValue Audit8LayoutFont(const char* characters)
+    {
+        std::vector<SpriteBitmap> bitmaps;
+        for (size_t f = 0; f < std::string(characters).size(); ++f) bitmaps.emplace_back(8, 8, RGBA(255, 255, 255));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(bitmaps), 0, 0);
+        return CallBuiltin("font_add_sprite_ext", {Num(Sprite_Add(s)), Str(characters), Bool(0), Num(0)});
+    }
+    // The text drawn bottom-aligned at the foot of the target: the box of its
+    // lit pixels (top, bottom, left, right) and their count.
+    std::vector<int> Audit8LayoutDrawn(const char* text, double width)
+    {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin("draw_text_ext", {Num(4), Num(kAudit8LayoutH - 4), Str(text), Num(-1), Num(width)});
+        GR_Batch_Flush();
+        const std::vector<uint32_t> p = Read(target);
+        std::vector<int> box = {kAudit8LayoutH, -1, kAudit8LayoutW, -1, 0};
+        for (int y = 0; y < kAudit8LayoutH; ++y)
+            for (int x = 0; x < kAudit8LayoutW; ++x) {
+                if ((p[size_t(y) * kAudit8LayoutW + size_t(x)] & 0xFF) < 128) continue;
+                box = {std::min(box[0], y), std::max(box[1], y), std::min(box[2], x), std::max(box[3], x), box[4] + 1};
+            }
+        return box;
+    }
+};
+
+// A lead byte followed by bytes that do not continue it decodes, with them,
+// to one character: the broken text is laid out, measured and drawn as the
+// well-formed text of the same characters. It used to be counted as one
+// character per byte that is not a continuation byte, which left empty code
+// points at the end of the text: empty lines in the height, and
+// bottom-aligned text drawn that much higher.
+TEST_F(TextAudit8Layout, BrokenUtf8IsLaidOutAsTheCharactersItDecodesTo)
+{
+    CallBuiltin("draw_set_font", {Audit8LayoutFont("ABC\xC3\x81\xE1\x81\x81")});
+    CallBuiltin("draw_set_valign", {Num(2)});
+    struct Case {
+        const char* broken;
+        const char* same;  // the characters it decodes to, well formed
+    };
+    const Case cases[] = {
+        {"\xE0\x41\x42", "B"},
+        {"A\xE0\x41\x42 C", "AB C"},
+        {"C\xC3\x41 AB", "C\xC3\x81 AB"},
+        {"\xF0\x41\x41\x41 A\nB", "\xE1\x81\x81 A\nB"},
+    };
+    for (const Case& c : cases)
+        for (double width : {-1.0, 8.0, 16.0, 24.0}) {
+            const std::string at = std::string(c.same) + " at width " + std::to_string(int(width));
+            EXPECT_EQ(CallBuiltin("string_height_ext", {Str(c.broken), Num(-1), Num(width)}).val,
+                      CallBuiltin("string_height_ext", {Str(c.same), Num(-1), Num(width)}).val)
+                << at;
+            EXPECT_EQ(CallBuiltin("string_width_ext", {Str(c.broken), Num(-1), Num(width)}).val,
+                      CallBuiltin("string_width_ext", {Str(c.same), Num(-1), Num(width)}).val)
+                << at;
+            EXPECT_EQ(Audit8LayoutDrawn(c.broken, width), Audit8LayoutDrawn(c.same, width)) << at;
+        }
+    // One line of one glyph, as drawn.
+    EXPECT_EQ(CallBuiltin("string_height_ext", {Str("\xE0\x41\x42"), Num(-1), Num(8)}).val, 8);
+}
+
+}  // namespace
