@@ -112,12 +112,36 @@ bool GlyphCache_RowAlpha(const FT_Bitmap& b, int32_t row, uint8_t* out)
     return true;
 }
 
-GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, FontGlyph* glyph, int32_t frame)
+// Whether a bitmap of w x h pixels below the line's top fits a cell of the
+// texture (in 64 bits: a huge font's metrics may be anything).
+bool GlyphCache_Fits(const GlyphCache& c, int64_t w, int64_t h)
 {
+    return std::max<int64_t>(c.cellWidth, w) + 2 * c.padX <= c.textureWidth &&
+           std::max<int64_t>(c.cellHeight, h) + 2 * c.padY <= c.textureHeight;
+}
+
+// Marks the glyph at index as too large for the texture; no cell for it.
+GlyphCacheCell* GlyphCache_Refuse(CFontTX* font, size_t index)
+{
+    std::vector<bool>& tooLarge = font->m_freeType->cache.tooLarge;
+    if (tooLarge.size() <= index) tooLarge.resize(font->m_glyphs.size());
+    tooLarge[index] = true;
+    return nullptr;
+}
+
+GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, size_t index, int32_t frame)
+{
+    FontGlyph* glyph = &font->m_glyphs[index];
     GlyphCache& c = font->m_freeType->cache;
     FT_Face face = FreeType_Face(font);
     FT_Error error = FT_Load_Glyph(face, FT_Get_Char_Index(face, glyph->character), FT_LOAD_DEFAULT);
     if (!error) {
+        // The outline alone larger than the texture: refused before it is
+        // rendered (the distance field of a glyph of thousands of pixels
+        // takes seconds). The bitmap is never smaller than the outline.
+        const FT_Glyph_Metrics& m = face->glyph->metrics;
+        const int64_t top = std::max<int64_t>(0, (face->size->metrics.ascender - m.horiBearingY + 63) >> 6);
+        if (!GlyphCache_Fits(c, m.width >> 6, top + (m.height >> 6))) return GlyphCache_Refuse(font, index);
         // SDF from the outline: FreeType's "sdf" renderer, at the font's spread.
         if (c.sdfDirect) Font_SetFreeTypeSpread(font);
         const FT_Render_Mode mode = c.sdfDirect            ? FT_RENDER_MODE_SDF
@@ -139,7 +163,7 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, FontGlyph* glyph, int32_t fra
             const int32_t w = std::max(c.cellWidth, bw), h = std::max(c.cellHeight, bh);
             // A glyph too large for the texture gets no cell and draws
             // nothing; the cells of the others stay as they are.
-            if (w + 2 * c.padX > c.textureWidth || h + 2 * c.padY > c.textureHeight) return nullptr;
+            if (!GlyphCache_Fits(c, bw, bh)) return GlyphCache_Refuse(font, index);
             c.cellWidth = w;
             c.cellHeight = h;
             GlyphCache_Rebuild(font);
@@ -392,6 +416,7 @@ void GlyphCache_Rebuild(CFontTX* font)
     GR_Batch_Flush();
     GlyphCache_FreeCells(c);
     std::fill(font->m_cells.begin(), font->m_cells.end(), nullptr);
+    c.tooLarge.clear();  // the bitmaps may be of another size now
     ++c.rebuilds;
     if (c.cellWidth <= 0 || c.cellHeight <= 0) return;
     const int32_t stepX = c.cellWidth + 2 * c.padX, stepY = c.cellHeight + 2 * c.padY;
@@ -423,8 +448,10 @@ const FontGlyph* GlyphCache_Touch(const CFontTX* font, int32_t index)
     FontGlyph* g = &self->m_glyphs[static_cast<size_t>(index)];
     const int32_t frame = Font_FrameNumber();
     if (static_cast<size_t>(index) >= self->m_cells.size()) return g;
-    if (g->w > 0 && g->h > 0 && g->x == -1 && g->y == -1)
-        self->m_cells[static_cast<size_t>(index)] = GlyphCache_AddGlyph(self, g, frame);
+    const std::vector<bool>& tooLarge = self->m_freeType->cache.tooLarge;
+    const bool refused = static_cast<size_t>(index) < tooLarge.size() && tooLarge[static_cast<size_t>(index)];
+    if (g->w > 0 && g->h > 0 && g->x == -1 && g->y == -1 && !refused)
+        self->m_cells[static_cast<size_t>(index)] = GlyphCache_AddGlyph(self, static_cast<size_t>(index), frame);
     if (GlyphCacheCell* cell = self->m_cells[static_cast<size_t>(index)]; cell != nullptr && cell->glyph == g)
         cell->lastUsed = frame;
     return g;

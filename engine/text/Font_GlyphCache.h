@@ -33,6 +33,11 @@ struct GlyphCache {
     bool sdfDirect = false;  // SDF from the outline (never set)
     int32_t spread = 8;
     int32_t rebuilds = 0;  // times the cells were laid out again
+    // By glyph index: the glyphs whose bitmap is larger than the texture, found
+    // since the cells were last laid out. They draw nothing and are not
+    // rasterised again on every lookup (a huge font's glyphs would take
+    // seconds a line).
+    std::vector<bool> tooLarge;
 };
 
 struct FontFreeType {
