@@ -307,30 +307,29 @@ void TextElement_Append(TextElementState& st, uint32_t start, float width, int32
     st.y += st.lineStep;
 }
 
-// One paragraph [begin, end) with wrapping; end moves left as runs of spaces collapse.
+// One paragraph [begin, end) with wrapping. Runs of spaces after a word
+// collapse into one: each word moves left to its place as it is met, and the
+// paragraph's end moves left by what was removed (moving the whole rest of the
+// paragraph at every run took minutes for a long text).
 void TextElement_WrapParagraph(TextElementState& st, uint32_t begin, uint32_t end, int32_t boxWidth, float charSpacing,
                                float spaceStep)
 {
     std::vector<uint32_t>& b = st.list->buffer;
-    uint32_t i = begin;
-    while (i < end && b[i] == TEXTELEMENT_SPACE) ++i;
-    uint32_t lineStart = i;
+    uint32_t read = begin;
+    while (read < end && b[read] == TEXTELEMENT_SPACE) ++read;
+    uint32_t lineStart = read, write = read;
     float u = 0;
     int32_t k = 0;
-    while (i < end) {
-        uint32_t j = i;
-        while (j < end && b[j] != TEXTELEMENT_SPACE) ++j;
-        // Runs of spaces after the word collapse into one.
-        if (j < end) {
-            uint32_t m = j + 1;
-            while (m < end && b[m] == TEXTELEMENT_SPACE) ++m;
-            if (m > j + 1) {
-                std::copy(b.begin() + m, b.begin() + end, b.begin() + j + 1);
-                const uint32_t removed = m - (j + 1);
-                std::fill(b.begin() + (end - removed), b.begin() + end, 0u);
-                end -= removed;
-            }
-        }
+    while (read < end) {
+        uint32_t r = read;
+        while (r < end && b[r] != TEXTELEMENT_SPACE) ++r;
+        // The word [read, r) goes to [i, j), followed by one space or the end.
+        const uint32_t i = write, j = write + (r - read);
+        if (i != read) std::copy(b.begin() + read, b.begin() + r, b.begin() + i);
+        const bool spaced = r < end;
+        b[j] = spaced ? TEXTELEMENT_SPACE : 0;
+        read = r;
+        while (read < end && b[read] == TEXTELEMENT_SPACE) ++read;
         const float word = st.font->GetRunWidth(&b[i], static_cast<int32_t>(j - i), charSpacing);
         if (static_cast<float>(boxWidth) < u + word) {
             if (k > 0) {
@@ -340,7 +339,7 @@ void TextElement_WrapParagraph(TextElementState& st, uint32_t begin, uint32_t en
                 u = word;
                 k = 1;
             } else {
-                if (j < end) b[j] = 0;
+                if (spaced) b[j] = 0;
                 TextElement_Append(st, i, word, 1);
                 lineStart = j + 1;
                 u = 0;
@@ -350,8 +349,11 @@ void TextElement_WrapParagraph(TextElementState& st, uint32_t begin, uint32_t en
             u = k == 0 ? word : u + spaceStep + word;
             ++k;
         }
-        i = j + 1;
+        write = spaced ? j + 1 : j;
     }
+    // What the collapsed runs freed at the end of the paragraph.
+    std::fill(b.begin() + write, b.begin() + end, 0u);
+    end = write;
     if (lineStart < end)
         TextElement_Append(st, lineStart, st.font->GetRunWidth(&b[lineStart], static_cast<int32_t>(end - lineStart), charSpacing), k);
 }

@@ -1,5 +1,6 @@
 // Text laid out from outside: broken UTF-8 measures and draws as the
-// characters its decoder reads, with no empty lines behind them.
+// characters its decoder reads, with no empty lines behind them; a long text
+// in a box (a sequence's text track) with runs of spaces throughout.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "TestValues.h"
 #include "WideTarget.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_TextLayout.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -97,6 +99,31 @@ TEST_F(TextAudit8Layout, BrokenUtf8IsLaidOutAsTheCharactersItDecodesTo)
         }
     // One line of one glyph, as drawn.
     EXPECT_EQ(CallBuiltin("string_height_ext", {Str("\xE0\x41\x42"), Num(-1), Num(8)}).val, 8);
+}
+
+// A quarter of a megabyte of words, each followed by a run of three spaces,
+// wrapped in a box four words wide: every run becomes one space and every
+// line holds four words. Each run used to move the whole rest of the text
+// (seconds for this text, minutes for a megabyte).
+TEST_F(TextAudit8Layout, ALongTextWithRunsOfSpacesWrapsInABox)
+{
+    CallBuiltin("draw_set_font", {Audit8LayoutFont("AB")});
+    constexpr size_t kWords = 52429;  // of "AB" and three spaces; one on the last line
+    std::string text;
+    for (size_t w = 0; w < kWords; ++w) text += "AB   ";
+    TextElementList list;
+    float widest = 0, height = 0;
+    Text_LayoutElement(text.c_str(), &list, 100, 0, 0, true, 0, 0, 0, &widest, &height);
+    ASSERT_EQ(list.lines.size(), (kWords + 3) / 4);
+    size_t fours = 0;
+    for (size_t i = 0; i + 1 < list.lines.size(); ++i) {
+        std::string line;
+        for (const uint32_t* p = list.buffer.data() + list.lines[i].start; *p != 0; ++p) line += char(*p);
+        fours += line == "AB AB AB AB" && list.lines[i].width == 88;
+    }
+    EXPECT_EQ(fours, list.lines.size() - 1);
+    EXPECT_EQ(widest, 88);
+    EXPECT_EQ(height, 8.0f * float(list.lines.size()));
 }
 
 }  // namespace
