@@ -5,6 +5,7 @@
 #include FT_MODULE_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,14 @@ int32_t s_ftSpread = -1;  // the "bsdf" spread last given to FreeType
 
 // 26.6 fixed point rounded up to whole pixels.
 int32_t FreeType_Ceil(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
+
+// A metric in 26.6 rounded up to whole pixels and held within the glyph
+// record's 16 bits: the advance of a glyph of tens of thousands of pixels
+// would otherwise wrap negative.
+int16_t FreeType_Metric16(FT_Pos v)
+{
+    return static_cast<int16_t>(std::clamp<FT_Pos>((v + 63) >> 6, INT16_MIN, INT16_MAX));
+}
 
 FT_Face FreeType_Face(const CFontTX* font) { return static_cast<FT_Face>(font->m_freeType->face); }
 
@@ -196,8 +205,8 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, size_t index, int32_t frame)
     if (!error) {
         const FT_Bitmap& b = slot->bitmap;
         glyph->w = static_cast<int16_t>(b.width);
-        glyph->shift = static_cast<int16_t>(FreeType_Ceil(slot->metrics.horiAdvance));
-        glyph->offset = static_cast<int16_t>(FreeType_Ceil(slot->metrics.horiBearingX));
+        glyph->shift = FreeType_Metric16(slot->metrics.horiAdvance);
+        glyph->offset = FreeType_Metric16(slot->metrics.horiBearingX);
         glyph->h = static_cast<int16_t>(top + static_cast<int32_t>(b.rows));
         const int32_t rows = std::min(static_cast<int32_t>(b.rows), c.cellHeight - top);
         const int32_t width = std::min(static_cast<int32_t>(b.width), c.cellWidth);
@@ -260,7 +269,7 @@ bool FreeType_Rasterise(CFontTX* font)
     glyphs.reserve(chars.size() + 1);
     // The space first: never rasterised, only its advance counts.
     FT_Load_Glyph(face, FT_Get_Char_Index(face, 32), FT_LOAD_DEFAULT);
-    glyphs.push_back(FontGlyph{32, 0, 0, 0, 0, static_cast<int16_t>(FreeType_Ceil(face->glyph->advance.x)), 0, 0});
+    glyphs.push_back(FontGlyph{32, 0, 0, 0, 0, FreeType_Metric16(face->glyph->advance.x), 0, 0});
     pairs.emplace_back();
     const bool kerning = FT_HAS_KERNING(face);
     for (const auto& [ch, glyphIndex] : chars) {
@@ -272,16 +281,16 @@ bool FreeType_Rasterise(CFontTX* font)
                 if (static_cast<int64_t>(d) < font->m_first || static_cast<int64_t>(d) > font->m_last) continue;
                 FT_Vector v{};
                 if (FT_Get_Kerning(face, dIndex, glyphIndex, FT_KERNING_DEFAULT, &v) == 0 && v.x != 0)
-                    kerns.push_back({static_cast<int16_t>(d), static_cast<int16_t>(FreeType_Ceil(v.x))});
+                    kerns.push_back({static_cast<int16_t>(d), FreeType_Metric16(v.x)});
             }
         }
         FontGlyph g{};
         g.character = static_cast<uint16_t>(ch);
         g.x = g.y = -1;
-        g.w = static_cast<int16_t>(FreeType_Ceil(m.width));
-        g.h = static_cast<int16_t>(FreeType_Ceil(face->size->metrics.ascender + m.height - m.horiBearingY));
-        g.shift = static_cast<int16_t>(FreeType_Ceil(m.horiAdvance));
-        g.offset = static_cast<int16_t>(FreeType_Ceil(m.horiBearingX));
+        g.w = FreeType_Metric16(m.width);
+        g.h = FreeType_Metric16(face->size->metrics.ascender + m.height - m.horiBearingY);
+        g.shift = FreeType_Metric16(m.horiAdvance);
+        g.offset = FreeType_Metric16(m.horiBearingX);
         g.kerningCount = static_cast<int16_t>(kerns.size());
         glyphs.push_back(g);
         pairs.push_back(std::move(kerns));

@@ -1,10 +1,12 @@
-// A font file's glyph cache from outside: a glyph too large for the cache
+// Font files at extreme sizes from outside: a glyph too large for the cache
 // texture (a huge size, or a small page size) is rasterised once, not again
-// on every lookup of every draw and measure, until the cache is laid out anew.
+// on every lookup of every draw and measure, until the cache is laid out anew;
+// metrics beyond the glyph record's 16 bits are held at its bound.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "Builtins.h"
+#include "core/Struct.h"
 #include "TestValues.h"
 #include "WideTarget.h"
 #include "render/Graphics_Batch.h"
@@ -77,6 +79,32 @@ TEST_F(TextAudit8GlyphCache, AGlyphTooLargeForTheCacheIsRasterisedOnce)
     ASSERT_EQ(FT_Load_Glyph(face, other, FT_LOAD_DEFAULT), 0);
     EXPECT_EQ(Audit8CacheLit("("), 0);
     EXPECT_EQ(face->glyph->glyph_index, paren) << "tried again once the cells were laid out anew";
+}
+
+// At 30,000 points a "W" is some 40,000 pixels wide and its advance no
+// longer fits the glyph record: it is held at the largest the record takes,
+// not wrapped to a negative width that measured the letter as 0.
+TEST_F(TextAudit8GlyphCache, MetricsBeyondSixteenBitsAreHeldAtTheBound)
+{
+    const RValue font = CallBuiltin("font_add", {Str("DejaVuSans.ttf"), Num(30000), Bool(0), Bool(0), Num(32), Num(127)});
+    ASSERT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    CallBuiltin("draw_set_font", {font});
+    const double w = CallBuiltin("string_width", {Str("W")}).val, i = CallBuiltin("string_width", {Str("i")}).val;
+    EXPECT_EQ(w, 32767);
+    EXPECT_GT(i, 10000);
+    EXPECT_EQ(CallBuiltin("string_width", {Str("WW")}).val, 2 * 32767);
+    RValue info = CallBuiltin("font_get_info", {font});
+    RValue glyphs, glyph, v;
+    ASSERT_TRUE(JS_GetIndexedProperty(&info, "glyphs", &glyphs));
+    ASSERT_TRUE(JS_GetIndexedProperty(&glyphs, "W", &glyph));
+    for (const char* name : {"w", "h", "shift"}) {
+        ASSERT_TRUE(JS_GetIndexedProperty(&glyph, name, &v)) << name;
+        EXPECT_EQ(RValue_AsReal(&v), 32767) << name;
+        RValue_Release(&v);
+    }
+    RValue_Release(&glyph);
+    RValue_Release(&glyphs);
+    RValue_Release(&info);
 }
 
 }  // namespace
