@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 
 namespace arraudit8_elementtext {
 
@@ -35,11 +36,7 @@ struct ArrAudit8ElementText : LibraryTest {
     {
         RValue* v = Own();
         ZBObjectBase* o = RValue_SetNewStruct(v);
-        RValue f;
-        f.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        f.flags = 0;
-        f.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "toString", &f, false);
+        TestStruct_PutNative(o, "toString", fn);
         return v;
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 #include "library/Function_Array.h"
 
 namespace arredge_valueof {
@@ -23,11 +24,7 @@ struct ArrEdgeValueOfTest : LibraryTest {
     {
         RValue* v = Own();
         ZBObjectBase* o = RValue_SetNewStruct(v);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(ArrEdgeValueOf_Cut, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "valueOf", &fn, false);
+        TestStruct_PutNative(o, "valueOf", ArrEdgeValueOf_Cut);
         return v;
     }
     void TearDown() override

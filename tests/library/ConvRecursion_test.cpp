@@ -2,6 +2,7 @@
 // the conversions; the recursion ends with a report, not a machine-stack
 // overflow (a toString of itself is met by the text's recursion mark).
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 #include "core/Conversions.h"
 
 namespace convrecursion {
@@ -18,11 +19,7 @@ struct ConvRecursionTest : LibraryTest {
     {
         RValue* v = Own();
         ZBObjectBase* o = RValue_SetNewStruct(v);
-        RValue method;
-        method.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        method.flags = 0;
-        method.kind = VALUE_STRUCT;
-        JS_PutProperty(o, member, &method, false);
+        TestStruct_PutNative(o, member, fn);
         return v;
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "DsTestUtil.h"
+#include "NativeMember.h"
 #include "core/Struct.h"
 #include "library/DsGrid.h"
 #include "objects/MotionPlanning.h"
@@ -31,11 +32,7 @@ V DsAudit8Grid_Struct()
 {
     V v;
     ZBObjectBase* o = RValue_SetNewStruct(&v.v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(DsAudit8Grid_ValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", DsAudit8Grid_ValueOf);
     return v;
 }
 

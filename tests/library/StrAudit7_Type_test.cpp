@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 #include "core/Error.h"
 #include "core/Exception.h"
 
@@ -22,11 +23,7 @@ TEST_F(StrAudit7Type, AThrowingValueOfLeavesReportsOn)
 {
     RValue* s = Own();
     ZBObjectBase* o = RValue_SetNewStruct(s);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_StrAudit7ThrowingValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_StrAudit7ThrowingValueOf);
 
     bool thrown = false;
     try {

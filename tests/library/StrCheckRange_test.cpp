@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 #include "library/Function_Array.h"
 
 namespace strcheck_range {
@@ -33,11 +34,7 @@ struct ValueOfTest : LibraryTest {
     {
         RValue* v = Own();
         ZBObjectBase* o = RValue_SetNewStruct(v);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(F_CutToOneValueOf, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "valueOf", &fn, false);
+        TestStruct_PutNative(o, "valueOf", F_CutToOneValueOf);
         return v;
     }
     // Target becomes a new array of the numbers 1 .. n.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MathBuiltinFixture.h"
+#include "NativeMember.h"
 #include "library/Function_Array.h"
 #include "library/Utf8.h"
 #include "platform/MemoryManager.h"
@@ -306,11 +307,7 @@ struct StringReentryTest : StringTest {
     {
         RValue* v = Own();
         ZBObjectBase* o = RValue_SetNewStruct(v);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(F_EmptyingToString, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "toString", &fn, false);
+        TestStruct_PutNative(o, "toString", F_EmptyingToString);
         return v;
     }
     // [text, emptier, 2, 3], the text held by the array alone.
@@ -346,11 +343,7 @@ TEST_F(StringReentryTest, AToStringThatThrowsLeavesNoTextBlockBehind)
 {
     RValue* failing = Own();
     ZBObjectBase* o = RValue_SetNewStruct(failing);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_FailingToString, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "toString", &fn, false);
+    TestStruct_PutNative(o, "toString", F_FailingToString);
     // A long text first, so that the block has grown well past its start.
     const std::string longText(256 * 1024, 'x');
     RValue* array = A({S(longText.c_str()), failing});

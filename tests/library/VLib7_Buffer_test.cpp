@@ -11,6 +11,7 @@
 
 #include "Builtins.h"
 #include "DsTestUtil.h"
+#include "NativeMember.h"
 #include "core/IBuffer.h"
 #include "core/Struct.h"
 #include "library/Buffer_Manager.h"
@@ -50,11 +51,7 @@ V VLib7_Hostile()
     const char* names[] = {"valueOf", "toString"};
     TBuiltinFunction fns[] = {VLib7_ValueOf, VLib7_ToString};
     for (int i = 0; i < 2; ++i) {
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(fns[i], 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, names[i], &fn, false);
+        TestStruct_PutNative(o, names[i], fns[i]);
     }
     return v;
 }

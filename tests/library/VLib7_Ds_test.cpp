@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DsTestUtil.h"
+#include "NativeMember.h"
 #include "core/Struct.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsList.h"
@@ -64,11 +65,7 @@ V VLib7Ds_Hostile()
     const char* names[] = {"valueOf", "toString"};
     TBuiltinFunction fns[] = {VLib7Ds_ValueOf, VLib7Ds_ToString};
     for (int i = 0; i < 2; ++i) {
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(fns[i], 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, names[i], &fn, false);
+        TestStruct_PutNative(o, names[i], fns[i]);
     }
     return v;
 }
