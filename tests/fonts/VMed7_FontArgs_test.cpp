@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "WideTarget.h"
 #include "core/Builtin_Names.h"
@@ -34,11 +35,7 @@ RValue VMed7_DeletingValue()
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_VMed7DeleteFontValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_VMed7DeleteFontValueOf);
     return v;
 }
 

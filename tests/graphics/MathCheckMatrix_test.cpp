@@ -6,6 +6,7 @@
 
 #include "BuiltinCalls.h"
 #include "GraphicsTestEnv.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -52,11 +53,7 @@ protected:
         g_Cut = cut ? *cut : m;
         RValue element;
         ZBObjectBase* o = RValue_SetNewStruct(&element);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(F_CutMatrixValueOf, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "valueOf", &fn, false);
+        TestStruct_PutNative(o, "valueOf", F_CutMatrixValueOf);
         Array_SetValueDirect(&m, &element, nullptr, 0);
         return m;
     }

@@ -6,6 +6,7 @@
 #include "BuiltinCalls.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Struct.h"
@@ -60,11 +61,7 @@ RValue RndAudit7_ValueOf(void (*valueOf)(RValue&, CInstance*, CInstance*, int32_
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(valueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", valueOf);
     return v;
 }
 

@@ -6,6 +6,7 @@
 
 #include "BuiltinCalls.h"
 #include "GraphicsTestEnv.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -55,11 +56,7 @@ protected:
     {
         RValue element;
         ZBObjectBase* o = RValue_SetNewStruct(&element);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(F_SurfEdgeValueOf, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "valueOf", &fn, false);
+        TestStruct_PutNative(o, "valueOf", F_SurfEdgeValueOf);
         return element;
     }
     // The values as an array whose element 0 is that struct and which it empties.

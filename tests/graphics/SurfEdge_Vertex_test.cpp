@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "NativeMember.h"
 #include "VertexBufferTest.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -94,11 +95,7 @@ TEST_F(SurfEdgeVertexTest, ArgumentsThatDeleteWhatTheBuiltinWorksOn)
         g_SurfEdgeDoomValue = value;
         RValue element;
         ZBObjectBase* o = RValue_SetNewStruct(&element);
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(F_SurfEdgeDoomValueOf, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, "valueOf", &fn, false);
+        TestStruct_PutNative(o, "valueOf", F_SurfEdgeDoomValueOf);
         return element;
     };
     auto call = [](const char* name, std::vector<RValue> args) {

@@ -11,6 +11,7 @@
 #include "../skeleton/SkeletonFixtures.h"
 #include "../skeleton/SkeletonSprites.h"
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Variable.h"
 #include "core/ZBObjectBase.h"
@@ -69,11 +70,7 @@ RValue VMed7Skel_Deleting(bool givesSprite = false)
         Body body;
     } members[] = {{"toString", F_VMed7SkelDeleteToString}, {"valueOf", givesSprite ? F_VMed7SkelDeleteGiveSprite : F_VMed7SkelDeleteValueOf}};
     for (const auto& [name, body] : members) {
-        RValue fn;
-        fn.pObj = JS_NewBuiltinFunction(body, 0, false);
-        fn.flags = 0;
-        fn.kind = VALUE_STRUCT;
-        JS_PutProperty(o, name, &fn, false);
+        TestStruct_PutNative(o, name, body);
     }
     return v;
 }

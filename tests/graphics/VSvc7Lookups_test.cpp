@@ -8,6 +8,7 @@
 
 #include "BuiltinCalls.h"
 #include "ConsoleCapture.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "animation/TimeLine.h"
 #include "core/Builtin_Names.h"
@@ -41,11 +42,7 @@ RValue VSvc7GfxStruct(std::function<void()> action, double value = 1)
     g_VSvc7GfxValue = value;
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_VSvc7GfxValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_VSvc7GfxValueOf);
     return v;
 }
 
