@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Code_TestGame.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Exception.h"
@@ -66,11 +67,7 @@ struct CoreAudit7Builtins : CompiledGameTest {
     {
         RValue s;
         JS_NewObject(&s);
-        RValue m;
-        m.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        m.flags = 0;
-        m.kind = VALUE_STRUCT;
-        JS_PutProperty(s.pObj, "valueOf", &m, false);
+        TestStruct_PutNative(s.pObj, "valueOf", fn);
         return s;
     }
 };
@@ -194,11 +191,7 @@ TEST_F(CoreAudit7Builtins, AnUncaughtValueWhoseToStringThrowsIsStillReported)
     RValue thrown;
     JS_NewObject(&thrown);
     thrown.pObj->AddReal("code", 4, PROP_DEFAULT);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_CoreAudit7ThrowingToString, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(thrown.pObj, "toString", &fn, false);
+    TestStruct_PutNative(thrown.pObj, "toString", F_CoreAudit7ThrowingToString);
     int32_t code = -1;
     testing::internal::CaptureStdout();
     EXPECT_NO_THROW(code = Exception_HandleUnhandled(&thrown));

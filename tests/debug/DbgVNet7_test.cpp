@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "core/Array.h"
@@ -34,11 +35,7 @@ RValue DbgVNet7_Cutter()
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_DbgVNet7CutToString, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "toString", &fn, false);
+    TestStruct_PutNative(o, "toString", F_DbgVNet7CutToString);
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "NativeMember.h"
 #include "NetBuiltinTest.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -37,22 +38,13 @@ void F_VNet7ToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_InitString(&r, "127.0.0.1");
 }
 
-void VNet7_Put(ZBObjectBase* o, const char* name, TBuiltinFunction fn)
-{
-    RValue value;
-    value.pObj = JS_NewBuiltinFunction(fn, 0, false);
-    value.flags = 0;
-    value.kind = VALUE_STRUCT;
-    JS_PutProperty(o, name, &value, false);
-}
-
 // A struct converting to 1 or to a loopback address, destroying on the way.
 RValue VNet7_Destroyer()
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    VNet7_Put(o, "valueOf", F_VNet7ValueOf);
-    VNet7_Put(o, "toString", F_VNet7ToString);
+    TestStruct_PutNative(o, "valueOf", F_VNet7ValueOf);
+    TestStruct_PutNative(o, "toString", F_VNet7ToString);
     return v;
 }
 

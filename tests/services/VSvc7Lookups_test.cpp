@@ -14,6 +14,7 @@
 #include "../library/DsTestUtil.h"
 #include "../platform/Services_TestUtil.h"
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "core/Struct.h"
 #include "library/Async_Queue.h"
 #include "library/Buffer_Manager.h"
@@ -50,11 +51,7 @@ V VSvc7SvcStruct(std::function<void()> action)
     const std::pair<const char*, TBuiltinFunction> methods[] = {{"valueOf", F_VSvc7SvcValueOf},
                                                                  {"toString", F_VSvc7SvcToString}};
     for (const auto& [name, fn] : methods) {
-        RValue method;
-        method.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        method.flags = 0;
-        method.kind = VALUE_STRUCT;
-        JS_PutProperty(o, name, &method, false);
+        TestStruct_PutNative(o, name, fn);
     }
     return v;
 }

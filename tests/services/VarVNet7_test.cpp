@@ -6,6 +6,7 @@
 
 #include "../library/DsTestUtil.h"
 #include "../objects/BuiltinVar_Support.h"
+#include "NativeMember.h"
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
@@ -38,22 +39,13 @@ void F_VarVNet7ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_SetReal(&r, g_VarVNet7Hash);
 }
 
-void VarVNet7_Put(ZBObjectBase* o, const char* name, TBuiltinFunction fn)
-{
-    RValue value;
-    value.pObj = JS_NewBuiltinFunction(fn, 0, false);
-    value.flags = 0;
-    value.kind = VALUE_STRUCT;
-    JS_PutProperty(o, name, &value, false);
-}
-
 // A struct naming "hp" (as text or hash) and destroying the victim on the way.
 V VarVNet7_Destroyer()
 {
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    VarVNet7_Put(o, "toString", F_VarVNet7ToString);
-    VarVNet7_Put(o, "valueOf", F_VarVNet7ValueOf);
+    TestStruct_PutNative(o, "toString", F_VarVNet7ToString);
+    TestStruct_PutNative(o, "valueOf", F_VarVNet7ValueOf);
     V out;
     RValue_Assign(&out.v, &v);
     RValue_Release(&v);
