@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "MixTap.h"
+#include "NativeMember.h"
 #include "OggSoundTest.h"
 #include "audio/AL_Capture.h"
 #include "core/Struct.h"
@@ -46,11 +47,7 @@ RValue Aud8_Converting(std::function<void()> action, double value)
     using Native = void (*)(RValue&, CInstance*, CInstance*, int32_t, RValue*);
     const std::pair<const char*, Native> methods[] = {{"valueOf", F_Aud8ValueOf}, {"toString", F_Aud8ToString}};
     for (const auto& [name, fn] : methods) {
-        RValue method;
-        method.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        method.flags = 0;
-        method.kind = VALUE_STRUCT;
-        JS_PutProperty(o, name, &method, false);
+        TestStruct_PutNative(o, name, fn);
     }
     return v;
 }

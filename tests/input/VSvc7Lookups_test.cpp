@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Struct.h"
@@ -44,11 +45,7 @@ TEST_F(VSvc7InputLookups, VirtualKeyAddedWhileTheArgumentsAreReadKeepsItsOwnSlot
 {
     RValue key;
     ZBObjectBase* o = RValue_SetNewStruct(&key);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_VSvc7InAddingValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_VSvc7InAddingValueOf);
     RValue outer = CallBuiltin("virtual_key_add", {Num(20), Num(20), Num(10), Num(10), key});
     ASSERT_GE(g_VSvc7InInner, 1);
     ASSERT_GE(outer.val, 1);

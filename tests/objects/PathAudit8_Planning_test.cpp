@@ -12,6 +12,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "Event_TestGame.h"
+#include "NativeMember.h"
 #include "ObjCheck.h"
 #include "TestValues.h"
 #include "core/Struct.h"
@@ -42,11 +43,7 @@ RValue Audit8PlanStruct(std::function<void()> action, double value)
     g_Audit8PlanValue = value;
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_Audit8PlanValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_Audit8PlanValueOf);
     return v;
 }
 

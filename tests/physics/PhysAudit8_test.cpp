@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ConsoleCapture.h"
+#include "NativeMember.h"
 #include "PhysicsGame.h"
 #include "core/Struct.h"
 #include "physics/Physics_BodyAccess.h"
@@ -285,11 +286,7 @@ RValue Audit8Struct(std::function<void()> action)
     g_Audit8ValueOfAction = std::move(action);
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_Audit8ValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_Audit8ValueOf);
     return v;
 }
 

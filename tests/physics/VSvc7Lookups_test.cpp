@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NativeMember.h"
 #include "PhysicsGame.h"
 #include "core/Struct.h"
 #include "library/Buffer_Manager.h"
@@ -37,11 +38,7 @@ RValue VSvc7PhyStruct(std::function<void()> action, double value = 1)
     g_VSvc7PhyValue = value;
     RValue v;
     ZBObjectBase* o = RValue_SetNewStruct(&v);
-    RValue fn;
-    fn.pObj = JS_NewBuiltinFunction(F_VSvc7PhyValueOf, 0, false);
-    fn.flags = 0;
-    fn.kind = VALUE_STRUCT;
-    JS_PutProperty(o, "valueOf", &fn, false);
+    TestStruct_PutNative(o, "valueOf", F_VSvc7PhyValueOf);
     return v;
 }
 

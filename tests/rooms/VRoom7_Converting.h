@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "NativeMember.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -55,11 +56,7 @@ inline RValue Converting(std::function<void()> action, double value = 3)
         Native fn;
     } methods[] = {{"valueOf", F_VRoom7ValueOf}, {"toString", F_VRoom7ToString}};
     for (const auto& [name, fn] : methods) {
-        RValue method;
-        method.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        method.flags = 0;
-        method.kind = VALUE_STRUCT;
-        JS_PutProperty(o, name, &method, false);
+        TestStruct_PutNative(o, name, fn);
     }
     return v;
 }
