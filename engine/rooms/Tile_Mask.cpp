@@ -9,14 +9,27 @@ bool (*g_pSpriteGetTileSet)(int32_t, TileSetSprite*) = nullptr;
 
 namespace {
 
+// Pixel numbers are taken in 64 bits, held well inside that range: a tile of
+// a map moved far out lies past what 32 bits hold, and its span must stay the
+// tile's few pixels, not wrap into a walk over every number.
+constexpr double kPixelLimit = 4.0e18;
+
+int64_t PixelFloor(double v)
+{
+    if (!(v > -kPixelLimit)) return static_cast<int64_t>(-kPixelLimit);
+    if (!(v < kPixelLimit)) return static_cast<int64_t>(kPixelLimit);
+    return static_cast<int64_t>(std::floor(v));
+}
+
+int64_t PixelCeil(double v) { return -PixelFloor(-v); }
+
 struct PixelRange {
-    int32_t x0, y0, x1, y1;  // inclusive room pixels of the tile
+    int64_t x0, y0, x1, y1;  // inclusive room pixels of the tile
 };
 
 PixelRange TilePixels(const TileQuad& room)
 {
-    return {static_cast<int32_t>(std::floor(room.x[0])), static_cast<int32_t>(std::floor(room.y[0])),
-            static_cast<int32_t>(std::ceil(room.x[2])) - 1, static_cast<int32_t>(std::ceil(room.y[2])) - 1};
+    return {PixelFloor(room.x[0]), PixelFloor(room.y[0]), PixelCeil(room.x[2]) - 1, PixelCeil(room.y[2]) - 1};
 }
 
 bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
@@ -52,22 +65,23 @@ bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const T
                                       float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
-    const int32_t ax = std::max(t.x0, static_cast<int32_t>(std::floor(std::min(x1, x2))));
-    const int32_t bx = std::min(t.x1, static_cast<int32_t>(std::floor(std::max(x1, x2))));
-    const int32_t ay = std::max(t.y0, static_cast<int32_t>(std::floor(std::min(y1, y2))));
-    const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(std::max(y1, y2))));
-    for (int32_t y = ay; y <= by; ++y)
-        for (int32_t x = ax; x <= bx; ++x)
-            if (TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f)) return true;
+    const int64_t ax = std::max(t.x0, PixelFloor(std::min(x1, x2)));
+    const int64_t bx = std::min(t.x1, PixelFloor(std::max(x1, x2)));
+    const int64_t ay = std::max(t.y0, PixelFloor(std::min(y1, y2)));
+    const int64_t by = std::min(t.y1, PixelFloor(std::max(y1, y2)));
+    for (int64_t y = ay; y <= by; ++y)
+        for (int64_t x = ax; x <= bx; ++x)
+            if (TileMask_Sample(s, room, src, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))
+                return true;
     return false;
 }
 
 bool TileMask_Ellipse(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
-    for (int32_t y = t.y0; y <= t.y1; ++y)
-        for (int32_t x = t.x0; x <= t.x1; ++x)
-            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2)) return true;
+    for (int64_t y = t.y0; y <= t.y1; ++y)
+        for (int64_t x = t.x0; x <= t.x1; ++x)
+            if (InEllipse(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, x1, y1, x2, y2)) return true;
     return false;
 }
 
@@ -75,10 +89,11 @@ bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const Ti
                                      float y1, float x2, float y2)
 {
     const PixelRange t = TilePixels(room);
-    for (int32_t y = t.y0; y <= t.y1; ++y)
-        for (int32_t x = t.x0; x <= t.x1; ++x)
-            if (InEllipse(x + 0.5f, y + 0.5f, x1, y1, x2, y2) && TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f))
-                return true;
+    for (int64_t y = t.y0; y <= t.y1; ++y)
+        for (int64_t x = t.x0; x <= t.x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+            if (InEllipse(px, py, x1, y1, x2, y2) && TileMask_Sample(s, room, src, px, py)) return true;
+        }
     return false;
 }
 
@@ -124,14 +139,16 @@ bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQ
 bool TileMask_InstancePlace(const MaskPlacement& m, const TileQuad& room, const TileQuad& src, const TileSetSprite& s)
 {
     const PixelRange t = TilePixels(room);
-    const int32_t ax = std::max(t.x0, static_cast<int32_t>(std::floor(m.box[0])));
-    const int32_t bx = std::min(t.x1, static_cast<int32_t>(std::floor(m.box[2])));
-    const int32_t ay = std::max(t.y0, static_cast<int32_t>(std::floor(m.box[1])));
-    const int32_t by = std::min(t.y1, static_cast<int32_t>(std::floor(m.box[3])));
-    for (int32_t y = ay; y <= by; ++y)
-        for (int32_t x = ax; x <= bx; ++x) {
-            if (!TileMask_Sample(s, room, src, x + 0.5f, y + 0.5f)) continue;
-            if (g_SpriteMaskTests.point == nullptr || g_SpriteMaskTests.point(m, x, y)) return true;
+    const int64_t ax = std::max(t.x0, PixelFloor(m.box[0]));
+    const int64_t bx = std::min(t.x1, PixelFloor(m.box[2]));
+    const int64_t ay = std::max(t.y0, PixelFloor(m.box[1]));
+    const int64_t by = std::min(t.y1, PixelFloor(m.box[3]));
+    for (int64_t y = ay; y <= by; ++y)
+        for (int64_t x = ax; x <= bx; ++x) {
+            if (!TileMask_Sample(s, room, src, static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f)) continue;
+            if (g_SpriteMaskTests.point == nullptr ||
+                g_SpriteMaskTests.point(m, static_cast<int32_t>(x), static_cast<int32_t>(y)))
+                return true;
         }
     return false;
 }
