@@ -273,7 +273,12 @@ int32_t zbServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool deb
         m_listen->m_packetBuffer = new IBuffer(131072, buffer_grow, 1);
         m_listen->AllocReceiveBuffer(65536);
     }
+    // Port 0 binds to a port the system picks: the events tell the one it is.
     m_listen->m_port = port;
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    if (port == 0 && getsockname(m_listen->m_handle, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+        m_listen->m_port = ntohs(bound.sin6_port);
     m_clients.assign(kClientTableSize, nullptr);
     m_clients[0] = m_listen;
     return 0;

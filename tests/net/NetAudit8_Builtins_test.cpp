@@ -1,0 +1,287 @@
+// The network built-ins called as game code calls them, with the arguments
+// game code gets wrong: kinds and ports out of range, names that are not
+// hosts, sizes past the buffer, entries destroyed from their own events,
+// clients past a server's limit.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "ConsoleCapture.h"
+#include "NetBuiltinTest.h"
+
+using namespace net_test;
+
+namespace {
+
+struct NetAudit8 : NetBuiltinTest {
+    // Every entry of the table free.
+    static bool Audit8TableEmpty()
+    {
+        for (const SocketEntry& e : g_SocketTable)
+            if (e.inUse) return false;
+        return true;
+    }
+};
+
+constexpr double kAudit8Nan = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+TEST_F(NetAudit8, CreatingWithBadKindsAndPortsTakesNoEntry)
+{
+    int32_t tcpPort = 0, udpPort = 0;
+    const int tcpBusy = LoopbackSocket(SOCK_STREAM, &tcpPort);
+    const int udpBusy = LoopbackSocket(SOCK_DGRAM, &udpPort);
+    const struct {
+        const char* name;
+        double kind, port;
+    } cases[] = {
+        {"kind -1", -1, 0},        {"kind 3", 3, 0},          {"kind 4", 4, 0},     {"kind 5", 5, 0},
+        {"kind 8", 8, 0},          {"kind 99", 99, 0},        {"kind NaN", kAudit8Nan, 0},
+        {"port -1", 0, -1},        {"port 65536", 0, 65536},  {"port 1e12", 0, 1e12}, {"port NaN udp", 1, 1e300},
+        {"tcp port in use", 0, double(tcpPort)},             {"udp port in use", 1, double(udpPort)},
+    };
+    for (const char* builtin : {"network_create_socket_ext", "network_create_server", "network_create_server_raw"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(builtin) + ": " + c.name);
+            ConsoleCapture console;
+            const bool server = std::string(builtin) != "network_create_socket_ext";
+            const double r = server ? Call(builtin, {N(c.kind), N(c.port), N(4)}) : Call(builtin, {N(c.kind), N(c.port)});
+            if (r >= 0) {
+                // Kinds a socket may be made of without a bind are fine; none
+                // may stand on a port it cannot have.
+                EXPECT_NE(c.port, tcpPort);
+                Call("network_destroy", {N(r)});
+            }
+            EXPECT_TRUE(Audit8TableEmpty());
+            g_ErrorAbortRequested = false;
+        }
+    }
+    close(tcpBusy);
+    close(udpBusy);
+}
+
+TEST_F(NetAudit8, ConnectingToNamesThatAreNotHostsFails)
+{
+    const std::string huge(70000, 'a');
+    const struct {
+        const char* name;
+        std::string host;
+        double port;
+    } cases[] = {
+        {"empty", "", 80},           {"spaces", "not a host", 80},  {"huge", huge, 80},
+        {"port -1", "127.0.0.1", -1}, {"port 65536", "127.0.0.1", 65536}, {"port NaN", "127.0.0.1", kAudit8Nan},
+        {"bad v4", "256.1.1.1", 80}, {"bad v6", ":::1", 80},
+    };
+    for (const char* builtin : {"network_connect", "network_connect_raw", "network_connect_async",
+                                "network_connect_raw_async"}) {
+        for (int32_t type : {SOCKET_TCP, SOCKET_WS}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(builtin) + " " + std::to_string(type) + ": " + c.name);
+                ConsoleCapture console;
+                const double socket = Call("network_create_socket", {N(type)});
+                ASSERT_GE(socket, 0);
+                const double r = Call(builtin, {N(socket), S(c.host.c_str()), N(c.port)});
+                if (std::string(builtin).find("async") == std::string::npos || r < 0) {
+                    EXPECT_LT(r, 0);
+                } else {
+                    // Started: the attempt ends later, and fails.
+                    EXPECT_EQ(r, socket);
+                    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+                    EXPECT_EQ(EventsOfType(4).back().N("succeeded"), 0);
+                }
+                Call("network_destroy", {N(socket)});
+                Events().clear();
+                g_ErrorAbortRequested = false;
+            }
+        }
+    }
+    EXPECT_TRUE(Audit8TableEmpty());
+}
+
+TEST_F(NetAudit8, ResolvingOddNames)
+{
+    const std::string huge(5000, 'b');
+    const struct {
+        std::string host;
+        const char* expected;  // null: anything but a crash
+    } cases[] = {
+        {"", ""},         {"localhost", "127.0.0.1"}, {"127.0.0.1", "127.0.0.1"}, {"::1", "::1"},
+        {"256.1.1.1", ""}, {huge, ""},                {"%s%s%n", ""},             {"::ffff:127.0.0.1", "127.0.0.1"},
+        {"fe80::1%lo", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host.substr(0, 40));
+        RValue r = CallBuiltin("network_resolve", {S(c.host.c_str())});
+        ASSERT_EQ(KindOf(&r), VALUE_STRING);
+        if (c.expected) {
+            EXPECT_STREQ(RValue_GetText(&r), c.expected);
+        }
+        RValue_Release(&r);
+    }
+}
+
+TEST_F(NetAudit8, SendSizesAreHeldToTheBuffer)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, true);
+    const double client = Call("network_create_socket", {N(SOCKET_TCP)});
+    ASSERT_EQ(Call("network_connect_raw", {N(client), S("127.0.0.1"), N(PortOf(server))}), 0);
+    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+    const int32_t buffer = Buffer_Create(8, 1, 1);
+    IBuffer* b = Buffer_Get(buffer);
+    for (int i = 0; i < 8; ++i) b->Data()[i] = static_cast<uint8_t>('a' + i);
+    b->m_usedSize = 8;
+    const struct {
+        double size;
+        double expected;
+    } cases[] = {{0, 0}, {-5, 0}, {3, 3}, {100, 8}, {kAudit8Nan, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Events().clear();
+        EXPECT_EQ(Call("network_send_raw", {N(client), N(buffer), N(c.size)}), c.expected);
+        EXPECT_EQ(Call("network_send_packet", {N(client), N(buffer), N(c.size)}), c.expected + kNetHeaderSize);
+        EXPECT_LT(Call("network_send_udp", {N(client), S("127.0.0.1"), N(PortOf(server)), N(buffer + 1), N(c.size)}), 0);
+        EXPECT_LT(Call("network_send_broadcast", {N(client), N(PortOf(server)), N(buffer + 1), N(c.size)}), 0);
+        const size_t want = static_cast<size_t>(c.expected * 2 + kNetHeaderSize);
+        size_t got = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            got = 0;
+            for (const Event& e : EventsOfType(3)) got += e.bytes.size();
+            return got >= want;
+        }));
+        EXPECT_EQ(got, want);
+        g_ErrorAbortRequested = false;
+    }
+    Buffer_Free(buffer);
+    // A deleted buffer sends nothing.
+    EXPECT_EQ(Call("network_send_raw", {N(client), N(buffer), N(4)}), -1);
+    EXPECT_EQ(Call("network_send_packet", {N(client), N(buffer), N(4)}), -1);
+    g_ErrorAbortRequested = false;
+}
+
+TEST_F(NetAudit8, TimeoutsAndConfigOutOfRange)
+{
+    const double socket = Call("network_create_socket", {N(SOCKET_UDP)});
+    for (double ms : {-1.0, -500.0, 0.0, 1e12, kAudit8Nan, 2147483647.0}) {
+        SCOPED_TRACE(ms);
+        ConsoleCapture console;
+        const double r = Call("network_set_timeout", {N(socket), N(ms), N(ms)});
+        (void)r;
+        Call("network_set_config", {N(0), N(ms)});
+        Call("network_set_config", {N(ms), N(socket)});
+        g_ErrorAbortRequested = false;
+    }
+    for (double option : {-1.0, 8.0, 1e12}) {
+        ConsoleCapture console;
+        EXPECT_EQ(Call("network_set_config", {N(option), N(socket)}), -1);
+        g_ErrorAbortRequested = false;
+    }
+    Call("network_destroy", {N(socket)});
+}
+
+namespace {
+
+// What the event hook destroys when an event of its type arrives: the
+// event's own "socket" (or "id") entry, as a script's Networking event would.
+int s_audit8DestroyOnType = 0;
+const char* s_audit8DestroyKey = "socket";
+
+void Audit8DestroyingHook(int32_t map, int32_t buffer)
+{
+    CaptureEvent(map, buffer);
+    const Event& e = Events().back();
+    if (e.N("type") != s_audit8DestroyOnType) return;
+    const double index = e.N(s_audit8DestroyKey);
+    RValue r = CallBuiltin("network_destroy", {testval::Num(index)});
+    RValue_Release(&r);
+    r = CallBuiltin("network_destroy", {testval::Num(index)});
+    RValue_Release(&r);
+}
+
+}  // namespace
+
+TEST_F(NetAudit8, DestroyingFromTheEntrysOwnEvent)
+{
+    const struct {
+        const char* name;
+        int type;
+        const char* key;
+    } cases[] = {
+        {"the client from its connect event", 1, "socket"},
+        {"the client from its data event", 3, "id"},
+        {"the server from a connect event", 1, "id"},
+        {"the server from a data event", 3, "id"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events().clear();
+        zbServer* server = nullptr;
+        const int32_t serverIndex = StartServer(server, SOCKET_TCP, true);
+        s_audit8DestroyOnType = c.type;
+        s_audit8DestroyKey = c.key;
+        g_pNetworkPostEvent = Audit8DestroyingHook;
+        const int fd = RawConnect(PortOf(server));
+        RawWrite(fd, Bytes("first"));
+        RawWrite(fd, Bytes("second"));
+        const bool done = PumpUntil([&] { return !EventsOfType(c.type).empty(); });
+        // A few more steps on what is left.
+        for (int i = 0; i < 4; ++i) Network_Update();
+        g_pNetworkPostEvent = CaptureEvent;
+        EXPECT_TRUE(done);
+        close(fd);
+        for (int i = 0; i < 4; ++i) Network_Update();
+        Network_DestroySocket(serverIndex);
+        EXPECT_TRUE(Audit8TableEmpty());
+    }
+}
+
+TEST_F(NetAudit8, AServerDestroyedWithClientsFreesThem)
+{
+    const double server = Call("network_create_server", {N(SOCKET_TCP), N(0), N(8)});
+    ASSERT_GE(server, 0);
+    const int32_t port = g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_handle,
+                reinterpret_cast<sockaddr*>(&bound), &length);
+    // A server on port 0 tells its events the port it listens on.
+    EXPECT_EQ(port, ntohs(bound.sin6_port));
+    std::vector<double> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(Call("network_create_socket", {N(SOCKET_TCP)}));
+        ASSERT_EQ(Call("network_connect", {N(clients.back()), S("127.0.0.1"), N(ntohs(bound.sin6_port))}), 0);
+    }
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 3; }));
+    for (const Event& e : EventsOfType(1)) EXPECT_EQ(e.N("port"), ntohs(bound.sin6_port));
+    Call("network_destroy", {N(server)});
+    Call("network_destroy", {N(server)});
+    for (const Event& e : EventsOfType(1)) EXPECT_FALSE(g_SocketTable[static_cast<int32_t>(e.N("socket"))].inUse);
+    for (double c : clients) Call("network_destroy", {N(c)});
+    EXPECT_TRUE(Audit8TableEmpty());
+}
+
+TEST_F(NetAudit8, ClientsPastTheLimitAreRefusedAndSlotsReused)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, true, 3);
+    std::vector<int> fds;
+    for (int i = 0; i < 5; ++i) fds.push_back(RawConnect(PortOf(server)));
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 3; }));
+    // The two past the limit are told so and closed.
+    for (int i = 3; i < 5; ++i) EXPECT_EQ(RawRead(fds[i], 16), Bytes("TX:BYE"));
+    EXPECT_EQ(server->m_clientCount, 3);
+    // Connecting and going again and again keeps taking the freed slot.
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        close(fds[0]);
+        ASSERT_TRUE(PumpUntil([&] { return EventsOfType(2).size() == static_cast<size_t>(round + 1); }));
+        fds[0] = RawConnect(PortOf(server));
+        ASSERT_TRUE(PumpUntil([&] { return EventsOfType(1).size() == static_cast<size_t>(round + 4); }));
+        EXPECT_EQ(EventsOfType(1).back().N("socket"), EventsOfType(2).back().N("socket"));
+        EXPECT_EQ(server->m_clientCount, 3);
+    }
+    for (int fd : fds) close(fd);
+    ASSERT_TRUE(PumpUntil([] { return EventsOfType(2).size() == 23; }));
+    EXPECT_EQ(server->m_clientCount, 0);
+}
