@@ -91,9 +91,12 @@ int SetNonBlocking(int fd, bool on)
     return fcntl(fd, F_SETFL, on ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK));
 }
 
+// The time-out as the unsigned count of milliseconds the option holds: a
+// negative one is a very long wait, never a negative time the option refuses.
 int SetTimeoutOption(int fd, int option, int32_t ms)
 {
-    timeval tv{ms / 1000, static_cast<suseconds_t>((ms % 1000) * 1000)};
+    const uint32_t held = static_cast<uint32_t>(ms);
+    timeval tv{static_cast<time_t>(held / 1000), static_cast<suseconds_t>((held % 1000) * 1000)};
     return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 

@@ -163,11 +163,23 @@ TEST_F(NetAudit8, SendSizesAreHeldToTheBuffer)
 TEST_F(NetAudit8, TimeoutsAndConfigOutOfRange)
 {
     const double socket = Call("network_create_socket", {N(SOCKET_UDP)});
-    for (double ms : {-1.0, -500.0, 0.0, 1e12, kAudit8Nan, 2147483647.0}) {
+    const int handle = g_SocketTable[static_cast<int32_t>(socket)].socket->m_handle;
+    // Every value is taken, as the unsigned milliseconds the options hold: a
+    // negative one is a very long wait, not a failure.
+    for (int32_t ms : {-1, -500, -1000, 0, 250, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(ms);
         ConsoleCapture console;
-        const double r = Call("network_set_timeout", {N(socket), N(ms), N(ms)});
-        (void)r;
+        EXPECT_EQ(Call("network_set_timeout", {N(socket), N(ms), N(ms)}), 0);
+        const uint32_t held = static_cast<uint32_t>(ms);
+        for (int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
+            timeval tv{};
+            socklen_t length = sizeof tv;
+            ASSERT_EQ(getsockopt(handle, SOL_SOCKET, option, &tv, &length), 0);
+            EXPECT_EQ(tv.tv_sec, static_cast<time_t>(held / 1000));
+        }
+    }
+    for (double ms : {-1.0, 1e12, kAudit8Nan}) {
+        ConsoleCapture console;
         Call("network_set_config", {N(0), N(ms)});
         Call("network_set_config", {N(ms), N(socket)});
         g_ErrorAbortRequested = false;
@@ -284,4 +296,45 @@ TEST_F(NetAudit8, ClientsPastTheLimitAreRefusedAndSlotsReused)
     for (int fd : fds) close(fd);
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(2).size() == 23; }));
     EXPECT_EQ(server->m_clientCount, 0);
+}
+
+TEST_F(NetAudit8, DatagramSendsToBadPortsAndHosts)
+{
+    int32_t port = 0;
+    const int peer = LoopbackSocket(SOCK_DGRAM, &port);
+    const double socket = Call("network_create_socket", {N(SOCKET_UDP)});
+    const int32_t buffer = Buffer_Create(4, 1, 1);
+    Buffer_Get(buffer)->m_usedSize = 4;
+    const struct {
+        const char* host;
+        double port, size;
+        bool sent;
+    } cases[] = {
+        {"127.0.0.1", double(port), 4, true}, {"127.0.0.1", double(port), 0, true},
+        {"127.0.0.1", double(port), -3, true}, {"127.0.0.1", double(port), 99, true},
+        {"127.0.0.1", -1, 4, false},           {"127.0.0.1", 65536, 4, false},
+        {"", double(port), 4, false},          {"256.0.0.1", double(port), 4, false},
+        {"255.255.255.255", double(port), 4, false},
+    };
+    for (const char* builtin : {"network_send_udp", "network_send_udp_raw"}) {
+        const bool framed = std::string(builtin) == "network_send_udp";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(builtin) + " " + c.host + ":" + std::to_string(c.port) + " " +
+                         std::to_string(c.size));
+            ConsoleCapture console;
+            const double r = Call(builtin, {N(socket), S(c.host), N(c.port), N(buffer), N(c.size)});
+            const double payload = c.size < 0 ? 0 : c.size > 4 ? 4 : c.size;
+            if (c.sent) {
+                EXPECT_EQ(r, payload + (framed ? kNetHeaderSize : 0));
+                uint8_t got[64];
+                pollfd p{peer, POLLIN, 0};
+                ASSERT_EQ(poll(&p, 1, 5000), 1);
+                EXPECT_EQ(recv(peer, got, sizeof got, 0), r);
+            } else {
+                EXPECT_LT(r, 0);
+            }
+        }
+    }
+    Buffer_Free(buffer);
+    close(peer);
 }
