@@ -338,3 +338,52 @@ TEST_F(NetAudit8, DatagramSendsToBadPortsAndHosts)
     Buffer_Free(buffer);
     close(peer);
 }
+
+TEST_F(NetAudit8, ALoginAndPacketsCutAnyWayGiveTheirEventsOnce)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_TCP, false);
+    std::vector<uint8_t> stream;
+    PutLE(stream, kClientSignature1);
+    PutLE(stream, kClientSignature2);
+    PutLE(stream, 16);
+    PutLE(stream, 0);
+    const size_t loginEnd = stream.size();
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int i = 0; i < 12; ++i) {
+        payloads.push_back(std::vector<uint8_t>(static_cast<size_t>(i * 7), static_cast<uint8_t>('A' + i)));
+        const std::vector<uint8_t> f = Framed(payloads.back());
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // A last packet announcing more than is ever sent.
+    std::vector<uint8_t> cut;
+    PutLE(cut, kNetPacketMagic);
+    PutLE(cut, 12);
+    PutLE(cut, 1000);
+    cut.resize(40, 'z');
+    stream.insert(stream.end(), cut.begin(), cut.end());
+    for (size_t cutAt : {size_t(5), loginEnd, loginEnd + 3, loginEnd + 13, stream.size() - 1}) {
+        SCOPED_TRACE(cutAt);
+        Events().clear();
+        const int fd = RawConnect(PortOf(server));
+        ASSERT_EQ(RawRead(fd, kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
+        RawWrite(fd, std::vector<uint8_t>(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cutAt)));
+        for (int i = 0; i < 3; ++i) Network_Update();
+        RawWrite(fd, std::vector<uint8_t>(stream.begin() + static_cast<ptrdiff_t>(cutAt), stream.end()));
+        ASSERT_TRUE(PumpUntil([&] { return EventsOfType(3).size() == payloads.size(); }));
+        close(fd);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+        ASSERT_EQ(EventsOfType(1).size(), 1u);
+        const std::vector<Event> data = EventsOfType(3);
+        ASSERT_EQ(data.size(), payloads.size());
+        for (size_t i = 0; i < data.size(); ++i) {
+            EXPECT_EQ(data[i].bytes, payloads[i]);
+            EXPECT_EQ(data[i].N("size"), static_cast<double>(payloads[i].size()));
+            EXPECT_EQ(data[i].N("id"), EventsOfType(1)[0].N("socket"));
+            EXPECT_EQ(data[i].N("port"), PortOf(server));
+        }
+        EXPECT_EQ(EventsOfType(2).size(), 1u);
+        EXPECT_EQ(EventsOfType(2)[0].N("socket"), EventsOfType(1)[0].N("socket"));
+        EXPECT_EQ(server->m_clientCount, 0);
+    }
+}
