@@ -387,3 +387,31 @@ TEST_F(NetAudit8, ALoginAndPacketsCutAnyWayGiveTheirEventsOnce)
         EXPECT_EQ(server->m_clientCount, 0);
     }
 }
+
+TEST_F(NetAudit8, SocketsOfKindsWithoutAnOsSocketFailEveryUse)
+{
+    int32_t port = 0;
+    const int listener = LoopbackSocket(SOCK_STREAM, &port);
+    const int32_t buffer = Buffer_Create(4, 1, 1);
+    Buffer_Get(buffer)->m_usedSize = 4;
+    for (double kind : {-1.0, 3.0, 4.0, 5.0, 8.0, 99.0, 1e12}) {
+        SCOPED_TRACE(kind);
+        ConsoleCapture console;
+        const double socket = Call("network_create_socket", {N(kind)});
+        ASSERT_GE(socket, 0);
+        EXPECT_LT(Call("network_connect_raw", {N(socket), S("127.0.0.1"), N(port)}), 0);
+        EXPECT_LT(Call("network_connect", {N(socket), S("127.0.0.1"), N(port)}), 0);
+        EXPECT_LT(Call("network_connect_async", {N(socket), S("127.0.0.1"), N(port)}), 0);
+        EXPECT_LT(Call("network_send_raw", {N(socket), N(buffer), N(4)}), 0);
+        EXPECT_LT(Call("network_send_packet", {N(socket), N(buffer), N(4)}), 0);
+        EXPECT_LT(Call("network_send_udp", {N(socket), S("127.0.0.1"), N(port), N(buffer), N(4)}), 0);
+        for (double option : {2.0, 4.0, 6.0, 7.0, 3.0}) Call("network_set_config", {N(option), N(socket)});
+        Call("network_set_timeout", {N(socket), N(10), N(10)});
+        for (int i = 0; i < 3; ++i) Network_Update();
+        Call("network_destroy", {N(socket)});
+        EXPECT_TRUE(Audit8TableEmpty());
+        g_ErrorAbortRequested = false;
+    }
+    Buffer_Free(buffer);
+    close(listener);
+}
