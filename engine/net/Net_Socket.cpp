@@ -171,7 +171,17 @@ int32_t zbSocket::SendPacket(const uint8_t* data, int32_t size)
     const size_t total = static_cast<size_t>(size) + kNetHeaderSize;
     if (m_send.size() < total) m_send.resize(total);
     NetFrame_Write(m_send.data(), data, size);
-    return Write(m_send.data(), static_cast<int32_t>(total));
+    const int32_t sent = Write(m_send.data(), static_cast<int32_t>(total));
+    if (sent > 0 && static_cast<size_t>(sent) < total) EndCutStream();
+    return sent;
+}
+
+void zbSocket::EndCutStream()
+{
+    // The peer would read the next packet's bytes as this one's rest: the
+    // connection ends both ways instead, and is seen lost at both ends.
+    ErrorConsole_Output("Socket(%d): a packet went out only in part, closing the connection\n", m_id);
+    if (m_handle >= 0) shutdown(m_handle, SHUT_RDWR);
 }
 
 int32_t zbSocket::SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader)
@@ -202,7 +212,9 @@ int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHead
         m_send.resize(static_cast<size_t>(capacity));
         WebSocketFrame_Write(m_send.data(), capacity, data, length, isText);
     }
-    return Write(m_send.data(), capacity) == capacity ? size : -1;
+    const int32_t sent = Write(m_send.data(), capacity);
+    if (sent > 0 && sent < capacity) EndCutStream();
+    return sent == capacity ? size : -1;
 }
 
 bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize)

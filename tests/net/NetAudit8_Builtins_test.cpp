@@ -415,3 +415,46 @@ TEST_F(NetAudit8, SocketsOfKindsWithoutAnOsSocketFailEveryUse)
     Buffer_Free(buffer);
     close(listener);
 }
+
+// A peer that stops reading: a framed packet the socket took only some bytes
+// of is no packet, and the next packet's bytes would be read as its rest. The
+// connection ends, so the peer sees it lost rather than packets cut wrongly;
+// a server's client goes with its disconnect event.
+TEST_F(NetAudit8, APacketSentOnlyInPartEndsTheConnection)
+{
+    const int small = 4096;
+    const int32_t big = 4 << 20;
+    const int32_t buffer = Buffer_Create(big, buffer_fixed, 1);
+    Buffer_Get(buffer)->m_usedSize = big;
+    for (const bool serverSide : {false, true}) {
+        SCOPED_TRACE(serverSide ? "a server's client" : "a script socket");
+        Events().clear();
+        zbServer* server = nullptr;
+        const int32_t serverIndex = StartServer(server, SOCKET_TCP, false);
+        const double client = Call("network_create_socket", {N(SOCKET_TCP)});
+        ASSERT_EQ(Call("network_connect", {N(client), S("127.0.0.1"), N(PortOf(server))}), 0);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+        const double accepted = EventsOfType(1)[0].N("socket");
+        const double sender = serverSide ? accepted : client;
+        const double receiver = serverSide ? client : accepted;
+        zbSocket* s = g_SocketTable[static_cast<int32_t>(sender)].socket;
+        setsockopt(s->m_handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        setsockopt(g_SocketTable[static_cast<int32_t>(receiver)].socket->m_handle, SOL_SOCKET, SO_RCVBUF, &small,
+                   sizeof small);
+        EXPECT_EQ(Call("network_set_timeout", {N(sender), N(1), N(1)}), 0);
+        const double r = Call("network_send_packet", {N(sender), N(buffer), N(big)});
+        ASSERT_LT(r, big + kNetHeaderSize) << "the socket took the whole packet";
+        // Nothing more goes out on the connection, and its end is seen.
+        const int32_t small4 = Buffer_Create(4, buffer_fixed, 1);
+        Buffer_Get(small4)->m_usedSize = 4;
+        EXPECT_LT(Call("network_send_packet", {N(sender), N(small4), N(4)}), 0);
+        Buffer_Free(small4);
+        EXPECT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+        EXPECT_FALSE(g_SocketTable[static_cast<int32_t>(accepted)].inUse);
+        EXPECT_TRUE(EventsOfType(3).empty());
+        Call("network_destroy", {N(client)});
+        Network_DestroySocket(serverIndex);
+        EXPECT_TRUE(Audit8TableEmpty());
+    }
+    Buffer_Free(buffer);
+}
