@@ -180,7 +180,7 @@ void zbSocket::EndCutStream()
 {
     // The peer would read the next packet's bytes as this one's rest: the
     // connection ends both ways instead, and is seen lost at both ends.
-    ErrorConsole_Output("Socket(%d): a packet went out only in part, closing the connection\n", m_id);
+    ErrorConsole_Output("Socket(%d): a packet was cut short, closing the connection\n", m_id);
     if (m_handle >= 0) shutdown(m_handle, SHUT_RDWR);
 }
 

@@ -158,7 +158,7 @@ public:
     int32_t SendPacket(const uint8_t* data, int32_t size);
     int32_t SendPacketTo(const char* host, int32_t port, const uint8_t* data, int32_t size, bool withHeader);
     int32_t SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText);
-    // After a framed packet or web-socket frame went out only in part.
+    // After a framed packet or web-socket frame was cut short by the send.
     void EndCutStream();
     // Cuts the next packet out of [cursor, end); with bytes kept from an
     // earlier read both are moved onto the joined bytes.

@@ -420,7 +420,7 @@ TEST_F(NetAudit8, SocketsOfKindsWithoutAnOsSocketFailEveryUse)
 // of is no packet, and the next packet's bytes would be read as its rest. The
 // connection ends, so the peer sees it lost rather than packets cut wrongly;
 // a server's client goes with its disconnect event.
-TEST_F(NetAudit8, APacketSentOnlyInPartEndsTheConnection)
+TEST_F(NetAudit8, APacketCutShortBySendEndsTheConnection)
 {
     const int small = 4096;
     const int32_t big = 4 << 20;
