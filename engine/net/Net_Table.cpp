@@ -86,7 +86,9 @@ int32_t Network_SendUDP(int32_t index, const char* host, int32_t port, int32_t b
     if (e.socket && withHeader && e.socket->m_reliable) {
         const int32_t r = Rely_Send(index, host, port, b->Data(), size);
         if (r < 0) return r;
-        if (r <= kRelyHeaderSize) return -4;
+        // Cut short: no more than the header went out. An empty payload's
+        // datagram is the header alone, sent whole (and delivered).
+        if (r <= kRelyHeaderSize && size > 0) return -4;
         return r - kRelyHeaderSize;
     }
     zbSocket* s = Network_EntrySocket(index);

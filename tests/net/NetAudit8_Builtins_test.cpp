@@ -458,3 +458,27 @@ TEST_F(NetAudit8, APacketCutShortBySendEndsTheConnection)
     }
     Buffer_Free(buffer);
 }
+
+// An empty payload sent reliably goes out whole and is delivered: the send
+// says so, as the plain send does, rather than failing (which would have
+// game code send it again, and the receiver get it twice).
+TEST_F(NetAudit8, AnEmptyReliableSendSucceeds)
+{
+    const double from = Call("network_create_socket", {N(SOCKET_UDP)});
+    int32_t port = 0;
+    const int peer = LoopbackSocket(SOCK_DGRAM, &port);
+    const int32_t buffer = Buffer_Create(4, buffer_fixed, 1);
+    Buffer_Get(buffer)->m_usedSize = 4;
+    Call("network_set_config", {N(2), N(from)});
+    for (const double size : {0.0, -3.0, 4.0}) {
+        SCOPED_TRACE(size);
+        const double expected = size < 0 ? 0 : size;
+        EXPECT_EQ(Call("network_send_udp", {N(from), S("127.0.0.1"), N(port), N(buffer), N(size)}), expected);
+        uint8_t got[64];
+        pollfd p{peer, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 5000), 1);
+        EXPECT_EQ(recv(peer, got, sizeof got, 0), expected + kRelyHeaderSize);
+    }
+    Buffer_Free(buffer);
+    close(peer);
+}
