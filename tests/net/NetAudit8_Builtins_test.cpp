@@ -35,11 +35,21 @@ TEST_F(NetAudit8, CreatingWithBadKindsAndPortsTakesNoEntry)
     const struct {
         const char* name;
         double kind, port;
+        bool made;
     } cases[] = {
-        {"kind -1", -1, 0},        {"kind 3", 3, 0},          {"kind 4", 4, 0},     {"kind 5", 5, 0},
-        {"kind 8", 8, 0},          {"kind 99", 99, 0},        {"kind NaN", kAudit8Nan, 0},
-        {"port -1", 0, -1},        {"port 65536", 0, 65536},  {"port 1e12", 0, 1e12}, {"port NaN udp", 1, 1e300},
-        {"tcp port in use", 0, double(tcpPort)},             {"udp port in use", 1, double(udpPort)},
+        {"kind -1", -1, 0, false},
+        {"kind 3", 3, 0, false},
+        {"kind 4", 4, 0, false},
+        {"kind 5", 5, 0, false},
+        {"kind 8", 8, 0, false},
+        {"kind 99", 99, 0, false},
+        {"kind NaN (0)", kAudit8Nan, 0, true},
+        {"port 0", 0, 0, true},
+        {"port -1", 0, -1, false},
+        {"port 65536", 0, 65536, false},
+        {"port 1e12", 0, 1e12, false},
+        {"tcp port in use", 0, double(tcpPort), false},
+        {"udp port in use", 1, double(udpPort), false},
     };
     for (const char* builtin : {"network_create_socket_ext", "network_create_server", "network_create_server_raw"}) {
         for (const auto& c : cases) {
@@ -47,12 +57,8 @@ TEST_F(NetAudit8, CreatingWithBadKindsAndPortsTakesNoEntry)
             ConsoleCapture console;
             const bool server = std::string(builtin) != "network_create_socket_ext";
             const double r = server ? Call(builtin, {N(c.kind), N(c.port), N(4)}) : Call(builtin, {N(c.kind), N(c.port)});
-            if (r >= 0) {
-                // Kinds a socket may be made of without a bind are fine; none
-                // may stand on a port it cannot have.
-                EXPECT_NE(c.port, tcpPort);
-                Call("network_destroy", {N(r)});
-            }
+            EXPECT_EQ(r >= 0, c.made) << r;
+            if (r >= 0) Call("network_destroy", {N(r)});
             EXPECT_TRUE(Audit8TableEmpty());
             g_ErrorAbortRequested = false;
         }
