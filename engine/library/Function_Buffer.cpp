@@ -134,7 +134,15 @@ BUILTIN(F_BufferWrite)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const int32_t type = ZBGetInt32(args, 1);
     const PlainValue value(type, &args[2]);
-    if (IBuffer* b = IndexBuffer(index)) SetReal(result, b->Write(type, &value.v));
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr) return;
+    const int32_t written = b->Write(type, &value.v);
+    SetReal(result, written);
+    // A grow buffer refuses only when it cannot grow (past the 32-bit size or
+    // out of memory): the value is lost, which the error console tells.
+    if (written == -2 && b->m_type == buffer_grow)
+        ErrorConsole_Output("buffer_write: the grow buffer %d cannot grow to hold the value at position %d\n", index,
+                            b->m_position);
 }
 
 BUILTIN(F_BufferRead)
