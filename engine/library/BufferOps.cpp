@@ -466,57 +466,84 @@ uint8_t* IBuffer::Compress(int32_t offset, int32_t size, int32_t* outLength)
     return block;
 }
 
-uint8_t* IBuffer::Decompress(int32_t* outLength)
+namespace {
+
+// Inflates the stream at in into out, or with out null into a scratch window
+// only to count the bytes; output past limit bytes ends it with Z_MEM_ERROR.
+// Returns zlib's result (Z_STREAM_END for a whole stream, its length in
+// *total); failures are logged.
+int InflateInto(const uint8_t* in, int32_t inLength, uint8_t* out, int64_t limit, int64_t* total)
 {
-    *outLength = 0;
-    if (m_data == nullptr || m_usedSize <= 0) return nullptr;
+    *total = 0;
     z_stream zs{};
     int err = inflateInit(&zs);
     if (err != Z_OK) {
         ErrorConsole_Output("inflateInit failed with error:%d\n", err);
-        return nullptr;
+        return err;
     }
-    int64_t step = std::max<int64_t>(8192, static_cast<int64_t>(m_usedSize) * 2);
-    int64_t capacity = step;
-    uint8_t* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(capacity)));
-    if (block == nullptr) {
-        inflateEnd(&zs);
-        return nullptr;
-    }
-    zs.next_in = m_data;
-    zs.avail_in = static_cast<uInt>(m_usedSize);
+    static constexpr uInt kWindow = 1u << 16;
+    uint8_t window[kWindow];
+    zs.next_in = const_cast<uint8_t*>(in);
+    zs.avail_in = static_cast<uInt>(inLength);
+    int64_t done = 0;
+    bool tooLarge = false;
     for (;;) {
-        if (static_cast<int64_t>(zs.total_out) >= capacity) {
-            if (capacity + step > INT32_MAX) {
-                err = Z_MEM_ERROR;
-                break;
-            }
-            auto* grown = static_cast<uint8_t*>(MEM_REALLOC(block, static_cast<uint64_t>(capacity + step)));
-            if (grown == nullptr) {  // the output does not fit in memory: the block so far is freed below
-                err = Z_MEM_ERROR;
-                break;
-            }
-            block = grown;
-            capacity += step;
+        if (out == nullptr) {
+            zs.next_out = window;
+            zs.avail_out = kWindow;
+        } else {
+            zs.next_out = out + done;
+            zs.avail_out = static_cast<uInt>(std::min<int64_t>(limit - done, kWindow));
         }
-        zs.next_out = block + zs.total_out;
-        zs.avail_out = static_cast<uInt>(capacity - static_cast<int64_t>(zs.total_out));
+        const uInt room = zs.avail_out;
         err = inflate(&zs, Z_NO_FLUSH);
+        done += room - zs.avail_out;
         if (err == Z_STREAM_END) break;
+        if (done > limit || (room == 0 && err == Z_BUF_ERROR)) {
+            tooLarge = true;
+            break;
+        }
         if (err != Z_OK) break;
         if (zs.avail_in == 0 && zs.avail_out != 0) {
             err = Z_BUF_ERROR;  // the input ended before the stream did
             break;
         }
     }
-    if (err != Z_STREAM_END) {
+    if (done > limit) tooLarge = true;
+    if (tooLarge) {
+        err = Z_MEM_ERROR;
+        ErrorConsole_Output("inflate failed with error:%d inflated size past %lld bytes\n", err,
+                            static_cast<long long>(limit));
+    } else if (err != Z_STREAM_END) {
         ErrorConsole_Output("inflate failed with error:%d %s\n", err, zs.msg ? zs.msg : "");
-        inflateEnd(&zs);
+    }
+    *total = done;
+    inflateEnd(&zs);
+    return err;
+}
+
+}  // namespace
+
+// The stream is inflated twice: once into a window to learn its length (a
+// stream that inflates past the largest buffer is refused before any of it is
+// kept), then into a block of exactly that length.
+uint8_t* IBuffer::Decompress(int32_t* outLength)
+{
+    *outLength = 0;
+    if (m_data == nullptr || m_usedSize <= 0) return nullptr;
+    int64_t length = 0;
+    if (InflateInto(m_data, m_usedSize, nullptr, INT32_MAX, &length) != Z_STREAM_END) return nullptr;
+    // At least one byte: a stream of no bytes still gives a block.
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(static_cast<uint64_t>(std::max<int64_t>(length, 1))));
+    if (block == nullptr) {
+        ErrorConsole_Output("inflate failed with error:%d %s\n", Z_MEM_ERROR, "");
+        return nullptr;
+    }
+    if (InflateInto(m_data, m_usedSize, block, length, &length) != Z_STREAM_END) {
         MEM_FREE(block);
         return nullptr;
     }
-    *outLength = static_cast<int32_t>(zs.total_out);
-    inflateEnd(&zs);
+    *outLength = static_cast<int32_t>(length);
     return block;
 }
 
