@@ -307,9 +307,12 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
     if (static_cast<int64_t>(m_position) + length > m_size) {
         if (m_type == buffer_grow) {
             int64_t need = static_cast<int64_t>(m_position) + length;
+            if (need > INT32_MAX) return -2;
             int64_t n = m_size > 0 ? static_cast<int64_t>(m_size) * 2 : 4;
             while (n < need) n *= 2;
-            if (n > INT32_MAX || Resize(static_cast<int32_t>(n)) < 0) return -2;
+            // Doubling stops at the largest size rather than refusing a value that fits below it.
+            if (n > INT32_MAX) n = INT32_MAX;
+            if (Resize(static_cast<int32_t>(n)) < 0) return -2;
         } else if (m_type == buffer_wrap && m_size > 0) {
             for (int32_t i = 0; i < length; ++i) {
                 if (m_position >= m_size) FoldPosition();

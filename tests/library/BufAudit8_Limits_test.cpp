@@ -130,6 +130,20 @@ TEST_F(BufAudit8Limits, AGrowBufferThatCannotGrowReportsTheLostValue)
     g_pErrorConsole = saved;
 }
 
+// A value that fits below the largest size is taken even where doubling the
+// size would pass it: the buffer grows to the largest size instead.
+TEST_F(BufAudit8Limits, AGrowBufferGrowsToTheLargestSizeForAValueThatFits)
+{
+    const int32_t b =
+        static_cast<int32_t>(Call("buffer_create", {V(4), V(static_cast<int32_t>(buffer_grow)), V(1)}).Num());
+    Call("buffer_seek", {V(b), V(0), V(1500000000)});
+    EXPECT_EQ(Call("buffer_write", {V(b), V(buffer_u32), V(123456)}).Num(), 0);
+    EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), 2147483647.0);
+    const V peeked = Call("buffer_peek", {V(b), V(1500000000), V(buffer_u32)});
+    EXPECT_EQ(RValue_AsReal(&peeked.v), 123456);
+    Call("buffer_delete", {V(b)});
+}
+
 // Decompressing bytes that inflate past the largest buffer size gives -1 and
 // the error line, and keeps no block of that size meanwhile; a stream that
 // fits comes back whole, and a truncated one is refused.
