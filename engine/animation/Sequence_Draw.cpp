@@ -341,17 +341,21 @@ void SeqDraw_Particles(const SeqDrawPass& pass, const CSequence& seq, const CSeq
     const int32_t a = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
     const CSequenceKeyframe* key = a >= 0 ? store->keys[static_cast<size_t>(a)].get() : nullptr;
     SequenceParticleState& st = pass.inst->particleSystems[t.trackIndex];
+    const bool held = SequencePlay_HoldsParticles(st);
     if (st.keyShown && st.shownKey != key) {
-        if (st.system != -1 && h.destroyParticles) h.destroyParticles(st.system);
+        if (held && h.destroyParticles) h.destroyParticles(st.system);
         st.system = -1;
+        st.gone = false;
     }
     st.keyShown = true;
     st.shownKey = key;
+    if (st.gone) return;
     if (st.system == -1) {
         const CTrackKey* c = key ? key->FirstChannelKey() : nullptr;
         if (c == nullptr || c->particleSystemIndex == -1) return;
         st.system = h.createParticles(c->particleSystemIndex);
         if (st.system == -1) return;
+        st.serial = h.particlesSerial ? h.particlesSerial(st.system) : 0;
     }
     uint32_t colour;
     float alpha;

@@ -73,6 +73,11 @@ struct SequenceAudioState {
 
 struct SequenceParticleState {
     int32_t system = -1;
+    // The serial of the system made (ids are reused: a script may destroy it
+    // by its number and make its own in the slot); gone: it was destroyed
+    // from outside, and the key showing is not given another.
+    uint32_t serial = 0;
+    bool gone = false;
     const CSequenceKeyframe* shownKey = nullptr;  // the key last drawn
     bool keyShown = false;
 };
@@ -110,6 +115,9 @@ struct SequenceTrackHooks {
     void (*drawParticles)(int32_t system, uint32_t colour, float alpha) = nullptr;
     void (*placeParticles)(int32_t system, const float world[16]) = nullptr;
     void (*stepParticles)(int32_t system, bool burst) = nullptr;
+    // The serial of the system in the slot, 0 for an empty one (none: every
+    // id is taken as still the one made).
+    uint32_t (*particlesSerial)(int32_t system) = nullptr;
     // Text tracks: lays the key's text out with its font (frame -1: none),
     // returning the layout and its size; draws it at (0, 0) of the world;
     // frees it and puts the font back.
@@ -220,6 +228,9 @@ void SequencePlay_Instance(SequenceEvalContext& cx, const CSequence& seq, Sequen
 void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
                                   const CKeyFrameStore& store, int32_t active, float head, float prev, float direction);
 void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSequenceTrack& track, float head);
+// Whether the track's system is still the one it made; one destroyed from
+// outside is let go (its id may name another system by now).
+bool SequencePlay_HoldsParticles(SequenceParticleState& state);
 
 // The game instances of the instance tracks. objectIndex -3, or the object of
 // a channel, overrides: id > 9999 adopts that game instance, else the object

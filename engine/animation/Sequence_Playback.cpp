@@ -310,8 +310,9 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
         a.voice = a.emitter = -1;
     }
     inst->audioStates.clear();
-    for (const auto& [track, s] : inst->particleSystems)
-        if (s.system != -1 && g_SequenceTrackHooks.destroyParticles) g_SequenceTrackHooks.destroyParticles(s.system);
+    for (auto& [track, s] : inst->particleSystems)
+        if (SequencePlay_HoldsParticles(s) && g_SequenceTrackHooks.destroyParticles)
+            g_SequenceTrackHooks.destroyParticles(s.system);
     inst->particleSystems.clear();
 }
 
@@ -451,8 +452,19 @@ void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSeque
     const int32_t active = store ? SequenceStore_FindActiveKey(*store, head, seq.length) : -1;
     if (active < 0 || store->keys[static_cast<size_t>(active)]->FirstChannelKey() == nullptr) return;
     auto it = cx.inst->particleSystems.find(t.trackIndex);
-    if (it == cx.inst->particleSystems.end() || it->second.system == -1) return;
+    if (it == cx.inst->particleSystems.end() || !SequencePlay_HoldsParticles(it->second)) return;
     const SequenceTrackHooks& h = g_SequenceTrackHooks;
     if (h.placeParticles) h.placeParticles(it->second.system, cx.world);
     if (h.stepParticles) h.stepParticles(it->second.system, cx.inst->wrapped);
+}
+
+bool SequencePlay_HoldsParticles(SequenceParticleState& state)
+{
+    if (state.system == -1) return false;
+    const auto serial = g_SequenceTrackHooks.particlesSerial;
+    if (serial == nullptr || serial(state.system) == state.serial) return true;
+    state.system = -1;
+    state.serial = 0;
+    state.gone = true;
+    return false;
 }

@@ -43,6 +43,10 @@ void Run_InstallSequenceHooks()
     h.destroyParticles = ParticleSystem_Destroy;
     h.drawParticles = ParticleSystem_Draw;
     h.placeParticles = ParticleSystem_SetMatrix;
+    h.particlesSerial = [](int32_t id) {
+        const CParticleSystem* s = ParticleSystem_Get(id);
+        return s ? s->serial : 0u;
+    };
     h.stepParticles = [](int32_t id, bool burst) {
         CParticleSystem* s = ParticleSystem_Get(id);
         if (s == nullptr) return;

@@ -1,0 +1,158 @@
+// A particle track's system destroyed by game code by its number, with the
+// game's own system made in the freed slot: the sequence must let the id go,
+// not place, step, draw or finally destroy the game's system.
+#include "../graphics/LayerDrawTest.h"
+#include "../runner/RoomGame.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "animation/Sequence_Data.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "particles/Particle_Data.h"
+#include "particles/Particle_Layer.h"
+#include "particles/Particle_Main.h"
+#include "runner/Run_SequenceHooks.h"
+
+using namespace drawtest;
+
+namespace {
+
+double SeqAudit8Part_Number(const char* name, std::vector<RValue> args)
+{
+    RValue v = CallBuiltin(name, std::move(args));
+    const double d = RValue_AsReal(&v);
+    RValue_Release(&v);
+    return d;
+}
+
+void SeqAudit8Part_Do(const char* name, std::vector<RValue> args)
+{
+    RValue v = CallBuiltin(name, std::move(args));
+    RValue_Release(&v);
+}
+
+class SeqAudit8PartTest : public LayerDrawTest {
+protected:
+    void TearDown() override
+    {
+        if (gameUp) {
+            Run_EndGame();
+            Room_InitAll();
+            g_GameHeader.roomOrder.clear();
+            g_RunRoom = room;
+        }
+        LayerDrawTest::TearDown();
+    }
+
+    static CLayerSequenceElement* SeqAudit8Part_Element()
+    {
+        CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");
+        if (layer == nullptr) return nullptr;
+        return static_cast<CLayerSequenceElement*>(layer->m_elementsHead);
+    }
+    void SeqAudit8Part_Frame()
+    {
+        SequenceRoom_Update(g_RunRoom, 60);
+        ClearTo(RGBA(0, 0, 0));
+        Room_DrawLayers(View(0, 0));
+        GR_Batch_Flush();
+    }
+    // One room with one sequence whose particle track shows a system asset
+    // (one streaming emitter) for the whole sequence.
+    void SeqAudit8Part_Start()
+    {
+        StartGame({});
+        Run_InstallSequenceHooks();
+        SequenceRoom_WireHooks();
+        ParticleLayer_InstallHooks();
+        if (Function_FindBuiltin("part_system_create") < 0) Function_AddArea(BUILTIN_AREA_PARTICLE);
+        if (Function_FindBuiltin("layer_sequence_destroy") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
+        PackParticleEmitter emitter;
+        emitter.name = "puff";
+        emitter.number = 1;
+        emitter.regionWidth = emitter.regionHeight = 4;
+        PackParticleSystem system;
+        system.name = "puffs";
+        system.emitters = {0};
+        PackSequence q;
+        q.name = "smoke";
+        q.playbackSpeed = 1;
+        q.playbackSpeedType = 1;
+        q.length = 100;
+        PackSeqTrack track;
+        track.model = "TXParticleTrack";
+        track.name = "puffs";
+        PackSeqKeyframe key;
+        key.length = 100;
+        key.channels = {{0, {int32_t{0}}, std::nullopt}};
+        track.keyframes = {key};
+        q.tracks = {track};
+        PackRoom r0;
+        r0.name = "yard";
+        r0.width = r0.height = 32;
+        r0.version = 3;
+        r0.sequences = {0};
+        PackGame g;
+        g.header.roomOrder = {0};
+        g.rooms = {r0};
+        g.sequences = {q};
+        g.particleEmitters = {emitter};
+        g.particleSystems = {system};
+        static std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
+        g_GameHeader.roomOrder = {0};
+        ASSERT_TRUE(roomtest::ReadChunk(file, "PSEM", ParticleEmitter_LoadChunk));
+        ASSERT_TRUE(roomtest::ReadChunk(file, "PSYS", ParticleSystem_LoadChunk));
+        ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
+        ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+        Run_StartRoom(0, true);
+    }
+};
+
+}  // namespace
+
+TEST_F(SeqAudit8PartTest, AParticleTrackLetsGoOfASystemTheGameDestroyedAndLeavesTheSlotsNewSystemAlone)
+{
+    SeqAudit8Part_Start();
+    SeqAudit8Part_Frame();
+    CLayerSequenceElement* e = SeqAudit8Part_Element();
+    ASSERT_NE(e, nullptr);
+    CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+    ASSERT_NE(inst, nullptr);
+    ASSERT_EQ(inst->particleSystems.size(), 1u);
+    const int32_t made = inst->particleSystems.begin()->second.system;
+    ASSERT_TRUE(ParticleSystem_Exists(made));
+
+    // The game ends the track's system by its number and makes its own, with
+    // a streaming emitter of its own, in the slot.
+    SeqAudit8Part_Do("part_system_destroy", {testval::Num(made)});
+    const auto mine = static_cast<int32_t>(SeqAudit8Part_Number("part_system_create", {}));
+    ASSERT_EQ(mine, made) << "the freed slot is taken again";
+    const auto type = SeqAudit8Part_Number("part_type_create", {});
+    const auto em = SeqAudit8Part_Number("part_emitter_create", {testval::Num(mine)});
+    SeqAudit8Part_Do("part_emitter_region",
+                     {testval::Num(mine), testval::Num(em), testval::Num(0), testval::Num(4), testval::Num(0),
+                      testval::Num(4), testval::Num(PART_REGION_RECTANGLE), testval::Num(PART_DIST_LINEAR)});
+    SeqAudit8Part_Do("part_emitter_stream",
+                     {testval::Num(mine), testval::Num(em), testval::Num(type), testval::Num(3)});
+    float kept[16];
+    std::memcpy(kept, ParticleSystem_Get(mine)->matrix, sizeof kept);
+
+    // Frames of the sequence only (no particle step of the game's own).
+    for (int i = 0; i < 4; ++i) SeqAudit8Part_Frame();
+    ASSERT_TRUE(ParticleSystem_Exists(mine));
+    EXPECT_EQ(ParticleSystem_CountParticles(mine), 0) << "the sequence stepped the game's system";
+    EXPECT_EQ(std::memcmp(kept, ParticleSystem_Get(mine)->matrix, sizeof kept), 0)
+        << "the sequence placed the game's system";
+    int32_t filled = 0, highest = 0, length = 0;
+    ParticleSystem_CountLive(filled, highest, length);
+    EXPECT_EQ(filled, 1) << "the key showing is not given a system again";
+
+    // The element's end leaves the game's system standing.
+    SeqAudit8Part_Do("layer_sequence_destroy", {testval::Num(e->m_id)});
+    SeqAudit8Part_Frame();
+    EXPECT_EQ(SeqAudit8Part_Number("part_system_exists", {testval::Num(mine)}), 1)
+        << "the sequence's release destroyed the game's system";
+}
