@@ -22,6 +22,7 @@ struct KeyRecord {
     int32_t elementId;  // messages
     int32_t instance;   // moments
     const CSequence* spriteSequence = nullptr;  // messages of a sprite's own sequence (kept till the data goes)
+    uint32_t instanceSerial = 0;                // moments
 };
 
 std::vector<KeyRecord> s_messageKeys, s_momentKeys, s_spriteMessages;
@@ -92,7 +93,7 @@ void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst,
         if (start[r] < 0) continue;
         const int32_t dir = end[r] >= start[r] ? 1 : -1;
         for (int32_t i = start[r];; i += dir) {
-            out.push_back({seq->index, i, elementId, inst->index});
+            out.push_back({seq->index, i, elementId, inst->index, nullptr, inst->serial});
             if (i == end[r]) break;
         }
     }
@@ -172,8 +173,10 @@ void Sequence_DeliverKeys()
     if (!moments.empty()) Sequence_Prepare();
     for (const KeyRecord& r : moments) {
         const CTrackKey* key = Sequence_RecordKey(r, true);
+        // An earlier moment may have ended the instance and placed another
+        // in its slot: that one did not cross this key.
         CSequenceInstance* inst = SequenceInstance_Get(r.instance);
-        if (key == nullptr || inst == nullptr) continue;
+        if (key == nullptr || inst == nullptr || inst->serial != r.instanceSerial) continue;
         if (const RValue* held = SequenceScript_Held(key->eventHolder, "event")) SequenceScript_CallMethod(held, inst);
         else if (key->eventFunction >= 0) Sequence_CallFunction(key->eventFunction, inst);
     }

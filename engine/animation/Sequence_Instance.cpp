@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::unique_ptr<CSequenceInstance>> s_instances;
 int32_t s_instanceCount = 0;
+uint32_t s_instanceSerial = 0;
 // Instances destroyed under a hold, freed when the last hold ends.
 int32_t s_holds = 0;
 std::vector<std::unique_ptr<CSequenceInstance>> s_retired;
@@ -25,6 +26,7 @@ CSequenceInstance* SequenceInstance_Create()
     const size_t at = SequenceTable_FreeSlot(s_instances);
     s_instances[at] = std::make_unique<CSequenceInstance>();
     s_instances[at]->index = static_cast<int32_t>(at);
+    s_instances[at]->serial = ++s_instanceSerial;
     ++s_instanceCount;
     return s_instances[at].get();
 }

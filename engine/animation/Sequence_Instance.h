@@ -87,6 +87,9 @@ public:
     CSequenceInstance() : CSequenceBaseClass(SEQKIND_INSTANCE) {}
 
     int32_t index = -1;
+    // Never the same for two instances of one run (slots are reused): what
+    // was collected for an instance is not given to a later one in its slot.
+    uint32_t serial = 0;
     std::vector<std::unique_ptr<SequenceEvalNode>> tree;  // the first-level nodes
     int32_t sequenceIndex = -1;
     float headPosition = 0, previousHeadPosition = 0;

@@ -1,0 +1,117 @@
+// Moments and speed scales met by game code: a moment whose function ends
+// its element and places another.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "SequenceCalls.h"
+#include "animation/Sequence_Events.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "animation/Sequence_Script.h"
+#include "data/Header.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+
+namespace {
+
+double SeqAudit8MomCall(const char* name, std::vector<ds_test::V> args)
+{
+    return ds_test::Call(name, std::move(args)).Num();
+}
+
+struct SeqAudit8MomentRun {
+    int32_t function;
+    const CSequenceInstance* instance;
+};
+std::vector<SeqAudit8MomentRun> s_audit8Runs;
+int32_t s_audit8Element = -1;
+int32_t s_audit8Placed = -1;
+
+struct SeqAudit8Moments : GameTest {
+    bool version2 = false;
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        Sequence_FreeAll();
+        SequenceInstance_FreeAll();
+        Sequence_ClearKeyLists();
+        SequenceRoom_WireHooks();
+        version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        Run_AttachBuiltins();
+        if (Function_FindBuiltin("layer_sequence_create") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
+        if (Function_FindBuiltin("sequence_create") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
+        s_audit8Runs.clear();
+        s_audit8Element = s_audit8Placed = -1;
+    }
+    void TearDown() override
+    {
+        seqcalls::OnCall() = nullptr;
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
+        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
+        g_LayerRuntimeHooks.drawSequence = nullptr;
+        g_RoomLayerHooks.loadSequences = nullptr;
+        g_pSequenceDispatchObjectEvent = nullptr;
+        g_pSequenceBroadcast = nullptr;
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        g_GameHeader.version2 = version2;
+        GameTest::TearDown();
+    }
+    static CSequence* SeqAudit8_Make(float length)
+    {
+        CSequence* s = Sequence_Create();
+        s->length = length;
+        s->playbackSpeed = 1;
+        s->playbackSpeedType = 1;
+        return s;
+    }
+    static void SeqAudit8_Moment(CSequence* s, float frame, int32_t fn)
+    {
+        SequenceChannelMap m;
+        m[0] = std::make_unique<CTrackKey>(SEQKEY_MOMENT);
+        m[0]->eventFunction = seqcalls::Id(fn);
+        ASSERT_TRUE(s->momentStore.AddKeyframe(frame, 0, false, false, m));
+    }
+};
+
+}  // namespace
+
+// The first of two moments crossed in one step ends its element and places
+// another, whose sequence instance takes the freed slot: the second moment
+// belongs to the ended instance and runs on none.
+TEST_F(SeqAudit8Moments, AMomentOfAnEndedInstanceRunsOnNoOtherInTheSlot)
+{
+    CSequence* s = SeqAudit8_Make(30);
+    SeqAudit8_Moment(s, 1.2f, 0);
+    SeqAudit8_Moment(s, 1.6f, 1);
+    CLayer* layer = Layer_Create(room, 0, "Moments");
+    CLayerSequenceElement* e = Layer_AllocSequenceElement();
+    e->m_sequence = s->index;
+    Layer_AddNewElement(room, layer, e, true);
+    s_audit8Element = e->m_id;
+    const int32_t slot = e->m_instanceId;
+    seqcalls::OnCall() = [](int32_t fn, const CSequenceInstance* inst) {
+        s_audit8Runs.push_back({fn, inst});
+        if (fn != 0) return;
+        SeqAudit8MomCall("layer_sequence_destroy", {s_audit8Element});
+        s_audit8Placed = static_cast<int32_t>(SeqAudit8MomCall("layer_sequence_create", {"Moments", 0, 0, 0}));
+    };
+    SequenceRoom_Update(room, 60);  // head 0 -> 1
+    SequenceRoom_Update(room, 60);  // head 1 -> 2: both moments
+    ASSERT_GE(s_audit8Placed, 0);
+    CLayerSequenceElement* placed = SequenceRoom_FindElement(room, s_audit8Placed);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_EQ(placed->m_instanceId, slot) << "the new instance takes the freed slot";
+    ASSERT_FALSE(s_audit8Runs.empty());
+    EXPECT_EQ(s_audit8Runs[0].function, 0);
+    for (size_t i = 1; i < s_audit8Runs.size(); ++i)
+        EXPECT_NE(s_audit8Runs[i].instance, SequenceInstance_Get(slot))
+            << "moment " << s_audit8Runs[i].function << " of the ended instance ran on the new one";
+}
