@@ -576,7 +576,10 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
     if (!drawOnly && !inst->paused && !inst->finished) {
         float rate = seq->playbackSpeed;
         if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(seq->playbackSpeed / fps) : 0.0f;
-        inst->headPosition += inst->speedScale * inst->headDirection * rate;
+        // A step that is no number (a speed scale or speed of NaN) would leave
+        // a head no later step or wrap could place again: the head stays.
+        const float step = inst->speedScale * inst->headDirection * rate;
+        if (!std::isnan(step)) inst->headPosition += step;
     }
     bool finished = false, wrapped = false;
     Sequence_WrapHeadPosition(seq, inst->headPosition, inst->headDirection, finished, wrapped);

@@ -115,3 +115,30 @@ TEST_F(SeqAudit8Moments, AMomentOfAnEndedInstanceRunsOnNoOtherInTheSlot)
         EXPECT_NE(s_audit8Runs[i].instance, SequenceInstance_Get(slot))
             << "moment " << s_audit8Runs[i].function << " of the ended instance ran on the new one";
 }
+
+// A speed scale (or a speed) that is no number moves the head nowhere: it
+// stays a number in the sequence, and a later scale moves it on.
+TEST_F(SeqAudit8Moments, ASpeedScaleThatIsNoNumberLeavesTheHeadInPlace)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t loop : {0, 1, 2}) {
+        SCOPED_TRACE(loop);
+        CSequence* s = SeqAudit8_Make(30);
+        s->loopMode = loop;
+        CLayer* layer = Layer_Create(room, 0, "Scale");
+        CLayerSequenceElement* e = Layer_AllocSequenceElement();
+        e->m_sequence = s->index;
+        Layer_AddNewElement(room, layer, e, true);
+        for (int i = 0; i < 3; ++i) SequenceRoom_Update(room, 60);
+        const double before = SeqAudit8MomCall("layer_sequence_get_headpos", {e->m_id});
+        SeqAudit8MomCall("layer_sequence_speedscale", {e->m_id, nan});
+        for (int i = 0; i < 3; ++i) SequenceRoom_Update(room, 60);
+        EXPECT_EQ(SeqAudit8MomCall("layer_sequence_get_headpos", {e->m_id}), before);
+        SeqAudit8MomCall("layer_sequence_speedscale", {e->m_id, 1});
+        SequenceRoom_Update(room, 60);
+        EXPECT_EQ(SeqAudit8MomCall("layer_sequence_get_headpos", {e->m_id}), before + 1);
+        Room_FreeLayers(room);
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+    }
+}
