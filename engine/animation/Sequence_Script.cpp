@@ -393,7 +393,8 @@ enum SeqFloatRule { SEQ_ANY, SEQ_NOT_NEGATIVE, SEQ_POSITIVE };
 
 float SeqProp_Apply(double v, SeqFloatRule rule)
 {
-    if (rule == SEQ_NOT_NEGATIVE && v < 0) return 0;
+    // NaN is no length either: it would leave heads no clamp or wrap can place.
+    if (rule == SEQ_NOT_NEGATIVE && !(v >= 0)) return 0;
     if (rule == SEQ_POSITIVE && !(v > 0)) return 0;
     return static_cast<float>(v);
 }

@@ -12,6 +12,8 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Script.h"
+#include "core/Variable.h"
+#include "core/Variable_Names.h"
 #include "data/Header.h"
 #include "rooms/Layer.h"
 
@@ -141,4 +143,22 @@ TEST_F(SeqAudit8Moments, ASpeedScaleThatIsNoNumberLeavesTheHeadInPlace)
         SequenceInstance_FreeAll();
         Sequence_FreeAll();
     }
+}
+
+// A sequence's "length" of NaN is stored as 0, as a negative one is: a NaN
+// length made every head placed on it (layer_sequence_headpos) NaN.
+TEST_F(SeqAudit8Moments, ALengthThatIsNoNumberIsStoredAsZero)
+{
+    CSequence* s = SeqAudit8_Make(30);
+    const ds_test::V made = ds_test::Call("sequence_get", {s->index});
+    ASSERT_EQ(made.Kind(), VALUE_STRUCT);
+    ds_test::V nan(std::numeric_limits<double>::quiet_NaN());
+    Variable_SetValue(made.v.pObj, Code_Variable_Lookup("length"), NO_ARRAY_INDEX, &nan.v);
+    EXPECT_EQ(s->length, 0.0f);
+    CLayerSequenceElement* e = Layer_AllocSequenceElement();
+    e->m_sequence = s->index;
+    Layer_AddNewElement(room, Layer_Create(room, 0, "Length"), e, true);
+    SeqAudit8MomCall("layer_sequence_headpos", {e->m_id, 12});
+    SequenceRoom_Update(room, 60);
+    EXPECT_EQ(SeqAudit8MomCall("layer_sequence_get_headpos", {e->m_id}), 0);
 }
