@@ -69,6 +69,10 @@ struct SequenceAudioState {
     int32_t voice = -1;
     int32_t startDirection = 1;
     int32_t emitter = -1;
+    // The serial of the emitter made (a script may free it by its number and
+    // make its own in the slot); one freed from outside is let go, and the
+    // channel stays silent.
+    uint32_t serial = 0;
 };
 
 struct SequenceParticleState {
@@ -234,6 +238,9 @@ void SequencePlay_Particle(SequenceEvalContext& cx, const CSequence& seq, CSeque
 // Whether the track's system is still the one it made; one destroyed from
 // outside is let go (its id may name another system by now).
 bool SequencePlay_HoldsParticles(SequenceParticleState& state);
+// Whether the channel's emitter is still the one it made; one freed from
+// outside is let go with its voice.
+bool SequencePlay_HoldsEmitter(SequenceAudioState& state);
 
 // The game instances of the instance tracks. objectIndex -3, or the object of
 // a channel, overrides: id > 9999 adopts that game instance, else the object

@@ -163,7 +163,7 @@ void SeqPlay_PrepareList(SeqPrepare& p, const std::vector<std::unique_ptr<CSeque
                     } else if (p.audio) {
                         if (c->soundIndex == -1 || p.inst->audioStates.count(p.path)) continue;
                         const int32_t emitter = Audio_CreateEmitter();
-                        if (emitter >= 0) p.inst->audioStates[p.path] = {-1, 1, emitter};
+                        if (emitter >= 0) p.inst->audioStates[p.path] = {-1, 1, emitter, Audio_EmitterSerial(emitter)};
                     } else if (c->objectIndex != -1) {
                         SeqPlay_PrepareInstanceChannel(p, *c);
                     }
@@ -303,7 +303,7 @@ void SequenceInstance_ReleaseTracks(CSequenceInstance* inst)
         if (e.createdBySequence) Command_Destroy(g);
     }
     for (auto& [path, a] : inst->audioStates) {
-        CAudioEmitter* emitter = SeqPlay_Emitter(a.emitter);
+        CAudioEmitter* emitter = SequencePlay_HoldsEmitter(a) ? SeqPlay_Emitter(a.emitter) : nullptr;
         if (emitter == nullptr) continue;
         if (a.voice != -1) Audio_StopSound(a.voice);
         Audio_FreeEmitter(emitter);
@@ -336,6 +336,7 @@ void SequencePlay_Audio(SequenceEvalContext& cx, const CSequence& seq, SequenceE
             auto it = inst.audioStates.find(cx.path);
             if (it == inst.audioStates.end()) continue;
             SequenceAudioState& a = it->second;
+            if (!SequencePlay_HoldsEmitter(a)) continue;
             if (static_cast<int32_t>(i) != active) {
                 if (a.voice != -1) Audio_StopSound(a.voice);
                 a.voice = -1;
@@ -466,5 +467,16 @@ bool SequencePlay_HoldsParticles(SequenceParticleState& state)
     state.system = -1;
     state.serial = 0;
     state.gone = true;
+    return false;
+}
+
+bool SequencePlay_HoldsEmitter(SequenceAudioState& state)
+{
+    if (state.emitter == -1) return false;
+    if (Audio_EmitterSerial(state.emitter) == state.serial) return true;
+    // Freeing the emitter stopped its voices; a voice id is never reused.
+    if (state.voice != -1) Audio_StopSound(state.voice);
+    state.voice = state.emitter = -1;
+    state.serial = 0;
     return false;
 }

@@ -7,6 +7,15 @@
 #include "audio/Audio_Voice.h"
 #include "platform/Console.h"
 
+namespace {
+
+// The serial of each slot's emitter, by index; the next one to give (never
+// 0, which names no emitter).
+std::vector<uint32_t> s_emitterSerials;
+uint32_t s_nextEmitterSerial = 1;
+
+}  // namespace
+
 CAudioEmitter* Audio_GetEmitter(int32_t index)
 {
     if (index == -1) return nullptr;
@@ -25,6 +34,7 @@ void Audio_FreeEmitters()
     for (CAudioVoice* v : g_AudioVoices) v->emitter = nullptr;
     for (CAudioEmitter* e : g_AudioEmitters) delete e;
     g_AudioEmitters.clear();
+    s_emitterSerials.clear();
 }
 
 namespace {
@@ -47,6 +57,13 @@ void Emitter_Reset(CAudioEmitter* e)
     e->active = true;
 }
 
+void Emitter_GiveSerial(size_t index)
+{
+    if (s_emitterSerials.size() <= index) s_emitterSerials.resize(index + 1, 0);
+    s_emitterSerials[index] = s_nextEmitterSerial++;
+    if (s_nextEmitterSerial == 0) s_nextEmitterSerial = 1;
+}
+
 }  // namespace
 
 int32_t Audio_CreateEmitter()
@@ -54,12 +71,23 @@ int32_t Audio_CreateEmitter()
     for (size_t i = 0; i < g_AudioEmitters.size(); ++i) {
         if (g_AudioEmitters[i]->active) continue;
         Emitter_Reset(g_AudioEmitters[i]);
+        Emitter_GiveSerial(i);
         return static_cast<int32_t>(i);
     }
     auto* e = new CAudioEmitter();
     Emitter_Reset(e);
     g_AudioEmitters.push_back(e);
+    Emitter_GiveSerial(g_AudioEmitters.size() - 1);
     return static_cast<int32_t>(g_AudioEmitters.size()) - 1;
+}
+
+uint32_t Audio_EmitterSerial(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(g_AudioEmitters.size())) return 0;
+    const auto i = static_cast<size_t>(index);
+    const CAudioEmitter* e = g_AudioEmitters[i];
+    if (e == nullptr || !e->active || i >= s_emitterSerials.size()) return 0;
+    return s_emitterSerials[i];
 }
 
 void Audio_FreeEmitter(CAudioEmitter* e)

@@ -21,6 +21,10 @@ void Audio_FreeEmitters();
 int32_t Audio_CreateEmitter();
 // Soft-stops the emitter's voices and makes its slot inactive.
 void Audio_FreeEmitter(CAudioEmitter* emitter);
+// The serial of the active emitter at the index, given when it was made; 0
+// for an inactive slot or an index outside the table (not reported). Slots
+// are reused: a holder of an index tells its own emitter from a later one.
+uint32_t Audio_EmitterSerial(int32_t index);
 // Setters that reach the emitter's live voices at once.
 void Audio_EmitterFalloff(CAudioEmitter* emitter, float reference, float maximum, float factor);
 // A falloff distance or factor as a source takes it: the source refuses one
