@@ -4,6 +4,7 @@
 // everything its counts promise.
 #include "library/Function_DsText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -557,9 +558,13 @@ BUILTIN(F_DsGridRead)
     int32_t w = r.I32(), h = r.I32();
     if (w < 0) w = 0;
     if (h < 0) h = 0;
-    // Each side on its own must fit the text as well as their product: an
-    // empty grid of a huge width would cost every later walk over its columns.
-    if (!sized || !r.Fits(w, r.MinValueBytes()) || !r.Fits(h, r.MinValueBytes())) {
+    // An empty grid of a huge width would cost every later walk over its
+    // columns. A grid with cells has each side fit the text as well as their
+    // product; one without (a side of 0, as a grid made 0 x 2 writes) may
+    // have its other side as long as a grid with cells could have it.
+    const bool fits = (w == 0 || h == 0) ? std::max(w, h) <= DS_MAX_SLOTS
+                                         : r.Fits(w, r.MinValueBytes()) && r.Fits(h, r.MinValueBytes());
+    if (!sized || !fits) {
         ReleaseConsole_Output("ds_grid_read() - a grid of %d x %d does not fit the text\n", w, h);
         return;
     }
