@@ -123,10 +123,13 @@ enum DateField { DATE_YEAR, DATE_MONTH, DATE_WEEK, DATE_DAY, DATE_HOUR, DATE_MIN
 
 void Date_Increment(RValue& result, RValue* args, DateField field)
 {
-    std::tm f{};
-    const bool known = Date_ArgBreakdown(args, 0, &f);
+    // Both arguments are read before the breakdown: reading one may run game
+    // code that switches the zone setting, and the fields must be read and
+    // built back under one setting.
+    const double date = ZBGetReal(args, 0);
     const int32_t amount = ZBGetInt32(args, 1);
-    if (!known) {
+    std::tm f{};
+    if (!Date_Breakdown(Date_ToSeconds(date), &f)) {
         RValue_InitReal(&result, -1);
         return;
     }
@@ -275,11 +278,14 @@ void F_DateCompareDatetime(RValue& result, CInstance*, CInstance*, int32_t, RVal
 // range compare that date as the first moment of 1970.
 void Date_CompareKeys(RValue& result, RValue* args, bool dateKey)
 {
+    // Both dates are read before either is broken down, so that both are
+    // broken down under the zone setting that reading them leaves.
+    const auto [date1, date2] = ZBGetReals<2>(args, 0);
     std::tm a{}, b{};
     a.tm_year = b.tm_year = 70;
     a.tm_mday = b.tm_mday = 1;
-    Date_ArgBreakdown(args, 0, &a);
-    Date_ArgBreakdown(args, 1, &b);
+    Date_Breakdown(Date_ToSeconds(date1), &a);
+    Date_Breakdown(Date_ToSeconds(date2), &b);
     auto key = [dateKey](const std::tm& f) -> int64_t {
         if (dateKey) return static_cast<int64_t>(f.tm_year) * 366 + f.tm_mon * 31 + f.tm_mday;
         return (static_cast<int64_t>(f.tm_hour) * 60 + f.tm_min) * 60 + f.tm_sec;
