@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int32_t kZabroPathMax = 1024;  // the longest file path url_open hands on
+
 bool Zabro_StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, strlen(prefix)) == 0;
@@ -44,9 +46,12 @@ void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
     if (url == nullptr) url = "";
     const char* colon = strchr(url, ':');
     if (colon == nullptr || colon - url == 1) {
-        char path[1024];
+        // The save area first, then the game's folder (each path function
+        // leaves the path empty when it cannot give one).
+        char path[kZabroPathMax];
         path[0] = '\0';
         if (LoadSave_SaveFileExists(url)) LoadSave_SavePath(path, sizeof path, url);
+        else if (LoadSave_BundleFileExists(url)) LoadSave_BundlePath(path, sizeof path, url);
         if (path[0] == '\0') {
             Error_Report("Protocol missing from URL. Should start with http, https, mailto etc or reference a saved or "
                          "included file.");
