@@ -370,6 +370,10 @@ TEST_F(FileBuiltins, ProgramArgumentsEnvironmentAndCsv)
     svc_test::ScopedEnv env("OSTREL_FILE_TEST_VAR", "value");
     EXPECT_EQ(Call("environment_get_variable", {V("OSTREL_FILE_TEST_VAR")}).Text(), "value");
     EXPECT_EQ(Call("environment_get_variable", {V("OSTREL_FILE_TEST_UNSET")}).Text(), "");
+    // A name holding '=' names no variable, not the tail of another's value.
+    svc_test::ScopedEnv split("OSTREL_FILE_TEST_SPLIT", "B=C");
+    EXPECT_EQ(Call("environment_get_variable", {V("OSTREL_FILE_TEST_SPLIT=B")}).Text(), "");
+    EXPECT_EQ(Call("environment_get_variable", {V("")}).Text(), "");
 
     svc_test::WriteAll(root / "game/t.csv", "a,\"b,c\"\r\n1,2\r\n");
     V grid = Call("load_csv", {V("t.csv")});

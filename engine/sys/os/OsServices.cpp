@@ -182,7 +182,9 @@ char* OS_GetDeviceId()
 
 char* OS_GetEnvironmentVariable(const char* name)
 {
-    if (!name) return nullptr;
+    // No variable's name holds '=': getenv would match "A=B" against the
+    // variable A whose value starts "B=" and give the rest.
+    if (!name || !*name || strchr(name, '=')) return nullptr;
     const char* value = getenv(name);
     return value ? DupText(value) : nullptr;
 }
