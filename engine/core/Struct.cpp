@@ -47,6 +47,13 @@ ZBObjectBase* Struct_GetObjectPrototype()
     return g_pObjectPrototype ? g_pObjectPrototype : JS_CreateObjectPrototype();
 }
 
+bool Struct_ChainHolds(const ZBObjectBase* chain, const ZBObjectBase* object)
+{
+    for (const ZBObjectBase* p = chain; p != nullptr; p = p->m_prototype)
+        if (p == object) return true;
+    return false;
+}
+
 ZBObjectBase* Method_GetPrototype()
 {
     ZBObject_ForgetStalePrototype(&g_pMethodPrototype, s_methodPrototypeTable);

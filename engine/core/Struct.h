@@ -27,6 +27,10 @@ void JS_NewObject(RValue* out);
 ZBObjectBase* JS_CreateObjectPrototype();
 // The shared Object prototype of the current name table.
 ZBObjectBase* Struct_GetObjectPrototype();
+// True when object is chain or lies on chain's prototype chain: a prototype
+// link from object to chain would close a loop, and member lookups walk a
+// chain to its end.
+bool Struct_ChainHolds(const ZBObjectBase* chain, const ZBObjectBase* object);
 ZBObjectBase* Method_GetPrototype();
 CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool constructor);
 // Makes value a new plain struct (slot hint: the instance-variable count).

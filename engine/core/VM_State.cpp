@@ -12,6 +12,7 @@
 #include "core/Code_Entry.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/Struct.h"
 #include "core/VM_Verify.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -119,8 +120,19 @@ void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
     if (st->frame->self == nullptr) return;
     ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
     f->savedPrototype = self->m_prototype;
-    self->m_prototype = code->GetStaticStruct();
-    GC_WriteBarrier(self, self->m_prototype);
+    ZBObjectBase* statics = code->GetStaticStruct();
+    if (Struct_ChainHolds(statics, self)) {
+        // Self is the static struct or on its chain (static_set can link them):
+        // the link would close a loop no member lookup leaves. The call runs
+        // with self's chain as it was. (A console line, not a script error:
+        // the call is half made here, its frame current before the call depth
+        // and the place in the code are, and a throw would unwind it wrongly.)
+        ErrorConsole_Output("%s :: the constructor's static struct would make self its own static struct\n",
+                            code->m_name ? code->m_name : "<unknown>");
+        return;
+    }
+    self->m_prototype = statics;
+    GC_WriteBarrier(self, statics);
 }
 
 void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)

@@ -234,7 +234,8 @@ inline VMTryRecord* VM_FrameTryRecord(const VMCallFrame* f)
 // The rare parts of a call and its return, kept out of line (noinline): the
 // fast loop inlines the call and the return, and these would only grow it.
 // A constructor's call: self's prototype becomes the entry's static struct
-// (the frame keeps the previous one, its only reader), and back at the return.
+// (the frame keeps the previous one, its only reader), and back at the return;
+// self on that struct's chain keeps its prototype (the link would close a loop).
 [[gnu::noinline]] void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f);
 [[gnu::noinline]] void VM_LeaveConstructor(VMState* st, const VMCallFrame* f);
 // A call made while the profiler samples: the callee's code entry node is

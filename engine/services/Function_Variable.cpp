@@ -500,13 +500,9 @@ void F_StaticSet(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     ZBObjectBase* target = ZBGetStruct(args, 0);
     ZBObjectBase* prototype = ZBGetStruct(args, 1);
     if (target == nullptr) return;
-    // Every member lookup walks the chain to its end: a link back to the
-    // target would never end.
-    for (ZBObjectBase* p = prototype; p != nullptr; p = p->m_prototype) {
-        if (p == target) {
-            Error_Report("static_set :: argument 2 would make the struct its own static struct");
-            return;
-        }
+    if (Struct_ChainHolds(prototype, target)) {
+        Error_Report("static_set :: argument 2 would make the struct its own static struct");
+        return;
     }
     target->m_prototype = prototype;
     if (prototype) GC_WriteBarrier(target, prototype);
