@@ -322,12 +322,8 @@ void F_CopyStatic(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     if (statics && s && s->m_prototype) {
         // Every member lookup walks the chain to its end: a link back to
         // self's prototype would never end.
-        for (ZBObjectBase* p = statics; p; p = p->m_prototype) {
-            if (p == s->m_prototype) {
-                Error_Report("@@CopyStatic@@ :: the static struct would become its own prototype");
-                return;
-            }
-        }
+        if (Struct_ChainHolds(statics, s->m_prototype))
+            return Error_Report("@@CopyStatic@@ :: the static struct would become its own prototype");
         s->m_prototype->m_prototype = statics;
         GC_WriteBarrier(s->m_prototype, statics);
     }
