@@ -1,0 +1,327 @@
+// The collector and weak references as game code drives them: the gc_* and
+// weak_ref_* built-ins through the table with odd numbers, targets collected
+// and their memory reused, dispose methods that make new structs or store
+// themselves, and collections run while a walk or a conversion holds values.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Builtins.h"
+#include "GC_Support.h"
+#include "NativeMember.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+
+namespace {
+
+struct GcAudit8Weak : GCTestBase {
+    void SetUp() override
+    {
+        StartCollector(false);
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_MISC);
+        EnterBuiltinArea(BUILTIN_AREA_MATH);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        GC_SetAutomatic(true);
+        GC_SetTargetFrameTime(100);
+        GCTestBase::TearDown();
+    }
+    static void FullCollect()
+    {
+        GC_Collect();
+        GC_Collect();
+        GC_ProcessDecRefList();
+    }
+};
+
+RValue GcAudit8StructOf(ZBObjectBase* o)
+{
+    RValue v;
+    v.pObj = o;
+    v.flags = 0;
+    v.kind = VALUE_STRUCT;
+    return v;
+}
+
+RValue GcAudit8Copy(const RValue& v)
+{
+    RValue c;
+    RValue_CopyConstruct(&c, &v);
+    return c;
+}
+
+// Makes a weak reference through the table; the result is rooted by the caller.
+RValue GcAudit8Weak_Create(ZBObjectBase* target)
+{
+    return CallBuiltin("weak_ref_create", {GcAudit8StructOf(target)});
+}
+
+double GcAudit8Weak_Alive(const RValue& weak)
+{
+    RValue copy;
+    RValue_CopyConstruct(&copy, &weak);
+    RValue r = CallBuiltin("weak_ref_alive", {copy});
+    double d = (r.kind & KIND_MASK) == VALUE_UNDEFINED ? -1 : RValue_AsReal(&r);
+    RValue_Release(&r);
+    return d;
+}
+
+}  // namespace
+
+// Odd numbers to the settings: the budget stays a sane count, none breaks the
+// next steps, and gc_get_stats is a whole struct each time.
+TEST_F(GcAudit8Weak, SettingsTakeOddNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double d : {0.0, -1.0, -1e300, nan, inf, -inf, 1e300, 9.3e18, 1e9}) {
+        RValue r = CallBuiltin("gc_target_frame_time", {testval::Num(d)});
+        RValue_Release(&r);
+        RValue t = CallBuiltin("gc_get_target_frame_time", {testval::Num(d)});
+        EXPECT_GE(RValue_AsReal(&t), 0) << d;
+        RValue_Release(&t);
+        r = CallBuiltin("gc_enable", {testval::Num(d)});
+        RValue_Release(&r);
+        r = CallBuiltin("gc_collect", {});
+        RValue_Release(&r);
+        for (int i = 0; i < 20; ++i) NewStruct();
+        GC_CollectGenerations(-1);
+        RValue s = CallBuiltin("gc_get_stats", {});
+        ASSERT_EQ(s.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+        RValue_Release(&s);
+    }
+    GC_SetAutomatic(true);
+    GC_SetTargetFrameTime(100);
+    FullCollect();
+    EXPECT_TRUE(TableConsistent());
+}
+
+// weak_ref_alive goes false once the target is collected, and stays false
+// when a new struct is made in the recycled memory of the old one.
+TEST_F(GcAudit8Weak, WeakRefStaysDeadWhenMemoryIsReused)
+{
+    ZBObjectBase* holder = NewStruct();
+    GC_AddRoot(holder);
+    std::vector<ZBObjectBase*> targets;
+    for (int i = 0; i < 8; ++i) {
+        ZBObjectBase* t = NewStruct();
+        targets.push_back(t);
+        RValue w = GcAudit8Weak_Create(t);
+        ASSERT_EQ(w.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+        std::string name = "w" + std::to_string(i);
+        SetMember(holder, name.c_str(), w);
+        RValue_Release(&w);
+    }
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "w" + std::to_string(i);
+        EXPECT_EQ(GcAudit8Weak_Alive(*holder->FindValue(name.c_str())), 1);
+    }
+    FullCollect();
+    // New structs, a good many of them in the recycled memory.
+    std::vector<ZBObjectBase*> again;
+    for (int i = 0; i < 64; ++i) {
+        again.push_back(NewStruct());
+        GC_AddRoot(again.back());
+    }
+    for (int i = 0; i < 8; ++i) {
+        std::string name = "w" + std::to_string(i);
+        EXPECT_EQ(GcAudit8Weak_Alive(*holder->FindValue(name.c_str())), 0) << i;
+    }
+    // Weak references to weak references, methods and the weak ref itself.
+    RValue self = CallBuiltin("weak_ref_create", {GcAudit8Copy(*holder->FindValue("w0"))});
+    RValue selfSelf = CallBuiltin("weak_ref_create", {GcAudit8Copy(self)});
+    SetMember(holder, "ws", selfSelf);
+    RValue_Release(&self);
+    RValue_Release(&selfSelf);
+    FullCollect();
+    for (ZBObjectBase* o : again) GC_RemoveRoot(o);
+    GC_RemoveRoot(holder);
+    FullCollect();
+    EXPECT_EQ(g_GCObjectTable.count, baseline);
+}
+
+namespace {
+
+ZBObjectBase* g_gcAudit8Holder = nullptr;
+int g_gcAudit8Disposed = 0;
+int g_gcAudit8Made = 0;
+
+// dispose: keeps self in the holder the first time, and makes a new struct
+// holding a string each time.
+void F_GcAudit8DisposeKeepsSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    ++g_gcAudit8Disposed;
+    auto* me = reinterpret_cast<ZBObjectBase*>(self);
+    ZBObjectBase* made = NewStruct();
+    RValue text;
+    RValue_InitString(&text, "made in dispose");
+    SetMember(made, "text", text);
+    RValue_Release(&text);
+    ++g_gcAudit8Made;
+    if (g_gcAudit8Disposed == 1 && g_gcAudit8Holder) {
+        g_gcAudit8Holder->AddObject("kept", me, PROP_DEFAULT);
+        me->AddObject("child", made, PROP_DEFAULT);
+    }
+}
+
+}  // namespace
+
+// A dispose method that stores its struct in a rooted holder keeps it, and
+// what it holds, alive and whole; the structs it makes are collected later.
+TEST_F(GcAudit8Weak, DisposeThatKeepsItselfAndMakesStructs)
+{
+  for (bool thread : {false, true}) {
+    SCOPED_TRACE(thread);
+    GCTest_UseThread(thread);
+    g_gcAudit8Holder = NewStruct();
+    GC_AddRoot(g_gcAudit8Holder);
+    g_gcAudit8Disposed = 0;
+    ZBObjectBase* s = NewStruct();
+    TestStruct_PutNative(s, "dispose", F_GcAudit8DisposeKeepsSelf);
+    RValue text;
+    RValue_InitString(&text, "own member");
+    SetMember(s, "own", text);
+    RValue_Release(&text);
+    RValue weak = GcAudit8Weak_Create(s);
+    SetMember(g_gcAudit8Holder, "weak", weak);
+    RValue_Release(&weak);
+    FullCollect();
+    EXPECT_GE(g_gcAudit8Disposed, 1);
+    RValue* kept = g_gcAudit8Holder->FindValue("kept");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+    EXPECT_EQ(kept->pObj, s);
+    EXPECT_TRUE(IsLive(s, s->m_tableSlot));
+    RValue* own = s->FindValue("own");
+    ASSERT_NE(own, nullptr);
+    EXPECT_STREQ(RValue_GetText(own), "own member");
+    RValue* child = s->FindValue("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(IsLive(child->pObj, child->pObj->m_tableSlot));
+    EXPECT_STREQ(RValue_GetText(child->pObj->FindValue("text")), "made in dispose");
+    EXPECT_EQ(GcAudit8Weak_Alive(*g_gcAudit8Holder->FindValue("weak")), 1);
+    for (int i = 0; i < 4; ++i) FullCollect();
+    EXPECT_TRUE(IsLive(s, s->m_tableSlot));
+    // Let go: disposed again, collected, the weak reference goes dead.
+    RValue undef;
+    RValue_InitUndefined(&undef);
+    SetMember(g_gcAudit8Holder, "kept", undef);
+    for (int i = 0; i < 4; ++i) FullCollect();
+    EXPECT_EQ(GcAudit8Weak_Alive(*g_gcAudit8Holder->FindValue("weak")), 0);
+    GC_RemoveRoot(g_gcAudit8Holder);
+    g_gcAudit8Holder = nullptr;
+    for (int i = 0; i < 4; ++i) FullCollect();
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(g_GCObjectTable.count, baseline);
+    EXPECT_TRUE(TableConsistent());
+  }
+}
+
+namespace {
+
+int g_gcAudit8Chain = 0;
+
+// dispose: makes another struct with this same dispose member.
+void F_GcAudit8DisposeMakesNext(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ++g_gcAudit8Chain;
+    ZBObjectBase* next = NewStruct();
+    TestStruct_PutNative(next, "dispose", F_GcAudit8DisposeMakesNext);
+}
+
+}  // namespace
+
+// Garbage whose dispose makes new disposable garbage: every collection
+// disposes what the one before made and ends; nothing piles up.
+TEST_F(GcAudit8Weak, DisposeThatMakesDisposableGarbageEnds)
+{
+    g_gcAudit8Chain = 0;
+    for (int i = 0; i < 50; ++i) {
+        ZBObjectBase* s = NewStruct();
+        TestStruct_PutNative(s, "dispose", F_GcAudit8DisposeMakesNext);
+    }
+    GC_SetTargetFrameTime(0);
+    for (int i = 0; i < 20; ++i) {
+        GC_CollectGenerations(-1);
+        GC_CollectGenerations(0);
+    }
+    GC_SetTargetFrameTime(100);
+    FullCollect();
+    EXPECT_GE(g_gcAudit8Chain, 50);
+    EXPECT_LE(g_GCObjectTable.count, baseline + 50 * 2);
+    EXPECT_TRUE(TableConsistent());
+}
+
+// Structs and arrays in cycles through ds maps and lists marked inside each
+// other, and through method values bound to them: held while the maps live,
+// collected (on the collector thread, in small steps) once the outer map is
+// destroyed, and the memory then reused, with weak references telling which.
+TEST_F(GcAudit8Weak, CyclesThroughDsAndBoundMethodsGoWithTheOuterMap)
+{
+    EnterBuiltinArea(BUILTIN_AREA_DS);
+    GCTest_UseThread(true);
+    ZBObjectBase* holder = NewStruct();
+    GC_AddRoot(holder);
+    RValue text;
+    RValue_InitString(&text, "cycle text");
+    for (int round = 0; round < 6; ++round) {
+        RValue map = CallBuiltin("ds_map_create", {});
+        RValue list = CallBuiltin("ds_list_create", {});
+        std::vector<RValue> weaks;
+        for (int i = 0; i < 20; ++i) {
+            ZBObjectBase* s = NewStruct();
+            SetMember(s, "text", text);
+            RValue arr;
+            RefArray* a = RValue_InitArray(&arr);
+            Array_Resize(a, 3);
+            a->items[0] = GcAudit8StructOf(s);
+            GC_WriteBarrier(a->thing, s);
+            SetMember(s, "arr", arr);  // s -> arr -> s
+            RValue bound = CallBuiltin("method", {GcAudit8StructOf(s), GcAudit8StructOf(JS_NewBuiltinFunction(nullptr, 0, false))});
+            SetMember(s, "fn", bound);  // s -> method -> s
+            RValue_Release(&bound);
+            weaks.push_back(GcAudit8Weak_Create(s));
+            SetMember(holder, ("w" + std::to_string(i)).c_str(), weaks.back());
+            RValue r = CallBuiltin("ds_list_add", {GcAudit8Copy(list), GcAudit8StructOf(s)});
+            RValue_Release(&r);
+            r = CallBuiltin("ds_map_add", {GcAudit8Copy(map), testval::Num(i), arr});
+            RValue_Release(&r);
+            GC_SetTargetFrameTime(0);
+            GC_CollectGenerations(-1);
+        }
+        RValue r = CallBuiltin("ds_list_mark_as_map", {GcAudit8Copy(list), testval::Num(0)});
+        RValue_Release(&r);
+        r = CallBuiltin("ds_map_add_list", {GcAudit8Copy(map), testval::Str("list"), GcAudit8Copy(list)});
+        RValue_Release(&r);
+        for (int i = 0; i < 3; ++i) FullCollect();
+        for (RValue& w : weaks) EXPECT_EQ(GcAudit8Weak_Alive(w), 1) << round;
+        r = CallBuiltin("ds_map_destroy", {GcAudit8Copy(map)});
+        RValue_Release(&r);
+        for (int i = 0; i < 200 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
+        for (int i = 0; i < 4; ++i) FullCollect();
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        for (RValue& w : weaks) {
+            EXPECT_EQ(GcAudit8Weak_Alive(w), 0) << round;
+            RValue_Release(&w);
+        }
+        RValue_Release(&map);
+        RValue_Release(&list);
+        for (int i = 0; i < 30; ++i) NewStruct();
+    }
+    GC_SetTargetFrameTime(100);
+    GC_RemoveRoot(holder);
+    for (int i = 0; i < 4; ++i) FullCollect();
+    GC_WaitForThread();
+    GC_ProcessDecRefList();
+    EXPECT_EQ(text.pRefString->count.load(), 1);
+    RValue_Release(&text);
+    EXPECT_TRUE(TableConsistent());
+}
+
