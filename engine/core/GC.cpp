@@ -785,6 +785,13 @@ bool GC_ThreadRunning()
 // ---------------------------------------------------------------------------
 // Collection
 
+// Queues the value a dispose call threw for marking: it is rethrown after the
+// sweep, so what it holds (often the disposed object itself) must survive it.
+static void KeepThrownValue()
+{
+    if (s_gc.pendingException) RValue_PushToScanList(&s_gc.pendingException->m_value, nullptr);
+}
+
 // Calls the "@@Dispose@@" hook of every unmarked object of the range that has
 // one and was not disposed yet, and queues each such object for marking (the
 // queue entry goes away if the object is deleted meanwhile).
@@ -810,6 +817,7 @@ static void RunDisposeHooks(int32_t k)
         }
         RValue_Release(&result);
     }
+    KeepThrownValue();
 }
 
 // Marks what the dispose calls kept alive: everything reachable from the
@@ -840,6 +848,7 @@ static void RunDisposeMethods(int32_t k)
         if (o == nullptr || o->m_generation > k || o->m_kind != OBJECT_KIND_STRUCT || o->m_directSlots) continue;
         CallDisposeMethod(o, disposeId);
     }
+    KeepThrownValue();
     if (s_gc.workCount > 0) {
         g_GCMarkLimit = k;
         GC_DrainScanList(Bitmap(), BitmapBits());

@@ -13,6 +13,7 @@
 #include "core/Builtin_Names.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
+#include "core/Error.h"
 
 namespace {
 
@@ -325,3 +326,54 @@ TEST_F(GcAudit8Weak, CyclesThroughDsAndBoundMethodsGoWithTheOuterMap)
     EXPECT_TRUE(TableConsistent());
 }
 
+namespace {
+
+// dispose: throws its own struct.
+void F_GcAudit8DisposeThrowsSelf(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    RValue me = GcAudit8StructOf(reinterpret_cast<ZBObjectBase*>(self));
+    throw ZBTXSException(&me);
+}
+
+}  // namespace
+
+// A dispose method or hook that throws its struct: the error reaches the caller of
+// the collection with the struct whole (it was swept, its members released,
+// while the thrown value still held it).
+TEST_F(GcAudit8Weak, ValueThrownFromDisposeOutlivesTheSweep)
+{
+    // The dispose method, and the engine's own dispose hook.
+    for (const char* member : {"dispose", "@@Dispose@@"})
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(std::string(member) + (thread ? " thread" : ""));
+        GCTest_UseThread(thread);
+        ZBObjectBase* s = NewStruct();
+        TestStruct_PutNative(s, member, F_GcAudit8DisposeThrowsSelf);
+        RValue text;
+        RValue_InitString(&text, "still here");
+        SetMember(s, "text", text);
+        RValue_Release(&text);
+        bool thrown = false;
+        try {
+            GC_Collect();
+        } catch (const ZBTXSException& e) {
+            thrown = true;
+            ASSERT_EQ(e.m_value.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+            EXPECT_EQ(e.m_value.pObj, s);
+            EXPECT_TRUE(IsLive(s, s->m_tableSlot));
+            RValue* kept = s->FindValue("text");
+            ASSERT_NE(kept, nullptr);
+            EXPECT_STREQ(RValue_GetText(kept), "still here");
+            // No more throwing: both go at a later collection.
+            RValue undef;
+            RValue_InitUndefined(&undef);
+            if (IsLive(s, s->m_tableSlot)) SetMember(s, member, undef);
+        }
+        EXPECT_TRUE(thrown);
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        EXPECT_TRUE(TableConsistent());
+        for (int i = 0; i < 4; ++i) FullCollect();
+        EXPECT_EQ(g_GCObjectTable.count, baseline);
+    }
+}
