@@ -377,3 +377,53 @@ TEST_F(GcAudit8Weak, ValueThrownFromDisposeOutlivesTheSweep)
         EXPECT_EQ(g_GCObjectTable.count, baseline);
     }
 }
+
+// weak_ref_any_alive over arrays with holes, nested arrays and values that
+// are no weak references, with ranges negative, huge and NaN: undefined
+// unless every visited element is a weak reference, else whether one lives.
+TEST_F(GcAudit8Weak, AnyAliveOverOddArraysAndRanges)
+{
+    ZBObjectBase* holder = NewStruct();
+    GC_AddRoot(holder);
+    ZBObjectBase* live = NewStruct();
+    SetMember(holder, "live", GcAudit8StructOf(live));
+    RValue liveWeak = GcAudit8Weak_Create(live);
+    RValue deadWeak = GcAudit8Weak_Create(NewStruct());
+    SetMember(holder, "lw", liveWeak);
+    SetMember(holder, "dw", deadWeak);
+    FullCollect();
+    // [dead, live, hole, nested array]
+    RValue arr;
+    RefArray* a = RValue_InitArray(&arr);
+    Array_Resize(a, 4);
+    RValue_CopyConstruct(&a->items[0], &deadWeak);
+    RValue_CopyConstruct(&a->items[1], &liveWeak);
+    RValue nested;
+    RefArray* n = RValue_InitArray(&nested);
+    Array_Resize(n, 1);
+    RValue_CopyConstruct(&n->items[0], &liveWeak);
+    RValue_CopyConstruct(&a->items[3], &nested);
+    RValue_Release(&nested);
+    SetMember(holder, "arr", arr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double offset, count;
+        double expected;  // -1: undefined
+    } cases[] = {
+        {0, 1, 0},     {0, 2, 1},     {1, 1, 1},      {0, 3, -1},    {0, 4, -1},     {2, 5, -1},
+        {-1, 2, 0},    {-1, 3, 1},    {-5, 1e9, -1},  {1e10, 1, -1}, {-1e10, 3, -1}, {0, -1e10, -1},
+        {nan, 2, 1},   {0, nan, -1},  {3, 1, -1},     {4, 1, -1},    {1, 2147483647, -1},
+        {-2147483648.0, 2147483647, -1},
+    };
+    for (const Case& c : cases) {
+        RValue r = CallBuiltin("weak_ref_any_alive", {GcAudit8Copy(arr), testval::Num(c.offset), testval::Num(c.count)});
+        double got = (r.kind & KIND_MASK) == VALUE_UNDEFINED ? -1 : RValue_AsReal(&r);
+        EXPECT_EQ(got, c.expected) << c.offset << " " << c.count;
+        RValue_Release(&r);
+    }
+    RValue_Release(&arr);
+    RValue_Release(&liveWeak);
+    RValue_Release(&deadWeak);
+    GC_RemoveRoot(holder);
+    FullCollect();
+}
