@@ -427,3 +427,69 @@ TEST_F(GcAudit8Weak, AnyAliveOverOddArraysAndRanges)
     GC_RemoveRoot(holder);
     FullCollect();
 }
+
+namespace {
+
+ZBObjectBase* g_gcAudit8Keeper = nullptr;
+
+// valueOf: makes structs, keeps its struct in the keeper, turns collection
+// off and asks for one; the number is NaN.
+void F_GcAudit8BusyValueOf(RValue& result, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    for (int i = 0; i < 40; ++i) NewStruct();
+    if (g_gcAudit8Keeper) g_gcAudit8Keeper->AddObject("converted", reinterpret_cast<ZBObjectBase*>(self), PROP_DEFAULT);
+    RValue r = CallBuiltin("gc_enable", {testval::Num(0)});
+    RValue_Release(&r);
+    r = CallBuiltin("gc_collect", {});
+    RValue_Release(&r);
+    RValue_SetReal(&result, std::numeric_limits<double>::quiet_NaN());
+}
+
+// dispose: hands its own struct to gc_target_frame_time, so that its valueOf
+// runs in the middle of the collection.
+void F_GcAudit8DisposeConverts(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    RValue r = CallBuiltin("gc_target_frame_time", {GcAudit8StructOf(reinterpret_cast<ZBObjectBase*>(self))});
+    RValue_Release(&r);
+}
+
+}  // namespace
+
+// A struct converted while the collector runs (its dispose hands it to a
+// built-in whose number its valueOf makes): what valueOf keeps survives
+// whole, the settings it makes hold, and the table stays sound.
+TEST_F(GcAudit8Weak, ConversionRunningInsideACollection)
+{
+    g_gcAudit8Keeper = NewStruct();
+    GC_AddRoot(g_gcAudit8Keeper);
+    GC_SetTargetFrameTime(0);
+    ZBObjectBase* s = NewStruct();
+    TestStruct_PutNative(s, "valueOf", F_GcAudit8BusyValueOf);
+    TestStruct_PutNative(s, "dispose", F_GcAudit8DisposeConverts);
+    RValue text;
+    RValue_InitString(&text, "converted text");
+    SetMember(s, "text", text);
+    RValue_Release(&text);
+    // As a frame's step after gc_collect runs it.
+    GC_RequestCollection();
+    GC_CollectGenerations(-1);
+    GC_ProcessDecRefList();
+    EXPECT_FALSE(GC_CollectionInProgress());
+    EXPECT_FALSE(GC_IsAutomatic());
+    EXPECT_GE(GC_GetTargetFrameTime(), 0);
+    RValue* kept = g_gcAudit8Keeper->FindValue("converted");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->pObj, s);
+    EXPECT_TRUE(IsLive(s, s->m_tableSlot));
+    EXPECT_STREQ(RValue_GetText(s->FindValue("text")), "converted text");
+    EXPECT_TRUE(TableConsistent());
+    GC_SetAutomatic(true);
+    GC_SetTargetFrameTime(100);
+    RValue undef;
+    RValue_InitUndefined(&undef);
+    SetMember(s, "dispose", undef);
+    GC_RemoveRoot(g_gcAudit8Keeper);
+    g_gcAudit8Keeper = nullptr;
+    for (int i = 0; i < 4; ++i) FullCollect();
+    EXPECT_EQ(g_GCObjectTable.count, baseline);
+}
