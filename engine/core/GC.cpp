@@ -1156,6 +1156,9 @@ static void CollectStep(int32_t request)
     if (s_gc.inProgress) return;
     s_gc.lastDepth = depth;
     ChooseNextDepth(depth);
+    // gc_collect called while this collection ran (a dispose method) still
+    // asks for the deep one.
+    if (s_gc.collectRequested) s_gc.nextDepth = 3;
     s_gc.gcFrame++;
 }
 

@@ -493,3 +493,35 @@ TEST_F(GcAudit8Weak, ConversionRunningInsideACollection)
     for (int i = 0; i < 4; ++i) FullCollect();
     EXPECT_EQ(g_GCObjectTable.count, baseline);
 }
+
+namespace {
+
+// dispose: asks for a collection, as a struct letting go of much may.
+void F_GcAudit8DisposeAsksCollection(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue r = CallBuiltin("gc_collect", {});
+    RValue_Release(&r);
+}
+
+}  // namespace
+
+// gc_collect called while a collection runs (from a dispose method): the next
+// step is still the complete depth-3 collection asked for (the depth chosen
+// at the end of the running one replaced it).
+TEST_F(GcAudit8Weak, CollectAskedDuringACollectionIsDeep)
+{
+    for (int depth = 0; depth < 3; ++depth) {
+        SCOPED_TRACE(depth);
+        ZBObjectBase* s = NewStruct();
+        TestStruct_PutNative(s, "dispose", F_GcAudit8DisposeAsksCollection);
+        GC_CollectGenerations(depth);
+        GC_CollectGenerations(-1);
+        RValue stats = CallBuiltin("gc_get_stats", {});
+        ASSERT_EQ(stats.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+        RValue* g = stats.pObj->FindValue("generation_collected");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(RValue_AsReal(g), 3);
+        RValue_Release(&stats);
+        EXPECT_FALSE(GC_CollectionInProgress());
+    }
+}
