@@ -525,3 +525,47 @@ TEST_F(GcAudit8Weak, CollectAskedDuringACollectionIsDeep)
         EXPECT_FALSE(GC_CollectionInProgress());
     }
 }
+
+namespace {
+
+// dispose: leaves a weak reference to its struct in the holder.
+void F_GcAudit8DisposeLeavesWeak(RValue&, CInstance* self, CInstance*, int32_t, RValue*)
+{
+    RValue w = GcAudit8Weak_Create(reinterpret_cast<ZBObjectBase*>(self));
+    if (g_gcAudit8Holder) SetMember(g_gcAudit8Holder, "late", w);
+    RValue_Release(&w);
+}
+
+}  // namespace
+
+// A weak reference made by a dispose method to its own struct outlives it and
+// reads dead once the struct is swept, on either thread.
+TEST_F(GcAudit8Weak, WeakRefMadeInDisposeReadsDead)
+{
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(thread);
+        GCTest_UseThread(thread);
+        g_gcAudit8Holder = NewStruct();
+        GC_AddRoot(g_gcAudit8Holder);
+        ZBObjectBase* s = NewStruct();
+        TestStruct_PutNative(s, "dispose", F_GcAudit8DisposeLeavesWeak);
+        FullCollect();
+        GC_WaitForThread();
+        GC_ProcessDecRefList();
+        // New structs in the recycled memory.
+        std::vector<ZBObjectBase*> made;
+        for (int i = 0; i < 16; ++i) {
+            made.push_back(NewStruct());
+            GC_AddRoot(made.back());
+        }
+        RValue* late = g_gcAudit8Holder->FindValue("late");
+        ASSERT_NE(late, nullptr);
+        EXPECT_EQ(GcAudit8Weak_Alive(*late), 0);
+        for (ZBObjectBase* o : made) GC_RemoveRoot(o);
+        GC_RemoveRoot(g_gcAudit8Holder);
+        g_gcAudit8Holder = nullptr;
+        FullCollect();
+        EXPECT_EQ(g_GCObjectTable.count, baseline);
+        EXPECT_TRUE(TableConsistent());
+    }
+}
