@@ -2,17 +2,13 @@
 // game's folder, is opened by an address that names it.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "../platform/Services_TestUtil.h"
+#include "PipeLauncher.h"
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
 #include "sys/os/OsServices.h"
@@ -20,41 +16,6 @@
 using namespace services_test;
 
 namespace {
-
-// A launcher that writes the address it is given into a pipe the test reads.
-struct DateAudit8Launcher {
-    svc_test::TempDir dir;
-    std::string fifo = dir / "opened";
-    int reader = -1;
-    DateAudit8Launcher()
-    {
-        mkfifo(fifo.c_str(), 0600);
-        reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        const std::string launcher = dir / "launcher.sh";
-        std::ofstream(launcher) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << fifo << "'\n";
-        chmod(launcher.c_str(), 0755);
-        OpenURL_SetLauncher(launcher.c_str());
-    }
-    ~DateAudit8Launcher()
-    {
-        OpenURL_SetLauncher(nullptr);
-        if (reader >= 0) close(reader);
-    }
-    // The address of the next launch (empty when none arrives within 5 s).
-    std::string Next()
-    {
-        std::string line;
-        pollfd p{reader, POLLIN, 0};
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0) {
-            char buffer[4096];
-            const ssize_t n = read(reader, buffer, sizeof buffer);
-            if (n > 0) line.append(buffer, static_cast<size_t>(n));
-            else if (n == 0 && (p.revents & POLLHUP)) break;
-        }
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        return line;
-    }
-};
 
 // T/game is the current folder and the game's folder, T/save the save area.
 struct DateAudit8UrlOpen : ServicesTest {
@@ -83,13 +44,13 @@ TEST_F(DateAudit8UrlOpen, AFileOfTheGamesFolderOpensWhenTheSaveAreaHasNone)
 {
     std::ofstream(root / "game/manual.html") << "x";
     {
-        DateAudit8Launcher launcher;
+        PipeLauncher launcher;
         ASSERT_GE(launcher.reader, 0);
         EXPECT_EQ(Call("url_open", {V("manual.html")}).Num(), 0);
         EXPECT_EQ(launcher.Next(), "file:" + root.path + "/game/manual.html");
     }
     ASSERT_TRUE(LoadSave_WriteFile("manual.html", "y", 1));
-    DateAudit8Launcher launcher;
+    PipeLauncher launcher;
     ASSERT_GE(launcher.reader, 0);
     EXPECT_EQ(Call("url_open", {V("manual.html")}).Num(), 0);
     EXPECT_EQ(launcher.Next(), "file:" + root.path + "/save/manual.html");
