@@ -3,6 +3,7 @@
 // not place, step, draw or finally destroy the game's system.
 #include "../graphics/LayerDrawTest.h"
 #include "../runner/RoomGame.h"
+#include "SeqParticleGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "animation/Sequence_Data.h"
@@ -67,46 +68,8 @@ protected:
         ParticleLayer_InstallHooks();
         if (Function_FindBuiltin("part_system_create") < 0) Function_AddArea(BUILTIN_AREA_PARTICLE);
         if (Function_FindBuiltin("layer_sequence_destroy") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
-        PackParticleEmitter emitter;
-        emitter.name = "puff";
-        emitter.number = 1;
-        emitter.regionWidth = emitter.regionHeight = 4;
-        PackParticleSystem system;
-        system.name = "puffs";
-        system.emitters = {0};
-        PackSequence q;
-        q.name = "smoke";
-        q.playbackSpeed = 1;
-        q.playbackSpeedType = 1;
-        q.length = 100;
-        PackSeqTrack track;
-        track.model = "TXParticleTrack";
-        track.name = "puffs";
-        PackSeqKeyframe key;
-        key.length = 100;
-        key.channels = {{0, {int32_t{0}}, std::nullopt}};
-        track.keyframes = {key};
-        q.tracks = {track};
-        PackRoom r0;
-        r0.name = "yard";
-        r0.width = r0.height = 32;
-        r0.version = 3;
-        r0.sequences = {0};
-        PackGame g;
-        g.header.roomOrder = {0};
-        g.rooms = {r0};
-        g.sequences = {q};
-        g.particleEmitters = {emitter};
-        g.particleSystems = {system};
-        static std::vector<uint8_t> file;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-        g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-        g_GameHeader.roomOrder = {0};
-        ASSERT_TRUE(roomtest::ReadChunk(file, "PSEM", ParticleEmitter_LoadChunk));
-        ASSERT_TRUE(roomtest::ReadChunk(file, "PSYS", ParticleSystem_LoadChunk));
-        ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
-        ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+        SeqParticleGame_Load(SeqParticleGame_Make(false, false));
+        if (HasFatalFailure()) return;
         Run_StartRoom(0, true);
     }
 };

@@ -5,6 +5,7 @@
 // the sequence's.
 #include "../graphics/LayerDrawTest.h"
 #include "../runner/RoomGame.h"
+#include "SeqParticleGame.h"
 #include "Builtins.h"
 #include "SequenceCalls.h"
 #include "TestValues.h"
@@ -82,51 +83,8 @@ TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
     ParticleLayer_InstallHooks();
     if (Function_FindBuiltin("part_system_create") < 0) Function_AddArea(BUILTIN_AREA_PARTICLE);
 
-    PackParticleEmitter emitter;
-    emitter.name = "puff";
-    emitter.number = 1;
-    emitter.regionWidth = emitter.regionHeight = 4;
-    PackParticleSystem system;
-    system.name = "puffs";
-    system.emitters = {0};
-    PackSequence q;
-    q.name = "smoke";
-    q.playbackSpeed = 1;
-    q.playbackSpeedType = 1;
-    q.length = 100;
-    PackSeqTrack track;
-    track.model = "TXParticleTrack";
-    track.name = "puffs";
-    PackSeqKeyframe key;
-    key.length = 100;
-    key.channels = {{0, {int32_t{0}}, std::nullopt}};
-    track.keyframes = {key};
-    q.tracks = {track};
-    PackRoom r0;
-    r0.name = "yard";
-    r0.width = r0.height = 32;
-    r0.version = 3;
-    r0.persistent = true;
-    r0.sequences = {0};
-    PackRoom r1;
-    r1.name = "hall";
-    r1.width = r1.height = 32;
-    r1.version = 3;
-    PackGame g;
-    g.header.roomOrder = {0, 1};
-    g.rooms = {r0, r1};
-    g.sequences = {q};
-    g.particleEmitters = {emitter};
-    g.particleSystems = {system};
-    static std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-    g_WadFile = {file.data(), static_cast<uint32_t>(file.size())};
-    g_GameHeader.roomOrder = {0, 1};
-    ASSERT_TRUE(roomtest::ReadChunk(file, "PSEM", ParticleEmitter_LoadChunk));
-    ASSERT_TRUE(roomtest::ReadChunk(file, "PSYS", ParticleSystem_LoadChunk));
-    ASSERT_TRUE(roomtest::ReadChunk(file, "SEQN", Sequence_LoadChunk));
-    ASSERT_TRUE(roomtest::ReadChunk(file, "ROOM", Room_LoadChunk));
+    SeqParticleGame_Load(SeqParticleGame_Make(true, true));
+    if (HasFatalFailure()) return;
     CSequence* seq = Sequence_Get(0);
     ASSERT_NE(seq, nullptr);
     seq->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
