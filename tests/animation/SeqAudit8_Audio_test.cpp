@@ -3,6 +3,7 @@
 // set the gain, pitch or position of the game's emitter, play on it, or free
 // it when the instance goes.
 #include "../audio/SoundTest.h"
+#include "SeqAudioTrack.h"
 #include "animation/Sequence_Instance.h"
 #include "audio/Audio_Emitter.h"
 
@@ -34,17 +35,8 @@ TEST_F(SeqAudit8AudioTest, AnAudioTrackLetsGoOfAnEmitterTheGameFreedAndLeavesThe
 {
     const int32_t sound = AddWave("track.wav", 48000);
     Start();
-    CSequence* s = Sequence_Create();
-    s->length = 20;
-    s->playbackSpeed = 1;
-    s->playbackSpeedType = 1;
-    auto track = std::make_unique<CSequenceTrack>(SEQTRACK_AUDIO);
-    SequenceChannelMap keys;
-    keys[0] = std::make_unique<CTrackKey>(SEQKEY_AUDIO);
-    keys[0]->channel = 0;
-    keys[0]->soundIndex = sound;
-    ASSERT_TRUE(track->store->AddKeyframe(0, 20, false, false, keys));
-    s->tracks.push_back(std::move(track));
+    CSequence* s = SeqAudioTrack_Make(sound, 20);
+    ASSERT_NE(s, nullptr);
 
     CSequenceInstance* inst = SequenceInstance_Create();
     inst->sequenceIndex = s->index;

@@ -3,6 +3,7 @@
 // when the head stands still, stops when the key ends, pauses with the
 // instance, and the emitter goes with the instance.
 #include "../audio/SoundTest.h"
+#include "SeqAudioTrack.h"
 #include "animation/Sequence_Instance.h"
 #include "audio/Audio_Emitter.h"
 
@@ -26,17 +27,8 @@ TEST_F(SequenceAudioTest, TheActiveKeysVoicePlaysRestartsWhenTheHeadStandsAndSto
 {
     const int32_t sound = AddWave("seq.wav", 48000);
     Start();
-    CSequence* s = Sequence_Create();
-    s->length = 20;
-    s->playbackSpeed = 1;
-    s->playbackSpeedType = 1;
-    auto track = std::make_unique<CSequenceTrack>(SEQTRACK_AUDIO);
-    SequenceChannelMap keys;
-    keys[0] = std::make_unique<CTrackKey>(SEQKEY_AUDIO);
-    keys[0]->channel = 0;
-    keys[0]->soundIndex = sound;
-    ASSERT_TRUE(track->store->AddKeyframe(0, 5, false, false, keys));
-    s->tracks.push_back(std::move(track));
+    CSequence* s = SeqAudioTrack_Make(sound, 5);
+    ASSERT_NE(s, nullptr);
 
     CSequenceInstance* inst = SequenceInstance_Create();
     inst->sequenceIndex = s->index;
