@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/IBuffer.h"
@@ -27,6 +28,28 @@ constexpr char kWebSocketGuid[] = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
 // Bytes of the web-socket leftover joined with new ones.
 thread_local std::vector<uint8_t> t_wsWork;
+
+// The longest upgrade request waited for; a longer one is judged as it is.
+constexpr uint64_t kMaxUpgradeRequest = 16384;
+
+// The length of the upgrade request the bytes start with, up to and with its
+// blank line (the upgrade reads lines ended by CR LF or by a lone LF, so any
+// mix of the two ends it): the client's first frames may follow in the same
+// read. 0 while an HTTP request still lacks its blank line; all of the bytes
+// when they are no request (refused by the upgrade) or a request too long.
+uint64_t UpgradeRequestLength(const uint8_t* bytes, uint64_t count)
+{
+    if (count == 0) return 0;
+    const uint8_t* end = bytes + count;
+    static constexpr uint8_t kLineThenCrLf[] = {'\n', '\r', '\n'};
+    static constexpr uint8_t kLineThenLf[] = {'\n', '\n'};
+    const uint8_t* a = std::search(bytes, end, kLineThenCrLf, kLineThenCrLf + 3);
+    const uint8_t* b = std::search(bytes, end, kLineThenLf, kLineThenLf + 2);
+    const uint8_t* blankEnd = a != end && (b == end || a < b) ? a + 3 : (b != end ? b + 2 : nullptr);
+    if (memcmp(bytes, "GET ", std::min<uint64_t>(count, 4)) != 0) return count;
+    if (blankEnd != nullptr) return static_cast<uint64_t>(blankEnd - bytes);
+    return count >= kMaxUpgradeRequest ? count : 0;
+}
 
 // Frees what the entry holds (a server with the clients it accepted, or a
 // socket, taken out of any server's clients) and empties it.
@@ -126,12 +149,28 @@ bool WebSocketFrame_Write(uint8_t* buffer, int32_t& capacity, const uint8_t* dat
 bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& message,
                                     int32_t& length, bool& isText)
 {
-    if (m_type != SOCKET_WS || m_state == CONN_WS_UPGRADE) {
+    if (m_type != SOCKET_WS) {
         if (cursor >= end) return false;
         message = cursor;
         length = static_cast<int32_t>(end - cursor);
         isText = false;
         cursor = end;
+        return true;
+    }
+    if (m_state == CONN_WS_UPGRADE) {
+        // The upgrade request, which may come in several reads; frames sent
+        // right behind it stay for the frame reader once it is done.
+        m_wsLeftover.JoinInto(t_wsWork, cursor, end);
+        const uint64_t request = UpgradeRequestLength(cursor, static_cast<uint64_t>(end - cursor));
+        if (request == 0) {
+            m_wsLeftover.Append(cursor, static_cast<size_t>(end - cursor));
+            cursor = end;
+            return false;
+        }
+        message = cursor;
+        length = static_cast<int32_t>(request);
+        isText = false;
+        cursor += request;
         return true;
     }
     m_wsLeftover.JoinInto(t_wsWork, cursor, end);

@@ -38,23 +38,6 @@ constexpr int32_t kCloseSliceMs = 2;
 // web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
 
-// The longest upgrade request waited for; a longer one is judged as it is.
-constexpr uint64_t kNetMaxUpgradeRequest = 16384;
-
-// Whether the bytes are the start of an HTTP request without its blank line
-// yet (anything else goes to the upgrade at once, to be refused there). The
-// upgrade reads lines ended by CR LF or by a lone LF, so either blank line ends it.
-bool UpgradeRequestIncomplete(const uint8_t* bytes, uint64_t count)
-{
-    if (count == 0 || count >= kNetMaxUpgradeRequest) return false;
-    if (memcmp(bytes, "GET ", std::min<uint64_t>(count, 4)) != 0) return false;
-    const uint8_t* end = bytes + count;
-    static constexpr uint8_t kBlankLine[] = {'\r', '\n', '\r', '\n'};
-    static constexpr uint8_t kBareBlankLine[] = {'\n', '\n'};
-    return std::search(bytes, end, kBlankLine, kBlankLine + 4) == end &&
-           std::search(bytes, end, kBareBlankLine, kBareBlankLine + 2) == end;
-}
-
 }  // namespace
 
 const char* Net_DropName(int32_t reason)
@@ -241,12 +224,6 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         packetSize = 16;
         cursor += 16;
         return true;
-    }
-    if (m_owner != nullptr && m_state == CONN_WS_UPGRADE && UpgradeRequestIncomplete(cursor, available)) {
-        // An upgrade request that came in several reads waits for its end.
-        m_leftover.Append(cursor, available);
-        cursor = end;
-        return false;
     }
     if ((m_owner != nullptr && m_state == CONN_WS_UPGRADE) || (m_raw && Socket_IsStream(m_type))) {
         if (available == 0) return false;

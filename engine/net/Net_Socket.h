@@ -208,7 +208,7 @@ public:
     NetReceiveBuffer m_receive;  // its size is the capacity
     std::vector<uint8_t> m_send;
     NetBytes m_leftover;     // an incomplete packet kept for the next read
-    NetBytes m_wsLeftover;   // an incomplete web-socket frame
+    NetBytes m_wsLeftover;   // an incomplete web-socket frame or upgrade request
     NetBytes m_wsMessage;    // the fragments of a web-socket message
     bool m_wsMessageText = false;
     int32_t m_id = -1;

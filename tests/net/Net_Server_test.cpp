@@ -319,6 +319,32 @@ TEST_F(ServerTest, UpgradeRequestInSeveralReadsIsAnsweredOnce)
     }
 }
 
+// A client may send its first frame in the same write as its request: the
+// frame is delivered once the upgrade is done, wherever the reads were cut.
+TEST_F(ServerTest, FrameRightBehindTheUpgradeRequestIsDelivered)
+{
+    zbServer* server = nullptr;
+    StartServer(server, SOCKET_WS, true);
+    const std::string request = UpgradeRequest();
+    std::vector<uint8_t> bytes = Bytes(request);
+    const std::vector<uint8_t> frame = ClientFrame(0x82, Bytes("first"));
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+    for (size_t cut : {bytes.size(), size_t(40), request.size() - 1, request.size() + 3}) {
+        SCOPED_TRACE(cut);
+        Events().clear();
+        const int fd = RawConnect(PortOf(server));
+        RawWrite(fd, std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut)));
+        for (int i = 0; i < 5; ++i) Network_Update();
+        if (cut < bytes.size()) RawWrite(fd, std::vector<uint8_t>(bytes.begin() + static_cast<ptrdiff_t>(cut), bytes.end()));
+        const std::vector<uint8_t> reply = RawRead(fd, 12);
+        EXPECT_EQ(std::string(reply.begin(), reply.end()), "HTTP/1.1 101");
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty(); }));
+        EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("first"));
+        close(fd);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+    }
+}
+
 TEST_F(ServerTest, BadUpgradeRequestsAreRefusedWithTheirReason)
 {
     zbServer* server = nullptr;
