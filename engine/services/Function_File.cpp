@@ -166,7 +166,9 @@ void F_FileBinSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
 
 void F_FileBinSeek(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    if (BinarySlot* slot = OpenBinary(args, "File is not opened.")) LoadSave_FSeek(slot->file, ZBGetInt64(args, 1), 0);
+    // The position first: a struct's valueOf, run to make it, may close the file.
+    const int64_t position = ZBGetInt64(args, 1);
+    if (BinarySlot* slot = OpenBinary(args, "File is not opened.")) LoadSave_FSeek(slot->file, position, 0);
 }
 
 void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -184,9 +186,11 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // The value first: a struct's valueOf, run to make it, may close the
+    // file or open another one in its slot.
+    const uint8_t byte = static_cast<uint8_t>(ZBGetInt32(args, 1));
     BinarySlot* slot = OpenBinary(args, "File is not opened.");
     if (!slot || (slot->mode != 1 && slot->mode != 2)) return;
-    const uint8_t byte = static_cast<uint8_t>(ZBGetInt32(args, 1));
     LoadSave_FWrite(&byte, 1, 1, slot->file);
 }
 
@@ -372,11 +376,10 @@ void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
 
 void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    LoadSaveFile* file = TextFile(args, TEXT_WRITE);
-    if (!file) return;
+    // The number first: a struct's valueOf, run to make it, may close the file.
     char text[1024];
     snprintf(text, sizeof text, "%g ", ZBGetReal(args, 1));
-    LoadSave_FWriteText(file, text);
+    if (LoadSaveFile* file = TextFile(args, TEXT_WRITE)) LoadSave_FWriteText(file, text);
 }
 
 void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int32_t, RValue* args)

@@ -1,0 +1,85 @@
+// File built-ins whose number argument is a struct: its valueOf (game code)
+// runs while the argument is read and may close the file the call works on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "../platform/Services_TestUtil.h"
+#include "ServicesTestUtil.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+#include "platform/LoadSave.h"
+#include "services/Function_File.h"
+
+using namespace services_test;
+
+namespace {
+
+// T/game is the current folder and the game's folder, T/save the save area.
+struct FileAudit9ValueOf : ServicesTest {
+    svc_test::TempDir root;
+    std::unique_ptr<svc_test::ChangeDir> cwd;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
+        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
+        LoadSave_SetBundleFolder((root / "game").c_str());
+        LoadSave_SetSaveFolder((root / "save").c_str());
+    }
+    void TearDown() override
+    {
+        File_CloseAll();
+        cwd.reset();
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        ServicesTest::TearDown();
+    }
+};
+
+V g_fileAudit9Handle;            // the handle the valueOf closes
+const char* g_fileAudit9Close;   // the built-in it closes with
+
+// A valueOf that closes the file of the call and gives 66 ('B').
+void FileAudit9ValueOfCloses(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call(g_fileAudit9Close, {g_fileAudit9Handle});
+    RValue_SetReal(&result, 66);
+}
+
+V FileAudit9Number()
+{
+    V s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s.v);
+    o->AddObject("valueOf", JS_NewBuiltinFunction(FileAudit9ValueOfCloses, 0, false), PROP_DEFAULT);
+    return s;
+}
+
+}  // namespace
+
+// The number is read before the handle is looked at: a valueOf that closes
+// the file makes the call one on a file not open (reported), not a write or
+// seek into the freed record. What was written before stays in the file.
+TEST_F(FileAudit9ValueOf, ANumberWhoseValueOfClosesTheFileIsRefused)
+{
+    g_fileAudit9Close = "file_text_close";
+    g_fileAudit9Handle = Call("file_text_open_write", {V("real.txt")});
+    ASSERT_GT(g_fileAudit9Handle.Num(), 0);
+    Call("file_text_write_string", {g_fileAudit9Handle, V("kept")});
+    EXPECT_EQ(ReportOf([] { Call("file_text_write_real", {g_fileAudit9Handle, FileAudit9Number()}); }),
+              "File not opened for writing.");
+    EXPECT_EQ(svc_test::ReadAll(root / "save/real.txt"), "kept");
+
+    g_fileAudit9Close = "file_bin_close";
+    for (const char* call : {"file_bin_seek", "file_bin_write_byte"}) {
+        SCOPED_TRACE(call);
+        g_fileAudit9Handle = Call("file_bin_open", {V("bin.dat"), V(1)});
+        ASSERT_GT(g_fileAudit9Handle.Num(), 0);
+        Call("file_bin_write_byte", {g_fileAudit9Handle, V('A')});
+        EXPECT_EQ(ReportOf([&] { Call(call, {g_fileAudit9Handle, FileAudit9Number()}); }), "File is not opened.");
+        EXPECT_EQ(svc_test::ReadAll(root / "save/bin.dat"), "A");
+    }
+    g_fileAudit9Handle = V();
+}
