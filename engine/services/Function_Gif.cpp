@@ -30,10 +30,30 @@ constexpr int32_t kAddSurfaceArgs = 3;  // gif, surface, delay
 // Open animations; an index is a script's handle, null a free slot.
 std::vector<GifFileType*> s_gifs;
 
+// The output buffer an encoder writes into (its user data): the slot and the
+// serial it was made at, since a script may delete the buffer by its index
+// and make another that takes the same slot.
+struct GifOutput {
+    int32_t buffer;
+    uint32_t serial;
+};
+
+const GifOutput& OutputOf(const GifFileType* gif) { return *static_cast<const GifOutput*>(gif->UserData); }
+
+// The encoder's buffer, or null when it was deleted under it.
+IBuffer* OutputBuffer(const GifOutput& out)
+{
+    IBuffer* b = Buffer_Get(out.buffer);
+    return b && Buffer_SlotSerial(out.buffer) == out.serial ? b : nullptr;
+}
+
+// giflib's output function: a buffer gone is a failed write, never a script
+// error (it would unwind through the library's own frames).
 int Gif_WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int count)
 {
-    const auto index = static_cast<int32_t>(reinterpret_cast<intptr_t>(gif->UserData));
-    Buffer_WriteBytesByIndex(index, bytes, count);
+    IBuffer* b = OutputBuffer(OutputOf(gif));
+    if (b == nullptr) return 0;
+    b->WriteArray(buffer_u8, bytes, count);
     return count;
 }
 
@@ -60,8 +80,6 @@ struct SavedFrames {
         images = nullptr;
     }
 };
-
-int32_t BufferOf(GifFileType* gif) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(gif->UserData)); }
 
 GifFileType* GifAt(int32_t index)
 {
@@ -295,9 +313,11 @@ BUILTIN(F_GifOpen)
     const int32_t colour = background ? ZBGetInt32(args, 2) : 0;
     const int32_t buffer = Buffer_Create(16384, buffer_grow, 1);
     if (buffer < 0) return;
+    auto* output = new GifOutput{buffer, Buffer_SlotSerial(buffer)};
     int error = 0;
-    GifFileType* gif = EGifOpen(reinterpret_cast<void*>(static_cast<intptr_t>(buffer)), Gif_WriteToBuffer, &error);
+    GifFileType* gif = EGifOpen(output, Gif_WriteToBuffer, &error);
     if (gif == nullptr) {
+        delete output;
         Buffer_Free(buffer);
         return;
     }
@@ -350,24 +370,43 @@ BUILTIN(F_GifAddSurface)
     if (tooSmall) Error_Report("Gif too small");
 }
 
-// Writes the file into the output buffer and closes the encoder; the
-// buffer's index, or -1 for a bad index.
-int32_t Finish(int32_t index)
+// What closing an encoder leaves: its output buffer (-1 when the buffer was
+// deleted under it, and the slot may hold another's) and whether the whole
+// file reached it.
+struct GifFinished {
+    int32_t buffer;
+    bool written;
+};
+
+// Writes the file into the output buffer and closes the encoder (the slot
+// must hold one).
+GifFinished Finish(int32_t index)
 {
     GifFileType* gif = GifAt(index);
-    if (gif == nullptr) return -1;
-    const int32_t buffer = BufferOf(gif);
+    auto* output = static_cast<GifOutput*>(gif->UserData);
     SavedImage* images = gif->SavedImages;
     const int count = gif->ImageCount;
     // Writing the screen descriptor replaces the palette with a copy (which
     // the close frees): the original is freed here with the frames.
     ColorMapObject* palette = gif->SColorMap;
     const bool written = EGifSpew(gif) == GIF_OK;  // also frees the record
+    if (!written) {
+        // A failed write ends the whole-file writer before its close: the
+        // record is closed here, without the frames and the palette freed
+        // below (the palette is still the original when the first write failed).
+        if (gif->SColorMap == palette) gif->SColorMap = nullptr;
+        gif->SavedImages = nullptr;
+        gif->ImageCount = 0;
+        int error = 0;
+        EGifCloseFile(gif, &error);
+    }
     SavedFrames frames{images, count};
     frames.Free();
     GifFreeMapObject(palette);
     s_gifs[static_cast<size_t>(index)] = nullptr;
-    return written ? buffer : -2 - buffer;
+    const GifFinished done{OutputBuffer(*output) ? output->buffer : -1, written};
+    delete output;
+    return done;
 }
 
 BUILTIN(F_GifSave)
@@ -380,12 +419,10 @@ BUILTIN(F_GifSave)
     // the built-in keeps the animation open and its buffer owned.
     const std::string name = ZBGetString(args, 1);
     if (GifAt(index) == nullptr) return;  // a toString that saved it already
-    int32_t buffer = Finish(index);
-    const bool written = buffer >= 0;
-    if (!written) buffer = -2 - buffer;
-    IBuffer* b = Buffer_Get(buffer);
-    const bool saved = written && b && b->Save(name.c_str(), 0, -1);
-    Buffer_Free(buffer);
+    const GifFinished done = Finish(index);
+    IBuffer* b = done.buffer >= 0 ? Buffer_Get(done.buffer) : nullptr;
+    const bool saved = done.written && b && b->Save(name.c_str(), 0, -1);
+    if (b) Buffer_Free(done.buffer);
     if (!saved) {
         ErrorConsole_Output("gif_save: couldn't write %s\n", name.c_str());
         return;
@@ -399,14 +436,13 @@ BUILTIN(F_GifSaveBuffer)
     RValue_SetReal(&result, -1);
     const int32_t index = ZBGetInt32(args, 0);
     if (GifAt(index) == nullptr) return;
-    int32_t buffer = Finish(index);
-    if (buffer < 0) {
-        buffer = -2 - buffer;
+    const GifFinished done = Finish(index);
+    if (!done.written || done.buffer < 0) {
         ErrorConsole_Output("gif_save_buffer: couldn't encode gif %d\n", index);
-        Buffer_Free(buffer);
+        if (done.buffer >= 0) Buffer_Free(done.buffer);
         return;
     }
-    RValue_SetReal(&result, buffer);
+    RValue_SetReal(&result, done.buffer);
 }
 
 #undef BUILTIN
@@ -513,12 +549,13 @@ void Gif_Reset()
 {
     for (GifFileType*& gif : s_gifs)
         if (gif) {
-            const int32_t buffer = BufferOf(gif);
+            auto* output = static_cast<GifOutput*>(gif->UserData);
             SavedFrames frames(gif);
             int error = 0;
             EGifCloseFile(gif, &error);
             frames.Free();
-            if (Buffer_Get(buffer)) Buffer_Free(buffer);
+            Buffer_FreeIfSerial(output->buffer, output->serial);
+            delete output;
             gif = nullptr;
         }
     s_gifs.clear();
