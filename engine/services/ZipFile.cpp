@@ -30,6 +30,7 @@ public:
         std::string source;  // the file it is read from
         int32_t extra = 0;   // the optional fourth argument, kept
         int32_t buffer = -1;
+        uint32_t serial = 0;  // of the buffer's slot when it was made
     };
 
     explicit ZBZipFile(int32_t level) : ZBObjectBase(0, VALUE_UNSET), level(level)
@@ -40,14 +41,22 @@ public:
     // The buffers live in the main thread's table: they go before the object.
     void PreFree() override
     {
-        for (Entry& e : entries) FreeBuffer(&e.buffer);
-        FreeBuffer(&outputBuffer);
+        for (Entry& e : entries) FreeBuffer(&e.buffer, e.serial);
+        FreeBuffer(&outputBuffer, outputSerial);
         ZBObjectBase::PreFree();
     }
-    static void FreeBuffer(int32_t* index)
+    // The buffers are known by index and by the serial of their slot: the
+    // game may delete one by its index (a stale id of its own) and make
+    // another in the same slot, which is not the zip's to free.
+    static void FreeBuffer(int32_t* index, uint32_t serial)
     {
-        if (*index >= 0 && Buffer_Get(*index)) Buffer_Free(*index);
+        if (*index >= 0) Buffer_FreeIfSerial(*index, serial);
         *index = -1;
+    }
+    static IBuffer* Held(int32_t index, uint32_t serial)
+    {
+        IBuffer* b = index >= 0 ? Buffer_Get(index) : nullptr;
+        return b && Buffer_SlotSerial(index) == serial ? b : nullptr;
     }
 
     int32_t saveId = -1;
@@ -56,6 +65,7 @@ public:
     std::atomic<bool> saving{false};
     std::string outputPath;  // mapped into the save area
     int32_t outputBuffer = -1;
+    uint32_t outputSerial = 0;
     int32_t status = 0;
     std::vector<Entry> entries;
     // The building job's input and output.
@@ -65,9 +75,9 @@ public:
 
 namespace {
 
-void AdjustPending(int32_t index, int32_t delta)
+void AdjustPending(int32_t index, uint32_t serial, int32_t delta)
 {
-    if (IBuffer* b = Buffer_Get(index)) {
+    if (IBuffer* b = ZBZipFile::Held(index, serial)) {
         b->m_pendingOperations += delta;
         if (b->m_pendingOperations < 0) {
             ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
@@ -82,7 +92,7 @@ void EndSave(ZBZipFile* zip, int32_t status)
     Async_PostEvent(DsMap_CreateWithPairs(2, "id", static_cast<double>(zip->saveId), static_cast<const char*>(nullptr),
                                           "status", static_cast<double>(status), static_cast<const char*>(nullptr)),
                     ASYNC_SAVE_LOAD);
-    AdjustPending(zip->outputBuffer, -1);
+    AdjustPending(zip->outputBuffer, zip->outputSerial, -1);
     zip->saving.store(false);
     GC_RemoveRoot(zip);
 }
@@ -106,8 +116,8 @@ int32_t ZipFile_SaveComplete(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 void ZipFile_WriteArchive(void* data)
 {
     auto* zip = static_cast<ZBZipFile*>(data);
-    for (ZBZipFile::Entry& e : zip->entries) AdjustPending(e.buffer, -1);
-    if (zip->status != 0 || Buffer_Get(zip->outputBuffer) == nullptr) {
+    for (ZBZipFile::Entry& e : zip->entries) AdjustPending(e.buffer, e.serial, -1);
+    if (zip->status != 0 || ZBZipFile::Held(zip->outputBuffer, zip->outputSerial) == nullptr) {
         if (zip->status == 0) ErrorConsole_Output("Couldn't save buffers for zip: %s\n", zip->outputPath.c_str());
         std::vector<uint8_t>().swap(zip->archive);
         EndSave(zip, -1);
@@ -187,13 +197,20 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
         }
     if (!ok) zip->status = -1;
     if (zip->pendingLoads.fetch_sub(1) != 1) return -1;
+    // An entry whose buffer went after its own load completed (the game
+    // deleted it by its index) fails the save: the archive would lack it.
+    for (const ZBZipFile::Entry& e : zip->entries)
+        if (e.buffer >= 0 && ZBZipFile::Held(e.buffer, e.serial) == nullptr) {
+            ErrorConsole_Output("Couldn't load file: %s, as buffer %d no longer exists\n", e.source.c_str(), e.buffer);
+            zip->status = -1;
+        }
     if (zip->status != 0) {
         EndSave(zip, -1);
         return -1;
     }
     zip->inputs.clear();
     for (ZBZipFile::Entry& e : zip->entries) {
-        IBuffer* b = Buffer_Get(e.buffer);
+        IBuffer* b = ZBZipFile::Held(e.buffer, e.serial);
         if (b == nullptr) continue;
         ++b->m_pendingOperations;
         zip->inputs.push_back({e.name.c_str(), b->Data(), static_cast<zip_uint64_t>(b->UsedSize())});
@@ -226,34 +243,36 @@ int32_t ZipFile_Save(ZBZipFile* zip, const char* path)
     zip->outputPath = path;
     zip->saving.store(true);
     zip->status = 0;
-    ZBZipFile::FreeBuffer(&zip->outputBuffer);
+    ZBZipFile::FreeBuffer(&zip->outputBuffer, zip->outputSerial);
     zip->outputBuffer = Buffer_Create(0, buffer_grow, 1);
+    zip->outputSerial = Buffer_SlotSerial(zip->outputBuffer);
     if (zip->outputBuffer < 0) {
         zip->saving.store(false);
         GC_RemoveRoot(zip);
         return ZIP_SAVE_NO_BUFFER;
     }
-    for (ZBZipFile::Entry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer);
-    AdjustPending(zip->outputBuffer, 1);
+    for (ZBZipFile::Entry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer, e.serial);
+    AdjustPending(zip->outputBuffer, zip->outputSerial, 1);
     zip->pendingLoads.store(static_cast<int32_t>(zip->entries.size()));
     // The save is known by the first load actually queued.
     zip->saveId = -1;
     for (ZBZipFile::Entry& e : zip->entries) {
         e.buffer = Buffer_Create(0, buffer_grow, 1);
+        e.serial = Buffer_SlotSerial(e.buffer);
         const int32_t id = e.buffer < 0 ? -1
                                         : Buffer_LoadAsyncWithCallback(e.buffer, e.source.c_str(), 0, -1,
                                                                        ZipFile_SourceLoaded, zip, nullptr, false,
                                                                        nullptr);
         if (id < 0) {
             zip->pendingLoads.fetch_sub(1);
-            ZBZipFile::FreeBuffer(&e.buffer);
+            ZBZipFile::FreeBuffer(&e.buffer, e.serial);
             continue;
         }
         if (zip->saveId < 0) zip->saveId = id;
     }
     if (zip->saveId < 0) {
         zip->saving.store(false);
-        AdjustPending(zip->outputBuffer, -1);
+        AdjustPending(zip->outputBuffer, zip->outputSerial, -1);
         GC_RemoveRoot(zip);
         return -1;
     }

@@ -1,0 +1,86 @@
+// A zip object keeps the buffers of its last save until the next save or
+// its own end. The game deleting them by their indexes (stale ids of its
+// own earlier buffers in those slots) and making buffers of its own in the
+// freed slots must not see those buffers freed by the zip.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "../library/AsyncFolders.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "core/GC.h"
+#include "library/Async_Queue.h"
+#include "library/Buffer_Manager.h"
+
+using namespace ds_test;
+
+namespace {
+
+std::vector<double> g_fileAudit9ZipStatus;
+
+void FileAudit9ZipEvent(CRoom*, int32_t, int32_t)
+{
+    g_fileAudit9ZipStatus.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
+}
+
+struct FileAudit9Zip : DsTest, AsyncFolders {
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        BeginFolders(FileAudit9ZipEvent);
+        g_fileAudit9ZipStatus.clear();
+    }
+    void TearDown() override
+    {
+        EndFolders();
+        DsTest::TearDown();
+    }
+    static void PumpFileAudit9()
+    {
+        for (int i = 0; i < 8; ++i) Http_ProcessResponses();
+    }
+};
+
+}  // namespace
+
+TEST_F(FileAudit9Zip, BuffersTheGameMadeInTheSlotsOfAZipsOldBuffersStay)
+{
+    std::ofstream(root / "save/a.txt", std::ios::binary) << "zipped";
+    for (const bool collect : {false, true}) {
+        SCOPED_TRACE(collect ? "the zip collected" : "the zip saved again");
+        Buffer_FreeAll();
+        g_fileAudit9ZipStatus.clear();
+        std::vector<int32_t> mine;
+        {
+            V zip = Call("zip_create", {});
+            Call("zip_add_file", {zip, V("a.txt"), V("a.txt")});
+            ASSERT_GE(Call("zip_save", {zip, V("out.zip")}).Num(), 0);
+            PumpFileAudit9();
+            ASSERT_EQ(g_fileAudit9ZipStatus, std::vector<double>{0});
+            // The zip's output and entry buffers are all that exist.
+            for (int32_t i = 0; i < 8; ++i)
+                if (Buffer_Get(i)) Call("buffer_delete", {V(i)});
+            for (int32_t i = 0; i < 2; ++i) {
+                V b = Call("buffer_create", {V(4), V(1), V(1)});
+                Call("buffer_write", {b, V(1), V(40 + i)});
+                mine.push_back(static_cast<int32_t>(b.Num()));
+            }
+            if (!collect) {
+                ASSERT_GE(Call("zip_save", {zip, V("again.zip")}).Num(), 0);
+                PumpFileAudit9();
+                EXPECT_EQ(g_fileAudit9ZipStatus, (std::vector<double>{0, 0}));
+            }
+        }
+        if (collect) GC_Collect();
+        for (size_t i = 0; i < mine.size(); ++i) {
+            IBuffer* b = Buffer_Get(mine[i]);
+            ASSERT_NE(b, nullptr) << mine[i];
+            EXPECT_EQ(b->Data()[0], 40 + static_cast<int>(i));
+        }
+    }
+}
