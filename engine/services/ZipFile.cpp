@@ -16,6 +16,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "services/Zip_Unzip.h"
 
 class ZBZipFile : public ZBObjectBase {
@@ -125,6 +126,17 @@ void ZipFile_WriteArchive(void* data)
     }
     Buffer_WriteBytesByIndex(zip->outputBuffer, zip->archive.data(), static_cast<int32_t>(zip->archive.size()));
     std::vector<uint8_t>().swap(zip->archive);
+    // A buffer group the game has open meanwhile would take the archive's
+    // save in: it would wait there for the group's end after this save had
+    // failed, or, beside the group's loads, be refused with a script error
+    // raised inside the asynchronous step. The archive is written here then.
+    if (Buffer_InAsyncGroup()) {
+        const IBuffer* b = ZBZipFile::Held(zip->outputBuffer, zip->outputSerial);
+        const bool written = LoadSave_WriteFile(zip->outputPath.c_str(), b->Data(), b->UsedSize());
+        if (!written) ErrorConsole_Output("Couldn't write file: %s\n", zip->outputPath.c_str());
+        EndSave(zip, written ? 0 : -1);
+        return;
+    }
     if (Buffer_SaveAsyncWithCallback(zip->outputBuffer, zip->outputPath.c_str(), 0, -1, ZipFile_SaveComplete, zip,
                                      nullptr, false, nullptr) < 0) {
         ErrorConsole_Output("Unable to start job to write zip file %s\n", zip->outputPath.c_str());

@@ -281,6 +281,18 @@ void Unzip_QueueWrites(void* data)
     Buffer_Free(r->archiveBuffer);
     r->archiveBuffer = -1;
     r->archiveBytes = nullptr;
+    // A buffer group the game has open meanwhile would take the writes in
+    // (they would wait for its end, or, beside its loads, be refused with a
+    // script error raised inside the asynchronous step): they are made here.
+    if (Buffer_InAsyncGroup()) {
+        for (UnzipItem& item : r->items)
+            if (!LoadSave_WriteFile(item.path.c_str(), item.bytes.data(), static_cast<int64_t>(item.bytes.size()))) {
+                ErrorConsole_Output("Couldn't write file: %s\n", item.path.c_str());
+                r->status = -1;
+            }
+        FinishRequest(r, r->status);
+        return;
+    }
     int32_t queued = 0;
     for (UnzipItem& item : r->items) {
         item.buffer = Buffer_Create(0, buffer_grow, 1);
