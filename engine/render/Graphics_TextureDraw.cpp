@@ -175,9 +175,10 @@ void GR_PackCornerColours(uint32_t colour, float alpha, uint32_t out[4])
         Colour_AlphaByteCorners(byte, colour, out);
         return;
     }
-    // White quads (most sprite draws) reuse the sets made for the last alpha.
+    // White quads (most sprite draws) reuse the sets made for the last alpha;
+    // a NaN alpha (byte 0) matches no cached one.
     ColourCornerCache& cache = s_colourCornerCache;
-    if (std::fabs(cache.alpha - alpha) > 0.0001f) {
+    if (!(std::fabs(cache.alpha - alpha) <= 0.0001f)) {
         cache.alpha = alpha;
         const bool cornerId = g_Render.draw.cornerId;
         g_Render.draw.cornerId = false;
