@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
 #include "core/Conversions.h"
@@ -493,13 +494,20 @@ void FilterHost::SetParameterUniforms()
     if (m_info == nullptr) return;
     for (size_t i = 0; i < m_info->params.size(); ++i) {
         const EffectParameterInfo& p = m_info->params[i];
-        RValue* v = FindValue(p.name.c_str());
-        if (v == nullptr) continue;
+        const RValue* found = FindValue(p.name.c_str());
+        if (found == nullptr) continue;
+        // The member and an array's elements are copied before any is
+        // converted: a struct's valueOf runs script code, which may replace
+        // the member (freeing its array) or resize the array.
+        const ArgumentCopies held(1, found);
+        const RValue* v = &held.values[0];
         const int32_t handle = m_handles[i];
         if (KindOf(v) == VALUE_ARRAY) {
             if (p.type == EFFECT_PARAM_SAMPLER || handle < 0 || !v->pRefArray) continue;
+            const RefArray* a = v->pRefArray;
+            const ArgumentCopies elements(a->items ? a->length : 0, a->items);
             std::vector<double> values;
-            for (int32_t k = 0; k < v->pRefArray->length; ++k) values.push_back(RValue_ToReal(&v->pRefArray->items[k]));
+            for (int32_t k = 0; k < elements.count; ++k) values.push_back(RValue_ToReal(&elements.values[k]));
             if (p.type == EFFECT_PARAM_FLOAT) Shader_SetUniformFArray(handle, int32_t(values.size()), values.data());
             else Shader_SetUniformIArray(handle, int32_t(values.size()), values.data());
         } else if (p.type == EFFECT_PARAM_FLOAT) {

@@ -1,0 +1,112 @@
+// Filter effects whose parameters run game code when the filter pass reads
+// them: a struct in an array parameter whose valueOf replaces that parameter
+// while the pass converts it. The pass reads what it was handed and draws.
+#include "LayerEdgeTest.h"
+#include "NativeMember.h"
+#include "core/Array.h"
+#include "render/Graphics_RenderState.h"
+
+namespace rnd_audit9_effects_test {
+
+using testval::Num;
+using testval::Str;
+
+RValue g_RndAudit9Fx;  // the effect whose parameter the valueOf below replaces
+
+// valueOf: sets the effect's g_Weights to the number 0 (releasing the array
+// being read) and gives 0.5.
+void F_RndAudit9ReplaceWeights(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), Num(0)});
+    RValue_Release(&none);
+    RValue_SetReal(&r, 0.5);
+}
+
+// Scales what is under the filter by 1 - x - y of its weights.
+const char* const kRndAudit9WeightsPixel = R"(#version 330 core
+#pragma gpu_cbuffer(Weights, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+layout(std140) uniform Weights {
+  vec4 g_Weights;
+} w;
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  vec4 c = texture(tx_BaseTexture, v_uv);
+  SV_Target0 = vec4(c.rgb * (1.0 - w.g_Weights.x - w.g_Weights.y), c.a);
+}
+)";
+
+class RndAudit9EffectsTest : public layeredge::FilterEdgeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{"base"}}));
+        Effects_RegisterBuiltins();
+        PackShader s = HitFlashShader();
+        s.name = "_filter_rndaudit9_shader";
+        s.pixelSource = kRndAudit9WeightsPixel;
+        ASSERT_NO_FATAL_FAILURE(LoadShader(s));
+        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_rndaudit9"),
+                                       R"({"name": "_filter_rndaudit9", "type": "filter", "parameters": [
+              {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
+    }
+    void TearDown() override
+    {
+        RValue_Release(&g_RndAudit9Fx);
+        FilterEdgeTest::TearDown();
+    }
+};
+
+// The pass converts copies of the parameter's elements: the array freed by
+// the first element's valueOf is not read again, the weights handed in
+// (0.5, 0.25) scale the layer's red to a quarter, and the parameter keeps
+// the number the valueOf set.
+TEST_F(RndAudit9EffectsTest, AnArrayParameterReplacedWhileThePassReadsItIsReadAsHandedIn)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_rndaudit9")});
+    ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
+    CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
+    {
+        RValue weights;
+        RefArray* a = RValue_InitArray(&weights);
+        Array_Resize(a, 2);
+        RValue element;
+        TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_RndAudit9ReplaceWeights);
+        Array_SetValueDirect(&weights, &element, nullptr, 0);
+        RValue_Release(&element);
+        RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
+        RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), weights});
+        RValue_Release(&none);
+        RValue_Release(&weights);  // the effect holds the only reference
+    }
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    const int32_t depthBefore = g_RenderStateManager.stackDepth;
+    Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+    Layer_RunEffectMethod(layer, "layer_end", 8, 0);
+    EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore);
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    const std::vector<uint32_t> p = FinishAndRead(surface);
+    ASSERT_EQ(p.size(), 256u);
+    const uint32_t red = p[5 * 16 + 5] & 0xFF;
+    EXPECT_GE(red, 62u) << std::hex << p[5 * 16 + 5];
+    EXPECT_LE(red, 66u) << std::hex << p[5 * 16 + 5];
+    EXPECT_EQ(p[5 * 16 + 5] & 0xFFFF00u, 0u) << std::hex << p[5 * 16 + 5];
+    RValue now = CallBuiltin("fx_get_parameter", {g_RndAudit9Fx, Str("g_Weights")});
+    EXPECT_EQ(KindOf(&now), uint32_t(VALUE_NUMBER));
+    EXPECT_EQ(RValue_AsReal(&now), 0);
+    RValue_Release(&now);
+    GR_D3D_FrameEnd();
+    CallBuiltin("layer_clear_fx", {Str("front")});
+    Surface_Free(surface, true);
+}
+
+}  // namespace rnd_audit9_effects_test
