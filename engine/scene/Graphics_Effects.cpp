@@ -535,13 +535,19 @@ void FilterHost::RenderFilter()
 {
     const int32_t a = Surface_GetTarget();
     if (a < 0) return;
-    const bool single = m_tempSurface != -1;
+    const int32_t temp = m_tempSurface;
+    const bool single = temp != -1;
     // A single-layer filter whose pass never began (its layer got it while it
     // drew) has nothing of its layer to filter.
     if (!single) {
         const RValue* flag = FindValue("txAffectsSingleLayerOnly");
         if (flag && RValue_ToBool(flag)) return;
     }
+    // The pass is closed before game code can run (a parameter's valueOf
+    // taking the effect off the layer ends an open pass): an end asked for
+    // meanwhile finds none to render a second time.
+    m_tempSurface = -1;
+    m_passLayer = -1;
     int32_t w = Surface_GetWidth(a), h = Surface_GetHeight(a);
     int32_t source = a, d = -1;
     if (single) {
@@ -552,7 +558,7 @@ void FilterHost::RenderFilter()
         memcpy(projection, m_savedProjection, sizeof projection);
         for (int k = 4; k < 8; ++k) projection[k] = -projection[k];
         GR_Matrix_SetViewProj(m_savedWorld, m_savedView, projection);
-        source = m_tempSurface;
+        source = temp;
         w = Surface_GetWidth(source);
         h = Surface_GetHeight(source);
     } else {
@@ -602,9 +608,7 @@ void FilterHost::RenderFilter()
         GR_Batch_Flush();
         EffectsManager_ReleaseTempSurface(d);
     } else {
-        EffectsManager_ReleaseTempSurface(m_tempSurface);
-        m_tempSurface = -1;
-        m_passLayer = -1;
+        EffectsManager_ReleaseTempSurface(temp);
     }
     g_RenderStateManager.PopState(true);
     Shader_SetPending(savedShader);

@@ -1,6 +1,8 @@
 // Filter effects whose parameters run game code when the filter pass reads
-// them: a struct in an array parameter whose valueOf replaces that parameter
-// while the pass converts it. The pass reads what it was handed and draws.
+// them: a struct in an array parameter whose valueOf replaces that parameter,
+// or takes the filter off its layer, while the pass converts it. The pass
+// reads what it was handed, ends once and draws (pixels read back).
+#include "BuiltinCalls.h"
 #include "LayerEdgeTest.h"
 #include "NativeMember.h"
 #include "core/Array.h"
@@ -8,6 +10,7 @@
 
 namespace rnd_audit9_effects_test {
 
+using builtincalls::Real;
 using testval::Num;
 using testval::Str;
 
@@ -18,6 +21,15 @@ RValue g_RndAudit9Fx;  // the effect whose parameter the valueOf below replaces
 void F_RndAudit9ReplaceWeights(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), Num(0)});
+    RValue_Release(&none);
+    RValue_SetReal(&r, 0.5);
+}
+
+// valueOf: takes the effect off the layer "front" (ending its filter pass
+// when one is open) and gives 0.5.
+void F_RndAudit9ClearFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("layer_clear_fx", {Str("front")});
     RValue_Release(&none);
     RValue_SetReal(&r, 0.5);
 }
@@ -106,6 +118,60 @@ TEST_F(RndAudit9EffectsTest, AnArrayParameterReplacedWhileThePassReadsItIsReadAs
     RValue_Release(&now);
     GR_D3D_FrameEnd();
     CallBuiltin("layer_clear_fx", {Str("front")});
+    Surface_Free(surface, true);
+}
+
+// A single-layer pass whose parameter's valueOf takes the filter off its layer
+// while the pass ends: the end asked for by layer_clear_fx finds the pass
+// already closing and renders nothing a second time (before, it popped the
+// caller's target and the state stack below their bottom). The layer's
+// drawing is filtered once onto the surface it was drawn for.
+TEST_F(RndAudit9EffectsTest, APassWhoseParameterClearsTheFilterEndsOnce)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_rndaudit9")});
+    ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
+    CallBuiltin("fx_set_single_layer", {g_RndAudit9Fx, testval::Bool(1)});
+    CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
+    {
+        RValue weights;
+        RefArray* a = RValue_InitArray(&weights);
+        Array_Resize(a, 2);
+        RValue element;
+        TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_RndAudit9ClearFront);
+        Array_SetValueDirect(&weights, &element, nullptr, 0);
+        RValue_Release(&element);
+        RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
+        RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), weights});
+        RValue_Release(&none);
+        RValue_Release(&weights);
+    }
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    const int32_t depthBefore = g_RenderStateManager.stackDepth;
+    capture.error.m_text.clear();
+    capture.release.m_text.clear();
+    Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(0, 255, 0));
+    Layer_RunEffectMethod(layer, "layer_end", 8, 0);
+
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore);
+    EXPECT_EQ(capture.error.m_text.find("below bottom"), std::string::npos) << capture.error.m_text;
+    EXPECT_EQ(capture.release.m_text.find("isn't in use"), std::string::npos) << capture.release.m_text;
+    EXPECT_EQ(Real("layer_get_fx", {Str("front")}), -1);
+    const std::vector<uint32_t> p = FinishAndRead(surface);
+    ASSERT_EQ(p.size(), 256u);
+    const uint32_t drawn = p[2 * 16 + 2];
+    EXPECT_EQ(drawn & 0xFF00FFu, 0u) << std::hex << drawn;
+    EXPECT_GE((drawn >> 8) & 0xFF, 62u) << std::hex << drawn;
+    EXPECT_LE((drawn >> 8) & 0xFF, 66u) << std::hex << drawn;
+    EXPECT_EQ(p[12 * 16 + 12], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 12];
+    GR_D3D_FrameEnd();
     Surface_Free(surface, true);
 }
 
