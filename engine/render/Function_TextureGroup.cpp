@@ -49,15 +49,12 @@ void TexGroupFn_Prefetch(int32_t id)
     TextureGroup_UpdateStatus(t->group);
 }
 
-// Marks a texture whose GPU copy is its only one (a surface's render target).
-constexpr uint32_t kTexGroupKeptOnFlush = 0x100;
-
 // A texture kept on flush is left alone, as draw_texture_flush leaves it:
 // dropping a surface's GPU copy would wipe what was drawn on it.
 void TexGroupFn_Flush(int32_t id)
 {
     const CTexture* t = GR_Texture_GetLoaded(id);
-    if (t && !t->borrowed && t->texture && !(t->texture->flags & kTexGroupKeptOnFlush)) GR_Texture_Flush(t->texture);
+    if (t && !t->borrowed && t->texture && !(t->texture->flags & kGR_TextureKeptOnFlush)) GR_Texture_Flush(t->texture);
 }
 
 TEXGROUP_BUILTIN(F_TextureIsReady)

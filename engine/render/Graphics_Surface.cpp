@@ -81,10 +81,6 @@ CSurface* SurfaceReleaseTexture(int32_t id)
     return s;
 }
 
-// A surface's render target holds its only copy of the pixels, so flushing every
-// texture (draw_texture_flush) must leave it alone: it is marked kept on flush.
-constexpr uint32_t kTextureKeptOnFlush = 0x100;
-
 // A render target of the size and format; its GPU objects are made on first
 // use, or at once with onDevice when there is a device (a size the device
 // cannot have then fails here). The texture id, or -1 (nothing is left behind).
@@ -97,7 +93,7 @@ int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format, bool 
         if (texture >= 0) GR_Texture_Free(texture);
         return -1;
     }
-    t->flags |= kTextureKeptOnFlush;
+    t->flags |= kGR_TextureKeptOnFlush;
     return texture;
 }
 

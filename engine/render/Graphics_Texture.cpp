@@ -258,7 +258,7 @@ GRTexture* GR_Texture_CreateNative(int32_t w, int32_t h, int32_t mipLimit, uint3
     if (flags & 0x20)
         t->flags |= 0x10;
     if (flags & 0x40)
-        t->flags |= 0x100;
+        t->flags |= kGR_TextureKeptOnFlush;
     return t;
 }
 

@@ -260,7 +260,7 @@ void GR_Texture_FlushAll(bool all)
 {
     for (int32_t i = 0; i < g_Render.textures.count; ++i) {
         CTexture* t = g_Render.textures.table[i];
-        if (t->texture && !t->borrowed && (all || !(t->texture->flags & 0x100)))
+        if (t->texture && !t->borrowed && (all || !(t->texture->flags & kGR_TextureKeptOnFlush)))
             GR_Texture_Flush(t->texture);
     }
 }
