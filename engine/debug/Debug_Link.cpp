@@ -322,10 +322,21 @@ void DebuggerDestroyIPSocket()
 
 namespace {
 
+// Passes of PumpServer under way on this thread. Game code a request runs
+// (a watch) may open a modal dialog meanwhile: no keep-alive thread may pump
+// the server then, as the pass it would wait for is the dialog's caller.
+thread_local int32_t t_PumpDepth = 0;
+
 void PumpServer()
 {
     zbServer* server = g_DebugLink.server;
     if (server == nullptr) return;
+    struct Depth {
+        Depth() { ++t_PumpDepth; }
+        ~Depth() { --t_PumpDepth; }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth;
     FlushOutbox();
     // One client for both listeners: while one holds it the other refuses.
     zbServer* const servers[2] = {server, g_DebugLink.server6};
@@ -490,6 +501,9 @@ void ModalHook(bool begin, bool notice)
     }
     if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return;
     if (notice && g_GameHeader.debuggerMessages) Debug_QueueMessage(1, "Show modal dialog");
+    // Opened by a request this thread is serving: the pass goes on serving
+    // the link once the dialog is closed.
+    if (t_PumpDepth > 0) return;
     Debug_BeginModal();
 }
 
