@@ -7,6 +7,7 @@
 // A code position travels as one u64: the code block's handle in the high
 // word and a byte offset in the low word; a breakpoint is taken only at an
 // instruction of a block handed out on the connection.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -362,7 +363,10 @@ namespace {
 constexpr int64_t kEvaluationBudget = 1000000;
 constexpr int64_t kEvaluationMicroseconds = 1000000;
 constexpr int64_t kEvaluationTimeCheck = 64;
-int64_t g_EvaluationStart = 0;
+// All watches of one request together (a request may hold thousands, each
+// an endless loop): once this is spent the rest read as failed unrun.
+constexpr int64_t kRequestEvaluationBudget = 4 * kEvaluationBudget;
+constexpr int64_t kRequestEvaluationMicroseconds = 2 * kEvaluationMicroseconds;
 constexpr uint32_t kBreakWord = 0xFFFF0000u;
 // A long run pumps the link every this many instructions once this long has
 // passed since the last pump.
@@ -457,8 +461,7 @@ void StepHook(VMState* st, uint32_t word)
 {
     if (g_DebugLink.evaluating) {
         const int64_t left = --g_DebugLink.evaluationBudget;
-        if (left < 0 ||
-            (left % kEvaluationTimeCheck == 0 && Timing_Time() - g_EvaluationStart > kEvaluationMicroseconds)) {
+        if (left < 0 || (left % kEvaluationTimeCheck == 0 && Timing_Time() > g_DebugLink.evaluationDeadline)) {
             RValue reason;
             RValue_InitString(&reason, "evaluation ran too long");
             ZBTXSException stop(&reason);
@@ -571,10 +574,12 @@ bool ReadDebugCode(DebugReader& in, bool watch, DebugCode& out)
 }
 
 // Runs the code for the paused frame's self and other (a scratch instance
-// without one), seeing its locals. False when the code was refused, raised
-// an error or ran out of budget; result then holds nothing.
-bool EvaluateCode(DebugCode& c, RValue* result)
+// without one), seeing its locals, for at most budget instructions until the
+// deadline. False when the code was refused, raised an error or ran out of
+// budget; result then holds nothing. *used: the instructions it ran.
+bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline, int64_t* used)
 {
+    *used = 0;
     RValue_InitUndefined(result);
     // Not nested, and not beside the main thread (held in a modal dialog).
     if (g_DebugLink.evaluating || Debug_OnModalThread()) return false;
@@ -594,8 +599,8 @@ bool EvaluateCode(DebugCode& c, RValue* result)
     auto* const stringHook = g_VMDebugStringHook;
     const std::vector<std::string>* const strings = g_EvaluationStrings;
     g_DebugLink.evaluating = true;
-    g_DebugLink.evaluationBudget = kEvaluationBudget;
-    g_EvaluationStart = Timing_Time();
+    g_DebugLink.evaluationBudget = budget;
+    g_DebugLink.evaluationDeadline = deadline;
     g_DebugLink.stepMode = -1;
     g_ErrorSuppress = true;
     g_ErrorFlag = false;
@@ -614,6 +619,7 @@ bool EvaluateCode(DebugCode& c, RValue* result)
         ran = false;
     }
     const bool failed = !ran || g_ErrorFlag;
+    *used = budget - std::max<int64_t>(g_DebugLink.evaluationBudget, 0);
 
     g_DebugLink.evaluating = false;
     g_DebugLink.stepMode = stepMode;
@@ -642,7 +648,8 @@ bool EvaluateCondition(const uint8_t* bytes, int32_t size, double* value)
     DebugCode c;
     if (!ReadDebugCode(in, false, c)) return false;
     RValue r;
-    if (!EvaluateCode(c, &r)) return false;
+    int64_t used = 0;
+    if (!EvaluateCode(c, &r, kEvaluationBudget, Timing_Time() + kEvaluationMicroseconds, &used)) return false;
     switch (KindOf(&r)) {
         case VALUE_NUMBER:
         case VALUE_BOOL: *value = r.val; break;
@@ -710,6 +717,12 @@ bool ReadCondition(DebugReader& in, std::vector<uint8_t>& condition)
 
 }  // namespace
 
+void Debug_BeginRequestEvaluations()
+{
+    g_DebugLink.requestBudget = kRequestEvaluationBudget;
+    g_DebugLink.requestDeadline = Timing_Time() + kRequestEvaluationMicroseconds;
+}
+
 void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
 {
     const uint32_t n = in.U32();
@@ -722,7 +735,14 @@ void Debug_WriteWatches(DebugReader& in, DebugWriter& out)
         const bool usable = ReadDebugCode(in, true, c);
         if (!in.Ok()) return;
         RValue value;
-        if (usable && EvaluateCode(c, &value)) {
+        // Each watch within what the request has left.
+        const int64_t budget = std::min(kEvaluationBudget, g_DebugLink.requestBudget);
+        const int64_t deadline = std::min(Timing_Time() + kEvaluationMicroseconds, g_DebugLink.requestDeadline);
+        int64_t used = 0;
+        const bool ran = usable && budget > 0 && Timing_Time() < deadline &&
+                         EvaluateCode(c, &value, budget, deadline, &used);
+        g_DebugLink.requestBudget -= used;
+        if (ran) {
             Debug_WriteValue(out, &value);
             RValue_Release(&value);
         } else {

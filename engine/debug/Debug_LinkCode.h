@@ -15,3 +15,6 @@ void Debug_StartStep(uint32_t mode);
 // Command 10: per watch its id and value ("Unable to evaluate" when the code
 // is refused, fails or runs too long).
 void Debug_WriteWatches(DebugReader& in, DebugWriter& out);
+// Starts a request's allowance for the watches it holds (a batch's too):
+// together they run at most a few times what one watch may.
+void Debug_BeginRequestEvaluations();

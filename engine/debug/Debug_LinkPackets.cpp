@@ -204,6 +204,7 @@ void Debug_ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size)
     if (total != static_cast<uint32_t>(size)) return refuse(DEBUG_DROP_LENGTH);
     const int32_t command = head.S32();
     DebugReader in{data + kDebugRequestMin, data + size};
+    Debug_BeginRequestEvaluations();
     switch (command) {
         case 2: {
             DebugWriter out;

@@ -79,6 +79,11 @@ struct DebugLinkState {
     // budget.
     bool evaluating = false;
     int64_t evaluationBudget = 0;
+    int64_t evaluationDeadline = 0;  // when the running evaluation is ended
+    // What the watches of the request being served may still run: its
+    // instructions, and the time by which the last one ends.
+    int64_t requestBudget = 0;
+    int64_t requestDeadline = 0;
     uint32_t instructions = 0;  // run while connected, for the link's pump in long runs
 };
 extern DebugLinkState g_DebugLink;

@@ -12,6 +12,8 @@
 #include "LinkGame.h"
 #include "VMAsm.h"
 #include "core/Code_Function.h"
+#include "core/Variable.h"
+#include "core/Variable_Names.h"
 #include "debug/Debug_Link.h"
 #include "sys/window/SysDialogs.h"
 
@@ -26,6 +28,16 @@ bool DbgAudit9SlowDialog(const SysDialogRequest&, SysDialogAnswer* answer)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     answer->ok = true;
     return true;
+}
+
+// A watch's payload: watch id, name, code, no fixups, strings or pushes.
+void DbgAudit9PutWatch(std::vector<uint8_t>& request, uint32_t id, const std::vector<uint8_t>& code)
+{
+    Put32(request, id);
+    PutString(request, "watch");
+    Put32(request, static_cast<uint32_t>(code.size()));
+    request.insert(request.end(), code.begin(), code.end());
+    for (int i = 0; i < 4; ++i) Put32(request, 0);
 }
 
 struct DbgAudit9Link : LinkGameTest {
@@ -51,12 +63,7 @@ TEST_F(DbgAudit9Link, WatchThatOpensADialogWhileTheLinkServesIt)
     code.PushImm(1).Conv(I, V).Call(question, 1).Ret();
     std::vector<uint8_t> watch;
     Put32(watch, 1);
-    Put32(watch, 5);  // watch id
-    PutString(watch, "watch");
-    const std::vector<uint8_t> bytes = code.Bytes();
-    Put32(watch, static_cast<uint32_t>(bytes.size()));
-    watch.insert(watch.end(), bytes.begin(), bytes.end());
-    for (int i = 0; i < 4; ++i) Put32(watch, 0);  // no fixups, strings or pushes
+    DbgAudit9PutWatch(watch, 5, code.Bytes());
 
     // The link is served by a thread of its own here, so that a pass that
     // never ends fails the test instead of holding it.
@@ -85,6 +92,50 @@ TEST_F(DbgAudit9Link, WatchThatOpensADialogWhileTheLinkServesIt)
     Cursor p{poll};
     p.Take(8);
     EXPECT_EQ(p.U32(), 33u) << "the status poll's echo";
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
+// A request of many watches, each an endless loop that counts in a variable
+// of the game's one instance:
+// each watch is ended after its own budget, and together they run no more
+// than a few watches' worth. Each used to run its full budget, so that one
+// request of a few thousand held the game for minutes.
+TEST_F(DbgAudit9Link, ManyEndlessWatchesInOneRequestAreBoundedTogether)
+{
+    CInstance* counting = Create(0);
+    ASSERT_NE(counting, nullptr);
+    const int32_t counter = Code_Variable_Lookup("dbg9_count");
+    constexpr int32_t kObjectScope = 0;  // the first instance of object type 0
+    constexpr uint32_t kAdd = 0x0C, kBranch = 0xB6;
+    VMAsm loop;
+    loop.Label(1).PushVar(kObjectScope, counter).PushImm(1).Conv(I, V).Bin(kAdd, V, V);
+    loop.PopVar(kObjectScope, counter, V).Branch(kBranch, 1);
+    constexpr uint32_t kWatches = 12;
+    std::vector<uint8_t> request;
+    Put32(request, kWatches);
+    for (uint32_t i = 0; i < kWatches; ++i) DbgAudit9PutWatch(request, i, loop.Bytes());
+    RValue zero;
+    RValue_InitReal(&zero, 0);
+    ASSERT_TRUE(Variable_SetValue(counting, counter, NO_ARRAY_INDEX, &zero));
+
+    const std::vector<uint8_t> reply = client->Ask(10, request);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 10u);
+    ASSERT_EQ(c.U32(), kWatches);
+    for (uint32_t i = 0; i < kWatches; ++i) {
+        EXPECT_EQ(c.U32(), i);
+        EXPECT_EQ(c.U32() & 0xFFFFFFu, static_cast<uint32_t>(VALUE_STRING));
+        EXPECT_EQ(c.Str(), "Unable to evaluate");
+    }
+    RValue count;
+    RValue_InitUndefined(&count);
+    ASSERT_TRUE(Variable_GetValue(counting, counter, NO_ARRAY_INDEX, &count, false, false));
+    // Six instructions a round: at most four watches' budgets of rounds for
+    // the whole request, at least one watch's.
+    const double rounds = RValue_AsReal(&count);
+    RValue_Release(&count);
+    EXPECT_GT(rounds, 1000000 / 6 - 10);
+    EXPECT_LE(rounds, 4 * 1000000 / 6 + 1);
     EXPECT_TRUE(Debug_IsConnected());
 }
 
