@@ -197,6 +197,7 @@ void ForgetConnection()
     g_DebugLink.client = nullptr;
     g_DebugLink.outbox.clear();
     g_DebugLink.handles.clear();
+    g_DebugLink.handleOf.clear();
     g_DebugLink.nextHandle = 1;
     // A new debugger has not been sent the variable names yet.
     g_DebugLink.descriptionNames = 0;

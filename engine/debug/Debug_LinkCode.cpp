@@ -215,10 +215,12 @@ void WriteTimelines(DebugWriter& out)
 uint64_t Debug_CodeBlockHandle(int32_t codeIndex)
 {
     if (codeIndex < 0 || CodeOfIndex(codeIndex) == nullptr) return 0;
-    for (const DebugHandle& h : g_DebugLink.handles)
-        if (h.kind == DEBUG_HANDLE_CODE && h.extra == static_cast<uint32_t>(codeIndex)) return h.id << 32;
+    const uint64_t key = Debug_HandleKey(DEBUG_HANDLE_CODE, static_cast<uint32_t>(codeIndex));
+    const auto known = g_DebugLink.handleOf.find(key);
+    if (known != g_DebugLink.handleOf.end()) return known->second << 32;
     const uint64_t id = g_DebugLink.nextHandle++;
-    g_DebugLink.handles.push_back(DebugHandle{id, DEBUG_HANDLE_CODE, nullptr, static_cast<uint32_t>(codeIndex)});
+    g_DebugLink.handles.emplace(id, DebugHandle{id, DEBUG_HANDLE_CODE, nullptr, static_cast<uint32_t>(codeIndex)});
+    g_DebugLink.handleOf.emplace(key, id);
     return id << 32;
 }
 

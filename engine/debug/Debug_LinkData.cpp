@@ -47,27 +47,32 @@
 uint64_t Debug_HandleFor(DebugHandleKind kind, const void* target, uint32_t extra)
 {
     if (target == nullptr) return 0;
-    for (const DebugHandle& h : g_DebugLink.handles)
-        if (h.kind == kind && h.target == target) return h.id;
+    const uint64_t key = Debug_HandleKey(kind, reinterpret_cast<uintptr_t>(target));
+    const auto known = g_DebugLink.handleOf.find(key);
+    if (known != g_DebugLink.handleOf.end()) return known->second;
     const uint64_t id = g_DebugLink.nextHandle++;
-    g_DebugLink.handles.push_back(DebugHandle{id, kind, target, extra});
+    g_DebugLink.handles.emplace(id, DebugHandle{id, kind, target, extra});
+    g_DebugLink.handleOf.emplace(key, id);
     return id;
 }
 
 const DebugHandle* Debug_HandleLookup(uint64_t handle, DebugHandleKind kind)
 {
-    for (const DebugHandle& h : g_DebugLink.handles)
-        if (h.id == handle) return h.kind == kind ? &h : nullptr;
-    return nullptr;
+    const auto found = g_DebugLink.handles.find(handle);
+    if (found == g_DebugLink.handles.end()) return nullptr;
+    return found->second.kind == kind ? &found->second : nullptr;
 }
 
 void Debug_ExpireHandles()
 {
-    std::vector<DebugHandle>& hs = g_DebugLink.handles;
-    size_t kept = 0;
-    for (const DebugHandle& h : hs)
-        if (h.kind == DEBUG_HANDLE_CODE) hs[kept++] = h;
-    hs.resize(kept);
+    for (auto it = g_DebugLink.handles.begin(); it != g_DebugLink.handles.end();) {
+        if (it->second.kind == DEBUG_HANDLE_CODE) {
+            ++it;
+            continue;
+        }
+        g_DebugLink.handleOf.erase(Debug_HandleKey(it->second.kind, reinterpret_cast<uintptr_t>(it->second.target)));
+        it = g_DebugLink.handles.erase(it);
+    }
 }
 
 namespace {
@@ -79,8 +84,7 @@ const void* HandleTarget(DebugReader& in, uint64_t handle, DebugHandleKind kind)
     if (handle == 0) return nullptr;
     if (const DebugHandle* h = Debug_HandleLookup(handle, kind)) return h->target;
     if (handle >= g_DebugLink.nextHandle) in.Fail(DEBUG_DROP_BAD_HANDLE);
-    for (const DebugHandle& h : g_DebugLink.handles)
-        if (h.id == handle) in.Fail(DEBUG_DROP_BAD_HANDLE);  // a handle of another kind
+    if (g_DebugLink.handles.count(handle) != 0) in.Fail(DEBUG_DROP_BAD_HANDLE);  // a handle of another kind
     return nullptr;
 }
 

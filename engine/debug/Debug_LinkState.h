@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "debug/Debug_LinkTypes.h"
@@ -20,8 +21,15 @@ struct DebugHandle {
     uint64_t id;
     DebugHandleKind kind;
     const void* target;
-    uint32_t extra;  // a code block's length in words
+    uint32_t extra;  // a code block's code index
 };
+
+// What a handle is found by: its kind and its target (or a code block's code
+// index), in one word.
+inline uint64_t Debug_HandleKey(DebugHandleKind kind, uint64_t target)
+{
+    return static_cast<uint64_t>(kind) << 56 ^ target;
+}
 
 struct DebugLinkState {
     zbServer* server = nullptr;
@@ -66,7 +74,10 @@ struct DebugLinkState {
     // out on it, and when it was accepted.
     zbSocket* client = nullptr;
     std::vector<uint8_t> outbox;
-    std::vector<DebugHandle> handles;
+    // By id, and each id by its key (a reply may hand out hundreds of
+    // thousands: an array of structs).
+    std::unordered_map<uint64_t, DebugHandle> handles;
+    std::unordered_map<uint64_t, uint64_t> handleOf;
     uint64_t nextHandle = 1;  // handles below it were handed out on this connection
     // Variable ids below this travel as numbers (the names went out with the
     // game description on this connection); others by name.

@@ -2,19 +2,24 @@
 // opens a modal dialog while the link's pass serves the request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "LinkClient.h"
 #include "LinkGame.h"
 #include "VMAsm.h"
+#include "core/Array.h"
 #include "core/Code_Function.h"
+#include "core/Struct.h"
 #include "core/Variable.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_Link.h"
+#include "library/DsList.h"
 #include "sys/window/SysDialogs.h"
 
 using namespace link_test;
@@ -39,6 +44,30 @@ void DbgAudit9PutWatch(std::vector<uint8_t>& request, uint32_t id, const std::ve
     request.insert(request.end(), code.begin(), code.end());
     for (int i = 0; i < 4; ++i) Put32(request, 0);
 }
+
+// Serves the link from a thread of its own while it lives, so that the
+// client's waits (about 5 s for each reply) bound what a request may take.
+struct DbgAudit9LinkThread {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    DbgAudit9LinkThread()
+        : thread([this] {
+              while (!stop.load()) {
+                  Debug_NetworkTick();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~DbgAudit9LinkThread() { Join(); }
+    void Join()
+    {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    DbgAudit9LinkThread(const DbgAudit9LinkThread&) = delete;
+    DbgAudit9LinkThread& operator=(const DbgAudit9LinkThread&) = delete;
+};
 
 struct DbgAudit9Link : LinkGameTest {
     void TearDown() override
@@ -65,25 +94,17 @@ TEST_F(DbgAudit9Link, WatchThatOpensADialogWhileTheLinkServesIt)
     Put32(watch, 1);
     DbgAudit9PutWatch(watch, 5, code.Bytes());
 
-    // The link is served by a thread of its own here, so that a pass that
-    // never ends fails the test instead of holding it.
+    // A pass that never ends fails the test instead of holding it.
     client->pump = false;
-    std::atomic<bool> stop{false};
-    std::thread link([&stop] {
-        while (!stop.load()) {
-            Debug_NetworkTick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    auto link = std::make_unique<DbgAudit9LinkThread>();
     const std::vector<uint8_t> reply = client->Ask(10, watch);
     const std::vector<uint8_t> poll = client->Ask(1, PollPayload(33));
-    stop = true;
     if (reply.empty()) {
         // The pass is stuck for good: nothing after this test could run.
         fprintf(stderr, "the link's pass never ended (a watch opening a dialog)\n");
         std::abort();
     }
-    link.join();
+    link.reset();
     Cursor c{reply};
     EXPECT_EQ(c.U32(), 10u);
     EXPECT_EQ(c.U32(), 1u);
@@ -136,6 +157,62 @@ TEST_F(DbgAudit9Link, ManyEndlessWatchesInOneRequestAreBoundedTogether)
     RValue_Release(&count);
     EXPECT_GT(rounds, 1000000 / 6 - 10);
     EXPECT_LE(rounds, 4 * 1000000 / 6 + 1);
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
+// A large array of structs asked for whole (command 12): each element gets
+// a handle of its own. Finding a target's handle walked every handle handed
+// out before it, so the reply took time growing with the square of the
+// array's length (half a minute for these 200,000 structs, minutes for a
+// few more, the game held meanwhile): it came long after the client had
+// stopped waiting. It comes while the client waits.
+TEST_F(DbgAudit9Link, LargeArrayOfStructsIsSentWithAHandleEach)
+{
+    constexpr int32_t kStructs = 200000;
+    RValue array;
+    RefArray* items = RValue_InitArray(&array);
+    ASSERT_TRUE(Array_Resize(items, kStructs));
+    for (int32_t i = 0; i < kStructs; ++i) JS_NewObject(&items->items[i]);
+    const int32_t list = DsList_CreateIndex();
+    g_DsListPool.Get(list)->Add(&array);
+    RValue_Release(&array);
+
+    client->pump = false;
+    DbgAudit9LinkThread link;
+    std::vector<uint8_t> page;
+    Put32(page, 1);
+    Put32(page, 0);  // ds_list
+    Put32(page, static_cast<uint32_t>(list));
+    Put32(page, 0);
+    const std::vector<uint8_t> pageReply = client->Ask(13, page);
+    Cursor p{pageReply};
+    p.Take(28);  // command, count, kind, index, start, size, count
+    ASSERT_EQ(p.U32() & 0xFFFFFFu, static_cast<uint32_t>(VALUE_ARRAY));
+    const uint64_t handle = p.U64();
+
+    std::vector<uint8_t> request;
+    Put32(request, 1);
+    Put64(request, handle);
+    Put32(request, 0);
+    const std::vector<uint8_t> reply = client->Ask(12, request);
+    link.Join();
+    ASSERT_FALSE(reply.empty()) << "no reply while the client waited";
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 12u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.U64(), handle);
+    ASSERT_EQ(c.U32(), static_cast<uint32_t>(kStructs));
+    c.Take(8);
+    std::vector<uint64_t> handles;
+    for (int32_t i = 0; i < kStructs && c.Left() > 0; ++i) {
+        EXPECT_EQ(c.U32() & 0xFFFFFFu, static_cast<uint32_t>(VALUE_STRUCT));
+        handles.push_back(c.U64());
+        c.S32();
+    }
+    ASSERT_EQ(handles.size(), static_cast<size_t>(kStructs));
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end()) << "a handle each";
+    EXPECT_EQ(handles.front(), handle + 1);
     EXPECT_TRUE(Debug_IsConnected());
 }
 
