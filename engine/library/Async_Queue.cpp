@@ -41,6 +41,14 @@ void DestroyMap(int32_t map)
     if (map >= 0) DsMap_DestroyIndex(map);
 }
 
+// A map the queue owns, destroyed only while its slot still holds it: event
+// code may have destroyed it and made a map of its own, which then takes the
+// slot just freed and is not the queue's to destroy.
+void DestroyOwnMap(int32_t map, uint32_t serial)
+{
+    if (map >= 0) DsMap_DestroyIfSerial(map, serial);
+}
+
 // The user data of a posted event.
 struct AsyncPosting {
     int32_t map;
@@ -89,9 +97,9 @@ void Deliver(HTTP_REQ_CONTEXT* record)
         int32_t map = -1;
         int32_t sub = record->m_completion(record, record->m_userData, &map);
         SetAsyncLoad(map);
+        const uint32_t serial = DsMap_SlotSerial(map);
         if (sub >= 60) Event_BroadcastAsync(sub);
-        // The event code may have replaced async_load; whatever it names now goes.
-        DestroyMap(g_AsyncLoadMap);
+        DestroyOwnMap(map, serial);
     }
     SetAsyncLoad(-1);
     if (record->m_cleanup) record->m_cleanup(record);
@@ -108,8 +116,9 @@ void ProgressEvent(HTTP_REQ_CONTEXT* record)
                                         static_cast<const char*>(nullptr), "sizeDownloaded",
                                         static_cast<double>(record->m_received), static_cast<const char*>(nullptr));
     SetAsyncLoad(map);
+    const uint32_t serial = DsMap_SlotSerial(map);
     Event_BroadcastAsync(ASYNC_HTTP);
-    DestroyMap(g_AsyncLoadMap);
+    DestroyOwnMap(map, serial);
     SetAsyncLoad(-1);
 }
 
@@ -122,7 +131,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
     m_data = nullptr;
     if (m_url) MEM_FREE(m_url);
     m_url = nullptr;
-    DestroyMap(m_headerMap);
+    DestroyOwnMap(m_headerMap, m_headerMapSerial);
     m_headerMap = -1;
 }
 
@@ -153,6 +162,7 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
     r->m_received = 0;
     r->m_contentLength = -1;
     r->m_headerMap = g_DsMapPool.Insert(DsMap_New());
+    r->m_headerMapSerial = DsMap_SlotSerial(r->m_headerMap);
     r->m_next = nullptr;
     if (append && s_head) {
         s_tail->m_next = r;

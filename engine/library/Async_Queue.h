@@ -60,6 +60,9 @@ public:
     int32_t m_capacity = 0;
     int32_t m_received = 0;
     int32_t m_contentLength = -1;
+    // The header map's slot serial: the map is destroyed with the record only
+    // while its slot still holds it.
+    uint32_t m_headerMapSerial = 0;
 };
 
 // The id the next record will take (built-ins return it as their request id).

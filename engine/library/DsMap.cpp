@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -697,6 +698,15 @@ int32_t DsMap_CountInUse(int32_t* lastIndex, int32_t* used)
     return g_DsMapPool.CountInUse(lastIndex, used);
 }
 
+// Per slot, how many times its map has been destroyed (guarded by DsMutex):
+// the slot's serial, which tells a holder of an index whether the map it knew
+// is still the one there. Never destroyed: maps go at exit too.
+static std::vector<uint32_t>& DsMap_SlotSerials()
+{
+    static auto* serials = new std::vector<uint32_t>();
+    return *serials;
+}
+
 void DsMap_DestroyIndex(int32_t index)
 {
     DsLock lock;
@@ -706,6 +716,23 @@ void DsMap_DestroyIndex(int32_t index)
     map->m_destroyStamp = DsDestroyChain::Stamp();
     DsMap_Delete(map);
     g_DsMapPool.Release(index);
+    std::vector<uint32_t>& serials = DsMap_SlotSerials();
+    if (serials.size() <= static_cast<size_t>(index)) serials.resize(static_cast<size_t>(index) + 1, 0);
+    ++serials[static_cast<size_t>(index)];
+}
+
+uint32_t DsMap_SlotSerial(int32_t index)
+{
+    DsLock lock;
+    if (index < 0 || index >= g_DsMapPool.used) return 0;
+    const std::vector<uint32_t>& serials = DsMap_SlotSerials();
+    return static_cast<size_t>(index) < serials.size() ? serials[static_cast<size_t>(index)] : 0;
+}
+
+void DsMap_DestroyIfSerial(int32_t index, uint32_t serial)
+{
+    DsLock lock;
+    if (g_DsMapPool.Get(index) != nullptr && DsMap_SlotSerial(index) == serial) DsMap_DestroyIndex(index);
 }
 
 // ---- Entry points of other subsystems ------------------------------------------

@@ -164,6 +164,12 @@ int32_t DsMap_CountInUse(int32_t* lastIndex, int32_t* used);
 // Destroys the map in the slot (its marked children with it) and nulls the
 // slot; nothing for an empty slot or an index outside the pool.
 void DsMap_DestroyIndex(int32_t index);
+// How many times the slot's map has been destroyed: an owner of a map index
+// keeps it to know later whether the slot still holds its map.
+uint32_t DsMap_SlotSerial(int32_t index);
+// DsMap_DestroyIndex, only while the slot is still at that serial (its map was
+// not destroyed by someone else, with perhaps another made in its slot).
+void DsMap_DestroyIfSerial(int32_t index, uint32_t serial);
 
 // Entry points of other subsystems and native extensions. Each holds DsMutex
 // as it needs; a bad map index is refused (false / nothing), never followed.
