@@ -53,11 +53,14 @@ void SeqRoom_Broadcast(const char* eventType, int32_t elementId, const char* mes
     DsMap_AddRealLocked(map, "element_id", elementId);
     DsMap_AddStringLocked(map, "message", message);
     g_EventDataMap = map;
+    const uint32_t serial = DsMap_SlotSerial(map);
     SequenceRoom_DispatchObjectEvent(g_RunRoom, EVENT_OTHER, OTHER_BROADCAST_MESSAGE);
     const int64_t stamp = Event_TakeStamp();
     Event_ForEachListed(EVENT_OTHER, OTHER_BROADCAST_MESSAGE, stamp,
                         [](CInstance* i) { Perform_EventCatch(i, i, EVENT_OTHER, OTHER_BROADCAST_MESSAGE); });
-    DsMap_Free(map);
+    // Event code may have destroyed event_data and made a map of its own in
+    // the slot it freed: that one is not for the broadcast to destroy.
+    DsMap_DestroyIfSerial(map, serial);
     g_EventDataMap = -1;
 }
 
