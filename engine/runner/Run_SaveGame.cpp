@@ -286,6 +286,10 @@ bool LoadState(IBuffer* b)
     const int32_t start = b->Position();
     if (!CheckState(b)) return false;
     b->Seek(0, start);
+    // The loaded game starts with no key, button or typed text held over
+    // from the one it replaces; a refused load leaves them to the game that
+    // goes on.
+    IO_Clear();
     SavedRows rows;
     ReadRows(b, rows);
     ApplyRows(rows);
@@ -455,9 +459,6 @@ bool Game_ApplyPendingLoad()
         return false;
     }
     if (buffer->Position() != 0) buffer->Seek(0, 0);
-    // The loaded game starts with no key, button or typed text held over
-    // from the one it replaces.
-    IO_Clear();
     const bool ok = LoadState(buffer);
     if (owned) Buffer_Free(index);
     return ok;
