@@ -1,5 +1,6 @@
 #include "runner/Function_AssetTags.h"
 
+#include <string>
 #include <vector>
 
 #include "core/Array.h"
@@ -51,6 +52,26 @@ bool TagFn_ReadAsset(RValue* args, int32_t argc, int32_t typeArg, const char* na
     return TagFn_KeyHolds(name, index, kind);
 }
 
+// A tag list argument, its texts copied: a later argument's conversion runs
+// game code (a struct's valueOf) that may change or free the array the texts
+// were read from.
+struct TagFn_List {
+    std::vector<std::string> texts;
+    std::vector<const char*> names;
+};
+
+bool TagFn_ReadList(RValue* args, int32_t arg, const char* name, TagFn_List& list)
+{
+    std::vector<const char*> read;
+    if (!Resource_GetStringList(args, arg, name, read)) return false;
+    // A string without text names no tag, as an empty one.
+    list.texts.clear();
+    for (const char* text : read) list.texts.emplace_back(text ? text : "");
+    list.names.clear();
+    for (const std::string& text : list.texts) list.names.push_back(text.c_str());
+    return true;
+}
+
 bool TagFn_CountIs(int32_t argc, int32_t least, int32_t most, const char* name)
 {
     if (argc >= least && argc <= most) return true;
@@ -74,9 +95,9 @@ void TagFn_AssetAndList(RValue& result, int32_t argc, RValue* args, const char* 
     if (!TagFn_CountIs(argc, 2, 3, name)) return;
     int32_t index = -1, kind = -1;
     if (!TagFn_ReadAsset(args, argc, 2, name, index, kind)) return;
-    std::vector<const char*> tags;
-    if (!Resource_GetStringList(args, 1, name, tags)) return;
-    RValue_SetReal(&result, op(index, kind, tags) ? 1 : 0);
+    TagFn_List tags;
+    if (!TagFn_ReadList(args, 1, name, tags)) return;
+    RValue_SetReal(&result, op(index, kind, tags.names) ? 1 : 0);
 }
 
 void F_AssetAddTags(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -126,9 +147,9 @@ void F_TagGetAssets(RValue& result, CInstance*, CInstance*, int32_t argc, RValue
 {
     TagFn_NewArray(result, 0);
     if (!TagFn_CountIs(argc, 1, 1, "tag_get_assets")) return;
-    std::vector<const char*> tags;
-    if (!Resource_GetStringList(args, 0, "tag_get_assets", tags)) return;
-    const std::vector<const char*> names = Tags_GetAssets(tags);
+    TagFn_List tags;
+    if (!TagFn_ReadList(args, 0, "tag_get_assets", tags)) return;
+    const std::vector<const char*> names = Tags_GetAssets(tags.names);
     RefArray* a = TagFn_NewArray(result, static_cast<int32_t>(names.size()));
     for (size_t i = 0; i < names.size(); ++i) RValue_SetString(Array_ItemPtr(a, static_cast<int32_t>(i)), names[i]);
 }
@@ -137,10 +158,10 @@ void F_TagGetAssetIds(RValue& result, CInstance*, CInstance*, int32_t argc, RVal
 {
     TagFn_NewArray(result, 0);
     if (!TagFn_CountIs(argc, 2, 2, "tag_get_asset_ids")) return;
-    std::vector<const char*> tags;
-    if (!Resource_GetStringList(args, 0, "tag_get_asset_ids", tags)) return;
+    TagFn_List tags;
+    if (!TagFn_ReadList(args, 0, "tag_get_asset_ids", tags)) return;
     const int32_t kind = ZBGetInt32(args, 1);
-    const auto ids = Tags_GetAssetIds(tags, kind);
+    const auto ids = Tags_GetAssetIds(tags.names, kind);
     RefArray* a = TagFn_NewArray(result, static_cast<int32_t>(ids.size()));
     // With kind -1 each reference takes its own asset's kind.
     for (size_t i = 0; i < ids.size(); ++i)
