@@ -57,6 +57,7 @@ extern "C" {
     VIDEO_ENTRY(codec, avcodec_parameters_to_context) \
     VIDEO_ENTRY(codec, avcodec_receive_frame) \
     VIDEO_ENTRY(codec, avcodec_send_packet) \
+    VIDEO_ENTRY(format, avformat_alloc_context) \
     VIDEO_ENTRY(format, avformat_close_input) \
     VIDEO_ENTRY(format, avformat_find_stream_info) \
     VIDEO_ENTRY(format, avformat_open_input) \
@@ -110,11 +111,16 @@ struct SysVideoReader {
     int64_t startUs = 0;
     bool draining = false;
     bool videoDone = false, audioDone = false;
+    // Set by the player's stop: a read that waits on a stream stops waiting.
+    std::atomic<bool> abort{false};
 };
 
 namespace {
 
 bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
+
+// The library asks this while it waits for a stream's bytes; non-zero ends the wait.
+int VideoInterrupted(void* reader) { return static_cast<const SysVideoReader*>(reader)->abort.load() ? 1 : 0; }
 
 AVCodecContext* VideoOpenCodec(AVStream* stream)
 {
@@ -272,6 +278,13 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
     // reported once, by the caller.
     g_av.av_log_set_level(AV_LOG_QUIET);
     auto* r = new SysVideoReader();
+    r->format = g_av.avformat_alloc_context();
+    if (!r->format) {
+        why = "out of memory";
+        SysVideo_CloseReader(r);
+        return nullptr;
+    }
+    r->format->interrupt_callback = {VideoInterrupted, r};
     AVDictionary* options = nullptr;
     g_av.av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
     std::string path = url;
@@ -539,6 +552,9 @@ void SysVideo_Stop(SysVideoPlayer* p)
         std::lock_guard<std::mutex> hold(p->lock);
         p->stop = true;
     }
+    // The thread may be waiting for a stream that sends nothing more (a
+    // server that stalls): the read gives up, or the join would wait for good.
+    p->reader->abort = true;
     p->wake.notify_all();
     if (p->thread.joinable()) p->thread.join();
     SysVideo_CloseReader(p->reader);

@@ -74,5 +74,6 @@ void SysVideo_Seek(SysVideoPlayer* player, int64_t us);
 bool SysVideo_PlayerCanSeek(const SysVideoPlayer* player);
 // The time of the picture last shown; in a clip without pictures, of the sound.
 int64_t SysVideo_PositionUs(const SysVideoPlayer* player);
-// Stops the thread and frees the player with its reader.
+// Stops the thread and frees the player with its reader, also while the
+// thread waits on a stream that sends nothing more.
 void SysVideo_Stop(SysVideoPlayer* player);
