@@ -1,6 +1,8 @@
 // The binary form of a value (saved games keep globals and instance variables
 // in it): the kind word, then the payload by kind; arrays recurse.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/Array.h"
 #include "core/Conversions.h"
@@ -25,9 +27,24 @@ static void WriteInt64(IBuffer* b, int32_t type, int64_t i)
     b->Write(type, &v);
 }
 
-void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer)
+namespace {
+
+thread_local uint64_t s_writeRefusals = 0;
+
+// The arrays that hold the one being written, outermost first.
+using ArrayPath = std::vector<const RefArray*>;
+
+void WriteValue(const RValue* value, IBuffer* buffer, ArrayPath& path)
 {
     uint32_t kind = value->kind & KIND_MASK;
+    const RefArray* array = kind == VALUE_ARRAY ? value->pRefArray : nullptr;
+    if (array && (path.size() >= static_cast<size_t>(kMaxReadDepth) ||
+                  std::find(path.begin(), path.end(), array) != path.end())) {
+        // Its form would never end (or not be read back): undefined instead.
+        ++s_writeRefusals;
+        kind = VALUE_UNDEFINED;
+        array = nullptr;
+    }
     WriteInt64(buffer, buffer_u32, kind);
     switch (kind) {
     case VALUE_NUMBER:
@@ -54,15 +71,33 @@ void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer)
     }
     case VALUE_ARRAY: {
         // An array without a record writes a count of 0, as the reader expects one.
-        RefArray* a = value->pRefArray;
-        int32_t n = a ? a->length : 0;
+        const int32_t n = array ? array->length : 0;
         WriteInt64(buffer, buffer_s32, n);
-        for (int32_t i = 0; i < n; ++i) RValue_WriteToBuffer(&a->items[i], buffer);
+        if (n == 0) break;
+        path.push_back(array);
+        for (int32_t i = 0; i < n; ++i) WriteValue(&array->items[i], buffer, path);
+        path.pop_back();
         break;
     }
     default:
         break;
     }
+}
+
+}  // namespace
+
+uint64_t RValue_WriteRefusals() { return s_writeRefusals; }
+
+void RValue_WriteToBuffer(const RValue* value, IBuffer* buffer)
+{
+    ArrayPath path;
+    const uint64_t before = s_writeRefusals;
+    WriteValue(value, buffer, path);
+    if (s_writeRefusals != before)
+        ErrorConsole_Output(
+            "Value written to buffer: an array that holds itself or is nested more than %d deep, written as "
+            "undefined\n",
+            kMaxReadDepth);
 }
 
 int32_t IBuffer::ReadInt32()

@@ -366,7 +366,11 @@ bool Game_Save(const char* name)
     ReportPhysicsRooms();
     auto buffer = std::make_unique<IBuffer>(GAME_SAVE_INITIAL_SIZE, buffer_grow, 1);
     if (buffer->Data() == nullptr) return false;
+    // A state with a value that cannot be written whole (an array that holds
+    // itself) would not load as saved: nothing is written.
+    const uint64_t refused = RValue_WriteRefusals();
     WriteState(buffer.get());
+    if (RValue_WriteRefusals() != refused) return false;
     return LoadSave_WriteFileAtomic(name, buffer->Data(), buffer->Position());
 }
 
@@ -379,26 +383,36 @@ bool Game_SaveBuffer(int32_t index)
         return false;
     }
     ReportPhysicsRooms();
-    if (buffer->m_type != buffer_grow) {
-        // A fixed buffer drops the writes that do not fit and a wrapping one
-        // writes over the save's own start: either would leave a cut save
-        // reported as made. The state is measured first, laid out at the same
-        // alignment phase, and the buffer is left untouched when it is short.
-        const int32_t align = buffer->m_alignment > 0 ? buffer->m_alignment : 1;
-        const int32_t phase =
-            static_cast<int32_t>((static_cast<int64_t>(buffer->Position()) + buffer->m_wrapPhase) % align);
-        IBuffer measure(align, buffer_grow, align);
-        measure.m_position = phase;
-        WriteState(&measure);
-        const int64_t needed = static_cast<int64_t>(measure.Position()) - phase;
-        if (static_cast<int64_t>(buffer->Position()) + needed > buffer->Size()) {
-            ErrorConsole_Output(
-                "game_save_buffer: buffer %d is too short for the saved game (%lld bytes needed from byte %d)\n", index,
-                static_cast<long long>(needed), buffer->Position());
-            return false;
-        }
+    // The state is written first apart, laid out at the buffer's alignment
+    // phase, and the buffer is left untouched when the state holds a value
+    // that cannot be written whole (an array that holds itself: the save
+    // would not load) or, in a fixed or wrapping buffer, does not fit (a
+    // fixed buffer drops the writes that do not fit and a wrapping one writes
+    // over the save's own start: either would leave a cut save reported as made).
+    const int32_t align = buffer->m_alignment > 0 ? buffer->m_alignment : 1;
+    const int32_t phase =
+        static_cast<int32_t>((static_cast<int64_t>(buffer->Position()) + buffer->m_wrapPhase) % align);
+    IBuffer apart(GAME_SAVE_INITIAL_SIZE, buffer_grow, align);
+    if (apart.Data() == nullptr) return false;
+    apart.m_position = phase;
+    const uint64_t refused = RValue_WriteRefusals();
+    WriteState(&apart);
+    if (RValue_WriteRefusals() != refused) {
+        ErrorConsole_Output("game_save_buffer: the game could not be saved to buffer %d\n", index);
+        return false;
     }
-    WriteState(buffer);
+    const int64_t needed = static_cast<int64_t>(apart.Position()) - phase;
+    if (buffer->m_type != buffer_grow && static_cast<int64_t>(buffer->Position()) + needed > buffer->Size()) {
+        ErrorConsole_Output(
+            "game_save_buffer: buffer %d is too short for the saved game (%lld bytes needed from byte %d)\n", index,
+            static_cast<long long>(needed), buffer->Position());
+        return false;
+    }
+    // The bytes as laid out apart (the same padding at the same phase).
+    if (needed > 0 && buffer->WriteArray(buffer_u8, apart.Data() + phase, static_cast<int32_t>(needed)) != 0) {
+        ErrorConsole_Output("game_save_buffer: buffer %d could not grow to hold the saved game\n", index);
+        return false;
+    }
     return true;
 }
 

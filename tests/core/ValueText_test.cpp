@@ -330,3 +330,49 @@ TEST_F(ValueTextTest, DeeplyNestedArraysAreRefused)
     EXPECT_FALSE(RValue_ReadFromBuffer(&out, &buffer));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("nested too deeply"), std::string::npos);
 }
+
+// An array that holds itself would be written for ever, and one nested
+// deeper than the reader takes could not be read back: either is written as
+// undefined, counted, and the rest of the value reads back.
+TEST_F(ValueTextTest, ArraysThatHoldThemselvesOrLieTooDeepAreWrittenAsUndefined)
+{
+    RValue loop = Num(0);
+    Push(loop, Num(1));
+    Push(loop, loop);
+    Push(loop, loop);
+    uint64_t refused = RValue_WriteRefusals();
+    testing::internal::CaptureStdout();
+    RValue back = RoundTrip(loop);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("holds itself"), std::string::npos);
+    EXPECT_EQ(RValue_WriteRefusals(), refused + 2);
+    EXPECT_EQ(Text(back), "[ 1,undefined,undefined ]");
+    RValue_Release(&back);
+    RValue one = Num(1);
+    Array_SetValue(&loop, &one, nullptr, 1);
+    Array_SetValue(&loop, &one, nullptr, 2);
+    RValue_Release(&loop);
+
+    // A chain of 4,100 arrays: the one at depth 4,096 goes.
+    RValue chain = Num(7);
+    for (int i = 0; i < 4100; ++i) {
+        RValue outer = Num(0);
+        Array_SetValue(&outer, &chain, nullptr, 0);
+        RValue_Release(&chain);
+        chain = outer;
+    }
+    refused = RValue_WriteRefusals();
+    testing::internal::CaptureStdout();
+    back = RoundTrip(chain);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(RValue_WriteRefusals(), refused + 1);
+    const RValue* at = &back;
+    int depth = 0;
+    while (KindOf(at) == VALUE_ARRAY && at->pRefArray && at->pRefArray->length == 1) {
+        at = &at->pRefArray->items[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 4096);
+    EXPECT_EQ(KindOf(at), VALUE_UNDEFINED);
+    RValue_Release(&back);
+    RValue_Release(&chain);
+}

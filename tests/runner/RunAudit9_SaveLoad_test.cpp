@@ -10,6 +10,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "RoomGame.h"
+#include "core/Array.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_State.h"
@@ -117,4 +118,45 @@ TEST_F(RunAudit9SaveLoad, ARefusedLoadKeepsTheInputTheGameHolds)
     EXPECT_STREQ(IO_GetKeyboardString(), "");
     EXPECT_EQ(IO_GetLastKey(), 0);
     EXPECT_EQ(IO_GetMouseButton(0), 0);
+}
+
+// An instance variable holding an array that holds itself: its written form
+// would never end. game_save_buffer refuses the game (nothing written into
+// the buffer), and an array nested deeper than a load reads is refused too.
+TEST_F(RunAudit9SaveLoad, AnArrayThatHoldsItselfIsNotSaved)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Run_Start();
+    CInstance* holder = Instance_CreateAtDepth(g_RunRoom, 0, 0, 0, 0);
+    RValue loop;
+    RValue_InitArray(&loop);
+    Array_SetValue(&loop, &loop, nullptr, 0);
+    holder->AddRValue("loop", &loop, PROP_DEFAULT);
+
+    const int32_t index = Buffer_Create(16, buffer_grow, 1);
+    IBuffer* b16 = Buffer_Get(index);
+    RValue word = RunAudit9SaveNum(7);
+    b16->Write(buffer_u32, &word);  // the bytes before the save stay
+    const int32_t position = b16->Position();
+    {
+        ConsoleCapture consoles;
+        RunAudit9SaveCall("game_save_buffer", index);
+        EXPECT_NE(std::string(consoles.error.Text()).find("holds itself"), std::string::npos) << consoles.error.Text();
+    }
+    EXPECT_EQ(Buffer_Get(index)->Position(), position);
+    EXPECT_EQ(Buffer_Get(index)->UsedSize(), position);
+
+    // The loop broken, the game saves and loads again.
+    RValue zero;
+    RValue_InitReal(&zero, 0);
+    Array_SetValue(&loop, &zero, nullptr, 0);
+    RValue_Release(&loop);
+    const int32_t fresh = Buffer_Create(16, buffer_grow, 1);
+    RunAudit9SaveCall("game_save_buffer", fresh);
+    EXPECT_GT(Buffer_Get(fresh)->Position(), 64);
+    RunAudit9SaveCall("game_load_buffer", fresh);
+    ConsoleCapture consoles;
+    EXPECT_TRUE(Game_ApplyPendingLoad()) << consoles.error.Text();
 }
