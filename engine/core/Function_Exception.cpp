@@ -27,9 +27,13 @@ void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
     VM_ThrowValue(value);
 }
 
+// @@finish_catch@@(): the catch holds the value now; the pending copy goes,
+// else it stays a collector root until the next throw.
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
     g_ExceptionPending = false;
+    RValue_Release(&g_PendingException);
+    RValue_InitUndefined(&g_PendingException);
 }
 
 // @@finish_finally@@(): a value still pending is thrown on outward, to an
