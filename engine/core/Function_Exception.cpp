@@ -28,12 +28,15 @@ void F_Throw(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 }
 
 // @@finish_catch@@(): the catch holds the value now; the pending copy goes,
-// else it stays a collector root until the next throw.
+// else it stays a collector root until the next throw. A catch inside finally
+// code leaves the value that code runs for pending again, for its
+// @@finish_finally@@ to throw on.
 void F_FinishCatch(RValue&, CInstance*, CInstance*, int32_t, RValue*)
 {
     g_ExceptionPending = false;
     RValue_Release(&g_PendingException);
     RValue_InitUndefined(&g_PendingException);
+    if (VM_FindInFlight(&g_PendingException)) g_ExceptionPending = true;
 }
 
 // @@finish_finally@@(): a value still pending is thrown on outward, to an

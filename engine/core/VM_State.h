@@ -219,6 +219,15 @@ struct VMTryRecord {
     int32_t catchOffset;
     int32_t finallyOffset;
     int32_t containerDepth;  // the collector's container stack when the block opened
+    // While the finally code runs for a thrown value: that value, pending
+    // again when a catch inside that code has taken another one.
+    RValue inFlight = {{0}, 0, VALUE_UNDEFINED};
+    bool holdsInFlight = false;
+
+    VMTryRecord() = default;
+    VMTryRecord(const VMTryRecord&) = delete;
+    VMTryRecord& operator=(const VMTryRecord&) = delete;
+    ~VMTryRecord() { RValue_Release(&inFlight); }
 };
 
 // The newest try record of frame f (null: none). A call's frame gets its

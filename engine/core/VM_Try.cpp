@@ -96,7 +96,14 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     st->unwinding = false;
     st->unwindNode = -1;
     r->catchOffset = -1;  // a throw from the catch code goes to the finally code or outward
-    if (handler == r->finallyOffset) r->finallyOffset = -1;
+    if (handler == r->finallyOffset) {
+        r->finallyOffset = -1;
+        // The finally code runs for this value: a catch inside it (which
+        // takes the pending place) must not end its throw.
+        RValue_Release(&r->inFlight);
+        RValue_CopyConstruct(&r->inFlight, value);
+        r->holdsInFlight = true;
+    }
     VM_Goto(st, handler);
     // Entries native code pushed after the block opened and left when it
     // raised go (those of frames the throw left are gone already).
@@ -112,6 +119,20 @@ bool VM_CatchException(VMState* st, const RValue* value, uint8_t** sp)
     g_ExceptionUnwinding = false;
     *sp = at;
     return true;
+}
+
+bool VM_FindInFlight(RValue* out)
+{
+    for (const VMState* st = g_pVMCurrent; st; st = st->outer) {
+        const VMCallFrame* f = st->frame;
+        for (int32_t d = 0; f && d <= st->callDepth; d++, f = VM_PreviousFrame(st, f))
+            for (const VMTryRecord* r = VM_FrameTryRecord(f); r; r = r->previous)
+                if (r->holdsInFlight) {
+                    RValue_CopyConstruct(out, &r->inFlight);
+                    return true;
+                }
+    }
+    return false;
 }
 
 void VM_PushTryRecord(int32_t argc, const RValue* args)

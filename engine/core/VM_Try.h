@@ -22,3 +22,7 @@ void VM_PushTryRecord(int32_t argc, const RValue* args);
 // "@@try_unhook@@": drops the current frame's newest record and puts its self
 // and other back. Nothing without a frame or record.
 void VM_PopTryRecord();
+// The value whose finally code is running (the newest try record of any
+// running state that holds one) copied into an undefined out; false when no
+// finally code runs for a thrown value.
+bool VM_FindInFlight(RValue* out);

@@ -1,10 +1,13 @@
 // Script exceptions seen from game code: what a try block keeps of a value
-// once its catch has taken it.
+// once its catch has taken it, and a value thrown through finally code that
+// catches another one itself.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Builtins.h"
 #include "VMAsm.h"
+#include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
@@ -18,11 +21,12 @@ namespace {
 
 using namespace VMAsmTypes;
 
-struct CoreAudit9Exceptions : ValueTest {
-    int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1;
+struct CoreAudit9Exceptions : ValueTest, VMScriptTable {
+    int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, finishFinally = -1;
     void SetUp() override
     {
         ValueTest::SetUp();
+        AttachScripts(2);
         EnterBuiltinArea(BUILTIN_AREA_MATH);  // weak_ref_create, weak_ref_alive
         Internal_RegisterBuiltins();
         static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
@@ -32,9 +36,11 @@ struct CoreAudit9Exceptions : ValueTest {
         Function_Find("@@try_unhook@@", &unhook);
         Function_Find("@@throw@@", &thrower);
         Function_Find("@@finish_catch@@", &finishCatch);
+        Function_Find("@@finish_finally@@", &finishFinally);
     }
     void TearDown() override
     {
+        DetachScripts();
         Exception_Reset();
         Function_Free();
         g_VMCheckingLoop = false;
@@ -78,6 +84,64 @@ TEST_F(CoreAudit9Exceptions, ACaughtValueIsNotHeldAfterItsCatch)
         RValue_Release(&alive);
         GC_RemoveRoot(weak.pObj);
         RValue_Release(&weak);
+    }
+}
+
+// try { try { throw 42 } finally { <code> } } catch (e) { result = e }
+// where the finally code catches a value of its own, in its frame or in a
+// script it calls: the 42 still goes on to the outer catch once the finally
+// code is over (it used to end there, the outer catch never ran). A throw
+// the finally code does not catch replaces the 42.
+TEST_F(CoreAudit9Exceptions, AThrowGoesOnThroughFinallyCodeThatCatchesAnother)
+{
+    // try { throw 7 } catch (x) { }
+    auto catchSeven = [&](VMAsm& b) {
+        b.PushD(-1).Conv(D, V).PushOffsetOf(31).Conv(D, V).Call(hook, 2).PopZ(V);
+        b.PushD(7).Conv(D, V).Call(thrower, 1).PopZ(V);
+        b.Call(unhook, 0).PopZ(V).Branch(0xB6, 32);
+        b.Label(31).PopZ(V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        b.Label(32);
+    };
+    VMAsm callee;
+    catchSeven(callee);
+    callee.PushD(0).Conv(D, V).RetOf(V);
+    const int32_t calleeId = AddScript("catches_seven", callee, 0);
+    struct Case {
+        const char* what;
+        std::function<void(VMAsm&)> finallyCode;
+        double caught;
+    } cases[] = {
+        {"a catch in the finally code", catchSeven, 42},
+        {"a catch in a script the finally code calls", [&](VMAsm& b) { b.Call(calleeId, 0).PopZ(V); }, 42},
+        {"a throw out of the finally code", [&](VMAsm& b) { b.PushD(7).Conv(D, V).Call(thrower, 1).PopZ(V); }, 7},
+    };
+    const int32_t caught = 100000 + 90;
+    for (const Case& c : cases) {
+        VMAsm a;
+        a.PushD(-1).Conv(D, V).PopVar(-7, caught, V);
+        a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushOffsetOf(21).Conv(D, V).PushD(-1).Conv(D, V).Call(hook, 2).PopZ(V);
+        a.PushD(42).Conv(D, V).Call(thrower, 1).PopZ(V);
+        a.Call(unhook, 0).PopZ(V).Branch(0xB6, 22);
+        a.Label(21).PopZ(V);
+        c.finallyCode(a);
+        a.Call(finishFinally, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(22).Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopVar(-7, caught, V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+        a.Label(2).PushVar(-7, caught).Ret();
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            RValue r;
+            RValue_InitUnset(&r);
+            EXPECT_EQ(ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 0, nullptr); }), "")
+                << c.what << " " << checking;
+            EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER)) << c.what << " " << checking;
+            EXPECT_EQ(r.val, c.caught) << c.what << " " << checking;
+            EXPECT_FALSE(g_ExceptionPending) << c.what << " " << checking;
+            RValue_Release(&r);
+        }
     }
 }
 
