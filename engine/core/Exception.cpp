@@ -160,11 +160,38 @@ void Exception_ThrowReferenceError(const char* message)
 // An exception nothing caught: the game's handler decides the exit code, else
 // the report.
 
-// The text of a value as the report shows it (strings without quotes).
+// Nothing is left to catch a throw of a toString while the report is made
+// (it runs inside the catch points' own handlers): a struct's own members
+// stand in for the text its toString gave none of, else nothing.
+static void MembersText(RValue* text, const RValue* value)
+{
+    RValue_Release(text);
+    RValue_InitUnset(text);
+    try {
+        if ((value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj) Struct_ToString(text, value->pObj);
+    } catch (const ZBTXSException&) {
+        RValue_Release(text);
+        RValue_InitUnset(text);
+    }
+}
+
+// The text of a value as the report shows it (strings without quotes). A
+// member of the exception struct may be anything the game wrote there.
 static void AppendValueText(TErrStreamConsole& console, const RValue* v)
 {
     TextBuffer t;
-    t.AppendValue(v);
+    try {
+        t.AppendValue(v);
+    } catch (const ZBTXSException&) {
+        t.Free();
+        RValue text;
+        RValue_InitUnset(&text);
+        MembersText(&text, v);
+        const char* shown = RValue_GetText(&text);
+        console.Output("%s", shown ? shown : "");
+        RValue_Release(&text);
+        return;
+    }
     console.Output("%s", t.text ? t.text : "");
     t.Free();
 }
@@ -181,16 +208,7 @@ static int32_t ReportUnhandled(const RValue* value)
         try {
             JS_ToString(&text, value);
         } catch (const ZBTXSException&) {
-            // Nothing is left to catch a throw of its toString: the struct's
-            // own members stand in for its text.
-            RValue_Release(&text);
-            RValue_InitUnset(&text);
-            try {
-                if ((value->kind & KIND_MASK) == VALUE_STRUCT) Struct_ToString(&text, value->pObj);
-            } catch (const ZBTXSException&) {
-                RValue_Release(&text);
-                RValue_InitUnset(&text);
-            }
+            MembersText(&text, value);
         }
         const char* t = RValue_GetText(&text);
         report.Output("%s\n", t ? t : "");

@@ -1,14 +1,18 @@
 // Script exceptions seen from game code: what a try block keeps of a value
-// once its catch has taken it, and a value thrown through finally code that
-// catches another one itself.
+// once its catch has taken it, a value thrown through finally code that
+// catches another one itself, and the report of an engine error whose
+// members the game replaced.
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Builtins.h"
+#include "NativeMember.h"
 #include "VMAsm.h"
 #include "VMScriptTable.h"
 #include "ValueTest.h"
+#include "core/Error.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
 #include "core/GC.h"
@@ -16,6 +20,7 @@
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_BuiltIn.h"
+#include "platform/MemoryManager.h"
 
 namespace {
 
@@ -142,6 +147,53 @@ TEST_F(CoreAudit9Exceptions, AThrowGoesOnThroughFinallyCodeThatCatchesAnother)
             EXPECT_FALSE(g_ExceptionPending) << c.what << " " << checking;
             RValue_Release(&r);
         }
+    }
+}
+
+void F_CoreAudit9ThrowingToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue thrown;
+    RValue_InitReal(&thrown, 9);
+    VM_ThrowValue(&thrown);
+    RValue_SetReal(&r, 0);
+}
+
+// A caught engine error is a struct the game may write to: one whose
+// "longMessage" or a "stacktrace" line became a struct with a throwing
+// toString, thrown again and caught by nothing, is still reported (with
+// that struct's own members) and gives exit code 1. The throw escaped the
+// report, which runs inside the catch points' own handlers.
+TEST_F(CoreAudit9Exceptions, AnUncaughtErrorWithAMemberWhoseToStringThrowsIsStillReported)
+{
+    for (const char* member : {"longMessage", "stacktrace"}) {
+        // The stack texts as StackTrace_Collect gives them (the value takes them).
+        auto** lines = static_cast<char**>(MemoryManager::Alloc(sizeof(char*), __FILE__, __LINE__, true));
+        lines[0] = static_cast<char*>(MemoryManager::Alloc(16, __FILE__, __LINE__, true));
+        memcpy(lines[0], "scp_a (line 2)", 15);
+        RValue error;
+        Exception_CreateValue(&error, "went wrong", "the long report\n", "scp_a", 2, lines, 1);
+        RValue replacement;
+        JS_NewObject(&replacement);
+        replacement.pObj->AddReal("code", 4, PROP_DEFAULT);
+        TestStruct_PutNative(replacement.pObj, "toString", F_CoreAudit9ThrowingToString);
+        RValue* slot = error.pObj->FindValue(member);
+        ASSERT_NE(slot, nullptr) << member;
+        if (KindOf(slot) == VALUE_ARRAY) slot = &slot->pRefArray->items[0];
+        RValue_Assign(slot, &replacement);
+        RValue_Release(&replacement);
+        int32_t code = -1;
+        testing::internal::CaptureStdout();
+        EXPECT_NO_THROW(code = Exception_HandleUnhandled(&error)) << member;
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, 1) << member;
+        EXPECT_NE(out.find("code : 4"), std::string::npos) << member << ": " << out;
+        if (std::string(member) == "stacktrace") {
+            EXPECT_NE(out.find("the long report"), std::string::npos) << out;
+        }
+        g_ErrorSuppress = false;
+        g_ErrorAbortRequested = false;
+        Exception_Reset();
+        RValue_Release(&error);
     }
 }
 
