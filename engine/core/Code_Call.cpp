@@ -10,7 +10,6 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
-#include "platform/CHashMap.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
 #include "platform/Profiler.h"
@@ -156,21 +155,16 @@ ZBObjectBase* Function_CreateStaticStruct()
     return s;
 }
 
+// Looked up on every call (both tables answer at once): the struct belongs to
+// the running game's script or code entry, and a game loaded after another
+// in this process has its own.
 ZBObjectBase* Function_GetStaticStruct(int32_t functionId)
 {
     if (functionId < VARIABLE_ID_BASE) return nullptr;
-    static CHashMap<int32_t, ZBObjectBase*>* cache = nullptr;
-    if (cache == nullptr) cache = new CHashMap<int32_t, ZBObjectBase*>(8);
     const int32_t index = functionId - VARIABLE_ID_BASE;
-    if (ZBObjectBase** hit = cache->FindValue(index)) return *hit;
-    ZBObjectBase* s = nullptr;
-    if (CScript* script = Script_Get(index)) {
-        s = Script_GetStaticStruct(script);
-    } else if (CCode* code = Code_GetEntry(index)) {
-        s = code->GetStaticStruct();
-    }
-    cache->Insert(index, s);
-    return s;
+    if (CScript* script = Script_Get(index)) return Script_GetStaticStruct(script);
+    if (CCode* code = Code_GetEntry(index)) return code->GetStaticStruct();
+    return nullptr;
 }
 
 CScriptRef* Method_NewEmpty(RValue* value)
