@@ -113,6 +113,16 @@ void Exception_Reset()
     RValue_InitUndefined(&g_ExceptionUnhandledHandler);
 }
 
+void Exception_ForgetRun()
+{
+    for (RValue* v : {&g_PendingException, &g_ExceptionUnhandledHandler}) {
+        if (KindOf(v) == VALUE_STRING) RValue_Release(v);
+        RValue_InitUndefined(v);
+    }
+    g_ExceptionPending = false;
+    g_ExceptionUnwinding = false;
+}
+
 // ---------------------------------------------------------------------------
 // Error objects
 

@@ -58,3 +58,7 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
 
 // Forgets the pending exception and the handler (restart and shut-down).
 void Exception_Reset();
+// A new pass: the handler and the pending value the last pass's game left
+// went with that game's objects (its roots were cleared and collected at its
+// end); they are forgotten without being touched, a text released.
+void Exception_ForgetRun();

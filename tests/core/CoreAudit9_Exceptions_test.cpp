@@ -1,7 +1,7 @@
 // Script exceptions seen from game code: what a try block keeps of a value
 // once its catch has taken it, a value thrown through finally code that
 // catches another one itself, and the report of an engine error whose
-// members the game replaced.
+// members the game replaced, and what of it is left for the next pass.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -34,9 +34,10 @@ struct CoreAudit9Exceptions : ValueTest, VMScriptTable {
         AttachScripts(2);
         EnterBuiltinArea(BUILTIN_AREA_MATH);  // weak_ref_create, weak_ref_alive
         Internal_RegisterBuiltins();
-        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
-                                               "@@finish_finally@@"};
-        Function_AddNames(kTryRows, 5);
+        static const char* const kTryRows[] = {"@@try_hook@@",        "@@try_unhook@@",
+                                               "@@throw@@",           "@@finish_catch@@",
+                                               "@@finish_finally@@", "exception_unhandled_handler"};
+        Function_AddNames(kTryRows, 6);
         Function_Find("@@try_hook@@", &hook);
         Function_Find("@@try_unhook@@", &unhook);
         Function_Find("@@throw@@", &thrower);
@@ -195,6 +196,53 @@ TEST_F(CoreAudit9Exceptions, AnUncaughtErrorWithAMemberWhoseToStringThrowsIsStil
         Exception_Reset();
         RValue_Release(&error);
     }
+}
+
+int32_t g_coreAudit9HandlerCalls = 0;
+void F_CoreAudit9Handler(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ++g_coreAudit9HandlerCalls;
+    RValue_SetReal(&r, 5);
+}
+
+// The unhandled-exception handler a game installed, and a value it left
+// thrown, stay with that game: the next pass in this process (a follow-on
+// game named by "-exit") starts without them. They went with the ended
+// game's objects, and the next game's exception_unhandled_handler handed
+// the old method back, its uncaught errors called it.
+TEST_F(CoreAudit9Exceptions, ANewPassStartsWithoutTheLastGamesHandler)
+{
+    RValue handler;
+    handler.pObj = JS_NewBuiltinFunction(F_CoreAudit9Handler, 1, false);
+    handler.flags = 0;
+    handler.kind = VALUE_STRUCT;
+    RValue previous = CallBuiltin("exception_unhandled_handler", {handler});
+    EXPECT_EQ(KindOf(&previous), static_cast<uint32_t>(VALUE_UNDEFINED));
+    RValue thrown;
+    RValue_InitString(&thrown, "left thrown");
+    ReportOf([&] { VM_ThrowValue(&thrown); });
+    RValue_Release(&thrown);
+    ASSERT_TRUE(g_ExceptionPending);
+
+    ASSERT_TRUE(Run_PreInit());
+    Variable_BuiltIn_Free();
+    EXPECT_FALSE(g_ExceptionPending);
+    EXPECT_EQ(KindOf(&g_PendingException), static_cast<uint32_t>(VALUE_UNDEFINED));
+    RValue undefined;
+    RValue_InitUndefined(&undefined);
+    RValue back = CallBuiltin("exception_unhandled_handler", {undefined});
+    EXPECT_EQ(KindOf(&back), static_cast<uint32_t>(VALUE_UNDEFINED));
+    RValue_Release(&back);
+    g_coreAudit9HandlerCalls = 0;
+    RValue value;
+    RValue_InitReal(&value, 3);
+    testing::internal::CaptureStdout();
+    const int32_t code = Exception_HandleUnhandled(&value);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(g_coreAudit9HandlerCalls, 0);
+    g_ErrorSuppress = false;
+    g_ErrorAbortRequested = false;
 }
 
 }  // namespace
