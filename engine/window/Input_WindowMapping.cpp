@@ -29,6 +29,10 @@ int32_t MappingToInt(double v)
     return int32_t(v);
 }
 
+// A window coordinate less the surface's offset, in 64 bits: a recorded run
+// may restore a device position at the end of the range.
+float MappingFromOffset(int32_t v, int32_t offset) { return float(int64_t(v) - offset); }
+
 // size / extent; without a window (or one of no size) it maps one to one.
 float MappingRatio(float size, int32_t extent)
 {
@@ -44,8 +48,8 @@ void MappingSurfacePos(int32_t wx, int32_t wy, float* sx, float* sy)
     const float sw = float(g_Render.surfaces.app.cachedWidth), sh = float(g_Render.surfaces.app.cachedHeight);
     const float kx = MappingRatio(sw, g_SharedRunnerBlock.clientWidth - 2 * ox) / g_GR_Window.views.portScaleX;
     const float ky = MappingRatio(sh, g_SharedRunnerBlock.clientHeight - 2 * oy) / g_GR_Window.views.portScaleY;
-    *sx = float(MappingToInt(float(wx - ox) * kx));
-    *sy = float(MappingToInt(float(wy - oy) * ky));
+    *sx = float(MappingToInt(MappingFromOffset(wx, ox) * kx));
+    *sy = float(MappingToInt(MappingFromOffset(wy, oy) * ky));
 }
 
 bool MappingQualifies(int32_t i)
@@ -121,8 +125,8 @@ void Input_WindowToRoom(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry)
         kx = MappingRatio(float(room->m_width), g_SharedRunnerBlock.clientWidth - 2 * ox);
         ky = MappingRatio(float(room->m_height), g_SharedRunnerBlock.clientHeight - 2 * oy);
     }
-    *rx = MappingToInt(float(wx - ox) * kx);
-    *ry = MappingToInt(float(wy - oy) * ky);
+    *rx = MappingToInt(MappingFromOffset(wx, ox) * kx);
+    *ry = MappingToInt(MappingFromOffset(wy, oy) * ky);
 }
 
 int32_t Input_FindViewAtPoint(int32_t wx, int32_t wy)
