@@ -18,6 +18,10 @@ namespace {
 // What a playback reads at a time: 32 frames' blocks.
 constexpr size_t kPlaybackBufferBytes = 32 * static_cast<size_t>(IO_FRAME_RECORD_BYTES);
 
+// Where the block's last two fields, the mouse window x and y, end.
+constexpr size_t kRecordMouseYEnd = IO_FRAME_RECORD_BYTES;
+constexpr size_t kRecordMouseXEnd = kRecordMouseYEnd - 4;
+
 FILE* s_recordFile = nullptr;
 bool s_recordPlayback = false;
 std::string s_recordName;
@@ -171,7 +175,13 @@ void IOFileRecord_ReadFrame()
     if (std::feof(s_recordFile)) return;
     uint8_t block[IO_FRAME_RECORD_BYTES];
     const size_t n = std::fread(block, 1, sizeof block, s_recordFile);
-    if (n > 0) IOFrameRecord_Decode(block, static_cast<int32_t>(n));
+    if (n == 0) return;
+    IOFrameRecord_Decode(block, static_cast<int32_t>(n));
+    // The mouse's window position is device 0's, as the live step makes it
+    // (the block keeps no device positions): the mouse reads as recorded.
+    IOFrameState& s = IO_Frame();
+    if (n >= kRecordMouseXEnd) s.deviceX[0] = s.mouseX;
+    if (n >= kRecordMouseYEnd) s.deviceY[0] = s.mouseY;
 }
 
 void IOFileRecord_WriteFrame()

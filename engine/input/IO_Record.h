@@ -25,7 +25,8 @@ bool IOFileRecord_IsRecording();
 // Blocks read or written since the file was opened: the frame of the run,
 // the same in a recording and in its playback.
 int64_t IOFileRecord_FrameCount();
-// One block into the frame state; at the end of the file nothing changes.
+// One block into the frame state, its mouse window position device 0's as
+// well; at the end of the file nothing changes.
 void IOFileRecord_ReadFrame();
 // The frame state as one block, flushed.
 void IOFileRecord_WriteFrame();
