@@ -1,5 +1,7 @@
 // Input faults found from outside through the built-ins game code calls: a
-// run played back from a "-playback" file drives the mouse it recorded.
+// run played back from a "-playback" file drives the mouse it recorded, and
+// a key goes up as the key it went down as when Num Lock or the layout
+// changed while it was held.
 #include <unistd.h>
 
 #include <filesystem>
@@ -62,6 +64,53 @@ TEST_F(InpAudit9Input, PlaybackMovesTheMouseItRecorded)
     // Past the end the last position holds.
     Step();
     EXPECT_EQ(InpAudit9_Real("device_mouse_raw_x", 0), 200);
+}
+
+// The keypad's 0 goes down as the keypad digit with Num Lock on and comes up
+// after Num Lock went off (as Insert, read alone); the letter key under the
+// "Q" position goes down as "A" and comes up after the layout switched (as
+// "Q"). Neither stays held, for the input state nor for the direct check.
+TEST_F(InpAudit9Input, AKeyComesUpAsTheKeyItWentDownAs)
+{
+    struct Change {
+        const char* what;
+        SDL_Scancode scancode;
+        SDL_Keycode downSym, upSym;
+        uint16_t downMod, upMod;
+        int32_t key, other;
+    };
+    const Change changes[] = {
+        {"num lock", SDL_SCANCODE_KP_0, SDLK_KP_0, SDLK_INSERT, KMOD_NUM, KMOD_NONE, 0x60, 0x2D},
+        {"layout", SDL_SCANCODE_Q, SDLK_a, SDLK_q, KMOD_NONE, KMOD_NONE, 'A', 'Q'},
+    };
+    for (const Change& c : changes) {
+        Input_ResetAll();
+        SDL_Event e = Key(true, c.scancode);
+        e.key.keysym.sym = c.downSym;
+        e.key.keysym.mod = c.downMod;
+        Push(e);
+        Step();
+        EXPECT_EQ(InpAudit9_Real("keyboard_check_pressed", c.key), 1) << c.what;
+        // A repeat while held stays the same key.
+        e.key.repeat = 1;
+        e.key.keysym.sym = c.upSym;
+        e.key.keysym.mod = c.upMod;
+        Push(e);
+        Step();
+        EXPECT_EQ(InpAudit9_Real("keyboard_check", c.key), 1) << c.what;
+        EXPECT_EQ(InpAudit9_Real("keyboard_check", c.other), 0) << c.what;
+        SDL_Event up = Key(false, c.scancode);
+        up.key.keysym.sym = c.upSym;
+        up.key.keysym.mod = c.upMod;
+        Push(up);
+        Step();
+        EXPECT_EQ(InpAudit9_Real("keyboard_check_released", c.key), 1) << c.what;
+        EXPECT_EQ(InpAudit9_Real("keyboard_check_released", c.other), 0) << c.what;
+        Step();
+        EXPECT_EQ(InpAudit9_Real("keyboard_check", c.key), 0) << c.what;
+        EXPECT_EQ(InpAudit9_Real("keyboard_check_direct", c.key), 0) << c.what;
+        EXPECT_EQ(InpAudit9_Real("keyboard_check_direct", 1), 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -162,6 +162,10 @@ uint32_t Keys_ModifierMask(uint16_t mod) {
 bool Keys_MessageFromEvent(const SDL_KeyboardEvent& event, SysMessage* out) {
     bool extended = false;
     const uint32_t vk = Keys_SDLToVirtualKey(event.keysym.scancode, event.keysym.sym, event.keysym.mod, &extended);
+    return Keys_MessageForKey(event, vk, extended, out);
+}
+
+bool Keys_MessageForKey(const SDL_KeyboardEvent& event, uint32_t vk, bool extended, SysMessage* out) {
     if (vk == 0) return false;
     const bool down = event.type == SDL_KEYDOWN;
     const bool alt = (event.keysym.mod & KMOD_ALT) != 0;

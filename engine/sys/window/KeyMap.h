@@ -29,3 +29,5 @@ uint32_t Keys_ModifierMask(uint16_t mod);
 // and F10); wParam is the virtual key, the key data tells an auto-repeat, an
 // extended key and the modifiers. False for keys without a virtual-key code.
 bool Keys_MessageFromEvent(const SDL_KeyboardEvent& event, SysMessage* out);
+// The same message for a virtual key (and its extended flag) already known.
+bool Keys_MessageForKey(const SDL_KeyboardEvent& event, uint32_t vk, bool extended, SysMessage* out);

@@ -40,6 +40,11 @@ struct WindowLayer {
     // (the finger takes its slot, then the mouse's press takes slot 0 over).
     std::deque<SysMessage> touchMouse;
     uint8_t keyDown[256] = {};          // by virtual key, as key events were translated
+    // By scan code while the key is down: the virtual key it went down as.
+    struct KeyDownAs {
+        uint8_t vk = 0;
+        bool extended = false;
+    } keyDownAs[SDL_NUM_SCANCODES];
 };
 WindowLayer g_layer;
 // Set when the system shows part of the window anew (the pump thread may set it).
@@ -98,6 +103,19 @@ void QueueMouse(uint32_t which, uint32_t message, uint64_t wParam, int64_t lPara
 void ReleaseTouchMouse() {
     for (const SysMessage& m : g_layer.touchMouse) g_layer.translated.push_back(m);
     g_layer.touchMouse.clear();
+}
+
+// The key message of a key event. A held key repeats and comes up as the key
+// it went down as: Num Lock or the layout may have changed meanwhile, and the
+// key it would read as now never went down.
+bool KeyMessage(const SDL_KeyboardEvent& key, SysMessage* out) {
+    const SDL_Scancode sc = key.keysym.scancode;
+    WindowLayer::KeyDownAs* as = sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES ? &g_layer.keyDownAs[sc] : nullptr;
+    const bool held = as && as->vk != 0 && (key.type == SDL_KEYUP || key.repeat != 0);
+    const bool made = held ? Keys_MessageForKey(key, as->vk, as->extended, out) : Keys_MessageFromEvent(key, out);
+    if (made && as) *as = key.type == SDL_KEYDOWN ? WindowLayer::KeyDownAs{static_cast<uint8_t>(out->wParam), out->key.extended}
+                                                  : WindowLayer::KeyDownAs{};
+    return made;
 }
 
 uint64_t MouseKeyState(uint32_t buttons, uint16_t mod) {
@@ -179,7 +197,7 @@ void Translate(const SDL_Event& e) {
     case SDL_KEYUP: {
         if (e.key.windowID != 0 && e.key.windowID != ownId) break;
         SysMessage m;
-        if (!Keys_MessageFromEvent(e.key, &m)) break;
+        if (!KeyMessage(e.key, &m)) break;
         g_layer.translated.push_back(m);
         {
             const uint8_t state = e.type == SDL_KEYDOWN ? 1 : 0;
@@ -749,4 +767,5 @@ void SysWindow_ClearMessages() {
     g_layer.translated.clear();
     g_layer.touchMouse.clear();
     std::memset(g_layer.keyDown, 0, sizeof g_layer.keyDown);
+    for (WindowLayer::KeyDownAs& as : g_layer.keyDownAs) as = WindowLayer::KeyDownAs{};
 }
