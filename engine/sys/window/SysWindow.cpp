@@ -110,11 +110,12 @@ void ReleaseTouchMouse() {
 // key it would read as now never went down.
 bool KeyMessage(const SDL_KeyboardEvent& key, SysMessage* out) {
     const SDL_Scancode sc = key.keysym.scancode;
-    WindowLayer::KeyDownAs* as = sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES ? &g_layer.keyDownAs[sc] : nullptr;
+    using DownAs = WindowLayer::KeyDownAs;
+    DownAs* as = sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES ? &g_layer.keyDownAs[sc] : nullptr;
     const bool held = as && as->vk != 0 && (key.type == SDL_KEYUP || key.repeat != 0);
     const bool made = held ? Keys_MessageForKey(key, as->vk, as->extended, out) : Keys_MessageFromEvent(key, out);
-    if (made && as) *as = key.type == SDL_KEYDOWN ? WindowLayer::KeyDownAs{static_cast<uint8_t>(out->wParam), out->key.extended}
-                                                  : WindowLayer::KeyDownAs{};
+    if (made && as)
+        *as = key.type == SDL_KEYDOWN ? DownAs{static_cast<uint8_t>(out->wParam), out->key.extended} : DownAs{};
     return made;
 }
 
