@@ -1,7 +1,8 @@
 // Input faults found from outside through the built-ins game code calls: a
 // run played back from a "-playback" file drives the mouse it recorded, and
 // a key goes up as the key it went down as when Num Lock or the layout
-// changed while it was held.
+// changed while it was held, and a keypad key a script presses is that key
+// whatever Num Lock says.
 #include <unistd.h>
 
 #include <filesystem>
@@ -111,6 +112,28 @@ TEST_F(InpAudit9Input, AKeyComesUpAsTheKeyItWentDownAs)
         EXPECT_EQ(InpAudit9_Real("keyboard_check_direct", c.key), 0) << c.what;
         EXPECT_EQ(InpAudit9_Real("keyboard_check_direct", 1), 0) << c.what;
     }
+}
+
+// keyboard_key_press and keyboard_key_release of a keypad digit give that
+// digit with Num Lock off as well (the keypad key would read as Insert).
+TEST_F(InpAudit9Input, ScriptPressedKeypadKeysIgnoreNumLock)
+{
+    const SDL_Keymod saved = SDL_GetModState();
+    for (const SDL_Keymod mod : {KMOD_NONE, KMOD_NUM}) {
+        Input_ResetAll();
+        SDL_SetModState(mod);
+        for (const int32_t key : {0x60, 0x6E}) {  // keypad 0, keypad decimal point
+            CallBuiltin("keyboard_key_press", {Num(key)});
+            Step();
+            EXPECT_EQ(InpAudit9_Real("keyboard_check_pressed", key), 1) << key << " with mod " << mod;
+            EXPECT_EQ(InpAudit9_Real("keyboard_check_direct", key), 1) << key << " with mod " << mod;
+            CallBuiltin("keyboard_key_release", {Num(key)});
+            Step();
+            EXPECT_EQ(InpAudit9_Real("keyboard_check_released", key), 1) << key << " with mod " << mod;
+            EXPECT_EQ(InpAudit9_Real("keyboard_check", 1), 0) << key << " with mod " << mod;
+        }
+    }
+    SDL_SetModState(saved);
 }
 
 }  // namespace

@@ -620,7 +620,12 @@ bool SysWindow_PushKeyEvent(uint32_t vk, bool down) {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = sc;
     e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-    e.key.keysym.mod = static_cast<uint16_t>(SDL_GetModState());
+    uint16_t mod = static_cast<uint16_t>(SDL_GetModState());
+    // The event reads back as the key asked for: a keypad digit is one only
+    // with Num Lock on, whatever the keyboard's Num Lock is.
+    const auto readsAs = [&e, sc](uint16_t m) { return Keys_SDLToVirtualKey(sc, e.key.keysym.sym, m, nullptr); };
+    if (readsAs(mod) != vk && readsAs(mod ^ KMOD_NUM) == vk) mod ^= KMOD_NUM;
+    e.key.keysym.mod = mod;
     return SDL_PushEvent(&e) == 1;
 }
 
