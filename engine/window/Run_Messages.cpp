@@ -2,6 +2,7 @@
 #include "window/Run_Messages.h"
 
 #include "input/IO_Events.h"
+#include "input/IO_PauseEvent.h"
 #include "input/IO_State.h"
 #include "platform/Console.h"
 #include "platform/Window_State.h"
@@ -25,8 +26,8 @@ void Run_PostGameEnd() {
 void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     switch (message) {
     case WM_ACTIVATE:
-        // Focus loss (WA_INACTIVE without another window of ours) is where the
-        // object subsystem's pause-event queue registers its event.
+        // Focus lost to no other window of ours: os_is_paused tells the next frame.
+        if ((wParam & 0xFFFF) == WA_INACTIVE && lParam == 0) PauseEvent_Register();
         break;
     case WM_CLOSE:
         Run_PostGameEnd();

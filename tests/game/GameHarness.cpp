@@ -256,7 +256,9 @@ std::string GameHarness::ErrorLines() const
     // The runner's start-up notices share the error console with real errors.
     static const char* const notices[] = {"Setting scheduler resolution", "Unsetting previous scheduler resolution",
                                           "DirectX11: Using hardware device",
-                                          "Vsync timing not supported"};
+                                          "Vsync timing not supported",
+                                          // focus loss: os_is_paused for one frame
+                                          "Pause event has been"};
     std::string out;
     const std::string all = ErrorConsole();
     for (size_t at = 0; at < all.size();) {

@@ -1,6 +1,6 @@
-// The window's mapping of mouse points found from outside: a device position
-// at the end of the integer range (a recorded run can restore any) read
-// through a letterboxed application surface.
+// Window faults found from outside: a device position at the end of the
+// integer range (a recorded run can restore any) read through a letterboxed
+// application surface, and the window's deactivation as os_is_paused sees it.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,8 +9,10 @@
 #include "TestValues.h"
 #include "WindowTestSupport.h"
 #include "core/Builtin_Names.h"
+#include "input/IO_PauseEvent.h"
 #include "render/Render_State.h"
 #include "window/Graphics_ViewMapping.h"
+#include "window/Run_Messages.h"
 
 namespace {
 
@@ -59,6 +61,35 @@ TEST_F(WinAudit9Window, AMousePointAtTheRangeEndMapsThroughALetterbox)
         EXPECT_EQ(CallBuiltin(b.reader, {Num(0)}).val, 50) << b.reader;
     }
     View_ClearPort(0);
+}
+
+// The window deactivated with no other window of ours taking the focus (as
+// the window layer reports focus lost, or as a parent runner forwards it)
+// raises the pause event: os_is_paused is 1 for the next frame only.
+TEST_F(WinAudit9Window, LosingTheFocusRaisesThePauseEventForOneFrame)
+{
+    if (Function_FindBuiltin("os_is_paused") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    struct Deactivation {
+        const char* what;
+        void (*send)();
+        double paused;
+    };
+    const Deactivation cases[] = {
+        {"focus lost", [] { Window_Proc(WM_ACTIVATE, WA_INACTIVE, 0); }, 1},
+        {"forwarded", [] { Run_HandleParentMessage(WM_ACTIVATE, WA_INACTIVE, 0); }, 1},
+        {"to a window of ours", [] { Window_Proc(WM_ACTIVATE, WA_INACTIVE, 0x1234); }, 0},
+        {"activated", [] { Window_Proc(WM_ACTIVATE, WA_ACTIVE, 0); }, 0},
+    };
+    for (const Deactivation& c : cases) {
+        PauseEvent_Reset();
+        c.send();
+        EXPECT_EQ(CallBuiltin("os_is_paused", {}).val, 0) << c.what;  // from the next step on
+        PauseEvent_Update();
+        EXPECT_EQ(CallBuiltin("os_is_paused", {}).val, c.paused) << c.what;
+        PauseEvent_Update();
+        EXPECT_EQ(CallBuiltin("os_is_paused", {}).val, 0) << c.what;
+    }
+    PauseEvent_Reset();
 }
 
 }  // namespace
