@@ -27,6 +27,9 @@ struct GestureEventRecord {
     int32_t map = -1;
     const std::vector<int32_t>* instances = nullptr;
     size_t count = 0;
+    // The map's slot serial: event code may destroy event_data and make a
+    // map of its own in the freed slot, which is not the queue's to destroy.
+    uint32_t serial = 0;
 };
 
 // The module's state: events queued this step, id counters and the display's dpi.
@@ -43,7 +46,7 @@ GestureModuleState s_gestureState;
 void GestureEvent_FreeAll()
 {
     for (const GestureEventRecord& e : s_gestureState.events)
-        if (e.map != -1) DsMap_DestroyIndex(e.map);
+        if (e.map != -1) DsMap_DestroyIfSerial(e.map, e.serial);
     s_gestureState.events.clear();
 }
 
@@ -225,7 +228,8 @@ void Gesture_MapAdd(int32_t map, const char* key, double value) { DsMap_AddRealL
 
 void Gesture_Raise(int32_t kind, int32_t map, CGesture* gesture)
 {
-    s_gestureState.events.push_back({kind, map, &gesture->m_instances, gesture->m_instances.size()});
+    s_gestureState.events.push_back(
+        {kind, map, &gesture->m_instances, gesture->m_instances.size(), DsMap_SlotSerial(map)});
 }
 
 // ---- public ----------------------------------------------------------------------

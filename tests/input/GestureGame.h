@@ -18,6 +18,7 @@
 #include "input/IO_GestureTypes.h"
 #include "input/IO_Main.h"
 #include "input/IO_Mapping.h"
+#include "library/Async_Queue.h"
 #include "library/DsMap.h"
 
 namespace gesturetest {
