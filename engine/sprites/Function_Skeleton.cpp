@@ -703,7 +703,8 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
     if (frame < 0 || frame >= d) frame = Float_WrapMod(frame, d);
     SkeletonRun_Pose(s, self, nullptr, frame, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
                      self->m_imageAngle);
-    if (self->m_skeleton != s) return;  // an event let go of it
+    // An event let go of the state, or of the sprite's skeleton.
+    if (self->m_skeleton != s || !SkeletonRun_HasData(s)) return;
     std::vector<std::string> names = SkeletonInstance_FindSlotsAtPoint(*s, px, py);
     DsLock lock;
     CDS_List* l = DsList_GetOrError(list);

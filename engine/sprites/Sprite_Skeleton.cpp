@@ -411,9 +411,34 @@ bool Sprite_IsSkeletonName(const char* name)
     return n > 4 && strcasecmp(name + n - 5, ".json") == 0;
 }
 
+namespace {
+
+// Holds taken and the skeletons dropped under them (heap-made and never
+// destroyed, as the table above).
+int32_t s_skeletonHolds = 0;
+std::vector<std::unique_ptr<CSkeletonSprite>>& g_SkeletonsDropped = *new std::vector<std::unique_ptr<CSkeletonSprite>>;
+
+}  // namespace
+
+SkeletonSpriteHold::SkeletonSpriteHold()
+{
+    ++s_skeletonHolds;
+}
+
+SkeletonSpriteHold::~SkeletonSpriteHold()
+{
+    if (--s_skeletonHolds > 0) return;
+    // Freeing one may not run script, but take the list first all the same.
+    std::vector<std::unique_ptr<CSkeletonSprite>> dropped = std::move(g_SkeletonsDropped);
+    g_SkeletonsDropped.clear();
+}
+
 void Sprite_ForgetSkeleton(const CSprite* sprite)
 {
-    g_SkeletonSprites.erase(sprite);
+    auto it = g_SkeletonSprites.find(sprite);
+    if (it == g_SkeletonSprites.end()) return;
+    if (s_skeletonHolds > 0 && it->second) g_SkeletonsDropped.push_back(std::move(it->second));
+    g_SkeletonSprites.erase(it);
 }
 
 void (*const g_pSpriteDeleting)(const CSprite* sprite) = Sprite_ForgetSkeleton;

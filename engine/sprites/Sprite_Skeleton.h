@@ -118,6 +118,16 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
 int32_t Sprite_AddSkeletonExt(const char* fileName, int32_t xOrigin, int32_t yOrigin);
 // Drops the skeleton kept for a sprite (before the sprite is refilled or freed).
 void Sprite_ForgetSkeleton(const CSprite* sprite);
+// Taken while a pose runs the script events its keys and updates fire: an
+// event may delete or refill the sprite whose skeleton data the pose reads,
+// so a skeleton dropped meanwhile is kept until the last hold ends (callers
+// then ask SkeletonSprite_HoldsData before they use the data again).
+struct SkeletonSpriteHold {
+    SkeletonSpriteHold();
+    ~SkeletonSpriteHold();
+    SkeletonSpriteHold(const SkeletonSpriteHold&) = delete;
+    SkeletonSpriteHold& operator=(const SkeletonSpriteHold&) = delete;
+};
 // Fills g_pSpriteSkeletonDraw (done by the first skeleton loaded).
 void SkeletonDraw_Install();
 // Called when a sprite becomes skeletal: fills the instance hooks (free,

@@ -103,7 +103,8 @@ void SkeletonDraw_Hook(CSprite* sprite, CInstance* instance, float frame, float 
         return;
     }
     SkeletonRun_Pose(state, instance, nullptr, frame, x, y, xScale, yScale, angle);
-    if (instance->m_skeleton != state) return;  // an event let go of it
+    // An event let go of the state, or of the sprite's skeleton.
+    if (instance->m_skeleton != state || !SkeletonRun_HasData(state)) return;
     skeleton->DrawSkeleton(state->m_skeleton, colour, alpha, angle, state->m_skeleton->x, state->m_skeleton->y);
     if (state->m_drawCollision) SkeletonRun_DrawBounds(state->m_bounds);
 }
@@ -133,9 +134,11 @@ void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const cha
     if (!s) return;
     if (animation || temporary) SkeletonDraw_Choose(s, animation, skin);
     SkeletonRun_Pose(s, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
-    // A key event of the drawing instance may have let go of its state.
+    // A key event of the drawing instance may have let go of its state, or
+    // deleted the sprite (and with it the skeleton and the data drawn).
     if (!temporary && instance->m_skeleton != s) return;
-    if (s->m_skeleton) skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
+    if (s->m_skeleton && SkeletonRun_HasData(s))
+        skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
     delete temporary;
 }
 
@@ -151,7 +154,8 @@ void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const c
     const float length = s->m_currentAnimation ? s->m_currentAnimation->duration : 0;
     const float frame = length > 0 ? std::floor(time / length * d + 0.5f) : 0;
     s->Update(frame, x, y, xScale, yScale, angle, rate);
-    skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
+    if (SkeletonRun_HasData(s))  // a key event may have deleted the sprite
+        skeleton->DrawSkeleton(s->m_skeleton, colour, alpha, angle, s->m_skeleton->x, s->m_skeleton->y);
     delete s;
 }
 
@@ -179,6 +183,7 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& s
     for (const SkelSlot& slot : source.m_skeleton->slots)
         shown.push_back({slot.data->name, slot.attachment ? slot.attachment->name : std::string(), !slot.attachment});
     SkeletonRun_Pose(&copy, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    if (!SkeletonRun_HasData(&copy)) return;  // a key event deleted the sprite
     for (const Shown& s : shown) copy.SetAttachment(s.slot.c_str(), s.none ? nullptr : s.attachment.c_str(), true);
     skeleton->DrawSkeleton(copy.m_skeleton, colour, alpha, angle, copy.m_skeleton->x, copy.m_skeleton->y);
 }

@@ -143,6 +143,8 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     if (!m_dirty && !frameChanged && x == m_skeleton->x && y == m_skeleton->y && xScale == m_skeleton->scaleX &&
         yScale == m_skeleton->scaleY && angle == m_lastAngle)
         return false;
+    // Key events reach script, which may drop the sprite whose data this reads.
+    const SkeletonSpriteHold hold;
     const float d = GetTrackDuration(0, rate);
     float v = Float_WrapMod(frame, d);
     float w = Float_WrapMod(m_lastFrame, d);

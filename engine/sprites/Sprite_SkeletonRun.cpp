@@ -98,6 +98,8 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
                       float y, float xScale, float yScale, float angle)
 {
     if (!state || !state->m_skeleton) return false;
+    // The events may drop the sprite too: its data stays until the pose is over.
+    const SkeletonSpriteHold hold;
     Skel_SetYDown(true);
     if (!sprite && instance) sprite = Sprite_Data(instance->m_spriteIndex);
     CInstance* previous = g_SkeletonPosingInstance;
@@ -115,6 +117,11 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
         return false;
     }
     return posed;
+}
+
+bool SkeletonRun_HasData(const CSkeletonInstance* state)
+{
+    return state && SkeletonSprite_HoldsData(state->m_data, state->m_dataSerial);
 }
 
 void SkeletonRun_OnAnimationEvent(SkelState*, SkelEventType type, SkelTrackEntry* entry, const SkelEvent* event)
@@ -156,11 +163,12 @@ void SkeletonRun_DrawBounds(const SkelBounds* bounds)
 
 namespace {
 
-// Whether the instance still holds the collision state: a key event that
-// reaches the drawing instance during a pose may have let go of it.
+// Whether the instance still holds the collision state over its sprite's
+// data: a key event that reaches the drawing instance during a pose may have
+// let go of the state, or deleted the sprite.
 bool SkeletonHit_Held(const CInstance* inst, const CSkeletonInstance* s)
 {
-    return (inst->m_maskIndex >= 0 ? inst->m_maskSkeleton : inst->m_skeleton) == s;
+    return (inst->m_maskIndex >= 0 ? inst->m_maskSkeleton : inst->m_skeleton) == s && SkeletonRun_HasData(s);
 }
 
 // The collision state posed at the instance's frame and transform (no

@@ -35,10 +35,15 @@ CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton);
 // Poses the state for a frame (bones' y axis down). With an instance its
 // Other event 58 runs after the pose and key events reach its event 59;
 // the bounds follow. The rate is the sprite's (given, else the instance's).
-// An event may free the instance's state: callers holding it check the
-// instance's m_skeleton afterwards.
+// An event may free the instance's state, or drop the skeleton of the sprite
+// the state was made over: callers holding it check the instance's
+// m_skeleton and SkeletonRun_HasData afterwards.
 bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSprite* sprite, float frame, float x,
                       float y, float xScale, float yScale, float angle);
+
+// Whether the sprite the state was made over still holds its data (a state
+// whose sprite was deleted or refilled may not read it).
+bool SkeletonRun_HasData(const CSkeletonInstance* state);
 
 // The skeleton layer's listener: key events to the posing instance's event 59.
 void SkeletonRun_OnAnimationEvent(SkelState* state, SkelEventType type, SkelTrackEntry* entry,
