@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -442,15 +443,35 @@ void SkeletonFn_MapString(CDS_Map* map, const char* key, const char* value)
     RValue_Release(&v);
 }
 
-bool SkeletonFn_MapGet(CDS_Map* map, const char* key, float* out)
+// What a bone set takes from a ds_map: the value of each key the map holds,
+// read before the bone is found. Converting one (a struct's valueOf) runs
+// script that may destroy the map or let go of the state or the sprite the
+// bone belongs to, so the map is found again for every key and each value
+// converts from a reference of its own.
+template <size_t N>
+struct SkeletonFnMapValues {
+    float value[N] = {};
+    bool has[N] = {};
+};
+
+template <size_t N>
+SkeletonFnMapValues<N> SkeletonFn_MapRead(int32_t mapIndex, const char* const (&keys)[N])
 {
-    RValue k;
-    RValue_InitString(&k, key);
-    const DsMapEntry* e = map->Find(&k);
-    RValue_Release(&k);
-    if (!e) return false;
-    *out = float(RValue_ToReal(&e->value));
-    return true;
+    SkeletonFnMapValues<N> out;
+    for (size_t i = 0; i < N; ++i) {
+        CDS_Map* map = SkeletonFn_Map(mapIndex);
+        if (!map) break;
+        RValue k, v;
+        RValue_InitString(&k, keys[i]);
+        RValue_InitUndefined(&v);
+        const RValue_ReleasePair release{&k, &v};
+        const DsMapEntry* e = map->Find(&k);
+        if (!e) continue;
+        RValue_CopyConstruct(&v, &e->value);
+        out.value[i] = float(RValue_ToReal(&v));
+        out.has[i] = true;
+    }
+    return out;
 }
 
 SKELETON_BUILTIN(F_SkeletonBoneDataGet)
@@ -487,18 +508,18 @@ SKELETON_BUILTIN(F_SkeletonBoneDataSet)
     const char* name = ZBGetString(args, 0);
     const int32_t mapIndex = ZBGetInt32(args, 1);
     if (!(s = SkeletonFn_Again(self))) return;
-    const int32_t bone = SkelData_FindBone(s->m_data, name);
-    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
-    if (bone < 0 || !map) return;
+    if (SkelData_FindBone(s->m_data, name) < 0 || !SkeletonFn_Map(mapIndex)) return;
+    static const char* const keys[] = {"length", "x", "y", "angle", "xscale", "yscale"};
+    const auto values = SkeletonFn_MapRead(mapIndex, keys);
+    // Found again: see SkeletonFn_MapRead.
+    const int32_t bone = (s = SkeletonFn_Again(self)) ? SkelData_FindBone(s->m_data, name) : -1;
+    if (bone < 0) return;
     // The setup values are the sprite's, shared by all its instances.
     auto& b = const_cast<SkelBoneData&>(s->m_data->bones[size_t(bone)]);
-    SkeletonFn_MapGet(map, "length", &b.length);
-    SkeletonFn_MapGet(map, "x", &b.x);
-    SkeletonFn_MapGet(map, "y", &b.y);
-    SkeletonFn_MapGet(map, "angle", &b.rotation);
-    SkeletonFn_MapGet(map, "xscale", &b.scaleX);
-    SkeletonFn_MapGet(map, "yscale", &b.scaleY);
+    float* fields[] = {&b.length, &b.x, &b.y, &b.rotation, &b.scaleX, &b.scaleY};
+    for (size_t k = 0; k < std::size(keys); ++k)
+        if (values.has[k]) *fields[k] = values.value[k];
     RValue_SetReal(&result, 1);
 }
 
@@ -568,23 +589,31 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
     const char* name = ZBGetString(args, 0);
     const int32_t mapIndex = ZBGetInt32(args, 1);
     if (!(s = SkeletonFn_Again(self)) || !s->m_skeleton) return;
-    const int32_t bone = Skel_FindBone(s->m_skeleton, name);
-    CDS_Map* map = SkeletonFn_Map(mapIndex);
     RValue_SetReal(&result, 0);
-    if (bone < 0 || !map) return;
+    if (Skel_FindBone(s->m_skeleton, name) < 0 || !SkeletonFn_Map(mapIndex)) return;
+    enum { ANGLE, XSCALE, YSCALE, WORLD_X, WORLD_Y, X, Y };
+    static const char* const keys[] = {"angle", "xscale", "yscale", "worldX", "worldY", "x", "y"};
+    const auto values = SkeletonFn_MapRead(mapIndex, keys);
+    // Found again: see SkeletonFn_MapRead.
+    s = SkeletonFn_Again(self);
+    const int32_t bone = s && s->m_skeleton ? Skel_FindBone(s->m_skeleton, name) : -1;
+    if (bone < 0) return;
     SkelBone& b = s->m_skeleton->bones[size_t(bone)];
-    SkeletonFn_MapGet(map, "angle", &b.rotation);
-    SkeletonFn_MapGet(map, "xscale", &b.scaleX);
-    SkeletonFn_MapGet(map, "yscale", &b.scaleY);
+    const auto take = [&values](int key, float* field) {
+        if (values.has[key]) *field = values.value[key];
+    };
+    take(ANGLE, &b.rotation);
+    take(XSCALE, &b.scaleX);
+    take(YSCALE, &b.scaleY);
     const SkeletonFn_ImageTurn turn(self, s);
     float wx, wy, bx, by;
     turn.ToScreen(b.worldX, b.worldY, &wx, &wy);
-    SkeletonFn_MapGet(map, "worldX", &wx);
-    SkeletonFn_MapGet(map, "worldY", &wy);
+    take(WORLD_X, &wx);
+    take(WORLD_Y, &wy);
     turn.ToSkeleton(wx, wy, &bx, &by);
     if (std::fabs(bx - b.worldX) < 0.01f && std::fabs(by - b.worldY) < 0.01f) {
-        SkeletonFn_MapGet(map, "x", &b.x);
-        SkeletonFn_MapGet(map, "y", &b.y);
+        take(X, &b.x);
+        take(Y, &b.y);
     } else {
         const SkelBone& frame = b.parent >= 0 ? s->m_skeleton->bones[size_t(b.parent)] : b;
         SkelBone_WorldToLocal(frame, bx, by, &b.x, &b.y);

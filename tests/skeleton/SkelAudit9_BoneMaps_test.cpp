@@ -1,0 +1,163 @@
+// skeleton_bone_data_set and skeleton_bone_state_set called through the table
+// with ds_maps a game fills: values that are structs whose valueOf deletes
+// the sprite, gives the instance another sprite or destroys the map while it
+// is read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "NativeMember.h"
+#include "SkeletonFixtures.h"
+#include "SkeletonSprites.h"
+#include "core/Code_Function.h"
+#include "core/Code_Variable.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "core/ZBObjectBase.h"
+#include "library/DsMap.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+using namespace objtest;
+
+namespace {
+
+TPageEntry g_SkelAudit9BonePage{};
+
+// What the valueOf below does before it gives 30.
+enum SkelAudit9BoneAct { BONE_ACT_DELETE_SPRITE, BONE_ACT_OTHER_SPRITE, BONE_ACT_DESTROY_MAP };
+SkelAudit9BoneAct g_SkelAudit9BoneAct = BONE_ACT_DELETE_SPRITE;
+CInstance* g_SkelAudit9BoneSelf = nullptr;
+int32_t g_SkelAudit9BoneSprite = -1, g_SkelAudit9BoneOther = -1, g_SkelAudit9BoneMap = -1;
+
+void F_SkelAudit9BoneValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    switch (g_SkelAudit9BoneAct) {
+    case BONE_ACT_DELETE_SPRITE: Sprite_Delete(g_SkelAudit9BoneSprite); break;
+    case BONE_ACT_OTHER_SPRITE: g_SkelAudit9BoneSelf->SetSpriteIndex(g_SkelAudit9BoneOther); break;
+    case BONE_ACT_DESTROY_MAP: DsMap_DestroyIndex(g_SkelAudit9BoneMap); break;
+    }
+    // Asked for the state, the instance lets go of the one over a deleted sprite.
+    RValue a = CallBuiltin("skeleton_animation_get", {}, g_SkelAudit9BoneSelf, g_SkelAudit9BoneSelf);
+    RValue_Release(&a);
+    RValue_SetReal(&r, 30);
+}
+
+RValue SkelAudit9Bone_Real(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+RValue SkelAudit9Bone_Text(const char* s)
+{
+    RValue v;
+    RValue_InitString(&v, s);
+    return v;
+}
+
+struct SkelAudit9Bones : GameTest {
+    void SetUp() override
+    {
+        m_namesWere = Code_Variable_NameMapExists();
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        room->m_speed = 30;
+        Sprite_InstallHooks();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_ErrorSuppress = true;
+        Skel_SetYDown(true);
+        g_pSkeletonGameFps = [] { return 30.0; };
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        g_ErrorAbortRequested = false;
+        g_pSkeletonGameFps = nullptr;
+        Function_Free();
+        GameTest::TearDown();
+        if (!m_namesWere && Code_Variable_NameMapExists()) Code_Variable_Free();
+        Sprite_Init();
+        Skel_SetYDown(false);
+        SkelAtlas_SetHooks(nullptr, nullptr);
+    }
+    double Call(const char* name, std::vector<RValue> args, CInstance* i)
+    {
+        RValue r = CallBuiltin(name, std::move(args), i, i);
+        const double d = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+    static void Put(int32_t map, const char* key, RValue value)
+    {
+        DsLock lock;
+        RValue k = SkelAudit9Bone_Text(key);
+        DsMap_Get(map)->Replace(&k, &value);
+        RValue_Release(&k);
+        RValue_Release(&value);
+    }
+    static double Get(int32_t map, const char* key)
+    {
+        DsLock lock;
+        RValue k = SkelAudit9Bone_Text(key);
+        const DsMapEntry* e = DsMap_Get(map)->Find(&k);
+        RValue_Release(&k);
+        return e ? RValue_ToReal(&e->value) : -12345.0;
+    }
+    bool m_namesWere = false;
+};
+
+}  // namespace
+
+// "angle" converts through the valueOf, "x" is a plain 7. The values reach
+// the bone of whatever state the instance holds once they are read; a
+// deleted sprite leaves none (result 0) and a destroyed map gives no more.
+TEST_F(SkelAudit9Bones, MapValuesWhoseConversionLetsGoOfTheBone)
+{
+    const struct {
+        const char* name;
+        SkelAudit9BoneAct act;
+        double result;
+        double x;  // b1's x afterwards in the instance's state (data or state)
+    } cases[] = {
+        {"skeleton_bone_data_set", BONE_ACT_DELETE_SPRITE, 0, -1},
+        {"skeleton_bone_data_set", BONE_ACT_OTHER_SPRITE, 1, 7},
+        {"skeleton_bone_data_set", BONE_ACT_DESTROY_MAP, 1, 7},  // "x" is read before "angle"
+        {"skeleton_bone_state_set", BONE_ACT_DELETE_SPRITE, 0, -1},
+        {"skeleton_bone_state_set", BONE_ACT_OTHER_SPRITE, 1, 7},
+        {"skeleton_bone_state_set", BONE_ACT_DESTROY_MAP, 1, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(int(c.act)));
+        CInstance* i = Create(0, 100, 50);
+        g_SkelAudit9BoneSelf = i;
+        g_SkelAudit9BoneAct = c.act;
+        g_SkelAudit9BoneSprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9BonePage);
+        g_SkelAudit9BoneOther = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9BonePage);
+        i->SetSpriteIndex(g_SkelAudit9BoneSprite);
+        ASSERT_NE(SkeletonRun_Get(i), nullptr);
+        g_SkelAudit9BoneMap = DsMap_CreateWithPairs(0);
+        RValue converting;
+        RValue_InitUndefined(&converting);
+        TestStruct_PutNative(RValue_SetNewStruct(&converting), "valueOf", F_SkelAudit9BoneValueOf);
+        Put(g_SkelAudit9BoneMap, "angle", converting);
+        Put(g_SkelAudit9BoneMap, "x", SkelAudit9Bone_Real(7));
+        EXPECT_EQ(Call(c.name, {SkelAudit9Bone_Text("b1"), SkelAudit9Bone_Real(g_SkelAudit9BoneMap)}, i), c.result);
+        if (c.act != BONE_ACT_DESTROY_MAP) DsMap_DestroyIndex(g_SkelAudit9BoneMap);
+        CSkeletonInstance* s = SkeletonRun_Get(i);
+        if (c.x < 0) {
+            EXPECT_EQ(s, nullptr);
+            continue;
+        }
+        ASSERT_NE(s, nullptr);
+        const bool data = std::string(c.name) == "skeleton_bone_data_set";
+        EXPECT_FLOAT_EQ(data ? s->m_data->bones[1].x : s->m_skeleton->bones[1].x, float(c.x));
+        EXPECT_FLOAT_EQ(data ? s->m_data->bones[1].rotation : s->m_skeleton->bones[1].rotation, 30);
+    }
+}
