@@ -615,8 +615,10 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
         take(X, &b.x);
         take(Y, &b.y);
     } else {
-        const SkelBone& frame = b.parent >= 0 ? s->m_skeleton->bones[size_t(b.parent)] : b;
-        SkelBone_WorldToLocal(frame, bx, by, &b.x, &b.y);
+        // The place in the frame the bone hangs on: its parent's, or the
+        // skeleton's own for a root bone (a collapsed frame reaches no point).
+        Skel_SetYDown(true);
+        if (!Skel_WorldToParent(s->m_skeleton, b, bx, by, &b.x, &b.y)) b.x = b.y = 0;
     }
     s->m_dirty = true;
     RValue_SetReal(&result, 1);

@@ -161,3 +161,39 @@ TEST_F(SkelAudit9Bones, MapValuesWhoseConversionLetsGoOfTheBone)
         EXPECT_FLOAT_EQ(data ? s->m_data->bones[1].rotation : s->m_skeleton->bones[1].rotation, 30);
     }
 }
+
+// A world position written with skeleton_bone_state_set is where the bone
+// stands at the next pose, for the root bone (placed in the skeleton's own
+// frame: its place and scale) as for the bones under it, on a scaled and
+// turned instance. The root's place was taken in its own turned frame,
+// relative to where it stood.
+TEST_F(SkelAudit9Bones, WorldPositionsWrittenAreWhereTheBonesStand)
+{
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9BonePage));
+    i->m_imageXScale = 2;
+    i->m_imageYScale = 1.5f;
+    i->m_imageAngle = 30;
+    Call("skeleton_animation_clear", {SkelAudit9Bone_Real(0)}, i);
+    auto pose = [i] {
+        CSkeletonInstance* s = SkeletonRun_Get(i);
+        s->m_dirty = true;
+        SkeletonRun_Pose(s, nullptr, nullptr, 0, i->m_x, i->m_y, i->m_imageXScale, i->m_imageYScale,
+                         i->m_imageAngle);
+    };
+    pose();
+    const int32_t map = DsMap_CreateWithPairs(0);
+    for (const char* bone : {"root", "b1", "b2"}) {
+        SCOPED_TRACE(bone);
+        ASSERT_EQ(Call("skeleton_bone_state_get", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        const double x = Get(map, "worldX") + 5, y = Get(map, "worldY") - 3;
+        Put(map, "worldX", SkelAudit9Bone_Real(x));
+        Put(map, "worldY", SkelAudit9Bone_Real(y));
+        ASSERT_EQ(Call("skeleton_bone_state_set", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        pose();
+        ASSERT_EQ(Call("skeleton_bone_state_get", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        EXPECT_NEAR(Get(map, "worldX"), x, 1e-3);
+        EXPECT_NEAR(Get(map, "worldY"), y, 1e-3);
+    }
+    DsMap_DestroyIndex(map);
+}

@@ -296,6 +296,11 @@ float SkelBone_WorldRotationY(const SkelBone& bone);
 float SkelBone_WorldScaleX(const SkelBone& bone);
 float SkelBone_WorldScaleY(const SkelBone& bone);
 void SkelBone_WorldToLocal(const SkelBone& bone, float worldX, float worldY, float* localX, float* localY);
+// A world point in the frame the bone's local position is taken in: its
+// parent's, or for a bone without one the skeleton's place and scale. False
+// (nothing written) when that frame is singular.
+bool Skel_WorldToParent(const Skel* skeleton, const SkelBone& bone, float worldX, float worldY, float* localX,
+                        float* localY);
 // World coordinates of an attachment's vertices (region: 4, others: their
 // vertex count) written at out[offset], out[offset + stride], ...
 void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const SkelAttachment* attachment,

@@ -421,6 +421,14 @@ void SkelBone_WorldToLocal(const SkelBone& bone, float worldX, float worldY, flo
     *localY = (y * bone.a - x * bone.c) / det;
 }
 
+bool Skel_WorldToParent(const Skel* skeleton, const SkelBone& bone, float worldX, float worldY, float* localX,
+                        float* localY)
+{
+    float m[6];
+    Skel_ParentMatrix(skeleton, bone, m);
+    return Skel_ToLocal(m, worldX, worldY, localX, localY);
+}
+
 void Skel_ComputeWorldVertices(const Skel* skeleton, const SkelSlot& slot, const SkelAttachment* attachment,
                                float* out, int32_t offset, int32_t stride)
 {
