@@ -121,9 +121,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationSet)
     const char* name = ZBGetString(args, 0);
     const bool loop = argc > 1 ? ZBGetBool(args, 1) : true;
     if (!(s = SkeletonFn_Again(self))) return;
-    if (!s->SetAnimation(name, loop, self->m_imageSpeed == 0)) {
+    bool kept = true;
+    if (!SkeletonRun_SetAnimation(s, name, 0, loop, self->m_imageSpeed == 0, &kept)) {
         self->m_imageIndex = 0;
-        s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+        if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
     }
     RValue_SetReal(&result, 1);
 }
@@ -137,9 +138,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     const int32_t track = ZBGetInt32(args, 1);
     const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
     if (!(s = SkeletonFn_Again(self))) return;
-    if (!s->SetAnimationExt(name, track, loop, self->m_imageSpeed == 0) && track == 0) {
+    bool kept = true;
+    if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept) && track == 0) {
         self->m_imageIndex = 0;
-        s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
+        if (kept) s->SetTrackFrame(0, 0, SkeletonRun_GameRate());
     }
     RValue_SetReal(&result, 1);
 }

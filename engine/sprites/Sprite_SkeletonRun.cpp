@@ -119,6 +119,21 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
     return posed;
 }
 
+bool SkeletonRun_SetAnimation(CSkeletonInstance* state, const char* name, int32_t track, bool loop,
+                              bool imageSpeedZero, bool* kept)
+{
+    const SkeletonSpriteHold hold;
+    ++state->m_posing;
+    const bool mixes = state->SetAnimationExt(name, track, loop, imageSpeedZero);
+    if (--state->m_posing == 0 && state->m_freePending) {
+        delete state;
+        *kept = false;
+        return mixes;
+    }
+    *kept = !state->m_freePending && SkeletonRun_HasData(state);
+    return mixes;
+}
+
 bool SkeletonRun_HasData(const CSkeletonInstance* state)
 {
     return state && SkeletonSprite_HoldsData(state->m_data, state->m_dataSerial);

@@ -41,6 +41,14 @@ CSkeletonInstance* SkeletonRun_Make(const CSkeletonSprite* skeleton);
 bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSprite* sprite, float frame, float x,
                       float y, float xScale, float yScale, float angle);
 
+// CSkeletonInstance::SetAnimationExt on the state (track 0: SetAnimation) and
+// its answer. A cut-over's hair step moves the other tracks on, whose key
+// events reach script as in a pose: kept is false when an event let go of
+// the state (freed here) or deleted its sprite, and the state may then not
+// be used.
+bool SkeletonRun_SetAnimation(CSkeletonInstance* state, const char* name, int32_t track, bool loop,
+                              bool imageSpeedZero, bool* kept);
+
 // Whether the sprite the state was made over still holds its data (a state
 // whose sprite was deleted or refilled may not read it).
 bool SkeletonRun_HasData(const CSkeletonInstance* state);
