@@ -14,17 +14,30 @@ namespace {
 // Animations and meshes beyond these are refused (a bad text cannot ask for
 // unbounded work).
 constexpr int32_t SKEL_MAX_VERTICES = 65535;
+// Draw-order and deform keys are kept whole (a slot index per slot, an offset
+// per vertex coordinate) however little of them the text gives: all keys of
+// a text together hold no more values than this.
+constexpr size_t SKEL_MAX_KEY_VALUES = size_t(1) << 24;
 
 struct SkelReader {
     const SkelAtlas* atlas;
     SkelData* data;
     std::string error;
+    size_t keyValues = 0;  // values the draw-order and deform keys read so far hold
 };
 
 bool SkelJson_Fail(SkelReader& r, const std::string& text)
 {
     if (r.error.empty()) r.error = text;
     return false;
+}
+
+// Counts n more key values; false with the error past the limit.
+bool SkelJson_KeyValues(SkelReader& r, size_t n)
+{
+    if (n > SKEL_MAX_KEY_VALUES - r.keyValues) return SkelJson_Fail(r, "the animation keys hold too many values");
+    r.keyValues += n;
+    return true;
 }
 
 json_object* SkelJson_Get(json_object* obj, const char* key)
@@ -365,6 +378,7 @@ bool SkelJson_DrawOrderKey(SkelReader& r, json_object* key, SkelKey* k)
     const int32_t count = int32_t(r.data->slots.size());
     const size_t n = json_object_array_length(offsets);
     if (n > size_t(count)) return SkelJson_Fail(r, "too many draw order offsets");
+    if (!SkelJson_KeyValues(r, size_t(count))) return false;
     std::vector<int32_t> order(size_t(count), -1), unchanged;
     int32_t original = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -438,6 +452,7 @@ bool SkelJson_DeformKeys(SkelReader& r, SkelAnimation& anim, int32_t slot, const
         int32_t offset = SkelJson_Int(key, "offset", 0);
         if (offset < 0 || size_t(offset) > length || values.size() > length - size_t(offset))
             return SkelJson_Fail(r, "deform vertices of \"" + a->name + "\" do not fit");
+        if (!SkelJson_KeyValues(r, length)) return false;
         k->deform.assign(length, 0.0f);
         std::copy(values.begin(), values.end(), k->deform.begin() + offset);
         return true;
