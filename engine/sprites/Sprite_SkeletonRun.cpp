@@ -186,14 +186,22 @@ bool SkeletonHit_Held(const CInstance* inst, const CSkeletonInstance* s)
     return (inst->m_maskIndex >= 0 ? inst->m_maskSkeleton : inst->m_skeleton) == s && SkeletonRun_HasData(s);
 }
 
+// The sprite the collision state was made over (the mask's, else the
+// instance's own): its rate turns the image frame into track time, as the
+// draw's does, so that the pose reached first moves the tracks as far.
+const CSprite* SkeletonHit_StateSprite(const CInstance* inst)
+{
+    return Sprite_Data(inst->m_maskIndex >= 0 ? inst->m_maskIndex : inst->m_spriteIndex);
+}
+
 // The collision state posed at the instance's frame and transform (no
 // events of its own); null without a skeleton or when the pose let go of it.
 CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return nullptr;
-    SkeletonRun_Pose(s, nullptr, nullptr, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
-                     inst->m_imageYScale, inst->m_imageAngle);
+    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), inst->m_imageIndex, inst->m_x, inst->m_y,
+                     inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
     return SkeletonHit_Held(inst, s) ? s : nullptr;
 }
 
@@ -218,9 +226,8 @@ bool SkeletonHit_BBox(CInstance* inst, float out[4])
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return false;
-    const CSprite* rate = g_DrawCurrentInstance ? Sprite_Data(g_DrawCurrentInstance->m_spriteIndex) : nullptr;
-    SkeletonRun_Pose(s, nullptr, rate, inst->m_imageIndex, inst->m_x, inst->m_y, inst->m_imageXScale,
-                     inst->m_imageYScale, inst->m_imageAngle);
+    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), inst->m_imageIndex, inst->m_x, inst->m_y,
+                     inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
     return SkeletonHit_Held(inst, s) && s->GetMinMax(out);
 }
 

@@ -1,0 +1,98 @@
+// A skeletal sprite counted in frames per second (30) in a game running at
+// 60: the instance's image_index moves half a frame a step. Whichever pose
+// of the step comes first (a collision test, the bounding box or the draw)
+// moves the tracks by that frame at the sprite's rate; the collision poses
+// took the game speed, and the animation ran at half its speed in any game
+// that tested the instance before drawing it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../objects/Event_TestGame.h"
+#include "Builtins.h"
+#include "SkeletonFixtures.h"
+#include "SkeletonSprites.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "core/Error.h"
+#include "objects/CollisionTree.h"
+#include "objects/Geometry.h"
+#include "sprites/Sprite_Collision.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+using namespace objtest;
+
+namespace {
+
+TPageEntry g_SkelAudit9RatePage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
+
+RValue SkelAudit9Rate_Real(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+struct SkelAudit9Rate : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        room->m_speed = 30;
+        Sprite_InstallHooks();
+        SpriteCollision_InstallMaskTests();
+        CollisionTree_Reset();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        g_ErrorSuppress = true;
+        Skel_SetYDown(true);
+        g_pSkeletonGameFps = [] { return 60.0; };
+    }
+    void TearDown() override
+    {
+        g_ErrorSuppress = false;
+        g_pSkeletonGameFps = nullptr;
+        Function_Free();
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        GameTest::TearDown();
+        Sprite_Init();
+        Skel_SetYDown(false);
+        SkelAtlas_SetHooks(nullptr, nullptr);
+    }
+    double Call(const char* name, std::vector<RValue> args, CInstance* i)
+    {
+        RValue r = CallBuiltin(name, std::move(args), i, i);
+        const double d = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+}  // namespace
+
+TEST_F(SkelAudit9Rate, TheFirstPoseOfAStepMovesTheTracksAtTheSpritesRate)
+{
+    enum First { DRAW, COLLISION_POINT, BOUNDING_BOX };
+    for (const First first : {DRAW, COLLISION_POINT, BOUNDING_BOX}) {
+        SCOPED_TRACE(int(first));
+        const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9RatePage);
+        Sprite_Data(sprite)->m_playbackSpeedType = 0;  // frames per second
+        Sprite_Data(sprite)->m_playbackSpeed = 30;
+        CInstance* i = Create(0, 100, 50);
+        i->SetSpriteIndex(sprite);
+        ASSERT_NE(SkeletonRun_Get(i), nullptr);
+        for (int step = 1; step <= 20; ++step) {
+            i->m_imageIndex = 0.5f * float(step);
+            if (first == COLLISION_POINT) i->CollisionPoint(115, 45, true);
+            if (first == BOUNDING_BOX) Compute_BoundingBox(i, false);
+            Sprite_Data(sprite)->DrawInstance(i);
+        }
+        // Ten frames of 30 a second: a third of a second (counted at the game rate).
+        EXPECT_NEAR(Call("skeleton_animation_get_frame", {SkelAudit9Rate_Real(0)}, i), SkeletonRun_GameRate() / 3,
+                    1e-3);
+    }
+}
