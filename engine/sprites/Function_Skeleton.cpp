@@ -828,8 +828,8 @@ SKELETON_BUILTIN(F_DrawSkeleton)
     if (!skeleton) return;
     CInstance* instance =
         SkeletonFn_IsInstance(self) && Sprite_Data(self->m_spriteIndex) == sprite ? self : nullptr;
-    SkeletonDraw_Pose(skeleton, instance, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5], d.colour,
-                      d.alpha);
+    SkeletonDraw_Pose(skeleton, sprite, instance, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5],
+                      d.colour, d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawSkeletonTime)
@@ -875,10 +875,11 @@ SKELETON_BUILTIN(F_DrawSkeletonInstance)
     // Found again: the instance, its sprite and its state may have gone meanwhile.
     instance = Instance_FindById(id);
     state = instance ? SkeletonRun_Get(instance) : nullptr;
-    CSkeletonSprite* skeleton = instance ? Sprite_GetSkeleton(Sprite_Data(instance->m_spriteIndex)) : nullptr;
+    const CSprite* sprite = instance ? Sprite_Data(instance->m_spriteIndex) : nullptr;
+    CSkeletonSprite* skeleton = Sprite_GetSkeleton(sprite);
     if (!state || !skeleton) return;
-    SkeletonDraw_Instance(skeleton, *state, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4], d.p[5],
-                          d.colour, d.alpha);
+    SkeletonDraw_Instance(skeleton, sprite, *state, d.animation, d.skin, d.p[0], d.p[1], d.p[2], d.p[3], d.p[4],
+                          d.p[5], d.colour, d.alpha);
 }
 
 SKELETON_BUILTIN(F_DrawEnableSkeletonBlendModes)

@@ -140,17 +140,19 @@ extern bool g_SkeletonBlendModes;
 class CInstance;
 struct CSkeletonInstance;
 // The instance's own pose when it has a state, else a temporary one with the
-// animation (null: the first) and skin (null: the default).
-void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
-                       float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
-                       float alpha);
+// animation (null: the first) and skin (null: the default). The sprite (the
+// skeleton's) gives the rate frames count at, as for the instance's draws.
+void SkeletonDraw_Pose(CSkeletonSprite* skeleton, const CSprite* sprite, CInstance* instance, const char* animation,
+                       const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
+                       uint32_t colour, float alpha);
 // A pose at a time in seconds of the animation.
 void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const char* skin, float time, float x,
                        float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
-// A copy of another instance's state posed and drawn.
-void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& source, const char* animation,
-                           const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
-                           uint32_t colour, float alpha);
+// A copy of another instance's state posed and drawn (its sprite, the
+// skeleton's, gives the rate).
+void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSprite* sprite, const CSkeletonInstance& source,
+                           const char* animation, const char* skin, float frame, float x, float y, float xScale,
+                           float yScale, float angle, uint32_t colour, float alpha);
 // The bounds of a pose as lines (the sprite gives the rate).
 void SkeletonDraw_Collision(CSkeletonSprite* skeleton, const CSprite* sprite, const char* animation, float frame,
                             float x, float y, float xScale, float yScale, float angle);

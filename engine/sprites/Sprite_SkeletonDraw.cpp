@@ -99,7 +99,8 @@ void SkeletonDraw_Hook(CSprite* sprite, CInstance* instance, float frame, float 
     CSkeletonInstance* state =
         instance && Sprite_Data(instance->m_spriteIndex) == sprite ? SkeletonRun_Get(instance) : nullptr;
     if (!state) {
-        SkeletonDraw_Pose(skeleton, nullptr, nullptr, nullptr, frame, x, y, xScale, yScale, angle, colour, alpha);
+        SkeletonDraw_Pose(skeleton, sprite, nullptr, nullptr, nullptr, frame, x, y, xScale, yScale, angle, colour,
+                          alpha);
         return;
     }
     SkeletonRun_Pose(state, instance, nullptr, frame, x, y, xScale, yScale, angle);
@@ -123,9 +124,9 @@ void SkeletonDraw_Choose(CSkeletonInstance* s, const char* animation, const char
 
 void SkeletonDraw_Install() { g_pSpriteSkeletonDraw = SkeletonDraw_Hook; }
 
-void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const char* animation, const char* skin,
-                       float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
-                       float alpha)
+void SkeletonDraw_Pose(CSkeletonSprite* skeleton, const CSprite* sprite, CInstance* instance, const char* animation,
+                       const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
+                       uint32_t colour, float alpha)
 {
     Skel_SetYDown(true);
     CSkeletonInstance* s = SkeletonRun_Get(instance);
@@ -133,7 +134,7 @@ void SkeletonDraw_Pose(CSkeletonSprite* skeleton, CInstance* instance, const cha
     if (!s) s = temporary;
     if (!s) return;
     if (animation || temporary) SkeletonDraw_Choose(s, animation, skin);
-    SkeletonRun_Pose(s, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    SkeletonRun_Pose(s, nullptr, sprite, frame, x, y, xScale, yScale, angle);
     // A key event of the drawing instance may have let go of its state, or
     // deleted the sprite (and with it the skeleton and the data drawn).
     if (!temporary && instance->m_skeleton != s) return;
@@ -159,9 +160,9 @@ void SkeletonDraw_Time(CSkeletonSprite* skeleton, const char* animation, const c
     delete s;
 }
 
-void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& source, const char* animation,
-                           const char* skin, float frame, float x, float y, float xScale, float yScale, float angle,
-                           uint32_t colour, float alpha)
+void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSprite* sprite, const CSkeletonInstance& source,
+                           const char* animation, const char* skin, float frame, float x, float y, float xScale,
+                           float yScale, float angle, uint32_t colour, float alpha)
 {
     Skel_SetYDown(true);
     CSkeletonInstance copy;
@@ -182,7 +183,7 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSkeletonInstance& s
     std::vector<Shown> shown;
     for (const SkelSlot& slot : source.m_skeleton->slots)
         shown.push_back({slot.data->name, slot.attachment ? slot.attachment->name : std::string(), !slot.attachment});
-    SkeletonRun_Pose(&copy, nullptr, nullptr, frame, x, y, xScale, yScale, angle);
+    SkeletonRun_Pose(&copy, nullptr, sprite, frame, x, y, xScale, yScale, angle);
     if (!SkeletonRun_HasData(&copy)) return;  // a key event deleted the sprite
     for (const Shown& s : shown) copy.SetAttachment(s.slot.c_str(), s.none ? nullptr : s.attachment.c_str(), true);
     skeleton->DrawSkeleton(copy.m_skeleton, colour, alpha, angle, copy.m_skeleton->x, copy.m_skeleton->y);

@@ -1,9 +1,9 @@
 // A skeletal sprite counted in frames per second (30) in a game running at
 // 60: the instance's image_index moves half a frame a step. Whichever pose
-// of the step comes first (a collision test, the bounding box or the draw)
-// moves the tracks by that frame at the sprite's rate; the collision poses
-// took the game speed, and the animation ran at half its speed in any game
-// that tested the instance before drawing it.
+// of the step comes first (a collision test, the bounding box, the draw or a
+// draw_skeleton of the instance's sprite in its Draw event) moves the tracks
+// by that frame at the sprite's rate; all but the draw took the game speed,
+// and the animation ran at half its speed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +32,13 @@ RValue SkelAudit9Rate_Real(double d)
 {
     RValue v;
     RValue_InitReal(&v, d);
+    return v;
+}
+
+RValue SkelAudit9Rate_Text(const char* s)
+{
+    RValue v;
+    RValue_InitString(&v, s);
     return v;
 }
 
@@ -76,8 +83,8 @@ struct SkelAudit9Rate : GameTest {
 
 TEST_F(SkelAudit9Rate, TheFirstPoseOfAStepMovesTheTracksAtTheSpritesRate)
 {
-    enum First { DRAW, COLLISION_POINT, BOUNDING_BOX };
-    for (const First first : {DRAW, COLLISION_POINT, BOUNDING_BOX}) {
+    enum First { DRAW, COLLISION_POINT, BOUNDING_BOX, DRAW_SKELETON };
+    for (const First first : {DRAW, COLLISION_POINT, BOUNDING_BOX, DRAW_SKELETON}) {
         SCOPED_TRACE(int(first));
         const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9RatePage);
         Sprite_Data(sprite)->m_playbackSpeedType = 0;  // frames per second
@@ -89,6 +96,15 @@ TEST_F(SkelAudit9Rate, TheFirstPoseOfAStepMovesTheTracksAtTheSpritesRate)
             i->m_imageIndex = 0.5f * float(step);
             if (first == COLLISION_POINT) i->CollisionPoint(115, 45, true);
             if (first == BOUNDING_BOX) Compute_BoundingBox(i, false);
+            if (first == DRAW_SKELETON) {
+                // A Draw event drawing the instance's own sprite at its frame.
+                std::vector<RValue> args = {SkelAudit9Rate_Real(sprite), SkelAudit9Rate_Text("walk"),
+                                            SkelAudit9Rate_Text("default")};
+                for (double v : {double(i->m_imageIndex), 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF), 1.0})
+                    args.push_back(SkelAudit9Rate_Real(v));
+                Call("draw_skeleton", std::move(args), i);
+                continue;
+            }
             Sprite_Data(sprite)->DrawInstance(i);
         }
         // Ten frames of 30 a second: a third of a second (counted at the game rate).
