@@ -194,13 +194,21 @@ const CSprite* SkeletonHit_StateSprite(const CInstance* inst)
     return Sprite_Data(inst->m_maskIndex >= 0 ? inst->m_maskIndex : inst->m_spriteIndex);
 }
 
+// The frame the collision state is posed at: a skeleton mask keeps to its
+// frame 0 (its shape does not follow the instance's image), the instance's
+// own skeleton to the image index.
+float SkeletonHit_Frame(const CInstance* inst)
+{
+    return inst->m_maskIndex >= 0 ? 0.0f : inst->m_imageIndex;
+}
+
 // The collision state posed at the instance's frame and transform (no
 // events of its own); null without a skeleton or when the pose let go of it.
 CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return nullptr;
-    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), inst->m_imageIndex, inst->m_x, inst->m_y,
+    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), SkeletonHit_Frame(inst), inst->m_x, inst->m_y,
                      inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
     return SkeletonHit_Held(inst, s) ? s : nullptr;
 }
@@ -226,7 +234,7 @@ bool SkeletonHit_BBox(CInstance* inst, float out[4])
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return false;
-    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), inst->m_imageIndex, inst->m_x, inst->m_y,
+    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), SkeletonHit_Frame(inst), inst->m_x, inst->m_y,
                      inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
     return SkeletonHit_Held(inst, s) && s->GetMinMax(out);
 }

@@ -112,3 +112,27 @@ TEST_F(SkelAudit9Rate, TheFirstPoseOfAStepMovesTheTracksAtTheSpritesRate)
                     1e-3);
     }
 }
+
+// A skeleton mask collides at its frame 0 whatever the instance's image
+// index; an instance's own skeleton follows the index. "walk" turns the box
+// (10 x 10 about (115, 45) at frame 0) by 30 degrees at frame 10: a point by
+// its corner is then outside.
+TEST_F(SkelAudit9Rate, ASkeletonMaskCollidesAtItsFrameZero)
+{
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9RatePage);
+    for (const bool mask : {true, false}) {
+        SCOPED_TRACE(mask);
+        CInstance* i = Create(0, 100, 50);
+        if (mask) i->SetMaskIndex(sprite);
+        else i->SetSpriteIndex(sprite);
+        for (const float frame : {0.0f, 10.0f}) {
+            SCOPED_TRACE(frame);
+            i->m_imageIndex = frame;
+            Compute_BoundingBox(i, false);
+            const bool turned = !mask && frame != 0;
+            EXPECT_NEAR(i->m_bboxLeft, turned ? 108.17 : 110, 1e-2);
+            EXPECT_NEAR(i->m_bboxBottom, turned ? 51.83 : 50, 1e-2);
+            EXPECT_EQ(i->CollisionPoint(119, 41, true), !turned);
+        }
+    }
+}
