@@ -13,6 +13,7 @@
 
 #include "core/Array.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -385,8 +386,9 @@ bool SkeletonSprite_ComputeSize(const CSkeletonSprite* skeleton, int32_t* width,
     Skel_Free(s);
     Skel_SetYDown(yDown);
     if (!found) return false;
-    *width = int32_t(box[2] - box[0] + 0.5f);
-    *height = int32_t(box[3] - box[1] + 0.5f);
+    // Sizes past the integer range (absurd scales) hold at the largest integer.
+    *width = VM_TruncHeld32(box[2] - box[0] + 0.5f);
+    *height = VM_TruncHeld32(box[3] - box[1] + 0.5f);
     return true;
 }
 

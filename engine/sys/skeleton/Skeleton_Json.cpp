@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -52,7 +53,8 @@ float SkelJson_Float(json_object* obj, const char* key, float fallback)
     json_object* v = SkelJson_Get(obj, key);
     if (!v || !(json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int))) return fallback;
     double d = json_object_get_double(v);
-    if (!std::isfinite(d)) return fallback;
+    // A number no float holds is no more a value than one that is not finite.
+    if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return fallback;
     return float(d);
 }
 
@@ -115,7 +117,8 @@ bool SkelJson_FloatArray(SkelReader& r, json_object* obj, const char* key, std::
         if (!(json_object_is_type(e, json_type_double) || json_object_is_type(e, json_type_int)))
             return SkelJson_Fail(r, std::string("\"") + key + "\" holds no number");
         double d = json_object_get_double(e);
-        if (!std::isfinite(d)) return SkelJson_Fail(r, std::string("\"") + key + "\" holds no number");
+        if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX))
+            return SkelJson_Fail(r, std::string("\"") + key + "\" holds no number");
         out->push_back(float(d));
     }
     return true;
