@@ -117,10 +117,11 @@ bool CSkeletonInstance::SetAnimation(const char* name, bool loop, bool imageSpee
 bool CSkeletonInstance::SetSkin(const char* name)
 {
     if (!m_skeleton) return false;
-    ReleaseCustomSkin();
-    // A name the data lacks, or no name without a default skin, keeps the skin shown.
+    // A name the data lacks, or no name without a default skin, keeps the
+    // skin shown (a skin object too).
     SkelSkin* skin = name ? SkelData_FindSkin(m_data, name) : m_data->defaultSkin;
     if (!skin) return false;
+    ReleaseCustomSkin();
     if (m_skeleton->skin == skin) return true;
     Skel_SetSkin(m_skeleton, skin);
     Skel_SetSlotsToSetupPose(m_skeleton);
