@@ -625,7 +625,9 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
     Build(source.m_data);
     if (!m_skeleton || !source.m_skeleton) return;
     const std::string animation = source.GetTrackAnimationName(0);
-    if (!animation.empty()) SetAnimation(animation.c_str(), true);
+    const SkelTrackEntry* playing = SkelState_GetCurrent(source.m_state, 0);
+    if (!animation.empty()) SetAnimation(animation.c_str(), !playing || playing->loop);
+    else ClearTrack(0);  // the source plays nothing there (the build started the first animation)
     if (source.m_customSkin) {
         SetCustomSkin(source.m_customSkin);
     } else {
@@ -646,7 +648,10 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
     }
     for (size_t i = 0; i < source.m_skeleton->slots.size() && i < m_skeleton->slots.size(); ++i) {
         const SkelAttachment* shown = source.m_skeleton->slots[i].attachment;
-        if (!shown) continue;
+        if (!shown) {
+            m_skeleton->slots[i].attachment = nullptr;  // a slot the source shows nothing in
+            continue;
+        }
         const char* slotName = source.m_skeleton->slots[i].data->name.c_str();
         SetAttachment(slotName, shown->name.empty() ? nullptr : shown->name.c_str(), false);
     }

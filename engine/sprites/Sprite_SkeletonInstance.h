@@ -45,8 +45,9 @@ struct CSkeletonInstance {
     // Skeleton, state (first animation, looping) and default skin of the data.
     void Build(const SkelData* data);
     void Free();
-    // A copy of the source's pose state: animation, skin, custom attachments,
-    // shown attachments, mixes, draw-collision flag and last pose.
+    // A copy of the source's pose state: track 0's animation (or none) and its
+    // looping, skin, custom attachments, shown attachments (and slots showing
+    // none), mixes, draw-collision flag and last pose.
     void CopyFrom(const CSkeletonInstance& source);
     // Track 0 plays the named animation (null: the first). True when it mixes
     // in; false when it starts at once (the pose is redone on the next
