@@ -245,10 +245,11 @@ SKELETON_BUILTIN(F_SkeletonAnimationGetPosition)
     const int32_t track = ZBGetInt32(args, 0);
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
-    const float rate = SkeletonRun_GameRate();
+    // The length and the frame at one rate, the sprite's: the frame taken at
+    // the game's put a sprite counted at its own rate out of proportion.
     // Lengths past the integer range (absurd key times) count as the largest integer.
-    const int32_t duration =
-        VM_TruncHeld32(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    const float rate = SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex));
+    const int32_t duration = VM_TruncHeld32(s->GetTrackDuration(track, rate));
     const int32_t frame = VM_TruncHeld32(s->GetTrackFrame(track, rate));
     if (duration == 0) return;
     RValue_SetReal(&result, std::fmin(std::fmax(float(frame) / float(duration), 0.0f), 1.0f));
@@ -263,11 +264,11 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetPosition)
     if (p < 0) p += 1;
     CSkeletonInstance* s = SkeletonFn_Self(self);
     if (!s) return;
-    const int32_t duration =
-        VM_TruncHeld32(s->GetTrackDuration(track, SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex))));
+    const float rate = SkeletonRun_SpriteRate(Sprite_Data(self->m_spriteIndex));  // as _get_position
+    const int32_t duration = VM_TruncHeld32(s->GetTrackDuration(track, rate));
     if (duration == 0) return;
     const int32_t frame = std::min(std::max(VM_TruncHeld32(float(duration) * p), 0), duration - 1);
-    s->SetTrackFrame(track, float(frame), SkeletonRun_GameRate());
+    s->SetTrackFrame(track, float(frame), rate);
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationGetEventFrames)

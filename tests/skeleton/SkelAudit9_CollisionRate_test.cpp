@@ -136,3 +136,26 @@ TEST_F(SkelAudit9Rate, ASkeletonMaskCollidesAtItsFrameZero)
         }
     }
 }
+
+// skeleton_animation_set_position and _get_position are fractions of the
+// animation whatever rate the sprite counts its frames at: the length was
+// taken at the sprite's rate and the frame at the game's, so a sprite of 30
+// frames a second in a 60 game was set to a quarter for a half (and a track
+// at its middle read as its end).
+TEST_F(SkelAudit9Rate, PositionsAreFractionsOfTheAnimation)
+{
+    for (const int32_t type : {0, 1}) {  // frames per second, per game frame
+        SCOPED_TRACE(type);
+        const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9RatePage);
+        Sprite_Data(sprite)->m_playbackSpeedType = type;
+        Sprite_Data(sprite)->m_playbackSpeed = type == 0 ? 30 : 1;
+        CInstance* i = Create(0, 100, 50);
+        i->SetSpriteIndex(sprite);
+        const double second = SkeletonRun_GameRate();  // "walk" lasts a second
+        Call("skeleton_animation_set_position", {SkelAudit9Rate_Real(0), SkelAudit9Rate_Real(0.5)}, i);
+        EXPECT_NEAR(Call("skeleton_animation_get_frame", {SkelAudit9Rate_Real(0)}, i), second / 2, 1e-3);
+        EXPECT_NEAR(Call("skeleton_animation_get_position", {SkelAudit9Rate_Real(0)}, i), 0.5, 1e-6);
+        Call("skeleton_animation_set_frame", {SkelAudit9Rate_Real(0), SkelAudit9Rate_Real(second * 0.8)}, i);
+        EXPECT_NEAR(Call("skeleton_animation_get_position", {SkelAudit9Rate_Real(0)}, i), 0.8, 1e-6);
+    }
+}
