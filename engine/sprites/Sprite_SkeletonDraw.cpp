@@ -169,11 +169,9 @@ void SkeletonDraw_Instance(CSkeletonSprite* skeleton, const CSprite* sprite, con
     copy.CopyFrom(source);
     if (!copy.m_skeleton) return;
     copy.SetAnimation(animation, true);
-    copy.ReleaseCustomSkin();
-    if (!skin || copy.GetSkin() != skin) {
-        copy.SetSkin(skin);
-        Skel_SetSlotsToSetupPose(copy.m_skeleton);
-    }
+    // A skin the data has replaces the source's (a skin object too); another
+    // name keeps it.
+    if ((!skin || copy.GetSkin() != skin) && copy.SetSkin(skin)) Skel_SetSlotsToSetupPose(copy.m_skeleton);
     // What the source's slots show, taken before the pose: a key event of the
     // pose reaching the drawing instance may let go of the source.
     struct Shown {

@@ -9,6 +9,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "ConsoleCapture.h"
 #include "SkeletonFixtures.h"
 #include "SkeletonSprites.h"
 #include "core/Array.h"
@@ -116,4 +117,35 @@ TEST_F(SkelAudit9Skins, ANameTheSkeletonLacksKeepsTheSkinObjectShown)
         EXPECT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "default");
         RValue_Release(&skin);
     }
+}
+
+// draw_skeleton_instance of an instance showing a skin object, with a skin
+// name the skeleton lacks: the copy drawn keeps the object (with no skin at
+// all, setting the source's attachments on it was refused slot by slot on
+// the error console).
+TEST_F(SkelAudit9Skins, DrawSkeletonInstanceKeepsTheSourcesSkinObject)
+{
+    const int32_t sprite = SkelFixture_AddSprite(kSkelFixtureJson, &g_SkelAudit9SkinPage);
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(sprite);
+    RValue names;
+    RValue_InitUndefined(&names);
+    RefArray* a = RValue_InitArray(&names);
+    Array_Resize(a, 1);
+    RValue_InitString(Array_ItemPtr(a, 0), "alt");
+    RValue skin = CallBuiltin("skeleton_skin_create", {SkelAudit9Skin_Text("mine"), names}, i, i);
+    RValue shown;
+    RValue_CopyConstruct(&shown, &skin);
+    Call("skeleton_skin_set", {shown, SkelAudit9Skin_Real(0)}, i);
+    for (const char* name : {"", "mine"}) {
+        SCOPED_TRACE(name);
+        std::vector<RValue> args = {SkelAudit9Skin_Real(i->m_id), SkelAudit9Skin_Text("walk"),
+                                    SkelAudit9Skin_Text(name)};
+        for (double v : {3.0, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF), 1.0}) args.push_back(SkelAudit9Skin_Real(v));
+        ConsoleCapture capture;
+        Call("draw_skeleton_instance", std::move(args), i);
+        EXPECT_EQ(capture.error.m_text.find("no skin set"), std::string::npos) << capture.error.m_text;
+    }
+    EXPECT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "mine");
+    RValue_Release(&skin);
 }
