@@ -49,7 +49,7 @@
 //             "attachments" {skin: {slot: {attachment: {"deform": [...]}}}});
 //             deform vertices are offsets from the setup vertices (per bone
 //             weight for weighted meshes).
-// Every name a part refers to must exist and every count and index must fit,
+// Every name the text refers to must exist and every count and index must fit,
 // and the draw-order and deform keys (kept whole: a slot per slot, an offset
 // per vertex coordinate) hold no more than 2^24 values in all; the reader
 // refuses the text otherwise with an error text. Transform and
