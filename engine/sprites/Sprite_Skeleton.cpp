@@ -429,8 +429,8 @@ SkeletonSpriteHold::SkeletonSpriteHold()
 
 SkeletonSpriteHold::~SkeletonSpriteHold()
 {
-    if (--s_skeletonHolds > 0) return;
-    // Freeing one may not run script, but take the list first all the same.
+    if (--s_skeletonHolds > 0 || g_SkeletonsDropped.empty()) return;
+    // Freeing one runs no script, but take the list first all the same.
     std::vector<std::unique_ptr<CSkeletonSprite>> dropped = std::move(g_SkeletonsDropped);
     g_SkeletonsDropped.clear();
 }
