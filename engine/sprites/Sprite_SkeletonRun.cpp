@@ -152,8 +152,11 @@ void SkeletonRun_OnAnimationEvent(SkelState*, SkelEventType type, SkelTrackEntry
                           !event->stringValue.empty() ? event->stringValue.c_str() : event->data->stringValue.c_str());
     const int32_t previous = g_EventDataMap;
     g_EventDataMap = map;
+    const uint32_t serial = DsMap_SlotSerial(map);
     Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_EVENT);
-    DsMap_Free(map);
+    // The event may have destroyed event_data and made a map of its own in
+    // the slot it freed: that one is not for the event's end to destroy.
+    DsMap_DestroyIfSerial(map, serial);
     g_EventDataMap = previous == map ? -1 : previous;
 }
 
