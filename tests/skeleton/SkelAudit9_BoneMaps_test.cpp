@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "NativeMember.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Code_Variable.h"
@@ -46,46 +47,18 @@ void F_SkelAudit9BoneValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*
     RValue_SetReal(&r, 30);
 }
 
-RValue SkelAudit9Bone_Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue SkelAudit9Bone_Text(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
-}
-
-struct SkelAudit9Bones : GameTest {
+struct SkelAudit9Bones : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         m_namesWere = Code_Variable_NameMapExists();
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}));
     }
     void TearDown() override
     {
-        g_ErrorSuppress = false;
         g_ErrorAbortRequested = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
+        skelgame::SkeletonGameTest::TearDown();
         if (!m_namesWere && Code_Variable_NameMapExists()) Code_Variable_Free();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
     }
     double Call(const char* name, std::vector<RValue> args, CInstance* i)
     {
@@ -97,7 +70,7 @@ struct SkelAudit9Bones : GameTest {
     static void Put(int32_t map, const char* key, RValue value)
     {
         DsLock lock;
-        RValue k = SkelAudit9Bone_Text(key);
+        RValue k = testval::Str(key);
         DsMap_Get(map)->Replace(&k, &value);
         RValue_Release(&k);
         RValue_Release(&value);
@@ -105,7 +78,7 @@ struct SkelAudit9Bones : GameTest {
     static double Get(int32_t map, const char* key)
     {
         DsLock lock;
-        RValue k = SkelAudit9Bone_Text(key);
+        RValue k = testval::Str(key);
         const DsMapEntry* e = DsMap_Get(map)->Find(&k);
         RValue_Release(&k);
         return e ? RValue_ToReal(&e->value) : -12345.0;
@@ -147,8 +120,8 @@ TEST_F(SkelAudit9Bones, MapValuesWhoseConversionLetsGoOfTheBone)
         RValue_InitUndefined(&converting);
         TestStruct_PutNative(RValue_SetNewStruct(&converting), "valueOf", F_SkelAudit9BoneValueOf);
         Put(g_SkelAudit9BoneMap, "angle", converting);
-        Put(g_SkelAudit9BoneMap, "x", SkelAudit9Bone_Real(7));
-        EXPECT_EQ(Call(c.name, {SkelAudit9Bone_Text("b1"), SkelAudit9Bone_Real(g_SkelAudit9BoneMap)}, i), c.result);
+        Put(g_SkelAudit9BoneMap, "x", testval::Num(7));
+        EXPECT_EQ(Call(c.name, {testval::Str("b1"), testval::Num(g_SkelAudit9BoneMap)}, i), c.result);
         if (c.act != BONE_ACT_DESTROY_MAP) DsMap_DestroyIndex(g_SkelAudit9BoneMap);
         CSkeletonInstance* s = SkeletonRun_Get(i);
         if (c.x < 0) {
@@ -174,7 +147,7 @@ TEST_F(SkelAudit9Bones, WorldPositionsWrittenAreWhereTheBonesStand)
     i->m_imageXScale = 2;
     i->m_imageYScale = 1.5f;
     i->m_imageAngle = 30;
-    Call("skeleton_animation_clear", {SkelAudit9Bone_Real(0)}, i);
+    Call("skeleton_animation_clear", {testval::Num(0)}, i);
     auto pose = [i] {
         CSkeletonInstance* s = SkeletonRun_Get(i);
         s->m_dirty = true;
@@ -185,13 +158,13 @@ TEST_F(SkelAudit9Bones, WorldPositionsWrittenAreWhereTheBonesStand)
     const int32_t map = DsMap_CreateWithPairs(0);
     for (const char* bone : {"root", "b1", "b2"}) {
         SCOPED_TRACE(bone);
-        ASSERT_EQ(Call("skeleton_bone_state_get", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        ASSERT_EQ(Call("skeleton_bone_state_get", {testval::Str(bone), testval::Num(map)}, i), 1);
         const double x = Get(map, "worldX") + 5, y = Get(map, "worldY") - 3;
-        Put(map, "worldX", SkelAudit9Bone_Real(x));
-        Put(map, "worldY", SkelAudit9Bone_Real(y));
-        ASSERT_EQ(Call("skeleton_bone_state_set", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        Put(map, "worldX", testval::Num(x));
+        Put(map, "worldY", testval::Num(y));
+        ASSERT_EQ(Call("skeleton_bone_state_set", {testval::Str(bone), testval::Num(map)}, i), 1);
         pose();
-        ASSERT_EQ(Call("skeleton_bone_state_get", {SkelAudit9Bone_Text(bone), SkelAudit9Bone_Real(map)}, i), 1);
+        ASSERT_EQ(Call("skeleton_bone_state_get", {testval::Str(bone), testval::Num(map)}, i), 1);
         EXPECT_NEAR(Get(map, "worldX"), x, 1e-3);
         EXPECT_NEAR(Get(map, "worldY"), y, 1e-3);
     }

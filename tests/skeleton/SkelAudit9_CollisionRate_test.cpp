@@ -12,6 +12,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -42,33 +43,21 @@ RValue SkelAudit9Rate_Text(const char* s)
     return v;
 }
 
-struct SkelAudit9Rate : GameTest {
+struct SkelAudit9Rate : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
+        // The sprite counts 30 frames a second, the game 60.
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}, 60));
         room->m_speed = 30;
-        Sprite_InstallHooks();
         SpriteCollision_InstallMaskTests();
         CollisionTree_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 60.0; };
     }
     void TearDown() override
     {
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
         CollisionTree_Reset();
         CollisionTree_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
+        skelgame::SkeletonGameTest::TearDown();
     }
     double Call(const char* name, std::vector<RValue> args, CInstance* i)
     {

@@ -9,6 +9,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -23,43 +24,11 @@ namespace {
 
 TPageEntry g_SkelAudit9CopyPage{};
 
-RValue SkelAudit9Copy_Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue SkelAudit9Copy_Text(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
-}
-
-struct SkelAudit9Copies : GameTest {
+struct SkelAudit9Copies : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
-    }
-    void TearDown() override
-    {
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}));
     }
     RValue Call(const char* name, std::vector<RValue> args, CInstance* i) { return CallBuiltin(name, std::move(args), i, i); }
     double Number(const char* name, std::vector<RValue> args, CInstance* i)
@@ -99,18 +68,18 @@ TEST_F(SkelAudit9Copies, TheCopyPlaysAndShowsWhatTheSourceDoes)
         CInstance* i = Create(0, 100, 50);
         i->SetSpriteIndex(sprite);
         if (c.animation) {
-            Number("skeleton_animation_set", {SkelAudit9Copy_Text(c.animation), SkelAudit9Copy_Real(c.loop)}, i);
+            Number("skeleton_animation_set", {testval::Str(c.animation), testval::Num(c.loop)}, i);
         } else {
-            Number("skeleton_animation_clear", {SkelAudit9Copy_Real(0)}, i);
+            Number("skeleton_animation_clear", {testval::Num(0)}, i);
         }
-        if (c.clearFace) Number("skeleton_attachment_set", {SkelAudit9Copy_Text("face"), SkelAudit9Copy_Real(-1)}, i);
-        CInstance* copy = Instance_FindById(int32_t(Number("instance_copy", {SkelAudit9Copy_Real(0)}, i)));
+        if (c.clearFace) Number("skeleton_attachment_set", {testval::Str("face"), testval::Num(-1)}, i);
+        CInstance* copy = Instance_FindById(int32_t(Number("instance_copy", {testval::Num(0)}, i)));
         ASSERT_NE(copy, nullptr);
         for (CInstance* x : {i, copy}) {
             SCOPED_TRACE(x == i ? "source" : "copy");
             EXPECT_EQ(Text("skeleton_animation_get", {}, x), c.animation ? c.animation : "");
-            EXPECT_EQ(Number("skeleton_animation_is_looping", {SkelAudit9Copy_Real(0)}, x), c.animation && c.loop);
-            EXPECT_EQ(Text("skeleton_attachment_get", {SkelAudit9Copy_Text("face"), SkelAudit9Copy_Real(0)}, x),
+            EXPECT_EQ(Number("skeleton_animation_is_looping", {testval::Num(0)}, x), c.animation && c.loop);
+            EXPECT_EQ(Text("skeleton_attachment_get", {testval::Str("face"), testval::Num(0)}, x),
                       c.clearFace ? "" : "head");
         }
     }

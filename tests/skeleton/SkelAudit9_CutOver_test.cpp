@@ -9,6 +9,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -43,44 +44,11 @@ const char kSkelAudit9CutJson[] = R"({"bones": [{"name": "root"}],
     "flick": {"bones": {"root": {"scale": [{"time": 0}, {"time": 1, "x": 2}]}},
               "events": [{"time": 0, "name": "tick"}]}}})";
 
-RValue SkelAudit9Cut_Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue SkelAudit9Cut_Text(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
-}
-
-struct SkelAudit9CutOver : GameTest {
+struct SkelAudit9CutOver : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Cut_OnEvent}}}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
-    }
-    void TearDown() override
-    {
-        g_DrawCurrentInstance = nullptr;
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Cut_OnEvent}}}}));
     }
     double Call(const char* name, std::vector<RValue> args, CInstance* i)
     {
@@ -115,13 +83,13 @@ TEST_F(SkelAudit9CutOver, KeyEventsOfTheHairStepThatLetGoOfTheState)
         i->m_imageSpeed = 0;
         i->m_imageIndex = 4;
         const int32_t track = c.track < 0 ? 0 : c.track;
-        if (track != 0) Call("skeleton_animation_set_ext", {SkelAudit9Cut_Text("turn"), SkelAudit9Cut_Real(track)}, i);
-        Call("skeleton_animation_set_ext", {SkelAudit9Cut_Text("flick"), SkelAudit9Cut_Real(1)}, i);
+        if (track != 0) Call("skeleton_animation_set_ext", {testval::Str("turn"), testval::Num(track)}, i);
+        Call("skeleton_animation_set_ext", {testval::Str("flick"), testval::Num(1)}, i);
         ASSERT_EQ(g_SkelAudit9CutEvents, 0);
 
         g_DrawCurrentInstance = i;
-        std::vector<RValue> args = {SkelAudit9Cut_Text("other")};
-        if (c.track >= 0) args.push_back(SkelAudit9Cut_Real(c.track));
+        std::vector<RValue> args = {testval::Str("other")};
+        if (c.track >= 0) args.push_back(testval::Num(c.track));
         EXPECT_EQ(Call(c.name, std::move(args), i), 1);
         g_DrawCurrentInstance = nullptr;
         EXPECT_EQ(g_SkelAudit9CutEvents, 1);

@@ -5,6 +5,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -35,24 +36,13 @@ const char kSkelAudit9MapJson[] = R"({"bones": [{"name": "root"}],
   "animations": {"turn": {"bones": {"root": {"rotate": [{"time": 0}, {"time": 1, "angle": 90}]}},
                           "events": [{"time": 0.5, "name": "tick"}]}}})";
 
-struct SkelAudit9EventMap : GameTest {
+struct SkelAudit9EventMap : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Map_Replace}}}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
+        ASSERT_NO_FATAL_FAILURE(
+            LoadSkeletonGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Map_Replace}}}}));
         g_SkelAudit9MapMade = g_SkelAudit9MapGiven = -1;
-    }
-    void TearDown() override
-    {
-        g_pSkeletonGameFps = nullptr;
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -24,43 +25,11 @@ namespace {
 
 TPageEntry g_SkelAudit9SkinPage{0, 0, 64, 32, 0, 0, 64, 32, 64, 32, TPAGE_NO_TEXTURE};
 
-RValue SkelAudit9Skin_Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue SkelAudit9Skin_Text(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
-}
-
-struct SkelAudit9Skins : GameTest {
+struct SkelAudit9Skins : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"skel"}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
-    }
-    void TearDown() override
-    {
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}));
     }
     std::string Text(const char* name, std::vector<RValue> args, CInstance* i)
     {
@@ -91,30 +60,30 @@ TEST_F(SkelAudit9Skins, ANameTheSkeletonLacksKeepsTheSkinObjectShown)
         RefArray* a = RValue_InitArray(&names);
         Array_Resize(a, 1);
         RValue_InitString(Array_ItemPtr(a, 0), "alt");
-        RValue skin = CallBuiltin("skeleton_skin_create", {SkelAudit9Skin_Text("mine"), names}, i, i);
+        RValue skin = CallBuiltin("skeleton_skin_create", {testval::Str("mine"), names}, i, i);
         ASSERT_EQ(KindOf(&skin), uint32_t(VALUE_STRUCT));
         RValue shown;
         RValue_CopyConstruct(&shown, &skin);
-        Call("skeleton_skin_set", {shown, SkelAudit9Skin_Real(0)}, i);
-        ASSERT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "mine");
+        Call("skeleton_skin_set", {shown, testval::Num(0)}, i);
+        ASSERT_EQ(Text("skeleton_skin_get", {testval::Num(0), testval::Num(0)}, i), "mine");
 
         if (draw) {
-            std::vector<RValue> args = {SkelAudit9Skin_Real(sprite), SkelAudit9Skin_Text("walk"),
-                                        SkelAudit9Skin_Text("")};
+            std::vector<RValue> args = {testval::Num(sprite), testval::Str("walk"),
+                                        testval::Str("")};
             for (double v : {0.0, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF), 1.0})
-                args.push_back(SkelAudit9Skin_Real(v));
+                args.push_back(testval::Num(v));
             Call("draw_skeleton", std::move(args), i);
         } else {
-            Call("skeleton_skin_set", {SkelAudit9Skin_Text("nothing"), SkelAudit9Skin_Real(0)}, i);
+            Call("skeleton_skin_set", {testval::Str("nothing"), testval::Num(0)}, i);
         }
         // Still shown, and attachments can still be set on it (with no skin
         // at all they were refused).
-        EXPECT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "mine");
-        Call("skeleton_attachment_set", {SkelAudit9Skin_Text("face"), SkelAudit9Skin_Text("eye")}, i);
-        EXPECT_EQ(Text("skeleton_attachment_get", {SkelAudit9Skin_Text("face"), SkelAudit9Skin_Real(0)}, i), "eye");
+        EXPECT_EQ(Text("skeleton_skin_get", {testval::Num(0), testval::Num(0)}, i), "mine");
+        Call("skeleton_attachment_set", {testval::Str("face"), testval::Str("eye")}, i);
+        EXPECT_EQ(Text("skeleton_attachment_get", {testval::Str("face"), testval::Num(0)}, i), "eye");
         // A name it has shows that skin.
-        Call("skeleton_skin_set", {SkelAudit9Skin_Text("default"), SkelAudit9Skin_Real(0)}, i);
-        EXPECT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "default");
+        Call("skeleton_skin_set", {testval::Str("default"), testval::Num(0)}, i);
+        EXPECT_EQ(Text("skeleton_skin_get", {testval::Num(0), testval::Num(0)}, i), "default");
         RValue_Release(&skin);
     }
 }
@@ -133,19 +102,19 @@ TEST_F(SkelAudit9Skins, DrawSkeletonInstanceKeepsTheSourcesSkinObject)
     RefArray* a = RValue_InitArray(&names);
     Array_Resize(a, 1);
     RValue_InitString(Array_ItemPtr(a, 0), "alt");
-    RValue skin = CallBuiltin("skeleton_skin_create", {SkelAudit9Skin_Text("mine"), names}, i, i);
+    RValue skin = CallBuiltin("skeleton_skin_create", {testval::Str("mine"), names}, i, i);
     RValue shown;
     RValue_CopyConstruct(&shown, &skin);
-    Call("skeleton_skin_set", {shown, SkelAudit9Skin_Real(0)}, i);
+    Call("skeleton_skin_set", {shown, testval::Num(0)}, i);
     for (const char* name : {"", "mine"}) {
         SCOPED_TRACE(name);
-        std::vector<RValue> args = {SkelAudit9Skin_Real(i->m_id), SkelAudit9Skin_Text("walk"),
-                                    SkelAudit9Skin_Text(name)};
-        for (double v : {3.0, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF), 1.0}) args.push_back(SkelAudit9Skin_Real(v));
+        std::vector<RValue> args = {testval::Num(i->m_id), testval::Str("walk"),
+                                    testval::Str(name)};
+        for (double v : {3.0, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF), 1.0}) args.push_back(testval::Num(v));
         ConsoleCapture capture;
         Call("draw_skeleton_instance", std::move(args), i);
         EXPECT_EQ(capture.error.m_text.find("no skin set"), std::string::npos) << capture.error.m_text;
     }
-    EXPECT_EQ(Text("skeleton_skin_get", {SkelAudit9Skin_Real(0), SkelAudit9Skin_Real(0)}, i), "mine");
+    EXPECT_EQ(Text("skeleton_skin_get", {testval::Num(0), testval::Num(0)}, i), "mine");
     RValue_Release(&skin);
 }

@@ -12,6 +12,7 @@
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -36,46 +37,17 @@ void SkelAudit9Drop_Delete(CInstance*, CInstance*)
     g_SkelAudit9DropVictim = -1;
 }
 
-RValue SkelAudit9Drop_Real(double d)
-{
-    RValue v;
-    RValue_InitReal(&v, d);
-    return v;
-}
-
-RValue SkelAudit9Drop_Text(const char* s)
-{
-    RValue v;
-    RValue_InitString(&v, s);
-    return v;
-}
-
-struct SkelAudit9Drop : GameTest {
+struct SkelAudit9Drop : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"keyed", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Drop_Delete}}},
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"keyed", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelAudit9Drop_Delete}}},
                               ObjectDef{"updated", -1, {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, SkelAudit9Drop_Delete}}}}));
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
     }
     void TearDown() override
     {
-        g_DrawCurrentInstance = nullptr;
         g_SkelAudit9DropVictim = -1;
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        SkelAtlas_SetHooks(nullptr, nullptr);
+        skelgame::SkeletonGameTest::TearDown();
     }
     // The built-in called as from the Draw event of i.
     void Call(const char* name, std::vector<RValue> args, CInstance* i)
@@ -90,10 +62,10 @@ struct SkelAudit9Drop : GameTest {
     // draw takes no skin and no alpha.
     static std::vector<RValue> DrawArgs(double first, double frame, bool collision = false)
     {
-        std::vector<RValue> a = {SkelAudit9Drop_Real(first), SkelAudit9Drop_Text("walk")};
-        if (!collision) a.push_back(SkelAudit9Drop_Text("default"));
-        for (double v : {frame, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF)}) a.push_back(SkelAudit9Drop_Real(v));
-        if (!collision) a.push_back(SkelAudit9Drop_Real(1));
+        std::vector<RValue> a = {testval::Num(first), testval::Str("walk")};
+        if (!collision) a.push_back(testval::Str("default"));
+        for (double v : {frame, 100.0, 50.0, 1.0, 1.0, 0.0, double(0xFFFFFF)}) a.push_back(testval::Num(v));
+        if (!collision) a.push_back(testval::Num(1));
         return a;
     }
 };
@@ -128,7 +100,7 @@ TEST_F(SkelAudit9Drop, HandlersDeletingTheSpriteDuringAPose)
         {"skeleton_find_slot", 1, true,
          [list](SkelAudit9Drop& t, CInstance* i, int32_t) {
              t.Call("skeleton_find_slot",
-                    {SkelAudit9Drop_Real(115), SkelAudit9Drop_Real(45), SkelAudit9Drop_Real(list)}, i);
+                    {testval::Num(115), testval::Num(45), testval::Num(list)}, i);
          }},
         {"collision_point", 0, true,
          [](SkelAudit9Drop&, CInstance* i, int32_t) {

@@ -12,6 +12,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -28,32 +29,13 @@ int g_SkelEdgeTrackEvents = 0;
 
 void SkelEdgeTrack_CountEvent(CInstance*, CInstance*) { ++g_SkelEdgeTrackEvents; }
 
-struct SkelEdgeTrackGame : GameTest {
+struct SkelEdgeTrackGame : skelgame::SkeletonGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(
-            LoadGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelEdgeTrack_CountEvent}}}}));
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame(
+            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, SkelEdgeTrack_CountEvent}}}}));
         g_SkelEdgeTrackEvents = 0;
-        room->m_speed = 30;
-        Sprite_InstallHooks();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        g_ErrorSuppress = true;
-        Skel_SetYDown(true);
-        g_pSkeletonGameFps = [] { return 30.0; };
-    }
-    void TearDown() override
-    {
-        g_ErrorSuppress = false;
-        g_pSkeletonGameFps = nullptr;
-        Function_Free();
-        GameTest::TearDown();
-        Sprite_Init();
-        Skel_SetYDown(false);
-        // The sprites' page hooks stay out of the atlases the kit's own tests read.
-        SkelAtlas_SetHooks(nullptr, nullptr);
     }
     CInstance* Skeletal(const char* json)
     {
