@@ -4,6 +4,7 @@
 // the game made afterwards in the same slot is neither written nor freed.
 #include <gtest/gtest.h>
 
+#include "GifServicesTest.h"
 #include "ServicesTestUtil.h"
 #include "core/Code_Function.h"
 #include "data/Header.h"
@@ -14,26 +15,11 @@ using namespace services_test;
 
 namespace {
 
-struct FileAudit9Gif : ServicesTest {
+struct FileAudit9Gif : GifServicesTest {
     void SetUp() override
     {
-        ServicesTest::SetUp();
+        GifServicesTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        if (Function_FindBuiltin("gif_open") < 0) {
-            const bool saved = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = saved;
-        }
-        Gif_Reset();
-        Buffer_FreeAll();
-    }
-    void TearDown() override
-    {
-        Gif_Reset();
-        Buffer_FreeAll();
-        ServicesTest::TearDown();
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "ConsoleCapture.h"
 #include "HugeSizeCap.h"
+#include "GifServicesTest.h"
 #include "ServicesTestUtil.h"
 #include "core/Code_Function.h"
 #include "data/Header.h"
@@ -22,27 +23,7 @@ using namespace services_test;
 
 namespace {
 
-struct GifTest : ServicesTest {
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("gif_open") < 0) {
-            // The encoder's rows are entered with version-2 data only.
-            const bool saved = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = saved;
-        }
-        Gif_Reset();
-        Buffer_FreeAll();
-    }
-    void TearDown() override
-    {
-        Gif_Reset();
-        Buffer_FreeAll();
-        ServicesTest::TearDown();
-    }
+struct GifTest : GifServicesTest {
 };
 
 struct Reader {

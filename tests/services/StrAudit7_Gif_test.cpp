@@ -2,6 +2,7 @@
 // animation open and its output buffer owned by it.
 #include <gtest/gtest.h>
 
+#include "GifServicesTest.h"
 #include "ServicesTestUtil.h"
 #include "core/Code_Function.h"
 #include "data/Header.h"
@@ -12,26 +13,7 @@ using namespace services_test;
 
 namespace {
 
-struct StrAudit7Gif : ServicesTest {
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("gif_open") < 0) {
-            const bool saved = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = saved;
-        }
-        Gif_Reset();
-        Buffer_FreeAll();
-    }
-    void TearDown() override
-    {
-        Gif_Reset();
-        Buffer_FreeAll();
-        ServicesTest::TearDown();
-    }
+struct StrAudit7Gif : GifServicesTest {
     static int32_t LiveBuffers()
     {
         int32_t n = 0;
