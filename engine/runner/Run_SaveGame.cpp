@@ -1,5 +1,6 @@
 #include "runner/Run_SaveGame.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,7 +393,9 @@ bool Game_SaveBuffer(int32_t index)
     const int32_t align = buffer->m_alignment > 0 ? buffer->m_alignment : 1;
     const int32_t phase =
         static_cast<int32_t>((static_cast<int64_t>(buffer->Position()) + buffer->m_wrapPhase) % align);
-    IBuffer apart(GAME_SAVE_INITIAL_SIZE, buffer_grow, align);
+    // As large as the buffer at first: a save made again over an earlier one
+    // (the usual case) then grows it never.
+    IBuffer apart(std::max(GAME_SAVE_INITIAL_SIZE, buffer->Size()), buffer_grow, align);
     if (apart.Data() == nullptr) return false;
     apart.m_position = phase;
     const uint64_t refused = RValue_WriteRefusals();
