@@ -331,15 +331,25 @@ void Run_EndRoom(bool gameEnding)
     Sweep(true);
     const int32_t saved = g_RoomSwitchCode;
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    // While the game ends a room change asked for by these events is refused:
+    // pending, it would hold back the events still to come.
+    const bool endPendingWas = s_gameEndPending;
+    s_gameEndPending = s_gameEndPending || gameEnding;
     Perform_EventAll(EVENT_OTHER, OTHER_ROOM_END);
     Effects_CallLayerMethod("room_end", nullptr, false);
     Sweep(true);
     if (gameEnding) {
+        // A restart or game end asked for by Room End waits until the Game
+        // End events have run: they run only while no change is pending.
+        const int32_t asked = g_RoomSwitchCode;
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
         Perform_EventAll(EVENT_OTHER, OTHER_GAME_END);
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
             if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
         Sweep(true);
+        if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(asked)) g_RoomSwitchCode = asked;
     }
+    s_gameEndPending = endPendingWas;
     // A game end asked for by these events stands; any other request made
     // here gives way to the change that is under way.
     if (!RoomSwitch_EndsGame(g_RoomSwitchCode)) g_RoomSwitchCode = saved;
