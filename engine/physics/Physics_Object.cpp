@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -16,7 +17,9 @@
 
 namespace {
 
-std::unordered_map<int32_t, CPhysicsFixture*> s_fixtures;
+// The registry owns the templates: those a game never deleted go with it,
+// at the next pass's reset or at exit.
+std::unordered_map<int32_t, std::unique_ptr<CPhysicsFixture>> s_fixtures;
 int32_t s_lastFixtureId = 0;
 
 const char* ObjectNameOf(const CInstance* instance)
@@ -321,31 +324,30 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
 
 CPhysicsFixture* PhysicsFixture_Create()
 {
-    auto* f = new CPhysicsFixture;
+    auto owned = std::make_unique<CPhysicsFixture>();
+    CPhysicsFixture* f = owned.get();
     f->id = ++s_lastFixtureId;
     f->def.friction = 0.2f;
-    s_fixtures[f->id] = f;
+    s_fixtures[f->id] = std::move(owned);
     return f;
 }
 
 CPhysicsFixture* PhysicsFixture_Find(int32_t id)
 {
     auto it = s_fixtures.find(id);
-    return it == s_fixtures.end() ? nullptr : it->second;
+    return it == s_fixtures.end() ? nullptr : it->second.get();
 }
 
 bool PhysicsFixture_Delete(int32_t id)
 {
     auto it = s_fixtures.find(id);
     if (it == s_fixtures.end()) return false;
-    delete it->second;
     s_fixtures.erase(it);
     return true;
 }
 
 void PhysicsFixture_FreeAll()
 {
-    for (auto& [id, f] : s_fixtures) delete f;
     s_fixtures.clear();
     s_lastFixtureId = 0;
 }

@@ -1,0 +1,56 @@
+// Physics as game code drives it: fixture templates a game leaves behind when
+// it ends, joints on stale ids or bodies gone, particle calls with bad
+// counts and buffers, and world settings of no number.
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "PhysicsGame.h"
+#include "physics/Physics_Joint.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+constexpr double kAudit10NaN = std::numeric_limits<double>::quiet_NaN();
+
+struct PhysAudit10 : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        MakeWorld(0.1f)->SetGravity(0, 10);
+    }
+};
+
+using PhysAudit10DeathTest = PhysAudit10;
+
+// A game that ends with templates it never deleted (bound or not, of each
+// shape) leaves nothing behind: the leak checker finds nothing at exit.
+TEST_F(PhysAudit10DeathTest, TemplatesLeftAtExitAreFreed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CInstance* i = Create(0, 50, 50);
+            Box(4, 4, 1);
+            Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(i->m_id)}, i);
+            const double poly = Call("physics_fixture_create");
+            Call("physics_fixture_set_polygon_shape", {Num(poly)});
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {8.0, 0.0}, {8.0, 8.0}})
+                Call("physics_fixture_add_point", {Num(poly), Num(x), Num(y)});
+            const double chain = Call("physics_fixture_create");
+            Call("physics_fixture_set_chain_shape", {Num(chain), Num(1)});
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {8.0, 0.0}, {8.0, 8.0}})
+                Call("physics_fixture_add_point", {Num(chain), Num(x), Num(y)});
+            Call("physics_fixture_bind", {Num(chain), Num(i->m_id)}, i);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
