@@ -9,6 +9,7 @@
 
 #include "ConsoleCapture.h"
 #include "PhysicsGame.h"
+#include "core/Error.h"
 #include "physics/Physics_Joint.h"
 
 using namespace objtest;
@@ -48,6 +49,28 @@ TEST_F(PhysAudit10DeathTest, TemplatesLeftAtExitAreFreed)
             for (const auto& [x, y] : {std::pair{0.0, 0.0}, {8.0, 0.0}, {8.0, 8.0}})
                 Call("physics_fixture_add_point", {Num(chain), Num(x), Num(y)});
             Call("physics_fixture_bind", {Num(chain), Num(i->m_id)}, i);
+            // Bound twice, then deleted while its copies stay on the bodies.
+            const double twice = Box(2, 2, 1);
+            CInstance* j = Create(1, 90, 50);
+            Call("physics_fixture_bind", {Num(twice), Num(j->m_id)}, j);
+            Call("physics_fixture_bind", {Num(twice), Num(j->m_id)}, j);
+            Call("physics_fixture_delete", {Num(twice)});
+            // A polygon given more points than it takes, and one given too
+            // few, whose binding is refused: each refusal is a script error.
+            auto refused = [&](const char* name, std::vector<RValue> args) {
+                try {
+                    Call(name, std::move(args), j);
+                } catch (const ZBTXSException&) {
+                }
+            };
+            const double many = Call("physics_fixture_create");
+            Call("physics_fixture_set_polygon_shape", {Num(many)});
+            for (int32_t k = 0; k < 10; ++k)
+                refused("physics_fixture_add_point", {Num(many), Num(8 * std::cos(k * 0.6)), Num(8 * std::sin(k * 0.6))});
+            const double few = Call("physics_fixture_create");
+            Call("physics_fixture_set_polygon_shape", {Num(few)});
+            Call("physics_fixture_add_point", {Num(few), Num(0), Num(0)});
+            refused("physics_fixture_bind", {Num(few), Num(j->m_id)});
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
