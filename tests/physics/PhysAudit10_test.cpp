@@ -1,23 +1,18 @@
-// Physics as game code drives it: fixture templates a game leaves behind when
-// it ends, joints on stale ids or bodies gone, particle calls with bad
-// counts and buffers, and world settings of no number.
+// Fixture templates a game leaves behind when it ends: created and never
+// bound, bound, bound twice, deleted while bound, refused at binding or given
+// more points than a polygon takes. None is left to the leak checker at exit.
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <vector>
 
-#include "ConsoleCapture.h"
 #include "PhysicsGame.h"
 #include "core/Error.h"
-#include "physics/Physics_Joint.h"
 
 using namespace objtest;
 using namespace phytest;
 
 namespace {
-
-constexpr double kAudit10NaN = std::numeric_limits<double>::quiet_NaN();
 
 struct PhysAudit10 : PhysicsTest {
     void SetUp() override
