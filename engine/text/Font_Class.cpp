@@ -257,10 +257,12 @@ int32_t CFontTX::GetLineHeight() const
 int32_t CFontTX::GetLineWidth(const uint32_t* line, float spacing) const
 {
     if (line == nullptr) return 0;
-    float w = 0;
+    // In double: a float sum of a line wider than 2^24 pixels (a million
+    // characters) loses whole pixels at every step and drifts by percents.
+    double w = 0;
     for (const uint32_t* p = line; *p != 0; ++p) {
-        w = std::trunc(w + static_cast<float>(GetShift(*p)) * m_scaleX);
-        if (p[1] != 0) w = std::trunc(w + spacing);
+        w = std::trunc(w + static_cast<double>(static_cast<float>(GetShift(*p)) * m_scaleX));
+        if (p[1] != 0) w = std::trunc(w + static_cast<double>(spacing));
     }
     return VM_TruncHeld32(w);  // any amount of text
 }
