@@ -110,9 +110,10 @@ public:
 
     // Glyph quads along one zero-terminated line (see the text module for
     // where lines go). Colours 0x00BBGGRR; c1..c4 top-left, top-right,
-    // bottom-right, bottom-left; angles in degrees.
-    void DrawGlyphs(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
-    void DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+    // bottom-right, bottom-left; angles in degrees. The unturned lines start
+    // at a double x: a line's start may lie millions of pixels to the left.
+    void DrawGlyphs(double x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
+    void DrawGlyphsColour(double x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                           float alpha) const;
     void DrawGlyphsTransformed(float x, float y, const uint32_t* line, float xScale, float yScale, float angle,
                                uint32_t colour, float alpha) const;

@@ -202,15 +202,17 @@ void FontQuad_SpriteGlyphColours(CSprite* sprite, const FontGlyph* g, float x, f
 
 // A sprite font's line unrotated: each glyph but the space drawn with the
 // sprite's origin on the pen; every glyph advances by shift x sx + extra.
-void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, float pen, float yTop, const uint32_t* line,
+// The pen is a double: a float one drifts along a line wider than 2^24
+// pixels, and a right-aligned one then ends far from its place.
+void FontQuad_SpriteLine(const CFontTX* font, CSprite* sprite, double pen, float yTop, const uint32_t* line,
                          uint32_t colour, float alpha, float extra)
 {
     for (const uint32_t* p = line; *p != 0; ++p) {
         const FontGlyph* g = font->FindGlyph(*p);
         if (g == nullptr) continue;
         if (g->character != FONTQUAD_SPACE)
-            FontQuad_SpriteGlyph(sprite, g, pen + g->offset * font->m_scaleX, yTop, font->m_scaleX, font->m_scaleY, 0,
-                                 colour, alpha);
+            FontQuad_SpriteGlyph(sprite, g, static_cast<float>(pen + g->offset * font->m_scaleX), yTop, font->m_scaleX,
+                                 font->m_scaleY, 0, colour, alpha);
         pen += g->shift * font->m_scaleX + extra;
     }
 }
@@ -261,8 +263,8 @@ namespace {
 
 // A texture font's line unrotated with the font's scale: kerning between found
 // glyphs; after every code point the pen also moves by charSpacing, after a
-// space by justifyGap.
-void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint32_t* line, uint32_t colour,
+// space by justifyGap. The pen is a double, as for a sprite font's line.
+void FontQuad_TextureLine(const CFontTX* font, double pen, float yTop, const uint32_t* line, uint32_t colour,
                           float alpha, float charSpacing, float justifyGap)
 {
     FontQuadTexture q;
@@ -274,7 +276,8 @@ void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint
         const FontGlyph* g = font->FindGlyph(*p);
         if (g != nullptr) {
             pen += FontQuad_Kerning(font, prev, g) * sx;
-            if (FontQuad_Visible(font, g) && !FontQuad_AddAt(q, g, (g->offset - q.t) * sx + pen - 1, yTop - 1 - q.t, sx, sy, packed))
+            if (FontQuad_Visible(font, g) &&
+                !FontQuad_AddAt(q, g, static_cast<float>((g->offset - q.t) * sx + pen - 1), yTop - 1 - q.t, sx, sy, packed))
                 return;
             pen += g->shift * sx;
         }
@@ -286,7 +289,7 @@ void FontQuad_TextureLine(const CFontTX* font, float pen, float yTop, const uint
 
 }  // namespace
 
-void CFontTX::DrawGlyphs(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const
+void CFontTX::DrawGlyphs(double x, float y, const uint32_t* line, uint32_t colour, float alpha) const
 {
     const float yTop = y - static_cast<float>(m_ascenderOffset) * m_scaleY;
     if (m_spriteIndex < 0) {
@@ -310,13 +313,13 @@ void CFontTX::DrawGlyphsElement(float x, float y, const uint32_t* line, uint32_t
     }
 }
 
-void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
+void CFontTX::DrawGlyphsColour(double x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
                                uint32_t c4, float alpha) const
 {
     const float sx = m_scaleX, sy = m_scaleY;
     const float total = FontQuad_GradientTotal(this, line, sx);
     float yTop = y - static_cast<float>(m_ascenderOffset) * sy;
-    float pen = x, gpos = 0;
+    double pen = x, gpos = 0;  // doubles, as for the lines of DrawGlyphs
     uint32_t colours[4];
     if (m_spriteIndex >= 0) {
         CSprite* sprite = FontQuad_Sprite(this);
@@ -328,8 +331,9 @@ void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t 
             if (g == nullptr) continue;
             const float advance = g->shift * sx;
             if (g->character != FONTQUAD_SPACE) {
-                FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
-                FontQuad_SpriteGlyphColours(sprite, g, pen + g->offset * sx, yTop, sx, sy, 0, colours, alpha);
+                FontQuad_Gradient(static_cast<float>(gpos), advance, total, c1, c2, c3, c4, colours);
+                FontQuad_SpriteGlyphColours(sprite, g, static_cast<float>(pen + g->offset * sx), yTop, sx, sy, 0, colours,
+                                            alpha);
             }
             pen += advance;
             gpos += advance;
@@ -346,8 +350,8 @@ void CFontTX::DrawGlyphsColour(float x, float y, const uint32_t* line, uint32_t 
         pen += FontQuad_Kerning(this, prev, g) * sx;
         const float advance = g->shift * sx;
         if (FontQuad_Visible(this, g)) {
-            FontQuad_Gradient(gpos, advance, total, c1, c2, c3, c4, colours);
-            const float gx = g->offset - q.t - 1 + pen, gy = yTop - 1 - q.t;
+            FontQuad_Gradient(static_cast<float>(gpos), advance, total, c1, c2, c3, c4, colours);
+            const float gx = static_cast<float>(g->offset - q.t - 1 + pen), gy = yTop - 1 - q.t;
             if (entry != nullptr)
                 GR_Texture_DrawGeneral(const_cast<TPageEntry*>(entry), g->x - 1, g->y - 1, g->w + 2, g->h + 2, gx, gy, sx,
                                        sy, 0, colours[0], colours[1], colours[2], colours[3], alpha);

@@ -192,7 +192,7 @@ void GR_Text_Draw(float x, float y, const char* text, int32_t separation, int32_
         for (int32_t j = 0; j < n; ++j) {
             const uint32_t* line = list.Line(j);
             if (*line == 0) continue;
-            const float lx = x + dx + static_cast<float>(Text_AlignX(font->GetLineWidth(line, 0)));
+            const double lx = double(x) + dx + static_cast<double>(Text_AlignX(font->GetLineWidth(line, 0)));
             font->DrawGlyphs(lx, y + dy + static_cast<float>(j * sep), line, colour, alpha);
         }
     });
@@ -214,7 +214,7 @@ void GR_Text_DrawColour(float x, float y, const char* text, int32_t separation, 
         for (int32_t j = 0; j < n; ++j) {
             const uint32_t* line = list.Line(j);
             if (*line == 0) continue;
-            const float lx = x + dx + static_cast<float>(Text_AlignX(font->GetLineWidth(line, 0)));
+            const double lx = double(x) + dx + static_cast<double>(Text_AlignX(font->GetLineWidth(line, 0)));
             font->DrawGlyphsColour(lx, y + dy + static_cast<float>(j * sep), line, c1, c2, c3, c4, alpha);
         }
     });
