@@ -147,16 +147,12 @@ void HighScore_Load()
 void HighScore_Save()
 {
     if (!s_highScoreChanged) return;
-    s_highScoreChanged = false;
-    char path[4096];
-    if (LoadSave_SavePath(path, sizeof path, kHighScoreFile) != 0 || path[0] == '\0') return;
-    LoadSave_CreateDirectoryForFile(path);
-    FILE* f = LoadSave_OpenFile(path, "wb");
-    if (f == nullptr) return;
     uint8_t* bytes = nullptr;
     int32_t size = 0;
     HighScore_Serialise(&bytes, &size);
-    fwrite(bytes, 1, static_cast<size_t>(size), f);
-    fclose(f);
+    // Written whole beside the file and moved over it: a write that fails (a
+    // full disk) leaves the scores saved before, and the table is written
+    // again at the next save.
+    if (LoadSave_WriteFileAtomic(kHighScoreFile, bytes, size)) s_highScoreChanged = false;
     MemoryManager::Free(bytes);
 }

@@ -1,6 +1,10 @@
 // The high-score table: insertion order and the "hiscore.dat" byte image.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +173,35 @@ TEST_F(HighScoreFileTest, ScoresOfRowsWithoutANameSurviveTheFile)
     SaveAndReload();
     EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 700);
     EXPECT_EQ(Call("highscore_name", {V(2)}).Text(), "late");
+}
+
+// In a child: a new best score saved where no file may pass 8 bytes; exits 0
+// when the table is still to be written.
+void HighScoreSaveOverLimit()
+{
+    const rlimit small{8, 8};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    ds_test::Call("highscore_add", {ds_test::V("Bob"), ds_test::V(900)});
+    HighScore_Save();
+    _exit(HighScore_Changed() ? 0 : 1);
+}
+
+// A save that cannot be written whole (a disk that is full: here a limit on
+// the size of files the writer may make) leaves the scores saved before, and
+// the table stays to be written at the next save.
+TEST_F(HighScoreFileTest, ASaveThatCannotBeWrittenKeepsTheFileBefore)
+{
+    using ds_test::Call;
+    using ds_test::V;
+    Call("highscore_add", {V("Ann"), V(500)});
+    SaveAndReload();
+    ASSERT_EQ(Call("highscore_name", {V(1)}).Text(), "Ann");
+    EXPECT_EXIT(HighScoreSaveOverLimit(), testing::ExitedWithCode(0), "");
+    HighScore_Clear();
+    HighScore_Load();
+    EXPECT_EQ(Call("highscore_name", {V(1)}).Text(), "Ann");
+    EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 500);
 }
 
 }  // namespace
