@@ -1,6 +1,7 @@
 // Tilemap collisions with shapes and instances far outside the map: positions
 // whose cell number does not fit a 32-bit integer (and NaN) miss the map
-// without reading any cell outside the grid.
+// without reading any cell outside the grid; a map that stands far out itself
+// is tested without counting pixels outside the tile.
 #include <cmath>
 #include <limits>
 
@@ -81,6 +82,30 @@ TEST_F(RoomCheckTilemapFar, FarPositionsMissWithoutLeavingTheGrid)
         }
         EXPECT_EQ(inst->m_x, 100);
     }
+}
+
+// Per-pixel tests walk the room pixels a tile covers: for a tile past
+// 2^31 pixels that span is still the tile's few pixels (or none), never a
+// walk over the whole 32-bit range.
+TEST_F(RoomCheckTilemapFar, ShapesOverAFarMapEndWithoutWalkingEveryPixel)
+{
+    CInstance* inst = Create(0, 100, 100);
+    inst->SetSpriteIndex(1);
+    for (const float at : {3e9f, -3e9f, 1e20f, -1e20f}) {
+        SCOPED_TRACE(testing::Message() << "map at x " << at);
+        map->m_x = at;
+        for (const bool precise : {false, true}) {
+            // Whatever they find, these calls come back.
+            Tilemap_CollisionEllipse(at, 0, at + 20, 10, ref, nullptr, precise);
+            Tilemap_CollisionRect(at, 0, at + 20, 10, ref, nullptr, precise);
+            Tilemap_CollisionLine(at, 1, at + 20, 2, ref, nullptr, precise);
+            Tilemap_InstancePlace(inst, at + 2, 2, ref, nullptr, precise);
+        }
+        EXPECT_EQ(inst->m_x, 100) << "the instance is back where it was";
+    }
+    map->m_x = 0;
+    EXPECT_TRUE(Tilemap_CollisionEllipse(0, 0, 20, 10, ref, nullptr, true)) << "a near map is still hit";
+    EXPECT_TRUE(Tilemap_InstancePlace(inst, 2, 2, ref, nullptr, true));
 }
 
 }  // namespace
