@@ -10,6 +10,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceRoomTest.h"
 #include "SequenceCalls.h"
 #include "animation/Sequence_Draw.h"
 #include "animation/Sequence_Events.h"
@@ -58,44 +59,14 @@ void SequenceMember(int32_t fn, const CSequenceInstance* inst)
     }
 }
 
-struct LayerSeqCheck : GameTest {
-    bool version2 = false;
+struct LayerSeqCheck : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        Sequence_ClearKeyLists();
-        SequenceRoom_WireHooks();
-        version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        Run_AttachBuiltins();
-        const struct {
-            const char* name;
-            BuiltinAreaId area;
-        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
-                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
-                     {"variable_struct_set", BUILTIN_AREA_MISC}};
-        for (const auto& a : areas)
-            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        SetUpSequences({{"variable_struct_set", BUILTIN_AREA_MISC}});
         seqcalls::OnCall() = SequenceMember;
         s_onCreate = OnCreate::Nothing;
         s_seenElement = -1;
-    }
-    void TearDown() override
-    {
-        seqcalls::OnCall() = nullptr;
-        Room_FreeLayers(room);
-        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
-        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
-        g_LayerRuntimeHooks.drawSequence = nullptr;
-        g_RoomLayerHooks.loadSequences = nullptr;
-        g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceBroadcast = nullptr;
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        g_GameHeader.version2 = version2;
-        GameTest::TearDown();
     }
     // A script-made sequence whose event_create and event_clean_up are bound.
     static V EventSequence()

@@ -6,6 +6,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceRoomTest.h"
 #include "SeqDataCheck.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Draw.h"
@@ -41,45 +42,20 @@ void SeqAudit7_DestroySequenceWhileDrawn(CInstance*)
     if (SeqAudit7Call("sequence_exists", {0}) != 0) SeqAudit7Call("sequence_destroy", {0});
 }
 
-struct SeqAudit7 : GameTest {
-    bool version2 = false;
+struct SeqAudit7 : seqroom::SequenceRoomTest {
     SequenceTrackHooks keptHooks;
     void SetUp() override
     {
         GameTest::SetUp();
         keptHooks = g_SequenceTrackHooks;
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        Sequence_ClearKeyLists();
-        SequenceRoom_WireHooks();
-        version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        Run_AttachBuiltins();
-        const struct {
-            const char* name;
-            BuiltinAreaId area;
-        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
-                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
-                     {"instance_number", BUILTIN_AREA_GAME}};
-        for (const auto& a : areas)
-            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        SetUpSequences({{"instance_number", BUILTIN_AREA_GAME}});
         s_audit7Element = -1;
         s_audit7Draws = 0;
     }
     void TearDown() override
     {
         g_SequenceTrackHooks = keptHooks;
-        Room_FreeLayers(room);
-        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
-        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
-        g_LayerRuntimeHooks.drawSequence = nullptr;
-        g_RoomLayerHooks.loadSequences = nullptr;
-        g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceBroadcast = nullptr;
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        g_GameHeader.version2 = version2;
-        GameTest::TearDown();
+        SequenceRoomTest::TearDown();
     }
 };
 

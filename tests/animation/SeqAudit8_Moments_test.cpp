@@ -7,6 +7,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceRoomTest.h"
 #include "SequenceCalls.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
@@ -34,37 +35,13 @@ std::vector<SeqAudit8MomentRun> s_audit8Runs;
 int32_t s_audit8Element = -1;
 int32_t s_audit8Placed = -1;
 
-struct SeqAudit8Moments : GameTest {
-    bool version2 = false;
+struct SeqAudit8Moments : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        Sequence_ClearKeyLists();
-        SequenceRoom_WireHooks();
-        version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        Run_AttachBuiltins();
-        if (Function_FindBuiltin("layer_sequence_create") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
-        if (Function_FindBuiltin("sequence_create") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
+        SetUpSequences();
         s_audit8Runs.clear();
         s_audit8Element = s_audit8Placed = -1;
-    }
-    void TearDown() override
-    {
-        seqcalls::OnCall() = nullptr;
-        Room_FreeLayers(room);
-        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
-        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
-        g_LayerRuntimeHooks.drawSequence = nullptr;
-        g_RoomLayerHooks.loadSequences = nullptr;
-        g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceBroadcast = nullptr;
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        g_GameHeader.version2 = version2;
-        GameTest::TearDown();
     }
     static CSequence* SeqAudit8_Make(float length)
     {

@@ -6,6 +6,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceRoomTest.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
@@ -21,37 +22,11 @@ namespace {
 
 using ds_test::V;
 
-struct SeqCheck : GameTest {
-    bool version2 = false;
+struct SeqCheck : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        SequenceRoom_WireHooks();
-        version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        Run_AttachBuiltins();
-        const struct {
-            const char* name;
-            BuiltinAreaId area;
-        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE}, {"layer_sequence_create", BUILTIN_AREA_ZABRO}};
-        for (const auto& a : areas)
-            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
-    }
-    void TearDown() override
-    {
-        Room_FreeLayers(room);
-        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
-        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
-        g_LayerRuntimeHooks.drawSequence = nullptr;
-        g_RoomLayerHooks.loadSequences = nullptr;
-        g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceBroadcast = nullptr;
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        g_GameHeader.version2 = version2;
-        GameTest::TearDown();
+        SetUpSequences();
     }
     static V Call(const char* name, std::vector<V> args = {}) { return ds_test::Call(name, std::move(args)); }
     static V Get(const V& o, const char* name)

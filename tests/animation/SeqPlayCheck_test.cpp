@@ -7,6 +7,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "SequenceRoomTest.h"
 #include "SequenceCalls.h"
 #include "animation/Sequence_Events.h"
 #include "animation/Sequence_Instance.h"
@@ -38,42 +39,12 @@ void DestroyTheSequence(CInstance*, CInstance*)
     if (PlayCheckCall("sequence_exists", {0}) != 0) PlayCheckCall("sequence_destroy", {0});
 }
 
-struct SeqPlayCheck : GameTest {
-    bool version2 = false;
+struct SeqPlayCheck : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        Sequence_FreeAll();
-        SequenceInstance_FreeAll();
-        Sequence_ClearKeyLists();
-        SequenceRoom_WireHooks();
-        // The sequence built-ins are entered for version-2 games.
-        version2 = g_GameHeader.version2;
-        g_GameHeader.version2 = true;
-        Run_AttachBuiltins();
-        const struct {
-            const char* name;
-            BuiltinAreaId area;
-        } areas[] = {{"sequence_create", BUILTIN_AREA_RESOURCE},
-                     {"layer_sequence_create", BUILTIN_AREA_ZABRO},
-                     {"instance_number", BUILTIN_AREA_GAME}};
-        for (const auto& a : areas)
-            if (Function_FindBuiltin(a.name) < 0) Function_AddArea(a.area);
+        SetUpSequences({{"instance_number", BUILTIN_AREA_GAME}});
         s_element = -1;
-    }
-    void TearDown() override
-    {
-        Room_FreeLayers(room);
-        g_LayerRuntimeHooks.createSequenceInstance = nullptr;
-        g_LayerRuntimeHooks.destroySequenceInstance = nullptr;
-        g_LayerRuntimeHooks.drawSequence = nullptr;
-        g_RoomLayerHooks.loadSequences = nullptr;
-        g_pSequenceDispatchObjectEvent = nullptr;
-        g_pSequenceBroadcast = nullptr;
-        SequenceInstance_FreeAll();
-        Sequence_FreeAll();
-        g_GameHeader.version2 = version2;
-        GameTest::TearDown();
     }
     // A sequence (made by the script built-in, so that it may be destroyed)
     // with one instance track whose keys make instances of the objects.
