@@ -9,6 +9,7 @@
 
 #include "Pack_Game.h"
 #include "ValueTest.h"
+#include "core/Array.h"
 #include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
@@ -266,6 +267,28 @@ struct CompiledGameTest : ValueTest {
         g_InstanceVariableCount = savedInstanceCount;
         g_pErrorConsole = savedError;
         Code_Variable_Init(0, 0);
+    }
+
+    // Calls a built-in by name without a self; the values passed are released.
+    static RValue Call(const char* name, std::vector<RValue> args)
+    {
+        std::vector<RValue*> pointers;
+        for (RValue& a : args) pointers.push_back(&a);
+        RValue result;
+        RValue_InitUndefined(&result);
+        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
+                     pointers.data());
+        for (RValue& a : args) RValue_Release(&a);
+        return result;
+    }
+    // An array of the numbers 1..n (the caller releases it).
+    static RValue Numbers(int32_t n)
+    {
+        RValue v;
+        RefArray* a = RValue_InitArray(&v);
+        Array_Resize(a, n);
+        for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), i + 1);
+        return v;
     }
 
     void Load(const PackGame& game)

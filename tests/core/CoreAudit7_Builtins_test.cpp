@@ -51,17 +51,6 @@ struct CoreAudit7Builtins : CompiledGameTest {
         Function_Add("core_audit7_sum", F_CoreAudit7Sum, -1);
         LoadTestGame();
     }
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        RValue result;
-        RValue_InitUndefined(&result);
-        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
-                     pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
-        return result;
-    }
     // A struct whose valueOf is the native fn.
     static RValue StructWithValueOf(TBuiltinFunction fn)
     {

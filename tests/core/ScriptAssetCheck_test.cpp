@@ -28,25 +28,6 @@ struct ScriptAssetCheck : CompiledGameTest {
         Function_Add("peek_four", F_PeekFour, -1);
         LoadTestGame();
     }
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        RValue result;
-        RValue_InitUndefined(&result);
-        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
-                     pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
-        return result;
-    }
-    static RValue Numbers(int32_t n)
-    {
-        RValue v;
-        RefArray* a = RValue_InitArray(&v);
-        Array_Resize(a, n);
-        for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), i + 1);
-        return v;
-    }
 };
 
 TEST_F(ScriptAssetCheck, AnyCountBuiltinReadsMissingArgumentsAsUndefined)

@@ -40,27 +40,6 @@ struct ScriptBuiltinsTest : CompiledGameTest {
         Function_Add("own_count", F_OwnCount, 2, true);
         LoadTestGame();
     }
-    // Calls a built-in by name; the caller releases the values it passed.
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        RValue result;
-        RValue_InitUndefined(&result);
-        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
-                     pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
-        return result;
-    }
-    // An array of 1..n.
-    static RValue Numbers(int32_t n)
-    {
-        RValue v;
-        RefArray* a = RValue_InitArray(&v);
-        Array_Resize(a, n);
-        for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), i + 1);
-        return v;
-    }
     std::string Text(RValue v)
     {
         std::string s = RValue_GetText(&v) ? RValue_GetText(&v) : "<none>";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Code_TestGame.h"
+#include "NativeMember.h"
 #include "TestValues.h"
 #include "ValueTest.h"
 #include "core/Array.h"
@@ -48,36 +49,12 @@ struct VarAudit8Builtins : CompiledGameTest {
         g_varAudit8Argc = -1;
         g_varAudit8Sum = -1;
     }
-    RValue Call(const char* name, std::vector<RValue> args)
-    {
-        std::vector<RValue*> pointers;
-        for (RValue& a : args) pointers.push_back(&a);
-        RValue result;
-        RValue_InitUndefined(&result);
-        Builtin_Call(nullptr, nullptr, result, static_cast<int32_t>(args.size()), Function_FindBuiltin(name),
-                     pointers.data());
-        for (RValue& a : args) RValue_Release(&a);
-        return result;
-    }
     static RValue WithValueOf(TBuiltinFunction fn)
     {
         RValue s;
         JS_NewObject(&s);
-        RValue m;
-        m.pObj = JS_NewBuiltinFunction(fn, 0, false);
-        m.flags = 0;
-        m.kind = VALUE_STRUCT;
-        JS_PutProperty(s.pObj, "valueOf", &m, false);
+        TestStruct_PutNative(s.pObj, "valueOf", fn);
         return s;
-    }
-    // An array of n numbers 1..n (the caller releases it).
-    static RValue Numbers(int32_t n)
-    {
-        RValue list;
-        RefArray* a = RValue_InitArray(&list);
-        Array_Resize(a, n);
-        for (int32_t i = 0; i < n; ++i) RValue_SetReal(Array_ItemPtr(a, i), i + 1);
-        return list;
     }
 };
 
