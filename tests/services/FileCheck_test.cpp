@@ -24,6 +24,7 @@
 
 #include "../library/AsyncFolders.h"
 #include "../platform/Services_TestUtil.h"
+#include "FileFoldersTest.h"
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
 #include "services/Function_File.h"
@@ -32,29 +33,17 @@ using namespace services_test;
 
 namespace {
 
-// T/game is the current, game and working folder; T/save the save area.
-struct FileCheck : ServicesTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-
+// T/game is also the working folder.
+struct FileCheck : FileFoldersTest {
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
-        LoadSave_SetBundleFolder((root / "game").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
+        FileFoldersTest::SetUp();
         LoadSave_SetWorkingDirectory((root / "game/").c_str());
     }
     void TearDown() override
     {
-        File_CloseAll();
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
         LoadSave_SetWorkingDirectory(nullptr);
-        ServicesTest::TearDown();
+        FileFoldersTest::TearDown();
     }
     std::string Save(const char* name) const { return svc_test::ReadAll(root / ("save/" + std::string(name))); }
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../platform/Services_TestUtil.h"
+#include "FileFoldersTest.h"
 #include "ServicesTestUtil.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -16,28 +17,7 @@ using namespace services_test;
 
 namespace {
 
-// T/game is the current folder and the game's folder, T/save the save area.
-struct SvcAudit7File : ServicesTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
-        LoadSave_SetBundleFolder((root / "game").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-    }
-    void TearDown() override
-    {
-        File_CloseAll();
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        ServicesTest::TearDown();
-    }
-};
+struct SvcAudit7File : FileFoldersTest {};
 
 V g_svcAudit7Handle;           // the handle the toString below works on
 const char* g_svcAudit7Open;   // the built-in it opens with, or null to close
