@@ -54,6 +54,14 @@ struct DepthGuard {
     ~DepthGuard() { --counter; }
 };
 
+// Holds a counter at a value for a scope and puts it back however the scope ends.
+struct DepthHeld {
+    int32_t& counter;
+    int32_t saved;
+    DepthHeld(int32_t& c, int32_t value) : counter(c), saved(c) { counter = value; }
+    ~DepthHeld() { counter = saved; }
+};
+
 static void AppendNumber(char*& pos, char*& start, int32_t& capacity, double d)
 {
     if (std::isnan(d)) {
@@ -93,6 +101,13 @@ static RValue* FindToString(ZBObjectBase* object)
     return nullptr;
 }
 
+// Whether a toString member is the shared default text of structs.
+static bool IsDefaultStructText(const RValue* member)
+{
+    const ZBObjectBase* o = member->pObj;
+    return o && o->m_kind == OBJECT_KIND_METHOD && static_cast<const CScriptRef*>(o)->m_builtin == F_Struct_ToString;
+}
+
 static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBase* object)
 {
     // A struct nested without end (a long chain of members) is reported
@@ -109,6 +124,10 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
         RValue result;
         RValue_InitUndefined(&result);
         try {
+            // The shared default text lists the members inside this struct's
+            // text; any other toString is game code, whose own texts are not
+            // inside a container: string("a") there gives 'a', not '"a"'.
+            DepthHeld inside(s_containerDepth, IsDefaultStructText(member) ? s_containerDepth : 0);
             JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
         } catch (...) {
             RValue_Release(&result);

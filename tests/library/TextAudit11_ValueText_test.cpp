@@ -1,0 +1,60 @@
+// The text a struct's toString makes is its own: string() called inside it
+// gives the same text as anywhere else, however deep in an array or another
+// struct's text the struct is printed. The default struct text quotes the
+// strings it lists.
+#include <string>
+
+#include "MathBuiltinFixture.h"
+#include "NativeMember.h"
+
+namespace textaudit11_valuetext {
+
+// toString: the text string() gives for a string and for an array holding
+// one, between angle brackets.
+void TextAudit11_QuotingToString(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    int32_t id = -1;
+    Function_Find("string", &id);
+    RValue name, array;
+    RValue_InitString(&name, "abc");
+    RValue_InitArray(&array);
+    Array_SetValueDirect(&array, &name, nullptr, 0);
+    std::string text = "<";
+    for (RValue* v : {&name, &array}) {
+        RValue* arg = v;
+        RValue out;
+        RValue_InitUndefined(&out);
+        Builtin_Call(nullptr, nullptr, out, 1, id, &arg);
+        text += RValue_GetText(&out);
+        RValue_Release(&out);
+    }
+    text += ">";
+    RValue_Release(&name);
+    RValue_Release(&array);
+    RValue_SetString(&r, text.c_str());
+}
+
+struct TextAudit11ValueText : LibraryTest {};
+
+TEST_F(TextAudit11ValueText, StringInsideAToStringDoesNotQuoteForItsCaller)
+{
+    RValue* s = Own();
+    TestStruct_PutNative(RValue_SetNewStruct(s), "toString", TextAudit11_QuotingToString);
+    const std::string own = "<abc[ \"abc\" ]>";
+    EXPECT_EQ(Text("string", {s}), own);
+    EXPECT_EQ(Text("string", {A({s, S("x")})}), "[ " + own + ",\"x\" ]");
+    EXPECT_EQ(Text("string", {A({A({s})})}), "[ [ " + own + " ] ]");
+    // A string argument's text is made the same way.
+    EXPECT_EQ(Text("string_concat", {s, S("!")}), own + "!");
+
+    // The default text of a struct still quotes its string members, around
+    // a member whose own toString is game code.
+    RValue* plain = Own();
+    RValue_SetNewStruct(plain)->AddRValue("b", s, PROP_DEFAULT);
+    EXPECT_EQ(Text("string", {plain}), "{ b : " + own + " }");
+    RValue* named = Own();
+    RValue_SetNewStruct(named)->AddString("name", "ship", PROP_DEFAULT);
+    EXPECT_EQ(Text("string", {named}), "{ name : \"ship\" }");
+}
+
+}  // namespace textaudit11_valuetext
