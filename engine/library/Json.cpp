@@ -113,7 +113,8 @@ json_object* Int64ToJSON(int64_t i)
 int32_t MarkedIndex(const RValue* v)
 {
     switch (v->kind & KIND_MASK) {
-    case VALUE_NUMBER: return static_cast<int32_t>(v->val);
+    // A number past int32 (NaN among them) names no structure.
+    case VALUE_NUMBER: return v->val > -1 && v->val < 2147483648.0 ? static_cast<int32_t>(v->val) : -1;
     case VALUE_INT32: case VALUE_REF: return v->v32;
     case VALUE_INT64: return static_cast<int32_t>(v->v64);
     default: return -1;

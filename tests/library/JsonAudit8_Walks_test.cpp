@@ -2,6 +2,7 @@
 // member's getter) changes or destroys the container being written.
 #include <json-c/json.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -202,4 +203,17 @@ TEST_F(JsonAudit8Walks, AnErrorRaisedWhileWritingLeavesNothingBehind)
 
     Call("ds_map_delete", {nested, key});
     EXPECT_EQ(Call("json_encode", {map}).Text(), R"({"l":["text",{"a":"text"}]})");
+}
+
+// A list item marked as a map or list whose number is no structure index
+// (NaN, past int32, below zero) is written as null.
+TEST_F(JsonAudit8Walks, MarkedNumbersPastAnIndexAreNull)
+{
+    V map = Call("ds_map_create");
+    V list = Call("ds_list_create");
+    const double numbers[] = {std::nan(""), 1e300, -1e300, -5, 4294967296.0};
+    for (const double d : numbers) Call("ds_list_add", {list, V(d)});
+    for (int32_t k = 0; k < 5; ++k) Call(k % 2 ? "ds_list_mark_as_list" : "ds_list_mark_as_map", {list, V(k)});
+    Call("ds_map_add_list", {map, V("l"), list});
+    EXPECT_TRUE(JsonAudit8Same(Call("json_encode", {map}).Text(), R"({"l":[null,null,null,null,null]})"));
 }
