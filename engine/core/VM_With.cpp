@@ -3,6 +3,7 @@
 // the next one and jumps back to the body, or restores self and other.
 #include <cstring>
 
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/VM_Exec.h"
 #include "core/VM_Handlers.h"
@@ -144,6 +145,19 @@ VM_HANDLER(DoPushEnv)
             none = single == nullptr;
         } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
             target = VM_ValueToInt32(&v);
+        } else if (k == VALUE_REF || k == VALUE_STRING) {
+            // Numeric as well, converted as compiled code's with converts them
+            // (an instance reference names its id; a text that is no
+            // integer reports after the text is released).
+            struct Taken {
+                RValue* v;
+                ~Taken()
+                {
+                    RValue_Release(v);
+                    RValue_InitUndefined(v);
+                }
+            } taken{&v};
+            target = RValue_ToInt32(&v);
         } else {
             RValue_Release(&v);
             RValue_InitUndefined(&v);
