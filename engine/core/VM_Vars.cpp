@@ -601,7 +601,8 @@ uint8_t* VMVars_PopVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState* 
         uint32_t k = KindOf(target);
         if (k == VALUE_STRUCT || k == VALUE_PTR) {
             if (ZBObjectBase* o = VM_ObjectOfValue(target)) ok = Variable_SetValue(o, ref.id, ref.index, &value);
-        } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) {
+        } else if (k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL || k == VALUE_REF) {
+            // (An instance or object reference names its id, as the read takes it.)
             ok = Variable_SetValueOnId(VM_ValueToInt32(target), ref.id, ref.index, &value);
         } else if (!g_DebugIgnoreBadRefs) {
             const char* name = Variable_GetTargetName(st->frame->self, st->frame->other, ref.scope);

@@ -1,6 +1,6 @@
-// with-statements of the interpreter over the values game code holds: an
-// instance reference (what instance_create gives) selects its instance as
-// compiled code's with does.
+// with-statements and member writes of the interpreter through the values
+// game code holds: an instance reference (what instance_create gives)
+// selects its instance as compiled code's with and assignment do.
 #include <string>
 #include <vector>
 
@@ -98,4 +98,38 @@ TEST_F(VmAudit11With, AReferenceOrNumericTextUnderTheStackScopeSelectsAsCompiled
         EXPECT_EQ(VisitsOf(*c.target, a), c.visits) << c.what;
     }
     RValue_Release(&digits);
+}
+
+// target.n = 7 and then target.n read back, through the value under the
+// stack scope: an instance reference (what instance_create gives) is written
+// through as it is read through.
+TEST_F(VmAudit11With, AMemberWriteThroughAnInstanceReferenceReachesTheInstance)
+{
+    CInstance* a = Create(0);
+    CInstance* b = Create(1);
+    const int32_t n = Code_Variable_Lookup("vm_audit11_member_n");
+    const int32_t argument0 = BuiltinGlobalsStart + 2;
+    VMAsm code;  // argument0.n = 7; return argument0.n
+    code.PushD(7).PushVar(-15, argument0).PopVar(-9, n, D);
+    code.PushVar(-15, argument0).PushVar(-9, n).Ret();
+    std::vector<uint8_t> bytes = code.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    RValue refs[2];
+    RValue_InitRef(&refs[0], REFTYPE_INSTANCE, b->m_id);
+    RValue_InitReal(&refs[1], b->m_id);
+    for (RValue& target : refs) {
+        RValue r;
+        RValue_InitUnset(&r);
+        std::string e = ReportOf([&] { VM_ExecuteBuffer(&buffer, "member", a, a, &r, 1, &target); });
+        EXPECT_EQ(e, "") << KindOf(&target);
+        EXPECT_EQ(RValue_Text(&r, 16), "7") << KindOf(&target);
+        RValue_Release(&r);
+        RValue v;
+        RValue_InitUnset(&v);
+        Variable_GetValue(reinterpret_cast<ZBObjectBase*>(b), n, NO_ARRAY_INDEX, &v, false, false);
+        EXPECT_EQ(RValue_Text(&v, 16), "7") << KindOf(&target);
+        RValue_Release(&v);
+        RValue_InitUndefined(&v);
+        Variable_SetValue(reinterpret_cast<ZBObjectBase*>(b), n, NO_ARRAY_INDEX, &v);
+    }
 }
