@@ -331,12 +331,14 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
         RefArray* a = value->pRefArray;
         if (a && a->owner == nullptr) a->owner = g_CurrentArrayOwner;
         if (index >= 0 && a) {
-            if (forWrite && grow && index >= a->length && index <= ARRAY_MAX_INDEX) Array_Resize(a, index + 1);
+            // The writer's own copy first, then it grows: the other holders
+            // of a shared array keep its length.
             if (forWrite && grow && g_ArrayCopyOnWrite && g_CurrentArrayOwner != a->owner) {
                 a = Array_Copy(a, g_CurrentArrayOwner, 0, INT32_MAX);
                 value->pRefArray = a;
                 GC_WriteBarrier(VariableOwnerOrGlobal(), a->thing);
             }
+            if (forWrite && grow && index >= a->length && index <= ARRAY_MAX_INDEX) Array_Resize(a, index + 1);
             if (index < a->length) {
                 RValue* element = &a->items[index];
                 if (!forWrite) {
