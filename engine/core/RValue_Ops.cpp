@@ -1,4 +1,5 @@
 // Assignment arithmetic and integer comparisons that the compiled scripts call.
+#include <climits>
 #include <cstring>
 
 #include "core/Conversions.h"
@@ -179,6 +180,12 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
         const char* piece = RValue_GetText(rhs);
         size_t len = piece ? strlen(piece) : 0;
         size_t total = (n > 0) ? len * static_cast<size_t>(n) : 0;
+        // A string's length is an int32: a longer text cannot be made (the
+        // left operand stays as it is when the report returns).
+        if (total > static_cast<size_t>(INT32_MAX)) {
+            Error_Report("*= : %d copies of a %zu-byte text are more than a string can hold", n, len);
+            return lhs;
+        }
         char* text = static_cast<char*>(MEM_ALLOC(total + 1));
         for (int32_t i = 0; i < n && len > 0; ++i) memcpy(text + len * static_cast<size_t>(i), piece, len);
         text[total] = 0;
