@@ -22,6 +22,7 @@ HTTP_REQ_CONTEXT* s_head = nullptr;
 // does not walk the list.
 HTTP_REQ_CONTEXT* s_tail = nullptr;
 int32_t s_nextId = 0;
+uint32_t s_stepPass = 0;  // the number of the running step (Http_ProcessResponses)
 
 constexpr char kHttpMutexName[] = "HttpMutex";
 // Holds "HttpMutex" for a scope (records are made and deleted inside the
@@ -238,14 +239,19 @@ void Http_ProcessResponses()
     HttpLock http;
     DsLock ds;
     if (g_pAsyncQueuedActions) g_pAsyncQueuedActions();
+    // Each record is visited once a step: its hook and its progress event run
+    // once a frame, however often the walk starts again.
+    if (++s_stepPass == 0) s_stepPass = 1;
+    const uint32_t pass = s_stepPass;
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* record = s_head;
     while (record) {
-        if (!record->m_active) {
+        if (!record->m_active || record->m_stepPass == pass) {
             previous = record;
             record = record->m_next;
             continue;
         }
+        record->m_stepPass = pass;
         if (record->m_step) record->m_step(record);
         const int32_t state = record->m_state.load();
         if (state == ASYNC_STATE_RECEIVING && record->m_completion) {

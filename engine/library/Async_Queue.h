@@ -63,6 +63,9 @@ public:
     // The header map's slot serial: the map is destroyed with the record only
     // while its slot still holds it.
     uint32_t m_headerMapSerial = 0;
+    // The step that last visited the record: the walk starts again after each
+    // delivery, and a record it has already seen is passed over.
+    uint32_t m_stepPass = 0;
 };
 
 // The id the next record will take (built-ins return it as their request id).
