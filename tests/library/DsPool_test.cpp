@@ -185,7 +185,10 @@ TEST_F(DsPoolTest, StaleAndWrongKindHandlesAreReportedNotFollowed)
     // ds_map_destroy accepts an emptied slot quietly.
     Call("ds_map_destroy", {map});
     EXPECT_EQ(ReportOf([&] { Call("ds_map_destroy", {map}); }), "");
-    EXPECT_EQ(ReportOf([&] { Call("ds_map_destroy", {V(40)}); }),
+    // An index past every slot the pool ever had (earlier tests of the program
+    // may have used more than this one made) is still reported.
+    const int32_t neverUsed = g_DsMapPool.used + 40;
+    EXPECT_EQ(ReportOf([&] { Call("ds_map_destroy", {V(neverUsed)}); }),
               "ds_map_destroy argument 1 invalid reference to (ds_map)");
 }
 
