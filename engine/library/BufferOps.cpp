@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
@@ -89,6 +90,15 @@ void AddSpan(const uint8_t* data, int32_t bufferSize, int32_t offset, int32_t si
     if (size > first) add(data, static_cast<size_t>(size - first));
 }
 
+// Whether [p, p + n) meets the buffer's bytes: a native extension may pass
+// back an address that buffer_get_address gave it.
+bool MeetsData(const IBuffer* buffer, const uint8_t* p, int32_t n)
+{
+    if (buffer->m_data == nullptr || buffer->m_size <= 0) return false;
+    const auto at = reinterpret_cast<uintptr_t>(p), start = reinterpret_cast<uintptr_t>(buffer->m_data);
+    return at < start + static_cast<uintptr_t>(buffer->m_size) && start < at + static_cast<uintptr_t>(n);
+}
+
 }  // namespace
 
 int32_t Buffer_CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
@@ -96,6 +106,13 @@ int32_t Buffer_CopyMemoryToBuffer(IBuffer* buffer, const uint8_t* source, int32_
 {
     if (buffer == nullptr || source == nullptr || sourceLength < 1) return -1;
     if (!SourceSpan(sourceLength, &sourceOffset, &size, sourceWrap)) return -1;
+    // Bytes of the buffer itself are set aside first: the pieces may overlap
+    // or overwrite what a later piece reads, and growing frees the block.
+    std::vector<uint8_t> aside;
+    if (MeetsData(buffer, source, sourceLength)) {
+        aside.assign(source, source + sourceLength);
+        source = aside.data();
+    }
     if (destOffset < 0) destOffset = 0;
     if (grow && buffer->m_type == buffer_grow) {
         int64_t need = static_cast<int64_t>(destOffset) + size;
