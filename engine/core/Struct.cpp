@@ -489,6 +489,9 @@ void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, R
 // ---------------------------------------------------------------------------
 // The visited set of the value text
 
+static int32_t s_containerDepth = 0;
+int32_t& ToString_ContainerDepth() { return s_containerDepth; }
+
 static const void** s_visited = nullptr;
 static int32_t s_visitedCount = 0;
 static int32_t s_visitedCapacity = 0;
@@ -726,7 +729,11 @@ void Struct_ToString(RValue* out, ZBObjectBase* object)
                     return;
                 RValue v;
                 RValue_InitUndefined(&v);
-                Array_GetElement(&v, r, reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX, false, false);
+                {
+                    // The getter is game code: its own texts are not inside this one.
+                    ToString_GameCodeScope gameCode;
+                    Array_GetElement(&v, r, reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX, false, false);
+                }
                 AppendMember(text, first, object, id, &v);
                 RValue_Release(&v);
             });

@@ -85,6 +85,21 @@ int32_t ToString_PushVisited(const void* object);
 bool ToString_IsVisited(const void* object);
 void ToString_PopVisited(int32_t position, const void* object);
 void ToString_ClearVisited();
+// How many arrays and structs the value text is inside: strings inside one
+// are quoted. Game code run while a text is made (a struct's toString, a
+// getter the struct text reads) makes its own texts as from the top
+// (string("a") there gives 'a', not '"a"'): the scope holds the depth at 0.
+int32_t& ToString_ContainerDepth();
+class ToString_GameCodeScope {
+public:
+    ToString_GameCodeScope() : m_saved(ToString_ContainerDepth()) { ToString_ContainerDepth() = 0; }
+    ~ToString_GameCodeScope() { ToString_ContainerDepth() = m_saved; }
+    ToString_GameCodeScope(const ToString_GameCodeScope&) = delete;
+    ToString_GameCodeScope& operator=(const ToString_GameCodeScope&) = delete;
+
+private:
+    int32_t m_saved;
+};
 
 // "{ name : text, ... }" of a struct.
 void Struct_ToString(RValue* out, ZBObjectBase* object);

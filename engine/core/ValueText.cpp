@@ -17,7 +17,6 @@
 // Formatting state: the nesting of RValue_FormatText calls and of containers
 // (the arrays and structs being formatted are Struct's visited set).
 static int32_t s_depth = 0;
-static int32_t s_containerDepth = 0;
 
 static void Reserve(char*& pos, char*& start, int32_t& capacity, size_t n)
 {
@@ -54,13 +53,6 @@ struct DepthGuard {
     ~DepthGuard() { --counter; }
 };
 
-// Holds a counter at a value for a scope and puts it back however the scope ends.
-struct DepthHeld {
-    int32_t& counter;
-    int32_t saved;
-    DepthHeld(int32_t& c, int32_t value) : counter(c), saved(c) { counter = value; }
-    ~DepthHeld() { counter = saved; }
-};
 
 static void AppendNumber(char*& pos, char*& start, int32_t& capacity, double d)
 {
@@ -113,7 +105,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
     // A struct nested without end (a long chain of members) is reported
     // before the walk runs out of machine stack.
     if (!MachineStack_HasRoom()) return Error_Report("Stack overflow detected - struct text");
-    DepthGuard container(s_containerDepth);
+    DepthGuard container(ToString_ContainerDepth());
     if (ToString_IsVisited(object)) {
         AppendQuoted(pos, start, capacity, "Warning: recursive struct found");
         return;
@@ -127,8 +119,12 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
             // The shared default text lists the members inside this struct's
             // text; any other toString is game code, whose own texts are not
             // inside a container: string("a") there gives 'a', not '"a"'.
-            DepthHeld inside(s_containerDepth, IsDefaultStructText(member) ? s_containerDepth : 0);
-            JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+            if (IsDefaultStructText(member)) {
+                JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+            } else {
+                ToString_GameCodeScope gameCode;
+                JS_CallMethod(object, object, &result, member->pObj, 0, nullptr);
+            }
         } catch (...) {
             RValue_Release(&result);
             ToString_PopVisited(place, object);
@@ -143,7 +139,7 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
 static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValue* value)
 {
     if (!MachineStack_HasRoom()) return Error_Report("Stack overflow detected - array text");
-    DepthGuard container(s_containerDepth);
+    DepthGuard container(ToString_ContainerDepth());
     RefArray* a = value->pRefArray;
     if (a == nullptr || ToString_IsVisited(a)) {
         AppendQuoted(pos, start, capacity, "Warning: recursive array found");
@@ -183,7 +179,7 @@ void RValue_FormatText(char*& pos, char*& start, int32_t& capacity, const RValue
     case VALUE_STRING: {
         const char* text = RValue_GetText(value);
         if (text == nullptr) break;
-        if (s_containerDepth > 0) AppendQuoted(pos, start, capacity, text);
+        if (ToString_ContainerDepth() > 0) AppendQuoted(pos, start, capacity, text);
         else FormatText_AppendString(pos, start, capacity, text);
         break;
     }

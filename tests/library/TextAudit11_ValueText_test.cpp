@@ -6,6 +6,7 @@
 
 #include "MathBuiltinFixture.h"
 #include "NativeMember.h"
+#include "core/Struct.h"
 
 namespace textaudit11_valuetext {
 
@@ -34,6 +35,17 @@ void TextAudit11_QuotingToString(RValue& r, CInstance*, CInstance*, int32_t, RVa
     RValue_SetString(&r, text.c_str());
 }
 
+// A getter: the text string() gives for a string, between angle brackets.
+RValue* TextAudit11_QuotingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    RValue empty;
+    RValue_InitUndefined(&empty);
+    TextAudit11_QuotingToString(empty, nullptr, nullptr, 0, nullptr);
+    RValue_Release(result);
+    *result = empty;
+    return result;
+}
+
 struct TextAudit11ValueText : LibraryTest {};
 
 TEST_F(TextAudit11ValueText, StringInsideAToStringDoesNotQuoteForItsCaller)
@@ -55,6 +67,22 @@ TEST_F(TextAudit11ValueText, StringInsideAToStringDoesNotQuoteForItsCaller)
     RValue* named = Own();
     RValue_SetNewStruct(named)->AddString("name", "ship", PROP_DEFAULT);
     EXPECT_EQ(Text("string", {named}), "{ name : \"ship\" }");
+}
+
+// The default struct text reads a prototype's accessor through its getter,
+// game code whose own texts are not inside the struct's.
+TEST_F(TextAudit11ValueText, StringInsideAGetterDoesNotQuoteForTheStructText)
+{
+    RValue* proto = Own();
+    ZBObjectBase* p = RValue_SetNewStruct(proto);
+    RValue accessor;
+    accessor.pObj = Property_Create(p, TextAudit11_QuotingGetter, nullptr);
+    accessor.flags = 0;
+    accessor.kind = VALUE_STRUCT;
+    p->AddRValue("g", &accessor, PROP_DEFAULT);
+    RValue* s = Own();
+    RValue_SetNewStruct(s)->m_prototype = p;
+    EXPECT_EQ(Text("string", {s}), "{ g : \"<abc[ \"abc\" ]>\" }");
 }
 
 }  // namespace textaudit11_valuetext
