@@ -50,6 +50,13 @@ void txs_Object_obj_initialize_Draw_64(CInstance* self, CInstance* other)
         Self<"change_level_delay">(c) += 1;
     }
     // No ship left: the stage comes up with the continue screen, or game over.
+    // A game already over (its last ship lost as the stage ended, the fader
+    // switching meanwhile) has its game-over sequence in the stage room too:
+    // nothing here would ever leave this room for it.
+    if (Global<"lives">(c) <= 0 && Global<"game_over">(c)) {
+        Interlude_GotoStage(c);
+        return;
+    }
     if (Global<"lives">(c) <= 0 && Global<"continue_times">(c) > 0 && !Global<"game_over">(c)) {
         Global<"continue_game">(c) = true;
         Interlude_GotoStage(c);
