@@ -153,11 +153,15 @@ void Run_StartGame()
     ReleaseConsole_Output("Done g_EffectsManager.Init()\n");
     // Back to the render states the game was prepared with (a restart keeps
     // nothing of what the ended game set); the preparation left them at the
-    // bottom of the stack.
+    // bottom of the stack. States the ended game pushed and never popped go
+    // first: the bottom is under them.
+    while (g_RenderStateManager.stackDepth > 1) g_RenderStateManager.PopState(false);
     if (g_RenderStateManager.stackDepth > 0) {
         g_RenderStateManager.PopState(false);
         g_RenderStateManager.PushState();
     }
+    // A run counts its steps from 0 (the cursor's frame is the count).
+    g_DrawStepCounter = 0;
     ReleaseConsole_Output("Done RenderStateManager\n");
     Object_RebuildEventLists();
     ReleaseConsole_Output("Done ObjectLists\n");

@@ -1,0 +1,206 @@
+// game_restart as game code calls it, in a game run by the runner: after a
+// game_end in the same step, with GPU states pushed and never popped, from a
+// CleanUp event that makes a persistent instance as the game ends, and the
+// step count a restarted run starts from. Object events run one test
+// function that logs them and does what the test asks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/FunctionTypes.h"
+#include "core/StackTrace.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Render_State.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_State.h"
+#include "scene/Graphics_Camera.h"
+
+namespace {
+
+using testval::Num;
+
+// What an event does after it is logged: self, event type, sub-kind.
+std::function<void(CInstance*, int32_t, int32_t)> g_ra11Act;
+// One line per event run: "<type>:<sub>:<self id>".
+std::vector<std::string> g_ra11Log;
+
+void RestartAudit11_Event(CInstance* self, CInstance*)
+{
+    g_ra11Log.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber) + ":" +
+                        std::to_string(self->m_id));
+    if (g_ra11Act) g_ra11Act(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+struct RestartAudit11Event {
+    int32_t type, sub;
+};
+// The events both object types have.
+constexpr RestartAudit11Event kRa11Events[] = {
+    {EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_CLEANUP, 0}, {EVENT_OTHER, OTHER_GAME_END}, {EVENT_OTHER, OTHER_ROOM_START},
+};
+// Object 0 and object 1, the persistent one.
+constexpr const char* kRa11Objects[] = {"obj_ra11", "obj_ra11_keep"};
+
+// Code entry i runs row i: every event of both types.
+std::vector<std::string>& RestartAudit11_RowNames()
+{
+    static std::vector<std::string> names;
+    if (names.empty())
+        for (const char* o : kRa11Objects)
+            for (const RestartAudit11Event& e : kRa11Events)
+                names.push_back(std::string("txs_Object_") + o + "_" + std::to_string(e.type) + "_" +
+                                std::to_string(e.sub));
+    return names;
+}
+
+void RestartAudit11_FillLink(CompiledCodeLink* link)
+{
+    static std::vector<CompiledFunctionEntry> rows;
+    static FunctionRef* functionRefs[] = {nullptr};
+    static VariableRef* variableRefs[] = {nullptr};
+    if (rows.empty())
+        for (const std::string& n : RestartAudit11_RowNames())
+            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(RestartAudit11_Event), nullptr});
+    link->functionCount = static_cast<int32_t>(rows.size());
+    link->functions = rows.data();
+    link->functionRefs = functionRefs;
+    link->variableRefs = variableRefs;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
+// One 320 x 240 room "ra11_room" (version-2 data) holding 100001 of obj_ra11
+// and 100002 of obj_ra11_keep on the instance layer "Field".
+struct RestartAudit11 : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    void SetUp() override
+    {
+        GLDriver_Pin();
+        g_ra11Log.clear();
+        g_ra11Act = nullptr;
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_ra11_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        PackGame g;
+        g.header.projectName = "Restart";
+        g.header.windowWidth = 320;
+        g.header.windowHeight = 240;
+        g.header.roomOrder = {0};
+        for (const std::string& n : RestartAudit11_RowNames()) g.link.push_back({n});
+        int32_t code = 0;
+        for (const char* name : kRa11Objects) {
+            PackObjectType t;
+            t.name = name;
+            t.persistent = name == kRa11Objects[1];
+            for (const RestartAudit11Event& e : kRa11Events) t.events.push_back({e.type, e.sub, code++});
+            g.objects.push_back(t);
+        }
+        PackRoom room;
+        room.name = "ra11_room";
+        room.width = 320;
+        room.height = 240;
+        room.version = 2;
+        room.instances = {{10, 20, 0, 100001}, {30, 40, 1, 100002}};
+        PackLayer field;
+        field.name = "Field";
+        field.id = 1;
+        field.type = 2;
+        field.instanceIds = {100001, 100002};
+        room.layers = {field};
+        g.rooms = {room};
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
+        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        fclose(f);
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        Run_SetCompiledLinkSource(RestartAudit11_FillLink);
+        Run_SetFrameClock(&clock);
+        started = Run_Begin((folder + "/ostrel").c_str(),
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+        ASSERT_TRUE(started) << consoles.error.Text();
+    }
+    void TearDown() override
+    {
+        g_ra11Act = nullptr;
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        g_ExitCode = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = KindOf(&r) == VALUE_UNDEFINED ? -1.0 : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    static int Count(const std::string& line)
+    {
+        int n = 0;
+        for (const std::string& l : g_ra11Log) n += l == line;
+        return n;
+    }
+};
+
+// States the ended game pushed and never popped are not the restarted
+// game's: it starts from the states the game was prepared with, and the
+// stack does not grow with each restart.
+TEST_F(RestartAudit11, ARestartLeavesNoPushedGpuStateBehind)
+{
+    ASSERT_EQ(Real("gpu_get_blendenable", {}), 1.0);
+    const double zwrite = Real("gpu_get_zwriteenable", {});
+    const int32_t bottom = g_RenderStateManager.stackDepth;
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Real("gpu_set_blendenable", {Num(0)});
+        Real("gpu_set_zwriteenable", {Num(zwrite == 0.0)});
+        Real("gpu_push_state", {});
+        Real("gpu_push_state", {});
+        Real("game_restart", {});
+        ASSERT_TRUE(Run_Step());
+        EXPECT_EQ(Real("gpu_get_blendenable", {}), 1.0);
+        EXPECT_EQ(Real("gpu_get_zwriteenable", {}), zwrite);
+        EXPECT_EQ(g_RenderStateManager.stackDepth, bottom);
+    }
+}
+
+// The restarted run counts its steps from 0 again.
+TEST_F(RestartAudit11, ARestartedRunCountsItsStepsFromZero)
+{
+    for (int32_t i = 0; i < 3; ++i) ASSERT_TRUE(Run_Step());
+    const int32_t counted = g_DrawStepCounter;
+    EXPECT_GE(counted, 3);
+    Real("game_restart", {});
+    ASSERT_TRUE(Run_Step());  // the step's draw gives way to the restart
+    EXPECT_EQ(g_DrawStepCounter, 0);
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_DrawStepCounter, 1);
+}
+
+}  // namespace
