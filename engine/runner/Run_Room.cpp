@@ -529,6 +529,12 @@ void Command_GameRestart()
         ErrorConsole_Output("game_restart: another game was started; this one ends\n");
         return;
     }
+    // The game ends already (game_end ran its game-end code and said so, or
+    // the game aborts): a restart would undo that.
+    if (g_RunState.gameEnding || RoomSwitch_EndsGame(g_RoomSwitchCode)) {
+        ErrorConsole_Output("Unable to restart the game when exiting the game\n");
+        return;
+    }
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Game restarted");
     g_RoomSwitchCode = ROOM_SWITCH_RESTART;
 }

@@ -168,6 +168,37 @@ struct RestartAudit11 : testing::Test {
     }
 };
 
+// game_end ran the game-end code and announced the end; a game_restart later
+// in the step does not take it back: the game ends with its exit code, and
+// the restarted run never starts. Asked the other way round, the game end
+// replaces the restart.
+struct RestartAudit11Order : RestartAudit11, testing::WithParamInterface<bool> {};
+
+TEST_P(RestartAudit11Order, AGameEndStandsAgainstARestartInTheSameStep)
+{
+    const bool endFirst = GetParam();
+    g_ra11Act = [endFirst](CInstance* self, int32_t type, int32_t) {
+        if (type != EVENT_STEP || self->m_id != 100001) return;
+        if (!endFirst) Real("game_restart", {});
+        Real("game_end", {Num(3)});
+        if (endFirst) Real("game_restart", {});
+    };
+    g_ra11Log.clear();
+    EXPECT_FALSE(Run_Step());
+    g_ra11Act = nullptr;
+    EXPECT_EQ(g_RunState.running, 0);
+    EXPECT_EQ(g_ExitCode, 3);
+    EXPECT_EQ(Count("0:0:100001"), 0);  // no second run was started
+    const bool refused =
+        std::string(consoles.error.Text()).find("Unable to restart the game when exiting the game\n") != std::string::npos;
+    EXPECT_EQ(refused, endFirst) << consoles.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, RestartAudit11Order, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "EndThenRestart" : "RestartThenEnd");
+                         });
+
 // States the ended game pushed and never popped are not the restarted
 // game's: it starts from the states the game was prepared with, and the
 // stack does not grow with each restart.
