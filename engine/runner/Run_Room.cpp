@@ -348,8 +348,15 @@ void Run_EndRoom(bool gameEnding)
         const int32_t asked = g_RoomSwitchCode;
         g_RoomSwitchCode = ROOM_SWITCH_NONE;
         Perform_EventAll(EVENT_OTHER, OTHER_GAME_END);
-        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext)
+        // The instances the room holds now: one a CleanUp event creates
+        // joins the end of the list and goes with the room, else a CleanUp
+        // that makes a persistent instance would never let the game end.
+        CInstance* const last = room->m_active.last;
+        for (CInstance* i = room->m_active.first; i;) {
+            const bool end = i == last;
             if (i->m_instanceFlags & INSTANCE_PERSISTENT) PerformEvent(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+            i = end ? nullptr : i->m_roomNext;
+        }
         Sweep(true);
         if (g_RoomSwitchCode == ROOM_SWITCH_NONE || RoomSwitch_EndsGame(asked)) g_RoomSwitchCode = asked;
     }

@@ -221,6 +221,26 @@ TEST_F(RestartAudit11, ARestartLeavesNoPushedGpuStateBehind)
     }
 }
 
+// As the game restarts, the persistent instance's CleanUp makes another
+// persistent instance each time it runs: the new one goes with the ended
+// game without a CleanUp of its own, and the restart goes on.
+TEST_F(RestartAudit11, ACleanUpThatMakesAPersistentInstanceLetsTheGameEnd)
+{
+    constexpr int kCap = 40;  // without the cap the game would never end
+    int cleanUps = 0;
+    g_ra11Act = [&cleanUps](CInstance* self, int32_t type, int32_t) {
+        if (type == EVENT_CLEANUP && self->m_objectIndex == 1 && ++cleanUps < kCap)
+            Real("instance_create_depth", {Num(0), Num(0), Num(0), Num(1)});
+    };
+    Real("game_restart", {});
+    ASSERT_TRUE(Run_Step());
+    g_ra11Act = nullptr;
+    EXPECT_EQ(cleanUps, 1);
+    EXPECT_EQ(Count("12:0:100002"), 1);
+    EXPECT_EQ(Count("0:0:100002"), 2);  // the restarted run made it again
+    EXPECT_EQ(Real("instance_number", {Num(1)}), 1.0);
+}
+
 // The restarted run counts its steps from 0 again.
 TEST_F(RestartAudit11, ARestartedRunCountsItsStepsFromZero)
 {
