@@ -445,6 +445,10 @@ bool Run_ProcessRoomSwitch()
         // The restart code starts the first room; a game end asked for by the
         // ended game's last events stops the game before it.
         Run_StartGame();
+        // A restart the debugger asked for held the breakpoints disarmed
+        // while the ended game's and the new run's first events ran; the
+        // new run stops at them again.
+        Debug_RearmAfterRestart();
         return g_RunState.running != 1;
     }
     if (RoomSwitch_IsRoom(code)) SwitchRoom(code);

@@ -1,8 +1,8 @@
 // game_restart as game code calls it, in a game run by the runner: after a
 // game_end in the same step, with GPU states pushed and never popped, from a
-// CleanUp event that makes a persistent instance as the game ends, and the
-// step count a restarted run starts from. Object events run one test
-// function that logs them and does what the test asks.
+// CleanUp event that makes a persistent instance as the game ends, asked for
+// by the debugger, and the step count a restarted run starts from. Object
+// events run one test function that logs them and does what the test asks.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../debug/LinkClient.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
@@ -22,6 +23,7 @@
 #include "core/Error.h"
 #include "core/FunctionTypes.h"
 #include "core/StackTrace.h"
+#include "debug/Debug_LinkState.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
@@ -93,6 +95,7 @@ struct RestartAudit11 : testing::Test {
     VirtualFrameClock clock;
     bool started = false;
     ConsoleCapture consoles;
+    std::string extraArguments;  // set by a derived fixture's constructor
 
     void SetUp() override
     {
@@ -140,7 +143,7 @@ struct RestartAudit11 : testing::Test {
         Run_SetCompiledLinkSource(RestartAudit11_FillLink);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\" " + extraArguments);
         ASSERT_TRUE(started) << consoles.error.Text();
     }
     void TearDown() override
@@ -252,6 +255,29 @@ TEST_F(RestartAudit11, ARestartedRunCountsItsStepsFromZero)
     EXPECT_EQ(g_DrawStepCounter, 0);
     ASSERT_TRUE(Run_Step());
     EXPECT_EQ(g_DrawStepCounter, 1);
+}
+
+// A restart the debugger asks for holds the breakpoints disarmed while the
+// restart's events run; the restarted run, which may never change room, has
+// them armed again.
+struct RestartAudit11Link : RestartAudit11 {
+    RestartAudit11Link() { extraArguments = "-debugserver 0 -debugserveraddress 127.0.0.1"; }
+};
+
+TEST_F(RestartAudit11Link, ARestartTheDebuggerAsksForArmsTheBreakpointsAgain)
+{
+    ASSERT_GT(Debug_LinkPort(), 0);
+    link_test::Client debugger(Debug_LinkPort());
+    ASSERT_TRUE(debugger.Login());
+    debugger.Send(link_test::Request(14));  // restart
+    ASSERT_TRUE(link_test::PumpUntil([] { return g_RoomSwitchCode == ROOM_SWITCH_RESTART; }));
+    EXPECT_TRUE(g_DebugLink.breakpointsHeld);
+    g_ra11Log.clear();
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Count("7:3:100001"), 1);  // the ended game's Game End
+    EXPECT_EQ(Count("0:0:100001"), 1);  // the restarted run's Create
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_FALSE(g_DebugLink.breakpointsHeld);
 }
 
 }  // namespace
