@@ -330,6 +330,14 @@ int32_t zbSocket::Bind(int32_t port)
     address.sin6_family = AF_INET6;
     address.sin6_addr = in6addr_any;
     address.sin6_port = htons(static_cast<uint16_t>(port));
+    if (Socket_IsStream(m_type)) {
+        // Connections an earlier listener on the port accepted wind down
+        // after it closed (FIN-WAIT, TIME-WAIT); the system refuses the port
+        // to a socket without address reuse until they are gone, which
+        // Winsock does not. Reuse still refuses a port another listener holds.
+        const int one = 1;
+        setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     int r = bind(m_handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
     if (r == 0) return 0;
     ErrorConsole_Output("Error (0x%8x): Can't bind port\n", errno);
