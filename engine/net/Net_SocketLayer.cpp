@@ -375,6 +375,19 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
     snprintf(m_addressText, sizeof m_addressText, "%s", text);
     m_port = port;
     if (m_handle < 0 && Create() != 0 && m_handle < 0) return -1;
+    sockaddr_in6 peer{};
+    socklen_t peerLength = sizeof peer;
+    if (getpeername(m_handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0) {
+        // The handle still holds its earlier connection, whose peer may be
+        // long gone: connect would report it made (a non-blocking connect
+        // leaves the socket "connecting" for the system). As Winsock answers
+        // such a connect, it fails and the handle closes; the next connect
+        // makes a new connection.
+        ErrorConsole_Output("Socket(%d): Connection to %s failed (%u)\n", m_id, host, static_cast<unsigned>(EISCONN));
+        Close();
+        g_LastNetworkError = EISCONN;
+        return -1;
+    }
     const int one = 1, zero = 0;
     setsockopt(m_handle, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const linger l{1, 0};

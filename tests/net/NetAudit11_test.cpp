@@ -1,5 +1,8 @@
 // Peers that come and go: a server destroyed while its clients are still
-// connected and made again on its port.
+// connected and made again on its port, and a socket connected again after
+// its peer went away or while it is still there.
+#include <poll.h>
+
 #include <string>
 
 #include "ConsoleCapture.h"
@@ -10,6 +13,12 @@ using namespace net_test;
 namespace {
 
 struct NetAudit11 : NetBuiltinTest {
+    // Whether a connection waits on the listening fd, within about ms.
+    static bool Audit11Pending(int listener, int ms)
+    {
+        pollfd p{listener, POLLIN, 0};
+        return poll(&p, 1, ms) == 1;
+    }
     // Whether the server entry has taken a client (greeted it, for a
     // server that greets), its count being up.
     static bool Audit11Accepted(double server)
@@ -52,4 +61,65 @@ TEST_F(NetAudit11, AServerDestroyedWithClientsConnectedStartsAgainOnItsPort)
         close(old);
         close(fresh);
     }
+}
+
+// A connect on a socket whose handle still holds its earlier connection: the
+// system would call that connection made, whether its peer is gone or still
+// there, and nothing would reach the new peer. It fails instead and the
+// handle closes; the next connect reaches the new peer.
+TEST_F(NetAudit11, ConnectingASocketThatHoldsAConnectionFailsThenConnectsAnew)
+{
+    const int32_t buffer = Buffer_Create(5, buffer_fixed, 1);
+    memcpy(Buffer_Get(buffer)->Data(), "again", 5);
+    Buffer_Get(buffer)->m_usedSize = 5;
+    for (const bool async : {false, true}) {
+        for (const bool peerGone : {true, false}) {
+            SCOPED_TRACE(std::string(async ? "async" : "waiting") + (peerGone ? ", peer gone" : ", peer there"));
+            Events().clear();
+            const char* connect = async ? "network_connect_raw_async" : "network_connect_raw";
+            int32_t oldPort = 0, newPort = 0;
+            const int oldListener = LoopbackSocket(SOCK_STREAM, &oldPort);
+            const double socket = Call("network_create_socket", {N(SOCKET_TCP)});
+            const double made = async ? socket : 0;
+            ASSERT_EQ(Call(connect, {N(socket), S("127.0.0.1"), N(oldPort)}), made);
+            ASSERT_TRUE(Audit11Pending(oldListener, 5000));
+            int oldPeer = accept(oldListener, nullptr, nullptr);
+            if (async) {
+                ASSERT_TRUE(PumpUntil([] { return EventsOfType(4).size() == 1; }));
+            }
+            if (peerGone) {
+                // The peer restarts: its end and its listener close, and a
+                // new listener opens.
+                close(oldPeer);
+                oldPeer = -1;
+                for (int i = 0; i < 3; ++i) Network_Update();
+            }
+            const int newListener = LoopbackSocket(SOCK_STREAM, &newPort);
+            {
+                ConsoleCapture console;
+                EXPECT_EQ(Call(connect, {N(socket), S("127.0.0.1"), N(newPort)}), -1);
+                const std::string text = console.error.Text();
+                EXPECT_NE(text.find("failed"), std::string::npos) << text;
+            }
+            for (int i = 0; i < 3; ++i) Network_Update();
+            EXPECT_FALSE(Audit11Pending(newListener, 0));
+            EXPECT_EQ(EventsOfType(4).size(), async ? 1u : 0u);
+
+            ASSERT_EQ(Call(connect, {N(socket), S("127.0.0.1"), N(newPort)}), made);
+            ASSERT_TRUE(Audit11Pending(newListener, 5000));
+            const int newPeer = accept(newListener, nullptr, nullptr);
+            if (async) {
+                ASSERT_TRUE(PumpUntil([] { return EventsOfType(4).size() == 2; }));
+                EXPECT_EQ(EventsOfType(4)[1].N("succeeded"), 1);
+            }
+            EXPECT_EQ(Call("network_send_raw", {N(socket), N(buffer), N(5)}), 5);
+            EXPECT_EQ(RawRead(newPeer, 5), Bytes("again"));
+            Call("network_destroy", {N(socket)});
+            close(newPeer);
+            if (oldPeer >= 0) close(oldPeer);
+            close(newListener);
+            close(oldListener);
+        }
+    }
+    Buffer_Free(buffer);
 }
