@@ -162,7 +162,15 @@ void Connect(RValue& result, int32_t argc, RValue* args, bool raw, bool async)
             const std::string address = ZBGetString(args, 1);
             const int32_t port = ZBGetInt32(args, 2);
             s = OwnSocket(index);
-            if (s != nullptr) r = ConnectSocket(s, address.c_str(), port, raw, async);
+            if (s != nullptr && g_SocketTable[index].serverClient) {
+                // A connection a server accepted is the server's: a connect
+                // would close it under the server, which would never see it
+                // go (no disconnect event, its place kept for good).
+                ErrorConsole_Output("Socket(%d): a connection a server accepted cannot connect\n", index);
+                s = nullptr;
+            } else if (s != nullptr) {
+                r = ConnectSocket(s, address.c_str(), port, raw, async);
+            }
         }
         if (s == nullptr) {
             // No socket of its own to connect: a failure. 0 would read as a

@@ -1,6 +1,7 @@
 // Peers that come and go: a server destroyed while its clients are still
-// connected and made again on its port, and a socket connected again after
-// its peer went away or while it is still there.
+// connected and made again on its port, a socket connected again after its
+// peer went away or while it is still there, and a connect on a connection
+// a server accepted.
 #include <poll.h>
 
 #include <string>
@@ -122,4 +123,31 @@ TEST_F(NetAudit11, ConnectingASocketThatHoldsAConnectionFailsThenConnectsAnew)
         }
     }
     Buffer_Free(buffer);
+}
+
+// A connect on the index of a connection a server accepted (the "socket" of
+// its connect event) fails and leaves the connection to the server: its
+// bytes still arrive, and its end frees its place with the disconnect event.
+TEST_F(NetAudit11, ConnectingAConnectionAServerAcceptedLeavesItToTheServer)
+{
+    for (const char* connect : {"network_connect_raw", "network_connect", "network_connect_raw_async"}) {
+        SCOPED_TRACE(connect);
+        Events().clear();
+        const double server = Call("network_create_server_raw", {N(SOCKET_TCP), N(0), N(1)});
+        const int32_t port = g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
+        const int peer = RawConnect(port);
+        ASSERT_TRUE(PumpUntil([] { return EventsOfType(1).size() == 1; }));
+        const double accepted = EventsOfType(1)[0].N("socket");
+        {
+            ConsoleCapture console;
+            EXPECT_EQ(Call(connect, {N(accepted), S("127.0.0.1"), N(port)}), -1);
+        }
+        RawWrite(peer, Bytes("still here"));
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty(); }));
+        EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("still here"));
+        close(peer);
+        ASSERT_TRUE(PumpUntil([] { return EventsOfType(2).size() == 1; }));
+        EXPECT_EQ(g_SocketTable[static_cast<int32_t>(server)].server->m_clientCount, 0);
+        Call("network_destroy", {N(server)});
+    }
 }
