@@ -333,8 +333,9 @@ int32_t zbSocket::Bind(int32_t port)
     if (Socket_IsStream(m_type)) {
         // Connections an earlier listener on the port accepted wind down
         // after it closed (FIN-WAIT, TIME-WAIT); the system refuses the port
-        // to a socket without address reuse until they are gone, which
-        // Winsock does not. Reuse still refuses a port another listener holds.
+        // to a socket without address reuse until they are gone, and a
+        // server started again must not wait for them. Reuse still refuses a
+        // port another listener holds.
         const int one = 1;
         setsockopt(m_handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     }
