@@ -11,6 +11,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -566,6 +568,13 @@ void WebSocketClient::AwaitCloseAnswer()
 
 void WebSocketClient::Run()
 {
+    // TLS writes go through the plain write call, which raises SIGPIPE (and
+    // ends the process) on a connection the server has reset: on this
+    // thread such a write fails with EPIPE instead, as a send does.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     auto finish = [this] {
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
