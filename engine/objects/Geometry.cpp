@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/VM_Trunc.h"
 #include "data/Header.h"
 #include "objects/Instance.h"
 #include "platform/Profiler.h"
@@ -23,7 +24,40 @@ static constexpr float kGeometryPi = 3.1415927f;
 bool Geometry_WholePixel() { return g_GameOptions.inclusiveBoundingBoxes; }
 
 static float Round(float v) { return std::nearbyint(v); }
-static int32_t RoundI(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
+// Out of the integer range (and not a number) the most negative integer.
+static int32_t RoundI(float v) { return VM_Trunc32(std::nearbyint(v)); }
+static int32_t TruncI(float v) { return VM_Trunc32(v); }
+
+// How far past the instance's box a shape is followed into the per-pixel
+// tests. The mask lies within the box, so an edge beyond this reach meets
+// the pixels one at the reach does; the tests are given whole pixels whose
+// differences an integer holds, where an edge past the integer range would
+// come to them as the most negative integer and miss the mask it covers.
+// (Past 2^24 a float holds no odd whole numbers either.)
+static constexpr float kMaskReach = 16777216.0f;
+
+// v held within the reach of [lo, hi]; a value that is not a number stays so.
+static float WithinReach(float v, float lo, float hi)
+{
+    if (v < lo - kMaskReach) return lo - kMaskReach;
+    if (v > hi + kMaskReach) return hi + kMaskReach;
+    return v;
+}
+
+// The segment (ax, ay)-(bx, by), which crosses the rows [lo, hi], cut down
+// at the ends that lie beyond them to the points of the same line at their
+// edge.
+static void ClipToRows(float& ax, float& ay, float& bx, float& by, float lo, float hi)
+{
+    const auto cut = [lo, hi](float& px, float& py, float qx, float qy) {
+        if (!(py < lo || py > hi)) return;
+        const float edge = py < lo ? lo : hi;
+        px += (qx - px) * ((edge - py) / (qy - py));
+        py = edge;
+    };
+    cut(ax, ay, bx, by);
+    cut(bx, by, ax, ay);
+}
 
 // The mask index when set, else the sprite index.
 static int32_t CollisionSpriteIndex(const CInstance* inst)
@@ -376,7 +410,7 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
 {
     return MaskPlacement{sprite,
-                         static_cast<int32_t>(inst->m_imageIndex),
+                         TruncI(inst->m_imageIndex),
                          box,
                          RoundI(inst->m_x),
                          RoundI(inst->m_y),
@@ -444,12 +478,10 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.rectangle, x1, y1, x2, y2))
         return *settled;
     if (precise && (m_instanceFlags & INSTANCE_PRECISE_BBOX)) {
-        int32_t r[4];
-        if (whole) r[0] = RoundI(minX), r[1] = RoundI(minY), r[2] = RoundI(maxX), r[3] = RoundI(maxY);
-        else
-            r[0] = static_cast<int32_t>(minX), r[1] = static_cast<int32_t>(minY), r[2] = static_cast<int32_t>(maxX),
-            r[3] = static_cast<int32_t>(maxY);
-        return MaskHit(this, index, g_SpriteMaskTests.rectangle, r[0], r[1], r[2], r[3]);
+        const float l = WithinReach(minX, m_bboxLeft, m_bboxRight), r = WithinReach(maxX, m_bboxLeft, m_bboxRight);
+        const float t = WithinReach(minY, m_bboxTop, m_bboxBottom), b = WithinReach(maxY, m_bboxTop, m_bboxBottom);
+        if (whole) return MaskHit(this, index, g_SpriteMaskTests.rectangle, RoundI(l), RoundI(t), RoundI(r), RoundI(b));
+        return MaskHit(this, index, g_SpriteMaskTests.rectangle, TruncI(l), TruncI(t), TruncI(r), TruncI(b));
     }
     if (whole) return true;
     // The overlap must hold a pixel centre on both axes.
@@ -481,7 +513,10 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.line, x1, y1, xEnd, yEnd))
         return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-    return MaskHit(this, index, g_SpriteMaskTests.line, RoundI(x1), RoundI(y1), RoundI(xEnd), RoundI(yEnd));
+    // Across the box's columns already; cut down to its rows' reach as well.
+    float ax = x1, ay = y1, bx = xEnd, by = yEnd;
+    ClipToRows(ax, ay, bx, by, m_bboxTop - kMaskReach, Bm + kMaskReach);
+    return MaskHit(this, index, g_SpriteMaskTests.line, RoundI(ax), RoundI(ay), RoundI(bx), RoundI(by));
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise)
@@ -516,8 +551,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
                                        std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
         return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-    return MaskHit(this, index, g_SpriteMaskTests.ellipse, static_cast<int32_t>(minX), static_cast<int32_t>(minY),
-                   static_cast<int32_t>(maxX), static_cast<int32_t>(maxY));
+    return MaskHit(this, index, g_SpriteMaskTests.ellipse, TruncI(WithinReach(minX, m_bboxLeft, m_bboxRight)),
+                   TruncI(WithinReach(minY, m_bboxTop, m_bboxBottom)), TruncI(WithinReach(maxX, m_bboxLeft, m_bboxRight)),
+                   TruncI(WithinReach(maxY, m_bboxTop, m_bboxBottom)));
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)

@@ -1,0 +1,104 @@
+// Precise shape queries whose shape reaches far past the instance (edges
+// beyond the integer range): the per-pixel test is asked about the part of
+// the shape that can meet the mask, and a shape covering a precise instance
+// meets it, as the same shape of ordinary size does.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "ObjCheckBoxes.h"
+#include "TestValues.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+// The shape's pixel span, as the mask tests are given it (the last call).
+struct ObjAudit11Span {
+    int64_t x1, y1, x2, y2;
+};
+std::vector<ObjAudit11Span>& ObjAudit11Spans()
+{
+    static std::vector<ObjAudit11Span> spans;
+    return spans;
+}
+
+// A mask with every pixel of the frame's box set: a shape meets it when its
+// pixel span overlaps the box (a line and an ellipse by their spans, which
+// is enough for shapes that cover the whole box).
+bool ObjAudit11FullMask(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    ObjAudit11Spans().push_back({x1, y1, x2, y2});
+    const int64_t left = std::min<int64_t>(x1, x2), right = std::max<int64_t>(x1, x2);
+    const int64_t top = std::min<int64_t>(y1, y2), bottom = std::max<int64_t>(y1, y2);
+    return left <= static_cast<int64_t>(m.box[2]) && right >= static_cast<int64_t>(m.box[0]) &&
+           top <= static_cast<int64_t>(m.box[3]) && bottom >= static_cast<int64_t>(m.box[1]);
+}
+
+struct ObjAudit11Shapes : objcheck::BoxGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"target"}}));
+        g_SpriteMaskTests.rectangle = ObjAudit11FullMask;
+        g_SpriteMaskTests.line = ObjAudit11FullMask;
+        g_SpriteMaskTests.ellipse = ObjAudit11FullMask;
+        ObjAudit11Spans().clear();
+    }
+};
+
+}  // namespace
+
+// Each shape covers the instance at (100, 100) (box 92..107): ordinary
+// sizes, then edges far past the integer range; the mask test is given
+// spans within reach of the box.
+TEST_F(ObjAudit11Shapes, APreciseShapeReachingFarPastTheInstanceMeetsIt)
+{
+    CInstance* i = Make(0, 100, 100);
+    i->SetSpriteIndex(objcheck::SPRITE_PRECISE);
+    const int32_t id = i->m_id;
+    struct Case {
+        const char* name;
+        std::vector<double> shape;  // the built-in's leading numbers
+    };
+    const double far = 1e10;
+    for (const Case& c : std::vector<Case>{
+             {"collision_rectangle", {50, 50, 150, 150}},
+             {"collision_rectangle", {-far, -far, far, far}},
+             {"collision_rectangle", {-far, 95, far, 105}},
+             {"collision_rectangle", {95, -far, 105, far}},
+             {"collision_line", {100, 50, 100, 150}},
+             {"collision_line", {100, -far, 100, far}},
+             {"collision_line", {99, -far, 101, far}},
+             {"collision_line", {-far, 100, far, 100}},
+             {"collision_ellipse", {40, 40, 160, 160}},
+             {"collision_ellipse", {-far, -far, far, far}},
+             {"collision_ellipse", {-far, 90, far, 110}},
+             {"collision_circle", {100, 100, far}},
+         }) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.shape[0] << "," << c.shape[1] << ","
+                                        << c.shape[2]);
+        std::vector<RValue> args;
+        for (double v : c.shape) args.push_back(Num(v));
+        for (double v : {0.0, 1.0, 0.0}) args.push_back(Num(v));  // all, precise, not notme
+        ObjAudit11Spans().clear();
+        EXPECT_EQ(objcheck::Hit(c.name, std::move(args)), id);
+        ASSERT_FALSE(ObjAudit11Spans().empty());
+        const ObjAudit11Span& s = ObjAudit11Spans().back();
+        for (int64_t v : {s.x1, s.y1, s.x2, s.y2}) {
+            EXPECT_GT(v, -(int64_t{1} << 25));
+            EXPECT_LT(v, int64_t{1} << 25);
+        }
+    }
+    // Beside the instance, the same far shapes still miss it.
+    for (const Case& c : std::vector<Case>{{"collision_rectangle", {-far, 200, far, 300}},
+                                           {"collision_line", {300, -far, 300, far}},
+                                           {"collision_ellipse", {-far, 200, far, 300}}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<RValue> args;
+        for (double v : c.shape) args.push_back(Num(v));
+        for (double v : {0.0, 1.0, 0.0}) args.push_back(Num(v));
+        EXPECT_EQ(objcheck::Hit(c.name, std::move(args)), -4);
+    }
+}
