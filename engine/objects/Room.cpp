@@ -225,10 +225,14 @@ void CRoom::AddCopiedInstance(CInstance* instance)
     // state: the copied list and batch flags speak of the source's place (a
     // copy still marked as on the inactive list would later be taken off
     // that list while on this one), the destroy flags of the source's end (a
-    // copy made in the source's Destroy event could never be destroyed).
+    // copy made in the source's Destroy event could never be destroyed), the
+    // sequence flags of the sequence driving the source (no sequence drives
+    // the copy: marked, it read as in a sequence and its layer left its
+    // drawing to that sequence, which never draws it).
     instance->m_instanceFlags &= ~(INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST | INSTANCE_OBJECT_CHANGED |
                                    INSTANCE_DESTROYED | INSTANCE_DESTROY_STARTED | INSTANCE_DESTROY_PENDING |
-                                   INSTANCE_DESTROY_WITH_EVENT);
+                                   INSTANCE_DESTROY_WITH_EVENT | INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE |
+                                   INSTANCE_SEQUENCE_B);
     m_active.Append(instance);
     Instance_AddToIdMap(instance);
     if (g_RoomLayerHooks.addInstance) g_RoomLayerHooks.addInstance(this, instance);
