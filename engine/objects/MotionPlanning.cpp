@@ -275,8 +275,10 @@ bool MotionPlan_PotentialStep(CInstance* self, float xgoal, float ygoal, float s
 {
     if (self->m_x == xgoal && self->m_y == ygoal) return true;
     // A goal that is no number lies in no direction and is no place to move
-    // onto: not reached, the instance stays.
-    if (std::isnan(xgoal) || std::isnan(ygoal)) return false;
+    // onto: not reached, the instance stays. So with a step that is no number,
+    // which no distance exceeds: read as within it, the goal was taken past
+    // anything between (and a step along a direction lands on no place).
+    if (std::isnan(xgoal) || std::isnan(ygoal) || std::isnan(step)) return false;
     if (Distance(self->m_x, self->m_y, xgoal, ygoal) > step) {
         PotentialTurnAndStep(self, xgoal, ygoal, step, target, checkall);
         return false;
