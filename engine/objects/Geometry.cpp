@@ -35,28 +35,41 @@ static int32_t TruncI(float v) { return VM_Trunc32(v); }
 // come to them as the most negative integer and miss the mask it covers.
 // (Past 2^24 a float holds no odd whole numbers either.)
 static constexpr float kMaskReach = 16777216.0f;
+// The farthest pixel from the origin the tests are given, for a box that is
+// itself that large (a scaled-up frame): the sum or difference of two such
+// pixels is still an integer.
+static constexpr float kMaskLimit = 536870912.0f;
 
-// v held within the reach of [lo, hi]; a value that is not a number stays so.
+static float WithinLimit(float v) { return v < -kMaskLimit ? -kMaskLimit : (v > kMaskLimit ? kMaskLimit : v); }
+
+// v held within the reach of [lo, hi] and the limit; a value that is not a
+// number stays so.
 static float WithinReach(float v, float lo, float hi)
 {
-    if (v < lo - kMaskReach) return lo - kMaskReach;
-    if (v > hi + kMaskReach) return hi + kMaskReach;
-    return v;
+    if (v < lo - kMaskReach) return WithinLimit(lo - kMaskReach);
+    if (v > hi + kMaskReach) return WithinLimit(hi + kMaskReach);
+    return WithinLimit(v);
 }
 
-// The segment (ax, ay)-(bx, by), which crosses the rows [lo, hi], cut down
-// at the ends that lie beyond them to the points of the same line at their
-// edge.
-static void ClipToRows(float& ax, float& ay, float& bx, float& by, float lo, float hi)
+// The segment (a0, b0)-(a1, b1) cut down along its first coordinate to
+// [lo, hi]: an end beyond goes to the point of the same line at the edge
+// (both ends beyond on one side: both to that edge).
+static void ClipSegment(float& a0, float& b0, float& a1, float& b1, float lo, float hi)
 {
-    const auto cut = [lo, hi](float& px, float& py, float qx, float qy) {
-        if (!(py < lo || py > hi)) return;
-        const float edge = py < lo ? lo : hi;
-        px += (qx - px) * ((edge - py) / (qy - py));
-        py = edge;
+    const auto side = [lo, hi](float a) { return a < lo ? -1 : (a > hi ? 1 : 0); };
+    const int32_t s0 = side(a0), s1 = side(a1);
+    if (s0 != 0 && s0 == s1) {
+        a0 = a1 = s0 < 0 ? lo : hi;
+        return;
+    }
+    const auto cut = [lo, hi](float& pa, float& pb, float qa, float qb, int32_t s) {
+        if (s == 0) return;
+        const float edge = s < 0 ? lo : hi;
+        pb += (qb - pb) * ((edge - pa) / (qa - pa));
+        pa = edge;
     };
-    cut(ax, ay, bx, by);
-    cut(bx, by, ax, ay);
+    cut(a0, b0, a1, b1, s0);
+    cut(a1, b1, a0, b0, s1);
 }
 
 // The mask index when set, else the sprite index.
@@ -513,9 +526,11 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     if (auto settled = SettledBySprite(this, s, index, inBox, g_SkeletonCollisionTests.line, x1, y1, xEnd, yEnd))
         return *settled;
     if (!precise || !(m_instanceFlags & INSTANCE_PRECISE_BBOX)) return true;
-    // Across the box's columns already; cut down to its rows' reach as well.
+    // Across the box's columns already; cut down to its rows' reach as well,
+    // and both to the limit.
     float ax = x1, ay = y1, bx = xEnd, by = yEnd;
-    ClipToRows(ax, ay, bx, by, m_bboxTop - kMaskReach, Bm + kMaskReach);
+    ClipSegment(ax, ay, bx, by, -kMaskLimit, kMaskLimit);
+    ClipSegment(ay, ax, by, bx, std::max(m_bboxTop - kMaskReach, -kMaskLimit), std::min(Bm + kMaskReach, kMaskLimit));
     return MaskHit(this, index, g_SpriteMaskTests.line, RoundI(ax), RoundI(ay), RoundI(bx), RoundI(by));
 }
 

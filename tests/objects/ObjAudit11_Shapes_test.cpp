@@ -102,3 +102,33 @@ TEST_F(ObjAudit11Shapes, APreciseShapeReachingFarPastTheInstanceMeetsIt)
         EXPECT_EQ(objcheck::Hit(c.name, std::move(args)), -4);
     }
 }
+
+// A precise instance scaled far past the integer range (its box some 1.6e10
+// wide): shapes across it meet it, and the mask tests are given pixels whose
+// sums and differences an integer holds.
+TEST_F(ObjAudit11Shapes, APreciseInstanceScaledPastTheIntegerRangeMeetsShapesAcrossIt)
+{
+    CInstance* i = Make(0, 0, 0);
+    i->SetSpriteIndex(objcheck::SPRITE_PRECISE);
+    i->SetImageXScale(1e9f);
+    const int32_t id = i->m_id;
+    const double far = 1e10;
+    for (const std::vector<double>& line :
+         std::vector<std::vector<double>>{{-far, -2, far, 2}, {-100, -2, 100, 2}, {-far, 0, far, 0}, {0, -far, 1, far}}) {
+        SCOPED_TRACE(testing::Message() << line[0] << "," << line[1] << " to " << line[2] << "," << line[3]);
+        std::vector<RValue> args;
+        for (double v : line) args.push_back(Num(v));
+        for (double v : {0.0, 1.0, 0.0}) args.push_back(Num(v));
+        ObjAudit11Spans().clear();
+        EXPECT_EQ(objcheck::Hit("collision_line", std::move(args)), id);
+        ASSERT_FALSE(ObjAudit11Spans().empty());
+        const ObjAudit11Span& s = ObjAudit11Spans().back();
+        for (int64_t v : {s.x2 - s.x1, s.x2 + s.x1, s.y2 - s.y1, s.y2 + s.y1}) {
+            EXPECT_LE(v, INT32_MAX);
+            EXPECT_GE(v, INT32_MIN);
+        }
+    }
+    std::vector<RValue> args;
+    for (double v : {-far, -4.0, far, 4.0, 0.0, 1.0, 0.0}) args.push_back(Num(v));
+    EXPECT_EQ(objcheck::Hit("collision_rectangle", std::move(args)), id);
+}
