@@ -1,7 +1,8 @@
 // Precise shape queries whose shape reaches far past the instance (edges
-// beyond the integer range): the per-pixel test is asked about the part of
-// the shape that can meet the mask, and a shape covering a precise instance
-// meets it, as the same shape of ordinary size does.
+// beyond the integer range), or past an instance scaled beyond that range:
+// the per-pixel test is asked about the stretch of the shape that can meet
+// the mask, in whole pixels an integer holds, and a shape covering a precise
+// instance meets it, as the same shape of ordinary size does.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
