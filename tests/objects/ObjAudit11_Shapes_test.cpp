@@ -78,8 +78,7 @@ TEST_F(ObjAudit11Shapes, APreciseShapeReachingFarPastTheInstanceMeetsIt)
              {"collision_ellipse", {-far, 90, far, 110}},
              {"collision_circle", {100, 100, far}},
          }) {
-        SCOPED_TRACE(testing::Message() << c.name << " " << c.shape[0] << "," << c.shape[1] << ","
-                                        << c.shape[2]);
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.shape[0] << "," << c.shape[1] << "," << c.shape[2]);
         std::vector<RValue> args;
         for (double v : c.shape) args.push_back(Num(v));
         for (double v : {0.0, 1.0, 0.0}) args.push_back(Num(v));  // all, precise, not notme
@@ -114,8 +113,8 @@ TEST_F(ObjAudit11Shapes, APreciseInstanceScaledPastTheIntegerRangeMeetsShapesAcr
     i->SetImageXScale(1e9f);
     const int32_t id = i->m_id;
     const double far = 1e10;
-    for (const std::vector<double>& line :
-         std::vector<std::vector<double>>{{-far, -2, far, 2}, {-100, -2, 100, 2}, {-far, 0, far, 0}, {0, -far, 1, far}}) {
+    for (const std::vector<double>& line : std::vector<std::vector<double>>{
+             {-far, -2, far, 2}, {-100, -2, 100, 2}, {-far, 0, far, 0}, {0, -far, 1, far}}) {
         SCOPED_TRACE(testing::Message() << line[0] << "," << line[1] << " to " << line[2] << "," << line[3]);
         std::vector<RValue> args;
         for (double v : line) args.push_back(Num(v));
