@@ -47,6 +47,9 @@ void FreeColPairs()
 void CreateColPairs()
 {
     const int64_t start = Timing_Time();
+    // The pairs of the events as they are now: one whose event was cleared
+    // goes (its solid instances would still be moved with no event).
+    s_pairSet.clear();
     bool anyPhysics = false;
     Object_ForEach([&](CObjectType* t) { anyPhysics |= t->m_usesPhysics; });
     const bool pairMode = ((g_GameHeader.featureFlags >> 57) & 1) || g_HasManagedObjects || anyPhysics;
@@ -186,7 +189,8 @@ static void ManagedPass()
         CObjectType* b = Object_FindByIndex(ib);
         if (a == nullptr || b == nullptr || !((a->m_flags | b->m_flags) & OBJECT_MANAGED)) continue;
         bool kept = true;
-        for (auto* nd = a->m_instances.First(); nd && kept; nd = nd->next) {
+        // (Once a type is gone, its list with it, no node of it is read.)
+        for (auto* nd = a->m_instances.First(); nd; nd = kept ? nd->next : nullptr) {
             CInstance* d = nd->item;
             if (d->IsSkipped()) continue;
             for (auto* ne = b->m_instances.First(); ne; ne = ne->next) {

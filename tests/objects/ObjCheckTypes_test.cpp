@@ -168,3 +168,17 @@ TEST_F(DeleteInManagedCollision, ThePassStopsAtATypeAnEventDeleted)
     // tried with instances of it.
     EXPECT_EQ(Log(), (std::vector<std::string>{"hunter:4:1:" + std::to_string(hunter->m_id)}));
 }
+
+// A collision event cleared leaves the managed pass no pair of its types.
+TEST_F(DeleteInManagedCollision, AClearedCollisionEventTakesItsPairAway)
+{
+    Make(0);
+    Make(1);
+    ASSERT_TRUE(Collision_PairSetHas(0, 1));
+    objcheck::Real("object_event_clear", {Num(0), Num(EVENT_COLLISION), Num(1)});
+    EXPECT_FALSE(Collision_PairSetHas(0, 1));
+    g_RollbackGameRunning = 1;
+    Log().clear();
+    HandleCollision();
+    EXPECT_TRUE(Log().empty());
+}
