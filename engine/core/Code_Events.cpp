@@ -8,6 +8,7 @@
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
+#include "core/MachineStack.h"
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Script_Arguments.h"
@@ -121,6 +122,12 @@ bool Script_Run(int32_t id, CInstance* self, CInstance* other, int32_t argc, RVa
     // A script without a compiled row runs the bytecode of its code entry.
     if (script->m_row == nullptr) return RunBytecodeScript(script, self, other, argc, result, args);
     if (script->m_row->fn == nullptr) return false;
+    // A runaway recursion through script_execute stops with an error before
+    // the machine stack runs out, as the interpreter's runs do.
+    if (!MachineStack_HasRoom()) {
+        Error_Report("Stack overflow detected - %s", script->m_name ? script->m_name : "<unknown>");
+        return false;
+    }
 
     // The script form takes pointers to the caller's values.
     RValue* local[SCRIPT_STACK_ARGS];

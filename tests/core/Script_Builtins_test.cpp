@@ -140,3 +140,31 @@ TEST_F(ScriptBuiltinsTest, NamesAndLookups)
 }
 
 }  // namespace
+
+namespace {
+
+// A compiled script that calls itself through script_execute without end.
+RValue* ScriptBuiltinsRecurse(CInstance* self, CInstance* other, RValue* result, int32_t, RValue**)
+{
+    RValue id;
+    RValue_InitReal(&id, FUNCTION_ID_SCRIPT_BASE + SLOT_ADD);
+    RValue* args[1] = {&id};
+    Builtin_Call(self, other, *result, 1, Function_FindBuiltin("script_execute"), args);
+    return result;
+}
+
+}  // namespace
+
+// The recursion is reported before the machine stack runs out.
+TEST_F(ScriptBuiltinsTest, ARunawayRecursionThroughExecuteIsReported)
+{
+    static CompiledFunctionEntry row{"txs_Script_scp_add", AsRow(ScriptBuiltinsRecurse), nullptr};
+    CScript* script = Script_Get(SLOT_ADD);
+    ASSERT_NE(script, nullptr);
+    const CompiledFunctionEntry* kept = script->m_row;
+    script->m_row = &row;
+    const std::string report =
+        ReportOf([&] { Call("script_execute", {testval::Num(FUNCTION_ID_SCRIPT_BASE + SLOT_ADD)}); });
+    script->m_row = kept;
+    EXPECT_NE(report.find("Stack overflow detected"), std::string::npos) << report;
+}
