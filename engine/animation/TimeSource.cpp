@@ -171,6 +171,11 @@ void CTimeSource::MarkForDestruction(bool recursive)
 CConfigurableTimeSource* CTimeSource::CreateChild(double period, int32_t units, const RValue& callback,
                                                   const RValue* argumentArray, int64_t repetitions, int32_t expiryType)
 {
+    if (Depth() >= kTimeSourceMaxDepth) {
+        ErrorConsole_Output("Error: Time source %d lies %d levels below its root: it can have no children\n", m_index,
+                            kTimeSourceMaxDepth);
+        return nullptr;
+    }
     // Entered first: configuring writes the step state the list keeps.
     auto* source = new CConfigurableTimeSource(this);
     try {
@@ -325,6 +330,13 @@ int32_t CTimeSource::CountTree() const
     for (const CConfigurableTimeSource* c : m_children)
         if (c) n += c->CountTree();
     return n;
+}
+
+int32_t CTimeSource::Depth() const
+{
+    int32_t depth = 0;
+    for (const CTimeSource* s = m_up; s; s = s->m_up) ++depth;
+    return depth;
 }
 
 // ---------------------------------------------------------------------------

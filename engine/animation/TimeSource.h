@@ -38,6 +38,12 @@ struct TimeSourceStep {
     bool hasChildren = false;
 };
 
+// The deepest a source may lie below its root. Every walk of a tree recurses
+// once a level (the step, lookups, the state changes, deletion): a chain a
+// few ten thousand deep, such as game code that makes each new source a child
+// of the last one, would overflow the stack.
+constexpr int32_t kTimeSourceMaxDepth = 1024;
+
 class CTimeSource {
 public:
     explicit CTimeSource(int32_t kind);
@@ -55,7 +61,8 @@ public:
     virtual CConfigurableTimeSource* FindRunningSource();
     virtual void MarkForDestruction(bool recursive);
 
-    // Null when configuring raised an error (the half-built source is freed).
+    // Null when configuring raised an error (the half-built source is freed)
+    // or when this source already lies kTimeSourceMaxDepth levels down.
     CConfigurableTimeSource* CreateChild(double period, int32_t units, const RValue& callback,
                                          const RValue* argumentArray, int64_t repetitions, int32_t expiryType);
     CConfigurableTimeSource* CreateSelfDestructingChild(double period, int32_t units, const RValue& callback,
@@ -66,6 +73,8 @@ public:
     void PropagateTime();
     void UpdateSources();
     int32_t CountTree() const;
+    // Levels below the root (0 for a root).
+    int32_t Depth() const;
 
     int32_t GetKind() const { return m_kind; }
     int32_t GetIndex() const { return m_index; }

@@ -202,4 +202,38 @@ TEST_F(TimeAudit11Sources, CallbacksThatRemakeThemselvesOrFeedAnIdleParent)
     EXPECT_EQ(A11Log(), (std::vector<A11Fired>{{6, 7}, {7, 7}, {7, 8}, {8, 7}, {8, 8}}));
 }
 
+
+// Game code that makes each new source a child of the last one builds a
+// chain that every walk of the tree recurses down: a few ten thousand levels
+// overflowed the stack (in the step, in lookups, in deletion). A source
+// 1024 levels down takes no children; the chain above it runs and goes whole.
+TEST_F(TimeAudit11Sources, AChainOfSourcesStopsGrowingAtTheDeepestLevel)
+{
+    int32_t last = 1;
+    std::vector<int32_t> chain;
+    for (int32_t i = 0; i < 1024; ++i) {
+        last = Make(last, 1, 1, i);
+        ASSERT_GE(last, 3) << "level " << i + 1;
+        chain.push_back(last);
+    }
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(MakeValue(last, 1, 1, -2).Num(), -1);
+        EXPECT_EQ(console.error.m_text, "Error: Time source " + std::to_string(last) +
+                                            " lies 1024 levels below its root: it can have no children\n"
+                                            "Error: Failed to create the time source\n");
+    }
+    EXPECT_EQ(TimeSource_CountLive(), 1024);
+    EXPECT_TRUE(Get("time_source_get_children", last).v.pRefArray->length == 0);
+    // One level up a second child is still welcome.
+    EXPECT_GE(Make(chain[chain.size() - 2], 1, 1, -3), 3);
+
+    Act("time_source_start", chain.front());
+    Frames(1);
+    EXPECT_EQ(A11Log().size(), size_t{1025});
+    EXPECT_EQ(A11Log().back(), (A11Fired{1, -3}));
+    TsCall("time_source_destroy", {TV(1), TV(true)});
+    EXPECT_EQ(TimeSource_CountLive(), 0);
+}
+
 }  // namespace timeaudit11_sources
