@@ -403,6 +403,12 @@ SEQ_ACCESSOR(TrackProp_SetClipPart)
         Error_Report("Attempting to set %s track to a track that belongs to another sequence or track", what);
         return result;
     }
+    // The track taken in must not hold t: the two would own each other and
+    // leave every tree.
+    if (SeqTrack_Contains(v, t)) {
+        Error_Report("Attempting to set %s track to a track that contains the track it is given to", what);
+        return result;
+    }
     std::unique_ptr<CSequenceTrack> taken = SequenceScript_Take(v);
     taken->parent = t;
     if (slot != t->tracks.end()) {

@@ -1,0 +1,52 @@
+// Track trees that scripts build: a clip mask's mask or subject that already
+// holds the clip mask.
+#include <string>
+#include <vector>
+
+#include "SeqDataCheck.h"
+
+namespace timeaudit11_tracks {
+
+using ds_test::ReportOf;
+using ds_test::V;
+
+struct TimeAudit11Tracks : seqdatacheck::SeqDataCheckTest {
+    static V NewTrack(int32_t type) { return Call("sequence_track_new", {type}); }
+    static std::vector<ZBObjectBase*> A11Objects(const V& array)
+    {
+        std::vector<ZBObjectBase*> out;
+        if (array.Kind() != VALUE_ARRAY) return out;
+        for (int32_t i = 0; i < Array_Length(array.v.pRefArray); ++i)
+            out.push_back(Array_ItemPtr(array.v.pRefArray, i)->pObj);
+        return out;
+    }
+};
+
+// A mask (or subject) track that holds the clip mask it is given to would
+// own the clip mask that owns it: the pair left every tree and no sequence
+// could take the mask any more. It is refused; the mask stays free.
+TEST_F(TimeAudit11Tracks, AClipMaskTakesNoPartThatHoldsIt)
+{
+    for (const auto& [property, kind] : {std::pair{"mask", SEQTRACK_CLIPMASK_MASK},
+                                         std::pair{"subject", SEQTRACK_CLIPMASK_SUBJECT}}) {
+        SCOPED_TRACE(property);
+        V part = NewTrack(kind);
+        V clip = NewTrack(SEQTRACK_CLIPMASK);
+        Set(part, "tracks", Array({clip}));
+        EXPECT_EQ(ReportOf([&] { Set(clip, property, part); }),
+                  std::string("Attempting to set ") + property +
+                      " track to a track that contains the track it is given to");
+        EXPECT_EQ(Get(clip, property).Num(), -1);
+        EXPECT_EQ(A11Objects(Get(part, "tracks")), std::vector<ZBObjectBase*>{clip.v.pObj});
+        V seq = Call("sequence_create");
+        EXPECT_EQ(ReportOf([&] { Set(seq, "tracks", Array({part})); }), "");
+        EXPECT_EQ(A11Objects(Get(seq, "tracks")), std::vector<ZBObjectBase*>{part.v.pObj});
+        // A part that does not hold it is still taken.
+        V free = NewTrack(kind);
+        EXPECT_EQ(ReportOf([&] { Set(clip, property, free); }), "");
+        EXPECT_EQ(Get(clip, property).v.pObj, free.v.pObj);
+        Call("sequence_destroy", {seq});
+    }
+}
+
+}  // namespace timeaudit11_tracks
