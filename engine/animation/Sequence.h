@@ -34,6 +34,11 @@ enum SequenceTrackType : int32_t {
     SEQTRACK_PARTICLE = 18,
 };
 
+// The deepest level a track may lie at (a sequence's own tracks are level 0):
+// the data reader refuses deeper nesting and script writes do not build it,
+// so every walk of a track tree stays shallow.
+constexpr int32_t kSequenceMaxTrackDepth = 64;
+
 enum SequenceKeyClass : int32_t {
     SEQKEY_NONE = -1,
     SEQKEY_AUDIO,

@@ -79,7 +79,6 @@ const struct {
                    {"StringTrack", SEQTRACK_STRING},
                    {"BoolTrack", SEQTRACK_BOOL}};
 
-constexpr int32_t kMaxTrackDepth = 64;
 int32_t s_trackBase = 0;  // trackIndex of the chunk's first track
 
 // One channel record of a track keyframe into a new key.
@@ -162,7 +161,7 @@ void Seq_ReadTrackKeyframes(SeqCursor& c, CSequenceTrack& t)
 
 std::unique_ptr<CSequenceTrack> Seq_ReadTrack(SeqCursor& c, int32_t depth)
 {
-    if (depth > kMaxTrackDepth) {
+    if (depth > kSequenceMaxTrackDepth) {
         c.Fail("tracks nest deeper than 64 levels");
         return nullptr;
     }

@@ -3,7 +3,9 @@
 // keyframes and channels to a parent. An element of a list write must be
 // free-standing (its struct owns it) or already in that list: the native
 // tree has one parent per object, so an object held by another parent is
-// refused, and so is a track that would contain itself.
+// refused, and so is a track that would contain itself or lie deeper than
+// the data reader takes.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -78,6 +80,25 @@ bool SeqTrack_Contains(const CSequenceTrack* root, const CSequenceTrack* t)
     return false;
 }
 
+// The levels below a track (0 without sub-tracks); the trees already built
+// are no deeper than the limit, so neither is this walk.
+int32_t SeqTrack_LevelsBelow(const CSequenceTrack* t)
+{
+    int32_t below = 0;
+    for (const auto& c : t->tracks)
+        if (c) below = std::max(below, 1 + SeqTrack_LevelsBelow(c.get()));
+    return below;
+}
+
+// True when the track with its sub-tracks, put under parent (null: a
+// sequence's own list), would reach below the deepest track level.
+bool SeqTrack_TooDeep(const CSequenceTrack* t, const CSequenceTrack* parent)
+{
+    int32_t level = 0;
+    for (const CSequenceTrack* p = parent; p; p = p->parent) ++level;
+    return level + SeqTrack_LevelsBelow(t) > kSequenceMaxTrackDepth;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -113,6 +134,11 @@ bool SequenceScript_WriteTracks(std::vector<std::unique_ptr<CSequenceTrack>>& tr
         }
         if (parent && SeqTrack_Contains(t, parent)) {
             Error_Report("Entry %d in array passed to tracks property contains the track it is given to", i);
+            return false;
+        }
+        if (SeqTrack_TooDeep(t, parent)) {
+            Error_Report("Entry %d in array passed to tracks property would nest tracks deeper than %d levels", i,
+                         kSequenceMaxTrackDepth);
             return false;
         }
         // One place per track: a repeat is the same track again.
@@ -407,6 +433,11 @@ SEQ_ACCESSOR(TrackProp_SetClipPart)
     // leave every tree.
     if (SeqTrack_Contains(v, t)) {
         Error_Report("Attempting to set %s track to a track that contains the track it is given to", what);
+        return result;
+    }
+    if (SeqTrack_TooDeep(v, t)) {
+        Error_Report("Attempting to set %s track to a track that would nest tracks deeper than %d levels", what,
+                     kSequenceMaxTrackDepth);
         return result;
     }
     std::unique_ptr<CSequenceTrack> taken = SequenceScript_Take(v);

@@ -1,5 +1,6 @@
 // Track trees that scripts build: a clip mask's mask or subject that already
-// holds the clip mask.
+// holds the clip mask, and chains of sub-tracks deeper than the data reader
+// takes (each walk of a tree recurses once a level).
 #include <string>
 #include <vector>
 
@@ -47,6 +48,38 @@ TEST_F(TimeAudit11Tracks, AClipMaskTakesNoPartThatHoldsIt)
         EXPECT_EQ(Get(clip, property).v.pObj, free.v.pObj);
         Call("sequence_destroy", {seq});
     }
+}
+
+// A chain of sub-tracks grows to the deepest level a data file may hold (a
+// sequence's own tracks are level 0) and no further, by "tracks" or by a
+// clip mask's "mask"; the chain then plays its part in a sequence and goes
+// with it.
+TEST_F(TimeAudit11Tracks, SubTrackChainsStopAtTheDeepestLevel)
+{
+    V top = NewTrack(SEQTRACK_GROUP);
+    V leaf = top;
+    for (int32_t level = 1; level <= kSequenceMaxTrackDepth; ++level) {
+        V next = NewTrack(level == kSequenceMaxTrackDepth ? SEQTRACK_CLIPMASK : SEQTRACK_GROUP);
+        ASSERT_EQ(ReportOf([&] { Set(leaf, "tracks", Array({next})); }), "") << "level " << level;
+        leaf = next;
+    }
+    EXPECT_EQ(ReportOf([&] { Set(leaf, "tracks", Array({NewTrack(SEQTRACK_GROUP)})); }),
+              "Entry 0 in array passed to tracks property would nest tracks deeper than 64 levels");
+    EXPECT_EQ(ReportOf([&] { Set(leaf, "mask", NewTrack(SEQTRACK_CLIPMASK_MASK)); }),
+              "Attempting to set mask track to a track that would nest tracks deeper than 64 levels");
+    EXPECT_TRUE(A11Objects(Get(leaf, "tracks")).empty());
+    // A free pair of levels is refused one level higher up as well.
+    V above = Get(top, "tracks", 0);
+    for (int32_t level = 2; level < kSequenceMaxTrackDepth; ++level) above = Get(above, "tracks", 0);
+    V pair = NewTrack(SEQTRACK_GROUP);
+    Set(pair, "tracks", Array({NewTrack(SEQTRACK_GROUP)}));
+    EXPECT_EQ(ReportOf([&] { Set(above, "tracks", Array({pair})); }),
+              "Entry 0 in array passed to tracks property would nest tracks deeper than 64 levels");
+
+    V seq = Call("sequence_create");
+    EXPECT_EQ(ReportOf([&] { Set(seq, "tracks", Array({top})); }), "");
+    EXPECT_EQ(A11Objects(Get(seq, "tracks")), std::vector<ZBObjectBase*>{top.v.pObj});
+    Call("sequence_destroy", {seq});
 }
 
 }  // namespace timeaudit11_tracks
