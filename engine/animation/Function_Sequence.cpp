@@ -179,10 +179,12 @@ SEQ_FN(F_SequenceGetTracks)
 
 // The object indices of the instance tracks' keys, first use first, walking
 // each track before its sub-tracks; a sequence track's keys walk the tracks
-// of the sequences they name in place. A sequence already being walked is
-// not entered again, so one that nests itself ends.
+// of the sequences they name in place. Each sequence is walked once: a second
+// walk finds no object the first did not, and walking every path would take
+// time exponential in the nesting when sequences name others from several
+// keys (one that nests itself ends as well).
 void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tracks, std::vector<int32_t>& out,
-                          std::vector<const CSequence*>& walking)
+                          std::vector<const CSequence*>& walked)
 {
     for (const auto& t : tracks) {
         if (t->type == SEQTRACK_INSTANCE && t->store)
@@ -194,13 +196,12 @@ void SeqFn_CollectObjects(const std::vector<std::unique_ptr<CSequenceTrack>>& tr
             for (const auto& k : t->store->keys)
                 for (const auto& [channel, key] : k->channels) {
                     const CSequence* nested = Sequence_Get(key->sequenceIndex);
-                    if (nested == nullptr || std::find(walking.begin(), walking.end(), nested) != walking.end())
+                    if (nested == nullptr || std::find(walked.begin(), walked.end(), nested) != walked.end())
                         continue;
-                    walking.push_back(nested);
-                    SeqFn_CollectObjects(nested->tracks, out, walking);
-                    walking.pop_back();
+                    walked.push_back(nested);
+                    SeqFn_CollectObjects(nested->tracks, out, walked);
                 }
-        SeqFn_CollectObjects(t->tracks, out, walking);
+        SeqFn_CollectObjects(t->tracks, out, walked);
     }
 }
 
@@ -210,8 +211,8 @@ SEQ_FN(F_SequenceGetObjects)
     CSequence* seq = SequenceArg_Sequence(args, 0);
     if (seq == nullptr) return;
     std::vector<int32_t> objects;
-    std::vector<const CSequence*> walking{seq};
-    SeqFn_CollectObjects(seq->tracks, objects, walking);
+    std::vector<const CSequence*> walked{seq};
+    SeqFn_CollectObjects(seq->tracks, objects, walked);
     RValue_Release(&result);
     RefArray* a = RValue_InitArray(&result);
     Array_Resize(a, static_cast<int32_t>(objects.size()));
