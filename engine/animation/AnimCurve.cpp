@@ -46,10 +46,6 @@ bool CAnimCurveChannel::NeedsRebuild()
 
 namespace {
 
-// The most samples a channel's polyline takes: an iteration count from damaged
-// data or a script would otherwise ask for gigabytes.
-constexpr int64_t kMaxCurveSamples = int64_t{1} << 20;
-
 // Centripetal Catmull-Rom segments through the points, values normalised to
 // their range while the spline is built.
 void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts, int32_t steps)
@@ -134,7 +130,7 @@ void CAnimCurveChannel::Rebuild()
         } else {
             // Samples per segment: the iterations (smooth), twice as many (Bezier).
             int64_t steps = type == ANIMCURVE_SMOOTH ? int64_t{iterations} : 2 * int64_t{iterations};
-            const int64_t limit = (kMaxCurveSamples - 1) / static_cast<int64_t>(pts.size() - 1);
+            const int64_t limit = (kAnimCurveMaxSamples - 1) / static_cast<int64_t>(pts.size() - 1);
             if (steps > limit) {
                 ErrorConsole_Output(
                     "Animation curve channel with %d iterations: its polyline is limited to %lld "

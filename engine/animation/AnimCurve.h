@@ -16,6 +16,11 @@
 struct WadChunk;
 struct WadSpan;
 
+// The most samples a channel's polyline takes, and a track's row sampled
+// from curves: an iteration count from damaged data or a script would
+// otherwise ask for gigabytes.
+constexpr int64_t kAnimCurveMaxSamples = int64_t{1} << 20;
+
 enum AnimCurveType : int32_t { ANIMCURVE_LINEAR = 0, ANIMCURVE_SMOOTH = 1, ANIMCURVE_BEZIER = 2 };
 
 class CCurvePoint : public CSequenceBaseClass {

@@ -115,6 +115,19 @@ void Param_BuildRow(CSequenceTrack& t, int32_t row, float length)
     std::vector<CurveSample>& out = t.rows[static_cast<size_t>(row)].emplace();
     const bool colour = t.type == SEQTRACK_COLOUR;
     const float end = length + 1.0f;
+    const float scale = colour ? 1.0f / 255.0f : 1.0f;
+    // The row in order: held values, and the polylines of the curves keys
+    // read, placed over their spans. Collected first: every key may read a
+    // curve of the largest polyline, and a row of all of them in full would
+    // take gigabytes, so past the limit each polyline gives every n-th sample
+    // (and its last).
+    struct Piece {
+        CurveSample held;                       // without a curve
+        const std::vector<CurveSample>* curve;  // else its polyline, from held.x over span frames
+        float span;
+    };
+    std::vector<Piece> pieces;
+    int64_t total = 0;
     const auto& keys = t.store->keys;
     for (size_t i = 0; i < keys.size(); ++i) {
         const CSequenceKeyframe& kf = *keys[i];
@@ -141,16 +154,30 @@ void Param_BuildRow(CSequenceTrack& t, int32_t row, float length)
             CAnimCurveChannel* ch = curve->channels[std::min<size_t>(static_cast<size_t>(row), curve->channels.size() - 1)].get();
             if (ch == nullptr) continue;
             ch->Evaluate(0.0f);  // builds the polyline when due
-            const float scale = colour ? 1.0f / 255.0f : 1.0f;
-            for (const CurveSample& s : ch->polyline) out.push_back({kf.frame + span * s.x, scale * s.y});
+            pieces.push_back({{kf.frame, 0.0f}, &ch->polyline, span});
+            total += static_cast<int64_t>(ch->polyline.size());
             continue;
         }
         const float v = colour ? Colour_Byte(k->colour, row) : k->realValue;
-        out.push_back({kf.frame, v});
+        pieces.push_back({{kf.frame, v}, nullptr, 0.0f});
         const float hold = colour ? 1.0f : 0.0f;  // a colour ramps over the span's last frame
-        if (!kf.stretch && kf.length > 1) out.push_back({kf.frame + kf.length - hold, v});
-        else if (kf.stretch && last && end - kf.frame > 1) out.push_back({end, v});
-        else if (kf.stretch && !last && next > kf.frame + 1) out.push_back({next - hold, v});
+        if (!kf.stretch && kf.length > 1) pieces.push_back({{kf.frame + kf.length - hold, v}, nullptr, 0.0f});
+        else if (kf.stretch && last && end - kf.frame > 1) pieces.push_back({{end, v}, nullptr, 0.0f});
+        else if (kf.stretch && !last && next > kf.frame + 1) pieces.push_back({{next - hold, v}, nullptr, 0.0f});
+        total += 2;
+    }
+    const int64_t stride = total > kAnimCurveMaxSamples ? (total + kAnimCurveMaxSamples - 1) / kAnimCurveMaxSamples : 1;
+    for (const Piece& p : pieces) {
+        if (p.curve == nullptr) {
+            out.push_back(p.held);
+            continue;
+        }
+        const auto m = static_cast<int64_t>(p.curve->size());
+        for (int64_t j = 0; j < m; ++j)
+            if (j % stride == 0 || j == m - 1) {
+                const CurveSample& s = (*p.curve)[static_cast<size_t>(j)];
+                out.push_back({p.held.x + p.span * s.x, scale * s.y});
+            }
     }
 }
 
