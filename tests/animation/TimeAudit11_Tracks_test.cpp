@@ -26,23 +26,23 @@ struct TimeAudit11Tracks : seqdatacheck::SeqDataCheckTest {
 // A mask (or subject) track that holds the clip mask it is given to would
 // own the clip mask that owns it: the pair left every tree and no sequence
 // could take the mask any more. It is refused; the mask stays free.
-TEST_F(TimeAudit11Tracks, AClipMaskTakesNoPartThatHoldsIt)
+TEST_F(TimeAudit11Tracks, AClipMaskTakesNoMaskOrSubjectThatHoldsIt)
 {
     for (const auto& [property, kind] : {std::pair{"mask", SEQTRACK_CLIPMASK_MASK},
                                          std::pair{"subject", SEQTRACK_CLIPMASK_SUBJECT}}) {
         SCOPED_TRACE(property);
-        V part = NewTrack(kind);
+        V holder = NewTrack(kind);
         V clip = NewTrack(SEQTRACK_CLIPMASK);
-        Set(part, "tracks", Array({clip}));
-        EXPECT_EQ(ReportOf([&] { Set(clip, property, part); }),
+        Set(holder, "tracks", Array({clip}));
+        EXPECT_EQ(ReportOf([&] { Set(clip, property, holder); }),
                   std::string("Attempting to set ") + property +
                       " track to a track that contains the track it is given to");
         EXPECT_EQ(Get(clip, property).Num(), -1);
-        EXPECT_EQ(A11Objects(Get(part, "tracks")), std::vector<ZBObjectBase*>{clip.v.pObj});
+        EXPECT_EQ(A11Objects(Get(holder, "tracks")), std::vector<ZBObjectBase*>{clip.v.pObj});
         V seq = Call("sequence_create");
-        EXPECT_EQ(ReportOf([&] { Set(seq, "tracks", Array({part})); }), "");
-        EXPECT_EQ(A11Objects(Get(seq, "tracks")), std::vector<ZBObjectBase*>{part.v.pObj});
-        // A part that does not hold it is still taken.
+        EXPECT_EQ(ReportOf([&] { Set(seq, "tracks", Array({holder})); }), "");
+        EXPECT_EQ(A11Objects(Get(seq, "tracks")), std::vector<ZBObjectBase*>{holder.v.pObj});
+        // One that does not hold it is still taken.
         V free = NewTrack(kind);
         EXPECT_EQ(ReportOf([&] { Set(clip, property, free); }), "");
         EXPECT_EQ(Get(clip, property).v.pObj, free.v.pObj);
@@ -52,8 +52,8 @@ TEST_F(TimeAudit11Tracks, AClipMaskTakesNoPartThatHoldsIt)
 
 // A chain of sub-tracks grows to the deepest level a data file may hold (a
 // sequence's own tracks are level 0) and no further, by "tracks" or by a
-// clip mask's "mask"; the chain then plays its part in a sequence and goes
-// with it.
+// clip mask's "mask"; a sequence then takes the chain whole and frees it
+// whole.
 TEST_F(TimeAudit11Tracks, SubTrackChainsStopAtTheDeepestLevel)
 {
     V top = NewTrack(SEQTRACK_GROUP);
