@@ -17,16 +17,7 @@ using namespace ds_test;
 
 namespace bufaudit8_limits {
 
-struct BufAudit8Limits : testing::Test {
-    void SetUp() override
-    {
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        g_ErrorSuppress = false;
-        g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Buffer_FreeAll();
-    }
-    void TearDown() override { Buffer_FreeAll(); }
+struct BufAudit8Limits : BuffersTest {
 };
 
 // A zlib stream of one fixed-code block: a zero byte, then matches of 258

@@ -11,16 +11,7 @@ using namespace ds_test;
 
 namespace {
 
-struct BufEdgeValuesTest : testing::Test {
-    void SetUp() override
-    {
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        g_ErrorSuppress = false;
-        g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Buffer_FreeAll();
-    }
-    void TearDown() override { Buffer_FreeAll(); }
+struct BufEdgeValuesTest : BuffersTest {
     static int32_t MakeBuffer(int size, int type)
     {
         return static_cast<int32_t>(Call("buffer_create", {V(size), V(type), V(1)}).Num());

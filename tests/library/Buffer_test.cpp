@@ -17,16 +17,7 @@ using namespace ds_test;
 
 namespace {
 
-struct BufferTest : testing::Test {
-    void SetUp() override
-    {
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        g_ErrorSuppress = false;
-        g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Buffer_FreeAll();
-    }
-    void TearDown() override { Buffer_FreeAll(); }
+struct BufferTest : BuffersTest {
     static int32_t Create(int size, int type, int align)
     {
         return static_cast<int32_t>(Call("buffer_create", {V(size), V(type), V(align)}).Num());

@@ -14,16 +14,7 @@ using namespace ds_test;
 
 namespace {
 
-struct DsAudit11BufferSelfCopy : testing::Test {
-    void SetUp() override
-    {
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        g_ErrorSuppress = false;
-        g_ErrorFlag = false;
-        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Buffer_FreeAll();
-    }
-    void TearDown() override { Buffer_FreeAll(); }
+struct DsAudit11BufferSelfCopy : BuffersTest {
 };
 
 // A buffer of the type holding the bytes 1, 2, ... n; its index.

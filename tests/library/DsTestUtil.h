@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/ZBObjectBase.h"
+#include "library/Buffer_Manager.h"
 #include "library/DsGrid.h"
 #include "library/DsPool.h"
 #include "library/Ds_Kinds.h"
@@ -111,6 +112,19 @@ struct CaptureRelease {
     CaptureRelease() : saved(g_pReleaseConsole) { g_pReleaseConsole = &console; }
     ~CaptureRelease() { g_pReleaseConsole = saved; }
     std::string Text() const { return console.m_text; }
+};
+
+// Game code loaded (reports throw), the buffer built-ins registered, no buffer.
+struct BuffersTest : testing::Test {
+    void SetUp() override
+    {
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        g_ErrorSuppress = false;
+        g_ErrorFlag = false;
+        if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        Buffer_FreeAll();
+    }
+    void TearDown() override { Buffer_FreeAll(); }
 };
 
 // Game code loaded (reports throw), the family registered, every pool empty.
