@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "ChildProcess.h"
 #include "Pack_Game.h"
 
@@ -64,12 +65,8 @@ struct ExtensionGame : testing::Test {
         PackExtensionFile file{library, startFunction, "end", 1, {}};
         file.functions = {{"start", "ext_game_start", 1, 11, 2, {}}, {"end", "ext_game_end", 2, 11, 2, {}}};
         g.extensions = {{"ext", "Lifecycle", "1.0", "", {file}, {}}};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
         const std::string path = folder + "/game.win";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        PackedGame_Write(g, path);
         std::ofstream(folder + "/options.ini")
             << "[first]\nPreGraphicsInitFile=missing.so|" << library << "\nPreGraphicsInitArg=hello there\n";
         return path;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "Pack_Game.h"
@@ -117,13 +118,7 @@ struct BytecodeGameTest : testing::Test {
         instance.id = 100001;
         room.instances = {instance};
         g.rooms = {room};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        if (f == nullptr) return false;
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
+        if (!PackedGame_Write(g, folder + "/data.win")) return false;
         Run_SetCompiledLinkSource(BytecodeGameNoCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),

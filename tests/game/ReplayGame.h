@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "Pack_Audio.h"
 #include "Pack_Game.h"
 #include "core/FunctionTypes.h"
@@ -82,11 +83,7 @@ inline std::string ReplayGame_Write(const std::string& dir, bool withSound = fal
         g.sounds = {s};
         g.audio = {Pack_WaveImage(1, 16, 48000, std::vector<uint8_t>(96000, 0))};
     }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
     const std::string path = dir + "/dice.win";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    PackedGame_Write(g, path);
     return path;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
@@ -182,13 +183,7 @@ struct KeysCheckViewRoom : testing::Test {
         view.portX = port[0], view.portY = port[1], view.portWidth = port[2], view.portHeight = port[3];
         room.views = {view};
         g.rooms = {room};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         Run_SetCompiledLinkSource(RunnerRoomNoCode);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),

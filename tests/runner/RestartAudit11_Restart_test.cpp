@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "../debug/LinkClient.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
@@ -132,13 +133,7 @@ struct RestartAudit11 : testing::Test {
         field.instanceIds = {100001, 100002};
         room.layers = {field};
         g.rooms = {room};
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
         Run_SetCompiledLinkSource(RestartAudit11_FillLink);
         Run_SetFrameClock(&clock);

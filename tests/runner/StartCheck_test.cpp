@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "LoaderFixture.h"
@@ -75,14 +76,10 @@ uint32_t StartingDrawColour(uint32_t majorVersion,
     PackRoom room;
     room.name = "room_start";
     g.rooms = {room};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
     const std::string folder =
         std::filesystem::temp_directory_path().string() + "/ostrel_startcheck_" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/data.win", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    PackedGame_Write(g, folder + "/data.win");
 
     ConsoleCapture consoles;
     Run_SetCompiledLinkSource(StartCheckNoCode);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "PackedGameFile.h"
 #include "ConsoleCapture.h"
 #include "GLDriver.h"
 #include "Pack_Game.h"
@@ -64,13 +65,7 @@ struct RunnerRoomGameTest : testing::Test {
         g.rooms = {room};
         g.objects.assign(objects.begin(), objects.end());
         AdjustGame(g);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
-        FILE* f = fopen((folder + "/data.win").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        fclose(f);
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         if (!optionsIni.empty()) {
             FILE* ini = fopen((folder + "/options.ini").c_str(), "wb");
             ASSERT_NE(ini, nullptr);
