@@ -86,7 +86,9 @@ void PostedCleanup(HTTP_REQ_CONTEXT* record)
     auto* posting = static_cast<AsyncPosting*>(record->m_userData);
     if (posting == nullptr) return;
     DestroyMap(posting->map);
-    if (posting->extraBuffer >= 0) Buffer_FreeIfSerial(posting->extraBuffer, posting->extraBufferSerial);
+    // A sound the event made of the buffer reads it in place: it goes once
+    // the sound lets it go.
+    if (posting->extraBuffer >= 0) Buffer_FreeIfSerialWhenUnused(posting->extraBuffer, posting->extraBufferSerial);
     record->m_userData = nullptr;  // goes with the record
 }
 
@@ -239,6 +241,7 @@ void Http_ProcessResponses()
     HttpLock http;
     DsLock ds;
     if (g_pAsyncQueuedActions) g_pAsyncQueuedActions();
+    Buffer_FreeReleased();
     // Each record is visited once a step: its hook and its progress event run
     // once a frame, however often the walk starts again.
     if (++s_stepPass == 0) s_stepPass = 1;

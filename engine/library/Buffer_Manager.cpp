@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "core/Error.h"
 #include "platform/MemoryManager.h"
@@ -175,9 +177,44 @@ void Buffer_FreeIfSerial(int32_t index, uint32_t serial)
     Buffer_Free(index);
 }
 
+namespace {
+
+// Buffers to free once their uses end: index and slot serial.
+std::vector<std::pair<int32_t, uint32_t>> s_freeWhenUnused;
+
+bool InUse(int32_t index)
+{
+    const IBuffer* b = Buffer_Get(index);
+    return b && b->m_pendingOperations > 0;
+}
+
+}  // namespace
+
+void Buffer_FreeIfSerialWhenUnused(int32_t index, uint32_t serial)
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    if (index < 0 || index >= s_bufferCapacity || s_serials[index] != serial) return;
+    if (InUse(index)) s_freeWhenUnused.emplace_back(index, serial);
+    else Buffer_Free(index);
+}
+
+void Buffer_FreeReleased()
+{
+    MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    size_t kept = 0;
+    for (const auto& [index, serial] : s_freeWhenUnused) {
+        // Deleted by game code meanwhile (and maybe made anew): not ours.
+        if (index >= s_bufferCapacity || s_serials[index] != serial || Buffer_Get(index) == nullptr) continue;
+        if (InUse(index)) s_freeWhenUnused[kept++] = {index, serial};
+        else Buffer_Free(index);
+    }
+    s_freeWhenUnused.resize(kept);
+}
+
 void Buffer_FreeAll()
 {
     MutexGuard guard(Mutex_GetLazy(&s_allocMutex, "Buffer_Alloc"));
+    s_freeWhenUnused.clear();
     for (int32_t i = 0; i < s_bufferCapacity; ++i) {
         if (s_slots[i] != kPlaceholder) DeleteBuffer(s_slots[i]);
         s_slots[i] = nullptr;

@@ -33,6 +33,13 @@ uint32_t Buffer_SlotSerial(int32_t index);
 // Frees the slot's buffer only if the slot was last filled at that serial
 // (the buffer was not deleted and another made in its place).
 void Buffer_FreeIfSerial(int32_t index, uint32_t serial);
+// The same, once nothing uses the buffer (no pending operation: a sound made
+// from it, a save or load under way): an event's buffer that game code made a
+// sound of goes when the sound lets it go, not under the sound.
+void Buffer_FreeIfSerialWhenUnused(int32_t index, uint32_t serial);
+// Frees the buffers left to Buffer_FreeIfSerialWhenUnused whose uses have
+// ended (once a step).
+void Buffer_FreeReleased();
 void Buffer_FreeAll();
 int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);
 int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count);

@@ -115,6 +115,25 @@ TEST_F(AsyncQueueTest, ExtraBufferIsFreedAfterItsEvent)
     EXPECT_EQ(Buffer_Get(buffer), nullptr);
 }
 
+// A sound made of the buffer in its event (which holds it as an operation
+// does) reads it in place: the buffer goes once the sound lets it go.
+int32_t g_heldBuffer = -1;
+TEST_F(AsyncQueueTest, ExtraBufferInUseAfterItsEventGoesWhenTheUseEnds)
+{
+    g_heldBuffer = Buffer_Create(4, buffer_grow, 1);
+    Async_PostEventEx(MapWith(3), g_heldBuffer, 73);
+    g_duringEvent = [] { ++Buffer_Get(g_heldBuffer)->m_pendingOperations; };
+    Http_ProcessResponses();
+    g_duringEvent = nullptr;
+    ASSERT_EQ(g_seen.size(), 1u);
+    ASSERT_NE(Buffer_Get(g_heldBuffer), nullptr);
+    Http_ProcessResponses();
+    ASSERT_NE(Buffer_Get(g_heldBuffer), nullptr);
+    --Buffer_Get(g_heldBuffer)->m_pendingOperations;
+    Http_ProcessResponses();
+    EXPECT_EQ(Buffer_Get(g_heldBuffer), nullptr);
+}
+
 TEST_F(AsyncQueueTest, ReceivingRecordRaisesProgressEveryFrameUntilReady)
 {
     auto* r = new HTTP_REQ_CONTEXT();
