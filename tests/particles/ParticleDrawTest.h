@@ -5,6 +5,7 @@
 #pragma once
 
 #include "../graphics/GraphicsTestEnv.h"
+#include "particles/Function_Particle.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Main.h"
 #include "platform/Random.h"

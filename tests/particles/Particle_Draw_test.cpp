@@ -4,11 +4,13 @@
 // shape without a texture, and a star field from a packer-written asset
 // drifting down over frames. Frames are written under frames/ to look at.
 #include "particles/Particle_Draw.h"
+#include "data/Form.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "ParticleDrawTest.h"
 #include "ParticleGame.h"
 #include "particles/Function_Particle.h"
 #include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Render_State.h"
