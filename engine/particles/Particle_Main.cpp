@@ -575,8 +575,17 @@ void ParticleEmitter_Destroy(int32_t id, int32_t index)
     CParticleEmitter* e = PartEmitterLive(id, index);
     if (e == nullptr) return;
     e->inUse = false;
-    e->draining = true;
     --s_partEmitterLive;
+    // A disabled emitter is never updated or drawn again once destroyed (only
+    // an emitter in use can be enabled): its particles would stay frozen and
+    // counted, and the slot would never come free. They go at once, their
+    // records kept as spares.
+    if (!e->enabled) {
+        e->count = 0;
+        e->draining = false;
+        return;
+    }
+    e->draining = true;
 }
 
 void ParticleEmitter_DestroyAll(int32_t id)

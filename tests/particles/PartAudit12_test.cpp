@@ -1,0 +1,45 @@
+// Particle systems driven through the built-in table: emitters paused and
+// then destroyed.
+#include "ParticleGame.h"
+
+using namespace parttest;
+using testval::Num;
+
+namespace partaudit12 {
+
+// A paused (disabled) emitter is neither updated nor drawn, and once destroyed
+// nothing can enable it again: its particles go with it instead of staying
+// frozen and counted for ever, and its slot is free for the next emitter. A
+// destroyed emitter that was not paused still lets its particles live on.
+TEST_F(ParticleGame, APausedEmitterDestroyedLeavesNoFrozenParticlesAndFreesItsSlot)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t t = Handle("part_type_create", {});
+    for (int32_t k = 0; k < 5; ++k) {
+        SCOPED_TRACE(k);
+        const int32_t e = Handle("part_emitter_create", {Num(ps)});
+        EXPECT_EQ(e, 0);
+        Real("part_emitter_region", {Num(ps), Num(e), Num(0), Num(10), Num(0), Num(10), Num(0), Num(0)});
+        Real("part_emitter_burst", {Num(ps), Num(e), Num(t), Num(4)});
+        Real("part_emitter_enable", {Num(ps), Num(e), Num(0)});
+        Real("part_emitter_destroy", {Num(ps), Num(e)});
+        EXPECT_EQ(Real("part_emitter_exists", {Num(ps), Num(e)}), 0);
+        EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 0);
+        Real("part_system_update", {Num(ps)});
+    }
+    EXPECT_EQ(ParticleSystem_Get(ps)->emitters.size(), 1u);
+    EXPECT_EQ(ParticleEmitter_LiveCount(), 0);
+
+    // The slot's new emitter starts enabled and empty; destroyed while
+    // enabled, its particles finish their lives first.
+    const int32_t e = Handle("part_emitter_create", {Num(ps)});
+    ASSERT_EQ(e, 0);
+    Real("part_emitter_region", {Num(ps), Num(e), Num(0), Num(10), Num(0), Num(10), Num(0), Num(0)});
+    Real("part_emitter_burst", {Num(ps), Num(e), Num(t), Num(3)});
+    Real("part_emitter_destroy", {Num(ps), Num(e)});
+    EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 3);
+    EXPECT_EQ(Handle("part_emitter_create", {Num(ps)}), 1);
+    EXPECT_EQ(Errors(), "");
+}
+
+}  // namespace partaudit12
