@@ -155,8 +155,14 @@ void ParticleSystem_ApplyDepth(int32_t id)
 {
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr || !Layer_InUse() || g_RunRoom == nullptr) return;
+    const int32_t depth = VM_Trunc32(s->depth);
+    // Already on a dynamic layer at that depth: taking the element off would
+    // remove the emptied layer just to make another in its place (its id, which
+    // the script may hold, gone).
+    CLayer* layer = nullptr;
+    if (PartElementOf(s, &layer) && layer && layer->m_dynamic && layer->m_depth == depth) return;
     PartDropElement(s);
-    PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+    PartPlaceAtDepth(id, s, depth);
 }
 
 void ParticleSystem_ApplyPendingDepths()
@@ -174,9 +180,17 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
     // The layer asked for last wins over a depth change still waiting for the
     // end of the event batch, which would move the system off that layer.
     PartForgetPendingDepth(id);
-    PartDropElement(s);
     CRoom* target = Room_GetTargetRoom();
     CLayer* layer = Room_FindLayer(target, layerId);
+    // Already on that layer: it stays there. Taken off, a dynamic layer that
+    // holds only this system would be removed before it could be put back.
+    CLayer* current = nullptr;
+    if (layer && target == g_RunRoom && PartElementOf(s, &current) && current == layer) {
+        s->depth = static_cast<float>(layer->m_depth);
+        return;
+    }
+    PartDropElement(s);
+    layer = Room_FindLayer(target, layerId);
     if (layer && target == g_RunRoom && PartPlaceOnLayer(id, s, g_RunRoom, layer))
         s->depth = static_cast<float>(layer->m_depth);
     // A layer of another room cannot hold it while that room is not running:

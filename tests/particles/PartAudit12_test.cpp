@@ -1,5 +1,5 @@
 // Particle systems driven through the built-in table: emitters paused and
-// then destroyed.
+// then destroyed, and systems moved onto the layer they already sit on.
 #include "ParticleGame.h"
 
 using namespace parttest;
@@ -39,6 +39,43 @@ TEST_F(ParticleGame, APausedEmitterDestroyedLeavesNoFrozenParticlesAndFreesItsSl
     Real("part_emitter_destroy", {Num(ps), Num(e)});
     EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 3);
     EXPECT_EQ(Handle("part_emitter_create", {Num(ps)}), 1);
+    EXPECT_EQ(Errors(), "");
+}
+
+// part_system_layer naming the layer the system is on, and part_system_depth
+// with the depth of its dynamic layer: the system stays on that layer, which
+// is not removed and made again under another id.
+TEST_F(ParticleGame, ASystemMovedOntoItsOwnLayerKeepsThatLayer)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t own = static_cast<int32_t>(Real("part_system_get_layer", {Num(ps)}));
+    ASSERT_NE(Room_FindLayer(room, own), nullptr);
+    ASSERT_EQ(Placement(ps), "dynamic 0");
+
+    Real("part_system_layer", {Num(ps), Num(own)});
+    EXPECT_NE(Room_FindLayer(room, own), nullptr);
+    EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), own);
+    EXPECT_EQ(Placement(ps), "dynamic 0");
+
+    Real("part_system_depth", {Num(ps), Num(0.5)});
+    ParticleSystem_ApplyPendingDepths();
+    EXPECT_NE(Room_FindLayer(room, own), nullptr);
+    EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), own);
+    EXPECT_EQ(Placement(ps), "dynamic 0");
+
+    // Another depth still moves it, and the emptied dynamic layer goes.
+    Real("part_system_depth", {Num(ps), Num(490)});
+    ParticleSystem_ApplyPendingDepths();
+    EXPECT_EQ(Placement(ps), "dynamic 490");
+    EXPECT_EQ(Room_FindLayer(room, own), nullptr);
+    // A room layer named by id takes it, and naming it again keeps it there.
+    CLayer* named = Layer_Create(room, 300, "effects");
+    ASSERT_NE(named, nullptr);
+    for (int32_t k = 0; k < 2; ++k) {
+        Real("part_system_layer", {Num(ps), Num(named->m_id)});
+        EXPECT_EQ(Placement(ps), "300");
+        EXPECT_EQ(Real("part_system_get_layer", {Num(ps)}), named->m_id);
+    }
     EXPECT_EQ(Errors(), "");
 }
 
