@@ -576,6 +576,9 @@ void ParticleEmitter_Destroy(int32_t id, int32_t index)
     if (e == nullptr) return;
     e->inUse = false;
     --s_partEmitterLive;
+    // A delayed emission can no longer fire (only an emitter in use emits); a
+    // long delay left counting would keep the slot from coming free.
+    e->delay = 0;
     // A disabled emitter is never updated or drawn again once destroyed (only
     // an emitter in use can be enabled): its particles would stay frozen and
     // counted, and the slot would never come free. They go at once, their

@@ -1,5 +1,6 @@
 // Particle systems driven through the built-in table: emitters paused and
-// then destroyed, and systems moved onto the layer they already sit on.
+// then destroyed or destroyed before their delay ran out, and systems moved
+// onto the layer they already sit on.
 #include "ParticleGame.h"
 
 using namespace parttest;
@@ -39,6 +40,30 @@ TEST_F(ParticleGame, APausedEmitterDestroyedLeavesNoFrozenParticlesAndFreesItsSl
     Real("part_emitter_destroy", {Num(ps), Num(e)});
     EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 3);
     EXPECT_EQ(Handle("part_emitter_create", {Num(ps)}), 1);
+    EXPECT_EQ(Errors(), "");
+}
+
+// A destroyed emitter whose delayed emission had not fired yet cannot fire it
+// any more: a long delay does not keep its slot from the next emitter.
+TEST_F(ParticleGame, ADestroyedEmittersPendingDelayDoesNotHoldItsSlot)
+{
+    const int32_t ps = Handle("part_system_create", {});
+    const int32_t t = Handle("part_type_create", {});
+    const struct {
+        double delay;
+        int32_t unit;
+    } cases[] = {{1e9, PART_UNIT_FRAMES}, {1e30, PART_UNIT_SECONDS}, {INFINITY, PART_UNIT_FRAMES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        const int32_t e = Handle("part_emitter_create", {Num(ps)});
+        EXPECT_EQ(e, 0);
+        Real("part_emitter_delay", {Num(ps), Num(e), Num(c.delay), Num(c.delay), Num(c.unit)});
+        Real("part_emitter_stream", {Num(ps), Num(e), Num(t), Num(2)});
+        Real("part_emitter_destroy", {Num(ps), Num(e)});
+        Real("part_system_update", {Num(ps)});
+        EXPECT_EQ(Real("part_particles_count", {Num(ps)}), 0);
+    }
+    EXPECT_EQ(ParticleSystem_Get(ps)->emitters.size(), 1u);
     EXPECT_EQ(Errors(), "");
 }
 
