@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
+#include "Builtins.h"
 #include "Event_TestGame.h"
 #include "core/Variable_BuiltIn.h"
 #include "runner/Run_Startup.h"
@@ -54,6 +57,24 @@ struct BuiltinVarTest : GameTest {
     static bool SetValue(const char* name, CInstance* self, RValue* v, int32_t index = NO_ARRAY_INDEX)
     {
         return Variable_SetBuiltIn(self, Id(name), index, v);
+    }
+};
+
+// A game of the objects, the game built-ins in the table (in place of the
+// variable rows' own).
+struct GameBuiltinsTest : BuiltinVarTest {
+    virtual std::vector<std::optional<ObjectDef>> Objects() const = 0;
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame(Objects()));
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        BuiltinVarTest::TearDown();
     }
 };
 

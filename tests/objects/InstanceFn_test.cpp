@@ -606,19 +606,11 @@ void ThrowingDestroy(CInstance* self, CInstance* other)
     throw ZBTXSException(&thrown);
 }
 
-struct ThrowingEvents : BuiltinVarTest {
-    void SetUp() override
+struct ThrowingEvents : GameBuiltinsTest {
+    std::vector<std::optional<ObjectDef>> Objects() const override
     {
-        BuiltinVarTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"fragile", -1, {{EVENT_DESTROY, 0, ThrowingDestroy}, {EVENT_CLEANUP, 0, LogEvent}}},
-                              ObjectDef{"plain"}}));
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        BuiltinVarTest::TearDown();
+        return {ObjectDef{"fragile", -1, {{EVENT_DESTROY, 0, ThrowingDestroy}, {EVENT_CLEANUP, 0, LogEvent}}},
+                ObjectDef{"plain"}};
     }
 };
 
@@ -662,19 +654,11 @@ void DestroyAgainQuietly(CInstance* self, CInstance* other)
     RValue_Release(&r);
 }
 
-struct DestroyAgain : BuiltinVarTest {
-    void SetUp() override
+struct DestroyAgain : GameBuiltinsTest {
+    std::vector<std::optional<ObjectDef>> Objects() const override
     {
-        BuiltinVarTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"again", -1, {{EVENT_DESTROY, 0, DestroyAgainQuietly}, {EVENT_CLEANUP, 0, LogEvent}}},
-                              ObjectDef{"quiet", -1, {{EVENT_CLEANUP, 0, DestroyAgainQuietly}}}}));
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        BuiltinVarTest::TearDown();
+        return {ObjectDef{"again", -1, {{EVENT_DESTROY, 0, DestroyAgainQuietly}, {EVENT_CLEANUP, 0, LogEvent}}},
+                ObjectDef{"quiet", -1, {{EVENT_CLEANUP, 0, DestroyAgainQuietly}}}};
     }
 };
 

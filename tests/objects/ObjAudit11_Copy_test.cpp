@@ -14,18 +14,10 @@ using testval::Num;
 
 namespace {
 
-struct ObjAudit11Copy : BuiltinVarTest {
-    void SetUp() override
+struct ObjAudit11Copy : GameBuiltinsTest {
+    std::vector<std::optional<ObjectDef>> Objects() const override
     {
-        BuiltinVarTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"actor"}}));
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        BuiltinVarTest::TearDown();
+        return {ObjectDef{"actor"}};
     }
 };
 

@@ -164,18 +164,10 @@ TEST_F(Audit7Events, ACleanUpThatThrowsAsItsRoomGoesIsReportedAsUnhandled)
 
 namespace {
 
-struct Audit7Counts : BuiltinVarTest {
-    void SetUp() override
+struct Audit7Counts : GameBuiltinsTest {
+    std::vector<std::optional<ObjectDef>> Objects() const override
     {
-        BuiltinVarTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"counted"}}));
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        BuiltinVarTest::TearDown();
+        return {ObjectDef{"counted"}};
     }
 };
 
