@@ -204,3 +204,53 @@ TEST_F(AsyncQueueTest, ResultsPostedTogetherAndAppendsAfterUnlinking)
 }
 
 }  // namespace
+
+namespace {
+
+int32_t g_receivingSteps = 0;
+void CountReceivingStep(HTTP_REQ_CONTEXT*) { ++g_receivingSteps; }
+
+std::vector<int32_t> SeenSubs()
+{
+    std::vector<int32_t> subs;
+    for (const Seen& s : g_seen) subs.push_back(s.sub);
+    return subs;
+}
+
+}  // namespace
+
+// A request still receiving while later records are delivered gets its
+// per-frame hook and its progress event once a frame, however many
+// deliveries the walk starts again after.
+TEST_F(AsyncQueueTest, AReceivingRequestStepsOnceAFrameWhileLaterRecordsAreDelivered)
+{
+    g_receivingSteps = 0;
+    // The download at the head, two finished saves behind it.
+    auto* download = new HTTP_REQ_CONTEXT();
+    download->Construct("http://example.invalid/big", 16, [](HTTP_REQ_CONTEXT*, void*, int32_t* load) {
+        *load = MapWith(9);
+        return static_cast<int32_t>(ASYNC_HTTP);
+    }, nullptr, nullptr, false);
+    download->m_step = CountReceivingStep;
+    download->m_state.store(ASYNC_STATE_RECEIVING);
+    Async_PostEvent(MapWith(1), ASYNC_SAVE_LOAD);
+    Async_PostEvent(MapWith(2), ASYNC_SAVE_LOAD);
+
+    Http_ProcessResponses();
+    EXPECT_EQ(g_receivingSteps, 1);
+    EXPECT_EQ(SeenSubs(), (std::vector<int32_t>{ASYNC_HTTP, ASYNC_SAVE_LOAD, ASYNC_SAVE_LOAD}));
+
+    // The next frame steps it again and raises one more progress event.
+    Http_ProcessResponses();
+    EXPECT_EQ(g_receivingSteps, 2);
+    EXPECT_EQ(g_seen.size(), 4u);
+
+    // A result posted by an event's code is still delivered in the same frame.
+    download->m_state.store(ASYNC_STATE_READY);
+    g_seen.clear();
+    g_duringEvent = [] { Async_PostEvent(MapWith(3), ASYNC_DIALOG); };
+    Http_ProcessResponses();
+    EXPECT_EQ(g_receivingSteps, 3);
+    EXPECT_EQ(SeenSubs(), (std::vector<int32_t>{ASYNC_HTTP, ASYNC_DIALOG}));
+    EXPECT_EQ(Async_PendingCount(), 0);
+}
