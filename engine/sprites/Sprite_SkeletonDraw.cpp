@@ -227,6 +227,7 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
         if (blend) SkeletonDraw_Blend(slot.data->blend, m_premultiplied);
         const float* uvs = nullptr;
         const uint16_t* indices = nullptr;
+        const uint32_t* clipped = nullptr;  // the clipper's indices, in place of these
         int32_t indexCount = 0, vertexCount = 0;
         if (a->type == SKEL_REGION || a->type == SKEL_MESH) {
             SkeletonDraw_TintBlack(slot, tr, tg, tb, alpha);
@@ -259,7 +260,7 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
             SkelClipping_ClipTriangles(m_clipper, xy, vertexCount, indices, indexCount, uvs);
             xy = m_clipper->vertices.data();
             uvs = m_clipper->uvs.data();
-            indices = m_clipper->triangles.data();
+            clipped = m_clipper->triangles.data();
             indexCount = int32_t(m_clipper->triangles.size());
         }
         if (indexCount > 0 && texture && texture->texture) {
@@ -270,7 +271,7 @@ void CSkeletonSprite::DrawSkeleton(const Skel* skeleton, uint32_t colour, float 
                 SkeletonDraw_Byte(skeleton->color.a * slot.color.a * a->color.a * alpha) << 24;
             GR_TexturedVertex* out = GR_Batch_AllocTextured(PR_TRIANGLELIST, texture->texture, indexCount);
             for (int32_t i = 0; out && i < indexCount; ++i) {
-                const size_t v = indices[i];
+                const size_t v = clipped ? clipped[i] : indices[i];
                 const float wx = xy[v * 2] - cx, wy = xy[v * 2 + 1] - cy;
                 out[i].u = uvs[v * 2];
                 out[i].v = uvs[v * 2 + 1];

@@ -327,7 +327,9 @@ struct SkelClipping {
     int32_t endSlot = -1;
     std::vector<float> polygon;  // world coordinates of the clipping attachment
     std::vector<float> vertices, uvs;
-    std::vector<uint16_t> triangles;
+    // 32-bit: a big mesh clipped triangle by triangle gives more vertices
+    // than 16-bit indices reach.
+    std::vector<uint32_t> triangles;
 };
 void SkelClipping_Start(SkelClipping* clipping, const Skel* skeleton, const SkelSlot& slot,
                         const SkelAttachment* clip);

@@ -639,7 +639,7 @@ void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, i
         // Texture coordinates from the point's barycentric place in the triangle.
         float det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
         if (det == 0) continue;
-        auto base = uint16_t(clipping->vertices.size() / 2);
+        const auto base = uint32_t(clipping->vertices.size() / 2);
         for (size_t i = 0; i < n; ++i) {
             float px = poly[i * 2], py = poly[i * 2 + 1];
             float a = ((y1 - y2) * (px - x2) + (x2 - x1) * (py - y2)) / det;
@@ -651,6 +651,6 @@ void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, i
         }
         for (size_t i = 1; i + 1 < n; ++i)
             clipping->triangles.insert(clipping->triangles.end(),
-                                       {base, uint16_t(base + i), uint16_t(base + i + 1)});
+                                       {base, uint32_t(base + i), uint32_t(base + i + 1)});
     }
 }

@@ -1,0 +1,67 @@
+// Atlas pages and clipped meshes: what the skeleton draw takes its texture
+// coordinates and triangles from.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SkeletonFixtures.h"
+#include "sys/skeleton/Skeleton.h"
+
+// A big mesh under a clipping attachment: every triangle clipped on its own
+// gives its own vertices, past what 16-bit indices reach; the triangles past
+// 65536 vertices named vertices near the start (wrapped indices).
+TEST(SkelAudit12Pages, ClippedMeshesPastSixteenBitIndicesKeepTheirVertices)
+{
+    const char json[] = R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "clip", "bone": "root", "attachment": "c"}],
+      "skins": {"default": {"clip": {"c": {"type": "clipping", "vertexCount": 4,
+        "vertices": [-1000, -1000, 1000, -1000, 1000, 1000, -1000, 1000]}}}}})";
+    std::string error;
+    SkelData* data = SkelData_Read(nullptr, json, strlen(json), &error);
+    ASSERT_NE(data, nullptr) << error;
+    Skel* skeleton = Skel_Create(data);
+    SkelClipping clipping;
+    SkelClipping_Start(&clipping, skeleton, skeleton->slots[0], skeleton->slots[0].attachment);
+    ASSERT_TRUE(SkelClipping_IsClipping(&clipping));
+
+    // A 150 x 150 grid of unit cells inside the clip: 44402 triangles.
+    constexpr int32_t n = 150;
+    std::vector<float> xy, uvs;
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x) {
+            xy.insert(xy.end(), {float(x), float(y)});
+            uvs.insert(uvs.end(), {float(x) / n, float(y) / n});
+        }
+    std::vector<uint16_t> triangles;
+    for (int32_t y = 0; y + 1 < n; ++y)
+        for (int32_t x = 0; x + 1 < n; ++x) {
+            const auto i = uint16_t(y * n + x);
+            triangles.insert(triangles.end(), {i, uint16_t(i + 1), uint16_t(i + n), uint16_t(i + 1),
+                                               uint16_t(i + n + 1), uint16_t(i + n)});
+        }
+    SkelClipping_ClipTriangles(&clipping, xy.data(), n * n, triangles.data(), int32_t(triangles.size()),
+                               uvs.data());
+    ASSERT_EQ(clipping.triangles.size(), triangles.size());
+    ASSERT_GT(clipping.vertices.size() / 2, size_t(65536));
+    // Each triangle drawn stands where the mesh's stands.
+    size_t wrong = 0;
+    for (size_t t = 0; t < triangles.size(); ++t) {
+        const size_t out = clipping.triangles[t];
+        ASSERT_LT(out, clipping.vertices.size() / 2);
+        float cx = 0, cy = 0;
+        for (size_t k = t - t % 3; k < t - t % 3 + 3; ++k) {
+            cx += xy[triangles[k] * 2u];
+            cy += xy[triangles[k] * 2u + 1];
+        }
+        // The clipped vertex lies on the triangle it came from (within its cell).
+        const float px = clipping.vertices[out * 2], py = clipping.vertices[out * 2 + 1];
+        if (std::fabs(px - cx / 3) > 1 || std::fabs(py - cy / 3) > 1) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    SkelClipping_End(&clipping);
+    Skel_Free(skeleton);
+    SkelData_Free(data);
+}
