@@ -10,6 +10,48 @@
 #include "SkeletonFixtures.h"
 #include "sys/skeleton/Skeleton.h"
 
+namespace {
+
+// The page hook the engine installs gives a page the size of its image
+// (here 32 x 64) when it makes its texture.
+void SkelAudit12Pages_Create(SkelAtlas*, SkelAtlasPage* page, const char*)
+{
+    page->width = 32;
+    page->height = 64;
+}
+
+}  // namespace
+
+// A page whose text states no size takes its image's size: the regions'
+// texture coordinates are fractions of that size (they were taken over a
+// page of 1 x 1, in pixels), as they are for a page the text gives a size.
+TEST(SkelAudit12Pages, RegionsOfAPageWithoutSizeTakeTheImagesSize)
+{
+    SkelAtlas_SetHooks(SkelAudit12Pages_Create, nullptr);
+    const struct {
+        const char* size;
+        float u, v, u2, v2;
+    } cases[] = {
+        {"", 0.25f, 0.25f, 0.75f, 0.5f},                  // the image's 32 x 64
+        {"size: 64, 64\n", 0.125f, 0.25f, 0.375f, 0.5f},  // the text's, as before
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string text = std::string("\npage.png\n") + c.size + "head\n  xy: 8, 16\n  size: 16, 16\n";
+        std::string error;
+        SkelAtlas* atlas = SkelAtlas_Read(text.data(), text.size(), "", nullptr, &error);
+        ASSERT_NE(atlas, nullptr) << error;
+        const SkelAtlasRegion* r = SkelAtlas_FindRegion(atlas, "head");
+        ASSERT_NE(r, nullptr);
+        EXPECT_FLOAT_EQ(r->u, c.u);
+        EXPECT_FLOAT_EQ(r->v, c.v);
+        EXPECT_FLOAT_EQ(r->u2, c.u2);
+        EXPECT_FLOAT_EQ(r->v2, c.v2);
+        SkelAtlas_Free(atlas);
+    }
+    SkelAtlas_SetHooks(nullptr, nullptr);
+}
+
 // A big mesh under a clipping attachment: every triangle clipped on its own
 // gives its own vertices, past what 16-bit indices reach; the triangles past
 // 65536 vertices named vertices near the start (wrapped indices).

@@ -43,6 +43,19 @@ bool SkelAtlas_SetError(std::string* error, const std::string& text, int line)
     return false;
 }
 
+// Texture coordinates of a region over its page's size (1 x 1 while unknown).
+void SkelAtlas_RegionUVs(const SkelAtlasPage& page, SkelAtlasRegion* r)
+{
+    const int32_t w = r->rotate ? r->height : r->width;
+    const int32_t h = r->rotate ? r->width : r->height;
+    const float pw = page.width > 0 ? float(page.width) : 1.0f;
+    const float ph = page.height > 0 ? float(page.height) : 1.0f;
+    r->u = float(r->x) / pw;
+    r->v = float(r->y) / ph;
+    r->u2 = float(r->x + w) / pw;
+    r->v2 = float(r->y + h) / ph;
+}
+
 bool SkelAtlas_Finish(SkelAtlas* atlas, std::string* error)
 {
     for (SkelAtlasRegion& r : atlas->regions) {
@@ -58,12 +71,7 @@ bool SkelAtlas_Finish(SkelAtlas* atlas, std::string* error)
             r.originalWidth = r.width;
             r.originalHeight = r.height;
         }
-        float pw = page.width > 0 ? float(page.width) : 1.0f;
-        float ph = page.height > 0 ? float(page.height) : 1.0f;
-        r.u = float(r.x) / pw;
-        r.v = float(r.y) / ph;
-        r.u2 = float(r.x + w) / pw;
-        r.v2 = float(r.y + h) / ph;
+        SkelAtlas_RegionUVs(page, &r);
     }
     return true;
 }
@@ -170,8 +178,15 @@ SkelAtlas* SkelAtlas_Read(const char* text, size_t length, const char* directory
     }
     if (g_SkelPageCreate) {
         for (SkelAtlasPage& page : atlas->pages) {
+            const bool sized = page.width > 0 && page.height > 0;
             std::string path = atlas->directory + page.name;
             g_SkelPageCreate(atlas, &page, path.c_str());
+            // A page the text gave no size takes its image's: its regions'
+            // texture coordinates were taken over 1 x 1 (in pixels).
+            if (sized || page.width <= 0 || page.height <= 0) continue;
+            const auto index = int32_t(&page - atlas->pages.data());
+            for (SkelAtlasRegion& r : atlas->regions)
+                if (r.page == index) SkelAtlas_RegionUVs(page, &r);
         }
     }
     return atlas;
