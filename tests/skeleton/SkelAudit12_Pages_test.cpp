@@ -107,3 +107,49 @@ TEST(SkelAudit12Pages, ClippedMeshesPastSixteenBitIndicesKeepTheirVertices)
     Skel_Free(skeleton);
     SkelData_Free(data);
 }
+
+// A concave clipping polygon (an L) keeps what lies inside it: clipped
+// against each of its edges in turn, only its convex core (the corner
+// square) was kept, and what the arms held went.
+TEST(SkelAudit12Pages, ConcaveClippingPolygonsKeepAllTheyCover)
+{
+    const char json[] = R"({"bones": [{"name": "root"}],
+      "slots": [{"name": "clip", "bone": "root", "attachment": "c"}],
+      "skins": {"default": {"clip": {"c": {"type": "clipping", "vertexCount": 6,
+        "vertices": [0, 0, 20, 0, 20, 10, 10, 10, 10, 20, 0, 20]}}}}})";
+    std::string error;
+    SkelData* data = SkelData_Read(nullptr, json, strlen(json), &error);
+    ASSERT_NE(data, nullptr) << error;
+    Skel* skeleton = Skel_Create(data);
+    SkelClipping clipping;
+    SkelClipping_Start(&clipping, skeleton, skeleton->slots[0], skeleton->slots[0].attachment);
+    ASSERT_TRUE(SkelClipping_IsClipping(&clipping));
+    const struct {
+        const char* where;
+        float xy[6];
+        float area;
+    } cases[] = {
+        {"in the corner", {1, 1, 9, 1, 5, 9}, 32},
+        {"in an arm", {2, 12, 8, 12, 5, 18}, 18},
+        {"in the notch", {12, 12, 18, 12, 15, 18}, 0},
+        {"over the whole L", {-10, -10, 50, -10, -10, 50}, 300},
+    };
+    const uint16_t triangle[3] = {0, 1, 2};
+    const float uvs[6] = {0, 0, 1, 0, 0, 1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        SkelClipping_ClipTriangles(&clipping, c.xy, 3, triangle, 3, uvs);
+        float area = 0;
+        const std::vector<float>& v = clipping.vertices;
+        for (size_t t = 0; t + 2 < clipping.triangles.size(); t += 3) {
+            const size_t a = clipping.triangles[t], b = clipping.triangles[t + 1], d = clipping.triangles[t + 2];
+            area += std::fabs((v[b * 2] - v[a * 2]) * (v[d * 2 + 1] - v[a * 2 + 1]) -
+                              (v[b * 2 + 1] - v[a * 2 + 1]) * (v[d * 2] - v[a * 2])) /
+                    2;
+        }
+        EXPECT_NEAR(area, c.area, 0.01f);
+    }
+    SkelClipping_End(&clipping);
+    Skel_Free(skeleton);
+    SkelData_Free(data);
+}

@@ -326,6 +326,9 @@ struct SkelClipping {
     const SkelAttachment* clip = nullptr;
     int32_t endSlot = -1;
     std::vector<float> polygon;  // world coordinates of the clipping attachment
+    // Convex pieces of the polygon that together cover it (the polygon itself
+    // when it is convex), each clipped against in turn.
+    std::vector<std::vector<float>> pieces;
     std::vector<float> vertices, uvs;
     // 32-bit: a big mesh clipped triangle by triangle gives more vertices
     // than 16-bit indices reach.
@@ -337,7 +340,11 @@ void SkelClipping_EndForSlot(SkelClipping* clipping, int32_t slotIndex);
 void SkelClipping_End(SkelClipping* clipping);
 bool SkelClipping_IsClipping(const SkelClipping* clipping);
 // Clips triangles (positions and texture coordinates in pairs) against the
-// clipping polygon (convex); the result is in vertices, uvs and triangles.
+// clipping polygon, convex or not; the result is in vertices, uvs and
+// triangles. Splitting a concave polygon into convex pieces takes up to the
+// cube of its point count at every draw: one of more points than this is
+// clipped against as if it were convex (only its convex core is kept).
+constexpr int32_t SKEL_CLIP_MAX_SPLIT = 256;
 void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, int32_t vertexCount,
                                 const uint16_t* triangles, int32_t triangleIndexCount, const float* uvs);
 

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -563,6 +565,57 @@ int32_t SkelBounds_IntersectsSegment(const SkelBounds* bounds, float x1, float y
 
 // ---------------------------------------------------------------- clipping
 
+namespace {
+
+// Convex pieces covering a counter-clockwise polygon: the polygon itself when
+// it is convex, else the triangles its ears are cut into (each ear a convex
+// corner holding none of the reflex points). A polygon that is not simple
+// leaves what no ear can be cut from as one piece.
+void SkelClipping_Split(const std::vector<float>& p, std::vector<std::vector<float>>* pieces)
+{
+    pieces->clear();
+    const size_t n = p.size() / 2;
+    const auto turn = [&p](size_t a, size_t b, size_t c) {
+        return SkelBounds_Cross(p[a * 2], p[a * 2 + 1], p[b * 2], p[b * 2 + 1], p[c * 2], p[c * 2 + 1]);
+    };
+    bool convex = true;
+    for (size_t i = 0; i < n && convex; ++i) convex = turn((i + n - 1) % n, i, (i + 1) % n) >= 0;
+    if (convex || n > size_t(SKEL_CLIP_MAX_SPLIT)) {
+        pieces->push_back(p);
+        return;
+    }
+    std::vector<size_t> left(n);
+    for (size_t i = 0; i < n; ++i) left[i] = i;
+    const auto piece = [&p](std::initializer_list<size_t> points) {
+        std::vector<float> out;
+        for (size_t i : points) out.insert(out.end(), {p[i * 2], p[i * 2 + 1]});
+        return out;
+    };
+    while (left.size() > 3) {
+        const size_t m = left.size();
+        size_t ear = m;
+        for (size_t i = 0; i < m && ear == m; ++i) {
+            const size_t a = left[(i + m - 1) % m], b = left[i], c = left[(i + 1) % m];
+            if (turn(a, b, c) <= 0) continue;
+            bool empty = true;
+            for (size_t k = 0; k < m && empty; ++k) {
+                const size_t q = left[k];
+                if (q == a || q == b || q == c || turn(left[(k + m - 1) % m], q, left[(k + 1) % m]) > 0) continue;
+                empty = !(turn(a, b, q) >= 0 && turn(b, c, q) >= 0 && turn(c, a, q) >= 0);
+            }
+            if (empty) ear = i;
+        }
+        if (ear == m) break;
+        pieces->push_back(piece({left[(ear + m - 1) % m], left[ear], left[(ear + 1) % m]}));
+        left.erase(left.begin() + std::ptrdiff_t(ear));
+    }
+    std::vector<float> rest;
+    for (size_t i : left) rest.insert(rest.end(), {p[i * 2], p[i * 2 + 1]});
+    pieces->push_back(std::move(rest));
+}
+
+}  // namespace
+
 void SkelClipping_Start(SkelClipping* clipping, const Skel* skeleton, const SkelSlot& slot,
                         const SkelAttachment* clip)
 {
@@ -582,6 +635,7 @@ void SkelClipping_Start(SkelClipping* clipping, const Skel* skeleton, const Skel
             std::swap(p[i * 2 + 1], p[(n - 1 - i) * 2 + 1]);
         }
     }
+    SkelClipping_Split(p, &clipping->pieces);
 }
 
 void SkelClipping_EndForSlot(SkelClipping* clipping, int32_t slotIndex)
@@ -594,6 +648,7 @@ void SkelClipping_End(SkelClipping* clipping)
     clipping->clip = nullptr;
     clipping->endSlot = -1;
     clipping->polygon.clear();
+    clipping->pieces.clear();
 }
 
 bool SkelClipping_IsClipping(const SkelClipping* clipping)
@@ -607,8 +662,8 @@ void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, i
     clipping->vertices.clear();
     clipping->uvs.clear();
     clipping->triangles.clear();
-    const std::vector<float>& clip = clipping->polygon;
-    size_t clipCount = clip.size() / 2;
+    const std::vector<std::vector<float>> whole{clipping->polygon};
+    const std::vector<std::vector<float>>& pieces = clipping->pieces.empty() ? whole : clipping->pieces;
     std::vector<float> poly, next;
     for (int32_t t = 0; t + 2 < triangleIndexCount; t += 3) {
         int32_t i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
@@ -616,41 +671,44 @@ void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, i
         float x0 = vertices[i0 * 2], y0 = vertices[i0 * 2 + 1];
         float x1 = vertices[i1 * 2], y1 = vertices[i1 * 2 + 1];
         float x2 = vertices[i2 * 2], y2 = vertices[i2 * 2 + 1];
-        poly = {x0, y0, x1, y1, x2, y2};
-        for (size_t e = 0; e < clipCount && !poly.empty(); ++e) {
-            float ex = clip[e * 2], ey = clip[e * 2 + 1];
-            float fx = clip[((e + 1) % clipCount) * 2], fy = clip[((e + 1) % clipCount) * 2 + 1];
-            next.clear();
-            size_t n = poly.size() / 2;
-            for (size_t i = 0; i < n; ++i) {
-                float px = poly[i * 2], py = poly[i * 2 + 1];
-                float qx = poly[((i + 1) % n) * 2], qy = poly[((i + 1) % n) * 2 + 1];
-                float sp = SkelBounds_Cross(ex, ey, fx, fy, px, py), sq = SkelBounds_Cross(ex, ey, fx, fy, qx, qy);
-                if (sp >= 0) next.insert(next.end(), {px, py});
-                if ((sp >= 0) != (sq >= 0)) {
-                    float k = sp / (sp - sq);
-                    next.insert(next.end(), {px + (qx - px) * k, py + (qy - py) * k});
-                }
-            }
-            poly.swap(next);
-        }
-        size_t n = poly.size() / 2;
-        if (n < 3) continue;
         // Texture coordinates from the point's barycentric place in the triangle.
         float det = (y1 - y2) * (x0 - x2) + (x2 - x1) * (y0 - y2);
         if (det == 0) continue;
-        const auto base = uint32_t(clipping->vertices.size() / 2);
-        for (size_t i = 0; i < n; ++i) {
-            float px = poly[i * 2], py = poly[i * 2 + 1];
-            float a = ((y1 - y2) * (px - x2) + (x2 - x1) * (py - y2)) / det;
-            float b = ((y2 - y0) * (px - x2) + (x0 - x2) * (py - y2)) / det;
-            float c = 1 - a - b;
-            clipping->vertices.insert(clipping->vertices.end(), {px, py});
-            clipping->uvs.push_back(uvs[i0 * 2] * a + uvs[i1 * 2] * b + uvs[i2 * 2] * c);
-            clipping->uvs.push_back(uvs[i0 * 2 + 1] * a + uvs[i1 * 2 + 1] * b + uvs[i2 * 2 + 1] * c);
+        for (const std::vector<float>& clip : pieces) {
+            const size_t clipCount = clip.size() / 2;
+            poly = {x0, y0, x1, y1, x2, y2};
+            for (size_t e = 0; e < clipCount && !poly.empty(); ++e) {
+                float ex = clip[e * 2], ey = clip[e * 2 + 1];
+                float fx = clip[((e + 1) % clipCount) * 2], fy = clip[((e + 1) % clipCount) * 2 + 1];
+                next.clear();
+                size_t n = poly.size() / 2;
+                for (size_t i = 0; i < n; ++i) {
+                    float px = poly[i * 2], py = poly[i * 2 + 1];
+                    float qx = poly[((i + 1) % n) * 2], qy = poly[((i + 1) % n) * 2 + 1];
+                    float sp = SkelBounds_Cross(ex, ey, fx, fy, px, py), sq = SkelBounds_Cross(ex, ey, fx, fy, qx, qy);
+                    if (sp >= 0) next.insert(next.end(), {px, py});
+                    if ((sp >= 0) != (sq >= 0)) {
+                        float k = sp / (sp - sq);
+                        next.insert(next.end(), {px + (qx - px) * k, py + (qy - py) * k});
+                    }
+                }
+                poly.swap(next);
+            }
+            size_t n = poly.size() / 2;
+            if (n < 3) continue;
+            const auto base = uint32_t(clipping->vertices.size() / 2);
+            for (size_t i = 0; i < n; ++i) {
+                float px = poly[i * 2], py = poly[i * 2 + 1];
+                float a = ((y1 - y2) * (px - x2) + (x2 - x1) * (py - y2)) / det;
+                float b = ((y2 - y0) * (px - x2) + (x0 - x2) * (py - y2)) / det;
+                float c = 1 - a - b;
+                clipping->vertices.insert(clipping->vertices.end(), {px, py});
+                clipping->uvs.push_back(uvs[i0 * 2] * a + uvs[i1 * 2] * b + uvs[i2 * 2] * c);
+                clipping->uvs.push_back(uvs[i0 * 2 + 1] * a + uvs[i1 * 2 + 1] * b + uvs[i2 * 2 + 1] * c);
+            }
+            for (size_t i = 1; i + 1 < n; ++i)
+                clipping->triangles.insert(clipping->triangles.end(),
+                                           {base, uint32_t(base + i), uint32_t(base + i + 1)});
         }
-        for (size_t i = 1; i + 1 < n; ++i)
-            clipping->triangles.insert(clipping->triangles.end(),
-                                       {base, uint32_t(base + i), uint32_t(base + i + 1)});
     }
 }
