@@ -28,8 +28,9 @@ struct TimeAudit11Tracks : seqdatacheck::SeqDataCheckTest {
 // could take the mask any more. It is refused; the mask stays free.
 TEST_F(TimeAudit11Tracks, AClipMaskTakesNoMaskOrSubjectThatHoldsIt)
 {
-    for (const auto& [property, kind] : {std::pair{"mask", SEQTRACK_CLIPMASK_MASK},
-                                         std::pair{"subject", SEQTRACK_CLIPMASK_SUBJECT}}) {
+    for (const auto& c : {std::pair{"mask", SEQTRACK_CLIPMASK_MASK}, std::pair{"subject", SEQTRACK_CLIPMASK_SUBJECT}}) {
+        const char* const property = c.first;
+        const auto kind = c.second;
         SCOPED_TRACE(property);
         V holder = NewTrack(kind);
         V clip = NewTrack(SEQTRACK_CLIPMASK);
