@@ -287,7 +287,7 @@ void Room_RelayerInstance(CRoom* room, CInstance* instance)
     if (room == nullptr || instance == nullptr || !(instance->m_instanceFlags & INSTANCE_ON_LAYER)) return;
     CLayer* layer = Room_FindLayer(room, instance->m_layerId);
     if (layer == nullptr) return;
-    const auto depth = static_cast<int32_t>(std::trunc(instance->m_depth));
+    const int32_t depth = VM_Trunc32(std::trunc(instance->m_depth));
     if (depth == layer->m_depth) return;
     CLayerInstanceElement* e = InstanceElementOf(room, instance->m_id);
     if (std::fabs(instance->m_depth - static_cast<float>(layer->m_depth)) < 20.0f && layer->m_dynamic &&

@@ -58,7 +58,10 @@ bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQua
     if (fx < 0 || fy < 0 || fx >= 1 || fy >= 1) return false;
     const float sx = (src.x[1] - src.x[0]) * fx + src.x[0] + (src.x[3] - src.x[0]) * fy;
     const float sy = (src.y[1] - src.y[0]) * fx + src.y[0] + (src.y[3] - src.y[0]) * fy;
-    return TileMask_TestBit(static_cast<int32_t>(std::floor(sx)), static_cast<int32_t>(std::floor(sy)), s);
+    // Compared as floats first: a frame-table entry far past the tile set
+    // image puts the source beyond what an integer holds.
+    if (!(sx >= 0 && sy >= 0 && sx < static_cast<float>(s.width) && sy < static_cast<float>(s.height))) return false;
+    return TileMask_TestBit(static_cast<int32_t>(sx), static_cast<int32_t>(sy), s);
 }
 
 bool TileMask_InstanceRect(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float x1,

@@ -5,6 +5,7 @@
 
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "objects/Command_Collision.h"
 #include "objects/Geometry.h"
 #include "objects/Instance.h"
@@ -78,7 +79,7 @@ bool Prepare(const RValue& ref, const char* who, MapContext& c)
     if (c.columns < 1) return false;  // an image narrower than one tile holds no tiles
     c.ox = c.map->m_x + layer->m_x;
     c.oy = c.map->m_y + layer->m_y;
-    c.frame = static_cast<int32_t>(c.map->m_frame);
+    c.frame = VM_Trunc32(c.map->m_frame);
     return true;
 }
 
@@ -224,11 +225,13 @@ bool Tilemap_PointPlace(float x, float y, const RValue& tilemap, CollisionHits* 
         const float fy = (y + 0.5f - (CellSpan(j, c.th) + c.oy)) / c.th;
         const float sxf = (p.x[1] - p.x[0]) * fx + p.x[0] + (p.x[3] - p.x[0]) * fy;
         const float syf = (p.y[1] - p.y[0]) * fx + p.y[0] + (p.y[3] - p.y[0]) * fy;
-        // Truncated towards zero, so values just below 0 count as column 0;
-        // compare as floats first so that -0.5 misses as a negative position.
-        if (sxf < 0 || syf < 0) return false;
-        const int32_t sx = static_cast<int32_t>(sxf), sy = static_cast<int32_t>(syf);
-        if (sx >= c.sprite.width || sy >= c.sprite.height || !TileMask_TestBit(sx, sy, c.sprite)) return false;
+        // Compared as floats before truncation: -0.5 misses as a negative
+        // position (truncated it would be column 0), and a frame-table entry
+        // far past the image puts the source beyond what an integer holds.
+        if (!(sxf >= 0 && syf >= 0 && sxf < static_cast<float>(c.sprite.width) &&
+              syf < static_cast<float>(c.sprite.height)))
+            return false;
+        if (!TileMask_TestBit(static_cast<int32_t>(sxf), static_cast<int32_t>(syf), c.sprite)) return false;
     }
     return Hit(tilemap, list);
 }
@@ -273,10 +276,10 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
         precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE || cs.collisionKind == COLLISION_KIND_PRECISE);
     const float box[4] = {l, t, r, b};
     const MaskPlacement m{spriteIndex,
-                          static_cast<int32_t>(inst->m_imageIndex),
+                          VM_Trunc32(inst->m_imageIndex),
                           box,
-                          static_cast<int32_t>(std::nearbyint(inst->m_x)),
-                          static_cast<int32_t>(std::nearbyint(inst->m_y)),
+                          VM_Trunc32(std::nearbyint(inst->m_x)),
+                          VM_Trunc32(std::nearbyint(inst->m_y)),
                           inst->m_imageXScale,
                           inst->m_imageYScale,
                           inst->m_imageAngle};
