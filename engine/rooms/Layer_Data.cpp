@@ -13,6 +13,7 @@
 
 #include "core/IBuffer.h"
 #include "core/SaveValues.h"
+#include "core/VM_Trunc.h"
 #include "data/Wad.h"
 #include "objects/Room.h"
 #include "platform/Console.h"
@@ -596,7 +597,7 @@ int32_t ScriptNumber(const RValue& v)
     if (k == VALUE_STRUCT) return -1;
     if (k == VALUE_INT32) return v.v32;
     if (k == VALUE_INT64) return static_cast<int32_t>(v.v64);
-    if (k == VALUE_NUMBER || k == VALUE_BOOL) return static_cast<int32_t>(v.val);
+    if (k == VALUE_NUMBER || k == VALUE_BOOL) return VM_Trunc32(v.val);  // NaN or far out: no script
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GC.h"
+#include "core/VM_Trunc.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -177,10 +178,11 @@ void Room_Serialise(CRoom* room, IBuffer* b)
     SaveI32(b, room->m_viewsEnabled ? 1 : 0);
     for (const RoomView& v : room->m_views) {
         SaveI32(b, v.visible);
-        SaveI32(b, static_cast<int32_t>(v.x));
-        SaveI32(b, static_cast<int32_t>(v.y));
-        SaveI32(b, static_cast<int32_t>(v.width));
-        SaveI32(b, static_cast<int32_t>(v.height));
+        // Game code may put a view anywhere (NaN too): truncated the engine's way.
+        SaveI32(b, VM_Trunc32(v.x));
+        SaveI32(b, VM_Trunc32(v.y));
+        SaveI32(b, VM_Trunc32(v.width));
+        SaveI32(b, VM_Trunc32(v.height));
         SaveI32(b, v.portX);
         SaveI32(b, v.portY);
         SaveI32(b, v.portWidth);

@@ -1,7 +1,8 @@
 // Values past the 32-bit integer range where the rooms module makes integers
 // of floats: an instance depth that game code sets far out, an instance
 // image index of NaN or far out tested precisely against a tilemap, a map
-// frame far out, and a frame-table entry far below the tile set image. Each
+// frame far out, a frame-table entry far below the tile set image, and a
+// view and layer scripts saved far out or at NaN. Each
 // conversion is checked first (an out-of-range float conversion has no
 // defined value), so the results below are the engine's own.
 #include <algorithm>
@@ -10,8 +11,10 @@
 
 #include "LayerGame.h"
 #include "TilemapRoom.h"
+#include "core/IBuffer.h"
 #include "objects/Command_Collision.h"
 #include "objects/Event_Steps.h"
+#include "rooms/Room_Save.h"
 #include "rooms/Tilemap_Collision.h"
 
 using namespace layertest;
@@ -110,4 +113,32 @@ TEST_F(RoomAudit12Conversions, FarImageIndicesAndFramesAgainstAPreciseTilemap)
     EXPECT_FALSE(Tilemap_CollisionLine(4, 5, 7, 6, ref, nullptr, true));
     EXPECT_FALSE(Tilemap_InstancePlace(inst, 4, 4, ref, nullptr, true));
     EXPECT_TRUE(Tilemap_CollisionRect(4, 4, 7, 7, ref, nullptr, false)) << "not precise: the tile counts";
+}
+
+// A game saved with a view and layer scripts that game code put far out or
+// at NaN: the record stores the engine's truncation of each and loads back.
+TEST_F(RoomAudit12Conversions, FarViewsAndLayerScriptsAreSavedAsWholeNumbers)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    room->m_views[2].x = 1e10f;
+    room->m_views[2].y = nan;
+    room->m_views[2].width = -3e9f;
+    room->m_views[2].height = 240.75f;
+    CLayer* l = tiles.layer;
+    Real("layer_script_begin", {Num(l->m_id), Num(1e10)});
+    Real("layer_script_end", {Num(l->m_id), Num(std::nan(""))});
+    IBuffer b;
+    Room_Serialise(room, &b);
+    CRoom other;
+    IBuffer in(b.Data(), static_cast<int32_t>(b.UsedSize()), buffer_fixed, 1, false);
+    ASSERT_TRUE(Room_Deserialise(&other, &in, false));
+    EXPECT_EQ(other.m_views[2].x, -2147483648.0f);
+    EXPECT_EQ(other.m_views[2].y, -2147483648.0f);
+    EXPECT_EQ(other.m_views[2].width, -2147483648.0f);
+    EXPECT_EQ(other.m_views[2].height, 240.0f);
+    const CLayer* back = Room_FindLayer(&other, l->m_id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->HasBeginScript()) << "a script index past the integer range names no script";
+    EXPECT_FALSE(back->HasEndScript());
+    Room_FreeLayers(&other);
 }
