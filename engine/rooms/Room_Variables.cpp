@@ -3,6 +3,7 @@
 // its views are enabled. Each reads -1 (and ignores writes) without a room.
 #include "rooms/Room_Variables.h"
 
+#include "core/VM_Trunc.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
@@ -55,7 +56,7 @@ bool Get_BackgroundColour(CInstance*, int32_t, RValue* r)
 bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
 {
     if (g_RunRoom)
-        g_RunRoom->m_backgroundColour = static_cast<uint32_t>(static_cast<int64_t>(BuiltIn_Round(BuiltIn_ToReal(v))));
+        g_RunRoom->m_backgroundColour = static_cast<uint32_t>(VM_Trunc64(BuiltIn_Round(BuiltIn_ToReal(v))));
     return true;
 }
 bool Get_BackgroundShowColour(CInstance*, int32_t, RValue* r)

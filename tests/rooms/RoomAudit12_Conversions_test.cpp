@@ -1,8 +1,9 @@
 // Values past the 32-bit integer range where the rooms module makes integers
 // of floats: an instance depth that game code sets far out, an instance
 // image index of NaN or far out tested precisely against a tilemap, a map
-// frame far out, a frame-table entry far below the tile set image, and a
-// view and layer scripts saved far out or at NaN. Each
+// frame far out, a frame-table entry far below the tile set image, a view
+// and layer scripts saved far out or at NaN, and the room's background
+// colour written far out or at NaN. Each
 // conversion is checked first (an out-of-range float conversion has no
 // defined value), so the results below are the engine's own.
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "LayerGame.h"
 #include "TilemapRoom.h"
 #include "core/IBuffer.h"
+#include "core/Variable_BuiltIn.h"
 #include "objects/Command_Collision.h"
 #include "objects/Event_Steps.h"
 #include "rooms/Room_Save.h"
@@ -141,4 +143,22 @@ TEST_F(RoomAudit12Conversions, FarViewsAndLayerScriptsAreSavedAsWholeNumbers)
     EXPECT_FALSE(back->HasBeginScript()) << "a script index past the integer range names no script";
     EXPECT_FALSE(back->HasEndScript());
     Room_FreeLayers(&other);
+}
+
+// background_colour takes any number game code writes: rounded into the
+// colour's 32 bits, a NaN or a value past 64 bits becomes black.
+TEST_F(RoomAudit12Conversions, TheBackgroundColourTakesFarAndNaNValues)
+{
+    Variable_BuiltIn_Init();
+    const int32_t slot = Variable_BuiltIn_Find("background_colour");
+    const struct {
+        double written;
+        uint32_t stored;
+    } cases[] = {{255.6, 256}, {-1, 0xFFFFFFFFu}, {4294967301.0, 5}, {std::nan(""), 0}, {1e30, 0}, {-1e30, 0}};
+    for (const auto& c : cases) {
+        RValue v = Num(c.written);
+        EXPECT_TRUE(Variable_SetBuiltIn(nullptr, slot, 0, &v));
+        EXPECT_EQ(room->m_backgroundColour, c.stored) << c.written;
+    }
+    Variable_BuiltIn_Free();
 }
