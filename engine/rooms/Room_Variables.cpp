@@ -55,8 +55,7 @@ bool Get_BackgroundColour(CInstance*, int32_t, RValue* r)
 }
 bool Set_BackgroundColour(CInstance*, int32_t, RValue* v)
 {
-    if (g_RunRoom)
-        g_RunRoom->m_backgroundColour = static_cast<uint32_t>(VM_Trunc64(BuiltIn_Round(BuiltIn_ToReal(v))));
+    if (g_RunRoom) g_RunRoom->m_backgroundColour = static_cast<uint32_t>(VM_Trunc64(BuiltIn_Round(BuiltIn_ToReal(v))));
     return true;
 }
 bool Get_BackgroundShowColour(CInstance*, int32_t, RValue* r)
