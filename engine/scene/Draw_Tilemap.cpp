@@ -1,6 +1,7 @@
 #include "scene/Draw_Tilemap.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "data/TexturePages.h"
@@ -159,10 +160,13 @@ uint32_t TileDraw_Cell(const CBackground* b, const TileSetView& v, uint32_t word
 // the int range.
 float TileDraw_CellEdge(int32_t n, int32_t size) { return static_cast<float>(int64_t{n} * size); }
 
-// trunc(a / b) held inside the int32 range.
+// trunc(a / b) held inside the int32 range; a quotient that is no number
+// (a map placed at NaN) bounds no cell: the lowest int.
 int32_t TileDraw_CellBound(double a, double b)
 {
-    return static_cast<int32_t>(std::clamp(std::trunc(a / b), -2147483648.0, 2147483647.0));
+    const double q = std::trunc(a / b);
+    if (std::isnan(q)) return INT32_MIN;
+    return static_cast<int32_t>(std::clamp(q, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace
