@@ -1,6 +1,9 @@
-// The setters of the device light table.
+// The setters of the device light table. Each first draws the vertices
+// already batched, so that they keep the lights they were submitted under (as
+// they keep their matrices and render states).
 #include "render/Graphics_Lights.h"
 
+#include "render/Graphics_Batch.h"
 #include "render/Graphics_StateDirty.h"
 #include "render/Graphics_States.h"
 #include "render/Render_State.h"
@@ -17,6 +20,7 @@ void DeviceLights_StoreColour(float* out, uint32_t colour)
 
 void DeviceLights_Store(uint32_t index, int32_t type, float x, float y, float z, uint32_t colour)
 {
+    GR_Batch_Flush();
     GR_DeviceLight& l = g_Render.lights.device.lights[index];
     l.type = type;
     DeviceLights_StoreColour(l.colour, colour);
@@ -45,12 +49,14 @@ void DeviceLights_SetPoint(uint32_t index, float x, float y, float z, float rang
 void DeviceLights_SetEnabled(uint32_t index, bool enabled)
 {
     if (index > 7) return;
+    GR_Batch_Flush();
     g_Render.lights.device.lights[index].enabled = enabled;
     StateDirty::pending |= SM_LIGHTS;
 }
 
 void DeviceLights_SetAmbient(uint32_t colour)
 {
+    GR_Batch_Flush();
     DeviceLights_StoreColour(g_Render.lights.device.ambient, colour);
     StateDirty::pending |= SM_LIGHTS;
 }
