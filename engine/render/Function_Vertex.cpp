@@ -148,7 +148,9 @@ VBFN(F_VertexWrite)
     if (b->buildingFormatId == -1) return Error_Report("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     const VertexFormat* f = VertexFormat_Find(b->buildingFormatId);
     if (!f) return Error_Report("VERTEX BUILDER: vertex format invalid\n\n");
-    if (b->writtenMask == 0 && !VertexBuffer_Reserve(b, f->stride, uint64_t(b->writeOffset) + f->stride))
+    // Room for the whole vertex at every element, not only its first: the fast
+    // writers (txs_release_mode) may have moved the offset since that one.
+    if (!VertexBuffer_Reserve(b, f->stride, uint64_t(b->writeOffset) + f->stride))
         return Error_Report("VERTEX BUILDER: out of memory for the buffer's next vertex");
     int32_t chosen = -1;
     bool matched = false;
