@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "core/Conversions.h"
 #include "objects/Geometry.h"
@@ -474,8 +476,11 @@ bool CSprite::CollisionEllipse(const MaskPlacement& m, int32_t left, int32_t top
     if (mask == nullptr) return true;
     if (m_frameCount <= 0 || SpriteCollision_ZeroScale(m)) return false;
     const SpriteShapeSampler s(*this, m, mask);
-    const float cx = (left + right) / 2.0f, cy = (top + bottom) / 2.0f;
-    const float hx = (right - left) / 2.0f, hy = (bottom - top) / 2.0f;
+    // Summed and differenced in 64 bits: the sides may lie anywhere in the
+    // integer range (an end that was not a number comes as its minimum).
+    const auto half = [](int64_t v) { return static_cast<float>(v) / 2.0f; };
+    const float cx = half(int64_t{left} + right), cy = half(int64_t{top} + bottom);
+    const float hx = half(int64_t{right} - left), hy = half(int64_t{bottom} - top);
     int32_t i0 = SpriteCollision_Trunc(std::max(m.box[0], static_cast<float>(left)));
     int32_t i1 = SpriteCollision_Trunc(std::min(m.box[2], static_cast<float>(right)));
     int32_t j0 = SpriteCollision_Trunc(std::max(m.box[1], static_cast<float>(top)));
@@ -499,7 +504,7 @@ bool CSprite::CollisionLine(const MaskPlacement& m, int32_t x1, int32_t y1, int3
     const SpriteShapeSampler s(*this, m, mask, true);
     const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
     const float fx2 = static_cast<float>(x2), fy2 = static_cast<float>(y2);
-    if (std::abs(x2 - x1) < std::abs(y2 - y1)) {
+    if (std::abs(int64_t{x2} - x1) < std::abs(int64_t{y2} - y1)) {
         const bool firstLower = fy1 < fy2;
         const float lx = firstLower ? fx1 : fx2, ly = firstLower ? fy1 : fy2;
         const float uy = firstLower ? fy2 : fy1;
