@@ -168,6 +168,8 @@ SPRITE_BUILTIN(F_SpriteCollisionMask)
     if (s->m_kind != SPRITE_KIND_BITMAP) return Error_Report("sprite_collision_mask: not supported for vector sprites");
     s->m_collisionKind = kind != MASK_SHAPE_RECTANGLE ? 1 : 0;  // precise unless a plain rectangle
     s->SetCollisionMask(separate, mode, box, kind, tolerance);
+    // The box may have changed: the instances showing the sprite take it.
+    Run_MarkSpriteUsersDirty(index);
 }
 
 SPRITE_BUILTIN(F_SpriteSetAlphaFromSprite)
@@ -272,7 +274,9 @@ SPRITE_BUILTIN(F_SpriteAddFromSurface)
     if (s->m_bitmaps.empty())
         return Error_Report("sprite_add_from_surface() requires the destination sprite to have been duplicated");
     SpriteBitmap b = SpriteFn_ReadSurface("sprite_add_from_surface", rect);
-    if (b.width > 0 && b.height > 0) s->AddFromSurface(std::move(b));
+    if (b.width <= 0 || b.height <= 0) return;
+    s->AddFromSurface(std::move(b));
+    Run_MarkSpriteUsersDirty(index);
 }
 
 SPRITE_BUILTIN(F_SpriteReplace)
@@ -334,7 +338,8 @@ SPRITE_BUILTIN(F_SpriteAssign)
 {
     const int32_t destination = SpriteFn_Arg(args, 0), source = SpriteFn_Arg(args, 1);
     if (!SpriteFn_PairChecks("sprite_assign", "assign", Sprite_Data(destination), Sprite_Data(source))) return;
-    if (!Sprite_Assign(destination, source)) Error_Report("Error assigning a sprite.");
+    if (!Sprite_Assign(destination, source)) return Error_Report("Error assigning a sprite.");
+    Run_MarkSpriteUsersDirty(destination);
 }
 
 SPRITE_BUILTIN(F_SpriteMerge)
@@ -344,6 +349,7 @@ SPRITE_BUILTIN(F_SpriteMerge)
     CSprite* source = Sprite_Data(sourceIndex);
     if (!SpriteFn_PairChecks("sprite_merge", "merge", destination, source)) return;
     destination->AddFromSprite(source);
+    Run_MarkSpriteUsersDirty(destinationIndex);
 }
 
 // ---- saving ----
@@ -427,7 +433,10 @@ SPRITE_BUILTIN_ARGC(F_SpriteSetNineSlice)
     } else {
         ErrorConsole_Output(
             "Invalid second argument passed to sprite_set_nineslice() - should be a nineslice object\n");
+        return;
     }
+    // A nine-slice sprite's instances have boxes of its slices.
+    Run_MarkSpriteUsersDirty(s->m_index);
 }
 
 // ---- texture residency ----

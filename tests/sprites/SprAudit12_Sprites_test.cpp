@@ -1,7 +1,9 @@
 // Sprites as game code changes and draws them, given hostile arguments
 // through the built-in table, with the per-pixel tests asked about shapes
 // whose ends lie anywhere in the integer range.
+#include <array>
 #include <climits>
+#include <functional>
 #include <vector>
 
 #include "../graphics/GraphicsTestEnv.h"
@@ -11,8 +13,11 @@
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "objects/Geometry.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_NineSlice.h"
 
 namespace {
 
@@ -71,6 +76,106 @@ TEST_F(SprAudit12Sprites, PreciseLineAndEllipseSpanningTheWholeIntegerRangeAreAn
     EXPECT_TRUE(sprite->CollisionEllipse(m, INT_MIN, INT_MIN, INT_MAX, INT_MAX)) << "covering";
     EXPECT_FALSE(sprite->CollisionEllipse(m, INT_MIN, 90, INT_MIN, 110)) << "both sides at the far left";
     EXPECT_FALSE(sprite->CollisionEllipse(m, INT_MAX, INT_MAX, INT_MAX, INT_MAX)) << "a point at the far corner";
+}
+
+// A running room with an instance that shows a sprite.
+class SprAudit12Users : public SprAudit12Sprites {
+protected:
+    void SetUp() override
+    {
+        SprAudit12Sprites::SetUp();
+        Sprite_InstallHooks();
+        room = new CRoom();
+        g_RunRoom = room;
+    }
+    void TearDown() override
+    {
+        Drop();
+        g_RunRoom = nullptr;
+        delete room;
+        SprAudit12Sprites::TearDown();
+    }
+    // A new instance at (16, 16) showing the sprite at the scale.
+    void Show(int32_t sprite, float scale)
+    {
+        inst = new CInstance(16, 16, 100001, -1, false);
+        room->m_active.Append(inst);
+        inst->SetSpriteIndex(sprite);
+        inst->m_imageXScale = inst->m_imageYScale = scale;
+        inst->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    }
+    void Drop()
+    {
+        if (inst == nullptr) return;
+        room->m_active.Remove(inst);
+        delete inst;
+        inst = nullptr;
+    }
+    // The instance's box as it stands, then as worked out anew.
+    std::array<float, 4> Box()
+    {
+        inst->EnsureBoundingBox(true);
+        return {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
+    }
+    std::array<float, 4> FreshBox()
+    {
+        inst->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        return Box();
+    }
+    CRoom* room = nullptr;
+    CInstance* inst = nullptr;
+};
+
+// A sprite whose frame is opaque only in its top-left w x h pixels.
+int32_t SprAudit12Corner(int32_t w, int32_t h)
+{
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(8, 8, 0u);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) frames[0].At(x, y) = RGBA(0, 200, 0);
+    auto* s = new CSprite();
+    s->SetBitmapFrames(std::move(frames), 0, 0);
+    return Sprite_Add(s);
+}
+
+// The built-ins that change what an instance's box is made of (the sprite's
+// box, size or frames, its nine-slice) have the instances showing the sprite
+// take the new box, as sprite_set_bbox does; before, a still instance kept
+// the old one, and collided by it, until it moved.
+TEST_F(SprAudit12Users, InstancesShowingASpriteTakeTheBoxItsChangesMake)
+{
+    const auto ref = [](int32_t s) { return SprAudit12V::Ref(REFTYPE_SPRITE, s); };
+    const struct {
+        const char* what;
+        float scale;
+        std::function<void(int32_t shown)> change;
+    } cases[] = {
+        {"sprite_collision_mask", 1,
+         [&](int32_t s) { Call("sprite_collision_mask", {ref(s), 0, 2, 0, 0, 1, 1, 1, 0}); }},
+        {"sprite_assign", 1, [&](int32_t s) { Call("sprite_assign", {ref(s), ref(SprAudit12Corner(8, 8))}); }},
+        {"sprite_merge", 1, [&](int32_t s) { Call("sprite_merge", {ref(s), ref(SprAudit12Corner(8, 8))}); }},
+        {"sprite_set_nineslice", 2,
+         [&](int32_t s) {
+             SprAudit12V nine = Call("sprite_nineslice_create", {});
+             CNineSliceObject* o = NineSlice_FromValue(&nine.v);
+             ASSERT_NE(o, nullptr);
+             o->m_data->left = o->m_data->top = 3;  // the opaque corner within the stretched centre
+             o->m_data->right = o->m_data->bottom = 1;
+             o->m_data->enabled = true;
+             Call("sprite_set_nineslice", {ref(s), nine});
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t s = SprAudit12Corner(4, 4);
+        Show(s, c.scale);
+        const std::array<float, 4> before = Box();
+        c.change(s);
+        const std::array<float, 4> after = Box(), fresh = FreshBox();
+        EXPECT_NE(fresh, before) << "a case whose change leaves the box as it was";
+        EXPECT_EQ(after, fresh);
+        Drop();
+    }
 }
 
 }  // namespace
