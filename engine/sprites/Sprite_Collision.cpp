@@ -156,7 +156,9 @@ struct SpriteSampler {
     {
         float lo, hi, to, bo;
         SampledArea(lo, hi, to, bo);
-        const float ox = static_cast<float>(m.x - sprite.m_xOrigin), oy = static_cast<float>(m.y - sprite.m_yOrigin);
+        // In 64 bits: a far place less an origin set by game code may leave the integer range.
+        const float ox = static_cast<float>(int64_t{m.x} - sprite.m_xOrigin);
+        const float oy = static_cast<float>(int64_t{m.y} - sprite.m_yOrigin);
         auto whole = [](float v) { return static_cast<int32_t>(std::clamp(std::ceil(v), -1.0e9f, 1.0e9f)); };
         c0 = std::max(c0, whole(lo + ox - 0.5f));
         c1 = std::min(c1, whole(hi + ox - 0.5f) - 1);
@@ -165,7 +167,8 @@ struct SpriteSampler {
     }
     bool UnitBit(int32_t c, int32_t row) const
     {
-        return mask == nullptr || sprite.TestMaskBit(c - m.x + sprite.m_xOrigin, row - m.y + sprite.m_yOrigin, mask);
+        return mask == nullptr || sprite.TestMaskBit(static_cast<int32_t>(int64_t{c} - m.x + sprite.m_xOrigin),
+                                                     static_cast<int32_t>(int64_t{row} - m.y + sprite.m_yOrigin), mask);
     }
     // Narrows the room columns and rows (samples at their centres) to those
     // whose samples can count: the room footprint of the sampling area.
@@ -207,20 +210,24 @@ struct SpritePixelSampler {
           ix(1 / p.xscale),
           iy(1 / p.yscale)
     {
-        x0 = static_cast<float>(p.xscale < 0 ? p.x - 1 : p.x);
-        y0 = static_cast<float>(p.yscale < 0 ? p.y - 1 : p.y);
+        // A place past the integer range comes as its minimum: one less is taken in 64 bits.
+        x0 = static_cast<float>(p.xscale < 0 ? int64_t{p.x} - 1 : int64_t{p.x});
+        y0 = static_cast<float>(p.yscale < 0 ? int64_t{p.y} - 1 : int64_t{p.y});
         if (rotated) {
             const float a = -p.angle * 3.1415927f / 180.0f;
             s = std::sin(a);
             c = std::cos(a);
         }
     }
-    bool Bit(int32_t px, int32_t py) const
+    bool Bit(int64_t px, int64_t py) const
     {
         if (px < 0 || py < 0 || px >= sprite.m_width || py >= sprite.m_height) return false;
-        return sprite.TestMaskBit(px, py, mask);
+        return sprite.TestMaskBit(static_cast<int32_t>(px), static_cast<int32_t>(py), mask);
     }
-    bool CountsUnit(int32_t i, int32_t k) const { return Bit(i + sprite.m_xOrigin - m.x, k + sprite.m_yOrigin - m.y); }
+    bool CountsUnit(int32_t i, int32_t k) const
+    {
+        return Bit(int64_t{i} + sprite.m_xOrigin - m.x, int64_t{k} + sprite.m_yOrigin - m.y);
+    }
     bool Counts(int32_t i, int32_t k) const
     {
         const float dx = static_cast<float>(i) - x0, dy = static_cast<float>(k) - y0;

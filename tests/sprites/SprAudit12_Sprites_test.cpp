@@ -78,6 +78,37 @@ TEST_F(SprAudit12Sprites, PreciseLineAndEllipseSpanningTheWholeIntegerRangeAreAn
     EXPECT_FALSE(sprite->CollisionEllipse(m, INT_MAX, INT_MAX, INT_MAX, INT_MAX)) << "a point at the far corner";
 }
 
+// Two instances of one precise sprite far out (a place past the integer range
+// comes as its minimum), mirrored, or with an origin and a box set by game
+// code that put the frame far from the place: the instance-against-instance
+// tests take the place less the origin, and one less than the place, in 64
+// bits (they overflowed an integer) and answer whether the frames meet.
+TEST_F(SprAudit12Sprites, InstanceTestsOfFarPlacesAndOriginsAreAnswered)
+{
+    const int32_t s = SprAudit12Precise(4, 4);
+    CSprite* sprite = Sprite_Data(s);
+    ASSERT_NE(sprite, nullptr);
+    // Mirrored at the far left: the boxes meet there, the frames are past the range.
+    const float far[4] = {-3.0e9f, 0, -3.0e9f + 4, 4};
+    const MaskPlacement mirrored{s, 0, far, INT_MIN, 0, -1, 1, 0};
+    EXPECT_FALSE(sprite->CollisionSpriteAlt(mirrored, sprite, mirrored));
+    EXPECT_FALSE(sprite->CollisionSprite(mirrored, sprite, mirrored));
+    // An origin of a billion and a place of minus one and a half billion: the
+    // frame lies at minus two and a half billion, far from the boxes (which
+    // a manual box put at minus half a billion).
+    Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), 1000000000, 0});
+    const float near[4] = {-5.0e8f, 0, -5.0e8f + 64, 4};
+    const MaskPlacement shifted{s, 0, near, -1500000000, 0, 1, 1, 0};
+    EXPECT_FALSE(sprite->CollisionSprite(shifted, sprite, shifted));
+    EXPECT_FALSE(sprite->CollisionSpriteAlt(shifted, sprite, shifted));
+    // The same frames where they are: they meet.
+    Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), 0, 0});
+    const float here[4] = {100, 0, 104, 4};
+    const MaskPlacement placed{s, 0, here, 100, 0, 1, 1, 0};
+    EXPECT_TRUE(sprite->CollisionSprite(placed, sprite, placed));
+    EXPECT_TRUE(sprite->CollisionSpriteAlt(placed, sprite, placed));
+}
+
 // A running room with an instance that shows a sprite.
 class SprAudit12Users : public SprAudit12Sprites {
 protected:
