@@ -292,8 +292,11 @@ struct SpriteShapeSampler {
     {
         int32_t px, py;
         if (unit) {
-            px = static_cast<int32_t>(X) - m.x + sprite.m_xOrigin;
-            py = static_cast<int32_t>(Y) - m.y + sprite.m_yOrigin;
+            const int64_t fx = int64_t{static_cast<int32_t>(X)} - m.x + sprite.m_xOrigin;
+            const int64_t fy = int64_t{static_cast<int32_t>(Y)} - m.y + sprite.m_yOrigin;
+            if (fx < 0 || fy < 0 || fx >= sprite.m_width || fy >= sprite.m_height) return false;
+            px = static_cast<int32_t>(fx);
+            py = static_cast<int32_t>(fy);
         } else {
             float fx, fy;
             map.Map(X - (static_cast<float>(m.x) - 0.5f), Y - (static_cast<float>(m.y) - 0.5f), fx, fy);

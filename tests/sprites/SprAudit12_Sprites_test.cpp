@@ -101,6 +101,13 @@ TEST_F(SprAudit12Sprites, InstanceTestsOfFarPlacesAndOriginsAreAnswered)
     const MaskPlacement shifted{s, 0, near, -1500000000, 0, 1, 1, 0};
     EXPECT_FALSE(sprite->CollisionSprite(shifted, sprite, shifted));
     EXPECT_FALSE(sprite->CollisionSpriteAlt(shifted, sprite, shifted));
+    // The shape tests of a frame whose origin is the most negative integer,
+    // put back near the room's origin by a place of minus two billion.
+    Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), INT_MIN, 0});
+    const float back[4] = {147483648, 0, 147483648 + 64, 4};
+    const MaskPlacement returned{s, 0, back, -2000000000, 0, 1, 1, 0};
+    EXPECT_TRUE(sprite->CollisionRectangle(returned, 147483640, 0, 147483700, 3));
+    EXPECT_FALSE(sprite->CollisionRectangle(returned, 147483000, 0, 147483100, 3));
     // The same frames where they are: they meet.
     Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), 0, 0});
     const float here[4] = {100, 0, 104, 4};
