@@ -140,15 +140,17 @@ bool SkelJson_Vertices(SkelReader& r, json_object* obj, int32_t vertexCount, Ske
     const auto boneCount = int32_t(r.data->bones.size());
     for (int32_t v = 0; v < vertexCount; ++v) {
         if (i >= raw.size()) return SkelJson_Fail(r, "too few weighted vertices");
+        // Range first: a number past int32 (or NaN) has no cast.
         float fc = raw[i++];
+        if (!(fc >= 1 && fc <= float(boneCount))) return SkelJson_Fail(r, "bad weighted vertex");
         auto count = int32_t(fc);
-        if (float(count) != fc || count < 1 || count > boneCount || raw.size() - i < size_t(count) * 4)
-            return SkelJson_Fail(r, "bad weighted vertex");
+        if (float(count) != fc || raw.size() - i < size_t(count) * 4) return SkelJson_Fail(r, "bad weighted vertex");
         a->bones.push_back(count);
         for (int32_t b = 0; b < count; ++b) {
             float fb = raw[i];
+            if (!(fb >= 0 && fb < float(boneCount))) return SkelJson_Fail(r, "bad vertex bone index");
             auto bone = int32_t(fb);
-            if (float(bone) != fb || bone < 0 || bone >= boneCount) return SkelJson_Fail(r, "bad vertex bone index");
+            if (float(bone) != fb) return SkelJson_Fail(r, "bad vertex bone index");
             a->bones.push_back(bone);
             a->vertices.push_back(raw[i + 1]);
             a->vertices.push_back(raw[i + 2]);
