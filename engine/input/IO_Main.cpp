@@ -65,11 +65,15 @@ void IOMain_CopyRawToFrame()
     frame.mouseX = frame.deviceX[0] = g_IO.pointers[0].x = raw.mouseX;
     frame.mouseY = frame.deviceY[0] = g_IO.pointers[0].y = raw.mouseY;
 
-    // Side Shift keys: the window only reports the generic key.
+    // Side Shift keys: the window only reports the generic key. A side key
+    // is released only when the frame held it: one still down while the
+    // generic key is not held (cleared, or mapped away) was never held for
+    // the game, and is not released again every step.
     for (int32_t side = 0xA0; side <= 0xA1; ++side) {
         const bool s = IOMain_SideKeyDown(side);
         const bool d = s && raw.keyHeld[0x10];
-        const bool changed = s != (frame.keyHeld[side] != 0);
+        const bool wasHeld = frame.keyHeld[side] != 0;
+        const bool changed = s != wasHeld;
         if (d) {
             raw.keyHeld[side] = 1;
             raw.keyReleased[side] = 0;
@@ -77,7 +81,7 @@ void IOMain_CopyRawToFrame()
         } else {
             raw.keyHeld[side] = 0;
             raw.keyPressed[side] = 0;
-            raw.keyReleased[side] = changed;
+            raw.keyReleased[side] = changed && wasHeld;
         }
     }
 

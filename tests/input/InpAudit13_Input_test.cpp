@@ -1,0 +1,73 @@
+// Input faults found from outside through the built-ins game code calls, the
+// events driven into the window layer and one input step per frame.
+#include <string>
+
+#include "Builtins.h"
+#include "InputTestSupport.h"
+#include "TestValues.h"
+#include "core/Code_Function.h"
+
+namespace {
+
+using testval::Num;
+
+constexpr int32_t kInpAudit13Shift = 0x10, kInpAudit13LeftShift = 0xA0;
+
+struct InpAudit13Input : InputWindow {
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        Function_AddArea(BUILTIN_AREA_ZABRO);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        InputWindow::TearDown();
+    }
+    static double InpAudit13_Call(const char* name, double arg) { return CallBuiltin(name, {Num(arg)}).val; }
+    static double InpAudit13_Call(const char* name) { return CallBuiltin(name, {}).val; }
+};
+
+// The physical left Shift stays down while the generic Shift is no longer
+// held for the game (keyboard_clear of it, io_clear, or a map that sends
+// Shift elsewhere): the side key is not held, and it is not released every
+// frame either, which would run its key-release event each step.
+TEST_F(InpAudit13Input, AHeldSideShiftTheGameNoLongerSeesIsNotReleasedEachFrame)
+{
+    struct Case {
+        const char* what;
+        void (*drop)();
+    };
+    const Case cases[] = {
+        {"keyboard_clear(vk_shift)", [] { InpAudit13_Call("keyboard_clear", kInpAudit13Shift); }},
+        {"io_clear()", [] { InpAudit13_Call("io_clear"); }},
+        {"keyboard_set_map(vk_shift, 300) before the press", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Input_ResetAll();
+        if (!c.drop) CallBuiltin("keyboard_set_map", {Num(kInpAudit13Shift), Num(300)});
+        Push(Key(true, SDL_SCANCODE_LSHIFT));
+        Step();
+        if (c.drop) {
+            ASSERT_EQ(InpAudit13_Call("keyboard_check", kInpAudit13LeftShift), 1.0);
+            c.drop();
+            Step();
+        }
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            Step();
+            EXPECT_EQ(InpAudit13_Call("keyboard_check", kInpAudit13LeftShift), 0.0) << "frame " << frame;
+            EXPECT_EQ(InpAudit13_Call("keyboard_check_released", kInpAudit13LeftShift), 0.0) << "frame " << frame;
+            EXPECT_EQ(InpAudit13_Call("keyboard_check_released", 1), 0.0) << "frame " << frame;
+        }
+        // A real release later is no edge either: the game never saw it held.
+        Push(Key(false, SDL_SCANCODE_LSHIFT));
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_released", kInpAudit13LeftShift), 0.0);
+        CallBuiltin("keyboard_unset_map", {});
+    }
+}
+
+}  // namespace
