@@ -41,6 +41,14 @@ bool IOMain_SideKeyDown(int32_t key)
     return SysWindow_IsVirtualKeyDown(static_cast<uint32_t>(key));
 }
 
+// Whether a key the key map sends to code is down (as that code).
+bool IOMain_HeldThroughMap(int32_t code)
+{
+    for (const int32_t as : IO_Raw().keyDownAs)
+        if (as == code + 1) return true;
+    return false;
+}
+
 // Held is copied; the raw edges are added to the frame's (which virtual keys
 // and playback may have set already).
 void IOMain_TakeEdges(uint8_t* held, uint8_t* pressed, uint8_t* released, const uint8_t* rawHeld,
@@ -68,21 +76,16 @@ void IOMain_CopyRawToFrame()
     // Side Shift keys: the window only reports the generic key. A side key
     // is released only when the frame held it: one still down while the
     // generic key is not held (cleared, or mapped away) was never held for
-    // the game, and is not released again every step.
+    // the game, and is not released again every step. A key the map sends
+    // to a side key is held as it, with the edges its messages set.
     for (int32_t side = 0xA0; side <= 0xA1; ++side) {
         const bool s = IOMain_SideKeyDown(side);
-        const bool d = s && raw.keyHeld[0x10];
+        const bool d = (s && raw.keyHeld[0x10]) || IOMain_HeldThroughMap(side);
         const bool wasHeld = frame.keyHeld[side] != 0;
-        const bool changed = s != wasHeld;
-        if (d) {
-            raw.keyHeld[side] = 1;
-            raw.keyReleased[side] = 0;
-            raw.keyPressed[side] = changed;
-        } else {
-            raw.keyHeld[side] = 0;
-            raw.keyPressed[side] = 0;
-            raw.keyReleased[side] = changed && wasHeld;
-        }
+        const bool messagePress = raw.keyPressed[side] != 0, messageRelease = raw.keyReleased[side] != 0;
+        raw.keyHeld[side] = d;
+        raw.keyPressed[side] = messagePress || (d && !wasHeld);
+        raw.keyReleased[side] = !d && (messageRelease || (wasHeld && !s));
     }
 
     frame.lastChar = raw.lastChar;

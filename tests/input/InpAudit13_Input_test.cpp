@@ -70,4 +70,37 @@ TEST_F(InpAudit13Input, AHeldSideShiftTheGameNoLongerSeesIsNotReleasedEachFrame)
     }
 }
 
+// A key the map sends to a side Shift key arrives under that code, as a key
+// mapped to any other code does (the left Control key, say): held, pressed
+// and released with the key, also when tapped between two steps.
+TEST_F(InpAudit13Input, AKeyMappedToASideShiftIsSeenAsIt)
+{
+    for (const int32_t code : {kInpAudit13LeftShift, 0xA1, 0xA2}) {
+        SCOPED_TRACE(code);
+        Input_ResetAll();
+        CallBuiltin("keyboard_set_map", {Num('Z'), Num(code)});
+        Push(Key(true, SDL_SCANCODE_Z));
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check", code), 1.0);
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_pressed", code), 1.0);
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check", code), 1.0);
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_pressed", code), 0.0);
+        Push(Key(false, SDL_SCANCODE_Z));
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check", code), 0.0);
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_released", code), 1.0);
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_released", code), 0.0);
+
+        Push(Key(true, SDL_SCANCODE_Z));
+        Push(Key(false, SDL_SCANCODE_Z));
+        Step();
+        EXPECT_EQ(InpAudit13_Call("keyboard_check", code), 0.0);
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_pressed", code), 1.0);
+        EXPECT_EQ(InpAudit13_Call("keyboard_check_released", code), 1.0);
+        CallBuiltin("keyboard_unset_map", {});
+    }
+}
+
 }  // namespace
