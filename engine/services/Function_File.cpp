@@ -80,6 +80,10 @@ std::string ResolveExisting(const char* name, bool fallback)
     return fallback ? SavePathOf(name) : std::string();
 }
 
+// A folder where a file to write is named: the record would open empty and
+// its bytes be lost at close, when the folder cannot be written over.
+bool IsFolder(const std::string& path) { return !path.empty() && LoadSave_DirectoryExists(path.c_str()); }
+
 // ---- Binary files ------------------------------------------------------------
 
 int32_t FreeBinarySlot()
@@ -121,8 +125,8 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     BinarySlot& slot = g_files.binary[handle];
     slot.name = ResolveExisting(name, true);
     if (mode != 0) LoadSave_CreateDirectoryForFile(slot.name.c_str());
-    slot.file = slot.name.empty() ? nullptr
-                                  : LoadSave_FOpen(slot.name.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
+    const bool refused = slot.name.empty() || (mode != 0 && IsFolder(slot.name));
+    slot.file = refused ? nullptr : LoadSave_FOpen(slot.name.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (!slot.file) {
         ErrorConsole_Output("Error opening binary file %s\n", name);
         slot.name.clear();
@@ -215,7 +219,8 @@ void OpenTextSlot(RValue& result, int32_t handle, const std::string& path, const
 {
     TextSlot& slot = g_files.text[handle];
     slot.name = path;
-    slot.file = path.empty() ? nullptr : LoadSave_FOpen(path.c_str(), mode);
+    const bool refused = path.empty() || (state == TEXT_WRITE && IsFolder(path));
+    slot.file = refused ? nullptr : LoadSave_FOpen(path.c_str(), mode);
     if (!slot.file) {
         ErrorConsole_Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
         return;
