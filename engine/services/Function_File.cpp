@@ -553,9 +553,11 @@ void FindIn(const std::string& pattern, int32_t wanted)
 void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     RValue_SetString(&result, "");
-    EndSearch();
+    // The arguments first: a struct's toString or valueOf, run to make them,
+    // may start a search of its own, whose names must not join this one.
     const char* mask = ZBGetString(args, 0);
     const int32_t wanted = ZBGetInt32(args, 1);
+    EndSearch();
     FindIn(SavePathOf(mask), wanted);
     FindIn(BundlePathOf(mask), wanted);
     if (g_files.found.empty()) return;

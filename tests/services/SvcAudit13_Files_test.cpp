@@ -16,6 +16,13 @@ namespace {
 
 struct SvcAudit13Files : FileFoldersTest {};
 
+// A valueOf that starts another search (for "*.b") and gives 0.
+void SvcAudit13InnerSearch(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Call("file_find_first", {V("*.b"), V(0)});
+    RValue_SetReal(&result, 0);
+}
+
 }  // namespace
 
 // A folder cannot be opened as a file to write: the open fails at once with
@@ -42,4 +49,17 @@ TEST_F(SvcAudit13Files, OpeningAFolderToWriteFails)
         if (handle.Num() > 0) Call(c.mode < 0 ? "file_text_close" : "file_bin_close", {handle});
     }
     EXPECT_TRUE(std::filesystem::is_directory(root / "save/box"));
+}
+
+// A search whose attribute mask starts another search lists its own names
+// only: the inner search's names are not mixed into it.
+TEST_F(SvcAudit13Files, SearchWhoseMaskSearchesListsItsOwnNames)
+{
+    for (const char* f : {"save/one.a", "save/two.b"}) svc_test::WriteAll(root / f, "x");
+    V mask;
+    ZBObjectBase* o = RValue_SetNewStruct(&mask.v);
+    o->AddObject("valueOf", JS_NewBuiltinFunction(SvcAudit13InnerSearch, 0, false), PROP_DEFAULT);
+    EXPECT_EQ(Call("file_find_first", {V("*.a"), mask}).Text(), "one.a");
+    EXPECT_EQ(Call("file_find_next").Text(), "");
+    Call("file_find_close");
 }
