@@ -294,6 +294,25 @@ TEST_F(GameWindow, SDLInputBecomesEngineInput) {
     EXPECT_FALSE(IO_Raw().wheelUp);
 }
 
+// Typed text keeps only characters: surrogate halves, code points past
+// U+10FFFF and longer forms of shorter ones are dropped, as cut sequences are.
+TEST_F(GameWindow, TypedTextKeepsOnlyCharacters) {
+    ASSERT_TRUE(Window_Create(320, 240));
+    ProcessMessages();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = SDL_GetWindowID(SysWindow_Handle());
+    SDL_strlcpy(text.text.text, "a\xED\xA0\x80" "b\xF7\xBF\xBF\xBF" "c\xC0\xAF" "d\xE0\x80\xAF" "e\xF0\x9F\x98\x80",
+                sizeof text.text.text);
+    Push(text);
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_EQ(RawKeyboardText(), "abcde\xF0\x9F\x98\x80");
+    // A backspace takes the last character that shows.
+    Push(Key(true, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0));
+    EXPECT_TRUE(ProcessMessages());
+    EXPECT_EQ(RawKeyboardText(), "abcde");
+}
+
 TEST_F(GameWindow, TouchFillsThePointerTable) {
     ASSERT_TRUE(Window_Create(400, 200));
     ProcessMessages();

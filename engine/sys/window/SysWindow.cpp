@@ -155,7 +155,12 @@ void QueueText(const char* text) {
             c = (c << 6) | (*p & 0x3F);
             ++p;
         }
-        if (ok) Queue(WM_CHAR, c, 1);
+        // Only characters: no surrogate half, nothing past U+10FFFF and no
+        // longer form of a shorter one (each would count in the keyboard
+        // string without showing, and a backspace take it for the last).
+        static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+        const bool character = c >= kLeast[extra] && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        if (ok && character) Queue(WM_CHAR, c, 1);
     }
 }
 
