@@ -44,7 +44,9 @@ uint32_t ReadDevice(int32_t c)
 {
     if (IsTrigger(c) || IsAxis(c) || IsPadButton(c)) {
         CGamepad* pad = Pad0();
-        if (pad == nullptr) return 0;
+        // Without a pad the entry is a pad at rest: a stick centred (its
+        // packed 0 would read as full deflection), triggers and buttons up.
+        if (pad == nullptr) return IsAxis(c) ? Rollback_PackDeviceValue(c, 0.0) : 0;
         if (IsAxis(c)) return Rollback_PackDeviceValue(c, Gamepad_AxisValue(pad, Gamepad_AxisFromConstant(0, c)));
         const int32_t button = Gamepad_ButtonFromConstant(0, c);
         if (IsTrigger(c)) return Rollback_PackDeviceValue(c, Gamepad_ButtonValue(pad, button));

@@ -1,0 +1,208 @@
+// Rollback built-ins as game code drives them: definitions whose members run
+// game code while they are read, calls made from the frame's own events, and
+// sync tests over frames that do and do not run the same way twice.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "RollCheck.h"
+#include "TestValues.h"
+#include "core/Code_Call.h"
+#include "core/Code_Function.h"
+#include "core/Conversions.h"
+#include "input/IO_Gamepad.h"
+#include "objects/Function_Instance.h"
+#include "objects/Instance.h"
+#include "rollback/Rollback_Session.h"
+#include "rooms/Layer.h"
+
+using namespace rollcheck;
+
+namespace {
+
+// What the converting method runs each time it is called.
+std::function<void()> s_rbk13Convert;
+double s_rbk13Number = 0;
+// The frame's update and draw steps.
+std::function<void()> s_rbk13Update, s_rbk13Draw;
+void Rbk13_Update()
+{
+    if (s_rbk13Update) s_rbk13Update();
+}
+void Rbk13_Draw()
+{
+    if (s_rbk13Draw) s_rbk13Draw();
+}
+
+void Rbk13_Number(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (s_rbk13Convert) s_rbk13Convert();
+    RValue_SetReal(&result, s_rbk13Number);
+}
+
+struct RbkAudit13Calls : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        s_rbk13Convert = nullptr;
+        s_rbk13Number = 0;
+        Layer_CreateInRoom(room, 0, "Instances");
+    }
+    void TearDown() override
+    {
+        s_rbk13Convert = s_rbk13Update = s_rbk13Draw = nullptr;
+        GameTest::TearDown();
+    }
+    // A struct whose valueOf runs f and gives number.
+    static RValue Converting(std::function<void()> f, double number)
+    {
+        const char* name = "rbk_audit13_number";
+        if (Function_FindBuiltin(name) < 0) Function_Add(name, Rbk13_Number, 0);
+        s_rbk13Convert = std::move(f);
+        s_rbk13Number = number;
+        RValue method, made;
+        RValue_InitUndefined(&method);
+        RValue_InitUndefined(&made);
+        EXPECT_TRUE(Method_FromFunctionId(&method, Function_FindBuiltin(name)));
+        RValue_SetNewStruct(&made)->AddRValue("valueOf", &method, 0);
+        RValue_Release(&method);
+        return made;
+    }
+    static void Frames(int32_t n)
+    {
+        for (int32_t f = 0; f < n; ++f) Rollback_FrameHook();
+    }
+};
+
+// Each step game code may take from inside a running sync test's frame.
+struct Rbk13Scene {
+    const char* name;
+    std::function<void()> update, draw;
+};
+
+TEST_F(RbkAudit13Calls, GamesStartedOrLeftFromTheFramesOwnEventsStandWhole)
+{
+    ConsoleCapture quiet;
+    auto create = [](int32_t players) { Call("rollback_create_game", {testval::Num(players)}); };
+    int32_t once = 0;
+    const std::vector<Rbk13Scene> scenes{
+        {"create in draw", nullptr, [&] { if (once++ == 2) create(3); }},
+        {"create twice in one draw", nullptr, [&] { if (once++ == 2) { create(3); create(2); } }},
+        {"leave then create in draw", nullptr, [&] { if (once++ == 2) { Call("rollback_leave_game", {}); create(3); } }},
+        {"create then leave in update", [&] { if (once++ == 2) { create(3); Call("rollback_leave_game", {}); } }, nullptr},
+        {"create twice in update", [&] { if (once++ == 4) { create(1); create(3); } }, nullptr},
+        {"sync twice in update", [&] { Call("rollback_sync_on_frame", {}); Call("rollback_sync_on_frame", {}); }, nullptr},
+        {"sync in draw", nullptr, [&] { Call("rollback_sync_on_frame", {}); }},
+        {"start in draw", nullptr, [&] { Call("rollback_start_game", {}); }},
+    };
+    for (const Rbk13Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        s_rbk13Update = scene.update;
+        s_rbk13Draw = scene.draw;
+        g_RollbackRunnerSteps.update = Rbk13_Update;
+        g_RollbackRunnerSteps.draw = Rbk13_Draw;
+        once = 0;
+        create(2);
+        testing::internal::CaptureStderr();
+        Frames(12);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+        g_RollbackRunnerSteps.update = nullptr;
+        g_RollbackRunnerSteps.draw = nullptr;
+        Frames(3);
+        if (g_RollbackSession == nullptr) continue;
+        auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+        if (sync) {
+            EXPECT_EQ(sync->Mismatches(), 0);
+        }
+        EXPECT_TRUE(g_Rollback.running);
+        EXPECT_EQ(g_RollbackInputs.players, g_Rollback.players);
+        EXPECT_EQ(g_Rollback.playerInfo.size(), static_cast<size_t>(g_Rollback.players));
+    }
+}
+
+// A frame that moves a managed rock by a count kept outside the game state
+// runs differently the second time: the sync test reports each such frame
+// and the game goes on; once the frames run the same way again, nothing more
+// is reported.
+TEST_F(RbkAudit13Calls, ASyncTestOverFramesThatDifferReportsThemAndGoesOn)
+{
+    ConsoleCapture quiet;
+    CInstance* rock = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    const int32_t rockId = rock->m_id;
+    int32_t outside = 0;
+    s_rbk13Update = [&] {
+        CInstance* r = Instance_FindById(rockId);
+        if (r) r->m_x = ++outside;
+    };
+    g_RollbackRunnerSteps.update = Rbk13_Update;
+    Call("rollback_create_game", {testval::Num(2)});
+    testing::internal::CaptureStderr();
+    Frames(10);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(g_RollbackSession, nullptr);
+    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_NE(err.find("Checksum for frame"), std::string::npos) << err;
+    const int32_t reported = sync->Mismatches();
+    EXPECT_GT(reported, 0);
+    EXPECT_TRUE(g_Rollback.running);
+    const int64_t frame = g_Rollback.currentFrame;
+    EXPECT_GT(frame, 5);
+
+    s_rbk13Update = [&] {
+        CInstance* r = Instance_FindById(rockId);
+        if (r) r->m_x += 1;
+    };
+    testing::internal::CaptureStderr();
+    Frames(10);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sync->Mismatches(), reported) << err;
+    EXPECT_EQ(g_Rollback.currentFrame, frame + 10);
+    CInstance* r = Instance_FindById(rockId);
+    ASSERT_NE(r, nullptr);
+}
+
+// Gamepad entries of a game played without any pad read as a pad at rest:
+// the sticks centred (0), the triggers and buttons up, through the packed
+// input of a sync test as through a single-player game.
+TEST_F(RbkAudit13Calls, PadEntriesWithoutAPadReadAtRest)
+{
+    ConsoleCapture quiet;
+    ASSERT_EQ(Gamepad_Count(), 0);
+    struct Row {
+        const char* label;
+        int32_t constant;
+    };
+    const Row rows[] = {{"stick_h", 32785}, {"stick_v", 32786}, {"right_h", 32787}, {"right_v", 32788},
+                        {"trigger", 32775}, {"shoulder", 32773}, {"face", 32769}};
+    for (const bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "sync test" : "single player");
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        RValue definition;
+        RValue_InitUndefined(&definition);
+        ZBObjectBase* d = RValue_SetNewStruct(&definition);
+        for (const Row& r : rows) d->AddReal(r.label, r.constant, PROP_DEFAULT);
+        EXPECT_EQ(Call("rollback_define_input", {definition}), "");
+        RValue_Release(&definition);
+        Call("rollback_create_game", {testval::Num(1), testval::Bool(sync)});
+        Frames(3);
+        ASSERT_TRUE(g_Rollback.running);
+        RValue input = CallBuiltin("rollback_get_input", {testval::Num(0)});
+        ASSERT_EQ(KindOf(&input), VALUE_STRUCT);
+        for (const Row& r : rows) {
+            const RValue* v = input.pObj->FindValue(r.label);
+            ASSERT_NE(v, nullptr) << r.label;
+            EXPECT_EQ(RValue_ToReal(v), 0.0) << r.label;
+        }
+        RValue_Release(&input);
+    }
+}
+
+}  // namespace
