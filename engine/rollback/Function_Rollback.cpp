@@ -142,7 +142,7 @@ void HandDefaultPrefs(int32_t result)
 
 // The backend this call made is still the session's: the events it raises
 // run game code, which may have started another session meanwhile.
-bool StillCurrent(const Backend* backend) { return g_RollbackSession && g_RollbackSession->backend == backend; }
+bool StillCurrent(uint64_t backend) { return Session_BackendNumber() == backend; }
 
 void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* args)
 {
@@ -184,7 +184,7 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         ErrorConsole_Output("Starting in local synctest mode, all events will fire twice.\n");
         Session_Create();
         Session_StartSyncTest(Rollback_Listener(), "", players, Rollback_InputBytes(), s.manualStart, s.prefsEnabled);
-        const Backend* mine = g_RollbackSession->backend;
+        const uint64_t mine = Session_BackendNumber();
         Session_SetRandomInput(s.randomInput);
         s.hookInstalled = true;
         s.rollbackActive = true;
@@ -207,7 +207,7 @@ void F_CreateGame(RValue&, CInstance* self, CInstance*, int32_t argc, RValue* ar
         ErrorConsole_Output("Starting in single player mode.\n");
         Session_Create();
         Session_StartSinglePlayer(Rollback_Listener(), s.manualStart, s.prefsEnabled);
-        const Backend* mine = g_RollbackSession->backend;
+        const uint64_t mine = Session_BackendNumber();
         s.hookInstalled = true;
         // Nothing of a single-player game is rolled back.
         s.rollbackActive = false;

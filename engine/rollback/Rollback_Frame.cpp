@@ -98,8 +98,8 @@ bool Rollback_AdvanceFrame()
     // Game code of the frame may start another game (rollback_create_game):
     // the frame belongs to the backend that handed out its inputs, and the
     // new one starts afresh on a frame of its own.
-    const Backend* backend = g_RollbackSession->backend;
-    auto replaced = [backend] { return g_RollbackSession == nullptr || g_RollbackSession->backend != backend; };
+    const uint64_t backend = Session_BackendNumber();
+    auto replaced = [backend] { return Session_BackendNumber() != backend; };
     Rollback_DistributeInputs();
     if (g_RollbackRunnerSteps.update) g_RollbackRunnerSteps.update();
     if (s.resetRequested) return false;
@@ -186,11 +186,11 @@ void Rollback_FrameHook()
         } else {
             bool advance = true;
             if (!s.startEventSent) {
-                const Backend* backend = g_RollbackSession->backend;
+                const uint64_t backend = Session_BackendNumber();
                 s.startEventSent = true;
                 Rollback_StartEvent(true, s.lateJoin);
                 // A game the start event started begins on a frame of its own.
-                advance = !RoomChangePending() && g_RollbackSession && g_RollbackSession->backend == backend;
+                advance = !RoomChangePending() && Session_BackendNumber() == backend;
             }
             if (advance && s.playersNeedCreating) {
                 s.playersNeedCreating = false;
@@ -198,12 +198,12 @@ void Rollback_FrameHook()
                 if (!s.lateJoin) Rollback_CreatePlayerObjects();
             }
             if (advance && s_roomChangedAfterFrame) {
-                const Backend* backend = g_RollbackSession->backend;
+                const uint64_t backend = Session_BackendNumber();
                 s_roomChangedAfterFrame = false;
                 Rollback_CheckReferences();
                 Rollback_CreatePlayerObjects();
                 Rollback_StartEvent(false, false);
-                advance = !RoomChangePending() && g_RollbackSession && g_RollbackSession->backend == backend;
+                advance = !RoomChangePending() && Session_BackendNumber() == backend;
             }
             if (advance) {
                 if (s.localPlayer == -1) {

@@ -195,9 +195,9 @@ void Rollback_CreatePlayerObjects()
     for (const auto& [player, id] : g_Rollback.playerObjects) players.push_back(player);
     // A player object's Create event may start another game, whose players
     // are not these.
-    const Backend* backend = g_RollbackSession ? g_RollbackSession->backend : nullptr;
+    const uint64_t backend = Session_BackendNumber();
     for (int32_t player : players) {
-        if ((g_RollbackSession ? g_RollbackSession->backend : nullptr) != backend) return;
+        if (Session_BackendNumber() != backend) return;
         Rollback_CreatePlayerObject(layer->m_id, player);
     }
 }

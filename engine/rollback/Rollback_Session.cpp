@@ -13,6 +13,8 @@ namespace {
 // until the outermost one returns, since its own advance is still running.
 int32_t s_advancing = 0;
 std::vector<Backend*> s_retired;
+// The backends taken so far (Session_BackendNumber).
+uint64_t s_backendsTaken = 0;
 
 void Retire(Backend* backend)
 {
@@ -347,8 +349,14 @@ int32_t Session_SetBackend(Backend* backend)
     RollbackSession* session = Session_Create();
     Backend* previous = session->backend;
     session->backend = backend;
+    session->backendNumber = ++s_backendsTaken;
     Retire(previous);
     return 0;
+}
+
+uint64_t Session_BackendNumber()
+{
+    return g_RollbackSession && g_RollbackSession->backend ? g_RollbackSession->backendNumber : 0;
 }
 
 int32_t Session_StartSinglePlayer(SessionListener* listener, bool manualStart, bool prefsEnabled)

@@ -160,6 +160,8 @@ private:
 
 struct RollbackSession {
     Backend* backend = nullptr;
+    // The number Session_SetBackend gave the backend (Session_BackendNumber).
+    uint64_t backendNumber = 0;
     uint8_t info[48] = {};
     int32_t lastStateSize = 0;
     int32_t lastStateCount = 0;
@@ -186,6 +188,11 @@ RollbackSession* Session_Create();
 void Session_Destroy();
 // Makes the backend the session's (the previous one is destroyed afterwards).
 int32_t Session_SetBackend(Backend* backend);
+// The number of the session's backend, 0 without one. Each backend taken
+// gets a new number: code that game code ran in the middle of tells by it
+// whether the backend it began with is still the session's, also when a
+// later backend was made where a destroyed one lay.
+uint64_t Session_BackendNumber();
 int32_t Session_StartSinglePlayer(SessionListener* listener, bool manualStart, bool prefsEnabled);
 int32_t Session_StartSyncTest(SessionListener* listener, const char* gameName, int32_t players, int32_t inputSize,
                               bool manualStart, bool prefsEnabled);

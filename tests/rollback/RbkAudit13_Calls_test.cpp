@@ -205,4 +205,39 @@ TEST_F(RbkAudit13Calls, PadEntriesWithoutAPadReadAtRest)
     }
 }
 
+// Two games started one after the other from one frame's update: the
+// first backend is gone before the second new one is made, which may take
+// its place in memory. The frame is still not the newest game's: that game
+// starts on a frame of its own, its first.
+TEST_F(RbkAudit13Calls, TwoGamesStartedInOneUpdateLeaveTheFrameToTheOldOne)
+{
+    ConsoleCapture quiet;
+    bool started = false;
+    s_rbk13Update = [&] {
+        if (started || g_Rollback.currentFrame != 2) return;
+        started = true;
+        Call("rollback_create_game", {testval::Num(3)});
+        Call("rollback_create_game", {testval::Num(2)});
+    };
+    g_RollbackRunnerSteps.update = Rbk13_Update;
+    for (int32_t round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        started = false;
+        Call("rollback_create_game", {testval::Num(2)});
+        Frames(4);
+        ASSERT_TRUE(started);
+        ASSERT_NE(g_RollbackSession, nullptr);
+        auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+        ASSERT_NE(sync, nullptr);
+        EXPECT_EQ(g_Rollback.players, 2);
+        // The frame of the creates ran no frame of the new game; the frames
+        // after it started the new game afresh.
+        EXPECT_EQ(sync->Mismatches(), 0);
+        EXPECT_EQ(g_Rollback.currentFrame, sync->SyncState().frameCount);
+        EXPECT_LE(g_Rollback.currentFrame, 1);
+        Call("rollback_leave_game", {});
+        Frames(1);
+    }
+}
+
 }  // namespace
