@@ -374,6 +374,10 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
         i->SetPathPosition(FixedField<float>(p, at + 4));
         i->SetPathPositionPrevious(FixedField<float>(p, at + 8));
         at += kPathFields;
+    } else if (i->m_pathTimeline != nullptr) {
+        // Saved without a path or timeline: one taken up since goes.
+        delete i->m_pathTimeline;
+        i->m_pathTimeline = nullptr;
     }
     i->m_mouseOverState = static_cast<uint16_t>(FixedField<int16_t>(p, at));
     i->m_cachedFrameCount = FixedField<float>(p, at + 2);

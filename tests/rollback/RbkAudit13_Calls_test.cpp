@@ -240,4 +240,36 @@ TEST_F(RbkAudit13Calls, TwoGamesStartedInOneUpdateLeaveTheFrameToTheOldOne)
     }
 }
 
+// A rock that starts a timeline of its own in frame 3 and moves it on each
+// frame after: deterministic code, whose frames run again the same. Each
+// frame before 3 saved the rock without a path and timeline record: loading
+// such a frame takes the record away again, the timeline's position with it.
+TEST_F(RbkAudit13Calls, ALoadOfAFrameBeforeATimelineStartedTakesItAway)
+{
+    ConsoleCapture quiet;
+    CInstance* rock = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(rock, nullptr);
+    const int32_t rockId = rock->m_id;
+    s_rbk13Update = [rockId] {
+        CInstance* r = Instance_FindById(rockId);
+        if (r == nullptr || g_Rollback.currentFrame < 3) return;
+        if (g_Rollback.currentFrame == 3) r->SetTimelineSpeed(1);
+        r->SetTimelinePosition(r->PathTimeline()->timelinePosition + r->PathTimeline()->timelineSpeed);
+    };
+    g_RollbackRunnerSteps.update = Rbk13_Update;
+    Call("rollback_create_game", {testval::Num(1)});
+    testing::internal::CaptureStderr();
+    Frames(10);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(g_RollbackSession, nullptr);
+    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
+    EXPECT_EQ(sync->Mismatches(), 0);
+    rock = Instance_FindById(rockId);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(rock->m_pathTimeline, nullptr);
+    EXPECT_EQ(rock->m_pathTimeline->timelinePosition, static_cast<float>(g_Rollback.currentFrame - 3));
+}
+
 }  // namespace
