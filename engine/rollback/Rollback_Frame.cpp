@@ -116,12 +116,12 @@ bool Rollback_AdvanceFrame()
     if (RoomChangePending()) {
         if (g_RollbackRunnerSteps.roomSwitch && g_RollbackRunnerSteps.roomSwitch()) return false;
         // So may the new room's code (the restarted game's) and its start
-        // event.
-        if (replaced()) return false;
+        // event; or leave the game, whose players the room then does not get.
+        if (replaced() || s.resetRequested) return false;
         Rollback_CheckReferences();
         Rollback_CreatePlayerObjects();
         Rollback_StartEvent(false, false);
-        if (replaced()) return false;
+        if (replaced() || s.resetRequested) return false;
     }
     Session_AdvanceFrame();
     return true;
@@ -189,8 +189,9 @@ void Rollback_FrameHook()
                 const uint64_t backend = Session_BackendNumber();
                 s.startEventSent = true;
                 Rollback_StartEvent(true, s.lateJoin);
-                // A game the start event started begins on a frame of its own.
-                advance = !RoomChangePending() && Session_BackendNumber() == backend;
+                // A game the start event started begins on a frame of its own;
+                // one it left makes no players and runs no frame.
+                advance = !RoomChangePending() && Session_BackendNumber() == backend && !s.resetRequested;
             }
             if (advance && s.playersNeedCreating) {
                 s.playersNeedCreating = false;
@@ -203,7 +204,7 @@ void Rollback_FrameHook()
                 Rollback_CheckReferences();
                 Rollback_CreatePlayerObjects();
                 Rollback_StartEvent(false, false);
-                advance = !RoomChangePending() && Session_BackendNumber() == backend;
+                advance = !RoomChangePending() && Session_BackendNumber() == backend && !s.resetRequested;
             }
             if (advance) {
                 if (s.localPlayer == -1) {

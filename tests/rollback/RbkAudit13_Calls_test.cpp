@@ -13,6 +13,7 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "input/IO_Gamepad.h"
+#include "objects/Event_Kinds.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "rollback/Rollback_Session.h"
@@ -270,6 +271,89 @@ TEST_F(RbkAudit13Calls, ALoadOfAFrameBeforeATimelineStartedTakesItAway)
     ASSERT_NE(rock, nullptr);
     ASSERT_NE(rock->m_pathTimeline, nullptr);
     EXPECT_EQ(rock->m_pathTimeline->timelinePosition, static_cast<float>(g_Rollback.currentFrame - 3));
+}
+
+std::function<void()> s_rbk13OnStart;
+int32_t s_rbk13ShipCreates = 0;
+
+struct RbkAudit13Events : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        objtest::ObjectDef ship{"ship", -1, {{EVENT_CREATE, 0, [](CInstance*, CInstance*) { ++s_rbk13ShipCreates; }}}};
+        objtest::ObjectDef watcher{"watcher",
+                                   -1,
+                                   {{EVENT_OTHER, 77, [](CInstance*, CInstance*) {
+                                         if (s_rbk13OnStart) s_rbk13OnStart();
+                                     }}}};
+        ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}, watcher}));
+        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
+        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
+        Layer_CreateInRoom(room, 0, "Instances");
+        Create(3);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        Call("rollback_define_player", {testval::Num(0)});
+        s_rbk13ShipCreates = 0;
+    }
+    void TearDown() override
+    {
+        s_rbk13OnStart = nullptr;
+        s_rbk13Update = nullptr;
+        GameTest::TearDown();
+    }
+};
+
+// A game left from its start event, from the code of the room a frame
+// changes to, or from the start event of that room: no player object is made
+// for it after the leave, no frame of it runs, and the next frame ends it.
+TEST_F(RbkAudit13Events, AGameLeftFromItsStartOrItsNewRoomMakesNoPlayers)
+{
+    ConsoleCapture quiet;
+    enum Where { kFirstStart, kRoomCode, kRoomStart };
+    for (const Where where : {kFirstStart, kRoomCode, kRoomStart}) {
+        SCOPED_TRACE(where);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        Call("rollback_define_player", {testval::Num(0)});
+        int32_t updates = 0, createsAtLeave = -1, updatesAtLeave = -1;
+        auto leave = [&] {
+            if (createsAtLeave >= 0) return;
+            createsAtLeave = s_rbk13ShipCreates;
+            updatesAtLeave = updates;
+            Call("rollback_leave_game", {});
+        };
+        s_rbk13Update = [&] {
+            ++updates;
+            if (g_Rollback.currentFrame == 2) g_RoomSwitchCode = 1;
+        };
+        g_RollbackRunnerSteps.update = Rbk13_Update;
+        static std::function<void()> roomCode;
+        roomCode = [&] {
+            if (where == kRoomCode) leave();
+        };
+        g_RollbackRunnerSteps.roomSwitch = [] {
+            g_RoomSwitchCode = ROOM_SWITCH_NONE;
+            roomCode();
+            return false;
+        };
+        bool first = true;
+        s_rbk13OnStart = [&] {
+            if (where == kFirstStart || (where == kRoomStart && !first)) leave();
+            first = false;
+        };
+        Call("rollback_create_game", {testval::Num(2)});
+        for (int32_t f = 0; f < 6; ++f) Rollback_FrameHook();
+        ASSERT_GE(createsAtLeave, 0) << "the game was left";
+        EXPECT_EQ(s_rbk13ShipCreates, createsAtLeave) << "no player object after the leave";
+        EXPECT_EQ(updates, updatesAtLeave) << "no frame after the leave";
+        EXPECT_EQ(g_RollbackSession, nullptr);
+        EXPECT_FALSE(g_Rollback.running);
+        g_RollbackRunnerSteps.roomSwitch = nullptr;
+        roomCode = nullptr;
+        s_rbk13OnStart = nullptr;
+        s_rbk13ShipCreates = 0;
+    }
 }
 
 }  // namespace
