@@ -208,8 +208,9 @@ TEST_F(RbkAudit13Calls, PadEntriesWithoutAPadReadAtRest)
 
 // Two games started one after the other from one frame's update: the
 // first backend is gone before the second new one is made, which may take
-// its place in memory. The frame is still not the newest game's: that game
-// starts on a frame of its own, its first.
+// its place in memory (as an allocator that reuses at once gives it; the
+// sanitizer's holds freed memory back). The frame is still not the newest
+// game's: that game starts on a frame of its own, its first.
 TEST_F(RbkAudit13Calls, TwoGamesStartedInOneUpdateLeaveTheFrameToTheOldOne)
 {
     ConsoleCapture quiet;
