@@ -194,9 +194,13 @@ void Rollback_FrameHook()
                 advance = !RoomChangePending() && Session_BackendNumber() == backend && !s.resetRequested;
             }
             if (advance && s.playersNeedCreating) {
+                const uint64_t backend = Session_BackendNumber();
                 s.playersNeedCreating = false;
                 Rollback_CheckReferences();
                 if (!s.lateJoin) Rollback_CreatePlayerObjects();
+                // Their Create events may have started another game or left
+                // this one.
+                advance = Session_BackendNumber() == backend && !s.resetRequested;
             }
             if (advance && s_roomChangedAfterFrame) {
                 const uint64_t backend = Session_BackendNumber();

@@ -194,10 +194,10 @@ void Rollback_CreatePlayerObjects()
     std::vector<int32_t> players;
     for (const auto& [player, id] : g_Rollback.playerObjects) players.push_back(player);
     // A player object's Create event may start another game, whose players
-    // are not these.
+    // are not these, or leave this one.
     const uint64_t backend = Session_BackendNumber();
     for (int32_t player : players) {
-        if (Session_BackendNumber() != backend) return;
+        if (Session_BackendNumber() != backend || g_Rollback.resetRequested) return;
         Rollback_CreatePlayerObject(layer->m_id, player);
     }
 }

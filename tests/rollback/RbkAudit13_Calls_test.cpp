@@ -274,14 +274,19 @@ TEST_F(RbkAudit13Calls, ALoadOfAFrameBeforeATimelineStartedTakesItAway)
     EXPECT_EQ(rock->m_pathTimeline->timelinePosition, static_cast<float>(g_Rollback.currentFrame - 3));
 }
 
-std::function<void()> s_rbk13OnStart;
+std::function<void()> s_rbk13OnStart, s_rbk13OnShip;
 int32_t s_rbk13ShipCreates = 0;
 
 struct RbkAudit13Events : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        objtest::ObjectDef ship{"ship", -1, {{EVENT_CREATE, 0, [](CInstance*, CInstance*) { ++s_rbk13ShipCreates; }}}};
+        objtest::ObjectDef ship{"ship",
+                                -1,
+                                {{EVENT_CREATE, 0, [](CInstance*, CInstance*) {
+                                      ++s_rbk13ShipCreates;
+                                      if (s_rbk13OnShip) s_rbk13OnShip();
+                                  }}}};
         objtest::ObjectDef watcher{"watcher",
                                    -1,
                                    {{EVENT_OTHER, 77, [](CInstance*, CInstance*) {
@@ -299,20 +304,21 @@ struct RbkAudit13Events : GameTest {
     }
     void TearDown() override
     {
-        s_rbk13OnStart = nullptr;
+        s_rbk13OnStart = s_rbk13OnShip = nullptr;
         s_rbk13Update = nullptr;
         GameTest::TearDown();
     }
 };
 
-// A game left from its start event, from the code of the room a frame
-// changes to, or from the start event of that room: no player object is made
-// for it after the leave, no frame of it runs, and the next frame ends it.
+// A game left from its start event, from the Create event of its first
+// player object, from the code of the room a frame changes to, or from the
+// start event of that room: no player object is made for it after the leave,
+// no frame of it runs, and the next frame ends it.
 TEST_F(RbkAudit13Events, AGameLeftFromItsStartOrItsNewRoomMakesNoPlayers)
 {
     ConsoleCapture quiet;
-    enum Where { kFirstStart, kRoomCode, kRoomStart };
-    for (const Where where : {kFirstStart, kRoomCode, kRoomStart}) {
+    enum Where { kFirstStart, kShipCreate, kRoomCode, kRoomStart };
+    for (const Where where : {kFirstStart, kShipCreate, kRoomCode, kRoomStart}) {
         SCOPED_TRACE(where);
         rollback_test::ResetRollback();
         g_RollbackRunnerSteps.roomIndex = [] { return 0; };
@@ -338,6 +344,9 @@ TEST_F(RbkAudit13Events, AGameLeftFromItsStartOrItsNewRoomMakesNoPlayers)
             roomCode();
             return false;
         };
+        s_rbk13OnShip = [&] {
+            if (where == kShipCreate) leave();
+        };
         bool first = true;
         s_rbk13OnStart = [&] {
             if (where == kFirstStart || (where == kRoomStart && !first)) leave();
@@ -352,7 +361,7 @@ TEST_F(RbkAudit13Events, AGameLeftFromItsStartOrItsNewRoomMakesNoPlayers)
         EXPECT_FALSE(g_Rollback.running);
         g_RollbackRunnerSteps.roomSwitch = nullptr;
         roomCode = nullptr;
-        s_rbk13OnStart = nullptr;
+        s_rbk13OnStart = s_rbk13OnShip = nullptr;
         s_rbk13ShipCreates = 0;
     }
 }
