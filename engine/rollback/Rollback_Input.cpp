@@ -39,6 +39,14 @@ bool KeyDown(int32_t c) { return c >= 0 && c <= 255 && IO_KeyDown(c); }
 bool KeyPressed(int32_t c) { return c >= 0 && c <= 255 && IO_KeyPressed(c); }
 bool KeyReleased(int32_t c) { return c >= 0 && c <= 255 && IO_KeyReleased(c); }
 
+// A window coordinate within its 14 bits: the mouse held past the window's
+// left or top edge (negative) packs as 0, not as a coordinate far right.
+uint32_t WindowCoordinate(int32_t v)
+{
+    constexpr int32_t kWindowMax = (1 << 14) - 1;
+    return static_cast<uint32_t>(v < 0 ? 0 : v > kWindowMax ? kWindowMax : v);
+}
+
 // The device value of a constant for packing.
 uint32_t ReadDevice(int32_t c)
 {
@@ -61,8 +69,8 @@ uint32_t ReadDevice(int32_t c)
         else IO_WindowToRoom(0, io.mouseY, &rx, &ry);
         return static_cast<uint32_t>(c == kRoomX ? rx : ry);
     }
-    case kWindowX: return static_cast<uint32_t>(io.mouseX);
-    case kWindowY: return static_cast<uint32_t>(io.mouseY);
+    case kWindowX: return WindowCoordinate(io.mouseX);
+    case kWindowY: return WindowCoordinate(io.mouseY);
     case kWheelUp: return IO_WheelUp(0) ? 1 : 0;
     case kWheelDown: return IO_WheelDown(0) ? 1 : 0;
     default: break;

@@ -13,6 +13,7 @@
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "input/IO_Gamepad.h"
+#include "input/IO_State.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
@@ -204,6 +205,38 @@ TEST_F(RbkAudit13Calls, PadEntriesWithoutAPadReadAtRest)
         }
         RValue_Release(&input);
     }
+}
+
+// The mouse's window coordinates past the window's edges (a drag held
+// outside it) read as the nearest coordinate the entry holds.
+TEST_F(RbkAudit13Calls, WindowCoordinatesPastTheEdgesReadAtTheEdge)
+{
+    ConsoleCapture quiet;
+    RValue definition;
+    RValue_InitUndefined(&definition);
+    ZBObjectBase* d = RValue_SetNewStruct(&definition);
+    d->AddReal("mx", 40962, PROP_DEFAULT);
+    d->AddReal("my", 40963, PROP_DEFAULT);
+    EXPECT_EQ(Call("rollback_define_input", {definition}), "");
+    RValue_Release(&definition);
+    Call("rollback_create_game", {testval::Num(1)});
+    const struct {
+        int32_t x, y;
+        double readX, readY;
+    } cases[] = {{-5, 20000, 0, 16383}, {-100000, -1, 0, 0}, {640, 480, 640, 480}, {16383, 16384, 16383, 16383}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        IO_Frame().mouseX = c.x;
+        IO_Frame().mouseY = c.y;
+        Frames(2);
+        ASSERT_TRUE(g_Rollback.running);
+        RValue input = CallBuiltin("rollback_get_input", {testval::Num(0)});
+        ASSERT_EQ(KindOf(&input), VALUE_STRUCT);
+        EXPECT_EQ(RValue_ToReal(input.pObj->FindValue("mx")), c.readX);
+        EXPECT_EQ(RValue_ToReal(input.pObj->FindValue("my")), c.readY);
+        RValue_Release(&input);
+    }
+    IO_Frame().mouseX = IO_Frame().mouseY = 0;
 }
 
 // Two games started one after the other from one frame's update: the
