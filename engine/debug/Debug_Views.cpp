@@ -85,13 +85,21 @@ struct ButtonAction {
 std::vector<ButtonAction> s_ButtonActions;
 
 // A read through the reference into a fresh value; undefined when it fails.
+// A read the variable refuses (an element of a variable that holds no array)
+// raises a script error while the overlay draws: it is a read that failed,
+// and the game goes on.
 struct RefValue {
     RValue value;
-    bool ok;
+    bool ok = false;
     explicit RefValue(const DebugRef* ref)
     {
         RValue_InitUndefined(&value);
-        ok = ref && ref->Get(&value);
+        try {
+            ok = ref && ref->Get(&value);
+        } catch (const ZBTXSException&) {
+            RValue_Release(&value);
+            RValue_InitUndefined(&value);
+        }
     }
     ~RefValue() { RValue_Release(&value); }
     // The value as a number or an int32: false when the read failed or the
