@@ -45,6 +45,8 @@ public:
     // Moves the history cursor (up: older) and returns the line to show, or null.
     const char* BrowseHistory(bool up);
     void AddHistory(const char* line) { m_history.emplace_back(line); }
+    // The console as at start-up: an empty line, no history, no completions.
+    void Restart();
 
 private:
     void UpdateCompletions(void* data);

@@ -35,6 +35,17 @@ const char* TXLogWindow::BrowseHistory(bool up)
     return m_history[m_historyCursor].c_str();
 }
 
+void TXLogWindow::Restart()
+{
+    m_scrollToBottom = m_refocus = true;
+    memset(m_input, 0, sizeof m_input);
+    m_scrollPopup = m_popupOpen = m_focused = false;
+    m_popupChosen = m_popupSelected = m_lastWordLength = m_historyCursor = -1;
+    m_completions.clear();
+    m_history.clear();
+    m_inputX = m_inputY = m_inputW = m_inputH = 0;
+}
+
 void TXLogWindow::UpdateCompletions(void* raw)
 {
     auto* data = static_cast<ImGuiInputTextCallbackData*>(raw);

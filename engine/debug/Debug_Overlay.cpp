@@ -171,6 +171,7 @@ void DebugOverlay_Shutdown()
     DebugView_Reset();
     Ref_Reset();
     DebugOverlay_RestartFpsWindow();
+    DebugOverlay_RestartLogWindow();
     if (!DebugOverlay_IsInitialised()) return;
     DebugOverlay_ShutdownLibrary();
     DebugFont_Free();

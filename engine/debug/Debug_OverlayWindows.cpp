@@ -301,6 +301,7 @@ void DebugOverlay_MixPlotLimits(float* minimum, float* maximum)
 }
 
 void DebugOverlay_RestartFpsWindow() { s_FpsWindow.Restart(); }
+void DebugOverlay_RestartLogWindow() { s_LogWindow.Restart(); }
 
 TXDebugWindowBase* DebugOverlay_Windows()
 {

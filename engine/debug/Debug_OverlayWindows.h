@@ -15,6 +15,9 @@ TXDebugWindowBase* DebugOverlay_Windows();
 // The FPS window's chart starts again (its first draws skipped once more)
 // with the widget library of the next pass.
 void DebugOverlay_RestartFpsWindow();
+// The Log window's console as at start-up (a new pass): an empty line, no
+// history and no completion popup, whose names were the last game's.
+void DebugOverlay_RestartLogWindow();
 
 // The Audio window's chart of one channel of a logged mix block: a point
 // (i, sample) per frame, 16-bit samples scaled by 2^-15, floats as they are,

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
@@ -11,6 +14,7 @@
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
+#include "input/IO_State.h"
 #include "runner/Run_Main.h"
 
 namespace {
@@ -84,6 +88,49 @@ TEST_F(DbgAudit13Views, ControlsOnAReadThatRaisesAreDrawnAsFailedReads)
             RValue_Release(&element);
         }
     }
+}
+
+// Typed text that the console line completes with Tab: the popup of names
+// opens with the game's own names among them.
+void DbgAudit13_TypeAndComplete(const char* word)
+{
+    for (const char* c = word; *c; ++c) IO_OnChar(static_cast<uint8_t>(*c));
+    OverlayGameTest::Step(1);
+    IO_OnKeyDown(0x09, 0, false);  // Tab
+    OverlayGameTest::Step(1);
+    IO_OnKeyUp(0x09, 0);
+    OverlayGameTest::Step(2);
+}
+
+// The console's completion popup, open when a game ends, held the names of
+// that game's objects and strings: the next game run in the same process
+// (a follow-on pass) drew them from freed memory when its Log window opened.
+// Each pass starts with the console line empty and no popup.
+TEST_F(DbgAudit13Views, ConsoleCompletionsDoNotOutliveTheirGame)
+{
+    Let(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    Step(3);
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the console line has no focus";
+    DbgAudit13_TypeAndComplete("obj_pro");
+    ASSERT_NE(ImGui::FindWindowByName("input_popup"), nullptr) << "no completion popup";
+    ASSERT_TRUE(ImGui::FindWindowByName("input_popup")->Active) << "the completion popup is not shown";
+    TearDown();
+    SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    Let(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    Step(3);
+    const ImGuiWindow* popup = ImGui::FindWindowByName("input_popup");
+    EXPECT_TRUE(popup == nullptr || !popup->Active) << "the last game's completions are shown";
+    // The line starts empty: a name typed and entered runs on its own.
+    consoles.error.m_text.clear();
+    for (const char* c = "string_length abc"; *c; ++c) IO_OnChar(static_cast<uint8_t>(*c));
+    Step(1);
+    IO_OnKeyDown(0x0D, 0, false);
+    Step(1);
+    IO_OnKeyUp(0x0D, 0);
+    Step(1);
+    const std::string log = consoles.error.Text();
+    EXPECT_NE(log.find(">string_length abc\n3\n"), std::string::npos) << log;
 }
 
 }  // namespace
