@@ -130,6 +130,17 @@ FX_BUILTIN(F_FxSetSingleLayer)
 
 CLayer* FxFn_Layer(RValue* args) { return LayerArg_Find(Room_GetTargetRoom(), args, 0); }
 
+// Ends the layer's open pass before its effect changes; the layer found again
+// after, null when it went: the pass reads the filter's parameters, whose
+// valueOf may destroy it (its record then goes back to the pool that makes
+// the next layer).
+CLayer* FxFn_EndPass(CRoom* room, CLayer* layer, const RValue* replacement)
+{
+    const int32_t id = layer->m_id;
+    Effects_EndLayerPass(layer, replacement);
+    return Room_FindLayer(room, id);
+}
+
 FX_BUILTIN(F_LayerSetFx)
 {
     RValue_SetReal(&result, -1);
@@ -137,12 +148,14 @@ FX_BUILTIN(F_LayerSetFx)
     CLayer* layer = LayerArg_Find(room, args, 0);
     if (layer == nullptr) return;
     if (FxFn_Effect(args, 1, "layer_set_fx", "second parameter should be an FX object") == nullptr) return;
-    Effects_EndLayerPass(layer, &args[1]);
+    const int32_t layerId = layer->m_id;
+    layer = FxFn_EndPass(room, layer, &args[1]);
+    if (layer == nullptr) return;
     Layer_SetEffect(layer, &args[1]);
     std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
     for (int32_t id : ids)
-        if (id == layer->m_id) return;
-    ids.push_back(layer->m_id);
+        if (id == layerId) return;
+    ids.push_back(layerId);
 }
 
 FX_BUILTIN(F_LayerGetFx)
@@ -163,11 +176,12 @@ FX_BUILTIN(F_LayerClearFx)
     if (layer == nullptr) return;
     RValue none;
     RValue_InitUndefined(&none);
-    Effects_EndLayerPass(layer, &none);
-    Layer_SetEffect(layer, &none);
+    const int32_t layerId = layer->m_id;
+    layer = FxFn_EndPass(room, layer, &none);
+    if (layer) Layer_SetEffect(layer, &none);
     std::vector<int32_t>& ids = room->m_layers.effectLayerIds;
     for (size_t i = 0; i < ids.size(); ++i) {
-        if (ids[i] == layer->m_id) {
+        if (ids[i] == layerId) {
             ids.erase(ids.begin() + long(i));
             break;
         }

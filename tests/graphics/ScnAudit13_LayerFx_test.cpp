@@ -1,0 +1,132 @@
+// layer_set_fx and layer_clear_fx on a layer whose open single-layer pass they
+// end, when a parameter's valueOf destroys that layer while the pass renders:
+// the built-in leaves the destroyed layer alone, so a layer made afterwards
+// (which takes the destroyed one's record) starts without an effect and the
+// room lists no effect layer that is gone. The layer's drawing is filtered
+// once onto the surface it was drawn for (pixels read back).
+#include "BuiltinCalls.h"
+#include "LayerEdgeTest.h"
+#include "NativeMember.h"
+#include "core/Array.h"
+#include "render/Graphics_RenderState.h"
+
+namespace scn_audit13_layerfx_test {
+
+using builtincalls::Real;
+using testval::Num;
+using testval::Str;
+
+// valueOf: destroys the layer "front" and gives 0.5.
+void F_ScnAudit13DestroyFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("layer_destroy", {Str("front")});
+    RValue_Release(&none);
+    RValue_SetReal(&r, 0.5);
+}
+
+// Scales what is under the filter by 1 - x - y of its weights.
+const char* const kScnAudit13WeightsPixel = R"(#version 330 core
+#pragma gpu_cbuffer(Weights, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+layout(std140) uniform Weights {
+  vec4 g_Weights;
+} w;
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  vec4 c = texture(tx_BaseTexture, v_uv);
+  SV_Target0 = vec4(c.rgb * (1.0 - w.g_Weights.x - w.g_Weights.y), c.a);
+}
+)";
+
+class ScnAudit13LayerFxTest : public layeredge::FilterEdgeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{"base"}}));
+        Effects_RegisterBuiltins();
+        PackShader s = HitFlashShader();
+        s.name = "_filter_scnaudit13_shader";
+        s.pixelSource = kScnAudit13WeightsPixel;
+        ASSERT_NO_FATAL_FAILURE(LoadShader(s));
+        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_scnaudit13"),
+                                       R"({"name": "_filter_scnaudit13", "type": "filter", "parameters": [
+              {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
+    }
+    void TearDown() override
+    {
+        RValue_Release(&m_fx);
+        RValue_Release(&m_other);
+        FilterEdgeTest::TearDown();
+    }
+    RValue m_fx, m_other;
+};
+
+// The call that ends the pass: layer_set_fx with another filter, or layer_clear_fx.
+TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
+{
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? "layer_clear_fx" : "layer_set_fx");
+        CLayer* layer = Layer_Create(room, 100, "front");
+        ASSERT_NE(layer, nullptr);
+        RValue_Release(&m_fx);
+        RValue_Release(&m_other);
+        m_fx = NewSingleLayerFilter("_filter_scnaudit13");
+        m_other = CallBuiltin("fx_create", {Str("_filter_scnaudit13")});
+        ASSERT_NE(Effect_GetInstanceArg(&m_fx), nullptr);
+        ASSERT_NE(Effect_GetInstanceArg(&m_other), nullptr);
+        CallBuiltin("layer_set_fx", {Str("front"), m_fx});
+        {
+            RValue weights;
+            RefArray* a = RValue_InitArray(&weights);
+            Array_Resize(a, 2);
+            RValue element;
+            TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_ScnAudit13DestroyFront);
+            Array_SetValueDirect(&weights, &element, nullptr, 0);
+            RValue_Release(&element);
+            RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
+            RValue none = CallBuiltin("fx_set_parameter", {m_fx, Str("g_Weights"), weights});
+            RValue_Release(&none);
+            RValue_Release(&weights);
+        }
+        ASSERT_TRUE(Start_Frame());
+        const int32_t surface = Surface_Create(16, 16, -1, 6);
+        ASSERT_GE(surface, 0);
+        ASSERT_TRUE(Surface_SetTarget(0, surface));
+        GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+        const int32_t depthBefore = g_RenderStateManager.stackDepth;
+        const size_t idsBefore = room->m_layers.effectLayerIds.size();
+        Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+        DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(0, 255, 0));
+        // The game's Draw event on the layer ends the pass; the pass's
+        // parameter destroys the layer.
+        if (clear) CallBuiltin("layer_clear_fx", {Str("front")});
+        else CallBuiltin("layer_set_fx", {Str("front"), m_other});
+        EXPECT_EQ(Real("layer_exists", {Str("front")}), 0);
+        EXPECT_EQ(Surface_GetTarget(), surface);
+        EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore);
+        const std::vector<uint32_t> p = FinishAndRead(surface);
+        ASSERT_EQ(p.size(), 256u);
+        const uint32_t drawn = p[2 * 16 + 2];
+        EXPECT_EQ(drawn & 0xFF00FFu, 0u) << std::hex << drawn;
+        EXPECT_GE((drawn >> 8) & 0xFF, 62u) << std::hex << drawn;
+        EXPECT_LE((drawn >> 8) & 0xFF, 66u) << std::hex << drawn;
+        EXPECT_EQ(p[12 * 16 + 12], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 12];
+        GR_D3D_FrameEnd();
+        Surface_Free(surface, true);
+
+        // The destroyed layer's record makes the next layer.
+        CLayer* next = Layer_Create(room, 50, "next");
+        ASSERT_NE(next, nullptr);
+        EXPECT_EQ(Effect_GetInstanceArg(&next->m_effect), nullptr);
+        EXPECT_EQ(Real("layer_get_fx", {Str("next")}), -1);
+        // The list of effect layers gained nothing for the layer that went.
+        EXPECT_LE(room->m_layers.effectLayerIds.size(), idsBefore);
+        for (int32_t id : room->m_layers.effectLayerIds) EXPECT_NE(id, -1);
+        CallBuiltin("layer_destroy", {Str("next")});
+    }
+}
+
+}  // namespace scn_audit13_layerfx_test
