@@ -152,10 +152,16 @@ void FxJson_Values(json_object* o, const char* key, const char* alternate, const
 void Fx_StoreMember(ZBObjectBase* host, const char* name, const RValue* value)
 {
     GCContainerScope scope(host);
+    // The value is held before the slot changes: it may be a member of the
+    // host itself (fx_set_parameters given the effect's own struct), which
+    // the release below would free or the allocation move.
+    RValue held;
+    RValue_CopyConstruct(&held, value);
     RValue* slot = host->FindOrAllocValue(name);
     RValue_Release(slot);
-    RValue_CopyConstruct(slot, value);
-    if (KindOf(value) == VALUE_STRUCT && value->pObj) GC_WriteBarrier(host, value->pObj);
+    RValue_CopyConstruct(slot, &held);
+    if (KindOf(&held) == VALUE_STRUCT && held.pObj) GC_WriteBarrier(host, held.pObj);
+    RValue_Release(&held);
 }
 
 void Fx_ValueOf(RValue* out, int32_t type, double value, const std::string* text)

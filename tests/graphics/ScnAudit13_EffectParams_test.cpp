@@ -1,0 +1,95 @@
+// fx_set_parameters handed the effect's own struct (the self of its methods,
+// which the constructor made): each parameter is stored over itself, and an
+// array or a string held by that struct alone keeps its value instead of
+// being freed before it is copied back.
+#include "../core/Code_TestGame.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/ZBObjectBase.h"
+#include "scene/Graphics_Effects.h"
+
+namespace scn_audit13_effect_params_test {
+
+using testval::Num;
+using testval::Str;
+
+// function _effect_scnaudit13() constructor {}
+RValue* txs_Script__effect_scnaudit13(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
+
+FunctionRef g_ScnAudit13RowRef;
+CompiledFunctionEntry g_ScnAudit13Rows[] = {
+    {"txs_Script__effect_scnaudit13", testgame::AsRow(txs_Script__effect_scnaudit13), &g_ScnAudit13RowRef}};
+
+void ScnAudit13_FillLink(CompiledCodeLink* link) { testgame::FillOneScriptLink(link, g_ScnAudit13Rows); }
+
+const char* const kScnAudit13Info = R"({"name": "_effect_scnaudit13", "type": "effect",
+  "parameters": [{"name": "g_Tint", "type": "float", "elements": 3, "defaults": [0, 0, 0]},
+                 {"name": "g_Label", "type": "float", "elements": 1, "default": 0}]})";
+
+struct ScnAudit13EffectParamsTest : CompiledGameTest {
+    void SetUp() override
+    {
+        CompiledGameTest::SetUp();
+        PackGame g;
+        g.link.push_back({g_ScnAudit13Rows[0].name});
+        g.scripts = {PackScript{g_ScnAudit13Rows[0].name, 0, true}};
+        g.effects = {{"_effect_scnaudit13", kScnAudit13Info}};
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        ASSERT_TRUE(Code_LinkLoad(ScnAudit13_FillLink));
+        Script_RegisterChunkLoader();
+        Effects_RegisterChunkLoader();
+        const uint32_t size = static_cast<uint32_t>(file.size());
+        ASSERT_TRUE(Code_Load(file.data(), size) && LoadGameChunks(file.data(), size)) << errors.Text();
+        Code_LinkBindFunctions();
+        ASSERT_TRUE(Script_Prepare()) << errors.Text();
+        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        Effects_RegisterBuiltins();
+    }
+    void TearDown() override
+    {
+        Effects_Clear();
+        CompiledGameTest::TearDown();
+        Code_Variable_Free();
+    }
+};
+
+TEST_F(ScnAudit13EffectParamsTest, TheEffectsOwnStructKeepsItsParameters)
+{
+    RValue fx = CallBuiltin("fx_create", {Str("_effect_scnaudit13")});
+    EffectInstance* effect = Effect_GetInstanceArg(&fx);
+    ASSERT_NE(effect, nullptr) << errors.Text();
+    // The values are the host's alone once the calls release their arguments.
+    {
+        RValue tint;
+        RefArray* a = RValue_InitArray(&tint);
+        Array_Resize(a, 3);
+        for (int32_t i = 0; i < 3; ++i) RValue_SetReal(Array_ItemPtr(a, i), 0.25 * (i + 1));
+        RValue none = CallBuiltin("fx_set_parameter", {fx, Str("g_Tint"), tint});
+        RValue_Release(&none);
+        none = CallBuiltin("fx_set_parameter", {fx, Str("g_Label"), Str("glow")});
+        RValue_Release(&none);
+    }
+    RValue self;
+    self.kind = VALUE_STRUCT;
+    self.flags = 0;
+    self.pObj = effect->m_host;
+    RValue none = CallBuiltin("fx_set_parameters", {fx, self});
+    RValue_Release(&none);
+
+    RValue tint = CallBuiltin("fx_get_parameter", {fx, Str("g_Tint")});
+    ASSERT_EQ(KindOf(&tint), uint32_t(VALUE_ARRAY));
+    ASSERT_EQ(Array_Length(tint.pRefArray), 3);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(RValue_AsReal(Array_ItemPtr(tint.pRefArray, i)), 0.25 * (i + 1));
+    RValue_Release(&tint);
+    RValue label = CallBuiltin("fx_get_parameter", {fx, Str("g_Label")});
+    ASSERT_EQ(KindOf(&label), uint32_t(VALUE_STRING));
+    EXPECT_STREQ(RValue_GetText(&label), "glow");
+    RValue_Release(&label);
+    RValue_Release(&fx);
+}
+
+}  // namespace scn_audit13_effect_params_test
