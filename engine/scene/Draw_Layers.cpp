@@ -86,6 +86,11 @@ ZBObjectBase* LayerDraw_EffectHost(const CLayer* layer)
 // Clears the target with the window colour (before Pre-Draw).
 void LayerDraw_ClearToWindowColour() { GR_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 7); }
 
+// A layer or element record that game code removed while it drew goes back
+// to its pool (kept for the whole run, reset) and may be taken again by a new
+// one, which has a new id: so both are told by their id.
+bool LayerDraw_LayerLive(const CLayer* layer, int32_t id) { return layer->m_id == id && !layer->m_destroying; }
+
 // What a layer's begin set up, for LayerDraw_Finish: the host of the effect
 // whose begin ran and the shader set for the layer (-1 none).
 struct LayerDrawOpened {
@@ -96,18 +101,15 @@ struct LayerDrawOpened {
 LayerDrawOpened LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
 {
     LayerDrawOpened opened{LayerDraw_EffectHost(layer), -1};
+    const int32_t id = layer->m_id;
     Layer_RunEffectMethod(layer, "layer_begin", type, sub);
+    // An effect's begin (game code) may destroy the layer; its record may
+    // then be a new layer's already, whose shader and script are not this one's.
+    if (!LayerDraw_LayerLive(layer, id)) return opened;
     opened.shader = layer->m_shader;
     Layer_SetShader(opened.shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
     return opened;
-}
-
-void LayerDraw_Close(CLayer* layer, int32_t type, int32_t sub)
-{
-    Layer_RunScript(layer->m_id, layer->m_endScript, type, sub);
-    if (layer->m_shader != -1) Shader_Reset();
-    Layer_RunEffectMethod(layer, "layer_end", type, sub);
 }
 
 // An instance of a layer's Draw: its Draw event, else its sprite.
@@ -152,19 +154,17 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
                     static_cast<float>(t->m_height), x, y, t->m_xscale, t->m_yscale, t->m_blend, t->m_alpha);
 }
 
-// A layer or element record that game code removed while it drew goes back
-// to its pool (kept for the whole run, reset) and may be taken again by a new
-// one, which has a new id: so both are told by their id.
-bool LayerDraw_LayerLive(const CLayer* layer, int32_t id) { return layer->m_id == id && !layer->m_destroying; }
-
-// A layer that its own drawing's code destroyed has no end to run, but the
-// shader set for it is reset and a single-layer pass its filter opened for it
-// (the filter is kept: the layer took its effect with it) is finished, so the
-// shader, the target and the render state are the ones the layer began with.
+// A layer that its own drawing's code destroyed (its end script included)
+// has no end to run, but the shader set for it is reset and a single-layer
+// pass its filter opened for it (the filter is kept: the layer took its
+// effect with it) is finished, so the shader, the target and the render state
+// are the ones the layer began with.
 void LayerDraw_Finish(CLayer* layer, int32_t id, const LayerDrawOpened& opened, int32_t type, int32_t sub)
 {
+    if (LayerDraw_LayerLive(layer, id)) Layer_RunScript(id, layer->m_endScript, type, sub);
     if (LayerDraw_LayerLive(layer, id)) {
-        LayerDraw_Close(layer, type, sub);
+        if (layer->m_shader != -1) Shader_Reset();
+        Layer_RunEffectMethod(layer, "layer_end", type, sub);
         return;
     }
     if (opened.shader != -1) Shader_Reset();

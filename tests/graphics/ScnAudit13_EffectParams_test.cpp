@@ -1,13 +1,19 @@
-// fx_set_parameters handed the effect's own struct (the self of its methods,
-// which the constructor made): each parameter is stored over itself, and an
-// array or a string held by that struct alone keeps its value instead of
-// being freed before it is copied back.
+// Effects made by a constructor script, whose own struct game code reaches as
+// the self of its methods. fx_set_parameters handed that struct stores each
+// parameter over itself: a string held by that struct alone keeps its value
+// instead of being freed before it is copied back. A layer_begin method that
+// destroys its layer and makes another (which takes the destroyed layer's
+// record) leaves that new layer's begin script for its own draw.
 #include "../core/Code_TestGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/ZBObjectBase.h"
+#include "NativeMember.h"
+#include "objects/Room.h"
+#include "rooms/Layer.h"
+#include "scene/Draw_Layers.h"
 #include "scene/Graphics_Effects.h"
 
 namespace scn_audit13_effect_params_test {
@@ -90,6 +96,53 @@ TEST_F(ScnAudit13EffectParamsTest, TheEffectsOwnStructKeepsItsParameters)
     EXPECT_STREQ(RValue_GetText(&label), "glow");
     RValue_Release(&label);
     RValue_Release(&fx);
+}
+
+int32_t g_ScnAudit13BeginRuns = 0;
+void F_ScnAudit13CountBegin(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    ++g_ScnAudit13BeginRuns;
+    RValue_SetReal(&r, 0);
+}
+// layer_begin: destroys "front" and makes "next", whose begin script counts.
+void F_ScnAudit13ReplaceFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("layer_destroy", {Str("front")});
+    RValue_Release(&none);
+    RValue made = CallBuiltin("layer_create", {Num(50), Str("next")});
+    RValue method;
+    method.kind = VALUE_STRUCT;
+    method.flags = 0;
+    method.pObj = JS_NewBuiltinFunction(F_ScnAudit13CountBegin, 0, false);
+    none = CallBuiltin("layer_script_begin", {made, method});
+    RValue_Release(&none);
+    RValue_SetReal(&r, 0);
+}
+
+TEST_F(ScnAudit13EffectParamsTest, ALayerItsEffectsBeginReplacedRunsNoScriptOfTheNewOne)
+{
+    CRoom room;
+    CRoom* const savedRoom = g_RunRoom;
+    g_RunRoom = &room;
+    CLayer* front = Layer_Create(&room, 100, "front");
+    ASSERT_NE(front, nullptr);
+    RValue fx = CallBuiltin("fx_create", {Str("_effect_scnaudit13")});
+    EffectInstance* effect = Effect_GetInstanceArg(&fx);
+    ASSERT_NE(effect, nullptr) << errors.Text();
+    TestStruct_PutNative(effect->m_host, "layer_begin", F_ScnAudit13ReplaceFront, 1);
+    CallBuiltin("layer_set_fx", {Str("front"), fx});
+    front->m_effectActive = true;
+    g_ScnAudit13BeginRuns = 0;
+    DrawRegion region{0, 0, 32, 32};
+    Room_DrawLayers(region);
+    EXPECT_EQ(Room_FindLayerByName(&room, "front"), nullptr);
+    ASSERT_NE(Room_FindLayerByName(&room, "next"), nullptr);
+    // "next" is nearer than where "front" was: this walk had passed it.
+    EXPECT_EQ(g_ScnAudit13BeginRuns, 0);
+    Room_DrawLayers(region);
+    EXPECT_EQ(g_ScnAudit13BeginRuns, 1);
+    Room_FreeLayers(&room);
+    g_RunRoom = savedRoom;
 }
 
 }  // namespace scn_audit13_effect_params_test

@@ -3,7 +3,9 @@
 // the built-in leaves the destroyed layer alone, so a layer made afterwards
 // (which takes the destroyed one's record) starts without an effect and the
 // room lists no effect layer that is gone. The layer's drawing is filtered
-// once onto the surface it was drawn for (pixels read back).
+// once onto the surface it was drawn for (pixels read back). A layer whose
+// end script destroys it still has its shader reset and its filter's pass
+// ended: the target and the render state are the ones it began with.
 #include "BuiltinCalls.h"
 #include "LayerEdgeTest.h"
 #include "NativeMember.h"
@@ -127,6 +129,50 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
         for (int32_t id : room->m_layers.effectLayerIds) EXPECT_NE(id, -1);
         CallBuiltin("layer_destroy", {Str("next")});
     }
+}
+
+// The end script: destroys the layer "front".
+void F_ScnAudit13EndDestroysFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("layer_destroy", {Str("front")});
+    RValue_Release(&none);
+    RValue_SetReal(&r, 0);
+}
+
+TEST_F(ScnAudit13LayerFxTest, ALayerItsEndScriptDestroysEndsItsPass)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    m_fx = NewSingleLayerFilter("_filter_scnaudit13");
+    CallBuiltin("layer_set_fx", {Str("front"), m_fx});
+    CallBuiltin("fx_set_parameter", {m_fx, Str("g_Weights"), Num(0.5), Num(0.25)});
+    RValue method;
+    method.kind = VALUE_STRUCT;
+    method.flags = 0;
+    method.pObj = JS_NewBuiltinFunction(F_ScnAudit13EndDestroysFront, 0, false);
+    CallBuiltin("layer_script_end", {Str("front"), method});
+    layer->m_effectActive = true;
+
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    const int32_t depthBefore = g_RenderStateManager.stackDepth;
+    const int32_t stackBefore = Surface_StackDepth();
+    Room_DrawLayers(DrawRegion{0, 0, 16, 16});
+    EXPECT_EQ(Real("layer_exists", {Str("front")}), 0);
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    EXPECT_EQ(Surface_StackDepth(), stackBefore);
+    EXPECT_EQ(g_RenderStateManager.stackDepth, depthBefore);
+    // What is drawn after the layer reaches the surface.
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(0, 255, 0));
+    const std::vector<uint32_t> p = FinishAndRead(surface);
+    ASSERT_EQ(p.size(), 256u);
+    EXPECT_EQ(p[2 * 16 + 2], PackRGBA(0, 255, 0)) << std::hex << p[2 * 16 + 2];
+    EXPECT_EQ(p[12 * 16 + 12], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 12];
+    GR_D3D_FrameEnd();
+    Surface_Free(surface, true);
 }
 
 }  // namespace scn_audit13_layerfx_test
