@@ -57,6 +57,9 @@ struct ScnAudit13EffectParamsTest : CompiledGameTest {
     }
     void TearDown() override
     {
+        // The layer scripts' instance goes with the test (the room draw reads
+        // whether there is one).
+        Layer_DropScriptInstance();
         Effects_Clear();
         CompiledGameTest::TearDown();
         Code_Variable_Free();

@@ -61,6 +61,9 @@ protected:
     {
         RValue_Release(&m_fx);
         RValue_Release(&m_other);
+        // The layer scripts' instance goes with the test (the room draw reads
+        // whether there is one).
+        Layer_DropScriptInstance();
         FilterEdgeTest::TearDown();
     }
     RValue m_fx, m_other;
