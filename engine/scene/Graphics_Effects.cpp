@@ -806,8 +806,10 @@ void Effects_StepLayers(CRoom* room)
             if (!layer->m_visible || !layer->m_effectActive || fx == nullptr ||
                 fx->m_lastStepped == int32_t(g_EffectsManager.frame))
                 continue;
-            if (fx->m_host) Effect_CallMethod(fx->m_host, "step", 0, nullptr);
+            // Marked first: the step is game code, which may take the effect
+            // off its layer and collect it.
             fx->m_lastStepped = int32_t(g_EffectsManager.frame);
+            if (fx->m_host) Effect_CallMethod(fx->m_host, "step", 0, nullptr);
         }
     }
     std::vector<TempSurface>& pool = g_EffectsManager.pool;

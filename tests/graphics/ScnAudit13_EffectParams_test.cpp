@@ -3,12 +3,15 @@
 // parameter over itself: a string held by that struct alone keeps its value
 // instead of being freed before it is copied back. A layer_begin method that
 // destroys its layer and makes another (which takes the destroyed layer's
-// record) leaves that new layer's begin script for its own draw.
+// record) leaves that new layer's begin script for its own draw. A step
+// method that takes the effect off its layer and collects it leaves the step
+// of the layers nothing freed to write to.
 #include "../core/Code_TestGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
+#include "core/GC.h"
 #include "core/ZBObjectBase.h"
 #include "NativeMember.h"
 #include "objects/Room.h"
@@ -144,6 +147,40 @@ TEST_F(ScnAudit13EffectParamsTest, ALayerItsEffectsBeginReplacedRunsNoScriptOfTh
     EXPECT_EQ(g_ScnAudit13BeginRuns, 0);
     Room_DrawLayers(region);
     EXPECT_EQ(g_ScnAudit13BeginRuns, 1);
+    Room_FreeLayers(&room);
+    g_RunRoom = savedRoom;
+}
+
+// step: takes the effect off "front" and collects (as gc_collect would).
+void F_ScnAudit13StepDropsEffect(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue none = CallBuiltin("layer_clear_fx", {Str("front")});
+    RValue_Release(&none);
+    GC_Collect();
+    RValue_SetReal(&r, 0);
+}
+
+// The effect's step takes it off its layer and a collection frees it: the
+// step of the layers leaves the freed effect alone.
+TEST_F(ScnAudit13EffectParamsTest, AnEffectItsStepFreesIsLeftAlone)
+{
+    ASSERT_TRUE(g_GCEnabled);
+    CRoom room;
+    CRoom* const savedRoom = g_RunRoom;
+    g_RunRoom = &room;
+    CLayer* front = Layer_Create(&room, 100, "front");
+    ASSERT_NE(front, nullptr);
+    {
+        RValue fx = CallBuiltin("fx_create", {Str("_effect_scnaudit13")});
+        EffectInstance* effect = Effect_GetInstanceArg(&fx);
+        ASSERT_NE(effect, nullptr) << errors.Text();
+        TestStruct_PutNative(effect->m_host, "step", F_ScnAudit13StepDropsEffect);
+        CallBuiltin("layer_set_fx", {Str("front"), fx});  // the layer holds the only reference
+    }
+    front->m_effectEnabled = true;
+    Effects_StepLayers(&room);
+    EXPECT_EQ(Effect_GetInstanceArg(&front->m_effect), nullptr);
+    Effects_StepLayers(&room);
     Room_FreeLayers(&room);
     g_RunRoom = savedRoom;
 }
