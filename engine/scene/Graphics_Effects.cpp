@@ -62,10 +62,37 @@ struct EffectsManagerState {
     CInstance* context = nullptr;
     uint32_t frame = 0;
     std::vector<TempSurface> pool;
+    // The filters whose single-layer pass is open. Each is a collector root
+    // till its pass ends: game code run inside the pass may take the filter
+    // off its layer (or destroy the layer) and collect, and the pass still
+    // has its target and render state to give back.
+    std::vector<FilterHost*> openPasses;
     bool initialised = false;
 };
 EffectsManagerState g_EffectsManager;
 int32_t s_effectSerial = 0;
+
+bool Fx_PassIsOpen(const ZBObjectBase* host)
+{
+    const std::vector<FilterHost*>& open = g_EffectsManager.openPasses;
+    return std::find(open.begin(), open.end(), host) != open.end();
+}
+
+void Fx_NotePassOpen(FilterHost* host)
+{
+    if (Fx_PassIsOpen(host)) return;
+    g_EffectsManager.openPasses.push_back(host);
+    GC_AddRoot(host);
+}
+
+void Fx_NotePassClosed(FilterHost* host)
+{
+    std::vector<FilterHost*>& open = g_EffectsManager.openPasses;
+    const auto at = std::find(open.begin(), open.end(), host);
+    if (at == open.end()) return;
+    open.erase(at);
+    GC_RemoveRoot(host);
+}
 
 // ---- JSON -------------------------------------------------------------------------------------
 
@@ -343,6 +370,8 @@ void Fx_FreeManagerState()
     for (const TempSurface& t : g_EffectsManager.pool)
         if (Surface_Exists(t.id)) Surface_Free(t.id, false);
     g_EffectsManager.pool.clear();
+    for (FilterHost* host : g_EffectsManager.openPasses) GC_RemoveRoot(host);
+    g_EffectsManager.openPasses.clear();
     g_EffectsManager.initialised = false;
 }
 }  // namespace
@@ -464,6 +493,13 @@ void FilterHost::RoomEnd()
 {
     if (m_tempSurface != -1) Surface_Free(m_tempSurface, false);
     m_tempSurface = -1;
+    Fx_NotePassClosed(this);
+}
+
+void FilterHost::Cleanup()
+{
+    m_tempSurface = -1;
+    Fx_NotePassClosed(this);
 }
 
 void FilterHost::LayerBegin(int32_t layerId)
@@ -475,6 +511,7 @@ void FilterHost::LayerBegin(int32_t layerId)
     const int32_t h = target >= 0 ? Surface_GetHeight(target) : g_Render.device.info.backBufferHeight;
     m_tempSurface = EffectsManager_AcquireTempSurface(w, h);
     m_passLayer = layerId;
+    if (m_tempSurface != -1) Fx_NotePassOpen(this);
     GR_Matrix_Get(MATRIX_WORLD, m_savedWorld);
     GR_Matrix_Get(MATRIX_VIEW, m_savedView);
     GR_Matrix_Get(MATRIX_PROJECTION, m_savedProjection);
@@ -554,6 +591,7 @@ void FilterHost::RenderFilter()
     // meanwhile finds none to render a second time.
     m_tempSurface = -1;
     m_passLayer = -1;
+    Fx_NotePassClosed(this);
     int32_t w = Surface_GetWidth(a), h = Surface_GetHeight(a);
     int32_t source = a, d = -1;
     if (single) {
@@ -852,7 +890,9 @@ void Effects_EndLayerPass(CLayer* layer, const RValue* replacement)
 
 void Effects_EndHostPass(ZBObjectBase* host, int32_t layerId)
 {
-    if (host == nullptr || host->m_kind != OBJECT_KIND_FILTER_HOST) return;
+    // Only a filter with an open pass is certain to be there still: the host
+    // a layer began with may have been collected since.
+    if (host == nullptr || !Fx_PassIsOpen(host)) return;
     auto* filter = static_cast<FilterHost*>(host);
     if (filter->m_tempSurface != -1 && filter->m_passLayer == layerId) filter->RenderFilter();
 }

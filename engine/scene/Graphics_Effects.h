@@ -66,7 +66,7 @@ public:
     void LayerBegin(int32_t layerId = -1);
     void RenderFilter();
     void RoomEnd();
-    void Cleanup() { m_tempSurface = -1; }
+    void Cleanup();
 
     CShader* m_shader;
     EffectInfo* m_info;

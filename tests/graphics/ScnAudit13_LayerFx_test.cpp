@@ -10,6 +10,7 @@
 #include "LayerEdgeTest.h"
 #include "NativeMember.h"
 #include "core/Array.h"
+#include "core/GC.h"
 #include "render/Graphics_RenderState.h"
 
 namespace scn_audit13_layerfx_test {
@@ -134,21 +135,30 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
     }
 }
 
+bool g_ScnAudit13Collect = false;  // the end script collects after the destroy
+
 // The end script: destroys the layer "front".
 void F_ScnAudit13EndDestroysFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
 {
     RValue none = CallBuiltin("layer_destroy", {Str("front")});
     RValue_Release(&none);
+    // The filter was the layer's alone: a collection (gc_collect) frees it.
+    if (g_ScnAudit13Collect) GC_Collect();
     RValue_SetReal(&r, 0);
 }
 
 TEST_F(ScnAudit13LayerFxTest, ALayerItsEndScriptDestroysEndsItsPass)
 {
+  for (const bool collect : {false, true}) {
+    SCOPED_TRACE(collect ? "collected" : "kept");
+    g_ScnAudit13Collect = collect;
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
-    m_fx = NewSingleLayerFilter("_filter_scnaudit13");
-    CallBuiltin("layer_set_fx", {Str("front"), m_fx});
-    CallBuiltin("fx_set_parameter", {m_fx, Str("g_Weights"), Num(0.5), Num(0.25)});
+    {
+        RValue fx = NewSingleLayerFilter("_filter_scnaudit13");
+        CallBuiltin("fx_set_parameter", {fx, Str("g_Weights"), Num(0.5), Num(0.25)});
+        CallBuiltin("layer_set_fx", {Str("front"), fx});
+    }
     RValue method;
     method.kind = VALUE_STRUCT;
     method.flags = 0;
@@ -176,6 +186,8 @@ TEST_F(ScnAudit13LayerFxTest, ALayerItsEndScriptDestroysEndsItsPass)
     EXPECT_EQ(p[12 * 16 + 12], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 12];
     GR_D3D_FrameEnd();
     Surface_Free(surface, true);
+  }
+  g_ScnAudit13Collect = false;
 }
 
 }  // namespace scn_audit13_layerfx_test
