@@ -4,8 +4,9 @@
 // (which takes the destroyed one's record) starts without an effect and the
 // room lists no effect layer that is gone. The layer's drawing is filtered
 // once onto the surface it was drawn for (pixels read back). A layer whose
-// end script destroys it still has its shader reset and its filter's pass
-// ended: the target and the render state are the ones it began with.
+// end script destroys it (and collects, freeing what only the layer held)
+// still has its shader reset and its filter's pass ended: the target and the
+// render state are the ones it began with.
 #include "BuiltinCalls.h"
 #include "LayerEdgeTest.h"
 #include "NativeMember.h"
