@@ -611,6 +611,9 @@ void Room_DestroyLayer(CRoom* room, int32_t layerId)
     while (CLayerElementBase* e = layer->m_elementsHead) Room_RemoveLayerElement(room, layer, e, true);
     Room_UnlinkLayer(room, layer);
     room->m_layers.layerMap.Delete(layer->m_id);
+    // Off the list of effect layers too: a game that makes and destroys
+    // them would grow it for good (each step and draw looks every id up).
+    std::erase(room->m_layers.effectLayerIds, layerId);
     Layer_Free(layer);
 }
 

@@ -136,6 +136,21 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
     }
 }
 
+// A destroyed layer leaves the room's list of effect layers, however many
+// come and go.
+TEST_F(ScnAudit13LayerFxTest, DestroyedEffectLayersLeaveTheListOfEffectLayers)
+{
+    const size_t before = room->m_layers.effectLayerIds.size();
+    for (int32_t k = 0; k < 20; ++k) {
+        ASSERT_NE(Layer_Create(room, 100, "churn"), nullptr);
+        RValue fx = CallBuiltin("fx_create", {Str("_filter_scnaudit13")});
+        CallBuiltin("layer_set_fx", {Str("churn"), fx});
+        RValue_Release(&fx);
+        CallBuiltin("layer_destroy", {Str("churn")});
+    }
+    EXPECT_EQ(room->m_layers.effectLayerIds.size(), before);
+}
+
 bool g_ScnAudit13Collect = false;  // the end script collects after the destroy
 
 // The end script: destroys the layer "front".
