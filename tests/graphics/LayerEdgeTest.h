@@ -153,4 +153,39 @@ protected:
     }
 };
 
+// Scales what is under the filter by 1 - x - y of its weights.
+inline const char* const kFilterWeightsPixel = R"(#version 330 core
+#pragma gpu_cbuffer(Weights, 1)
+#pragma gpu_texture(tx_BaseTexture, 0)
+layout(std140) uniform Weights {
+  vec4 g_Weights;
+} w;
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  vec4 c = texture(tx_BaseTexture, v_uv);
+  SV_Target0 = vec4(c.rgb * (1.0 - w.g_Weights.x - w.g_Weights.y), c.a);
+}
+)";
+
+// The filter tests with the filter "_filter_weights" (the weights shader; its
+// one parameter g_Weights, four floats), in a room of one object "base".
+class WeightsFilterTest : public FilterEdgeTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{"base"}}));
+        Effects_RegisterBuiltins();
+        PackShader s = HitFlashShader();
+        s.name = "_filter_weights_shader";
+        s.pixelSource = kFilterWeightsPixel;
+        ASSERT_NO_FATAL_FAILURE(LoadShader(s));
+        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_weights"),
+                                       R"({"name": "_filter_weights", "type": "filter", "parameters": [
+              {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
+    }
+};
+
 }  // namespace layeredge

@@ -34,41 +34,12 @@ void F_RndAudit9ClearFront(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
     RValue_SetReal(&r, 0.5);
 }
 
-// Scales what is under the filter by 1 - x - y of its weights.
-const char* const kRndAudit9WeightsPixel = R"(#version 330 core
-#pragma gpu_cbuffer(Weights, 1)
-#pragma gpu_texture(tx_BaseTexture, 0)
-layout(std140) uniform Weights {
-  vec4 g_Weights;
-} w;
-uniform sampler2D tx_BaseTexture;
-in vec4 v_colour;
-in vec2 v_uv;
-out vec4 SV_Target0;
-void main() {
-  vec4 c = texture(tx_BaseTexture, v_uv);
-  SV_Target0 = vec4(c.rgb * (1.0 - w.g_Weights.x - w.g_Weights.y), c.a);
-}
-)";
-
-class RndAudit9EffectsTest : public layeredge::FilterEdgeTest {
+class RndAudit9EffectsTest : public layeredge::WeightsFilterTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{"base"}}));
-        Effects_RegisterBuiltins();
-        PackShader s = HitFlashShader();
-        s.name = "_filter_rndaudit9_shader";
-        s.pixelSource = kRndAudit9WeightsPixel;
-        ASSERT_NO_FATAL_FAILURE(LoadShader(s));
-        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_rndaudit9"),
-                                       R"({"name": "_filter_rndaudit9", "type": "filter", "parameters": [
-              {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
-    }
     void TearDown() override
     {
         RValue_Release(&g_RndAudit9Fx);
-        FilterEdgeTest::TearDown();
+        WeightsFilterTest::TearDown();
     }
 };
 
@@ -80,7 +51,7 @@ TEST_F(RndAudit9EffectsTest, AnArrayParameterReplacedWhileThePassReadsItIsReadAs
 {
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
-    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_rndaudit9")});
+    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_weights")});
     ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
     {
@@ -130,7 +101,7 @@ TEST_F(RndAudit9EffectsTest, APassWhoseParameterClearsTheFilterEndsOnce)
 {
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
-    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_rndaudit9")});
+    g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_weights")});
     ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
     CallBuiltin("fx_set_single_layer", {g_RndAudit9Fx, testval::Bool(1)});
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
