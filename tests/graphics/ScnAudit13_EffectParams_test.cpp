@@ -6,6 +6,7 @@
 // record) leaves that new layer's begin script for its own draw. A step
 // method that takes the effect off its layer and collects it leaves the step
 // of the layers nothing freed to write to.
+#include "render/Graphics_RenderState.h"
 #include "../core/Code_TestGame.h"
 #include "Builtins.h"
 #include "TestValues.h"
@@ -63,6 +64,8 @@ struct ScnAudit13EffectParamsTest : CompiledGameTest {
         // The layer scripts' instance goes with the test (the room draw reads
         // whether there is one).
         Layer_DropScriptInstance();
+        // The layer walk leaves the depth of the last layer it drew.
+        GR_SetDepth(0.0f);
         Effects_Clear();
         CompiledGameTest::TearDown();
         Code_Variable_Free();

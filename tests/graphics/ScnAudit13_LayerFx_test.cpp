@@ -28,37 +28,8 @@ void F_ScnAudit13DestroyFront(RValue& r, CInstance*, CInstance*, int32_t, RValue
     RValue_SetReal(&r, 0.5);
 }
 
-// Scales what is under the filter by 1 - x - y of its weights.
-const char* const kScnAudit13WeightsPixel = R"(#version 330 core
-#pragma gpu_cbuffer(Weights, 1)
-#pragma gpu_texture(tx_BaseTexture, 0)
-layout(std140) uniform Weights {
-  vec4 g_Weights;
-} w;
-uniform sampler2D tx_BaseTexture;
-in vec4 v_colour;
-in vec2 v_uv;
-out vec4 SV_Target0;
-void main() {
-  vec4 c = texture(tx_BaseTexture, v_uv);
-  SV_Target0 = vec4(c.rgb * (1.0 - w.g_Weights.x - w.g_Weights.y), c.a);
-}
-)";
-
-class ScnAudit13LayerFxTest : public layeredge::FilterEdgeTest {
+class ScnAudit13LayerFxTest : public layeredge::WeightsFilterTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(StartGame({objtest::ObjectDef{"base"}}));
-        Effects_RegisterBuiltins();
-        PackShader s = HitFlashShader();
-        s.name = "_filter_scnaudit13_shader";
-        s.pixelSource = kScnAudit13WeightsPixel;
-        ASSERT_NO_FATAL_FAILURE(LoadShader(s));
-        EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_scnaudit13"),
-                                       R"({"name": "_filter_scnaudit13", "type": "filter", "parameters": [
-              {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
-    }
     void TearDown() override
     {
         RValue_Release(&m_fx);
@@ -66,7 +37,9 @@ protected:
         // The layer scripts' instance goes with the test (the room draw reads
         // whether there is one).
         Layer_DropScriptInstance();
-        FilterEdgeTest::TearDown();
+        // The layer walk leaves the depth of the last layer it drew.
+        GR_SetDepth(0.0f);
+        WeightsFilterTest::TearDown();
     }
     RValue m_fx, m_other;
 };
@@ -80,8 +53,8 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
         ASSERT_NE(layer, nullptr);
         RValue_Release(&m_fx);
         RValue_Release(&m_other);
-        m_fx = NewSingleLayerFilter("_filter_scnaudit13");
-        m_other = CallBuiltin("fx_create", {Str("_filter_scnaudit13")});
+        m_fx = NewSingleLayerFilter("_filter_weights");
+        m_other = CallBuiltin("fx_create", {Str("_filter_weights")});
         ASSERT_NE(Effect_GetInstanceArg(&m_fx), nullptr);
         ASSERT_NE(Effect_GetInstanceArg(&m_other), nullptr);
         CallBuiltin("layer_set_fx", {Str("front"), m_fx});
@@ -143,7 +116,7 @@ TEST_F(ScnAudit13LayerFxTest, DestroyedEffectLayersLeaveTheListOfEffectLayers)
     const size_t before = room->m_layers.effectLayerIds.size();
     for (int32_t k = 0; k < 20; ++k) {
         ASSERT_NE(Layer_Create(room, 100, "churn"), nullptr);
-        RValue fx = CallBuiltin("fx_create", {Str("_filter_scnaudit13")});
+        RValue fx = CallBuiltin("fx_create", {Str("_filter_weights")});
         CallBuiltin("layer_set_fx", {Str("churn"), fx});
         RValue_Release(&fx);
         CallBuiltin("layer_destroy", {Str("churn")});
@@ -171,7 +144,7 @@ TEST_F(ScnAudit13LayerFxTest, ALayerItsEndScriptDestroysEndsItsPass)
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
     {
-        RValue fx = NewSingleLayerFilter("_filter_scnaudit13");
+        RValue fx = NewSingleLayerFilter("_filter_weights");
         CallBuiltin("fx_set_parameter", {fx, Str("g_Weights"), Num(0.5), Num(0.25)});
         CallBuiltin("layer_set_fx", {Str("front"), fx});
     }
