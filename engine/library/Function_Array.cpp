@@ -133,6 +133,16 @@ void ReportTooLong(int64_t length)
     Error_Report("Array size %lld is too large (at most %d elements)", (long long)length, ARRAY_MAX_LENGTH);
 }
 
+// A plain number at or past 2^31 given as a length or an index: the int32
+// reading would wrap it (3e9 to a negative, 1e300 to -1) and empty the array
+// or write at the wrong place, so it is refused as too long instead.
+bool RefusedPastInt32(const RValue* v)
+{
+    if (KindOf(v) != VALUE_NUMBER || !(std::trunc(v->val) >= 2147483648.0)) return false;
+    Error_Report("Array size %.0f is too large (at most %d elements)", std::trunc(v->val), ARRAY_MAX_LENGTH);
+    return true;
+}
+
 // Removes m elements from b on: released, the rest moved down, the tail cut.
 void RemoveBlock(RefArray* a, int32_t b, int32_t m)
 {
@@ -510,6 +520,7 @@ BUILTIN(F_ArrayCopy)
     if (dest == nullptr) return;
     RefArray* src = ZBGetArray(args, 2, false);
     if (src == nullptr) return;
+    if (RefusedPastInt32(&args[1])) return;
     // Every number first: a struct's valueOf may change either array.
     int64_t d = ZBGetInt32(args, 1);
     const auto [offset, count] = ZBGetReals<2>(args, 3);
@@ -595,7 +606,7 @@ BUILTIN(F_ArrayShuffle)
 BUILTIN(F_ArrayResize)
 {
     RefArray* a = ZBGetArray(args, 0, true);
-    if (a == nullptr) return;
+    if (a == nullptr || RefusedPastInt32(&args[1])) return;
     const int32_t n = ZBGetInt32(args, 1);
     if (!Array_SetLength(a, n)) Error_Report("array_resize: could not allocate %d elements", n);
 }
@@ -637,7 +648,7 @@ BUILTIN(F_ArrayInsert)
         return;
     }
     RefArray* a = ZBGetArray(args, 0, true);
-    if (a == nullptr) return;
+    if (a == nullptr || RefusedPastInt32(&args[1])) return;
     int64_t i = ZBGetInt32(args, 1);  // before the length: a struct's valueOf may change it
     int32_t length = a->length;
     int32_t k = argc - 2;
