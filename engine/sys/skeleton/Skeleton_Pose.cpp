@@ -611,7 +611,7 @@ void SkelClipping_Split(const std::vector<float>& p, std::vector<std::vector<flo
     }
     std::vector<float> rest;
     for (size_t i : left) rest.insert(rest.end(), {p[i * 2], p[i * 2 + 1]});
-    pieces->push_back(std::move(rest));
+    pieces->push_back(std::move(rest));  // the last triangle, or what no ear could be cut from
 }
 
 }  // namespace
@@ -662,8 +662,8 @@ void SkelClipping_ClipTriangles(SkelClipping* clipping, const float* vertices, i
     clipping->vertices.clear();
     clipping->uvs.clear();
     clipping->triangles.clear();
-    const std::vector<std::vector<float>> whole{clipping->polygon};
-    const std::vector<std::vector<float>>& pieces = clipping->pieces.empty() ? whole : clipping->pieces;
+    // The pieces Start split the polygon into (the polygon itself when convex).
+    const std::vector<std::vector<float>>& pieces = clipping->pieces;
     std::vector<float> poly, next;
     for (int32_t t = 0; t + 2 < triangleIndexCount; t += 3) {
         int32_t i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
