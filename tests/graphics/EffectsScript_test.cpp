@@ -2,7 +2,7 @@
 // description comes from a writer-built "FEDS" chunk, the script from "SCPT"
 // bound to a row of the game's link; fx_create and a layer named effect_X run
 // the constructor as "new" would, once per instance.
-#include "../core/Code_TestGame.h"
+#include "EffectGameTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Code_Variable.h"
@@ -38,34 +38,12 @@ void FxGlow_FillLink(CompiledCodeLink* link) { testgame::FillOneScriptLink(link,
 const char* const kFxGlowInfo = R"({"name": "_effect_glow", "type": "effect",
   "parameters": [{"name": "g_Strength", "type": "float", "elements": 1, "default": 2}]})";
 
-struct EffectScriptTest : CompiledGameTest {
+struct EffectScriptTest : EffectGameTest {
     void SetUp() override
     {
         CompiledGameTest::SetUp();
         g_fxGlowRuns = 0;
-        PackGame g;
-        g.link.push_back({g_fxGlowRows[0].name});
-        g.scripts = {PackScript{g_fxGlowRows[0].name, 0, true}};  // marked: a constructor
-        g.effects = {{"_effect_glow", kFxGlowInfo}};
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-        ASSERT_TRUE(Code_LinkLoad(FxGlow_FillLink));
-        Script_RegisterChunkLoader();
-        Effects_RegisterChunkLoader();
-        const uint32_t size = static_cast<uint32_t>(file.size());
-        ASSERT_TRUE(Code_Load(file.data(), size) && LoadGameChunks(file.data(), size)) << errors.Text();
-        Code_LinkBindFunctions();
-        ASSERT_TRUE(Script_Prepare()) << errors.Text();
-        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        Effects_RegisterBuiltins();
-    }
-    void TearDown() override
-    {
-        Effects_Clear();
-        CompiledGameTest::TearDown();
-        // The game's variable names would make later errors throw.
-        Code_Variable_Free();
+        ASSERT_NO_FATAL_FAILURE(LoadEffectGame(g_fxGlowRows[0].name, FxGlow_FillLink, "_effect_glow", kFxGlowInfo));
     }
 };
 

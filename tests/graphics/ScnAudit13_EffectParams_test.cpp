@@ -7,7 +7,7 @@
 // method that takes the effect off its layer and collects it leaves the step
 // of the layers nothing freed to write to.
 #include "render/Graphics_RenderState.h"
-#include "../core/Code_TestGame.h"
+#include "EffectGameTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Array.h"
@@ -38,26 +38,12 @@ const char* const kScnAudit13Info = R"({"name": "_effect_scnaudit13", "type": "e
   "parameters": [{"name": "g_Tint", "type": "float", "elements": 3, "defaults": [0, 0, 0]},
                  {"name": "g_Label", "type": "float", "elements": 1, "default": 0}]})";
 
-struct ScnAudit13EffectParamsTest : CompiledGameTest {
+struct ScnAudit13EffectParamsTest : EffectGameTest {
     void SetUp() override
     {
         CompiledGameTest::SetUp();
-        PackGame g;
-        g.link.push_back({g_ScnAudit13Rows[0].name});
-        g.scripts = {PackScript{g_ScnAudit13Rows[0].name, 0, true}};
-        g.effects = {{"_effect_scnaudit13", kScnAudit13Info}};
-        std::string error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
-        ASSERT_TRUE(Code_LinkLoad(ScnAudit13_FillLink));
-        Script_RegisterChunkLoader();
-        Effects_RegisterChunkLoader();
-        const uint32_t size = static_cast<uint32_t>(file.size());
-        ASSERT_TRUE(Code_Load(file.data(), size) && LoadGameChunks(file.data(), size)) << errors.Text();
-        Code_LinkBindFunctions();
-        ASSERT_TRUE(Script_Prepare()) << errors.Text();
-        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        Effects_RegisterBuiltins();
+        ASSERT_NO_FATAL_FAILURE(
+            LoadEffectGame(g_ScnAudit13Rows[0].name, ScnAudit13_FillLink, "_effect_scnaudit13", kScnAudit13Info));
     }
     void TearDown() override
     {
@@ -66,9 +52,7 @@ struct ScnAudit13EffectParamsTest : CompiledGameTest {
         Layer_DropScriptInstance();
         // The layer walk leaves the depth of the last layer it drew.
         GR_SetDepth(0.0f);
-        Effects_Clear();
-        CompiledGameTest::TearDown();
-        Code_Variable_Free();
+        EffectGameTest::TearDown();
     }
 };
 
