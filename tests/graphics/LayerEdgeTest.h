@@ -14,8 +14,10 @@
 #include "Device_Support.h"
 #include "HitFlashShader.h"
 #include "LayerDrawTest.h"
+#include "NativeMember.h"
 #include "Pack_Shaders.h"
 #include "Pack_Strings.h"
+#include "core/Array.h"
 #include "core/Builtin_Names.h"
 #include "data/Wad.h"
 #include "objects/Command_Instance.h"
@@ -185,6 +187,22 @@ protected:
         EffectsManager_ParseEffectInfo(EffectsManager_FindEffectInfo("_filter_weights"),
                                        R"({"name": "_filter_weights", "type": "filter", "parameters": [
               {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
+    }
+    // Sets the effect's g_Weights to [a struct whose valueOf is the given
+    // game code, 0.25]: the code runs when a pass reads the parameter.
+    static void SetWeightsRunning(const RValue& fx, TBuiltinFunction valueOf)
+    {
+        RValue weights;
+        RefArray* a = RValue_InitArray(&weights);
+        Array_Resize(a, 2);
+        RValue element;
+        TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", valueOf);
+        Array_SetValueDirect(&weights, &element, nullptr, 0);
+        RValue_Release(&element);
+        RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
+        RValue none = CallBuiltin("fx_set_parameter", {fx, testval::Str("g_Weights"), weights});
+        RValue_Release(&none);
+        RValue_Release(&weights);  // the effect holds the only reference
     }
 };
 

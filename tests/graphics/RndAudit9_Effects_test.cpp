@@ -54,19 +54,7 @@ TEST_F(RndAudit9EffectsTest, AnArrayParameterReplacedWhileThePassReadsItIsReadAs
     g_RndAudit9Fx = CallBuiltin("fx_create", {Str("_filter_weights")});
     ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
-    {
-        RValue weights;
-        RefArray* a = RValue_InitArray(&weights);
-        Array_Resize(a, 2);
-        RValue element;
-        TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_RndAudit9ReplaceWeights);
-        Array_SetValueDirect(&weights, &element, nullptr, 0);
-        RValue_Release(&element);
-        RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
-        RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), weights});
-        RValue_Release(&none);
-        RValue_Release(&weights);  // the effect holds the only reference
-    }
+    SetWeightsRunning(g_RndAudit9Fx, F_RndAudit9ReplaceWeights);
     ASSERT_TRUE(Start_Frame());
     const int32_t surface = Surface_Create(16, 16, -1, 6);
     ASSERT_GE(surface, 0);
@@ -105,19 +93,7 @@ TEST_F(RndAudit9EffectsTest, APassWhoseParameterClearsTheFilterEndsOnce)
     ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
     CallBuiltin("fx_set_single_layer", {g_RndAudit9Fx, testval::Bool(1)});
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
-    {
-        RValue weights;
-        RefArray* a = RValue_InitArray(&weights);
-        Array_Resize(a, 2);
-        RValue element;
-        TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_RndAudit9ClearFront);
-        Array_SetValueDirect(&weights, &element, nullptr, 0);
-        RValue_Release(&element);
-        RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
-        RValue none = CallBuiltin("fx_set_parameter", {g_RndAudit9Fx, Str("g_Weights"), weights});
-        RValue_Release(&none);
-        RValue_Release(&weights);
-    }
+    SetWeightsRunning(g_RndAudit9Fx, F_RndAudit9ClearFront);
     ASSERT_TRUE(Start_Frame());
     const int32_t surface = Surface_Create(16, 16, -1, 6);
     ASSERT_GE(surface, 0);

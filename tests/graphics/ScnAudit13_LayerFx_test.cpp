@@ -58,19 +58,7 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
         ASSERT_NE(Effect_GetInstanceArg(&m_fx), nullptr);
         ASSERT_NE(Effect_GetInstanceArg(&m_other), nullptr);
         CallBuiltin("layer_set_fx", {Str("front"), m_fx});
-        {
-            RValue weights;
-            RefArray* a = RValue_InitArray(&weights);
-            Array_Resize(a, 2);
-            RValue element;
-            TestStruct_PutNative(RValue_SetNewStruct(&element), "valueOf", F_ScnAudit13DestroyFront);
-            Array_SetValueDirect(&weights, &element, nullptr, 0);
-            RValue_Release(&element);
-            RValue_SetReal(Array_ItemPtr(a, 1), 0.25);
-            RValue none = CallBuiltin("fx_set_parameter", {m_fx, Str("g_Weights"), weights});
-            RValue_Release(&none);
-            RValue_Release(&weights);
-        }
+        SetWeightsRunning(m_fx, F_ScnAudit13DestroyFront);
         ASSERT_TRUE(Start_Frame());
         const int32_t surface = Surface_Create(16, 16, -1, 6);
         ASSERT_GE(surface, 0);
