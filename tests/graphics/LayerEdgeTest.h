@@ -188,6 +188,15 @@ protected:
                                        R"({"name": "_filter_weights", "type": "filter", "parameters": [
               {"name": "g_Weights", "type": "float", "elements": 4, "defaults": [0, 0, 0, 0]}]})");
     }
+    // Starts a frame drawing into a new 16 x 16 surface cleared to red.
+    static void StartFrameOnRed(int32_t* surface)
+    {
+        ASSERT_TRUE(Start_Frame());
+        *surface = Surface_Create(16, 16, -1, 6);
+        ASSERT_GE(*surface, 0);
+        ASSERT_TRUE(Surface_SetTarget(0, *surface));
+        GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    }
     // Sets the effect's g_Weights to [a struct whose valueOf is the given
     // game code, 0.25]: the code runs when a pass reads the parameter.
     static void SetWeightsRunning(const RValue& fx, TBuiltinFunction valueOf)

@@ -55,11 +55,8 @@ TEST_F(RndAudit9EffectsTest, AnArrayParameterReplacedWhileThePassReadsItIsReadAs
     ASSERT_NE(Effect_GetInstanceArg(&g_RndAudit9Fx), nullptr);
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
     SetWeightsRunning(g_RndAudit9Fx, F_RndAudit9ReplaceWeights);
-    ASSERT_TRUE(Start_Frame());
-    const int32_t surface = Surface_Create(16, 16, -1, 6);
-    ASSERT_GE(surface, 0);
-    ASSERT_TRUE(Surface_SetTarget(0, surface));
-    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    int32_t surface = -1;
+    ASSERT_NO_FATAL_FAILURE(StartFrameOnRed(&surface));
     const int32_t depthBefore = g_RenderStateManager.stackDepth;
     Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
     Layer_RunEffectMethod(layer, "layer_end", 8, 0);
@@ -94,11 +91,8 @@ TEST_F(RndAudit9EffectsTest, APassWhoseParameterClearsTheFilterEndsOnce)
     CallBuiltin("fx_set_single_layer", {g_RndAudit9Fx, testval::Bool(1)});
     CallBuiltin("layer_set_fx", {Str("front"), g_RndAudit9Fx});
     SetWeightsRunning(g_RndAudit9Fx, F_RndAudit9ClearFront);
-    ASSERT_TRUE(Start_Frame());
-    const int32_t surface = Surface_Create(16, 16, -1, 6);
-    ASSERT_GE(surface, 0);
-    ASSERT_TRUE(Surface_SetTarget(0, surface));
-    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    int32_t surface = -1;
+    ASSERT_NO_FATAL_FAILURE(StartFrameOnRed(&surface));
     const int32_t depthBefore = g_RenderStateManager.stackDepth;
     capture.error.m_text.clear();
     capture.release.m_text.clear();

@@ -59,11 +59,8 @@ TEST_F(ScnAudit13LayerFxTest, ALayerDestroyedWhileItsPassEndsIsLeftAlone)
         ASSERT_NE(Effect_GetInstanceArg(&m_other), nullptr);
         CallBuiltin("layer_set_fx", {Str("front"), m_fx});
         SetWeightsRunning(m_fx, F_ScnAudit13DestroyFront);
-        ASSERT_TRUE(Start_Frame());
-        const int32_t surface = Surface_Create(16, 16, -1, 6);
-        ASSERT_GE(surface, 0);
-        ASSERT_TRUE(Surface_SetTarget(0, surface));
-        GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+        int32_t surface = -1;
+        ASSERT_NO_FATAL_FAILURE(StartFrameOnRed(&surface));
         const int32_t depthBefore = g_RenderStateManager.stackDepth;
         const size_t idsBefore = room->m_layers.effectLayerIds.size();
         Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
@@ -143,11 +140,8 @@ TEST_F(ScnAudit13LayerFxTest, ALayerItsEndScriptDestroysEndsItsPass)
     CallBuiltin("layer_script_end", {Str("front"), method});
     layer->m_effectActive = true;
 
-    ASSERT_TRUE(Start_Frame());
-    const int32_t surface = Surface_Create(16, 16, -1, 6);
-    ASSERT_GE(surface, 0);
-    ASSERT_TRUE(Surface_SetTarget(0, surface));
-    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    int32_t surface = -1;
+    ASSERT_NO_FATAL_FAILURE(StartFrameOnRed(&surface));
     const int32_t depthBefore = g_RenderStateManager.stackDepth;
     const int32_t stackBefore = Surface_StackDepth();
     Room_DrawLayers(DrawRegion{0, 0, 16, 16});
