@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,74 @@ std::vector<std::array<char, 16>>& PlaceholderTable(int32_t n)
 bool MatchAt(const char* p, const char* end, const char* sub, size_t subLength)
 {
     return (size_t)(end - p) >= subLength && memcmp(p, sub, subLength) == 0;
+}
+
+// ---- Building by pieces ----------------------------------------------------------------
+// The formatting and the replacing walk their input once to measure the
+// result and once to make it: a result longer than a string can hold is
+// refused before any of it is built.
+
+// Hands the pieces of the formatted text to emit: the text between the
+// placeholders {0} .. {n-1} and, for each placeholder, its text.
+template <typename Emit>
+void WalkFormat(const char* format, const char* const* texts, int32_t n, Emit emit)
+{
+    auto& table = PlaceholderTable(n);
+    const char* pending = format;
+    const char* p = format;
+    while (*p) {
+        bool matched = false;
+        for (int32_t i = 0; i < n; ++i) {
+            const char* ph = table[(size_t)i].data();
+            size_t len = strlen(ph);
+            if (strncmp(p, ph, len) != 0) continue;
+            emit(pending, (size_t)(p - pending));
+            const char* text = texts[i] ? texts[i] : "";
+            emit(text, strlen(text));
+            p += len;
+            pending = p;
+            matched = true;
+            break;
+        }
+        if (!matched) p = UTF8_Next(p);
+        while (*p && *p != '{') ++p;
+    }
+    emit(pending, strlen(pending));
+}
+
+// Hands the pieces of the replaced text to emit: matches never overlap and
+// start only where a character starts; an empty sub leaves the text whole.
+template <typename Emit>
+void WalkReplace(const char* text, const char* sub, const char* replacement, bool all, Emit emit)
+{
+    const size_t subLength = strlen(sub), replacementLength = strlen(replacement);
+    const char* end = text + strlen(text);
+    const char* pending = text;
+    const char* p = text;
+    while (subLength > 0 && *p) {
+        if (*p == *sub && MatchAt(p, end, sub, subLength)) {
+            emit(pending, (size_t)(p - pending));
+            emit(replacement, replacementLength);
+            p += subLength;
+            pending = p;
+            if (!all) break;
+            continue;
+        }
+        p = UTF8_Next(p);
+    }
+    emit(pending, (size_t)(end - pending));
+}
+
+// A string's length is an int32: a longer text cannot be made.
+constexpr uint64_t kStringMostBytes = INT32_MAX;
+
+// Reports a result of bytes that no string can hold, for the running built-in.
+bool RefuseTooLong(RValue& result, const char* name, uint64_t bytes)
+{
+    if (bytes <= kStringMostBytes) return false;
+    RValue_SetString(&result, "");
+    Error_Report("%s: a result of %llu bytes is more than a string can hold", name, (unsigned long long)bytes);
+    return true;
 }
 
 // Position (from 1) of the first match at or after the character start p,
@@ -294,53 +363,34 @@ std::string String_FormatArgs(const char* format, const char* const* texts, int3
 {
     if (format == nullptr) return std::string();
     if (n <= 0) return std::string(format);
-    auto& table = PlaceholderTable(n);
     std::string out;
     out.reserve(strlen(format));
-    const char* pending = format;
-    const char* p = format;
-    while (*p) {
-        bool matched = false;
-        for (int32_t i = 0; i < n; ++i) {
-            const char* ph = table[(size_t)i].data();
-            size_t len = strlen(ph);
-            if (strncmp(p, ph, len) != 0) continue;
-            out.append(pending, (size_t)(p - pending));
-            out += texts[i] ? texts[i] : "";
-            p += len;
-            pending = p;
-            matched = true;
-            break;
-        }
-        if (!matched) p = UTF8_Next(p);
-        while (*p && *p != '{') ++p;
-    }
-    out.append(pending);
+    WalkFormat(format, texts, n, [&](const char* piece, size_t bytes) { out.append(piece, bytes); });
     return out;
+}
+
+uint64_t String_FormatLength(const char* format, const char* const* texts, int32_t n)
+{
+    if (format == nullptr) return 0;
+    if (n <= 0) return strlen(format);
+    uint64_t bytes = 0;
+    WalkFormat(format, texts, n, [&](const char*, size_t piece) { bytes += piece; });
+    return bytes;
 }
 
 std::string String_ReplaceText(const char* text, const char* sub, const char* replacement, bool all)
 {
-    size_t subLength = strlen(sub);
-    if (subLength == 0) return std::string(text);
-    const char* end = text + strlen(text);
     std::string out;
-    out.reserve((size_t)(end - text));
-    const char* pending = text;
-    const char* p = text;
-    while (*p) {
-        if (*p == *sub && MatchAt(p, end, sub, subLength)) {
-            out.append(pending, (size_t)(p - pending));
-            out += replacement;
-            p += subLength;
-            pending = p;
-            if (!all) break;
-            continue;
-        }
-        p = UTF8_Next(p);
-    }
-    out.append(pending, (size_t)(end - pending));
+    out.reserve(strlen(text));
+    WalkReplace(text, sub, replacement, all, [&](const char* piece, size_t bytes) { out.append(piece, bytes); });
     return out;
+}
+
+uint64_t String_ReplacedLength(const char* text, const char* sub, const char* replacement, bool all)
+{
+    uint64_t bytes = 0;
+    WalkReplace(text, sub, replacement, all, [&](const char*, size_t piece) { bytes += piece; });
+    return bytes;
 }
 
 std::string String_ValueText(const RValue* value) { return RValue_Text(value, 256); }
@@ -353,7 +403,9 @@ BUILTIN(F_String)
     if (argc > 1 && (args[0].kind & KIND_MASK) == VALUE_STRING) {
         std::vector<const char*> texts;
         for (int32_t i = 1; i < argc; ++i) texts.push_back(ZBGetString(args, i));
-        SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
+        const char* format = ZBGetString(args, 0);
+        if (RefuseTooLong(result, "string", String_FormatLength(format, texts.data(), (int32_t)texts.size()))) return;
+        SetText(result, String_FormatArgs(format, texts.data(), (int32_t)texts.size()));
         return;
     }
     SetText(result, String_ValueText(&args[0]));
@@ -376,7 +428,9 @@ BUILTIN(F_StringExt)
     for (int32_t i = 0; i < a->length; ++i) copies.push_back(ElementText(a, i));
     std::vector<const char*> texts;
     for (const std::string& t : copies) texts.push_back(t.c_str());
-    SetText(result, String_FormatArgs(ZBGetString(args, 0), texts.data(), (int32_t)texts.size()));
+    const char* format = ZBGetString(args, 0);
+    if (RefuseTooLong(result, "string_ext", String_FormatLength(format, texts.data(), (int32_t)texts.size()))) return;
+    SetText(result, String_FormatArgs(format, texts.data(), (int32_t)texts.size()));
 }
 
 // string_format's limits: past them nothing more shows in its 255 characters
@@ -583,6 +637,7 @@ BUILTIN(F_StringReplace)
     const char* text = ZBGetString(args, 0);
     const char* sub = ZBGetString(args, 1);
     const char* replacement = ZBGetString(args, 2);
+    if (RefuseTooLong(result, "string_replace", String_ReplacedLength(text, sub, replacement, false))) return;
     SetText(result, String_ReplaceText(text, sub, replacement, false));
 }
 
@@ -591,6 +646,7 @@ BUILTIN(F_StringReplaceAll)
     const char* text = ZBGetString(args, 0);
     const char* sub = ZBGetString(args, 1);
     const char* replacement = ZBGetString(args, 2);
+    if (RefuseTooLong(result, "string_replace_all", String_ReplacedLength(text, sub, replacement, true))) return;
     SetText(result, String_ReplaceText(text, sub, replacement, true));
 }
 

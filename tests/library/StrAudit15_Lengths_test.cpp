@@ -1,0 +1,52 @@
+// The string built-ins whose result is a product of their arguments (every
+// match replaced by a long text, a placeholder used many times): a result
+// longer than a string can hold (its length is an int32) is reported before
+// any of it is built, and the result is the empty text.
+#include <string>
+
+#include "MathBuiltinFixture.h"
+
+namespace {
+
+struct StrAudit15Lengths : LibraryTest {};
+
+TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
+{
+    // 46341 * 46341 and 15000 * 143166 bytes are just past the largest length.
+    const std::string as(46341, 'a'), bs(46341, 'b'), long_(143166, 'c');
+    std::string placeholders;
+    for (int i = 0; i < 15000; ++i) placeholders += "{0}";
+    struct Case {
+        const char* name;
+        std::vector<RValue*> args;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"string_replace_all", {S(as.c_str()), S("a"), S(bs.c_str())},
+         "string_replace_all: a result of 2147488281 bytes is more than a string can hold"},
+        {"string", {S(placeholders.c_str()), S(long_.c_str())},
+         "string: a result of 2147490000 bytes is more than a string can hold"},
+        {"string_ext", {S(placeholders.c_str()), A({S(long_.c_str())})},
+         "string_ext: a result of 2147490000 bytes is more than a string can hold"},
+    };
+    for (const Case& c : cases) {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
+        RValue* result = Own();
+        std::vector<RValue*> args = c.args;
+        EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data()); }),
+                  c.report);
+        // With reports returning, the result is the empty text.
+        g_ErrorSuppress = true;
+        RValue* quiet = Own();
+        Builtin_Call(nullptr, nullptr, *quiet, (int32_t)args.size(), id, args.data());
+        g_ErrorSuppress = false;
+        EXPECT_EQ(TextOf(*quiet), "") << c.name;
+    }
+    // Results that fit are made as before.
+    EXPECT_EQ(Text("string_replace_all", {S("a-a"), S("a"), S("bcd")}), "bcd-bcd");
+    EXPECT_EQ(Text("string", {S("{0}{0}|{1}"), S("xy"), N(3)}), "xyxy|3");
+    EXPECT_EQ(Text("string_ext", {S("{1}{0}"), A({S("p"), S("q")})}), "qp");
+}
+
+}  // namespace
