@@ -108,12 +108,14 @@ void WalkReplace(const char* text, const char* sub, const char* replacement, boo
 // A string's length is an int32: a longer text cannot be made.
 constexpr uint64_t kStringMostBytes = INT32_MAX;
 
-// Reports a result of bytes that no string can hold, for the running built-in.
-bool RefuseTooLong(RValue& result, const char* name, uint64_t bytes)
+// Reports a result of bytes (or of at least that many) that no string can
+// hold, for the running built-in; the result is then the empty text.
+bool RefuseTooLong(RValue& result, const char* name, uint64_t bytes, bool atLeast = false)
 {
     if (bytes <= kStringMostBytes) return false;
     RValue_SetString(&result, "");
-    Error_Report("%s: a result of %llu bytes is more than a string can hold", name, (unsigned long long)bytes);
+    Error_Report("%s: a result of %s%llu bytes is more than a string can hold", name, atLeast ? "at least " : "",
+                 (unsigned long long)bytes);
     return true;
 }
 
@@ -342,15 +344,37 @@ std::string ElementText(const RefArray* a, int32_t i)
 
 // ---- Joining -----------------------------------------------------------------------------
 
-void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first)
+// The bytes of the delimiters and of the string elements of a join: the
+// least its result can be (the other elements' texts are made as they come).
+// Counting stops once past what a string can hold.
+uint64_t JoinLeastLength(const RefArray* a, const ArrayRange& r, size_t delimiterLength)
+{
+    uint64_t bytes = r.count > 1 ? uint64_t(r.count - 1) * delimiterLength : 0;
+    for (int32_t k = 0, i = r.start; k < r.count && bytes <= kStringMostBytes; ++k, i += r.step) {
+        const char* text = KindOf(&a->items[i]) == VALUE_STRING ? RValue_GetText(&a->items[i]) : nullptr;
+        if (text) bytes += strlen(text);
+    }
+    return bytes;
+}
+
+void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first,
+               const char* name)
 {
     ArrayRange r = Array_RangeFromArgs(a, argc, args, first);
+    const size_t delimiterLength = delimiter ? strlen(delimiter) : 0;
+    // A join past what a string can hold is refused before it is built when
+    // its delimiters and strings alone are too long, else when an element's
+    // text makes it so.
+    if (RefuseTooLong(result, name, JoinLeastLength(a, r, delimiterLength), true)) return;
     std::string out;
     for (int32_t k = 0, i = r.start; k < r.count; ++k, i += r.step) {
         // An element's toString may have shortened the array: stop at its end.
         if (i >= a->length) break;
-        if (k > 0 && delimiter) out += delimiter;
-        out += ElementText(a, i);
+        const std::string text = ElementText(a, i);
+        const size_t joined = k > 0 ? delimiterLength : 0;
+        if (RefuseTooLong(result, name, uint64_t(out.size()) + joined + text.size(), true)) return;
+        if (joined > 0) out += delimiter;
+        out += text;
     }
     SetText(result, out);
 }
@@ -829,7 +853,7 @@ BUILTIN(F_StringJoinExt)
         RValue_SetString(&result, "");
         return;
     }
-    JoinRange(result, args[1].pRefArray, delimiter, argc, args, 2);
+    JoinRange(result, args[1].pRefArray, delimiter, argc, args, 2, "string_join_ext");
 }
 
 BUILTIN(F_StringConcat)
@@ -850,7 +874,7 @@ BUILTIN(F_StringConcatExt)
         RValue_SetString(&result, "");
         return;
     }
-    JoinRange(result, args[0].pRefArray, nullptr, argc, args, 1);
+    JoinRange(result, args[0].pRefArray, nullptr, argc, args, 1, "string_concat_ext");
 }
 
 BUILTIN(F_StringForeach)

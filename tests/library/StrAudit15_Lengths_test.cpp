@@ -1,7 +1,8 @@
 // The string built-ins whose result is a product of their arguments (every
-// match replaced by a long text, a placeholder used many times): a result
-// longer than a string can hold (its length is an int32) is reported before
-// any of it is built, and the result is the empty text.
+// match replaced by a long text, a placeholder used many times, one long text
+// or delimiter joined many times): a result longer than a string can hold
+// (its length is an int32) is reported before any of it is built, and the
+// result is the empty text.
 #include <string>
 
 #include "MathBuiltinFixture.h"
@@ -13,9 +14,12 @@ struct StrAudit15Lengths : LibraryTest {};
 TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
 {
     // 46341 * 46341 and 15000 * 143166 bytes are just past the largest length.
-    const std::string as(46341, 'a'), bs(46341, 'b'), long_(143166, 'c');
+    const std::string as(46341, 'a'), bs(46341, 'b'), long_(143166, 'c'), piece(16000, 'd');
     std::string placeholders;
     for (int i = 0; i < 15000; ++i) placeholders += "{0}";
+    // Arrays as game code makes them: one text held many times, many zeros.
+    RValue* pieces = &Call("array_create", {N(134218), S(piece.c_str())});
+    RValue* zeros = &Call("array_create", {N(46342), N(0)});
     struct Case {
         const char* name;
         std::vector<RValue*> args;
@@ -28,6 +32,10 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
          "string: a result of 2147490000 bytes is more than a string can hold"},
         {"string_ext", {S(placeholders.c_str()), A({S(long_.c_str())})},
          "string_ext: a result of 2147490000 bytes is more than a string can hold"},
+        {"string_concat_ext", {pieces},
+         "string_concat_ext: a result of at least 2147488000 bytes is more than a string can hold"},
+        {"string_join_ext", {S(bs.c_str()), zeros},
+         "string_join_ext: a result of at least 2147488281 bytes is more than a string can hold"},
     };
     for (const Case& c : cases) {
         int32_t id = -1;
@@ -41,12 +49,14 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
         RValue* quiet = Own();
         Builtin_Call(nullptr, nullptr, *quiet, (int32_t)args.size(), id, args.data());
         g_ErrorSuppress = false;
-        EXPECT_EQ(TextOf(*quiet), "") << c.name;
+        EXPECT_TRUE(TextOf(*quiet).empty()) << c.name;
     }
     // Results that fit are made as before.
     EXPECT_EQ(Text("string_replace_all", {S("a-a"), S("a"), S("bcd")}), "bcd-bcd");
     EXPECT_EQ(Text("string", {S("{0}{0}|{1}"), S("xy"), N(3)}), "xyxy|3");
     EXPECT_EQ(Text("string_ext", {S("{1}{0}"), A({S("p"), S("q")})}), "qp");
+    EXPECT_EQ(Text("string_concat_ext", {A({S("p"), N(2), S("q")})}), "p2q");
+    EXPECT_EQ(Text("string_join_ext", {S(", "), A({S("p"), N(2), S("q")}), N(-1), N(-2)}), "q, 2");
 }
 
 }  // namespace
