@@ -1,6 +1,7 @@
 #include "core/ValueText.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,23 +19,40 @@
 // (the arrays and structs being formatted are Struct's visited set).
 static int32_t s_depth = 0;
 
-static void Reserve(char*& pos, char*& start, int32_t& capacity, size_t n)
+// A string's length is an int32: a value's text and its terminator stay
+// within it (the buffer's capacity is an int32 too).
+static constexpr int64_t kTextMostBytes = INT32_MAX;
+
+static void ReportTooLong(int64_t bytes)
+{
+    Error_Report("A value's text of at least %lld bytes is more than a string can hold", static_cast<long long>(bytes));
+}
+
+// Room for n more bytes and the terminator; false, reported, when the text
+// would pass what a string can hold (nothing more is then appended).
+static bool Reserve(char*& pos, char*& start, int32_t& capacity, size_t n)
 {
     int64_t used = start ? pos - start : 0;
     int64_t need = used + static_cast<int64_t>(n) + 1;
-    if (start != nullptr && capacity >= need) return;
+    if (start != nullptr && capacity >= need) return true;
+    if (need > kTextMostBytes) {
+        ReportTooLong(need - 1);
+        return false;
+    }
     int64_t grown = static_cast<int64_t>(capacity) * 2;
     if (grown < need) grown = need;
+    if (grown > kTextMostBytes) grown = kTextMostBytes;
     char* block = static_cast<char*>(MEM_REALLOC(start, static_cast<size_t>(grown)));
     if (start == nullptr) block[0] = 0;
     start = block;
     capacity = static_cast<int32_t>(grown);
     pos = start + used;
+    return true;
 }
 
 static void Append(char*& pos, char*& start, int32_t& capacity, const char* text, size_t n)
 {
-    Reserve(pos, start, capacity, n);
+    if (!Reserve(pos, start, capacity, n)) return;
     memcpy(pos, text, n);
     pos += n;
     *pos = 0;
@@ -136,6 +154,19 @@ static void FormatStruct(char*& pos, char*& start, int32_t& capacity, ZBObjectBa
     ToString_PopVisited(place, object);
 }
 
+// The least bytes an array's text takes: its brackets, its commas and its
+// string elements in quotes (the other elements' texts are made as they come).
+// Counting stops once past what a string can hold.
+static int64_t ArrayTextLeast(const RefArray* a)
+{
+    int64_t bytes = 4 + (a->length > 1 ? a->length - 1 : 0);
+    for (int32_t i = 0; i < a->length && bytes <= kTextMostBytes; ++i) {
+        const char* text = (a->items[i].kind & KIND_MASK) == VALUE_STRING ? RValue_GetText(&a->items[i]) : nullptr;
+        if (text) bytes += static_cast<int64_t>(strlen(text)) + 2;
+    }
+    return bytes;
+}
+
 static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValue* value)
 {
     if (!MachineStack_HasRoom()) return Error_Report("Stack overflow detected - array text");
@@ -145,6 +176,10 @@ static void FormatArray(char*& pos, char*& start, int32_t& capacity, const RValu
         AppendQuoted(pos, start, capacity, "Warning: recursive array found");
         return;
     }
+    // An array holding one long text many times is refused before its text
+    // is built.
+    const int64_t least = (start ? pos - start : 0) + ArrayTextLeast(a);
+    if (least > kTextMostBytes) return ReportTooLong(least);
     int32_t place = ToString_PushVisited(a);
     FormatText_AppendString(pos, start, capacity, "[ ");
     RValue element;

@@ -2,9 +2,11 @@
 // match replaced by a long text, a placeholder used many times, one long text
 // or delimiter joined many times): a result longer than a string can hold
 // (its length is an int32) is reported before any of it is built, and the
-// result is the empty text.
+// result is the empty text. The calls run under an address-space cap, so that
+// a result that is built after all fails there instead of taking gigabytes.
 #include <string>
 
+#include "HugeSizeCap.h"
 #include "MathBuiltinFixture.h"
 
 namespace {
@@ -36,7 +38,11 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
          "string_concat_ext: a result of at least 2147488000 bytes is more than a string can hold"},
         {"string_join_ext", {S(bs.c_str()), zeros},
          "string_join_ext: a result of at least 2147488281 bytes is more than a string can hold"},
+        // The text of a value: the array's brackets, commas and quoted texts.
+        {"string", {pieces}, "A value's text of at least 2147490607 bytes is more than a string can hold"},
     };
+    HugeSizeCap cap;
+    ASSERT_TRUE(cap.Active());
     for (const Case& c : cases) {
         int32_t id = -1;
         ASSERT_TRUE(Function_Find(c.name, &id)) << c.name;
@@ -51,6 +57,12 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
         g_ErrorSuppress = false;
         EXPECT_TRUE(TextOf(*quiet).empty()) << c.name;
     }
+    // A text argument made from such a value is refused alike: no text.
+    EXPECT_EQ(ReportOf([&] { Call("string_length", {pieces}); }),
+              "A value's text of at least 2147490607 bytes is more than a string can hold");
+    g_ErrorSuppress = true;
+    EXPECT_EQ(Real("string_length", {pieces}), 0.0);
+    g_ErrorSuppress = false;
     // Results that fit are made as before.
     EXPECT_EQ(Text("string_replace_all", {S("a-a"), S("a"), S("bcd")}), "bcd-bcd");
     EXPECT_EQ(Text("string", {S("{0}{0}|{1}"), S("xy"), N(3)}), "xyxy|3");
