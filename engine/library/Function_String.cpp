@@ -357,6 +357,34 @@ uint64_t JoinLeastLength(const RefArray* a, const ArrayRange& r, size_t delimite
     return bytes;
 }
 
+// The same for the arguments from first on.
+uint64_t JoinArgsLeastLength(int32_t argc, RValue* args, int32_t first, size_t delimiterLength)
+{
+    uint64_t bytes = argc - first > 1 ? uint64_t(argc - first - 1) * delimiterLength : 0;
+    for (int32_t i = first; i < argc && bytes <= kStringMostBytes; ++i) {
+        const char* text = KindOf(&args[i]) == VALUE_STRING ? RValue_GetText(&args[i]) : nullptr;
+        if (text) bytes += strlen(text);
+    }
+    return bytes;
+}
+
+// Joins the texts of the arguments from first on, the delimiter (if any)
+// between them; refused like a join of array elements.
+void JoinArgs(RValue& result, int32_t argc, RValue* args, int32_t first, const char* delimiter, const char* name)
+{
+    const size_t delimiterLength = delimiter ? strlen(delimiter) : 0;
+    if (RefuseTooLong(result, name, JoinArgsLeastLength(argc, args, first, delimiterLength), true)) return;
+    std::string out;
+    for (int32_t i = first; i < argc; ++i) {
+        const char* text = ZBGetString(args, i);
+        const size_t joined = i > first ? delimiterLength : 0;
+        if (RefuseTooLong(result, name, uint64_t(out.size()) + joined + strlen(text), true)) return;
+        if (joined > 0) out += delimiter;
+        out += text;
+    }
+    SetText(result, out);
+}
+
 void JoinRange(RValue& result, RefArray* a, const char* delimiter, int32_t argc, RValue* args, int32_t first,
                const char* name)
 {
@@ -832,13 +860,7 @@ BUILTIN(F_StringJoin)
         RValue_SetString(&result, "");
         return;
     }
-    const char* delimiter = ZBGetString(args, 0);
-    std::string out;
-    for (int32_t i = 1; i < argc; ++i) {
-        if (i > 1) out += delimiter;
-        out += ZBGetString(args, i);
-    }
-    SetText(result, out);
+    JoinArgs(result, argc, args, 1, ZBGetString(args, 0), "string_join");
 }
 
 BUILTIN(F_StringJoinExt)
@@ -862,9 +884,7 @@ BUILTIN(F_StringConcat)
         Error_Report("string_concat :: needs at least 1 argument to operate on");
         return;
     }
-    std::string out;
-    for (int32_t i = 0; i < argc; ++i) out += ZBGetString(args, i);
-    SetText(result, out);
+    JoinArgs(result, argc, args, 0, nullptr, "string_concat");
 }
 
 BUILTIN(F_StringConcatExt)

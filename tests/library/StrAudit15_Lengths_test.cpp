@@ -38,6 +38,9 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
          "string_concat_ext: a result of at least 2147488000 bytes is more than a string can hold"},
         {"string_join_ext", {S(bs.c_str()), zeros},
          "string_join_ext: a result of at least 2147488281 bytes is more than a string can hold"},
+        // The arguments of a call made from an array.
+        {"method_call", {N(Function_FindBuiltin("string_concat")), pieces},
+         "string_concat: a result of at least 2147488000 bytes is more than a string can hold"},
         // The text of a value: the array's brackets, commas and quoted texts.
         {"string", {pieces}, "A value's text of at least 2147490607 bytes is more than a string can hold"},
     };
@@ -69,6 +72,8 @@ TEST_F(StrAudit15Lengths, AResultPastAStringsLengthIsReportedNotBuilt)
     EXPECT_EQ(Text("string_ext", {S("{1}{0}"), A({S("p"), S("q")})}), "qp");
     EXPECT_EQ(Text("string_concat_ext", {A({S("p"), N(2), S("q")})}), "p2q");
     EXPECT_EQ(Text("string_join_ext", {S(", "), A({S("p"), N(2), S("q")}), N(-1), N(-2)}), "q, 2");
+    EXPECT_EQ(Text("string_join", {S("-"), S("p"), N(2), S("q")}), "p-2-q");
+    EXPECT_EQ(Text("string_concat", {S("p"), N(2), S("q")}), "p2q");
 }
 
 }  // namespace
