@@ -1,5 +1,6 @@
 #include "core/Code_Function.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -298,10 +299,18 @@ ScratchState s_scratch;
 void* Scratch_Alloc(int32_t n)
 {
     if (n <= 0) n = 1;
-    n = (n + 7) & ~7;  // keep values handed out aligned
+    // The largest block a size field holds, kept aligned.
+    constexpr int64_t kMostBlock = INT32_MAX & ~7;
+    const int64_t want = (static_cast<int64_t>(n) + 7) & ~int64_t(7);  // keep values handed out aligned
+    if (want > kMostBlock) {
+        Error_Report("A scratch copy of %d bytes is more than a string can hold", n);
+        return nullptr;
+    }
+    n = static_cast<int32_t>(want);
     if (s_scratch.left < n) {
-        int32_t size = s_scratch.size * 3 / 2;
-        if (size < n) size = n * 3 / 2;
+        int64_t grown = static_cast<int64_t>(s_scratch.size) * 3 / 2;
+        if (grown < n) grown = static_cast<int64_t>(n) * 3 / 2;
+        const int32_t size = static_cast<int32_t>(grown < kMostBlock ? grown : kMostBlock);
         char* block = static_cast<char*>(MemoryManager::Alloc((uint64_t)size + 8, __FILE__, __LINE__, true));
         if (!block) return nullptr;
         *reinterpret_cast<char**>(block) = s_scratch.chain;
