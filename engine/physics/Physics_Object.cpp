@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "core/Error.h"
@@ -518,11 +519,11 @@ int32_t Physics_BindFixture(CInstance* self, int32_t fixtureId, int32_t target, 
 
 void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
 {
-    if (!b2IsValid(vx) || !b2IsValid(vy)) {
+    b2Body* b = o->body;
+    if (!b2IsValid(vx) || !b2IsValid(vy) || !Physics_MotionStaysSound(b, b2Vec2(vx, vy), b->GetAngularVelocity())) {
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
         return;
     }
-    b2Body* b = o->body;
     if (vx * vx + vy * vy > 0 && b->GetType() == b2_staticBody) b->SetType(b2_kinematicBody);
     if (b->GetType() != b2_staticBody) b->SetLinearVelocity(b2Vec2(vx, vy));
     b->SetAwake(true);
@@ -530,11 +531,13 @@ void PhysicsObject_SetLinearVelocity(CPhysicsObject* o, float vx, float vy)
 
 void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
 {
-    if (!b2IsValid(degrees)) {
+    // A huge number of degrees overflows on the way to radians.
+    const float radians = degrees * PHYSICS_PI / 180.0f;
+    if (!b2IsValid(radians) || !Physics_MotionStaysSound(o->body, o->body->GetLinearVelocity(), radians)) {
         Physics_ReportAssert(PHYSICS_ASSERT_BODY_VALUE);
         return;
     }
-    if (o->body->GetType() != b2_staticBody) o->body->SetAngularVelocity(degrees * PHYSICS_PI / 180.0f);
+    if (o->body->GetType() != b2_staticBody) o->body->SetAngularVelocity(radians);
     o->body->SetAwake(true);
 }
 
@@ -608,6 +611,32 @@ bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torq
     const b2Vec2 linear = b->GetLinearVelocity() + invMass * v;
     const float angular = b->GetAngularVelocity() + invInertia * (b2Cross(p - b->GetWorldCenter(), v) + torque);
     return linear.IsValid() && b2IsValid(angular);
+}
+
+bool Physics_MotionStaysSound(const b2Body* b, b2Vec2 v, float w)
+{
+    // The farthest point of the fixtures from the centre of mass, in metres.
+    const b2Vec2 centre = b->GetLocalCenter();
+    double reach = 0;
+    auto at = [&](b2Vec2 p, float radius) { reach = std::max(reach, double((p - centre).Length()) + radius); };
+    for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+        const b2Shape* shape = f->GetShape();
+        if (shape->GetType() == b2Shape::e_circle) {
+            const auto* c = static_cast<const b2CircleShape*>(shape);
+            at(c->m_p, c->m_radius);
+        } else if (shape->GetType() == b2Shape::e_edge) {
+            const auto* e = static_cast<const b2EdgeShape*>(shape);
+            at(e->m_vertex1, 0), at(e->m_vertex2, 0);
+        } else if (shape->GetType() == b2Shape::e_polygon) {
+            const auto* p = static_cast<const b2PolygonShape*>(shape);
+            for (int32_t k = 0; k < p->m_count; ++k) at(p->m_vertices[k], p->m_radius);
+        } else if (shape->GetType() == b2Shape::e_chain) {
+            const auto* c = static_cast<const b2ChainShape*>(shape);
+            for (int32_t k = 0; k < c->m_count; ++k) at(c->m_vertices[k], 0);
+        }
+    }
+    const double edge = std::hypot(double(v.x), double(v.y)) + std::fabs(double(w)) * reach;
+    return edge * edge <= double(std::numeric_limits<float>::max());
 }
 
 void PhysicsObject_Destroy(CInstance* instance)

@@ -83,6 +83,12 @@ constexpr const char* PHYSICS_ASSERT_BODY_VALUE = "b2IsValid(body value)";
 // them. A body whose velocity is not finite ends at no position, where its
 // bounds meet every other body's and its contacts hand the NaN on to them.
 bool Physics_VelocityStaysFinite(const b2Body* b, b2Vec2 p, b2Vec2 v, float torque);
+// Whether a body set moving at v metres and w radians a second keeps the
+// square of its fastest point's speed (the speed plus the spin times the
+// reach of its fixtures from the centre of mass) within the floats, as the
+// products of Box2D's step need: past them Box2D stops the body dead, and a
+// spin past the floats leaves it and what it touches at no finite state.
+bool Physics_MotionStaysSound(const b2Body* b, b2Vec2 v, float w);
 // A dynamic body whose fixtures give it no mass takes a mass of 1 at its
 // origin (and no rotational inertia), as Box2D before 2.4 gave it. Box2D 2.4
 // leaves it none: an inverse mass of 0, so that the body neither falls nor

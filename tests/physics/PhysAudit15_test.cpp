@@ -1,0 +1,123 @@
+// Spins and speeds set past what Box2D's products take, written through the
+// variable rows as compiled code writes them: a spin of degrees that overflow
+// on the way to radians left the body and those it touched at no finite
+// state at every step, and a speed whose square overflows had the body stop
+// dead.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "PhysicsGame.h"
+#include "core/Variable_BuiltIn.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+struct PhysAudit15 : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Variable_BuiltIn_Init();
+        auto none = [](CInstance*, CInstance*) {};
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}}),
+                              ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, none}, {EVENT_COLLISION, 1, none}}),
+                              ObjectDef("obj_far", -1, {{EVENT_COLLISION, 0, none}})}));
+        UsePhysics();
+        MakeWorld(0.1f)->SetGravity(0, 10);
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        PhysicsTest::TearDown();
+    }
+    void Audit15Write(CInstance* self, const char* row, double value)
+    {
+        RValue v = Num(value);
+        Variable_SetBuiltIn(self, Variable_BuiltIn_Find(row), NO_ARRAY_INDEX, &v);
+    }
+    // An 8 x 8 dynamic box at (x, y) of the object.
+    CInstance* Audit15Box(int32_t object, float x, float y, float h = 4)
+    {
+        CInstance* i = Create(object, x, y);
+        Call("physics_fixture_bind", {Num(Box(h, h, 1)), Num(i->m_id)}, i);
+        return i;
+    }
+    static bool Audit15Finite(const CInstance* i)
+    {
+        const b2Body* b = Physics_ObjectOf(i)->body;
+        return std::isfinite(i->m_x) && std::isfinite(i->m_y) && b->GetLinearVelocity().IsValid() &&
+               std::isfinite(b->GetAngularVelocity());
+    }
+    // The contacts of the world between the two instances' bodies.
+    static int32_t Audit15Paired(const CInstance* i, const CInstance* j)
+    {
+        const b2Body* x = Physics_ObjectOf(i)->body;
+        const b2Body* y = Physics_ObjectOf(j)->body;
+        int32_t n = 0;
+        for (const b2Contact* c = Physics_CurrentWorld()->m_world.GetContactList(); c; c = c->GetNext()) {
+            const b2Body* p = c->GetFixtureA()->GetBody();
+            const b2Body* q = c->GetFixtureB()->GetBody();
+            n += (p == x && q == y) || (p == y && q == x);
+        }
+        return n;
+    }
+};
+
+TEST_F(PhysAudit15, SpinsAndSpeedsPastTheFloatsAreRefused)
+{
+    // A box resting on a floor between two others it touches. Box2D's
+    // fastest point of it (0.57 m from its centre) must keep a speed whose
+    // square is finite: about 1.8e19 metres a second.
+    const struct {
+        const char* what;
+        std::function<void(CInstance*)> before;  // accepted
+        const char* row;
+        double value;  // refused
+    } cases[] = {
+        {"a spin past the floats in radians", nullptr, "phy_angular_velocity", 3e38},
+        {"the same, the other way", nullptr, "phy_angular_velocity", -3e38},
+        {"a finite spin whose edge speed squared overflows", nullptr, "phy_angular_velocity", 1e38},
+        {"a speed whose square overflows", nullptr, "phy_linear_velocity_x", 3e38},
+        {"the same in pixels a step", nullptr, "phy_speed_y", -5e35},
+        {"a spin that fits, on a speed that fits",
+         [&](CInstance* a) { Audit15Write(a, "phy_linear_velocity_x", 1.5e20); }, "phy_angular_velocity", 1e21},
+        {"a speed that fits, on a spin that fits",
+         [&](CInstance* a) { Audit15Write(a, "phy_angular_velocity", 1e21); }, "phy_linear_velocity_y", 1.5e20},
+    };
+    for (const auto& c : cases) {
+        ConsoleCapture console;
+        CInstance* floor = Create(1, 100, 100);
+        Call("physics_fixture_bind", {Num(Box(50, 4, 0)), Num(floor->m_id)}, floor);
+        CInstance* a = Audit15Box(0, 100, 92);
+        CInstance* left = Audit15Box(0, 92, 92);
+        CInstance* right = Audit15Box(1, 108, 92);
+        for (int32_t k = 0; k < 3; ++k) Step();
+        if (c.before) {
+            EXPECT_EQ(ReportOf([&] { c.before(a); }), "") << c.what;
+        }
+        const b2Body* body = Body(a)->body;
+        const b2Vec2 velocity = body->GetLinearVelocity();
+        const float spin = body->GetAngularVelocity();
+        EXPECT_EQ(ReportOf([&] { Audit15Write(a, c.row, c.value); }), std::string(PHYSICS_ASSERT_BODY_VALUE) + " ")
+            << c.what;
+        EXPECT_EQ(body->GetLinearVelocity(), velocity) << c.what;
+        EXPECT_EQ(body->GetAngularVelocity(), spin) << c.what;
+        for (int32_t k = 0; k < 5; ++k) Step();
+        for (CInstance* i : {a, left, right}) EXPECT_TRUE(Audit15Finite(i)) << c.what;
+        EXPECT_EQ(std::string(console.error.Text()).find("put back"), std::string::npos) << c.what;
+        for (CInstance* i : {floor, a, left, right}) i->m_instanceFlags |= INSTANCE_DESTROYED;
+        Step();
+    }
+    // What fits is taken: a box set spinning fast turns at Box2D's fastest.
+    CInstance* a = Audit15Box(0, 300, 50);
+    EXPECT_EQ(ReportOf([&] { Audit15Write(a, "phy_angular_velocity", 1e20); }), "");
+    EXPECT_FLOAT_EQ(Body(a)->body->GetAngularVelocity(), float(1e20 * PHYSICS_PI / 180));
+    Step();
+    EXPECT_NEAR(std::fabs(Body(a)->body->GetAngularVelocity()), b2_maxRotation * 60, 1e-3);
+}
+
+}  // namespace
