@@ -40,7 +40,10 @@ void KeepStates(CPhysicsWorld* w)
 // the sub-step found it, with a line the first time only (what causes it
 // mostly stays, and would give a line every step). The joints and contacts
 // of its island then hold impulses of no number, which the next sub-step
-// would hand on again: that one starts them afresh.
+// would hand on again: that one starts them afresh. The broad phase met its
+// boxes of no number at that step and paired them with every other body's,
+// however far: its boxes are made afresh where it is put back and those pairs
+// go (the ones that touch are found again at the next step).
 void PutBackLostBodies(CPhysicsWorld* w)
 {
     bool lost = false;
@@ -51,6 +54,8 @@ void PutBackLostBodies(CPhysicsWorld* w)
         if (FiniteState(StateOf(b))) continue;
         const PhysicsBodyState& s = o->beforeSubStep;
         b->SetTransform(s.position, s.angle);
+        b->SetEnabled(false);
+        b->SetEnabled(true);
         if (b->GetType() == b2_staticBody) {
             // Box2D takes no velocity for a static body, but its solver can
             // leave one of no number, which every contact then hands on:

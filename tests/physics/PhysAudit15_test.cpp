@@ -2,7 +2,8 @@
 // variable rows as compiled code writes them: a spin of degrees that overflow
 // on the way to radians left the body and those it touched at no finite
 // state at every step, and a speed whose square overflows had the body stop
-// dead.
+// dead. And a body put back after a step left it nowhere: that step's broad
+// phase paired it with every other body, however far.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -118,6 +119,34 @@ TEST_F(PhysAudit15, SpinsAndSpeedsPastTheFloatsAreRefused)
     EXPECT_FLOAT_EQ(Body(a)->body->GetAngularVelocity(), float(1e20 * PHYSICS_PI / 180));
     Step();
     EXPECT_NEAR(std::fabs(Body(a)->body->GetAngularVelocity()), b2_maxRotation * 60, 1e-3);
+}
+
+// A body Box2D's step leaves nowhere (here a motor of a huge speed and
+// torque, put back at every step) had its boxes of no number paired with
+// every other body's by the broad phase, and those pairs stayed: a box 190 m
+// away was in contact with it for ever after.
+TEST_F(PhysAudit15, APutBackBodyIsPairedWithNoFarBody)
+{
+    ConsoleCapture console;
+    CInstance* ground = Create(1, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(200, 4, 0)), Num(ground->m_id)}, ground);
+    CInstance* a = Audit15Box(0, 100, 50);
+    CInstance* b = Audit15Box(1, 130, 50, 1);
+    CInstance* far = Create(2, 2000, 50);
+    Call("physics_fixture_bind", {Num(Box(50, 4, 0)), Num(far->m_id)}, far);
+    ASSERT_GT(Call("physics_joint_revolute_create", {Num(a->m_id), Num(b->m_id), Num(115), Num(50), Num(0), Num(0),
+                                                     Num(0), Num(1e38), Num(1e38), Num(1), Num(0)}),
+              0);
+    // And a box dropped onto the far one lands on it.
+    CInstance* dropped = Audit15Box(0, 2000, 30);
+    for (int32_t k = 0; k < 40; ++k) {
+        Step();
+        EXPECT_EQ(Audit15Paired(far, a) + Audit15Paired(far, b), 0) << k;
+        ASSERT_TRUE(Audit15Finite(a) && Audit15Finite(b)) << k;
+    }
+    EXPECT_NE(std::string(console.error.Text()).find("put back"), std::string::npos);
+    EXPECT_NEAR(dropped->m_y, 42, 0.5);
+    EXPECT_EQ(Audit15Paired(far, dropped), 1);
 }
 
 }  // namespace
