@@ -553,11 +553,13 @@ void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y)
 
 void PhysicsObject_SetRotation(CPhysicsObject* o, float degrees)
 {
-    if (!b2IsValid(degrees)) {
+    // A huge number of degrees overflows on the way to radians.
+    const float radians = degrees * PHYSICS_PI / 180.0f;
+    if (!b2IsValid(radians)) {
         Physics_ReportAssert("b2IsValid(angle)");
         return;
     }
-    o->body->SetTransform(o->body->GetPosition(), degrees * PHYSICS_PI / 180.0f);
+    o->body->SetTransform(o->body->GetPosition(), radians);
     o->body->SetAwake(true);
 }
 

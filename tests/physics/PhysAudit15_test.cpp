@@ -1,9 +1,10 @@
-// Spins and speeds set past what Box2D's products take, written through the
-// variable rows as compiled code writes them: a spin of degrees that overflow
-// on the way to radians left the body and those it touched at no finite
-// state at every step, and a speed whose square overflows had the body stop
-// dead. And a body put back after a step left it nowhere: that step's broad
-// phase paired it with every other body, however far.
+// Spins, speeds and rotations set past what Box2D's products take, written
+// through the variable rows as compiled code writes them: a spin of degrees
+// that overflow on the way to radians left the body and those it touched at
+// no finite state at every step, a speed whose square overflows had the body
+// stop dead, and a rotation of such degrees gave it an angle of no number.
+// And a body put back after a step left it nowhere: that step's broad phase
+// paired it with every other body, however far.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -119,6 +120,28 @@ TEST_F(PhysAudit15, SpinsAndSpeedsPastTheFloatsAreRefused)
     EXPECT_FLOAT_EQ(Body(a)->body->GetAngularVelocity(), float(1e20 * PHYSICS_PI / 180));
     Step();
     EXPECT_NEAR(std::fabs(Body(a)->body->GetAngularVelocity()), b2_maxRotation * 60, 1e-3);
+}
+
+// phy_rotation of degrees past what radians hold turned the body to an
+// infinite angle: its rotation had no number, every step left it nowhere and
+// put it back there, and image_angle read minus infinity.
+TEST_F(PhysAudit15, ARotationPastTheFloatsInRadiansIsRefused)
+{
+    ConsoleCapture console;
+    CInstance* floor = Create(1, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(50, 4, 0)), Num(floor->m_id)}, floor);
+    CInstance* a = Audit15Box(0, 100, 92);
+    CInstance* b = Audit15Box(0, 108, 92);
+    Step();
+    Audit15Write(a, "phy_rotation", 30);
+    const float angle = Body(a)->body->GetAngle();
+    for (double degrees : {3e38, -1.1e38}) {
+        EXPECT_EQ(ReportOf([&] { Audit15Write(a, "phy_rotation", degrees); }), "b2IsValid(angle) ") << degrees;
+        EXPECT_EQ(Body(a)->body->GetAngle(), angle) << degrees;
+    }
+    for (int32_t k = 0; k < 3; ++k) Step();
+    for (CInstance* i : {a, b}) EXPECT_TRUE(Audit15Finite(i) && std::isfinite(i->m_imageAngle));
+    EXPECT_EQ(std::string(console.error.Text()).find("put back"), std::string::npos);
 }
 
 // A body Box2D's step leaves nowhere (here a motor of a huge speed and
