@@ -183,12 +183,27 @@ bool ShapeWithinReach(const CPhysicsFixture* f)
     return true;
 }
 
+// Whether a chain's vertices, as the fixture will copy them, are apart. Box2D
+// copies a chain by making it again from its vertices (a loop's with its
+// first repeated at the end) and stops the program on two that are not: a
+// loop whose last point was given as its first, or points brought together
+// by the rounding of a far shift.
+bool ChainVerticesApart(const b2ChainShape& chain)
+{
+    for (int32_t k = 1; k < chain.m_count; ++k)
+        if (!(b2DistanceSquared(chain.m_vertices[k - 1], chain.m_vertices[k]) > b2_linearSlop * b2_linearSlop))
+            return false;
+    return true;
+}
+
 // Whether the template's shape, shifted, lies within reach and can join the
 // fixtures of a body of the type (reported when not, the shape back in place).
 bool ShiftedShapeHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
 {
     ShiftShape(f, shift);
     const char* fault = ShapeWithinReach(f) ? nullptr : "b2IsValid(shape)";
+    if (fault == nullptr && f->kind == PhysicsShapeKind::Chain && !ChainVerticesApart(f->chain))
+        fault = "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop";
     if (fault == nullptr)
         fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
     ShiftShape(f, -shift);

@@ -144,6 +144,50 @@ TEST_F(PhysAudit15, ARotationPastTheFloatsInRadiansIsRefused)
     EXPECT_EQ(std::string(console.error.Text()).find("put back"), std::string::npos);
 }
 
+using PhysAudit15DeathTest = PhysAudit15;
+
+// Box2D copies a chain fixture by making the chain again from its vertices,
+// a loop's with its first point repeated at the end, and stopped the program
+// on two that were not apart: a loop whose last point is given as its first
+// (a natural way to close one), or points a far offset's rounding brought
+// together. Both are refused, as two such points given in a row are.
+TEST_F(PhysAudit15DeathTest, ChainsWhoseCopyWouldHaveTwoPointsTogetherAreRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto chain = [&](bool loop, std::vector<std::pair<double, double>> points) {
+                const double f = Call("physics_fixture_create");
+                Call("physics_fixture_set_chain_shape", {Num(f), Num(loop ? 1 : 0)});
+                for (const auto& [x, y] : points) Call("physics_fixture_add_point", {Num(f), Num(x), Num(y)});
+                return f;
+            };
+            const std::string report = "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop ";
+            CInstance* ground = Create(1, 100, 100);
+            const double closed = chain(true, {{-50, 0}, {50, 0}, {50, -60}, {-50, 0}});
+            double id = 0;
+            if (ReportOf([&] { id = Call("physics_fixture_bind", {Num(closed), Num(ground->m_id)}, ground); }) != report)
+                std::exit(1);
+            if (Body(ground) != nullptr) std::exit(2);
+            // 0.01 m apart, shifted by a million metres (floats 0.0625 m apart there).
+            const double close = chain(false, {{0, 0}, {0.1, 0}, {50, 0}});
+            if (ReportOf([&] {
+                    Call("physics_fixture_bind_ext", {Num(close), Num(ground->m_id), Num(1e7), Num(0)}, ground);
+                }) != report)
+                std::exit(3);
+            // The same loop not closed by hand, and the chain near, are taken.
+            if (Call("physics_fixture_bind", {Num(chain(true, {{-50, 0}, {50, 0}, {50, -60}})), Num(ground->m_id)},
+                     ground) != 0)
+                std::exit(4);
+            if (Call("physics_fixture_bind_ext", {Num(close), Num(ground->m_id), Num(10), Num(0)}, ground) != 1)
+                std::exit(5);
+            CInstance* a = Audit15Box(0, 145, 50);  // inside the loop, onto its bottom
+            for (int32_t k = 0; k < 60; ++k) Step();
+            std::exit(std::fabs(a->m_y - 96) < 0.5 ? 0 : 6);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A body Box2D's step leaves nowhere (here a motor of a huge speed and
 // torque, put back at every step) had its boxes of no number paired with
 // every other body's by the broad phase, and those pairs stayed: a box 190 m
