@@ -211,6 +211,20 @@ bool ShiftedShapeHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fix
     return fault == nullptr;
 }
 
+// The area Box2D's mass of the polygon finds, summed as it sums it (from
+// its first corner), above what it takes.
+bool PolygonHasArea(const b2PolygonShape& p)
+{
+    const b2Vec2 s = p.m_vertices[0];
+    float area = 0;
+    for (int32_t i = 0; i < p.m_count; ++i) {
+        const b2Vec2 e1 = p.m_vertices[i] - s;
+        const b2Vec2 e2 = (i + 1 < p.m_count ? p.m_vertices[i + 1] : p.m_vertices[0]) - s;
+        area += 0.5f * b2Cross(e1, e2);
+    }
+    return area > b2_epsilon;
+}
+
 }  // namespace
 
 const char* Physics_MassResetFault(b2BodyType type, const b2Fixture* fixtures, const b2Shape* added,
@@ -221,8 +235,15 @@ const char* Physics_MassResetFault(b2BodyType type, const b2Fixture* fixtures, c
     // Box2D's own sums, in its order: a new fixture goes first in the list.
     float mass = 0, inertia = 0;
     b2Vec2 centre(0, 0);
+    bool noArea = false;
     auto add = [&](const b2Shape* shape, float density) {
-        if (density == 0) return;
+        if (density == 0 || noArea) return;
+        // Box2D stops the program on a polygon its mass finds no area in: one
+        // whose corners a far shift's rounding brought together.
+        if (shape->GetType() == b2Shape::e_polygon && !PolygonHasArea(*static_cast<const b2PolygonShape*>(shape))) {
+            noArea = true;
+            return;
+        }
         b2MassData md;
         shape->ComputeMass(&md, density);
         mass += md.mass;
@@ -232,6 +253,7 @@ const char* Physics_MassResetFault(b2BodyType type, const b2Fixture* fixtures, c
     if (added) add(added, addedDensity);
     for (const b2Fixture* f = fixtures; f; f = f->GetNext())
         add(f->GetShape(), f == changed ? changedDensity : f->GetDensity());
+    if (noArea) return "area > b2_epsilon";
     if (mass > 0 && !std::isfinite(1.0f / mass)) return PHYSICS_ASSERT_MASS_DATA;
     if (fixedRotation || !(inertia > 0)) return nullptr;
     if (mass > 0) centre *= 1.0f / mass;

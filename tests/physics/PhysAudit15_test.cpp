@@ -188,6 +188,37 @@ TEST_F(PhysAudit15DeathTest, ChainsWhoseCopyWouldHaveTwoPointsTogetherAreRefused
         ::testing::ExitedWithCode(0), "");
 }
 
+// A polygon bound a billion pixels from its body's origin has its corners
+// rounded together there (floats 8 m apart at 1e8 m): Box2D's mass of it
+// finds no area and stopped the program, at binding or at a density given
+// later. Refused as a polygon of no area is.
+TEST_F(PhysAudit15DeathTest, APolygonWithNoAreaWhereItIsShiftedIsRefused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string report = "area > b2_epsilon ";
+            auto bindFar = [&](double fixture, CInstance* i) {
+                double id = 0;
+                const std::string got = ReportOf([&] {
+                    id = Call("physics_fixture_bind_ext", {Num(fixture), Num(i->m_id), Num(1e9), Num(0)}, i);
+                });
+                return got == report ? -1.0 : id;
+            };
+            CInstance* fresh = Create(0, 100, 50);
+            if (bindFar(Box(4, 4, 1), fresh) != -1 || Body(fresh) != nullptr) std::exit(1);
+            CInstance* a = Audit15Box(0, 100, 50);
+            if (bindFar(Box(4, 4, 1), a) != -1) std::exit(2);
+            // Of no density it gives no mass and is taken; a density is not.
+            const double light = bindFar(Box(4, 4, 0), a);
+            if (light != 1) std::exit(3);
+            if (ReportOf([&] { Call("physics_set_density", {Num(light), Num(1)}, a); }) != report) std::exit(4);
+            for (int32_t k = 0; k < 3; ++k) Step();
+            std::exit(Audit15Finite(a) ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A body Box2D's step leaves nowhere (here a motor of a huge speed and
 // torque, put back at every step) had its boxes of no number paired with
 // every other body's by the broad phase, and those pairs stayed: a box 190 m
