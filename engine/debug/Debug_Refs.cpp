@@ -50,36 +50,44 @@ private:
     bool m_suppress = g_ErrorSuppress, m_flagged = g_ErrorFlag;
 };
 
+// A read through a reference follows its parent and its key, and theirs in
+// turn: at most this many references in all. A chain made in a loop (each
+// reference on the last one, or on it as both parent and key) would
+// otherwise exhaust the stack, or take time that doubles with each link;
+// past it the read fails.
+constexpr int32_t kRefReadsMax = 1024;
+
+bool Ref_Read(const DebugRef& r, RValue* out, int32_t& budget);
+
 // The index a reference reads at: its key's current value, else the fixed
 // one; false when the key cannot be read or holds no number.
-bool Ref_Index(const DebugRef& r, int32_t* index)
+bool Ref_Index(const DebugRef& r, int32_t* index, int32_t& budget)
 {
     *index = r.index;
     if (!r.key) return true;
     RValue k;
     RValue_InitUndefined(&k);
-    const bool ok = r.key->Get(&k) && Ref_ValueInt32(&k, index);
+    const bool ok = Ref_Read(*r.key, &k, budget) && Ref_ValueInt32(&k, index);
     RValue_Release(&k);
     return ok;
 }
 
 // The parent's array value (a new reference the caller releases); false when
 // the parent cannot be read or holds no array.
-bool Ref_ParentArray(const DebugRef& r, RValue* array)
+bool Ref_ParentArray(const DebugRef& r, RValue* array, int32_t& budget)
 {
     RValue_InitUndefined(array);
-    return r.parent->Get(array) && KindOf(array) == VALUE_ARRAY;
+    return Ref_Read(*r.parent, array, budget) && KindOf(array) == VALUE_ARRAY;
 }
 
-}  // namespace
-
-bool DebugRef::Get(RValue* out) const
+bool Ref_Read(const DebugRef& r, RValue* out, int32_t& budget)
 {
+    if (--budget < 0) return false;
     int32_t i = 0;
-    if (!Ref_Index(*this, &i)) return false;
-    if (parent) {
+    if (!Ref_Index(r, &i, budget)) return false;
+    if (r.parent) {
         RValue array;
-        bool ok = Ref_ParentArray(*this, &array);
+        bool ok = Ref_ParentArray(r, &array, budget);
         if (ok) {
             RValue_Release(out);
             ok = Array_GetElement(out, &array, nullptr, i, false, false);
@@ -87,20 +95,29 @@ bool DebugRef::Get(RValue* out) const
         RValue_Release(&array);
         return ok;
     }
-    ZBObjectBase* object = target ? target->m_target : nullptr;
+    ZBObjectBase* object = r.target ? r.target->m_target : nullptr;
     if (!object) return false;
     RValue_Release(out);
-    return Variable_GetValue(object, variableId, i, out, false, false);
+    return Variable_GetValue(object, r.variableId, i, out, false, false);
+}
+
+}  // namespace
+
+bool DebugRef::Get(RValue* out) const
+{
+    int32_t budget = kRefReadsMax;
+    return Ref_Read(*this, out, budget);
 }
 
 bool DebugRef::Set(RValue* value) const
 {
+    int32_t budget = kRefReadsMax - 1;  // this reference itself
     int32_t i = 0;
-    if (!Ref_Index(*this, &i)) return false;
+    if (!Ref_Index(*this, &i, budget)) return false;
     if (parent) {
         RValue array;
         // The engine's element store: it tells the collector the array now holds the value.
-        const bool ok = Ref_ParentArray(*this, &array) && i >= 0 && i <= ARRAY_MAX_INDEX;
+        const bool ok = Ref_ParentArray(*this, &array, budget) && i >= 0 && i <= ARRAY_MAX_INDEX;
         if (ok) Array_SetValue(&array, value, nullptr, i);
         RValue_Release(&array);
         return ok;

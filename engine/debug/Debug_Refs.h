@@ -26,7 +26,8 @@ struct DebugRef {
     int32_t index = DEBUG_REF_NO_INDEX;
     std::string name;
 
-    // out must be initialised; true when the value was read.
+    // out must be initialised; true when the value was read. A reference
+    // whose chain of parents and keys is too long to follow fails both.
     bool Get(RValue* out) const;
     bool Set(RValue* value) const;
 };
