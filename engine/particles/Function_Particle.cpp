@@ -1,5 +1,7 @@
 #include "particles/Function_Particle.h"
 
+#include <string>
+
 #include "core/Array.h"
 #include "core/Code_Function.h"
 #include "core/Debug_Hooks.h"
@@ -636,48 +638,69 @@ void PartEmInterval(int32_t id, int32_t e, RValue* args)
 
 // ---- effects ----
 
-// kind, x, y, size, colour from argument `first` on.
-void PartEffect(int32_t system, RValue* args, int32_t first)
+// kind, x, y, size, colour, read from argument `first` on before the effect's
+// system is looked up: reading them may run game code (a valueOf) that
+// destroys that system and makes one of its own in the slot.
+struct PartEffectArgs {
+    int32_t kind, size;
+    float x, y;
+    uint32_t colour;
+};
+
+PartEffectArgs PartEffectRead(RValue* args, int32_t first)
 {
-    const int32_t kind = ZBGetInt32(args, first);
+    PartEffectArgs e;
+    e.kind = ZBGetInt32(args, first);
     const auto p = ZBGetFloats<2>(args, first + 1);
-    const int32_t size = ZBGetInt32(args, first + 3);
-    Effect_Create(system, kind, p[0], p[1], size, PartColourArg(args, first + 4));
+    e.x = p[0], e.y = p[1];
+    e.size = ZBGetInt32(args, first + 3);
+    e.colour = PartColourArg(args, first + 4);
+    return e;
 }
+
+void PartEffect(int32_t system, const PartEffectArgs& e) { Effect_Create(system, e.kind, e.x, e.y, e.size, e.colour); }
 
 PART_FN(F_EffectCreateBelow)
 {
     PART_UNUSED;
+    const PartEffectArgs e = PartEffectRead(args, 0);
     Effect_Init();
-    PartEffect(g_EffectsBelow, args, 0);
+    PartEffect(g_EffectsBelow, e);
 }
 
 PART_FN(F_EffectCreateAbove)
 {
     PART_UNUSED;
+    const PartEffectArgs e = PartEffectRead(args, 0);
     Effect_Init();
-    PartEffect(g_EffectsAbove, args, 0);
+    PartEffect(g_EffectsAbove, e);
 }
 
 PART_FN(F_EffectCreateLayer)
 {
     PART_UNUSED;
+    const bool byName = KindOf(&args[0]) == VALUE_STRING;
+    const std::string name = byName ? ZBGetString(args, 0) : "";
+    const int32_t layerId = byName ? -1 : ZBGetInt32(args, 0);
+    const PartEffectArgs e = PartEffectRead(args, 1);
     CRoom* room = Room_GetTargetRoom();
     CLayer* layer = nullptr;
-    if (room && KindOf(&args[0]) == VALUE_STRING) layer = Room_FindLayerByName(room, ZBGetString(args, 0));
-    else if (room) layer = Room_FindLayer(room, ZBGetInt32(args, 0));
+    if (room && byName) layer = Room_FindLayerByName(room, name.c_str());
+    else if (room) layer = Room_FindLayer(room, layerId);
     if (layer == nullptr) {
         Error_Report("Specified layer does not exist");
         return;
     }
-    PartEffect(Effect_LayerSystem(layer->m_id), args, 1);
+    PartEffect(Effect_LayerSystem(layer->m_id), e);
 }
 
 PART_FN(F_EffectCreateDepth)
 {
     PART_UNUSED;
-    const int32_t layerId = Effect_LayerAtDepth(ZBGetInt32(args, 0));
-    PartEffect(layerId < 0 ? -1 : Effect_LayerSystem(layerId), args, 1);
+    const int32_t depth = ZBGetInt32(args, 0);
+    const PartEffectArgs e = PartEffectRead(args, 1);
+    const int32_t layerId = Effect_LayerAtDepth(depth);
+    PartEffect(layerId < 0 ? -1 : Effect_LayerSystem(layerId), e);
 }
 
 PART_FN(F_EffectClear)
