@@ -284,7 +284,11 @@ void Debug_SetConnected(bool on)
 
 bool Debug_IsPaused() { return g_DebugLink.paused; }
 
-void Debug_SetPaused(bool on)
+namespace {
+
+// raise: a resumed game's window comes to the front (not for a game that is
+// ending).
+void SetPaused(bool on, bool raise)
 {
     Profiler::SetSuspended(on);
     const bool was = g_DebugLink.paused;
@@ -295,8 +299,14 @@ void Debug_SetPaused(bool on)
     // The game runs on from here, possibly to another stop before the next
     // tick: what was handed out while it stood may be collected meanwhile.
     if (!on && was) Debug_ExpireHandles();
-    if (!on && was && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
+    if (!on && was && raise && g_DebugLinkHooks.raiseWindow) g_DebugLinkHooks.raiseWindow();
 }
+
+bool QuitPending() { return g_DebugLinkHooks.quitPending && g_DebugLinkHooks.quitPending(); }
+
+}  // namespace
+
+void Debug_SetPaused(bool on) { SetPaused(on, true); }
 
 int32_t Debug_StepMode() { return g_DebugLink.stepMode; }
 
@@ -459,6 +469,14 @@ void Debug_PickInstanceAtMouse()
 bool Debug_WaitWhilePaused()
 {
     if (g_DebugLink.server == nullptr) return false;
+    // A game whose window was closed runs on to its end and stops no more: a
+    // pause kept after the wait would stop it again before every instruction
+    // (and each breakpoint hit would wait), pumping the window and the link
+    // each time.
+    if (QuitPending()) {
+        SetPaused(false, false);
+        return false;
+    }
     Debug_SetPaused(true);
     for (;;) {
         Debug_PickInstanceAtMouse();
@@ -467,7 +485,10 @@ bool Debug_WaitWhilePaused()
         PumpServer();
         if (g_DebugLink.stepMode >= 0) return true;
         if (!g_DebugLink.paused || g_DebugLink.server == nullptr) return false;
-        if (g_DebugLinkHooks.quitPending && g_DebugLinkHooks.quitPending()) return false;
+        if (QuitPending()) {
+            SetPaused(false, false);
+            return false;
+        }
         usleep(2000);
     }
 }
