@@ -5,6 +5,7 @@
 
 #include "core/IBuffer.h"
 #include "core/VM_Break.h"
+#include "core/VM_Trunc.h"
 #include "data/DebugSideFile.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
@@ -66,8 +67,10 @@ void WriteStatus(DebugReader& in, DebugWriter& out)
         out.S32(g_DebugLinkHooks.fps ? g_DebugLinkHooks.fps() : 0);
         g_DebugLink.samples.clear();
     } else {
+        // Held at the integers' ends: a frame that took no measurable time
+        // has an infinite rate.
         const int32_t average =
-            g_DebugLink.sampleCount > 0 ? static_cast<int32_t>(g_DebugLink.sampleTotal / g_DebugLink.sampleCount) : 0;
+            g_DebugLink.sampleCount > 0 ? VM_TruncHeld32(g_DebugLink.sampleTotal / g_DebugLink.sampleCount) : 0;
         out.S32(average);
         g_DebugLink.sampleTotal = 0;
         g_DebugLink.sampleCount = 0;

@@ -15,6 +15,7 @@
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Interface.h"
 #include "audio/Mixer.h"
+#include "core/VM_Trunc.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayFlags.h"
 #include "debug/Debug_OverlayPlot.h"
@@ -99,7 +100,7 @@ void TXFPSWindow::Draw()
     char title[256] = {};
     const RenderStats& stats = g_Render.stats;
     snprintf(title, sizeof title, "FPS - tswaps=%d, vbatches=%d, %dfps###%s", stats.textureSwaps, stats.batches,
-             static_cast<int32_t>(DebugTiming_RealFrameRate()), name);
+             VM_TruncHeld32(DebugTiming_RealFrameRate()), name);
     const bool expanded = ImGui::Begin(title, &open, 0);
 
     // The timing bar in the title bar: each sample from its start to its end.

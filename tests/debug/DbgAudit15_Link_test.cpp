@@ -1,7 +1,10 @@
 // The debugger link while the game stands at a breakpoint and the player
-// closes the window: the quit that ends the wait.
+// closes the window (the quit that ends the wait), and the frame rate the
+// status poll averages when frames take no measurable time.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "../objects/Event_TestGame.h"
@@ -93,6 +96,33 @@ TEST_F(DbgAudit15Link, AQuitWhileStoppedAtABreakpointLetsTheCodeRunOnWithoutStop
     RValue_Release(&result);
     EXPECT_EQ(s_DbgAudit15Pumps, 1) << "waits after the quit";
     EXPECT_FALSE(Debug_IsPaused());
+}
+
+// Old-format data: the status poll sends the average of the frame rates the
+// ticks collected. A frame that took no measurable time has an infinite rate,
+// and the average was converted to an int32 out of its range (the most
+// negative number on this machine). It is held at the largest.
+TEST_F(DbgAudit15Link, AnInfiniteFrameRateAveragesToTheLargestNumberNotTheMostNegative)
+{
+    g_GameHeader.version2 = false;
+    const struct {
+        float rate;
+        int32_t average;
+    } cases[] = {{INFINITY, INT32_MAX}, {240.5f, 240}, {3e9f, INT32_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        static float rate;
+        rate = c.rate;
+        g_DebugLinkHooks.realFps = [] { return rate; };
+        client->Ask(1, PollPayload(0));  // empties the samples
+        for (int i = 0; i < 3; ++i) Debug_NetworkTick();
+        const std::vector<uint8_t> reply = client->Ask(1, PollPayload(5));
+        Cursor cur{reply};
+        EXPECT_EQ(cur.U32(), 1u);
+        EXPECT_EQ(cur.U32(), 0u) << "paused";
+        EXPECT_EQ(cur.U32(), 5u) << "echo";
+        EXPECT_EQ(cur.S32(), c.average);
+    }
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
-// Debug references made by game code in loops: long chains of references,
-// each on the last, and chains that read their predecessor twice.
+// Debug references made by game code in loops (long chains of references,
+// each on the last), and the overlay's frame-rate window after a frame that
+// took no measurable time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
 #include "debug/Debug_Refs.h"
+#include "debug/Debug_Timing.h"
 #include "debug/Debug_Views.h"
 
 namespace {
@@ -16,7 +22,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct DbgAudit15Refs : OverlayGameTest {
+struct DbgAudit15Views : OverlayGameTest {
     static RValue Global()
     {
         RValue g;
@@ -40,7 +46,7 @@ struct DbgAudit15Refs : OverlayGameTest {
 // recursion and overran the stack. The read (and a write) fails now, as
 // every read through a reference that cannot be followed does; short chains,
 // of elements and of variables indexed by the last reference, still read.
-TEST_F(DbgAudit15Refs, AChainOfReferencesMadeInALoopReadsOrFailsWithoutOverrunningTheStack)
+TEST_F(DbgAudit15Views, AChainOfReferencesMadeInALoopReadsOrFailsWithoutOverrunningTheStack)
 {
     // hp = [[[7]]]; lives = [0, 5]; at = 1
     RValue inner = CallBuiltin("array_create", {Num(1), Num(7)});
@@ -81,6 +87,25 @@ TEST_F(DbgAudit15Refs, AChainOfReferencesMadeInALoopReadsOrFailsWithoutOverrunni
         EXPECT_EQ(DebugView_WatchText(RefOf(key)), text);
     }
     RValue_Release(&key);
+}
+
+// The "FPS" window's title shows the last frame's rate as a whole number. A
+// frame that took no measurable time has an infinite rate, which was
+// converted out of the integers' range and shown as the most negative
+// number. It shows the largest. (The window keeps the title it was made
+// with: each frame's rate is set to infinity until it is there.)
+TEST_F(DbgAudit15Views, TheFrameRateWindowShowsAnInfiniteRateAsTheLargestNumber)
+{
+    ShowOverlay(true);
+    std::string title;
+    for (int32_t frame = 0; frame < 20 && title.empty(); ++frame) {
+        DebugTiming_EndFrame(INFINITY);  // the rate the next frame's title shows
+        Step(1);
+        for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (std::string(w->Name).rfind("FPS - ", 0) == 0) title = w->Name;
+    }
+    ASSERT_FALSE(title.empty()) << "no frame-rate window";
+    EXPECT_NE(title.find(", 2147483647fps###"), std::string::npos) << title;
 }
 
 }  // namespace
