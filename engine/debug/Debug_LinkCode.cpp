@@ -8,6 +8,7 @@
 // word and a byte offset in the low word; a breakpoint is taken only at an
 // instruction of a block handed out on the connection.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -673,7 +674,9 @@ void Debug_StartStep(uint32_t mode)
     }
     int32_t line = -1;
     const void* code = nullptr;
-    int32_t depth = 0;
+    // Outside all code (the game stands between frames) there is no call to
+    // step over or out of: each step ends at the first line that runs.
+    int32_t depth = INT32_MAX;
     if (const VMState* st = g_pVMCurrent) {
         if (const CodeLines* lines = LinesOf(st->frame->codeEntry); lines != nullptr && !lines->text.empty()) {
             line = LineAt(lines, st->currentPc);

@@ -1,18 +1,24 @@
 // The debugger link while the game stands at a breakpoint and the player
-// closes the window (the quit that ends the wait), and the frame rate the
-// status poll averages when frames take no measurable time.
+// closes the window (the quit that ends the wait), a step asked for while the
+// game stands between frames, and the frame rate the status poll averages
+// when frames take no measurable time.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
+#include "Pack_DebugSide.h"
 #include "VMAsm.h"
 #include "core/Code_Entry.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
+#include "data/DebugSideFile.h"
 #include "debug/Debug_LinkState.h"
 
 using namespace link_test;
@@ -123,6 +129,96 @@ TEST_F(DbgAudit15Link, AnInfiniteFrameRateAveragesToTheLargestNumberNotTheMostNe
         EXPECT_EQ(cur.U32(), 5u) << "echo";
         EXPECT_EQ(cur.S32(), c.average);
     }
+}
+
+// A block of debug information: the line table's bytes, its {code offset,
+// text position} entries, the text.
+std::vector<uint8_t> DbgAudit15_LinesBlock(const std::vector<std::pair<int32_t, int32_t>>& table,
+                                           const std::string& text)
+{
+    std::vector<uint8_t> b;
+    Put32(b, static_cast<uint32_t>(table.size() * 8));
+    for (const auto& [offset, position] : table) {
+        Put32(b, static_cast<uint32_t>(offset));
+        Put32(b, static_cast<uint32_t>(position));
+    }
+    PutString(b, text);
+    return b;
+}
+
+// Paused between frames (no code running), the debugger steps into, over or
+// out: the game is to stop at the first line of code that runs. A step over
+// or out began at call depth 0 there, and stopped only at a depth at or below
+// it, which no running code has: the game ran on and never stopped. Each
+// stops at the code's first line now.
+TEST_F(DbgAudit15Link, AStepAskedForBetweenFramesStopsAtTheFirstLineThatRuns)
+{
+    VMAsm a;
+    a.PushImm(3).PopZ(I);           // 0, 4: line 1
+    a.PushImm(7).Conv(I, V).Ret();  // 8, 12, 16: line 2
+    bytes = a.Bytes();
+    buffer = std::make_unique<VMBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    code = std::make_unique<CCode>(0x3FFFFFF0, 0);
+    code->m_index = 1;
+    code->m_name = "lines";
+    code->m_vmBuffer = buffer.get();
+    PackDebugSide side;
+    side.entryInfo.resize(2);
+    side.entryInfo[1] = DbgAudit15_LinesBlock({{0, 0}, {4, 0}, {8, 3}, {12, 3}, {16, 3}}, "l1\nl2");
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
+    ASSERT_TRUE(DebugSideFile_Parse(file));
+    const uint64_t block = Debug_CodeBlockHandle(1);
+    CInstance* self = Create(0);
+    ASSERT_NE(self, nullptr);
+
+    for (const uint32_t mode : {0u, 1u, 2u}) {
+        SCOPED_TRACE(mode);
+        client->Send(Request(3));
+        ASSERT_TRUE(PumpUntil([] { return Debug_IsPaused(); }));
+        std::vector<uint8_t> step;
+        Put32(step, mode);
+        client->Send(Request(6, step));
+        ASSERT_TRUE(PumpUntil([] { return !Debug_IsPaused(); }));
+
+        // The code runs here; the debugger waits for the stop on a thread of
+        // its own, reads where it is and resumes.
+        client->pump = false;
+        std::atomic<bool> finished{false}, done{false};
+        uint64_t stoppedAt = ~0ull;
+        std::thread debugger([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (uint32_t i = 0; std::chrono::steady_clock::now() < deadline && !finished; ++i) {
+                const std::vector<uint8_t> poll = client->Ask(1, PollPayload(i));
+                if (poll.size() < 8 || poll[4] != 1) continue;
+                std::vector<uint8_t> flags;
+                Put32(flags, 0);
+                const std::vector<uint8_t> state = client->Ask(11, flags);
+                Cursor c{state};
+                c.Take(20);  // command, paused, heap words
+                const uint64_t at = c.U64();
+                stoppedAt = at == ~0ull ? at : at + c.U32();
+                client->Send(Request(4));
+                break;
+            }
+            done = true;
+        });
+        RValue result;
+        RValue_InitUndefined(&result);
+        EXPECT_TRUE(VM_ExecuteCode(code.get(), self, self, &result, 0, nullptr));
+        RValue_Release(&result);
+        finished = true;
+        while (!done) {
+            Debug_NetworkTick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        debugger.join();
+        client->pump = true;
+        EXPECT_EQ(stoppedAt, block) << "stopped at the first line";
+        EXPECT_EQ(Debug_StepMode(), -1);
+    }
+    DebugSideFile_Free();
 }
 
 }  // namespace
