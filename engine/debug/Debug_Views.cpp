@@ -49,6 +49,21 @@ void Views_Free(DBGControl* c)
     else delete c;
 }
 
+// While it lives, what game code deletes is kept until its end (also when a
+// script error leaves the scope): the drawing, and a section's copy and paste.
+struct ViewsDeferral {
+    ViewsDeferral() { ++s_Drawing; }
+    ~ViewsDeferral()
+    {
+        if (--s_Drawing > 0) return;
+        std::vector<DBGControl*> retired;
+        retired.swap(s_Retired);
+        for (DBGControl* c : retired) delete c;
+    }
+    ViewsDeferral(const ViewsDeferral&) = delete;
+    ViewsDeferral& operator=(const ViewsDeferral&) = delete;
+};
+
 template <typename T>
 bool Views_Holds(const std::vector<T*>& list, const T* item)
 {
@@ -528,10 +543,15 @@ void DBGSection::Draw()
     ImGui::Columns(1, nullptr, true);
 }
 
+// A value's JSON and its store run game code (a struct's accessors), which
+// may add controls to this section or delete it: the controls it had when
+// the walk began are walked, none of them freed meanwhile.
 std::string DBGSection::CopyText() const
 {
+    ViewsDeferral defer;
+    const std::vector<DBGControl*> walked = controls;
     json_object* object = json_object_new_object();
-    for (const DBGControl* c : controls) c->CopyTo(object);
+    for (const DBGControl* c : walked) c->CopyTo(object);
     std::string text = json_object_to_json_string_ext(object, JSON_C_TO_STRING_PRETTY);
     json_object_put(object);
     return text;
@@ -539,11 +559,13 @@ std::string DBGSection::CopyText() const
 
 void DBGSection::PasteText(const char* text) const
 {
+    ViewsDeferral defer;
+    const std::vector<DBGControl*> walked = controls;
     json_object* parsed = json_tokener_parse(text);
     if (parsed && json_object_is_type(parsed, json_type_object)) {
         json_object_object_foreach(parsed, key, value)
         {
-            for (const DBGControl* c : controls) c->PasteFrom(key, value);
+            for (const DBGControl* c : walked) c->PasteFrom(key, value);
         }
     }
     if (parsed) json_object_put(parsed);
@@ -597,19 +619,7 @@ const std::vector<DBGView*>& DebugView_List() { return s_Views; }
 
 void DebugView_DrawAll()
 {
-    // Also when a script error leaves the drawing.
-    struct DrawingScope {
-        DrawingScope() { ++s_Drawing; }
-        ~DrawingScope()
-        {
-            if (--s_Drawing > 0) return;
-            std::vector<DBGControl*> retired;
-            retired.swap(s_Retired);
-            for (DBGControl* c : retired) delete c;
-        }
-        DrawingScope(const DrawingScope&) = delete;
-        DrawingScope& operator=(const DrawingScope&) = delete;
-    } scope;
+    ViewsDeferral scope;
     const std::vector<DBGView*> drawn = s_Views;
     for (DBGView* v : drawn)
         if (Views_Holds(s_Views, v)) v->Draw();

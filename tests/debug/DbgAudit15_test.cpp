@@ -1,6 +1,7 @@
 // Debug references made by game code in loops (long chains of references,
-// each on the last), and the overlay's frame-rate window after a frame that
-// took no measurable time.
+// each on the last), a section's copy and paste while game code adds
+// controls to it, and the overlay's frame-rate window after a frame that took
+// no measurable time.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,8 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Timing.h"
 #include "debug/Debug_Views.h"
@@ -19,8 +22,34 @@
 namespace {
 
 using namespace overlaygame;
+
+// Game code that adds controls to the last section (a getter or a setter of
+// the watched struct's accessor).
+RValue* DbgAudit15_AddingAccessor(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    for (int32_t i = 0; i < 40; ++i) {
+        RValue text;
+        RValue_InitString(&text, "added");
+        RValue r = CallBuiltin("dbg_text", {text});
+        RValue_Release(&r);
+    }
+    RValue_Release(result);
+    RValue_InitReal(result, 3);
+    return result;
+}
 using testval::Num;
 using testval::Str;
+
+// Game code that deletes the section being copied (a getter).
+DBGSection* s_DbgAudit15Doomed = nullptr;
+RValue* DbgAudit15_DeletingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    RValue r = CallBuiltin("dbg_section_delete", {testval::Ptr(reinterpret_cast<int64_t>(s_DbgAudit15Doomed))});
+    RValue_Release(&r);
+    RValue_Release(result);
+    RValue_InitReal(result, 1);
+    return result;
+}
 
 struct DbgAudit15Views : OverlayGameTest {
     static RValue Global()
@@ -87,6 +116,69 @@ TEST_F(DbgAudit15Views, AChainOfReferencesMadeInALoopReadsOrFailsWithoutOverrunn
         EXPECT_EQ(DebugView_WatchText(RefOf(key)), text);
     }
     RValue_Release(&key);
+}
+
+// A section's Copy writes each control's value as JSON, and its Paste writes
+// them back: a struct's accessor runs game code then (its getter, its
+// setter), which may add controls to that very section. The walk over the
+// section's controls went on in the list the additions had moved: freed
+// memory. The controls the section had when the copy or paste began are
+// walked, and the added ones stay.
+TEST_F(DbgAudit15Views, CopyAndPasteOfASectionWhoseControlsTheirGameCodeAddsTo)
+{
+    RValue stats;
+    RValue_InitUndefined(&stats);
+    ZBObjectBase* o = RValue_SetNewStruct(&stats);
+    RValue accessor;
+    accessor.pObj = Property_Create(o, DbgAudit15_AddingAccessor, DbgAudit15_AddingAccessor);
+    accessor.flags = 0;
+    accessor.kind = VALUE_STRUCT;
+    o->AddRValue("hp", &accessor, PROP_DEFAULT);
+    Let(CallBuiltin("variable_global_set", {Str("stats"), Held(stats)}));
+    Let(CallBuiltin("variable_global_set", {Str("lives"), Num(2)}));
+    Let(CallBuiltin("dbg_view", {Str("Stats"), testval::Bool(true)}));
+    Let(CallBuiltin("dbg_section", {Str("Values")}));
+    RValue whole = CallBuiltin("ref_create", {Global(), Str("stats")});
+    RValue hp = CallBuiltin("ref_create", {Held(stats), Str("hp")});
+    RValue lives = CallBuiltin("ref_create", {Global(), Str("lives")});
+    Let(CallBuiltin("dbg_text_input", {Held(whole)}));
+    Let(CallBuiltin("dbg_slider", {Held(hp)}));
+    Let(CallBuiltin("dbg_slider", {Held(lives)}));
+    DBGSection* section = DebugView_List().back()->sections.back();
+    ASSERT_EQ(section->controls.size(), 3u);
+
+    const std::string copied = section->CopyText();
+    EXPECT_NE(copied.find("\"lives\":2.0"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\"hp\":3.0"), std::string::npos) << copied;
+    const size_t afterCopy = section->controls.size();
+    EXPECT_GE(afterCopy, 3u + 40u) << "the getter's controls stay";
+    section->PasteText("{\"hp\": 5, \"lives\": 4}");
+    EXPECT_GE(section->controls.size(), afterCopy + 40u) << "the setter's controls stay";
+    RValue now = CallBuiltin("variable_global_get", {Str("lives")});
+    EXPECT_EQ(RValue_AsReal(&now), 4);
+    RValue_Release(&now);
+
+    // A getter that deletes the section while it is copied: the section goes
+    // once the copy is over.
+    RValue doomed;
+    RValue_InitUndefined(&doomed);
+    ZBObjectBase* d = RValue_SetNewStruct(&doomed);
+    RValue deleting;
+    deleting.pObj = Property_Create(d, DbgAudit15_DeletingGetter, nullptr);
+    deleting.flags = 0;
+    deleting.kind = VALUE_STRUCT;
+    d->AddRValue("gone", &deleting, PROP_DEFAULT);
+    Let(CallBuiltin("variable_global_set", {Str("doomed"), Held(doomed)}));
+    RValue_Release(&doomed);
+    Let(CallBuiltin("dbg_section", {Str("Doomed")}));
+    s_DbgAudit15Doomed = DebugView_List().back()->sections.back();
+    RValue doomedRef = CallBuiltin("ref_create", {Global(), Str("doomed")});
+    Let(CallBuiltin("dbg_text_input", {Held(doomedRef)}));
+    Let(CallBuiltin("dbg_slider", {Held(lives)}));
+    EXPECT_NE(s_DbgAudit15Doomed->CopyText().find("\"lives\":4.0"), std::string::npos);
+    for (const DBGSection* left : DebugView_List().back()->sections) EXPECT_NE(left, s_DbgAudit15Doomed);
+    s_DbgAudit15Doomed = nullptr;
+    for (RValue* v : {&stats, &whole, &hp, &lives, &doomedRef}) RValue_Release(v);
 }
 
 // The "FPS" window's title shows the last frame's rate as a whole number. A
