@@ -177,11 +177,20 @@ void Views_CallRow(int32_t row, RValue& result, int32_t argc, RValue* args)
     Callable_Run(row, global, global, result, argc, args);
 }
 
-// A section's copy and paste of one reference's value, under its name.
+// A section's copy and paste of one reference's value, under its name. A
+// value whose conversion raises a script error (a struct's getter) is a read
+// that failed: it is left out, and the game goes on.
 void Views_CopyRef(const DebugRef* ref, json_object* object)
 {
     RefValue v(ref);
-    if (v.ok) json_object_object_add(object, ref->name.c_str(), RValue_ToJSON(&v.value));
+    if (!v.ok) return;
+    json_object* json = nullptr;
+    try {
+        json = RValue_ToJSON(&v.value);
+    } catch (const ZBTXSException&) {
+        return;
+    }
+    json_object_object_add(object, ref->name.c_str(), json);
 }
 
 void Views_PasteRef(const DebugRef* ref, const char* key, json_object* value)

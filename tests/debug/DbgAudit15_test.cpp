@@ -13,6 +13,7 @@
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
+#include "core/Error.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "debug/Debug_Refs.h"
@@ -48,6 +49,13 @@ RValue* DbgAudit15_DeletingGetter(CInstance*, CInstance*, RValue* result, int32_
     RValue_Release(&r);
     RValue_Release(result);
     RValue_InitReal(result, 1);
+    return result;
+}
+
+// Game code of an accessor's getter that raises a script error.
+RValue* DbgAudit15_FailingGetter(CInstance*, CInstance*, RValue* result, int32_t, RValue**)
+{
+    Error_Report("dbgAudit15 getter failed");
     return result;
 }
 
@@ -179,6 +187,35 @@ TEST_F(DbgAudit15Views, CopyAndPasteOfASectionWhoseControlsTheirGameCodeAddsTo)
     for (const DBGSection* left : DebugView_List().back()->sections) EXPECT_NE(left, s_DbgAudit15Doomed);
     s_DbgAudit15Doomed = nullptr;
     for (RValue* v : {&stats, &whole, &hp, &lives, &doomedRef}) RValue_Release(v);
+}
+
+// A section's Copy of a struct whose accessor's getter raises a script
+// error: the error left the copy (and with it the overlay's frame, ending the
+// game), where every other read through a control that raises is a read that
+// failed. The struct is left out of the copy, as any failed read is.
+TEST_F(DbgAudit15Views, ACopyWhoseValueRaisesAnErrorLeavesTheValueOut)
+{
+    RValue broken;
+    RValue_InitUndefined(&broken);
+    ZBObjectBase* o = RValue_SetNewStruct(&broken);
+    RValue accessor;
+    accessor.pObj = Property_Create(o, DbgAudit15_FailingGetter, nullptr);
+    accessor.flags = 0;
+    accessor.kind = VALUE_STRUCT;
+    o->AddRValue("hp", &accessor, PROP_DEFAULT);
+    Let(CallBuiltin("variable_global_set", {Str("broken"), broken}));
+    Let(CallBuiltin("variable_global_set", {Str("lives"), Num(2)}));
+    RValue brokenRef = CallBuiltin("ref_create", {Global(), Str("broken")});
+    RValue lives = CallBuiltin("ref_create", {Global(), Str("lives")});
+    Let(CallBuiltin("dbg_text_input", {Held(brokenRef)}));
+    Let(CallBuiltin("dbg_slider", {Held(lives)}));
+    DBGSection* section = DebugView_List().back()->sections.back();
+    std::string copied;
+    EXPECT_EQ(ReportedScriptError([&] { copied = section->CopyText(); }), "");
+    EXPECT_EQ(copied.find("broken"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\"lives\":2.0"), std::string::npos) << copied;
+    RValue_Release(&brokenRef);
+    RValue_Release(&lives);
 }
 
 // The "FPS" window's title shows the last frame's rate as a whole number. A
