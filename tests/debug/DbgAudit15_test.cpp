@@ -1,7 +1,7 @@
 // Debug references made by game code in loops (long chains of references,
 // each on the last), a section's copy and paste while game code adds
-// controls to it, and the overlay's frame-rate window after a frame that took
-// no measurable time.
+// controls to it or raises an error, and the overlay's frame-rate window
+// after a frame that took no measurable time.
 #include <gtest/gtest.h>
 
 #include <cmath>
