@@ -474,7 +474,7 @@ bool Debug_WaitWhilePaused()
     // (and each breakpoint hit would wait), pumping the window and the link
     // each time.
     if (QuitPending()) {
-        SetPaused(false, false);
+        if (g_DebugLink.paused) SetPaused(false, false);
         return false;
     }
     Debug_SetPaused(true);
