@@ -513,7 +513,12 @@ void ZBObjectBase::AddBool(const char* name, int32_t value, uint32_t attrs)
 
 void ZBObjectBase::AddWeakRef(CWeakRef* weakRef)
 {
-    m_weakRefs = static_cast<CWeakRef**>(MEM_REALLOC(m_weakRefs, sizeof(CWeakRef*) * (m_weakRefCount + 1)));
+    // The list's room is the power of two above its count, grown when the
+    // count reaches one (a removal never shrinks it): many references to one
+    // object are added in linear time, with no room field kept per object.
+    const uint32_t n = m_weakRefCount;
+    if (n == 0 || (n & (n - 1)) == 0)
+        m_weakRefs = static_cast<CWeakRef**>(MEM_REALLOC(m_weakRefs, sizeof(CWeakRef*) * (n == 0 ? 1 : 2 * size_t(n))));
     m_weakRefs[m_weakRefCount++] = weakRef;
     GC_WriteBarrier(this, weakRef);
 }
