@@ -6,10 +6,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "audio/Audio_Interface.h"
 #include "audio/Audio_PlayQueue.h"
+#include "audio/Audio_State.h"
+#include "audio/Audio_Voice.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
@@ -28,6 +32,20 @@ namespace {
 
 constexpr int32_t kVideoEventKind = 70;
 constexpr int32_t kSurfaceRGBA8 = 6;
+// The priority of the voice that plays the video's sound (that of a play
+// queue's own voice).
+constexpr double kVideoSoundPriority = 10;
+// The tag of the first stretch of sound queued (counting down; -1 names no
+// script buffer, and no tag names one).
+constexpr int32_t kVideoFirstSoundTag = -2;
+
+// A stretch of sound on the audio queue. Its buffer reads the samples in
+// place until it has played, so they are kept until then; the tag, carried by
+// the buffer as its script buffer, tells when it is gone.
+struct VideoSoundChunk {
+    int32_t tag;
+    std::vector<int16_t> samples;
+};
 
 struct VideoPlayerState {
     bool exists = false;
@@ -41,6 +59,10 @@ struct VideoPlayerState {
     double appliedVolume = -1, requestedVolume = 1;
     int32_t queue = -1;
     int32_t lastPeak = -1;
+    std::deque<VideoSoundChunk> queued;
+    int32_t nextTag = kVideoFirstSoundTag;
+    // The game closed the video: what it still hands on until it stops is not heard.
+    bool closeAsked = false;
     // Under "VIDEOMutex": the last picture and the sound not yet queued.
     Mutex* lock = nullptr;
     std::vector<uint8_t> frame;
@@ -105,14 +127,29 @@ void VideoStopThread()
     s_video.sound.clear();
 }
 
+// Lets go of the stretches whose buffers the audio queue has freed (played,
+// or dropped with the queue).
+void VideoReleasePlayedSound()
+{
+    if (s_video.queued.empty()) return;
+    std::vector<int32_t> held;
+    for (const CSound* part : g_AudioBufferSounds)
+        if (part && part->queuePart) held.push_back(static_cast<int32_t>(part->bufferIndex));
+    std::sort(held.begin(), held.end());
+    std::erase_if(s_video.queued, [&held](const VideoSoundChunk& chunk) {
+        return !std::binary_search(held.begin(), held.end(), chunk.tag);
+    });
+}
+
 void VideoQueueSound()
 {
+    VideoReleasePlayedSound();
     std::vector<int16_t> pending;
     {
         MutexGuard hold(VideoLock());
         pending.swap(s_video.sound);
     }
-    if (pending.empty()) return;
+    if (pending.empty() || s_video.closeAsked) return;
     const double volume = std::clamp(s_video.appliedVolume < 0 ? 1.0 : s_video.appliedVolume, 0.0, 1.0);
     int32_t peak = 0;
     for (int16_t& sample : pending) {
@@ -120,10 +157,36 @@ void VideoQueueSound()
         peak = std::max(peak, std::abs(static_cast<int32_t>(sample)));
     }
     s_video.lastPeak = peak;
+    // Without audio ("-noaudio") there is no voice to hear it on.
+    if (Audio_IsOff()) return;
     if (s_video.queue < 0) s_video.queue = Audio_CreatePlayQueue(2, SYSVIDEO_SAMPLE_RATE, 1, false);
-    if (s_video.queue >= 0)
-        Audio_QueueBufferSound(s_video.queue, reinterpret_cast<const uint8_t*>(pending.data()), -1, 0,
-                               static_cast<int32_t>(pending.size() * sizeof(int16_t)));
+    if (s_video.queue < 0) return;
+    const int32_t tag = s_video.nextTag;
+    s_video.nextTag = tag > INT32_MIN ? tag - 1 : kVideoFirstSoundTag;
+    VideoSoundChunk& chunk = s_video.queued.emplace_back(VideoSoundChunk{tag, std::move(pending)});
+    Audio_QueueBufferSound(s_video.queue, reinterpret_cast<const uint8_t*>(chunk.samples.data()), tag, 0,
+                           static_cast<int32_t>(chunk.samples.size() * sizeof(int16_t)));
+    // A queue sounds only once played: at the first sound, and again when it
+    // ran dry (its voice stops) or was stopped; a paused video's waits.
+    if (s_video.state.load() == VIDEO_PAUSED || Audio_IsPlayingSound(s_video.queue)) return;
+    AudioPlayParams play;
+    AudioPlayParams_Init(&play);
+    play.sound = s_video.queue;
+    play.priority = kVideoSoundPriority;
+    Audio_PlaySoundWithParams(play);
+}
+
+// The sound handed on and queued so far is dropped (a close, a seek): the
+// queue goes with what it holds, the next sound makes it anew.
+void VideoDropSound()
+{
+    {
+        MutexGuard hold(VideoLock());
+        s_video.sound.clear();
+    }
+    if (s_video.queue >= 0) Audio_FreePlayQueue(s_video.queue);
+    s_video.queue = -1;
+    VideoReleasePlayedSound();
 }
 
 void VideoFreeSurface()
@@ -151,6 +214,7 @@ void Video_Open(const char* name)
         s_video.height = 720;
     }
     s_video.exists = true;
+    s_video.closeAsked = false;
     s_video.state.exchange(VIDEO_CREATED);
     s_video.appliedVolume = -1;
     s_video.requestedVolume = 1;
@@ -185,7 +249,10 @@ void Video_Open(const char* name)
 
 void Video_Close()
 {
-    if (s_video.exists && s_video.state.load() == VIDEO_PLAYING) s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
+    if (!s_video.exists || s_video.state.load() != VIDEO_PLAYING) return;
+    s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
+    s_video.closeAsked = true;
+    VideoDropSound();
 }
 
 int32_t Video_DrawSurface()
@@ -245,6 +312,8 @@ void Video_Pause()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, true);
+    // The sound queued ahead stops with the pictures.
+    if (s_video.queue >= 0) Audio_PauseSound(s_video.queue);
     // One still starting is paused as well: its start must not mark it playing.
     MutexGuard hold(VideoLock());
     int32_t state = s_video.state.load();
@@ -257,6 +326,7 @@ void Video_Resume()
 {
     if (!s_video.player) return;
     SysVideo_Pause(s_video.player, false);
+    if (s_video.queue >= 0) Audio_ResumeSound(s_video.queue);
     // Paused before it said it started: that start is still to come, and says so itself.
     MutexGuard hold(VideoLock());
     int32_t state = VIDEO_PAUSED;
@@ -284,6 +354,8 @@ void Video_SeekTo(double ms)
         us = static_cast<double>(s_video.durationUs);
     if (us > static_cast<double>(SYSVIDEO_LONGEST_TIME_US)) us = static_cast<double>(SYSVIDEO_LONGEST_TIME_US);
     SysVideo_Seek(s_video.player, static_cast<int64_t>(us));
+    // The sound of the old position is not heard after the seek.
+    VideoDropSound();
 }
 
 bool Video_Exists() { return s_video.exists; }
@@ -325,6 +397,7 @@ void Video_Reset()
     if (s_video.player) VideoStopThread();
     if (s_video.queue >= 0) Audio_FreePlayQueue(s_video.queue);
     s_video.queue = -1;
+    VideoReleasePlayedSound();
     s_video.exists = false;
     s_video.state.exchange(VIDEO_CREATED);
     s_video.lastPeak = -1;
