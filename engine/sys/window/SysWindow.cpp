@@ -517,10 +517,17 @@ void SysWindow_SetMinMaxSize(int32_t minWidth, int32_t minHeight, int32_t maxWid
     if (!g_layer.window) return;
     // SDL refuses 0 or less for any limit, so "no limit" is the smallest
     // minimum and the largest maximum there is, for each value on its own.
-    SDL_SetWindowMinimumSize(g_layer.window, minWidth > 0 ? minWidth : kNoMinimumSize,
-                             minHeight > 0 ? minHeight : kNoMinimumSize);
-    SDL_SetWindowMaximumSize(g_layer.window, maxWidth > 0 ? maxWidth : kNoMaximumSize,
-                             maxHeight > 0 ? maxHeight : kNoMaximumSize);
+    const int minW = minWidth > 0 ? minWidth : kNoMinimumSize;
+    const int minH = minHeight > 0 ? minHeight : kNoMinimumSize;
+    // A maximum below the minimum of its side gives way to it.
+    const int maxW = std::max(maxWidth > 0 ? maxWidth : kNoMaximumSize, minW);
+    const int maxH = std::max(maxHeight > 0 ? maxHeight : kNoMaximumSize, minH);
+    // SDL refuses a minimum above the maximum it holds (and a maximum below
+    // its minimum) and keeps the old one: the old minimum is lifted first, so
+    // that the new limits hold whatever limits came before them.
+    SDL_SetWindowMinimumSize(g_layer.window, kNoMinimumSize, kNoMinimumSize);
+    SDL_SetWindowMaximumSize(g_layer.window, maxW, maxH);
+    SDL_SetWindowMinimumSize(g_layer.window, minW, minH);
 }
 
 void SysWindow_Show() {
