@@ -66,6 +66,7 @@ struct VideoPlayerState {
     // Under "VIDEOMutex": the last picture and the sound not yet queued.
     Mutex* lock = nullptr;
     std::vector<uint8_t> frame;
+    int32_t frameWidth = 0, frameHeight = 0;  // 0 before the first picture
     std::vector<int16_t> sound;
     // video_draw's surface and the picture it uploads, kept from frame to frame.
     int32_t surface = -1;
@@ -91,6 +92,8 @@ void VideoOnPicture(void*, const uint8_t* rgba, int32_t width, int32_t height)
     MutexGuard hold(VideoLock());
     // The buffer is sized to the picture.
     s_video.frame.assign(rgba, rgba + static_cast<size_t>(width) * height * 4);
+    s_video.frameWidth = width;
+    s_video.frameHeight = height;
 }
 
 void VideoOnSound(void*, const int16_t* samples, int32_t frames)
@@ -124,6 +127,7 @@ void VideoStopThread()
     s_video.player = nullptr;
     MutexGuard hold(VideoLock());
     s_video.frame.clear();
+    s_video.frameWidth = s_video.frameHeight = 0;
     s_video.sound.clear();
 }
 
@@ -261,6 +265,15 @@ int32_t Video_DrawSurface()
         VideoFreeSurface();
         return -1;
     }
+    // A stream may change its picture size part-way (clips joined end to end):
+    // the pictures that come tell the size, the stream's own until then.
+    {
+        MutexGuard hold(VideoLock());
+        if (s_video.frameWidth > 0 && s_video.frameHeight > 0) {
+            s_video.width = s_video.frameWidth;
+            s_video.height = s_video.frameHeight;
+        }
+    }
     if (s_video.surface < 0 || !Surface_Exists(s_video.surface)) {
         s_video.surface = Surface_Create(1, 1, -1, kSurfaceRGBA8);
         s_video.surfaceWidth = s_video.surfaceHeight = 1;
@@ -279,14 +292,19 @@ int32_t Video_DrawSurface()
         s_video.surfaceHeight = s_video.height;
     }
     if (s_video.surface < 0) return -1;
-    // The last picture, black where it does not reach (none yet, or smaller).
+    // The last picture row by row, black where it does not reach (none yet,
+    // or one of another size that came since the size was taken).
     std::vector<uint8_t>& pixels = s_video.upload;
-    pixels.resize(static_cast<size_t>(s_video.surfaceWidth) * s_video.surfaceHeight * 4);
+    const size_t rowBytes = static_cast<size_t>(s_video.surfaceWidth) * 4;
+    pixels.assign(rowBytes * static_cast<size_t>(s_video.surfaceHeight), uint8_t{0});
     {
         MutexGuard hold(VideoLock());
-        const size_t n = std::min(pixels.size(), s_video.frame.size());
-        if (n > 0) memcpy(pixels.data(), s_video.frame.data(), n);
-        std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(n), pixels.end(), uint8_t{0});
+        const size_t frameRow = static_cast<size_t>(s_video.frameWidth) * 4;
+        const size_t copied = std::min(rowBytes, frameRow);
+        const int32_t rows = std::min(s_video.surfaceHeight, s_video.frameHeight);
+        for (int32_t y = 0; y < rows; ++y)
+            memcpy(pixels.data() + rowBytes * static_cast<size_t>(y),
+                   s_video.frame.data() + frameRow * static_cast<size_t>(y), copied);
     }
     // A surface's texture is a render target without a CPU copy: the picture
     // goes straight into its GPU object, made here when the surface is new.

@@ -1,16 +1,24 @@
 // The video's sound as the player hears it, with the audio core running and
 // its mix read back: heard while the video plays, silent while it is paused
-// and once it is closed.
+// and once it is closed. The pictures of a stream that changes its picture
+// size part-way, read back from video_draw's surface.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "../audio/MixTap.h"
 #include "../audio/SoundTest.h"
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
 #include "VideoClip.h"
+#include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Surface.h"
 #include "runner/Run_Video.h"
 
 namespace {
@@ -85,6 +93,121 @@ TEST_F(VidAudit15Hearing, TheSoundIsHeardStopsWithAPauseAndEndsWithAClose)
     Call("video_close", {});
     EXPECT_EQ(VidAudit15_SoundingOver250ms(), 0u);
     EXPECT_EQ(Video_State(), VIDEO_FINISHED);
+}
+
+// An MPEG-TS clip of `frames` MPEG-2 pictures of w x h at 25 a second: the
+// left half white, the right half black.
+bool VidAudit15_EncodeHalves(const std::string& path, int w, int h, int frames)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "mpegts", path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+    AVStream* stream = avformat_new_stream(out, nullptr);
+    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+    bool ok = c != nullptr;
+    if (ok) {
+        c->width = w;
+        c->height = h;
+        c->pix_fmt = AV_PIX_FMT_YUV420P;
+        c->time_base = {1, 25};
+        c->bit_rate = 2000000;
+        c->gop_size = 1;
+        ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, c) >= 0;
+    }
+    if (ok) stream->time_base = c->time_base;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* p = av_packet_alloc();
+    auto send = [&](AVFrame* frame) {
+        avcodec_send_frame(c, frame);
+        while (avcodec_receive_packet(c, p) >= 0) {
+            av_packet_rescale_ts(p, c->time_base, stream->time_base);
+            p->stream_index = stream->index;
+            av_interleaved_write_frame(out, p);
+        }
+    };
+    for (int i = 0; ok && i < frames; ++i) {
+        av_frame_unref(f);
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = w;
+        f->height = h;
+        av_frame_get_buffer(f, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) f->data[0][y * f->linesize[0] + x] = x < w / 2 ? 235 : 16;
+        for (int plane = 1; plane < 3; ++plane) memset(f->data[plane], 128, size_t(f->linesize[plane]) * (h / 2));
+        f->pts = i;
+        send(f);
+    }
+    if (ok) {
+        send(nullptr);
+        av_write_trailer(out);
+    }
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avcodec_free_context(&c);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+    return ok;
+}
+
+class VidAudit15Pictures : public RenderTest {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        char pattern[] = "/tmp/ostrel_vidaudit15p_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+        LoadSave_SetBundleFolder(dir.c_str());
+        Video_Reset();
+    }
+    void TearDown() override
+    {
+        Video_Reset();
+        LoadSave_SetBundleFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+};
+
+// Two clips joined end to end, 32 x 16 then 64 x 32: once the larger
+// pictures come, video_draw's surface has their size and holds them whole.
+TEST_F(VidAudit15Pictures, APictureSizeChangedPartWayIsDrawnWhole)
+{
+    ASSERT_TRUE(VidAudit15_EncodeHalves(dir + "/small.ts", 32, 16, 10));
+    ASSERT_TRUE(VidAudit15_EncodeHalves(dir + "/large.ts", 64, 32, 25));
+    {
+        std::ofstream joined(dir + "/joined.ts", std::ios::binary);
+        for (const char* part : {"/small.ts", "/large.ts"}) {
+            std::ifstream in(dir + part, std::ios::binary);
+            joined << in.rdbuf();
+        }
+    }
+    ds_test::Call("video_open", {ds_test::V("joined.ts")});
+    int32_t surface = -1;
+    for (int i = 0; i < 1000 && Video_State() != VIDEO_FINISHED; ++i) {
+        const ds_test::V drawn = ds_test::Call("video_draw");
+        surface = int32_t(drawn.v.pRefArray->items[1].val);
+        if (surface >= 0 && Surface_GetWidth(surface) == 64) break;
+        Video_Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(surface, 0);
+    ASSERT_EQ(Surface_GetWidth(surface), 64);
+    ASSERT_EQ(Surface_GetHeight(surface), 32);
+    uint8_t* pixels = Surface_ReadPixels(surface, 0, 0, 64, 32);
+    ASSERT_NE(pixels, nullptr);
+    // Red of a pixel well inside each half, on the top and the bottom rows.
+    for (const int y : {2, 29}) {
+        EXPECT_GE(pixels[(y * 64 + 8) * 4], 0xF0) << y;
+        EXPECT_LE(pixels[(y * 64 + 56) * 4], 0x10) << y;
+    }
+    MEM_FREE(pixels);
 }
 
 }  // namespace
