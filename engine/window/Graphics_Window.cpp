@@ -1,6 +1,7 @@
 // The game window's operations (see Graphics_Window.h).
 #include "window/Graphics_Window.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "data/Header.h"
@@ -101,6 +102,10 @@ void Window_SetSize(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         return;
+    // Every frame is drawn into a texture of the client size: a side no
+    // texture can have would leave nothing drawn (and each frame refused).
+    width = std::min(width, g_Render.textures.sizeLimit);
+    height = std::min(height, g_Render.textures.sizeLimit);
     g_WindowState.pendingWidth = width;
     g_WindowState.pendingHeight = height;
     int32_t cw = 0, ch = 0;

@@ -31,6 +31,7 @@ bool Window_HasFocus();
 void Window_SetCaption(const char* text);
 void Window_SetColour(uint32_t colour);
 void Window_SetFullscreen(bool on);
+// Each side held within what a texture can have (the frame is drawn into one).
 void Window_SetSize(int32_t width, int32_t height);
 void Window_SetPosition(int32_t x, int32_t y);
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -1,16 +1,23 @@
 // Window faults found from outside: size limits set in an order where a new
 // one crosses an old one (a minimum above the old maximum, then the maximum
-// raised) all hold.
+// raised) all hold; a size wider than any texture asked of a window with
+// graphics started still leaves frames that are drawn.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "../graphics/Device_Support.h"
 #include "Builtins.h"
 #include "GLDriver.h"
 #include "TestValues.h"
 #include "WindowTestSupport.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_PixelCopy.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_Texture.h"
 #include "window/Graphics_Window.h"
 
 namespace {
@@ -77,5 +84,48 @@ TEST_P(WinAudit15Limits, EveryLimitSetHoldsWhateverTheOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, WinAudit15Limits, testing::Range<size_t>(0, std::size(kWinAudit15LimitCases)));
+
+class WinAudit15Display : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        DisplayChangeCountdown = 0;
+        if (Function_FindBuiltin("window_set_size") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+    }
+    void TearDown() override
+    {
+        DisplayChangeCountdown = 0;
+        DisplayTest::TearDown();
+    }
+};
+
+// The frame is drawn into a texture of the client size: asked for a side
+// past the largest a texture may have, the window takes that largest, and
+// the frame is made and drawn into (no frame refused at each start).
+TEST_F(WinAudit15Display, ASizePastTheLargestTextureLeavesAFrameToDrawInto)
+{
+    const int32_t limit = g_Render.textures.sizeLimit;
+    CallBuiltin("window_set_size", {Num(double(limit) + 3616), Num(kHeight)});
+    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+        Window_StepDisplayChange();
+    ASSERT_EQ(DisplayChangeCountdown, 0);
+    EXPECT_EQ(CallBuiltin("window_get_width", {}).val, limit);
+    ASSERT_NE(g_Render.display.frameTexture, nullptr);
+    EXPECT_EQ(g_Render.display.frameTexture->width, limit);
+
+    ASSERT_TRUE(Start_Frame());
+    GR_Clear(PackRGBA(200, 10, 20), 1.0f, 1);
+    int32_t format = -1;
+    uint8_t* pixel = GR_Screen_ReadPixels(limit - 1, 0, 1, 1, &format);
+    End_Frame(false);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel[0], 200);
+    EXPECT_EQ(pixel[1], 10);
+    MEM_FREE(pixel);
+    EXPECT_EQ(std::string(capture.error.Text()).find("bigger than the maximum"), std::string::npos)
+        << capture.error.Text();
+}
 
 }  // namespace
