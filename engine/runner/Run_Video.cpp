@@ -63,6 +63,8 @@ struct VideoPlayerState {
     int32_t nextTag = kVideoFirstSoundTag;
     // The game closed the video: what it still hands on until it stops is not heard.
     bool closeAsked = false;
+    // video_draw said once that the pictures are too large for a surface.
+    bool tooLargeReported = false;
     // Under "VIDEOMutex": the last picture and the sound not yet queued.
     Mutex* lock = nullptr;
     std::vector<uint8_t> frame;
@@ -219,6 +221,7 @@ void Video_Open(const char* name)
     }
     s_video.exists = true;
     s_video.closeAsked = false;
+    s_video.tooLargeReported = false;
     s_video.state.exchange(VIDEO_CREATED);
     s_video.appliedVolume = -1;
     s_video.requestedVolume = 1;
@@ -273,6 +276,17 @@ int32_t Video_DrawSurface()
             s_video.width = s_video.frameWidth;
             s_video.height = s_video.frameHeight;
         }
+    }
+    // Pictures wider or taller than any texture have no surface to go in (one
+    // made would be refused at every draw): none is made, and that is said once.
+    const int32_t largest = g_Render.textures.sizeLimit;
+    if (s_video.width > largest || s_video.height > largest) {
+        if (!s_video.tooLargeReported)
+            ErrorConsole_Output("video_draw: the video's pictures (%d x %d) are larger than a surface can be (%d)\n",
+                                s_video.width, s_video.height, largest);
+        s_video.tooLargeReported = true;
+        VideoFreeSurface();
+        return -1;
     }
     if (s_video.surface < 0 || !Surface_Exists(s_video.surface)) {
         s_video.surface = Surface_Create(1, 1, -1, kSurfaceRGBA8);

@@ -1,7 +1,8 @@
 // The video's sound as the player hears it, with the audio core running and
 // its mix read back: heard while the video plays, silent while it is paused
 // and once it is closed. The pictures of a stream that changes its picture
-// size part-way, read back from video_draw's surface.
+// size part-way, read back from video_draw's surface, and pictures wider than
+// any surface can be.
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "../audio/SoundTest.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "../library/DsTestUtil.h"
+#include "ConsoleCapture.h"
 #include "VideoClip.h"
 #include "core/Array.h"
 #include "core/Code_Variable.h"
@@ -152,6 +154,7 @@ bool VidAudit15_EncodeHalves(const std::string& path, int w, int h, int frames)
 
 class VidAudit15Pictures : public RenderTest {
 protected:
+    ConsoleCapture capture;
     std::string dir;
 
     void SetUp() override
@@ -208,6 +211,25 @@ TEST_F(VidAudit15Pictures, APictureSizeChangedPartWayIsDrawnWhole)
         EXPECT_LE(pixels[(y * 64 + 56) * 4], 0x10) << y;
     }
     MEM_FREE(pixels);
+}
+
+// Pictures 20,000 wide: video_draw has no surface for them and says so once,
+// instead of handing out one whose texture each draw refuses.
+TEST_F(VidAudit15Pictures, PicturesWiderThanASurfaceGetNoneAndAreReportedOnce)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/wide.nut", 20000, 16, 3, AV_CODEC_ID_RAWVIDEO, VidAudit15_Grey));
+    ds_test::Call("video_open", {ds_test::V("wide.nut")});
+    for (int i = 0; i < 10; ++i) {
+        const ds_test::V drawn = ds_test::Call("video_draw");
+        EXPECT_EQ(drawn.v.pRefArray->items[0].val, -1) << i;
+        EXPECT_EQ(drawn.v.pRefArray->items[1].val, -1) << i;
+        Video_Update();
+    }
+    const std::string errors = capture.error.Text();
+    const std::string line = "video_draw: the video's pictures (20000 x 16) are larger than a surface can be";
+    EXPECT_NE(errors.find(line), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(line), errors.rfind(line)) << errors;
+    EXPECT_EQ(errors.find("bigger than the maximum"), std::string::npos) << errors;
 }
 
 }  // namespace
