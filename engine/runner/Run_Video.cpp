@@ -388,6 +388,8 @@ void Video_SeekTo(double ms)
     SysVideo_Seek(s_video.player, static_cast<int64_t>(us));
     // The sound of the old position is not heard after the seek.
     VideoDropSound();
+    // A seek starts the video from there: a paused one plays on (and says so).
+    if (s_video.state.load() == VIDEO_PAUSED) Video_Resume();
 }
 
 bool Video_Exists() { return s_video.exists; }

@@ -34,6 +34,7 @@ void Video_SetVolume(double volume);
 void Video_Pause();
 void Video_Resume();
 void Video_SetLooping(bool looping);
+// Plays from the time (a paused video too, which posts "video_start" again).
 void Video_SeekTo(double ms);
 // A video was opened (it may have finished) and not reset since.
 bool Video_Exists();

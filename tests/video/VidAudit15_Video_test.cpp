@@ -2,7 +2,7 @@
 // its mix read back: heard while the video plays, silent while it is paused
 // and once it is closed. The pictures of a stream that changes its picture
 // size part-way, read back from video_draw's surface, and pictures wider than
-// any surface can be.
+// any surface can be; a seek asked of a paused video.
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -230,6 +230,30 @@ TEST_F(VidAudit15Pictures, PicturesWiderThanASurfaceGetNoneAndAreReportedOnce)
     EXPECT_NE(errors.find(line), std::string::npos) << errors;
     EXPECT_EQ(errors.find(line), errors.rfind(line)) << errors;
     EXPECT_EQ(errors.find("bigger than the maximum"), std::string::npos) << errors;
+}
+
+// A seek starts the video from the time asked for, a paused one too: it
+// plays again and its position moves on from there.
+TEST_F(VidAudit15Pictures, ASeekWhilePausedPlaysOnFromThere)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 16, 16, 75, AV_CODEC_ID_RAWVIDEO, VidAudit15_Grey));
+    ds_test::Call("video_open", {ds_test::V("clip.nut")});
+    const auto until = [](auto done) {
+        for (int i = 0; i < 1000; ++i) {
+            Video_Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([] { return ds_test::Call("video_get_position").Num() > 0; }));
+    ds_test::Call("video_pause");
+    ASSERT_EQ(ds_test::Call("video_get_status").Num(), 3);
+    ds_test::Call("video_seek_to", {ds_test::V(2000)});
+    EXPECT_EQ(ds_test::Call("video_get_status").Num(), 2);
+    EXPECT_TRUE(until([] { return ds_test::Call("video_get_position").Num() >= 2000; }));
+    ds_test::Call("video_close");
+    EXPECT_TRUE(until([] { return Video_State() == VIDEO_FINISHED; }));
 }
 
 }  // namespace
