@@ -310,15 +310,22 @@ int32_t Video_DrawSurface()
     // or one of another size that came since the size was taken).
     std::vector<uint8_t>& pixels = s_video.upload;
     const size_t rowBytes = static_cast<size_t>(s_video.surfaceWidth) * 4;
-    pixels.assign(rowBytes * static_cast<size_t>(s_video.surfaceHeight), uint8_t{0});
+    pixels.resize(rowBytes * static_cast<size_t>(s_video.surfaceHeight));
     {
         MutexGuard hold(VideoLock());
         const size_t frameRow = static_cast<size_t>(s_video.frameWidth) * 4;
-        const size_t copied = std::min(rowBytes, frameRow);
-        const int32_t rows = std::min(s_video.surfaceHeight, s_video.frameHeight);
-        for (int32_t y = 0; y < rows; ++y)
-            memcpy(pixels.data() + rowBytes * static_cast<size_t>(y),
-                   s_video.frame.data() + frameRow * static_cast<size_t>(y), copied);
+        const size_t rows = static_cast<size_t>(std::max(0, std::min(s_video.surfaceHeight, s_video.frameHeight)));
+        size_t drawn = 0;  // bytes from the start that hold the picture
+        if (frameRow == rowBytes) {
+            drawn = rowBytes * rows;
+            if (drawn > 0) memcpy(pixels.data(), s_video.frame.data(), drawn);
+        } else {
+            std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+            for (size_t y = 0; y < rows; ++y)
+                memcpy(pixels.data() + rowBytes * y, s_video.frame.data() + frameRow * y, std::min(rowBytes, frameRow));
+            drawn = pixels.size();
+        }
+        std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(drawn), pixels.end(), uint8_t{0});
     }
     // A surface's texture is a render target without a CPU copy: the picture
     // goes straight into its GPU object, made here when the surface is new.
