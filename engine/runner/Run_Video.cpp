@@ -147,6 +147,13 @@ void VideoReleasePlayedSound()
     });
 }
 
+// A video may still play when the process ends (the game ended during it):
+// its thread stops before the player's state it writes to goes.
+void VideoStopAtExit()
+{
+    if (s_video.player) VideoStopThread();
+}
+
 void VideoQueueSound()
 {
     VideoReleasePlayedSound();
@@ -246,6 +253,8 @@ void Video_Open(const char* name)
         s_video.height = SysVideo_Height(reader);
     }
     s_video.durationUs = SysVideo_DurationUs(reader);
+    static const bool s_stopsAtExit = std::atexit(VideoStopAtExit) == 0;
+    (void)s_stopsAtExit;
     MutexGuard hold(VideoLock());
     s_video.started = false;
     s_video.state.exchange(VIDEO_STARTING);

@@ -2,8 +2,12 @@
 // its mix read back: heard while the video plays, silent while it is paused
 // and once it is closed. The pictures of a stream that changes its picture
 // size part-way, read back from video_draw's surface, and pictures wider than
-// any surface can be; a seek asked of a paused video.
+// any surface can be; a seek asked of a paused video; the process ending
+// while a video plays.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +258,35 @@ TEST_F(VidAudit15Pictures, ASeekWhilePausedPlaysOnFromThere)
     EXPECT_TRUE(until([] { return ds_test::Call("video_get_position").Num() >= 2000; }));
     ds_test::Call("video_close");
     EXPECT_TRUE(until([] { return Video_State() == VIDEO_FINISHED; }));
+}
+
+// In the fresh process: a looping clip plays, and the process ends (as the
+// runner's does when the game ends during a video).
+[[noreturn]] void VidAudit15_EndWhilePlaying()
+{
+    if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+    if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    char pattern[] = "/tmp/ostrel_vidaudit15e_XXXXXX";
+    if (!mkdtemp(pattern)) std::_Exit(2);
+    const std::string dir = pattern;
+    LoadSave_SetBundleFolder(dir.c_str());
+    if (!VideoClip_Encode(dir + "/clip.nut", 64, 64, 50, AV_CODEC_ID_RAWVIDEO, VidAudit15_Grey)) std::_Exit(3);
+    ds_test::Call("video_open", {ds_test::V("clip.nut")});
+    ds_test::Call("video_enable_loop", {ds_test::V(1)});
+    for (int i = 0; i < 1000 && ds_test::Call("video_get_position").Num() <= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The open clip outlives its name.
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::exit(Video_State() == VIDEO_PLAYING ? 0 : 4);
+}
+
+// The decoding thread went on writing pictures into the player's state
+// while the process's exit destroyed it; it is stopped first.
+TEST(VidAudit15End, TheProcessEndsCleanlyWhileAVideoPlays)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(VidAudit15_EndWhilePlaying(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
