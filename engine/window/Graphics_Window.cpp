@@ -213,7 +213,11 @@ void Window_StepDisplayChange()
 void Window_ApplyTrackingLimits()
 {
     const SharedRunnerBlock& b = g_SharedRunnerBlock;
-    SysWindow_SetMinMaxSize(b.minTrackWidth, b.minTrackHeight, b.maxTrackWidth, b.maxTrackHeight);
+    // A minimum makes the window at least that size: held, as sizes asked
+    // for are, within what the frame's texture can have.
+    const int32_t largest = g_Render.textures.sizeLimit;
+    SysWindow_SetMinMaxSize(std::min(b.minTrackWidth, largest), std::min(b.minTrackHeight, largest), b.maxTrackWidth,
+                            b.maxTrackHeight);
 }
 
 int32_t Window_CursorSlot(int32_t kind)

@@ -102,30 +102,49 @@ protected:
 };
 
 // The frame is drawn into a texture of the client size: asked for a side
-// past the largest a texture may have, the window takes that largest, and
-// the frame is made and drawn into (no frame refused at each start).
-TEST_F(WinAudit15Display, ASizePastTheLargestTextureLeavesAFrameToDrawInto)
+// past the largest a texture may have (by a size or by a minimum), the window
+// takes that largest, and the frame is made and drawn into (no frame refused
+// at each start).
+TEST_F(WinAudit15Display, ASidePastTheLargestTextureLeavesAFrameToDrawInto)
 {
     const int32_t limit = g_Render.textures.sizeLimit;
-    CallBuiltin("window_set_size", {Num(double(limit) + 3616), Num(kHeight)});
-    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
-        Window_StepDisplayChange();
-    ASSERT_EQ(DisplayChangeCountdown, 0);
-    EXPECT_EQ(CallBuiltin("window_get_width", {}).val, limit);
-    ASSERT_NE(g_Render.display.frameTexture, nullptr);
-    EXPECT_EQ(g_Render.display.frameTexture->width, limit);
+    const double past = double(limit) + 3616;
+    struct Call {
+        const char* name;
+        std::vector<double> args;
+    };
+    const std::vector<Call> asks[] = {{{"window_set_size", {past, kHeight}}},
+                                      {{"window_set_min_width", {past}}, {"window_set_size", {2 * kWidth, kHeight}}}};
+    for (const std::vector<Call>& calls : asks) {
+        SCOPED_TRACE(calls[0].name);
+        for (const Call& call : calls) {
+            std::vector<RValue> args;
+            for (double a : call.args) args.push_back(Num(a));
+            CallBuiltin(call.name, args);
+        }
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+            Window_StepDisplayChange();
+        ASSERT_EQ(DisplayChangeCountdown, 0);
+        EXPECT_EQ(CallBuiltin("window_get_width", {}).val, limit);
+        ASSERT_NE(g_Render.display.frameTexture, nullptr);
+        EXPECT_EQ(g_Render.display.frameTexture->width, limit);
 
-    ASSERT_TRUE(Start_Frame());
-    GR_Clear(PackRGBA(200, 10, 20), 1.0f, 1);
-    int32_t format = -1;
-    uint8_t* pixel = GR_Screen_ReadPixels(limit - 1, 0, 1, 1, &format);
-    End_Frame(false);
-    ASSERT_NE(pixel, nullptr);
-    EXPECT_EQ(pixel[0], 200);
-    EXPECT_EQ(pixel[1], 10);
-    MEM_FREE(pixel);
-    EXPECT_EQ(std::string(capture.error.Text()).find("bigger than the maximum"), std::string::npos)
-        << capture.error.Text();
+        ASSERT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(200, 10, 20), 1.0f, 1);
+        int32_t format = -1;
+        uint8_t* pixel = GR_Screen_ReadPixels(limit - 1, 0, 1, 1, &format);
+        End_Frame(false);
+        ASSERT_NE(pixel, nullptr);
+        EXPECT_EQ(pixel[0], 200);
+        EXPECT_EQ(pixel[1], 10);
+        MEM_FREE(pixel);
+        EXPECT_EQ(std::string(capture.error.Text()).find("bigger than the maximum"), std::string::npos)
+            << capture.error.Text();
+        CallBuiltin("window_set_min_width", {Num(0)});
+        CallBuiltin("window_set_size", {Num(kWidth), Num(kHeight)});
+        for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+            Window_StepDisplayChange();
+    }
 }
 
 }  // namespace
