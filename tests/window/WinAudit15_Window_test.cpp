@@ -1,7 +1,7 @@
 // Window faults found from outside: size limits set in an order where a new
 // one crosses an old one (a minimum above the old maximum, then the maximum
-// raised) all hold; a size wider than any texture asked of a window with
-// graphics started still leaves frames that are drawn.
+// raised) all hold; a size or a minimum wider than any texture asked of a
+// window with graphics started still leaves frames that are drawn.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -97,6 +97,8 @@ protected:
     void TearDown() override
     {
         DisplayChangeCountdown = 0;
+        SharedRunnerBlock& b = g_SharedRunnerBlock;
+        b.minTrackWidth = b.minTrackHeight = b.maxTrackWidth = b.maxTrackHeight = 0;
         DisplayTest::TearDown();
     }
 };
