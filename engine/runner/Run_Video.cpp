@@ -139,8 +139,8 @@ void VideoReleasePlayedSound()
 {
     if (s_video.queued.empty()) return;
     std::vector<int32_t> held;
-    for (const CSound* part : g_AudioBufferSounds)
-        if (part && part->queuePart) held.push_back(static_cast<int32_t>(part->bufferIndex));
+    for (const CSound* buffer : g_AudioBufferSounds)
+        if (buffer && buffer->queuePart) held.push_back(static_cast<int32_t>(buffer->bufferIndex));
     std::sort(held.begin(), held.end());
     std::erase_if(s_video.queued, [&held](const VideoSoundChunk& chunk) {
         return !std::binary_search(held.begin(), held.end(), chunk.tag);
@@ -277,7 +277,7 @@ int32_t Video_DrawSurface()
         VideoFreeSurface();
         return -1;
     }
-    // A stream may change its picture size part-way (clips joined end to end):
+    // A stream may change its picture size midway (clips joined end to end):
     // the pictures that come tell the size, the stream's own until then.
     {
         MutexGuard hold(VideoLock());

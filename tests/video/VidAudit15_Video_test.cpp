@@ -1,7 +1,7 @@
 // The video's sound as the player hears it, with the audio core running and
 // its mix read back: heard while the video plays, silent while it is paused
 // and once it is closed. The pictures of a stream that changes its picture
-// size part-way, read back from video_draw's surface, and pictures wider than
+// size midway, read back from video_draw's surface, and pictures wider than
 // any surface can be; a seek asked of a paused video; the process ending
 // while a video plays.
 #include <unistd.h>
@@ -184,14 +184,14 @@ protected:
 
 // Two clips joined end to end, 32 x 16 then 64 x 32: once the larger
 // pictures come, video_draw's surface has their size and holds them whole.
-TEST_F(VidAudit15Pictures, APictureSizeChangedPartWayIsDrawnWhole)
+TEST_F(VidAudit15Pictures, APictureSizeChangedMidwayIsDrawnWhole)
 {
     ASSERT_TRUE(VidAudit15_EncodeHalves(dir + "/small.ts", 32, 16, 10));
     ASSERT_TRUE(VidAudit15_EncodeHalves(dir + "/large.ts", 64, 32, 25));
     {
         std::ofstream joined(dir + "/joined.ts", std::ios::binary);
-        for (const char* part : {"/small.ts", "/large.ts"}) {
-            std::ifstream in(dir + part, std::ios::binary);
+        for (const char* clip : {"/small.ts", "/large.ts"}) {
+            std::ifstream in(dir + clip, std::ios::binary);
             joined << in.rdbuf();
         }
     }
