@@ -194,6 +194,13 @@ void txs_Object_obj_enemy_18_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_18_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
+    // Nothing fires while the game is paused: the shots would wait, frozen
+    // where they were made, and a long pause would pile them up by the
+    // thousand. The timer keeps its period.
+    if (Global<"pause">(c)) {
+        Call<"alarm_set">(c, 0, 20);
+        return;
+    }
     const bool right = static_cast<bool>(Self<"toggle">(c));
     const double direction = right ? 0 : 180;
     FlyerPattern_Fire(

@@ -60,7 +60,7 @@ TEST_F(EnemyParts, SlantingDiverFiresOneFanOnTheFirstStepOfItsDrop)
     }
 }
 
-TEST_F(EnemyParts, SinkingSideFlierShootsTowardsTheMiddleEvenWhilePaused)
+TEST_F(EnemyParts, SinkingSideFlierShootsTowardsTheMiddleButNotWhilePaused)
 {
     const int32_t left = Enemy(obj_enemy_18, 250, 100);
     const int32_t right = Enemy(obj_enemy_18, 400, 100);
@@ -78,10 +78,16 @@ TEST_F(EnemyParts, SinkingSideFlierShootsTowardsTheMiddleEvenWhilePaused)
         EXPECT_EQ(Get(shot, "cur_speed"), 3);
     }
     DestroyAll(obj_bomb_3);
+    // The tick that falls in a pause fires nothing and keeps the period.
     game.SetGlobal("pause", 1);
     game.Step(20);
-    EXPECT_EQ(game.Count("obj_bomb_3"), 2);
+    EXPECT_EQ(game.Count("obj_bomb_3"), 0);
     EXPECT_FLOAT_EQ(Get(left, "y"), 102);
+    game.SetGlobal("pause", 0);
+    game.Step(19);
+    EXPECT_EQ(game.Count("obj_bomb_3"), 0);
+    game.Step();
+    EXPECT_EQ(game.Count("obj_bomb_3"), 2);
 }
 
 TEST_F(EnemyParts, LooperDeathBurstsThreeShotsAtTheShipsRow)

@@ -1,0 +1,69 @@
+// The game paused for a long while, as a player leaves it: nothing piles up
+// behind the "PAUSED" text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "TestValues.h"
+
+namespace {
+
+using testval::Num;
+
+constexpr int32_t kAudit15VkPause = 80;  // "P"
+
+bool Audit15_StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
+{
+    for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
+    return game.Room() == room;
+}
+
+void Audit15_Press(GameHarness& game, int32_t key)
+{
+    game.KeyDown(key);
+    game.Step();
+    game.KeyUp(key);
+    game.Step();
+}
+
+}  // namespace
+
+// Stage 5 with two sinking armoured fliers about, one in view and one sunk
+// below it: while the game is paused they fire nothing, so a pause of any
+// length adds no shots (each fired every 20 steps would otherwise wait,
+// frozen, for the pause to end). Once the pause ends they fire again.
+TEST(GameAudit15Pause, SinkingFliersFireNothingWhilePaused)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_title, 10));
+    game.SetGlobal("level", 5);
+    game.SetGlobal("game_starting", 1);
+    game.SetGlobal("invincible", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_level_5, 300));
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("respawn"), 0);
+    game.Create("obj_enemy_18", 217, 40);
+    game.Create("obj_enemy_18", 423, 900);
+    game.Step(3);
+    ASSERT_EQ(game.Count("obj_enemy_18"), 2);
+    Audit15_Press(game, kAudit15VkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    const int32_t shots = game.Count("obj_bomb_3");
+    game.Step(600);
+    EXPECT_EQ(game.Count("obj_bomb_3"), shots);
+    Audit15_Press(game, kAudit15VkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 0);
+    // The one in view fires again within its 20 steps.
+    bool fired = false;
+    for (int32_t i = 0; i < 21 && !fired; ++i) {
+        game.Step();
+        for (int32_t id : game.Instances("obj_bomb_3")) fired = fired || game.InstanceReal(id, "y") < 360;
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
