@@ -194,8 +194,12 @@ void Stage_BossTrigger(GameCtx& c, const StageDesc& d)
     }
 }
 
+// The wait stands still while the game is paused: counted through a pause,
+// it would leave a carrier at the top for every 1801 steps of it, and they
+// would all come down together when the pause ends.
 void Stage_BossCarrier(GameCtx& c)
 {
+    if (Global<"pause">(c)) return;
     if (Global<"boss_is_alive">(c) && Self<"boss_power_up_timer">(c) <= 0 && !Global<"respawn">(c)) {
         StageCarrier_Create(c, 320, Global<"y_camera_begin">(c));
         Self<"boss_power_up_timer">(c) = kStageBossCarrierPeriod;

@@ -67,3 +67,35 @@ TEST(GameAudit15Pause, SinkingFliersFireNothingWhilePaused)
     EXPECT_TRUE(fired);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// The boss fight of stage 1 paused: the boss's item carrier, due every 1801
+// steps, waits for the pause to end instead of coming down in a pile with
+// every carrier the pause went on for. The wait goes on where it stopped.
+TEST(GameAudit15Pause, BossItemCarrierWaitsForThePauseToEnd)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_title, 10));
+    game.SetGlobal("checkpoint_y", 360);
+    game.SetGlobal("game_starting", 1);
+    game.SetGlobal("invincible", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_level_1, 300));
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("boss_is_alive"), 1);
+    const int32_t controller = game.Instances("obj_level_1").at(0);
+    GameHarness_Real("variable_instance_set", {Num(controller), testval::Str("boss_power_up_timer"), Num(10)});
+    Audit15_Press(game, kAudit15VkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    const int32_t carriers = game.Count("obj_power_up");
+    const double due = game.InstanceReal(controller, "boss_power_up_timer");
+    game.Step(100);
+    EXPECT_EQ(game.Count("obj_power_up"), carriers);
+    EXPECT_EQ(game.InstanceReal(controller, "boss_power_up_timer"), due);
+    Audit15_Press(game, kAudit15VkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 0);
+    game.Step(static_cast<int32_t>(due) - 1);
+    EXPECT_EQ(game.Count("obj_power_up"), carriers + 1);
+    EXPECT_EQ(game.InstanceReal(controller, "boss_power_up_timer"), 1800);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
