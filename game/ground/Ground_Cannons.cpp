@@ -95,11 +95,13 @@ void txs_Object_obj_cannon_2_Step_0(CInstance* self, CInstance* other)
     GroundCannon_Limit(c, 25);
 }
 
-// The ring: eight shots from 0 to 315 degrees; the pause plays no part.
+// The ring: eight shots from 0 to 315 degrees. None while the game is
+// paused: can_shoot keeps what the last running Step saw, and the rings would
+// pile up at the cannon, held still, for as long as the pause lasted.
 void txs_Object_obj_cannon_2_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Self<"can_shoot">(c)) {
+    if (Self<"can_shoot">(c) && !Global<"pause">(c)) {
         const double tmpSpeed = Ground_Hard(c) ? 2.5 : 1.5;
         for (Self<"i">(c) = 0; Self<"i">(c) < GameValue(360); Self<"i">(c) += 45)
             Ground_Shot(c, Self<"x">(c), Self<"y">(c), obj_bomb_5, Self<"i">(c), tmpSpeed, false);

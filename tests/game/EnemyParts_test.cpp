@@ -186,7 +186,7 @@ TEST_F(EnemyParts, SideWeaverStepsBackOnceAtItsLastFrameThenRunsOn)
     EXPECT_GE(ends, 1);
 }
 
-TEST_F(EnemyParts, RingCannonKeepsRingingThroughAPauseThatFoundItReady)
+TEST_F(EnemyParts, RingCannonRestsThroughAPauseThatFoundItReady)
 {
     const int32_t cannon = CreateOn("enemies", obj_cannon_2, 320, 200);
     // Run until a Step finds it in frames 3 to 7, then pause.
@@ -195,7 +195,11 @@ TEST_F(EnemyParts, RingCannonKeepsRingingThroughAPauseThatFoundItReady)
     game.SetGlobal("pause", 1);
     DestroyAll(obj_bomb_5);
     game.Step(60);
-    EXPECT_EQ(game.Count("obj_bomb_5"), 16);
+    EXPECT_EQ(game.Count("obj_bomb_5"), 0);
+    // It rings again after the pause.
+    game.SetGlobal("pause", 0);
+    for (int32_t step = 0; step < 400 && game.Count("obj_bomb_5") == 0; ++step) game.Step();
+    EXPECT_EQ(game.Count("obj_bomb_5"), 8);
     for (int32_t shot : game.Instances("obj_bomb_5")) EXPECT_EQ(Get(shot, "cur_speed"), 1.5);
 }
 

@@ -68,6 +68,38 @@ TEST(GameAudit15Pause, SinkingFliersFireNothingWhilePaused)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
+// A ring cannon of stage 1 paused while its window of frames is open: it
+// sends no rings of eight through the pause (each would hold still at the
+// cannon, one on another, for as long as the pause lasts), and rings again
+// once the pause is over.
+TEST(GameAudit15Pause, RingCannonFiresNoRingsWhilePaused)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_title, 10));
+    game.SetGlobal("game_starting", 1);
+    game.SetGlobal("invincible", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(Audit15_StepUntilRoom(game, room_level_1, 300));
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("respawn"), 0);
+    const int32_t cannon = game.Create("obj_cannon_2", 320, game.GlobalReal("y_camera_begin") + 120);
+    for (int32_t i = 0; i < 200 && game.InstanceReal(cannon, "can_shoot") != 1; ++i) game.Step();
+    ASSERT_EQ(game.InstanceReal(cannon, "can_shoot"), 1);
+    game.SetGlobal("pause", 1);
+    const int32_t shots = game.Count("obj_bomb_5");
+    game.Step(300);
+    EXPECT_EQ(game.Count("obj_bomb_5"), shots);
+    game.SetGlobal("pause", 0);
+    int32_t steps = 0;
+    while (game.Count("obj_bomb_5") < shots + 8 && steps < 300) {
+        game.Step();
+        ++steps;
+    }
+    EXPECT_LT(steps, 300);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
 // The boss fight of stage 1 paused: the boss's item carrier, due every 1801
 // steps, waits for the pause to end instead of coming down in a pile with
 // every carrier the pause went on for. The wait goes on where it stopped.

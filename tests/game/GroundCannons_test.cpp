@@ -1,5 +1,5 @@
 // The cannons and their wrecks in the test room: cannon 2's ring window and
-// its ring through a pause, the water cannon's fan only at last_frame - 1,
+// its ring held by a pause, the water cannon's fan only at last_frame - 1,
 // the front cannon's turning burst, cannon 1's first volley straight down,
 // each death's explosion, wreck, smoke and score, and the wrecks' removal.
 #include "GroundTest.h"
@@ -36,25 +36,24 @@ TEST_F(GroundCannons, SecondCannonRingsWhileFramesThreeToSevenShow)
         EXPECT_EQ(Get(cannon, "can_shoot") > 0.5, can) << frame;
     }
     // The ring check runs every 30 steps on what the last running Step saw;
-    // a pause begun while it could shoot does not stop it.
+    // a pause holds it, even begun while it could shoot.
     StepAtFrame(cannon, 3);
     game.SetGlobal("pause", 1);
     game.SetGlobal("player_rank", 10);
     RemoveAll(obj_bomb_5);
+    game.Step(31);
+    EXPECT_EQ(Number(obj_bomb_5), 0);
+    game.SetGlobal("pause", 0);
     int32_t waited = 0;
     while (Number(obj_bomb_5) == 0 && waited < 31) {
-        game.Step();
+        StepAtFrame(cannon, 3);
         ++waited;
     }
     ASSERT_LT(waited, 31);
     const std::vector<double> ring = Directions(obj_bomb_5);
     ASSERT_EQ(ring.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(ring[i], 45.0 * i);
-    // The shot holds still in the pause; what it restores is the firer's speed.
     EXPECT_EQ(Get(All(obj_bomb_5)[0], "cur_speed"), 1.5);
-    RemoveAll(obj_bomb_5);
-    game.Step(30);
-    EXPECT_EQ(Number(obj_bomb_5), 8);
     // A pause begun outside the window keeps it silent.
     RemoveAll(obj_bomb_5);
     game.SetGlobal("pause", 0);
