@@ -48,6 +48,7 @@
 #include "runner/Run_GameChange.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_Startup.h"
+#include "runner/Run_Video.h"
 #include "services/Function_File.h"
 #include "services/HighScore.h"
 #include "text/Font_GlyphCache.h"
@@ -119,6 +120,9 @@ void Run_Finalise()
 {
     // The report names code entries and built-ins: it goes before they are freed.
     Profiler::DumpIfRequested();
+    // A video still playing ends with the game: its decoding thread stops
+    // before the state it writes to goes, and its sound's play queue before audio.
+    Video_Reset();
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
     HighScore_Save();

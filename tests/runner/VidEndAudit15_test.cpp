@@ -1,0 +1,205 @@
+// A looping video as the game ends, in a game run by the runner: its Step
+// event opens the video, and the game ends while it plays. The video goes
+// with the game: no decoding thread runs on through the shut-down, and the
+// next pass's game hears no "video_start" of it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PackedGameFile.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "WavClip.h"
+#include "core/Code_Link.h"
+#include "core/FunctionTypes.h"
+#include "core/StackTrace.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_State.h"
+#include "runner/Run_Video.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+// What an event does after it is logged: event type, sub-kind.
+std::function<void(int32_t, int32_t)> g_ve15Act;
+// One line per event run: "<type>:<sub>".
+std::vector<std::string> g_ve15Log;
+
+void VidEndAudit15_Event(CInstance*, CInstance*)
+{
+    g_ve15Log.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber));
+    if (g_ve15Act) g_ve15Act(g_CurrentEventType, g_CurrentEventNumber);
+}
+
+struct VidEndAudit15Event {
+    int32_t type, sub;
+};
+// The video's asynchronous events come under ASYNC_SOCIAL: only the video posts them here.
+constexpr VidEndAudit15Event kVe15Events[] = {{EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_OTHER, ASYNC_SOCIAL}};
+const std::string kVe15AsyncLine = std::to_string(EVENT_OTHER) + ":" + std::to_string(ASYNC_SOCIAL);
+
+std::vector<std::string>& VidEndAudit15_RowNames()
+{
+    static std::vector<std::string> names;
+    if (names.empty())
+        for (const VidEndAudit15Event& e : kVe15Events)
+            names.push_back("txs_Object_obj_ve15_" + std::to_string(e.type) + "_" + std::to_string(e.sub));
+    return names;
+}
+
+void VidEndAudit15_FillLink(CompiledCodeLink* link)
+{
+    static std::vector<CompiledFunctionEntry> rows;
+    static FunctionRef* functionRefs[] = {nullptr};
+    static VariableRef* variableRefs[] = {nullptr};
+    if (rows.empty())
+        for (const std::string& n : VidEndAudit15_RowNames())
+            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(VidEndAudit15_Event), nullptr});
+    link->functionCount = static_cast<int32_t>(rows.size());
+    link->functions = rows.data();
+    link->functionRefs = functionRefs;
+    link->variableRefs = variableRefs;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
+// One room holding one obj_ve15, and beside the game a 50 ms sound-only clip
+// "clip.wav" (a looping one starts again twenty times a second).
+struct VidEndAudit15 : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    void SetUp() override
+    {
+        GLDriver_Pin();
+        g_ve15Log.clear();
+        g_ve15Act = nullptr;
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_ve15_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        PackGame g;
+        g.header.projectName = "VideoEnd";
+        g.header.windowWidth = 64;
+        g.header.windowHeight = 64;
+        g.header.roomOrder = {0};
+        for (const std::string& n : VidEndAudit15_RowNames()) g.link.push_back({n});
+        PackObjectType t;
+        t.name = "obj_ve15";
+        int32_t code = 0;
+        for (const VidEndAudit15Event& e : kVe15Events) t.events.push_back({e.type, e.sub, code++});
+        g.objects.push_back(t);
+        PackRoom room;
+        room.name = "ve15_room";
+        room.width = 64;
+        room.height = 64;
+        room.version = 2;
+        room.instances = {{8, 8, 0, 100001}};
+        PackLayer field;
+        field.name = "Field";
+        field.id = 1;
+        field.type = 2;
+        field.instanceIds = {100001};
+        room.layers = {field};
+        g.rooms = {room};
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
+        const std::vector<uint8_t> clip = WavClip_Square(kWavClipRate / 20);
+        FILE* f = fopen((folder + "/clip.wav").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(clip.data(), 1, clip.size(), f);
+        fclose(f);
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        Run_SetCompiledLinkSource(VidEndAudit15_FillLink);
+        Run_SetFrameClock(&clock);
+        VidEndAudit15_Begin();
+    }
+    void VidEndAudit15_Begin()
+    {
+        started = Run_Begin((folder + "/ostrel").c_str(),
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+        ASSERT_TRUE(started) << consoles.error.Text();
+    }
+    void TearDown() override
+    {
+        g_ve15Act = nullptr;
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        Video_Reset();
+        g_ExitCode = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static int VidEndAudit15_Count(const std::string& line)
+    {
+        int n = 0;
+        for (const std::string& l : g_ve15Log) n += l == line;
+        return n;
+    }
+    // Steps (the video plays by the real clock) until `done` holds, at most 5 s.
+    static bool VidEndAudit15_StepUntil(const std::function<bool()>& done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (!Run_Step()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+};
+
+TEST_F(VidEndAudit15, ALoopingVideoEndsWithTheGame)
+{
+    g_ve15Act = [](int32_t type, int32_t) {
+        if (type != EVENT_STEP || Video_Exists()) return;
+        CallBuiltin("video_open", {Str("clip.wav")});
+        CallBuiltin("video_enable_loop", {Num(1)});
+    };
+    // Started, and started again by its loop.
+    ASSERT_TRUE(VidEndAudit15_StepUntil([] { return VidEndAudit15_Count(kVe15AsyncLine) >= 2; }))
+        << consoles.error.Text();
+    ASSERT_TRUE(Video_HasDecoder());
+    g_ve15Act = [](int32_t type, int32_t) {
+        if (type == EVENT_STEP) CallBuiltin("game_end", {});
+    };
+    EXPECT_FALSE(Run_Step());
+    g_ve15Act = nullptr;
+    Run_End();
+    started = false;
+    EXPECT_FALSE(Video_HasDecoder());
+    EXPECT_FALSE(Video_Exists());
+    EXPECT_EQ(Video_State(), -1);
+
+    // The next pass's game, over more than two of the clip's loops: none of
+    // the ended game's video reaches it.
+    g_ve15Log.clear();
+    VidEndAudit15_Begin();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(Run_Step());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(VidEndAudit15_Count(kVe15AsyncLine), 0);
+    EXPECT_FALSE(Video_Exists());
+}
+
+}  // namespace
