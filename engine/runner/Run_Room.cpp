@@ -35,6 +35,7 @@
 #include "runner/Run_GameChange.h"
 #include "runner/Run_RoomTable.h"
 #include "runner/Run_State.h"
+#include "runner/Run_Video.h"
 #include "scene/Graphics_Camera.h"
 #include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
@@ -468,7 +469,10 @@ void Run_EndGame()
     g_RunState.roomIndex = -1;
     Run_FreeCarriedInstances();
     // After the Room End, Game End and CleanUp events: a sound they start or
-    // a draw setting they make does not outlive the game into a restart.
+    // a draw setting they make does not outlive the game into a restart, nor
+    // does a video still playing (its thread would post its events into the
+    // restarted game, its sound's queue goes before the sounds stop).
+    Video_Reset();
     Audio_StopAll(true);
     Text_ResetState();
     if (!Run_ExtensionsFinalise()) return;

@@ -202,4 +202,35 @@ TEST_F(VidEndAudit15, ALoopingVideoEndsWithTheGame)
     EXPECT_FALSE(Video_Exists());
 }
 
+TEST_F(VidEndAudit15, ALoopingVideoEndsWithARestartedGame)
+{
+    g_ve15Act = [](int32_t type, int32_t) {
+        if (type != EVENT_STEP || Video_Exists()) return;
+        CallBuiltin("video_open", {Str("clip.wav")});
+        CallBuiltin("video_enable_loop", {Num(1)});
+    };
+    ASSERT_TRUE(VidEndAudit15_StepUntil([] { return VidEndAudit15_Count(kVe15AsyncLine) >= 2; }))
+        << consoles.error.Text();
+    g_ve15Act = [](int32_t type, int32_t) {
+        if (type != EVENT_STEP) return;
+        CallBuiltin("game_restart", {});
+        g_ve15Act = nullptr;
+    };
+    ASSERT_TRUE(Run_Step());
+    ASSERT_TRUE(Run_Step());
+    EXPECT_FALSE(Video_HasDecoder());
+    EXPECT_FALSE(Video_Exists());
+
+    // The restarted game, over more than two of the clip's loops: none of the
+    // ended game's video reaches it.
+    g_ve15Log.clear();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(Run_Step());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(VidEndAudit15_Count(kVe15AsyncLine), 0);
+    EXPECT_FALSE(Video_Exists());
+}
+
 }  // namespace
