@@ -3,9 +3,10 @@
 // the same 120 frames without a session, apart and alternated in one run
 // (the ratio of each pair reported, at 200 and 800 instances); a save with
 // checksum and a load of a 500-instance state, and one load plus eight saves
-// (eight frames of rollback), beside a memcpy of the same bytes. A frame is
-// the runner's own update: every instance's Step event moves it, reads and
-// writes a few members by id as game code does, and draws one random number.
+// (eight frames of rollback), beside a memcpy of the same bytes; and where a
+// sync-test frame's time goes, call by call (no aim). A frame is the runner's
+// own update: every instance's Step event moves it, reads and writes a few
+// members by id as game code does, and draws one random number.
 // The aims, each printed beside its baseline: sync-test frames at most 3.0x
 // the plain frames at 200 and 800 instances; a save with checksum at most 8x
 // a memcpy of its bytes, a load at most 15x.
@@ -183,7 +184,7 @@ void BM_PlainFrames120(benchmark::State& state)
 BENCHMARK(BM_PlainFrames120)->Unit(benchmark::kMillisecond);
 
 // The sync test's session on the room, as the frame hook finds it started.
-void StartSyncTest()
+void StartSyncTest(SessionListener* listener = Rollback_Listener())
 {
     g_Rollback = RollbackState{};
     g_Rollback.sessionType = ROLLBACK_SYNC_TEST;
@@ -192,7 +193,7 @@ void StartSyncTest()
     g_Rollback.hookInstalled = true;
     g_RollbackInputs = RollbackInputs{};
     Rollback_EnsureInputDefinition();
-    Session_StartSyncTest(Rollback_Listener(), "", 1, Rollback_InputBytes(), false, false);
+    Session_StartSyncTest(listener, "", 1, Rollback_InputBytes(), false, false);
 }
 
 // A room of n for the sync test: its reports quiet, the runner's steps
@@ -425,5 +426,127 @@ void BM_SaveAndLoadAim500(benchmark::State& state)
     FreeRoom(room);
 }
 BENCHMARK(BM_SaveAndLoadAim500)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Where a sync-test frame goes: the session's calls into the engine's
+// listener timed one by one through a listener that forwards each to it. The
+// save of the first run (with the spans in which the state before differs),
+// the load of the state before, the frame run again (without its save) and
+// that save's comparison with the first run's state; the first run and the
+// rest of the frame hook are what remains of the hook's time. The ring's two
+// checksums of a frame are inside the session: one over a state of the same
+// size is timed on its own. Printed per frame, beside the plain frames
+// alternated with them as above; no aim.
+class TimedListener final : public SessionListener {
+public:
+    using Clock = std::chrono::steady_clock;
+    SessionListener* inner = Rollback_Listener();
+    double save = 0, load = 0, match = 0, again = 0;
+    // The time of the calls made inside the frame run again.
+    double inside = 0;
+    bool running = false;
+
+    template <typename F>
+    auto Timed(double& into, F&& call)
+    {
+        const Clock::time_point t0 = Clock::now();
+        auto result = call();
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        into += t;
+        if (running) inside += t;
+        return result;
+    }
+    bool SaveGameState(uint8_t** state, int32_t* length, int32_t** list, int32_t* listSize) override
+    {
+        return Timed(save, [&] { return inner->SaveGameState(state, length, list, listSize); });
+    }
+    bool SaveMatches(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) override
+    {
+        return Timed(match, [&] { return inner->SaveMatches(state, length, list, listSize); });
+    }
+    bool LoadGameState(const uint8_t* state, int32_t length, const int32_t* list, int32_t listSize) override
+    {
+        return Timed(load, [&] { return inner->LoadGameState(state, length, list, listSize); });
+    }
+    bool AdvanceFrame() override
+    {
+        const double before = inside;
+        running = true;
+        const Clock::time_point t0 = Clock::now();
+        const bool result = inner->AdvanceFrame();
+        const double t = std::chrono::duration<double>(Clock::now() - t0).count();
+        running = false;
+        again += t - (inside - before);
+        return result;
+    }
+    bool CompressState(const uint8_t* bytes, int32_t length, uint8_t** out, int32_t* outLength) override
+    {
+        return inner->CompressState(bytes, length, out, outLength);
+    }
+    bool DecompressState(const uint8_t* bytes, int32_t length, uint8_t** out, int32_t* outLength) override
+    {
+        return inner->DecompressState(bytes, length, out, outLength);
+    }
+    bool LogGameState(const char* fileName, const uint8_t* bytes, int32_t length) override
+    {
+        return inner->LogGameState(fileName, bytes, length);
+    }
+    bool ReportStateDiff(const uint8_t* base, int32_t baseLength, const uint8_t* rollback,
+                         int32_t rollbackLength) override
+    {
+        return inner->ReportStateDiff(base, baseLength, rollback, rollbackLength);
+    }
+    void* AllocateBuffer(int32_t size) override { return inner->AllocateBuffer(size); }
+    void FreeBuffer(void* block) override { inner->FreeBuffer(block); }
+    bool OnEvent(const uint8_t* event, int32_t length) override { return inner->OnEvent(event, length); }
+    bool PlayersReady() override { return inner->PlayersReady(); }
+};
+
+void BM_SyncTestPhases120(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    SyncRoom sync(n);
+    TimedListener timed;
+    double plain = 0, hook = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        g_Rollback = RollbackState{};
+        const Clock::time_point p0 = Clock::now();
+        for (int32_t f = 0; f < 120; ++f) Update();
+        const Clock::time_point p1 = Clock::now();
+        StartSyncTest(&timed);
+        const Clock::time_point s0 = Clock::now();
+        for (int32_t f = 0; f < 120; ++f) Rollback_FrameHook();
+        const Clock::time_point s1 = Clock::now();
+        Session_Destroy();
+        plain += std::chrono::duration<double>(p1 - p0).count();
+        hook += std::chrono::duration<double>(s1 - s0).count();
+        frames += 120;
+    }
+    if (frames == 0) return;
+    // A checksum over a state of the room's size, the bytes in the cache.
+    Saved s;
+    Save(s);
+    constexpr int32_t kChecksums = 200;
+    const Clock::time_point c0 = Clock::now();
+    for (int32_t k = 0; k < kChecksums; ++k) benchmark::DoNotOptimize(Rollback_Checksum(s.state, s.length));
+    const double checksum = std::chrono::duration<double>(Clock::now() - c0).count() / kChecksums;
+    s.Free();
+    const double us = 1e6 / static_cast<double>(frames);
+    const double rest = hook - timed.save - timed.load - timed.again - timed.match;
+    state.counters["plain_us"] = plain * us;
+    state.counters["save_us"] = timed.save * us;
+    state.counters["load_us"] = timed.load * us;
+    state.counters["again_us"] = timed.again * us;
+    state.counters["match_us"] = timed.match * us;
+    printf(
+        "phases of a sync-test frame of %d instances, us: plain frame %.2f  sync-test frame %.2f = first run and "
+        "rest %.2f (two checksums %.2f among them) + save %.2f + load %.2f + run again %.2f + comparison %.2f\n",
+        n, plain * us, hook * us, rest * us, 2e6 * checksum, timed.save * us, timed.load * us, timed.again * us,
+        timed.match * us);
+    fflush(stdout);
+}
+BENCHMARK(BM_SyncTestPhases120)->Arg(200)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyncTestPhases120)->Arg(800)->Iterations(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace
