@@ -397,8 +397,12 @@ public:
         const WrittenState* earlier = noted ? LastOfPlan() : nullptr;
         const uint8_t* earlierBytes = earlier ? static_cast<const uint8_t*>(earlier->state) : nullptr;
         const size_t earlierLength = earlier ? static_cast<size_t>(earlier->length) : 0;
-        const bool patched = earlier ? Rollback_PatchInstancesOver(w, &ids, &count, earlierBytes, earlierLength)
-                                     : Rollback_PatchInstances(w, &ids, &count, noted);
+        // When the ring loads that state right after, checked, the patch
+        // sets the room's values to it as it goes.
+        const bool setEarlier = earlierBytes && earlierBytes == Sync_LoadAfterSave();
+        const bool patched =
+            earlier ? Rollback_PatchInstancesOver(w, &ids, &count, earlierBytes, earlierLength, setEarlier)
+                    : Rollback_PatchInstances(w, &ids, &count, noted);
         if (!patched && !Rollback_SerialiseInstances(w, &ids, &count, noted)) return false;
         if (g_RollbackSession) {
             g_RollbackSession->lastStateSize = static_cast<int32_t>(w.Size() - at);

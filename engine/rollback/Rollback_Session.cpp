@@ -199,7 +199,11 @@ int32_t SyncTestBackend::SyncInput(uint8_t* out, int32_t length, int32_t* discon
 int32_t SyncTestBackend::AdvanceFrame()
 {
     const int32_t f0 = m_sync.frameCount;
-    Sync_IncrementFrame(&m_sync);
+    // A frame run for the first time is run again from the last verified
+    // one, whose state is loaded right after this save (as below).
+    const bool loads = !m_rerunning && f0 != m_syncFrame && f0 != m_syncFrame + 1 && f0 + 1 > m_lastVerified;
+    if (loads) Sync_IncrementFrameBeforeLoad(&m_sync, m_lastVerified);
+    else Sync_IncrementFrame(&m_sync);
     for (GameInput& in : m_current) memset(in.bits, 0, sizeof in.bits);
     if (m_rerunning) return ROLLBACK_OK;
 
@@ -216,7 +220,7 @@ int32_t SyncTestBackend::AdvanceFrame()
     if (f <= m_lastVerified) return ROLLBACK_OK;
 
     // The frame was saved just above and nothing ran since: the world is in
-    // that state.
+    // that state, but for values the save may have set to the loaded one's.
     if (!Sync_LoadFrame(&m_sync, m_lastVerified, true)) return ROLLBACK_OK;
     // The first run's state is needed until the second run is compared with
     // it, and the second run's save takes its slot: the block is taken out of

@@ -1328,6 +1328,14 @@ CInstance* Recreate(int32_t savedId)
 
 }  // namespace
 
+bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
+{
+    const uint32_t flags = FixedField<uint32_t>(p, offsetof(RollbackFixedPart, flags));
+    if ((flags ^ i->m_instanceFlags) & (INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) return false;
+    SetFixedPart(i, p, false);
+    return true;
+}
+
 bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 {
     RValue_InitUndefined(out);
@@ -1373,18 +1381,23 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
             if (!(flags & INSTANCE_MANAGED) || (flags & kUnsavedFlags)) return false;
         }
     Deserializer d(bytes, length, at, true, ids.data(), ids.size());
-    // The spans lie in the block, their forms checked (a number's kind, a fixed part's length).
-    for (const uint32_t e : changed) {
-        const RollbackSpanEntry& s = map.spans[e];
-        if (s.end - s.start == kNumberBytes) SetNumberRecord(static_cast<RValue*>(s.target), bytes + s.start);
-        else SetFixedPart(static_cast<CInstance*>(s.target), bytes + s.start, false);
-    }
+    // The spans lie in the block, their forms checked (a number's kind, a
+    // fixed part's length). The patch that found them may have set them: the
+    // flags it left are the forced ones below.
+    const bool setAlready = diffed && map.differencesSet;
+    if (!setAlready)
+        for (const uint32_t e : changed) {
+            const RollbackSpanEntry& s = map.spans[e];
+            if (s.end - s.start == kNumberBytes) SetNumberRecord(static_cast<RValue*>(s.target), bytes + s.start);
+            else SetFixedPart(static_cast<CInstance*>(s.target), bytes + s.start, false);
+        }
     for (const RollbackForcedEntry& f : map.forced) {
         switch (f.kind) {
         case FORCED_FLAGS: static_cast<RValue*>(f.target)->flags = PROP_DEFAULT; break;
         case FORCED_STRUCT: d.RefillAsHeld(static_cast<RValue*>(f.target)); break;
         case FORCED_FIXED:
-            if (std::binary_search(changed.begin(), changed.end(), f.span)) break;  // read above
+            // Read above, unless the patch set the others.
+            if (!setAlready && std::binary_search(changed.begin(), changed.end(), f.span)) break;
             d.pos = map.spans[f.span].start;
             d.Fixed(static_cast<CInstance*>(f.target), false);
             break;

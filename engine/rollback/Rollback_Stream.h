@@ -123,8 +123,18 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
 // notes then hold the spans in which it differs from the block written
 // (diffedWith it), found as the values are written, unless it differs
 // anywhere else.
+// setEarlier: earlier is loaded over the state right after (nothing run
+// between) and its bytes were just checked; the room's numbers and fixed
+// parts are then set to earlier's where they differ as they are written, and
+// the notes say so (differencesSet), so that the load sets only the rest.
+// When the patch cannot be written, the room is set back as it was.
 bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
-                                 const uint8_t* earlier, size_t earlierLength);
+                                 const uint8_t* earlier, size_t earlierLength, bool setEarlier = false);
+// Sets the instance's fixed fields from the fixed part of a record at p
+// that this writer wrote for it, as a load over it does; false, nothing
+// changed, when the part would change its deactivated or pending-destroy
+// state (which a load carries out beyond the fields).
+bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p);
 struct RollbackWorldMap;
 // The notes a noted patch of the room now would take (into notes), and the
 // spans in which the instance block at bytes + at (bytes of the given
@@ -162,9 +172,10 @@ bool Rollback_ReadSingleValue(const uint8_t* bytes, int32_t length, RValue* out)
 // so the check of their form before anything changes is left out (the read
 // itself still stays within the data).
 // world, when given: a state the running room is exactly in (written by the
-// writer, nothing changed since it was saved, its instance block at pos);
-// then, when both hold the same instances, only what the block differs in
-// from it is set.
+// writer, nothing changed since it was saved, its instance block at pos),
+// but for values the patch that wrote it set to the block's already (its
+// notes say which); then, when both hold the same instances, only what the
+// block differs in from it is set.
 struct RollbackWorldState {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;

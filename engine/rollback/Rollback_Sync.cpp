@@ -46,6 +46,7 @@ SavedFrame& SlotOf(Sync* sync, int32_t frame)
 
 const uint8_t* s_verifiedState = nullptr;
 const SavedFrame* s_worldState = nullptr;
+const uint8_t* s_loadAfterSave = nullptr;
 struct ComparedState {
     const uint8_t* bytes = nullptr;
     int32_t length = 0;
@@ -64,6 +65,7 @@ void FreeSlot(Sync* sync, SavedFrame& slot)
 }  // namespace
 
 const uint8_t* Sync_VerifiedState() { return s_verifiedState; }
+const uint8_t* Sync_LoadAfterSave() { return s_loadAfterSave; }
 const SavedFrame* Sync_WorldState() { return s_worldState; }
 
 void Sync_SetComparedState(const uint8_t* bytes, int32_t length, uint32_t checksum)
@@ -93,8 +95,24 @@ void Sync_IncrementFrame(Sync* sync)
     Sync_SaveCurrentFrame(sync);
 }
 
+void Sync_IncrementFrameBeforeLoad(Sync* sync, int32_t loadFrame)
+{
+    ++sync->frameCount;
+    const SavedFrame& load = SlotOf(sync, loadFrame);
+    const bool checked = &load != &SlotOf(sync, sync->frameCount) && load.frame == loadFrame && load.state &&
+                         load.stateSize > 0 && Rollback_Checksum(load.state, load.stateSize) == load.checksum;
+    // A state that fails its check is left to the load, which refuses it.
+    s_loadAfterSave = checked ? load.state : nullptr;
+    Sync_SaveCurrentFrame(sync);
+    s_loadAfterSave = nullptr;
+    if (!checked) return;
+    sync->checkedState = load.state;
+    sync->checkedFrame = loadFrame;
+}
+
 void Sync_SaveCurrentFrame(Sync* sync)
 {
+    sync->checkedState = nullptr;
     SavedFrame& slot = SlotOf(sync, sync->frameCount);
     const ComparedState& c = s_compared;
     if (c.bytes && slot.frame == sync->frameCount && slot.state == nullptr && slot.list &&
@@ -132,7 +150,10 @@ bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved)
         return false;
     }
     Rollback_Log("=== Loading frame info %d (size: %d  checksum: %08x).\n", frame, slot.stateSize, slot.checksum);
-    if (Rollback_Checksum(slot.state, slot.stateSize) != slot.checksum) {
+    // Checked just before the last save, which this load follows.
+    const bool checked = worldIsLastSaved && sync->checkedState == slot.state && sync->checkedFrame == frame;
+    sync->checkedState = nullptr;
+    if (!checked && Rollback_Checksum(slot.state, slot.stateSize) != slot.checksum) {
         ++sync->refusedLoads;
         ErrorConsole_Output("Rollback: the saved state of frame %d no longer matches its checksum; nothing loaded.\n",
                             frame);

@@ -72,6 +72,11 @@ struct Sync {
     // Loads refused because the frame had left the ring or its bytes no
     // longer matched the recorded size and checksum.
     int32_t refusedLoads = 0;
+    // The state of a frame checked against its checksum before a save that
+    // its load follows (Sync_IncrementFrameBeforeLoad); null once loaded or
+    // once anything else is saved.
+    const uint8_t* checkedState = nullptr;
+    int32_t checkedFrame = -1;
 };
 
 void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, int32_t players, int32_t inputSize);
@@ -79,13 +84,25 @@ void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, 
 void Sync_Free(Sync* sync);
 // Frame count + 1, then the state of the new frame saved.
 void Sync_IncrementFrame(Sync* sync);
+// The same, for a save that Sync_LoadFrame(sync, loadFrame, true) follows
+// with nothing run between. When that frame's state is in a slot the save
+// does not take and its bytes give its checksum, they are checked now, in
+// place of the load's check, and while the new state is written the
+// listener may set the world's values to that state's where they differ
+// (Sync_LoadAfterSave): the load then sets only the rest.
+void Sync_IncrementFrameBeforeLoad(Sync* sync, int32_t loadFrame);
+// While Sync_IncrementFrameBeforeLoad saves: the state it checked, which is
+// loaded right after; null otherwise.
+const uint8_t* Sync_LoadAfterSave();
 void Sync_SaveCurrentFrame(Sync* sync);
 // Loads the saved state of that frame. A frame that has left the ring, an
 // empty slot, or a slot whose bytes no longer give the recorded checksum is
 // reported, counted and not loaded (false).
 // worldIsLastSaved: the caller guarantees that nothing has run since the
 // last state was saved (no frame, event or built-in), so the world is in
-// that state; the listener may then set only what differs from it.
+// that state; the listener may then set only what differs from it. A state
+// checked by the save just before (Sync_IncrementFrameBeforeLoad) is not
+// checked again.
 bool Sync_LoadFrame(Sync* sync, int32_t frame, bool worldIsLastSaved = false);
 const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
 // The state Sync_LoadFrame is handing to the listener, whose bytes it has
@@ -94,7 +111,8 @@ const SavedFrame& Sync_GetLastSavedFrame(const Sync* sync);
 // wrote the state itself.
 const uint8_t* Sync_VerifiedState();
 // The saved frame the world is in while Sync_LoadFrame hands a state over
-// with worldIsLastSaved; null otherwise.
+// with worldIsLastSaved (but for the values that save may have set to the
+// state handed over, Sync_IncrementFrameBeforeLoad); null otherwise.
 const SavedFrame* Sync_WorldState();
 // While a frame runs again to be compared with its first run: the state the
 // first run saved and its checksum. A save equal to it byte for byte takes

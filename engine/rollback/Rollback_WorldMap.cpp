@@ -31,7 +31,10 @@ void Rollback_UnmapBlock(const void* block)
     RollbackWorldMap& map = g_RollbackWorldMap;
     if (block == map.block) map.block = nullptr;
     // The spans found to differ are of the bytes that block held.
-    if (block != nullptr && block == map.diffedWith) map.diffedWith = nullptr;
+    if (block != nullptr && block == map.diffedWith) {
+        map.diffedWith = nullptr;
+        map.differencesSet = false;
+    }
 }
 
 namespace {

@@ -1070,6 +1070,7 @@ void BeginNotes(RollbackWorldMap& map, bool noted, size_t start)
 {
     map.block = nullptr;
     map.diffedWith = nullptr;
+    map.differencesSet = false;
     map.usable = noted;
     map.forced.clear();
     if (!noted) return;
@@ -1218,6 +1219,40 @@ struct SpanDiff {
     bool other = false;
 };
 
+// Sets the room back from a block being written over the plan's block
+// (data) where the values of an earlier one were set as the steps went,
+// unless the steps end with the patch (patched): the spans found up to
+// where they got (the numbers set that differed, the fixed parts off a path
+// that differed; a number set to the same value changed nothing, and a
+// fixed part still to be compared is the one written).
+struct SetBackSpans {
+    const bool& patched;
+    uint32_t* const from;
+    uint32_t* const& to;
+    const RollbackPatchPlan& plan;
+    const uint8_t* data;
+    ~SetBackSpans()
+    {
+        if (patched) return;
+        for (const uint32_t* e = from; e != to; ++e) {
+            const RollbackSpanEntry& s = plan.spans[*e];
+            if (s.end - s.start == kNumberBytes) {
+                RValue* m = static_cast<RValue*>(s.target);
+                memcpy(&m->kind, data + s.start, 4);
+                memcpy(&m->bits, data + s.start + 4, 8);
+            } else if (static_cast<CInstance*>(s.target)->m_pathTimeline == nullptr) {
+                Rollback_SetFixedFields(static_cast<CInstance*>(s.target), data + s.start);
+            }
+        }
+    }
+};
+struct NoSetBack {
+    template <typename... T>
+    explicit NoSetBack(const T&...)
+    {
+    }
+};
+
 // Runs the plan's steps over the block at data (the instance block from the
 // plan's blockStart on), counting the saved instances met on walk (which
 // are then the plan's instances, in order, when the steps hold): written, it is first a copy of the plan's block,
@@ -1229,8 +1264,10 @@ struct SpanDiff {
 // differ. held: written, the block holds a patch of this plan already
 // (the plan's bytes but where the steps write), which is not copied again.
 // Written and diffed, each value written is compared with the earlier
-// block's bytes there (diff->earlier).
-template <StepMode mode>
+// block's bytes there (diff->earlier); setEarlier, the room's value is then
+// set to the earlier one where they differ, and set back from the bytes
+// written when the steps end without the patch.
+template <StepMode mode, bool setEarlier = false>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced, SpanDiff* diff = nullptr, bool held = false)
 {
@@ -1253,15 +1290,32 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     // compared.
     uint32_t otherBits = 0;
     uint32_t* fixedSlot = nullptr;
+    CInstance* fixedInstance = nullptr;
     size_t fixedAt = 0, fixedLength = 0;
+    // Set to the earlier one, the fixed part of an instance off a path (the
+    // load reads those on one again whatever differs): false when that would
+    // change more than its fields.
+    auto setFixed = [](CInstance* i, const uint8_t* p) {
+        if constexpr (setEarlier)
+            if (i->m_pathTimeline == nullptr) return Rollback_SetFixedFields(i, p);
+        (void)i, (void)p;
+        return true;
+    };
     auto settleFixed = [&] {
-        if (fixedSlot == nullptr) return;
+        if (fixedSlot == nullptr) return true;
         if (memcmp(data + fixedAt, earlier + fixedAt, fixedLength) == 0) {
             memmove(fixedSlot, fixedSlot + 1, static_cast<size_t>(found - fixedSlot - 1) * sizeof *found);
             --found;
+        } else if (!setFixed(fixedInstance, earlier + fixedAt)) {
+            return false;
         }
         fixedSlot = nullptr;
+        return true;
     };
+    // What the room was set to from the earlier block goes back to the
+    // bytes written unless the steps end with the patch.
+    bool patched = false;
+    std::conditional_t<setEarlier, SetBackSpans, NoSetBack> setBack{patched, found, found, plan, data};
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1331,6 +1385,12 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                     // not to be foretold.
                     *found = span;
                     found += !SameNumberAt(earlier + e->at, m);
+                    // The earlier number, the same when it did not change
+                    // (the plan puts a number or bool there in every block).
+                    if constexpr (setEarlier) {
+                        memcpy(&m->kind, earlier + e->at, 4);
+                        memcpy(&m->bits, earlier + e->at + 4, 8);
+                    }
                 }
             }
             ++span;
@@ -1371,12 +1431,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 // again when they match.
                 if constexpr (diffed) {
                     if (MotionDiffers(earlier + step.at, i)) {
+                        if (!setFixed(i, earlier + step.at)) return nullptr;
                         *found++ = span;
                         ++span;
                         break;
                     }
-                    settleFixed();
+                    if (!settleFixed()) return nullptr;
                     fixedSlot = found;
+                    fixedInstance = i;
                     fixedAt = step.at;
                     fixedLength = sizeof(RollbackFixedPart) + (step.content ? kPathFields : 0) + kFixedTail;
                     *found++ = span;
@@ -1447,14 +1509,13 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
     }
     if constexpr (diffed) {
-        settleFixed();
+        if (!settleFixed()) return nullptr;
         diff->other = otherBits != 0;
     }
     if (found) diff->found = found;
     walk.FinishCounted();
-    return walk.counted == plan.ids.size() && walk.counted == plan.instances.size() && walk.managed == plan.managed
-               ? forced
-               : nullptr;
+    patched = walk.counted == plan.ids.size() && walk.counted == plan.instances.size() && walk.managed == plan.managed;
+    return patched ? forced : nullptr;
 }
 
 // The plan is of the running room and of the name table and object
@@ -1615,7 +1676,7 @@ void Rollback_WriteSingleValue(RollbackWriter& out, const RValue* value)
 // other modes, the diffed steps left the patch's loops laid out so that a
 // patch without notes (every save outside the sync test) ran slower.
 bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
-                                 const uint8_t* earlier, size_t earlierLength)
+                                 const uint8_t* earlier, size_t earlierLength, bool setEarlier)
 {
     const RollbackPatchPlan& plan = g_RollbackPatchPlan;
     if (!PlanHolds(plan, out.Size())) return false;
@@ -1635,7 +1696,9 @@ bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list
     SpanDiff diff;
     diff.found = differences.data();
     diff.earlier = earlier;
-    const RollbackForcedEntry* const end = ApplySteps<StepMode::WRITE_DIFFED>(plan, data, walk, forced, &diff, held);
+    const RollbackForcedEntry* const end =
+        setEarlier ? ApplySteps<StepMode::WRITE_DIFFED, true>(plan, data, walk, forced, &diff, held)
+                   : ApplySteps<StepMode::WRITE_DIFFED>(plan, data, walk, forced, &diff, held);
     if (end == nullptr) return false;
     out.Advance(plan.bytes.size());
     out.SetMark(PatchMark(plan));
@@ -1648,6 +1711,7 @@ bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list
         differences.resize(static_cast<size_t>(diff.found - differences.data()));
         map.differences.swap(differences);
         map.diffedWith = earlier;
+        map.differencesSet = setEarlier;
     }
     kept.assign(plan.instances.begin(), plan.instances.end());
     EndBlock(map, true, out.Size(), walk, list, count);
