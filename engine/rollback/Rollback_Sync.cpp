@@ -81,6 +81,7 @@ void Sync_Init(Sync* sync, SessionListener* listener, int32_t predictionWindow, 
     sync->players = players;
     sync->inputSize = inputSize;
     sync->frameCount = 0;
+    sync->checkedState = nullptr;
 }
 
 void Sync_Free(Sync* sync)
