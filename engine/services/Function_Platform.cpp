@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +28,28 @@ constexpr int32_t kZabroPathMax = 1024;  // the longest file path url_open hands
 bool Zabro_StartsWithNoCase(const char* text, const char* prefix)
 {
     return strncasecmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// The address of a file: "file:/" and the path from its root (a second slash
+// would make the path's first folder the address's host: "file://home/..."
+// names "/..."). Bytes an address reads as something else ("#" starts a
+// fragment, "?" a query, "%" an escape, a backslash becomes "/") or may not
+// hold are written as "%XX": the address names the file whatever its name.
+std::string Zabro_FileAddress(const char* path)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string address = "file:/";
+    for (const char* p = path[0] == '/' ? path + 1 : path; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (isalnum(c) || strchr("/-._~!$&'()*+,;=:@", c) != nullptr) {
+            address += static_cast<char>(c);
+        } else {
+            address += '%';
+            address += kDigits[c >> 4];
+            address += kDigits[c & 15];
+        }
+    }
+    return address;
 }
 
 // url_open: web and mail addresses go to the browser; a bare name opens the
@@ -57,9 +80,7 @@ void Zabro_OpenAddress(RValue& result, int32_t argc, RValue* args)
                          "included file.");
             return;
         }
-        // "file:/" and the path from its root: a second slash would make the
-        // path's first folder the address's host ("file://home/..." names "/...").
-        const std::string address = std::string("file:/") + (path[0] == '/' ? path + 1 : path);
+        const std::string address = Zabro_FileAddress(path);
         RValue_SetReal(&result, OpenURL(address.c_str()));
         return;
     }
