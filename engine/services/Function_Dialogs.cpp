@@ -13,18 +13,20 @@
 #include "platform/MemoryManager.h"
 #include "services/Dialogs.h"
 #include "services/HighScore.h"
-#include "sys/os/OsServices.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
 #define DIALOG_BUILTIN(name) void name(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 
 // Every dialog of these rows shows the game's display name as its caption (a
-// copy made at registration) until the window is given a caption of its own.
+// copy made at registration) until the game gives the window a caption of its
+// own (window_set_caption). Taken after the rows' texts: a struct's toString,
+// run to make one, may set the caption (and free the one read before).
 std::string s_dialogCaption;
 const char* DialogRows_Caption()
 {
-    const char* window = Common_GetWindowCaption();
+    const char* window = Window_GetCaption();
     return window && *window ? window : s_dialogCaption.c_str();
 }
 
@@ -32,18 +34,21 @@ const char* DialogRows_Caption()
 // dialog opened are not seen as still held.
 DIALOG_BUILTIN(F_ShowQuestion)
 {
-    const bool yes = Dialog_ShowQuestion(DialogRows_Caption(), ZBGetString(args, 0));
+    const char* text = ZBGetString(args, 0);
+    const bool yes = Dialog_ShowQuestion(DialogRows_Caption(), text);
     IO_Clear();
     RValue_SetReal(&result, yes ? 1.0 : 0.0);
 }
 DIALOG_BUILTIN(F_ShowMessageAsync)
 {
-    RValue_SetReal(&result, Dialog_ShowMessageAsync(DialogRows_Caption(), ZBGetString(args, 0)));
+    const char* text = ZBGetString(args, 0);
+    RValue_SetReal(&result, Dialog_ShowMessageAsync(DialogRows_Caption(), text));
     IO_Clear();
 }
 DIALOG_BUILTIN(F_ShowQuestionAsync)
 {
-    RValue_SetReal(&result, Dialog_ShowQuestionAsync(DialogRows_Caption(), ZBGetString(args, 0)));
+    const char* text = ZBGetString(args, 0);
+    RValue_SetReal(&result, Dialog_ShowQuestionAsync(DialogRows_Caption(), text));
     IO_Clear();
 }
 DIALOG_BUILTIN(F_HighscoreClear) { HighScore_Clear(); }
