@@ -59,6 +59,7 @@ TEST_F(SvcAudit15UrlOpen, AFileWhoseNameHoldsAddressCharactersIsTheOneOpened)
         EXPECT_EQ(SvcAudit15PathOf(address), save.path + "/" + name) << address;
     }
     // Names of plain characters are written as they are.
+    ASSERT_TRUE(LoadSave_WriteFile("plain-page_1.html", "x", 1));
     PipeLauncher launcher;
     ASSERT_GE(launcher.reader, 0);
     EXPECT_EQ(Call("url_open", {V("plain-page_1.html")}).Num(), 0);
