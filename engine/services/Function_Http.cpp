@@ -38,16 +38,12 @@ int32_t Http_TextResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
     return ASYNC_HTTP;
 }
 
+// The body is written beside the file and moved over it: a write that fails
+// (a full disk) leaves the file that was there as it was.
 int32_t Http_FileResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
 {
     const char* path = static_cast<const char*>(user);
-    bool written = false;
-    if (path && r->m_received > 0) {
-        if (FILE* f = LoadSave_OpenFile(path, "wb")) {
-            written = fwrite(r->m_data, 1, static_cast<size_t>(r->m_received), f) == static_cast<size_t>(r->m_received);
-            written = fclose(f) == 0 && written;
-        }
-    }
+    const bool written = path && r->m_received > 0 && LoadSave_WriteFileAtomic(path, r->m_data, r->m_received);
     *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus), kHttpNoText,
                                        "response_headers", double(r->m_headerMap), kHttpNoText, "status",

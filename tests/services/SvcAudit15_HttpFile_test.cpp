@@ -1,0 +1,145 @@
+// http_get_file over a file that is already there: a download whose write
+// fails (the file-size limit standing in for a full disk) reports status -1
+// and leaves the old file as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "../platform/Services_TestUtil.h"
+#include "LoopbackListen.h"
+#include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+#include "platform/LoadSave.h"
+
+using namespace services_test;
+
+namespace {
+
+constexpr size_t kSvcAudit15Body = 64 * 1024;
+constexpr rlim_t kSvcAudit15FileLimit = 16 * 1024;
+
+// Answers every request with kSvcAudit15Body bytes of 'n'.
+struct SvcAudit15FileServer {
+    int listener = -1;
+    int port = 0;
+    std::thread acceptor;
+    SvcAudit15FileServer()
+    {
+        listener = Loopback_Listen(4, &port);
+        acceptor = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                std::string in;
+                char buffer[4096];
+                while (in.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    in.append(buffer, static_cast<size_t>(n));
+                }
+                const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSvcAudit15Body) +
+                                          "\r\nConnection: close\r\n\r\n" + std::string(kSvcAudit15Body, 'n');
+                send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+                close(c);
+            }
+        });
+    }
+    ~SvcAudit15FileServer()
+    {
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        acceptor.join();
+    }
+};
+
+double g_svcAudit15FileStatus = 1;
+
+void SvcAudit15FileRecord(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_HTTP) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    V key("status");
+    DsMapEntry* e = m ? m->Find(&key.v) : nullptr;
+    if (e && e->value.val != 1) g_svcAudit15FileStatus = e->value.val;
+}
+
+struct SvcAudit15HttpFile : ServicesTest {
+    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("http_get_file") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        saved = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = SvcAudit15FileRecord;
+        g_svcAudit15FileStatus = 1;
+        Async_ClearRequests();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = saved;
+        LoadSave_SetSaveFolder(nullptr);
+        ServicesTest::TearDown();
+    }
+};
+
+std::string SvcAudit15Contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST_F(SvcAudit15HttpFile, AFailedWriteLeavesTheFileThatWasThere)
+{
+    SvcAudit15FileServer server;
+    svc_test::TempDir save;
+    LoadSave_SetSaveFolder(save.path.c_str());
+    const std::string old = "the level pack saved before";
+    std::ofstream(save.path + "/pack.dat", std::ios::binary) << old;
+
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/pack";
+    ASSERT_GE(Call("http_get_file", {V(url.c_str()), V("pack.dat")}).Num(), 0);
+    // Files may not grow past 16 KiB while the answer is written.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit capped = saved;
+    capped.rlim_cur = kSvcAudit15FileLimit;
+    void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &capped), 0);
+    for (int i = 0; i < 2000 && g_svcAudit15FileStatus == 1; ++i) {
+        Http_ProcessResponses();
+        if (g_svcAudit15FileStatus == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, savedSignal);
+
+    EXPECT_EQ(g_svcAudit15FileStatus, -1);
+    const std::string kept = SvcAudit15Contents(save.path + "/pack.dat");
+    EXPECT_TRUE(kept == old) << "the file now holds " << kept.size() << " bytes";
+
+    // Without the limit the download replaces the file whole.
+    g_svcAudit15FileStatus = 1;
+    ASSERT_GE(Call("http_get_file", {V(url.c_str()), V("pack.dat")}).Num(), 0);
+    for (int i = 0; i < 2000 && g_svcAudit15FileStatus == 1; ++i) {
+        Http_ProcessResponses();
+        if (g_svcAudit15FileStatus == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(g_svcAudit15FileStatus, 0);
+    const std::string replaced = SvcAudit15Contents(save.path + "/pack.dat");
+    EXPECT_TRUE(replaced == std::string(kSvcAudit15Body, 'n')) << "the file holds " << replaced.size() << " bytes";
+}
