@@ -10,6 +10,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Render_State.h"
+#include "sys/os/OsServices.h"
 #include "sys/window/SysWindow.h"
 #include "window/Display.h"
 #include "window/Graphics.h"
@@ -86,6 +87,8 @@ void Window_SetCaption(const char* text)
     g_WindowState.caption = text ? text : "";
     g_WindowState.captionSet = true;
     SysWindow_SetTitle(g_WindowState.caption.c_str());
+    // show_message's box is titled with it.
+    Common_SetWindowCaption(g_WindowState.caption.c_str());
 }
 
 void Window_SetColour(uint32_t colour) { g_GameOptions.windowColour = colour | 0xFF000000u; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
 #include "ServicesTestUtil.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
@@ -94,4 +95,15 @@ TEST_F(SvcAudit15Dialogs, DialogsShowTheCaptionTheGameGaveTheWindow)
         ASSERT_EQ(g_svcAudit15Captions.size(), 1u);
         EXPECT_EQ(g_svcAudit15Captions[0], std::string(200, 'c'));
     }
+}
+
+// show_message's box (the console where there is no display) is titled with
+// the window's caption too.
+TEST_F(SvcAudit15Dialogs, AMessageBoxIsTitledWithTheWindowsCaption)
+{
+    if (Function_FindBuiltin("show_message") < 0) GTEST_SKIP() << "show_message is not in this table";
+    ConsoleCapture consoles;
+    Call("window_set_caption", {V("Caption Of The Game")});
+    Call("show_message", {V("hello")});
+    EXPECT_NE(std::string(consoles.error.Text()).find("Caption Of The Game: hello"), std::string::npos) << consoles.error.Text();
 }
