@@ -422,7 +422,8 @@ char* IniFile::WriteToString()
         }
     }
     if (m_changed) {
-        if (m_name && *m_name && !LoadSave_WriteFile(m_name, text.data(), static_cast<int64_t>(text.size())))
+        // All or nothing: a write that fails part-way leaves the file that was there.
+        if (m_name && *m_name && !LoadSave_WriteFileAtomic(m_name, text.data(), static_cast<int64_t>(text.size())))
             ErrorConsole_Output("Error! could not write INI file '%s'\n", m_name);
         m_changed = false;
     }
