@@ -409,11 +409,18 @@ void JSON_SimpleToRValue(json_object* json, RValue* out)
     case json_type_double:
         RValue_InitReal(out, json_object_get_double(json));
         break;
-    case json_type_int:
+    case json_type_int: {
         // The whole 64-bit (or unsigned) value as a number: an int32 read
-        // would clamp 3000000000 to 2147483647.
-        RValue_InitReal(out, json_object_get_double(json));
+        // would clamp 3000000000 to 2147483647. An integer no double holds
+        // exactly (a 64-bit id such as 76561198000000001) stays an int64, as
+        // json_parse reads it: the nearest double is another number.
+        const int64_t i = json_object_get_int64(json);
+        const double d = static_cast<double>(i);
+        const bool beyondInt64 = i == INT64_MAX && json_object_get_uint64(json) > static_cast<uint64_t>(INT64_MAX);
+        if (!beyondInt64 && !(d < 9223372036854775808.0 && static_cast<int64_t>(d) == i)) RValue_InitInt64(out, i);
+        else RValue_InitReal(out, json_object_get_double(json));
         break;
+    }
     case json_type_string: {
         const char* s = json_object_get_string(json);
         int len = json_object_get_string_len(json);

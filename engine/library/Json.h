@@ -30,8 +30,9 @@ void RValue_FromJSON(RValue* out, json_object* json);
 // out is set to undefined first. A missing text gives true (undefined); text
 // that does not parse, or parses to JSON null, false.
 bool JSON_TextToRValue(RValue* out, const char* text);
-// An int, double, boolean, string or null JSON value as a value (ints as 32-bit
-// numbers); objects and arrays store nothing.
+// An int, double, boolean, string or null JSON value as a value (ints as
+// numbers, int64 values where no double holds them exactly); objects and
+// arrays store nothing.
 void JSON_SimpleToRValue(json_object* json, RValue* out);
 
 json_object* DsMap_ToJSONObject(int32_t mapIndex);
