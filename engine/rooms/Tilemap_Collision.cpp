@@ -129,8 +129,15 @@ bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& t
     const int32_t firstC = static_cast<int32_t>(std::max(cLow, 0.0f));
     const int32_t firstR = static_cast<int32_t>(std::max(rLow, 0.0f));
     if (cHigh < firstC) return false;
-    for (int32_t i = firstC; static_cast<float>(i) <= cHigh; ++i)
-        for (int32_t j = firstR; static_cast<float>(j) <= rHigh; ++j) {
+    // The last cells as integers: past 2^24 a float counter no longer grows by
+    // one, and the capped bound (width - 1 as a float) may round up to width.
+    const auto lastCell = [](float high, int32_t count) {
+        if (!(high >= 0)) return -1;
+        return high >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(high);
+    };
+    const int32_t lastC = lastCell(cHigh, c.map->m_width), lastR = lastCell(rHigh, c.map->m_height);
+    for (int32_t i = firstC; i <= lastC; ++i)
+        for (int32_t j = firstR; j <= lastR; ++j) {
             uint32_t image = 0;
             const uint32_t word = TileAt(c, i, j, &image);
             if (word != 0 && test(i, j, word, image)) return true;
