@@ -191,9 +191,17 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     const int32_t f = static_cast<int32_t>(frame);
     const int32_t width = map->m_width, height = map->m_height;
 
+    // Only the cells under the view are visited, on either path.
+    const double ix = std::trunc(x), iy = std::trunc(y);
+    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - ix, v.tw));
+    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - ix + v.tw, v.tw));
+    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - iy, v.th));
+    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - iy + v.th, v.th));
+    if (c0 >= c1 || r0 >= r1) return;
+
     if (v.perTile) {
-        for (int32_t r = 0; r < height; ++r)
-            for (int32_t c = 0; c < width; ++c) {
+        for (int32_t r = r0; r < r1; ++r)
+            for (int32_t c = c0; c < c1; ++c) {
                 const uint32_t word = map->m_cells[static_cast<int64_t>(r) * width + c] & mask;
                 const uint32_t k = TileDraw_Cell(b, v, word, f);
                 if (k == 0) continue;
@@ -202,12 +210,6 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
         return;
     }
 
-    const double ix = std::trunc(x), iy = std::trunc(y);
-    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - ix, v.tw));
-    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - ix + v.tw, v.tw));
-    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - iy, v.th));
-    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - iy + v.th, v.th));
-    if (c0 >= c1 || r0 >= r1) return;
     int64_t unvisited = static_cast<int64_t>(c1 - c0) * (r1 - r0);
     GR_TexturedVertex* out = nullptr;
     int32_t left = 0;  // quads reserved and not written yet
