@@ -231,6 +231,14 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance)
     instance->m_depth = static_cast<float>(layer->m_depth);
     if (fresh) {
         Room_LinkLayerElement(room, layer, e, (instance->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) != 0);
+    } else if (e->m_layer && e->m_layer != layer) {
+        // An element left for this id on another layer (made while its room
+        // was not running) goes with the instance: else the instance would
+        // name one layer and be drawn and listed on another.
+        CLayer* const old = e->m_layer;
+        MoveElement(layer, e,
+                    (instance->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_ON_INACTIVE_LIST)) != 0);
+        if (old->m_dynamic && old->m_elementCount == 0) Room_DestroyLayer(room, old->m_id);
     } else if (e->m_layer && (instance->m_instanceFlags & INSTANCE_DEACTIVATED)) {
         MoveElement(e->m_layer, e, true);
     }
