@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/Conversions.h"
 #include "core/Error.h"
@@ -196,21 +197,38 @@ struct LayerDrawWalk {
 };
 
 // The layer to draw after a layer, towards the nearest; a layer destroyed
-// while it drew hands the walk to the one that came after it.
+// while it drew hands the walk to the one that came after it, and when that
+// went too, to the next of the layers there when the walk began that is
+// still there.
 struct LayerDrawLayerWalk {
+    CRoom* room;
+    std::vector<int32_t> order;  // the ids from the deepest, as the walk began
+    size_t at = 0;               // where the layer drawn last stands in order
     CLayer* following = nullptr;
     int32_t id = -1, followingId = -1;
 
+    explicit LayerDrawLayerWalk(CRoom* r) : room(r)
+    {
+        for (const CLayer* l = r->m_layers.last; l; l = l->m_prev) order.push_back(l->m_id);
+    }
     void Take(CLayer* layer)
     {
         id = layer->m_id;
         following = layer->m_prev;
         followingId = following ? following->m_id : -1;
+        for (size_t k = at; k < order.size(); ++k)
+            if (order[k] == id) {
+                at = k;
+                break;
+            }
     }
     CLayer* Next(CLayer* layer) const
     {
         if (LayerDraw_LayerLive(layer, id)) return layer->m_prev;
-        return following && LayerDraw_LayerLive(following, followingId) ? following : nullptr;
+        if (following && LayerDraw_LayerLive(following, followingId)) return following;
+        for (size_t k = at + 1; k < order.size(); ++k)
+            if (CLayer* l = Room_FindLayer(room, order[k]); l && !l->m_destroying) return l;
+        return nullptr;
     }
 };
 
@@ -337,7 +355,7 @@ bool LayerDraw_Perform(const DrawRegion& region, int32_t type, int32_t sub, bool
             return cleared;
         }
     }
-    LayerDrawLayerWalk walk;
+    LayerDrawLayerWalk walk(room);
     for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
         walk.Take(layer);
         if (!layer->m_visible) continue;
@@ -530,7 +548,7 @@ void Room_DrawLayers(const DrawRegion& region)
     Draw_SetCurrentRegion(region);
     CRoom* room = g_RunRoom;
     if (room == nullptr) return;
-    LayerDrawLayerWalk walk;
+    LayerDrawLayerWalk walk(room);
     for (CLayer* layer = room->m_layers.last; layer; layer = walk.Next(layer)) {
         walk.Take(layer);
         if (!layer->m_visible) continue;
