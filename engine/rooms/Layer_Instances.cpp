@@ -69,20 +69,40 @@ std::vector<int32_t> LayerIdsInOrder(const CRoom* room)
 // Visits every element of every layer where visit runs game code, which may
 // remove elements and layers or move a layer to another depth and so to
 // another place in the list: the layers are taken by id in their order at
-// the start, and each element walk goes on from what is still there.
+// the start, and each element walk goes on from what is still there (when
+// the element and the one after it both went, from the next of the layer's
+// elements at the start of its walk that is still on it).
 template <typename Visit>
 void ForEachElementById(CRoom* room, Visit visit)
 {
+    std::vector<int32_t> elementIds;
     for (const int32_t layerId : LayerIdsInOrder(room)) {
         CLayer* const l = Room_FindLayer(room, layerId);
         if (l == nullptr) continue;
+        elementIds.clear();
+        for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next) elementIds.push_back(e->m_id);
+        size_t at = 0;
         for (CLayerElementBase* e = l->m_elementsHead; e;) {
             CLayerElementBase* const next = e->m_next;
             const int32_t id = e->m_id, nextId = next ? next->m_id : -1;
+            for (size_t k = at; k < elementIds.size(); ++k)
+                if (elementIds[k] == id) {
+                    at = k;
+                    break;
+                }
             visit(l, e);
             if (Room_FindLayer(room, layerId) != l) break;
-            if (StillOnLayer(room, l, e, id)) e = e->m_next;
-            else e = next && StillOnLayer(room, l, next, nextId) ? next : nullptr;
+            if (StillOnLayer(room, l, e, id)) {
+                e = e->m_next;
+            } else if (next && StillOnLayer(room, l, next, nextId)) {
+                e = next;
+            } else {
+                e = nullptr;
+                for (size_t k = at + 1; k < elementIds.size() && e == nullptr; ++k) {
+                    CLayerElementBase* o = Room_FindElement(room, elementIds[k], nullptr);
+                    if (o && o->m_layer == l) e = o;
+                }
+            }
         }
     }
 }

@@ -2,6 +2,9 @@
 // that layer_add_instance leaves for an id in a room that is not running is
 // taken over by the instance of that id when it is made there on another
 // layer; the instance, its element and the layer lists then agree.
+#include <utility>
+#include <vector>
+
 #include "LayerGame.h"
 #include "objects/Command_Instance.h"
 
@@ -66,4 +69,67 @@ TEST_F(RoomAudit15Layers, AnElementLeftForAnIdFollowsItsInstanceToItsLayer)
     EXPECT_EQ(front->m_elementCount, 0);
     EXPECT_EQ(Errors(), "");
     Real("instance_destroy", {Num(next)});
+}
+
+namespace {
+
+// What the sequence's create or clean-up event destroys: its own element and
+// the element after it.
+std::vector<int32_t> s_audit15Destroy;
+
+void Audit15DestroyElements()
+{
+    const std::vector<int32_t> ids = std::exchange(s_audit15Destroy, {});
+    for (const int32_t id : ids) Room_DestroyElement(g_RunRoom, id, false, false);
+}
+
+struct RoomAudit15Walks : LayerGame {
+    LayerRuntimeHooks savedHooks;
+    void SetUp() override
+    {
+        LayerGame::SetUp();
+        savedHooks = g_LayerRuntimeHooks;
+        g_LayerRuntimeHooks.createSequenceInstance = [](CRoom*, CLayerSequenceElement*) {
+            Audit15DestroyElements();
+            return 7;
+        };
+        g_LayerRuntimeHooks.destroySequenceInstance = [](int32_t) { Audit15DestroyElements(); };
+    }
+    void TearDown() override
+    {
+        s_audit15Destroy.clear();
+        Room_FreeLayers(room);
+        g_LayerRuntimeHooks = savedHooks;
+        LayerGame::TearDown();
+    }
+};
+
+}  // namespace
+
+// A layer holding a sequence, then sprites A, B, C: the sequence's create
+// event (at room start) or clean-up event (at room end) destroys the
+// sequence element and A; B and C are still started and released.
+TEST_F(RoomAudit15Walks, AnEventDestroyingItsElementAndTheNextLeavesTheRestStartedAndReleased)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "room start" : "room end");
+        Room_FreeLayers(room);
+        CLayer* l = Layer_CreateInRoom(room, 0, "Seq");
+        std::vector<int32_t> sprites;  // C, B, A: each new element goes to the head
+        for (int32_t k = 0; k < 3; ++k) sprites.push_back(Layer_AddNewElement(room, l, Layer_AllocSpriteElement(), false));
+        const int32_t seq = Layer_AddNewElement(room, l, Layer_AllocSequenceElement(), false);
+        ASSERT_EQ(Ids(l), (std::vector<int32_t>{seq, sprites[2], sprites[1], sprites[0]}));
+        if (atStart) s_audit15Destroy = {seq, sprites[2]};
+        Room_StartLayers(room);
+        if (!atStart) {
+            s_audit15Destroy = {seq, sprites[2]};
+            Room_ReleaseLayerElements(room);
+        }
+        EXPECT_EQ(Ids(l), (std::vector<int32_t>{sprites[1], sprites[0]})) << "the event ran";
+        for (const int32_t id : {sprites[1], sprites[0]}) {
+            CLayerElementBase* e = Room_FindElement(room, id, nullptr);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->m_instantiated, atStart) << "element " << id;
+        }
+    }
 }
