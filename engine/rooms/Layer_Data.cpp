@@ -853,19 +853,21 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
     if (layer->HasBeginScript() || layer->HasEndScript()) Layer_EnsureScriptInstance();
     layer->m_shader = s->shader;
     if (room) Room_InsertLayer(room, layer);
+    // Each element joins the end of the list: the record holds each kind's
+    // elements in their drawing order, and so they draw again.
     auto place = [&](CLayerElementBase* e) {
         if (room == nullptr) {
             // An unplaced layer still holds its elements.
             e->m_layer = layer;
-            e->m_next = layer->m_elementsHead;
-            if (layer->m_elementsHead) layer->m_elementsHead->m_prev = e;
-            else layer->m_elementsTail = e;
-            layer->m_elementsHead = e;
+            e->m_prev = layer->m_elementsTail;
+            if (layer->m_elementsTail) layer->m_elementsTail->m_next = e;
+            else layer->m_elementsHead = e;
+            layer->m_elementsTail = e;
             ++layer->m_elementCount;
             return;
         }
         e->m_id = g_ElementIdCounter++;
-        Room_LinkLayerElement(room, layer, e, false);
+        Room_LinkLayerElement(room, layer, e, true);
         if (running) Layer_InstantiateElement(room, layer, e);
     };
     for (const CLayerBackgroundData& d : s->backgrounds) {

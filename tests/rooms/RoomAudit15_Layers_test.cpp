@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "LayerGame.h"
+#include "core/IBuffer.h"
 #include "objects/Command_Instance.h"
+#include "rooms/Room_Save.h"
 
 using namespace layertest;
 using testval::Num;
@@ -132,4 +134,39 @@ TEST_F(RoomAudit15Walks, AnEventDestroyingItsElementAndTheNextLeavesTheRestStart
             EXPECT_EQ(e->m_instantiated, atStart) << "element " << id;
         }
     }
+}
+
+namespace {
+
+// The x of each element of a layer from its head: the order they draw in.
+std::vector<double> Audit15DrawOrder(RoomAudit15Walks& t, const char* layer)
+{
+    std::vector<double> xs;
+    for (const double id : t.Array("layer_get_all_elements", {Str(layer)})) {
+        const double type = t.Real("layer_get_element_type", {Num(id)});
+        xs.push_back(t.Real(type == static_cast<double>(eLayerElementType_Tile) ? "layer_tile_get_x" : "layer_sprite_get_x", {Num(id)}));
+    }
+    return xs;
+}
+
+}  // namespace
+
+// A saved room brought back draws each kind of element of a layer in the
+// order it drew in when saved: overlapping tiles (and sprites) keep which
+// one is on top.
+TEST_F(RoomAudit15Walks, ARestoredLayerDrawsItsElementsInTheirSavedOrder)
+{
+    Real("layer_create", {Num(0), Str("Assets")});
+    for (const double x : {1, 2, 3}) Real("layer_tile_create", {Str("Assets"), Num(x), Num(0), Num(0), Num(0), Num(0), Num(4), Num(4)});
+    for (const double x : {10, 20}) Real("layer_sprite_create", {Str("Assets"), Num(x), Num(0), Num(0)});
+    const std::vector<double> before = Audit15DrawOrder(*this, "Assets");
+    ASSERT_EQ(before, (std::vector<double>{20, 10, 3, 2, 1}));
+
+    IBuffer out;
+    Room_Serialise(room, &out);
+    std::vector<uint8_t> bytes(out.Data(), out.Data() + out.UsedSize());
+    IBuffer in(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
+    ASSERT_TRUE(Room_Deserialise(room, &in, true));
+    // The record holds each kind apart (sprites, then tiles); within a kind the order stays.
+    EXPECT_EQ(Audit15DrawOrder(*this, "Assets"), (std::vector<double>{20, 10, 3, 2, 1}));
 }
