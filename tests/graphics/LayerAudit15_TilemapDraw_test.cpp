@@ -1,4 +1,4 @@
-// A tilemap drawn through a trimmed page entry (one part draw per tile)
+// A tilemap drawn through a trimmed page entry (one region drawn per tile)
 // visits only the cells under the view, as the batched path does: a large
 // map costs what the view shows, not what the map holds.
 #include "LayerDrawTest.h"

@@ -167,6 +167,6 @@ TEST_F(RoomAudit15Walks, ARestoredLayerDrawsItsElementsInTheirSavedOrder)
     std::vector<uint8_t> bytes(out.Data(), out.Data() + out.UsedSize());
     IBuffer in(bytes.data(), static_cast<int32_t>(bytes.size()), buffer_fixed, 1, false);
     ASSERT_TRUE(Room_Deserialise(room, &in, true));
-    // The record holds each kind apart (sprites, then tiles); within a kind the order stays.
+    // The record groups the elements by kind (sprites, then tiles); within a kind the order stays.
     EXPECT_EQ(Audit15DrawOrder(*this, "Assets"), (std::vector<double>{20, 10, 3, 2, 1}));
 }
