@@ -8,6 +8,7 @@
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_BuiltIn_Rows.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
@@ -226,7 +227,7 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
 }
 SETTER(Layer, {
     if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
-    i->m_layerId = static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v)));
+    i->m_layerId = VM_Trunc32(BuiltIn_ToReal(v));
     if (g_RunRoom && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
         g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
         g_InstanceVariableServices.layerAddInstance(i->m_layerId, i);
@@ -259,7 +260,7 @@ bool Get_Alarm(CInstance* self, int32_t index, RValue* r)
 }
 bool Set_Alarm(CInstance* self, int32_t index, RValue* v)
 {
-    if (CInstance* i = Inst(self)) i->SetAlarm(AlarmIndex(index), static_cast<int32_t>(std::trunc(BuiltIn_ToReal(v))));
+    if (CInstance* i = Inst(self)) i->SetAlarm(AlarmIndex(index), VM_Trunc32(BuiltIn_ToReal(v)));
     return true;
 }
 
@@ -376,9 +377,9 @@ SETTER(PathScale, i->SetPathScale(F(v)))
 PT_GETTER(PathOrientation, p->pathOrientation, 0)
 SETTER(PathOrientation, i->SetPathOrientation(F(v)))
 PT_GETTER(PathEndAction, p->pathEndAction, 0)
-SETTER(PathEndAction, i->SetPathEndAction(static_cast<int32_t>(std::nearbyint(F(v)))))
+SETTER(PathEndAction, i->SetPathEndAction(VM_Trunc32(std::nearbyint(F(v)))))
 PT_GETTER(TimelineIndex, p->timelineIndex, -1)
-SETTER(TimelineIndex, i->SetTimelineIndex(static_cast<int32_t>(std::nearbyint(F(v)))))
+SETTER(TimelineIndex, i->SetTimelineIndex(VM_Trunc32(std::nearbyint(F(v)))))
 PT_GETTER(TimelinePosition, p->timelinePosition, -1)
 SETTER(TimelinePosition, i->SetTimelinePosition(F(v)))
 PT_GETTER(TimelineSpeed, p->timelineSpeed, -1)
