@@ -7,6 +7,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "render/Function_Draw.h"
@@ -135,7 +136,7 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* args
 int32_t GraphicsFn_IntSubimage(CInstance* self, RValue* args, int32_t i)
 {
     const int32_t subimage = ZBGetInt32(args, i);
-    return subimage == -1 ? static_cast<int32_t>(std::floor(GraphicsFn_SelfFrame(self))) : subimage;
+    return subimage == -1 ? VM_Trunc32(std::floor(GraphicsFn_SelfFrame(self))) : subimage;
 }
 
 enum : uint32_t { GRAPHICSFN_REFUSE_VECTOR = 1, GRAPHICSFN_REFUSE_SKELETON = 2, GRAPHICSFN_NEED_DATA = 4 };

@@ -12,6 +12,7 @@
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "objects/Instance.h"
 #include "render/Graphics_TextureDecode.h"
@@ -96,7 +97,7 @@ int32_t TexInfo_Subimage(CInstance* self, RValue* args, int32_t i)
     const int32_t subimage = ZBGetInt32(args, i);
     if (subimage >= 0) return subimage;
     CInstance* inst = ZBObject_IsInstance(reinterpret_cast<ZBObjectBase*>(self)) ? self : nullptr;
-    return inst ? int32_t(std::floor(inst->GetImageIndex())) : 0;
+    return inst ? VM_Trunc32(std::floor(inst->GetImageIndex())) : 0;
 }
 
 // Both arguments are read before the sprite is looked up: a struct's valueOf

@@ -1,0 +1,101 @@
+// The sprite built-ins that stand -1 for self's frame, called through the
+// table by an instance whose image_index is not a number, infinite or past
+// the integer range: the frame is the most negative integer (what the frame
+// of image_index -2147483648 is), never a cast the machine leaves undefined.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using CastAudit15V = ds_test::V;
+
+class CastAudit15Sprites : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("sprite_get_uvs") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        Sprite_Init();
+        Sprite_InstallHooks();
+        room = new CRoom();
+        g_RunRoom = room;
+        std::vector<SpriteBitmap> frames;
+        for (int32_t k = 0; k < 3; ++k) frames.emplace_back(4, 4, RGBA(60 * k, 200, 0));
+        auto* s = new CSprite();
+        s->SetBitmapFrames(std::move(frames), 0, 0);
+        sprite = Sprite_Add(s);
+        inst = new CInstance(8, 8, 100001, -1, false);
+        room->m_active.Append(inst);
+        inst->SetSpriteIndex(sprite);
+    }
+    void TearDown() override
+    {
+        room->m_active.Remove(inst);
+        delete inst;
+        g_RunRoom = nullptr;
+        delete room;
+        g_ErrorSuppress = false;
+        Sprite_Init();
+        RenderTest::TearDown();
+    }
+    // The built-in called with the instance as self and other.
+    CastAudit15V CallAsSelf(const char* name, std::vector<CastAudit15V> args)
+    {
+        int32_t id = -1;
+        EXPECT_TRUE(Function_Find(name, &id)) << name;
+        std::vector<RValue*> ptrs;
+        for (auto& a : args) ptrs.push_back(&a.v);
+        CastAudit15V result;
+        Builtin_Call(inst, inst, result.v, static_cast<int32_t>(ptrs.size()), id, ptrs.data());
+        return result;
+    }
+    // What sprite_get_uvs and sprite_get_texture answer for self's frame
+    // with image_index at the value, as text; the draws run too.
+    std::string SelfFrameAnswers(float imageIndex)
+    {
+        inst->m_imageIndex = imageIndex;
+        const CastAudit15V ref = CastAudit15V::Ref(REFTYPE_SPRITE, sprite);
+        std::string out;
+        CastAudit15V uvs = CallAsSelf("sprite_get_uvs", {ref, -1});
+        if (uvs.Kind() == VALUE_ARRAY)
+            for (int32_t k = 0; k < uvs.v.pRefArray->length; ++k)
+                out += std::to_string(uvs.v.pRefArray->items[k].val) + " ";
+        out += "| " + std::to_string(CallAsSelf("sprite_get_texture", {ref, -1}).Num());
+        CallAsSelf("draw_sprite_part", {ref, -1, 0, 0, 2, 2, 0, 0});
+        CallAsSelf("draw_sprite_part_ext", {ref, -1, 0, 0, 2, 2, 0, 0, 1, 1, 0xFFFFFF, 1});
+        CallAsSelf("draw_sprite_stretched", {ref, -1, 0, 0, 4, 4});
+        CallAsSelf("draw_sprite_general", {ref, -1, 0, 0, 2, 2, 0, 0, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                                           0xFFFFFF, 1});
+        return out;
+    }
+    CRoom* room = nullptr;
+    CInstance* inst = nullptr;
+    int32_t sprite = -1;
+    ConsoleCapture capture;
+};
+
+}  // namespace
+
+TEST_F(CastAudit15Sprites, SelfFrameOfAnIndexPastTheIntegersIsTheLowestInteger)
+{
+    const std::string lowest = SelfFrameAnswers(-2147483648.0f);
+    for (float index : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 3e9f, -3e9f, 2147483648.0f}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(SelfFrameAnswers(index), lowest);
+    }
+}
