@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/Conversions.h"
+#include "core/VM_Trunc.h"
 #include "objects/Geometry.h"
 #include "platform/Profiler.h"
 #include "sprites/Sprite_Class.h"
@@ -331,7 +332,7 @@ struct SpriteShapeSampler {
     }
 };
 
-int32_t SpriteCollision_Trunc(float v) { return static_cast<int32_t>(v); }
+int32_t SpriteCollision_Trunc(float v) { return VM_Trunc32(v); }
 
 // The pixel columns (or rows) first..last whose centres lie in [lo, hi):
 // false when there are none or an edge is not a number. The count comes from
