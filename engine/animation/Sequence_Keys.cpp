@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/Sequence.h"
+#include "core/VM_Trunc.h"
 #include "platform/Console.h"
 
 void CTrackKey::Refresh()
@@ -240,7 +241,7 @@ bool SequenceTrack_GetParameterValue(CSequenceTrack* track, int32_t row, float p
     for (int32_t r = 0; r < 4; ++r) {
         float v = 0;
         if (!Param_SampleRow(*track, r, p, length, v)) return false;
-        const auto b = static_cast<uint32_t>(static_cast<int32_t>(v * 255.0f));
+        const auto b = static_cast<uint32_t>(VM_Trunc32(v * 255.0f));
         bytes[r] = b < 255u ? b : 255u;
     }
     *colour = (bytes[0] << 24) | (bytes[3] << 16) | (bytes[2] << 8) | bytes[1];
