@@ -433,7 +433,8 @@ void SkelState_Update(SkelState* state, float delta)
         }
         if (state->tracks[t] != entry || !anim || anim->duration <= 0) continue;
         float dur = anim->duration;
-        bool complete = entry->loop ? int64_t(entry->trackTime / dur) > int64_t(std::fmax(last, 0.0f) / dur)
+        // Whole laps compared as floats: a lap count past the 64-bit range has no integer.
+        bool complete = entry->loop ? std::trunc(entry->trackTime / dur) > std::trunc(std::fmax(last, 0.0f) / dur)
                                     : (entry->trackTime >= dur && (last < 0 || last < dur));
         if (complete) SkelState_Notify(state, SKEL_EVENT_COMPLETE, entry, nullptr);
     }
