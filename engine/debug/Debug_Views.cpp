@@ -19,6 +19,7 @@
 #include "core/Function_Script.h"
 #include "core/GC.h"
 #include "core/Script.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/TexturePages.h"
@@ -165,7 +166,7 @@ int32_t Views_CallableId(const RValue* value)
     if (kind == VALUE_STRUCT) id = Callable_IdOfMethod(value);
     else if (kind == VALUE_REF && static_cast<uint32_t>(value->bits >> 32) == REFTYPE_SCRIPT)
         id = FUNCTION_ID_SCRIPT_BASE + static_cast<int32_t>(value->bits & 0xffffffffu);
-    else if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) id = static_cast<int32_t>(RValue_AsReal(value));
+    else if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) id = VM_Trunc32(RValue_AsReal(value));
     if (id < 0) return -1;
     if (id < FUNCTION_ID_SCRIPT_BASE) return id < g_BuiltinFunctionCount ? id : -1;
     return Script_Exists(id - FUNCTION_ID_SCRIPT_BASE) || Script_Exists(id) ? id : -1;
