@@ -9,6 +9,7 @@
 #include "ConsoleCapture.h"
 #include "HugeSizeCap.h"
 #include "core/Code_Variable.h"
+#include "core/VM_Trunc.h"
 #include "render/Graphics_Surface.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
@@ -58,8 +59,8 @@ TEST_F(HugeSizeSpriteTest, FromSurfaceRefusesRectanglesNoFrameCanHold)
         ASSERT_NE(s, nullptr);
         const bool read = c.w > 0 && c.w < 2147483648.0 && !c.refused;
         EXPECT_EQ(s->m_bitmaps.size(), read ? 1u : 0u);
-        const std::string line = "sprite_create_from_surface: " + std::to_string(int32_t(c.w)) + " x " +
-                                 std::to_string(int32_t(c.h)) + " is not a size a sprite frame can have\n";
+        const std::string line = "sprite_create_from_surface: " + std::to_string(VM_Trunc32(c.w)) + " x " +
+                                 std::to_string(VM_Trunc32(c.h)) + " is not a size a sprite frame can have\n";
         EXPECT_EQ(std::string(consoles.error.Text()), c.refused ? line : "");
         Call("sprite_delete", {made});
     }
