@@ -247,8 +247,10 @@ SkelAttachment* SkelJson_Attachment(SkelReader& r, json_object* obj, const char*
             ok = SkelJson_Fail(r, "mesh \"" + a->name + "\" has an odd uv or triangle list");
         if (ok) ok = SkelJson_Vertices(r, obj, vertexCount, a);
         for (size_t i = 0; ok && i < tris.size(); ++i) {
-            auto t = int32_t(tris[i]);
-            if (float(t) != tris[i] || t < 0 || t >= vertexCount)
+            // Range first: an index past int32 has no cast.
+            const bool inRange = tris[i] >= 0 && tris[i] < float(vertexCount);
+            const auto t = inRange ? int32_t(tris[i]) : -1;
+            if (!inRange || float(t) != tris[i])
                 ok = SkelJson_Fail(r, "mesh \"" + a->name + "\" has a triangle index out of range");
             else a->triangles.push_back(uint16_t(t));
         }
