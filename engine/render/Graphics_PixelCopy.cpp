@@ -221,18 +221,18 @@ void GR_GetPixelExt(int32_t view, double x, double y, int32_t* outX, int32_t* ou
         const double w = m[3] * fx + m[7] * fy + m[15];
         if (w == 0.0)
             return;
-        *outX = int32_t(((m[0] * fx + m[4] * fy + m[12]) / w * 0.5 + 0.5) * v.portW + v.portX);
-        *outY = int32_t(((m[1] * fx + m[5] * fy + m[13]) / w * 0.5 + 0.5) * v.portH + v.portY);
+        *outX = VM_Trunc32(((m[0] * fx + m[4] * fy + m[12]) / w * 0.5 + 0.5) * v.portW + v.portX);
+        *outY = VM_Trunc32(((m[1] * fx + m[5] * fy + m[13]) / w * 0.5 + 0.5) * v.portH + v.portY);
         return;
     }
     const double u = (x - v.viewX) * v.portW / v.viewW, w = (y - v.viewY) * v.portH / v.viewH;
     if (std::fabs(v.angle) < 0.01) {
-        *outX = int32_t(std::nearbyint(v.portX + u));
-        *outY = int32_t(std::nearbyint(v.portY + w));
+        *outX = VM_Trunc32(std::nearbyint(v.portX + u));
+        *outY = VM_Trunc32(std::nearbyint(v.portY + w));
         return;
     }
     const double r = v.angle * 3.14159265358979323846 / 180.0;
     const double f = u - v.portW / 2.0, g = w - v.portH / 2.0;
-    *outX = int32_t(std::nearbyint(v.portX + v.portW / 2.0 + std::cos(r) * f + std::sin(r) * g));
-    *outY = int32_t(std::nearbyint(v.portY + v.portH / 2.0 - std::sin(r) * f + std::cos(r) * g));
+    *outX = VM_Trunc32(std::nearbyint(v.portX + v.portW / 2.0 + std::cos(r) * f + std::sin(r) * g));
+    *outY = VM_Trunc32(std::nearbyint(v.portY + v.portH / 2.0 - std::sin(r) * f + std::cos(r) * g));
 }
