@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/VM_Trunc.h"
 #include "library/Async_Queue.h"
 #include "objects/Event_Kinds.h"
 #include "platform/MemoryManager.h"
@@ -23,8 +24,8 @@ SpriteAddRequest* Sprite_AddFromData(int32_t* index, double xOrigin, double yOri
     if (index) *index = slot;
     return new SpriteAddRequest{slot,
                                 frames,
-                                static_cast<int32_t>(xOrigin),
-                                static_cast<int32_t>(yOrigin),
+                                VM_Trunc32(xOrigin),
+                                VM_Trunc32(yOrigin),
                                 (flags & 1) != 0,
                                 (flags & 2) != 0,
                                 (flags & 4) != 0};

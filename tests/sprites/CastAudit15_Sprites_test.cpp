@@ -15,7 +15,10 @@
 #include "core/Error.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "runner/Run_Extensions.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_EntryPoints.h"
+#include "sprites/Sprite_Files.h"
 #include "sprites/Sprite_Main.h"
 
 namespace {
@@ -97,5 +100,31 @@ TEST_F(CastAudit15Sprites, SelfFrameOfAnIndexPastTheIntegersIsTheLowestInteger)
                         -std::numeric_limits<float>::infinity(), 3e9f, -3e9f, 2147483648.0f}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(SelfFrameAnswers(index), lowest);
+    }
+}
+
+// A native extension's new sprite through the runner's interface record with
+// origins that are no int32: the request keeps the most negative integer, as
+// for any number outside the range; origins in range are truncated as before.
+TEST_F(CastAudit15Sprites, ExtensionSpriteOriginsPastTheIntegersAreTheLowestInteger)
+{
+    using AddPrepare = void* (*)(int32_t*, double, double, int32_t, int32_t);
+    using FreeContext = void (*)(void*);
+    const ZBRunnerInterface& record = Run_ExtensionInterface();
+    struct Case {
+        double x, y;
+        int32_t xOrigin, yOrigin;
+    } cases[] = {{std::nan(""), 1e300, INT32_MIN, INT32_MIN},
+                 {std::numeric_limits<double>::infinity(), -3e9, INT32_MIN, INT32_MIN},
+                 {3.9, -2.9, 3, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        int32_t index = -1;
+        void* context = reinterpret_cast<AddPrepare>(record.entries[38])(&index, c.x, c.y, 1, 0);
+        ASSERT_NE(context, nullptr);
+        const auto* request = static_cast<SpriteAddRequest*>(context);
+        EXPECT_EQ(request->xOrigin, c.xOrigin);
+        EXPECT_EQ(request->yOrigin, c.yOrigin);
+        reinterpret_cast<FreeContext>(record.entries[37])(context);
     }
 }
