@@ -4,6 +4,7 @@
 
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Sprite.h"
+#include "core/VM_Trunc.h"
 #include "particles/Particle_Data.h"
 #include "particles/Particle_Draw.h"
 #include "particles/Particle_Layer.h"
@@ -63,7 +64,7 @@ void Run_InstallSequenceHooks()
                       float* outH) -> void* {
         auto* t = new RunSequenceText{{}, Text_GetFont()};
         Text_SetFont(key.fontIndex);
-        Text_LayoutElement(key.text.c_str(), &t->lines, static_cast<int32_t>(w), static_cast<int32_t>(ht),
+        Text_LayoutElement(key.text.c_str(), &t->lines, VM_TruncHeld32(w), VM_TruncHeld32(ht),
                            key.alignment, key.wrap, spacing[0], spacing[1], spacing[2], outW, outH);
         return t;
     };
