@@ -13,6 +13,7 @@
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Sprite.h"
+#include "core/VM_Trunc.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
@@ -134,7 +135,7 @@ void SeqDraw_Colour(const SeqDrawPass& pass, const SequenceEvalNode& node, uint3
     for (int i = 0; i < 3; ++i) {
         const float f = node.colourMultiply[i] + node.colourAdd[i];
         const float v = static_cast<float>((pass.element->m_blend >> (8 * i)) & 0xFFu) * f;
-        c |= static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << (8 * i);
+        c |= static_cast<uint32_t>(std::clamp(VM_TruncHeld32(v), 0, 255)) << (8 * i);  // NaN: 0
     }
     *colour = c;
     const float fa = node.colourMultiply[3] + node.colourAdd[3];

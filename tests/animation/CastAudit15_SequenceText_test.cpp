@@ -4,6 +4,7 @@
 // integer wraps as the widest one does, NaN lays out in a box of 0),
 // instead of a conversion the machine leaves undefined.
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "SequenceDrawTest.h"
 #include "animation/Sequence.h"
 #include "animation/Sequence_Script.h"
+#include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
 
@@ -29,8 +31,20 @@ protected:
         Variable_GetValue(o.v.pObj, Code_Variable_Lookup(name), index, &out.v, false, false);
         return out;
     }
+    static void CastAudit15Set(const CastAudit15V& o, const char* name, CastAudit15V value)
+    {
+        Variable_SetValue(o.v.pObj, Code_Variable_Lookup(name), NO_ARRAY_INDEX, &value.v);
+    }
     // The frame drawn by a wrapped text track whose frame size script set to (w, h).
     std::vector<uint32_t> DrawnWithFrame(int32_t font, double w, double h)
+    {
+        return DrawnWith(font, [&](const CastAudit15V& node) {
+            CastAudit15Set(node, "frameSizeX", w);
+            CastAudit15Set(node, "frameSizeY", h);
+        });
+    }
+    // The frame drawn by a wrapped text track after script changed its active track.
+    std::vector<uint32_t> DrawnWith(int32_t font, const std::function<void(const CastAudit15V&)>& change)
     {
         GR_Clear(seqdrawtest::kBlack, 1.0f, 3);
         CSequence* s = Sequence_Create();
@@ -58,9 +72,7 @@ protected:
         CastAudit15V node = CastAudit15Get(iv, "activeTracks", 0);
         EXPECT_EQ(node.Kind(), VALUE_STRUCT);
         if (node.Kind() != VALUE_STRUCT) return {};
-        CastAudit15V fw(w), fh(h);
-        Variable_SetValue(node.v.pObj, Code_Variable_Lookup("frameSizeX"), NO_ARRAY_INDEX, &fw.v);
-        Variable_SetValue(node.v.pObj, Code_Variable_Lookup("frameSizeY"), NO_ARRAY_INDEX, &fh.v);
+        change(node);
         GR_Clear(seqdrawtest::kBlack, 1.0f, 3);
         Sequence_DrawElement(nullptr, &e);
         GR_Batch_Flush();
@@ -95,6 +107,47 @@ TEST_F(CastAudit15SequenceText, FrameSizesPastTheIntegersLayOutHeldAtTheRangesEn
     // A frame that is not a number clips nothing: its words are drawn.
     const std::vector<uint32_t> unsized = DrawnWithFrame(font, kNaN, kNaN);
     EXPECT_NE(std::count(unsized.begin(), unsized.end(), seqdrawtest::kBlack), static_cast<long>(unsized.size()));
+    g_SequenceTrackHooks = kept;
+    Font_FreeAll();
+    Text_Shutdown();
+}
+
+// The active track's colour multiply set from script to channels that are no
+// number or past any byte: the draw colour's channel is 0 for NaN and held
+// at 0 and 255 past the ends, as for any value below or above them.
+TEST_F(CastAudit15SequenceText, ColourChannelsPastTheBytesAreHeldAtTheirEnds)
+{
+    const SequenceTrackHooks kept = g_SequenceTrackHooks;
+    g_RunnerModule.wireHooks();
+    std::vector<SpriteBitmap> frames;
+    frames.emplace_back(4, 4, 0xFFFFFFFFu);
+    auto* glyphs = new CSprite();
+    glyphs->SetBitmapFrames(std::move(frames), 0, 0);
+    const int32_t font = Font_AddSpriteExt(Sprite_Add(glyphs), "W", false, 0);
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double r, g, b;
+        uint32_t colour;
+    } cases[] = {{kNaN, 1e30, -kInf, RGBA(0, 255, 0)}, {kInf, kNaN, 0.5, RGBA(255, 0, 127)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour);
+        const std::vector<uint32_t> drawn = DrawnWith(font, [&](const CastAudit15V& node) {
+            CastAudit15V channels;  // [a, r, g, b]
+            RefArray* a = RValue_InitArray(&channels.v);
+            Array_Resize(a, 4);
+            const double values[4] = {1, c.r, c.g, c.b};
+            for (int32_t k = 0; k < 4; ++k) RValue_InitReal(&a->items[k], values[k]);
+            CastAudit15Set(node, "colourmultiply", channels);
+        });
+        // Every lit pixel is of the glyphs, in the draw colour.
+        int32_t lit = 0;
+        for (uint32_t px : drawn)
+            if (px != seqdrawtest::kBlack) {
+                ++lit;
+                EXPECT_EQ(px, c.colour);
+            }
+        EXPECT_GT(lit, 0);
+    }
     g_SequenceTrackHooks = kept;
     Font_FreeAll();
     Text_Shutdown();
