@@ -10,6 +10,7 @@
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "render/Graphics_Primitive.h"
+#include "render/Graphics_RenderTarget.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
