@@ -104,11 +104,22 @@ void OggThread_Error(SOggThread* t, const char* format, ...)
 
 // --- loop points (the thread's lock held) ---
 
+// Seconds to a sample number at the rate, toward minus infinity; one beyond
+// 64 bits is as far as they reach (past the end of any stream), not a number 0.
+int64_t OggChannel_Samples(long rate, double seconds)
+{
+    const double a = std::floor(static_cast<double>(rate) * seconds);
+    if (!(a == a)) return 0;
+    if (a >= 9.2e18) return INT64_MAX;
+    if (a <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(a);
+}
+
 void OggChannel_SetLoopEnd(SOggChannel& c, double seconds)
 {
     c.loopEndSeconds = seconds;
     if (!c.info || c.info->rate <= 0) return;
-    const int64_t a = static_cast<int64_t>(std::floor(static_cast<double>(c.info->rate) * seconds));
+    const int64_t a = OggChannel_Samples(c.info->rate, seconds);
     if (a == 0) c.loopEnd = c.streamTotal;
     else c.loopEnd = std::min(c.streamTotal, std::max(a, std::min(c.streamTotal, c.loopStart + 1)));
 }
@@ -117,7 +128,7 @@ void OggChannel_SetLoopStart(SOggChannel& c, double seconds)
 {
     c.loopStartSeconds = seconds;
     if (!c.info || c.info->rate <= 0) return;
-    const int64_t a = static_cast<int64_t>(std::floor(static_cast<double>(c.info->rate) * seconds));
+    const int64_t a = OggChannel_Samples(c.info->rate, seconds);
     const int64_t e = c.loopEnd > 0 ? c.loopEnd : c.streamTotal;
     const int64_t limit = e > 1 ? e - 1 : 0;
     c.loopStart = std::min(limit, std::max<int64_t>(0, a));

@@ -25,17 +25,25 @@ CAudioVoice* Settings_LiveVoice(int32_t id)
 
 uint32_t Settings_Source(const CAudioVoice* v) { return Audio_SourceOfSlot(v->sourceIndex); }
 
-// Loop points in seconds: 0 as loop end means the end of the sound.
+// Loop points in seconds: 0 as loop end means the end of the sound. A length
+// not above 0 is not known yet (a sound of an audio group not loaded): it
+// bounds nothing, and the points are kept inside the data once it plays.
+// Held to it, they would take its -1 and loop the last frame for ever.
 double Settings_LoopEnd(double x, double loopStart, double length)
 {
+    if (!(length > 0)) {
+        if (!(x > 0)) return 0;  // not a number: the end
+        return std::max(x, loopStart);
+    }
     const double lo = x <= 0 ? 0 : loopStart;
     return std::min(length, std::max(x, lo));
 }
 
 double Settings_LoopStart(double x, double loopEnd, double length)
 {
-    const double e = loopEnd > 0 ? loopEnd : length;
-    return std::min(x > 0 ? x : 0.0, e);  // not a number: the start
+    const double start = x > 0 ? x : 0.0;  // not a number: the start
+    if (loopEnd > 0) return std::min(start, loopEnd);
+    return length > 0 ? std::min(start, length) : start;
 }
 
 void Settings_ApplyLoopPoints(CAudioVoice* v)
