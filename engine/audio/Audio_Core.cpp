@@ -41,6 +41,17 @@ void DeleteVoices()
         if (q) q->queueVoice = nullptr;
 }
 
+// A voice whose Ogg channel still plays it, though the mixer found its source
+// out of data: the channel plays the source again with its next block, and
+// ends the voice itself when the sound ends.
+bool Core_StreamStillPlays(int32_t voiceId)
+{
+    for (const CAudioVoice* v : g_AudioVoices)
+        if (v->voiceId == static_cast<uint32_t>(voiceId))
+            return v->active && v->oggDriven && v->fadeCounter == 0 && !v->stopRequested && OggPlayer_ChannelPlays(v);
+    return false;
+}
+
 }  // namespace
 
 void Audio_Init()
@@ -93,7 +104,7 @@ void Audio_SetChannelCount(int32_t n)
 
 void Audio_Tick()
 {
-    g_PlaybackEndTracker.Collect();
+    g_PlaybackEndTracker.Collect(Core_StreamStillPlays);
     const int64_t now = Audio_NowNs();
     int64_t zero = 0;
     Mixer_LastMixTime.compare_exchange_strong(zero, now);
@@ -102,6 +113,8 @@ void Audio_Tick()
     if (g_pAudioListener && alcGetCurrentContext()) g_pAudioListener->Push();
     Audio_CheckError("Audio_Tick Start");
     OggPlayer_Update();
+    // The ends the Ogg channels reported just now.
+    g_PlaybackEndTracker.Collect(Core_StreamStillPlays);
 
     for (std::vector<CSound*>* table : {&g_AudioSoundAssets, &g_AudioBufferSounds, &g_AudioPlayQueues, &g_AudioStreams})
         for (CSound* s : *table)

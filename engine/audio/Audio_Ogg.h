@@ -43,6 +43,9 @@ void OggPlayer_SetListenerMask(CAudioVoice* voice, uint32_t mask);
 // The voice's position in its sound, in seconds, from the queued blocks'
 // position maps and the source's sample offset.
 double OggPlayer_Position(const CAudioVoice* voice);
+// Whether the voice's channel still plays its sound (false once it stopped,
+// and for a voice no started channel covers).
+bool OggPlayer_ChannelPlays(const CAudioVoice* voice);
 // Once per tick: thread errors printed (and, in main-thread polling, a pass
 // run), voices whose channel stopped freed, deleted streams released.
 void OggPlayer_Update();

@@ -678,6 +678,15 @@ double OggPlayer_Position(const CAudioVoice* voice)
     return static_cast<double>(pair.position + offset - pair.frame) / sound->sampleRate;
 }
 
+bool OggPlayer_ChannelPlays(const CAudioVoice* voice)
+{
+    SOggThread* t = nullptr;
+    const SOggChannel* c = OggPlayer_StartedChannel(voice, &t);
+    if (!c) return false;
+    std::lock_guard<std::recursive_mutex> guard(t->lock);
+    return c->playing;
+}
+
 void OggPlayer_Update()
 {
     SyncGroup_Update();

@@ -26,8 +26,11 @@ public:
     void VoiceStopped(uint32_t source);
     // Render thread, after a block: these sources ran out of data.
     void SourcesEnded(const uint32_t* sources, size_t count);
-    // Audio tick: every reported end becomes an output record.
-    void Collect();
+    // Audio tick: every reported end becomes an output record. A report of
+    // the mixer whose voice `stillPlays` (by voice id) is dropped: a stream's
+    // source that ran dry before its next block came is played again, and
+    // its voice ends later.
+    void Collect(bool (*stillPlays)(int32_t voiceId) = nullptr);
     // The source pool is rebuilt: every voice still pending ends as stopped.
     void Flush();
     // The output records, oldest first; taking them empties the output.
@@ -42,7 +45,11 @@ private:
 
     std::mutex m_lock;
     std::map<uint32_t, std::deque<PlaybackEndRecord>> m_pending;
-    std::deque<uint32_t> m_ended;
+    struct Ended {
+        uint32_t source;
+        bool byMixer;  // the source ran out of data (else the program stopped it)
+    };
+    std::deque<Ended> m_ended;
     std::deque<PlaybackEndRecord> m_output;
 };
 
