@@ -1,6 +1,7 @@
 #include "audio/Audio_Settings.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "audio/AL.h"
@@ -180,7 +181,11 @@ void Audio_SetSoundPosition(int32_t id, double seconds)
     }
     if (!Settings_IsVoiceId(id)) {
         CSound* s = Audio_GetSound(id);
-        if (s && seconds < Audio_SoundLength(id)) s->startPosition = static_cast<float>(seconds);
+        // A length not known yet bounds nothing, as for the loop points: a
+        // voice starts inside the data once the sound is loaded.
+        const double length = s ? Audio_SoundLength(id) : 0;
+        if (s && (seconds < length || !(length > 0)))
+            s->startPosition = static_cast<float>(std::min(seconds, static_cast<double>(FLT_MAX)));
         return;
     }
     CAudioVoice* v = Audio_GetVoice(id);

@@ -1,6 +1,7 @@
-// Loop points given to sounds of an audio group before the group is loaded,
-// while their length cannot be known: once loaded, the sounds loop between
-// those points, as heard in the mix and read from the track position.
+// Loop points and start positions given to sounds of an audio group before
+// the group is loaded, while their length cannot be known: once loaded, the
+// sounds loop between those points and start there, as heard in the mix and
+// read from the track position.
 #include <cmath>
 
 #include "MixTap.h"
@@ -52,6 +53,14 @@ struct AudAudit15Loops : audiotest::Hearing<audiotest::OggSoundTest> {
             *high = std::max(*high, value);
         }
     }
+    // The ramp's sample value first heard on the left from frame `from` on.
+    double Aud15_FirstHeard(size_t from)
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        for (size_t i = from; i < tap.samples.size() / 2; ++i)
+            if (tap.samples[2 * i] != 0) return tap.samples[2 * i] * 32768.0 / 0.70710678118654752;
+        return -1;
+    }
 };
 
 TEST_F(AudAudit15Loops, LoopPointsSetBeforeTheGroupLoadsHoldOnceItIsLoaded)
@@ -101,6 +110,32 @@ TEST_F(AudAudit15Loops, LoopPointsSetBeforeTheGroupLoadsHoldOnceItIsLoaded)
         Call("audio_stop_sound", {N(voice)});
         for (int32_t frame = 0; frame < 4; ++frame) Frame();
     }
+}
+
+// The sound's start position, set while its length is not known, is kept and
+// is where its voices start once it is loaded; one past the end still ends
+// them at once.
+TEST_F(AudAudit15Loops, AStartPositionSetBeforeTheGroupLoadsIsWhereItsVoicesStart)
+{
+    const int32_t wave = Aud15_AddRamp(1);
+    Audio_AddGroup("audiogroup_default");
+    Audio_AddGroup("audiogroup_music");
+    StartHearing();
+    Call("audio_sound_set_track_position", {N(wave), N(0.25)});
+    EXPECT_NEAR(Number("audio_sound_get_track_position", {N(wave)}), 0.25, 1e-6);
+    Aud15_LoadGroup(1);
+    EXPECT_NEAR(Number("audio_sound_get_track_position", {N(wave)}), 0.25, 1e-6);
+    const int32_t voice = PlaySound(wave);
+    ASSERT_GE(voice, AUDIO_VOICE_BASE);
+    EXPECT_NEAR(Position(voice), 0.25, 1e-3);
+    const size_t from = tap.Frames();
+    for (int32_t frame = 0; frame < 30; ++frame) Frame();
+    // A quarter of a second is heard, from sample 12000 on.
+    EXPECT_NEAR(static_cast<double>(tap.SoundingSince(from)), 12000, 900);
+    EXPECT_NEAR(Aud15_FirstHeard(from), 12000, 2);
+    // With a length known, one at or past the end is not taken.
+    Call("audio_sound_set_track_position", {N(wave), N(0.6)});
+    EXPECT_NEAR(Number("audio_sound_get_track_position", {N(wave)}), 0.25, 1e-6);
 }
 
 }  // namespace
