@@ -436,9 +436,11 @@ bool IBuffer::Base64Decode(const char* text, int32_t offset, int32_t size)
 bool IBuffer::Save(const char* file, int32_t offset, int32_t size)
 {
     if (file == nullptr) return false;
-    if (!UsedSpan(&offset, &size)) return LoadSave_WriteFile(file, "", 0);
+    // All or nothing: a write that fails part-way (a full disk) leaves the
+    // file that was there as it was.
+    if (!UsedSpan(&offset, &size)) return LoadSave_WriteFileAtomic(file, "", 0);
     std::string copy(reinterpret_cast<const char*>(m_data + offset), static_cast<size_t>(size));
-    return LoadSave_WriteFile(file, copy.data(), size);
+    return LoadSave_WriteFileAtomic(file, copy.data(), size);
 }
 
 int32_t IBuffer::Load(const char* file, int32_t fileOffset, int32_t size, int32_t bufferOffset)

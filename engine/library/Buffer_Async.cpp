@@ -131,7 +131,8 @@ void DoFileWork(void* data)
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(data);
     for (AsyncItem* item = r->m_items; item; item = item->next) {
         if (r->m_isSave) {
-            item->ok = LoadSave_WriteFile(TargetName(r, item).c_str(), item->data, item->size);
+            // Beside the old file and renamed over it: a failed write keeps the old one.
+            item->ok = LoadSave_WriteFileAtomic(TargetName(r, item).c_str(), item->data, item->size);
             continue;
         }
         if (item->skip) {
