@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
@@ -12,13 +13,19 @@
 
 namespace {
 
+// The encoded bytes go to an open file, or with none into memory.
 struct PNGSink {
     FILE* file;
+    std::vector<uint8_t>* bytes;
     bool failed;
 };
 
 void WriteData(png_structp png, png_bytep data, png_size_t length) {
     PNGSink* sink = static_cast<PNGSink*>(png_get_io_ptr(png));
+    if (!sink->file) {
+        sink->bytes->insert(sink->bytes->end(), data, data + length);
+        return;
+    }
     if (std::fwrite(data, 1, length, sink->file) != length) {
         sink->failed = true;
         png_error(png, "write failed");
@@ -67,7 +74,7 @@ bool StageEnd(png_structp png) {
     return true;
 }
 
-bool Encode(FILE* file, const uint8_t* pixels, int32_t width, int32_t height) {
+bool Encode(PNGSink* sink, const uint8_t* pixels, int32_t width, int32_t height) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) {
         ErrorConsole_Output("[write_png_file] png_create_write_struct failed\n");
@@ -79,9 +86,8 @@ bool Encode(FILE* file, const uint8_t* pixels, int32_t width, int32_t height) {
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    PNGSink sink{file, false};
     png_bytepp rows = nullptr;
-    bool ok = StageInitIO(png, &sink) && StageHeader(png, info, width, height);
+    bool ok = StageInitIO(png, sink) && StageHeader(png, info, width, height);
     if (ok) {
         rows = static_cast<png_bytepp>(MEM_ALLOC(sizeof(png_bytep) * static_cast<uint64_t>(height)));
         const size_t stride = static_cast<size_t>(width) * 4;
@@ -90,20 +96,24 @@ bool Encode(FILE* file, const uint8_t* pixels, int32_t width, int32_t height) {
     }
     if (rows) MEM_FREE(rows);
     png_destroy_write_struct(&png, &info);
-    return ok && !sink.failed;
+    return ok && !sink->failed;
+}
+
+bool ValidImage(const uint8_t* pixels, int32_t width, int32_t height) {
+    if (pixels && width > 0 && height > 0) return true;
+    ErrorConsole_Output("[write_png_file] Error during writing header\n");
+    return false;
 }
 
 }  // namespace
 
 bool PNG_WriteFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height) {
     if (!path || !path[0]) return false;
-    if (!pixels || width <= 0 || height <= 0) {
-        ErrorConsole_Output("[write_png_file] Error during writing header\n");
-        return false;
-    }
+    if (!ValidImage(pixels, width, height)) return false;
     FILE* file = LoadSave_OpenFile(path, "wb");
     if (!file) return false;
-    bool ok = Encode(file, pixels, width, height);
+    PNGSink sink{file, nullptr, false};
+    bool ok = Encode(&sink, pixels, width, height);
     // Closing writes the buffered bytes: a failure there loses the file's end.
     if (std::fclose(file) != 0) {
         if (ok) ErrorConsole_Output("[write_png_file] Error during close\n");
@@ -116,6 +126,16 @@ bool write_png_file(const char* fileName, const uint8_t* pixels, int32_t width, 
     if (!fileName) return false;
     char path[LOADSAVE_PATH_MAX];
     if (LoadSave_SavePath(path, sizeof path, fileName) != 0 || path[0] == '\0') return false;
-    LoadSave_CreateDirectoryForFile(path);
-    return PNG_WriteFile(path, pixels, width, height);
+    if (LoadSave_DirectoryExists(path)) return false;  // a folder cannot be opened as the file
+    if (!ValidImage(pixels, width, height)) return false;
+    // Encoded whole first, then written beside the old file and renamed over
+    // it: a write that fails part-way (a full disk) leaves the old file.
+    std::vector<uint8_t> bytes;
+    PNGSink sink{nullptr, &bytes, false};
+    if (!Encode(&sink, pixels, width, height)) return false;
+    if (!LoadSave_WriteFileAtomic(fileName, bytes.data(), static_cast<int64_t>(bytes.size()))) {
+        ErrorConsole_Output("[write_png_file] Error during close\n");
+        return false;
+    }
+    return true;
 }
