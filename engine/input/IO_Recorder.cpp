@@ -243,7 +243,7 @@ bool IORecorder_SaveRecording(const char* file)
         if (packed) MemoryManager::Free(packed);
         return false;
     }
-    const bool written = LoadSave_WriteFile(file, packed, length);
+    const bool written = LoadSave_WriteFileAtomic(file, packed, length);
     MemoryManager::Free(packed);
     if (!written) {
         // The recording stays in its buffer: saved again under another name

@@ -305,7 +305,8 @@ static void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int32_t, R
     int32_t map = -1;
     if (!ArgMap(args, &map)) return;
     std::string text = DsMap_SecureTag() + DsMap_SecureBody(map);
-    LoadSave_WriteFile(ZBGetString(args, 1), text.data(), static_cast<int64_t>(text.size()));
+    // All or nothing: a write that fails part-way keeps the file that was there.
+    LoadSave_WriteFileAtomic(ZBGetString(args, 1), text.data(), static_cast<int64_t>(text.size()));
     RValue_SetReal(&result, 0);
 }
 

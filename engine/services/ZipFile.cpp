@@ -132,7 +132,7 @@ void ZipFile_WriteArchive(void* data)
     // raised inside the asynchronous step. The archive is written here then.
     if (Buffer_InAsyncGroup()) {
         const IBuffer* b = ZBZipFile::Held(zip->outputBuffer, zip->outputSerial);
-        const bool written = LoadSave_WriteFile(zip->outputPath.c_str(), b->Data(), b->UsedSize());
+        const bool written = LoadSave_WriteFileAtomic(zip->outputPath.c_str(), b->Data(), b->UsedSize());
         if (!written) ErrorConsole_Output("Couldn't write file: %s\n", zip->outputPath.c_str());
         EndSave(zip, written ? 0 : -1);
         return;

@@ -85,6 +85,7 @@ struct SaveAudit15WholeFiles : DisplayTest {
         if (Function_FindBuiltin("sprite_save") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("buffer_save") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        if (Function_FindBuiltin("ds_map_secure_save") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
         if (Function_FindBuiltin("gif_open") < 0) {
             const bool was = g_GameHeader.version2;
             g_GameHeader.version2 = true;
@@ -202,6 +203,15 @@ TEST_F(SaveAudit15WholeFiles, AWriteThatFailsPartWayKeepsTheOldFile)
              return SaveAudit15Real("sprite_save", {Num(sprite), Num(0), Str("sprite.png")});
          },
          -100, -100, "[write_png_file] Error during"},
+        {"ds_map_secure_save", "secure.dat",
+         [&] {
+             ds_test::V map = ds_test::Call("ds_map_create", {});
+             ds_test::Call("ds_map_add", {map, ds_test::V("key"), ds_test::V(std::string(200, 'k').c_str())});
+             const double r = ds_test::Call("ds_map_secure_save", {map, ds_test::V("secure.dat")}).Num();
+             ds_test::Call("ds_map_destroy", {map});
+             return r;
+         },
+         0, 0, nullptr},
         {"sprite_save_strip", "strip.png",
          [&] {
              return SaveAudit15Real("sprite_save_strip", {Num(sprite), Str("strip.png")});
