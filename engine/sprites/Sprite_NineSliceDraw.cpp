@@ -84,6 +84,11 @@ struct NineSliceAxis {
 
 NineSliceAxis NineSlice_Axis(float signedDrawn, int32_t frameSize, int32_t nearBorder, int32_t farBorder)
 {
+    // Borders are taken within the frame: a negative one, or one reaching
+    // past the frame's far side, would take texels from beside the frame
+    // (other images of its page). The settings keep what scripts set.
+    nearBorder = std::clamp(nearBorder, 0, std::max(frameSize, 0));
+    farBorder = std::clamp(farBorder, 0, std::max(frameSize, 0) - nearBorder);
     const float drawn = std::fabs(signedDrawn), n = static_cast<float>(nearBorder), f = static_cast<float>(farBorder);
     NineSliceAxis a{signedDrawn < 0 ? -1.0f : 1.0f, drawn, static_cast<float>(frameSize),
                     static_cast<float>(frameSize) - n - f, n, f, drawn - n - f};
