@@ -292,7 +292,11 @@ SPRITE_BUILTIN(F_SpriteDelete)
 {
     const int32_t index = SpriteFn_Arg(args, 0);
     if (!Sprite_Exists(index)) return RValue_SetReal(&result, -1);
-    RValue_SetReal(&result, Sprite_Delete(index) ? 1 : 0);
+    const bool deleted = Sprite_Delete(index);
+    // The instances that showed it have no collision sprite now: their boxes
+    // become their positions when next read.
+    if (deleted) Run_MarkSpriteUsersDirty(index);
+    RValue_SetReal(&result, deleted ? 1 : 0);
 }
 
 SPRITE_BUILTIN(F_SpriteDuplicate)
