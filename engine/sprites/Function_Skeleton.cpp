@@ -95,7 +95,8 @@ void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite
         ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", spriteName);
         return;
     }
-    const TPageEntry* e = sprite->GetPageEntry(frame % sprite->m_frameCount);
+    const int32_t shown = frame % sprite->m_frameCount;
+    const TPageEntry* e = sprite->GetPageEntry(shown);
     const CTexture* texture = e ? GR_Texture_Get(e->texturePage, true) : nullptr;
     if (!e || !texture || texture->width == 0 || texture->height == 0) {
         ReleaseConsole_Output("ERROR: Sprite '%s' is not valid for use as an attachment\n", spriteName);
@@ -108,7 +109,7 @@ void SkeletonFn_CreateAttachment(CSkeletonInstance* s, const char* name, CSprite
                               e->sourceHeight, float(e->sourceX) * tw, float(e->sourceY) * th,
                               float(e->sourceX + e->sourceWidth) * tw, float(e->sourceY + e->sourceHeight) * th,
                               x - float(e->targetX), y - float(e->targetY), xScale, yScale, rotation,
-                              SkeletonFn_Colour(colour, alpha), replace);
+                              SkeletonFn_Colour(colour, alpha), replace, sprite->m_index, shown);
 }
 
 // ---- tracks ----

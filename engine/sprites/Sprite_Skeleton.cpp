@@ -281,11 +281,30 @@ TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page)
     return ref->pageEntry;
 }
 
+namespace {
+
+// Whether a custom attachment's texture is still the one it was made from:
+// its sprite's frame still has it, or it is a page of the data file, which
+// stays when the sprite goes.
+bool SkeletonPage_SpriteHoldsTexture(const SkeletonPageRef& ref)
+{
+    CSprite* s = Sprite_Data(ref.sprite);
+    if (s != nullptr && s->m_kind == SPRITE_KIND_BITMAP && s->m_frameCount > 0 && s->HasPageEntries()) {
+        const TPageEntry* e = s->GetPageEntry(ref.frame % s->m_frameCount);
+        if (e != nullptr && e->texturePage == ref.textureId) return true;
+    }
+    const CTexture* t = GR_Texture_Get(ref.textureId, false, false, false, true);
+    return t != nullptr && t->pageNumber >= 0;
+}
+
+}  // namespace
+
 int32_t SkeletonPage_Texture(const SkelAtlasPage& page)
 {
     const auto* ref = static_cast<const SkeletonPageRef*>(page.rendererObject);
     if (!ref) return -1;
     if (const TPageEntry* e = SkeletonPage_Entry(page)) return e->texturePage;
+    if (ref->sprite >= 0 && !SkeletonPage_SpriteHoldsTexture(*ref)) return -1;
     return ref->owner ? -1 : ref->textureId;
 }
 

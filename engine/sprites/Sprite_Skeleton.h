@@ -25,6 +25,10 @@ struct SkeletonPageRef {
     // when asked (the entries may be read after the record).
     CSprite* owner = nullptr;
     int32_t entryIndex = -1;
+    // A custom attachment's: the sprite and frame its texture was taken from
+    // (-1: none). A run-time sprite's texture goes with the sprite, and its
+    // id is handed to the next texture made.
+    int32_t sprite = -1, frame = 0;
 };
 // The page's entry (null for pages with their own texture).
 TPageEntry* SkeletonPage_Entry(const SkelAtlasPage& page);

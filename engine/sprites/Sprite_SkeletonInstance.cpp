@@ -522,7 +522,7 @@ bool CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pag
                                                int32_t textureWidth, int32_t textureHeight, int32_t width,
                                                int32_t height, float u, float v, float u2, float v2, float x,
                                                float y, float xScale, float yScale, float rotation, SkelColor colour,
-                                               bool replace)
+                                               bool replace, int32_t sprite, int32_t frame)
 {
     size_t existing = m_customAttachments.size();
     for (size_t i = 0; i < m_customAttachments.size(); ++i)
@@ -534,6 +534,8 @@ bool CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pag
     auto* ref = new SkeletonPageRef;
     ref->textureId = textureId;
     ref->notOwned = 1;
+    ref->sprite = sprite;
+    ref->frame = frame;
     SkelAtlas* atlas = SkelAtlas_MakeSingle(pageName, textureWidth, textureHeight, ref);
     SkelAtlasRegion& region = atlas->regions[0];
     region.name = name;
@@ -644,7 +646,8 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
         const SkelAtlasRegion& r = atlas->regions[0];
         CreateRegionAttachment(a->name.c_str(), atlas->pages[0].name.c_str(), ref ? ref->textureId : -1,
                                atlas->pages[0].width, atlas->pages[0].height, r.width, r.height, r.u, r.v, r.u2,
-                               r.v2, a->x, a->y, a->scaleX, a->scaleY, a->rotation, a->color, true);
+                               r.v2, a->x, a->y, a->scaleX, a->scaleY, a->rotation, a->color, true,
+                               ref ? ref->sprite : -1, ref ? ref->frame : 0);
     }
     for (size_t i = 0; i < source.m_skeleton->slots.size() && i < m_skeleton->slots.size(); ++i) {
         const SkelAttachment* shown = source.m_skeleton->slots[i].attachment;

@@ -92,13 +92,14 @@ struct CSkeletonInstance {
     void SetAttachment(const char* slot, const char* name, bool customOnly);
     std::string GetAttachment(const char* slot) const;
     bool FindAttachment(const char* slot, const char* name, bool customOnly) const;
-    // A custom region attachment over (u, v)-(u2, v2) of a texture; an
-    // existing name is replaced with replace set, else refused with the
-    // script error (false).
+    // A custom region attachment over (u, v)-(u2, v2) of a texture, taken
+    // from the frame of a sprite (-1: none), which draws nothing once that
+    // frame no longer has the texture; an existing name is replaced with
+    // replace set, else refused with the script error (false).
     bool CreateRegionAttachment(const char* name, const char* pageName, int32_t textureId, int32_t textureWidth,
                                 int32_t textureHeight, int32_t width, int32_t height, float u, float v, float u2,
                                 float v2, float x, float y, float xScale, float yScale, float rotation,
-                                SkelColor colour, bool replace);
+                                SkelColor colour, bool replace, int32_t sprite = -1, int32_t frame = 0);
     bool DestroyAttachment(const char* name);
     void ReplaceAttachmentInSlots(const SkelAttachment* old, SkelAttachment* replacement);
 
