@@ -7,12 +7,16 @@
 #include <cstdint>
 
 class CInstance;
+// Geometry.h and CollisionTree.h (this folder): the box and the tree's switch.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
+extern bool g_CollisionTrackAll;
 
 struct InstanceVariableServices {
-    // Recomputes a dirty bounding box (with a collision-tree update).
-    void (*computeBoundingBox)(CInstance* instance, bool updateTree) = nullptr;
+    // Recomputes a dirty bounding box (with a collision-tree update): a box
+    // read after a move in the same step is the moved one.
+    void (*computeBoundingBox)(CInstance* instance, bool updateTree) = Compute_BoundingBox;
     // The collision tree tracks every instance (set by an all-instances query).
-    bool (*trackingAll)() = nullptr;
+    bool (*trackingAll)() = [] { return g_CollisionTrackAll; };
     // Layers of the current room: 1 a static layer, 2 a dynamic one, 0 none.
     int32_t (*layerKind)(int32_t layerId) = nullptr;
     void (*layerRemoveInstance)(CInstance* instance) = nullptr;

@@ -312,6 +312,20 @@ TEST_F(InstanceVars, LayerAndBoundingBoxUseTheirModules)
     EXPECT_EQ(Real("bbox_right", i), 51.0);
 }
 
+// A box read after a move in the same step is the moved one (an instance
+// with no sprite has its position as its box).
+TEST_F(InstanceVars, ABoxReadAfterAMoveIsTheMovedOne)
+{
+    CInstance* i = Create(0, 10, 20);
+    EXPECT_EQ(Real("bbox_left", i), 10.0);
+    Set("x", i, 50);
+    Set("y", i, -30);
+    EXPECT_EQ(Real("bbox_left", i), 50.0);
+    EXPECT_EQ(Real("bbox_right", i), 50.0);
+    EXPECT_EQ(Real("bbox_top", i), -30.0);
+    EXPECT_EQ(Real("bbox_bottom", i), -30.0);
+}
+
 TEST_F(InstanceVars, EngineValuesIgnoreSelf)
 {
     FrameClock_SetDelta(16667);
