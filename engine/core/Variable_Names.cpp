@@ -1,5 +1,6 @@
 #include "core/Variable_Names.h"
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -13,11 +14,15 @@ ZBObjectBase* g_pCurrentVariableOwner = nullptr;
 namespace {
 
 // A growable list of owned name copies; a position may be empty (null).
-// Capacity starts where the loader sizes it and grows by 8.
+// Capacity starts where the loader sizes it and grows by half (at least 8),
+// so names made while the game runs are added in linear time.
 struct NameList {
     char** items = nullptr;
     int32_t count = 0;
     int32_t capacity = 0;
+    // Every position below this one holds a name: a filled position is never
+    // emptied again, so the search for the first empty one goes on from here.
+    int32_t filledBelow = 0;
 
     void Reset(int32_t newCapacity)
     {
@@ -30,17 +35,18 @@ struct NameList {
         for (int32_t i = 0; i < count; ++i) MEM_FREE(items[i]);
         MEM_FREE(items);
         items = nullptr;
-        count = capacity = 0;
+        count = capacity = filledBelow = 0;
     }
     // Makes position p addressable (count unchanged).
     void Reserve(int32_t p)
     {
         if (p < capacity) return;
-        int32_t grown = capacity + 8;
-        if (grown <= p) grown = p + 8;
+        int64_t grown = static_cast<int64_t>(capacity) + (capacity / 2 > 8 ? capacity / 2 : 8);
+        if (grown <= p) grown = static_cast<int64_t>(p) + 8;
+        if (grown > INT32_MAX) grown = INT32_MAX;
         items = static_cast<char**>(MEM_REALLOC(items, sizeof(char*) * static_cast<size_t>(grown)));
         memset(items + capacity, 0, sizeof(char*) * static_cast<size_t>(grown - capacity));
-        capacity = grown;
+        capacity = static_cast<int32_t>(grown);
     }
     // Stores a copy at position p, raising the count to cover it.
     void Put(int32_t p, const char* name)
@@ -50,11 +56,10 @@ struct NameList {
         items[p] = String_Duplicate(name);
         if (count < p + 1) count = p + 1;
     }
-    int32_t FirstEmpty() const
+    int32_t FirstEmpty()
     {
-        for (int32_t i = 0; i < count; ++i)
-            if (items[i] == nullptr) return i;
-        return count;
+        while (filledBelow < count && items[filledBelow] != nullptr) ++filledBelow;
+        return filledBelow;
     }
 };
 
