@@ -228,15 +228,20 @@ static int32_t ReportUnhandled(const RValue* value)
         memset(rule, '#', 92);
         rule[92] = 0;
         report.Output("%s\n", rule);
-        RValue* longMessage = value->pObj->FindValue("longMessage");
-        if (longMessage) AppendValueText(report, longMessage);
-        report.Output("%s\n", rule);
-        RValue* stack = value->pObj->FindValue("stacktrace");
+        // The texts may run game code (a member's toString) that removes or
+        // changes the members: the report shows what the error held when it began.
+        HeldValues longMessage, lines;
+        if (const RValue* m = value->pObj->FindValue("longMessage")) longMessage.Add(m);
+        const RValue* stack = value->pObj->FindValue("stacktrace");
         if (stack && (stack->kind & KIND_MASK) == VALUE_ARRAY && stack->pRefArray) {
-            for (int32_t i = 0; i < stack->pRefArray->length; ++i) {
-                AppendValueText(report, &stack->pRefArray->items[i]);
-                report.Output("\n");
-            }
+            lines.values.reserve(static_cast<size_t>(stack->pRefArray->length));
+            for (int32_t i = 0; i < stack->pRefArray->length; ++i) lines.Add(&stack->pRefArray->items[i]);
+        }
+        for (const RValue& m : longMessage.values) AppendValueText(report, &m);
+        report.Output("%s\n", rule);
+        for (const RValue& line : lines.values) {
+            AppendValueText(report, &line);
+            report.Output("\n");
         }
     }
     Error_ShowMessage(report.Text(), true);
