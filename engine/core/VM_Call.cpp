@@ -456,6 +456,9 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     CCode* code = m->m_compiled == nullptr && script ? script->GetCode() : nullptr;
     if (code == nullptr || code->m_vmBuffer == nullptr) return nullptr;
     auto* buffer = static_cast<VMBuffer*>(code->m_vmBuffer);
+    // "length" first: converting it may run game code (a valueOf) that
+    // changes the bound arguments.
+    const int32_t length = VMCall_MethodLength(m);
     RefArray* bound = nullptr;
     if (KindOf(&m->m_boundSelf) == VALUE_STRUCT && m->m_boundSelf.pObj) {
         self = reinterpret_cast<CInstance*>(m->m_boundSelf.pObj);
@@ -463,7 +466,6 @@ uint8_t* VMCall_CallInterpretedMethod(RValue* callee, RValue* selfValue, int32_t
     }
     const int32_t boundCount = bound ? bound->length : 0;
     int32_t total = argc + boundCount;
-    const int32_t length = VMCall_MethodLength(m);
     const int32_t pad = length > total ? length - total : 0;
     // The frame takes the place of the callee and self slots, and what goes in
     // front of the arguments the place below them.
