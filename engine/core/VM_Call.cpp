@@ -559,8 +559,15 @@ uint8_t* VMCall_CallValue(uint32_t word, uint8_t* sp, VMState* st)
     if (uint8_t* frame = VMCall_CallInterpretedMethod(callee, selfValue, argc, args, self, st)) return frame;
     RValue result;
     RValue_InitUndefined(&result);
-    RValue* pointers[256];
-    int32_t n = argc < 256 ? argc : 256;
+    // Room for the usual counts here, a block for more: every argument is passed.
+    RValue* local[256];
+    std::vector<RValue*> many;
+    RValue** pointers = local;
+    if (argc > 256) {
+        many.resize(static_cast<size_t>(argc));
+        pointers = many.data();
+    }
+    const int32_t n = argc;
     {
         VMCallArgs values(st, args, argc);
         for (int32_t i = 0; i < n; i++) pointers[i] = &values.Values()[i];

@@ -312,6 +312,35 @@ TEST_F(VMCallTest, CallvOnABoundMethodUsesItsSelf)
     EXPECT_EQ(r.pObj, bound.pObj);
 }
 
+// The count of its arguments and the sum of those that are numbers.
+RValue* CountAndSum(CInstance*, CInstance*, RValue* result, int32_t argc, RValue** args)
+{
+    double sum = 0;
+    for (int32_t i = 0; i < argc; ++i)
+        if (KindOf(args[i]) == VALUE_NUMBER) sum += args[i]->val;
+    RValue_SetReal(result, argc * 1e6 + sum);
+    return result;
+}
+
+// A native method called with more arguments than the call's local room
+// holds gets them all.
+TEST_F(VMCallTest, CallvOfANativeMethodPassesEveryArgument)
+{
+    RValue bound;
+    JS_NewObject(&bound);
+    RValue method;
+    RValue_InitUndefined(&method);
+    Method_Create(&method, CountAndSum, bound.pObj);
+    constexpr int32_t kArgs = 300;
+    VMAsm main;
+    for (int32_t i = 1; i <= kArgs; ++i) main.PushD(i).Conv(D, V);
+    main.PushD(5).Conv(D, V).PushVar(-15, Arg(0)).CallV(kArgs).Ret();
+    RValue args[1] = {method};
+    RValue r = Run(main, 1, args);
+    ASSERT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
+    EXPECT_EQ(r.val, kArgs * 1e6 + kArgs * (kArgs + 1) / 2);
+}
+
 // A struct value (its object stays alive while the test holds the value).
 RValue VMCallStruct()
 {
