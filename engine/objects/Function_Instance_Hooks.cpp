@@ -1,10 +1,13 @@
 // The variable layer's view of instances: find by id, walk a target's lists,
 // names and flags. Installed by the instance built-ins' registrar.
+#include <vector>
+
 #include "core/Variable.h"
 #include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
+#include "objects/Object_Lists.h"
 #include "objects/Room.h"
 
 namespace {
@@ -54,14 +57,19 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
     CObjectType* type = Object_FindByIndex(target);
     if (type == nullptr || target < 0) return 0;
     if (lists & TARGET_LIST_OBJECT) {
-        for (auto* n = type->m_instancesRecursive.First(); n && n->item;) {
-            auto* next = n->next;
-            CInstance* i = n->item;
-            if (!i->IsSkipped()) {
-                ++count;
-                if (!visit(i, ctx)) return count;
-            }
-            n = next;
+        // Taken before the first visit: a visit may run game code (a value's
+        // valueOf) that reparents or deletes a type, which frees nodes of this
+        // list. Once the types have changed, an instance is visited only while
+        // it is still of the object.
+        std::vector<CInstance*> listed;
+        listed.reserve(static_cast<size_t>(type->m_instancesRecursive.Count()));
+        for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) listed.push_back(n->item);
+        const uint32_t table = g_ObjectTableStamp, events = g_EventListsStamp;
+        for (CInstance* i : listed) {
+            if (i->IsSkipped()) continue;
+            if ((g_ObjectTableStamp != table || g_EventListsStamp != events) && !Matches(i, target)) continue;
+            ++count;
+            if (!visit(i, ctx)) return count;
         }
     }
     // Instances that changed into the object or were activated during this

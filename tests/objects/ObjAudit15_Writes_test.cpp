@@ -1,0 +1,112 @@
+#include <functional>
+#include <string>
+
+#include "BuiltinVar_Support.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Struct.h"
+#include "core/Variable.h"
+#include "objects/Function_ObjectAssets.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+std::function<void()> g_ObjAudit15WriteAction;
+
+void F_ObjAudit15WriteValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_ObjAudit15WriteAction) g_ObjAudit15WriteAction();
+    RValue_SetReal(&r, 7);
+}
+
+RValue ObjAudit15WriteStruct()
+{
+    RValue v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_ObjAudit15WriteValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
+enum : int32_t { OBJAUDIT15_BASE = 0, OBJAUDIT15_KID = 1 };
+
+struct ObjAudit15Writes : GameBuiltinsTest {
+    std::vector<std::optional<ObjectDef>> Objects() const override
+    {
+        return {ObjectDef{"base"}, ObjectDef{"kid", OBJAUDIT15_BASE}};
+    }
+    void SetUp() override
+    {
+        GameBuiltinsTest::SetUp();
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        ObjectAssets_RegisterBuiltins();
+    }
+    // The objects loaded again (the cases change them) into an empty room.
+    void FreshGame()
+    {
+        UpdateActiveLists();
+        delete room;
+        room = new CRoom();
+        g_RunRoom = room;
+        ASSERT_TRUE(LoadGame(Objects()));
+    }
+    void TearDown() override
+    {
+        g_ObjAudit15WriteAction = nullptr;
+        GameBuiltinsTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A write to every instance of an object: the value's valueOf, run for the
+// first instance, takes the others out of the object (a new parent for
+// their type, or no type). The walk went on along nodes the change had
+// freed; the instances no longer of the object are left alone.
+TEST_F(ObjAudit15Writes, AWriteToAnObjectsInstancesSurvivesItsValueChangingTheTypes)
+{
+    struct Case {
+        const char* what;
+        const char* builtin;
+        std::vector<double> args;
+    };
+    const Case cases[] = {
+        {"the kids' type reparented", "object_set_parent", {OBJAUDIT15_KID, -1}},
+        {"the kids' type deleted", "object_delete", {OBJAUDIT15_KID}},
+        {"the written object deleted", "object_delete", {OBJAUDIT15_BASE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshGame();
+        CInstance* kids[4];
+        for (CInstance*& k : kids) k = Create(OBJAUDIT15_KID, 1, 1);
+        int calls = 0;
+        g_ObjAudit15WriteAction = [&] {
+            if (calls++ > 0) return;
+            std::vector<RValue> args;
+            for (double a : c.args) args.push_back(Num(a));
+            CallBuiltin(c.builtin, std::move(args));
+        };
+        RValue value = ObjAudit15WriteStruct();
+        Variable_SetValueOnId(OBJAUDIT15_BASE, Id("x"), NO_ARRAY_INDEX, &value);
+        RValue_Release(&value);
+        g_ObjAudit15WriteAction = nullptr;
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(kids[0]->m_x, 7);
+        for (int k = 1; k < 4; ++k) EXPECT_EQ(kids[k]->m_x, 1) << k;
+    }
+    // With the types left as they are, every instance is written.
+    FreshGame();
+    CInstance* a = Create(OBJAUDIT15_KID, 1, 1);
+    CInstance* b = Create(OBJAUDIT15_BASE, 1, 1);
+    RValue value = ObjAudit15WriteStruct();
+    Variable_SetValueOnId(OBJAUDIT15_BASE, Id("x"), NO_ARRAY_INDEX, &value);
+    RValue_Release(&value);
+    EXPECT_EQ(a->m_x, 7);
+    EXPECT_EQ(b->m_x, 7);
+}
