@@ -143,10 +143,17 @@ void SetVSpeed(CInstance* i, float v)
 // ---------------------------------------------------------------------------
 // Position and motion
 
+// The value is read before the other axis: its valueOf may move the instance.
 GETTER(X, BuiltIn_Real(r, i->m_x))
-SETTER(X, i->SetPosition(F(v), i->m_y))
+SETTER(X, {
+    const float x = F(v);
+    i->SetPosition(x, i->m_y);
+})
 GETTER(Y, BuiltIn_Real(r, i->m_y))
-SETTER(Y, i->SetPosition(i->m_x, F(v)))
+SETTER(Y, {
+    const float y = F(v);
+    i->SetPosition(i->m_x, y);
+})
 FIELD_ROW(XPrevious, m_xPrevious)
 FIELD_ROW(YPrevious, m_yPrevious)
 FIELD_ROW(XStart, m_xStart)
@@ -225,9 +232,12 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
                        : 0;
     return BuiltIn_Real(r, kind == 1 ? i->m_layerId : -1);
 }
+// The value is read before the instance leaves its layer: its valueOf may
+// move the instance to another layer, which it would then stay on as well.
 SETTER(Layer, {
+    const int32_t layer = VM_Trunc32(BuiltIn_ToReal(v));
     if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
-    i->m_layerId = VM_Trunc32(BuiltIn_ToReal(v));
+    i->m_layerId = layer;
     if (g_RunRoom && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
         g_InstanceVariableServices.layerKind(i->m_layerId) != 0)
         g_InstanceVariableServices.layerAddInstance(i->m_layerId, i);

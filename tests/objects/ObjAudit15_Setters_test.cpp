@@ -1,0 +1,99 @@
+// Instance variable setters given a value whose valueOf itself writes
+// variables of the same instance: the value is read before the setter
+// changes anything, so the write made by valueOf is not undone or doubled.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BuiltinVar_Support.h"
+#include "core/Struct.h"
+#include "objects/Instance_Variables.h"
+
+using namespace objtest;
+
+namespace {
+
+std::function<void()> g_ObjAudit15SetterAction;
+double g_ObjAudit15SetterResult = 0;
+
+void F_ObjAudit15SetterValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    auto action = std::move(g_ObjAudit15SetterAction);  // once
+    g_ObjAudit15SetterAction = nullptr;
+    if (action) action();
+    RValue_SetReal(&r, g_ObjAudit15SetterResult);
+}
+
+RValue ObjAudit15SetterStruct(double result, std::function<void()> action)
+{
+    g_ObjAudit15SetterResult = result;
+    g_ObjAudit15SetterAction = std::move(action);
+    RValue v;
+    ZBObjectBase* o = RValue_SetNewStruct(&v);
+    RValue fn;
+    fn.pObj = JS_NewBuiltinFunction(F_ObjAudit15SetterValueOf, 0, false);
+    fn.flags = 0;
+    fn.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &fn, false);
+    return v;
+}
+
+struct ObjAudit15Setters : BuiltinVarTest {
+    InstanceVariableServices saved;
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
+        saved = g_InstanceVariableServices;
+    }
+    void TearDown() override
+    {
+        g_InstanceVariableServices = saved;
+        g_ObjAudit15SetterAction = nullptr;
+        BuiltinVarTest::TearDown();
+    }
+};
+
+// Layer membership as the layer module keeps it: the layers an instance is
+// an element of.
+std::vector<int32_t>& ObjAudit15Memberships()
+{
+    static std::vector<int32_t> layers;
+    return layers;
+}
+
+}  // namespace
+
+TEST_F(ObjAudit15Setters, ALayerValueThatMovesTheInstanceLeavesItOnOneLayer)
+{
+    CInstance* i = Create(0);
+    ObjAudit15Memberships().clear();
+    g_InstanceVariableServices.layerKind = [](int32_t id) { return id >= 7 && id <= 9 ? 1 : 0; };
+    g_InstanceVariableServices.layerRemoveInstance = [](CInstance*) { ObjAudit15Memberships().clear(); };
+    g_InstanceVariableServices.layerAddInstance = [](int32_t id, CInstance*) {
+        ObjAudit15Memberships().push_back(id);
+    };
+    ASSERT_TRUE(Set("layer", i, 7));
+    ASSERT_EQ(ObjAudit15Memberships(), std::vector<int32_t>{7});
+    // The value moves the instance to layer 8 before it names layer 9.
+    RValue value = ObjAudit15SetterStruct(9, [i] { Set("layer", i, 8); });
+    EXPECT_TRUE(SetValue("layer", i, &value));
+    RValue_Release(&value);
+    EXPECT_EQ(i->m_layerId, 9);
+    EXPECT_EQ(ObjAudit15Memberships(), std::vector<int32_t>{9});
+}
+
+TEST_F(ObjAudit15Setters, APositionValueThatMovesTheOtherAxisKeepsThatMove)
+{
+    CInstance* i = Create(0, 1, 2);
+    RValue x = ObjAudit15SetterStruct(10, [i] { Set("y", i, 50); });
+    EXPECT_TRUE(SetValue("x", i, &x));
+    RValue_Release(&x);
+    EXPECT_EQ(i->m_x, 10);
+    EXPECT_EQ(i->m_y, 50);
+    RValue y = ObjAudit15SetterStruct(20, [i] { Set("x", i, 70); });
+    EXPECT_TRUE(SetValue("y", i, &y));
+    RValue_Release(&y);
+    EXPECT_EQ(i->m_x, 70);
+    EXPECT_EQ(i->m_y, 20);
+}
