@@ -32,18 +32,22 @@ bool Set_Score(CInstance*, int32_t, RValue* v)
     return true;
 }
 bool Get_Lives(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_GlobalGame.lives); }
+// The old value is taken once the new one is read: its valueOf may set the
+// count itself (and perform the event of a fall to zero).
 bool Set_Lives(CInstance*, int32_t, RValue* v)
 {
-    int32_t old = g_GlobalGame.lives;
-    g_GlobalGame.lives = RoundHeldCount(v);
+    const int32_t lives = RoundHeldCount(v);
+    const int32_t old = g_GlobalGame.lives;
+    g_GlobalGame.lives = lives;
     if (old > 0 && g_GlobalGame.lives <= 0) Perform_EventAll(EVENT_OTHER, OTHER_NO_MORE_LIVES);
     return true;
 }
 bool Get_Health(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_GlobalGame.health); }
 bool Set_Health(CInstance*, int32_t, RValue* v)
 {
-    double old = g_GlobalGame.health;
-    g_GlobalGame.health = BuiltIn_ToReal(v);
+    const double health = BuiltIn_ToReal(v);
+    const double old = g_GlobalGame.health;
+    g_GlobalGame.health = health;
     if (old > 0 && g_GlobalGame.health <= 0) Perform_EventAll(EVENT_OTHER, OTHER_NO_MORE_HEALTH);
     return true;
 }

@@ -1,12 +1,13 @@
-// Instance variable setters given a value whose valueOf itself writes
-// variables of the same instance: the value is read before the setter
-// changes anything, so the write made by valueOf is not undone or doubled.
+// Built-in variable setters given a value whose valueOf itself writes the
+// same variables: the value is read before the setter changes or compares
+// anything, so the write made by valueOf is not undone or doubled.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BuiltinVar_Support.h"
 #include "core/Struct.h"
+#include "core/Variable_GlobalBuiltIn.h"
 #include "objects/Instance_Variables.h"
 
 using namespace objtest;
@@ -96,4 +97,49 @@ TEST_F(ObjAudit15Setters, APositionValueThatMovesTheOtherAxisKeepsThatMove)
     RValue_Release(&y);
     EXPECT_EQ(i->m_x, 70);
     EXPECT_EQ(i->m_y, 20);
+}
+
+namespace {
+
+struct ObjAudit15Counters : BuiltinVarTest {
+    void SetUp() override
+    {
+        BuiltinVarTest::SetUp();
+        ASSERT_TRUE(LoadGame({ObjectDef{"watcher", -1,
+                                        {{EVENT_OTHER, OTHER_NO_MORE_LIVES, LogEvent},
+                                         {EVENT_OTHER, OTHER_NO_MORE_HEALTH, LogEvent}}}}));
+        Variable_GlobalReset();
+    }
+    void TearDown() override
+    {
+        g_ObjAudit15SetterAction = nullptr;
+        Variable_GlobalFree();
+        BuiltinVarTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// lives or health set to 0 by a value whose valueOf sets it to 0 first: the
+// fall to 0 happened once, and its event runs once (the setter compared with
+// the value from before the valueOf and ran it a second time).
+TEST_F(ObjAudit15Counters, ACounterEmptiedByItsOwnValuePerformsItsEventOnce)
+{
+    Create(0);
+    for (const char* name : {"lives", "health"}) {
+        SCOPED_TRACE(name);
+        Log().clear();
+        ASSERT_TRUE(Set(name, nullptr, 3));
+        RValue value = ObjAudit15SetterStruct(0, [name] { Set(name, nullptr, 0); });
+        EXPECT_TRUE(SetValue(name, nullptr, &value));
+        RValue_Release(&value);
+        EXPECT_EQ(Real(name, nullptr), 0.0);
+        EXPECT_EQ(Log().size(), 1u);
+        // Raised by the valueOf and emptied by the value: that fall runs it.
+        Log().clear();
+        value = ObjAudit15SetterStruct(0, [name] { Set(name, nullptr, 2); });
+        EXPECT_TRUE(SetValue(name, nullptr, &value));
+        RValue_Release(&value);
+        EXPECT_EQ(Log().size(), 1u);
+    }
 }
