@@ -377,12 +377,14 @@ void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void EnsureBox(CInstance* i) { i->EnsureBoundingBox(true); }
 
+// The arguments are read before self's box is brought up to date: a value's
+// valueOf may move self.
 void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     RValue_SetReal(&result, 0.0);
     if (!ZBObject_IsInstance(self)) return;
+    const double x = ZBGetReal(args, 0), y = ZBGetReal(args, 1);
     EnsureBox(self);
-    double x = ZBGetReal(args, 0), y = ZBGetReal(args, 1);
     double dx = x < self->m_bboxLeft ? x - self->m_bboxLeft : (x > self->m_bboxRight ? x - self->m_bboxRight : 0);
     double dy = y < self->m_bboxTop ? y - self->m_bboxTop : (y > self->m_bboxBottom ? y - self->m_bboxBottom : 0);
     RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
@@ -392,9 +394,10 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
 {
     double best = 1000000.0;
     if (ZBObject_IsInstance(self)) {
+        const int32_t target = ZBGetInt32(args, 0);
         EnsureBox(self);
         InstanceIterator it;
-        it.Start(ZBGetInt32(args, 0), self, other, false);
+        it.Start(target, self, other, false);
         for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next()) {
             if (o->m_kind != OBJECT_KIND_INSTANCE) continue;
             auto* i = static_cast<CInstance*>(o);
