@@ -35,11 +35,15 @@ bool Matches(const CInstance* i, int32_t objectIndex)
 
 int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, void*), void* ctx)
 {
+    // A visit may run game code (a value's valueOf). The instances it makes
+    // join the ends of the lists and are not visited: a value making one on
+    // every read would have the walk go on for ever.
     int32_t count = 0;
     if (target == TARGET_ALL) {
         if (g_RunRoom == nullptr) return 0;
+        CInstance* const last = g_RunRoom->m_active.last;
         for (CInstance* i = g_RunRoom->m_active.first; i;) {
-            CInstance* next = i->m_roomNext;  // the visit may move the instance
+            CInstance* next = i == last ? nullptr : i->m_roomNext;  // the visit may move the instance
             if (!i->IsSkipped()) {
                 ++count;
                 if (!visit(i, ctx)) return count;
@@ -57,25 +61,41 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
     CObjectType* type = Object_FindByIndex(target);
     if (type == nullptr || target < 0) return 0;
     if (lists & TARGET_LIST_OBJECT) {
-        // Taken before the first visit: a visit may run game code (a value's
-        // valueOf) that reparents or deletes a type, which frees nodes of this
-        // list. Once the types have changed, an instance is visited only while
-        // it is still of the object.
-        std::vector<CInstance*> listed;
-        listed.reserve(static_cast<size_t>(type->m_instancesRecursive.Count()));
-        for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) listed.push_back(n->item);
+        // Game code that reparents or deletes a type frees nodes of this
+        // list: the first instance (all a read needs) is visited from the
+        // list, the others from a copy of it taken after that visit. Once
+        // the types have changed, an instance is visited only while it is
+        // still of the object.
         const uint32_t table = g_ObjectTableStamp, events = g_EventListsStamp;
-        for (CInstance* i : listed) {
-            if (i->IsSkipped()) continue;
-            if ((g_ObjectTableStamp != table || g_EventListsStamp != events) && !Matches(i, target)) continue;
+        const auto typesChanged = [&] { return g_ObjectTableStamp != table || g_EventListsStamp != events; };
+        auto* const last = type->m_instancesRecursive.Last();
+        auto* node = type->m_instancesRecursive.First();
+        while (node && node->item && node->item->IsSkipped()) node = node != last ? node->next : nullptr;
+        if (node && node->item) {
+            CInstance* first = node->item;
+            auto* next = node != last ? node->next : nullptr;
             ++count;
-            if (!visit(i, ctx)) return count;
+            if (!visit(first, ctx)) return count;
+            std::vector<CInstance*> rest;
+            if (!typesChanged()) {
+                for (auto* n = next; n && n->item; n = n != last ? n->next : nullptr) rest.push_back(n->item);
+            } else if (CObjectType* now = Object_FindByIndex(target)) {
+                for (auto* n = now->m_instancesRecursive.First(); n && n->item; n = n->next)
+                    if (n->item != first) rest.push_back(n->item);
+            }
+            for (CInstance* i : rest) {
+                if (i->IsSkipped()) continue;
+                if (typesChanged() && !Matches(i, target)) continue;
+                ++count;
+                if (!visit(i, ctx)) return count;
+            }
         }
     }
     // Instances that changed into the object or were activated during this
-    // step and are not on its lists yet.
+    // step and are not on its lists yet (those as the walk began).
     auto pending = [&](List<CInstance*>& list, bool needsInactive) {
-        for (int32_t k = 0; k < list.Count(); ++k) {
+        const int32_t listed = list.Count();
+        for (int32_t k = 0; k < listed && k < list.Count(); ++k) {
             CInstance* i = list[k];
             if (needsInactive && !(i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) continue;
             if (!Matches(i, target)) continue;

@@ -110,3 +110,39 @@ TEST_F(ObjAudit15Writes, AWriteToAnObjectsInstancesSurvivesItsValueChangingTheTy
     EXPECT_EQ(a->m_x, 7);
     EXPECT_EQ(b->m_x, 7);
 }
+
+// A write to every instance (all) or to an object's instances, whose value
+// makes an instance of the object each time it is read: the instances made
+// during the write are not written, so the write ends (it went on along the
+// growing list and never reached its end).
+TEST_F(ObjAudit15Writes, AWriteEndsThoughItsValueMakesInstances)
+{
+    for (const int32_t target : {TARGET_ALL, int32_t{OBJAUDIT15_BASE}}) {
+        SCOPED_TRACE(target);
+        FreshGame();
+        for (int k = 0; k < 3; ++k) Create(OBJAUDIT15_BASE, 1, 1);
+        int calls = 0;
+        g_ObjAudit15WriteAction = [&] {
+            // (bounded: without the mend every read made one more to write)
+            if (++calls < 100) Create(OBJAUDIT15_BASE, 2, 2);
+        };
+        RValue value = ObjAudit15WriteStruct();
+        Variable_SetValueOnId(target, Id("x"), NO_ARRAY_INDEX, &value);
+        RValue_Release(&value);
+        g_ObjAudit15WriteAction = nullptr;
+        EXPECT_EQ(calls, 3);
+        int written = 0, made = 0;
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+            written += i->m_x == 7;
+            made += i->m_x == 2;
+        }
+        EXPECT_EQ(written, 3);
+        EXPECT_EQ(made, 3);
+        // A read still answers with the first instance.
+        RValue read;
+        RValue_InitUndefined(&read);
+        EXPECT_TRUE(Variable_GetValueOnIdChecked(target, Id("x"), NO_ARRAY_INDEX, &read, false, false));
+        EXPECT_EQ(read.val, 7);
+        RValue_Release(&read);
+    }
+}
