@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "render/Render_State.h"
+
 struct CSurface {
     int32_t id = -1;
     int32_t textureId = -1;  // -1 while it has no render target
@@ -12,8 +14,7 @@ struct CSurface {
 };
 
 // The application surface (what the room is drawn into) is g_Render.surfaces:
-// its id and settings. Its id once it has been freed:
-constexpr int32_t APP_SURFACE_NONE = int32_t(0xFEEEDEADu);
+// its id and settings (APP_SURFACE_NONE while there is none).
 
 // Formats: 6 rgba8unorm, 9 r16float, 10 r32float, 11 rgba4unorm, 12 r8unorm,
 // 13 rg8unorm, 14 rgba16float, 15 rgba32float.

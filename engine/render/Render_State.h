@@ -195,10 +195,14 @@ struct AppSurfaceState {
     int32_t pendingWidth = 0, pendingHeight = 0;
 };
 
+// The application surface's id while there is none (before the first draw,
+// once freed): no id a surface can have, nor the -1 games keep for "no surface".
+constexpr int32_t APP_SURFACE_NONE = int32_t(0xFEEEDEADu);
+
 // The application surface: what the room is drawn into (Graphics_Surface).
 struct RenderSurfaces {
-    AppSurfaceState app;  // its settings; Surface_Shutdown puts them back
-    int32_t appId = -1;   // its surface id; -1 until it is made, APP_SURFACE_NONE once freed
+    AppSurfaceState app;                // its settings; Surface_Shutdown puts them back
+    int32_t appId = APP_SURFACE_NONE;  // its surface id
 };
 
 // The render-target stack (Graphics_RenderTarget): up to four colour targets and a

@@ -40,7 +40,7 @@ protected:
     {
         Surface_PopAll();
         Surface_FreeAll();
-        g_Render.surfaces.appId = -1;
+        g_Render.surfaces.appId = RenderSurfaces{}.appId;
         g_Render.surfaces.app = AppSurfaceState();
         g_RenderStateManager.InitDefaults();
         g_ErrorAbortRequested = false;
