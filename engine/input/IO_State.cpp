@@ -74,13 +74,15 @@ void IO_OnChar(uint32_t code)
     g_IO.raw.lastChar = static_cast<int32_t>(code);
     uint32_t* s = g_IO.raw.keyboardString;
     int32_t& n = g_IO.keyboardStringLength;
-    if (n >= IO_KEYBOARD_STRING_MAX - 1) {
-        s[0] = s[n - 1];
-        n = 1;
-    }
     if (code == 8) {
         if (n > 0) --n;
     } else if (code >= 32) {
+        // A full string starts again from its last character, only when a
+        // character is stored: Backspace, Enter or Tab leave it whole.
+        if (n >= IO_KEYBOARD_STRING_MAX - 1) {
+            s[0] = s[n - 1];
+            n = 1;
+        }
         s[n++] = code;
     }
     s[n] = 0;
