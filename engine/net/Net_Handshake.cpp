@@ -128,7 +128,11 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
     m_handshakeWanted = handshake;
     m_connectStart = g_pNetClock();
     const int32_t r = web ? 0 : Connect(url, port);
-    if (web) StartWebSocketClient();
+    if (web) {
+        // As Connect does: the handshake of an earlier connection ends.
+        m_handshakeRunning = false;
+        StartWebSocketClient();
+    }
     if (r != 0) {
         const int32_t shown = r < 0 ? r : -1;
         ErrorConsole_Output("Socket ConnectWrap failed error:%d\n", shown);

@@ -375,6 +375,11 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
     Network_AddressToText(address, text, sizeof text);
     snprintf(m_addressText, sizeof m_addressText, "%s", text);
     m_port = port;
+    // An earlier attempt still connecting or in its handshake ends here: its
+    // handshake would otherwise go on reading, and closing, the connection
+    // this call makes.
+    m_connecting = false;
+    m_handshakeRunning = false;
     if (m_handle < 0 && Create() != 0 && m_handle < 0) return -1;
     sockaddr_in6 peer{};
     socklen_t peerLength = sizeof peer;

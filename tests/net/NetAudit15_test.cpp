@@ -1,0 +1,77 @@
+// A connect on a socket whose earlier asynchronous connect is still in its
+// handshake: the new connection is the socket's, and the old handshake must
+// not read (and close) it.
+#include <string>
+
+#include "NetBuiltinTest.h"
+
+using namespace net_test;
+
+namespace {
+
+struct NetAudit15 : NetBuiltinTest {
+    // The text of every data event so far, joined.
+    static std::string Audit15Received()
+    {
+        std::string got;
+        for (const Event& e : EventsOfType(3)) got += std::string(e.bytes.begin(), e.bytes.end());
+        return got;
+    }
+    static bool Audit15HandshakeRunning(double socket)
+    {
+        return g_SocketTable[static_cast<int32_t>(socket)].socket->m_handshakeRunning;
+    }
+};
+
+}  // namespace
+
+// The first connect waits for a greeting that never comes; a raw connect
+// made after it closed (the first raw connect fails on the connection still
+// held) gets what its peer sends, and no failure event.
+TEST_F(NetAudit15, ARawConnectAfterAHandshakeInProgressKeepsItsData)
+{
+    int32_t silentPort = 0, rawPort = 0;
+    const int silent = LoopbackSocket(SOCK_STREAM, &silentPort);
+    const int raw = LoopbackSocket(SOCK_STREAM, &rawPort);
+    const double s = Call("network_create_socket", {N(SOCKET_TCP)});
+    ASSERT_EQ(Call("network_connect_async", {N(s), S("127.0.0.1"), N(silentPort)}), s);
+    ASSERT_TRUE(PumpUntil([&] { return Audit15HandshakeRunning(s); }));
+    EXPECT_LT(Call("network_connect_raw", {N(s), S("127.0.0.1"), N(rawPort)}), 0);
+    ASSERT_EQ(Call("network_connect_raw", {N(s), S("127.0.0.1"), N(rawPort)}), 0);
+    const int peer = accept(raw, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    Events().clear();
+    RawWrite(peer, Bytes("abcdefghijklmnopqrstuvwxyz"));
+    PumpUntil([] { return Audit15Received().size() >= 26 || !EventsOfType(4).empty(); });
+    EXPECT_EQ(Audit15Received(), "abcdefghijklmnopqrstuvwxyz");
+    EXPECT_TRUE(EventsOfType(4).empty());
+    close(peer);
+    close(raw);
+    close(silent);
+}
+
+// The same on a web socket: a raw server of ours never greets, so the first
+// (non-raw) connect stays in its handshake; the raw connect that follows
+// gets the server's message.
+TEST_F(NetAudit15, ARawWebSocketConnectAfterAHandshakeInProgressKeepsItsData)
+{
+    const double server = Call("network_create_server_raw", {N(SOCKET_WS), N(0), N(4)});
+    ASSERT_GE(server, 0);
+    const int32_t port = g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port);
+    const double s = Call("network_create_socket", {N(SOCKET_WS)});
+    ASSERT_EQ(Call("network_connect_async", {N(s), S(url.c_str()), N(0)}), s);
+    ASSERT_TRUE(PumpUntil([&] { return Audit15HandshakeRunning(s); }));
+    Events().clear();
+    ASSERT_EQ(Call("network_connect_raw", {N(s), S(url.c_str()), N(0)}), 0);
+    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
+    const double accepted = EventsOfType(1).back().N("socket");
+    const int32_t buffer = Buffer_Create(5, buffer_fixed, 1);
+    memcpy(Buffer_Get(buffer)->Data(), "hello", 5);
+    Buffer_Get(buffer)->m_usedSize = 5;
+    EXPECT_EQ(Call("network_send_raw", {N(accepted), N(buffer), N(5)}), 5);
+    PumpUntil([] { return !Audit15Received().empty() || !EventsOfType(4).empty(); });
+    EXPECT_EQ(Audit15Received(), "hello");
+    EXPECT_TRUE(EventsOfType(4).empty());
+    Buffer_Free(buffer);
+}
