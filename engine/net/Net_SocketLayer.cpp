@@ -371,15 +371,19 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
     sockaddr_in6 address{};
     if (!Network_ResolveAddress(host, &address)) return -1;
     address.sin6_port = htons(static_cast<uint16_t>(port));
+    if (m_connecting || m_handshakeRunning) {
+        // An asynchronous connect still connecting or in its handshake: this
+        // call closes its connection (below), so it ends now with its failed
+        // event; its handshake would otherwise go on to read, and close, the
+        // connection a later call makes.
+        m_connecting = false;
+        m_handshakeRunning = false;
+        Network_PostConnectResult(m_id, false);
+    }
     char text[64];
     Network_AddressToText(address, text, sizeof text);
     snprintf(m_addressText, sizeof m_addressText, "%s", text);
     m_port = port;
-    // An earlier attempt still connecting or in its handshake ends here: its
-    // handshake would otherwise go on reading, and closing, the connection
-    // this call makes.
-    m_connecting = false;
-    m_handshakeRunning = false;
     if (m_handle < 0 && Create() != 0 && m_handle < 0) return -1;
     sockaddr_in6 peer{};
     socklen_t peerLength = sizeof peer;

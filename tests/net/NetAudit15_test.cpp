@@ -25,9 +25,10 @@ struct NetAudit15 : NetBuiltinTest {
 
 }  // namespace
 
-// The first connect waits for a greeting that never comes; a raw connect
-// made after it closed (the first raw connect fails on the connection still
-// held) gets what its peer sends, and no failure event.
+// The first connect waits for a greeting that never comes. A raw connect
+// fails on the connection still held and closes it, which ends the first
+// connect with its failed event; the raw connect made after that gets what
+// its peer sends, and no event.
 TEST_F(NetAudit15, ARawConnectAfterAHandshakeInProgressKeepsItsData)
 {
     int32_t silentPort = 0, rawPort = 0;
@@ -36,11 +37,16 @@ TEST_F(NetAudit15, ARawConnectAfterAHandshakeInProgressKeepsItsData)
     const double s = Call("network_create_socket", {N(SOCKET_TCP)});
     ASSERT_EQ(Call("network_connect_async", {N(s), S("127.0.0.1"), N(silentPort)}), s);
     ASSERT_TRUE(PumpUntil([&] { return Audit15HandshakeRunning(s); }));
+    Events().clear();
+    // The failed connect closes the first connection: the first connect ends
+    // with its one event.
     EXPECT_LT(Call("network_connect_raw", {N(s), S("127.0.0.1"), N(rawPort)}), 0);
+    ASSERT_EQ(EventsOfType(4).size(), 1u);
+    EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 0);
+    Events().clear();
     ASSERT_EQ(Call("network_connect_raw", {N(s), S("127.0.0.1"), N(rawPort)}), 0);
     const int peer = accept(raw, nullptr, nullptr);
     ASSERT_GE(peer, 0);
-    Events().clear();
     RawWrite(peer, Bytes("abcdefghijklmnopqrstuvwxyz"));
     PumpUntil([] { return Audit15Received().size() >= 26 || !EventsOfType(4).empty(); });
     EXPECT_EQ(Audit15Received(), "abcdefghijklmnopqrstuvwxyz");
