@@ -37,23 +37,7 @@ protected:
         if (Function_FindBuiltin("sprite_get_nineslice") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("draw_sprite_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         g_Render.draw.cullingDisabled = true;
-        PackGame g;
-        g.header.majorVersion = 2;
-        PackTPageEntry e;
-        e.sourceX = e.sourceY = 8;
-        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 4;
-        g.texturePageEntries.push_back(e);
-        std::vector<uint8_t> pixels(16 * 16 * 4);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const uint32_t c = RGBA(uint32_t(16 * x), uint32_t(16 * y), 200);
-                memcpy(&pixels[(size_t(y) * 16 + x) * 4], &c, 4);
-            }
-        PackTexturePage page;
-        page.kind = PackImageKind::Raw;
-        page.image = Pack_RawImage(16, 16, 0, pixels);
-        g.texturePages.push_back(page);
-        g.sprites = {spritetest::Sprite("spr_framed", 4, 4, 1)};
+        const PackGame g = spritetest::PlaceCodedPageGame("spr_framed");
         LoaderFixture::UnloadGame();
         Form_ResetChunkLoaders();
         GR_Texture_RegisterChunkReaders();

@@ -165,6 +165,30 @@ inline std::vector<uint8_t> SquareVectorBlock()
     return block;
 }
 
+// A game whose one sprite has a 4 x 4 frame at (8, 8) of a 16 x 16 page
+// whose texels code their place: red 16 x, green 16 y, blue 200.
+inline PackGame PlaceCodedPageGame(const char* spriteName)
+{
+    PackGame g;
+    g.header.majorVersion = 2;
+    PackTPageEntry e;
+    e.sourceX = e.sourceY = 8;
+    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 4;
+    g.texturePageEntries.push_back(e);
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t c = uint32_t(16 * x) | uint32_t(16 * y) << 8 | 200u << 16 | 255u << 24;
+            memcpy(&pixels[(size_t(y) * 16 + x) * 4], &c, 4);
+        }
+    PackTexturePage page;
+    page.kind = PackImageKind::Raw;
+    page.image = Pack_RawImage(16, 16, 0, pixels);
+    g.texturePages.push_back(page);
+    g.sprites = {Sprite(spriteName, 4, 4, 1)};
+    return g;
+}
+
 struct SpriteLoaderTest : LoaderFixture {
     std::vector<uint8_t> file;  // stays loaded while the test runs
 
