@@ -142,6 +142,9 @@ ErrorCapture::~ErrorCapture()
 void RenderTest::SetUp()
 {
     ASSERT_TRUE(TestGL::Ensure()) << "no OpenGL context: " << TestGL::error;
+    // The view a room draw of an earlier test left (its depth of 2D drawing
+    // among it) is not this test's: each starts from the default view.
+    g_Render.view = GR_ViewState{};
     TestStates_Install();
     ASSERT_TRUE(GR_Device_Attach(TestGL::device, TestGL::context, nullptr, nullptr, W, H));
     TestStates_SendDefaults();
