@@ -336,17 +336,6 @@ ArgumentCopies::~ArgumentCopies()
     if (values != local) MEM_FREE(values);
 }
 
-HeldValues::~HeldValues()
-{
-    for (RValue& v : values) RValue_Release(&v);
-}
-
-void HeldValues::Add(const RValue* value)
-{
-    values.emplace_back();
-    RValue_CopyConstruct(&values.back(), value);
-}
-
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args)
 {

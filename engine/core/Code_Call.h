@@ -87,27 +87,6 @@ private:
     // Room for argc copies beyond the local ones; false without memory.
     bool Reserve(int32_t argc);
 };
-// Copies of values gathered one by one, each holding its reference, released
-// together: what a walk over an object's values converts or calls with when
-// that game code may change or free the object.
-struct HeldValues {
-    std::vector<RValue> values;
-    HeldValues() = default;
-    ~HeldValues();
-    HeldValues(const HeldValues&) = delete;
-    HeldValues& operator=(const HeldValues&) = delete;
-    void Add(const RValue* value);
-};
-// Members of a struct gathered the same way: their ids, and their values held.
-struct HeldMembers {
-    std::vector<int32_t> ids;
-    HeldValues values;
-    void Add(int32_t id, const RValue* value)
-    {
-        ids.push_back(id);
-        values.Add(value);
-    }
-};
 // Calls a value as a function with the caller's argument pointers.
 RValue* Method_CallValue(CInstance* self, CInstance* other, RValue* result, int32_t argc, const RValue* callee,
                          RValue** args);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 struct RefString;
 struct RefArray;
@@ -232,4 +233,33 @@ public:
 
 private:
     RValue m_value;
+};
+
+// Copies of values gathered one by one, each holding its reference, released
+// together: what a walk over an object's values converts or calls with when
+// that game code may change or free the object.
+struct HeldValues {
+    std::vector<RValue> values;
+    HeldValues() = default;
+    ~HeldValues()
+    {
+        for (RValue& v : values) RValue_Release(&v);
+    }
+    HeldValues(const HeldValues&) = delete;
+    HeldValues& operator=(const HeldValues&) = delete;
+    void Add(const RValue* value)
+    {
+        values.emplace_back();
+        RValue_CopyConstruct(&values.back(), value);
+    }
+};
+// Members of a struct gathered the same way: their ids, and their values held.
+struct HeldMembers {
+    std::vector<int32_t> ids;
+    HeldValues values;
+    void Add(int32_t id, const RValue* value)
+    {
+        ids.push_back(id);
+        values.Add(value);
+    }
 };

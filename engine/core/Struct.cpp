@@ -713,48 +713,24 @@ static void AppendMember(std::string& text, bool& first, ZBObjectBase* object, i
     (void)object;
 }
 
-namespace {
-
-// Members gathered before a text is made of them: each value's text may run
-// game code (a nested struct's toString, a getter) that removes or adds
-// members, and a removed member's record goes to the free list and to the
-// next member made. The ids come with copies that hold their references.
-struct StructText_Held {
-    std::vector<int32_t> ids;
-    std::vector<RValue> values;
-    StructText_Held() = default;
-    StructText_Held(const StructText_Held&) = delete;
-    StructText_Held& operator=(const StructText_Held&) = delete;
-    ~StructText_Held()
-    {
-        for (RValue& v : values) RValue_Release(&v);
-    }
-    void Add(int32_t id, const RValue* value)
-    {
-        RValue copy;
-        RValue_CopyConstruct(&copy, value);
-        ids.push_back(id);
-        values.push_back(copy);
-    }
-};
-
-}  // namespace
-
+// The members are gathered (their values held) before any text is made of
+// them: a value's text may run game code (a nested toString, a getter) that
+// removes or adds members, and a removed member's record goes to the next made.
 void Struct_ToString(RValue* out, ZBObjectBase* object)
 {
     std::string text = "{ ";
     bool first = true;
     if (object) {
-        StructText_Held own;
+        HeldMembers own;
         if (object->m_slotMap) {
             object->m_slotMap->ForEach([&](int32_t id, RValue* r) {
                 if ((r->kind & KIND_MASK) != VALUE_UNSET) own.Add(id, r);
             });
         }
-        for (size_t k = 0; k < own.ids.size(); ++k) AppendMember(text, first, object, own.ids[k], &own.values[k]);
+        for (size_t k = 0; k < own.ids.size(); ++k) AppendMember(text, first, object, own.ids[k], &own.values.values[k]);
         for (ZBObjectBase* p = object->m_prototype; p; p = p->m_prototype) {
             if (p->m_slotMap == nullptr) continue;
-            StructText_Held properties;
+            HeldMembers properties;
             p->m_slotMap->ForEach([&](int32_t id, RValue* r) {
                 if ((r->kind & KIND_MASK) == VALUE_STRUCT && r->pObj && r->pObj->m_kind == OBJECT_KIND_PROPERTY)
                     properties.Add(id, r);
@@ -765,7 +741,7 @@ void Struct_ToString(RValue* out, ZBObjectBase* object)
                 try {
                     // The getter is game code: its own texts are not inside this one.
                     ToString_GameCodeScope gameCode;
-                    Array_GetElement(&v, &properties.values[k], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX,
+                    Array_GetElement(&v, &properties.values.values[k], reinterpret_cast<CInstance*>(object), NO_ARRAY_INDEX,
                                      false, false);
                 } catch (...) {
                     RValue_Release(&v);
