@@ -12,6 +12,27 @@ extern "C" {
 #include <cstring>
 #include <string>
 
+// Sends frame (null: the end of the stream) to the encoder c and writes the
+// packets it gives to out, in the time base of stream s.
+inline void VideoClip_Send(AVFormatContext* out, AVCodecContext* c, AVStream* s, AVPacket* p, AVFrame* frame)
+{
+    avcodec_send_frame(c, frame);
+    while (avcodec_receive_packet(c, p) >= 0) {
+        av_packet_rescale_ts(p, c->time_base, s->time_base);
+        p->stream_index = s->index;
+        av_interleaved_write_frame(out, p);
+    }
+}
+
+// Frees an encode's frame, packet and output (its file closed).
+inline void VideoClip_Free(AVFormatContext* out, AVFrame* f, AVPacket* p)
+{
+    av_packet_free(&p);
+    av_frame_free(&f);
+    avio_closep(&out->pb);
+    avformat_free_context(out);
+}
+
 // Encodes `frames` pictures of w x h at 25 a second (luma(frame, frames, x, y)
 // gives each pixel's Y, the colour is neutral) with a 440 Hz tone of 16-bit
 // stereo sound at 48 kHz, in NUT.
@@ -44,14 +65,7 @@ inline bool VideoClip_Encode(const std::string& path, int w, int h, int frames, 
     ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     AVFrame* f = av_frame_alloc();
     AVPacket* p = av_packet_alloc();
-    auto send = [&](AVCodecContext* c, AVStream* s, AVFrame* frame) {
-        avcodec_send_frame(c, frame);
-        while (avcodec_receive_packet(c, p) >= 0) {
-            av_packet_rescale_ts(p, c->time_base, s->time_base);
-            p->stream_index = s->index;
-            av_interleaved_write_frame(out, p);
-        }
-    };
+    auto send = [&](AVCodecContext* c, AVStream* s, AVFrame* frame) { VideoClip_Send(out, c, s, p, frame); };
     const int samplesPerFrame = 48000 / 25;
     for (int i = 0; ok && i < frames; ++i) {
         av_frame_unref(f);
@@ -84,11 +98,8 @@ inline bool VideoClip_Encode(const std::string& path, int w, int h, int frames, 
     send(vc, vs, nullptr);
     send(ac, as, nullptr);
     if (ok) av_write_trailer(out);
-    av_packet_free(&p);
-    av_frame_free(&f);
     avcodec_free_context(&vc);
     avcodec_free_context(&ac);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
+    VideoClip_Free(out, f, p);
     return ok;
 }

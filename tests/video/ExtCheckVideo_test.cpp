@@ -53,19 +53,11 @@ bool ExtVideoEncodeJump(const std::string& path, int64_t jump)
         for (int plane = 0; plane < 3; ++plane)
             memset(f->data[plane], 128, size_t(f->linesize[plane]) * (plane == 0 ? 16 : 8));
         f->pts = i == 0 ? 0 : jump + i;
-        avcodec_send_frame(c, f);
-        while (avcodec_receive_packet(c, p) >= 0) {
-            av_packet_rescale_ts(p, c->time_base, stream->time_base);
-            p->stream_index = stream->index;
-            av_interleaved_write_frame(out, p);
-        }
+        VideoClip_Send(out, c, stream, p, f);
     }
     if (ok) av_write_trailer(out);
-    av_packet_free(&p);
-    av_frame_free(&f);
     avcodec_free_context(&c);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
+    VideoClip_Free(out, f, p);
     return ok;
 }
 

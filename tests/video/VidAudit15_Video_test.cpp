@@ -124,14 +124,7 @@ bool VidAudit15_EncodeHalves(const std::string& path, int w, int h, int frames)
     ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     AVFrame* f = av_frame_alloc();
     AVPacket* p = av_packet_alloc();
-    auto send = [&](AVFrame* frame) {
-        avcodec_send_frame(c, frame);
-        while (avcodec_receive_packet(c, p) >= 0) {
-            av_packet_rescale_ts(p, c->time_base, stream->time_base);
-            p->stream_index = stream->index;
-            av_interleaved_write_frame(out, p);
-        }
-    };
+    auto send = [&](AVFrame* frame) { VideoClip_Send(out, c, stream, p, frame); };
     for (int i = 0; ok && i < frames; ++i) {
         av_frame_unref(f);
         f->format = AV_PIX_FMT_YUV420P;
@@ -148,11 +141,8 @@ bool VidAudit15_EncodeHalves(const std::string& path, int w, int h, int frames)
         send(nullptr);
         av_write_trailer(out);
     }
-    av_packet_free(&p);
-    av_frame_free(&f);
     avcodec_free_context(&c);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
+    VideoClip_Free(out, f, p);
     return ok;
 }
 

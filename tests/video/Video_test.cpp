@@ -374,14 +374,7 @@ bool VideoClip_EncodeMp2(const std::string& path, int channels, int seconds)
     ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     AVFrame* f = av_frame_alloc();
     AVPacket* p = av_packet_alloc();
-    auto send = [&](AVFrame* frame) {
-        avcodec_send_frame(c, frame);
-        while (avcodec_receive_packet(c, p) >= 0) {
-            av_packet_rescale_ts(p, c->time_base, stream->time_base);
-            p->stream_index = stream->index;
-            av_interleaved_write_frame(out, p);
-        }
-    };
+    auto send = [&](AVFrame* frame) { VideoClip_Send(out, c, stream, p, frame); };
     const int count = ok ? 48000 * seconds / c->frame_size : 0;
     for (int i = 0; i < count; ++i) {
         av_frame_unref(f);
@@ -399,11 +392,8 @@ bool VideoClip_EncodeMp2(const std::string& path, int channels, int seconds)
         send(nullptr);
         av_write_trailer(out);
     }
-    av_packet_free(&p);
-    av_frame_free(&f);
     avcodec_free_context(&c);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
+    VideoClip_Free(out, f, p);
     return ok;
 }
 
