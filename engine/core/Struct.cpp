@@ -451,6 +451,16 @@ void Arguments_Put(ZBObjectBase* object, RValue* value, const char* name)
 
 void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args, bool strict)
 {
+    RValue length;
+    JS_GetProperty(method, &length, "length");
+    const int32_t declared = KindOf(&length) == VALUE_UNSET ? 0 : RValue_ToInt32Wrapper(&length);
+    RValue_Release(&length);
+    JS_CreateArgumentsObjectOfLength(out, method, argc, args, declared, strict);
+}
+
+void JS_CreateArgumentsObjectOfLength(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args,
+                                      int32_t declared, bool strict)
+{
     JS_NewObject(out);
     ZBObjectBase* arguments = out->pObj;
     arguments->m_flags |= OBJECT_FLAG_EXTENSIBLE;
@@ -458,10 +468,6 @@ void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, R
     arguments->m_className = "Arguments";
     arguments->AddInt("length", argc, PROP_CONFIGURABLE | PROP_WRITABLE);
 
-    RValue length;
-    JS_GetProperty(method, &length, "length");
-    int32_t declared = KindOf(&length) == VALUE_UNSET ? 0 : RValue_ToInt32Wrapper(&length);
-    RValue_Release(&length);
     uint32_t count = static_cast<uint32_t>(declared > argc ? declared : (argc > 0 ? argc : 0));
     ZBObjectBase* backing = ZBObjectBase_Alloc(count, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
     RValue* slot = arguments->SlotById(1);

@@ -75,6 +75,11 @@ int32_t JS_HasInstance(ZBObjectBase* function, const RValue* value);
 
 // The arguments object of a call.
 void JS_CreateArgumentsObject(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args, bool strict);
+// The same with the method's "length" already converted by the caller: a
+// length that runs game code (a valueOf) is converted once per call, and the
+// stack check made with it holds for the backing object too.
+void JS_CreateArgumentsObjectOfLength(RValue* out, ZBObjectBase* method, int32_t argc, RValue* args,
+                                      int32_t declared, bool strict);
 void Arguments_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
 void Arguments_Put(ZBObjectBase* object, RValue* value, const char* name);
 

@@ -423,7 +423,7 @@ bool VMCall_RunMethodObject(ZBObjectBase* self, ZBObjectBase* other, RValue* res
     RValue arguments;
     RValue_InitUndefined(&arguments);
     if (usesArguments) {
-        JS_CreateArgumentsObject(&arguments, method, given, values, false);
+        JS_CreateArgumentsObjectOfLength(&arguments, method, given, values, declared, false);
         call.argumentsObject = arguments.pObj;
     }
     {
