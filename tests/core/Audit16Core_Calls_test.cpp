@@ -1,6 +1,6 @@
 // Method values over bytecode scripts called the way game code calls them
-// (method_call through the table): a "length" whose conversion runs game code
-// is converted once per call.
+// (method_call through the table, a getter run by a member read): a "length"
+// whose conversion runs game code is converted once per call.
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "core/Struct.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
 
 namespace {
 
@@ -42,34 +43,49 @@ void F_Audit16GrowingLength(RValue& result, CInstance*, CInstance*, int32_t, RVa
     RValue_SetReal(&result, g_audit16LengthReads++ == 0 ? 0 : 2e9);
 }
 
+// A method over a bytecode script whose code uses the arguments object, with
+// a "length" whose valueOf answers 0 the first time and 2e9 after.
+struct Audit16GrowingMethod {
+    CScript script;
+    RValue value;
+    Audit16GrowingMethod(Audit16CoreCalls& t, const char* name)
+    {
+        VMAsm body;  // return 5
+        body.PushD(5).Conv(D, V).RetOf(V);
+        t.AddScript(name, body, 0);
+        script.m_name = name;
+        script.m_code = t.scripts.back().code.release();  // the script record owns it
+        static_cast<VMBuffer*>(script.m_code->m_vmBuffer)->m_flags = VM_CODE_USES_ARGUMENTS;
+        RValue_InitUndefined(&value);
+        CScriptRef* ref = Method_NewEmpty(&value);
+        ref->m_script = &script;
+        RValue length;
+        JS_NewObject(&length);
+        TestStruct_PutNative(length.pObj, "valueOf", F_Audit16GrowingLength);
+        ref->AddRValue("length", &length, PROP_DEFAULT);
+        RValue_Release(&length);
+        GC_AddRoot(value.pObj);
+    }
+    ~Audit16GrowingMethod()
+    {
+        GC_RemoveRoot(value.pObj);
+        RValue_Release(&value);
+    }
+};
+
 // The stack check and the padding took the first answer (0); the arguments
-// object's backing asked again and got room for 2e9 values.
+// object's backing asked again and got room for 2e9 values. Called by
+// method_call, and as the getter of a member game code reads (holder[0]).
 TEST_F(Audit16CoreCalls, AnArgumentsObjectTakesTheLengthConvertedForTheCall)
 {
-    VMAsm body;  // return 5
-    body.PushD(5).Conv(D, V).RetOf(V);
-    AddScript("txs_Script_audit16_args", body, 0);
-    CScript script;
-    script.m_name = "txs_Script_audit16_args";
-    script.m_code = scripts.back().code.release();  // the script record owns it
-    static_cast<VMBuffer*>(script.m_code->m_vmBuffer)->m_flags = VM_CODE_USES_ARGUMENTS;
-    RValue method;
-    RValue_InitUndefined(&method);
-    CScriptRef* ref = Method_NewEmpty(&method);
-    ref->m_script = &script;
-    RValue length;
-    JS_NewObject(&length);
-    TestStruct_PutNative(length.pObj, "valueOf", F_Audit16GrowingLength);
-    ref->AddRValue("length", &length, PROP_DEFAULT);
-    RValue_Release(&length);
-
+    Audit16GrowingMethod m(*this, "txs_Script_audit16_args");
     g_audit16LengthReads = 0;
     RValue callee, none;
-    RValue_CopyConstruct(&callee, &method);
+    RValue_CopyConstruct(&callee, &m.value);
     RValue_InitArray(&none);
     RValue r;
     RValue_InitUndefined(&r);
-    const std::string error = ReportOf([&] { r = CallBuiltin("method_call", {callee, none}); });
+    std::string error = ReportOf([&] { r = CallBuiltin("method_call", {callee, none}); });
     EXPECT_EQ(error, "");
     EXPECT_EQ(g_audit16LengthReads, 1);
     EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER));
@@ -77,7 +93,42 @@ TEST_F(Audit16CoreCalls, AnArgumentsObjectTakesTheLengthConvertedForTheCall)
         EXPECT_EQ(r.val, 5.0);
     }
     RValue_Release(&r);
-    RValue_Release(&method);
+
+    Audit16GrowingMethod getter(*this, "txs_Script_audit16_getter");
+    RValue pair;
+    pair.pObj = ZBObjectBase_Alloc(2, VALUE_UNSET, OBJECT_KIND_ACCESSOR_PAIR, false);
+    pair.flags = 0;
+    pair.kind = VALUE_STRUCT;
+    RValue* slot = pair.pObj->SlotById(0);
+    slot->pObj = getter.value.pObj;
+    slot->flags = 0;
+    slot->kind = VALUE_ACCESSOR;
+    RValue holder;
+    JS_NewObject(&holder);
+    holder.pObj->AddRValue("0", &pair, PROP_DEFAULT);
+    VMAsm read;  // return argument0[0]
+    read.PushVar(-15, BuiltinGlobalsStart + 2).PushD(0).Conv(D, V).PushVar(-10, 0).Ret();
+    std::vector<uint8_t> bytes = read.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        g_audit16LengthReads = 0;
+        RValue args[1];
+        RValue_CopyConstruct(&args[0], &holder);
+        RValue_InitUnset(&r);
+        error = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 1, args); });
+        EXPECT_EQ(error, "") << checking;
+        EXPECT_EQ(g_audit16LengthReads, 1) << checking;
+        EXPECT_EQ(KindOf(&r), static_cast<uint32_t>(VALUE_NUMBER)) << checking;
+        if (KindOf(&r) == VALUE_NUMBER) {
+            EXPECT_EQ(r.val, 5.0) << checking;
+        }
+        RValue_Release(&r);
+        RValue_Release(&args[0]);
+    }
+    g_VMCheckingLoop = false;
+    RValue_Release(&holder);
+    RValue_Release(&pair);
 }
 
 }  // namespace
