@@ -12,7 +12,6 @@
 #include "core/StackTrace.h"
 #include "core/VM_Call.h"
 #include "core/VM_Exec.h"
-#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 
 namespace {
@@ -211,11 +210,12 @@ int32_t Callable_IdOfMethod(const RValue* value)
 void Script_RegisterBuiltins() { Function_Attach(kScriptFunctions); }
 
 // debug_get_callstack([maximum]): the stack trace, innermost first, then 0.
+// The maximum is read as the int32 built-ins take (its low 32 bits).
 void F_DebugGetCallstack(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 {
     (void)self;
     (void)other;
-    int32_t maximum = argc > 0 ? VM_Trunc32(RValue_AsReal(&args[0])) : 100;
+    int32_t maximum = argc > 0 ? ZBGetInt32(args, 0) : 100;
     int32_t count = 0;
     for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
         count += n->line == VM_TRACE_INTERPRETED ? VMState_OfTraceNode(n)->callDepth + 1 : 1;
