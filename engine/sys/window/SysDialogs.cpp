@@ -104,6 +104,13 @@ std::string SysDialog_ZenityLabel(const std::string& text)
     return out;
 }
 
+// kdialog reads every argument that begins with '-' as an option unless an
+// end-of-options marker comes before it: the game's texts are either glued to
+// their option ("--title=...") or follow the marker, so a text such as
+// "--help" is shown (or proposed) as written and never run as an option.
+// zenity's texts are all glued to their options.
+const char* const kKdialogEndOfOptions = "--";
+
 bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
 {
     const bool zenity = SysDialog_OnPath("zenity");
@@ -117,7 +124,7 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
     switch (r.kind) {
     case SYS_DIALOG_INPUT:
         if (zenity) args = {"zenity", "--entry", "--title=" + title, "--text=" + SysDialog_ZenityLabel(r.prompt), "--entry-text=" + r.defaultText};
-        else args = {"kdialog", "--title", title, "--inputbox", r.prompt, r.defaultText};
+        else args = {"kdialog", "--title=" + title, "--inputbox=" + r.prompt, kKdialogEndOfOptions, r.defaultText};
         break;
     case SYS_DIALOG_LOGIN:
         if (zenity) args = {"zenity", "--password", "--username", "--title=Login"};
@@ -134,8 +141,8 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
                 args.push_back("--filename=" + (r.folder.empty() ? "" : r.folder + "/") + r.defaultText);
             if (!pattern.empty()) args.push_back("--file-filter=" + pattern);
         } else {
-            args = {"kdialog", "--title", title, save ? "--getsavefilename" : "--getopenfilename",
-                    r.folder.empty() ? r.defaultText : r.folder + "/" + r.defaultText};
+            args = {"kdialog", "--title=" + title, save ? "--getsavefilename" : "--getopenfilename",
+                    kKdialogEndOfOptions, r.folder.empty() ? r.defaultText : r.folder + "/" + r.defaultText};
             if (!pattern.empty()) args.push_back(pattern);
         }
         break;
