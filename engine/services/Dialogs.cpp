@@ -210,6 +210,31 @@ int32_t Dialog_StartAsync(SysDialogKind kind, AsyncCompletion completion, const 
 
 std::string s_dialogChosenPath;
 
+// The save dialog's default extension: the text after the first '.' that
+// follows the filter's first '|', up to the next '|' or ';' ("Text|*.txt"
+// gives "txt"). A pattern with a wildcard there ("All|*.*") gives none.
+std::string Dialog_DefaultExtension(const std::string& filter)
+{
+    const size_t bar = filter.find('|');
+    const size_t dot = bar == std::string::npos ? std::string::npos : filter.find('.', bar + 1);
+    if (dot == std::string::npos) return "";
+    const size_t end = filter.find_first_of("|;", dot + 1);
+    const std::string extension = filter.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+    return extension.find_first_of("*? ") == std::string::npos ? extension : "";
+}
+
+// A name chosen without an extension of its own gets the default one, as the
+// desktop system's save dialog gives it.
+void Dialog_AddDefaultExtension(std::string* path, const std::string& filter)
+{
+    const std::string extension = Dialog_DefaultExtension(filter);
+    const size_t cut = path->find_last_of('/');
+    const size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    if (extension.empty() || nameStart >= path->size() || path->find('.', nameStart) != std::string::npos) return;
+    *path += '.';
+    *path += extension;
+}
+
 const char* Dialog_File(SysDialogKind kind, const char* filter, const char* name, const char* folder,
                         const char* title)
 {
@@ -223,6 +248,7 @@ const char* Dialog_File(SysDialogKind kind, const char* filter, const char* name
     SysDialogAnswer answer;
     if (!SysDialog_Run(request, &answer) || !answer.ok || answer.text.empty()) return nullptr;
     s_dialogChosenPath = answer.text;
+    if (kind == SYS_DIALOG_SAVE_FILE) Dialog_AddDefaultExtension(&s_dialogChosenPath, request.filter);
     return s_dialogChosenPath.c_str();
 }
 

@@ -1,10 +1,11 @@
-// The desktop dialog program is handed the game's texts so that none can read
-// as one of its options: a stand-in "kdialog", alone on PATH, records the
-// arguments it was started with.
+// The desktop dialog programs as the dialog rows start them: a stand-in
+// "kdialog" or "zenity", alone on PATH, records the arguments it was started
+// with and answers "answer". And the name the save dialog hands back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,34 +20,38 @@ using namespace services_test;
 
 namespace {
 
-struct Audit16SvcKdialog : ServicesTest {
-    std::string dir, oldPath, record;
+struct Audit16SvcDialogProgram : ServicesTest {
+    std::string dir, oldPath, record, program;
     void SetUp() override
     {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("get_string") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
         if (Function_FindBuiltin("window_set_caption") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         SysDialog_SetBackend(nullptr);
-        char pattern[] = "/tmp/audit16svc_kdialog_XXXXXX";
+        char pattern[] = "/tmp/audit16svc_dialog_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
         record = dir + "/argv.txt";
-        const std::string script = dir + "/kdialog";
-        FILE* f = fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        // Shell built-ins only: PATH holds nothing but this folder.
-        fprintf(f, "#!/bin/sh\n: > '%s'\nfor a; do printf '%%s\\n' \"$a\" >> '%s'; done\nprintf 'answer'\n",
-                record.c_str(), record.c_str());
-        fclose(f);
-        chmod(script.c_str(), 0755);
         const char* path = getenv("PATH");
         oldPath = path ? path : "";
         setenv("PATH", dir.c_str(), 1);
     }
+    // The stand-in program of that name; shell built-ins only, since PATH
+    // holds nothing but its folder.
+    void Install(const char* name)
+    {
+        program = dir + "/" + name;
+        FILE* f = fopen(program.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "#!/bin/sh\n: > '%s'\nfor a; do printf '%%s\\n' \"$a\" >> '%s'; done\nprintf 'answer'\n",
+                record.c_str(), record.c_str());
+        fclose(f);
+        chmod(program.c_str(), 0755);
+    }
     void TearDown() override
     {
         setenv("PATH", oldPath.c_str(), 1);
-        unlink((dir + "/kdialog").c_str());
+        unlink(program.c_str());
         unlink(record.c_str());
         rmdir(dir.c_str());
         Call("window_set_caption", {V("")});
@@ -63,8 +68,9 @@ struct Audit16SvcKdialog : ServicesTest {
 
 // Captions, prompts, default texts, folders and filters that begin with '-'
 // are glued to their option or follow the end-of-options marker.
-TEST_F(Audit16SvcKdialog, GameTextsNeverReadAsOptions)
+TEST_F(Audit16SvcDialogProgram, KdialogNeverReadsGameTextsAsOptions)
 {
+    Install("kdialog");
     Call("window_set_caption", {V("--caption")});
     const struct {
         const char* builtin;
@@ -75,8 +81,8 @@ TEST_F(Audit16SvcKdialog, GameTextsNeverReadAsOptions)
         {"get_integer", {V("-p=1"), V("--version")}, {"--title=--caption", "--inputbox=-p=1", "--", "--version"}},
         {"get_open_filename", {V("Text|*.txt"), V("--version")},
          {"--title=--caption", "--getopenfilename", "--", "--version", "*.txt"}},
-        {"get_save_filename_ext", {V("Dash|-*.txt"), V("--n"), V("-dir"), V("--geometry")},
-         {"--title=--geometry", "--getsavefilename", "--", "-dir/--n", "-*.txt"}},
+        {"get_save_filename_ext", {V("Dash|-*"), V("--n"), V("-dir"), V("--geometry")},
+         {"--title=--geometry", "--getsavefilename", "--", "-dir/--n", "-*"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.builtin);
@@ -84,6 +90,66 @@ TEST_F(Audit16SvcKdialog, GameTextsNeverReadAsOptions)
         EXPECT_EQ(Recorded(), c.handed);
         if (answer.Kind() == VALUE_STRING) EXPECT_EQ(answer.Text(), "answer");
         else EXPECT_EQ(answer.Num(), 0);  // get_integer of "answer"
+    }
+}
+
+// The save dialog asks before it hands over a file that exists.
+TEST_F(Audit16SvcDialogProgram, ZenitySaveDialogConfirmsOverwriting)
+{
+    Install("zenity");
+    Call("get_save_filename", {V("All|*"), V("a.sav")});
+    std::vector<std::string> handed = Recorded();
+    EXPECT_NE(std::find(handed.begin(), handed.end(), "--save"), handed.end());
+    EXPECT_NE(std::find(handed.begin(), handed.end(), "--confirm-overwrite"), handed.end());
+    Call("get_open_filename", {V("All|*"), V("a.sav")});
+    handed = Recorded();
+    EXPECT_EQ(std::find(handed.begin(), handed.end(), "--confirm-overwrite"), handed.end());
+}
+
+std::string g_audit16SvcChosen;
+bool Audit16SvcChooseFile(const SysDialogRequest&, SysDialogAnswer* answer)
+{
+    answer->ok = true;
+    answer->text = g_audit16SvcChosen;
+    return true;
+}
+
+struct Audit16SvcSaveName : ServicesTest {
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("get_save_filename") < 0) EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        SysDialog_SetBackend(Audit16SvcChooseFile);
+    }
+    void TearDown() override
+    {
+        SysDialog_SetBackend(nullptr);
+        ServicesTest::TearDown();
+    }
+};
+
+// A name chosen in the save dialog without an extension gets the one of the
+// filter's first pattern; a name with one, or a filter without a plain
+// extension, keeps the name as chosen. The open dialog never adds one.
+TEST_F(Audit16SvcSaveName, ANameWithoutExtensionGetsTheFiltersOne)
+{
+    const struct {
+        const char* builtin;
+        const char* filter;
+        const char* chosen;
+        const char* handed;
+    } cases[] = {
+        {"get_save_filename", "Text|*.txt", "/a16svc/mysave", "/a16svc/mysave.txt"},
+        {"get_save_filename", "Images|*.png;*.jpg|All|*.*", "/a16svc.d/shot", "/a16svc.d/shot.png"},
+        {"get_save_filename", "Text|*.txt", "/a16svc/my.sav", "/a16svc/my.sav"},
+        {"get_save_filename", "All|*.*", "/a16svc/mysave", "/a16svc/mysave"},
+        {"get_save_filename", "", "/a16svc/mysave", "/a16svc/mysave"},
+        {"get_open_filename", "Text|*.txt", "/a16svc/mysave", "/a16svc/mysave"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.builtin) + " " + c.filter + " " + c.chosen);
+        g_audit16SvcChosen = c.chosen;
+        EXPECT_EQ(Call(c.builtin, {V(c.filter), V("")}).Text(), c.handed);
     }
 }
 

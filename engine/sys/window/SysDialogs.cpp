@@ -136,7 +136,8 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
         const std::string pattern = SysDialog_FirstPattern(r.filter);
         if (zenity) {
             args = {"zenity", "--file-selection", "--title=" + title};
-            if (save) args.push_back("--save");
+            // The save dialog asks before it hands over a file that exists.
+            if (save) args.insert(args.end(), {"--save", "--confirm-overwrite"});
             if (!r.folder.empty() || !r.defaultText.empty())
                 args.push_back("--filename=" + (r.folder.empty() ? "" : r.folder + "/") + r.defaultText);
             if (!pattern.empty()) args.push_back("--file-filter=" + pattern);
