@@ -43,8 +43,7 @@ struct Audit16SvcDialogProgram : ServicesTest {
         program = dir + "/" + name;
         FILE* f = fopen(program.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        fprintf(f, "#!/bin/sh\n: > '%s'\nfor a; do printf '%%s\\n' \"$a\" >> '%s'; done\nprintf 'answer'\n",
-                record.c_str(), record.c_str());
+        fprintf(f, "#!/bin/sh\nfor a; do printf '%%s\\n' \"$a\" >> '%s'; done\nprintf 'answer'\n", record.c_str());
         fclose(f);
         chmod(program.c_str(), 0755);
     }
@@ -57,11 +56,13 @@ struct Audit16SvcDialogProgram : ServicesTest {
         Call("window_set_caption", {V("")});
         ServicesTest::TearDown();
     }
+    // The arguments of every start since the last call.
     std::vector<std::string> Recorded() const
     {
         std::vector<std::string> lines;
         std::ifstream in(record);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
+        unlink(record.c_str());
         return lines;
     }
 };
@@ -91,6 +92,25 @@ TEST_F(Audit16SvcDialogProgram, KdialogNeverReadsGameTextsAsOptions)
         if (answer.Kind() == VALUE_STRING) EXPECT_EQ(answer.Text(), "answer");
         else EXPECT_EQ(answer.Num(), 0);  // get_integer of "answer"
     }
+}
+
+// kdialog has no login form: the user name is asked for first (the default
+// proposed), then the password, and both come back.
+TEST_F(Audit16SvcDialogProgram, KdialogLoginAsksForTheUserName)
+{
+    Install("kdialog");
+    SysDialogRequest request;
+    request.kind = SYS_DIALOG_LOGIN;
+    request.caption = "Login";
+    request.defaultText = "-player";
+    SysDialogAnswer answer;
+    ASSERT_TRUE(SysDialog_Run(request, &answer));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.text, "answer");
+    EXPECT_EQ(answer.password, "answer");
+    const std::vector<std::string> handed = {"--title=Login", "--inputbox=Username", "--", "-player",
+                                             "--title=Login", "--password=Password"};
+    EXPECT_EQ(Recorded(), handed);
 }
 
 // The save dialog asks before it hands over a file that exists.

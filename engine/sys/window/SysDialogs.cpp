@@ -127,8 +127,25 @@ bool SysDialog_RunProgram(const SysDialogRequest& r, SysDialogAnswer* a)
         else args = {"kdialog", "--title=" + title, "--inputbox=" + r.prompt, kKdialogEndOfOptions, r.defaultText};
         break;
     case SYS_DIALOG_LOGIN:
-        if (zenity) args = {"zenity", "--password", "--username", "--title=Login"};
-        else args = {"kdialog", "--title", "Login", "--password", "Password"};
+        if (zenity) {
+            args = {"zenity", "--password", "--username", "--title=Login"};
+        } else {
+            // kdialog has no login form: the user name is asked for first,
+            // proposing the default, then the password.
+            const int status = SysDialog_Spawn(
+                {"kdialog", "--title=Login", "--inputbox=Username", kKdialogEndOfOptions, r.defaultText}, &out,
+                SYS_DIALOG_TEXT_MAX + 1);
+            if (status < 0) {
+                ErrorConsole_Output("Dialog \"%s\" cancelled: the dialog program could not be started\n",
+                                    r.caption.c_str());
+                return false;
+            }
+            if (status != 0) return true;  // cancelled
+            SysDialog_TrimLine(&out);
+            a->text = out;
+            out.clear();
+            args = {"kdialog", "--title=Login", "--password=Password"};
+        }
         break;
     case SYS_DIALOG_OPEN_FILE:
     case SYS_DIALOG_SAVE_FILE: {
