@@ -1,6 +1,7 @@
 // The desktop dialog programs as the dialog rows start them: a stand-in
 // "kdialog" or "zenity", alone on PATH, records the arguments it was started
 // with and answers "answer". And the name the save dialog hands back.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,23 @@ TEST_F(Audit16SvcDialogProgram, KdialogLoginAsksForTheUserName)
     const std::vector<std::string> handed = {"--title=Login", "--inputbox=Username", "--", "-player",
                                              "--title=Login", "--password=Password"};
     EXPECT_EQ(Recorded(), handed);
+}
+
+// The dialog program holds nothing of the game's but the standard streams:
+// one started on the dialog thread at the same moment as another must not
+// keep that one's answer pipe open, or its reader waits for both to close.
+TEST_F(Audit16SvcDialogProgram, TheProgramInheritsOnlyTheStandardStreams)
+{
+    const int held = open("/dev/null", O_RDONLY);  // without close-on-exec, as a pipe is made
+    ASSERT_GE(held, 3);
+    program = dir + "/kdialog";
+    FILE* f = fopen(program.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "#!/bin/sh\nif [ -e /proc/self/fd/%d ]; then printf inherited; else printf clean; fi\n", held);
+    fclose(f);
+    chmod(program.c_str(), 0755);
+    EXPECT_EQ(Call("get_string", {V("p"), V("d")}).Text(), "clean");
+    close(held);
 }
 
 // The save dialog asks before it hands over a file that exists.

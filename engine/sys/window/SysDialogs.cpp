@@ -48,6 +48,10 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    // Nothing of the game's but the standard streams: a dialog started on
+    // the other thread at the same moment must not hold this pipe open, or
+    // its reader would wait for that dialog to close too.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::vector<char*> argv;
     std::vector<std::string> copies(args);
     for (std::string& a : copies) argv.push_back(a.data());
