@@ -227,6 +227,9 @@ double Audio_SoundLength(int32_t id)
     CSound* s = Audio_GetSound(id);
     if (!s) return -1.0;
     if (s->length > 0) return s->length;
+    // The loader thread of a group still loading writes its sounds' buffers and
+    // Ogg pointers: they are read once the tick has joined it (group Loaded).
+    if (Audio_GroupIsLoading(static_cast<int32_t>(s->audioGroup))) return s->length;
     if (s->OggDriven()) {
         Audio_ReadOggInfo(s);
     } else if (s->alBuffer > 0) {
