@@ -147,6 +147,10 @@ bool alIsBuffer(uint32_t id);
 void alBufferName(uint32_t id, const char* text);
 void alBufferOwnsData(uint32_t id);
 
+// Whether the buffer holds size bytes of samples (a successful alBufferData of
+// them): the check of a thread that must not take the shared error word.
+bool alBufferHolds(uint32_t id, int32_t size);
+
 // Utilities: a buffer over 8/16-bit mono or stereo PCM, or over the samples of
 // a RIFF/WAVE image in memory; 0 on failure.
 uint32_t alutCreateBufferFromPCM(const void* data, int32_t size, int32_t channels, int32_t bits, float frequency);

@@ -12,6 +12,14 @@ uint16_t Wave_ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[
 
 }  // namespace
 
+bool alBufferHolds(uint32_t id, int32_t size)
+{
+    if (size <= 0 || !alIsBuffer(id)) return false;
+    int32_t held = 0;
+    alGetBufferi(id, AL_SIZE, &held);
+    return held == size;
+}
+
 uint32_t alutCreateBufferFromPCM(const void* data, int32_t size, int32_t channels, int32_t bits, float frequency)
 {
     if ((channels != 1 && channels != 2) || (bits != 8 && bits != 16)) return 0;
@@ -20,18 +28,15 @@ uint32_t alutCreateBufferFromPCM(const void* data, int32_t size, int32_t channel
     if (id == 0) return 0;
     const uint32_t format = channels == 1 ? (bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
                                           : (bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
-    // An error left by an earlier call is kept for its owner; only this
-    // call's own failure decides the result.
-    const uint32_t earlier = alGetError();
     const uint32_t hz = frequency >= 1.0f && frequency < 4294967040.0f ? static_cast<uint32_t>(frequency) : 0;
     alBufferData(id, format, data, size, hz);
-    const uint32_t error = alGetError();
-    if (error != AL_NO_ERROR) {
+    // The buffer itself tells whether it took the samples: the error word is
+    // every thread's (a group loads beside the game), so it may hold another
+    // thread's error, and is left to its owners. A refusal leaves its own.
+    if (!alBufferHolds(id, size)) {
         alDeleteBuffers(1, &id);
-        alSetError(error);
         return 0;
     }
-    if (earlier != AL_NO_ERROR) alSetError(earlier);
     return id;
 }
 

@@ -146,15 +146,17 @@ uint32_t DecompressOgg(CSound* sound)
                               static_cast<long long>(size));
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
-    // Only this call's own failure counts: the error word may hold another
-    // thread's error meanwhile (a group decodes beside the game), and the
-    // PCM of a buffer that took it must stay.
-    const uint32_t earlier = alGetError();
     alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm, static_cast<int32_t>(n),
                  static_cast<uint32_t>(info->rate));
-    if (Audio_CheckError("DecompressOgg: alBufferData") == AL_NO_ERROR && n > 0) alBufferOwnsData(buffer);
-    else Audio_FreeAligned(pcm);
-    if (earlier != AL_NO_ERROR) alSetError(earlier);
+    // The buffer itself tells whether it took the PCM, which must then stay:
+    // the error word may hold another thread's error meanwhile (a group
+    // decodes beside the game).
+    if (alBufferHolds(buffer, static_cast<int32_t>(n))) {
+        alBufferOwnsData(buffer);
+    } else {
+        Audio_CheckError("DecompressOgg: alBufferData");
+        Audio_FreeAligned(pcm);
+    }
     ov_clear(&file);
     return buffer;
 }
