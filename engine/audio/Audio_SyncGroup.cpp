@@ -75,6 +75,9 @@ public:
     std::mutex lock;
     std::thread thread;
     int32_t status = SYNC_STOPPED, command = SYNC_CMD_NONE;
+    // The thread has taken a start and opens the tracks: their audio groups'
+    // data is in use before any track counts as playing.
+    bool starting = false;
     bool loop;
     int16_t mix[2][SYNC_BLOCK_SAMPLES] = {};
     int32_t currentMix = 0;
@@ -372,6 +375,7 @@ bool SyncGroup_Pass(CAudioSyncGroup* g)
         leave = g->abort || g->stopRequest;
         command = g->command;
         g->command = SYNC_CMD_NONE;
+        g->starting = !leave && command == SYNC_CMD_START;
         g->passInUse = g->inUse;
         for (SyncTrack& t : g->tracks) t.sound = t.requestedSound;
     }
@@ -406,6 +410,7 @@ bool SyncGroup_Pass(CAudioSyncGroup* g)
     int32_t status;
     {
         std::lock_guard<std::mutex> guard(g->lock);
+        g->starting = false;
         status = g->status;
     }
     if (status == SYNC_PLAYING && command != SYNC_CMD_START) {
@@ -748,12 +753,13 @@ void SyncGroup_Update()
 namespace {
 
 // Whether the group has a track of the audio group (with `open`: one whose
-// decoder is open). The group's lock is held.
+// decoder is open, or may be: a start is opening them). The group's lock is held.
 bool SyncGroup_HasAudioGroup(const CAudioSyncGroup* g, int32_t audioGroup, bool open)
 {
     for (int32_t k = 0; k < g->inUse; ++k) {
         const SyncTrack& t = g->tracks[static_cast<size_t>(k)];
-        if (t.requestedSound && static_cast<int32_t>(t.requestedSound->audioGroup) == audioGroup && (!open || t.playing))
+        if (t.requestedSound && static_cast<int32_t>(t.requestedSound->audioGroup) == audioGroup &&
+            (!open || t.playing || g->starting))
             return true;
     }
     return false;

@@ -4,7 +4,9 @@
 // tells its own buffers' faults from the game thread's AL errors.
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +14,8 @@
 #include "MixTap.h"
 #include "OggSoundTest.h"
 #include "audio/AL.h"
+#include "audio/AL_Records.h"
+#include "audio/Audio_SyncGroup.h"
 #include "audio/Audio_Group.h"
 #include "platform/LoadSave.h"
 
@@ -117,6 +121,52 @@ TEST_F(Audit16AudioGroups, TheGameThreadsALErrorsDoNotFailTheLoader)
     const size_t from = tap.Frames();
     for (int32_t frame = 0; frame < 10; ++frame) Frame();
     EXPECT_GT(tap.SoundingSince(from), 4000u);
+}
+
+// A sync group whose thread has taken its start (and is held, here by the AL
+// lock, before it opens its tracks) while the group of its sound unloads: the
+// group's data stays until the start is over and the stop that the unload
+// asked for has closed the track. The sync group opens its track from live
+// data (no error, no abort that would destroy it), stops, and the group is
+// Unloaded after that.
+TEST_F(Audit16AudioGroups, ASyncGroupStartingWhileItsGroupUnloadsKeepsItsData)
+{
+    OggPlayer_SetMainThreadPolling(false);  // the sync thread of a running game
+    Audio_AddGroup("audiogroup_default");
+    Audio_AddGroup("audiogroup_music");
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(48000, 1, 48000), 1, 48000);
+    ASSERT_FALSE(ogg.empty());
+    const int32_t snd = AddOgg("mus_level.ogg", ogg, audiotest::KIND_COMPRESSED);
+    g_AudioSoundAssets.back()->audioGroup = 1;
+    g_AudioSoundAssets.back()->storedData = nullptr;  // the side file's
+    Start();
+    WriteGroupFile({ogg});
+    ASSERT_TRUE(Number("audio_group_load", {N(1)}));
+    for (int32_t i = 0; i < 100000 && !Audio_GroupIsLoaded(1); ++i) Frame();
+    ASSERT_TRUE(Audio_GroupIsLoaded(1));
+    const int32_t group = static_cast<int32_t>(Number("audio_create_sync_group", {N(0)}));
+    ASSERT_GE(group, 0);
+    ASSERT_EQ(Number("audio_play_in_sync_group", {N(group), N(snd), N(0), N(0)}), 0);
+    Call("audio_start_sync_group", {N(group)});
+    {
+        // The thread's next pass (every 16 ms) takes the start, then waits
+        // for the lock before it opens the track. (A thread held up for
+        // longer finds the unload's stop in place of the start: the same
+        // outcome.) Nothing here takes the lock.
+        std::lock_guard<std::mutex> hold(alcGetCurrentContext()->lock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        ASSERT_TRUE(Number("audio_group_unload", {N(1)}));
+        Audio_UpdateGroups();
+    }
+    // A few of the thread's passes, then until the group has gone.
+    for (int32_t i = 0; i < 500 && (i < 30 || Audio_GetGroup(1)->state != CAudioGroup::UNLOADED); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Frame();
+    }
+    EXPECT_EQ(Audio_GetGroup(1)->state, CAudioGroup::UNLOADED);
+    EXPECT_EQ(Release().find("failed to open"), std::string::npos) << Release();
+    EXPECT_EQ(Audio_SyncGroupCount(), 1);
+    EXPECT_FALSE(Number("audio_sync_group_is_playing", {N(group)}));
 }
 
 }  // namespace
