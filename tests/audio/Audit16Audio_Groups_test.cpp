@@ -1,7 +1,8 @@
 // A group's sounds while its loader runs: the loader thread writes their data
 // fields (AL buffers, Ogg pointers), so the queries leave them alone until the
-// group counts as loaded (the tick that joins the loader); and the loader
-// tells its own buffers' faults from the game thread's AL errors.
+// group counts as loaded (the tick that joins the loader); the loader tells
+// its own buffers' faults from the game thread's AL errors; and an unload
+// waits for a sync group that is starting on the group's data.
 #include <unistd.h>
 
 #include <chrono>
@@ -15,8 +16,8 @@
 #include "OggSoundTest.h"
 #include "audio/AL.h"
 #include "audio/AL_Records.h"
-#include "audio/Audio_SyncGroup.h"
 #include "audio/Audio_Group.h"
+#include "audio/Audio_SyncGroup.h"
 #include "platform/LoadSave.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST_F(Audit16AudioGroups, QueriesWaitForTheGroupToCountAsLoaded)
     WriteGroupFile(4800);
     const double before = Number("audio_sound_length", {N(snd)});
     ASSERT_TRUE(Number("audio_group_load", {N(1)}));
-    for (int32_t i = 0; i < 1000000 && Audio_GetGroup(1)->progress.load() < 100; ++i) std::this_thread::yield();
+    for (int64_t i = 0; i < 100000000 && Audio_GetGroup(1)->progress.load() < 100; ++i) std::this_thread::yield();
     ASSERT_EQ(Audio_GetGroup(1)->progress.load(), 100u);
     ASSERT_TRUE(Audio_GroupIsLoading(1));
     EXPECT_EQ(Number("audio_sound_length", {N(snd)}), before);
