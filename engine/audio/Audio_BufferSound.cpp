@@ -33,9 +33,13 @@ int32_t Audio_CreateBufferSound(const uint8_t* bytes, int32_t bufferIndex, int32
     if (slot == g_AudioBufferSounds.size()) g_AudioBufferSounds.push_back(nullptr);
     auto* s = new CSound();
     g_AudioBufferSounds[slot] = s;
+    // Each step is judged by its own result: the error word is every
+    // thread's (a group's loader may have left its refusal there), so an
+    // error in it need not be this call's. It is reported when a step failed.
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
-    if (Audio_CheckError("Audio_CreateBufferSound(1)") != AL_NO_ERROR) {
+    if (buffer == 0) {
+        Audio_CheckError("Audio_CreateBufferSound(1)");
         BufferSound_Destroy(slot);
         return -1;
     }
@@ -44,7 +48,8 @@ int32_t Audio_CreateBufferSound(const uint8_t* bytes, int32_t bufferIndex, int32
     const uint32_t format = sampleBytes == 1 ? (stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8)
                                              : (stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
     alBufferData(buffer, format, bytes + offset, length, static_cast<uint32_t>(rate));
-    if (Audio_CheckError("Audio_CreateBufferSound(2)") != AL_NO_ERROR) {
+    if (!alBufferHolds(buffer, length)) {
+        Audio_CheckError("Audio_CreateBufferSound(2)");
         BufferSound_Destroy(slot);
         ReleaseConsole_Output("audio_create_buffer_sound: can't create buffer from this data - please check the parameters");
         return -1;

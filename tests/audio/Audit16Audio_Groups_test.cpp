@@ -18,6 +18,8 @@
 #include "audio/AL_Records.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_SyncGroup.h"
+#include "core/IBuffer.h"
+#include "library/Buffer_Manager.h"
 #include "platform/LoadSave.h"
 
 namespace {
@@ -35,6 +37,7 @@ struct Audit16AudioGroups : audiotest::Hearing<audiotest::OggSoundTest> {
     void TearDown() override
     {
         audiotest::Hearing<audiotest::OggSoundTest>::TearDown();
+        Buffer_FreeAll();
         unlink((folder + "/audiogroup1.dat").c_str());
         rmdir(folder.c_str());
         LoadSave_SetBundleFolder("");
@@ -122,6 +125,33 @@ TEST_F(Audit16AudioGroups, TheGameThreadsALErrorsDoNotFailTheLoader)
     const size_t from = tap.Frames();
     for (int32_t frame = 0; frame < 10; ++frame) Frame();
     EXPECT_GT(tap.SoundingSince(from), 4000u);
+}
+
+// A damaged sound of the group leaves the loader's refusal in the shared AL
+// error word until the next tick reads it. A buffer sound the game makes
+// meanwhile is not refused for it: each step asks its own result.
+TEST_F(Audit16AudioGroups, ALoaderErrorLeftInTheWordDoesNotRefuseABufferSound)
+{
+    Audio_AddGroup("audiogroup_default");
+    Audio_AddGroup("audiogroup_level");
+    const int32_t damaged = AddWave("snd_damaged.wav", 10, 1);
+    g_AudioSoundAssets.back()->storedData = nullptr;  // the side file's
+    Start();
+    // Nine bytes of 16-bit samples: half a sample over, which no buffer takes.
+    WriteGroupFile({Pack_WaveImage(1, 16, 48000, std::vector<uint8_t>(9, 1))});
+    ASSERT_TRUE(Number("audio_group_load", {N(1)}));
+    for (int64_t i = 0; i < 100000000 && !Audio_GetGroup(1)->loadDone.load(); ++i) std::this_thread::yield();
+    ASSERT_TRUE(Audio_GetGroup(1)->loadDone.load());
+    std::vector<uint8_t> pcm(4800, 0);
+    const int32_t buffer = Buffer_CreateFromMemory(pcm.data(), static_cast<int32_t>(pcm.size()), false, buffer_fixed, 1);
+    const double made = Number("audio_create_buffer_sound", {N(buffer), N(buffer_s16), N(48000), N(0), N(4800), N(0)});
+    EXPECT_GE(made, AUDIO_BUFFER_SOUND_BASE);
+    EXPECT_NEAR(Number("audio_sound_length", {N(made)}), 0.05, 1e-6);
+    EXPECT_EQ(Buffer_Get(buffer)->m_pendingOperations, 1);
+    // The damaged sound was refused, and says so, once the group is loaded.
+    for (int32_t i = 0; i < 1000 && !Audio_GroupIsLoaded(1); ++i) Frame();
+    EXPECT_NE(Release().find("Error: the WAV data of sound snd_damaged.wav cannot be read"), std::string::npos) << Release();
+    EXPECT_FALSE(Number("audio_sound_length", {N(damaged)}) > 0);
 }
 
 // A sync group whose thread has taken its start (and is held, here by the AL
