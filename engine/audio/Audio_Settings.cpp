@@ -239,7 +239,9 @@ double Audio_SoundLength(int32_t id)
         alGetBufferi(buffer, AL_BITS, &bits);
         alGetBufferi(buffer, AL_CHANNELS, &channels);
         alGetBufferi(buffer, AL_FREQUENCY, &frequency);
-        if (alGetError() != AL_NO_ERROR || channels <= 0 || bits < 8 || frequency <= 0) return -1.0;
+        // A query that failed left its value 0. The error word is not read: it
+        // may hold another thread's error (a group loads beside the game).
+        if (channels <= 0 || bits < 8 || frequency <= 0) return -1.0;
         s->length = static_cast<float>(size / channels / (bits / 8)) / static_cast<float>(frequency);
     }
     return s->length;

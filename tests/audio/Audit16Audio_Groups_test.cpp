@@ -128,12 +128,14 @@ TEST_F(Audit16AudioGroups, TheGameThreadsALErrorsDoNotFailTheLoader)
 }
 
 // A damaged sound of the group leaves the loader's refusal in the shared AL
-// error word until the next tick reads it. A buffer sound the game makes
-// meanwhile is not refused for it: each step asks its own result.
-TEST_F(Audit16AudioGroups, ALoaderErrorLeftInTheWordDoesNotRefuseABufferSound)
+// error word until the next tick reads it. The game's calls meanwhile do not
+// fail for it: the length of a sound already loaded, and a buffer sound,
+// each ask their own results.
+TEST_F(Audit16AudioGroups, ALoaderErrorLeftInTheWordFailsNoOtherCall)
 {
     Audio_AddGroup("audiogroup_default");
     Audio_AddGroup("audiogroup_level");
+    const int32_t plain = AddWave("snd_plain.wav", 2400);
     const int32_t damaged = AddWave("snd_damaged.wav", 10, 1);
     g_AudioSoundAssets.back()->storedData = nullptr;  // the side file's
     Start();
@@ -142,6 +144,7 @@ TEST_F(Audit16AudioGroups, ALoaderErrorLeftInTheWordDoesNotRefuseABufferSound)
     ASSERT_TRUE(Number("audio_group_load", {N(1)}));
     for (int64_t i = 0; i < 100000000 && !Audio_GetGroup(1)->loadDone.load(); ++i) std::this_thread::yield();
     ASSERT_TRUE(Audio_GetGroup(1)->loadDone.load());
+    EXPECT_NEAR(Number("audio_sound_length", {N(plain)}), 0.05, 1e-6);
     std::vector<uint8_t> pcm(4800, 0);
     const int32_t buffer = Buffer_CreateFromMemory(pcm.data(), static_cast<int32_t>(pcm.size()), false, buffer_fixed, 1);
     const double made = Number("audio_create_buffer_sound", {N(buffer), N(buffer_s16), N(48000), N(0), N(4800), N(0)});
