@@ -7,13 +7,14 @@
 
 namespace {
 
-// The ids ascend (none comes twice) and the k-th is carried by the k-th of
-// instances.
-bool CarriedInOrder(const std::vector<CInstance*>& instances, const std::vector<int32_t>& ids)
+// The ids ascend (none comes twice) and are those the notes' instances
+// carry, in order (nothing ran since they were taken: the instances still
+// carry them).
+bool CarriedInOrder(const RollbackWorldMap& map, const std::vector<int32_t>& ids)
 {
-    if (instances.size() != ids.size()) return false;
-    for (size_t k = 0; k < ids.size(); ++k)
-        if (instances[k]->m_id != ids[k] || (k > 0 && ids[k] <= ids[k - 1])) return false;
+    if (map.instances.size() != ids.size() || map.ids != ids) return false;
+    for (size_t k = 1; k < ids.size(); ++k)
+        if (ids[k] <= ids[k - 1]) return false;
     return true;
 }
 
@@ -50,7 +51,7 @@ void Rollback_MatchRoom(CRoom* room, const std::vector<int32_t>& ids, bool noted
     // The room is in the state the writer's notes are of: its managed
     // instances are the ones the notes list, when every one was saved.
     const RollbackWorldMap& map = g_RollbackWorldMap;
-    if (noted && map.allSaved && CarriedInOrder(map.instances, ids)) {
+    if (noted && map.allSaved && CarriedInOrder(map, ids)) {
         m->live = map.instances;
         return;
     }

@@ -121,6 +121,7 @@ struct RollbackWorldMap {
     uint32_t spansPlan = 0;                // the plan whose spans they are (0: none)
     std::vector<RollbackForcedEntry> forced;
     std::vector<CInstance*> instances;  // the saved instances in order
+    std::vector<int32_t> ids;           // the ids they carried, in order
     bool allSaved = false;              // no other managed instance was in the room
     // A block the notes were taken against, and the spans (ascending) in
     // which it differs from the room they are of: a load of it right after

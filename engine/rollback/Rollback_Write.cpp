@@ -1091,7 +1091,26 @@ void EndBlock(RollbackWorldMap& map, bool noted, size_t end, const SavedWalk& wa
     list->resize(kept.size() + 1);
     (*list)[0] = static_cast<int32_t>(kept.size());
     for (size_t k = 0; k < kept.size(); ++k) (*list)[k + 1] = kept[k]->m_id;
+    if (noted) map.ids.assign(list->begin() + 1, list->end());
     *count = static_cast<int32_t>(kept.size());
+}
+
+// The same for a block written or compared by a plan's steps, which found
+// the saved instances to be the plan's, carrying its ids.
+void EndPlannedBlock(RollbackWorldMap& map, bool noted, size_t end, const SavedWalk& walk,
+                     const RollbackPatchPlan& plan, std::vector<int32_t>* list, int32_t* count)
+{
+    const size_t n = plan.ids.size();
+    map.blockEnd = end;
+    if (noted) {
+        map.instances = plan.instances;
+        map.ids = plan.ids;
+    }
+    map.allSaved = noted && walk.managed == n;
+    list->resize(n + 1);
+    (*list)[0] = static_cast<int32_t>(n);
+    if (n > 0) memcpy(list->data() + 1, plan.ids.data(), n * sizeof(int32_t));
+    *count = static_cast<int32_t>(n);
 }
 
 }  // namespace
@@ -1625,8 +1644,7 @@ bool Rollback_DiffInstances(const uint8_t* bytes, size_t length, size_t at, std:
     differences.resize(static_cast<size_t>(diff.found - differences.data()));
     map.differences.swap(differences);
     map.diffedWith = bytes;
-    kept.assign(plan.instances.begin(), plan.instances.end());
-    EndBlock(map, true, map.blockEnd, walk, list, count);
+    EndPlannedBlock(map, true, map.blockEnd, walk, plan, list, count);
     return true;
 }
 
@@ -1656,8 +1674,7 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
     if (noted) {
         map.forced.assign(static_cast<const RollbackForcedEntry*>(forced), end);
     }
-    kept.assign(plan.instances.begin(), plan.instances.end());
-    EndBlock(map, noted, out.Size(), walk, list, count);
+    EndPlannedBlock(map, noted, out.Size(), walk, plan, list, count);
     return true;
 }
 
@@ -1713,7 +1730,6 @@ bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list
         map.diffedWith = earlier;
         map.differencesSet = setEarlier;
     }
-    kept.assign(plan.instances.begin(), plan.instances.end());
-    EndBlock(map, true, out.Size(), walk, list, count);
+    EndPlannedBlock(map, true, out.Size(), walk, plan, list, count);
     return true;
 }
