@@ -1387,7 +1387,12 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 ++span;
                 continue;
             }
-            if (!IsNumber(m)) return false;
+            // The record's words in locals: to the compiler the stores into
+            // the block and the notes could change them, and the earlier
+            // block's bytes.
+            const uint32_t kind = m->kind;
+            const uint64_t bits = m->bits;
+            if ((kind & KIND_MASK) != VALUE_NUMBER && (kind & KIND_MASK) != VALUE_BOOL) return false;
             flags(step, m);
             if constexpr (compared) {
                 // A number that differs is still a number or bool.
@@ -1398,18 +1403,27 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                     *found++ = span;
                 }
             } else {
-                PutNumberAt(data + e->at, m);
+                uint8_t* const to = data + e->at;
                 if constexpr (diffed) {
+                    // The earlier number, the same when it did not change
+                    // (the plan puts a number or bool there in every block).
+                    uint32_t was;
+                    uint64_t wasBits;
+                    memcpy(&was, earlier + e->at, 4);
+                    memcpy(&wasBits, earlier + e->at + 4, 8);
+                    memcpy(to, &kind, 4);
+                    memcpy(to + 4, &bits, 8);
                     // Without a branch: whether a number changed is mostly
                     // not to be foretold.
                     *found = span;
-                    found += !SameNumberAt(earlier + e->at, m);
-                    // The earlier number, the same when it did not change
-                    // (the plan puts a number or bool there in every block).
+                    found += (was != kind) | (wasBits != bits);
                     if constexpr (setEarlier) {
-                        memcpy(&m->kind, earlier + e->at, 4);
-                        memcpy(&m->bits, earlier + e->at + 4, 8);
+                        m->kind = was;
+                        m->bits = wasBits;
                     }
+                } else {
+                    memcpy(to, &kind, 4);
+                    memcpy(to + 4, &bits, 8);
                 }
             }
             ++span;
