@@ -85,11 +85,13 @@ int32_t CopyToNewBuffer(const VertexSource& src, int32_t type, int32_t alignment
     return index;
 }
 
-// The checks the two create built-ins share: the source (argument 0), then the
-// alignment (argument 2). The arguments are all read, in order, before any
-// check: converting one may run script code (a struct's valueOf) that deletes
-// the source once it has been looked up.
-bool CheckCreateSource(int32_t source, const std::string& prefix, VertexSource* src, int32_t alignment)
+// The checks the two create built-ins share: the source (argument 0), the
+// alignment (argument 2), then the type of the new buffer (argument 1), which
+// must be one buffer_create takes: the buffer code knows no other. The
+// arguments are all read, in order, before any check: converting one may run
+// script code (a struct's valueOf) that deletes the source once it has been
+// looked up.
+bool CheckCreateSource(int32_t source, const std::string& prefix, VertexSource* src, int32_t type, int32_t alignment)
 {
     if (!CheckSource(source, prefix, "Specified vertex buffer doesn't exist.",
                      "Can't create buffer from frozen vertex buffer.", "Can't create buffer from empty vertex buffer.",
@@ -97,6 +99,12 @@ bool CheckCreateSource(int32_t source, const std::string& prefix, VertexSource* 
         return false;
     if (alignment < 1 || alignment > 1024) {
         Error_Report("%sIllegal alignment size", prefix.c_str());
+        return false;
+    }
+    if (type < int32_t(buffer_fixed) || type > int32_t(buffer_vbuffer)) {
+        Error_Report("%sUnknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+                     "buffer_vbuffer",
+                     prefix.c_str());
         return false;
     }
     return true;
@@ -108,7 +116,7 @@ BVFN(F_BufferCreateFromVertexBuffer)
     const std::string prefix = "buffer_create_from_vertex_buffer: ";
     const auto a = ZBGetInt32s<3>(args, 0);  // vertex buffer, type, alignment
     VertexSource src{};
-    if (!CheckCreateSource(a[0], prefix, &src, a[2])) return;
+    if (!CheckCreateSource(a[0], prefix, &src, a[1], a[2])) return;
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
     if (!format || format->stride == 0) return;
     src.stride = format->stride;
@@ -121,7 +129,7 @@ BVFN(F_BufferCreateFromVertexBufferExt)
     const std::string prefix = "buffer_create_from_vertex_buffer_ext: ";
     const auto a = ZBGetInt32s<5>(args, 0);  // vertex buffer, type, alignment, first, count
     VertexSource src{};
-    if (!CheckCreateSource(a[0], prefix, &src, a[2])) return;
+    if (!CheckCreateSource(a[0], prefix, &src, a[1], a[2])) return;
     const int32_t type = a[1], alignment = a[2], first = a[3];
     int32_t count = a[4];
     if (!CheckRange(src, prefix, first, &count)) return;
