@@ -170,6 +170,9 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
     StateBlock_SetRenderState(5, 0);
     StateBlock_SetRenderState(12, 0);
     StateBlock_SetRenderState(24, (flags & 1) ? 15 : 0);
+    // The quad goes through the built-in shaders, which fog what they draw: a
+    // clear leaves the colour it is given, as the direct clear does.
+    StateBlock_SetRenderState(13, 0);
     if (flags & 2) {
         StateBlock_SetRenderState(1, 1);
         StateBlock_SetRenderState(9, 8);
