@@ -162,8 +162,13 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     const float u1 = float(c.sx + c.w) / float(s->width), v1 = float(c.sy + c.h) / float(s->height);
     const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The quad lies at depth 0, midway between the 2D view's planes, whatever
+    // the draw depth is: at the near end of the depth range it is clipped away.
+    const float drawDepth = g_Render.view.depth;
+    g_Render.view.depth = 0.0f;
     GR_Texture_AddQuad(s, corners, uv, white);
     GR_Batch_Flush();
+    g_Render.view.depth = drawDepth;
     for (int32_t i = 0; i < 5; ++i)
         GR_Matrix_Set(i, saved[i]);
     GR_SetViewport(g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW, g_Render.view.viewportH);

@@ -1,6 +1,7 @@
 // A surface copy between formats (drawn as a quad through the built-in
-// shaders) while game code has fog on: the pixels arrive unchanged, and the
-// fog is on again afterwards.
+// shaders) with the draw state game code may leave: fog on, a draw depth at
+// either end of its range. The pixels arrive unchanged, and the state is as
+// it was afterwards.
 #include <vector>
 
 #include "BuiltinCalls.h"
@@ -14,7 +15,7 @@ using builtincalls::Array;
 using builtincalls::Real;
 using testval::Num;
 
-class Audit16DrawCopyFogTest : public SurfaceBuiltinTest {
+class Audit16DrawSurfaceCopyTest : public SurfaceBuiltinTest {
 protected:
     void TearDown() override
     {
@@ -23,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(Audit16DrawCopyFogTest, ACopyBetweenFormatsIsNotFogged)
+TEST_F(Audit16DrawSurfaceCopyTest, ACopyBetweenFormatsIsNotFogged)
 {
     if (!GR_SurfaceFormatSupported(14)) GTEST_SKIP() << "no rgba16float targets";
     const double blue = 0xFF0000, red = 0x0000FF;
@@ -46,6 +47,29 @@ TEST_F(Audit16DrawCopyFogTest, ACopyBetweenFormatsIsNotFogged)
         EXPECT_EQ(Real("surface_getpixel_ext", {Num(dst), Num(1), Num(1)}), double(RGBA(0, 0, 255)));
         EXPECT_EQ(Array("gpu_get_fog")[0], 1);
     }
+}
+
+// The quad was drawn at the draw depth: from -15999 on down it lay on the 2D
+// view's near plane and was clipped away, so nothing was copied.
+TEST_F(Audit16DrawSurfaceCopyTest, ACopyBetweenFormatsIsMadeAtAnyDrawDepth)
+{
+    if (!GR_SurfaceFormatSupported(14)) GTEST_SKIP() << "no rgba16float targets";
+    const int32_t src = int32_t(Real("surface_create", {Num(4), Num(4), Num(14)}));
+    const int32_t dst = int32_t(Real("surface_create", {Num(4), Num(4), Num(6)}));
+    ASSERT_EQ(Real("surface_set_target", {Num(src)}), 1);
+    Real("draw_clear_alpha", {Num(0xFF0000), Num(1)});
+    ASSERT_EQ(Real("surface_reset_target", {}), 1);
+    for (const double depth : {-16000.0, -15999.0, 0.0, 16000.0}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        ASSERT_EQ(Real("surface_set_target", {Num(dst)}), 1);
+        Real("draw_clear_alpha", {Num(0), Num(1)});
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        Real("gpu_set_depth", {Num(depth)});
+        Real("surface_copy", {Num(dst), Num(0), Num(0), Num(src)});
+        EXPECT_EQ(Real("surface_getpixel_ext", {Num(dst), Num(1), Num(1)}), double(RGBA(0, 0, 255)));
+        EXPECT_EQ(Real("gpu_get_depth"), depth);
+    }
+    Real("gpu_set_depth", {Num(0)});
 }
 
 }  // namespace
