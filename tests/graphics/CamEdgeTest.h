@@ -25,6 +25,7 @@ protected:
         if (Code_Variable_NameMapExists()) Code_Variable_Free();
         g_CameraManager.Clear();
         g_CameraManager.searchStart = 0;
+        g_DefaultCameraId = -1;
         m_version2 = g_GameHeader.version2;
         g_GameHeader.version2 = true;  // views drawn through cameras
         RoomDraw_Register();
