@@ -51,12 +51,14 @@ namespace {
 void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts, int32_t steps)
 {
     const size_t n = pts.size();
-    float lo = pts[0]->value, hi = pts[0]->value;
+    // The range in double: values far apart (-3e38 and 3e38) span more
+    // than a float holds, and an infinite range made every sample no number.
+    double lo = pts[0]->value, hi = pts[0]->value;
     for (const CCurvePoint* p : pts) {
-        lo = std::min(lo, p->value);
-        hi = std::max(hi, p->value);
+        lo = std::min(lo, static_cast<double>(p->value));
+        hi = std::max(hi, static_cast<double>(p->value));
     }
-    const float s = (hi - lo > 1.0f) ? hi - lo : 1.0f;
+    const double s = (hi - lo > 1.0) ? hi - lo : 1.0;
     struct P {
         double x, y;
     };
@@ -91,7 +93,7 @@ void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoin
             float x = std::max(static_cast<float>(c.x), bound);
             x = std::min(x, static_cast<float>(p2.x));
             bound = x;
-            ch.polyline.push_back({x, static_cast<float>(c.y) * s + lo});
+            ch.polyline.push_back({x, static_cast<float>(c.y * s + lo)});
         }
     }
 }
@@ -102,12 +104,16 @@ void Curve_BuildBezier(CAnimCurveChannel& ch, const std::vector<const CCurvePoin
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const CCurvePoint& a = *pts[i];
         const CCurvePoint& b = *pts[i + 1];
-        const float c0x = a.posx + a.outX, c0y = a.value + a.outY;
-        const float c1x = b.posx + b.inX, c1y = b.value + b.inY;
+        const double c0x = double{a.posx} + a.outX, c0y = double{a.value} + a.outY;
+        const double c1x = double{b.posx} + b.inX, c1y = double{b.value} + b.inY;
         for (int32_t j = 0; j < k; ++j) {
             const float t = static_cast<float>(j) * step, u = 1.0f - t;
-            auto mix = [&](float p0, float c0, float c1, float p1) {
-                return ((3 * c0 * u * u * t + u * u * u * p0) + 3 * c1 * u * t * t) + t * t * t * p1;
+            // Summed in double: with values past a third of the float range
+            // a float term overflowed, and infinity times t = 0 was no number.
+            auto mix = [&](double p0, double c0, double c1, double p1) {
+                const double dt = t, du = u;
+                return static_cast<float>(((3 * c0 * du * du * dt + du * du * du * p0) + 3 * c1 * du * dt * dt) +
+                                          dt * dt * dt * p1);
             };
             ch.polyline.push_back({mix(a.posx, c0x, c1x, b.posx), mix(a.value, c0y, c1y, b.value)});
         }
@@ -160,6 +166,13 @@ float CAnimCurveChannel::Evaluate(float x)
     if (m == 1) return polyline[0].y;
     if (x < 0.0f) x = 0.0f;
     else if (x > 1.0f) x = 1.0f;
+    // A position that is no number names no place on the curve: the value
+    // is no number too, unless the channel has one value everywhere.
+    if (std::isnan(x)) {
+        for (const CurveSample& s : polyline)
+            if (!(s.y == polyline[0].y)) return x;
+        return polyline[0].y;
+    }
     int32_t hi = m - 1, lo = 0, mid = hi >> 1;
     while (mid != lo) {
         if (polyline[mid].x <= x) lo = mid;
@@ -168,8 +181,12 @@ float CAnimCurveChannel::Evaluate(float x)
     }
     const CurveSample& q = polyline[mid];
     const CurveSample& r = polyline[mid + 1];
-    if (q.x != r.x) return q.y + (x - q.x) / (r.x - q.x) * (r.y - q.y);
-    return q.y;
+    if (q.x == r.x) return q.y;
+    // In double: the rise between two values far apart (-3e38 to 3e38)
+    // overflows a float, which gave infinity inside the segment and no
+    // number at its start (0 times infinity).
+    const double f = (double{x} - q.x) / (double{r.x} - q.x);
+    return static_cast<float>(q.y + f * (double{r.y} - q.y));
 }
 
 // ---------------------------------------------------------------------------
