@@ -107,7 +107,10 @@ void ComputeDirectionSpeed(CInstance* i)
         dir = static_cast<float>(d > 0 ? 360.0 - d : -d);
     }
     i->m_direction = std::fmod(Whole(dir), 360.0f);
-    i->m_speed = Whole(std::sqrt(i->m_hspeed * i->m_hspeed + i->m_vspeed * i->m_vspeed));
+    // Squared in double, as CInstance::ComputeDirectionSpeed: a float square
+    // overflows from some 1.8e19 on.
+    const double h = i->m_hspeed, v = i->m_vspeed;
+    i->m_speed = Whole(static_cast<float>(std::sqrt(h * h + v * v)));
     MarkMoved(i);
 }
 

@@ -26,7 +26,11 @@ void CInstance::ComputeDirectionSpeed()
         m_direction = d > 0 ? 360.0f - d : -d;
     }
     m_direction = std::fmod(SnapWhole(m_direction), 360.0f);
-    m_speed = SnapWhole(std::sqrt(m_hspeed * m_hspeed + m_vspeed * m_vspeed));
+    // Squared in double: a float square overflows from some 1.8e19 on, which
+    // made the speed of any such velocity infinite (and every later change
+    // of direction gave infinite components).
+    const double h = m_hspeed, v = m_vspeed;
+    m_speed = SnapWhole(static_cast<float>(std::sqrt(h * h + v * v)));
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     UpdateCollisionTree();
 }

@@ -48,7 +48,14 @@ bool IsFree(CInstance* self, float x, float y, int32_t target, bool checkall)
     return g_pCommandPlaceMeeting ? !g_pCommandPlaceMeeting(self, x, y, target) : true;
 }
 
-float Distance(float x1, float y1, float x2, float y2) { return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)); }
+// Squared in double: a float square overflows from some 1.8e19 on, which
+// put a goal that far off at no finite distance (no step towards it, no
+// route to it).
+float Distance(float x1, float y1, float x2, float y2)
+{
+    const double dx = double{x2} - x1, dy = double{y2} - y1;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
 
 // A route's goal and start must be finite places some finite distance
 // apart: towards infinity a step is not a number and a route never ends.
@@ -69,8 +76,9 @@ bool StepTowards(CInstance* self, float xgoal, float ygoal, float step, int32_t 
     float cx = xgoal, cy = ygoal;
     bool reached = true;
     if (!(d <= step)) {
-        cx = x + (xgoal - x) * step / d;
-        cy = y + (ygoal - y) * step / d;
+        // In double, as the distance: the offset times the step overflows a float.
+        cx = static_cast<float>(x + (double{xgoal} - x) * step / d);
+        cy = static_cast<float>(y + (double{ygoal} - y) * step / d);
         reached = false;
     }
     // A candidate that is no finite place (a goal at infinity or no number,

@@ -208,10 +208,13 @@ void CPath::AddGenerated(float x, float y, float speed)
 
 // The length of the segment from a to b, the one measure of the full
 // generation and of the extension of a straight path alike.
+// Squared in double: a float square overflows from some 1.8e19 on, which
+// made a path of far-apart points infinitely long (and every place on it
+// between its ends no number).
 static float SegmentLength(const PathGenPoint& a, const PathGenPoint& b)
 {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    return std::sqrt(dx * dx + dy * dy);
+    const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 
 void CPath::AddMeasured(float x, float y, float speed)

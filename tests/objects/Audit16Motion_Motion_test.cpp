@@ -1,0 +1,109 @@
+// Velocities, paths and planner goals far off in the float range (some 1e19
+// and more): a float square overflows there, which made speeds, path lengths
+// and distances infinite although each is a finite float.
+#include <cmath>
+#include <vector>
+
+#include "ObjCheckBoxes.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
+#include "objects/Path.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+struct Audit16Motion : objcheck::BoxGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"mover"}}));
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        Variable_BuiltIn_Init();
+        Path_FreeAll();
+    }
+    void TearDown() override
+    {
+        Path_FreeAll();
+        Variable_BuiltIn_Free();
+        BoxGameTest::TearDown();
+    }
+    static double Get16(const char* name, CInstance* self)
+    {
+        RValue v;
+        RValue_InitReal(&v, 0);
+        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &v);
+        const double d = v.val;
+        RValue_Release(&v);
+        return d;
+    }
+    static void Set16(const char* name, CInstance* self, double value)
+    {
+        RValue v;
+        RValue_InitReal(&v, value);
+        ASSERT_TRUE(Variable_SetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &v));
+    }
+};
+
+}  // namespace
+
+// hspeed and vspeed set by game code or by motion_add, and the speed they
+// give; a direction set afterwards turns that speed (it turned infinity).
+TEST_F(Audit16Motion, FarVelocitiesKeepAFiniteSpeed)
+{
+    struct Case {
+        double hspeed, vspeed, speed;
+    } cases[] = {{2e19, 0, 2e19}, {0, -3e19, 3e19}, {3e19, 4e19, 5e19}, {-1e38, 1e38, 1.41421356e38}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hspeed << ", " << c.vspeed);
+        CInstance* i = Make(0, 100, 100);
+        Set16("hspeed", i, c.hspeed);
+        Set16("vspeed", i, c.vspeed);
+        EXPECT_NEAR(Get16("speed", i), c.speed, c.speed * 1e-6);
+        Set16("direction", i, 90);
+        EXPECT_NEAR(Get16("vspeed", i), -c.speed, c.speed * 1e-6);
+        EXPECT_LT(std::fabs(Get16("hspeed", i)), c.speed * 1e-6);
+        // The same velocity through motion_add from rest.
+        objcheck::Real("motion_set", {Num(0), Num(0)}, i);
+        objcheck::Real("motion_add", {Num(0), Num(c.hspeed)}, i);
+        objcheck::Real("motion_add", {Num(270), Num(c.vspeed)}, i);
+        EXPECT_NEAR(Get16("speed", i), c.speed, c.speed * 1e-6);
+    }
+}
+
+// A path between points 2e19 apart is 2e19 long and its middle lies between
+// them (it was infinitely long, and every place inside it no number).
+TEST_F(Audit16Motion, APathOfFarApartPointsHasItsLength)
+{
+    const double p = objcheck::Real("path_add", {});
+    objcheck::Real("path_set_closed", {Num(p), Num(0)});
+    objcheck::Real("path_add_point", {Num(p), Num(0), Num(0), Num(100)});
+    objcheck::Real("path_add_point", {Num(p), Num(2e19), Num(0), Num(100)});
+    EXPECT_FLOAT_EQ(objcheck::Real("path_get_length", {Num(p)}), 2e19f);
+    EXPECT_FLOAT_EQ(objcheck::Real("path_get_x", {Num(p), Num(0.5)}), 1e19f);
+    objcheck::Real("path_set_closed", {Num(p), Num(1)});
+    EXPECT_FLOAT_EQ(objcheck::Real("path_get_length", {Num(p)}), 4e19f);
+}
+
+// A goal 2e19 off is some finite distance away: a step goes towards it and
+// a route reaches it (no step was taken and no route planned).
+TEST_F(Audit16Motion, APlannerGoalFarOffIsStillApproached)
+{
+    CInstance* i = Make(0, 100, 100);
+    EXPECT_EQ(objcheck::Real("mp_linear_step", {Num(2e19), Num(100), Num(5), Num(0)}, i), 0.0);
+    EXPECT_EQ(i->m_x, 105);
+    EXPECT_EQ(i->m_y, 100);
+    i->SetPosition(100, 100);
+    for (const char* planner : {"mp_linear_path", "mp_potential_path"}) {
+        SCOPED_TRACE(planner);
+        const double p = objcheck::Real("path_add", {});
+        std::vector<RValue> args = {Num(p), Num(2e19), Num(100), Num(1e19)};
+        if (planner[3] == 'p') args.push_back(Num(2));  // the potential planner's factor
+        args.push_back(Num(0));
+        EXPECT_EQ(objcheck::Real(planner, std::move(args), i), 1.0);
+        EXPECT_EQ(objcheck::Real("path_get_number", {Num(p)}), 3);
+        EXPECT_FLOAT_EQ(objcheck::Real("path_get_length", {Num(p)}), 2e19f);
+        EXPECT_EQ(i->m_x, 100);
+    }
+}
