@@ -16,6 +16,7 @@
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
+#include "platform/Console.h"
 #include "platform/Random.h"
 
 namespace {
@@ -263,15 +264,27 @@ void F_MoveAndCollide(RValue& result, CInstance* self, CInstance* other, int32_t
     if (stuck) return;
     if (std::fabs(dx) < g_CompareEpsilon && std::fabs(dy) < g_CompareEpsilon) return;
 
+    // Lengths are squared in double: a float square overflows from some
+    // 1.8e19 on, and a vector of 1e30 had an infinite length, no direction
+    // and put self at no number. A vector or slide offset with no finite
+    // length (one that is itself not finite) moves nothing.
+    const double len64 = std::sqrt(double{dx} * dx + double{dy} * dy);
+    const double slide64 = std::sqrt(double{xoff} * xoff + double{yoff} * yoff);
+    if (!std::isfinite(static_cast<float>(len64)) || !std::isfinite(static_cast<float>(slide64))) {
+        ErrorConsole_Output("move_and_collide :: vector (%g, %g) or slide offset (%g, %g) has no finite length\n",
+                            static_cast<double>(dx), static_cast<double>(dy), static_cast<double>(xoff),
+                            static_cast<double>(yoff));
+        return;
+    }
     Mover m{self, target, &result, self->m_x, self->m_y, maxX, maxY};
     const bool slideGiven = !(xoff == 0 && yoff == 0);
     float sx = 0, sy = 0;
     if (slideGiven) {
-        const float l = std::sqrt(xoff * xoff + yoff * yoff);
+        const float l = static_cast<float>(slide64);
         sx = xoff / l;
         sy = yoff / l;
     }
-    const float len = std::sqrt(dx * dx + dy * dy);
+    const float len = static_cast<float>(len64);
     const float ux = dx / len, uy = dy / len;
     if (iterations <= 0) return;
     const float step = len / static_cast<float>(iterations);

@@ -6,6 +6,7 @@
 
 #include "ObjCheckBoxes.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Path.h"
 
@@ -18,7 +19,7 @@ struct Audit16Motion : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"mover"}}));
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"mover"}, ObjectDef{"wall"}}));
         Function_AddArea(BUILTIN_AREA_RESOURCE);
         Variable_BuiltIn_Init();
         Path_FreeAll();
@@ -106,4 +107,43 @@ TEST_F(Audit16Motion, APlannerGoalFarOffIsStillApproached)
         EXPECT_FLOAT_EQ(objcheck::Real("path_get_length", {Num(p)}), 2e19f);
         EXPECT_EQ(i->m_x, 100);
     }
+}
+
+// move_and_collide by a vector or slide offset that is not finite, or whose
+// length is past the float range, moves nothing and gives an empty array
+// (self was put at no number, both coordinates); a vector of 1e30 has a
+// finite length and is moved by (it too gave no number).
+TEST_F(Audit16Motion, MoveAndCollideTakesOnlyVectorsOfFiniteLength)
+{
+    const double nan = std::nan(""), inf = INFINITY;
+    struct Case {
+        double dx, dy, xoff, yoff, x;  // x: where self ends
+    } cases[] = {
+        {nan, 0, 0, 0, 100},  {0, nan, 0, 0, 100},   {inf, 0, 0, 0, 100},   {-inf, inf, 0, 0, 100},
+        {3e38, 3e38, 0, 0, 100}, {5, 0, nan, 0, 100}, {5, 0, 0, -inf, 100}, {1e30, 0, 0, 0, 1e30},
+        {5, 0, 1e-45, 0, 105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy << " sliding " << c.xoff << ", " << c.yoff);
+        CInstance* i = Make(0, 100, 100);
+        RValue r = CallBuiltin("move_and_collide", {Num(c.dx), Num(c.dy), Num(-3), Num(4), Num(c.xoff), Num(c.yoff)}, i,
+                               nullptr);
+        ASSERT_EQ(r.kind & KIND_MASK, static_cast<uint32_t>(VALUE_ARRAY));
+        EXPECT_EQ(Array_Length(r.pRefArray), 0);
+        RValue_Release(&r);
+        EXPECT_FLOAT_EQ(i->m_x, static_cast<float>(c.x));
+        EXPECT_EQ(i->m_y, 100);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+    // A slide offset too short to square in float still slides: along a
+    // wall met on the way self stays at a place and lists the wall.
+    CInstance* self = Make(0, 100, 100);
+    Make(1, 116, 100);
+    RValue r = CallBuiltin("move_and_collide", {Num(8), Num(0), Num(-3), Num(4), Num(0), Num(1e-45)}, self, nullptr);
+    ASSERT_EQ(r.kind & KIND_MASK, static_cast<uint32_t>(VALUE_ARRAY));
+    EXPECT_EQ(Array_Length(r.pRefArray), 1);
+    RValue_Release(&r);
+    EXPECT_TRUE(std::isfinite(self->m_x) && std::isfinite(self->m_y)) << self->m_x << ", " << self->m_y;
+    EXPECT_GE(self->m_y, 100);
 }
