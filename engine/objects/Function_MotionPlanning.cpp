@@ -192,8 +192,7 @@ void F_GridPath(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
         SetBool(r, false);
         return;
     }
-    SetBool(r, g->FindPath(path, static_cast<float>(xstart), static_cast<float>(ystart), static_cast<float>(xgoal),
-                           static_cast<float>(ygoal), allowdiag));
+    SetBool(r, g->FindPath(path, xstart, ystart, xgoal, ygoal, allowdiag));
 }
 
 void F_GridDraw(RValue&, CInstance*, CInstance*, int32_t, RValue* a)

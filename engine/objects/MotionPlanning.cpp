@@ -427,12 +427,14 @@ void CGrid::AddInstance(CInstance* inst, bool prec)
         }
 }
 
-bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float ygoal, bool allowdiag)
+bool CGrid::FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool allowdiag)
 {
-    // The coordinates are whole numbers of the 32-bit range (a float holds
-    // them to within its precision); a cell out of that range lies outside.
-    const auto cellOf = [](float coordinate, int32_t origin, int32_t size) {
-        const int64_t c = GridCellOf(static_cast<int64_t>(coordinate), origin, size);
+    // The cells of the coordinates as given: a float holds whole numbers
+    // past 2^24 only to a few units, which put the start or goal of a grid
+    // that lies that far out in a neighbouring cell. A cell out of the
+    // 32-bit range lies outside.
+    const auto cellOf = [](int32_t coordinate, int32_t origin, int32_t size) {
+        const int64_t c = GridCellOf(coordinate, origin, size);
         return (c < 0 || c > INT32_MAX) ? -1 : static_cast<int32_t>(c);
     };
     const int32_t sh = cellOf(xstart, m_left, m_cellWidth), sv = cellOf(ystart, m_top, m_cellHeight);
@@ -475,7 +477,7 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
         path->Clear();
         path->SetKind(0);
         path->SetClosed(false);
-        path->AddPoint(xgoal, ygoal, 100);
+        path->AddPoint(static_cast<float>(xgoal), static_cast<float>(ygoal), 100);
         auto has = [this](int32_t h, int32_t v, int32_t n) { return Inside(h, v) && Cell(h, v) == n; };
         auto open = [this](int32_t h, int32_t v) { return Inside(h, v) && Cell(h, v) != -1; };
         int32_t h = gh, v = gv;
@@ -504,7 +506,7 @@ bool CGrid::FindPath(CPath* path, float xstart, float ystart, float xgoal, float
             path->AddPoint(GridEdgeOf(h, m_left, m_cellWidth) + m_cellWidth * 0.5f,
                            GridEdgeOf(v, m_top, m_cellHeight) + m_cellHeight * 0.5f, 100);
         }
-        path->AddPoint(xstart, ystart, 100);
+        path->AddPoint(static_cast<float>(xstart), static_cast<float>(ystart), 100);
         path->Reverse();
     }
     for (int32_t i = 0; i < m_cellCount; ++i)

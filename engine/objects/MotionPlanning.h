@@ -61,7 +61,8 @@ public:
     void SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value);
     void AddInstance(CInstance* instance, bool prec);
     // False (path unchanged) when start or goal lies outside or on a blocked cell, or no route exists.
-    bool FindPath(CPath* path, float xstart, float ystart, float xgoal, float ygoal, bool allowdiag);
+    // Whole coordinates: their cells are found in integer arithmetic.
+    bool FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool allowdiag);
     void Draw();
 
     int32_t m_left, m_top;

@@ -147,3 +147,21 @@ TEST_F(Audit16Motion, MoveAndCollideTakesOnlyVectorsOfFiniteLength)
     EXPECT_TRUE(std::isfinite(self->m_x) && std::isfinite(self->m_y)) << self->m_x << ", " << self->m_y;
     EXPECT_GE(self->m_y, 100);
 }
+
+// mp_grid_path finds the cells of its whole coordinates in integer
+// arithmetic: a grid lying past 2^24 had its start and goal rounded to the
+// nearest float first, one cell off (here onto a blocked cell and past the
+// last column), and found no route.
+TEST_F(Audit16Motion, AGridFarOutFindsTheCellsOfItsCoordinates)
+{
+    constexpr double kLeft = 16777216;  // 2^24: the next whole numbers round to even
+    const double g = objcheck::Real("mp_grid_create", {Num(kLeft), Num(0), Num(4), Num(1), Num(1), Num(1)});
+    ASSERT_GE(g, 0);
+    objcheck::Real("mp_grid_add_cell", {Num(g), Num(0), Num(0)});
+    const double p = objcheck::Real("path_add", {});
+    EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft + 1), Num(0), Num(kLeft + 3), Num(0), Num(0)}),
+              1.0);
+    EXPECT_EQ(objcheck::Real("path_get_number", {Num(p)}), 3);  // start, the centre of column 2, goal
+    EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft), Num(0), Num(kLeft + 3), Num(0), Num(0)}), 0.0);
+    objcheck::Real("mp_grid_destroy", {Num(g)});
+}
