@@ -113,7 +113,12 @@ void CPath::TransformAboutCentre(F&& f)
         minY = std::min(minY, m_points[i].y);
         maxY = std::max(maxY, m_points[i].y);
     }
-    const float cx = minX <= maxX ? (minX + maxX) / 2 : 0, cy = minY <= maxY ? (minY + maxY) / 2 : 0;
+    // The middle in double: the float sum of two extremes past half the
+    // float range is infinite, and every point became no number.
+    const auto middle = [](float lo, float hi) {
+        return lo <= hi ? static_cast<float>((double{lo} + hi) / 2) : 0.0f;
+    };
+    const float cx = middle(minX, maxX), cy = middle(minY, maxY);
     for (int32_t i = 0; i < m_count; ++i) {
         float x = m_points[i].x - cx, y = m_points[i].y - cy;
         f(x, y);

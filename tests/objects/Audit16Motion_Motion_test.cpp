@@ -165,3 +165,35 @@ TEST_F(Audit16Motion, AGridFarOutFindsTheCellsOfItsCoordinates)
     EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft), Num(0), Num(kLeft + 3), Num(0), Num(0)}), 0.0);
     objcheck::Real("mp_grid_destroy", {Num(g)});
 }
+
+// The geometry edits of a path whose points lie past half the float range
+// turn it about its middle (whose float sum was infinite: every point
+// became no number, even for a rescale by 1).
+TEST_F(Audit16Motion, PathEditsFarOutTurnAboutTheMiddle)
+{
+    struct Case {
+        const char* edit;
+        std::vector<double> more;
+        float x0, y0, x1, y1;  // the points after the edit
+    } cases[] = {
+        {"path_mirror", {}, 3e38f, 3e38f, 2e38f, 2e38f},
+        {"path_flip", {}, 2e38f, 2e38f, 3e38f, 3e38f},
+        {"path_rotate", {180}, 3e38f, 2e38f, 2e38f, 3e38f},
+        {"path_rescale", {1, 1}, 2e38f, 3e38f, 3e38f, 2e38f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const double p = objcheck::Real("path_add", {});
+        objcheck::Real("path_add_point", {Num(p), Num(2e38), Num(3e38), Num(100)});
+        objcheck::Real("path_add_point", {Num(p), Num(3e38), Num(2e38), Num(100)});
+        std::vector<RValue> args = {Num(p)};
+        for (double m : c.more) args.push_back(Num(m));
+        objcheck::Real(c.edit, std::move(args));
+        const float got[] = {static_cast<float>(objcheck::Real("path_get_point_x", {Num(p), Num(0)})),
+                             static_cast<float>(objcheck::Real("path_get_point_y", {Num(p), Num(0)})),
+                             static_cast<float>(objcheck::Real("path_get_point_x", {Num(p), Num(1)})),
+                             static_cast<float>(objcheck::Real("path_get_point_y", {Num(p), Num(1)}))};
+        const float want[] = {c.x0, c.y0, c.x1, c.y1};
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k], 1e32) << k;
+    }
+}
