@@ -51,8 +51,9 @@ namespace {
 void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoint*>& pts, int32_t steps)
 {
     const size_t n = pts.size();
-    // The range in double: values far apart (-3e38 and 3e38) span more
-    // than a float holds, and an infinite range made every sample no number.
+    // The range in double: values as far from each other as -3e38 and
+    // 3e38 span more than a float holds, and an infinite range made every
+    // sample no number.
     double lo = pts[0]->value, hi = pts[0]->value;
     for (const CCurvePoint* p : pts) {
         lo = std::min(lo, static_cast<double>(p->value));
@@ -182,9 +183,9 @@ float CAnimCurveChannel::Evaluate(float x)
     const CurveSample& q = polyline[mid];
     const CurveSample& r = polyline[mid + 1];
     if (q.x == r.x) return q.y;
-    // In double: the rise between two values far apart (-3e38 to 3e38)
-    // overflows a float, which gave infinity inside the segment and no
-    // number at its start (0 times infinity).
+    // In double: the rise between values as far from each other as -3e38
+    // and 3e38 overflows a float, which gave infinity inside the segment
+    // and no number at its start (0 times infinity).
     const double f = (double{x} - q.x) / (double{r.x} - q.x);
     return static_cast<float>(q.y + f * (double{r.y} - q.y));
 }

@@ -115,9 +115,7 @@ void CPath::TransformAboutCentre(F&& f)
     }
     // The middle in double: the float sum of two extremes past half the
     // float range is infinite, and every point became no number.
-    const auto middle = [](float lo, float hi) {
-        return lo <= hi ? static_cast<float>((double{lo} + hi) / 2) : 0.0f;
-    };
+    const auto middle = [](float lo, float hi) { return lo <= hi ? static_cast<float>((double{lo} + hi) / 2) : 0.0f; };
     const float cx = middle(minX, maxX), cy = middle(minY, maxY);
     for (int32_t i = 0; i < m_count; ++i) {
         float x = m_points[i].x - cx, y = m_points[i].y - cy;
@@ -214,7 +212,7 @@ void CPath::AddGenerated(float x, float y, float speed)
 // The length of the segment from a to b, the one measure of the full
 // generation and of the extension of a straight path alike.
 // Squared in double: a float square overflows from some 1.8e19 on, which
-// made a path of far-apart points infinitely long (and every place on it
+// made a path between far-off points infinitely long (and every place on it
 // between its ends no number).
 static float SegmentLength(const PathGenPoint& a, const PathGenPoint& b)
 {

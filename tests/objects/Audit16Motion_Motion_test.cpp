@@ -73,9 +73,9 @@ TEST_F(Audit16Motion, FarVelocitiesKeepAFiniteSpeed)
     }
 }
 
-// A path between points 2e19 apart is 2e19 long and its middle lies between
+// A path from (0, 0) to (2e19, 0) is 2e19 long and its middle lies between
 // them (it was infinitely long, and every place inside it no number).
-TEST_F(Audit16Motion, APathOfFarApartPointsHasItsLength)
+TEST_F(Audit16Motion, APathToAFarOffPointHasItsLength)
 {
     const double p = objcheck::Real("path_add", {});
     objcheck::Real("path_set_closed", {Num(p), Num(0)});
@@ -119,9 +119,9 @@ TEST_F(Audit16Motion, MoveAndCollideTakesOnlyVectorsOfFiniteLength)
     struct Case {
         double dx, dy, xoff, yoff, x;  // x: where self ends
     } cases[] = {
-        {nan, 0, 0, 0, 100},  {0, nan, 0, 0, 100},   {inf, 0, 0, 0, 100},   {-inf, inf, 0, 0, 100},
-        {3e38, 3e38, 0, 0, 100}, {5, 0, nan, 0, 100}, {5, 0, 0, -inf, 100}, {1e30, 0, 0, 0, 1e30},
-        {5, 0, 1e-45, 0, 105},
+        {nan, 0, 0, 0, 100},    {0, nan, 0, 0, 100},     {inf, 0, 0, 0, 100},
+        {-inf, inf, 0, 0, 100}, {3e38, 3e38, 0, 0, 100}, {5, 0, nan, 0, 100},
+        {5, 0, 0, -inf, 100},   {1e30, 0, 0, 0, 1e30},   {5, 0, 1e-45, 0, 105},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy << " sliding " << c.xoff << ", " << c.yoff);
@@ -162,7 +162,8 @@ TEST_F(Audit16Motion, AGridFarOutFindsTheCellsOfItsCoordinates)
     EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft + 1), Num(0), Num(kLeft + 3), Num(0), Num(0)}),
               1.0);
     EXPECT_EQ(objcheck::Real("path_get_number", {Num(p)}), 3);  // start, the centre of column 2, goal
-    EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft), Num(0), Num(kLeft + 3), Num(0), Num(0)}), 0.0);
+    EXPECT_EQ(objcheck::Real("mp_grid_path", {Num(g), Num(p), Num(kLeft), Num(0), Num(kLeft + 3), Num(0), Num(0)}),
+              0.0);
     objcheck::Real("mp_grid_destroy", {Num(g)});
 }
 
