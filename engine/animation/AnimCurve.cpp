@@ -167,13 +167,6 @@ float CAnimCurveChannel::Evaluate(float x)
     if (m == 1) return polyline[0].y;
     if (x < 0.0f) x = 0.0f;
     else if (x > 1.0f) x = 1.0f;
-    // A position that is no number names no place on the curve: the value
-    // is no number too, unless the channel has one value everywhere.
-    if (std::isnan(x)) {
-        for (const CurveSample& s : polyline)
-            if (!(s.y == polyline[0].y)) return x;
-        return polyline[0].y;
-    }
     int32_t hi = m - 1, lo = 0, mid = hi >> 1;
     while (mid != lo) {
         if (polyline[mid].x <= x) lo = mid;

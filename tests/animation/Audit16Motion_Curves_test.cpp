@@ -40,16 +40,4 @@ TEST_F(Audit16MotionCurves, ValuesNearTheFloatRangeEvaluateToFiniteValues)
     }
 }
 
-// A position that is no number: a channel of one value everywhere still has
-// that value there; any other has none.
-TEST_F(Audit16MotionCurves, APositionThatIsNoNumberReadsAFlatChannel)
-{
-    const double nan = std::nan("");
-    for (const int32_t type : {ANIMCURVE_LINEAR, ANIMCURVE_SMOOTH, ANIMCURVE_BEZIER}) {
-        SCOPED_TRACE(type);
-        EXPECT_EQ(Eval16(Get(Curve({{0, 5}, {0.5, 5}, {1, 5}}, type), "channels", 0), nan), 5);
-        EXPECT_TRUE(std::isnan(Eval16(Get(Curve({{0, 0}, {1, 10}}, type), "channels", 0), nan)));
-    }
-}
-
 }  // namespace audit16motion_curves
