@@ -459,11 +459,18 @@ bool Run_ProcessRoomSwitch()
 void Run_EndGame()
 {
     if (g_pRunGameEndHook) g_pRunGameEndHook();
+    // The rooms' CleanUp events (the running room's and those of persistent
+    // rooms left earlier, run as each room goes) see a game that ends: a room
+    // change they ask for is refused, as from the Game End events; taken,
+    // it would be the room a restarted game starts in.
+    const bool endPendingWas = s_gameEndPending;
+    s_gameEndPending = true;
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
         delete r;
         r = nullptr;
     }
+    s_gameEndPending = endPendingWas;
     s_runRooms.clear();
     g_RunRoom = nullptr;
     g_RunState.roomIndex = -1;

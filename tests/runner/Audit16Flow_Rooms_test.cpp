@@ -1,0 +1,220 @@
+// Room changes and instance events as game code asks for them in a game run
+// by the runner's frame: changes asked for twice in a step or from the events
+// of a change under way, persistent instances and rooms, instances that end
+// or change inside their own events. Object events run one test function
+// that logs them and does what the test asks.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "GLDriver.h"
+#include "PackedGameFile.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/FunctionTypes.h"
+#include "core/StackTrace.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using testval::Num;
+
+// What an event does after it is logged: self, event type, sub-kind.
+std::function<void(CInstance*, int32_t, int32_t)> g_a16fAct;
+// One line per event run: "<type>:<sub>:<self id>".
+std::vector<std::string> g_a16fLog;
+
+void Audit16Flow_Event(CInstance* self, CInstance*)
+{
+    g_a16fLog.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber) + ":" +
+                        std::to_string(self->m_id));
+    if (g_a16fAct) g_a16fAct(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+struct Audit16FlowEvent {
+    int32_t type, sub;
+};
+// The events every object type has.
+constexpr Audit16FlowEvent kA16fEvents[] = {
+    {EVENT_CREATE, 0},        {EVENT_DESTROY, 0},         {EVENT_CLEANUP, 0},
+    {EVENT_STEP, 0},          {EVENT_ALARM, 0},           {EVENT_DRAW, 0},
+    {EVENT_OTHER, OTHER_ROOM_START}, {EVENT_OTHER, OTHER_ROOM_END}, {EVENT_OTHER, OTHER_USER0},
+    {EVENT_OTHER, OTHER_GAME_END},
+};
+// Object 0, object 1, and object 2, the persistent one.
+constexpr const char* kA16fObjects[] = {"obj_a16f_a", "obj_a16f_b", "obj_a16f_keep"};
+enum : int32_t { kA16fA = 0, kA16fB = 1, kA16fKeep = 2 };
+
+std::vector<std::string>& Audit16Flow_RowNames()
+{
+    static std::vector<std::string> names;
+    if (names.empty())
+        for (const char* o : kA16fObjects)
+            for (const Audit16FlowEvent& e : kA16fEvents)
+                names.push_back(std::string("txs_Object_") + o + "_" + std::to_string(e.type) + "_" +
+                                std::to_string(e.sub));
+    return names;
+}
+
+void Audit16Flow_FillLink(CompiledCodeLink* link)
+{
+    static std::vector<CompiledFunctionEntry> rows;
+    static FunctionRef* functionRefs[] = {nullptr};
+    static VariableRef* variableRefs[] = {nullptr};
+    if (rows.empty())
+        for (const std::string& n : Audit16Flow_RowNames())
+            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(Audit16Flow_Event), nullptr});
+    link->functionCount = static_cast<int32_t>(rows.size());
+    link->functions = rows.data();
+    link->functionRefs = functionRefs;
+    link->variableRefs = variableRefs;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
+// Three rooms of version-2 data, each with an instance layer "Field":
+// room 0 holds 100001 (a), 100002 (b) and 100003 (keep); room 1 holds
+// 100011 (a); room 2, persistent, holds 100021 (b).
+struct Audit16FlowRooms : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    void SetUp() override
+    {
+        GLDriver_Pin();
+        g_a16fLog.clear();
+        g_a16fAct = nullptr;
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_a16f_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        PackGame g;
+        g.header.projectName = "Flow";
+        g.header.windowWidth = 320;
+        g.header.windowHeight = 240;
+        g.header.roomOrder = {0, 1, 2};
+        for (const std::string& n : Audit16Flow_RowNames()) g.link.push_back({n});
+        int32_t code = 0;
+        for (const char* name : kA16fObjects) {
+            PackObjectType t;
+            t.name = name;
+            t.persistent = name == kA16fObjects[kA16fKeep];
+            for (const Audit16FlowEvent& e : kA16fEvents) t.events.push_back({e.type, e.sub, code++});
+            g.objects.push_back(t);
+        }
+        auto makeRoom = [](const char* name, std::vector<PackRoomInstance> instances) {
+            PackRoom room;
+            room.name = name;
+            room.width = 320;
+            room.height = 240;
+            room.version = 2;
+            room.instances = instances;
+            PackLayer field;
+            field.name = "Field";
+            field.id = 1;
+            field.type = 2;
+            for (const PackRoomInstance& i : instances) field.instanceIds.push_back(i.id);
+            room.layers = {field};
+            return room;
+        };
+        g.rooms = {makeRoom("a16f_r0", {{10, 20, kA16fA, 100001}, {30, 40, kA16fB, 100002}, {50, 60, kA16fKeep, 100003}}),
+                   makeRoom("a16f_r1", {{10, 20, kA16fA, 100011}}), makeRoom("a16f_r2", {{10, 20, kA16fB, 100021}})};
+        g.rooms[2]->persistent = true;
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        Run_SetCompiledLinkSource(Audit16Flow_FillLink);
+        Run_SetFrameClock(&clock);
+        started = Run_Begin((folder + "/ostrel").c_str(),
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+        ASSERT_TRUE(started) << consoles.error.Text();
+        g_a16fLog.clear();
+    }
+    void TearDown() override
+    {
+        g_a16fAct = nullptr;
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        g_ExitCode = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self, self);
+        const double v = KindOf(&r) == VALUE_UNDEFINED ? -1.0 : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    static int Count(const std::string& line)
+    {
+        int n = 0;
+        for (const std::string& l : g_a16fLog) n += l == line;
+        return n;
+    }
+    static std::string Line(int32_t type, int32_t sub, int32_t id)
+    {
+        return std::to_string(type) + ":" + std::to_string(sub) + ":" + std::to_string(id);
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// As the game restarts, the rooms go with their instances' CleanUp events:
+// the running room's and that of a persistent room left earlier. A room
+// change one of them asks for is refused as from a Game End event, and the
+// restarted game starts in its first room.
+struct Audit16FlowRestartCleanUp : Audit16FlowRooms, testing::WithParamInterface<int32_t> {};
+
+TEST_P(Audit16FlowRestartCleanUp, ARoomChangeFromACleanUpLeavesTheRestartInTheFirstRoom)
+{
+    const int32_t cleaned = GetParam();
+    if (cleaned == 100021) {
+        // Room 2 is persistent: left for room 1, it waits with its instance.
+        Real("room_goto", {Num(2)});
+        ASSERT_TRUE(Run_Step());
+        Real("room_goto", {Num(1)});
+        ASSERT_TRUE(Run_Step());
+        ASSERT_EQ(g_RunState.roomIndex, 1);
+    }
+    g_a16fAct = [cleaned](CInstance* self, int32_t type, int32_t) {
+        if (type == EVENT_CLEANUP && self->m_id == cleaned) Real("room_goto", {Num(2)});
+    };
+    g_a16fLog.clear();
+    Real("game_restart", {});
+    ASSERT_TRUE(Run_Step());
+    g_a16fAct = nullptr;
+    EXPECT_EQ(Count(Line(EVENT_CLEANUP, 0, cleaned)), 1);
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(Count(Line(EVENT_CREATE, 0, 100001)), 1);  // the restarted run's first room
+    EXPECT_EQ(Count(Line(EVENT_CREATE, 0, 100021)), 0);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game\n"),
+              std::string::npos)
+        << consoles.error.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Audit16FlowRestartCleanUp, testing::Values(100001, 100021),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == 100001 ? "RunningRoom" : "PersistentRoomLeftEarlier");
+                         });
+
+}  // namespace
