@@ -394,6 +394,7 @@ void Run_EndRoom(bool gameEnding)
 
     if (!room->m_persistent || gameEnding) {
         Room_ReleaseLayerElements(room);
+        Camera_RoomRelease(room);
         delete room;  // frees its remaining instances
         s_runRooms[g_RunState.roomIndex] = nullptr;
     } else {
@@ -467,6 +468,7 @@ void Run_EndGame()
     s_gameEndPending = true;
     if (g_RunRoom) Run_EndRoom(true);
     for (CRoom*& r : s_runRooms) {
+        Camera_RoomRelease(r);
         delete r;
         r = nullptr;
     }

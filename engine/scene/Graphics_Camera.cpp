@@ -631,6 +631,17 @@ void Camera_RoomEnd(CRoom* room)
     g_CameraManager.EndRoom();
 }
 
+void Camera_RoomRelease(CRoom* room)
+{
+    if (!Camera_SystemOn() || !room) return;
+    for (RoomView& v : room->m_views) {
+        CCamera* c = g_CameraManager.GetCamera(v.cameraId);
+        if (c == nullptr || !c->roomCopy) continue;
+        g_CameraManager.DestroyCamera(c->id);
+        v.cameraId = -1;
+    }
+}
+
 // ---- the view-area cache of orthographic cameras ------------------------------------------------
 
 namespace {

@@ -144,6 +144,10 @@ void Camera_EndRoomLoading();
 // views' cameras are copied), null when a persistent room is entered again.
 void Camera_RoomStart(CRoom* room, const CRoom* definition);
 void Camera_RoomEnd(CRoom* room);
+// A run-time room that goes for good (ended, or a persistent room at the
+// game's end) takes its copies with it: a persistent room kept them while it
+// waited.
+void Camera_RoomRelease(CRoom* room);
 // Makes the default camera and remembers its id.
 void Camera_CreateDefault();
 // The projection as the device gets it: times diag(1, -1, 1, 1), so clip y

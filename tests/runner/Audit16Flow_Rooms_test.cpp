@@ -1,8 +1,8 @@
-// Room changes and instance events as game code asks for them in a game run
-// by the runner's frame: changes asked for twice in a step or from the events
-// of a change under way, persistent instances and rooms, instances that end
-// or change inside their own events. Object events run one test function
-// that logs them and does what the test asks.
+// Room changes and the rooms' cameras as game code meets them in a game run
+// by the runner's frame: a room change asked for by a CleanUp event as a
+// restart ends the rooms, and the view cameras of persistent rooms across
+// restarts. Object events run one test function that logs them and does what
+// the test asks.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -215,6 +215,61 @@ TEST_P(Audit16FlowRestartCleanUp, ARoomChangeFromACleanUpLeavesTheRestartInTheFi
 INSTANTIATE_TEST_SUITE_P(Rooms, Audit16FlowRestartCleanUp, testing::Values(100001, 100021),
                          [](const testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == 100001 ? "RunningRoom" : "PersistentRoomLeftEarlier");
+                         });
+
+}  // namespace
+
+namespace {
+
+// The next camera id camera_create hands out (the lowest free slot), the
+// camera given back at once.
+double Audit16Flow_NextCameraId()
+{
+    const double id = Audit16FlowRooms::Real("camera_create", {});
+    Audit16FlowRooms::Real("camera_destroy", {Num(id)});
+    return id;
+}
+
+// Each run-time room copies its views' cameras as it starts; a persistent
+// room keeps its copies while it waits and finds them again. A restart ends
+// every room for good: the copies go with them (the running persistent room's
+// and those of one left earlier), and the restarted game does not hold more
+// cameras for each restart.
+struct Audit16FlowRestartCameras : Audit16FlowRooms, testing::WithParamInterface<bool> {};
+
+TEST_P(Audit16FlowRestartCameras, ARestartTakesThePersistentRoomsCopiesWithIt)
+{
+    const bool leftEarlier = GetParam();
+    Real("room_goto", {Num(2)});
+    ASSERT_TRUE(Run_Step());
+    const double view0 = Real("view_get_camera", {Num(0)});
+    ASSERT_GE(view0, 0);
+    const double free = Audit16Flow_NextCameraId();
+    // Left and entered again, the room finds its copies.
+    Real("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    Real("room_goto", {Num(2)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Real("view_get_camera", {Num(0)}), view0);
+    EXPECT_NE(Real("camera_get_view_width", {Num(view0)}), -1.0);  // it exists
+    for (int32_t round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (leftEarlier) {
+            Real("room_goto", {Num(0)});
+            ASSERT_TRUE(Run_Step());
+        }
+        Real("game_restart", {});
+        ASSERT_TRUE(Run_Step());
+        ASSERT_EQ(g_RunState.roomIndex, 0);
+        Real("room_goto", {Num(2)});
+        ASSERT_TRUE(Run_Step());
+        EXPECT_EQ(Audit16Flow_NextCameraId(), free);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, Audit16FlowRestartCameras, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "LeftEarlier" : "Running");
                          });
 
 }  // namespace
