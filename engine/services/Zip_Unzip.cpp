@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Error.h"
@@ -331,6 +332,9 @@ void Unzip_ExtractJob(void* data)
 {
     auto* r = static_cast<UnzipRequest*>(data);
     bool clean = true;
+    // Two entries of one name make one file, the later one's bytes, as the
+    // synchronous unzip leaves it: two writes of one path at once would race.
+    std::unordered_map<std::string, size_t> itemOfPath;
     const int32_t count = WalkArchive(r->archiveBytes, r->archiveSize, r->archive.c_str(), &clean,
                                       [&](const char* name, const std::vector<uint8_t>& bytes) {
                                           char mapped[LOADSAVE_PATH_MAX];
@@ -342,7 +346,9 @@ void Unzip_ExtractJob(void* data)
                                           if (LoadSave_SavePath(mapped, sizeof mapped, path.c_str()) != 0 ||
                                               mapped[0] == '\0')
                                               return false;
-                                          r->items.push_back({mapped, bytes, -1});
+                                          const auto [at, fresh] = itemOfPath.emplace(mapped, r->items.size());
+                                          if (fresh) r->items.push_back({mapped, bytes, -1});
+                                          else r->items[at->second].bytes = bytes;
                                           return true;
                                       });
     if (count < 0 || !clean) r->status = -1;
