@@ -62,6 +62,8 @@ bool SysHttp_OpenCurl()
 
 struct SysHttpRunning {
     std::shared_ptr<SysHttpTransfer> transfer;
+    CURL* easy = nullptr;
+    bool finalHead = false;  // the headers in are the final response's (no redirect or 1xx follows)
     curl_slist* headers = nullptr;
     std::string headerText;  // the response being received, reset at every status line
     bool tooLarge = false;
@@ -78,6 +80,18 @@ CURLM* s_httpMulti = nullptr;
 std::string s_httpExtraCA;
 SysHttpLimits s_httpLimits;
 
+// A "Location" line among a response's header lines (case ignored).
+bool SysHttp_HeadHasLocation(const std::string& head)
+{
+    for (size_t at = 0; at < head.size();) {
+        size_t end = head.find('\n', at);
+        if (end == std::string::npos) end = head.size();
+        if (end - at > 9 && strncasecmp(head.c_str() + at, "Location:", 9) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* run = static_cast<SysHttpRunning*>(user);
@@ -86,8 +100,17 @@ size_t SysHttp_OnHeader(char* data, size_t size, size_t count, void* user)
         // A new response (redirect, 100): what the last one announced is not its length.
         run->headerText.clear();
         run->transfer->contentLength = -1;
+        run->finalHead = false;
     }
     run->headerText.append(data, n);
+    if ((n == 2 && data[0] == '\r' && data[1] == '\n') || (n == 1 && data[0] == '\n')) {
+        // The end of a response's headers: an informational answer, or a
+        // redirect that is followed, is not the one whose body is kept.
+        long status = 0;
+        s_curl.curl_easy_getinfo(run->easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool followed = status / 100 == 3 && status != 304 && SysHttp_HeadHasLocation(run->headerText);
+        run->finalHead = status >= 200 && !followed;
+    }
     return n;
 }
 
@@ -181,6 +204,7 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     }
     auto* run = new SysHttpRunning();
     run->transfer = transfer;
+    run->easy = easy;
     s_curl.curl_easy_setopt(easy, CURLOPT_URL, SysHttp_EffectiveUrl(t.url).c_str());
     s_curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -278,12 +302,14 @@ void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttp
     delete run;
 }
 
-// The announced length and status, as soon as the headers are complete.
+// The announced length and status, as soon as the headers are complete. The
+// length is the final response's only: a redirect's body is never kept.
 void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
 {
     SysHttpTransfer& t = *run->transfer;
     curl_off_t length = -1;
-    if (s_curl.curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+    if (run->finalHead &&
+        s_curl.curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         t.contentLength = static_cast<int64_t>(length);
         if (length > t.limits.maxBody) run->tooLarge = true;
     }

@@ -1,0 +1,151 @@
+// A redirect whose own head announces more than a response may hold: its
+// body is never kept, so the request follows it and gets the final answer.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackListen.h"
+#include "ServicesTestUtil.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+
+using namespace services_test;
+
+namespace {
+
+// Answers "/moved" with a redirect to "/final" that announces a terabyte and
+// sends none of it, holding the connection until released (the HTTP worker
+// reads the head meanwhile); anything else with "final" at once.
+struct Audit16RedirectServer {
+    int listener = -1;
+    int port = 0;
+    std::thread acceptor;
+    std::vector<std::thread> answers;
+    std::atomic<bool> headSent{false}, release{false};
+    Audit16RedirectServer()
+    {
+        listener = Loopback_Listen(8, &port);
+        acceptor = std::thread([this] {
+            for (;;) {
+                const int c = accept(listener, nullptr, nullptr);
+                if (c < 0) return;
+                answers.emplace_back([this, c] { Answer(c); });
+            }
+        });
+    }
+    void Answer(int c)
+    {
+        std::string in;
+        char buffer[4096];
+        while (in.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            in.append(buffer, static_cast<size_t>(n));
+        }
+        const bool moved = in.rfind("GET /moved ", 0) == 0;
+        const std::string reply = moved
+                                      ? "HTTP/1.1 302 Found\r\nLocation: /final\r\nContent-Length: 1099511627776\r\n\r\n"
+                                      : "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfinal";
+        send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        if (moved) {
+            headSent = true;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!release && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        }
+        close(c);
+    }
+    ~Audit16RedirectServer()
+    {
+        release = true;
+        shutdown(listener, SHUT_RDWR);
+        close(listener);
+        acceptor.join();
+        for (std::thread& t : answers) t.join();
+    }
+};
+
+struct Audit16RedirectResult {
+    double id = -1, status = 1, httpStatus = 0;
+    std::string result;
+};
+std::vector<Audit16RedirectResult> g_audit16RedirectResults;
+
+void Audit16RedirectRecord(CRoom*, int32_t, int32_t sub)
+{
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (sub != ASYNC_HTTP || m == nullptr) return;
+    auto field = [m](const char* name) -> const RValue* {
+        V key(name);
+        DsMapEntry* e = m->Find(&key.v);
+        return e ? &e->value : nullptr;
+    };
+    const RValue* status = field("status");
+    if (status == nullptr || status->val == 1) return;
+    Audit16RedirectResult r;
+    r.id = field("id") ? field("id")->val : -1;
+    r.status = status->val;
+    r.httpStatus = field("http_status") ? field("http_status")->val : 0;
+    const RValue* text = field("result");
+    if (text && KindOf(text) == VALUE_STRING && RValue_GetText(text)) r.result = RValue_GetText(text);
+    g_audit16RedirectResults.push_back(r);
+}
+
+struct Audit16HttpRedirect : ServicesTest {
+    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        Async_ClearRequests();
+        saved = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = Audit16RedirectRecord;
+        g_audit16RedirectResults.clear();
+    }
+    void TearDown() override
+    {
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = saved;
+        ServicesTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit16HttpRedirect, ARedirectAnnouncingAHugeBodyIsFollowed)
+{
+    Audit16RedirectServer server;
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/moved";
+    const double id = Call("http_get", {V(url.c_str())}).Num();
+    ASSERT_GE(id, 0);
+    auto pumpUntil = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Http_ProcessResponses();
+            std::this_thread::yield();
+        }
+    };
+    pumpUntil([&] { return server.headSent.load(); });
+    ASSERT_TRUE(server.headSent);
+    // A second request runs the worker through rounds with the redirect's
+    // head in.
+    const std::string other = "http://127.0.0.1:" + std::to_string(server.port) + "/other";
+    ASSERT_GE(Call("http_get", {V(other.c_str())}).Num(), 0);
+    pumpUntil([] { return !g_audit16RedirectResults.empty(); });
+    server.release = true;
+    pumpUntil([] { return g_audit16RedirectResults.size() >= 2; });
+    ASSERT_EQ(g_audit16RedirectResults.size(), 2u);
+    const Audit16RedirectResult& r = g_audit16RedirectResults[0].id == id ? g_audit16RedirectResults[0]
+                                                                          : g_audit16RedirectResults[1];
+    EXPECT_EQ(r.id, id);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.httpStatus, 200);
+    EXPECT_EQ(r.result, "final");
+}
