@@ -22,6 +22,7 @@ namespace {
 
 constexpr int32_t kSurfaceRgba8 = 6;
 constexpr int32_t kMaxSide = 65535;  // a GIF's sizes are 16-bit
+constexpr int32_t kMaxDelay = 65535;  // and so is a frame's delay (hundredths)
 // The most pixels a frame can have: the encoder finds a row's start as row x
 // width in an int, and the quantiser counts the pixels in an int32.
 constexpr int64_t kMaxArea = INT32_MAX;
@@ -507,7 +508,9 @@ int32_t AddPixels(GifFileType* gif, const uint32_t* pixels, int32_t sw, int32_t 
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSAL_UNSPECIFIED;
     control.UserInputFlag = false;
-    control.DelayTime = delay;
+    // The delay is a 16-bit field: a larger one is the longest it can say, a
+    // negative one none (written as they are, they would wrap).
+    control.DelayTime = std::clamp(delay, 0, kMaxDelay);
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
