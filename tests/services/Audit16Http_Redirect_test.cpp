@@ -1,5 +1,6 @@
-// A redirect whose own head announces more than a response may hold: its
-// body is never kept, so the request follows it and gets the final answer.
+// Heads that announce more than a response may hold, of answers whose body is
+// never kept: a redirect is followed to the final answer, and the answer to a
+// HEAD (or a 304) is no failure.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -23,7 +24,8 @@ namespace {
 
 // Answers "/moved" with a redirect to "/final" that announces a terabyte and
 // sends none of it, holding the connection until released (the HTTP worker
-// reads the head meanwhile); anything else with "final" at once.
+// reads the head meanwhile); a HEAD and "/unchanged" (304) with heads that
+// announce 2 GiB, held the same way; anything else with "final" at once.
 struct Audit16RedirectServer {
     int listener = -1;
     int port = 0;
@@ -51,11 +53,12 @@ struct Audit16RedirectServer {
             in.append(buffer, static_cast<size_t>(n));
         }
         const bool moved = in.rfind("GET /moved ", 0) == 0;
-        const std::string reply = moved
-                                      ? "HTTP/1.1 302 Found\r\nLocation: /final\r\nContent-Length: 1099511627776\r\n\r\n"
-                                      : "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfinal";
+        std::string reply = moved ? "HTTP/1.1 302 Found\r\nLocation: /final\r\nContent-Length: 1099511627776\r\n\r\n"
+                                  : "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfinal";
+        if (in.rfind("HEAD /", 0) == 0) reply = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n";
+        if (in.rfind("GET /unchanged ", 0) == 0) reply = "HTTP/1.1 304 Not Modified\r\nContent-Length: 2147483648\r\n\r\n";
         send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
-        if (moved) {
+        if (moved || reply.find("2147483648") != std::string::npos) {
             headSent = true;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!release && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -148,4 +151,44 @@ TEST_F(Audit16HttpRedirect, ARedirectAnnouncingAHugeBodyIsFollowed)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.httpStatus, 200);
     EXPECT_EQ(r.result, "final");
+}
+
+TEST_F(Audit16HttpRedirect, BodilessAnswersAnnouncingHugeBodiesAreNoFailure)
+{
+    const struct {
+        const char* method;
+        const char* path;
+        double httpStatus;
+    } cases[] = {{"HEAD", "/file", 200}, {"GET", "/unchanged", 304}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        Audit16RedirectServer server;
+        g_audit16RedirectResults.clear();
+        ConsoleSwap errors(g_pErrorConsole);
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + c.path;
+        const double id = Call("http_request", {V(url.c_str()), V(c.method), V(-1), V("")}).Num();
+        ASSERT_GE(id, 0);
+        auto pumpUntil = [](auto done) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!done() && std::chrono::steady_clock::now() < deadline) {
+                Http_ProcessResponses();
+                std::this_thread::yield();
+            }
+        };
+        pumpUntil([&] { return server.headSent.load(); });
+        ASSERT_TRUE(server.headSent);
+        // Rounds of the worker with the head in, the connection still open.
+        const std::string other = "http://127.0.0.1:" + std::to_string(server.port) + "/other";
+        ASSERT_GE(Call("http_get", {V(other.c_str())}).Num(), 0);
+        pumpUntil([] { return !g_audit16RedirectResults.empty(); });
+        server.release = true;
+        pumpUntil([] { return g_audit16RedirectResults.size() >= 2; });
+        ASSERT_EQ(g_audit16RedirectResults.size(), 2u);
+        const Audit16RedirectResult& r = g_audit16RedirectResults[0].id == id ? g_audit16RedirectResults[0]
+                                                                              : g_audit16RedirectResults[1];
+        EXPECT_EQ(r.id, id);
+        EXPECT_EQ(r.httpStatus, c.httpStatus);
+        EXPECT_EQ(r.result, "");
+        EXPECT_EQ(errors.console.All().find("HttpError:"), std::string::npos) << errors.console.All();
+    }
 }

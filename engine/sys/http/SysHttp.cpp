@@ -307,14 +307,17 @@ void SysHttp_Finish(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttp
 void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
 {
     SysHttpTransfer& t = *run->transfer;
+    long status = 0;
+    if (s_curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
     curl_off_t length = -1;
     if (run->finalHead &&
         s_curl.curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         t.contentLength = static_cast<int64_t>(length);
-        if (length > t.limits.maxBody) run->tooLarge = true;
+        // The answer to a HEAD, a 204 or a 304 has no body: what it
+        // announces is the size of one never sent.
+        const bool bodiless = t.method == "HEAD" || status == 204 || status == 304;
+        if (length > t.limits.maxBody && !bodiless) run->tooLarge = true;
     }
-    long status = 0;
-    if (s_curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status) t.httpStatus = static_cast<int32_t>(status);
 }
 
 void SysHttp_WorkerLoop()
