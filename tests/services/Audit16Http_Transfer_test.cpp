@@ -101,7 +101,7 @@ void Audit16RedirectRecord(CRoom*, int32_t, int32_t sub)
     g_audit16RedirectResults.push_back(r);
 }
 
-struct Audit16HttpRedirect : ServicesTest {
+struct Audit16HttpTransfer : ServicesTest {
     void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
@@ -122,7 +122,7 @@ struct Audit16HttpRedirect : ServicesTest {
 
 }  // namespace
 
-TEST_F(Audit16HttpRedirect, ARedirectAnnouncingAHugeBodyIsFollowed)
+TEST_F(Audit16HttpTransfer, ARedirectAnnouncingAHugeBodyIsFollowed)
 {
     Audit16RedirectServer server;
     const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/moved";
@@ -153,7 +153,7 @@ TEST_F(Audit16HttpRedirect, ARedirectAnnouncingAHugeBodyIsFollowed)
     EXPECT_EQ(r.result, "final");
 }
 
-TEST_F(Audit16HttpRedirect, BodilessAnswersAnnouncingHugeBodiesAreNoFailure)
+TEST_F(Audit16HttpTransfer, BodilessAnswersAnnouncingHugeBodiesAreNoFailure)
 {
     const struct {
         const char* method;
