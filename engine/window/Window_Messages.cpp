@@ -69,6 +69,10 @@ void PointerMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     const int32_t x = PointLParamX(lParam), y = PointLParamY(lParam);
     int32_t slot = -1;
     if (message == WM_POINTERDOWN) {
+        // A down for a pointer still down: its up never came (the contact
+        // went and its id was given again), so the new contact takes its slot
+        // instead of leaving that one held for ever.
+        slot = FindPointer(id);
         for (int32_t i = 0; i < WINDOW_POINTER_SLOTS && slot < 0; ++i) {
             if (PointerSlotFree(i)) slot = i;
         }
