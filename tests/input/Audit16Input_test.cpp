@@ -1,12 +1,20 @@
 // Input faults found from outside: touches fed through the window as SDL
-// gives them, one input step per frame, read back through the built-ins.
+// gives them, one input step per frame, read back through the built-ins;
+// legacy joysticks as SDL lists them, read back as the events they give.
+#include <SDL.h>
+
+#include <string>
 #include <vector>
 
+#include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "InputTestSupport.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
 #include "input/Function_Input.h"
+#include "input/IO_Events.h"
+#include "input/IO_Main.h"
+#include "sys/pads/SysJoystick.h"
 
 namespace {
 
@@ -61,6 +69,78 @@ TEST_F(Audit16Touch, AFingerIdDownAgainWithoutItsUpTakesItsOwnSlot)
     EXPECT_EQ(Audit16_Real("device_mouse_check_button_released", {Num(1), Num(1)}), 1);
     Step();
     EXPECT_TRUE(Audit16_HeldDevices().empty());
+}
+
+// Legacy joysticks 1 and 2 with an object taking button 1 of each (Mouse/21
+// and Mouse/36); the sticks are SDL virtual joysticks with 8 buttons.
+struct Audit16Joysticks : objtest::GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{
+            "sticks", -1, {{6, 21, objtest::LogEvent}, {6, 36, objtest::LogEvent}}}}));
+        Create(0);
+        Joystick_Reset();
+        ASSERT_TRUE(SysJoystick_Init()) << SDL_GetError();
+    }
+    void TearDown() override
+    {
+        for (int32_t i = 0; i < 2; ++i) Audit16_Detach(i);
+        SysJoystick_Quit();
+        Joystick_Reset();
+        GameTest::TearDown();
+    }
+    SDL_Joystick* sticks[2] = {};
+    SDL_JoystickID ids[2] = {-1, -1};
+    void Audit16_Attach(int32_t i)
+    {
+        const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 0);
+        ASSERT_GE(device, 0) << SDL_GetError();
+        sticks[i] = SDL_JoystickOpen(device);
+        ASSERT_NE(sticks[i], nullptr) << SDL_GetError();
+        ids[i] = SDL_JoystickInstanceID(sticks[i]);
+    }
+    void Audit16_Detach(int32_t i)
+    {
+        if (sticks[i]) SDL_JoystickClose(sticks[i]);
+        sticks[i] = nullptr;
+        for (int d = 0; ids[i] >= 0 && d < SDL_NumJoysticks(); ++d)
+            if (SDL_JoystickGetDeviceInstanceID(d) == ids[i]) SDL_JoystickDetachVirtual(d);
+        ids[i] = -1;
+    }
+    // The sub-kinds of this frame's joystick events.
+    static std::vector<std::string> Audit16_Frame()
+    {
+        objtest::Log().clear();
+        HandleJoystick();
+        std::vector<std::string> subs;
+        for (const std::string& line : objtest::Log()) {
+            const size_t a = line.find(':'), b = line.find(':', a + 1), c = line.find(':', b + 1);
+            subs.push_back(line.substr(b + 1, c - b - 1));
+        }
+        return subs;
+    }
+};
+
+// Joystick 1 unplugged: the second stick moves to the first place of SDL's
+// list, but stays joystick 2 only; joystick 1 is gone (its button gave the
+// events of both joysticks before).
+TEST_F(Audit16Joysticks, TheSecondStickStaysJoystickTwoWhenTheFirstGoes)
+{
+    Audit16_Attach(0);
+    Audit16_Attach(1);
+    SDL_JoystickSetVirtualButton(sticks[1], 0, 1);
+    EXPECT_EQ(Audit16_Frame(), std::vector<std::string>{"36"});
+    Audit16_Detach(0);
+    Joystick_Poll();  // the window's device-change message
+    EXPECT_EQ(Audit16_Frame(), std::vector<std::string>{"36"});
+    SDL_JoystickSetVirtualButton(sticks[1], 0, 0);
+    EXPECT_TRUE(Audit16_Frame().empty());
+    // A stick plugged in again takes the free place.
+    Audit16_Attach(0);
+    Joystick_Poll();
+    SDL_JoystickSetVirtualButton(sticks[0], 0, 1);
+    EXPECT_EQ(Audit16_Frame(), std::vector<std::string>{"21"});
 }
 
 }  // namespace

@@ -9,6 +9,17 @@ constexpr int32_t SYSJOYSTICK_COUNT = 2;
 bool s_joystickStarted = false;
 SDL_Joystick* s_joysticks[SYSJOYSTICK_COUNT] = {};
 
+// Whether one of the places holds the joystick SDL lists under that instance id.
+bool SysJoystick_Held(SDL_JoystickID instance)
+{
+    for (SDL_Joystick* j : s_joysticks)
+        if (j && SDL_JoystickInstanceID(j) == instance) return true;
+    return false;
+}
+
+// A place without a joystick takes the first one SDL lists that no place
+// holds: a stick keeps its place when one listed before it goes (SDL's list
+// closes up, and the other place would read the same stick).
 SDL_Joystick* SysJoystick_Open(int32_t id)
 {
     if (id < 0 || id >= SYSJOYSTICK_COUNT || !SysJoystick_Init()) return nullptr;
@@ -18,7 +29,8 @@ SDL_Joystick* SysJoystick_Open(int32_t id)
         SDL_JoystickClose(j);
         j = nullptr;
     }
-    if (!j && id < SDL_NumJoysticks()) j = SDL_JoystickOpen(id);
+    for (int device = 0; !j && device < SDL_NumJoysticks(); ++device)
+        if (!SysJoystick_Held(SDL_JoystickGetDeviceInstanceID(device))) j = SDL_JoystickOpen(device);
     return j;
 }
 

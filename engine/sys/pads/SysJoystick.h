@@ -1,6 +1,8 @@
 // The legacy joystick interface over SDL joysticks, in place of the winmm
-// joystick calls: the first two joysticks SDL lists, read as those calls read
-// them (axes 0-65535 with the centre at 32768, a mask of buttons).
+// joystick calls: two places, each taking the first joystick SDL lists that
+// the other does not hold and keeping it while it is plugged in, read as
+// those calls read them (axes 0-65535 with the centre at 32768, a mask of
+// buttons).
 #pragma once
 
 #include <cstdint>
