@@ -3,6 +3,7 @@
 // legacy joysticks as SDL lists them, read back as the events they give.
 #include <SDL.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,41 @@ TEST_F(Audit16Touch, AFingerIdDownAgainWithoutItsUpTakesItsOwnSlot)
     EXPECT_EQ(Audit16_Real("device_mouse_check_button_released", {Num(1), Num(1)}), 1);
     Step();
     EXPECT_TRUE(Audit16_HeldDevices().empty());
+}
+
+// Finger positions SDL reports far off the window (or as no number) reach
+// the pointer table held at the ends of the message's 16-bit range, as 0 for
+// no number: none overflows converting to pixels, nor wraps round onto the
+// window.
+TEST_F(Audit16Touch, FingersFarOffTheWindowAreHeldAtTheEndsOfTheRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float x, y;
+        double wantX, wantY;
+    };
+    const Case cases[] = {
+        {1e10f, -1e10f, 32767, -32768},
+        {-inf, inf, -32768, 32767},
+        {nan, 0.5f, 0, 120},
+        {205.0f, -137.0f, 32767, -32768},  // 65600 and -32880 pixels: past the range, not wrapped
+        {0.5f, 0.5f, 160, 120},
+    };
+    Push(Finger(SDL_FINGERDOWN, 1, 0.1f, 0.1f));  // slot 0
+    Push(Finger(SDL_FINGERDOWN, 2, 0.5f, 0.5f));  // slot 1: device 1
+    Step();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        Push(Finger(SDL_FINGERMOTION, 2, c.x, c.y));
+        Step();
+        EXPECT_EQ(Audit16_Real("device_mouse_raw_x", {Num(1)}), c.wantX);
+        EXPECT_EQ(Audit16_Real("device_mouse_raw_y", {Num(1)}), c.wantY);
+    }
+    Push(Finger(SDL_FINGERUP, 2, nan, nan));
+    Push(Finger(SDL_FINGERUP, 1, 0.1f, 0.1f));
+    Step();
+    EXPECT_EQ(Audit16_Real("device_mouse_check_button_released", {Num(1), Num(1)}), 1);
+    EXPECT_EQ(Audit16_Real("device_mouse_raw_x", {Num(1)}), 0);
 }
 
 // Legacy joysticks 1 and 2 with an object taking button 1 of each (Mouse/21

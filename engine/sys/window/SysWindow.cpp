@@ -119,6 +119,15 @@ bool KeyMessage(const SDL_KeyboardEvent& key, SysMessage* out) {
     return made;
 }
 
+// A finger's client pixel from its position across the window (0-1), held
+// within the 16 bits the message carries: a point far off the window neither
+// overflows nor wraps round onto it, and one that is no number reads as 0.
+int32_t FingerPixel(float across, int32_t size) {
+    const float v = across * static_cast<float>(size);
+    if (!(v == v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, static_cast<float>(INT16_MIN), static_cast<float>(INT16_MAX)));
+}
+
 uint64_t MouseKeyState(uint32_t buttons, uint16_t mod) {
     uint64_t w = 0;
     if (buttons & SDL_BUTTON_LMASK) w |= MK_LBUTTON;
@@ -271,8 +280,7 @@ void Translate(const SDL_Event& e) {
         if (!g_layer.window) break;
         int32_t w = 0, h = 0;
         SysWindow_GetClientSize(&w, &h);
-        const int32_t x = static_cast<int32_t>(e.tfinger.x * static_cast<float>(w));
-        const int32_t y = static_cast<int32_t>(e.tfinger.y * static_cast<float>(h));
+        const int32_t x = FingerPixel(e.tfinger.x, w), y = FingerPixel(e.tfinger.y, h);
         const uint32_t msg = e.type == SDL_FINGERDOWN ? WM_POINTERDOWN : e.type == SDL_FINGERUP ? WM_POINTERUP : WM_POINTERUPDATE;
         // Pointer ids travel in the low word; 0 is kept for "no pointer".
         const uint64_t id = (static_cast<uint64_t>(e.tfinger.fingerId) & 0x7FFF) + 1;
