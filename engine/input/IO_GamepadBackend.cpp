@@ -61,8 +61,20 @@ void Gamepad_CheckStandard()
     }
 }
 
+// Gives a device without a record the next free one, with the identifier's
+// mapping and the description; nothing when none is free.
+void Gamepad_BindFree(GamepadBoundDevice& bound)
+{
+    if (bound.pad || s_gamepadFreeRecords.empty()) return;
+    bound.pad = s_gamepadFreeRecords.back();
+    s_gamepadFreeRecords.pop_back();
+    bound.pad->SetGUID(bound.device.guid);
+    bound.pad->SetDescription(bound.pad->m_mapping ? bound.pad->m_mapping->name.c_str() : bound.device.name.c_str());
+}
+
 // Binds new raw devices to free mapped records; a device gone gives its
-// record back (lost, no description).
+// record back (lost, no description). A device that found every record taken
+// waits for one, oldest first, ahead of the devices new to the list.
 void Gamepad_RebindDevices()
 {
     SysPads_ListDevices(s_gamepadListed);
@@ -76,17 +88,13 @@ void Gamepad_RebindDevices()
         }
         return true;
     });
+    for (GamepadBoundDevice& bound : s_gamepadDevices) Gamepad_BindFree(bound);
     for (const SysPadDevice& d : s_gamepadListed) {
         const bool known = std::any_of(s_gamepadDevices.begin(), s_gamepadDevices.end(),
                                        [&](const GamepadBoundDevice& b) { return b.device.id == d.id; });
         if (known) continue;
         GamepadBoundDevice bound{d, nullptr};
-        if (!s_gamepadFreeRecords.empty()) {
-            bound.pad = s_gamepadFreeRecords.back();
-            s_gamepadFreeRecords.pop_back();
-            bound.pad->SetGUID(d.guid);
-            bound.pad->SetDescription(bound.pad->m_mapping ? bound.pad->m_mapping->name.c_str() : d.name.c_str());
-        }
+        Gamepad_BindFree(bound);
         s_gamepadDevices.push_back(bound);
     }
 }

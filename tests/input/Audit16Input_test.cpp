@@ -4,22 +4,28 @@
 #include <SDL.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "VirtualPads.h"
 #include "InputTestSupport.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
 #include "input/Function_Input.h"
 #include "input/IO_Events.h"
+#include "input/IO_GamepadBackend.h"
 #include "input/IO_Main.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
 #include "sys/pads/SysJoystick.h"
 
 namespace {
 
 using testval::Num;
+using testval::Str;
 
 struct Audit16Touch : InputWindow {
     void SetUp() override
@@ -177,6 +183,70 @@ TEST_F(Audit16Joysticks, TheSecondStickStaysJoystickTwoWhenTheFirstGoes)
     Joystick_Poll();
     SDL_JoystickSetVirtualButton(sticks[0], 0, 1);
     EXPECT_EQ(Audit16_Frame(), std::vector<std::string>{"21"});
+}
+
+// Raw joysticks for the mapped slots; dropped by their SDL instance id, as
+// the device indices close up behind one that goes.
+struct Audit16Pads : padtest::PadFixture {
+    Audit16Pads() { prefix = "ostrel-audit16-pads-"; }
+    std::vector<std::unique_ptr<padtest::VirtualPad>> sticks;
+    void TearDown() override
+    {
+        for (auto& stick : sticks) Audit16_Drop(*stick);
+        sticks.clear();
+        PadFixture::TearDown();
+    }
+    static void Audit16_Drop(padtest::VirtualPad& stick)
+    {
+        if (!stick.joystick) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(stick.joystick);
+        SDL_JoystickClose(stick.joystick);
+        stick.joystick = nullptr;
+        stick.device = -1;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+    // The connection events posted since the last call, as "lost 6".
+    static std::vector<std::string> Audit16_Events()
+    {
+        std::vector<std::string> out;
+        RValue type = Str("event_type"), slot = Str("pad_index");
+        for (int32_t i = 0; i < 4096; ++i) {
+            const CDS_Map* map = DsMap_Get(i);
+            const DsMapEntry* t = map ? map->Find(&type) : nullptr;
+            const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
+            if (!t || !s) continue;
+            const std::string text = RValue_GetText(&t->value);
+            out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
+        }
+        RValue_Release(&type);
+        RValue_Release(&slot);
+        Async_ClearRequests();
+        return out;
+    }
+};
+
+// A ninth stick finds the eight mapped slots taken; when one of them is
+// unplugged it takes that slot (it waited without one for the rest of the run).
+TEST_F(Audit16Pads, AStickThatFoundNoFreeSlotTakesTheNextOneFreed)
+{
+    Start();
+    for (int32_t i = 0; i < 9; ++i) {
+        sticks.push_back(std::make_unique<padtest::VirtualPad>(padtest::PlainDesc(static_cast<uint16_t>(0x5600 + i))));
+        ASSERT_NE(sticks.back()->joystick, nullptr) << SDL_GetError();
+    }
+    Gamepad_Update();
+    for (int32_t slot = 4; slot < 12; ++slot) EXPECT_EQ(Real("gamepad_is_connected", {Num(slot)}), 1) << slot;
+    EXPECT_EQ(Text("gamepad_get_guid", {Num(6)}), "03000000341200000256000000000000");
+    Audit16_Events();
+    Audit16_Drop(*sticks[2]);
+    SDL_JoystickSetVirtualButton(sticks[8]->joystick, 5, 1);
+    Gamepad_Update();
+    EXPECT_EQ(Audit16_Events(), (std::vector<std::string>{"lost 6", "discovered 6"}));
+    EXPECT_EQ(Real("gamepad_is_connected", {Num(6)}), 1);
+    EXPECT_EQ(Text("gamepad_get_guid", {Num(6)}), "03000000341200000856000000000000");
+    EXPECT_EQ(Text("gamepad_get_description", {Num(6)}), "Plain Stick");
+    EXPECT_EQ(Real("gamepad_button_value", {Num(6), Num(5)}), 1);
 }
 
 }  // namespace
