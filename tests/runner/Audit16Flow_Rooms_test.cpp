@@ -14,6 +14,7 @@
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "EventRowLink.h"
 #include "GLDriver.h"
 #include "PackedGameFile.h"
 #include "Pack_Game.h"
@@ -48,11 +49,8 @@ void Audit16Flow_Event(CInstance* self, CInstance*)
     if (g_a16fAct) g_a16fAct(self, g_CurrentEventType, g_CurrentEventNumber);
 }
 
-struct Audit16FlowEvent {
-    int32_t type, sub;
-};
 // The events every object type has.
-constexpr Audit16FlowEvent kA16fEvents[] = {
+constexpr EventRowKind kA16fEvents[] = {
     {EVENT_CREATE, 0},        {EVENT_DESTROY, 0},         {EVENT_CLEANUP, 0},
     {EVENT_STEP, 0},          {EVENT_ALARM, 0},           {EVENT_DRAW, 0},
     {EVENT_OTHER, OTHER_ROOM_START}, {EVENT_OTHER, OTHER_ROOM_END}, {EVENT_OTHER, OTHER_USER0},
@@ -64,28 +62,8 @@ enum : int32_t { kA16fA = 0, kA16fB = 1, kA16fKeep = 2 };
 
 std::vector<std::string>& Audit16Flow_RowNames()
 {
-    static std::vector<std::string> names;
-    if (names.empty())
-        for (const char* o : kA16fObjects)
-            for (const Audit16FlowEvent& e : kA16fEvents)
-                names.push_back(std::string("txs_Object_") + o + "_" + std::to_string(e.type) + "_" +
-                                std::to_string(e.sub));
+    static std::vector<std::string> names = EventRows_Names(kA16fObjects, kA16fEvents);
     return names;
-}
-
-void Audit16Flow_FillLink(CompiledCodeLink* link)
-{
-    static std::vector<CompiledFunctionEntry> rows;
-    static FunctionRef* functionRefs[] = {nullptr};
-    static VariableRef* variableRefs[] = {nullptr};
-    if (rows.empty())
-        for (const std::string& n : Audit16Flow_RowNames())
-            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(Audit16Flow_Event), nullptr});
-    link->functionCount = static_cast<int32_t>(rows.size());
-    link->functions = rows.data();
-    link->functionRefs = functionRefs;
-    link->variableRefs = variableRefs;
-    link->stackTraceHead = &g_StackTraceHead;
 }
 
 // Three rooms of version-2 data, each with an instance layer "Field":
@@ -116,7 +94,7 @@ struct Audit16FlowRooms : testing::Test {
             PackObjectType t;
             t.name = name;
             t.persistent = name == kA16fObjects[kA16fKeep];
-            for (const Audit16FlowEvent& e : kA16fEvents) t.events.push_back({e.type, e.sub, code++});
+            for (const EventRowKind& e : kA16fEvents) t.events.push_back({e.type, e.sub, code++});
             g.objects.push_back(t);
         }
         auto makeRoom = [](const char* name, std::vector<PackRoomInstance> instances) {
@@ -139,7 +117,7 @@ struct Audit16FlowRooms : testing::Test {
         g.rooms[2]->persistent = true;
         ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(Audit16Flow_FillLink);
+        Run_SetCompiledLinkSource(EventRows_FillLink<Audit16Flow_RowNames, Audit16Flow_Event>);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
                             "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");

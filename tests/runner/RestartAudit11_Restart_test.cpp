@@ -17,6 +17,7 @@
 #include "../debug/LinkClient.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "EventRowLink.h"
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
@@ -52,11 +53,8 @@ void RestartAudit11_Event(CInstance* self, CInstance*)
     if (g_ra11Act) g_ra11Act(self, g_CurrentEventType, g_CurrentEventNumber);
 }
 
-struct RestartAudit11Event {
-    int32_t type, sub;
-};
 // The events both object types have.
-constexpr RestartAudit11Event kRa11Events[] = {
+constexpr EventRowKind kRa11Events[] = {
     {EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_CLEANUP, 0}, {EVENT_OTHER, OTHER_GAME_END}, {EVENT_OTHER, OTHER_ROOM_START},
 };
 // Object 0 and object 1, the persistent one.
@@ -65,28 +63,8 @@ constexpr const char* kRa11Objects[] = {"obj_ra11", "obj_ra11_keep"};
 // Code entry i runs row i: every event of both types.
 std::vector<std::string>& RestartAudit11_RowNames()
 {
-    static std::vector<std::string> names;
-    if (names.empty())
-        for (const char* o : kRa11Objects)
-            for (const RestartAudit11Event& e : kRa11Events)
-                names.push_back(std::string("txs_Object_") + o + "_" + std::to_string(e.type) + "_" +
-                                std::to_string(e.sub));
+    static std::vector<std::string> names = EventRows_Names(kRa11Objects, kRa11Events);
     return names;
-}
-
-void RestartAudit11_FillLink(CompiledCodeLink* link)
-{
-    static std::vector<CompiledFunctionEntry> rows;
-    static FunctionRef* functionRefs[] = {nullptr};
-    static VariableRef* variableRefs[] = {nullptr};
-    if (rows.empty())
-        for (const std::string& n : RestartAudit11_RowNames())
-            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(RestartAudit11_Event), nullptr});
-    link->functionCount = static_cast<int32_t>(rows.size());
-    link->functions = rows.data();
-    link->functionRefs = functionRefs;
-    link->variableRefs = variableRefs;
-    link->stackTraceHead = &g_StackTraceHead;
 }
 
 // One 320 x 240 room "ra11_room" (version-2 data) holding 100001 of obj_ra11
@@ -117,7 +95,7 @@ struct RestartAudit11 : testing::Test {
             PackObjectType t;
             t.name = name;
             t.persistent = name == kRa11Objects[1];
-            for (const RestartAudit11Event& e : kRa11Events) t.events.push_back({e.type, e.sub, code++});
+            for (const EventRowKind& e : kRa11Events) t.events.push_back({e.type, e.sub, code++});
             g.objects.push_back(t);
         }
         PackRoom room;
@@ -135,7 +113,7 @@ struct RestartAudit11 : testing::Test {
         g.rooms = {room};
         ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(RestartAudit11_FillLink);
+        Run_SetCompiledLinkSource(EventRows_FillLink<RestartAudit11_RowNames, RestartAudit11_Event>);
         Run_SetFrameClock(&clock);
         started = Run_Begin((folder + "/ostrel").c_str(),
                             "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\" " + extraArguments);

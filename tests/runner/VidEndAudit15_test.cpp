@@ -17,6 +17,7 @@
 #include "PackedGameFile.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "EventRowLink.h"
 #include "GLDriver.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
@@ -50,35 +51,15 @@ void VidEndAudit15_Event(CInstance*, CInstance*)
     if (g_ve15Act) g_ve15Act(g_CurrentEventType, g_CurrentEventNumber);
 }
 
-struct VidEndAudit15Event {
-    int32_t type, sub;
-};
 // The video's asynchronous events come under ASYNC_SOCIAL: only the video posts them here.
-constexpr VidEndAudit15Event kVe15Events[] = {{EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_OTHER, ASYNC_SOCIAL}};
+constexpr EventRowKind kVe15Events[] = {{EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_OTHER, ASYNC_SOCIAL}};
 const std::string kVe15AsyncLine = std::to_string(EVENT_OTHER) + ":" + std::to_string(ASYNC_SOCIAL);
 
+constexpr const char* kVe15ObjectNames[] = {"obj_ve15"};
 std::vector<std::string>& VidEndAudit15_RowNames()
 {
-    static std::vector<std::string> names;
-    if (names.empty())
-        for (const VidEndAudit15Event& e : kVe15Events)
-            names.push_back("txs_Object_obj_ve15_" + std::to_string(e.type) + "_" + std::to_string(e.sub));
+    static std::vector<std::string> names = EventRows_Names(kVe15ObjectNames, kVe15Events);
     return names;
-}
-
-void VidEndAudit15_FillLink(CompiledCodeLink* link)
-{
-    static std::vector<CompiledFunctionEntry> rows;
-    static FunctionRef* functionRefs[] = {nullptr};
-    static VariableRef* variableRefs[] = {nullptr};
-    if (rows.empty())
-        for (const std::string& n : VidEndAudit15_RowNames())
-            rows.push_back({n.c_str(), reinterpret_cast<TCompiledFunction>(VidEndAudit15_Event), nullptr});
-    link->functionCount = static_cast<int32_t>(rows.size());
-    link->functions = rows.data();
-    link->functionRefs = functionRefs;
-    link->variableRefs = variableRefs;
-    link->stackTraceHead = &g_StackTraceHead;
 }
 
 // One room holding one obj_ve15, and beside the game a 50 ms sound-only clip
@@ -106,7 +87,7 @@ struct VidEndAudit15 : testing::Test {
         PackObjectType t;
         t.name = "obj_ve15";
         int32_t code = 0;
-        for (const VidEndAudit15Event& e : kVe15Events) t.events.push_back({e.type, e.sub, code++});
+        for (const EventRowKind& e : kVe15Events) t.events.push_back({e.type, e.sub, code++});
         g.objects.push_back(t);
         PackRoom room;
         room.name = "ve15_room";
@@ -128,7 +109,7 @@ struct VidEndAudit15 : testing::Test {
         fwrite(clip.data(), 1, clip.size(), f);
         fclose(f);
         if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(VidEndAudit15_FillLink);
+        Run_SetCompiledLinkSource(EventRows_FillLink<VidEndAudit15_RowNames, VidEndAudit15_Event>);
         Run_SetFrameClock(&clock);
         VidEndAudit15_Begin();
     }
