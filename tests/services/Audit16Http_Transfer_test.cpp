@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LoopbackListen.h"
+#include "HttpEventsTest.h"
 #include "ServicesTestUtil.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -101,22 +102,11 @@ void Audit16RedirectRecord(CRoom*, int32_t, int32_t sub)
     g_audit16RedirectResults.push_back(r);
 }
 
-struct Audit16HttpTransfer : ServicesTest {
-    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+struct Audit16HttpTransfer : HttpEventsTest<Audit16RedirectRecord> {
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        Async_ClearRequests();
-        saved = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Audit16RedirectRecord;
+        HttpEventsTest::SetUp();
         g_audit16RedirectResults.clear();
-    }
-    void TearDown() override
-    {
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = saved;
-        ServicesTest::TearDown();
     }
 };
 

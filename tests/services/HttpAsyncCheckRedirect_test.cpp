@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LoopbackListen.h"
+#include "HttpEventsTest.h"
 #include "ServicesTestUtil.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -140,22 +141,11 @@ void RecordHttp(CRoom*, int32_t, int32_t sub)
                         MapValue(m, "sizeDownloaded").Num(), result.Kind() == VALUE_STRING ? result.Text() : ""});
 }
 
-struct HttpRedirectTest : ServicesTest {
-    void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
+struct HttpRedirectTest : HttpEventsTest<RecordHttp> {
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        Async_ClearRequests();
-        saved = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = RecordHttp;
+        HttpEventsTest::SetUp();
         g_events.clear();
-    }
-    void TearDown() override
-    {
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = saved;
-        ServicesTest::TearDown();
     }
     // Runs frames of the asynchronous step until an event passes the test.
     static const ProgressEvent* Pump(const std::function<bool(const ProgressEvent&)>& wanted)

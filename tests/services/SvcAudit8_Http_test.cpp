@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LoopbackListen.h"
+#include "HttpEventsTest.h"
 #include "ServicesTestUtil.h"
 #include "core/Struct.h"
 #include "library/Async_Queue.h"
@@ -80,23 +81,12 @@ void SvcAudit8Record(CRoom*, int32_t, int32_t sub)
     if (id && status && status->value.val != 1) g_svcAudit8Results.emplace_back(id->value.val, status->value.val);
 }
 
-struct SvcAudit8Http : ServicesTest {
-    void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+struct SvcAudit8Http : HttpEventsTest<SvcAudit8Record> {
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        HttpEventsTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        Async_ClearRequests();
-        savedDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = SvcAudit8Record;
         g_svcAudit8Results.clear();
-    }
-    void TearDown() override
-    {
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = savedDispatch;
-        ServicesTest::TearDown();
     }
     // The status of the request's result (waits up to 10 s for it).
     static double StatusOf(double id)

@@ -16,6 +16,7 @@
 
 #include "../platform/Services_TestUtil.h"
 #include "LoopbackListen.h"
+#include "HttpEventsTest.h"
 #include "ServicesTestUtil.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
@@ -110,22 +111,11 @@ void EdgeRedirectRecord(CRoom*, int32_t, int32_t sub)
     g_edgeRedirectResults.emplace_back(id->value.val, text ? text : "");
 }
 
-struct SvcEdgeHttp : ServicesTest {
-    void (*savedDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+struct SvcEdgeHttp : HttpEventsTest<EdgeRedirectRecord> {
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("http_get") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        Async_ClearRequests();
-        savedDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = EdgeRedirectRecord;
+        HttpEventsTest::SetUp();
         g_edgeRedirectResults.clear();
-    }
-    void TearDown() override
-    {
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = savedDispatch;
-        ServicesTest::TearDown();
     }
     static std::string ResultOf(double id)
     {
