@@ -610,15 +610,17 @@ bool PhysicsObject_SetMassData(CPhysicsObject* o, float mass, float cx, float cy
         return false;
     }
     // Box2D stops on an inertia about the centre that is not positive; it
-    // takes a mass of 0 or less as 1.
+    // takes a mass of 0 or less as 1, and leaves the inertia of a body of
+    // fixed rotation aside.
     const float m = mass > 0 ? mass : 1.0f;
-    if (inertia > 0 && !(inertia - m * (cx * cx + cy * cy) > 0)) {
+    const bool turns = inertia > 0 && !o->body->IsFixedRotation();
+    if (turns && !(inertia - m * (cx * cx + cy * cy) > 0)) {
         Physics_ReportAssert("m_I > 0.0f");
         return false;
     }
     // A mass (or an inertia about the centre) so small that its inverse
     // overflows gives the body a velocity of no number at its next step.
-    if (!std::isfinite(1.0f / m) || (inertia > 0 && !std::isfinite(1.0f / (inertia - m * (cx * cx + cy * cy))))) {
+    if (!std::isfinite(1.0f / m) || (turns && !std::isfinite(1.0f / (inertia - m * (cx * cx + cy * cy))))) {
         Physics_ReportAssert(PHYSICS_ASSERT_MASS_DATA);
         return false;
     }

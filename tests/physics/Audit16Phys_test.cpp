@@ -1,0 +1,85 @@
+// Physics built-ins called from outside on bodies, joints and contacts in
+// the states game code leaves them in.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "PhysicsGame.h"
+#include "core/Error.h"
+#include "core/Variable_BuiltIn.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+struct Audit16Phys : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Variable_BuiltIn_Init();
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        MakeWorld(0.1f);
+    }
+    void TearDown() override
+    {
+        Variable_BuiltIn_Free();
+        PhysicsTest::TearDown();
+    }
+    void Audit16Write(CInstance* self, const char* row, double value)
+    {
+        RValue v = Num(value);
+        Variable_SetBuiltIn(self, Variable_BuiltIn_Find(row), NO_ARRAY_INDEX, &v);
+    }
+    // The report a call gives in debug mode, "" when none.
+    static std::string Audit16Report(const std::function<void()>& run)
+    {
+        try {
+            run();
+        } catch (const ZBTXSException&) {
+            return "reported";
+        }
+        return "";
+    }
+};
+
+TEST_F(Audit16Phys, MassPropertiesOfAFixedRotationBodyIgnoreItsInertia)
+{
+    // A fixed rotation body turns with no inertia: Box2D's mass setter takes
+    // the mass and centre and leaves the inertia aside, whatever it is.
+    CInstance* a = Create(0, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(a->m_id)}, a);
+    Audit16Write(a, "phy_fixed_rotation", 1);
+    const b2Body* body = Body(a)->body;
+    ASSERT_TRUE(body->IsFixedRotation());
+    const struct {
+        double mass, cx, inertia;
+    } cases[] = {
+        {5, 10, 1},     // below the centre's share of 5 x 1 m squared
+        {2, 0, 1e-44},  // an inertia whose inverse overflows
+        {3, 20, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Audit16Report([&] {
+                      Call("physics_mass_properties", {Num(c.mass), Num(c.cx), Num(0), Num(c.inertia)}, a);
+                  }),
+                  "")
+            << c.mass << " " << c.inertia;
+        EXPECT_FLOAT_EQ(body->GetMass(), float(c.mass));
+        EXPECT_FLOAT_EQ(body->GetLocalCenter().x, float(c.cx * 0.1));
+        // About the origin: the centre's share alone.
+        EXPECT_FLOAT_EQ(body->GetInertia(), float(c.mass * (c.cx * 0.1) * (c.cx * 0.1)));
+    }
+    for (int32_t k = 0; k < 10; ++k) Step();
+    EXPECT_TRUE(std::isfinite(a->m_x) && std::isfinite(a->m_y));
+    // A turning body still refuses an inertia below its centre's share.
+    Audit16Write(a, "phy_fixed_rotation", 0);
+    const float mass = body->GetMass();
+    EXPECT_EQ(Audit16Report([&] { Call("physics_mass_properties", {Num(5), Num(10), Num(0), Num(1)}, a); }),
+              "reported");
+    EXPECT_EQ(body->GetMass(), mass);
+}
+
+}  // namespace
