@@ -737,7 +737,10 @@ void Physics_SetupBody(CInstance* instance, CRoom* room)
                          ObjectNameOf(instance));
             return;
         }
-        PhysicsFixture_SetCircle(f, s * v[1].x * sx);
+        // Both scales negative turn the sprite half a turn: the centre goes
+        // to the other side, the radius stays (one below 0 would give Box2D
+        // a circle whose bounds are inside out, that nothing ever touches).
+        PhysicsFixture_SetCircle(f, s * v[1].x * std::fabs(sx));
         offsetX = -v[0].x * sx, offsetY = -v[0].y * sx;
     } else if (type->m_physicsShape == 1 || type->m_physicsShape == 2) {
         PhysicsFixture_SetPolygon(f);

@@ -1,6 +1,7 @@
 // Physics built-ins called from outside on bodies, joints and contacts in
 // the states game code leaves them in.
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,11 @@ struct Audit16Phys : PhysicsTest {
     {
         PhysicsTest::SetUp();
         Variable_BuiltIn_Init();
-        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
+        // Collision events between the two: their bodies may touch.
+        auto none = [](CInstance*, CInstance*) {};
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, none}}),
+                              ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, none}})}));
+        UsePhysics();
         MakeWorld(0.1f);
     }
     void TearDown() override
@@ -80,6 +85,41 @@ TEST_F(Audit16Phys, MassPropertiesOfAFixedRotationBodyIgnoreItsInertia)
     EXPECT_EQ(Audit16Report([&] { Call("physics_mass_properties", {Num(5), Num(10), Num(0), Num(1)}, a); }),
               "reported");
     EXPECT_EQ(body->GetMass(), mass);
+}
+
+TEST_F(Audit16Phys, ACircleObjectTurnedByBothScalesStillCollides)
+{
+    // obj_a: a circle of radius 8 about (8, 8) with density 1; obj_b is the floor.
+    CObjectType* t = Object_FindByIndex(0);
+    t->m_usesPhysics = true;
+    t->m_physicsShape = 0;
+    t->m_physicsDensity = 1;
+    free(t->m_physicsVertices);
+    t->m_physicsVertices = static_cast<PhysicsVertex*>(malloc(2 * sizeof(PhysicsVertex)));
+    t->m_physicsVertices[0] = {8, 8};
+    t->m_physicsVertices[1] = {8, 0};
+    t->m_physicsVertexCount = 2;
+    t->m_spriteIndex = 0;
+    Physics_CurrentWorld()->SetGravity(0, 10);
+    CInstance* floor = Create(1, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(60, 8, 0)), Num(floor->m_id)}, floor);
+    for (const double scale : {1.0, -1.0}) {
+        CInstance* ball = Create(0, 100, 40);
+        // Both scales at -1 turn the sprite half a turn: the same circle,
+        // its centre on the other side of the origin.
+        ball->SetImageXScale(float(scale));
+        ball->SetImageYScale(float(scale));
+        // The body as the room's start makes it from the object's settings.
+        PhysicsObject_Destroy(ball);
+        Physics_SetupBody(ball, room);
+        ASSERT_NE(Body(ball), nullptr) << scale;
+        EXPECT_FLOAT_EQ(Body(ball)->body->GetFixtureList()->GetShape()->m_radius, 0.8f) << scale;
+        EXPECT_FLOAT_EQ(Body(ball)->offsetX, float(-8 * scale)) << scale;
+        for (int32_t k = 0; k < 120; ++k) Step();
+        // Resting on the floor's top (y 92), the circle's lowest point is there.
+        EXPECT_NEAR(Body(ball)->body->GetPosition().y / 0.1f, 92 - 8, 1.0) << scale;
+        PhysicsObject_Destroy(ball);
+    }
 }
 
 }  // namespace
