@@ -222,6 +222,21 @@ JOINT_FN(F_JointPulleyCreate)
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_PULLEY));
 }
 
+// Box2D stops on a geared joint whose second body is not dynamic; false
+// after the report.
+bool GearedBodiesDynamic(const CPhysicsJoint* j1, const CPhysicsJoint* j2)
+{
+    if (j1->joint->GetBodyB()->GetType() != b2_dynamicBody) {
+        Physics_ReportAssert("m_bodyA->m_type == b2_dynamicBody");
+        return false;
+    }
+    if (j2->joint->GetBodyB()->GetType() != b2_dynamicBody) {
+        Physics_ReportAssert("m_bodyB->m_type == b2_dynamicBody");
+        return false;
+    }
+    return true;
+}
+
 JOINT_FN(F_JointGearCreate)
 {
     RValue_SetReal(&result, -1);
@@ -237,15 +252,7 @@ JOINT_FN(F_JointGearCreate)
     }
     auto geared = [](const CPhysicsJoint* x) { return x->kind == JOINT_REVOLUTE || x->kind == JOINT_PRISMATIC; };
     if (!geared(j1) || !geared(j2)) return;
-    // Box2D stops on a geared joint whose second body is not dynamic.
-    if (j1->joint->GetBodyB()->GetType() != b2_dynamicBody) {
-        Physics_ReportAssert("m_bodyA->m_type == b2_dynamicBody");
-        return;
-    }
-    if (j2->joint->GetBodyB()->GetType() != b2_dynamicBody) {
-        Physics_ReportAssert("m_bodyB->m_type == b2_dynamicBody");
-        return;
-    }
+    if (!GearedBodiesDynamic(j1, j2)) return;
     const float ratio = ZBGetFloat(args, 4);
     // Found again: the ratio's conversion (a struct's valueOf) may have
     // deleted a joint or replaced a body.
@@ -260,6 +267,9 @@ JOINT_FN(F_JointGearCreate)
         Error_Report("A joint does not exist");
         return;
     }
+    // The conversion may also have given a geared body a static shape in
+    // place of its own.
+    if (!GearedBodiesDynamic(j1, j2)) return;
     def.joint1 = j1->joint;
     def.joint2 = j2->joint;
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_GEAR));

@@ -9,12 +9,22 @@
 #include "ConsoleCapture.h"
 #include "PhysicsGame.h"
 #include "core/Error.h"
+#include "NativeMember.h"
+#include "core/Struct.h"
 #include "core/Variable_BuiltIn.h"
 
 using namespace objtest;
 using namespace phytest;
 
 namespace {
+
+std::function<void()> g_Audit16Action;  // what the valueOf below runs
+
+void F_Audit16ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (g_Audit16Action) g_Audit16Action();
+    RValue_SetReal(&r, 1);
+}
 
 struct Audit16Phys : PhysicsTest {
     void SetUp() override
@@ -30,6 +40,7 @@ struct Audit16Phys : PhysicsTest {
     }
     void TearDown() override
     {
+        g_Audit16Action = nullptr;
         Variable_BuiltIn_Free();
         PhysicsTest::TearDown();
     }
@@ -120,6 +131,46 @@ TEST_F(Audit16Phys, ACircleObjectTurnedByBothScalesStillCollides)
         EXPECT_NEAR(Body(ball)->body->GetPosition().y / 0.1f, 92 - 8, 1.0) << scale;
         PhysicsObject_Destroy(ball);
     }
+}
+
+TEST_F(Audit16Phys, AGearWhoseRatioMakesAGearedBodyStaticIsRefused)
+{
+    // Two wheels hinged on a static ground, geared together; the ratio's
+    // conversion (a struct's valueOf) gives the first wheel a static shape
+    // in place of its own, where Box2D's gear stops the program.
+    CInstance* a = Create(0, 100, 50);
+    CInstance* b = Create(1, 160, 50);
+    CInstance* ground = Create(1, 130, 90);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(a->m_id)}, a);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(b->m_id)}, b);
+    Call("physics_fixture_bind", {Num(Box(40, 4, 0)), Num(ground->m_id)}, ground);
+    auto hinge = [&](CInstance* wheel, double x) {
+        return Call("physics_joint_revolute_create", {Num(ground->m_id), Num(wheel->m_id), Num(x), Num(50), Num(0),
+                                                      Num(0), Num(0), Num(0), Num(0), Num(0), Num(0)});
+    };
+    const double first = hinge(a, 100), second = hinge(b, 160);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    const int32_t staticBox = Box(4, 4, 0);
+    g_Audit16Action = [&] {
+        Call("physics_remove_fixture", {Num(a->m_id), Num(0)}, a);
+        Call("physics_fixture_bind", {Num(staticBox), Num(a->m_id)}, a);
+    };
+    RValue ratio;
+    TestStruct_PutNative(RValue_SetNewStruct(&ratio), "valueOf", F_Audit16ValueOf);
+    const int32_t joints = Physics_CurrentWorld()->m_world.GetJointCount();
+    double gear = 0;
+    EXPECT_EQ(Audit16Report([&] {
+                  gear = Call("physics_joint_gear_create", {Num(a->m_id), Num(b->m_id), Num(first), Num(second), ratio});
+              }),
+              "reported");
+    ASSERT_EQ(Body(a)->body->GetType(), b2_staticBody);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), joints);
+    // Outside debug mode it is refused without a word.
+    Physics_RemoveAssertHandler();
+    EXPECT_EQ(Call("physics_joint_gear_create", {Num(a->m_id), Num(b->m_id), Num(first), Num(second), Num(1)}), -1);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetJointCount(), joints);
+    Step();
 }
 
 }  // namespace
