@@ -168,6 +168,9 @@ public:
     void BuildPreciseMasks();
     void BuildVectorMasks(const uint8_t* const* blobs, const uint32_t* lengths, int32_t count);
     void FreeMasks();
+    // Drops the stored masks (those of frames the sprite no longer has): the
+    // masks built for its new frames are one per frame.
+    void ForgetFileMasks();
     static bool TileCollisionEllipse(const float rect[4][2], float x1, float y1, float x2, float y2);
     static bool TileCollisionLine(const float rect[4][2], float x1, float y1, float x2, float y2);
 

@@ -40,8 +40,7 @@ void CSprite::RebuildFromBitmaps()
     m_entriesResolvedFrom = 0;
     if (!m_ownsPageEntries) m_pageEntries.clear();
     // Masks stored in the data file belong to the frames this sprite had.
-    m_fileMasks = nullptr;
-    m_fileMaskCount = 0;
+    ForgetFileMasks();
     m_frameCount = static_cast<int32_t>(m_bitmaps.size());
     InitTextures();
     InitTPEs();
@@ -99,8 +98,7 @@ void CSprite::Assign(CSprite* source)
             }
             m_bitmaps.push_back(std::move(*b));
         }
-        m_fileMasks = nullptr;
-        m_fileMaskCount = 0;
+        ForgetFileMasks();
         InitTextures();
         InitTPEs();
     }
@@ -190,8 +188,7 @@ int32_t Sprite_Duplicate(int32_t index)
     copy->m_entryOffsets.clear();
     copy->m_pageEntries.clear();
     copy->m_entriesResolvedFrom = 0;
-    copy->m_fileMasks = nullptr;
-    copy->m_fileMaskCount = 0;
+    copy->ForgetFileMasks();
     copy->InitTextures();
     copy->InitTPEs();
     copy->BuildPreciseMasks();

@@ -58,6 +58,13 @@ void CSprite::FreeMasks()
     m_masksBuilt = false;
 }
 
+void CSprite::ForgetFileMasks()
+{
+    m_fileMasks = nullptr;
+    m_fileMaskCount = 0;
+    m_maskPerFrame = true;
+}
+
 void CSprite::BuildFrameMask(const uint8_t* other, uint8_t* mask, const SpriteBitmap* bitmap, int32_t shape) const
 {
     const size_t bytes = MaskBytes();

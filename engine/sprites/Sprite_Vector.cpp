@@ -456,8 +456,7 @@ bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
         ResetKeepingSlot();
         m_fromDataFile = false;
         // Masks stored in the data file belong to the frames this sprite had.
-        m_fileMasks = nullptr;
-        m_fileMaskCount = 0;
+        ForgetFileMasks();
         TakeVectorData(std::move(d), xOrigin, yOrigin);
     }
     MEM_FREE(bytes);
