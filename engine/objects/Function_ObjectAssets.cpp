@@ -18,7 +18,7 @@ void Run_MarkSpriteUsersDirty(int32_t sprite)
     if (room == nullptr) return;
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
         for (CInstance* i = list->first; i; i = i->m_roomNext)
-            if (i->m_spriteIndex == sprite) {
+            if (i->m_spriteIndex == sprite || i->m_maskIndex == sprite) {
                 i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
                 i->UpdateCollisionTree();
             }

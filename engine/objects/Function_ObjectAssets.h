@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Every instance of the running room (active, then inactive) showing that
-// sprite gets its bounding box recomputed and its place in the collision
-// tree renewed. Nothing happens without a running room.
+// sprite or taking it as its mask gets its bounding box recomputed and its
+// place in the collision tree renewed. Nothing happens without a running room.
 void Run_MarkSpriteUsersDirty(int32_t sprite);
 
 void ObjectAssets_RegisterBuiltins();
