@@ -1,6 +1,7 @@
 #include "sprites/Sprite_NineSlice.h"
 
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Struct.h"
@@ -116,7 +117,13 @@ RValue* NineSlice_SetTileMode(CInstance* self, CInstance*, RValue* result, int32
         Error_Report("Array passed to tilemode property is too small - should have %d elements", kNineSliceModes);
         return result;
     }
-    for (int32_t i = 0; i < kNineSliceModes; ++i) d->tileModes[i] = NineSlice_CheckedMode(RValue_ToInt32(&a->items[i]));
+    // The elements are held while they convert: a struct's valueOf may
+    // resize or free the array.
+    const ArgumentCopies held(kNineSliceModes, a->items);
+    if (held.values == nullptr) return result;
+    int32_t modes[kNineSliceModes];
+    for (int32_t i = 0; i < kNineSliceModes; ++i) modes[i] = NineSlice_CheckedMode(RValue_ToInt32(&held.values[i]));
+    for (int32_t i = 0; i < kNineSliceModes; ++i) d->tileModes[i] = modes[i];
     d->geometryDirty = true;
     return result;
 }
