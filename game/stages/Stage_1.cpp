@@ -86,6 +86,7 @@ const StageDesc kStage1 = {
     .rewindAbove = 0,
     .bossAt = 0,
     .bossObject = -1,
+    .placedBoss = obj_boss_1,
     .bossMusic = snd_music_boss,
     .bossTimers = Stage1_BossWaves,
     .extraKinds = {2, 6},

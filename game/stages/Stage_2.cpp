@@ -46,6 +46,7 @@ const StageDesc kStage2 = {
     .rowCount = std::size(kStage2Rows),
     .pairGuard = {obj_enemy_2, obj_enemy_12},
     .pairDepth = true,
+    .placedBoss = obj_boss_2,
     .bossMusic = snd_music_boss,
     .extraKinds = {2, 12},
 };

@@ -39,6 +39,7 @@ const StageDesc kStage4 = {
     .rowCount = std::size(kStage4Rows),
     .secondaryLog = StageSecondaryLog::kSuffixed,
     .rankEnemy = obj_enemy_17,
+    .placedBoss = obj_boss_4,
     .bossMusic = snd_music_boss,
     .extraSingle = obj_enemy_17,
 };

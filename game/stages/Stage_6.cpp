@@ -42,6 +42,7 @@ const StageDesc kStage6 = {
     .rowCount = std::size(kStage6Rows),
     .secondaryLog = StageSecondaryLog::kSuffixed,
     .rankEnemy = obj_enemy_17,
+    .placedBoss = obj_boss_6,
     .bossMusic = snd_music_boss,
     .pairX = {192, 448},
     .pairLayer = &Str<"enemiesover">,

@@ -305,8 +305,18 @@ void Stage_Parallax(GameCtx& c, const StageDesc& d)
     }
 }
 
+// A stage boss beaten already (the room entered again for a ship lost after
+// its death) does not come back: without its Destroy event, so that its
+// points, remains and explosion are not given a second time.
+void Stage_RemoveBeatenBoss(GameCtx& c, const StageDesc& d)
+{
+    if (d.placedBoss >= 0 && Global<"boss_is_destroyed">(c) && Stage_Exists(c, d.placedBoss))
+        Call<"instance_destroy">(c, d.placedBoss, false);
+}
+
 void Stage_StepScroll(GameCtx& c, const StageDesc& d)
 {
+    Stage_RemoveBeatenBoss(c, d);
     const GameValue camera = Stage_Camera(c);
     Stage_ReadCamera(c, camera);
     Stage_Scroll(c, camera);

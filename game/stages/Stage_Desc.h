@@ -142,6 +142,9 @@ struct StageDesc {
     int32_t rewindAbove = 0;
     int32_t bossAt = 0;
     int32_t bossObject = -1;  // -1: the boss is placed in the room
+    // Camera-scroll stages: the boss the room places. A stage entered again
+    // after its boss has gone (a ship lost during the fly-out) takes it away.
+    int32_t placedBoss = -1;
 
     int32_t bossMusic = 0;
     // Boss-fight timers of the stage, right after the boss trigger.

@@ -1,0 +1,199 @@
+// The game's score, lives and credits at the edges of its flow, played
+// through the harness: a ship lost as the stage boss goes, the extra lives at
+// their thresholds, the continue and its countdown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "TestValues.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr int32_t kAudit16VkCoin = 53;     // "5"
+constexpr int32_t kAudit16VkStart = 49;   // "1"
+constexpr int32_t kAudit16VkLeft = 37;
+constexpr int32_t kAudit16VkRight = 39;
+constexpr int32_t kAudit16VkConfirm = 90;  // "Z"
+
+bool Audit16_StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
+{
+    for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
+    return game.Room() == room;
+}
+
+void Audit16_Press(GameHarness& game, int32_t key)
+{
+    game.KeyDown(key);
+    game.Step();
+    game.KeyUp(key);
+    game.Step();
+}
+
+bool Audit16_Drew(const GameHarness& game, const char* text)
+{
+    const std::vector<std::string>& t = game.TextsDrawn();
+    return std::find(t.begin(), t.end(), text) != t.end();
+}
+
+void Audit16_Kill(GameHarness& game)
+{
+    GameHarness_Real("variable_instance_set", {Num(game.Instances("obj_player").at(0)), Str("is_alive"), Num(0)});
+}
+
+}  // namespace
+
+// A ship (not the last) lost as the stage boss goes, far enough from the top
+// that it is gone before its fly-out ends: the stage comes back at its top for
+// the next ship, which flies out to the next stage. The boss the room places
+// again is beaten already: its 1500 points are paid once, and it neither
+// fights nor dies a second time.
+TEST(GameAudit16Score, ShipLostAsTheBossGoesPaysTheBossOnce)
+{
+    struct Audit16Stage {
+        int32_t level;
+        int32_t room;
+        const char* boss;
+        const char* counter;
+    };
+    const Audit16Stage stages[] = {
+        {1, room_level_1, "obj_boss_1", "hit_count_boss_1"},
+        {2, room_level_2, "obj_boss_2", "hit_count_boss_2"},
+        {4, room_level_4, "obj_boss_4", "hit_count_boss_4"},
+        {6, room_level_6, "obj_boss_6", "hit_count_boss_6"},
+    };
+    for (const Audit16Stage& st : stages) {
+        GameHarness game;
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_title, 10));
+        game.Step();
+        game.SetGlobal("level", st.level);
+        game.SetGlobal("checkpoint_y", 360);
+        game.SetGlobal("game_starting", 1);
+        game.SetGlobal("invincible", 1);
+        GameHarness_Real("room_goto", {Num(room_interlude)});
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, st.room, 300)) << st.level;
+        game.Step(400);
+        ASSERT_EQ(game.Count("obj_player"), 1) << st.level;
+        ASSERT_EQ(game.Count(st.boss), 1) << st.level;
+        game.SetGlobal("score", 0);
+        // The boss is shot down (its counter past any rank's limit).
+        game.SetGlobal(st.counter, 5000);
+        for (int32_t i = 0; i < 600 && game.GlobalReal("boss_is_destroyed") != 1; ++i) game.Step();
+        ASSERT_EQ(game.GlobalReal("boss_is_destroyed"), 1) << st.level;
+        const double paid = game.GlobalReal("score");
+        EXPECT_EQ(paid, 1500) << st.level;
+        // The ship is hit at the playfield's bottom left corner.
+        const int32_t ship = game.Instances("obj_player").at(0);
+        GameHarness_Real("variable_instance_set", {Num(ship), Str("x"), Num(186)});
+        GameHarness_Real("variable_instance_set", {Num(ship), Str("y"), Num(game.GlobalReal("y_camera_end"))});
+        Audit16_Kill(game);
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_interlude, 600)) << st.level;
+        ASSERT_EQ(game.GlobalReal("lives"), 2) << st.level;
+        ASSERT_EQ(game.GlobalReal("level"), st.level) << st.level;
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, st.room, 300)) << st.level;
+        int32_t bossSteps = 0;
+        for (int32_t i = 0; i < 2000 && game.Room() == st.room; ++i) {
+            game.Step();
+            if (game.Room() == st.room && game.Count(st.boss) > 0) ++bossSteps;
+        }
+        EXPECT_EQ(bossSteps, 0) << st.level;
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_interlude, 10)) << st.level;
+        EXPECT_EQ(game.GlobalReal("level"), st.level + 1) << st.level;
+        EXPECT_EQ(game.GlobalReal("score"), paid) << st.level;
+        EXPECT_EQ(game.ErrorLines(), "") << st.level;
+    }
+}
+
+// The extra lives at 30000, 60000, 100000 and then every 60000, one a step:
+// a score that leaps two thresholds gives its two lives in two steps.
+TEST(GameAudit16Score, ExtraLivesAtTheirThresholds)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_title, 10));
+    game.Step();
+    game.SetGlobal("game_starting", 1);
+    game.SetGlobal("invincible", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_level_1, 300));
+    game.Step(5);
+    ASSERT_EQ(game.Count("obj_player"), 1);
+    const double lives = game.GlobalReal("lives");
+    game.SetGlobal("score", 29999);
+    game.Step(3);
+    EXPECT_EQ(game.GlobalReal("lives"), lives);
+    game.SetGlobal("score", 70000);
+    game.Step();
+    EXPECT_EQ(game.GlobalReal("lives"), lives + 1);
+    game.Step();
+    EXPECT_EQ(game.GlobalReal("lives"), lives + 2);
+    EXPECT_EQ(game.GlobalReal("next_score"), 100000);
+    game.Step(5);
+    EXPECT_EQ(game.GlobalReal("lives"), lives + 2);
+    game.SetGlobal("score", 160000);
+    game.Step(3);
+    EXPECT_EQ(game.GlobalReal("lives"), lives + 4);
+    EXPECT_EQ(game.GlobalReal("next_score"), 220000);
+    EXPECT_TRUE(Audit16_Drew(game, "EXTRA LIFE"));
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The last ship lost with a credit: the continue screen, a coin put in during
+// its countdown, yes, and the stage again with five ships and the score at 0;
+// the next last ship without a continue answered runs the countdown out into
+// "GAME OVER" and back to the title.
+TEST(GameAudit16Score, ContinueThenCountdownToGameOver)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_title, 10));
+    game.Step();
+    Audit16_Press(game, kAudit16VkCoin);
+    Audit16_Press(game, kAudit16VkCoin);
+    Audit16_Press(game, kAudit16VkStart);
+    ASSERT_EQ(game.GlobalReal("credits"), 1);
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_level_1, 400));
+    game.SetGlobal("lives", 1);
+    game.Step(400);
+    game.SetGlobal("score", 1234);
+    Audit16_Kill(game);
+    for (int32_t i = 0; i < 400 && game.GlobalReal("continue_game") != 1; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+    game.Step(2);
+    EXPECT_TRUE(Audit16_Drew(game, "CONTINUE [1] ?"));
+    Audit16_Press(game, kAudit16VkCoin);
+    game.Step();
+    EXPECT_TRUE(Audit16_Drew(game, "CONTINUE [2] ?"));
+    // "SIM" is chosen from the first step; right takes "NAO", left "SIM" again.
+    Audit16_Press(game, kAudit16VkRight);
+    Audit16_Press(game, kAudit16VkLeft);
+    Audit16_Press(game, kAudit16VkConfirm);
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_interlude, 5));
+    EXPECT_EQ(game.GlobalReal("lives"), 5);
+    EXPECT_EQ(game.GlobalReal("score"), 0);
+    EXPECT_EQ(game.GlobalReal("credits"), 1);
+    EXPECT_EQ(game.GlobalReal("highscore"), 1234);
+    ASSERT_TRUE(Audit16_StepUntilRoom(game, room_level_1, 300));
+    game.Step(400);
+    game.SetGlobal("lives", 1);
+    Audit16_Kill(game);
+    for (int32_t i = 0; i < 400 && game.GlobalReal("continue_game") != 1; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+    // Nine seconds of countdown at 60 frames a second, and a little more.
+    for (int32_t i = 0; i < 700 && game.GlobalReal("game_over") != 1; ++i) game.Step();
+    EXPECT_EQ(game.GlobalReal("game_over"), 1);
+    EXPECT_EQ(game.GlobalReal("continue_game"), 0);
+    game.Step(2);
+    EXPECT_TRUE(Audit16_Drew(game, "GAME OVER"));
+    EXPECT_TRUE(Audit16_StepUntilRoom(game, room_title, 500));
+    EXPECT_EQ(game.GlobalReal("credits"), 1);
+    EXPECT_EQ(game.GlobalReal("highscore"), 1234);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
