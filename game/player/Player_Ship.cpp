@@ -265,7 +265,16 @@ void PlayerShip_ExtraLife(GameCtx& c)
     Global<"lives">(c) += 1;
 }
 
-// Glides to x 320 near the bottom of the view, then climbs out above its top.
+// The invisibility item's invincibility belongs to the ship that took it: its
+// count stops while the ship is lost or flies out, so a ship that leaves with
+// it running ends it, else no ship after it could be hit again.
+void PlayerShip_DropStealth(GameCtx& c)
+{
+    if (Self<"sprite_index">(c) == GameValue(spr_player_stealth)) Global<"invincible">(c) = false;
+}
+
+// Glides to x 320 near the bottom of the view, then climbs out above its top,
+// where it rests out of reach until the room changes.
 void PlayerShip_FlyOut(GameCtx& c)
 {
     if (Self<"end_level_move">(c) == GameValue(0)) {
@@ -281,6 +290,7 @@ void PlayerShip_FlyOut(GameCtx& c)
         if (dist == GameValue(0)) Self<"end_level_move">(c) = 2;
         Call<"move_towards_point">(c, 320, y, std::min(dist.Real(), 5.0));
     }
+    if (Self<"end_level_move">(c) == GameValue(2)) PlayerShip_DropStealth(c);
 }
 
 void PlayerShip_Caption(GameCtx& c, GameVarRef steps, const RValue* text)
@@ -389,6 +399,7 @@ void txs_Object_obj_player_Destroy_0(CInstance* self, CInstance* other)
     Global<"player_rank">(c) = 0;
     if (Global<"bullet_coins">(c) > 100) Global<"bullet_coins">(c) = 100;
     if (Global<"level">(c) == GameValue(5)) Call<"instance_destroy">(c, obj_particle_stars);
+    PlayerShip_DropStealth(c);
     if (Global<"lives">(c) > 0) Call<"room_goto">(c, room_interlude);
 }
 

@@ -197,3 +197,46 @@ TEST(GameAudit16Score, ContinueThenCountdownToGameOver)
     EXPECT_EQ(game.GlobalReal("highscore"), 1234);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// The invisibility item makes the ship that takes it invincible for its 900
+// steps; a ship that leaves with it running (lost, or flown out at a stage's
+// end) takes it along, and the ships after it can be hit again.
+TEST(GameAudit16Score, InvisibilityEndsWithTheShipThatHadIt)
+{
+    for (const bool flyOut : {false, true}) {
+        GameHarness game;
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_title, 10));
+        game.Step();
+        game.SetGlobal("checkpoint_y", 360);
+        game.SetGlobal("game_starting", 1);
+        GameHarness_Real("room_goto", {Num(room_interlude)});
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_level_1, 300));
+        for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+        ASSERT_EQ(game.Count("obj_player"), 1);
+        const int32_t ship = game.Instances("obj_player").at(0);
+        // An invisibility capsule right on the ship.
+        const int32_t item =
+            game.Create("obj_power_up_coin", game.InstanceReal(ship, "x"), game.InstanceReal(ship, "y"), -10);
+        GameHarness_Real("variable_instance_set", {Num(item), Str("sprite_index"), Num(spr_capsule_stealth)});
+        game.Step();
+        ASSERT_EQ(game.Count("obj_power_up_coin"), 0) << flyOut;
+        ASSERT_EQ(game.GlobalReal("invincible"), 1) << flyOut;
+        ASSERT_EQ(game.InstanceReal(ship, "sprite_index"), spr_player_stealth) << flyOut;
+        int32_t next = room_level_1;
+        if (flyOut) {
+            game.SetGlobal("hit_count_boss_1", 5000);
+            next = room_level_2;
+        } else {
+            Audit16_Kill(game);
+        }
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, room_interlude, 1500)) << flyOut;
+        ASSERT_TRUE(Audit16_StepUntilRoom(game, next, 300)) << flyOut;
+        for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) game.Step();
+        ASSERT_EQ(game.Count("obj_player"), 1) << flyOut;
+        EXPECT_EQ(game.GlobalReal("invincible"), 0) << flyOut;
+        game.Step();
+        EXPECT_FALSE(Audit16_Drew(game, "INVINCIBLE")) << flyOut;
+        EXPECT_EQ(game.ErrorLines(), "") << flyOut;
+    }
+}
