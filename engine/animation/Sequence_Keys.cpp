@@ -2,6 +2,7 @@
 // colour and real tracks.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "animation/Sequence.h"
 #include "core/VM_Trunc.h"
@@ -260,22 +261,26 @@ bool SequenceTrack_Integrate(CSequenceTrack* track, int32_t row, float from, flo
         return true;
     }
     // Before the first sample and after the last the row holds its end
-    // values; each piece is clipped to [from, to].
-    auto held = [&](float a, float b, float v) { return b > a ? (b - a) * v : 0.0f; };
-    float sum = held(from, std::min(s.front().x, to), s.front().y);
+    // values; each piece is clipped to [from, to]. Summed in double: the rise
+    // between values far apart (3e38 to -3e38) overflows a float, and its
+    // infinite slope times a zero offset gave no number.
+    auto held = [&](double a, double b, double v) { return b > a ? (b - a) * v : 0.0; };
+    double sum = held(from, std::min(s.front().x, to), s.front().y);
     for (size_t i = 0; i + 1 < s.size() && s[i].x < to; ++i) {
-        const float a = std::max(from, s[i].x), b = std::min(to, s[i + 1].x);
+        const double a = std::max(from, s[i].x), b = std::min(to, s[i + 1].x);
         if (b <= a) continue;
         if (track->interpolation == 0) {
             sum += (b - a) * s[i].y;
             continue;
         }
-        const float dx = s[i + 1].x - s[i].x;
-        const float slope = dx > 0 ? (s[i + 1].y - s[i].y) / dx : 0.0f;
-        const float v = s[i].y + slope * (a - s[i].x);
+        const double dx = double{s[i + 1].x} - s[i].x;
+        const double slope = dx > 0 ? (double{s[i + 1].y} - s[i].y) / dx : 0.0;
+        const double v = s[i].y + slope * (a - s[i].x);
         sum += slope / 2 * (b - a) * (b - a) + v * (b - a);
     }
-    sum += held(std::max(from, s.back().x), to, s.back().y);
-    *out = std::max(sum, 0.0f);
+    sum += held(std::max(double{from}, double{s.back().x}), to, s.back().y);
+    // A count past every float is infinite, as it was summed in float.
+    sum = std::max(sum, 0.0);
+    *out = sum > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity() : static_cast<float>(sum);
     return true;
 }
