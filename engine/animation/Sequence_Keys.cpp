@@ -88,7 +88,11 @@ float SequenceTrack_GetFrameAt(const CSequenceTrack* track, float x)
     const CSequenceKeyframe* q = (r && mid + 1 < n) ? keys[mid + 1].get() : nullptr;
     const CTrackKey* a = r ? r->FirstChannelKey() : nullptr;
     const CTrackKey* b = q ? q->FirstChannelKey() : nullptr;
-    if (a && b) return a->imageIndex + (x - r->frame) / (q->frame - r->frame) * (b->imageIndex - a->imageIndex);
+    // In double: the step between indices at the ends of the int32 range
+    // (a data file's) does not fit an int.
+    if (a && b)
+        return static_cast<float>(a->imageIndex + double{x - r->frame} / (q->frame - r->frame) *
+                                                      (static_cast<double>(b->imageIndex) - a->imageIndex));
     if (a) {
         float e = r->frame + r->length;
         if (e == r->frame) e = r->frame + 1.0f;
