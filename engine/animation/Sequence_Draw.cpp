@@ -170,7 +170,8 @@ void SeqDraw_Graphic(SeqDrawPass& pass, const CSequence& seq, const CSequenceTra
             float time = std::min(std::max(head, k.frame), keyEnd) - k.frame;
             if ((node.valueFlags & 4) && node.computedFrame >= 0) time = node.computedFrame;
             const float f = SpriteSequence_FrameAt(*own, c * time, prev > head ? -1.0f : 1.0f);
-            frame = f < 0 ? -1 : static_cast<int32_t>(f);
+            // Held at the int32 range: a key's index past it has no integer of its own.
+            frame = f < 0 ? -1 : VM_TruncHeld32(f);
             if (frame < 0) return;
         } else {
             float c = 1.0f;
