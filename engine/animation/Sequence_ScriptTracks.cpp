@@ -823,7 +823,9 @@ SEQ_ACCESSOR(KeyProp_SetColour)
         SequenceScript_ReadReals(a, 4, v);
         for (int32_t i = 0; i < 4; ++i) {
             // Truncated toward zero; only the low 8 bits count (no clamping).
-            const double scaled = std::trunc(v[i] * 255.0);
+            // They are taken modulo 256 first: a product past the 64-bit
+            // integers has no integer of its own (its low bits are 0).
+            const double scaled = std::fmod(std::trunc(v[i] * 255.0), 256.0);
             const auto bits = static_cast<uint32_t>(static_cast<int64_t>(std::isfinite(scaled) ? scaled : 0));
             word |= (bits & 0xFFu) << kColourShift[i];
         }

@@ -75,4 +75,17 @@ TEST_F(Audit16SeqRows, ImageSpeedsNearTheFloatRangeCountFramesWithoutNoNumber)
     }
 }
 
+// A colour key's components keep the low 8 bits of value x 255, also for
+// values whose product lies past every 64-bit integer.
+TEST_F(Audit16SeqRows, ColourComponentsPastTheIntegersKeepTheirLowBits)
+{
+    V key = Key(SEQTRACK_COLOUR, 0);
+    Set(key, "colour", Array({V(1e300), V(0.5), V(-1e300), V(-1.0 / 255)}));
+    const std::vector<double> want{0, 127 / 255.0, 0, 1};
+    EXPECT_EQ(Numbers(Get(key, "colour")), want);
+    // Past 2^63 either way, yet multiples of 256: their low 8 bits are 0.
+    Set(key, "colour", Array({V(1e20), V(2), V(-1e19), V(1)}));
+    EXPECT_EQ(Numbers(Get(key, "colour")), (std::vector<double>{0, 254 / 255.0, 0, 1}));
+}
+
 }  // namespace audit16seq_rows
