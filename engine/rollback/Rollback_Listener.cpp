@@ -571,8 +571,11 @@ bool TXSessionListener::OnEvent(const uint8_t* event, int32_t length)
         ErrorConsole_Output("Disconnected from player %u.\n", static_cast<uint32_t>(player));
         auto it = st.playerObjects.find(player);
         if (it != st.playerObjects.end()) {
-            if (it->second != -1) Instance_DestroyTarget(nullptr, nullptr, it->second, true, false);
+            // The entry goes first: the object's Destroy event may start or
+            // leave a game, which empties the map.
+            const int32_t id = it->second;
             st.playerObjects.erase(it);
+            if (id != -1) Instance_DestroyTarget(nullptr, nullptr, id, true, false);
         }
         SetStatus(player, "DISCONNECTED");
         s->AddReal("player_id", player, PROP_DEFAULT);

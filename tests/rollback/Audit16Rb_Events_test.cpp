@@ -1,0 +1,87 @@
+// Session events whose handling runs game code: the events of the player
+// objects they destroy or create may start or leave a game themselves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "RollCheck.h"
+#include "TestValues.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "rollback/Rollback_Session.h"
+#include "rooms/Layer.h"
+
+using namespace rollcheck;
+
+namespace {
+
+std::function<void()> s_rb16OnShipDestroy;
+
+struct Audit16RbEvents : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        objtest::ObjectDef ship{"ship",
+                                -1,
+                                {{EVENT_DESTROY, 0, [](CInstance*, CInstance*) {
+                                      if (s_rb16OnShipDestroy) s_rb16OnShipDestroy();
+                                  }}}};
+        ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}}));
+        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
+        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
+        Layer_CreateInRoom(room, 0, "Instances");
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+    }
+    void TearDown() override
+    {
+        s_rb16OnShipDestroy = nullptr;
+        GameTest::TearDown();
+    }
+    static void Disconnect(int32_t player)
+    {
+        const int32_t event[] = {ROLLBACK_EVENT_DISCONNECTED, player};
+        Rollback_Listener()->OnEvent(reinterpret_cast<const uint8_t*>(event), sizeof event);
+    }
+};
+
+// A player who leaves takes their object with them; when its Destroy event
+// starts a new game (whose players are not the old ones) or leaves this one,
+// the event is still handled whole and the new game keeps its own players.
+TEST_F(Audit16RbEvents, APlayerObjectDestroyedByADisconnectMayStartANewGame)
+{
+    ConsoleCapture quiet;
+    for (const bool restart : {true, false}) {
+        SCOPED_TRACE(restart);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        Call("rollback_define_player", {testval::Num(0)});
+        // A single-player game destroys at once, its Destroy event with it.
+        Call("rollback_create_game", {testval::Num(1), testval::Num(0)});
+        for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+        ASSERT_EQ(g_Rollback.playerObjects.size(), 1u);
+        const int32_t leaving = g_Rollback.playerObjects[0];
+        ASSERT_NE(leaving, -1);
+        s_rb16OnShipDestroy = [restart] {
+            s_rb16OnShipDestroy = nullptr;
+            if (restart) Call("rollback_create_game", {testval::Num(3)});
+            else Call("rollback_leave_game", {});
+        };
+        Disconnect(0);
+        CInstance* gone = Instance_FindById(leaving);
+        EXPECT_TRUE(gone == nullptr || (gone->m_instanceFlags & INSTANCE_DESTROYED));
+        EXPECT_EQ(s_rb16OnShipDestroy, nullptr) << "the Destroy event ran";
+        EXPECT_EQ(g_Rollback.eventId, ROLLBACK_EVENT_DISCONNECTED);
+        if (restart) {
+            // The new game's players are all still to be made.
+            EXPECT_EQ(g_Rollback.players, 3);
+            for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+            EXPECT_EQ(g_Rollback.playerObjects.size(), 3u);
+        } else {
+            EXPECT_TRUE(g_Rollback.resetRequested);
+        }
+    }
+}
+
+}  // namespace
