@@ -198,6 +198,11 @@ void Rollback_CreatePlayerObjects()
     const uint64_t backend = Session_BackendNumber();
     for (int32_t player : players) {
         if (Session_BackendNumber() != backend || g_Rollback.resetRequested) return;
+        // Found again for each: a Create event may have destroyed the layer.
+        if (player != players.front() && (layer = PlayerLayer()) == nullptr) {
+            Error_Report("%s", kNoPlayerLayer);
+            return;
+        }
         Rollback_CreatePlayerObject(layer->m_id, player);
     }
 }

@@ -85,3 +85,72 @@ TEST_F(Audit16RbEvents, APlayerObjectDestroyedByADisconnectMayStartANewGame)
 }
 
 }  // namespace
+
+namespace {
+
+std::function<void()> s_rb16OnShipCreate;
+
+struct Audit16RbPlayers : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        objtest::ObjectDef ship{"ship",
+                                -1,
+                                {{EVENT_CREATE, 0, [](CInstance*, CInstance*) {
+                                      if (s_rb16OnShipCreate) s_rb16OnShipCreate();
+                                  }}}};
+        ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}}));
+        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
+        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+    }
+    void TearDown() override
+    {
+        s_rb16OnShipCreate = nullptr;
+        GameTest::TearDown();
+    }
+};
+
+// The first player object's Create event destroys the layer the players are
+// made on: the rest are not made on the layer that is gone (its freed record
+// was read for them) but reported as for a room without the layer; one the
+// event makes anew under that name takes them.
+TEST_F(Audit16RbPlayers, APlayerObjectThatDestroysThePlayersLayer)
+{
+    ConsoleCapture quiet;
+    for (const bool remake : {false, true}) {
+        SCOPED_TRACE(remake);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        const int32_t layer = Layer_CreateInRoom(room, 0, "Instances")->m_id;
+        Call("rollback_define_player", {testval::Num(0)});
+        Call("rollback_create_game", {testval::Num(3)});
+        static int32_t s_remade;
+        s_remade = -1;
+        s_rb16OnShipCreate = [layer, remake] {
+            s_rb16OnShipCreate = nullptr;
+            Room_DestroyLayer(g_RunRoom, layer);
+            if (remake) s_remade = Layer_CreateInRoom(g_RunRoom, 50, "Instances")->m_id;
+        };
+        const std::string report = ReportFrom([] {
+            for (int32_t f = 0; f < 3; ++f) Rollback_FrameHook();
+        });
+        ASSERT_EQ(g_Rollback.playerObjects.size(), 3u);
+        if (!remake) {
+            EXPECT_EQ(report.rfind("Could not get the layer to create players.", 0), 0u) << report;
+            EXPECT_EQ(g_Rollback.playerObjects[1], -1) << "no object for the next player";
+            EXPECT_EQ(g_Rollback.playerObjects[2], -1);
+            continue;
+        }
+        EXPECT_EQ(report, "");
+        for (int32_t p : {1, 2}) {
+            CInstance* ship = Instance_FindById(g_Rollback.playerObjects[p]);
+            ASSERT_NE(ship, nullptr) << p;
+            EXPECT_EQ(ship->m_layerId, s_remade) << p;
+        }
+        Room_DestroyLayer(room, s_remade);
+    }
+}
+
+}  // namespace
