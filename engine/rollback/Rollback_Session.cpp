@@ -222,6 +222,9 @@ int32_t SyncTestBackend::AdvanceFrame()
     // The frame was saved just above and nothing ran since: the world is in
     // that state, but for values the save may have set to the loaded one's.
     if (!Sync_LoadFrame(&m_sync, m_lastVerified, true)) return ROLLBACK_OK;
+    // The load's own events (the CleanUp of an instance it removes) may have
+    // started another session: its frames are not this one's to run.
+    if (g_RollbackSession == nullptr || g_RollbackSession->backend != this) return ROLLBACK_OK;
     // The first run's state is needed until the second run is compared with
     // it, and the second run's save takes its slot: the block is taken out of
     // the slot instead of copied.

@@ -8,6 +8,7 @@
 #include "RollCheck.h"
 #include "TestValues.h"
 #include "objects/Event_Kinds.h"
+#include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "rollback/Rollback_Session.h"
 #include "rooms/Layer.h"
@@ -150,6 +151,77 @@ TEST_F(Audit16RbPlayers, APlayerObjectThatDestroysThePlayersLayer)
             EXPECT_EQ(ship->m_layerId, s_remade) << p;
         }
         Room_DestroyLayer(room, s_remade);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::function<void()> s_rb16OnRockCleanUp;
+// Frames of a game run before its start event.
+int32_t s_rb16EarlyFrames = 0;
+
+void Rb16_RockAtFrame5()
+{
+    // Outside the frame (the step before the start) managed objects are locked.
+    if (g_ManagedLockDepth == 0 && !g_Rollback.startEventSent) ++s_rb16EarlyFrames;
+    if (g_Rollback.currentFrame == 5) Command_Create(1, 0, 0, 0, nullptr, nullptr);
+}
+
+struct Audit16RbLoads : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        objtest::ObjectDef rock{"rock",
+                                -1,
+                                {{EVENT_CLEANUP, 0, [](CInstance*, CInstance*) {
+                                      if (s_rb16OnRockCleanUp) s_rb16OnRockCleanUp();
+                                  }}}};
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"ship"}, rock, objtest::ObjectDef{"loose"}}));
+        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
+        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
+        Layer_CreateInRoom(room, 0, "Instances");
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+    }
+    void TearDown() override
+    {
+        s_rb16OnRockCleanUp = nullptr;
+        GameTest::TearDown();
+    }
+};
+
+// An instance a frame made goes again when the sync test loads the state
+// from before it to run the frame again; its CleanUp event starts a new
+// game. The old game's second run of the frame is not made, and the new
+// game's frames all follow its start (a frame of it was run by the old
+// game's backend, before it started, and its sync test then found the frames
+// apart).
+TEST_F(Audit16RbLoads, ACleanUpEventOfALoadStartsANewGame)
+{
+    ConsoleCapture quiet;
+    for (const bool syncTest : {true, false}) {
+        SCOPED_TRACE(syncTest);
+        rollback_test::ResetRollback();
+        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
+        g_RollbackRunnerSteps.update = Rb16_RockAtFrame5;
+        Call("rollback_create_game", {testval::Num(2)});
+        int32_t cleanUps = 0;
+        s_rb16OnRockCleanUp = [&cleanUps, syncTest] {
+            if (++cleanUps > 1) return;
+            if (syncTest) Call("rollback_create_game", {testval::Num(3)});
+            else Call("rollback_create_game", {testval::Num(1), testval::Num(0)});
+        };
+        s_rb16EarlyFrames = 0;
+        testing::internal::CaptureStderr();
+        for (int32_t f = 0; f < 12; ++f) Rollback_FrameHook();
+        const std::string err = testing::internal::GetCapturedStderr();
+        s_rb16OnRockCleanUp = nullptr;
+        EXPECT_GE(cleanUps, 1);
+        EXPECT_EQ(g_Rollback.players, syncTest ? 3 : 1);
+        EXPECT_EQ(s_rb16EarlyFrames, 0);
+        EXPECT_EQ(err.find("does not match"), std::string::npos) << err.substr(0, 2000);
     }
 }
 
