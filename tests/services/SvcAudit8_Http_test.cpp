@@ -84,8 +84,8 @@ void SvcAudit8Record(CRoom*, int32_t, int32_t sub)
 struct SvcAudit8Http : HttpEventsTest<SvcAudit8Record> {
     void SetUp() override
     {
-        HttpEventsTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+        HttpEventsTest::SetUp();
         g_svcAudit8Results.clear();
     }
     // The status of the request's result (waits up to 10 s for it).
