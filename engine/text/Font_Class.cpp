@@ -410,52 +410,55 @@ bool FontClass_IsNumber(const RValue* v)
     return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
 }
 
-// The member named key of the settings struct; false when it has none.
-bool FontClass_Member(const RValue* s, const char* key, RValue* out)
+// A member's copy, released however its read ends: converting it may raise a
+// script error (a text that is no number), which unwinds through the read and
+// would otherwise keep the copy's reference for ever.
+struct FontClassMember {
+    RValue value;
+    FontClassMember() { RValue_InitUndefined(&value); }
+    ~FontClassMember() { RValue_Release(&value); }
+    FontClassMember(const FontClassMember&) = delete;
+    FontClassMember& operator=(const FontClassMember&) = delete;
+};
+
+// The member named key of the settings struct into m; false when it has none.
+bool FontClass_Member(const RValue* s, const char* key, FontClassMember& m)
 {
-    if (!JS_GetIndexedProperty(s, key, out)) return false;
-    if ((out->kind & KIND_MASK) != VALUE_UNSET) return true;
-    RValue_Release(out);
-    return false;
+    RValue_Release(&m.value);
+    RValue_InitUndefined(&m.value);
+    return JS_GetIndexedProperty(s, key, &m.value) && (m.value.kind & KIND_MASK) != VALUE_UNSET;
 }
 
 float FontClass_ReadFloat(const RValue* s, const char* key, float current, float low, float high)
 {
-    RValue v;
-    if (!FontClass_Member(s, key, &v)) return current;
+    FontClassMember m;
+    if (!FontClass_Member(s, key, m)) return current;
     float f = high;  // a value that is not a number takes the upper bound
-    if (FontClass_IsNumber(&v)) f = static_cast<float>(RValue_AsReal(&v));
-    RValue_Release(&v);
+    if (FontClass_IsNumber(&m.value)) f = static_cast<float>(RValue_AsReal(&m.value));
     return std::isnan(f) ? high : std::clamp(f, low, high);
 }
 
 float FontClass_ReadOffset(const RValue* s, const char* key, float current)
 {
-    RValue v;
-    if (!FontClass_Member(s, key, &v)) return current;
-    const float f = static_cast<float>(RValue_AsReal(&v));
-    RValue_Release(&v);
-    return f;
+    FontClassMember m;
+    if (!FontClass_Member(s, key, m)) return current;
+    return static_cast<float>(RValue_AsReal(&m.value));
 }
 
 uint32_t FontClass_ReadColour(const RValue* s, const char* key, const char* otherKey, uint32_t current)
 {
-    RValue v;
-    if (!FontClass_Member(s, key, &v) && !FontClass_Member(s, otherKey, &v)) return current;
+    FontClassMember m;
+    if (!FontClass_Member(s, key, m) && !FontClass_Member(s, otherKey, m)) return current;
     // Through the checked truncation: a NaN or a number beyond int64 must not
     // reach a plain cast.
-    const uint32_t c = static_cast<uint32_t>(static_cast<uint64_t>(VM_Trunc64(RValue_AsReal(&v))));
-    RValue_Release(&v);
-    return c;
+    return static_cast<uint32_t>(static_cast<uint64_t>(VM_Trunc64(RValue_AsReal(&m.value))));
 }
 
 bool FontClass_ReadFlag(const RValue* s, const char* key, bool current)
 {
-    RValue v;
-    if (!FontClass_Member(s, key, &v)) return current;
-    const bool b = RValue_AsReal(&v) > 0.5;
-    RValue_Release(&v);
-    return b;
+    FontClassMember m;
+    if (!FontClass_Member(s, key, m)) return current;
+    return RValue_AsReal(&m.value) > 0.5;
 }
 
 }  // namespace
