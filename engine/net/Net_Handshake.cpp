@@ -120,6 +120,14 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
             if (!Network_CheckPort(m_id, port)) return -1;
             parsed.port = port;
         }
+        if (m_wsConnecting || m_handshakeRunning) {
+            // As Connect does: an asynchronous connect still connecting or
+            // in its handshake loses its client to this call (below), so it
+            // ends now with its failed event.
+            m_wsConnecting = false;
+            m_handshakeRunning = false;
+            Network_PostConnectResult(m_id, false);
+        }
         delete m_url;
         m_url = new WebSocketUrl(parsed);
         snprintf(m_addressText, sizeof m_addressText, "%s", parsed.host.c_str());
@@ -128,11 +136,7 @@ int32_t zbSocket::ConnectWrap(const char* url, int32_t port, bool handshake)
     m_handshakeWanted = handshake;
     m_connectStart = g_pNetClock();
     const int32_t r = web ? 0 : Connect(url, port);
-    if (web) {
-        // As Connect does: the handshake of an earlier connection ends.
-        m_handshakeRunning = false;
-        StartWebSocketClient();
-    }
+    if (web) StartWebSocketClient();
     if (r != 0) {
         const int32_t shown = r < 0 ? r : -1;
         ErrorConsole_Output("Socket ConnectWrap failed error:%d\n", shown);

@@ -58,7 +58,7 @@ TEST_F(NetAudit15, ARawConnectAfterAHandshakeInProgressKeepsItsData)
 
 // The same on a web socket: a raw server of ours never greets, so the first
 // (non-raw) connect stays in its handshake; the raw connect that follows
-// gets the server's message.
+// ends it with its failed event and gets the server's message.
 TEST_F(NetAudit15, ARawWebSocketConnectAfterAHandshakeInProgressKeepsItsData)
 {
     const double server = Call("network_create_server_raw", {N(SOCKET_WS), N(0), N(4)});
@@ -70,6 +70,9 @@ TEST_F(NetAudit15, ARawWebSocketConnectAfterAHandshakeInProgressKeepsItsData)
     ASSERT_TRUE(PumpUntil([&] { return Audit15HandshakeRunning(s); }));
     Events().clear();
     ASSERT_EQ(Call("network_connect_raw", {N(s), S(url.c_str()), N(0)}), 0);
+    ASSERT_EQ(EventsOfType(4).size(), 1u);
+    EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 0);
+    std::erase_if(Events(), [](const Event& e) { return e.N("type") == 4; });
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
     const double accepted = EventsOfType(1).back().N("socket");
     const int32_t buffer = Buffer_Create(5, buffer_fixed, 1);
