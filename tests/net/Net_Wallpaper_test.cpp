@@ -250,7 +250,15 @@ TEST_F(WallpaperTest, TheHostsConnectedGetsTheDescriptionThenTheSettingsAndUpdat
     RawWrite(host, HostPacket(R"({"type": "connected"})"));
     const std::string description = HostRead(host);
     const std::string settings = HostRead(host);
-    EXPECT_EQ(description.rfind(R"({"type":"config_definition","value":[{"type":"section")", 0), 0u) << description;
+    // A struct's members come out in no set order: the description is read
+    // back rather than matched as text.
+    RValue definition = ParsedJson(description.c_str());
+    ZBObjectBase* definitionHolder = Wallpaper_StructOf(&definition);
+    ASSERT_NE(definitionHolder, nullptr) << description;
+    EXPECT_EQ(MemberText(definitionHolder, "type"), "config_definition");
+    RValue_Release(&definition);
+    EXPECT_NE(description.find(R"("type":"section")"), std::string::npos) << description;
+    EXPECT_NE(description.find(R"("name":"colours")"), std::string::npos) << description;
     RValue sent = ParsedJson(settings.c_str());
     ZBObjectBase* holder = Wallpaper_StructOf(&sent);
     ASSERT_NE(holder, nullptr) << settings;
