@@ -244,7 +244,9 @@ struct DBGColour final : LabelledControl {
         RefValue v(ref);
         double d = 0;
         const bool ok = v.Number(&d);
-        const uint32_t c = ok ? static_cast<uint32_t>(static_cast<int64_t>(d)) : 0xffffffffu;
+        // The colour is the number's low 32 bits (alpha in the top byte); a
+        // number with no such bits (NaN, an infinity, beyond 64 bits) gives 0.
+        const uint32_t c = ok ? static_cast<uint32_t>(VM_Trunc64(d)) : 0xffffffffu;
         float rgba[4] = {static_cast<float>(c & 255) / 255, static_cast<float>((c >> 8) & 255) / 255,
                          static_cast<float>((c >> 16) & 255) / 255, static_cast<float>(c >> 24) / 255};
         ImGui::BeginDisabled(!ok);
