@@ -27,11 +27,17 @@ namespace {
 // Console output arrives from worker threads too: the text is locked.
 std::mutex s_LogMutex;
 std::string s_LogText;
+// Where the next search for a line break starts: a search that found none
+// beyond the cut saw none in the text before its end either that a later cut
+// could use (the cut only moves on as the text grows). A long line written in
+// pieces (a long debug message) is then searched once, not once per piece.
+size_t s_LogSearchFrom = 0;
 
-// The position after the first line break that lies beyond cut, or npos.
-size_t Log_CutPosition(const std::string& text, size_t cut)
+// The position after the first line break at or after from that lies beyond
+// cut, or npos.
+size_t Log_CutPosition(const std::string& text, size_t cut, size_t from)
 {
-    for (size_t i = 0; i < text.size();) {
+    for (size_t i = from; i < text.size();) {
         const char c = text[i];
         if (c != '\r' && c != '\n') {
             ++i;
@@ -72,8 +78,13 @@ void DebugLog_AppendOutput(const char* text)
     std::lock_guard<std::mutex> lock(s_LogMutex);
     s_LogText += text;
     if (s_LogText.size() > static_cast<size_t>(DEBUG_LOG_MAX)) {
-        const size_t at = Log_CutPosition(s_LogText, s_LogText.size() - DEBUG_LOG_MAX);
-        if (at != std::string::npos) s_LogText.erase(0, at);
+        const size_t at = Log_CutPosition(s_LogText, s_LogText.size() - DEBUG_LOG_MAX, s_LogSearchFrom);
+        if (at != std::string::npos) {
+            s_LogText.erase(0, at);
+            s_LogSearchFrom = 0;
+        } else {
+            s_LogSearchFrom = s_LogText.size();
+        }
     }
 }
 
@@ -87,6 +98,7 @@ void DebugLog_Clear()
 {
     std::lock_guard<std::mutex> lock(s_LogMutex);
     std::string().swap(s_LogText);
+    s_LogSearchFrom = 0;
 }
 
 std::vector<char*> DebugConsole_Tokenize(char* line)
