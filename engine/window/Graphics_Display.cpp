@@ -436,6 +436,9 @@ void GR_D3D_CopyFrameToBackBuffer()
     StateBlock_SetRenderState(5, 0);
     StateBlock_SetRenderState(8, 0);
     StateBlock_SetRenderState(1, 0);
+    // The built-in shaders fog what they draw: the frame goes out as it was
+    // drawn, whatever fog game code left on (the restore below brings it back).
+    StateBlock_SetRenderState(13, 0);
     GpuSwapChainDesc desc{};
     if (g_Render.display.swapChain)
         g_Render.display.swapChain->GetDesc(&desc);

@@ -1,0 +1,79 @@
+// The frame's way to the screen with the draw state game code may leave: a
+// frame texture of another size than the back buffer is drawn into it
+// through the built-in shaders, and fog left on must not colour it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../graphics/Device_Support.h"
+#include "Builtins.h"
+#include "TestValues.h"
+#include "render/Graphics_Frame.h"
+#include "render/Graphics_RenderTarget.h"
+#include "window/Graphics_Window.h"
+
+namespace {
+
+using testval::Num;
+
+class Audit16WinPresent : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (Function_FindBuiltin("gpu_set_fog") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_3D);
+    }
+    void TearDown() override
+    {
+        CallBuiltin("gpu_set_fog", {Num(0), Num(0), Num(0), Num(1)});
+        DisplayTest::TearDown();
+    }
+
+    // The back buffer's pixel as (red, green, blue) bytes.
+    static std::vector<int> Audit16WinBackPixel(int32_t x, int32_t y, int32_t width)
+    {
+        const std::vector<uint8_t> back = ReadGpuTexture(g_Render.display.backBuffer);
+        const size_t at = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        if (back.size() < at + 4)
+            return {};
+        return {back[at + 2], back[at + 1], back[at]};
+    }
+};
+
+TEST_F(Audit16WinPresent, AFrameScaledToTheBackBufferIsNotFogged)
+{
+    const double blue = 0xFF0000;
+    ASSERT_TRUE(Start_Frame());
+    GR_Frame_UseTexture();
+    // Fog over view depths -1 to 0: whatever the built-in shaders draw is blue.
+    CallBuiltin("gpu_set_fog", {Num(1), Num(blue), Num(-1), Num(0)});
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(255, 255, 255));
+    GR_D3D_FrameEnd();
+    const std::vector<uint32_t> frame = ReadFrame();
+    ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight);
+    ASSERT_EQ(frame[size_t(4) * kWidth + 4], PackRGBA(0, 0, 255)) << "the fog is on";
+    ASSERT_EQ(frame[size_t(40) * kWidth + 100], PackRGBA(255, 0, 0));
+
+    // A back buffer of half the frame's size: the frame is drawn into it.
+    const int32_t backW = kWidth / 2, backH = kHeight / 2;
+    GR_D3D_ResizeSwapChain(g_Render.display.window, backW, backH, g_Render.display.createFlags);
+    ASSERT_EQ(g_Render.display.frameTexture->width, kWidth);
+    GR_D3D_CopyFrameToBackBuffer();
+    EXPECT_EQ(Audit16WinBackPixel(50, 20, backW), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(Audit16WinBackPixel(1, 1, backW), (std::vector<int>{0, 0, 255}));
+
+    // The fog is still on for the next frame's drawing.
+    GR_D3D_ResizeSwapChain(g_Render.display.window, kWidth, kHeight, g_Render.display.createFlags);
+    ASSERT_TRUE(Start_Frame());
+    GR_Frame_UseTexture();
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(255, 255, 255));
+    GR_D3D_FrameEnd();
+    const std::vector<uint32_t> next = ReadFrame();
+    ASSERT_EQ(next.size(), size_t(kWidth) * kHeight);
+    EXPECT_EQ(next[size_t(4) * kWidth + 4], PackRGBA(0, 0, 255));
+}
+
+}  // namespace
