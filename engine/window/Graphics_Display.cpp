@@ -592,6 +592,9 @@ bool GR_Display_ApplyWindowChange()
     } else {
         if (leaving) {
             SysWindow_SetFullscreen(false);
+            // The frame asked for while in full screen (where none is shown)
+            // is the window's from now on.
+            SysWindow_SetBordered(!g_WindowState.borderless);
             d.fullscreenStyleActive = false;
         }
         if (!unchanged) {
