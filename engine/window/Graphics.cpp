@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/Header.h"
 #include "platform/Console.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
@@ -90,7 +91,14 @@ bool Graphics_ApplyDisplayChange()
     if (!g_SharedRunnerBlock.fullscreenWanted && g_pDisplayKeepWindowOnScreen)
         g_pDisplayKeepWindowOnScreen();
     GR_Clear(0, 1.0f, 1 | 2);
-    GR_ResetRenderState();
+    // Version-2 games keep the render states their code set (blending off,
+    // filtering on...): they go to the device again as they are.
+    if (g_GameHeader.version2) {
+        GR_Batch_Flush();
+        g_RenderStateManager.DirtyAll();
+    } else {
+        GR_ResetRenderState();
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The frame's way to the screen with the draw state game code may leave: a
 // frame texture of another size than the back buffer is drawn into it
-// through the built-in shaders, and fog left on must not colour it.
+// through the built-in shaders, and fog left on must not colour it; a
+// display change (a new window size) keeps the states a version-2 game set.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "../graphics/Device_Support.h"
 #include "Builtins.h"
 #include "TestValues.h"
+#include "data/Header.h"
 #include "render/Graphics_Frame.h"
 #include "render/Graphics_RenderTarget.h"
 #include "window/Graphics_Window.h"
@@ -23,6 +25,8 @@ protected:
         DisplayTest::SetUp();
         if (Function_FindBuiltin("gpu_set_fog") < 0)
             EnterBuiltinArea(BUILTIN_AREA_3D);
+        if (Function_FindBuiltin("window_set_size") < 0)
+            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
     }
     void TearDown() override
     {
@@ -74,6 +78,38 @@ TEST_F(Audit16WinPresent, AFrameScaledToTheBackBufferIsNotFogged)
     const std::vector<uint32_t> next = ReadFrame();
     ASSERT_EQ(next.size(), size_t(kWidth) * kHeight);
     EXPECT_EQ(next[size_t(4) * kWidth + 4], PackRGBA(0, 0, 255));
+}
+
+TEST_F(Audit16WinPresent, AVersion2GameKeepsItsRenderStatesThroughADisplayChange)
+{
+    const bool wasVersion2 = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    CallBuiltin("gpu_set_blendenable", {Num(0)});
+    CallBuiltin("gpu_set_texfilter", {Num(1)});
+    DisplayChangeCountdown = 0;
+    CallBuiltin("window_set_size", {Num(kWidth + 32), Num(kHeight)});
+    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+        Window_StepDisplayChange();
+    EXPECT_EQ(g_Render.display.backBufferWidth, kWidth + 32);
+    EXPECT_EQ(CallBuiltin("gpu_get_blendenable", {}).val, 0);
+    EXPECT_EQ(CallBuiltin("gpu_get_texfilter", {}).val, 1);
+
+    // Blending off: a half-transparent red over blue is drawn as it is.
+    ASSERT_TRUE(Start_Frame());
+    GR_Frame_UseTexture();
+    GR_Clear(PackRGBA(0, 0, 255), 1.0f, 3);
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(255, 0, 0, 128));
+    GR_D3D_FrameEnd();
+    std::vector<uint32_t> frame(size_t(kWidth + 32) * kHeight);
+    ASSERT_TRUE(GR_FrameTexture_Read(frame.data(), kWidth + 32, kHeight));
+    EXPECT_EQ(frame[size_t(4) * (kWidth + 32) + 4], PackRGBA(255, 0, 0, 128));
+
+    CallBuiltin("gpu_set_blendenable", {Num(1)});
+    CallBuiltin("gpu_set_texfilter", {Num(0)});
+    CallBuiltin("window_set_size", {Num(kWidth), Num(kHeight)});
+    for (int32_t i = 0; i < 20 && DisplayChangeCountdown > 0; ++i)
+        Window_StepDisplayChange();
+    g_GameHeader.version2 = wasVersion2;
 }
 
 }  // namespace
