@@ -626,6 +626,9 @@ bool GR_Display_ApplyWindowChange()
     block.clientWidth = width;
     block.clientHeight = height;
     GR_D3D_ResizeSwapChain(d.window, width, height, d.createFlags);
+    // The window procedure follows a player's resize only while the state
+    // asked for is the one in effect: this is the one in effect now.
+    ws.fullscreenApplied = block.fullscreenActive != 0;
     d.keepWindowPosition = false;
     GR_FrameTexture_Recreate();
     GR_SetDisplaySize(width, height);
