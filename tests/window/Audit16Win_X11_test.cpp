@@ -169,8 +169,18 @@ TEST(Audit16WinX11, BorderOnLeavingFullScreen)
     close(outPipe[1]);
     const std::string output = Audit16WinReadAll(outPipe[0], 60000, false);
     close(outPipe[0]);
+    // A child still running when its output stopped coming is stuck: ended.
     int status = -1;
-    waitpid(child, &status, 0);
+    pid_t ended = 0;
+    for (int32_t i = 0; i < 100 && ended == 0; ++i) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            usleep(50000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
