@@ -217,7 +217,13 @@ TILEMAP_FN(F_TilemapTileset)
 {
     TmSetWith(
         result, argc, args, "tilemap_tileset() - wrong number of arguments", [&] { return ZBGetInt32(args, 1); },
-        [](CLayerTilemapElement* t, int32_t v) { t->m_tileset = v; });
+        [](CLayerTilemapElement* t, int32_t v) {
+            t->m_tileset = v;
+            // The frame was advanced under the old set: it is taken within the
+            // new one's frames (a still set never advances it, so never wraps it).
+            if (const CBackground* b = Background_Get(v); b && b->m_framesPerTile > 0)
+                t->m_frame = std::fmod(t->m_frame, static_cast<float>(b->m_framesPerTile));
+        });
 }
 TILEMAP_FN(F_TilemapX)
 {
