@@ -1,9 +1,12 @@
 #include "runner/Run_Main.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -77,6 +80,20 @@ std::string Run_JoinArguments(int argc, char** argv)
     return line;
 }
 
+namespace {
+
+// rename(2) that fails with EEXIST instead of replacing the target; where the
+// file system lacks the flag, a hard link (which never replaces) and unlink.
+int Run_MoveNoReplace(const char* from, const char* to)
+{
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (link(from, to) != 0) return -1;
+    return unlink(from);
+}
+
+}  // namespace
+
 void Run_TidyStartFolder(const char* folder)
 {
     DIR* dir = opendir(folder);
@@ -110,7 +127,10 @@ void Run_TidyStartFolder(const char* folder)
             to += '/';
         }
         to += parts.back();
-        if (rename(from.c_str(), to.c_str()) != 0) ErrorConsole_Output("Unable to move '%s'\n", name.c_str());
+        // A file already at the path stays: the move never replaces it.
+        if (Run_MoveNoReplace(from.c_str(), to.c_str()) != 0)
+            ErrorConsole_Output("Unable to move '%s': %s\n", name.c_str(),
+                                errno == EEXIST ? "a file of that path exists already" : strerror(errno));
     }
 }
 
