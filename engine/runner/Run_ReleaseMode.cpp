@@ -1,6 +1,7 @@
 #include "runner/Run_ReleaseMode.h"
 
 #include "library/DsGrid.h"
+#include "library/DsPool.h"
 #include "render/Function_Vertex.h"
 #include "render/Graphics_VertexBuffer.h"
 
@@ -19,4 +20,9 @@ void Run_SetReleaseMode(bool checks)
 
 bool Run_GetReleaseModeChecks() { return s_releaseModeChecks; }
 
-void Run_ResetReleaseModeChecks() { s_releaseModeChecks = true; }
+// The grid's rows take their pair from its flag as they are attached.
+void Run_ResetReleaseModeChecks()
+{
+    s_releaseModeChecks = true;
+    g_DsChecks = true;
+}

@@ -7,6 +7,6 @@
 void Run_SetReleaseMode(bool checks);
 // The flag last stored; true until a script asks for release mode.
 bool Run_GetReleaseModeChecks();
-// The flag back to true without swapping bodies: when the built-ins are
-// attached again, the checking bodies are the ones attached.
+// The flags back to true without swapping bodies (a new pass, before its
+// built-ins are attached): the checking bodies are then the ones attached.
 void Run_ResetReleaseModeChecks();

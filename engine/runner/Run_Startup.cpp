@@ -52,6 +52,7 @@
 #include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameChange.h"
+#include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
 #include "sprites/Sprite_Main.h"
 #include "sprites/Sprite_Skeleton.h"
@@ -144,6 +145,8 @@ bool Run_PreInit()
         g_RunState.running = 0;
         g_RunState.quitReceived = false;
         g_RoomSwitchCode = ROOM_SWITCH_NONE;  // an ended game's code is not the next pass's
+        // An earlier game's txs_release_mode does not carry into this one.
+        Run_ResetReleaseModeChecks();
         // Variable names resolve to built-in rows first, so the table exists
         // before the data file is read.
         Run_AttachBuiltins();

@@ -8,8 +8,14 @@
 #include <sstream>
 #include <string>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
+#include "core/Code_Function.h"
+#include "runner/Run_CommandLine.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +27,14 @@ std::string Audit16ExtReadAll(const fs::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+double Audit16ExtCall(const char* name, std::vector<RValue> args)
+{
+    RValue r = CallBuiltin(name, std::move(args));
+    const double value = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : 0;
+    RValue_Release(&r);
+    return value;
 }
 
 }  // namespace
@@ -45,4 +59,28 @@ TEST(Audit16ExtProcess, TidyNeverReplacesAFileAlreadyAtThePath)
     EXPECT_FALSE(fs::exists(root / "saves@slot2.dat"));
     EXPECT_NE(capture.error.m_text.find("saves@slot1.dat"), std::string::npos) << capture.error.m_text;
     fs::remove_all(root);
+}
+
+// txs_release_mode is the running game's choice: a game started after it in
+// the same process ("-exit") begins with the checked bodies again, the grid's
+// as well as the vertex writers'.
+TEST(Audit16ExtProcess, ANextPassStartsWithTheCheckedBodies)
+{
+    ConsoleCapture capture;
+    if (Function_FindBuiltin("ds_grid_get") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
+    if (Function_FindBuiltin("txs_release_mode") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    Audit16ExtCall("txs_release_mode", {testval::Num(1)});
+
+    // The next pass as the shut-down leaves it: the table is entered anew.
+    Function_Free();
+    LaunchSettings_Reset();
+    ASSERT_TRUE(Run_PreInit());
+    EnterBuiltinArea(BUILTIN_AREA_DS);
+    const double grid = Audit16ExtCall("ds_grid_create", {testval::Num(2), testval::Num(2)});
+    capture.release.m_text.clear();
+    Audit16ExtCall("ds_grid_get", {testval::Num(grid), testval::Num(5), testval::Num(5)});
+    EXPECT_NE(capture.release.m_text.find("index out of bounds"), std::string::npos) << capture.release.m_text;
+    Audit16ExtCall("ds_grid_destroy", {testval::Num(grid)});
+    Function_Free();
+    LaunchSettings_Reset();
 }
