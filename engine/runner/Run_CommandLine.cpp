@@ -83,6 +83,18 @@ struct Switch {
 
 void SetString(std::optional<std::string>& setting, const std::string& value) { setting = value; }
 
+constexpr int32_t kLargestPort = 65535;
+
+// A port operand, or `none` with a line when it names no port: a number past
+// the largest would reach the socket as another port (its low 16 bits).
+int32_t PortOperand(const char* name, const std::string& a, int32_t none)
+{
+    const int32_t port = Runner_ParseDecimal(a.c_str());
+    if (port <= kLargestPort) return port;
+    ErrorConsole_Output("Command line: %s %s is no port (0 to %d); it is not used\n", name, a.c_str(), kLargestPort);
+    return none;
+}
+
 // Exact, case-sensitive names, matched in this order.
 const Switch kSwitches[] = {
     {"-debug", Operand::None,
@@ -145,11 +157,15 @@ const Switch kSwitches[] = {
          s.autoCollect = false;
      }},
     {"-debugserver", Operand::One,
-     [](LaunchSettings& s, const std::string& a, const std::string&) { s.debugServerPort = Runner_ParseDecimal(a.c_str()); }},
+     [](LaunchSettings& s, const std::string& a, const std::string&) {
+         s.debugServerPort = PortOperand("-debugserver", a, -1);
+     }},
     {"-debugserveraddress", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) { SetString(s.debugServerAddress, a); }},
     {"-debugping", Operand::One,
-     [](LaunchSettings& s, const std::string& a, const std::string&) { s.debugPingPort = Runner_ParseDecimal(a.c_str()); }},
+     [](LaunchSettings& s, const std::string& a, const std::string&) {
+         s.debugPingPort = PortOperand("-debugping", a, 0);
+     }},
     {"-profiledump", Operand::Two,
      [](LaunchSettings& s, const std::string& a, const std::string& b) {
          SetString(s.profileDumpFile, a);

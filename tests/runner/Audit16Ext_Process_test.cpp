@@ -84,3 +84,27 @@ TEST(Audit16ExtProcess, ANextPassStartsWithTheCheckedBodies)
     Function_Free();
     LaunchSettings_Reset();
 }
+
+// A port past the largest would reach the socket cut to its low 16 bits
+// (70000 binding 4464): it is said and not used.
+TEST(Audit16ExtProcess, DebuggerPortsPastTheLargestAreNotUsed)
+{
+    struct Case {
+        const char* line;
+        int32_t server, ping;
+        bool said;
+    };
+    for (const Case& c : {Case{"-debugserver 65535 -debugping 65535", 65535, 65535, false},
+                          Case{"-debugserver 0", 0, 0, false},
+                          Case{"-debugserver 70000", -1, 0, true},
+                          Case{"-debugserver 6502 -debugping 65536", 6502, 0, true},
+                          Case{"-debugserver 99999999999", -1, 0, true}}) {
+        ConsoleCapture capture;
+        LaunchSettings_Reset();
+        CommandLineSwitches(c.line);
+        EXPECT_EQ(g_RunState.launch.debugServerPort, c.server) << c.line;
+        EXPECT_EQ(g_RunState.launch.debugPingPort, c.ping) << c.line;
+        EXPECT_EQ(capture.error.m_text.find("is no port") != std::string::npos, c.said) << c.line << capture.error.m_text;
+    }
+    LaunchSettings_Reset();
+}
