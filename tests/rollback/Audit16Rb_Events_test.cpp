@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "RollCheck.h"
 #include "TestValues.h"
@@ -17,29 +19,41 @@ using namespace rollcheck;
 
 namespace {
 
-std::function<void()> s_rb16OnShipDestroy;
+// What the hooked event of a fixture's game does.
+std::function<void()> s_rb16Hook;
 
-struct Audit16RbEvents : GameTest {
+// A game of three objects, ship and rock managed and loose not, with the
+// players' layer "Instances" unless a test makes its own: the event of type
+// Event of object Hooked (0 ship, 1 rock) runs s_rb16Hook.
+template <int32_t Hooked, int32_t Event, bool PlayersLayer>
+struct Audit16RbGame : GameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        objtest::ObjectDef ship{"ship",
-                                -1,
-                                {{EVENT_DESTROY, 0, [](CInstance*, CInstance*) {
-                                      if (s_rb16OnShipDestroy) s_rb16OnShipDestroy();
-                                  }}}};
-        ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}}));
+        std::vector<std::optional<objtest::ObjectDef>> objects{objtest::ObjectDef{"ship"}, objtest::ObjectDef{"rock"},
+                                                               objtest::ObjectDef{"loose"}};
+        objects[Hooked]->events.push_back({Event, 0, [](CInstance*, CInstance*) {
+                                               if (s_rb16Hook) s_rb16Hook();
+                                           }});
+        ASSERT_TRUE(objtest::LoadGame(objects));
         Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
         Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
-        Layer_CreateInRoom(room, 0, "Instances");
+        if (PlayersLayer) Layer_CreateInRoom(room, 0, "Instances");
         rollback_test::ResetRollback();
         g_RollbackRunnerSteps.roomIndex = [] { return 0; };
     }
     void TearDown() override
     {
-        s_rb16OnShipDestroy = nullptr;
+        s_rb16Hook = nullptr;
         GameTest::TearDown();
     }
+};
+
+}  // namespace
+
+namespace {
+
+struct Audit16RbEvents : Audit16RbGame<0, EVENT_DESTROY, true> {
     static void Disconnect(int32_t player)
     {
         const int32_t event[] = {ROLLBACK_EVENT_DISCONNECTED, player};
@@ -64,15 +78,15 @@ TEST_F(Audit16RbEvents, APlayerObjectDestroyedByADisconnectMayStartANewGame)
         ASSERT_EQ(g_Rollback.playerObjects.size(), 1u);
         const int32_t leaving = g_Rollback.playerObjects[0];
         ASSERT_NE(leaving, -1);
-        s_rb16OnShipDestroy = [restart] {
-            s_rb16OnShipDestroy = nullptr;
+        s_rb16Hook = [restart] {
+            s_rb16Hook = nullptr;
             if (restart) Call("rollback_create_game", {testval::Num(3)});
             else Call("rollback_leave_game", {});
         };
         Disconnect(0);
         CInstance* gone = Instance_FindById(leaving);
         EXPECT_TRUE(gone == nullptr || (gone->m_instanceFlags & INSTANCE_DESTROYED));
-        EXPECT_EQ(s_rb16OnShipDestroy, nullptr) << "the Destroy event ran";
+        EXPECT_EQ(s_rb16Hook, nullptr) << "the Destroy event ran";
         EXPECT_EQ(g_Rollback.eventId, ROLLBACK_EVENT_DISCONNECTED);
         if (restart) {
             // The new game's players are all still to be made.
@@ -89,29 +103,7 @@ TEST_F(Audit16RbEvents, APlayerObjectDestroyedByADisconnectMayStartANewGame)
 
 namespace {
 
-std::function<void()> s_rb16OnShipCreate;
-
-struct Audit16RbPlayers : GameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        objtest::ObjectDef ship{"ship",
-                                -1,
-                                {{EVENT_CREATE, 0, [](CInstance*, CInstance*) {
-                                      if (s_rb16OnShipCreate) s_rb16OnShipCreate();
-                                  }}}};
-        ASSERT_TRUE(objtest::LoadGame({ship, objtest::ObjectDef{"rock"}, objtest::ObjectDef{"loose"}}));
-        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
-        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
-        rollback_test::ResetRollback();
-        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
-    }
-    void TearDown() override
-    {
-        s_rb16OnShipCreate = nullptr;
-        GameTest::TearDown();
-    }
-};
+struct Audit16RbPlayers : Audit16RbGame<0, EVENT_CREATE, false> {};
 
 // The first player object's Create event destroys the layer the players are
 // made on: the rest are not made on the layer that is gone (its freed record
@@ -129,8 +121,8 @@ TEST_F(Audit16RbPlayers, APlayerObjectThatDestroysThePlayersLayer)
         Call("rollback_create_game", {testval::Num(3)});
         static int32_t s_remade;
         s_remade = -1;
-        s_rb16OnShipCreate = [layer, remake] {
-            s_rb16OnShipCreate = nullptr;
+        s_rb16Hook = [layer, remake] {
+            s_rb16Hook = nullptr;
             Room_DestroyLayer(g_RunRoom, layer);
             if (remake) s_remade = Layer_CreateInRoom(g_RunRoom, 50, "Instances")->m_id;
         };
@@ -158,7 +150,6 @@ TEST_F(Audit16RbPlayers, APlayerObjectThatDestroysThePlayersLayer)
 
 namespace {
 
-std::function<void()> s_rb16OnRockCleanUp;
 // Frames of a game run before its start event.
 int32_t s_rb16EarlyFrames = 0;
 
@@ -169,28 +160,7 @@ void Rb16_RockAtFrame5()
     if (g_Rollback.currentFrame == 5) Command_Create(1, 0, 0, 0, nullptr, nullptr);
 }
 
-struct Audit16RbLoads : GameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        objtest::ObjectDef rock{"rock",
-                                -1,
-                                {{EVENT_CLEANUP, 0, [](CInstance*, CInstance*) {
-                                      if (s_rb16OnRockCleanUp) s_rb16OnRockCleanUp();
-                                  }}}};
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"ship"}, rock, objtest::ObjectDef{"loose"}}));
-        Object_FindByIndex(0)->m_flags |= OBJECT_MANAGED;
-        Object_FindByIndex(1)->m_flags |= OBJECT_MANAGED;
-        Layer_CreateInRoom(room, 0, "Instances");
-        rollback_test::ResetRollback();
-        g_RollbackRunnerSteps.roomIndex = [] { return 0; };
-    }
-    void TearDown() override
-    {
-        s_rb16OnRockCleanUp = nullptr;
-        GameTest::TearDown();
-    }
-};
+struct Audit16RbLoads : Audit16RbGame<1, EVENT_CLEANUP, true> {};
 
 // An instance a frame made goes again when the sync test loads the state
 // from before it to run the frame again; its CleanUp event starts a new
@@ -208,7 +178,7 @@ TEST_F(Audit16RbLoads, ACleanUpEventOfALoadStartsANewGame)
         g_RollbackRunnerSteps.update = Rb16_RockAtFrame5;
         Call("rollback_create_game", {testval::Num(2)});
         int32_t cleanUps = 0;
-        s_rb16OnRockCleanUp = [&cleanUps, syncTest] {
+        s_rb16Hook = [&cleanUps, syncTest] {
             if (++cleanUps > 1) return;
             if (syncTest) Call("rollback_create_game", {testval::Num(3)});
             else Call("rollback_create_game", {testval::Num(1), testval::Num(0)});
@@ -217,7 +187,7 @@ TEST_F(Audit16RbLoads, ACleanUpEventOfALoadStartsANewGame)
         testing::internal::CaptureStderr();
         for (int32_t f = 0; f < 12; ++f) Rollback_FrameHook();
         const std::string err = testing::internal::GetCapturedStderr();
-        s_rb16OnRockCleanUp = nullptr;
+        s_rb16Hook = nullptr;
         EXPECT_GE(cleanUps, 1);
         EXPECT_EQ(g_Rollback.players, syncTest ? 3 : 1);
         EXPECT_EQ(s_rb16EarlyFrames, 0);
