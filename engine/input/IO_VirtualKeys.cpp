@@ -64,12 +64,6 @@ void VirtualKeys_Leave(int32_t index)
     k.flags = 0;
 }
 
-// Render states of the overlay (indices of the render-state manager).
-constexpr int32_t VK_STATE_DEPTH_TEST = 1;
-constexpr int32_t VK_STATE_ALPHA_TEST = 5;
-constexpr int32_t VK_STATE_CULL_MODE = 8;
-constexpr int32_t VK_STATE_BLEND = 12;
-constexpr int32_t VK_STATE_FOG = 13;
 constexpr int32_t VK_BLEND_NORMAL = 0;
 
 // Screen-space drawing over the window, whatever the game's drawing left on:
@@ -83,11 +77,11 @@ struct VirtualKeys_Overlay {
         for (int32_t i = 0; i < 3; ++i) GR_Matrix_Get(i, saved[i]);
         RenderStateManager& states = g_RenderStateManager;
         states.PushState();
-        states.SetRenderState(VK_STATE_DEPTH_TEST, 0);
-        states.SetRenderState(VK_STATE_ALPHA_TEST, 0);
-        states.SetRenderState(VK_STATE_CULL_MODE, 0);
-        states.SetRenderState(VK_STATE_FOG, 0);
-        states.SetRenderState(VK_STATE_BLEND, 1);
+        states.SetRenderState(RS_ZTEST_ENABLE, 0);
+        states.SetRenderState(RS_ALPHATEST_ENABLE, 0);
+        states.SetRenderState(RS_CULL_MODE, 0);
+        states.SetRenderState(RS_FOG_ENABLE, 0);
+        states.SetRenderState(RS_BLEND_ENABLE, 1);
         GR_SetBlendMode(VK_BLEND_NORMAL);
         float world[16], view[16], projection[16];
         Matrix_Identity(world);

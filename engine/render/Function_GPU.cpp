@@ -39,12 +39,24 @@ struct GpuStateKey {
 
 // In this order gpu_get_state writes them and gpu_set_state searches them.
 const GpuStateKey kGpuRenderKeys[] = {
-    {"blendenable", 12, false},     {"ztestenable", 1, false},      {"zfunc", 9, false},
-    {"zwriteenable", 4, false},     {"fogenable", 13, false},       {"fogcolor", 15, false},
-    {"fogstart", 17, true},         {"fogend", 18, true},           {"cullmode", 8, false},
-    {"srcblend", 6, false},         {"destblend", 7, false},        {"srcblendalpha", 34, false},
-    {"destblendalpha", 35, false},  {"sepalphaenable", 33, false},  {"colorwriteenable", 24, false},
-    {"alphatestenable", 5, false},  {"alphatestref", 10, false},    {"alphatestfunc", 11, false},
+    {"blendenable", RS_BLEND_ENABLE, false},
+    {"ztestenable", RS_ZTEST_ENABLE, false},
+    {"zfunc", RS_ZFUNC, false},
+    {"zwriteenable", RS_ZWRITE_ENABLE, false},
+    {"fogenable", RS_FOG_ENABLE, false},
+    {"fogcolor", RS_FOG_COLOUR, false},
+    {"fogstart", RS_FOG_START, true},
+    {"fogend", RS_FOG_END, true},
+    {"cullmode", RS_CULL_MODE, false},
+    {"srcblend", RS_SRC_BLEND, false},
+    {"destblend", RS_DEST_BLEND, false},
+    {"srcblendalpha", RS_SRC_BLEND_ALPHA, false},
+    {"destblendalpha", RS_DEST_BLEND_ALPHA, false},
+    {"sepalphaenable", RS_SEPARATE_ALPHA, false},
+    {"colorwriteenable", RS_COLOUR_WRITE, false},
+    {"alphatestenable", RS_ALPHATEST_ENABLE, false},
+    {"alphatestref", RS_ALPHATEST_REF, false},
+    {"alphatestfunc", RS_ALPHATEST_FUNC, false},
 };
 const GpuStateKey kGpuSamplerKeys[] = {
     {"magfilter", 0, false}, {"minfilter", 1, false}, {"mipfilter", 4, false}, {"addressu", 2, false},
@@ -229,7 +241,7 @@ GPUFN(F_GpuSetBlendMode)
     RValue_SetReal(&result, -1);
     if (argc != 1) return Error_Report("gpu_set_blendmode() - should be passed a single parameter");
     GR_SetBlendMode(ZBGetInt32(args, 0));
-    GpuStates().SetRenderState(33, 0);
+    GpuStates().SetRenderState(RS_SEPARATE_ALPHA, 0);
 }
 
 // The values of a call that takes either count plain arguments or one array:
@@ -262,11 +274,11 @@ GPUFN(F_GpuSetBlendModeExt)
     if (!v) return;
     RenderStateManager& m = GpuStates();
     const uint32_t src = uint32_t(ZBGetInt32(v, 0)), dest = uint32_t(ZBGetInt32(v, 1));
-    m.SetRenderState(6, src);
-    m.SetRenderState(34, src);
-    m.SetRenderState(7, dest);
-    m.SetRenderState(35, dest);
-    m.SetRenderState(33, 0);
+    m.SetRenderState(RS_SRC_BLEND, src);
+    m.SetRenderState(RS_SRC_BLEND_ALPHA, src);
+    m.SetRenderState(RS_DEST_BLEND, dest);
+    m.SetRenderState(RS_DEST_BLEND_ALPHA, dest);
+    m.SetRenderState(RS_SEPARATE_ALPHA, 0);
 }
 
 GPUFN(F_GpuSetBlendModeExtSepAlpha)
@@ -277,11 +289,11 @@ GPUFN(F_GpuSetBlendModeExtSepAlpha)
                              "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &held);
     if (!v) return;
     RenderStateManager& m = GpuStates();
-    m.SetRenderState(6, uint32_t(ZBGetInt32(v, 0)));
-    m.SetRenderState(7, uint32_t(ZBGetInt32(v, 1)));
-    m.SetRenderState(34, uint32_t(ZBGetInt32(v, 2)));
-    m.SetRenderState(35, uint32_t(ZBGetInt32(v, 3)));
-    m.SetRenderState(33, 1);
+    m.SetRenderState(RS_SRC_BLEND, uint32_t(ZBGetInt32(v, 0)));
+    m.SetRenderState(RS_DEST_BLEND, uint32_t(ZBGetInt32(v, 1)));
+    m.SetRenderState(RS_SRC_BLEND_ALPHA, uint32_t(ZBGetInt32(v, 2)));
+    m.SetRenderState(RS_DEST_BLEND_ALPHA, uint32_t(ZBGetInt32(v, 3)));
+    m.SetRenderState(RS_SEPARATE_ALPHA, 1);
 }
 
 GPUFN(F_GpuSetColourWriteEnable)
@@ -294,7 +306,7 @@ GPUFN(F_GpuSetColourWriteEnable)
     uint32_t mask = 0;
     for (int32_t i = 0; i < 4; ++i)
         if (ZBGetInt32(v, i) != 0) mask |= 1u << i;
-    GpuStates().SetRenderState(24, mask);
+    GpuStates().SetRenderState(RS_COLOUR_WRITE, mask);
 }
 
 GPUFN(F_GpuSetFog)
@@ -307,11 +319,11 @@ GPUFN(F_GpuSetFog)
     if (!v) return;
     RenderStateManager& m = GpuStates();
     const int32_t enable = ZBGetInt32(v, 0);
-    m.SetRenderState(13, uint32_t(enable));
+    m.SetRenderState(RS_FOG_ENABLE, uint32_t(enable));
     if (enable == 0) return;
-    m.SetRenderState(15, 0xFF000000u | (uint32_t(ZBGetInt32(v, 1)) & 0xFFFFFFu));
-    m.SetRenderState(17, GpuFloatBits(ZBGetFloat(v, 2)));
-    m.SetRenderState(18, GpuFloatBits(ZBGetFloat(v, 3)));
+    m.SetRenderState(RS_FOG_COLOUR, 0xFF000000u | (uint32_t(ZBGetInt32(v, 1)) & 0xFFFFFFu));
+    m.SetRenderState(RS_FOG_START, GpuFloatBits(ZBGetFloat(v, 2)));
+    m.SetRenderState(RS_FOG_END, GpuFloatBits(ZBGetFloat(v, 3)));
 }
 
 // ---- sampler states -------------------------------------------------------------------------

@@ -282,19 +282,15 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     MEM_FREE(pixels);
 }
 
-// Render states of the manager that a copy drawn as a quad switches off
-// (besides blending and the depth test): alpha test, culling, fog, colour mask.
-constexpr int32_t kStateAlphaTest = 5, kStateCull = 8, kStateFog = 13, kStateColourMask = 24;
-
 // Between formats the source is drawn 1:1 into the destination, with neither the
 // game's world matrix, shader, alpha test, culling, fog nor colour mask applied.
 void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
     RenderStateManager& rs = g_RenderStateManager;
-    rs.SetRenderState(kStateAlphaTest, 0);
-    rs.SetRenderState(kStateCull, 0);
-    rs.SetRenderState(kStateFog, 0);
-    rs.SetRenderState(kStateColourMask, 15);
+    rs.SetRenderState(RS_ALPHATEST_ENABLE, 0);
+    rs.SetRenderState(RS_CULL_MODE, 0);
+    rs.SetRenderState(RS_FOG_ENABLE, 0);
+    rs.SetRenderState(RS_COLOUR_WRITE, 15);
     float world[16], identity[16];
     GR_Matrix_Get(MATRIX_WORLD, world);
     Matrix_Identity(identity);

@@ -15,6 +15,29 @@ constexpr int32_t RS_SAMPLER_STAGES = 8;
 constexpr int32_t RS_SAMPLER_STATES = 10;
 constexpr int32_t RS_STACK_SIZE = 32;
 
+// The render states drawing code sets by name (their slots in
+// RenderStateSet::render).
+enum RenderStateIndex : int32_t {
+    RS_ZTEST_ENABLE = 1,
+    RS_ZWRITE_ENABLE = 4,
+    RS_ALPHATEST_ENABLE = 5,
+    RS_SRC_BLEND = 6,
+    RS_DEST_BLEND = 7,
+    RS_CULL_MODE = 8,
+    RS_ZFUNC = 9,
+    RS_ALPHATEST_REF = 10,
+    RS_ALPHATEST_FUNC = 11,
+    RS_BLEND_ENABLE = 12,
+    RS_FOG_ENABLE = 13,
+    RS_FOG_COLOUR = 15,
+    RS_FOG_START = 17,
+    RS_FOG_END = 18,
+    RS_COLOUR_WRITE = 24,
+    RS_SEPARATE_ALPHA = 33,
+    RS_SRC_BLEND_ALPHA = 34,
+    RS_DEST_BLEND_ALPHA = 35,
+};
+
 struct RenderStateSet {
     uint32_t render[RS_RENDER_STATES];
     uint32_t sampler[RS_SAMPLER_STAGES * RS_SAMPLER_STATES];  // stage-major

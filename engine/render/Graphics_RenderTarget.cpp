@@ -8,6 +8,7 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureStages.h"
@@ -166,19 +167,19 @@ void GR_Clear(uint32_t colour, float depth, int32_t flags)
         GR_Matrix_Set(order[i], identity);
     }
     StateBlock_Save();
-    StateBlock_SetRenderState(8, 0);
-    StateBlock_SetRenderState(5, 0);
-    StateBlock_SetRenderState(12, 0);
-    StateBlock_SetRenderState(24, (flags & 1) ? 15 : 0);
+    StateBlock_SetRenderState(RS_CULL_MODE, 0);
+    StateBlock_SetRenderState(RS_ALPHATEST_ENABLE, 0);
+    StateBlock_SetRenderState(RS_BLEND_ENABLE, 0);
+    StateBlock_SetRenderState(RS_COLOUR_WRITE, (flags & 1) ? 15 : 0);
     // The quad goes through the built-in shaders, which fog what they draw: a
     // clear leaves the colour it is given, as the direct clear does.
-    StateBlock_SetRenderState(13, 0);
+    StateBlock_SetRenderState(RS_FOG_ENABLE, 0);
     if (flags & 2) {
-        StateBlock_SetRenderState(1, 1);
-        StateBlock_SetRenderState(9, 8);
-        StateBlock_SetRenderState(4, 1);
+        StateBlock_SetRenderState(RS_ZTEST_ENABLE, 1);
+        StateBlock_SetRenderState(RS_ZFUNC, 8);
+        StateBlock_SetRenderState(RS_ZWRITE_ENABLE, 1);
     } else {
-        StateBlock_SetRenderState(1, 0);
+        StateBlock_SetRenderState(RS_ZTEST_ENABLE, 0);
     }
     bool pushed = count > 1 && GR_Target_Push();
     const GR_UserShader* shader = g_Render.shaders.current;

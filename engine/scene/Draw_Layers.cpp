@@ -42,10 +42,6 @@ int32_t g_DrawCurrentLayerId = -1;
 
 namespace {
 
-// Render states the background fill turns off: cull mode and fog.
-constexpr int32_t LAYERDRAW_RS_CULL = 8;
-constexpr int32_t LAYERDRAW_RS_FOG = 13;
-
 // Keeps the current layer id, event type and sub-kind and sets them for one
 // step of a layer's framing; restores them when it goes.
 struct LayerDrawContext {
@@ -499,8 +495,8 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     GR_Matrix_Set(MATRIX_VIEW, identity);
     GR_Matrix_Set(MATRIX_PROJECTION, identity);
     g_RenderStateManager.PushState();
-    g_RenderStateManager.SetRenderState(LAYERDRAW_RS_CULL, 0);
-    g_RenderStateManager.SetRenderState(LAYERDRAW_RS_FOG, 0);
+    g_RenderStateManager.SetRenderState(RS_CULL_MODE, 0);
+    g_RenderStateManager.SetRenderState(RS_FOG_ENABLE, 0);
     static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     const int32_t whiteId = g_Render.textures.whiteId;
     GRTexture* white = g_Render.shaders.current && whiteId >= 0 ? GR_Texture_GetNative(whiteId) : nullptr;

@@ -430,15 +430,15 @@ void GR_D3D_CopyFrameToBackBuffer()
     GR_Matrix_SetViewProj(identity, identity, identity);
     const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
-    StateBlock_SetRenderState(12, 0);
+    StateBlock_SetRenderState(RS_BLEND_ENABLE, 0);
     StateBlock_Save();
-    StateBlock_SetRenderState(24, 15);
-    StateBlock_SetRenderState(5, 0);
-    StateBlock_SetRenderState(8, 0);
-    StateBlock_SetRenderState(1, 0);
+    StateBlock_SetRenderState(RS_COLOUR_WRITE, 15);
+    StateBlock_SetRenderState(RS_ALPHATEST_ENABLE, 0);
+    StateBlock_SetRenderState(RS_CULL_MODE, 0);
+    StateBlock_SetRenderState(RS_ZTEST_ENABLE, 0);
     // The built-in shaders fog what they draw: the frame goes out as it was
     // drawn, whatever fog game code left on (the restore below brings it back).
-    StateBlock_SetRenderState(13, 0);
+    StateBlock_SetRenderState(RS_FOG_ENABLE, 0);
     GpuSwapChainDesc desc{};
     if (g_Render.display.swapChain)
         g_Render.display.swapChain->GetDesc(&desc);
