@@ -4,7 +4,10 @@
 #include "services/Function_Digests.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,7 +18,6 @@
 #include "library/Utf8.h"
 #include "platform/LoadSave.h"
 #include "platform/Md5.h"
-#include "platform/MemoryManager.h"
 #include "platform/Sha1.h"
 
 namespace {
@@ -78,19 +80,54 @@ void Zabro_DigestString(RValue& result, RValue* args, DigestKind kind, bool unic
     }
 }
 
+// Bytes read per step: a file is digested piece by piece, so its size is
+// not bounded by what one block of memory (or an int32 count) holds.
+constexpr size_t kDigestFileStep = 64 * 1024;
+
+// The digest of the regular file at a mapped path, read up to the size it
+// has when opened (a device or a growing file never keeps the call going).
+// False when it cannot be opened.
+bool Zabro_DigestPath(DigestKind kind, const char* path, std::string* hex)
+{
+    FILE* f = path[0] ? LoadSave_OpenFile(path, "rb") : nullptr;
+    if (f == nullptr) return false;
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        return false;
+    }
+    MD5Context md5;
+    SHA1Context sha1;
+    if (kind == DigestKind::Md5) MD5_Begin(&md5);
+    else SHA1_Begin(&sha1);
+    std::vector<uint8_t> step(kDigestFileStep);
+    uint64_t left = static_cast<uint64_t>(st.st_size);
+    while (left > 0) {
+        const size_t n = fread(step.data(), 1, static_cast<size_t>(std::min<uint64_t>(left, step.size())), f);
+        if (n == 0) break;
+        if (kind == DigestKind::Md5) MD5_Add(&md5, step.data(), n);
+        else SHA1_Add(&sha1, step.data(), n);
+        left -= n;
+    }
+    fclose(f);
+    if (kind == DigestKind::Md5) {
+        MD5_Finish(&md5);
+        *hex = MD5_HexOf(md5);
+    } else {
+        *hex = SHA1_Finish(&sha1) ? SHA1_HexOf(sha1) : "";
+    }
+    return true;
+}
+
 void Zabro_DigestFile(RValue& result, RValue* args, DigestKind kind)
 {
     const char* name = ZBGetString(args, 0);
-    int32_t size = 0;
-    uint8_t* bytes = nullptr;
-    if (LoadSave_SaveFileExists(name)) bytes = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_BundleFileExists(name)) bytes = LoadSave_ReadBundleFile(name, &size);
-    if (bytes == nullptr) {
-        RValue_InitString(&result, "");
-        return;
-    }
-    RValue_InitString(&result, Zabro_Digest(kind, bytes, static_cast<size_t>(size)).c_str());
-    MemoryManager::Free(bytes);
+    char path[LOADSAVE_PATH_MAX];
+    path[0] = 0;
+    if (LoadSave_SaveFileExists(name)) LoadSave_SavePath(path, sizeof path, name);
+    else if (LoadSave_BundleFileExists(name)) LoadSave_BundlePath(path, sizeof path, name);
+    std::string hex;
+    RValue_InitString(&result, Zabro_DigestPath(kind, path, &hex) ? hex.c_str() : "");
 }
 
 void F_Md5StringUtf8(RValue& r, CInstance*, CInstance*, int32_t, RValue* a) { Zabro_DigestString(r, a, DigestKind::Md5, false); }
