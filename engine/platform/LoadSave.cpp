@@ -640,6 +640,14 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     snprintf(temporary, sizeof temporary, "%s.tmp%d.%d", path, static_cast<int>(getpid()), ++s_attempt);
     const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    // The new file keeps the permission bits of the file it replaces: made
+    // afresh, it would have the default ones (a private file made readable).
+    struct stat old {};
+    if (const int oldFd = LoadSave_OpenContained(path, O_PATH); oldFd >= 0) {
+        if (fstat(oldFd, &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 0777) != 0)
+            ErrorConsole_Output("LoadSave: '%s' could not keep the permissions of the file it replaces\n", path);
+        close(oldFd);
+    }
     bool ok = WriteAllBytes(fd, static_cast<const uint8_t*>(bytes), count);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
