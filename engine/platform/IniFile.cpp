@@ -87,6 +87,7 @@ void IniFile::Reset()
     m_position = 0;
     m_line = 0;
     m_changed = false;
+    m_keepFile = false;
 }
 
 void IniFile::OpenFromString(const char* text)
@@ -109,10 +110,14 @@ bool IniFile::ReadText()
     if (!m_name || !*m_name) return false;
     int32_t size = 0;
     uint8_t* text = nullptr;
-    if (LoadSave_SaveFileExists(m_name))
+    const bool inSaveArea = LoadSave_SaveFileExists(m_name);
+    if (inSaveArea)
         text = LoadSave_ReadSaveFile(m_name, &size);
     else
         text = LoadSave_ReadBundleFile(m_name, &size);
+    // A save-area file that is there but cannot be read (2 GiB or larger,
+    // not a regular file) opens empty; written back, it would lose all it holds.
+    m_keepFile = inSaveArea && !text;
     if (!text) return false;
     m_text = text;
     m_size = size;
@@ -423,7 +428,10 @@ char* IniFile::WriteToString()
     }
     if (m_changed) {
         // All or nothing: a write that fails part-way leaves the file that was there.
-        if (m_name && *m_name && !LoadSave_WriteFileAtomic(m_name, text.data(), static_cast<int64_t>(text.size())))
+        if (m_name && *m_name && m_keepFile)
+            ErrorConsole_Output("Error! INI file '%s' could not be read when it was opened; it is not written over\n",
+                                m_name);
+        else if (m_name && *m_name && !LoadSave_WriteFileAtomic(m_name, text.data(), static_cast<int64_t>(text.size())))
             ErrorConsole_Output("Error! could not write INI file '%s'\n", m_name);
         m_changed = false;
     }

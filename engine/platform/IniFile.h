@@ -64,6 +64,7 @@ private:
     uint8_t* m_text = nullptr;
     int32_t m_line = 0;
     bool m_changed = false;
+    bool m_keepFile = false;  // the save-area file was there but unreadable: never written over
 };
 
 // Start-up settings that "options.ini" may set. The *Given flags say the
