@@ -633,6 +633,13 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     if (count < 0 || (count > 0 && !bytes)) return false;
     char path[LOADSAVE_PATH_MAX];
     if (LoadSave_SavePath(path, sizeof path, name) != 0 || !path[0]) return false;
+    // The save folder itself (its own name, or a name that comes back to it)
+    // is no file, and the temporary beside it would lie outside the area.
+    std::string area, rest;
+    if (AreaOf(path, &area, &rest) && rest.empty()) {
+        ErrorConsole_Output("Error! '%s' names the folder of the save area, not a file; nothing written\n", path);
+        return false;
+    }
     LoadSave_CreateDirectoryForFile(path);
     // A name of its own per process and attempt, created exclusively.
     static std::atomic<int> s_attempt{0};
