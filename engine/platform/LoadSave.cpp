@@ -641,10 +641,17 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
         return false;
     }
     LoadSave_CreateDirectoryForFile(path);
-    // A name of its own per process and attempt, created exclusively.
+    // A name of its own per process and attempt, created exclusively beside
+    // the target. The target's name is cut where the temporary's would pass
+    // the file system's limit for one name (the target itself may be that long).
     static std::atomic<int> s_attempt{0};
-    char temporary[LOADSAVE_PATH_MAX + 64];
-    snprintf(temporary, sizeof temporary, "%s.tmp%d.%d", path, static_cast<int>(getpid()), ++s_attempt);
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".tmp%d.%d", static_cast<int>(getpid()), ++s_attempt);
+    const std::string target = path;
+    const size_t base = target.rfind('/') + 1;
+    const size_t keep = std::min(target.size() - base, static_cast<size_t>(NAME_MAX) - strlen(suffix));
+    const std::string temporaryName = target.substr(0, base + keep) + suffix;
+    const char* temporary = temporaryName.c_str();
     const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     // The new file keeps the permission bits of the file it replaces: made
