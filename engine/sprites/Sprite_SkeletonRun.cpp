@@ -216,6 +216,18 @@ CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
     return SkeletonHit_Held(inst, s) ? s : nullptr;
 }
 
+// The whole pixels a scan runs over, from lo to hi truncated: bounds of a pose
+// scaled past the integer range are held within the 64-bit one rather than
+// converted as they are; bounds that are no number scan nothing.
+bool SkeletonHit_Span(float lo, float hi, int64_t* first, int64_t* last)
+{
+    if (lo != lo || hi != hi) return false;
+    constexpr double kReach = 9.0e18;
+    *first = int64_t(std::clamp(double(lo), -kReach, kReach));
+    *last = int64_t(std::clamp(double(hi), -kReach, kReach));
+    return true;
+}
+
 bool SkeletonHit_Segment(const CSkeletonInstance* s, float x1, float y1, float x2, float y2)
 {
     return SkelBounds_IntersectsSegment(s->m_bounds, x1, y1, x2, y2) >= 0;
@@ -280,13 +292,18 @@ bool SkeletonHit_Ellipse(CInstance* inst, float l, float t, float r, float b)
     const float th = -angle * 3.1415927f / 180.0f;
     const float sn = std::sin(th), cs = std::cos(th);
     const Skel* k = s->m_skeleton;
-    for (int32_t i = int32_t(std::max(bounds.minX, l)); i <= int32_t(std::min(bounds.maxX, r)); ++i)
-        for (int32_t j = int32_t(std::max(bounds.minY, t)); j <= int32_t(std::min(bounds.maxY, b)); ++j) {
+    int64_t i0, i1, j0, j1;
+    if (!SkeletonHit_Span(std::max(bounds.minX, l), std::min(bounds.maxX, r), &i0, &i1) ||
+        !SkeletonHit_Span(std::max(bounds.minY, t), std::min(bounds.maxY, b), &j0, &j1))
+        return false;
+    const double left = std::trunc(double(bounds.minX - 0.5f)), top = std::trunc(double(bounds.minY - 0.5f));
+    for (int64_t i = i0; i <= i1; ++i)
+        for (int64_t j = j0; j <= j1; ++j) {
             const float u = (float(i) - cx) / hw, v = (float(j) - cy) / hh;
             if (!(u * u + v * v <= 1)) continue;
             if (plain) {
-                const int32_t p = i - int32_t(bounds.minX - 0.5f), q = j - int32_t(bounds.minY - 0.5f);
-                if (p < 0 || float(p) >= bw || q < 0 || float(q) >= bh) continue;
+                const double p = double(i) - left, q = double(j) - top;
+                if (!(p >= 0 && p < bw && q >= 0 && q < bh)) continue;
             } else {
                 const float di = float(i) - inst->m_x, dj = float(j) - inst->m_y;
                 const float p = std::floor((dj * sn + di * cs) / xs + (k->x - bounds.minX));
@@ -311,14 +328,21 @@ bool SkeletonHit_Sprite(CInstance* inst, CInstance* other)
     const uint8_t* mask = sprite->GetMaskData(frame < 0 ? frame + sprite->m_frameCount : frame);
     const float phi = -other->m_imageAngle * 0.017453292f;
     const float sn = std::sin(phi), cs = std::cos(phi);
-    for (int32_t i = int32_t(std::max(bounds.minX, other->m_bboxLeft));
-         i <= int32_t(std::min(bounds.maxX, other->m_bboxRight)); ++i)
-        for (int32_t j = int32_t(std::max(bounds.minY, other->m_bboxTop));
-             j <= int32_t(std::min(bounds.maxY, other->m_bboxBottom)); ++j) {
+    int64_t i0, i1, j0, j1;
+    if (!SkeletonHit_Span(std::max(bounds.minX, other->m_bboxLeft), std::min(bounds.maxX, other->m_bboxRight), &i0,
+                          &i1) ||
+        !SkeletonHit_Span(std::max(bounds.minY, other->m_bboxTop), std::min(bounds.maxY, other->m_bboxBottom), &j0,
+                          &j1))
+        return false;
+    for (int64_t i = i0; i <= i1; ++i)
+        for (int64_t j = j0; j <= j1; ++j) {
             const float di = float(i) - other->m_x, dj = float(j) - other->m_y;
-            const int32_t mx = int32_t((dj * sn + di * cs) / other->m_imageXScale + float(sprite->m_xOrigin));
-            const int32_t my = int32_t((dj * cs - di * sn) / other->m_imageYScale + float(sprite->m_yOrigin));
-            if (mx < 0 || my < 0 || mx >= sprite->m_width || my >= sprite->m_height) continue;
+            // Mask pixels truncated toward zero. A scale of 0 takes every
+            // point to no number, and a tiny one past any pixel: neither is on the mask.
+            const float fx = (dj * sn + di * cs) / other->m_imageXScale + float(sprite->m_xOrigin);
+            const float fy = (dj * cs - di * sn) / other->m_imageYScale + float(sprite->m_yOrigin);
+            if (!(fx > -1 && fy > -1 && fx < float(sprite->m_width) && fy < float(sprite->m_height))) continue;
+            const int32_t mx = int32_t(fx), my = int32_t(fy);
             if ((!mask || sprite->TestMaskBit(mx, my, mask)) &&
                 SkelBounds_ContainsPoint(&bounds, float(i), float(j)) >= 0)
                 return true;
