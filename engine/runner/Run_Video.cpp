@@ -451,7 +451,7 @@ void Video_Reset()
     s_video.exists = false;
     s_video.state.exchange(VIDEO_CREATED);
     s_video.lastPeak = -1;
-    s_video.surface = -1;
-    s_video.surfaceWidth = s_video.surfaceHeight = 0;
-    std::vector<uint8_t>().swap(s_video.upload);
+    // The surface is the player's own: a restarted game never names it, and
+    // surfaces outlive a restart.
+    VideoFreeSurface();
 }
