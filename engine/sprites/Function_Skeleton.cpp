@@ -755,16 +755,28 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
 
 // ---- sprite queries ----
 
+// The skeleton of argument 0 once the list index (argument 1) is read: the
+// index's conversion may run script code (a struct's valueOf) that deletes
+// the sprite. Null, with the report, when the sprite is no skeleton to
+// begin with; null without one when the conversion let go of it.
+CSkeletonSprite* SkeletonFn_SpriteAndList(RValue* args, const char* name, int32_t* list)
+{
+    int32_t index = -1;
+    if (!SkeletonFn_Sprite(args, 0, nullptr, &index)) {
+        Error_Report("%s: Sprite is not a Skeleton", name);
+        return nullptr;
+    }
+    *list = ZBGetInt32(args, 1);
+    return Sprite_GetSkeleton(Sprite_Data(index));
+}
+
 template <typename List>
 void SkeletonFn_SpriteList(RValue& result, RValue* args, const char* name, List list)
 {
     RValue_SetReal(&result, -1);
-    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
-    if (!skeleton) {
-        Error_Report("%s: Sprite is not a Skeleton", name);
-        return;
-    }
-    SkeletonFn_ListAppend(ZBGetInt32(args, 1), list(skeleton));
+    int32_t listIndex = -1;
+    if (CSkeletonSprite* skeleton = SkeletonFn_SpriteAndList(args, name, &listIndex))
+        SkeletonFn_ListAppend(listIndex, list(skeleton));
 }
 
 SKELETON_BUILTIN(F_SkeletonAnimationList)
@@ -787,12 +799,10 @@ SKELETON_BUILTIN(F_SkeletonSlotList)
 SKELETON_BUILTIN(F_SkeletonSlotData)
 {
     RValue_SetReal(&result, -1);
-    CSkeletonSprite* skeleton = SkeletonFn_Sprite(args, 0);
-    if (!skeleton) {
-        Error_Report("skeleton_slot_map: Sprite is not a Skeleton");
-        return;
-    }
-    SkeletonFn_SlotMaps(ZBGetInt32(args, 1), skeleton->GetSlotData());
+    int32_t list = -1;
+    CSkeletonSprite* skeleton = SkeletonFn_SpriteAndList(args, "skeleton_slot_map", &list);
+    if (!skeleton) return;
+    SkeletonFn_SlotMaps(list, skeleton->GetSlotData());
     RValue_SetReal(&result, 1);
 }
 
