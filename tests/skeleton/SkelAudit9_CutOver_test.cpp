@@ -12,6 +12,7 @@
 #include "SkeletonGame.h"
 #include "SkeletonSprites.h"
 #include "core/Code_Function.h"
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
