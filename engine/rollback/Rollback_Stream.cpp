@@ -1373,6 +1373,10 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
     const bool diffed = map.diffedWith != nullptr && map.diffedWith == bytes;
     if (!diffed && (base == nullptr || !RollbackMap_Differences(bytes, base, map, &found))) return false;
     const std::vector<uint32_t>& changed = diffed ? map.differences : found;
+    // The spans set already were not looked at: only the writer's own bytes
+    // are so set.
+    const bool setAlready = diffed && map.differencesSet;
+    if (checked && setAlready) return false;
     if (checked)
         for (const uint32_t e : changed) {
             const RollbackSpanEntry& s = map.spans[e];
@@ -1382,9 +1386,8 @@ bool LoadOverMap(const uint8_t* bytes, size_t length, size_t at, const uint8_t* 
         }
     Deserializer d(bytes, length, at, true, ids.data(), ids.size());
     // The spans lie in the block, their forms checked (a number's kind, a
-    // fixed part's length). The patch that found them may have set them: the
-    // flags it left are the forced ones below.
-    const bool setAlready = diffed && map.differencesSet;
+    // fixed part's length). The patch may have set every span: the flags it
+    // left are the forced ones below.
     if (!setAlready)
         for (const uint32_t e : changed) {
             const RollbackSpanEntry& s = map.spans[e];

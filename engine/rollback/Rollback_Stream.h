@@ -125,8 +125,9 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
 // anywhere else.
 // setEarlier: earlier is loaded over the state right after (nothing run
 // between) and its bytes were just checked; the room's numbers and fixed
-// parts are then set to earlier's where they differ as they are written, and
-// the notes say so (differencesSet), so that the load sets only the rest.
+// parts are then set to earlier's as they are written, and the notes say so
+// (differencesSet, with no span entered), so that the load sets only the
+// rest.
 // When the patch cannot be written, the room is set back as it was.
 bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
                                  const uint8_t* earlier, size_t earlierLength, bool setEarlier = false);

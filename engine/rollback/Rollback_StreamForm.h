@@ -128,8 +128,9 @@ struct RollbackWorldMap {
     // compares nothing. Null when none.
     const uint8_t* diffedWith = nullptr;
     std::vector<uint32_t> differences;
-    // The room holds diffedWith's values in the differences already: the
-    // patch that found them set them as it wrote (Rollback_PatchInstancesOver).
+    // The room holds diffedWith's values in every span already: the patch
+    // set them as it wrote (Rollback_PatchInstancesOver), and entered no
+    // difference.
     bool differencesSet = false;
 };
 extern RollbackWorldMap g_RollbackWorldMap;

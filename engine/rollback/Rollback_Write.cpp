@@ -1240,21 +1240,19 @@ struct SpanDiff {
 
 // Sets the room back from a block being written over the plan's block
 // (data) where the values of an earlier one were set as the steps went,
-// unless the steps end with the patch (patched): the spans found up to
-// where they got (the numbers set that differed, the fixed parts off a path
-// that differed; a number set to the same value changed nothing, and a
-// fixed part still to be compared is the one written).
+// unless the steps end with the patch (patched): every span up to where
+// they got (reached), each written before it was set (a span set to the
+// value it had changes nothing), the fixed parts off a path.
 struct SetBackSpans {
     const bool& patched;
-    uint32_t* const from;
-    uint32_t* const& to;
+    const uint32_t& reached;
     const RollbackPatchPlan& plan;
     const uint8_t* data;
     ~SetBackSpans()
     {
         if (patched) return;
-        for (const uint32_t* e = from; e != to; ++e) {
-            const RollbackSpanEntry& s = plan.spans[*e];
+        for (uint32_t e = 0; e < reached; ++e) {
+            const RollbackSpanEntry& s = plan.spans[e];
             if (s.end - s.start == kNumberBytes) {
                 RValue* m = static_cast<RValue*>(s.target);
                 memcpy(&m->kind, data + s.start, 4);
@@ -1283,9 +1281,11 @@ struct NoSetBack {
 // differ. held: written, the block holds a patch of this plan already
 // (the plan's bytes but where the steps write), which is not copied again.
 // Written and diffed, each value written is compared with the earlier
-// block's bytes there (diff->earlier); setEarlier, the room's value is then
-// set to the earlier one where they differ, and set back from the bytes
-// written when the steps end without the patch.
+// block's bytes there (diff->earlier); setEarlier, the room's numbers and
+// fixed parts are instead set to the earlier ones as they are written (no
+// span entered: comparing them costs more than setting them), and set back
+// from the bytes written when the steps end without the patch; the other
+// values are still compared (diff->other).
 template <StepMode mode, bool setEarlier = false>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced, SpanDiff* diff = nullptr, bool held = false)
@@ -1334,7 +1334,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     // What the room was set to from the earlier block goes back to the
     // bytes written unless the steps end with the patch.
     bool patched = false;
-    std::conditional_t<setEarlier, SetBackSpans, NoSetBack> setBack{patched, found, found, plan, data};
+    std::conditional_t<setEarlier, SetBackSpans, NoSetBack> setBack{patched, span, plan, data};
     // The struct whose members the steps are at, and whether a load is
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
@@ -1413,13 +1413,16 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                     memcpy(&wasBits, earlier + e->at + 4, 8);
                     memcpy(to, &kind, 4);
                     memcpy(to + 4, &bits, 8);
-                    // Without a branch: whether a number changed is mostly
-                    // not to be foretold.
-                    *found = span;
-                    found += (was != kind) | (wasBits != bits);
                     if constexpr (setEarlier) {
+                        // Set whether it changed or not: the load after
+                        // looks for no span, so none is entered.
                         m->kind = was;
                         m->bits = wasBits;
+                    } else {
+                        // Without a branch: whether a number changed is
+                        // mostly not to be foretold.
+                        *found = span;
+                        found += (was != kind) | (wasBits != bits);
                     }
                 } else {
                     memcpy(to, &kind, 4);
@@ -1455,6 +1458,13 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
                 if (!SameFixedPart(p, i)) *found++ = span;
             } else {
                 PatchFixedPart(p, i);
+                // Set to the earlier part, whatever differs: the load after
+                // looks for no span.
+                if constexpr (setEarlier) {
+                    if (!setFixed(i, earlier + step.at)) return nullptr;
+                    ++span;
+                    break;
+                }
                 // An instance that moves differs from the earlier part in
                 // its first motion fields, compared with the instance's
                 // (which the part holds now). Else its bytes are compared
@@ -1721,9 +1731,9 @@ bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list
     const bool held = out.TakeMark() == PatchMark(plan);
     // The spans in which the earlier block differs from this one are found
     // as the values are written, where a load of it over this state would
-    // otherwise compare the two blocks whole.
+    // otherwise compare the two blocks whole (none when they are set).
     static std::vector<uint32_t> differences;
-    differences.resize(plan.spans.size());
+    differences.resize(setEarlier ? 0 : plan.spans.size());
     SpanDiff diff;
     diff.found = differences.data();
     diff.earlier = earlier;
