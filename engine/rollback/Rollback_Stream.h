@@ -126,9 +126,10 @@ bool Rollback_PatchInstances(RollbackWriter& out, std::vector<int32_t>* list, in
 // setEarlier: earlier is loaded over the state right after (nothing run
 // between) and its bytes were just checked; the room's numbers and fixed
 // parts are then set to earlier's as they are written, and the notes say so
-// (differencesSet, with no span entered), so that the load sets only the
-// rest.
-// When the patch cannot be written, the room is set back as it was.
+// (differencesSet, with no span entered), and the flags of the instances'
+// members set as the load sets them, so that the load sets only the rest.
+// When the patch cannot be written, the room is set back as it was (but
+// for those flags, which the load sets again).
 bool Rollback_PatchInstancesOver(RollbackWriter& out, std::vector<int32_t>* list, int32_t* count,
                                  const uint8_t* earlier, size_t earlierLength, bool setEarlier = false);
 // Sets the instance's fixed fields from the fixed part of a record at p

@@ -1285,7 +1285,9 @@ struct NoSetBack {
 // fixed parts are instead set to the earlier ones as they are written (no
 // span entered: comparing them costs more than setting them), and set back
 // from the bytes written when the steps end without the patch; the other
-// values are still compared (diff->other).
+// values are still compared (diff->other). The flags of the instance's
+// members are then set as the load sets them, not noted (and not set back:
+// the load after sets them whatever it reads).
 template <StepMode mode, bool setEarlier = false>
 RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, SavedWalk& walk,
                                 RollbackForcedEntry* forced, SpanDiff* diff = nullptr, bool held = false)
@@ -1341,6 +1343,11 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     bool refilled = false;
     auto flags = [&](const RollbackPatchStep& step, RValue* v) {
         if (!noted || v->flags == PROP_DEFAULT) return;
+        // Set as the load after would set them, while the record is at hand.
+        if (setEarlier && !step.inner) {
+            v->flags = PROP_DEFAULT;
+            return;
+        }
         if (!step.inner) {
             *forced++ = {FORCED_FLAGS, 0, v};
         } else if (!refilled) {

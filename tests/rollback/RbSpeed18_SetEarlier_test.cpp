@@ -1,8 +1,9 @@
 // A save that the ring loads an earlier state over right after sets every
 // number and fixed part to the earlier state's, changed or not: a unit that
 // only changed an alarm and its alpha, one that changed nothing and one that
-// moved all end as the load leaves them, and a save that cannot be patched
-// after them sets each back to what it held.
+// moved all end as the load leaves them (their members' flags too, which
+// game code's writes leave other than a load sets them), and a save that
+// cannot be patched after them sets each back to what it held.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,14 +40,20 @@ struct RbSpeed18SetEveryPartTest : RollbackGameTest {
         ResetRollback();
         RollbackGameTest::TearDown();
     }
-    // The first unit sets an alarm and its alpha without moving, the second
-    // changes nothing, the third moves and loses hp.
+    // The first unit sets an alarm and its alpha without moving (and its hp
+    // to what it was), the second changes nothing, the third moves and loses
+    // hp; hp is written with the flags a fresh number has.
     void Step(int32_t alarm)
     {
         units[0]->m_alarms[0] = alarm;
         units[0]->m_imageAlpha = 1.0f / static_cast<float>(alarm);
+        units[0]->AddReal("hp", units[0]->FindValue("hp")->val, 0);
         units[2]->m_x += 3;
-        SetNumber(units[2], "hp", units[2]->FindValue("hp")->val - 1);
+        units[2]->AddReal("hp", units[2]->FindValue("hp")->val - 1, 0);
+    }
+    void ExpectLoadedFlags(const char* when) const
+    {
+        for (CInstance* i : units) EXPECT_EQ(i->FindValue("hp")->flags, uint32_t{PROP_DEFAULT}) << when;
     }
     std::vector<std::string> Held() const
     {
@@ -80,6 +87,7 @@ TEST_F(RbSpeed18SetEveryPartTest, EveryPartIsSetToTheStateLoadedAfter)
     EXPECT_EQ(Held(), one) << "set as the save wrote";
     ASSERT_TRUE(Sync_LoadFrame(&sync, 1, true));
     EXPECT_EQ(Held(), one);
+    ExpectLoadedFlags("frame 1 loaded");
     ASSERT_TRUE(Sync_LoadFrame(&sync, 2));
     EXPECT_EQ(Held(), two) << "the state saved is the room's before the save set it";
 }
@@ -95,6 +103,7 @@ TEST_F(RbSpeed18SetEveryPartTest, APatchThatStopsSetsEveryPartBack)
     EXPECT_EQ(Held(), two) << "set back";
     ASSERT_TRUE(Sync_LoadFrame(&sync, 1, true));
     EXPECT_EQ(Held(), one);
+    ExpectLoadedFlags("frame 1 loaded");
     ASSERT_TRUE(Sync_LoadFrame(&sync, 2));
     EXPECT_EQ(Held(), two);
 }
