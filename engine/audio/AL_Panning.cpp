@@ -2,6 +2,7 @@
 // by the source's distance model, sound cones, gain limits, the Doppler ratio
 // and amplitude panning over the device's speakers through a 512-row table
 // built once per device opening.
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -76,16 +77,20 @@ float RowAngle(int32_t p)
     return static_cast<float>(std::atan(static_cast<double>((fp - 384.0f) / (512.0f - fp))) - PI / 2);
 }
 
+// In doubles: two finite float positions can lie further apart than a float
+// holds, and a float's square overflows from about 1.8e19 on. An infinite
+// difference times a zero axis component is NaN, which would reach the gains
+// and the panning row; in doubles neither can overflow.
 struct Vec3 {
-    float x, y, z;
+    double x, y, z;
 };
 
 Vec3 Load(const float* v) { return {v[0], v[1], v[2]}; }
-float Pan_Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Pan_Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec3 Pan_Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 Vec3 Normalised(Vec3 v)
 {
-    const float length = static_cast<float>(std::sqrt(static_cast<double>(Pan_Dot(v, v))));
+    const double length = std::sqrt(Pan_Dot(v, v));
     if (length == 0) return v;
     return {v.x / length, v.y / length, v.z / length};
 }
@@ -198,13 +203,14 @@ void AL_ComputeSourceGains(const ALsource* s, const ALCcontext* c, const ALCdevi
         listenerVelocity = toListener(Load(c->listenerVelocity));
     }
     // 2. Distance and directions.
-    const float d = static_cast<float>(std::sqrt(static_cast<double>(Pan_Dot(position, position))));
+    const double distance = std::sqrt(Pan_Dot(position, position));
+    const float d = static_cast<float>(std::fmin(distance, static_cast<double>(FLT_MAX)));
     const Vec3 toListener = Normalised({-position.x, -position.y, -position.z});
     direction = Normalised(direction);
 
     // 3. Attenuation, 4. cone, 5. gain limits.
     const float attenuation = Attenuation(s, d);
-    float cosine = Pan_Dot(toListener, direction);
+    float cosine = static_cast<float>(Pan_Dot(toListener, direction));
     cosine = cosine > 1.0f ? 1.0f : cosine < -1.0f ? -1.0f : cosine;
     const float beta = std::acos(cosine) * 180.0f / 3.1415927f;
     const float inner = s->coneInnerAngle, outer = s->coneOuterAngle;
@@ -236,18 +242,19 @@ void AL_ComputeSourceGains(const ALsource* s, const ALCcontext* c, const ALCdevi
         const float q = c->speedOfSound * c->dopplerVelocity;
         const float r = q / f;
         auto clamp = [r](float v) { return v >= r ? r - 1 : (v <= -r ? 1 - r : v); };
-        const float vs = clamp(Pan_Dot(toListener, velocity));
-        const float vl = clamp(Pan_Dot(toListener, listenerVelocity));
+        const float vs = clamp(static_cast<float>(Pan_Dot(toListener, velocity)));
+        const float vl = clamp(static_cast<float>(Pan_Dot(toListener, listenerVelocity)));
         out->doppler = (q - f * vl) / (q - f * vs);
     }
 
     // 8. Panning row, directional and ambient parts.
-    float x = position.x, z = position.z;
-    const float scale = std::fmax(s->referenceDistance, d);
+    double px = position.x, pz = position.z;
+    const double scale = std::fmax(static_cast<double>(s->referenceDistance), distance);
     if (scale > 0) {
-        x /= scale;
-        z /= scale;
+        px /= scale;
+        pz /= scale;
     }
+    const float x = static_cast<float>(px), z = static_cast<float>(pz);
     const float re = -z, im = x;
     const float den = std::fabs(re) + std::fabs(im);
     int32_t p = 0;
