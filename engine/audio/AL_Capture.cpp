@@ -31,12 +31,15 @@ uint32_t Capture_Step(uint32_t rate)
     return std::max<uint32_t>(step, 1);
 }
 
-int16_t Capture_FromFloat(float v)
+// A float sample held to -1..1; not-a-number also becomes -1 (it would
+// pass a plain clamp and reach the integer conversion).
+float Capture_Bound(float v)
 {
-    if (!(v >= -1.0f)) v = v > 0 ? 1.0f : -1.0f;  // not-a-number also becomes -1
-    v = std::min(v, 1.0f);
-    return static_cast<int16_t>(std::trunc(v * 32767.0f));
+    if (!(v >= -1.0f)) return v > 0 ? 1.0f : -1.0f;
+    return std::min(v, 1.0f);
 }
+
+int16_t Capture_FromFloat(float v) { return static_cast<int16_t>(std::trunc(Capture_Bound(v) * 32767.0f)); }
 
 float Capture_Float(const uint8_t* data, uint32_t index)
 {
@@ -107,8 +110,8 @@ int32_t AL_ConvertCapture(const uint8_t* data, uint32_t frames, uint32_t channel
         } else if (channels == 1) {
             sample = Capture_FromFloat(Capture_Float(data, index));
         } else {
-            const float left = std::clamp(Capture_Float(data, index * 2), -1.0f, 1.0f);
-            const float right = std::clamp(Capture_Float(data, index * 2 + 1), -1.0f, 1.0f);
+            const float left = Capture_Bound(Capture_Float(data, index * 2));
+            const float right = Capture_Bound(Capture_Float(data, index * 2 + 1));
             sample = static_cast<int16_t>(std::trunc((left * 32767.0f + right * 32767.0f) * 0.5f));
         }
         out[count++] = sample;
