@@ -6,6 +6,7 @@
 #include "audio/AL.h"
 #include "audio/Audio_Core.h"
 #include "audio/Audio_Ogg.h"
+#include "audio/Audio_OggCheck.h"
 #include "audio/Audio_OggOpen.h"
 #include "audio/Audio_Sound.h"
 
@@ -61,6 +62,8 @@ int32_t OggDecode_OpenSound(const CSound* sound, OggVorbis_File* file, OggMemory
 int32_t Ogg_OpenMemory(OggVorbis_File* file, OggMemoryReader* reader)
 {
     reader->position = 0;
+    // Refused before the decoder takes it: it would divide by zero decoding it.
+    if (!OggCheck_CodebooksUsable(reader->bytes, reader->count)) return OV_EBADHEADER;
     const ov_callbacks callbacks = {OggMem_Read, OggMem_Seek, OggMem_Close, OggMem_Tell};
     return ov_open_callbacks(reader, file, nullptr, 0, callbacks);
 }
@@ -70,6 +73,10 @@ int32_t Ogg_OpenFile(OggVorbis_File* file, const char* path, bool* opened)
     FILE* f = fopen(path, "rb");
     *opened = f != nullptr;
     if (!f) return OV_EREAD;
+    if (!OggCheck_FileCodebooksUsable(f)) {
+        fclose(f);
+        return OV_EBADHEADER;
+    }
     const int32_t result = ov_open(f, file, nullptr, 0);
     // On success the decoder owns the file and closes it in ov_clear.
     if (result != 0) fclose(f);
