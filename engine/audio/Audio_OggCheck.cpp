@@ -204,7 +204,7 @@ bool OggCheck_CodebooksUsable(const uint8_t* bytes, size_t count)
         at += length;
         if (flags & OGG_PAGE_FIRST) found = streams.insert_or_assign(serial, OggCheckStream()).first;
         OggCheckStream& s = found->second;
-        // A page that does not continue a packet drops a part left open.
+        // A page that does not continue a packet drops one left unfinished.
         if (!(flags & OGG_PAGE_CONTINUED)) s.packet.clear();
         const uint8_t* data = page + OGG_PAGE_HEADER_BYTES + segments;
         for (size_t i = 0; i < segments && s.packets < VORBIS_HEADER_PACKETS; ++i) {
