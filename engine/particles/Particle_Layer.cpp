@@ -241,9 +241,12 @@ void Particle_RoomEnd()
             PartDropElement(s);
             continue;
         }
-        // A room layer keeps its own element (placed in the room's data); only
-        // the system goes.
-        if (e && layer && !layer->m_dynamic) {
+        // A room layer keeps its own element (placed in the room's data, it
+        // names the asset it makes its system from again); only the system
+        // goes. An element made for a script's system goes with it: kept, it
+        // would name nothing, and a persistent room would gain one for every
+        // visit.
+        if (e && layer && !layer->m_dynamic && e->m_particleAsset != -1) {
             e->m_systemId = -1;
             s->elementId = -1;
         }

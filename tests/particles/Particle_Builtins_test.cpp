@@ -264,8 +264,10 @@ TEST_F(ParticleGame, PersistentSystemsMoveToTheNextRoomAndOthersEnd)
     EXPECT_FALSE(ParticleSystem_Exists(dropped));
     EXPECT_FALSE(ParticleSystem_Exists(fromRoom));
     EXPECT_EQ(placed->m_systemId, -1);
-    // The room layer keeps its elements; only their systems went.
-    EXPECT_EQ(named->m_elementCount, 2);
+    // The room layer keeps the element its data placed, whose system went;
+    // the element made for the script's system went with that system.
+    EXPECT_EQ(named->m_elementCount, 1);
+    EXPECT_EQ(named->m_elementsHead, placed);
     EXPECT_EQ(ParticleSystem_Get(carried)->elementId, -1);
 
     // The next room has a layer of that name (any case) at another depth.
