@@ -293,8 +293,11 @@ int32_t Effect_LayerSystem(int32_t layerId)
 {
     auto found = s_effectLayerSystems.find(layerId);
     if (found != s_effectLayerSystems.end()) {
+        // Its element still there: a game load builds the room's layers again
+        // without it, and the system, kept, would show nothing.
         const CParticleSystem* s = ParticleSystem_Get(found->second.system);
-        if (s && s->elementId == found->second.element) return found->second.system;
+        if (s && s->elementId == found->second.element && ParticleSystem_GetLayer(found->second.system) >= 0)
+            return found->second.system;
     }
     const int32_t id = ParticleSystem_CreateOnLayer(layerId, false);
     if (id >= 0) s_effectLayerSystems[layerId] = {id, ParticleSystem_Get(id)->elementId};

@@ -21,16 +21,21 @@ std::vector<int32_t> s_partPendingDepth;
 std::vector<std::optional<std::string>> s_partRoomLayerNames;
 
 // The system's element in the running room (and its layer), when it is one
-// of ours.
-CLayerParticleElement* PartElementOf(const CParticleSystem* s, CLayer** layer)
+// of ours and still names the system. An element the system lost (a game
+// load builds the room's layers again without particle elements, and gives
+// element ids out again from the saved count) may have left its id to the
+// element of another system.
+CLayerParticleElement* PartElementOf(int32_t id, const CParticleSystem* s, CLayer** layer)
 {
     if (layer) *layer = nullptr;
     if (s == nullptr || s->elementId < 0 || g_RunRoom == nullptr) return nullptr;
     CLayer* found = nullptr;
     CLayerElementBase* e = Room_FindElement(g_RunRoom, s->elementId, &found);
     if (e == nullptr || e->m_type != eLayerElementType_ParticleSystem) return nullptr;
+    auto* element = static_cast<CLayerParticleElement*>(e);
+    if (element->m_systemId != id) return nullptr;
     if (layer) *layer = found;
-    return static_cast<CLayerParticleElement*>(e);
+    return element;
 }
 
 void PartLink(int32_t id, CParticleSystem* s, CLayerParticleElement* e)
@@ -72,9 +77,9 @@ void PartForgetPendingDepth(int32_t id)
                              s_partPendingDepth.end());
 }
 
-void PartDropElement(CParticleSystem* s)
+void PartDropElement(int32_t id, CParticleSystem* s)
 {
-    if (PartElementOf(s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
+    if (PartElementOf(id, s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
     s->elementId = -1;
 }
 
@@ -135,8 +140,8 @@ void ParticleSystem_ClearRelayer(int32_t id)
     ParticleSystem_Clear(id);
     if (!Layer_InUse() || g_RunRoom == nullptr) return;
     CLayer* layer = nullptr;
-    if (PartElementOf(s, &layer) && layer && layer->m_depth == 0) return;
-    PartDropElement(s);
+    if (PartElementOf(id, s, &layer) && layer && layer->m_depth == 0) return;
+    PartDropElement(id, s);
     PartPlaceAtDepth(id, s, 0);
 }
 
@@ -160,8 +165,8 @@ void ParticleSystem_ApplyDepth(int32_t id)
     // remove the emptied layer just to make another in its place (its id, which
     // the script may hold, gone).
     CLayer* layer = nullptr;
-    if (PartElementOf(s, &layer) && layer && layer->m_dynamic && layer->m_depth == depth) return;
-    PartDropElement(s);
+    if (PartElementOf(id, s, &layer) && layer && layer->m_dynamic && layer->m_depth == depth) return;
+    PartDropElement(id, s);
     PartPlaceAtDepth(id, s, depth);
 }
 
@@ -185,11 +190,11 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
     // Already on that layer: it stays there. Taken off, a dynamic layer that
     // holds only this system would be removed before it could be put back.
     CLayer* current = nullptr;
-    if (layer && target == g_RunRoom && PartElementOf(s, &current) && current == layer) {
+    if (layer && target == g_RunRoom && PartElementOf(id, s, &current) && current == layer) {
         s->depth = static_cast<float>(layer->m_depth);
         return;
     }
-    PartDropElement(s);
+    PartDropElement(id, s);
     layer = Room_FindLayer(target, layerId);
     if (layer && target == g_RunRoom && PartPlaceOnLayer(id, s, g_RunRoom, layer))
         s->depth = static_cast<float>(layer->m_depth);
@@ -201,7 +206,7 @@ void ParticleSystem_SetLayer(int32_t id, int32_t layerId)
 int32_t ParticleSystem_GetLayer(int32_t id)
 {
     CLayer* layer = nullptr;
-    return PartElementOf(ParticleSystem_Get(id), &layer) && layer ? layer->m_id : -1;
+    return PartElementOf(id, ParticleSystem_Get(id), &layer) && layer ? layer->m_id : -1;
 }
 
 void ParticleSystem_RemoveElement(int32_t id)
@@ -209,7 +214,7 @@ void ParticleSystem_RemoveElement(int32_t id)
     PartForgetPendingDepth(id);
     CParticleSystem* s = ParticleSystem_Get(id);
     if (s == nullptr) return;
-    if (Layer_InUse()) PartDropElement(s);
+    if (Layer_InUse()) PartDropElement(id, s);
     s->elementId = -1;
 }
 
@@ -235,10 +240,10 @@ void Particle_RoomEnd()
         CParticleSystem* s = ParticleSystem_Get(id);
         if (s == nullptr) continue;
         CLayer* layer = nullptr;
-        CLayerParticleElement* e = PartElementOf(s, &layer);
+        CLayerParticleElement* e = PartElementOf(id, s, &layer);
         if (!s->destroyAtRoomEnd) {
             if (e && layer && layer->m_name && !layer->m_dynamic) s_partRoomLayerNames[id] = std::string(layer->m_name);
-            PartDropElement(s);
+            PartDropElement(id, s);
             continue;
         }
         // A room layer keeps its own element (placed in the room's data, it
@@ -262,7 +267,7 @@ void Particle_RoomStart()
         s_partRoomLayerNames.resize(static_cast<size_t>(ParticleSystem_Count()));
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);
-        if (s == nullptr || PartElementOf(s, nullptr)) continue;
+        if (s == nullptr || PartElementOf(id, s, nullptr)) continue;
         s->elementId = -1;
         const int32_t depth = VM_Trunc32(s->depth);
         if (const std::optional<std::string>& name = s_partRoomLayerNames[id]) {

@@ -1,6 +1,10 @@
-// Particle systems on the named layers of a persistent room that is left and
-// entered again: what the room's layers hold after each visit.
+// Particle systems and their layer elements when the running room's layers
+// are built again: a persistent room left and entered again, and a game load
+// (which builds the layers without particle elements and gives element ids
+// out again).
 #include "ParticleGame.h"
+#include "core/IBuffer.h"
+#include "rooms/Room_Save.h"
 
 using namespace parttest;
 using testval::Bool;
@@ -61,6 +65,94 @@ TEST_F(ParticleGame, SystemsOfAPersistentRoomLeaveOnlyTheRoomsOwnElementOnItsLay
         EXPECT_GE(placed->m_systemId, 0) << "the room's element makes its system again";
         EXPECT_EQ(Audit17Part_Count(sky).unlinked, 0);
     }
+    EXPECT_EQ(Errors(), "");
+}
+
+// The running room saved as a game save holds it, and loaded back as the
+// runner's load does: the room's layers built again from the save, without
+// particle elements, and element ids given out again from the count the save
+// held.
+struct Audit17PartSavedRoom {
+    IBuffer buffer;
+    int32_t elementIds = 0;
+    void Save(CRoom* room)
+    {
+        Room_Serialise(room, &buffer);
+        elementIds = g_ElementIdCounter;
+    }
+    void Load(CRoom* room)
+    {
+        IBuffer in(buffer.Data(), static_cast<int32_t>(buffer.UsedSize()), buffer_fixed, 1, false);
+        ASSERT_TRUE(Room_Deserialise(room, &in, true));
+        g_ElementIdCounter = elementIds;
+    }
+};
+
+// A system made after the save loses its element in the load, and the next
+// system made takes that element's id. The first system took the second's
+// element for its own: its layer was the second's, and moving, clearing or
+// destroying it removed the second's element, which then drew nothing. The
+// first system now has no layer until it is placed again; the second keeps
+// its element whatever is done with the first.
+TEST_F(ParticleGame, ASystemWhoseElementALoadDroppedLeavesTheOneThatTookItsIdAlone)
+{
+    const int32_t skyId = Layer_CreateInRoom(room, 40, "Sky")->m_id;
+    const struct {
+        const char* builtin;
+        std::vector<double> more;  // the arguments after the system
+        const char* placed;        // where the first system is then
+    } cases[] = {{"part_system_get_layer", {}, "unlinked"},  // its id names the other's element
+                 {"part_system_depth", {20}, "dynamic 20"},
+                 {"part_system_layer", {static_cast<double>(skyId)}, "40"},
+                 {"part_system_clear", {}, "dynamic 0"},
+                 {"part_system_destroy", {}, "no system"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        Audit17PartSavedRoom saved;
+        saved.Save(room);
+        const int32_t lost = Handle("part_system_create", {});
+        saved.Load(room);
+        const int32_t other = Handle("part_system_create", {});
+        ASSERT_GE(lost, 0);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(ParticleSystem_Get(other)->elementId, ParticleSystem_Get(lost)->elementId);
+        std::vector<RValue> args = {Num(lost)};
+        for (double d : c.more) args.push_back(Num(d));
+        const double layer = Real(c.builtin, std::move(args));
+        if (std::string(c.builtin) == "part_system_get_layer") {
+            EXPECT_EQ(layer, -1);
+        }
+        UpdateActiveLists();
+        EXPECT_EQ(Placement(lost), c.placed);
+        EXPECT_EQ(Placement(other), "dynamic 0");
+        Particle_ResetAll();
+    }
+    EXPECT_EQ(Errors(), "");
+}
+
+// A layer's effect system whose element a load dropped showed nothing: the
+// effects made on that layer afterwards went into it. They go into a new
+// system on the layer.
+TEST_F(ParticleGame, EffectsOnALayerAfterALoadAreShownOnIt)
+{
+    const int32_t fxId = Layer_CreateInRoom(room, 30, "Fx")->m_id;
+    const std::vector<double> ring = {EFFECT_RING, 10, 10, 1, 0xFFFFFF};
+    const auto effect = [&] {
+        std::vector<RValue> args = {Num(fxId)};
+        for (double d : ring) args.push_back(Num(d));
+        Real("effect_create_layer", std::move(args));
+    };
+    effect();
+    const int32_t before = Effect_LayerSystem(fxId);
+    ASSERT_EQ(ParticleSystem_GetLayer(before), fxId);
+    Audit17PartSavedRoom saved;
+    saved.Save(room);
+    saved.Load(room);
+    ASSERT_NE(Room_FindLayer(room, fxId), nullptr) << "the layer comes back with its id";
+    effect();
+    const int32_t after = Effect_LayerSystem(fxId);
+    EXPECT_EQ(ParticleSystem_GetLayer(after), fxId);
+    EXPECT_EQ(ParticleSystem_CountParticles(after), 1);
     EXPECT_EQ(Errors(), "");
 }
 
