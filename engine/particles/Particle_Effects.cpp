@@ -69,7 +69,13 @@ bool EffectIsShared(int32_t system, uint32_t serial)
 
 void EffectEnsureShared(int32_t& system, uint32_t& serial, float layerDepth, float plainDepth)
 {
-    if (EffectIsShared(system, serial)) return;
+    if (EffectIsShared(system, serial)) {
+        // One that lost its element (a game load builds the room's layers
+        // again without it) goes back to its depth, else it shows nothing
+        // until the next room.
+        if (Layer_InUse() && ParticleSystem_GetLayer(system) < 0) ParticleSystem_ApplyDepth(system);
+        return;
+    }
     system = ParticleSystem_CreateOnLayer(-1, true);
     const CParticleSystem* s = ParticleSystem_Get(system);
     serial = s ? s->serial : 0;

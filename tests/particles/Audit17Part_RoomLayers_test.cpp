@@ -130,29 +130,43 @@ TEST_F(ParticleGame, ASystemWhoseElementALoadDroppedLeavesTheOneThatTookItsIdAlo
     EXPECT_EQ(Errors(), "");
 }
 
-// A layer's effect system whose element a load dropped showed nothing: the
-// effects made on that layer afterwards went into it. They go into a new
-// system on the layer.
-TEST_F(ParticleGame, EffectsOnALayerAfterALoadAreShownOnIt)
+// The effects' systems lose their elements in a load as well, and showed
+// nothing: the effects made afterwards went into them (the shared ones until
+// the next room). The shared systems go back to their depths, and a layer gets
+// a new effect system.
+TEST_F(ParticleGame, EffectsAfterALoadAreShown)
 {
-    const int32_t fxId = Layer_CreateInRoom(room, 30, "Fx")->m_id;
-    const std::vector<double> ring = {EFFECT_RING, 10, 10, 1, 0xFFFFFF};
-    const auto effect = [&] {
-        std::vector<RValue> args = {Num(fxId)};
-        for (double d : ring) args.push_back(Num(d));
-        Real("effect_create_layer", std::move(args));
-    };
-    effect();
-    const int32_t before = Effect_LayerSystem(fxId);
-    ASSERT_EQ(ParticleSystem_GetLayer(before), fxId);
-    Audit17PartSavedRoom saved;
-    saved.Save(room);
-    saved.Load(room);
-    ASSERT_NE(Room_FindLayer(room, fxId), nullptr) << "the layer comes back with its id";
-    effect();
-    const int32_t after = Effect_LayerSystem(fxId);
-    EXPECT_EQ(ParticleSystem_GetLayer(after), fxId);
-    EXPECT_EQ(ParticleSystem_CountParticles(after), 1);
+    const struct {
+        const char* builtin;
+        int32_t depth;  // of the layer the effect's system is drawn on
+    } cases[] = {{"effect_create_above", -15000}, {"effect_create_below", 50}, {"effect_create_depth", 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.builtin);
+        const bool onLayer = std::string(c.builtin) == "effect_create_depth";
+        const auto effect = [&] {
+            std::vector<RValue> args = {Num(EFFECT_RING), Num(10), Num(10), Num(1), Num(0xFFFFFF)};
+            if (onLayer) args.insert(args.begin(), Num(c.depth));
+            Real(c.builtin, std::move(args));
+            UpdateActiveLists();
+        };
+        // The layer at the depth: the below system's, which the load builds again with its id.
+        const auto system = [&] {
+            if (onLayer) return Effect_LayerSystem(Effect_LayerAtDepth(c.depth));
+            return std::string(c.builtin) == "effect_create_above" ? g_EffectsAbove : g_EffectsBelow;
+        };
+        effect();
+        ASSERT_GE(ParticleSystem_GetLayer(system()), 0);
+        Audit17PartSavedRoom saved;
+        saved.Save(room);
+        saved.Load(room);
+        ParticleSystem_ClearParticles(system());
+        effect();
+        const int32_t id = system();
+        const CLayer* layer = Room_FindLayer(room, ParticleSystem_GetLayer(id));
+        ASSERT_NE(layer, nullptr) << "the effect's system is on a layer";
+        EXPECT_EQ(layer->m_depth, c.depth);
+        EXPECT_EQ(ParticleSystem_CountParticles(id), 1);
+    }
     EXPECT_EQ(Errors(), "");
 }
 
