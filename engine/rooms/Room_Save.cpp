@@ -23,8 +23,9 @@ namespace {
 constexpr int32_t kSavedBackgroundBytes = 13 * 4;
 constexpr int32_t kSavedViewBytes = 17 * 4;
 constexpr int32_t kSavedTileBytes = 14 * 4;
-// A saved layer takes at least its 17 four-byte values and a one-byte name.
-constexpr int32_t kSavedLayerLeast = 17 * 4 + 1;
+// A saved layer takes at least its 12 four-byte fields, its 4 element counts
+// and a one-byte name.
+constexpr int32_t kSavedLayerLeast = 16 * 4 + 1;
 // A saved instance takes well over 64 bytes.
 constexpr int32_t kSavedInstanceLeast = 64;
 

@@ -225,4 +225,16 @@ TEST_F(RoomSave, DamagedRecordsLeaveTheRoomUnchanged)
     }
 }
 
+// A layer record with nothing on it and a one-letter name is 66 bytes: a
+// room whose record ends with three such layers (and no instance) reads back.
+TEST_F(RoomSave, ARecordEndingInSmallEmptyLayersReadsBack)
+{
+    for (const char* name : {"a", "b", "c"}) Layer_CreateInRoom(room, 0, name);
+    const int32_t layers = room->m_layers.count;
+    CRoom other;
+    ASSERT_TRUE(Load(&other, Save(room), false)) << Errors();
+    EXPECT_EQ(other.m_layers.count, layers);
+    EXPECT_NE(Room_FindLayerByName(&other, "c"), nullptr);
+}
+
 }  // namespace
