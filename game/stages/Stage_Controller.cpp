@@ -408,6 +408,11 @@ void StageController_Create(GameCtx& c, const StageDesc& d)
 {
     Global<"is_check_point">(c) = false;
     Global<"is_check_point_secondary">(c) = false;
+    // No carrier outlives the room it came down in, and the room's end runs
+    // no Destroy to say so: a carrier on its way when the ship was lost or the
+    // stage ended would otherwise hold back every carrier trigger of the room
+    // that comes next (after a continue, a whole stage without one).
+    Global<"is_power_up">(c) = false;
     if (d.family == StageFamily::kScroll) {
         const GameValue camera = Stage_Camera(c);
         Stage_ReadCamera(c, camera);

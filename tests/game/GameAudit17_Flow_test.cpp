@@ -1,0 +1,95 @@
+// The game's flow where a room ends with something under way, played through
+// the harness: an item carrier on its way when the last ship is lost and the
+// game continues.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "TestValues.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr int32_t kAudit17VkLeft = 37;
+constexpr int32_t kAudit17VkConfirm = 90;  // "Z"
+
+bool Audit17_StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
+{
+    for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
+    return game.Room() == room;
+}
+
+void Audit17_Press(GameHarness& game, int32_t key)
+{
+    game.KeyDown(key);
+    game.Step();
+    game.KeyUp(key);
+    game.Step();
+}
+
+void Audit17_Kill(GameHarness& game)
+{
+    GameHarness_Real("variable_instance_set", {Num(game.Instances("obj_player").at(0)), Str("is_alive"), Num(0)});
+}
+
+// Steps with the ship kept from harm (the game's own flag, set each step as
+// a pickup's end would clear it).
+void Audit17_StepUnharmed(GameHarness& game, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        game.SetGlobal("invincible", 1);
+        game.Step();
+    }
+}
+
+}  // namespace
+
+// Stage 1's first item carrier (at scroll position 4744) is on its way when
+// the last ship is lost; the continue restarts the stage, whose rooms end
+// without the carrier's Destroy. The restarted stage's carrier at 4744 comes
+// all the same: the carrier that went with the old room holds nothing back
+// (the stage used to run to its boss without a single trigger carrier).
+TEST(GameAudit17Flow, CarrierOnItsWayAtALostGameHoldsNoneBackAfterTheContinue)
+{
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit17_StepUntilRoom(game, room_title, 10));
+    game.Step();
+    game.SetGlobal("game_starting", 1);
+    game.SetGlobal("credits", 1);
+    game.SetGlobal("lives", 1);
+    game.SetGlobal("game_lives", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(Audit17_StepUntilRoom(game, room_level_1, 300));
+    for (int32_t i = 0; i < 1000 && game.GlobalReal("is_power_up") != 1; ++i) Audit17_StepUnharmed(game, 1);
+    ASSERT_EQ(game.GlobalReal("is_power_up"), 1);
+    ASSERT_EQ(game.GlobalReal("cur_check_point"), 4744);
+    ASSERT_EQ(game.Count("obj_power_up"), 1);
+    game.SetGlobal("invincible", 0);
+    Audit17_Kill(game);
+    for (int32_t i = 0; i < 400 && game.GlobalReal("continue_game") != 1; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+    ASSERT_EQ(game.GlobalReal("is_power_up"), 1);
+    Audit17_Press(game, kAudit17VkLeft);
+    Audit17_Press(game, kAudit17VkConfirm);
+    ASSERT_TRUE(Audit17_StepUntilRoom(game, room_interlude, 5));
+    ASSERT_TRUE(Audit17_StepUntilRoom(game, room_level_1, 300));
+    ASSERT_EQ(game.GlobalReal("lives"), 5);
+    // Five ships against the one the consolation carrier counts from: none comes.
+    int32_t carriers = 0;
+    int32_t before = 0;
+    for (int32_t i = 0; i < 700 && game.GlobalReal("cur_check_point") != 4700; ++i) {
+        Audit17_StepUnharmed(game, 1);
+        const int32_t now = game.Count("obj_power_up");
+        if (now > before) carriers += now - before;
+        before = now;
+    }
+    ASSERT_EQ(game.GlobalReal("cur_check_point"), 4700);
+    EXPECT_EQ(carriers, 1);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
