@@ -413,6 +413,12 @@ void StageController_Create(GameCtx& c, const StageDesc& d)
     // stage ended would otherwise hold back every carrier trigger of the room
     // that comes next (after a continue, a whole stage without one).
     Global<"is_power_up">(c) = false;
+    // Nor does a boss's death sequence: a ship lost while the boss was dying
+    // finds the boss whole again, and it dies anew once its counter is read
+    // (the placed boss at its first step, a created one once the trigger
+    // brings it back). A flag left set would keep the fixed-camera stages'
+    // trigger from bringing it back at all, and their stage would never end.
+    Global<"boss_is_dying">(c) = false;
     if (d.family == StageFamily::kScroll) {
         const GameValue camera = Stage_Camera(c);
         Stage_ReadCamera(c, camera);

@@ -1,6 +1,6 @@
 // The game's flow where a room ends with something under way, played through
 // the harness: an item carrier on its way when the last ship is lost and the
-// game continues.
+// game continues, and a ship lost while the stage boss is dying.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,4 +92,56 @@ TEST(GameAudit17Flow, CarrierOnItsWayAtALostGameHoldsNoneBackAfterTheContinue)
     ASSERT_EQ(game.GlobalReal("cur_check_point"), 4700);
     EXPECT_EQ(carriers, 1);
     EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The last hits of a fixed-camera stage's boss start its death sequence, and
+// the ship is lost before the boss is gone (its explosion is shorter than the
+// boss's). The stage starts again with the boss whole: the timer brings it
+// back, it dies again at once (its counter is past its limit), pays its 1500
+// once and the stage ends. Before, the boss never came back and the stage
+// ran on for ever.
+TEST(GameAudit17Flow, ShipLostWhileAFixedStageBossDiesEndsTheStage)
+{
+    struct Audit17Stage {
+        int32_t level;
+        int32_t room;
+        const char* counter;
+    };
+    const Audit17Stage stages[] = {
+        {3, room_level_3, "hit_count_boss_3"},
+        {5, room_level_5, "hit_count_boss_5"},
+        {7, room_level_7, "hit_count_boss_7"},
+    };
+    for (const Audit17Stage& st : stages) {
+        GameHarness game;
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+        ASSERT_TRUE(Audit17_StepUntilRoom(game, room_title, 10));
+        game.Step();
+        game.SetGlobal("level", st.level);
+        game.SetGlobal("game_starting", 1);
+        GameHarness_Real("room_goto", {Num(room_interlude)});
+        ASSERT_TRUE(Audit17_StepUntilRoom(game, st.room, 300)) << st.level;
+        // The boss fight: its trigger 10 steps after the ship's entry has begun.
+        for (int32_t i = 0; i < 5 && game.Count("obj_player") == 0; ++i) game.Step();
+        ASSERT_EQ(game.Count("obj_player"), 1) << st.level;
+        game.SetGlobal("spawn_timer_level", 13990);
+        for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") != 0; ++i) Audit17_StepUnharmed(game, 1);
+        ASSERT_EQ(game.GlobalReal("boss_is_alive"), 1) << st.level;
+        game.SetGlobal("score", 0);
+        game.SetGlobal(st.counter, 50000);
+        for (int32_t i = 0; i < 50 && game.GlobalReal("boss_is_dying") != 1; ++i) Audit17_StepUnharmed(game, 1);
+        ASSERT_EQ(game.GlobalReal("boss_is_dying"), 1) << st.level;
+        game.SetGlobal("invincible", 0);
+        Audit17_Kill(game);
+        ASSERT_TRUE(Audit17_StepUntilRoom(game, room_interlude, 240)) << st.level;
+        ASSERT_EQ(game.GlobalReal("boss_is_destroyed"), 0) << st.level;
+        ASSERT_EQ(game.GlobalReal("lives"), 2) << st.level;
+        ASSERT_TRUE(Audit17_StepUntilRoom(game, st.room, 300)) << st.level;
+        for (int32_t i = 0; i < 2500 && game.Room() == st.room; ++i) Audit17_StepUnharmed(game, 1);
+        ASSERT_EQ(game.Room(), room_interlude) << st.level;
+        EXPECT_EQ(game.GlobalReal("level"), st.level + 1) << st.level;
+        EXPECT_EQ(game.GlobalReal("score"), 1500) << st.level;
+        EXPECT_EQ(game.GlobalReal("boss_is_dying"), 0) << st.level;
+        EXPECT_EQ(game.ErrorLines(), "") << st.level;
+    }
 }
