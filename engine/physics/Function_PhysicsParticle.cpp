@@ -76,17 +76,32 @@ PARTICLE_FN(F_ParticleDeletePoly)
     PARTICLE_UNUSED;
     CPhysicsWorld* w = ParticleWorld("physics_particle_delete_region_poly");
     if (w == nullptr) return;
-    std::vector<float> xy;
+    // The list's values as they are now, converted once the lock is let go:
+    // a struct converts through its valueOf, script code that may change or
+    // destroy the list being read.
+    struct HeldValues {
+        std::vector<RValue> values;
+        ~HeldValues()
+        {
+            for (RValue& v : values) RValue_Release(&v);
+        }
+    } held;
     {
         DsLock lock;
         CDS_List* list = DsList_GetOrError(ZBGetInt32(args, 0));
         if (list == nullptr) return;
         const int32_t points = list->Size() / 2;
+        held.values.reserve(size_t(points) * 2);
         for (int32_t k = 0; k < points * 2; ++k) {
-            RValue* item = list->GetItem(k);
-            xy.push_back(item ? float(RValue_AsReal(item)) : 0.0f);
+            RValue copy;
+            if (const RValue* item = list->GetItem(k)) RValue_CopyConstruct(&copy, item);
+            else RValue_InitReal(&copy, 0);
+            held.values.push_back(copy);
         }
     }
+    std::vector<float> xy;
+    xy.reserve(held.values.size());
+    for (const RValue& v : held.values) xy.push_back(float(RValue_AsReal(&v)));
     if (!xy.empty()) PhysicsParticles_DeleteInPolygon(w, xy.data(), int32_t(xy.size() / 2));
 }
 
