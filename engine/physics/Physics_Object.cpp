@@ -42,24 +42,51 @@ void ResetShape(CPhysicsFixture* f)
     f->def.shape = nullptr;
 }
 
-void ShiftShape(CPhysicsFixture* f, b2Vec2 d)
+// Visits every point of the template's shape that a shift moves (not the
+// polygon's centroid).
+template <class Visit>
+void ForEachShapePoint(CPhysicsFixture* f, Visit visit)
 {
     switch (f->kind) {
-    case PhysicsShapeKind::Circle: f->circle.m_p += d; break;
+    case PhysicsShapeKind::Circle: visit(f->circle.m_p); break;
     case PhysicsShapeKind::Edge:
-        f->edge.m_vertex0 += d, f->edge.m_vertex1 += d, f->edge.m_vertex2 += d, f->edge.m_vertex3 += d;
+        visit(f->edge.m_vertex0), visit(f->edge.m_vertex1), visit(f->edge.m_vertex2), visit(f->edge.m_vertex3);
         break;
     case PhysicsShapeKind::Box:
     case PhysicsShapeKind::Polygon:
-        for (int32_t k = 0; k < f->polygon.m_count; ++k) f->polygon.m_vertices[k] += d;
+        for (int32_t k = 0; k < f->polygon.m_count; ++k) visit(f->polygon.m_vertices[k]);
         break;
     case PhysicsShapeKind::Chain:
-        for (int32_t k = 0; k < f->chain.m_count; ++k) f->chain.m_vertices[k] += d;
-        f->chain.m_prevVertex += d, f->chain.m_nextVertex += d;
+        for (int32_t k = 0; k < f->chain.m_count; ++k) visit(f->chain.m_vertices[k]);
+        visit(f->chain.m_prevVertex), visit(f->chain.m_nextVertex);
         break;
     case PhysicsShapeKind::None: break;
     }
 }
+
+// The template's shape shifted by d while this lives, then put back point
+// for point. Shifted back by -d instead, a far shift would leave the points
+// where its rounding took them: the template changed for every later
+// binding, a box even shrunk to no area (where Box2D stops the program).
+class ShiftedTemplate {
+public:
+    ShiftedTemplate(CPhysicsFixture* f, b2Vec2 d) : m_f(f)
+    {
+        ForEachShapePoint(f, [this](b2Vec2& p) { m_saved.push_back(p); });
+        ForEachShapePoint(f, [d](b2Vec2& p) { p += d; });
+    }
+    ~ShiftedTemplate()
+    {
+        size_t k = 0;
+        ForEachShapePoint(m_f, [this, &k](b2Vec2& p) { p = m_saved[k++]; });
+    }
+    ShiftedTemplate(const ShiftedTemplate&) = delete;
+    ShiftedTemplate& operator=(const ShiftedTemplate&) = delete;
+
+private:
+    CPhysicsFixture* m_f;
+    std::vector<b2Vec2> m_saved;
+};
 
 // The shape made ready from the point list; false (reported) when Box2D
 // could not use it.
@@ -146,11 +173,13 @@ bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
 
 b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_t category, uint32_t mask)
 {
-    ShiftShape(f, shift);
     f->def.userData.pointer = Physics_PackFilter(category, mask);
     f->def.filter.groupIndex = f->group;
-    b2Fixture* fixture = body->CreateFixture(&f->def);
-    ShiftShape(f, -shift);
+    b2Fixture* fixture = nullptr;
+    {
+        const ShiftedTemplate shifted(f, shift);
+        fixture = body->CreateFixture(&f->def);
+    }
     Physics_KeepPositiveMass(body);
     return fixture;
 }
@@ -200,13 +229,15 @@ bool ChainVerticesApart(const b2ChainShape& chain)
 // fixtures of a body of the type (reported when not, the shape back in place).
 bool ShiftedShapeHolds(CPhysicsFixture* f, b2BodyType type, const b2Fixture* fixtures, b2Vec2 shift, bool fixed)
 {
-    ShiftShape(f, shift);
-    const char* fault = ShapeWithinReach(f) ? nullptr : "b2IsValid(shape)";
-    if (fault == nullptr && f->kind == PhysicsShapeKind::Chain && !ChainVerticesApart(f->chain))
-        fault = "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop";
-    if (fault == nullptr)
-        fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
-    ShiftShape(f, -shift);
+    const char* fault = nullptr;
+    {
+        const ShiftedTemplate shifted(f, shift);
+        if (!ShapeWithinReach(f)) fault = "b2IsValid(shape)";
+        if (fault == nullptr && f->kind == PhysicsShapeKind::Chain && !ChainVerticesApart(f->chain))
+            fault = "b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop";
+        if (fault == nullptr)
+            fault = Physics_MassResetFault(type, fixtures, f->def.shape, f->def.density, nullptr, 0, fixed);
+    }
     if (fault) Physics_ReportAssert(fault);
     return fault == nullptr;
 }

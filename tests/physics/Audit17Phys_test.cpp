@@ -85,4 +85,44 @@ TEST_F(Audit17Phys, ARegionPolygonListDestroyedByItsOwnValueIsReadWhole)
     EXPECT_FLOAT_EQ(Physics_CurrentWorld()->m_particles.position[0].x, 5.0f);
 }
 
+TEST_F(Audit17Phys, AFarOffsetLeavesTheTemplateAsItWas)
+{
+    // A box of half size 3 pixels (0.3 m, which no float sum far away keeps).
+    const int32_t f = Box(3, 3, 0);
+    const b2PolygonShape before = PhysicsFixture_Find(f)->polygon;
+    auto unchanged = [&] {
+        const b2PolygonShape& now = PhysicsFixture_Find(f)->polygon;
+        bool same = now.m_count == before.m_count;
+        for (int32_t k = 0; same && k < now.m_count; ++k) same = now.m_vertices[k] == before.m_vertices[k];
+        return same;
+    };
+    CInstance* far = Create(0, 100, 100);
+    CInstance* farther = Create(0, 100, 100);
+    const struct {
+        CInstance* target;
+        double density, offsetY;
+        const char* report;
+    } cases[] = {
+        {far, 0, 1e5, ""},  // a static box 10 km away
+        // A dynamic one 1e9 m away, its corners rounded together: refused.
+        {farther, 1, 1e10, "area > b2_epsilon "},
+    };
+    for (const auto& c : cases) {
+        Call("physics_fixture_set_density", {Num(f), Num(c.density)});
+        EXPECT_EQ(ReportOf([&] {
+                      Call("physics_fixture_bind_ext", {Num(f), Num(c.target->m_id), Num(0), Num(c.offsetY)}, c.target);
+                  }),
+                  c.report);
+        EXPECT_EQ(Body(c.target) != nullptr, *c.report == 0) << c.offsetY;
+        EXPECT_TRUE(unchanged()) << c.offsetY;
+    }
+    ASSERT_TRUE(unchanged());
+    // Bound again, it is the box it was made as.
+    CInstance* near = Create(1, 200, 100);
+    EXPECT_EQ(Call("physics_fixture_bind", {Num(f), Num(near->m_id)}, near), 0);
+    const auto* shape = static_cast<const b2PolygonShape*>(Body(near)->body->GetFixtureList()->GetShape());
+    for (int32_t k = 0; k < shape->m_count; ++k) EXPECT_EQ(shape->m_vertices[k], before.m_vertices[k]) << k;
+    Step();
+}
+
 }  // namespace
