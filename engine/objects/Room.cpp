@@ -1,6 +1,7 @@
 #include "objects/Room.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "core/Code_Call.h"
@@ -399,6 +400,13 @@ bool CRoom::LoadFromData(uint32_t at)
             return false;
         }
         m_physicsOn = i32(56) != 0;
+        // Pixels are metres divided by the scale: a world of scale 0 (or of
+        // no number) would put every instance with a body nowhere.
+        if (m_physicsOn && (scale == 0 || !std::isfinite(scale))) {
+            ErrorConsole_Output("Bad ROOM record at %u: its physics scale %g is not a non-zero number\n", at,
+                                static_cast<double>(scale));
+            return false;
+        }
         m_physicsGravityX = static_cast<int32_t>(gx);
         m_physicsGravityY = static_cast<int32_t>(gy);
         m_physicsPixelsToMetres = scale;

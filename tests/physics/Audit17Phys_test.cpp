@@ -1,6 +1,8 @@
 // Physics built-ins called from outside on worlds, bodies, contacts and
 // particles in the states game code leaves them in.
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsList.h"
 #include "physics/Physics_Particles.h"
+#include "runner/Run_RoomTable.h"
 
 using namespace objtest;
 using namespace phytest;
@@ -123,6 +126,80 @@ TEST_F(Audit17Phys, AFarOffsetLeavesTheTemplateAsItWas)
     const auto* shape = static_cast<const b2PolygonShape*>(Body(near)->body->GetFixtureList()->GetShape());
     for (int32_t k = 0; k < shape->m_count; ++k) EXPECT_EQ(shape->m_vertices[k], before.m_vertices[k]) << k;
     Step();
+}
+
+// Packs one room with physics on or off at the scale and loads it; the
+// error console's lines go to errors.
+bool Audit17LoadRoom(int32_t on, float scale, std::string* errors)
+{
+    PackGame g;
+    g.header.bytecodeVersion = 17;
+    g.header.projectName = "PhysicsScale";
+    PackRoom r;
+    r.name = "rm_scale";
+    r.speed = 30;
+    g.rooms.push_back(r);
+    static std::vector<uint8_t> file;
+    std::string error;
+    if (!Pack_WriteDataFile(g, file, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    for (size_t at = 8; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        memcpy(&size, &file[at + 4], 4);
+        if (memcmp(&file[at], "ROOM", 4) == 0) {
+            uint32_t record = 0;
+            memcpy(&record, &file[at + 12], 4);
+            memcpy(&file[record + 56], &on, 4);
+            memcpy(&file[record + 84], &scale, 4);
+            break;
+        }
+        at += 8 + size;
+    }
+    TErrStreamConsole console;
+    tagIConsole* saved = g_pErrorConsole;
+    g_pErrorConsole = &console;
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Object_InitTable();
+    bool ok = Code_Load(file.data(), uint32_t(file.size())) && LoadGameChunks(file.data(), uint32_t(file.size()));
+    for (uint32_t at = 8; ok && at + 8 <= file.size();) {
+        uint32_t len = 0;
+        memcpy(&len, &file[at + 4], 4);
+        if (memcmp(&file[at], "ROOM", 4) == 0) {
+            ok = Room_LoadChunk(WadChunk{Wad_Tag("ROOM"), at + 8, len, file.data() + at + 8});
+            break;
+        }
+        at += 8 + len;
+    }
+    g_pErrorConsole = saved;
+    *errors = console.Text();
+    return ok;
+}
+
+TEST_F(PhysicsTest, ARoomWorldOfNoScaleIsABadRoomRecord)
+{
+    // Instances would be written back at a body's metres divided by 0.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        int32_t on;
+        float scale;
+        bool loads;
+    } cases[] = {{1, 0, false}, {1, -0.0f, false}, {1, nan, false}, {1, inf, false},
+                 {1, 0.05f, true}, {0, 0, true}, {0, nan, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.on << " " << c.scale);
+        std::string errors;
+        EXPECT_EQ(Audit17LoadRoom(c.on, c.scale, &errors), c.loads) << errors;
+        EXPECT_EQ(errors.find("its physics scale") != std::string::npos, !c.loads) << errors;
+        if (c.loads && c.on) {
+            ASSERT_NE(Room_Get(0), nullptr);
+            ASSERT_NE(Physics_RoomWorld(Room_Get(0)), nullptr);
+            EXPECT_FLOAT_EQ(Physics_RoomWorld(Room_Get(0))->m_pixelsToMetres, c.scale);
+        }
+    }
 }
 
 }  // namespace
