@@ -15,6 +15,7 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_LinkState.h"
 #include "debug/Debug_LinkCode.h"
 #include "debug/Debug_LinkWire.h"
@@ -729,12 +730,17 @@ void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
 }
 
 // Command 18: per request the whole texture's RGBA pixels, or -1 when there
-// is no such surface or texture, no device, or another pixel format.
+// is no such surface or texture, no device, or another pixel format. While a
+// dialog holds the main thread the link is served by a thread that has no
+// graphics context: a read (and the batch flush before it) there would read
+// nothing, drop what the frame has drawn so far and leave the device's read
+// target unusable, so every image is then -1.
 void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
 {
     const int32_t n = in.S32();
     if (!in.Count(n, 8)) return;
     out.U32(static_cast<uint32_t>(n));
+    const bool onDeviceThread = !Debug_OnModalThread();
     for (int32_t i = 0; i < n; ++i) {
         if (i > 0 && !Debug_ReplyHasRoom(in, out)) return;
         const int32_t id = in.S32();
@@ -742,7 +748,8 @@ void WriteSurfaceImages(DebugReader& in, DebugWriter& out)
         const int32_t surfaceId = texture ? -1 : id;
         const int32_t textureId = texture ? id : Surface_Exists(id) ? Surface_GetTextureId(id) : -1;
         GRTexture* native = nullptr;
-        if (textureId >= 0 && textureId < g_Render.textures.count && g_Render.device.gpu != nullptr) {
+        if (onDeviceThread && textureId >= 0 && textureId < g_Render.textures.count &&
+            g_Render.device.gpu != nullptr) {
             GR_Batch_Flush();
             native = GR_Texture_GetNative(textureId);
         }
