@@ -15,6 +15,7 @@
 #include "TestValues.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Timing.h"
