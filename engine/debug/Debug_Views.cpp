@@ -338,6 +338,13 @@ struct DBGSliderInt final : DBGSlider {
 
 struct DBGTextInput final : LabelledControl {
     char buffer[1024] = {};
+    // The field's text when it was taken up or last written. While a field is
+    // active the widget library puts its own encoding of the text back into
+    // the buffer and reports it as a change each frame: a byte that is no
+    // UTF-8 or a character it cannot hold becomes a replacement character, a
+    // cut at the buffer's end is cut again. Only the user's edits, which
+    // change that text, are written.
+    std::string held;
     void DrawWidget(const char* id) override
     {
         RefValue r(ref);
@@ -348,7 +355,11 @@ struct DBGTextInput final : LabelledControl {
         if (!ok) text = "0";
         snprintf(buffer, sizeof buffer, "%.1023s", text.c_str());
         ImGui::BeginDisabled(!ok);
-        if (ImGui::InputText(id, buffer, 1023, 0)) {
+        const bool changed = ImGui::InputText(id, buffer, 1023, 0);
+        if (ImGui::IsItemActivated()) {
+            held = buffer;
+        } else if (changed && held != buffer) {
+            held = buffer;
             RValue s;
             RValue_InitString(&s, buffer);
             Views_Write(ref, &s);
