@@ -193,7 +193,7 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
             for (int i = 0; i < 8; ++i) payload = (payload << 8) | cursor[2 + i];
             header = 10;
         }
-        if (payload > kNetMaxPacket || m_wsMessage.length + payload > kNetMaxPacket) {
+        if (payload > kNetMaxMessage || m_wsMessage.length + payload > kNetMaxMessage) {
             Drop(DROP_OVERSIZE);
             m_broken = true;
             cursor = end;

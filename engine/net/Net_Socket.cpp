@@ -38,7 +38,20 @@ constexpr int32_t kCloseSliceMs = 2;
 // web-socket one, since packets are cut from a message that one may hold.
 thread_local std::vector<uint8_t> t_work;
 
+// Our client and our server read one message of the largest packet.
+static_assert(kWebSocketMaxMessage == kNetMaxMessage);
+
 }  // namespace
+
+bool zbSocket::FitsPacket(int32_t size)
+{
+    if (static_cast<uint64_t>(size) <= kNetMaxPacket) return true;
+    // The peer would take the length for a broken stream and close the
+    // connection; the caller learns it here instead.
+    ErrorConsole_Output("Socket(%d): a packet of %d bytes is over the %u a packet may hold; not sent\n", m_id, size,
+                        static_cast<unsigned>(kNetMaxPacket));
+    return false;
+}
 
 const char* Net_DropName(int32_t reason)
 {
@@ -146,7 +159,7 @@ void zbSocket::Drop(int32_t reason)
 
 int32_t zbSocket::SendPacket(const uint8_t* data, int32_t size)
 {
-    if (size < 0) return -1;
+    if (size < 0 || !FitsPacket(size)) return -1;
     if (g_NetSettings.debug) {
         ErrorConsole_Output("WRI : ");
         Console_HexDump(data, size);
@@ -182,6 +195,7 @@ int32_t zbSocket::SendWebSocket(const uint8_t* data, int32_t size, bool withHead
 {
     if (m_type != SOCKET_WS && m_type != SOCKET_WSS) return -1;
     if (m_owner == nullptr && m_wsClient == nullptr) return -1;
+    if (size < 0 || (withHeader && !FitsPacket(size))) return -1;
     std::vector<uint8_t> framed;
     if (withHeader) {
         framed.resize(static_cast<size_t>(size) + kNetHeaderSize);

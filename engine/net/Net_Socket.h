@@ -53,9 +53,11 @@ inline void Net_PutWord(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-// The largest packet (or web-socket message) a peer may announce; a longer
-// one closes a stream connection.
+// The largest packet payload a peer may announce; a longer one closes a
+// stream connection, and a framed send of one is refused.
 constexpr uint64_t kNetMaxPacket = 16u * 1024u * 1024u;
+// The largest web-socket message: the largest packet with its header.
+constexpr uint64_t kNetMaxMessage = kNetMaxPacket + kNetHeaderSize;
 
 // Connection states of a socket a server accepted.
 enum ConnState : int32_t { CONN_NEW = 0, CONN_LOGIN = 1, CONN_CONNECTED = 2, CONN_CLOSED = 3, CONN_WS_UPGRADE = 4 };
@@ -160,6 +162,9 @@ public:
     int32_t SendWebSocket(const uint8_t* data, int32_t size, bool withHeader, bool isText);
     // After a framed packet or web-socket frame was cut short by the send.
     void EndCutStream();
+    // Whether a framed packet of size payload bytes is one a peer of ours
+    // takes on a stream; a larger one writes its line.
+    bool FitsPacket(int32_t size);
     // Cuts the next packet out of [cursor, end); with bytes kept from an
     // earlier read both are moved onto the joined bytes.
     bool UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int32_t& packetSize);

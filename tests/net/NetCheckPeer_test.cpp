@@ -116,9 +116,10 @@ TEST_F(PeerTest, CloseFramesAndImpossibleLengthsEndTheConnectionOnce)
         {MaskedFrame(0x88, {0x03, 0xE9}), "Connection closed, error code 1001."},
         {MaskedFrame(0x88, {}), "Connection closed, no error."},
         // A 64-bit length with its top bit set, and one just past what a
-        // packet may hold, each with no payload behind it.
+        // message may hold (the largest packet with its header), each with
+        // no payload behind it.
         {{0x82, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}, nullptr},
-        {{0x82, 0xFF, 0, 0, 0, 0, 0x01, 0, 0, 1, 1, 2, 3, 4}, nullptr},
+        {{0x82, 0xFF, 0, 0, 0, 0, 0x01, 0, 0, 13, 1, 2, 3, 4}, nullptr},
     };
     for (const auto& c : cases) {
         Events().clear();

@@ -31,8 +31,9 @@ bool WebSocketUrl_Parse(const char* text, bool secureByDefault, WebSocketUrl* ou
 
 // Trusted certificates for wss: a PEM file, or the system's store when empty.
 extern std::string g_WebSocketCAFile;
-// The largest message a server may send.
-constexpr uint64_t kWebSocketMaxMessage = 16u * 1024u * 1024u;
+// The largest message a server may send: the largest packet (16 MiB) with
+// its 12-byte header.
+constexpr uint64_t kWebSocketMaxMessage = 16u * 1024u * 1024u + 12u;
 // First bytes of the control frames (FIN set): Close and Pong.
 constexpr uint8_t kWebSocketFinClose = 0x88;
 constexpr uint8_t kWebSocketFinPong = 0x8A;
