@@ -184,13 +184,23 @@ void RoomDrawWithoutViews(CRoom* room)
     }
 }
 
+// A GUI region edge in whole units, cut to what an int holds: a GUI scale
+// near 0 or an offset far out (display_set_gui_maximize takes any) puts the
+// window's edges past that range; no number at all gives 0.
+float RoomDrawGUIEdge(float edge)
+{
+    if (edge != edge) return 0.0f;
+    if (!(edge > float(INT32_MIN))) return float(INT32_MIN);
+    return edge < float(INT32_MAX) ? float(int32_t(edge)) : float(INT32_MAX);
+}
+
 void RoomDrawGUIRegion(float sx, float sy, float ox, float oy)
 {
     const float w = float(RoomDrawWidth()), h = float(RoomDrawHeight());
-    s_guiRegion.left = float(int32_t(std::floor((-w / 2 - ox) / sx)));
-    s_guiRegion.right = float(int32_t(std::ceil((w / 2 - ox) / sx)));
-    s_guiRegion.top = float(int32_t(std::floor((-h / 2 - oy) / sy)));
-    s_guiRegion.bottom = float(int32_t(std::ceil((h / 2 - oy) / sy)));
+    s_guiRegion.left = RoomDrawGUIEdge(std::floor((-w / 2 - ox) / sx));
+    s_guiRegion.right = RoomDrawGUIEdge(std::ceil((w / 2 - ox) / sx));
+    s_guiRegion.top = RoomDrawGUIEdge(std::floor((-h / 2 - oy) / sy));
+    s_guiRegion.bottom = RoomDrawGUIEdge(std::ceil((h / 2 - oy) / sy));
 }
 
 // Projection and view of the GUI layer, and its region.
