@@ -1,8 +1,9 @@
 // A GUI layer maximised with a scale near 0 or an offset far out (or none at
-// all): the room draw cuts the GUI region it culls by to the int range
-// instead of converting edges past it.
+// all), or given the largest size: the room draw cuts the GUI region it culls
+// by to the int range instead of converting edges past it.
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Builtins.h"
@@ -43,25 +44,29 @@ protected:
 
 TEST_F(Audit17SceneGuiRegionTest, FarGuiEdgesAreCutToTheIntRange)
 {
+    const char* const maximise = "display_set_gui_maximise";
     const struct {
-        std::vector<double> args;  // xscale, yscale[, xoffset, yoffset]
+        const char* builtin;
+        std::vector<double> args;  // xscale, yscale[, xoffset, yoffset]; or width, height
         float left, top, right, bottom;
     } cases[] = {
         // The window's right and bottom edges some 3e31 GUI units away.
-        {{1e-30, 1e-30}, 0, 0, kIntMax, kIntMax},
+        {maximise, {1e-30, 1e-30}, 0, 0, kIntMax, kIntMax},
         // Offsets past the range on both sides.
-        {{1, 1, 1e30, -1e30}, kIntMin, kIntMax, kIntMin, kIntMax},
+        {maximise, {1, 1, 1e30, -1e30}, kIntMin, kIntMax, kIntMin, kIntMax},
         // No offset at all: no region either.
-        {{1, 1, kNaN, kNaN}, 0, 0, 0, 0},
+        {maximise, {1, 1, kNaN, kNaN}, 0, 0, 0, 0},
         // An ordinary one, as before.
-        {{2, 2}, 0, 0, 16, 16},
+        {maximise, {2, 2}, 0, 0, 16, 16},
+        // The largest GUI size: the window's far edges at 2^31.
+        {"display_set_gui_size", {2147483647.0, 2147483647.0}, 0, 0, kIntMax, kIntMax},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args[0]);
+        SCOPED_TRACE(std::string(c.builtin) + " " + std::to_string(c.args[0]));
         std::vector<RValue> args;
         for (double a : c.args) args.push_back(Num(a));
         const std::string report = DrawReportOf([&] {
-            CallBuiltin("display_set_gui_maximise", args);
+            CallBuiltin(c.builtin, args);
             DrawRoom();
         });
         EXPECT_EQ(report, "");
