@@ -58,13 +58,19 @@ uint32_t RoomDrawWindowColour() { return Window_GetColour() | 0xFF000000u; }
 
 void RoomDrawClear(uint32_t colour) { GR_Clear(colour | 0xFF000000u, 1.0f, 3); }
 
-// A view port's edge in pixels of the target: the port scaled, cut to what an
-// int holds (a game or a loaded save can give ports of any size).
+// The farthest a view port's edge or size reaches in pixels of the target. The
+// viewport adds an edge and a size (and flips y against the target's height),
+// and the device holds them as floats: within 2^29 each, those sums stay in
+// the int range and every value is exact, and every target lies well inside.
+constexpr float kRoomDrawPortLimit = 536870912.0f;
+
+// A view port's edge in pixels of the target: the port scaled, cut to the
+// limit above (a game or a loaded save can give ports of any size).
 int32_t RoomDrawPortPixels(int32_t edge, float scale)
 {
     const float pixels = float(edge) * scale;
-    if (!(pixels > float(INT32_MIN))) return pixels != pixels ? 0 : INT32_MIN;  // NaN: none
-    return pixels < float(INT32_MAX) ? int32_t(pixels) : INT32_MAX;
+    if (pixels != pixels) return 0;  // NaN: none
+    return int32_t(std::clamp(pixels, -kRoomDrawPortLimit, kRoomDrawPortLimit));
 }
 
 // The scale from the visible ports' extent to the application surface's
