@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/Error.h"
+#include "core/VM_Trunc.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
 #include "input/IO_Mapping.h"
@@ -193,12 +194,7 @@ void RoomDrawWithoutViews(CRoom* room)
 // A GUI region edge in whole units, cut to what an int holds: a GUI scale
 // near 0 or an offset far out (display_set_gui_maximize takes any) puts the
 // window's edges past that range; no number at all gives 0.
-float RoomDrawGUIEdge(float edge)
-{
-    if (edge != edge) return 0.0f;
-    if (!(edge > float(INT32_MIN))) return float(INT32_MIN);
-    return edge < float(INT32_MAX) ? float(int32_t(edge)) : float(INT32_MAX);
-}
+float RoomDrawGUIEdge(float edge) { return float(VM_TruncHeld32(edge)); }
 
 void RoomDrawGUIRegion(float sx, float sy, float ox, float oy)
 {

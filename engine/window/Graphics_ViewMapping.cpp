@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/VM_Trunc.h"
 #include "input/IO_Mapping.h"
 #include "input/IO_State.h"
 #include "objects/Room.h"
@@ -36,24 +37,16 @@ void MappingMouseRoom(int32_t device, int32_t* rx, int32_t* ry)
     if (g_RunRoom) Input_WindowToRoom(IO_Frame().deviceX[device], IO_Frame().deviceY[device], rx, ry);
 }
 
-// A port edge of the table back in whole pixels: the table keeps the room's
-// int ports as floats, so INT32_MAX is held as 2^31, past the int range.
-int32_t ViewMappingPortEdge(float edge)
-{
-    if (edge != edge) return 0;
-    if (!(edge > -2147483648.0f)) return INT32_MIN;
-    return edge < 2147483648.0f ? int32_t(edge) : INT32_MAX;
-}
-
 }  // namespace
 
 bool View_PixelQuery(int32_t view, GR_PixelView* out)
 {
     if (view < 0 || view >= VIEW_TABLE_SIZE || !g_GR_Window.views.table[view].visible) return false;
     const CViewEntry& e = g_GR_Window.views.table[view];
-    *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, ViewMappingPortEdge(e.portX),
-                        ViewMappingPortEdge(e.portY), ViewMappingPortEdge(e.portW), ViewMappingPortEdge(e.portH),
-                        false, {}};
+    // The table keeps the room's int ports as floats (INT32_MAX is held as
+    // 2^31, past the int range): back in whole pixels, held at the range's ends.
+    *out = GR_PixelView{e.viewX, e.viewY, e.viewW, e.viewH, e.angle, VM_TruncHeld32(e.portX), VM_TruncHeld32(e.portY),
+                        VM_TruncHeld32(e.portW), VM_TruncHeld32(e.portH), false, {}};
     const ViewCameraHooks& cameras = g_ViewCameraHooks;
     if (cameras.systemOn && cameras.systemOn() && cameras.matrices &&
         cameras.matrices(e.cameraId, nullptr, out->viewProjection))
