@@ -95,6 +95,10 @@ struct Reader {
     std::vector<uint8_t> bytes;
     size_t pos = 0;
     int form = 3;  // 1, 2, 3 or 0 for the legacy records
+    // Bytes the values still to come after the one being read need at
+    // least: a count inside a value must fit what is left once they are
+    // set aside, or nested arrays could each claim the whole rest.
+    uint64_t owed = 0;
 
     size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
     void Take(void* out, size_t n)
@@ -132,11 +136,23 @@ struct Reader {
     }
     // Smallest stream size of one value in this form.
     size_t MinValueBytes() const { return form == 0 ? 16 : 4; }
-    // A count the rest of the text can actually hold (negative reads as 0).
+    // A count the rest of the text can actually hold besides what is owed
+    // (negative reads as 0).
     bool Fits(int64_t count, size_t each) const
     {
-        return count <= 0 || static_cast<uint64_t>(count) * each <= Remaining();
+        const uint64_t left = Remaining() > owed ? Remaining() - owed : 0;
+        return count <= 0 || static_cast<uint64_t>(count) * each <= left;
     }
+};
+
+// Sets bytes aside for the values that follow the one read in its scope.
+struct Owing {
+    Reader& r;
+    uint64_t n;
+    Owing(Reader& reader, uint64_t bytes) : r(reader), n(bytes) { r.owed += n; }
+    ~Owing() { r.owed -= n; }
+    Owing(const Owing&) = delete;
+    Owing& operator=(const Owing&) = delete;
 };
 
 int HexDigit(char c)
@@ -163,9 +179,11 @@ bool ReadArray(Reader& r, RValue* out, int32_t length, int32_t depth)
     if (length < 0) length = 0;
     if (!r.Fits(length, r.MinValueBytes())) return false;
     RefArray* a = RValue_InitArray(out);
-    Array_Resize(a, length);
-    for (int32_t i = 0; i < length; ++i)
+    if (!Array_Resize(a, length)) return false;
+    for (int32_t i = 0; i < length; ++i) {
+        const Owing rest(r, static_cast<uint64_t>(length - 1 - i) * r.MinValueBytes());
         if (!ReadValue(r, Array_ItemPtr(a, i), depth + 1)) return false;
+    }
     return true;
 }
 
@@ -174,9 +192,11 @@ bool ReadRows(Reader& r, RValue* out, int32_t rows, int32_t depth)
     if (rows < 0) rows = 0;
     if (!r.Fits(rows, 4)) return false;
     RefArray* a = RValue_InitArray(out);
-    Array_Resize(a, rows);
-    for (int32_t i = 0; i < rows; ++i)
+    if (!Array_Resize(a, rows)) return false;
+    for (int32_t i = 0; i < rows; ++i) {
+        const Owing rest(r, static_cast<uint64_t>(rows - 1 - i) * 4);  // each row's length
         if (!ReadArray(r, Array_ItemPtr(a, i), r.I32(), depth + 1)) return false;
+    }
     return true;
 }
 
@@ -240,8 +260,10 @@ struct Values {
         if (!r.Fits(n, r.MinValueBytes())) return false;
         items.resize(static_cast<size_t>(n));
         for (RValue& v : items) RValue_InitUndefined(&v);
-        for (RValue& v : items)
-            if (!ReadValue(r, &v, 0)) return false;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const Owing rest(r, (items.size() - 1 - i) * r.MinValueBytes());
+            if (!ReadValue(r, &items[i], 0)) return false;
+        }
         return true;
     }
 };
@@ -477,7 +499,12 @@ BUILTIN(F_DsMapRead)
             // cut short) is released with the others.
             RValue k, v;
             RValue_InitUndefined(&v);
-            bool ok = ReadValue(r, &k, 0);
+            const Owing rest(r, static_cast<uint64_t>(n - 1 - i) * 2 * r.MinValueBytes());
+            bool ok;
+            {
+                const Owing value(r, r.MinValueBytes());
+                ok = ReadValue(r, &k, 0);
+            }
             keys.items.push_back(k);
             if (ok) ok = ReadValue(r, &v, 0);
             vals.items.push_back(v);
@@ -518,7 +545,13 @@ BUILTIN(F_DsPriorityRead)
     if ((pq = DsPool_Again(g_DsPriorityPool, index, 0, REFTYPE_DS_PRIORITY)) == nullptr) return;
     if (!Open(text, 500, legacy, r)) return;
     int32_t n = r.I32();
-    if (!r.Fits(n, 2 * r.MinValueBytes()) || !pri.ReadN(r, n) || !vals.ReadN(r, n)) {
+    // The values follow the priorities: their bytes are owed while those are read.
+    bool ok = r.Fits(n, 2 * r.MinValueBytes());
+    if (ok) {
+        const Owing values(r, static_cast<uint64_t>(n > 0 ? n : 0) * r.MinValueBytes());
+        ok = pri.ReadN(r, n);
+    }
+    if (!ok || !vals.ReadN(r, n)) {
         ReportRefused("ds_priority_read");
         return;
     }
