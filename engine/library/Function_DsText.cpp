@@ -49,9 +49,13 @@ void WriteValue(CStream& s, const RValue* v, ArrayPath& path)
     case VALUE_STRING: s.WriteString(RValue_GetText(v)); break;
     case VALUE_ARRAY: {
         RefArray* a = v->pRefArray;
+        if (a == nullptr) {  // no array record: length 0, and no place on the path
+            s.WriteInteger(0);
+            break;
+        }
         // An array inside itself would never end, and one nested deeper than
         // the readers go would not read back: either is written empty.
-        if (a && (path.depth >= kTextMaxDepth || path.Holds(a))) {
+        if (path.depth >= kTextMaxDepth || path.Holds(a)) {
             DebugConsole_Output("Attempting to WriteValue for an array holding itself or nested deeper than %d: "
                                 "written empty\n",
                                 kTextMaxDepth);
