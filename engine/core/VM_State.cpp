@@ -139,6 +139,14 @@ void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
 {
     if (st->frame->self == nullptr) return;
     ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
+    if (Struct_ChainHolds(f->savedPrototype, self)) {
+        // Game code in the call linked self's old chain to self (static_set
+        // could: self's chain was the constructor's then). Giving the old
+        // one back would close a loop; self keeps the chain it has now.
+        ErrorConsole_Output("%s :: self's static struct now leads back to self; self keeps the constructor's\n",
+                            f->codeEntry && f->codeEntry->m_name ? f->codeEntry->m_name : "<unknown>");
+        return;
+    }
     self->m_prototype = f->savedPrototype;
     if (f->savedPrototype) GC_WriteBarrier(self, f->savedPrototype);
 }
