@@ -167,7 +167,13 @@ int32_t Code_Variable_FindOrAdd(const char* name)
     for (size_t i = 0; i < s_nameArray.size(); ++i)
         if (s_nameArray[i] && strcmp(s_nameArray[i], name) == 0) return VARIABLE_ID_BASE + static_cast<int32_t>(i);
     s_nameArray.push_back(String_Duplicate(name));
-    return VARIABLE_ID_BASE + static_cast<int32_t>(s_nameArray.size() - 1);
+    const int32_t p = static_cast<int32_t>(s_nameArray.size() - 1);
+    // Also in the name list and map: the run-time lookups by text (struct and
+    // instance built-ins, json) find the id the code uses, and names made at
+    // run time take positions after it.
+    s_variableNames.Put(p, name);
+    Code_Variable_AddName(name, VARIABLE_ID_BASE + p);
+    return VARIABLE_ID_BASE + p;
 }
 
 int32_t Code_Variable_Lookup(const char* name)
@@ -201,10 +207,10 @@ const char* Code_Variable_GetName(int32_t /*scope*/, int32_t id)
 {
     if (id < VARIABLE_ID_BASE) return Variable_BuiltIn_GetName(id);
     const int32_t p = id - VARIABLE_ID_BASE;
-    if (s_bytecodeVersion < 15) {
-        if (static_cast<size_t>(p) < s_nameArray.size()) return s_nameArray[static_cast<size_t>(p)];
-        return "<unknown variable>";
-    }
+    // Old data files name their variables through the name array; a name made
+    // at run time is found in the list and map below.
+    if (s_bytecodeVersion < 15 && static_cast<size_t>(p) < s_nameArray.size() && s_nameArray[static_cast<size_t>(p)])
+        return s_nameArray[static_cast<size_t>(p)];
     if (p < s_variableNames.count) return s_variableNames.items[p];
     if (s_nameMap && s_nameMap->HasStorage()) {
         for (int32_t i = 0; i < s_nameMap->Capacity(); ++i) {
@@ -232,14 +238,9 @@ int32_t Code_Variable_LinkComplete(const char* name, int32_t id)
 {
     if (name == nullptr) name = "";
     if (id < VARIABLE_ID_BASE) {
-        // A name only the compiled code knows: numbered through the name array,
-        // and entered in the name list and map so messages can name it.
-        const int32_t added = Code_Variable_FindOrAdd(name);
-        if (added >= VARIABLE_ID_BASE) {
-            s_variableNames.Put(added - VARIABLE_ID_BASE, name);
-            Code_Variable_AddName(name, added);
-        }
-        return added;
+        // A name only the compiled code knows: numbered through the name array
+        // (which enters it in the name list and map too).
+        return Code_Variable_FindOrAdd(name);
     }
     const size_t p = static_cast<size_t>(id - VARIABLE_ID_BASE);
     if (p >= s_nameArray.size()) s_nameArray.resize(p + 1, nullptr);
