@@ -31,8 +31,6 @@
 
 namespace {
 
-bool s_surfaceDepthEnabled = true;
-
 // The id of argument i when it names a surface; else the report.
 bool SurfaceArgExists(RValue* args, int32_t i, int32_t* id)
 {
@@ -176,8 +174,8 @@ void F_SurfaceSetTargetExt(RValue& r, CInstance*, CInstance*, int32_t, RValue* a
     RValue_SetReal(&r, Surface_SetTarget(a[0], a[1]) ? 1 : 0);
 }
 void F_SurfaceResetTarget(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_ResetTarget() ? 1 : 0); }
-void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { s_surfaceDepthEnabled = !ZBGetBool(args, 0); }
-void F_SurfaceGetDepthDisable(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, s_surfaceDepthEnabled ? 0 : 1); }
+void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { Surface_SetDepthBuffers(!ZBGetBool(args, 0)); }
+void F_SurfaceGetDepthDisable(RValue& r, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&r, Surface_GetDepthBuffers() ? 0 : 1); }
 
 void F_DrawSurface(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {

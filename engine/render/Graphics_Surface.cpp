@@ -31,6 +31,7 @@ namespace {
 std::unordered_map<int32_t, CSurface> s_surfaces;
 int32_t s_nextSurfaceId = 0;
 int32_t s_targetSlots[4] = {-1, -1, -1, -1};
+bool s_depthBuffers = true;
 
 constexpr int32_t kSurfaceStackSize = 17;
 struct SurfaceStackFrame {
@@ -81,13 +82,13 @@ CSurface* SurfaceReleaseTexture(int32_t id)
     return s;
 }
 
-// A render target of the size and format; its GPU objects are made on first
-// use, or at once with onDevice when there is a device (a size the device
+// A render target of the size and format, with a depth buffer while new
+// surfaces get one; its GPU objects are made on first use, or at once with onDevice when there is a device (a size the device
 // cannot have then fails here). The texture id, or -1 (nothing is left behind).
 int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format, bool onDevice)
 {
     if (width <= 0 || height <= 0) return -1;
-    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, true, 0, uint32_t(format));
+    const int32_t texture = GR_Texture_CreateRenderTarget(width, height, true, s_depthBuffers, 0, uint32_t(format));
     GRTexture* t = texture >= 0 ? GR_Texture_GetNative(texture) : nullptr;
     if (!t || (onDevice && g_Render.device.gpu && !SurfaceTargetOnDevice(t))) {
         if (texture >= 0) GR_Texture_Free(texture);
@@ -180,6 +181,7 @@ void Surface_Shutdown()
     Surface_FreeAll();
     for (int32_t& slot : s_targetSlots) slot = -1;
     s_nextSurfaceId = 0;
+    s_depthBuffers = true;
     g_Render.surfaces.app = AppSurfaceState();
 }
 
@@ -243,6 +245,10 @@ int32_t Surface_GetFormat(int32_t id)
 }
 
 int32_t Surface_Count() { return int32_t(s_surfaces.size()); }
+
+void Surface_SetDepthBuffers(bool on) { s_depthBuffers = on; }
+
+bool Surface_GetDepthBuffers() { return s_depthBuffers; }
 
 // ---- targets -------------------------------------------------------------------------------------
 

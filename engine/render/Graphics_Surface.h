@@ -42,6 +42,10 @@ int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTextureId(int32_t id);
 int32_t Surface_GetFormat(int32_t id);
 int32_t Surface_Count();
+// Whether the render targets made from now on (new surfaces and resizes) get a
+// depth buffer: on at start, surface_depth_disable turns it off.
+void Surface_SetDepthBuffers(bool on);
+bool Surface_GetDepthBuffers();
 
 // Targets: slot 0 pushes a frame of the view state, slots 1-3 only bind.
 bool Surface_SetTarget(int32_t slot, int32_t id);
