@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/Array.h"
 #include "core/Code_Function.h"
@@ -280,6 +281,10 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     MEM_FREE(pixels);
 }
 
+// The render states a surface copy sets for its draw.
+constexpr int32_t kSurfaceCopyStates[] = {RS_BLEND_ENABLE, RS_ZTEST_ENABLE, RS_ALPHATEST_ENABLE,
+                                          RS_CULL_MODE,    RS_FOG_ENABLE,   RS_COLOUR_WRITE};
+
 // Between formats the source is drawn 1:1 into the destination, with neither the
 // game's world matrix, shader, alpha test, culling, fog nor colour mask applied.
 void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
@@ -313,12 +318,16 @@ void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int
         return;
     }
     if (!Surface_SetTarget(0, dst)) return;
+    // The states the copy changes are kept here, not on the GPU state stack:
+    // at a stack that game code has filled, a push would replace the set the
+    // game pushed last and the pop would then take it off.
     RenderStateManager& rs = g_RenderStateManager;
-    rs.PushState();
-    rs.SetRenderState(12, 0);
-    rs.SetRenderState(1, 0);
+    uint32_t saved[std::size(kSurfaceCopyStates)];
+    for (size_t i = 0; i < std::size(kSurfaceCopyStates); ++i) saved[i] = rs.GetRenderState(kSurfaceCopyStates[i]);
+    rs.SetRenderState(RS_BLEND_ENABLE, 0);
+    rs.SetRenderState(RS_ZTEST_ENABLE, 0);
     if (!Surface_CopyRect(dst, x, y, src, sx, sy, sw, sh)) SurfaceCopyDrawn(dst, x, y, src, sx, sy, sw, sh);
-    rs.PopState(false);
+    for (size_t i = 0; i < std::size(kSurfaceCopyStates); ++i) rs.SetRenderState(kSurfaceCopyStates[i], saved[i]);
     Surface_ResetTarget();
 }
 
