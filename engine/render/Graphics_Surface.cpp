@@ -83,8 +83,9 @@ CSurface* SurfaceReleaseTexture(int32_t id)
 }
 
 // A render target of the size and format, with a depth buffer while new
-// surfaces get one; its GPU objects are made on first use, or at once with onDevice when there is a device (a size the device
-// cannot have then fails here). The texture id, or -1 (nothing is left behind).
+// surfaces get one; its GPU objects are made on first use, or at once with
+// onDevice when there is a device (a size the device cannot have then fails
+// here). The texture id, or -1 (nothing is left behind).
 int32_t SurfaceCreateTarget(int32_t width, int32_t height, int32_t format, bool onDevice)
 {
     if (width <= 0 || height <= 0) return -1;
