@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/RValue.h"
+#include "core/ZBObjectBase.h"
 #include "objects/Event_Dispatch.h"
 #include "platform/Console.h"
 
@@ -66,8 +67,11 @@ void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue*
     const int32_t line = TimeLineFn_Arg(args, 0);
     if (TimeLine_Get(line) == nullptr) return;
     const int32_t step = ZBGetInt32(args, 1);
-    int32_t id = Callable_IdOfMethod(&args[2]);
-    if (id < 0 && !(KindOf(&args[2]) == VALUE_STRUCT)) id = ZBGetInt32(args, 2);
+    // A method gives the id of its function; anything else, a plain struct
+    // too (through its valueOf), is read as a number.
+    const bool method = KindOf(&args[2]) == VALUE_STRUCT && args[2].pObj != nullptr &&
+                        args[2].pObj->m_kind == OBJECT_KIND_METHOD;
+    const int32_t id = method ? Callable_IdOfMethod(&args[2]) : ZBGetInt32(args, 2);
     CTimeLine* t = TimeLine_Get(line);
     // A step that has a moment keeps its action.
     if (t && t->FindMomentExact(step) < 0) t->AddMoment(step, id);
