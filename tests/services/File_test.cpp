@@ -350,7 +350,7 @@ TEST_F(FileBuiltins, FileNameParts)
         const char* result;
     } change[] = {
         {"a.txt", ".dat", "a.dat"}, {"a.txt", "dat", "adat"}, {"a", "dat", "a.dat"}, {"a", ".dat", "a.dat"},
-        {"a", "", "a"},             {"d.x/a", "y", "dy"},
+        {"a", "", "a"},             {"d.x/a", "y", "d.x/a.y"},
     };
     for (const auto& c : change)
         EXPECT_EQ(Call("filename_change_ext", {V(c.name), V(c.extension)}).Text(), c.result) << c.name << c.extension;
