@@ -190,8 +190,18 @@ int32_t SaveLoadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
 int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, AsyncCompletion completion, void* user,
                     void* extra, bool groupEnd, AsyncCleanup cleanup = nullptr)
 {
+    // The pending lists grow at their head; the request keeps the order the
+    // items were asked in, so that of two saves to one file (or two loads
+    // into one place) the later one is written last and stays.
+    AsyncItem* ordered = nullptr;
+    while (items) {
+        AsyncItem* next = items->next;
+        items->next = ordered;
+        ordered = items;
+        items = next;
+    }
     auto* r = new ASYNC_SAVE_LOAD_REQ_CONTEXT();
-    r->m_items = items;
+    r->m_items = ordered;
     r->m_groupName = group;
     r->m_isSave = isSave;
     r->m_groupEnd = groupEnd ? 1 : 0;
@@ -369,8 +379,7 @@ bool Buffer_AsyncRequestResult(const HTTP_REQ_CONTEXT* record, std::vector<int32
     const auto* r = static_cast<const ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
     if (buffers) {
         buffers->clear();
-        // Items are linked newest first: the request's order is the reverse.
-        for (const AsyncItem* i = r->m_items; i; i = i->next) buffers->insert(buffers->begin(), i->bufferIndex);
+        for (const AsyncItem* i = r->m_items; i; i = i->next) buffers->push_back(i->bufferIndex);
     }
     return r->m_status == 1;
 }
