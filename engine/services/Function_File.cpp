@@ -588,9 +588,9 @@ void SetOwnedText(RValue& result, char* text)
 
 bool HasSeparator(const char* name) { return strpbrk(name, "\\/") != nullptr; }
 
-// Where the last part of a path (after its last '\' or '/') starts: a dot in
+// Where the file name of a path starts (after its last '\' or '/'): a dot in
 // a folder's name ("saves.d/slot", "~/.config/game/slot") is no extension.
-size_t LastPartStart(const std::string& name)
+size_t FileNameStart(const std::string& name)
 {
     const size_t cut = name.find_last_of("\\/");
     return cut == std::string::npos ? 0 : cut + 1;
@@ -613,7 +613,7 @@ void F_FilenameName(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 void F_FilenameExt(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const std::string name = ZBGetString(args, 0);
-    SetOwnedText(result, Support_ExtractExt(name.c_str() + LastPartStart(name)));
+    SetOwnedText(result, Support_ExtractExt(name.c_str() + FileNameStart(name)));
 }
 
 void F_FilenameDrive(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -653,7 +653,7 @@ void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int32_t, RValue
     std::string name = ZBGetString(args, 0);
     const std::string extension = ZBGetString(args, 1);
     const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot >= LastPartStart(name)) {
+    if (dot != std::string::npos && dot >= FileNameStart(name)) {
         name.resize(dot);
     } else if (!extension.empty() && extension[0] != '.') {
         name += '.';

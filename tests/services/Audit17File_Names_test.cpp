@@ -1,5 +1,5 @@
 // File-name built-ins on paths whose folders carry dots: the extension is
-// that of the last part only.
+// that of the file name alone.
 #include <gtest/gtest.h>
 
 #include "FileFoldersTest.h"
@@ -14,8 +14,8 @@ struct Audit17FileNames : FileFoldersTest {};
 }  // namespace
 
 // A dot in a folder's name ("~/.config/...", "saves.d/") is no extension:
-// filename_ext gives none for a last part without a dot, and
-// filename_change_ext adds the extension to the last part, never cutting the
+// filename_ext gives none for a file name without a dot, and
+// filename_change_ext adds the extension to the file name, never cutting the
 // path back to the folder's dot.
 TEST_F(Audit17FileNames, DotsInFolderNamesAreNoExtension)
 {
