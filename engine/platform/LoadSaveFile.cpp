@@ -200,8 +200,10 @@ int64_t LoadSave_FWriteText(LoadSaveFile* file, const char* text)
     if (!file || !text || !*text) return 0;
     int64_t written = 0;
     const char* run = text;
+    // A CR written by the call before counts too: "\r" then "\n" is one line end.
+    const bool afterCr = file->position > 0 && file->position <= file->size && file->data[file->position - 1] == '\r';
     for (const char* p = text; *p; ++p) {
-        if (*p != '\n' || (p > text && p[-1] == '\r')) continue;
+        if (*p != '\n' || (p > text ? p[-1] == '\r' : afterCr)) continue;
         written += LoadSave_FWrite(run, 1, p - run, file);
         written += LoadSave_FWrite("\r\n", 1, 2, file);
         run = p + 1;

@@ -44,7 +44,8 @@ bool LoadSave_FIsEoln(const LoadSaveFile* file);
 // Skips white space, reads a number with strtod (0 when none) and returns the
 // count of characters it took.
 int64_t LoadSave_FReadReal(LoadSaveFile* file, double* out);
-// Writes the text with each LF not preceded by a CR written as CR LF; the bytes written.
+// Writes the text with each LF not preceded by a CR (in the text or just
+// before it in the file) written as CR LF; the bytes written.
 int64_t LoadSave_FWriteText(LoadSaveFile* file, const char* text);
 // Empties the record and makes it a new file written back under its name.
 void LoadSave_FRewrite(LoadSaveFile* file);
