@@ -173,14 +173,18 @@ double Math_IRandomRange(int64_t a, int64_t b)
     int64_t lowest = a < b ? a : b;
     uint64_t span = a < b ? (uint64_t)b - (uint64_t)a : (uint64_t)a - (uint64_t)b;
     uint64_t m = span + 1;
-    int64_t r;
+    uint64_t r;
     if (m == 0 || m > (uint64_t)INT64_MAX) {
-        // The whole 64-bit range: the 63-bit draw itself.
-        r = Math_IntegerDraw(INT64_MAX);
+        // A span of 2^63 or more: a 63-bit draw would never reach the upper
+        // part of the range, so the same two outputs form a full 64-bit draw.
+        uint64_t lo = Random_Next();
+        uint64_t hi = Random_Next();
+        uint64_t v = (hi << 32) | lo;
+        r = m == 0 ? v : v % m;
     } else {
-        r = Math_IntegerDraw((int64_t)m);
+        r = (uint64_t)Math_IntegerDraw((int64_t)m);
     }
-    return (double)(int64_t)((uint64_t)lowest + (uint64_t)r);
+    return (double)(int64_t)((uint64_t)lowest + r);
 }
 
 float Math_LengthDirX(float length, float direction) { return LengthDirXF(length, direction); }
