@@ -215,7 +215,15 @@ float Math_PointDirection(float x1, float y1, float x2, float y2) { return Point
 double Math_RandomRange(double a, double b)
 {
     double r = Random_Real(1.0);
-    return b > a ? r * (b - a) + a : r * (a - b) + b;
+    const double low = b > a ? a : b, high = b > a ? b : a;
+    const double span = high - low;
+    // Finite bounds more than the largest double apart: the span is taken in
+    // halves so the result stays between them instead of becoming infinite.
+    if (std::isinf(span) && std::isfinite(low) && std::isfinite(high)) {
+        const double half = high * 0.5 - low * 0.5;
+        return (low + r * half) + r * half;
+    }
+    return r * span + low;
 }
 
 double Math_Sign(double x)

@@ -2,6 +2,7 @@
 // and past the 64-bit limits, reversed, NaN and infinite bounds, and the
 // results next to the ranges game code relies on.
 #include <cmath>
+#include <cfloat>
 #include <cstdint>
 
 #include "MathBuiltinFixture.h"
@@ -63,6 +64,23 @@ TEST_F(Audit17MathBoundsTest, IRandomRangeKeepsItsDrawBelowTwo63)
     Random_Next();
     Random_Next();
     EXPECT_EQ(after, Random_Next());
+}
+
+// Finite bounds further apart than the largest double still give a number
+// between them, not an infinity.
+TEST_F(Audit17MathBoundsTest, RandomRangeBetweenFarFiniteBoundsStaysFinite)
+{
+    const double bounds[][2] = {{-1e308, 1e308}, {1e308, -1e308}, {-DBL_MAX, DBL_MAX}, {DBL_MAX, -DBL_MAX}};
+    Random_SetSeed(9);
+    for (const auto& b : bounds) {
+        for (int i = 0; i < 16; ++i) {
+            const double r = Real("random_range", {N(b[0]), N(b[1])});
+            EXPECT_TRUE(std::isfinite(r) && r >= std::min(b[0], b[1]) && r <= std::max(b[0], b[1]))
+                << b[0] << ".." << b[1] << " gave " << r;
+        }
+    }
+    // An infinite bound keeps the plain formula.
+    EXPECT_EQ(Real("random_range", {N(0), N(INFINITY)}), INFINITY);
 }
 
 TEST_F(Audit17MathBoundsTest, ReversedAndEqualBounds)
