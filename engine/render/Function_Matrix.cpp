@@ -235,12 +235,11 @@ MATFN(F_MatrixStackPush)
 {
     if (g_MatrixStack.depth >= kMatrixStackMax) return Error_Report("matrix_stack_push() - stack is full");
     // The depth grows before the argument is looked at: a refused push is
-    // still balanced by one pop.
+    // still balanced by one pop. Its entry repeats the top below it rather
+    // than keeping whatever an earlier, deeper push left there.
     const int32_t d = ++g_MatrixStack.depth;
-    if (argc < 1) {
-        memcpy(g_MatrixStack.entries[d], g_MatrixStack.entries[d - 1], sizeof g_MatrixStack.entries[d]);
-        return;
-    }
+    memcpy(g_MatrixStack.entries[d], g_MatrixStack.entries[d - 1], sizeof g_MatrixStack.entries[d]);
+    if (argc < 1) return;
     RefArray* a = MatrixArray(&args[0]);
     if (!a) return Error_Report("matrix_stack_push() - argument must be matrix");
     if (!a->items || Array_Length(a) != 16) return Error_Report("matrix_stack_push() - matrix not valid");
