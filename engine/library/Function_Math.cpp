@@ -175,8 +175,8 @@ double Math_IRandomRange(int64_t a, int64_t b)
     uint64_t m = span + 1;
     uint64_t r;
     if (m == 0 || m > (uint64_t)INT64_MAX) {
-        // A span of 2^63 or more: a 63-bit draw would never reach the upper
-        // part of the range, so the same two outputs form a full 64-bit draw.
+        // A span of 2^63 or more: a 63-bit draw would never reach the top
+        // of the range, so the same two outputs form a full 64-bit draw.
         uint64_t lo = Random_Next();
         uint64_t hi = Random_Next();
         uint64_t v = (hi << 32) | lo;
@@ -217,7 +217,7 @@ double Math_RandomRange(double a, double b)
     double r = Random_Real(1.0);
     const double low = b > a ? a : b, high = b > a ? b : a;
     const double span = high - low;
-    // Finite bounds more than the largest double apart: the span is taken in
+    // Finite bounds whose distance exceeds the largest double: the span is taken in
     // halves so the result stays between them instead of becoming infinite.
     if (std::isinf(span) && std::isfinite(low) && std::isfinite(high)) {
         const double half = high * 0.5 - low * 0.5;

@@ -66,7 +66,7 @@ TEST_F(Audit17MathBoundsTest, IRandomRangeKeepsItsDrawBelowTwo63)
     EXPECT_EQ(after, Random_Next());
 }
 
-// Finite bounds further apart than the largest double still give a number
+// Finite bounds whose distance exceeds the largest double still give a number
 // between them, not an infinity.
 TEST_F(Audit17MathBoundsTest, RandomRangeBetweenFarFiniteBoundsStaysFinite)
 {
