@@ -736,7 +736,11 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
             i->m_instanceFlags &= ~INSTANCE_ON_LAYER;
             i->m_layerId = -1;
         }
-        destroy = destroyInstance && ie->m_instanceId != INSTANCE_ID_NOT_DESTROYED;
+        // Only the running room's instances are live: the id an element of
+        // another room holds (any number layer_add_instance was given there,
+        // an object index or keyword too) would name the running room's.
+        destroy = destroyInstance && room != nullptr && room == g_RunRoom &&
+                  ie->m_instanceId != INSTANCE_ID_NOT_DESTROYED;
         destroyId = ie->m_instanceId;
         break;
     }
