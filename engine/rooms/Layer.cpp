@@ -628,6 +628,10 @@ void Room_DestroyAllLayers(CRoom* room)
         layer->m_destroying = true;
         while (CLayerElementBase* e = layer->m_elementsHead) Room_RemoveLayerElement(room, layer, e, false);
         Room_UnlinkLayer(room, layer);
+        // Out of the map as it goes: game code run while the later layers are
+        // cleared would find the pooled record by the id, and what it set
+        // there would come with the next layer taken.
+        rl.layerMap.Delete(layer->m_id);
         Layer_Free(layer);
     }
     rl.first = rl.last = nullptr;
