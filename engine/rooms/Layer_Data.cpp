@@ -670,6 +670,14 @@ void SavedTileFields(const Io& io, Element& e)
     io.I32(e.m_top);
 }
 
+// The least sizes of the saved element records: a background's 13 fields, a
+// sprite's 10 and a tile's 13, four bytes each; a tilemap's 7 four-byte
+// fields and a one-byte (empty) name, when it has no cells.
+constexpr int32_t kSavedBackgroundLeast = 13 * 4;
+constexpr int32_t kSavedTilemapLeast = 7 * 4 + 1;
+constexpr int32_t kSavedSpriteLeast = 10 * 4;
+constexpr int32_t kSavedTileLeast = 13 * 4;
+
 }  // namespace
 
 struct SavedTilemap {
@@ -780,13 +788,13 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
     s.effect = r.S32();
     s.shader = r.S32();
     // Each record's least size bounds its count by the bytes left.
-    const int32_t backgrounds = r.Count(52);
+    const int32_t backgrounds = r.Count(kSavedBackgroundLeast);
     for (int32_t k = 0; k < backgrounds && r.ok; ++k) {
         CLayerBackgroundData d;
         SavedBackgroundFields(read, d);
         s.backgrounds.push_back(d);
     }
-    const int32_t tilemaps = r.Count(33);
+    const int32_t tilemaps = r.Count(kSavedTilemapLeast);
     for (int32_t k = 0; k < tilemaps && r.ok; ++k) {
         SavedTilemap t;
         t.tileset = r.S32();
@@ -802,13 +810,13 @@ SavedLayer* Room_ReadSavedLayer(IBuffer* buffer)
         t.mask = r.U32();
         s.tilemaps.push_back(std::move(t));
     }
-    const int32_t sprites = r.Count(40);
+    const int32_t sprites = r.Count(kSavedSpriteLeast);
     for (int32_t k = 0; k < sprites && r.ok; ++k) {
         CLayerSpriteElement e;
         SavedSpriteFields(read, e);
         s.sprites.push_back(e);
     }
-    const int32_t tiles = r.Count(52);
+    const int32_t tiles = r.Count(kSavedTileLeast);
     for (int32_t k = 0; k < tiles && r.ok; ++k) {
         CLayerTileElement e;
         SavedTileFields(read, e);
