@@ -16,6 +16,10 @@ bool IOState_ValidKey(int32_t key) { return static_cast<uint32_t>(key) < static_
 bool IOState_ValidDevice(int32_t device) { return device >= 0 && device < IO_DEVICE_COUNT; }
 bool IOState_ValidButton(int32_t button) { return button >= 1 && button <= IO_BUTTON_COUNT; }
 
+// Whether a code point has a UTF-8 form (surrogate halves and codes past
+// U+10FFFF do not).
+bool IOState_Encodable(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
 void IOState_ClearDevice0(bool raw)
 {
     g_IO.frame.currentButton[0] = g_IO.frame.lastButton[0] = 0;
@@ -167,7 +171,7 @@ const char* IO_GetKeyboardString()
     char* w = s_ioStringText;
     for (int32_t i = 0; i < IO_KEYBOARD_STRING_MAX && g_IO.frame.keyboardString[i] != 0; ++i) {
         const uint32_t c = g_IO.frame.keyboardString[i];
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;  // not encodable
+        if (!IOState_Encodable(c)) continue;
         UTF8_EncodeChar(&w, c);
     }
     *w = '\0';
@@ -195,10 +199,12 @@ void IO_SetKeyboardString(const char* text)
     int32_t n = 0;
     if (text) {
         // An over-long encoding of 0 ("\xC0\x80") ends the text: kept, it would
-        // hide everything after it, typed characters too.
+        // hide everything after it, typed characters too. A code with no UTF-8
+        // form is dropped: it would count without showing, and a backspace
+        // would take it in place of the last character shown.
         const char* p = text;
         for (uint32_t c; *p && n < IO_KEYBOARD_STRING_MAX && (c = UTF8_DecodeChar(&p)) != 0;)
-            g_IO.frame.keyboardString[n++] = c;
+            if (IOState_Encodable(c)) g_IO.frame.keyboardString[n++] = c;
     }
     g_IO.frame.keyboardString[n] = 0;
     g_IO.keyboardStringLength = n;

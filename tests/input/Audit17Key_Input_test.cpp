@@ -1,0 +1,73 @@
+// Keyboard, text and mouse input fed through the window as SDL gives it, one
+// input step per frame, read back through the built-ins and variables.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "InputTestSupport.h"
+#include "TestValues.h"
+#include "core/Code_Function.h"
+#include "input/Function_Input.h"
+#include "input/IO_Main.h"
+#include "input/IO_State.h"
+
+namespace {
+
+using testval::Num;
+
+struct Audit17Keys : InputWindow {
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        for (auto rows : {IO_InteractionRows, IO_ZabroRows}) {
+            int32_t count = 0;
+            const BuiltinFunctionRow* r = rows(&count);
+            for (int32_t i = 0; i < count; ++i) Function_Add(r[i].name, r[i].fn, r[i].argc);
+        }
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        InputWindow::TearDown();
+    }
+    static double Audit17_Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    static SDL_Event Audit17_Text(const char* text)
+    {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = WindowId();
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        return e;
+    }
+};
+
+// A keyboard string assigned text with codes that have no UTF-8 form (a
+// surrogate half, codes past U+10FFFF) keeps only what it shows: a
+// backspace typed after it takes the last character seen.
+TEST_F(Audit17Keys, AssignedStringKeepsOnlyShownCharacters)
+{
+    for (const char* text : {"ab\xED\xA0\x80", "ab\xF7\xBF\xBF\xBF", "a\xF4\x90\x80\x80" "b"}) {
+        IO_SetKeyboardString(text);
+        EXPECT_STREQ(IO_GetKeyboardString(), "ab");
+        EXPECT_EQ(g_IO.keyboardStringLength, 2);
+        Push(Key(true, SDL_SCANCODE_BACKSPACE));
+        Push(Key(false, SDL_SCANCODE_BACKSPACE));
+        Step();
+        EXPECT_STREQ(IO_GetKeyboardString(), "a") << "after " << testing::PrintToString(text);
+    }
+}
+
+}  // namespace
