@@ -42,6 +42,14 @@ int32_t IOState_KeyCode(int32_t key)
     return IO_MapKey(key);
 }
 
+// Whether a key still down went down as code (the map may send two keys to one code).
+bool IOState_DownAs(int32_t code)
+{
+    for (const int32_t as : g_IO.raw.keyDownAs)
+        if (as == code + 1) return true;
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,6 +71,8 @@ void IO_OnKeyUp(int32_t key, uint32_t /*modifiers*/)
     const int32_t k = IOState_KeyCode(key);
     if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = 0;
     if (!IOState_ValidKey(k)) return;
+    // Another key down as the same code keeps it held: it is released with the last.
+    if (IOState_DownAs(k)) return;
     if (g_IO.raw.currentKey == k) {
         const int32_t p = g_IO.raw.previousCurrentKey;
         if (IOState_ValidKey(p) && g_IO.raw.keyHeld[p]) g_IO.raw.currentKey = p == k ? 0 : p;

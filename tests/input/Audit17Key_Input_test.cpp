@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Builtins.h"
@@ -40,7 +41,7 @@ struct Audit17Keys : InputWindow {
     static double Audit17_Real(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));
-        const double v = RValue_AsReal(&r);
+        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : 0.0;  // built-ins with no result too
         RValue_Release(&r);
         return v;
     }
@@ -67,6 +68,47 @@ TEST_F(Audit17Keys, AssignedStringKeepsOnlyShownCharacters)
         Push(Key(false, SDL_SCANCODE_BACKSPACE));
         Step();
         EXPECT_STREQ(IO_GetKeyboardString(), "a") << "after " << testing::PrintToString(text);
+    }
+}
+
+// Two keys the map sends to one code (an alias of an arrow key, a key sent to
+// another that keeps its own code): the code stays held while either is
+// down, and is released once, with the last of them.
+TEST_F(Audit17Keys, ACodeTwoKeysGoToStaysHeldUntilBothAreUp)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, int32_t>> map;
+        SDL_Scancode first, second;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"A as Left", {{'A', 37}}, SDL_SCANCODE_LEFT, SDL_SCANCODE_A, 37},
+        {"Left as A, then A", {{37, 'A'}}, SDL_SCANCODE_LEFT, SDL_SCANCODE_A, 'A'},
+        {"A and B both as C", {{'A', 'C'}, {'B', 'C'}}, SDL_SCANCODE_A, SDL_SCANCODE_B, 'C'},
+        {"A and B swapped, C as B", {{'A', 'B'}, {'B', 'A'}, {'C', 'B'}}, SDL_SCANCODE_A, SDL_SCANCODE_C, 'B'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Audit17_Real("keyboard_unset_map", {});
+        for (const auto& [from, to] : c.map) Audit17_Real("keyboard_set_map", {Num(from), Num(to)});
+        const auto held = [&c] { return Audit17_Real("keyboard_check", {Num(c.code)}); };
+        const auto released = [&c] { return Audit17_Real("keyboard_check_released", {Num(c.code)}); };
+        Push(Key(true, c.first));
+        Step();
+        Push(Key(true, c.second));
+        Step();
+        EXPECT_EQ(held(), 1.0);
+        Push(Key(false, c.first));
+        Step();
+        EXPECT_EQ(held(), 1.0);
+        EXPECT_EQ(released(), 0.0);
+        EXPECT_EQ(IO_GetKeyboardKey(), c.code);
+        Push(Key(false, c.second));
+        Step();
+        EXPECT_EQ(held(), 0.0);
+        EXPECT_EQ(released(), 1.0);
+        EXPECT_EQ(IO_GetKeyboardKey(), 0);
     }
 }
 
