@@ -1,10 +1,7 @@
-// Keyboard, text and mouse input fed through the window as SDL gives it, one
+// Keyboard and text input fed through the window as SDL gives it, one
 // input step per frame, read back through the built-ins and variables.
 #include <SDL.h>
 
-#include <cmath>
-#include <cstring>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,14 +41,6 @@ struct Audit17Keys : InputWindow {
         const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : 0.0;  // built-ins with no result too
         RValue_Release(&r);
         return v;
-    }
-    static SDL_Event Audit17_Text(const char* text)
-    {
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = WindowId();
-        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
-        return e;
     }
 };
 
