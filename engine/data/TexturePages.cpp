@@ -40,6 +40,16 @@ TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
     return TextureImageKind::None;
 }
 
+void TexturePages_EndLoad()
+{
+    // Kept, the page numbers would be taken for texture ids and draw
+    // whatever texture has that id.
+    if (s_pagesRead || g_TPageEntries.empty()) return;
+    ErrorConsole_Output("Game data: %u texture-page entries but no texture pages (no TXTR chunk); they name no texture\n",
+                        static_cast<unsigned>(g_TPageEntries.size()));
+    for (TPageEntryRecord& r : g_TPageEntries) r.entry.texturePage = TPAGE_NO_TEXTURE;
+}
+
 bool TPAG_Load(const WadChunk& chunk)
 {
     if (s_pagesRead)

@@ -52,4 +52,7 @@ bool TPAG_Load(const WadChunk& chunk);
 // them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE. A second
 // "TXTR" before the next clear is refused and leaves the first one's pages.
 bool TXTR_Load(const WadChunk& chunk);
+// After the last chunk: a file without "TXTR" has no page for any entry to
+// name, so every entry is reported once in sum and set to TPAGE_NO_TEXTURE.
+void TexturePages_EndLoad();
 void TexturePages_Clear();

@@ -160,7 +160,7 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     const bool reported = s_dataFile.rejected && data == s_dataFile.rejectedData && size == s_dataFile.rejectedSize;
     s_dataFile.rejected = false;
     if (!Form_Validate(data, size, !reported)) return false;
-    return WalkChunks(data, size, [](const WadChunk& chunk) {
+    const bool ok = WalkChunks(data, size, [](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
                             static_cast<double>(static_cast<float>(chunk.length) * (1.0f / 1048576.0f)));
@@ -171,6 +171,8 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
         }
         return loader == nullptr || loader(chunk);
     });
+    TexturePages_EndLoad();
+    return ok;
 }
 
 bool Runner_ReadGameFile(const char* path)
