@@ -145,11 +145,12 @@ bool EmbeddedImage_LoadChunk(const WadChunk& chunk)
 void EmbeddedImage_LinkTextures()
 {
     // The page entry names a page; once "TXTR" was read it names that page's texture.
+    // One naming no page read names no texture: its page number is no texture id.
     const std::vector<int32_t>& pageMap = g_Render.textures.pageMap;
     for (size_t i = 0; i < g_embeddedEntries.size() && i < g_embeddedPages.size(); ++i) {
         const int16_t page = g_embeddedPages[i];
         g_embeddedEntries[i].texturePage =
-            page >= 0 && size_t(page) < pageMap.size() ? int16_t(pageMap[size_t(page)]) : page;
+            page >= 0 && size_t(page) < pageMap.size() ? int16_t(pageMap[size_t(page)]) : TPAGE_NO_TEXTURE;
     }
     Texture_FindFallback();
 }

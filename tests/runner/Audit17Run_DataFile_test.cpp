@@ -8,7 +8,11 @@
 
 #include "LoaderFixture.h"
 #include "Pack_Game.h"
+#include "data/Form.h"
 #include "data/TexturePages.h"
+#include "render/Graphics_EmbeddedImages.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
 
 namespace {
 
@@ -29,6 +33,21 @@ bool Audit17Run_DropChunk(std::vector<uint8_t>& file, const char* tag)
 }
 
 struct Audit17RunDataFile : LoaderFixture {};
+
+// With the texture module's readers, as the runner loads a file.
+struct Audit17RunDataFileTextures : LoaderFixture {
+    void SetUp() override
+    {
+        LoaderFixture::SetUp();
+        GR_Texture_ClearTable();
+        GR_Texture_RegisterChunkReaders();
+    }
+    void TearDown() override
+    {
+        LoaderFixture::TearDown();
+        GR_Texture_ClearTable();
+    }
+};
 
 }  // namespace
 
@@ -60,4 +79,38 @@ TEST_F(Audit17RunDataFile, PageEntriesWithoutTexturePagesNameNoTexture)
         EXPECT_EQ(g_TPageEntries[i].entry.texturePage, TPAGE_NO_TEXTURE) << "entry " << i;
     EXPECT_NE(std::string(errors.Text()).find("3 texture-page entries but no texture pages"), std::string::npos)
         << errors.Text();
+}
+
+// An embedded image whose entry names a page the file lacks names no texture,
+// as a sprite's entry does; kept, its page number was taken for a texture id,
+// and as the "fallbacktexture" image it stood in for every missing texture.
+TEST_F(Audit17RunDataFileTextures, EmbeddedImageNamingNoPageNamesNoTexture)
+{
+    // Textures made before the file is read, so that page numbers and
+    // texture ids differ and page 5 is a texture id that exists.
+    for (int i = 0; i < 6; ++i) GR_Texture_CreateFromPage(nullptr, 0, 0);
+    PackGame g;
+    PackTexturePage page;
+    page.external = true;
+    page.width = page.height = 4;
+    g.texturePages = {page};
+    for (int16_t p : {int16_t(0), int16_t(5)}) {
+        PackTPageEntry e;
+        e.sourceWidth = e.targetWidth = e.boundingWidth = 4;
+        e.sourceHeight = e.targetHeight = e.boundingHeight = 4;
+        e.page = p;
+        g.texturePageEntries.push_back(e);
+    }
+    g.embeddedImages = {{"spr_ok", 0}, {"fallbacktexture", 1}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(LoadPasses(file)) << errors.Text();
+    ASSERT_EQ(g_Render.textures.pageMap.size(), 1u);
+    const EmbeddedImage* ok = EmbeddedImage_Find("spr_ok", false);
+    const EmbeddedImage* stray = EmbeddedImage_Find("fallbacktexture", false);
+    ASSERT_TRUE(ok && ok->entry && stray && stray->entry);
+    EXPECT_EQ(ok->entry->texturePage, g_Render.textures.pageMap[0]);
+    EXPECT_EQ(stray->entry->texturePage, TPAGE_NO_TEXTURE);
+    EXPECT_EQ(g_Render.textures.fallbackId, -1);
 }
