@@ -104,7 +104,9 @@ void GameSpeed_Tick(GameSpeed* r)
     } else {
         r->lastStamp = s_frameClock.clock->Now();
     }
-    r->lastDelta = AddHeld(r->lastStamp, -previous);
+    // Unpaced, the first frame after a reset has no stamp to measure from
+    // (it is 0): its length is not known, rather than the whole clock time.
+    r->lastDelta = r->speed > 0 || previous != 0 ? AddHeld(r->lastStamp, -previous) : 0;
     if (!r->paused) r->elapsed = AddHeld(r->elapsed, r->lastDelta);
 }
 
