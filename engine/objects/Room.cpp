@@ -450,6 +450,12 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
     if (createInstances) {
         for (const RoomInstanceDef& d : m_definition) {
             if (d.objectIndex < 0) continue;
+            // An instance of no object could be saved but never loaded back.
+            if (!Object_Exists(d.objectIndex)) {
+                ErrorConsole_Output("Room instance %d is not created: no object has the index %d\n", d.id,
+                                    d.objectIndex);
+                continue;
+            }
             if (isCarried && isCarried(d.id)) continue;
             auto* instance = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
             instance->m_creationCode = Code_GetEntry(d.creationCode);
