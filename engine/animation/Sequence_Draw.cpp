@@ -278,14 +278,14 @@ void SeqDraw_ClipMask(SeqDrawPass& pass, const CSequence& seq, const CSequenceTr
     const int32_t d = s_seqClipDepth;
     SeqClipStates entry;
     entry.Save();
-    if (d == 0) g_RenderStateManager.PushState();
+    if (d == 0) g_RenderStateManager.PushEngineState();
     SeqDraw_MaskStates(d, kSeqStencilIncr);
     SeqDraw_MaskTracks(pass, seq, mask, maskNode, head, prev, dir, depth);
     entry.Restore();
     RenderStateManager& rs = g_RenderStateManager;
     // A stopped walk touches the tracks no more: the states go back as found.
     auto finish = [&] {
-        if (d == 0) rs.PopState(false);
+        if (d == 0) rs.PopEngineState(false);
         else entry.Restore();
     };
     if (pass.stopped) {

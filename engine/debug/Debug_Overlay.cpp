@@ -124,7 +124,7 @@ OverlayScreenPass::OverlayScreenPass()
     GR_Matrix_Get(MATRIX_PROJECTION, m_projection);
     const int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
     RenderStateManager& m = g_RenderStateManager;
-    m.PushState();
+    m.PushEngineState();
     m.SetRenderState(1, 0);   // depth test
     m.SetRenderState(8, 0);   // no culling
     m.SetRenderState(13, 0);  // fog
@@ -141,7 +141,7 @@ OverlayScreenPass::~OverlayScreenPass()
     GR_SetViewport(m_saved.viewportX, m_saved.viewportY, m_saved.viewportW, m_saved.viewportH);
     GR_Matrix_Set(MATRIX_VIEW, m_view);
     GR_Matrix_Set(MATRIX_PROJECTION, m_projection);
-    g_RenderStateManager.PopState(true);
+    g_RenderStateManager.PopEngineState(true);
 }
 
 // The texture-group list and the sync-group display, over the overlay.

@@ -76,7 +76,7 @@ struct VirtualKeys_Overlay {
         GR_Batch_Flush();
         for (int32_t i = 0; i < 3; ++i) GR_Matrix_Get(i, saved[i]);
         RenderStateManager& states = g_RenderStateManager;
-        states.PushState();
+        states.PushEngineState();
         states.SetRenderState(RS_ZTEST_ENABLE, 0);
         states.SetRenderState(RS_ALPHATEST_ENABLE, 0);
         states.SetRenderState(RS_CULL_MODE, 0);
@@ -96,7 +96,7 @@ struct VirtualKeys_Overlay {
     {
         GR_Batch_Flush();
         GR_Matrix_SetViewProj(saved[MATRIX_WORLD], saved[MATRIX_VIEW], saved[MATRIX_PROJECTION]);
-        g_RenderStateManager.PopState(true);
+        g_RenderStateManager.PopEngineState(true);
     }
 };
 

@@ -147,6 +147,10 @@ void RenderStateManager::ForgetTexture(const GRTexture* texture)
         for (GRTexture*& t : frame.textures)
             if (t == texture)
                 t = nullptr;
+    for (RenderStateSet& frame : engineStack)
+        for (GRTexture*& t : frame.textures)
+            if (t == texture)
+                t = nullptr;
 }
 
 void RenderStateManager::FlushDirty()
@@ -198,28 +202,28 @@ void RenderStateManager::InitDefaults()
     Recompute();
 }
 
-void RenderStateManager::PushState()
+void RenderStateManager::PushFrame(RenderStateSet* frames, int32_t size, int32_t& depth)
 {
     // A full stack keeps its depth and replaces its top set, so that the next pop
     // restores the set pushed last.
-    const bool full = stackDepth >= RS_STACK_SIZE - 1;
-    RenderStateSet& frame = stack[full ? stackDepth - 1 : stackDepth];
+    const bool full = depth >= size - 1;
+    RenderStateSet& frame = frames[full ? depth - 1 : depth];
     memcpy(frame.render, current.render, sizeof frame.render);
     memcpy(frame.sampler, current.sampler, sizeof frame.sampler);
     memcpy(frame.textures, applied.textures, sizeof frame.textures);
     if (full)
         ErrorConsole_Output("GPU state stack has run out of space\n");
     else
-        ++stackDepth;
+        ++depth;
 }
 
-void RenderStateManager::PopState(bool restoreTextures)
+void RenderStateManager::PopFrame(const RenderStateSet* frames, int32_t& depth, bool restoreTextures)
 {
-    if (stackDepth < 1)
+    if (depth < 1)
         ErrorConsole_Output("Attempting to drop below bottom of GPU state stack\n");
     else
-        --stackDepth;
-    const RenderStateSet& frame = stack[stackDepth];
+        --depth;
+    const RenderStateSet& frame = frames[depth];
     for (int32_t i = 0; i < RS_RENDER_STATES; ++i)
         SetRenderState(i, frame.render[i]);
     for (int32_t j = 0; j < RS_SAMPLER_STAGES * RS_SAMPLER_STATES; ++j)
@@ -231,6 +235,17 @@ void RenderStateManager::PopState(bool restoreTextures)
         for (int32_t s = 0; s < RS_SAMPLER_STAGES; ++s)
             GR_Texture_SetStage(s, textures[s]);
     }
+}
+
+void RenderStateManager::PushState() { PushFrame(stack, RS_STACK_SIZE, stackDepth); }
+
+void RenderStateManager::PopState(bool restoreTextures) { PopFrame(stack, stackDepth, restoreTextures); }
+
+void RenderStateManager::PushEngineState() { PushFrame(engineStack, RS_ENGINE_STACK_SIZE, engineDepth); }
+
+void RenderStateManager::PopEngineState(bool restoreTextures)
+{
+    PopFrame(engineStack, engineDepth, restoreTextures);
 }
 
 uint32_t RenderStateManager::PeekPrevState(int32_t index) const

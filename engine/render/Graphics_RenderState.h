@@ -14,6 +14,9 @@ constexpr int32_t RS_RENDER_STATES = 36;
 constexpr int32_t RS_SAMPLER_STAGES = 8;
 constexpr int32_t RS_SAMPLER_STATES = 10;
 constexpr int32_t RS_STACK_SIZE = 32;
+// Room for the sets the engine's own drawing saves around its work, separate
+// from the stack game code fills; that drawing nests only a few deep.
+constexpr int32_t RS_ENGINE_STACK_SIZE = 16;
 
 // The render states drawing code sets by name (their slots in
 // RenderStateSet::render).
@@ -53,6 +56,8 @@ public:
     uint64_t anyDirty = 0;
     RenderStateSet stack[RS_STACK_SIZE]{};
     int32_t stackDepth = 0;
+    RenderStateSet engineStack[RS_ENGINE_STACK_SIZE]{};
+    int32_t engineDepth = 0;
 
     void SetRenderState(int32_t index, uint32_t value);
     void SetSamplerState(int32_t stage, int32_t state, uint32_t value);
@@ -65,12 +70,20 @@ public:
     void FlushDirty();
     void DirtyAll();
     void InitDefaults();
+    // The GPU state stack of gpu_push_state and gpu_pop_state.
     void PushState();
     void PopState(bool restoreTextures);
+    // The same for the engine's own drawing (layers, filters, sequences, the
+    // overlays): its saves never take a set of the game's stack, so a game
+    // that filled the stack keeps every set it pushed.
+    void PushEngineState();
+    void PopEngineState(bool restoreTextures);
     uint32_t PeekPrevState(int32_t index) const;
 
 private:
     void Recompute();
+    void PushFrame(RenderStateSet* frames, int32_t size, int32_t& depth);
+    void PopFrame(const RenderStateSet* frames, int32_t& depth, bool restoreTextures);
 };
 
 // A manager object, its own global: as a member of g_Render it would make an include cycle with the record.

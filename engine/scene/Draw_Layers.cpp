@@ -494,7 +494,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     GR_Matrix_Set(MATRIX_WORLD, identity);
     GR_Matrix_Set(MATRIX_VIEW, identity);
     GR_Matrix_Set(MATRIX_PROJECTION, identity);
-    g_RenderStateManager.PushState();
+    g_RenderStateManager.PushEngineState();
     g_RenderStateManager.SetRenderState(RS_CULL_MODE, 0);
     g_RenderStateManager.SetRenderState(RS_FOG_ENABLE, 0);
     static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -515,7 +515,7 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
     GR_Matrix_Set(MATRIX_WORLD, world);
     GR_Matrix_Set(MATRIX_VIEW, view);
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
-    g_RenderStateManager.PopState(false);
+    g_RenderStateManager.PopEngineState(false);
 }
 
 void DrawTheRoom(const DrawRegion& region)

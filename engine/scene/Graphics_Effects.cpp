@@ -523,7 +523,7 @@ void FilterHost::LayerBegin(int32_t layerId)
     memcpy(projection, m_savedProjection, sizeof projection);
     for (int k = 4; k < 8; ++k) projection[k] = -projection[k];
     GR_Matrix_SetViewProj(m_savedWorld, m_savedView, projection);
-    g_RenderStateManager.PushState();
+    g_RenderStateManager.PushEngineState();
     if (g_RenderStateManager.GetRenderState(33) == 0 && g_RenderStateManager.GetRenderState(6) == 5 &&
         g_RenderStateManager.GetRenderState(7) == 6) {
         g_RenderStateManager.SetRenderState(33, 1);
@@ -595,7 +595,7 @@ void FilterHost::RenderFilter()
     int32_t w = Surface_GetWidth(a), h = Surface_GetHeight(a);
     int32_t source = a, d = -1;
     if (single) {
-        g_RenderStateManager.PopState(true);
+        g_RenderStateManager.PopEngineState(true);
         Surface_ResetTarget();
         GR_Matrix_Set(MATRIX_WORLD, m_savedWorld);
         float projection[16];
@@ -609,7 +609,7 @@ void FilterHost::RenderFilter()
         d = EffectsManager_AcquireTempSurface(w, h);
     }
     CShader* savedShader = Shader_GetPending();
-    g_RenderStateManager.PushState();
+    g_RenderStateManager.PushEngineState();
     float world[16], view[16], projection[16];
     GR_Matrix_Get(MATRIX_WORLD, world);
     GR_Matrix_Get(MATRIX_VIEW, view);
@@ -654,7 +654,7 @@ void FilterHost::RenderFilter()
     } else {
         EffectsManager_ReleaseTempSurface(temp);
     }
-    g_RenderStateManager.PopState(true);
+    g_RenderStateManager.PopEngineState(true);
     Shader_SetPending(savedShader);
     Shader_CommitPending();
     GR_SetDepth(depth);

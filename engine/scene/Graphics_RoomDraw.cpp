@@ -537,7 +537,7 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
     RenderStateManager& rs = g_RenderStateManager;
     const GR_UserShader* shader = g_Render.shaders.current;
     if (setStates) {
-        rs.PushState();
+        rs.PushEngineState();
         for (int32_t state : {8, 1, 21, 13, 12, 5, 25}) rs.SetRenderState(state, 0);
         GR_Batch_SetShader(nullptr);
     }
@@ -553,7 +553,7 @@ void AppSurface_DrawToScreen(int32_t id, int32_t x, int32_t y, int32_t w, int32_
         Surface_DrawStretched(id, float(x) + r[0], float(y) + r[1], r[2] - r[0], r[3] - r[1], 0xFFFFFF, 1.0f);
     GR_Batch_Flush();
     if (setStates) {
-        rs.PopState(false);
+        rs.PopEngineState(false);
         rs.DirtyAll();
         GR_Batch_SetShader(shader);
     }
