@@ -107,6 +107,7 @@ void Graphics_End()
     // The GPU state stack goes with the pass: the next game start pushes its
     // bottom set on an empty stack, however many passes one process runs.
     g_RenderStateManager.stackDepth = 0;
+    g_RenderStateManager.engineDepth = 0;
     // Frozen vertex buffers keep their flag; their GPU copies go with the device.
     VertexBuffer_ReleaseAllGPU();
     GR_Texture_FreeWhitePage();

@@ -380,6 +380,10 @@ bool Start_Frame()
 {
     if (!g_Render.device.gpu)
         return false;
+    // The engine's own saves never span frames: one a pass left open (a
+    // filter pass whose layer never closed it) would otherwise hold a set of
+    // the engine's stack from frame to frame until it ran out.
+    g_RenderStateManager.engineDepth = 0;
     GR_D3D_FrameBegin();
     return true;
 }

@@ -29,7 +29,9 @@
 #include "render/Graphics_Surface.h"
 #include "rooms/Layer.h"
 #include "scene/Draw_Layers.h"
+#include "scene/Graphics_Effects.h"
 #include "scene/Graphics_RoomDraw.h"
+#include "window/Graphics_Display.h"
 
 namespace {
 
@@ -233,6 +235,37 @@ TEST_F(Audit17GpuFilterPassTest, AFilterPassLeavesTheGameItsWholeStack)
     }
     EXPECT_EQ(popped, pushed);
     EXPECT_EQ(capture.error.m_text, "");
+    FinishAndRead(surface);
+    RValue_Release(&fx);
+}
+
+// Passes left open (a layer's begin without its end, twenty frames running)
+// leave no engine save behind at the next frame: a pass after them saves and
+// restores its states without a full-stack report.
+TEST_F(Audit17GpuFilterPassTest, PassesLeftOpenHoldNoEngineSaveIntoTheNextFrame)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    RValue fx = NewSingleLayerFilter("_filter_audit17gpu");
+    CallBuiltin("layer_set_fx", {testval::Str("front"), fx});
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    for (int frame = 0; frame < 20; ++frame) {
+        ASSERT_TRUE(Start_Frame());
+        ASSERT_TRUE(Surface_SetTarget(0, surface));
+        Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+        GR_Batch_Flush();
+        while (Surface_GetTarget() >= 0) Surface_ResetTarget();
+        Effects_CallLayerMethod("room_end", nullptr, false);
+        End_Frame(false);
+    }
+    capture.error.m_text.clear();
+    ASSERT_TRUE(Start_Frame());
+    EXPECT_EQ(g_RenderStateManager.engineDepth, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+    Layer_RunEffectMethod(layer, "layer_end", 8, 0);
+    EXPECT_EQ(g_RenderStateManager.engineDepth, 0);
+    EXPECT_EQ(capture.error.m_text.find("run out of space"), std::string::npos) << capture.error.m_text;
     FinishAndRead(surface);
     RValue_Release(&fx);
 }
