@@ -36,12 +36,6 @@ void SetAsyncLoad(int32_t map)
     g_AsyncLoadMapIndex = map;
 }
 
-// DsMap_DestroyIndex holds "DsMutex" itself.
-void DestroyMap(int32_t map)
-{
-    if (map >= 0) DsMap_DestroyIndex(map);
-}
-
 // A map the queue owns, destroyed only while its slot still holds it: event
 // code may have destroyed it and made a map of its own, which then takes the
 // slot just freed and is not the queue's to destroy.
@@ -53,6 +47,10 @@ void DestroyOwnMap(int32_t map, uint32_t serial)
 // The user data of a posted event.
 struct AsyncPosting {
     int32_t map;
+    // The map's slot serial when posted: game code may destroy the map before
+    // the event and make another in its slot, which is neither the event's
+    // async_load nor the queue's to destroy.
+    uint32_t mapSerial;
     int32_t subKind;
     int32_t extraBuffer;
     // The buffer's slot serial when posted: the event code may delete the
@@ -75,7 +73,8 @@ public:
 int32_t PostedCompletion(HTTP_REQ_CONTEXT*, void* user, int32_t* asyncLoad)
 {
     auto* posting = static_cast<AsyncPosting*>(user);
-    *asyncLoad = posting->map;
+    const bool stillPosted = posting->map >= 0 && DsMap_SlotSerial(posting->map) == posting->mapSerial;
+    *asyncLoad = stillPosted ? posting->map : -1;
     // The queue destroys the map after the event; cleanup must not see it again.
     posting->map = -1;
     return posting->subKind;
@@ -85,7 +84,7 @@ void PostedCleanup(HTTP_REQ_CONTEXT* record)
 {
     auto* posting = static_cast<AsyncPosting*>(record->m_userData);
     if (posting == nullptr) return;
-    DestroyMap(posting->map);
+    DestroyOwnMap(posting->map, posting->mapSerial);
     // A sound the event made of the buffer reads it in place: it goes once
     // the sound lets it go.
     if (posting->extraBuffer >= 0) Buffer_FreeIfSerialWhenUnused(posting->extraBuffer, posting->extraBufferSerial);
@@ -182,7 +181,7 @@ HTTP_REQ_CONTEXT* Async_PostLocked(int32_t map, int32_t extraBuffer, int32_t sub
 {
     auto* record = new AsyncPostedRecord;
     const uint32_t serial = extraBuffer >= 0 ? Buffer_SlotSerial(extraBuffer) : 0;
-    record->posting = AsyncPosting{map, subKind, extraBuffer, serial};
+    record->posting = AsyncPosting{map, map >= 0 ? DsMap_SlotSerial(map) : 0, subKind, extraBuffer, serial};
     Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true, ASYNC_STATE_READY);
     return record;
 }
