@@ -128,8 +128,9 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
     // built back under one setting.
     const double date = ZBGetReal(args, 0);
     const int32_t amount = ZBGetInt32(args, 1);
+    const int64_t seconds = Date_ToSeconds(date);
     std::tm f{};
-    if (!Date_Breakdown(Date_ToSeconds(date), &f)) {
+    if (!Date_Breakdown(seconds, &f)) {
         RValue_InitReal(&result, -1);
         return;
     }
@@ -149,6 +150,16 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
     const int64_t sum = *target + step;
     if (sum < INT_MIN || sum > INT_MAX) {
         RValue_InitReal(&result, Date_FromSeconds(-1));
+        return;
+    }
+    // Hours, minutes and seconds are lengths of time: added to the moment,
+    // not to the wall clock, whose fields name an hour twice when summer time
+    // ends (01:59:59 plus a second would be 02:00:00 of the later hour, an
+    // hour on). Days and longer keep the wall-clock time.
+    if (field == DATE_HOUR || field == DATE_MINUTE || field == DATE_SECOND) {
+        const int64_t unit = field == DATE_HOUR ? 3600 : (field == DATE_MINUTE ? 60 : 1);
+        const int64_t moment = seconds + step * unit;
+        RValue_InitReal(&result, Date_FromSeconds(moment < 0 || moment > kDateLastSecond ? -1 : moment));
         return;
     }
     *target = static_cast<int>(sum);
