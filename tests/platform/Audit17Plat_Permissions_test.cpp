@@ -9,35 +9,14 @@
 #include <memory>
 #include <string>
 
-#include "../services/ServicesTestUtil.h"
-#include "Services_TestUtil.h"
+#include "SaveAreaIniTest.h"
 #include "platform/LoadSave.h"
 
 using namespace services_test;
 
 namespace {
 
-struct Audit17PlatPermissions : ServicesTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("ini_open") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
-        LoadSave_SetBundleFolder((root / "game").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-    }
-    void TearDown() override
-    {
-        Call("ini_close");
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        ServicesTest::TearDown();
-    }
-};
+struct Audit17PlatPermissions : SaveAreaIniTest {};
 
 }  // namespace
 
