@@ -127,13 +127,15 @@ void Sequence_DispatchInstanceEvent(CSequenceInstance* instance, int32_t type, i
     if (instance) Sequence_CallMember(instance, Sequence_EventIndex(type, sub));
 }
 
-void Sequence_DispatchEventToInstances(const int32_t* indices, int32_t count, int32_t type, int32_t sub)
+void Sequence_DispatchEventToInstances(const int32_t* indices, int32_t count, int32_t type, int32_t sub,
+                                       const uint32_t* serials)
 {
     const int32_t event = Sequence_EventIndex(type, sub);
     if (event < 0 || event == SEQEVENT_CREATE || event == SEQEVENT_DESTROY || event == SEQEVENT_CLEAN_UP) return;
     for (int32_t i = 0; i < count; ++i) {
         CSequenceInstance* inst = SequenceInstance_Get(indices[i]);
         if (inst == nullptr || inst->paused || inst->finished) continue;
+        if (serials && inst->serial != serials[i]) continue;
         Sequence_CallMember(inst, event);
     }
 }

@@ -23,7 +23,10 @@ extern void (*g_pSequenceBroadcast)(const char* eventType, int32_t elementId, co
 // sub 0 / 1 / 2, 12 clean up, 7 with 75 async system and 76 broadcast).
 void Sequence_DispatchInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t sub);
 // For every playing (not paused, not finished) instance, in the given order.
-void Sequence_DispatchEventToInstances(const int32_t* instanceIndices, int32_t count, int32_t type, int32_t sub);
+// With serials (one per index, or null), a slot whose instance was ended and
+// replaced by an earlier call is skipped: the new instance was not listed.
+void Sequence_DispatchEventToInstances(const int32_t* instanceIndices, int32_t count, int32_t type, int32_t sub,
+                                       const uint32_t* serials = nullptr);
 
 // Frame lists: filled by updates, delivered once per frame.
 void Sequence_ClearKeyLists();

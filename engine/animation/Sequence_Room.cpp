@@ -133,10 +133,17 @@ bool SequenceRoom_UpdateElement(CLayerSequenceElement* e, bool drawOnly, double 
 void SequenceRoom_DispatchObjectEvent(CRoom* room, int32_t type, int32_t sub)
 {
     if (room == nullptr || SequenceInstance_Count() == 0) return;
+    // Each slot with the serial of its instance: an event may end an element
+    // and place another whose instance takes the freed slot.
     std::vector<int32_t> order;
+    std::vector<uint32_t> serials;
     for (int32_t id : room->m_layers.sequenceElementIds)
-        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) order.push_back(e->m_instanceId);
-    Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub);
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id)) {
+            const CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
+            order.push_back(e->m_instanceId);
+            serials.push_back(inst ? inst->serial : 0);
+        }
+    Sequence_DispatchEventToInstances(order.data(), static_cast<int32_t>(order.size()), type, sub, serials.data());
 }
 
 void SequenceRoom_Update(CRoom* room, double fps)
