@@ -57,6 +57,7 @@ void SysWindow_Destroy();
 bool SysWindow_Exists();
 SDL_Window* SysWindow_Handle();
 
+// The title the window shows: a very long one is cut short.
 void SysWindow_SetTitle(const char* utf8);
 const char* SysWindow_GetTitle();
 void SysWindow_SetClientSize(int32_t width, int32_t height);
