@@ -174,6 +174,8 @@ int32_t Run_Frame()
             target = g_RunRoom->m_speed;
         }
         fs.targetRate = target;
+        // The vertical-blank wait measures a frame by this rate.
+        g_GR_Window.pacing.framesPerSecond = float(target);
 
         // The wait: the profiler's own time last frame is not the game's, it
         // shortens no wait; spare time goes to queued main-thread jobs and to
