@@ -14,6 +14,7 @@
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Type.h"
+#include "objects/Command_Instance.h"
 #include "objects/Function_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
@@ -296,10 +297,17 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
     using F = RollbackFixedPart;
     const uint32_t flags = FixedField<uint32_t>(p, offsetof(F, flags));
     const uint32_t place = i->m_instanceFlags & kKeptFlags;
+    const int32_t objectIndex = FixedField<int32_t>(p, offsetof(F, objectIndex));
     if (create) {
-        const int32_t objectIndex = FixedField<int32_t>(p, offsetof(F, objectIndex));
         if (Object_Exists(objectIndex)) i->SetObjectIndex(objectIndex, !(flags & INSTANCE_DEACTIVATED) && i->m_id != 0);
         else i->m_objectIndex = objectIndex;
+    } else if (objectIndex != i->m_objectIndex && Object_Exists(objectIndex)) {
+        // A reused instance that game code changed into another object since
+        // (instance_change) is changed back, without events, and moved to
+        // that object's list now (with a change of its own still pending).
+        i->ChangeObject(objectIndex);
+        i->UpdateTypeLists();
+        g_ObjectChangeList.Remove(i);
     }
     const uint32_t now = i->m_instanceFlags;
     i->m_instanceFlags = (flags & ~kKeptFlags) | (create ? place : now & kKeptFlags);
