@@ -308,6 +308,7 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
         i->ChangeObject(objectIndex);
         i->UpdateTypeLists();
         g_ObjectChangeList.Remove(i);
+        i->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
     }
     const uint32_t now = i->m_instanceFlags;
     i->m_instanceFlags = (flags & ~kKeptFlags) | (create ? place : now & kKeptFlags);

@@ -21,10 +21,11 @@ constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
 // its layer, its tree entry and the room list it is on (a deactivated
 // instance's list is set by the load from its deactivated bit).
 constexpr uint32_t kPlaceFlags = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST;
-// Bits a record never sets on the instance read from it: its place, and a
+// Bits a record never sets on the instance read from it: its place, a
 // destroy under way (a loaded instance is live; one marked as being destroyed
-// could never be destroyed or taken away by a later load).
-constexpr uint32_t kKeptFlags = kPlaceFlags | INSTANCE_DESTROY_STARTED;
+// could never be destroyed or taken away by a later load), and a change of
+// object pending (set only while the instance is on the change list).
+constexpr uint32_t kKeptFlags = kPlaceFlags | INSTANCE_DESTROY_STARTED | INSTANCE_OBJECT_CHANGED;
 // A state saves the managed instances without these bits, deactivated ones
 // included (with their deactivated bit): a load of a state that has one puts
 // it back as it was instead of making another, and takes away one made later.

@@ -9,6 +9,7 @@
 
 #include "RollCheck.h"
 #include "TestValues.h"
+#include "objects/Command_Instance.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "rollback/Rollback_Session.h"
@@ -53,17 +54,33 @@ struct Audit17RbChange : GameTest {
     }
 };
 
+// The runner brings the instance lists up to date after each frame; a player
+// object may also be deactivated right after its change.
 TEST_F(Audit17RbChange, APlayerObjectChangedInAFrameIsChangedAgainWhenTheFrameRunsAgain)
 {
-    for (const bool events : {false, true}) {
-        SCOPED_TRACE(events ? "with events" : "without events");
+    struct Case {
+        const char* name;
+        bool events, deactivate;
+    };
+    const Case cases[] = {{"without events", false, false},
+                          {"with events", true, false},
+                          {"deactivated after", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         rollback_test::ResetRollback();
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) Call("instance_destroy", {}, i);
+        room->RemoveDestroyedInstances(false);
         ConsoleCapture quiet;
         Call("rollback_define_player", {Num(0)});
         Call("rollback_create_game", {Num(2)});
         g_RollbackRunnerSteps.update = Audit17Rb_Update;
-        for (int32_t f = 0; f < 4; ++f) Rollback_FrameHook();
+        auto frames = [](int32_t n) {
+            for (int32_t f = 0; f < n; ++f) {
+                Rollback_FrameHook();
+                UpdateActiveLists();
+            }
+        };
+        frames(4);
         ASSERT_TRUE(g_Rollback.running);
         ASSERT_EQ(g_Rollback.playerObjects.count(0), 1u);
         const int32_t first = g_Rollback.playerObjects[0];
@@ -71,24 +88,27 @@ TEST_F(Audit17RbChange, APlayerObjectChangedInAFrameIsChangedAgainWhenTheFrameRu
         // Each run of the frame finds the ship it changes.
         s_audit17Update = [&] {
             CInstance* ship = Instance_FindById(first);
-            if (ship == nullptr || ship->m_objectIndex != 0) return;
+            if (ship == nullptr || ship->m_objectIndex != 0 || (ship->m_instanceFlags & INSTANCE_DEACTIVATED)) return;
             ++changes;
-            Call("instance_change", {Num(1), testval::Bool(events)}, ship);
+            Call("instance_change", {Num(1), testval::Bool(c.events)}, ship);
+            if (c.deactivate) Call("instance_deactivate_object", {Num(first)});
         };
         testing::internal::CaptureStderr();
-        for (int32_t f = 0; f < 4; ++f) Rollback_FrameHook();
+        frames(4);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.find("Checksum for frame"), std::string::npos) << err;
         auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
         ASSERT_NE(sync, nullptr);
         EXPECT_EQ(sync->Mismatches(), 0);
         EXPECT_EQ(changes, 2);
+        s_audit17Update = nullptr;
+        Call("instance_activate_all", {});
+        UpdateActiveLists();
         CInstance* changed = Instance_FindById(first);
         ASSERT_NE(changed, nullptr);
         EXPECT_EQ(changed->m_objectIndex, 1);
         EXPECT_EQ(Count17(0), 1);
         EXPECT_EQ(Count17(1), 1);
-        s_audit17Update = nullptr;
         Call("rollback_leave_game", {});
         Rollback_FrameHook();
     }
