@@ -3,6 +3,10 @@
 // its end, the main gun firing on through a bomb, the ship pressed against
 // each edge while the view scrolls, and what may hit it while it respawns or
 // is invincible.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "PlayerTest.h"
 
 namespace {
@@ -154,3 +158,56 @@ TEST_F(GameAudit17Ship, WhatHitsARespawningOrInvincibleShip)
 }
 
 }  // namespace
+
+namespace {
+
+bool Ship17_Drew(const GameHarness& game, const char* text)
+{
+    const std::vector<std::string>& t = game.TextsDrawn();
+    return std::find(t.begin(), t.end(), text) != t.end();
+}
+
+}  // namespace
+
+// A carrier shot down pays 100 over the first threshold: its Step (its
+// object comes before the ship's) destroys it and the ship's Step of the
+// same frame gives the life, with its caption; a score already past two
+// thresholds gives the second life one step after the first.
+TEST_F(GameAudit17Ship, AShotDownCarrierPaysTheLifeAtItsThreshold)
+{
+    ShipFlownIn();
+    game.SetGlobal("lives", 3);
+    game.SetGlobal("score", 29950);
+    game.SetGlobal("next_score", 30000);
+    // High enough in the view that it only sinks, straight above the ship.
+    const int32_t carrier = CreateOn("battlefield", obj_power_up, Get(ship, "x"), 60);
+    ASSERT_GE(carrier, 100000);
+    game.KeyDown(kShip17VkFire);
+    int32_t steps = 0;
+    while (Exists(carrier) && steps < 120) {
+        game.Step();
+        ++steps;
+    }
+    game.KeyUp(kShip17VkFire);
+    ASSERT_FALSE(Exists(carrier));
+    EXPECT_EQ(Global("score"), 30050);
+    EXPECT_EQ(Global("lives"), 4);
+    EXPECT_EQ(Global("next_score"), 60000);
+    EXPECT_EQ(Get(ship, "show_extra_life"), 199);
+    EXPECT_TRUE(Ship17_Drew(game, "EXTRA LIFE"));
+    game.Step();
+    EXPECT_EQ(Global("lives"), 4);
+    EXPECT_EQ(Get(ship, "show_extra_life"), 198);
+
+    game.SetGlobal("score", 100050);
+    game.Step();
+    EXPECT_EQ(Global("lives"), 5);
+    EXPECT_EQ(Global("next_score"), 100000);
+    EXPECT_EQ(Get(ship, "show_extra_life"), 199);
+    game.Step();
+    EXPECT_EQ(Global("lives"), 6);
+    EXPECT_EQ(Global("next_score"), 160000);
+    EXPECT_EQ(Get(ship, "show_extra_life"), 199);
+    game.Step();
+    EXPECT_EQ(Global("lives"), 6);
+}
