@@ -380,7 +380,10 @@ void txs_Object_obj_player_Step_0(CInstance* self, CInstance* other)
         PlayerShip_SecondShotExpiry(c);
         PlayerShip_Bomb(c);
     }
-    if (!Self<"is_alive">(c) && !Self<"is_dying">(c)) PlayerShip_DeathStart(c, shield);
+    // The force field is looked up again: one raised earlier in this very step
+    // goes with the ship too, instead of staying where the ship exploded.
+    if (!Self<"is_alive">(c) && !Self<"is_dying">(c))
+        PlayerShip_DeathStart(c, Call<"instance_find">(c, obj_player_shield, 0));
     // The ship goes once its explosion sound has ended.
     if (Self<"is_dying">(c) && !Call<"audio_is_playing">(c, snd_ship_explode)) Call<"instance_destroy">(c);
     if (Self<"flash_alpha">(c) > 0) Self<"flash_alpha">(c) -= 0.05;

@@ -211,3 +211,21 @@ TEST_F(GameAudit17Ship, AShotDownCarrierPaysTheLifeAtItsThreshold)
     game.Step();
     EXPECT_EQ(Global("lives"), 6);
 }
+
+// A ship lost in the very step its force field comes up takes the force field
+// with it: none is left hanging where the ship exploded (over the game-over
+// screen when that was the last ship).
+TEST_F(GameAudit17Ship, AForceFieldRaisedAsTheShipIsLostGoesWithIt)
+{
+    ShipFlownIn();
+    game.SetGlobal("lives", 1);
+    game.SetGlobal("bullet_coins", 400);
+    Set(ship, "shield_timer", 0);
+    Set(ship, "is_alive", 0);
+    game.Step();
+    ASSERT_EQ(Get(ship, "is_dying"), 1);
+    EXPECT_EQ(Get(ship, "shield_count"), 2);  // it did come up in this step
+    EXPECT_EQ(game.Count("obj_player_shield"), 0);
+    game.Step(3);
+    EXPECT_EQ(game.Count("obj_player_shield"), 0);
+}
