@@ -1,8 +1,9 @@
 // The ship's own rules as the player meets them in the test room: the screen
 // bomb with none in stock, a press during a running bomb and a key held past
 // its end, the main gun firing on through a bomb, the ship pressed against
-// each edge while the view scrolls, and what may hit it while it respawns or
-// is invincible.
+// each edge while the view scrolls, what may hit it while it respawns or is
+// invincible, a shot-down carrier's points and the extra lives they bring,
+// and a force field raised in the step the ship is lost.
 #include <algorithm>
 #include <string>
 #include <vector>
