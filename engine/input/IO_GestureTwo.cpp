@@ -154,7 +154,12 @@ public:
         if (!Moved(m_touch1) && !Moved(m_touch2)) return;
         const float s = Gesture_DistanceInches(qx - px, qy - py);
         const float absolute = m_startDistance != 0.0f ? s / m_startDistance : 1.0f;
-        if (m_lastDistance == 0.0f) return;
+        // From fingers that met there is no finite scale: the distance is
+        // taken up so the pinch goes on once they part.
+        if (m_lastDistance == 0.0f) {
+            m_lastDistance = s;
+            return;
+        }
         const float relative = s / m_lastDistance;
         m_lastDistance = s;
         if (relative > 1.0f) Raise(GESTURE_PINCH_OUT, px, py, qx, qy, relative, absolute);
