@@ -188,6 +188,7 @@ public:
         if (m_state == 0) {
             Begin(px, py, qx, qy, {GESTURE_ROTATING, GESTURE_ROTATE_START, GESTURE_ROTATE_END});
             if (apart) m_startAngle = m_lastAngle = angle;
+            m_haveAngle = apart;
             Raise(GESTURE_ROTATE_START, px, py, qx, qy, 0.0, 0.0);
             m_state = 1;
             return;
@@ -197,7 +198,14 @@ public:
             m_state = -1;
             return;
         }
-        if (!apart || angle == m_lastAngle) return;
+        if (!apart || (m_haveAngle && angle == m_lastAngle)) return;
+        // Fingers that began on one point have no angle to turn from: the
+        // first one apart is taken up without a turn.
+        if (!m_haveAngle) {
+            m_startAngle = m_lastAngle = angle;
+            m_haveAngle = true;
+            return;
+        }
         const float delta = Gesture_WrapAngle(angle - m_lastAngle);
         m_totalAngle += delta;
         m_lastAngle = angle;
@@ -210,6 +218,7 @@ private:
         RaiseEvent(kind, px, py, qx, qy, "pivot", "relativeangle", relative, "absoluteangle", absolute);
     }
     float m_startAngle = 0, m_lastAngle = 0, m_totalAngle = 0;
+    bool m_haveAngle = false;
 };
 
 // Pairs of touches still down that no recogniser of this kind follows and
