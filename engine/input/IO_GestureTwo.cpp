@@ -155,7 +155,7 @@ public:
         const float s = Gesture_DistanceInches(qx - px, qy - py);
         const float absolute = m_startDistance != 0.0f ? s / m_startDistance : 1.0f;
         // From fingers that met there is no finite scale: the distance is
-        // taken up so the pinch goes on once they part.
+        // taken up so the pinch goes on once they separate.
         if (m_lastDistance == 0.0f) {
             m_lastDistance = s;
             return;
@@ -200,7 +200,7 @@ public:
         }
         if (!apart || (m_haveAngle && angle == m_lastAngle)) return;
         // Fingers that began on one point have no angle to turn from: the
-        // first one apart is taken up without a turn.
+        // first direction they show is taken up without a turn.
         if (!m_haveAngle) {
             m_startAngle = m_lastAngle = angle;
             m_haveAngle = true;

@@ -14,7 +14,7 @@ namespace {
 
 struct Audit17PadGestures : GestureGame {};
 
-TEST_F(Audit17PadGestures, APinchWhoseFingersMeetGoesOnWhenTheyPartAgain)
+TEST_F(Audit17PadGestures, APinchWhoseFingersMeetGoesOnWhenTheySeparateAgain)
 {
     const int32_t in = GESTURE_PINCH_IN + GESTURE_GLOBAL_OFFSET, out = GESTURE_PINCH_OUT + GESTURE_GLOBAL_OFFSET;
     Frame({{1, 100, 100}, {2, 300, 100}});
@@ -32,7 +32,7 @@ TEST_F(Audit17PadGestures, APinchWhoseFingersMeetGoesOnWhenTheyPartAgain)
         for (const auto& [key, value] : s.values) EXPECT_TRUE(std::isfinite(value)) << key;
 }
 
-TEST_F(Audit17PadGestures, ARotateStartedOnFingersThatMeetTurnsFromWhereTheyPart)
+TEST_F(Audit17PadGestures, ARotateStartedOnFingersThatMeetTurnsFromWhereTheySeparate)
 {
     // Device 2 circles device 1 at 100 pixels, 2 degrees a frame, until a
     // rotate is found; in the next frame it sits on device 1, then goes on.
