@@ -53,10 +53,12 @@ LIGHTFN(F_DrawLightDefineDirection)
     const int32_t index = LightIndexArg(args);
     if (index < 0) return;
     const float dx = ZBGetFloat(args, 1), dy = ZBGetFloat(args, 2), dz = ZBGetFloat(args, 3);
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // The length in double: squared in single precision, a component past
+    // about 1.8e19 overflows to infinity and the direction would come out zero.
+    const double length = std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz);
     // A zero direction is kept as zero rather than divided into NaN.
-    const float scale = length > 0.0f ? 1.0f / length : 0.0f;
-    const float nx = dx * scale, ny = dy * scale, nz = dz * scale;
+    const double scale = length > 0.0 ? 1.0 / length : 0.0;
+    const float nx = float(dx * scale), ny = float(dy * scale), nz = float(dz * scale);
     const uint32_t colour = uint32_t(ZBGetInt32(args, 4)) | 0xFF000000u;
     LightSet4(g_Render.lights.script.direction[index], -nx, -ny, -nz, 1.0f);
     LightSet4(g_Render.lights.script.posRange[index], 0.0f, 0.0f, 0.0f, 0.0f);
