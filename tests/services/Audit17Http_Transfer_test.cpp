@@ -25,7 +25,7 @@ using namespace services_test;
 
 namespace {
 
-// Answers each path with its canned bytes, then closes.
+// Answers each path with its canned bytes, then closes the connection.
 struct Audit17ProbeServer {
     int listener = -1;
     int port = 0;
@@ -55,7 +55,10 @@ struct Audit17ProbeServer {
         const size_t sp = in.find(' '), sp2 = in.find(' ', sp + 1);
         const std::string path = in.substr(sp + 1, sp2 - sp - 1);
         auto it = replies.find(path);
-        const std::string reply = it == replies.end() ? "HTTP/1.1 404 No\r\nContent-Length: 0\r\n\r\n" : it->second;
+        std::string reply = it == replies.end() ? "HTTP/1.1 404 No\r\nContent-Length: 0\r\n\r\n" : it->second;
+        // Every connection ends with its answer: bytes past a length are
+        // never read as the next answer of a reused connection.
+        reply.insert(reply.find("\r\n") + 2, "Connection: close\r\n");
         send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
         shutdown(c, SHUT_WR);
         close(c);
