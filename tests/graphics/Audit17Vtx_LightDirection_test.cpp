@@ -4,41 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "VertexBufferTest.h"
+#include "LitVertexTest.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_StateDirty.h"
 
 namespace {
 
-class Audit17VtxLightDirectionTest : public VertexBufferTest {
+class Audit17VtxLightDirectionTest : public LitVertexTest {
 protected:
-    void SetUp() override
-    {
-        VertexBufferTest::SetUp();
-        m_savedScript = g_Render.lights.script;
-        m_savedDevice = g_Render.lights.device;
-        Call("vertex_format_begin", {});
-        Call("vertex_format_add_position_3d", {});
-        Call("vertex_format_add_normal", {});
-        Call("vertex_format_add_colour", {});
-        Call("vertex_format_add_texcoord", {});
-        m_litFormat = Call("vertex_format_end", {});
-    }
-    void TearDown() override
-    {
-        Call("draw_set_lighting", {0});
-        Call("vertex_format_delete", {m_litFormat});
-        g_Render.lights.script = m_savedScript;
-        g_Render.lights.device = m_savedDevice;
-        StateDirty::pending |= SM_LIGHTS;
-        VertexBufferTest::TearDown();
-    }
     // A white square over the whole target facing the viewer (normal 0, 0, -1).
     double FacingSquare()
     {
         const double vb = Call("vertex_create_buffer", {});
-        Call("vertex_begin", {vb, m_litFormat});
+        Call("vertex_begin", {vb, m_format});
         const double corners[6][2] = {{0, 0}, {W, 0}, {W, H}, {W, H}, {0, H}, {0, 0}};
         for (const auto& c : corners) {
             Call("vertex_position_3d", {vb, c[0], c[1], 0});
@@ -62,9 +41,6 @@ protected:
         GR_Batch_Flush();
         return int(Pixel(W / 2, H / 2) & 0xFF);
     }
-    double m_litFormat = -1;
-    LightTable m_savedScript;
-    GR_DeviceLightTable m_savedDevice;
 };
 
 // Squared in single precision, a component past about 1.8e19 overflowed to

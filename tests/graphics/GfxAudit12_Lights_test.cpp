@@ -5,36 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "VertexBufferTest.h"
+#include "LitVertexTest.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_StateDirty.h"
 
 namespace {
 
-class GfxAudit12LightsTest : public VertexBufferTest {
+class GfxAudit12LightsTest : public LitVertexTest {
 protected:
-    void SetUp() override
-    {
-        VertexBufferTest::SetUp();
-        m_script = g_Render.lights.script;
-        m_device = g_Render.lights.device;
-        Call("vertex_format_begin", {});
-        Call("vertex_format_add_position_3d", {});
-        Call("vertex_format_add_normal", {});
-        Call("vertex_format_add_colour", {});
-        Call("vertex_format_add_texcoord", {});
-        m_format = Call("vertex_format_end", {});
-    }
-    void TearDown() override
-    {
-        Call("draw_set_lighting", {0});
-        Call("vertex_format_delete", {m_format});
-        g_Render.lights.script = m_script;
-        g_Render.lights.device = m_device;
-        StateDirty::pending |= SM_LIGHTS;
-        VertexBufferTest::TearDown();
-    }
     // White vertices facing the viewer (normal 0, 0, -1) over the columns x0 to x1.
     double Columns(double x0, double x1)
     {
@@ -50,9 +29,6 @@ protected:
         Call("vertex_end", {vb});
         return vb;
     }
-    double m_format = -1;
-    LightTable m_script;
-    GR_DeviceLightTable m_device;
 };
 
 // Each setter of the light table changes only what is submitted after it:
