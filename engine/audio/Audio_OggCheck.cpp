@@ -1,5 +1,9 @@
 #include "audio/Audio_OggCheck.h"
 
+#include <ogg/ogg.h>
+
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -7,70 +11,45 @@
 
 namespace {
 
-constexpr size_t OGG_PAGE_HEADER_BYTES = 27;
-constexpr size_t OGG_PAGE_CRC_AT = 22;
-constexpr size_t OGG_PAGE_SERIAL_AT = 14;
-constexpr size_t OGG_PAGE_FLAGS_AT = 5;
-constexpr size_t OGG_PAGE_SEGMENTS_AT = 26;
-constexpr uint8_t OGG_PAGE_CONTINUED = 0x01;
-constexpr uint8_t OGG_PAGE_FIRST = 0x02;
 constexpr uint32_t VORBIS_SETUP_PACKET = 5;
 constexpr uint32_t VORBIS_CODEBOOK_SYNC = 0x564342;
 constexpr uint32_t VORBIS_LONGEST_CODEWORD = 32;
 constexpr uint64_t VORBIS_WHOLE_CODE = uint64_t{1} << VORBIS_LONGEST_CODEWORD;
 // Identification, comment and setup: a stream's first three packets.
-constexpr size_t VORBIS_HEADER_PACKETS = 3;
+constexpr long VORBIS_HEADER_PACKETS = 3;
+// Bytes handed to the page sync at a time.
+constexpr size_t OGG_CHECK_STEP = 64u << 10;
 
 enum class BookVerdict { Usable, Unusable, Unreadable };
 
-uint32_t OggCheck_Crc(const uint8_t* p, size_t n, uint32_t crc)
-{
-    static const std::vector<uint32_t> table = [] {
-        std::vector<uint32_t> t(256);
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t r = i << 24;
-            for (int k = 0; k < 8; ++k) r = r & 0x80000000u ? (r << 1) ^ 0x04c11db7u : r << 1;
-            t[i] = r;
-        }
-        return t;
-    }();
-    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ p[i]) & 0xff];
-    return crc;
-}
-
-uint32_t OggCheck_Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-// The Vorbis bit order: least significant bit of each byte first.
+// The packet's bits through the Ogg library's reader, which ends (and reads 0
+// from then on) where the packet does.
 class VorbisBits {
 public:
-    VorbisBits(const uint8_t* bytes, size_t count) : m_bytes(bytes), m_bits(static_cast<uint64_t>(count) * 8) {}
+    VorbisBits(unsigned char* bytes, long count) { oggpack_readinit(&m_bits, bytes, static_cast<int>(count)); }
     bool Ended() const { return m_ended; }
     uint32_t Read(uint32_t n)
     {
-        if (m_at + n > m_bits) {
-            m_ended = true;
-            m_at = m_bits;
-            return 0;
-        }
-        uint32_t v = 0;
-        for (uint32_t i = 0; i < n; ++i, ++m_at)
-            v |= static_cast<uint32_t>((m_bytes[m_at >> 3] >> (m_at & 7)) & 1) << i;
-        return v;
+        const long v = m_ended ? -1 : oggpack_read(&m_bits, static_cast<int>(n));
+        if (v < 0) m_ended = true;
+        return v < 0 ? 0 : static_cast<uint32_t>(v);
     }
     void Skip(uint64_t n)
     {
-        if (n > m_bits - m_at) {
+        const uint64_t left = static_cast<uint64_t>(m_bits.storage) * 8 - static_cast<uint64_t>(oggpack_bits(&m_bits));
+        if (m_ended || n > left) {
             m_ended = true;
-            m_at = m_bits;
             return;
         }
-        m_at += n;
+        for (; n > 0;) {
+            const int step = static_cast<int>(std::min<uint64_t>(n, INT_MAX / 2));
+            oggpack_adv(&m_bits, step);
+            n -= static_cast<uint64_t>(step);
+        }
     }
 
 private:
-    const uint8_t* m_bytes;
-    uint64_t m_bits;
-    uint64_t m_at = 0;
+    oggpack_buffer m_bits;
     bool m_ended = false;
 };
 
@@ -143,11 +122,11 @@ BookVerdict OggCheck_Codebook(VorbisBits& in)
 }
 
 // False when the packet is a setup header with a codebook the decoder cannot use.
-bool OggCheck_SetupPacket(const std::vector<uint8_t>& packet)
+bool OggCheck_SetupPacket(const ogg_packet& packet)
 {
-    if (packet.size() < 7 || packet[0] != VORBIS_SETUP_PACKET || memcmp(packet.data() + 1, "vorbis", 6) != 0)
+    if (packet.bytes < 7 || packet.packet[0] != VORBIS_SETUP_PACKET || memcmp(packet.packet + 1, "vorbis", 6) != 0)
         return true;
-    VorbisBits in(packet.data() + 7, packet.size() - 7);
+    VorbisBits in(packet.packet + 7, packet.bytes - 7);
     const uint32_t books = in.Read(8) + 1;
     for (uint32_t i = 0; i < books; ++i) {
         const BookVerdict v = OggCheck_Codebook(in);
@@ -157,10 +136,10 @@ bool OggCheck_SetupPacket(const std::vector<uint8_t>& packet)
     return true;
 }
 
-// A logical stream's header packets as its pages bring them.
+// A logical stream whose header packets are still to come.
 struct OggCheckStream {
-    std::vector<uint8_t> packet;
-    size_t packets = 0;
+    ogg_stream_state state;
+    long packets = 0;
 };
 
 }  // namespace
@@ -168,56 +147,47 @@ struct OggCheckStream {
 bool OggCheck_CodebooksUsable(const uint8_t* bytes, size_t count)
 {
     if (!bytes) return true;
-    std::map<uint32_t, OggCheckStream> streams;
+    // Pages as the Ogg library finds them (checksums checked, lost sync found
+    // again), and each stream's first packets as it puts them together.
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::map<int, OggCheckStream> streams;
+    bool usable = true;
     size_t at = 0;
-    while (count - at >= OGG_PAGE_HEADER_BYTES) {
-        const uint8_t* page = bytes + at;
-        if (memcmp(page, "OggS", 4) != 0) {
-            ++at;  // resynchronise on the next capture pattern
+    while (usable) {
+        ogg_page page;
+        const int found = ogg_sync_pageout(&sync, &page);
+        if (found < 0) continue;  // bytes passed over
+        if (found == 0) {
+            const size_t n = std::min(OGG_CHECK_STEP, count - at);
+            char* into = n > 0 ? ogg_sync_buffer(&sync, static_cast<long>(n)) : nullptr;
+            if (into == nullptr) break;
+            memcpy(into, bytes + at, n);
+            ogg_sync_wrote(&sync, static_cast<long>(n));
+            at += n;
             continue;
         }
-        const size_t segments = page[OGG_PAGE_SEGMENTS_AT];
-        if (count - at < OGG_PAGE_HEADER_BYTES + segments) break;
-        size_t body = 0;
-        for (size_t i = 0; i < segments; ++i) body += page[OGG_PAGE_HEADER_BYTES + i];
-        const size_t length = OGG_PAGE_HEADER_BYTES + segments + body;
-        if (count - at < length) break;
-        const uint8_t flags = page[OGG_PAGE_FLAGS_AT];
-        const uint32_t serial = OggCheck_Le32(page + OGG_PAGE_SERIAL_AT);
-        auto found = streams.find(serial);
-        const bool wanted =
-            (flags & OGG_PAGE_FIRST) || (found != streams.end() && found->second.packets < VORBIS_HEADER_PACKETS);
-        if (!wanted) {  // a page of audio: only its length matters
-            at += length;
-            continue;
+        const int serial = ogg_page_serialno(&page);
+        auto s = streams.find(serial);
+        if (ogg_page_bos(&page)) {
+            if (s != streams.end()) ogg_stream_clear(&s->second.state);
+            s = streams.insert_or_assign(serial, OggCheckStream{}).first;
+            ogg_stream_init(&s->second.state, serial);
         }
-        // The checksum is over the page with its own field taken as zero.
-        uint8_t header[OGG_PAGE_HEADER_BYTES];
-        memcpy(header, page, OGG_PAGE_HEADER_BYTES);
-        memset(header + OGG_PAGE_CRC_AT, 0, 4);
-        const uint32_t crc = OggCheck_Crc(page + OGG_PAGE_HEADER_BYTES, length - OGG_PAGE_HEADER_BYTES,
-                                          OggCheck_Crc(header, OGG_PAGE_HEADER_BYTES, 0));
-        if (crc != OggCheck_Le32(page + OGG_PAGE_CRC_AT)) {
-            ++at;
-            continue;
-        }
-        at += length;
-        if (flags & OGG_PAGE_FIRST) found = streams.insert_or_assign(serial, OggCheckStream()).first;
-        OggCheckStream& s = found->second;
-        // A page that does not continue a packet drops one left unfinished.
-        if (!(flags & OGG_PAGE_CONTINUED)) s.packet.clear();
-        const uint8_t* data = page + OGG_PAGE_HEADER_BYTES + segments;
-        for (size_t i = 0; i < segments && s.packets < VORBIS_HEADER_PACKETS; ++i) {
-            const uint8_t lace = page[OGG_PAGE_HEADER_BYTES + i];
-            s.packet.insert(s.packet.end(), data, data + lace);
-            data += lace;
-            if (lace == 255) continue;
-            ++s.packets;
-            if (!OggCheck_SetupPacket(s.packet)) return false;
-            s.packet.clear();
+        // A page of audio: only the sync's length of it matters.
+        if (s == streams.end() || s->second.packets >= VORBIS_HEADER_PACKETS) continue;
+        if (ogg_stream_pagein(&s->second.state, &page) != 0) continue;
+        ogg_packet packet;
+        for (int got; usable && s->second.packets < VORBIS_HEADER_PACKETS &&
+                      (got = ogg_stream_packetout(&s->second.state, &packet)) != 0;) {
+            if (got < 0) continue;  // a packet the pages lost part of
+            ++s->second.packets;
+            usable = OggCheck_SetupPacket(packet);
         }
     }
-    return true;
+    for (auto& [serial, s] : streams) ogg_stream_clear(&s.state);
+    ogg_sync_clear(&sync);
+    return usable;
 }
 
 bool OggCheck_FileCodebooksUsable(FILE* file)
