@@ -28,22 +28,7 @@ namespace {
 // reads the head meanwhile); a HEAD and "/unchanged" (304) with heads that
 // announce 2 GiB, held the same way; anything else with "final" at once.
 struct Audit16RedirectServer {
-    int listener = -1;
-    int port = 0;
-    std::thread acceptor;
-    std::vector<std::thread> answers;
     std::atomic<bool> headSent{false}, release{false};
-    Audit16RedirectServer()
-    {
-        listener = Loopback_Listen(8, &port);
-        acceptor = std::thread([this] {
-            for (;;) {
-                const int c = accept(listener, nullptr, nullptr);
-                if (c < 0) return;
-                answers.emplace_back([this, c] { Answer(c); });
-            }
-        });
-    }
     void Answer(int c)
     {
         std::string in;
@@ -66,14 +51,8 @@ struct Audit16RedirectServer {
         }
         close(c);
     }
-    ~Audit16RedirectServer()
-    {
-        release = true;
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        acceptor.join();
-        for (std::thread& t : answers) t.join();
-    }
+    ~Audit16RedirectServer() { release = true; }
+    LoopbackConnections connections{8, [this](int c) { Answer(c); }};
 };
 
 struct Audit16RedirectResult {
@@ -115,7 +94,7 @@ struct Audit16HttpTransfer : HttpEventsTest<Audit16RedirectRecord> {
 TEST_F(Audit16HttpTransfer, ARedirectAnnouncingAHugeBodyIsFollowed)
 {
     Audit16RedirectServer server;
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + "/moved";
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.connections.Port()) + "/moved";
     const double id = Call("http_get", {V(url.c_str())}).Num();
     ASSERT_GE(id, 0);
     auto pumpUntil = [](auto done) {
@@ -129,7 +108,7 @@ TEST_F(Audit16HttpTransfer, ARedirectAnnouncingAHugeBodyIsFollowed)
     ASSERT_TRUE(server.headSent);
     // A second request runs the worker through rounds with the redirect's
     // head in.
-    const std::string other = "http://127.0.0.1:" + std::to_string(server.port) + "/other";
+    const std::string other = "http://127.0.0.1:" + std::to_string(server.connections.Port()) + "/other";
     ASSERT_GE(Call("http_get", {V(other.c_str())}).Num(), 0);
     pumpUntil([] { return !g_audit16RedirectResults.empty(); });
     server.release = true;
@@ -155,7 +134,7 @@ TEST_F(Audit16HttpTransfer, BodilessAnswersAnnouncingHugeBodiesAreNoFailure)
         Audit16RedirectServer server;
         g_audit16RedirectResults.clear();
         ConsoleSwap errors(g_pErrorConsole);
-        const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + c.path;
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.connections.Port()) + c.path;
         const double id = Call("http_request", {V(url.c_str()), V(c.method), V(-1), V("")}).Num();
         ASSERT_GE(id, 0);
         auto pumpUntil = [](auto done) {
@@ -168,7 +147,7 @@ TEST_F(Audit16HttpTransfer, BodilessAnswersAnnouncingHugeBodiesAreNoFailure)
         pumpUntil([&] { return server.headSent.load(); });
         ASSERT_TRUE(server.headSent);
         // Rounds of the worker with the head in, the connection still open.
-        const std::string other = "http://127.0.0.1:" + std::to_string(server.port) + "/other";
+        const std::string other = "http://127.0.0.1:" + std::to_string(server.connections.Port()) + "/other";
         ASSERT_GE(Call("http_get", {V(other.c_str())}).Num(), 0);
         pumpUntil([] { return !g_audit16RedirectResults.empty(); });
         server.release = true;

@@ -27,22 +27,8 @@ namespace {
 
 // Answers each path with its canned bytes, then closes the connection.
 struct Audit17ProbeServer {
-    int listener = -1;
-    int port = 0;
-    std::thread acceptor;
-    std::vector<std::thread> answers;
     std::map<std::string, std::string> replies;
-    explicit Audit17ProbeServer(std::map<std::string, std::string> r) : replies(std::move(r))
-    {
-        listener = Loopback_Listen(16, &port);
-        acceptor = std::thread([this] {
-            for (;;) {
-                const int c = accept(listener, nullptr, nullptr);
-                if (c < 0) return;
-                answers.emplace_back([this, c] { Answer(c); });
-            }
-        });
-    }
+    explicit Audit17ProbeServer(std::map<std::string, std::string> r) : replies(std::move(r)) {}
     void Answer(int c)
     {
         std::string in;
@@ -63,13 +49,7 @@ struct Audit17ProbeServer {
         shutdown(c, SHUT_WR);
         close(c);
     }
-    ~Audit17ProbeServer()
-    {
-        shutdown(listener, SHUT_RDWR);
-        close(listener);
-        acceptor.join();
-        for (std::thread& t : answers) t.join();
-    }
+    LoopbackConnections connections{16, [this](int c) { Answer(c); }};
 };
 
 struct Audit17ProbeResult {
@@ -148,7 +128,7 @@ TEST_F(Audit17HttpTransfer, BrokenAnswersAreFailuresAndSoundOnesKeepTheirBytes)
     LoadSave_SetSaveFolder(save.c_str());
     std::vector<double> ids;
     for (const auto& c : cases) {
-        const std::string url = "http://127.0.0.1:" + std::to_string(server.port) + c.path;
+        const std::string url = "http://127.0.0.1:" + std::to_string(server.connections.Port()) + c.path;
         ids.push_back(c.file ? Call("http_get_file", {V(url.c_str()), V(c.file)}).Num()
                              : Call("http_get", {V(url.c_str())}).Num());
         ASSERT_GE(ids.back(), 0);
