@@ -163,8 +163,9 @@ double Math_DegToRad(double x) { return x * kMathPi / 180.0; }
 
 double Math_IRandom(int64_t n)
 {
-    double bound = n >= 0 ? (double)n + 1.0 : (double)n - 1.0;
-    int64_t m = bound >= 9223372036854775808.0 ? INT64_MAX : (bound < -9223372036854775808.0 ? INT64_MIN : (int64_t)bound);
+    // The bound one past n, in integers: made in doubles it rounds from 2^53
+    // on, and the draw then missed n or went past it.
+    int64_t m = n >= 0 ? (n == INT64_MAX ? INT64_MAX : n + 1) : (n == INT64_MIN ? INT64_MIN : n - 1);
     return (double)Math_IntegerDraw(m);
 }
 
@@ -503,12 +504,7 @@ BUILTIN(F_RandomRange)
     RValue_SetReal(&result, Math_RandomRange(a, b));
 }
 
-BUILTIN(F_IRandom)
-{
-    int64_t n = ZBGetInt64(args, 0);
-    int64_t m = n >= 0 ? (n == INT64_MAX ? INT64_MAX : n + 1) : (n == INT64_MIN ? INT64_MIN : n - 1);
-    RValue_SetReal(&result, (double)Math_IntegerDraw(m));
-}
+BUILTIN(F_IRandom) { RValue_SetReal(&result, Math_IRandom(ZBGetInt64(args, 0))); }
 
 BUILTIN(F_IRandomRange)
 {
