@@ -202,8 +202,15 @@ TEST_F(ArrayTest, CreationCopiesAndComparisons)
     EXPECT_EQ(s->pRefString->count, before + 2);
 
     RValue* a = Nums({1, 2, 3, 4});
+    // Within one array the source range is read as it was before the copy.
     Call("array_copy", {a, N(0), a, N(1), N(3)});
-    EXPECT_EQ(Show(*a), "[ 4,4,4,4 ]");
+    EXPECT_EQ(Show(*a), "[ 2,3,4,4 ]");
+    RValue* reversed = Nums({1, 2, 3, 4});
+    Call("array_copy", {reversed, N(0), reversed, N(3), N(-3)});
+    EXPECT_EQ(Show(*reversed), "[ 4,3,2,4 ]");
+    RValue* grown = A({S("x"), S("y")});
+    Call("array_copy", {grown, N(1), grown, N(0), N(2)});
+    EXPECT_EQ(Show(*grown), "[ \"x\",\"x\",\"y\" ]");
     RValue* b = Nums({1, 2, 3, 4});
     Call("array_copy", {b, N(1), b, N(0), N(3)});
     EXPECT_EQ(Show(*b), "[ 1,1,2,3 ]");
