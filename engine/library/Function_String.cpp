@@ -312,7 +312,10 @@ SplitOptions ReadSplitOptions(int32_t argc, RValue* args)
 void StoreSegments(RValue& result, const std::vector<std::string>& segments)
 {
     RefArray* a = Array_NewResult(result);
-    Array_Resize(a, (int32_t)segments.size());
+    // More segments than an array holds are refused (reported) and the
+    // result stays empty, with nothing written past its storage.
+    const size_t n = std::min(segments.size(), (size_t)ARRAY_MAX_LENGTH + 1);
+    if (!Array_Resize(a, (int32_t)n)) return;
     for (size_t i = 0; i < segments.size(); ++i) RValue_InitString(&a->items[i], segments[i].c_str());
 }
 
