@@ -307,7 +307,14 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
     collected.clear();
     int32_t largestChannels = 0;
     for (ALsource* s = c->sourcesHead; s; s = s->next) {
-        if (s->state != AL_PLAYING || !s->currentBuffer || (s->listenerMask & device->listenerMask) == 0) continue;
+        if (s->state != AL_PLAYING || !s->currentBuffer) continue;
+        if ((s->listenerMask & device->listenerMask) == 0) {
+            // Not heard here, yet advanced by the whole block: a start delay
+            // left from the block it started in would hold it to that part
+            // of every block.
+            s->startDelay = 0;
+            continue;
+        }
         collected.push_back(s);
         const int32_t ch = static_cast<int32_t>(alFormatChannels(s->currentBuffer->format));
         if (ch > largestChannels) largestChannels = ch;
