@@ -69,6 +69,9 @@ public:
     int32_t slots = 0, inUse = 0, index = -1;
     int32_t passInUse = 0;  // the thread's copy of inUse, taken each pass
     int64_t position = 0;
+    // Blocks queued on the source since the start: what it has played is
+    // counted in whole blocks, the silence after the tracks' ends too.
+    int64_t blocksQueued = 0;
     int32_t restarts = 0;
     int32_t rate = 0;
     uint32_t format = 0;
@@ -273,6 +276,13 @@ void SyncGroup_ResetPositions(CAudioSyncGroup* g)
     std::lock_guard<std::mutex> guard(g->lock);
     for (SyncTrack& t : g->tracks) t.position = 0;
     g->position = 0;
+    g->blocksQueued = 0;
+}
+
+void SyncGroup_CountQueued(CAudioSyncGroup* g, int32_t blocks)
+{
+    std::lock_guard<std::mutex> guard(g->lock);
+    g->blocksQueued += blocks;
 }
 
 void SyncGroup_SetStatus(CAudioSyncGroup* g, int32_t status)
@@ -296,6 +306,12 @@ void SyncGroup_BufferBlock(CAudioSyncGroup* g, uint32_t buffer, int32_t block)
 
 void SyncGroup_Start(CAudioSyncGroup* g)
 {
+    // A source that ran dry before the pass that would have emptied it still
+    // holds its played blocks: queued behind them, the new first two blocks
+    // would count as played and be dropped unheard. The start queues on an
+    // empty source.
+    alSourceStop(g->source);
+    SyncGroup_UnqueueAll(g);
     memset(g->mix, 0, sizeof g->mix);
     {
         std::lock_guard<std::mutex> guard(g->lock);
@@ -321,6 +337,7 @@ void SyncGroup_Start(CAudioSyncGroup* g)
     SyncGroup_MixTracks(g);
     SyncGroup_BufferBlock(g, g->buffers[1], 1);
     alSourceQueueBuffers(g->source, 2, g->buffers);
+    SyncGroup_CountQueued(g, 2);
     alSourcef(g->source, AL_GAIN, 1.0f);
     SyncGroup_PlaySource(g);
     g->currentMix = 0;
@@ -354,6 +371,7 @@ void SyncGroup_Refill(CAudioSyncGroup* g, int32_t sourceState)
         SyncGroup_MixTracks(g);
         SyncGroup_BufferBlock(g, buffer, g->currentMix);
         alSourceQueueBuffers(g->source, 1, &buffer);
+        SyncGroup_CountQueued(g, 1);
         g->currentMix ^= 1;
     }
     if (sourceState != AL_PLAYING) {
@@ -687,12 +705,13 @@ double Audio_SyncGroupTrackPos(int32_t group)
     CAudioSyncGroup* g = SyncGroup_Get(group);
     if (!g) return -1;
     int32_t rate, channels;
-    int64_t position, length = 0;
+    int64_t position, blocks, length = 0;
     {
         std::lock_guard<std::mutex> guard(g->lock);
         rate = g->rate;
         channels = SyncGroup_FormatChannels(g->format);
         position = g->position;
+        blocks = g->blocksQueued;
         for (int32_t i = 0; i < g->inUse; ++i) length = std::max(length, g->tracks[static_cast<size_t>(i)].total);
     }
     if (rate <= 0 || channels == 0) return -1;
@@ -701,8 +720,19 @@ double Audio_SyncGroupTrackPos(int32_t group)
     alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
     alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
     const int32_t pending = queued - processed;
-    int64_t p = position + offset - (pending >= 1 ? pending * (SYNC_BLOCK_SAMPLES / channels) : 0);
-    if (g->loop && p < 0) p += length;
+    const int64_t blockFrames = SYNC_BLOCK_SAMPLES / channels;
+    int64_t p;
+    if (g->loop) {
+        p = position + offset - (pending >= 1 ? pending * blockFrames : 0);
+        if (p < 0) p += length;
+    } else {
+        // The mixed position stops at the longest track's end while the last
+        // blocks, part or all silence, still wait on the source: counted
+        // against it, the position ran back by up to a block near the end.
+        // The blocks played so far tell it, up to that end.
+        p = std::max<int64_t>(0, (blocks - std::max(pending, 0)) * blockFrames + offset);
+        if (length > 0) p = std::min(p, length);
+    }
     return static_cast<double>(p) / rate;
 }
 
