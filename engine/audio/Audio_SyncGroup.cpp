@@ -279,10 +279,13 @@ void SyncGroup_ResetPositions(CAudioSyncGroup* g)
     g->blocksQueued = 0;
 }
 
-void SyncGroup_CountQueued(CAudioSyncGroup* g, int32_t blocks)
+// Queues blocks on the group's source and counts them, in one step for the
+// track position, which reads the count and the source under the lock.
+void SyncGroup_QueueBlocks(CAudioSyncGroup* g, int32_t count, const uint32_t* buffers)
 {
     std::lock_guard<std::mutex> guard(g->lock);
-    g->blocksQueued += blocks;
+    alSourceQueueBuffers(g->source, count, buffers);
+    g->blocksQueued += count;
 }
 
 void SyncGroup_SetStatus(CAudioSyncGroup* g, int32_t status)
@@ -336,8 +339,7 @@ void SyncGroup_Start(CAudioSyncGroup* g)
     g->currentMix = 1;
     SyncGroup_MixTracks(g);
     SyncGroup_BufferBlock(g, g->buffers[1], 1);
-    alSourceQueueBuffers(g->source, 2, g->buffers);
-    SyncGroup_CountQueued(g, 2);
+    SyncGroup_QueueBlocks(g, 2, g->buffers);
     alSourcef(g->source, AL_GAIN, 1.0f);
     SyncGroup_PlaySource(g);
     g->currentMix = 0;
@@ -370,8 +372,7 @@ void SyncGroup_Refill(CAudioSyncGroup* g, int32_t sourceState)
         memset(g->mix[g->currentMix], 0, sizeof g->mix[0]);
         SyncGroup_MixTracks(g);
         SyncGroup_BufferBlock(g, buffer, g->currentMix);
-        alSourceQueueBuffers(g->source, 1, &buffer);
-        SyncGroup_CountQueued(g, 1);
+        SyncGroup_QueueBlocks(g, 1, &buffer);
         g->currentMix ^= 1;
     }
     if (sourceState != AL_PLAYING) {
@@ -706,6 +707,7 @@ double Audio_SyncGroupTrackPos(int32_t group)
     if (!g) return -1;
     int32_t rate, channels;
     int64_t position, blocks, length = 0;
+    int32_t offset = 0, queued = 0, processed = 0;
     {
         std::lock_guard<std::mutex> guard(g->lock);
         rate = g->rate;
@@ -713,12 +715,11 @@ double Audio_SyncGroupTrackPos(int32_t group)
         position = g->position;
         blocks = g->blocksQueued;
         for (int32_t i = 0; i < g->inUse; ++i) length = std::max(length, g->tracks[static_cast<size_t>(i)].total);
+        if (rate <= 0 || channels == 0) return -1;
+        alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
+        alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+        alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
     }
-    if (rate <= 0 || channels == 0) return -1;
-    int32_t offset = 0, queued = 0, processed = 0;
-    alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
-    alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
-    alGetSourcei(g->source, AL_BUFFERS_PROCESSED, &processed);
     const int32_t pending = queued - processed;
     const int64_t blockFrames = SYNC_BLOCK_SAMPLES / channels;
     int64_t p;
