@@ -728,9 +728,9 @@ double Audio_SyncGroupTrackPos(int32_t group)
         if (p < 0) p += length;
     } else {
         // The mixed position stops at the longest track's end while the last
-        // blocks, part or all silence, still wait on the source: counted
-        // against it, the position ran back by up to a block near the end.
-        // The blocks played so far tell it, up to that end.
+        // blocks, with silence after that end, still wait on the source:
+        // counted against it, the position ran back by up to a block near
+        // the end. The blocks played so far tell it, up to that end.
         p = std::max<int64_t>(0, (blocks - std::max(pending, 0)) * blockFrames + offset);
         if (length > 0) p = std::min(p, length);
     }

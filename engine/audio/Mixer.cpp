@@ -310,8 +310,8 @@ void Mixer_MixBlock(ALCdevice_struct* device, void* output, int32_t frames, bool
         if (s->state != AL_PLAYING || !s->currentBuffer) continue;
         if ((s->listenerMask & device->listenerMask) == 0) {
             // Not heard here, yet advanced by the whole block: a start delay
-            // left from the block it started in would hold it to that part
-            // of every block.
+            // left from the block it started in would advance it by only
+            // that many frames in every block.
             s->startDelay = 0;
             continue;
         }

@@ -1,6 +1,6 @@
 // What the mixer does with voices game code leaves in odd states, heard
 // through the silent device: a voice turned away from the output's listener
-// part-way into its first block.
+// after a first block that played only its last frames.
 #include "MixTap.h"
 #include "SoundTest.h"
 
