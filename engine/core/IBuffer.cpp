@@ -324,7 +324,8 @@ int32_t IBuffer::Write(int32_t type, const RValue* value)
             return -2;
         }
     }
-    memcpy(m_data + m_position, src, static_cast<size_t>(length));
+    // An empty text moves nothing (a buffer loaded from an empty file has no block).
+    if (length > 0) memcpy(m_data + m_position, src, static_cast<size_t>(length));
     m_position += length;
     RaiseUsed(m_position);
     return 0;
