@@ -53,4 +53,28 @@ TEST_F(Audit18BufEmptyBlock, AnEmptyTextWrittenIntoABufferWithoutABlockMovesNoth
     EXPECT_EQ(Call("buffer_peek", {V(b), V(0), V(buffer_string)}).Text(), "ab");
 }
 
+// The other built-ins see an empty buffer: nothing to read, digest, encode,
+// compress or copy, and no report beyond the read past the end.
+TEST_F(Audit18BufEmptyBlock, TheOtherBuiltInsSeeAnEmptyBuffer)
+{
+    const int32_t b = LoadEmpty();
+    ASSERT_GE(b, 0);
+    const int32_t other = static_cast<int32_t>(Call("buffer_create", {V(4), V(0), V(1)}).Num());
+    EXPECT_TRUE(Call("buffer_peek", {V(b), V(0), V(buffer_string)}).IsUndefined());
+    Call("buffer_poke", {V(b), V(0), V(buffer_u8), V(1)});
+    Call("buffer_fill", {V(b), V(0), V(buffer_u8), V(1), V(-1)});
+    EXPECT_TRUE(Call("buffer_md5", {V(b), V(0), V(-1)}).IsUndefined());
+    EXPECT_EQ(Call("buffer_base64_encode", {V(b), V(0), V(-1)}).Text(), "");
+    EXPECT_EQ(Call("buffer_compress", {V(b), V(0), V(-1)}).Num(), -1);
+    Call("buffer_copy", {V(b), V(0), V(-1), V(other), V(0)});
+    EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), 0);
+    EXPECT_EQ(ReportOf([&] { Call("buffer_read", {V(b), V(buffer_u8)}); }),
+              "Attempting to read from outside the buffer, returning 0");
+    // A copy into it grows it as a grow buffer grows.
+    Call("buffer_poke", {V(other), V(0), V(buffer_u32), V(0x04030201)});
+    Call("buffer_copy", {V(other), V(0), V(-1), V(b), V(0)});
+    EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), 4);
+    EXPECT_EQ(Call("buffer_peek", {V(b), V(0), V(buffer_u32)}).v.v64, 0x04030201);
+}
+
 }  // namespace audit18buf_emptyblock
