@@ -477,6 +477,15 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElementBase* element)
 void Room_StartLayers(CRoom* room)
 {
     if (!Layer_InUse() || room == nullptr) return;
+    // The instance layer scripts run on went at the last room end; a copied
+    // room's layers made it again, but a persistent room that comes back
+    // still holds its scripts and must have it too (without it the draw
+    // passes other than Draw skip the layer walk that runs them).
+    for (const CLayer* l = room->m_layers.first; l; l = l->m_next)
+        if (l->HasBeginScript() || l->HasEndScript()) {
+            Layer_EnsureScriptInstance();
+            break;
+        }
     // Instantiation runs game code (a sequence's event_create).
     ForEachElementById(room, [room](CLayer* l, CLayerElementBase* e) { Layer_InstantiateElement(room, l, e); });
     for (RoomInstanceList* list : {&room->m_active, &room->m_inactive})
