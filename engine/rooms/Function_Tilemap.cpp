@@ -99,11 +99,14 @@ CLayerTilemapElement* TmFind(RValue* args, int32_t i, CLayer** layer = nullptr, 
     return TmAgain(ref, layer);
 }
 
-// The depth draw_tile and draw_tilemap draw at.
+// The depth draw_tile and draw_tilemap draw at: the forced depth, else the
+// calling instance's. A struct calling them (from its method or
+// constructor) is no instance and has no depth to read: like no self at all,
+// it draws at the current draw depth.
 float TmDrawDepth(CInstance* self)
 {
     if (g_LayerForceDepth) return g_LayerForcedDepth;
-    if (self == nullptr) return 0;
+    if (!ZBObject_IsInstance(self)) return TILEMAP_DRAW_CURRENT_DEPTH;
     return std::clamp(self->m_depth, -16000.0f, 16000.0f);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 class CBackground;
 struct CLayerTilemapElement;
@@ -12,9 +13,14 @@ struct CLayerTilemapElement;
 // the game data are left alone; owned ones are freed.
 void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height);
 
+// The depth draw_tile and draw_tilemap pass when their self is no instance
+// (a struct's method, no self): the drawing takes the current draw depth.
+inline constexpr float TILEMAP_DRAW_CURRENT_DEPTH = std::numeric_limits<float>::quiet_NaN();
+
 // The drawing the room draw supplies; empty until it registers. drawTile
 // gets the tile's frame-table entry and the word's mirror/flip/rotate bits;
-// drawTilemap draws every cell with the grid's top-left at (x, y).
+// drawTilemap draws every cell with the grid's top-left at (x, y). A depth
+// that is no number (TILEMAP_DRAW_CURRENT_DEPTH) is the current draw depth.
 struct TilemapDrawHooks {
     void (*drawTile)(CBackground* tileset, uint32_t entry, uint32_t flags, float x, float y, float depth) = nullptr;
     void (*drawTilemap)(CLayerTilemapElement* map, float x, float y, float depth) = nullptr;

@@ -183,8 +183,8 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     if (layer) {
         x = map->m_x + layer->m_x;
         y = map->m_y + layer->m_y;
-        depth = g_Render.view.depth;
     }
+    if (layer || std::isnan(depth)) depth = g_Render.view.depth;
     const uint32_t mask = map->m_mask & g_TilemapGlobalMask;
     const float frame = std::trunc(map->m_frame);
     if (!(frame >= 0 && frame < v.frames)) return;
@@ -236,6 +236,7 @@ void Background_DrawTileEntry(CBackground* tileset, uint32_t entry, uint32_t fla
 {
     TileSetView v;
     if (entry == 0 || !TileDraw_Prepare(tileset, v)) return;
+    if (std::isnan(depth)) depth = g_Render.view.depth;
     flags &= g_TilemapGlobalMask;
     if (v.perTile) {
         TileDraw_Part(v, entry, flags, x, y, Draw_GetColour(), Draw_GetAlpha());

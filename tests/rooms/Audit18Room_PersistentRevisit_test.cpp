@@ -9,6 +9,7 @@
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "core/Struct.h"
+#include "core/ZBObjectBase.h"
 #include "runner/Run_State.h"
 
 namespace {
