@@ -715,6 +715,9 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
     // Elements of a kind that is not ours are left untouched.
     if (element->m_type < eLayerElementType_Background || element->m_type > eLayerElementType_Sequence) return;
     Room_ForgetElement(room, element);
+    // Whether an instance element holds its instance: releasing it below forgets the instance.
+    const bool holdsInstance = element->m_type == eLayerElementType_Instance &&
+                               static_cast<CLayerInstanceElement*>(element)->m_instance != nullptr;
     // Off the layer before its run-time object goes: a sequence's clean-up
     // event runs game code, which may destroy this layer and must then find
     // the element no longer on it (else it would be freed twice).
@@ -740,10 +743,13 @@ void Room_RemoveLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* elem
             i->m_instanceFlags &= ~INSTANCE_ON_LAYER;
             i->m_layerId = -1;
         }
-        // Only the running room's instances are live: the id an element of
-        // another room holds (any number layer_add_instance was given there,
-        // an object index or keyword too) would name the running room's.
-        destroy = destroyInstance && room != nullptr && room == g_RunRoom &&
+        // Only an instance the element holds goes, and only in the running
+        // room. The id an element holds without its instance (any number
+        // layer_add_instance was given for a room that was not running, an
+        // object index or keyword too, kept when that room runs) would name
+        // other instances of the running room: every instance of an object,
+        // or all of them.
+        destroy = destroyInstance && room != nullptr && room == g_RunRoom && holdsInstance &&
                   ie->m_instanceId != INSTANCE_ID_NOT_DESTROYED;
         destroyId = ie->m_instanceId;
         break;
