@@ -240,7 +240,13 @@ void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
         case eLayerElementType_Instance: {
             CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
             if (inst == nullptr) break;
-            if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) return;
+            if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) {
+                // Deactivated instances stand at the end of the list once the
+                // step's changes are applied; one deactivated during this
+                // step (by a Draw event before it) is skipped.
+                if (inst->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) return;
+                break;
+            }
             LayerDraw_Instance(inst);
             break;
         }
@@ -283,7 +289,10 @@ bool LayerDraw_PerformOnLayer(CLayer* layer, int32_t type, int32_t sub, bool& cl
         walk.Take(e);
         CInstance* inst = static_cast<CLayerInstanceElement*>(e)->m_instance;
         if (inst == nullptr) continue;
-        if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) break;
+        if (inst->m_instanceFlags & INSTANCE_DEACTIVATED) {
+            if (inst->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) break;
+            continue;  // deactivated during this step, not yet at the end
+        }
         if (!LayerDraw_Drawable(inst) || inst->m_pObject == nullptr || !inst->m_pObject->HasEvent(type, sub)) continue;
         if (clear) {
             LayerDraw_ClearToWindowColour();
