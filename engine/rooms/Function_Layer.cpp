@@ -423,8 +423,10 @@ void LayerActivate(RValue& result, int32_t argc, RValue* args, bool deactivate)
         if (e->m_type != eLayerElementType_Instance) continue;
         CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
         if (i == nullptr) continue;
-        // Deactivated instances stand at the end of the list: the walk stops at the first already done.
-        if (((i->m_instanceFlags & INSTANCE_DEACTIVATED) != 0) == deactivate) break;
+        // Every instance of the layer is looked at: one changed earlier in
+        // this step has not yet moved to its end of the list, so the order
+        // tells nothing until the step's changes are applied.
+        if (((i->m_instanceFlags & INSTANCE_DEACTIVATED) != 0) == deactivate) continue;
         changed.push_back(i);
     }
     for (CInstance* i : changed) {
