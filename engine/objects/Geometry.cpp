@@ -407,6 +407,16 @@ bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
 
 static bool IsGone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
 
+// A shape with a corner that is not a number covers no place. The box tests
+// below are each written as the overlap they need, so that a box or shape
+// edge that is not a number fails them: written as their rejections, every
+// comparison with it was false and nothing was rejected (a shape of no
+// number, or an instance at x = NaN, met everything on the other axis).
+static bool AnyNaN(float a, float b, float c, float d)
+{
+    return std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d);
+}
+
 // The first rejection of the line and ellipse tests: true when the shape's
 // box (x1, y1)-(x2, y2) misses the instance's box or the instance is gone.
 // right and bottom are the box's far edges as those tests compare them (one
@@ -416,8 +426,10 @@ static bool MissesBox(const CInstance* i, float x1, float y1, float x2, float y2
     const float e = Geometry_WholePixel() ? 1.0f : -0.00001f;
     right = i->m_bboxRight + e;
     bottom = i->m_bboxBottom + e;
-    return std::min(x1, x2) >= right || i->m_bboxLeft > std::max(x1, x2) || std::min(y1, y2) >= bottom ||
-           i->m_bboxTop > std::max(y1, y2) || IsGone(i);
+    if (AnyNaN(x1, y1, x2, y2)) return true;
+    return !(std::min(x1, x2) < right && i->m_bboxLeft <= std::max(x1, x2) && std::min(y1, y2) < bottom &&
+             i->m_bboxTop <= std::max(y1, y2)) ||
+           IsGone(i);
 }
 
 static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box)
@@ -480,8 +492,10 @@ bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool 
     EnsureBoundingBox(true);
     const bool whole = Geometry_WholePixel();
     const float e = whole ? 1.0f : 0.0f;
+    if (AnyNaN(x1, y1, x2, y2)) return false;
     const float minX = std::min(x1, x2), maxX = std::max(x1, x2), minY = std::min(y1, y2), maxY = std::max(y1, y2);
-    if (minX >= m_bboxRight + e || m_bboxLeft > maxX || minY >= m_bboxBottom + e || m_bboxTop > maxY || IsGone(this))
+    if (!(minX < m_bboxRight + e && m_bboxLeft <= maxX && minY < m_bboxBottom + e && m_bboxTop <= maxY) ||
+        IsGone(this))
         return false;
     CollisionSprite s;
     int32_t index;
@@ -581,8 +595,8 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes)
     }
     const bool whole = Geometry_WholePixel();
     const float e = whole ? 1.0f : 0.0f;
-    if (b->m_bboxLeft >= a->m_bboxRight + e || a->m_bboxLeft >= b->m_bboxRight + e ||
-        b->m_bboxTop >= a->m_bboxBottom + e || a->m_bboxTop >= b->m_bboxBottom + e)
+    if (!(b->m_bboxLeft < a->m_bboxRight + e && a->m_bboxLeft < b->m_bboxRight + e &&
+          b->m_bboxTop < a->m_bboxBottom + e && a->m_bboxTop < b->m_bboxBottom + e))
         return false;
     CollisionSprite sa, sb;
     int32_t ia, ib;
