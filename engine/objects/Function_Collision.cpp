@@ -377,6 +377,15 @@ void F_PositionChange(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 
 void EnsureBox(CInstance* i) { i->EnsureBoundingBox(true); }
 
+// The gap from [lo, hi] to [a, b] along one axis: 0 where they overlap,
+// else the distance between the nearer edges. An edge that is not a number
+// gives no number (not the 0 of an overlap): such a place is no distance.
+double Gap(double lo, double hi, double a, double b)
+{
+    if (a <= hi && lo <= b) return 0;
+    return a > hi ? a - hi : lo - b;
+}
+
 // The arguments are read before self's box is brought up to date: a value's
 // valueOf may move self.
 void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t, RValue* args)
@@ -385,8 +394,8 @@ void F_DistanceToPoint(RValue& result, CInstance* self, CInstance*, int32_t, RVa
     if (!ZBObject_IsInstance(self)) return;
     const double x = ZBGetReal(args, 0), y = ZBGetReal(args, 1);
     EnsureBox(self);
-    double dx = x < self->m_bboxLeft ? x - self->m_bboxLeft : (x > self->m_bboxRight ? x - self->m_bboxRight : 0);
-    double dy = y < self->m_bboxTop ? y - self->m_bboxTop : (y > self->m_bboxBottom ? y - self->m_bboxBottom : 0);
+    const double dx = Gap(self->m_bboxLeft, self->m_bboxRight, x, x);
+    const double dy = Gap(self->m_bboxTop, self->m_bboxBottom, y, y);
     RValue_SetReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
@@ -403,12 +412,11 @@ void F_DistanceToObject(RValue& result, CInstance* self, CInstance* other, int32
             auto* i = static_cast<CInstance*>(o);
             if (i == self || i->IsSkipped()) continue;
             EnsureBox(i);
-            double dx = 0, dy = 0;
-            if (i->m_bboxLeft > self->m_bboxRight) dx = i->m_bboxLeft - self->m_bboxRight;
-            else if (self->m_bboxLeft > i->m_bboxRight) dx = self->m_bboxLeft - i->m_bboxRight;
-            if (i->m_bboxTop > self->m_bboxBottom) dy = i->m_bboxTop - self->m_bboxBottom;
-            else if (self->m_bboxTop > i->m_bboxBottom) dy = self->m_bboxTop - i->m_bboxBottom;
-            best = std::min(best, std::sqrt(dx * dx + dy * dy));
+            const double dx = Gap(self->m_bboxLeft, self->m_bboxRight, i->m_bboxLeft, i->m_bboxRight);
+            const double dy = Gap(self->m_bboxTop, self->m_bboxBottom, i->m_bboxTop, i->m_bboxBottom);
+            // An instance at no number is at no distance: it is passed over.
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d < best) best = d;
         }
     }
     RValue_SetReal(&result, best);

@@ -1,9 +1,10 @@
 // Shapes and instances whose coordinates are not numbers: a rectangle,
 // ellipse, circle or segment with a NaN corner covers no place, and an
 // instance placed at x = NaN (a velocity or path scale gone to NaN) is met by
-// no query, placement test or Collision event. Every comparison with such an
-// edge is false, so the box tests written as their rejections let them meet
-// everything along the other axis.
+// no query, placement test or Collision event, and is at no distance. Every
+// comparison with such an edge is false, so the box tests written as their
+// rejections let them meet everything along the other axis (and the gaps
+// between boxes counted that axis as overlapping).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -123,4 +124,22 @@ TEST_F(Audit18MotShapes, AnInstanceAtNaNIsMetByNothing)
     HandleCollision();
     EXPECT_EQ(g_audit18MotCollisions.size(), 1u);
     EXPECT_EQ(objcheck::Real("place_meeting", {Num(500), Num(100), Num(id)}, self), 1.0);
+}
+
+// Distances to a point or an instance that is not at a number: none (the
+// gap across the NaN axis counted as an overlap, 0).
+TEST_F(Audit18MotShapes, NoDistanceToAPlaceThatIsNoNumber)
+{
+    const double nan = std::nan("");
+    CInstance* self = Make(AUDIT18MOT_MOVER, 500, 100);
+    EXPECT_TRUE(std::isnan(objcheck::Real("distance_to_point", {Num(nan), Num(100)}, self)));
+    EXPECT_TRUE(std::isnan(objcheck::Real("distance_to_point", {Num(500), Num(nan)}, self)));
+    EXPECT_EQ(objcheck::Real("distance_to_point", {Num(500), Num(100)}, self), 0.0);
+    EXPECT_EQ(objcheck::Real("distance_to_point", {Num(400), Num(100)}, self), 92.0);
+    CInstance* far = Make(AUDIT18MOT_WALL, 100, 100);
+    far->SetPosition(static_cast<float>(nan), 100);
+    EXPECT_EQ(objcheck::Real("distance_to_object", {Num(AUDIT18MOT_WALL)}, self), 1000000.0);
+    Make(AUDIT18MOT_WALL, 300, 100);
+    EXPECT_EQ(objcheck::Real("distance_to_object", {Num(AUDIT18MOT_WALL)}, self), 184.0);
+    EXPECT_EQ(objcheck::Real("distance_to_object", {Num(-3)}, self), 184.0);
 }
