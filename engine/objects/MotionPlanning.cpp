@@ -291,7 +291,9 @@ bool MotionPlan_PotentialStep(CInstance* self, float xgoal, float ygoal, float s
         PotentialTurnAndStep(self, xgoal, ygoal, step, target, checkall);
         return false;
     }
-    if (IsFree(self, xgoal, ygoal, target, checkall)) {
+    // A goal at infinity lies within an infinite step, but is no place to
+    // move onto (as for the linear step): the instance stays.
+    if (std::isfinite(xgoal) && std::isfinite(ygoal) && IsFree(self, xgoal, ygoal, target, checkall)) {
         self->SetDirection(MotionPlan_PointDirection(self->m_x, self->m_y, xgoal, ygoal));
         self->SetPosition(xgoal, ygoal);
     }
