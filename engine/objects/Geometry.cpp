@@ -191,7 +191,18 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
 #endif
 }
 
-// Stores the box and its flags and moves the tree entry when asked.
+// Whether an edge of the box is not a number (a position, scale or angle
+// that is none).
+static bool BoxHasNaN(const float box[4])
+{
+    return std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
+}
+
+// Stores the box and its flags and moves the tree entry when asked. A box
+// with an edge that is not a number does not move the entry: in the tree
+// it broke the search for others (entries of finite boxes were no longer
+// found), and no test meets such a box anyway. The entry moves again once
+// the box is a number.
 static void SetBox(CInstance* inst, const float box[4], bool precise, bool updateTree)
 {
     const float old[4] = {inst->m_bboxLeft, inst->m_bboxTop, inst->m_bboxRight, inst->m_bboxBottom};
@@ -201,7 +212,8 @@ static void SetBox(CInstance* inst, const float box[4], bool precise, bool updat
     inst->m_bboxBottom = box[3];
     const uint32_t flags = inst->m_instanceFlags & ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
     inst->m_instanceFlags = precise ? flags | INSTANCE_PRECISE_BBOX : flags;
-    if (updateTree) inst->ReinsertInCollisionTree(old);
+    if (updateTree && !BoxHasNaN(box)) [[likely]]
+        inst->ReinsertInCollisionTree(old);
 }
 
 // The box of every sprite the common case leaves: a skeleton's posed

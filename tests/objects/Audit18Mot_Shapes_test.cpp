@@ -1,10 +1,11 @@
 // Shapes and instances whose coordinates are not numbers: a rectangle,
 // ellipse, circle or segment with a NaN corner covers no place, and an
 // instance placed at x = NaN (a velocity or path scale gone to NaN) is met by
-// no query, placement test or Collision event, and is at no distance. Every
-// comparison with such an edge is false, so the box tests written as their
-// rejections let them meet everything along the other axis (and the gaps
-// between boxes counted that axis as overlapping).
+// no query, placement test or Collision event, is at no distance, and leaves
+// the collision tree finding the others. Every comparison with such an edge
+// is false, so the box tests written as their rejections let them meet
+// everything along the other axis (and the gaps between boxes counted that
+// axis as overlapping).
 #include <cmath>
 #include <string>
 #include <vector>
@@ -142,4 +143,33 @@ TEST_F(Audit18MotShapes, NoDistanceToAPlaceThatIsNoNumber)
     Make(AUDIT18MOT_WALL, 300, 100);
     EXPECT_EQ(objcheck::Real("distance_to_object", {Num(AUDIT18MOT_WALL)}, self), 184.0);
     EXPECT_EQ(objcheck::Real("distance_to_object", {Num(-3)}, self), 184.0);
+}
+
+// Instances whose boxes went to NaN keep no entry of that box in the
+// collision tree: there it broke the search for the others, whose entries
+// were no longer found (by collision_rectangle, place_meeting and the
+// collision pass alike).
+TEST_F(Audit18MotShapes, InstancesAtNaNLeaveTheOthersFound)
+{
+    const float nan = std::nanf("");
+    CInstance* self = Make(AUDIT18MOT_MOVER, -5000, -5000);
+    std::vector<CInstance*> walls;
+    for (int32_t k = 0; k < 60; ++k) walls.push_back(Make(AUDIT18MOT_WALL, 40.0f * (k % 10), 40.0f * (k / 10)));
+    // Every third wall goes to no number on one axis or both, then the rest move.
+    for (int32_t k = 0; k < 60; k += 3) walls[k]->SetPosition(k % 2 ? nan : 1.0f * k, k % 4 ? nan : 2.0f * k);
+    for (int32_t k = 1; k < 60; k += 3) walls[k]->SetPosition(walls[k]->m_x + 13, walls[k]->m_y + 7);
+    int32_t missing = 0;
+    for (int32_t k = 0; k < 60; ++k) {
+        if (k % 3 == 0) continue;
+        const CInstance* w = walls[k];
+        const int32_t hit = objcheck::Hit(
+            "collision_rectangle",
+            {Num(w->m_x - 1), Num(w->m_y - 1), Num(w->m_x + 1), Num(w->m_y + 1), Num(AUDIT18MOT_WALL), Num(0), Num(1)},
+            self);
+        if (hit != w->m_id) ++missing;
+    }
+    EXPECT_EQ(missing, 0);
+    // A wall back at a number is found at its new place.
+    walls[0]->SetPosition(1000, 1000);
+    EXPECT_EQ(objcheck::Real("place_meeting", {Num(1000), Num(1000), Num(AUDIT18MOT_WALL)}, self), 1.0);
 }
