@@ -134,8 +134,13 @@ CInstance* Closest(float x, float y, int32_t target, bool nearest)
     };
     if (target == TARGET_ALL) {
         for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) consider(i);
-    } else if (CObjectType* t = Object_FindByIndex(target)) {
-        for (auto* n = t->m_instancesRecursive.First(); n && n->item; n = n->next) consider(n->item);
+    } else {
+        // The instances of the object as instance_find meets them: one that
+        // changed into it in this step too, none that changed away.
+        InstanceIterator it;
+        it.Start(target, nullptr, nullptr, false);
+        for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
+            if (ZBObject_IsInstance(o)) consider(static_cast<CInstance*>(o));
     }
     return best;
 }
@@ -533,8 +538,11 @@ int32_t Instance_CountTarget(int32_t target)
         if (!(n->item->m_instanceFlags & (INSTANCE_SKIP_MASK | INSTANCE_OBJECT_CHANGED))) ++count;
     for (CInstance* i : g_ObjectChangeList)
         if (Live(i) && Instance_MatchesObject(i, target)) ++count;
+    // (one activated and changed in this step is on both lists: counted once)
     for (CInstance* i : g_ActivationChangeList)
-        if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Live(i) && Instance_MatchesObject(i, target)) ++count;
+        if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && !(i->m_instanceFlags & INSTANCE_OBJECT_CHANGED) &&
+            Live(i) && Instance_MatchesObject(i, target))
+            ++count;
     return count;
 }
 

@@ -70,7 +70,12 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
         const auto typesChanged = [&] { return g_ObjectTableStamp != table || g_EventListsStamp != events; };
         auto* const last = type->m_instancesRecursive.Last();
         auto* node = type->m_instancesRecursive.First();
-        while (node && node->item && node->item->IsSkipped()) node = node != last ? node->next : nullptr;
+        // One that changed object in this step is met on the change list
+        // below, when it is of the object now.
+        const auto passed = [](const CInstance* i) {
+            return i->IsSkipped() || (i->m_instanceFlags & INSTANCE_OBJECT_CHANGED);
+        };
+        while (node && node->item && passed(node->item)) node = node != last ? node->next : nullptr;
         if (node && node->item) {
             CInstance* first = node->item;
             auto* next = node != last ? node->next : nullptr;
@@ -84,7 +89,7 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
                     if (n->item != first) rest.push_back(n->item);
             }
             for (CInstance* i : rest) {
-                if (i->IsSkipped()) continue;
+                if (passed(i)) continue;
                 if (typesChanged() && !Matches(i, target)) continue;
                 ++count;
                 if (!visit(i, ctx)) return count;
@@ -98,6 +103,7 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
         for (int32_t k = 0; k < listed && k < list.Count(); ++k) {
             CInstance* i = list[k];
             if (needsInactive && !(i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) continue;
+            if (needsInactive && (i->m_instanceFlags & INSTANCE_OBJECT_CHANGED)) continue;  // met as a change
             if (!Matches(i, target)) continue;
             ++count;
             if (!i->IsSkipped() && !visit(i, ctx)) return false;

@@ -221,7 +221,12 @@ void CInstance::UpdateTypeLists()
     // freed); the room lists it under the type it has when it comes back.
     bool listed;
     if (m_previousObject) {
-        listed = m_previousObject->RemoveInstance(this);
+        // Listed when the old type's own list holds it. One activated in this
+        // step the room has listed under its new type already: taking it off
+        // the old type's lists would take it off the lists of the ancestors
+        // the two types share, which it has just joined.
+        listed = m_previousObject->m_instances.Contains(this);
+        if (listed) m_previousObject->RemoveInstance(this);
         m_previousObject = nullptr;
     } else {
         listed = !(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && InRunningRoom(this);

@@ -54,7 +54,17 @@ ZBObjectBase* InstanceIterator::Next()
         switch (m_state) {
         case STATE_SINGLE: return m_singleInstance;
         case STATE_ROOM: return m_roomInstance;
-        case STATE_OBJECT_LIST: return m_node ? m_node->item : nullptr;
+        case STATE_OBJECT_LIST:
+            // An instance that changed object in this step is still on its
+            // old type's lists: it is no longer of the old object, and the
+            // change list yields it for every object it is of now (taken from
+            // both, it would be met twice).
+            while (m_node && m_node->item && (m_node->item->m_instanceFlags & INSTANCE_OBJECT_CHANGED))
+                m_node = m_node->next;
+            if (m_node && m_node->item) return m_node->item;
+            m_state = STATE_OBJECT_CHANGES;
+            m_index = 0;
+            continue;
         case STATE_OBJECT_CHANGES:
             for (; m_index < g_ObjectChangeList.Count(); ++m_index)
                 if (Instance_MatchesObject(g_ObjectChangeList[m_index], m_target)) return g_ObjectChangeList[m_index];
@@ -64,7 +74,10 @@ ZBObjectBase* InstanceIterator::Next()
         case STATE_ACTIVATIONS:
             for (; m_index < g_ActivationChangeList.Count(); ++m_index) {
                 CInstance* i = g_ActivationChangeList[m_index];
-                if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Instance_MatchesObject(i, m_target)) return i;
+                // (one that also changed object came with the changes)
+                if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && !(i->m_instanceFlags & INSTANCE_OBJECT_CHANGED) &&
+                    Instance_MatchesObject(i, m_target))
+                    return i;
             }
             m_state = STATE_DEACTIVATED;
             m_index = 0;

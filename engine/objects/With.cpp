@@ -109,8 +109,11 @@ int32_t With_BeginObject(WithIterator* it, CInstance** self, CInstance** other, 
     CObjectType* t = Object_FindByIndex(objectIndex);
     if (t == nullptr) return 0;
     WithList_Clear();
+    // One that changed object in this step is still on its old type's list:
+    // it is taken from the change list below when it is of the object now.
     for (auto* node = t->m_instancesRecursive.First(); node && node->item; node = node->next)
-        if (Selected(node->item)) WithList_MoveToTail(node->item);
+        if (Selected(node->item) && !(node->item->m_instanceFlags & INSTANCE_OBJECT_CHANGED))
+            WithList_MoveToTail(node->item);
     for (List<CInstance*>* pending : {&g_ObjectChangeList, &g_ActivationChangeList})
         for (CInstance* i : *pending)
             if (Selected(i) && Instance_MatchesObject(i, objectIndex)) WithList_Add(i);
