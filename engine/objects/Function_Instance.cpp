@@ -380,11 +380,14 @@ void ChangeInstance(CInstance* self, int32_t obj, bool performEvents)
     if (self->m_objectIndex == obj) return;
     if (performEvents) {
         if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) {
-            PerformEvent(self, self, self->m_objectIndex, EVENT_DESTROY, 0);
+            // The CleanUp is of the object left, as the Destroy was: one that
+            // Destroy event changed the instance into never made what its
+            // CleanUp frees.
+            const int32_t left = self->m_objectIndex;
+            PerformEvent(self, self, left, EVENT_DESTROY, 0);
             // Destroyed from that Destroy event, the instance has had its
             // CleanUp: a second would free what it held twice.
-            if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED))
-                PerformEvent(self, self, self->m_objectIndex, EVENT_CLEANUP, 0);
+            if (!(self->m_instanceFlags & INSTANCE_DESTROY_STARTED)) PerformEvent(self, self, left, EVENT_CLEANUP, 0);
         }
         self->ChangeObject(obj);
         PerformEvent(self, self, self->m_objectIndex, EVENT_PRECREATE, 0);
