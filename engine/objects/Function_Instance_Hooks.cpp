@@ -70,10 +70,14 @@ int32_t ForEach(int32_t target, uint32_t lists, bool (*visit)(ZBObjectBase*, voi
         const auto typesChanged = [&] { return g_ObjectTableStamp != table || g_EventListsStamp != events; };
         auto* const last = type->m_instancesRecursive.Last();
         auto* node = type->m_instancesRecursive.First();
-        // One that changed object in this step is met on the change list
-        // below, when it is of the object now.
-        const auto passed = [](const CInstance* i) {
-            return i->IsSkipped() || (i->m_instanceFlags & INSTANCE_OBJECT_CHANGED);
+        // One that changed object in this step is still on its old type's
+        // lists: met here only while it is of the object now, and left to
+        // the change list below when that is walked too.
+        const bool changesWalked = (lists & TARGET_LIST_PENDING_CHANGE) != 0;
+        const auto passed = [changesWalked, target](const CInstance* i) {
+            if (i->IsSkipped()) return true;
+            if (!(i->m_instanceFlags & INSTANCE_OBJECT_CHANGED)) return false;
+            return changesWalked || !Matches(i, target);
         };
         while (node && node->item && passed(node->item)) node = node != last ? node->next : nullptr;
         if (node && node->item) {

@@ -1,7 +1,7 @@
 // The walks of an object target in the step an instance changed object (it
 // is still on its old type's lists until the lists are updated): it is met
 // once, for the objects it is of now, by instance_find, instance_exists,
-// instance_number, instance_nearest, with and the variable layer's walk. It
+// instance_number, instance_nearest, with and the variable layer's walks. It
 // was met for its old object after it changed away, twice after it changed
 // into a descendant of the object, and counted twice when it had also been
 // activated in the step; and an instance activated and changed into a
@@ -80,7 +80,8 @@ TEST_F(Audit18InstChangedTargets, AChangedInstanceIsMetOnceForTheObjectsItIsOfNo
                                            {"activated, then into an unrelated object", kPlain, true}}) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(LoadGame(Objects()));
-        CInstance* i = Create(c.into == kShape ? kSquare : kShape, 10, 10);
+        const int32_t from = c.into == kShape ? kSquare : kShape;
+        CInstance* i = Create(from, 10, 10);
         if (c.activatedFirst) {
             CallBuiltin("instance_deactivate_object", {Num(kShape)});
             UpdateActiveLists();
@@ -103,6 +104,12 @@ TEST_F(Audit18InstChangedTargets, AChangedInstanceIsMetOnceForTheObjectsItIsOfNo
                 EXPECT_EQ(Hit("instance_furthest", {Num(0), Num(0), Num(object)}), of ? i->m_id : -4);
                 EXPECT_EQ(Audit18InstWithVisits(object), once);
                 EXPECT_EQ(Audit18InstLayerVisits(object), once);
+                // The first of the object's list (obj.x, variable_instance_get),
+                // which takes up the change and activation lists only once the lists
+                // are updated.
+                if (updated || (object == from && !c.activatedFirst)) {
+                    EXPECT_EQ(Instance_FirstOfTarget(nullptr, nullptr, object), of ? i : nullptr);
+                }
             }
         }
     }
