@@ -586,21 +586,33 @@ SpriteRect CSprite::ComputeBBox(float sx, float sy) const
         const CNineSliceData& n = *m_nineSlice;
         // One axis through the stretched slices: borders lo and hi of size
         // `size`, drawn scaled to `scaled`.
-        auto map = [](float v, float lo, float hi, float size, float scaled) {
+        // `start`: v is the near side of a pixel. Where the borders meet
+        // (no centre in the frame), such a pixel is the far border's and the
+        // far side of the pixel before it the near border's.
+        auto map = [](float v, float lo, float hi, float size, float scaled, bool start) {
             const float first = lo > scaled ? scaled : lo;
             const float centre = (lo > scaled || scaled < lo + hi) ? 0.0f : scaled - (lo + hi);
-            if (v <= lo) return v;
-            if (v >= size - hi) return v - (size - hi) + first + centre;
+            const bool far = v >= size - hi;
+            if (v <= lo && !(start && far)) return v;
+            if (far) return v - (size - hi) + first + centre;
             return (v - lo) / (size - hi - lo) * centre + first;
         };
         const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
         const float ws = w * ax, hs = h * ay;
-        const float L = static_cast<float>(n.left), R = static_cast<float>(n.right);
-        const float T = static_cast<float>(n.top), B = static_cast<float>(n.bottom);
-        left = std::min(map(left, L, R, w, ws), ws) - m_xOrigin * ax;
-        right = std::min(map(right, L, R, w, ws), ws) - m_xOrigin * ax;
-        top = std::min(map(top, T, B, h, hs), hs) - m_yOrigin * ay;
-        bottom = std::min(map(bottom, T, B, h, hs), hs) - m_yOrigin * ay;
+        // The borders as the draw takes them: within the frame, the far one
+        // cut where the near one leaves off.
+        auto within = [](int32_t nearBorder, int32_t farBorder, int32_t size, float& lo, float& hi) {
+            const int32_t n = std::clamp(nearBorder, 0, std::max(size, 0));
+            lo = static_cast<float>(n);
+            hi = static_cast<float>(std::clamp(farBorder, 0, std::max(size, 0) - n));
+        };
+        float L, R, T, B;
+        within(n.left, n.right, m_width, L, R);
+        within(n.top, n.bottom, m_height, T, B);
+        left = std::min(map(left, L, R, w, ws, true), ws) - m_xOrigin * ax;
+        right = std::min(map(right, L, R, w, ws, false), ws) - m_xOrigin * ax;
+        top = std::min(map(top, T, B, h, hs, true), hs) - m_yOrigin * ay;
+        bottom = std::min(map(bottom, T, B, h, hs, false), hs) - m_yOrigin * ay;
     } else {
         left = (left - m_xOrigin) * ax;
         right = (right - m_xOrigin) * ax;

@@ -5,8 +5,10 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/Struct.h"
+#include "objects/Function_ObjectAssets.h"
 #include "platform/Console.h"
 #include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
 
 namespace {
 
@@ -39,6 +41,16 @@ int32_t NineSlice_CheckedMode(int32_t mode)
     return 0;
 }
 
+// The borders and the enabled flag make the boxes of the instances showing a
+// sprite that holds the settings (one or more): they take the new boxes.
+void NineSlice_MarkUsers(const CNineSliceData* d)
+{
+    for (int32_t i = 0; i < Sprite_Count(); ++i) {
+        const CSprite* s = Sprite_Data(i);
+        if (s != nullptr && s->m_nineSlice.get() == d) Run_MarkSpriteUsersDirty(i);
+    }
+}
+
 template <int32_t CNineSliceData::*Field>
 RValue* NineSlice_GetBorder(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
 {
@@ -52,8 +64,11 @@ RValue* NineSlice_SetBorder(CInstance* self, CInstance*, RValue* result, int32_t
 {
     CNineSliceData* d = NineSlice_Of(self);
     if (d == nullptr || NineSlice_RefuseIndex(NineSlice_Index(args, 1))) return result;
-    d->*Field = RValue_ToInt32(args[0]);
+    const int32_t border = RValue_ToInt32(args[0]);
     d->geometryDirty = true;
+    if (d->*Field == border) return result;
+    d->*Field = border;
+    NineSlice_MarkUsers(d);
     return result;
 }
 
@@ -67,7 +82,11 @@ RValue* NineSlice_GetEnabled(CInstance* self, CInstance*, RValue* result, int32_
 RValue* NineSlice_SetEnabled(CInstance* self, CInstance*, RValue* result, int32_t, RValue** args)
 {
     CNineSliceData* d = NineSlice_Of(self);
-    if (d != nullptr && !NineSlice_RefuseIndex(NineSlice_Index(args, 1))) d->enabled = RValue_ToBool(args[0]);
+    if (d == nullptr || NineSlice_RefuseIndex(NineSlice_Index(args, 1))) return result;
+    const bool enabled = RValue_ToBool(args[0]);
+    if (d->enabled == enabled) return result;
+    d->enabled = enabled;
+    NineSlice_MarkUsers(d);
     return result;
 }
 
