@@ -582,7 +582,7 @@ SpriteRect CSprite::ComputeBBox(float sx, float sy) const
     const float e = g_GameOptions.inclusiveBoundingBoxes ? 1.0f : 0.0f;
     float left = m_bboxLeft, top = m_bboxTop, right = m_bboxRight + 1, bottom = m_bboxBottom + 1;
     const float ax = std::fabs(sx), ay = std::fabs(sy);
-    if (m_nineSlice && m_nineSlice->enabled) {
+    if (m_kind == SPRITE_KIND_BITMAP && NineSliceEnabled()) {
         const CNineSliceData& n = *m_nineSlice;
         // One axis through the stretched slices: borders lo and hi of size
         // `size`, drawn scaled to `scaled`.

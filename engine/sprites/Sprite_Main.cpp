@@ -84,14 +84,15 @@ bool SpriteHook_Collision(int32_t sprite, CollisionSprite* out)
     out->originY = s->m_yOrigin;
     out->frameCount = s->m_frameCount;
     out->collisionKind = s->m_kind == SPRITE_KIND_SKELETON ? COLLISION_KIND_SKELETON : s->m_collisionKind;
-    out->nineSlice = s->m_nineSlice && s->m_nineSlice->enabled;
+    // Only bitmap frames are drawn in slices; the others' boxes are their frames'.
+    out->nineSlice = s->m_kind == SPRITE_KIND_BITMAP && s->m_nineSlice && s->m_nineSlice->enabled;
     return true;
 }
 
 bool SpriteHook_NineSliceBBox(int32_t sprite, float sx, float sy, float out[4])
 {
     const CSprite* s = Sprite_Data(sprite);
-    if (s == nullptr || !s->m_nineSlice || !s->m_nineSlice->enabled) return false;
+    if (s == nullptr || s->m_kind != SPRITE_KIND_BITMAP || !s->m_nineSlice || !s->m_nineSlice->enabled) return false;
     const SpriteRect r = s->ComputeBBox(sx, sy);
     out[0] = r.left;
     out[1] = r.top;

@@ -11,6 +11,7 @@
 #include "../library/DsTestUtil.h"
 #include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "SpriteTest.h"
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
 #include "data/Header.h"
@@ -159,6 +160,39 @@ TEST_F(Audit18SprNineSliceBoxes, PropertyChangesReachTheBoxesOfStillInstances)
         EXPECT_NE(fresh, before) << "a change that leaves the box as it was";
         EXPECT_EQ(after, fresh);
     }
+}
+
+// A vector sprite (a 32 x 32 square) with its nine-slice turned on: its draws
+// do not use the slices, which are for bitmap frames, but its instances'
+// boxes were mapped through them (a box right edge at 3 of 32 drawn at half
+// size lay at 3 instead of 1.5). Turning the slices on changes neither.
+TEST_F(Audit18SprNineSliceBoxes, VectorSpritesKeepTheirDrawnBoxWithSlicesOn)
+{
+    const std::vector<uint8_t> block = spritetest::SquareVectorBlock();
+    auto* s = new CSprite();
+    ASSERT_TRUE(s->LoadVectorData(block.data(), block.size(), 0, 0));
+    const int32_t vector = Sprite_Add(s);
+    const Audit18NineBoxV ref = Audit18NineBoxV::Ref(REFTYPE_SPRITE, vector);
+    ds_test::Call("sprite_set_bbox_mode", {ref, 2});
+    ds_test::Call("sprite_set_bbox", {ref, 0, 0, 2, 31});
+    inst->SetSpriteIndex(vector);
+    inst->m_imageXScale = inst->m_imageYScale = 0.5f;
+    const auto lit = [&] {
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        ds_test::Call("draw_sprite_ext", {ref, 0, 8, 8, 0.5, 0.5, 0, 0xFFFFFF, 1});
+        GR_Batch_Flush();
+        return Read(target);
+    };
+    const std::array<float, 4> plainBox = FreshBox();
+    const std::vector<uint32_t> plainDraw = lit();
+    nine = ds_test::Call("sprite_get_nineslice", {ref});
+    Set("left", 4);
+    Set("right", 4);
+    Set("top", 4);
+    Set("bottom", 4);
+    Set("enabled", 1);
+    EXPECT_EQ(lit(), plainDraw);
+    EXPECT_EQ(FreshBox(), plainBox);
 }
 
 }  // namespace
