@@ -29,6 +29,12 @@ constexpr int32_t kNineSliceRunTriangles = 16384 / 3;
 // each): a one-pixel tile over 1024 x 1024. A larger draw would hold
 // gigabytes; the tiles past the limit are left out.
 constexpr int64_t kNineSliceMaxRegionTiles = 1 << 20;
+// Tiles kept along one axis of a region: a strip of them is at least 65536
+// pixels long, four times the widest render target. Without it each of the
+// four edges of a draw far past the screen kept the region's whole limit.
+constexpr int64_t kNineSliceMaxAxisTiles = 1 << 16;
+// Tile counts are worked out up to here (a drawn size may be near the float range).
+constexpr double kNineSliceCountedTiles = 1e15;
 
 // Where a frame's pixels are: its content rectangle in frame pixels, the
 // page position and scale of that content, and the page's texture.
@@ -184,23 +190,24 @@ void NineSlice_AddQuad(NineSliceCache& cache, const NineSliceSource& src, const 
 int64_t NineSlice_TileCount(int32_t mode, float drawn, float source)
 {
     if (mode == NINESLICE_SINGLE) return 1;
-    const float tiles = std::ceil(drawn / source);
+    const double tiles = std::ceil(static_cast<double>(drawn) / static_cast<double>(source));
     if (!(tiles > 0)) return 0;
-    return static_cast<int64_t>(std::min(tiles, float(kNineSliceMaxRegionTiles)));
+    return static_cast<int64_t>(std::min(tiles, kNineSliceCountedTiles));
 }
 
-// Columns and rows of a region's tiles, the columns cut so that the region
-// stays within the tile limit.
+// Columns and rows of a region's tiles, each axis within its limit and the
+// columns cut so that the region stays within the tile limit.
 void NineSlice_RegionTiles(int32_t mode, float drawnW, float drawnH, float sourceW, float sourceH, int32_t& cols,
                            int32_t& rows)
 {
-    int64_t c = NineSlice_TileCount(mode, drawnW, sourceW), r = NineSlice_TileCount(mode, drawnH, sourceH);
-    if (c * r > kNineSliceMaxRegionTiles) {
-        ErrorConsole_Output("nineslice region of %lld x %lld tiles cut to %lld tiles\n", static_cast<long long>(c),
-                            static_cast<long long>(r), static_cast<long long>(kNineSliceMaxRegionTiles));
-        r = std::min(r, kNineSliceMaxRegionTiles);
-        c = std::min(c, kNineSliceMaxRegionTiles / std::max<int64_t>(r, 1));
-    }
+    const int64_t wantC = NineSlice_TileCount(mode, drawnW, sourceW), wantR = NineSlice_TileCount(mode, drawnH, sourceH);
+    int64_t c = std::min(wantC, kNineSliceMaxAxisTiles), r = std::min(wantR, kNineSliceMaxAxisTiles);
+    const bool overRegion = c * r > kNineSliceMaxRegionTiles;
+    if (overRegion) c = std::min(c, kNineSliceMaxRegionTiles / std::max<int64_t>(r, 1));
+    if (c != wantC || r != wantR)
+        ErrorConsole_Output("nineslice region of %lld x %lld tiles cut to %lld tiles\n", static_cast<long long>(wantC),
+                            static_cast<long long>(wantR),
+                            static_cast<long long>(overRegion ? kNineSliceMaxRegionTiles : c * r));
     cols = static_cast<int32_t>(c);
     rows = static_cast<int32_t>(r);
 }
