@@ -530,6 +530,10 @@ std::unique_ptr<SpriteBitmap> CSprite::GenerateBitmapDataForFrame(int32_t frame)
 
 void CSprite::UpdateCornerDistance()
 {
+    if (m_kind == SPRITE_KIND_VECTOR && m_vector) {
+        UpdateVectorCornerDistance();
+        return;
+    }
     const float w = static_cast<float>(m_width), h = static_cast<float>(m_height);
     const float xo = static_cast<float>(m_xOrigin), yo = static_cast<float>(m_yOrigin);
     int32_t best = 0;

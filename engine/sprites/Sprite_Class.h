@@ -246,5 +246,7 @@ private:
     bool NineSliceRefused() const;
     bool LoadVectorRecord(uint64_t block, char* why, size_t whySize);
     void TakeVectorData(std::unique_ptr<VectorData> data, int32_t xOrigin, int32_t yOrigin);
+    // The corner distance of a vector sprite, over its timeline's bounds.
+    void UpdateVectorCornerDistance();
     void DrawSimpleFrame(int32_t index, float x, float y, int32_t errorEntry, int32_t errorId);
 };

@@ -492,14 +492,23 @@ void CSprite::TakeVectorData(std::unique_ptr<VectorData> d, int32_t xOrigin, int
     d->maskLengths.clear();
     m_frameCount = static_cast<int32_t>(d->timeline.frames.size());
     m_transparent = true;
+    m_kind = SPRITE_KIND_VECTOR;
+    m_vector = std::move(d);
+    UpdateCornerDistance();
+}
+
+void CSprite::UpdateVectorCornerDistance()
+{
+    if (!m_vector) return;
+    // A vector frame spans its timeline's bounds, which may reach left of or
+    // above the frame's corner (its shapes lie around the origin).
+    const float* b = m_vector->timeline.bounds;  // left, right, top, bottom
     float corner = 0;
-    for (const float x : {m_bboxLeft, m_bboxRight})
-        for (const float y : {m_bboxTop, m_bboxBottom})
+    for (const float x : {b[0], b[1]})
+        for (const float y : {b[2], b[3]})
             corner = std::max(corner, std::hypot(x - float(m_xOrigin), y - float(m_yOrigin)));
     // Bounds and origin far apart put a corner past what an int holds.
     m_cornerDistance = corner < static_cast<float>(INT32_MAX) ? static_cast<int32_t>(corner) : INT32_MAX;
-    m_kind = SPRITE_KIND_VECTOR;
-    m_vector = std::move(d);
 }
 
 void CSprite::FreeVectorData() { m_vector.reset(); }
