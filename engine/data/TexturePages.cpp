@@ -1,5 +1,6 @@
 #include "data/TexturePages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Console.h"
@@ -13,6 +14,8 @@ uint64_t s_entriesGeneration = 1;
 // numbers of the entries into texture ids, once: entries read after it, or a
 // second page list, would be mapped never or twice.
 bool s_pagesRead = false;
+// The body of the "TXTR" chunk read: the file's offset and its length.
+uint32_t s_pagesChunkOffset = 0, s_pagesChunkLength = 0;
 }
 
 uint64_t TexturePages_EntriesGeneration() { return s_entriesGeneration; }
@@ -23,6 +26,19 @@ void TexturePages_Clear()
     ++s_entriesGeneration;
     g_TexturePages.clear();
     s_pagesRead = false;
+    s_pagesChunkOffset = s_pagesChunkLength = 0;
+}
+
+bool TexturePages_ImageInChunk(const TexturePageRecord& page, const uint8_t** at, uint32_t* length)
+{
+    if (page.image == nullptr || page.imageOffset == 0 || s_pagesChunkLength == 0) return false;
+    const uint64_t first = std::max<uint64_t>(page.imageOffset, s_pagesChunkOffset);
+    const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(page.imageOffset) + page.imageLength,
+                                            static_cast<uint64_t>(s_pagesChunkOffset) + s_pagesChunkLength);
+    if (end <= first) return false;
+    *at = page.image + (first - page.imageOffset);
+    *length = static_cast<uint32_t>(end - first);
+    return true;
 }
 
 TextureImageKind TexturePage_ImageKind(const uint8_t* image, uint32_t length)
@@ -109,6 +125,8 @@ bool TXTR_Load(const WadChunk& chunk)
     }
     g_TexturePages = std::move(pages);
     s_pagesRead = true;
+    s_pagesChunkOffset = chunk.offset;
+    s_pagesChunkLength = chunk.length;
 
     // Every entry must name one of these pages. One that does not names no
     // texture from here on: its number is no texture id, and kept it would

@@ -52,6 +52,11 @@ bool TPAG_Load(const WadChunk& chunk);
 // them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE. A second
 // "TXTR" before the next clear is refused and leaves the first one's pages.
 bool TXTR_Load(const WadChunk& chunk);
+// The part of a page's image that lies inside the body of the "TXTR" chunk
+// that listed it: only those bytes belong to the images alone, and may leave
+// memory once loaded (the rest of a damaged range is another chunk's data).
+// False when none of it does.
+bool TexturePages_ImageInChunk(const TexturePageRecord& page, const uint8_t** at, uint32_t* length);
 // After the last chunk: a file without "TXTR" has no page for any entry to
 // name, so every entry is reported once in sum and set to TPAGE_NO_TEXTURE.
 void TexturePages_EndLoad();

@@ -207,7 +207,12 @@ void Runner_GiveBackPageImages()
     uint64_t given = 0;
     for (const TexturePageRecord& page : g_TexturePages) {
         // A JPEG's size may stand anywhere in it: its header readers need it whole.
-        if (page.image && page.kind != TextureImageKind::Jpeg) given += WadBack_GiveBack(page.image, page.imageLength);
+        if (!page.image || page.kind == TextureImageKind::Jpeg) continue;
+        // Of a damaged image range only the page list's own bytes: the rest
+        // is other chunks' data (strings, code), read where it lies.
+        const uint8_t* at = nullptr;
+        uint32_t length = 0;
+        if (TexturePages_ImageInChunk(page, &at, &length)) given += WadBack_GiveBack(at, length);
     }
     if (given)
         DebugConsole_Output("Texture page images given back until needed: %llu bytes\n",

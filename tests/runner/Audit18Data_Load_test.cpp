@@ -1,0 +1,105 @@
+// The data-file reader given the bytes of a damaged or hand-made file: offsets
+// pointing into other chunks, and what the load does with them afterwards.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "LoaderFixture.h"
+#include "Pack_Game.h"
+#include "data/Strings.h"
+#include "data/TexturePages.h"
+#include "data/Wad_Back.h"
+
+namespace {
+
+struct Audit18DataChunk {
+    uint32_t at = 0;  // the tag's offset
+    uint32_t length = 0;
+};
+
+Audit18DataChunk Audit18Data_Find(const std::vector<uint8_t>& file, const char* tag)
+{
+    for (uint32_t at = 8; at + 8 <= file.size();) {
+        uint32_t length = 0;
+        memcpy(&length, file.data() + at + 4, 4);
+        if (memcmp(file.data() + at, tag, 4) == 0) return {at, length};
+        at += 8 + length;
+    }
+    return {};
+}
+
+uint32_t Audit18Data_Word(const std::vector<uint8_t>& file, uint32_t at)
+{
+    uint32_t v = 0;
+    memcpy(&v, file.data() + at, 4);
+    return v;
+}
+
+void Audit18Data_SetWord(std::vector<uint8_t>& file, uint32_t at, uint32_t v) { memcpy(file.data() + at, &v, 4); }
+
+// Loads the file from disk as the runner does (the block is the loader's),
+// then gives the page images back as the end of the load does.
+struct Audit18DataDisk : LoaderFixture {
+    std::string path = "/tmp/ostrel_audit18data_" + std::to_string(getpid()) + ".win";
+
+    void TearDown() override
+    {
+        unlink(path.c_str());
+        LoaderFixture::TearDown();
+    }
+
+    bool LoadFromDisk(const std::vector<uint8_t>& bytes)
+    {
+        FILE* f = fopen(path.c_str(), "wb");
+        if (!f) return false;
+        const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        fclose(f);
+        if (!written || !Runner_ReadGameFile(path.c_str())) return false;
+        const bool ok = Code_Load(g_WadFile.data, g_WadFile.size) && LoadGameChunks(g_WadFile.data, g_WadFile.size);
+        Runner_GiveBackPageImages();
+        return ok;
+    }
+};
+
+}  // namespace
+
+// A page whose image offset and length (damaged) take in another chunk: the
+// image is given back once loaded, but only the bytes of the page list's own
+// chunk go; the strings the string table points at keep their text.
+TEST_F(Audit18DataDisk, PageImageOverOtherChunksGivesBackOnlyItsOwnChunk)
+{
+    PackGame g;
+    const std::string text(40000, 'q');
+    g.stringConstants = {text};
+    PackTexturePage page;
+    page.kind = PackImageKind::Raw;
+    page.image = Pack_RawImage(64, 64, 0, std::vector<uint8_t>(64 * 64 * 4, 0x80));
+    g.texturePages = {page};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    const Audit18DataChunk strings = Audit18Data_Find(file, "STRG"), pages = Audit18Data_Find(file, "TXTR");
+    ASSERT_NE(strings.at, 0u);
+    ASSERT_NE(pages.at, 0u);
+    ASSERT_LT(strings.at, pages.at);
+    // Page 0's record: its image now starts at the string chunk and runs to
+    // where it ended before.
+    const uint32_t record = Audit18Data_Word(file, pages.at + 12);
+    const uint32_t imageAt = Audit18Data_Word(file, record + 24), imageLength = Audit18Data_Word(file, record + 8);
+    Audit18Data_SetWord(file, record + 24, strings.at);
+    Audit18Data_SetWord(file, record + 8, imageAt + imageLength - strings.at);
+
+    LoadFromDisk(file);
+    ASSERT_GE(g_StringTable.size(), 1u);
+    ASSERT_NE(Strings_Get(0), nullptr);
+    const std::string kept = Strings_Get(0);
+    EXPECT_EQ(kept.size(), text.size());
+    EXPECT_TRUE(kept == text) << "the string's text was lost";
+    // The image's own bytes inside the page list's chunk still go.
+    EXPECT_GT(WadBack_GivenBackBytes(), 0u);
+}
