@@ -96,6 +96,8 @@ bool DebugSideFile_Parse(std::vector<uint8_t> bytes)
 
 bool DebugSideFile_Read(const std::string& gamePath)
 {
+    // An earlier game's side file is not this game's.
+    DebugSideFile_Free();
     const std::string path = DebugSideFile_PathFor(gamePath);
     if (path.empty()) return false;
     uint32_t length = 0;

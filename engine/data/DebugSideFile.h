@@ -22,8 +22,9 @@ extern DebugSideFile g_DebugSideFile;
 // The side file's path for a data file: the text from its last "." replaced
 // by ".zbdebug" (empty when the path has no ".").
 std::string DebugSideFile_PathFor(const std::string& gamePath);
-// Reads and walks the side file of the data file; false when there is none
-// or it cannot be read (a malformed chunk is reported and dropped).
+// Reads and walks the side file of the data file, in place of any earlier
+// one; false when there is none or it cannot be read (a malformed chunk is
+// reported and dropped).
 bool DebugSideFile_Read(const std::string& gamePath);
 // Parses bytes already in memory (tests, and the reader above).
 bool DebugSideFile_Parse(std::vector<uint8_t> bytes);

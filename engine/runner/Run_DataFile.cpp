@@ -10,6 +10,7 @@
 #include "animation/TimeLine.h"
 #include "core/VM_Buffer.h"
 #include "data/Code_Chunks.h"
+#include "data/DebugSideFile.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
 #include "data/Header.h"
@@ -243,6 +244,7 @@ void RunnerUnloadGame()
     Language_Clear();
     Tags_Clear();
     TimeLine_FreeAll();
+    DebugSideFile_Free();
     g_WadFile = WadFile();
     WadBack_End();
     if (s_dataFile.ownedData) MEM_FREE(s_dataFile.ownedData);

@@ -28,7 +28,8 @@ bool Runner_ReadGameFile(const char* path);
 // upload, a restore after a flush or a lost device) reads its image again
 // from the file on disk.
 void Runner_GiveBackPageImages();
-// Frees the loaded file and forgets every table read from it.
+// Frees the loaded file and forgets every table read from it (and the debug
+// side file beside it).
 void RunnerUnloadGame();
 // Lets the interpreter read code entries' bytecode and the string table of the
 // loaded data file.

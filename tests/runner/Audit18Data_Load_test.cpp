@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "LoaderFixture.h"
+#include "Pack_DebugSide.h"
 #include "Pack_Game.h"
+#include "data/DebugSideFile.h"
 #include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad_Back.h"
@@ -102,4 +104,35 @@ TEST_F(Audit18DataDisk, PageImageOverOtherChunksGivesBackOnlyItsOwnChunk)
     EXPECT_TRUE(kept == text) << "the string's text was lost";
     // The image's own bytes inside the page list's chunk still go.
     EXPECT_GT(WadBack_GivenBackBytes(), 0u);
+}
+
+// The debugger's side file goes with the game: unloaded, or followed by a
+// game without one, nothing of it is left for the debugger to send or to
+// read lines and instance names from.
+TEST_F(Audit18DataDisk, DebugSideFileGoesWithItsGame)
+{
+    PackDebugSide side;
+    side.entryInfo = {{1, 2, 3, 4}};
+    side.instanceNames = {"inst_first"};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDebugSide(side, bytes, &error)) << error;
+    const std::string sidePath = DebugSideFile_PathFor(path), otherGame = path + ".other.win";
+    FILE* f = fopen(sidePath.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    fclose(f);
+    for (const char* next : {"unload", "a game without a side file"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(DebugSideFile_Read(path));
+        ASSERT_NE(Code_GetEntryData(0), nullptr);
+        if (std::string(next) == "unload")
+            RunnerUnloadGame();
+        else
+            EXPECT_FALSE(DebugSideFile_Read(otherGame));
+        EXPECT_TRUE(g_DebugSideFile.bytes.empty());
+        EXPECT_TRUE(g_DebugSideFile.instanceNames.empty());
+        EXPECT_EQ(Code_GetEntryData(0), nullptr);
+    }
+    unlink(sidePath.c_str());
 }
