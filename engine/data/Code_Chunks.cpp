@@ -73,6 +73,12 @@ bool CODE_Load(const WadChunk& chunk)
         }
         if (static_cast<int64_t>(bytecode) < 0 || !file.Has(bytecode, e.length))
             return Wad_ChunkError(chunk, "code entry %u: %u bytes of bytecode lie outside the file", i, e.length);
+        // Bytecode is the code chunk's own: elsewhere it would be other
+        // chunks' bytes, run as code and (old layout) translated in place.
+        if (e.length > 0 && (bytecode < chunk.offset || bytecode - chunk.offset > chunk.length ||
+                             e.length > chunk.length - (bytecode - chunk.offset)))
+            return Wad_ChunkError(chunk, "code entry %u: %u bytes of bytecode at offset %llu lie outside the chunk", i,
+                                  e.length, static_cast<unsigned long long>(bytecode));
         e.bytecodeOffset = static_cast<uint32_t>(bytecode);
     }
     g_CodeEntries = std::move(entries);

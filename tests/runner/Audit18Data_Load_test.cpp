@@ -12,10 +12,12 @@
 #include "LoaderFixture.h"
 #include "Pack_DebugSide.h"
 #include "Pack_Game.h"
+#include "data/Code_Chunks.h"
 #include "data/DebugSideFile.h"
 #include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad_Back.h"
+#include "runner/Run_Startup.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ struct Audit18DataDisk : LoaderFixture {
         return ok;
     }
 };
+
+struct Audit18DataMemory : LoaderFixture {};
 
 }  // namespace
 
@@ -135,4 +139,41 @@ TEST_F(Audit18DataDisk, DebugSideFileGoesWithItsGame)
         EXPECT_EQ(Code_GetEntryData(0), nullptr);
     }
     unlink(sidePath.c_str());
+}
+
+// A code entry's bytecode belongs to the code chunk: one whose length (or, in
+// the new layout, its offset) takes it into the chunks after it is refused.
+// Taken, its bytecode was the other chunks' bytes: the old layout's
+// translation rewrote them in place (the string table's texts among them) and
+// the interpreter would run them.
+TEST_F(Audit18DataMemory, BytecodeOutsideTheCodeChunkIsRefused)
+{
+    for (uint8_t version : {uint8_t(14), uint8_t(17)}) {
+        SCOPED_TRACE(version);
+        UnloadGame();
+        Form_ResetChunkLoaders();
+        errors.Clear();
+        PackGame g;
+        g.header.bytecodeVersion = version;
+        g.codeEntries = {{"txs_a", std::vector<uint8_t>(8, 0), 0, 0, 0, std::nullopt, 0}};
+        g.stringConstants = {"hello, world"};
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        const Audit18DataChunk code = Audit18Data_Find(file, "CODE"), strings = Audit18Data_Find(file, "STRG");
+        ASSERT_NE(code.at, 0u);
+        ASSERT_LT(code.at, strings.at);
+        const uint32_t entry = Audit18Data_Word(file, code.at + 12), end = strings.at + 8 + strings.length;
+        const uint32_t bytecode =
+            version < 15 ? entry + 8 : static_cast<uint32_t>(entry + 12 + int32_t(Audit18Data_Word(file, entry + 12)));
+        Audit18Data_SetWord(file, entry + 4, (end - bytecode) & ~3u);
+        const std::vector<uint8_t> before = file;
+
+        const bool first = Code_Load(file.data(), static_cast<uint32_t>(file.size()));
+        if (first) LoadGameData();
+        EXPECT_FALSE(first);
+        EXPECT_NE(std::string(errors.Text()).find("Bad CODE chunk: code entry 0"), std::string::npos) << errors.Text();
+        EXPECT_TRUE(std::equal(file.begin() + strings.at, file.begin() + end, before.begin() + strings.at))
+            << "the string chunk was rewritten";
+    }
 }
