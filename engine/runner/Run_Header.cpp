@@ -62,6 +62,8 @@ void Header_ChooseSaveFolder(const GameHeader& h, uint32_t windowFlags)
 
 void Header_BeginFirstPass() { s_builtinsEntered = false; }
 
+bool Header_ReadThisPass() { return s_builtinsEntered; }
+
 bool Header_LoadFirstPass(const WadChunk& chunk)
 {
     DebugConsole_Output("Get Header Information\n");

@@ -10,6 +10,8 @@ struct WadChunk;
 // the built-in functions; Header_BeginFirstPass starts a pass.
 void Header_BeginFirstPass();
 bool Header_LoadFirstPass(const WadChunk& chunk);
+// Whether this first pass has read a header.
+bool Header_ReadThisPass();
 // Second pass ("GEN8"): counters, window, room order and game speed.
 bool Header_LoadSecondPass(const WadChunk& chunk);
 // "OPTN". A new-layout chunk whose version is not 2 is ignored whole.

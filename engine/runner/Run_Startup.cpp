@@ -52,6 +52,7 @@
 #include "runner/Run_Extensions.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_GameChange.h"
+#include "runner/Run_Header.h"
 #include "runner/Run_ReleaseMode.h"
 #include "runner/Run_Room.h"
 #include "sprites/Sprite_Main.h"
@@ -276,7 +277,14 @@ void Run_Initialise()
         Audio_SetOff(g_RunState.launch.noAudio);
         Run_StartModules();
         Run_RegisterChunkReaders();
-        if (!Code_Load(g_WadFile.data, g_WadFile.size) || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
+        bool readable = Code_Load(g_WadFile.data, g_WadFile.size);
+        if (readable && !Header_ReadThisPass()) {
+            // Without one the window, the layouts and the names are unknown
+            // and no built-in is entered: there is no game to start.
+            ErrorConsole_Output("Game data: the file has no header chunk (GEN8); it holds no game\n");
+            readable = false;
+        }
+        if (!readable || !Code_LinkCheckCodeEntries(g_CodeEntries)) {
             ErrorConsole_Output("Failed to load the game\n");
             g_ExitCode = 1;
             return;

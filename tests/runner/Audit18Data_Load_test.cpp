@@ -2,6 +2,7 @@
 // pointing into other chunks, and what the load does with them afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -176,4 +177,42 @@ TEST_F(Audit18DataMemory, BytecodeOutsideTheCodeChunkIsRefused)
         EXPECT_TRUE(std::equal(file.begin() + strings.at, file.begin() + end, before.begin() + strings.at))
             << "the string chunk was rewritten";
     }
+}
+
+// A file without a header chunk holds no game: its window size, layouts and
+// names are unknown and no built-in is entered. Start-up refuses it with a
+// failing exit code, rather than run a game of nothing that ends at once as
+// if it had been played.
+TEST(Audit18DataStart, FileWithoutAHeaderIsRefused)
+{
+    PackGame g;
+    g.header.projectName = "Audit18NoHeader";
+    std::vector<uint8_t> noHeader;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, noHeader, &error)) << error;
+    const Audit18DataChunk header = Audit18Data_Find(noHeader, "GEN8");
+    ASSERT_NE(header.at, 0u);
+    memcpy(noHeader.data() + header.at, "DAFL", 4);
+    const std::vector<uint8_t> onlyForm = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+    const std::string path = "/tmp/ostrel_audit18start_" + std::to_string(getpid()) + ".win";
+    for (const std::vector<uint8_t>* bytes : std::vector<const std::vector<uint8_t>*>{&noHeader, &onlyForm}) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes->data(), 1, bytes->size(), f), bytes->size());
+        fclose(f);
+        const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
+                                    std::string(OSTREL_EXECUTABLE) + " -headless -savedir /tmp -game " + path + " 2>&1";
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) output.append(buffer, n);
+        const int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+        EXPECT_NE(output.find("the file has no header chunk"), std::string::npos) << output;
+        EXPECT_NE(output.find("Failed to load the game"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Run_Start"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    }
+    unlink(path.c_str());
 }
