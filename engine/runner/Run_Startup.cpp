@@ -4,6 +4,7 @@
 #include "runner/Run_RoomTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 #include <ctime>
@@ -210,7 +211,17 @@ void Run_ReportSkeletonErrors()
 // instances' ids again, and two instances would share one id.
 static int32_t FirstIdCounter()
 {
-    const int32_t header = static_cast<int32_t>(g_GameHeader.lastInstanceId);
+    // Where the ids of a data file start when its header names none: one
+    // past this is the first instance id.
+    constexpr int32_t kFirstLastInstanceId = 100000;
+    int32_t header = static_cast<int32_t>(g_GameHeader.lastInstanceId);
+    if (g_GameHeader.lastInstanceId > static_cast<uint32_t>(INT32_MAX)) {
+        // Read as an id it is negative, and counted on from there the new
+        // instances would take the ids that mean all, other and self.
+        ErrorConsole_Output("The game's last instance id %u is past the ids an instance can have; it is taken as %d.\n",
+                            g_GameHeader.lastInstanceId, kFirstLastInstanceId);
+        header = kFirstLastInstanceId;
+    }
     int32_t placed = header;
     for (int32_t r = 0; r < Room_Count(); ++r)
         if (const CRoom* room = Room_Get(r))

@@ -13,11 +13,16 @@
 #include "LoaderFixture.h"
 #include "Pack_DebugSide.h"
 #include "Pack_Game.h"
+#include "audio/Audio_Interface.h"
+#include "audio/Audio_State.h"
 #include "data/Code_Chunks.h"
+#include "data/Header.h"
 #include "data/DebugSideFile.h"
 #include "data/Strings.h"
 #include "data/TexturePages.h"
 #include "data/Wad_Back.h"
+#include "objects/Command_Instance.h"
+#include "render/Graphics_RenderState.h"
 #include "runner/Run_Startup.h"
 
 namespace {
@@ -215,4 +220,29 @@ TEST(Audit18DataStart, FileWithoutAHeaderIsRefused)
         EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     }
     unlink(path.c_str());
+}
+
+// A header whose last instance id (damaged) is past the ids an instance can
+// have reads as a negative number: kept, the instances made at run time took
+// -3, -2, -1 and 0, the ids that mean all, other and self. The counter starts
+// where a file's ids do instead, and the header's number is reported.
+TEST_F(Audit18DataMemory, LastInstanceIdPastTheIdsIsNotKept)
+{
+    PackGame g;
+    g.header.lastInstanceId = 0xFFFFFFFCu;  // -4 as an id
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    ASSERT_TRUE(LoadPasses(file)) << errors.Text();
+    ASSERT_EQ(g_GameHeader.lastInstanceId, 0xFFFFFFFCu);
+    const int32_t saved = g_InstanceIdCounter;
+    const bool audioOff = Audio_IsOff();
+    Audio_SetOff(true);
+    const bool prepared = PrepareGame();
+    Audio_SetOff(audioOff);
+    if (prepared) g_RenderStateManager.PopState(false);
+    ASSERT_TRUE(prepared);
+    EXPECT_GT(Command_NextInstanceId(), 100000);
+    EXPECT_NE(std::string(errors.Text()).find("last instance id 4294967292"), std::string::npos) << errors.Text();
+    g_InstanceIdCounter = saved;
 }
