@@ -1,5 +1,7 @@
 #include "data/Code_Chunks.h"
 
+#include <algorithm>
+
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
@@ -80,6 +82,24 @@ bool CODE_Load(const WadChunk& chunk)
             return Wad_ChunkError(chunk, "code entry %u: %u bytes of bytecode at offset %llu lie outside the chunk", i,
                                   e.length, static_cast<unsigned long long>(bytecode));
         e.bytecodeOffset = static_cast<uint32_t>(bytecode);
+    }
+    // The old layout's bytecode is each entry's own, and the load translates
+    // it in place entry by entry: bytecode two entries share would be
+    // translated twice, into other instructions.
+    if (!newLayout) {
+        std::vector<uint32_t> order;
+        for (uint32_t i = 0; i < count; ++i)
+            if (entries[i].length > 0) order.push_back(i);
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            const uint32_t x = entries[a].bytecodeOffset, y = entries[b].bytecodeOffset;
+            return x != y ? x < y : a < b;
+        });
+        for (size_t k = 1; k < order.size(); ++k) {
+            const CodeEntryRecord &before = entries[order[k - 1]], &e = entries[order[k]];
+            if (static_cast<uint64_t>(before.bytecodeOffset) + before.length > e.bytecodeOffset)
+                return Wad_ChunkError(chunk, "code entry %u: its bytecode overlaps that of code entry %u",
+                                      std::max(order[k - 1], order[k]), std::min(order[k - 1], order[k]));
+        }
     }
     g_CodeEntries = std::move(entries);
     return true;

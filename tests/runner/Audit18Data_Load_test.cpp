@@ -246,3 +246,30 @@ TEST_F(Audit18DataMemory, LastInstanceIdPastTheIdsIsNotKept)
     EXPECT_NE(std::string(errors.Text()).find("last instance id 4294967292"), std::string::npos) << errors.Text();
     g_InstanceIdCounter = saved;
 }
+
+// In the old layout each code entry holds its bytecode inline, and loading
+// translates every entry's bytecode in place. A list naming one record twice
+// (damaged) had that bytecode translated twice, into other instructions; it
+// is refused.
+TEST_F(Audit18DataMemory, OldLayoutEntriesSharingBytecodeAreRefused)
+{
+    PackGame g;
+    g.header.bytecodeVersion = 14;
+    // Operation 1 of the old layout, which the translation makes 5 (and a
+    // second translation 9).
+    const std::vector<uint8_t> word = {0, 0, 0, 0x01};
+    g.codeEntries = {{"txs_a", word, 0, 0, 0, std::nullopt, 0}, {"txs_b", word, 0, 0, 0, std::nullopt, 0}};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+    const Audit18DataChunk code = Audit18Data_Find(file, "CODE");
+    ASSERT_EQ(Audit18Data_Word(file, code.at + 8), 2u);
+    const uint32_t first = Audit18Data_Word(file, code.at + 12);
+    Audit18Data_SetWord(file, code.at + 16, first);
+
+    const bool loaded = Code_Load(file.data(), static_cast<uint32_t>(file.size()));
+    if (loaded) LoadGameData();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(std::string(errors.Text()).find("Bad CODE chunk: code entry 1"), std::string::npos) << errors.Text();
+    EXPECT_EQ(file[first + 8 + 3], 0x01) << "the bytecode was translated";
+}
