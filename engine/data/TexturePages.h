@@ -52,7 +52,7 @@ bool TPAG_Load(const WadChunk& chunk);
 // them is reported ("what!!!!\n") and set to TPAGE_NO_TEXTURE. A second
 // "TXTR" before the next clear is refused and leaves the first one's pages.
 bool TXTR_Load(const WadChunk& chunk);
-// The part of a page's image that lies inside the body of the "TXTR" chunk
+// The bytes of a page's image that lie inside the body of the "TXTR" chunk
 // that listed it: only those bytes belong to the images alone, and may leave
 // memory once loaded (the rest of a damaged range is another chunk's data).
 // False when none of it does.
