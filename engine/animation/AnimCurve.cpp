@@ -79,12 +79,20 @@ void Curve_BuildSmooth(CAnimCurveChannel& ch, const std::vector<const CCurvePoin
         return P{static_cast<float>(((tb - t) * a.x + (t - ta) * b.x) / w),
                  static_cast<float>(((tb - t) * a.y + (t - ta) * b.y) / w)};
     };
+    // The next knot. Points so close (after the values are normalised)
+    // that their distance is lost in the sum count as points at one place:
+    // a knot equal to the one before divided its segment by zero, and the
+    // samples that were no number misled the bisection everywhere.
+    auto knot = [&](double t, const P& a, const P& b) {
+        const double next = t + dist(a, b);
+        return next > t ? next : t + dist(a, a);
+    };
     for (size_t i = 0; i + 1 < n; ++i) {
         const P& p0 = padded[i];
         const P& p1 = padded[i + 1];
         const P& p2 = padded[i + 2];
         const P& p3 = padded[i + 3];
-        const double t0 = 0, t1 = t0 + dist(p0, p1), t2 = t1 + dist(p1, p2), t3 = t2 + dist(p2, p3);
+        const double t0 = 0, t1 = knot(t0, p0, p1), t2 = knot(t1, p1, p2), t3 = knot(t2, p2, p3);
         float bound = static_cast<float>(p1.x);
         for (int32_t j = 0; j < steps; ++j) {
             const double t = t1 + j * (t2 - t1) / steps;
