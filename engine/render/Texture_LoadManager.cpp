@@ -568,8 +568,11 @@ void TextureLoadManager::CancelPending(int32_t textureId, bool withGroup)
 int32_t TextureLoadManager::FindGroupRequest(int32_t group, int32_t kind)
 {
     MutexGuard guard(Lock());
+    // A cancelled request only waits to be swept: it loads nothing, so the
+    // group is not loading and a new load of it may start.
     for (GroupLoadRequest* r = m_groupHead; r; r = r->next)
-        if (r->group == group && r->state != 4 && (kind == 0 || r->kind == (kind == 1 ? 1 : 0))) return r->id;
+        if (r->group == group && r->state != 4 && !r->cancelled && (kind == 0 || r->kind == (kind == 1 ? 1 : 0)))
+            return r->id;
     return -1;
 }
 

@@ -69,7 +69,8 @@ public:
     // True when the page is ready on return.
     bool RequestPage(int32_t textureId, bool fetch, bool synchronous);
 
-    // -1 when no request for the group (of that kind when non-zero; 1 fetch, 2 load only) is queued.
+    // -1 when no live request for the group (of that kind when non-zero; 1 fetch, 2 load only) is
+    // queued; a cancelled one is not counted.
     int32_t FindGroupRequest(int32_t group, int32_t kind);
     bool HasPageRequest(int32_t textureId);
     TextureLoadRequest* FindPageRequest(int32_t id);

@@ -1,0 +1,154 @@
+// A texture group whose queued load game code cancels (texturegroup_unload,
+// texture_flush of the group) and then asks for again: the cancelled request
+// neither shows the group as loading nor blocks the new load, and the group's
+// sprite draws from its page once that load has run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "data/Form.h"
+#include "platform/JobManager.h"
+#include "platform/LoadSave.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "rooms/Background.h"
+#include "runner/Run_CommandLine.h"
+#include "runner/Run_DataFile.h"
+#include "sprites/Sprite_Main.h"
+
+namespace audit18shd_group_reload_test {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kReloadGreen = PackRGBA(0, 255, 0);
+
+// One green 8 x 8 page beside the data file in group "ext", shown whole by
+// the sprite "spr_ext".
+PackGame ReloadGame()
+{
+    PackGame g;
+    PackTexturePage p;
+    p.external = true;
+    p.groupIndex = 0;
+    p.width = p.height = 8;
+    p.image = MakePNG(8, 8, std::vector<uint32_t>(64, kReloadGreen));
+    g.texturePages = {p};
+    PackTPageEntry e;
+    e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+    e.page = 0;
+    g.texturePageEntries = {e};
+    PackSprite s;
+    s.name = "spr_ext";
+    s.width = s.height = 8;
+    s.frames = {0u};
+    g.sprites = {s};
+    g.textureGroups = {PackTextureGroup{"ext", {}, std::string(".png"), 2, {0}, {0}, {}, {}}};
+    return g;
+}
+
+class Audit18ShdGroupReload : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        LaunchSettings_Reset();
+        RunnerUnloadGame();
+        Form_ResetChunkLoaders();
+        DisplayTest::SetUp();
+        jobs_.Init(2);
+        jobs_.StartWorkers();
+        previousJobs_ = g_pJobManager;
+        g_pJobManager = &jobs_;
+        char folder[] = "/tmp/ostrel_a18shd_reloadXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        mkdir((folder_ + "/bundle").c_str(), 0755);
+        mkdir((folder_ + "/save").c_str(), 0755);
+        ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
+        ASSERT_EQ(chdir((folder_ + "/bundle").c_str()), 0);
+        LoadSave_SetBundleFolder((folder_ + "/bundle").c_str());
+        LoadSave_SetSaveFolder((folder_ + "/save").c_str());
+        g_TextureLoadManager.m_asynchronous = true;
+        const PackGame g = ReloadGame();
+        std::string error;
+        ASSERT_TRUE(Pack_WriteGroupPageFiles(folder_ + "/bundle", g.textureGroups, g.texturePages, &error)) << error;
+        ASSERT_TRUE(Pack_WriteDataFile(g, file_, &error)) << error;
+        Run_AttachBuiltins();
+        Sprite_RegisterChunkLoader();
+        Background_RegisterChunkLoader();
+        TextureGroup_RegisterChunkLoader();
+        ASSERT_TRUE(Code_Load(file_.data(), uint32_t(file_.size())));
+        ASSERT_TRUE(LoadGameChunks(file_.data(), uint32_t(file_.size()))) << capture.error.m_text;
+        sprite_ = Sprite_Find("spr_ext");
+        ASSERT_GE(sprite_, 0);
+    }
+    void TearDown() override
+    {
+        g_TextureLoadManager.Clear();
+        g_TextureLoadManager.m_asynchronous = true;
+        g_pJobManager = previousJobs_;
+        GR_Texture_ClearTable();
+        DisplayTest::TearDown();
+        RunnerUnloadGame();
+        Function_Free();
+        Form_ResetChunkLoaders();
+        if (cwd_[0]) {
+            EXPECT_EQ(chdir(cwd_), 0);
+        }
+        if (!folder_.empty()) {
+            EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
+        }
+    }
+    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    double Status() { return Call("texturegroup_get_status", {Str("ext")}); }
+
+    JobManager jobs_;
+    JobManager* previousJobs_ = nullptr;
+    char cwd_[4096] = {};
+    int32_t sprite_ = -1;
+    std::string folder_;
+    std::vector<uint8_t> file_;
+};
+
+TEST_F(Audit18ShdGroupReload, CancelledLoadNeitherLoadsNorBlocksTheNextLoad)
+{
+    for (const char* cancel : {"texturegroup_unload", "texture_flush"}) {
+        SCOPED_TRACE(cancel);
+        ASSERT_EQ(Call("texturegroup_load", {Str("ext")}), 0);
+        EXPECT_EQ(Status(), 1);
+        Call(cancel, {Str("ext")});
+        // Nothing will load now: the group is unloaded, not loading.
+        EXPECT_EQ(Status(), 0);
+        EXPECT_EQ(Call("texturegroup_load", {Str("ext")}), 0);
+        EXPECT_EQ(Status(), 1);
+        // The page is read on a worker; the per-frame pass finishes the load.
+        for (int i = 0; i < 500000 && Status() != 3; ++i) {
+            g_TextureLoadManager.Update();
+            std::this_thread::yield();
+        }
+        ASSERT_EQ(Status(), 3) << capture.error.m_text;
+
+        ASSERT_TRUE(Start_Frame());
+        GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin("draw_sprite", {Num(sprite_), Num(0), Num(10), Num(10)});
+        GR_D3D_FrameEnd();
+        const std::vector<uint32_t> frame = ReadFrame();
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(frame[size_t(14) * kWidth + 14], kReloadGreen);
+        ASSERT_EQ(Call("texturegroup_unload", {Str("ext")}), 0);
+        g_TextureLoadManager.Update();
+    }
+}
+
+}  // namespace audit18shd_group_reload_test
