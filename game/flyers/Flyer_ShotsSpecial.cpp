@@ -1,7 +1,7 @@
 // Enemy shots fired by the later flying enemies, the turrets and the bosses:
 // obj_bomb_2 (and obj_bomb_7, the same object), obj_bomb_11 (spins, leaves
 // only by the room, breaks the shield), obj_bomb_8 (turns on its alarm and
-// flies on while paused) and the beam obj_bomb_laser (a fixed life, flickers
+// is held by a pause) and the beam obj_bomb_laser (a fixed life, flickers
 // once its opening animation is past frame 10, stays on contact).
 #include "Game_AssetIds.h"
 #include "flyers/Flyer_Parts.h"
@@ -112,8 +112,13 @@ void txs_Object_obj_bomb_11_Collision_obj_player_shield(CInstance* self, CInstan
 void txs_Object_obj_bomb_11_Other_0(CInstance* self, CInstance* other) { FlyerShotSpecial_Remove(self, other, __func__); }
 
 // obj_bomb_8: the path bends 22.5 degrees every 5 steps while the sprite
-// turns 45. It never writes its speed, so it flies on through a pause.
-void txs_Object_obj_bomb_8_Create_0(CInstance* self, CInstance* other) { FlyerShotSpecial_FirstAlarm(self, other, __func__); }
+// turns 45. Its creator gives it its speed; a pause holds it where it is.
+void txs_Object_obj_bomb_8_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame c(self, other, __func__);
+    Call<"alarm_set">(c, 0, 1);
+    Self<"cur_speed">(c) = 0;  // the speed a pause holds (a creator may set it too)
+}
 
 void txs_Object_obj_bomb_8_Alarm_0(CInstance* self, CInstance* other)
 {
@@ -129,7 +134,16 @@ void txs_Object_obj_bomb_8_Alarm_0(CInstance* self, CInstance* other)
 void txs_Object_obj_bomb_8_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) return;
+    // A pause holds the shot where it is (else it flew on and could take
+    // the ship while the game stood still); it flies on at its speed after.
+    if (Global<"pause">(c)) {
+        if (Self<"speed">(c) != 0) {
+            Self<"cur_speed">(c) = Self<"speed">(c);
+            Self<"speed">(c) = 0;
+        }
+        return;
+    }
+    if (Self<"speed">(c) == 0) Self<"speed">(c) = Self<"cur_speed">(c);
     if (!FlyerPattern_InsideScreen(c)) Call<"instance_destroy">(c);
     Self<"y">(c) += 0.3;
 }

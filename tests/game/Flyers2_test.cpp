@@ -20,7 +20,7 @@ enum class Flyers2Resume { Saved, One, Untouched };
 struct Flyers2ShotKind {
     const char* name;
     int32_t object;
-    bool fliesWhilePaused;  // obj_bomb_8 never writes its speed
+    bool drifts;  // obj_bomb_8: 0.3 down a free step, its animation left running in a pause
     Flyers2Resume resume;
     bool leavesPlayfield;  // removed by its own step outside the playfield
     bool breaksShield;     // obj_bomb_11: the shield is lost, not worn
@@ -43,19 +43,16 @@ TEST_F(Flyers2Shots, PauseFreezesEachKindAndTheFirstFreeStepRestoresIt)
         const double ownImageSpeed = Get(id, "image_speed");
         game.SetGlobal("pause", 1);
         game.Step(3);
-        if (k.fliesWhilePaused) {
-            EXPECT_FLOAT_EQ(Get(id, "y"), 106);  // 2 per step, no drift
-            EXPECT_EQ(Get(id, "speed"), 2);
-        } else {
-            EXPECT_FLOAT_EQ(Get(id, "y"), 100);
-            EXPECT_EQ(Get(id, "speed"), 0);
+        EXPECT_FLOAT_EQ(Get(id, "y"), 100);
+        EXPECT_EQ(Get(id, "speed"), 0);
+        if (!k.drifts) {
             EXPECT_EQ(Get(id, "image_speed"), 0);
         }
         game.SetGlobal("pause", 0);
         const double y = Get(id, "y");
         game.Step();
         EXPECT_EQ(Get(id, "speed"), 2);
-        EXPECT_FLOAT_EQ(Get(id, "y"), y + 2 + (k.fliesWhilePaused ? 0.3 : 0));
+        EXPECT_FLOAT_EQ(Get(id, "y"), y + 2 + (k.drifts ? 0.3 : 0));
         const double resumed = k.resume == Flyers2Resume::Saved ? Get(id, "cur_img_speed")
                                : k.resume == Flyers2Resume::One ? 1
                                                                 : ownImageSpeed;
@@ -138,13 +135,23 @@ TEST_F(Flyers2Shots, ContactsWithShipAndShieldWithAndWithoutInvincibility)
     }
 }
 
-// obj_bomb_8 flies on through a pause and still hits.
-TEST_F(Flyers2Shots, ObjBomb8HitsTheShipWhilePaused)
+// A pause holds obj_bomb_8 where it is (it used to fly on and take the ship
+// while the game stood still); after it the shot flies on at its speed and
+// hits. The stage-4 boss gives it no cur_speed: the held speed is its own.
+TEST_F(Flyers2Shots, ObjBomb8IsHeldByAPauseAndHitsAfterIt)
 {
-    game.SetGlobal("pause", 1);
     const int32_t ship = Ship(320, 180);
     const int32_t shot = Shot(obj_bomb_8, 320, 150, 270, 5);
+    Set(shot, "cur_speed", 0);
+    game.SetGlobal("pause", 1);
     game.Step(8);
+    ASSERT_TRUE(Exists(shot));
+    EXPECT_FLOAT_EQ(Get(shot, "y"), 150);
+    EXPECT_GT(Get(ship, "is_alive"), 0.5);
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_EQ(Get(shot, "speed"), 5);
+    game.Step(7);
     EXPECT_FALSE(Exists(shot));
     EXPECT_LT(Get(ship, "is_alive"), 0.5);
 }
