@@ -14,6 +14,7 @@
 #include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "TextureGroupGame.h"
 #include "data/Form.h"
 #include "platform/JobManager.h"
 #include "platform/LoadSave.h"
@@ -58,67 +59,20 @@ PackGame ReloadGame()
     return g;
 }
 
-class Audit18ShdGroupReload : public DisplayTest {
+class Audit18ShdGroupReload : public TextureGroupGameTest {
 protected:
     void SetUp() override
     {
-        LaunchSettings_Reset();
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        DisplayTest::SetUp();
-        jobs_.Init(2);
-        jobs_.StartWorkers();
-        previousJobs_ = g_pJobManager;
-        g_pJobManager = &jobs_;
-        char folder[] = "/tmp/ostrel_a18shd_reloadXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        mkdir((folder_ + "/bundle").c_str(), 0755);
-        mkdir((folder_ + "/save").c_str(), 0755);
-        ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
-        ASSERT_EQ(chdir((folder_ + "/bundle").c_str()), 0);
-        LoadSave_SetBundleFolder((folder_ + "/bundle").c_str());
-        LoadSave_SetSaveFolder((folder_ + "/save").c_str());
+        TextureGroupGameTest::SetUp();
         g_TextureLoadManager.m_asynchronous = true;
-        const PackGame g = ReloadGame();
-        std::string error;
-        ASSERT_TRUE(Pack_WriteGroupPageFiles(folder_ + "/bundle", g.textureGroups, g.texturePages, &error)) << error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, file_, &error)) << error;
-        Run_AttachBuiltins();
-        Sprite_RegisterChunkLoader();
-        Background_RegisterChunkLoader();
-        TextureGroup_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(file_.data(), uint32_t(file_.size())));
-        ASSERT_TRUE(LoadGameChunks(file_.data(), uint32_t(file_.size()))) << capture.error.m_text;
+        LoadGroupGame(ReloadGame(), 2, true);
         sprite_ = Sprite_Find("spr_ext");
         ASSERT_GE(sprite_, 0);
-    }
-    void TearDown() override
-    {
-        g_TextureLoadManager.Clear();
-        g_TextureLoadManager.m_asynchronous = true;
-        g_pJobManager = previousJobs_;
-        GR_Texture_ClearTable();
-        DisplayTest::TearDown();
-        RunnerUnloadGame();
-        Function_Free();
-        Form_ResetChunkLoaders();
-        if (cwd_[0]) {
-            EXPECT_EQ(chdir(cwd_), 0);
-        }
-        if (!folder_.empty()) {
-            EXPECT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
-        }
     }
     double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
     double Status() { return Call("texturegroup_get_status", {Str("ext")}); }
 
-    JobManager jobs_;
-    JobManager* previousJobs_ = nullptr;
-    char cwd_[4096] = {};
     int32_t sprite_ = -1;
-    std::string folder_;
-    std::vector<uint8_t> file_;
 };
 
 TEST_F(Audit18ShdGroupReload, CancelledLoadNeitherLoadsNorBlocksTheNextLoad)

@@ -13,6 +13,7 @@
 #include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "TextureGroupGame.h"
 #include "data/Form.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_RenderTarget.h"
@@ -66,48 +67,15 @@ PackGame CheckGame()
     return g;
 }
 
-class TexGroupCheck : public DisplayTest {
+class TexGroupCheck : public TextureGroupGameTest {
 protected:
     void SetUp() override
     {
-        LaunchSettings_Reset();
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        DisplayTest::SetUp();
-        char folder[] = "/tmp/ostrel_texgroupcheckXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        mkdir((m_folder + "/bundle").c_str(), 0755);
-        mkdir((m_folder + "/save").c_str(), 0755);
-        LoadSave_SetBundleFolder((m_folder + "/bundle").c_str());
-        LoadSave_SetSaveFolder((m_folder + "/save").c_str());
+        TextureGroupGameTest::SetUp();
         g_TextureLoadManager.m_asynchronous = false;
-
-        const PackGame g = CheckGame();
-        std::string error;
-        ASSERT_TRUE(Pack_WriteGroupPageFiles(m_folder + "/bundle", g.textureGroups, g.texturePages, &error)) << error;
-        ASSERT_TRUE(Pack_WriteDataFile(g, m_file, &error)) << error;
-        Run_AttachBuiltins();
-        Sprite_RegisterChunkLoader();
-        Background_RegisterChunkLoader();
-        TextureGroup_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
-        ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
+        LoadGroupGame(CheckGame(), 0, false);
         m_sprite = Sprite_Find("spr_ext");
         ASSERT_GE(m_sprite, 0);
-    }
-    void TearDown() override
-    {
-        g_TextureLoadManager.Clear();
-        g_TextureLoadManager.m_asynchronous = true;
-        GR_Texture_ClearTable();
-        DisplayTest::TearDown();
-        RunnerUnloadGame();
-        Function_Free();
-        Form_ResetChunkLoaders();
-        if (!m_folder.empty()) {
-            EXPECT_EQ(system(("rm -rf '" + m_folder + "'").c_str()), 0);
-        }
     }
 
     int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
@@ -120,8 +88,6 @@ protected:
     }
 
     int32_t m_sprite = -1;
-    std::string m_folder;
-    std::vector<uint8_t> m_file;
 };
 
 // A flushed group is loaded but no longer on the GPU. A sprite drawn before

@@ -13,12 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "Builtins.h"
-#include "Device_Support.h"
 #include "DrawReport.h"
 #include "ImageFixtures.h"
 #include "Pack_Game.h"
 #include "TestValues.h"
+#include "TextureGroupGame.h"
 #include "core/Array.h"
 #include "core/Conversions.h"
 #include "core/TextureDebug.h"
@@ -90,67 +89,20 @@ PackGame TGGame()
     return g;
 }
 
-class TextureGroupsTest : public DisplayTest {
+class TextureGroupsTest : public TextureGroupGameTest {
 protected:
     void SetUp() override
     {
-        LaunchSettings_Reset();
-        RunnerUnloadGame();
-        Form_ResetChunkLoaders();
-        DisplayTest::SetUp();
-        m_jobs.Init(4);
-        m_jobs.StartWorkers();
-        m_previousJobs = g_pJobManager;
-        g_pJobManager = &m_jobs;
-
-        char folder[] = "/tmp/ostrel_texgroupsXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-        mkdir((m_folder + "/bundle").c_str(), 0755);
-        mkdir((m_folder + "/save").c_str(), 0755);
-        ASSERT_EQ(getcwd(m_cwd, sizeof m_cwd), m_cwd);
-        ASSERT_EQ(chdir((m_folder + "/bundle").c_str()), 0);
-        LoadSave_SetBundleFolder((m_folder + "/bundle").c_str());
-        LoadSave_SetSaveFolder((m_folder + "/save").c_str());
-
-        PackGame g = TGGame();
-        std::string error;
-        ASSERT_TRUE(Pack_WriteGroupPageFiles(m_folder + "/bundle", g.textureGroups, g.texturePages, &error)) << error;
-        unlink((m_folder + "/bundle/missing_0.png").c_str());
-        const std::vector<uint8_t> page5 = TGSolidPNG(0xFF808080u);
-        FILE* f = fopen((m_folder + "/bundle/texture_5.zbtex").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(page5.data(), 1, page5.size(), f);
-        fclose(f);
-        ASSERT_TRUE(Pack_WriteDataFile(g, m_file, &error)) << error;
-
-        Run_AttachBuiltins();
-        Sprite_RegisterChunkLoader();
-        Background_RegisterChunkLoader();
-        TextureGroup_RegisterChunkLoader();
-        ASSERT_TRUE(Code_Load(m_file.data(), uint32_t(m_file.size())));
-        ASSERT_TRUE(LoadGameChunks(m_file.data(), uint32_t(m_file.size()))) << capture.error.m_text;
+        TextureGroupGameTest::SetUp();
+        LoadGroupGame(TGGame(), 4, true, [](const std::string& bundle) {
+            unlink((bundle + "/missing_0.png").c_str());
+            const std::vector<uint8_t> page5 = TGSolidPNG(0xFF808080u);
+            FILE* f = fopen((bundle + "/texture_5.zbtex").c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            fwrite(page5.data(), 1, page5.size(), f);
+            fclose(f);
+        });
         ASSERT_EQ(g_Render.textures.groups.size(), 5u);
-    }
-
-    void TearDown() override
-    {
-        g_TextureLoadManager.Clear();
-        g_TextureLoadManager.m_automatic = g_TextureLoadManager.m_asynchronous = true;
-        g_TextureLoadManager.m_debug = false;
-        g_TextureLoadManager.m_fallbackSprite = -1;
-        g_pJobManager = m_previousJobs;
-        GR_Texture_ClearTable();
-        DisplayTest::TearDown();
-        RunnerUnloadGame();
-        Function_Free();
-        Form_ResetChunkLoaders();
-        if (m_cwd[0]) {
-            EXPECT_EQ(chdir(m_cwd), 0);
-        }
-        if (!m_folder.empty()) {
-            EXPECT_EQ(system(("rm -rf '" + m_folder + "'").c_str()), 0);
-        }
     }
 
     // Runs the per-frame pass until the condition holds (at most ~5 s).
@@ -187,11 +139,6 @@ protected:
         return out;
     }
 
-    JobManager m_jobs;
-    JobManager* m_previousJobs = nullptr;
-    std::string m_folder;
-    char m_cwd[4096] = {};
-    std::vector<uint8_t> m_file;
 };
 
 // What a group lists, and a page of no group loading from texture_<page>.zbtex.
