@@ -1,0 +1,103 @@
+// Instances through game_save_buffer and game_load_buffer, called through the
+// built-in table in the running two-room game: what game code set on an
+// instance comes back as it was saved.
+#include <gtest/gtest.h>
+
+
+#include "Builtins.h"
+#include "RoomGame.h"
+#include "core/Variable_Global.h"
+#include "core/Variable_GlobalBuiltIn.h"
+#include "input/IO_VirtualKeys.h"
+#include "library/Buffer_Manager.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_SaveGame.h"
+#include "scene/Graphics_Camera.h"
+
+namespace {
+
+struct Audit18SaveInstance : roomtest::TwoRoomGameTest {
+    void SetUp() override
+    {
+        roomtest::TwoRoomGameTest::SetUp();
+        Variable_Global_Init();
+        IO_CreateVirtualKeys();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_GAME);
+    }
+    void TearDown() override
+    {
+        Game_DropPendingLoad();
+        roomtest::TwoRoomGameTest::TearDown();
+        Function_Free();
+        Buffer_FreeAll();
+        IO_FreeVirtualKeys();
+        Variable_Global_FreeFlags();
+        Variable_GlobalFree();
+        g_GlobalGame = GlobalGameState{};
+        g_CameraManager.Clear();
+    }
+};
+
+RValue Audit18SaveInstanceNum(double v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    return r;
+}
+
+CInstance* Audit18SaveInstanceFind(int32_t id)
+{
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
+        if (i->m_id == id) return i;
+    return nullptr;
+}
+
+// What a script's write of visible leaves in the instance.
+void Audit18SaveInstanceSetVisible(int32_t id, bool visible)
+{
+    CInstance* i = Audit18SaveInstanceFind(id);
+    ASSERT_NE(i, nullptr);
+    if (visible) i->m_instanceFlags |= INSTANCE_VISIBLE;
+    else i->m_instanceFlags &= ~INSTANCE_VISIBLE;
+}
+
+bool Audit18SaveInstanceVisible(int32_t id)
+{
+    const CInstance* i = Audit18SaveInstanceFind(id);
+    EXPECT_NE(i, nullptr) << id;
+    return i && (i->m_instanceFlags & INSTANCE_VISIBLE);
+}
+
+void Audit18SaveInstanceCall(const char* name, int32_t buffer)
+{
+    RValue none = CallBuiltin(name, {Audit18SaveInstanceNum(buffer)});
+    RValue_Release(&none);
+}
+
+}  // namespace
+
+// An instance game code hid (or showed) is read back so, not with its
+// object's visible default.
+TEST_F(Audit18SaveInstance, VisibleSetByGameCodeComesBack)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Run_Start();
+    ASSERT_NE(g_RunRoom, nullptr);
+    ASSERT_EQ(Audit18SaveInstanceVisible(100001), true);
+    ASSERT_EQ(Audit18SaveInstanceVisible(100002), true);
+    Audit18SaveInstanceSetVisible(100001, false);
+    const int32_t index = Buffer_Create(16, buffer_grow, 1);
+    Audit18SaveInstanceCall("game_save_buffer", index);
+    // Changed after the save, both ways: the load puts back what was saved.
+    Audit18SaveInstanceSetVisible(100001, true);
+    Audit18SaveInstanceSetVisible(100002, false);
+    Audit18SaveInstanceCall("game_load_buffer", index);
+    Run_Frame();
+    EXPECT_FALSE(Audit18SaveInstanceVisible(100001));
+    EXPECT_TRUE(Audit18SaveInstanceVisible(100002));
+}
