@@ -133,6 +133,13 @@ bool Refuse(const char* block, int32_t offset)
     return false;
 }
 
+// Passes over that many 4-byte items one read at a time: in a buffer
+// aligned wider than 4 each item is padded, so their bytes are not count * 4.
+void SkipItems(SaveReader& r, int32_t count)
+{
+    for (int32_t k = 0; k < count && r.ok; ++k) r.U32();
+}
+
 bool CheckGlobals(IBuffer* b)
 {
     SaveReader r{b};
@@ -145,7 +152,8 @@ bool CheckGlobals(IBuffer* b)
         if (!ok) return false;
     }
     const int32_t flags = r.Count(4);
-    return r.ok && b->Seek(1, flags * 4) >= 0;
+    SkipItems(r, flags);
+    return r.ok;
 }
 
 bool CheckCameras(IBuffer* b)
@@ -158,7 +166,7 @@ bool CheckCameras(IBuffer* b)
         if (used != 1 || r.Left() < kSavedCameraBytes) return false;
         const int32_t id = r.S32();
         if (id < 0 || id >= count) return false;
-        b->Seek(1, kSavedCameraBytes - 4);
+        SkipItems(r, kSavedCameraBytes / 4 - 1);
     }
     return r.ok;
 }
@@ -180,10 +188,15 @@ bool CheckRooms(IBuffer* b, int32_t current)
 
 bool CheckVirtualKeys(IBuffer* b)
 {
+    // The key block is written as raw bytes, not aligned to the buffer: read
+    // as the loader reads it.
     SaveReader r{b};
-    const int32_t tag = r.S32();
-    const int32_t count = r.S32();
-    if (!r.ok || tag != IO_VIRTUAL_KEY_SAVE_TAG || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return false;
+    int32_t head[2] = {};
+    if (r.Left() < static_cast<int64_t>(sizeof head) || b->ReadData(head, 2, 4) != static_cast<int32_t>(sizeof head))
+        return false;
+    const int32_t tag = head[0];
+    const int32_t count = head[1];
+    if (tag != IO_VIRTUAL_KEY_SAVE_TAG || count < 0 || count > IO_VIRTUAL_KEY_SLOTS) return false;
     return static_cast<int64_t>(count) * kSavedVirtualKeyBytes <= r.Left();
 }
 
