@@ -187,10 +187,10 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
                           INSTANCE_OBJECT_CHANGED | INSTANCE_DESTROY_STARTED;
     m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
     SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
-    // Setting the object puts its visible default in; the saved one is what
-    // game code left (an instance it hid stays hidden). Solid stays the
-    // object's.
-    m_instanceFlags = (m_instanceFlags & ~INSTANCE_VISIBLE) | (rec.flags & INSTANCE_VISIBLE);
+    // Setting the object puts its visible and solid defaults in; the saved
+    // ones are what game code left (an instance it hid stays hidden).
+    constexpr uint32_t kSavedByGameCode = INSTANCE_VISIBLE | INSTANCE_SOLID;
+    m_instanceFlags = (m_instanceFlags & ~kSavedByGameCode) | (rec.flags & kSavedByGameCode);
     m_cachedFrameCount = -1;
     m_spriteIndex = rec.spriteIndex;
     for (int32_t k = 0; k < kFloatCount; ++k) *FloatField(this, k) = rec.f[k];

@@ -125,7 +125,9 @@ TEST_F(InstanceSave, RecordLayout)
     EXPECT_EQ(b->m_pathTimeline, nullptr);
 }
 
-TEST_F(InstanceSave, TypeDecidesSolidAndFreshLayerBitStays)
+// Solid is read back as game code left it (not the object's default); the
+// on-layer bit is the reading instance's own.
+TEST_F(InstanceSave, SavedSolidAndFreshLayerBitStay)
 {
     CInstance* a = Create(0);
     a->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_ON_LAYER;
@@ -134,7 +136,7 @@ TEST_F(InstanceSave, TypeDecidesSolidAndFreshLayerBitStays)
     b->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     IBuffer in(s.data(), static_cast<int32_t>(s.size()), buffer_fixed, 1, false);
     ASSERT_TRUE(b->Deserialise(&in, true));
-    EXPECT_FALSE(b->m_instanceFlags & INSTANCE_SOLID);
+    EXPECT_TRUE(b->m_instanceFlags & INSTANCE_SOLID);
     EXPECT_FALSE(b->m_instanceFlags & INSTANCE_ON_LAYER);
 }
 

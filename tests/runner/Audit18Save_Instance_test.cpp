@@ -55,20 +55,20 @@ CInstance* Audit18SaveInstanceFind(int32_t id)
     return nullptr;
 }
 
-// What a script's write of visible leaves in the instance.
-void Audit18SaveInstanceSetVisible(int32_t id, bool visible)
+// What a script's write of visible or solid leaves in the instance.
+void Audit18SaveInstanceSetFlag(int32_t id, uint32_t flag, bool on)
 {
     CInstance* i = Audit18SaveInstanceFind(id);
     ASSERT_NE(i, nullptr);
-    if (visible) i->m_instanceFlags |= INSTANCE_VISIBLE;
-    else i->m_instanceFlags &= ~INSTANCE_VISIBLE;
+    if (on) i->m_instanceFlags |= flag;
+    else i->m_instanceFlags &= ~flag;
 }
 
-bool Audit18SaveInstanceVisible(int32_t id)
+bool Audit18SaveInstanceHasFlag(int32_t id, uint32_t flag)
 {
     const CInstance* i = Audit18SaveInstanceFind(id);
     EXPECT_NE(i, nullptr) << id;
-    return i && (i->m_instanceFlags & INSTANCE_VISIBLE);
+    return i && (i->m_instanceFlags & flag);
 }
 
 void Audit18SaveInstanceCall(const char* name, int32_t buffer)
@@ -79,25 +79,28 @@ void Audit18SaveInstanceCall(const char* name, int32_t buffer)
 
 }  // namespace
 
-// An instance game code hid (or showed) is read back so, not with its
-// object's visible default.
-TEST_F(Audit18SaveInstance, VisibleSetByGameCodeComesBack)
+// An instance game code hid (or showed), or made solid (or not), is read
+// back so, not with its object's default.
+TEST_F(Audit18SaveInstance, VisibleAndSolidSetByGameCodeComeBack)
 {
     objtest::ObjectDef a("obj_a", -1, {});
     objtest::ObjectDef b("obj_b", -1, {});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
     Run_Start();
     ASSERT_NE(g_RunRoom, nullptr);
-    ASSERT_EQ(Audit18SaveInstanceVisible(100001), true);
-    ASSERT_EQ(Audit18SaveInstanceVisible(100002), true);
-    Audit18SaveInstanceSetVisible(100001, false);
-    const int32_t index = Buffer_Create(16, buffer_grow, 1);
-    Audit18SaveInstanceCall("game_save_buffer", index);
-    // Changed after the save, both ways: the load puts back what was saved.
-    Audit18SaveInstanceSetVisible(100001, true);
-    Audit18SaveInstanceSetVisible(100002, false);
-    Audit18SaveInstanceCall("game_load_buffer", index);
-    Run_Frame();
-    EXPECT_FALSE(Audit18SaveInstanceVisible(100001));
-    EXPECT_TRUE(Audit18SaveInstanceVisible(100002));
+    for (const uint32_t flag : {uint32_t(INSTANCE_VISIBLE), uint32_t(INSTANCE_SOLID)}) {
+        SCOPED_TRACE(flag);
+        const bool byDefault = Audit18SaveInstanceHasFlag(100001, flag);
+        ASSERT_EQ(Audit18SaveInstanceHasFlag(100002, flag), byDefault);
+        Audit18SaveInstanceSetFlag(100001, flag, !byDefault);
+        const int32_t index = Buffer_Create(16, buffer_grow, 1);
+        Audit18SaveInstanceCall("game_save_buffer", index);
+        // Changed after the save, both ways: the load puts back what was saved.
+        Audit18SaveInstanceSetFlag(100001, flag, byDefault);
+        Audit18SaveInstanceSetFlag(100002, flag, !byDefault);
+        Audit18SaveInstanceCall("game_load_buffer", index);
+        Run_Frame();
+        EXPECT_EQ(Audit18SaveInstanceHasFlag(100001, flag), !byDefault);
+        EXPECT_EQ(Audit18SaveInstanceHasFlag(100002, flag), byDefault);
+    }
 }
