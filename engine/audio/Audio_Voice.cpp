@@ -1,5 +1,6 @@
 #include "audio/Audio_Voice.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -43,8 +44,12 @@ void AudioGainRamp::Set(float to, double milliseconds)
         endTime = now;
         return;
     }
-    start = current;
-    delta = to - current;
+    // A ramp starts where the voice is heard: a current gain below 0 or not a
+    // number (kept as a play request gave it) is silence, an infinite one the
+    // largest float. From them as they are, every step would be no number.
+    start = current >= 0 ? std::min(current, FLT_MAX) : 0.0f;
+    current = start;
+    delta = to - start;
     startTime = now;
     const double ns = milliseconds * 1000000.0;
     inverseDuration = static_cast<float>(1.0 / ns);
