@@ -248,13 +248,22 @@ static int32_t ReportUnhandled(const RValue* value)
     return 1;
 }
 
+// Set while the game's handler runs: an exception that reaches a catch point
+// from inside it (an event the handler performs) is reported, not handed to
+// the handler again (which would raise it again, without end).
+static bool s_unhandledHandlerRunning = false;
+
 int32_t Exception_HandleUnhandled(const RValue* value)
 {
-    if (!JS_IsCallable(&g_ExceptionUnhandledHandler)) return ReportUnhandled(value);
+    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler)) return ReportUnhandled(value);
     RValue result, arg;
     RValue_InitReal(&result, 1.0);
     RValue_CopyConstruct(&arg, value);
     int32_t code = 0;
+    struct Running {
+        Running() { s_unhandledHandlerRunning = true; }
+        ~Running() { s_unhandledHandlerRunning = false; }
+    } running;
     try {
         JS_CallMethod(g_pGlobalObject, g_pGlobalObject, &result, g_ExceptionUnhandledHandler.pObj, 1, &arg);
         code = RValue_ToInt32(&result);
