@@ -169,3 +169,11 @@ void VM_PopTryRecord()
     st->frame->other = r->other;
     delete r;
 }
+
+bool VM_FinallyRunsForThrow()
+{
+    const VMState* st = g_pVMCurrent;
+    if (st == nullptr || st->frame == nullptr || st->frame->marker != VM_FRAME_MARKER) return true;
+    const VMTryRecord* r = VM_FrameTryRecord(st->frame);
+    return r != nullptr && r->holdsInFlight;
+}

@@ -26,3 +26,7 @@ void VM_PopTryRecord();
 // running state that holds one) copied into an undefined out; false when no
 // finally code runs for a thrown value.
 bool VM_FindInFlight(RValue* out);
+// Whether the finally code ending in the running interpreter's current frame
+// runs for a thrown value (its newest try record holds one). True when no
+// interpreter frame runs: native callers keep the pending value as it is.
+bool VM_FinallyRunsForThrow();
