@@ -383,6 +383,60 @@ struct CloneVisitedScope {
     CloneVisitedScope& operator=(const CloneVisitedScope&) = delete;
 };
 
+// A native accessor: a member whose value is a property object.
+bool Variable_IsNativeAccessor(const RValue* value)
+{
+    return KindOf(value) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_PROPERTY;
+}
+
+// The ids of the native accessors along a prototype chain (the members of a
+// native class: audio effects and buses, sequence objects).
+std::vector<int32_t> Variable_ChainAccessorIds(ZBObjectBase* chain)
+{
+    std::vector<int32_t> ids;
+    for (ZBObjectBase* p = chain; p != nullptr; p = p->m_prototype) {
+        if (p->m_slotMap == nullptr) continue;
+        p->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+            if (Variable_IsNativeAccessor(value)) ids.push_back(id);
+        });
+    }
+    return ids;
+}
+
+// An object of a native class (an effect, a weak reference, ...): its
+// accessors were made for it. A plain or static struct is never read through
+// them here, even one linked to a native prototype.
+bool Variable_IsNativeObject(const ZBObjectBase* o)
+{
+    return o->m_kind != OBJECT_KIND_STRUCT && o->m_kind != OBJECT_KIND_PROTOTYPE;
+}
+
+// The source's own members, and for an object of a native class the values
+// its accessors (own and inherited) read.
+void Variable_HoldCloneMembers(ZBObjectBase* from, const std::vector<int32_t>& accessorIds, HeldMembers* held)
+{
+    const bool native = Variable_IsNativeObject(from);
+    std::vector<int32_t> readIds;
+    if (from->m_slotMap) {
+        from->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+            if (native && Variable_IsNativeAccessor(value)) readIds.push_back(id);
+            else held->Add(id, value);
+        });
+    }
+    if (!native) return;
+    for (int32_t id : accessorIds) {
+        bool taken = false;
+        for (int32_t have : held->ids) taken = taken || have == id;
+        for (int32_t have : readIds) taken = taken || have == id;
+        if (!taken) readIds.push_back(id);
+    }
+    for (int32_t id : readIds) {
+        RValue value;
+        if (Variable_Read(from, id, &value)) held->Add(id, &value);
+        RValue_Release(&value);
+    }
+}
+
 void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
 {
     ZBObjectBase* from = source->pObj;
@@ -394,17 +448,21 @@ void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
     RValue_InitUndefined(out);
     ZBObjectBase* clone = RValue_SetNewStruct(out);
     clone->m_className = from->m_className;
-    clone->m_prototype = from->m_prototype;
-    if (from->m_prototype) GC_WriteBarrier(clone, from->m_prototype);
+    // A native class's accessors read and write the object they were made
+    // for: on the plain clone they would read past it. Such a clone keeps the
+    // plain prototype and takes the values they read as its own members.
+    const std::vector<int32_t> accessorIds =
+        Variable_IsNativeObject(from) ? Variable_ChainAccessorIds(from->m_prototype) : std::vector<int32_t>();
+    if (accessorIds.empty()) {
+        clone->m_prototype = from->m_prototype;
+        if (from->m_prototype) GC_WriteBarrier(clone, from->m_prototype);
+    }
     RValue_CopyConstruct(&(*s_cloneVisited)[from], out);
-    if (from->m_slotMap == nullptr) return;
     // The members' values are held for the walk: a member write may run an
     // accessor's setter (game code) that removes members of the source, whose
     // records then go to other members.
     HeldMembers held;
-    held.ids.reserve(static_cast<size_t>(from->m_slotMap->Count()));
-    held.values.values.reserve(held.ids.capacity());
-    from->m_slotMap->ForEach([&](int32_t id, RValue* value) { held.Add(id, value); });
+    Variable_HoldCloneMembers(from, accessorIds, &held);
     for (size_t k = 0; k < held.ids.size(); ++k) {
         const int32_t id = held.ids[k];
         RValue* value = &held.values.values[k];

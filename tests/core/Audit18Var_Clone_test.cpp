@@ -1,0 +1,103 @@
+// variable_clone of the structs of native classes (audio effects, weak
+// references): their members are accessors that read the object they were
+// made for, so the plain clone takes the values they read.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ValueTest.h"
+#include "core/Code_Function.h"
+#include "core/Struct.h"
+#include "core/ZBObjectBase.h"
+
+namespace {
+
+struct Audit18VarClone : ValueTest {
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        EnterBuiltinArea(BUILTIN_AREA_MISC);
+        Function_AddArea(BUILTIN_AREA_MATH);
+        Function_AddArea(BUILTIN_AREA_SOUND);
+    }
+    void TearDown() override { Function_Free(); }
+};
+
+RValue Audit18VarText(const char* t)
+{
+    RValue v;
+    RValue_InitString(&v, t);
+    return v;
+}
+
+RValue Audit18VarNumber(double d)
+{
+    RValue v;
+    RValue_InitReal(&v, d);
+    return v;
+}
+
+RValue Audit18VarCopy(const RValue& s)
+{
+    RValue v;
+    RValue_CopyConstruct(&v, &s);
+    return v;
+}
+
+double Audit18VarMember(const RValue& s, const char* name)
+{
+    RValue m = CallBuiltin("struct_get", {Audit18VarCopy(s), Audit18VarText(name)});
+    const double n = KindOf(&m) == VALUE_UNDEFINED ? NAN : RValue_AsReal(&m);
+    RValue_Release(&m);
+    return n;
+}
+
+// Kind 1 is the delay effect. The clone of a delay effect was a plain struct linked to the effect
+// prototype: reading its "type" or writing its "mix" ran the effect's
+// accessors over the plain struct, past its end.
+TEST_F(Audit18VarClone, AnAudioEffectClonesIntoItsValues)
+{
+    RValue effect = CallBuiltin("audio_effect_create", {Audit18VarNumber(1)});
+    ASSERT_EQ(KindOf(&effect), VALUE_STRUCT);
+    RValue clone = CallBuiltin("variable_clone", {Audit18VarCopy(effect)});
+    ASSERT_EQ(KindOf(&clone), VALUE_STRUCT);
+    EXPECT_EQ(clone.pObj->m_kind, OBJECT_KIND_STRUCT);
+    EXPECT_DOUBLE_EQ(Audit18VarMember(clone, "type"), Audit18VarMember(effect, "type"));
+    EXPECT_NEAR(Audit18VarMember(clone, "time"), Audit18VarMember(effect, "time"), 1e-6);
+    const double mix = Audit18VarMember(effect, "mix");
+
+    RValue r = CallBuiltin("struct_set", {Audit18VarCopy(clone), Audit18VarText("mix"), Audit18VarNumber(0.9)});
+    RValue_Release(&r);
+    EXPECT_DOUBLE_EQ(Audit18VarMember(clone, "mix"), 0.9);
+    EXPECT_DOUBLE_EQ(Audit18VarMember(effect, "mix"), mix);
+    RValue text = CallBuiltin("string", {Audit18VarCopy(clone)});
+    EXPECT_NE(TextOf(text).find("time"), std::string::npos) << TextOf(text);
+    RValue_Release(&text);
+    RValue_Release(&clone);
+    RValue_Release(&effect);
+}
+
+// A weak reference's "ref" is an accessor of its own: the clone held an
+// empty struct there in place of what the reference reads.
+TEST_F(Audit18VarClone, AWeakReferenceClonesWhatItReads)
+{
+    RValue target;
+    RValue_InitUndefined(&target);
+    RValue_SetNewStruct(&target);
+    RValue r = CallBuiltin("struct_set", {Audit18VarCopy(target), Audit18VarText("n"), Audit18VarNumber(5)});
+    RValue_Release(&r);
+    RValue weak = CallBuiltin("weak_ref_create", {Audit18VarCopy(target)});
+    ASSERT_EQ(KindOf(&weak), VALUE_STRUCT);
+    RValue clone = CallBuiltin("variable_clone", {Audit18VarCopy(weak)});
+    RValue ref = CallBuiltin("struct_get", {Audit18VarCopy(clone), Audit18VarText("ref")});
+    ASSERT_EQ(KindOf(&ref), VALUE_STRUCT);
+    EXPECT_NE(ref.pObj, target.pObj);
+    EXPECT_DOUBLE_EQ(Audit18VarMember(ref, "n"), 5);
+    RValue_Release(&ref);
+    RValue_Release(&clone);
+    RValue_Release(&weak);
+    RValue_Release(&target);
+}
+
+}  // namespace
