@@ -146,14 +146,31 @@ public:
 std::map<int32_t, AudioBusStruct*> s_busMap;
 AudioBusStruct* s_mainBus = nullptr;
 
-AudioEffectStruct* EffectOf(CInstance* self) { return static_cast<AudioEffectStruct*>(reinterpret_cast<ZBObjectBase*>(self)); }
-AudioBusStruct* BusOf(CInstance* self) { return static_cast<AudioBusStruct*>(reinterpret_cast<ZBObjectBase*>(self)); }
+// The effect or bus an accessor runs on; null for any other self (a struct
+// given an effect's or a bus's prototype through static_set reads through
+// the same accessors, and is no such object).
+AudioEffectStruct* EffectOf(CInstance* self)
+{
+    auto* o = reinterpret_cast<ZBObjectBase*>(self);
+    return o && o->m_kind == OBJECT_KIND_AUDIO_EFFECT ? static_cast<AudioEffectStruct*>(o) : nullptr;
+}
+AudioBusStruct* BusOf(CInstance* self)
+{
+    auto* o = reinterpret_cast<ZBObjectBase*>(self);
+    return o && o->m_kind == OBJECT_KIND_AUDIO_BUS ? static_cast<AudioBusStruct*>(o) : nullptr;
+}
+// The engine bus of an accessor's bus; null for any other self.
+CAudioBus* EngineBusOf(CInstance* self)
+{
+    const AudioBusStruct* b = BusOf(self);
+    return b ? AudioBus_EngineBus(b->busId) : nullptr;
+}
 
 // --- effect members ---
 
 RValue* EffectGetType(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    RValue_InitInt32(result, EffectOf(self)->effectKind);
+    if (const AudioEffectStruct* e = EffectOf(self)) RValue_InitInt32(result, e->effectKind);
     return result;
 }
 
@@ -161,6 +178,7 @@ template <int32_t Row>
 RValue* EffectGetParam(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
     const AudioEffectStruct* e = EffectOf(self);
+    if (e == nullptr) return result;
     const double v = Row < static_cast<int32_t>(e->params.size()) ? e->params[Row] : 0;
     if (Row == 0) RValue_InitBool(result, v != 0);
     else RValue_InitReal(result, v);
@@ -170,8 +188,8 @@ RValue* EffectGetParam(CInstance* self, CInstance*, RValue* result, int32_t, RVa
 template <int32_t Row>
 RValue* EffectSetParam(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
-    if (argc < 1) return result;
     AudioEffectStruct* e = EffectOf(self);
+    if (argc < 1 || e == nullptr) return result;
     if (Row == 0) e->SetParam(0, RValue_ToBool(args[0]) ? 1 : 0);
     else e->SetParam(Row, static_cast<float>(RValue_ToReal(args[0])));
     return result;
@@ -180,7 +198,7 @@ RValue* EffectSetParam(CInstance* self, CInstance*, RValue* result, int32_t argc
 template <int32_t Band>
 RValue* EffectGetBand(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    AudioBus_StoreStruct(result, EffectOf(self)->bands[Band]);
+    if (const AudioEffectStruct* e = EffectOf(self)) AudioBus_StoreStruct(result, e->bands[Band]);
     return result;
 }
 
@@ -281,28 +299,28 @@ void AudioEffectStruct::SetParam(int32_t row, double value)
 
 RValue* BusGetBypass(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    const CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId);
+    const CAudioBus* bus = EngineBusOf(self);
     RValue_InitBool(result, bus && bus->GetBypass());
     return result;
 }
 
 RValue* BusSetBypass(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
-    if (CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId); bus && argc >= 1)
+    if (CAudioBus* bus = EngineBusOf(self); bus && argc >= 1)
         bus->SetBypass(RValue_ToBool(args[0]));
     return result;
 }
 
 RValue* BusGetGain(CInstance* self, CInstance*, RValue* result, int32_t, RValue**)
 {
-    const CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId);
+    const CAudioBus* bus = EngineBusOf(self);
     RValue_InitReal(result, bus ? bus->GetGain() : 0);
     return result;
 }
 
 RValue* BusSetGain(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
-    if (CAudioBus* bus = AudioBus_EngineBus(BusOf(self)->busId); bus && argc >= 1)
+    if (CAudioBus* bus = EngineBusOf(self); bus && argc >= 1)
         bus->SetGain(static_cast<float>(RValue_ToReal(args[0])));
     return result;
 }
@@ -310,6 +328,7 @@ RValue* BusSetGain(CInstance* self, CInstance*, RValue* result, int32_t argc, RV
 RValue* BusGetEffects(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
     const AudioBusStruct* b = BusOf(self);
+    if (b == nullptr) return result;
     const int64_t index = argc >= 1 ? RValue_ToInt64(args[0]) : NO_ARRAY_INDEX;
     if (index == NO_ARRAY_INDEX) {
         RefArray* array = RValue_InitArray(result);
@@ -326,7 +345,8 @@ RValue* BusGetEffects(CInstance* self, CInstance*, RValue* result, int32_t argc,
 RValue* BusSetEffects(CInstance* self, CInstance*, RValue* result, int32_t argc, RValue** args)
 {
     // A property setter is handed the value and the element index (argc counts the value only).
-    if (argc < 1) return result;
+    AudioBusStruct* bus = BusOf(self);
+    if (argc < 1 || bus == nullptr) return result;
     const int64_t index = RValue_ToInt64(args[1]);
     if (index == NO_ARRAY_INDEX) {
         Error_Report("Cannot overwrite Struct.AudioBus.effects - access elements by index.");
@@ -340,9 +360,9 @@ RValue* BusSetEffects(CInstance* self, CInstance*, RValue* result, int32_t argc,
     const RValue* value = args[0];
     const uint32_t kind = value->kind & KIND_MASK;
     if (kind == VALUE_UNDEFINED) {
-        BusOf(self)->PlaceEffect(static_cast<int32_t>(index), nullptr);
+        bus->PlaceEffect(static_cast<int32_t>(index), nullptr);
     } else if (kind == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_AUDIO_EFFECT) {
-        BusOf(self)->PlaceEffect(static_cast<int32_t>(index), static_cast<AudioEffectStruct*>(value->pObj));
+        bus->PlaceEffect(static_cast<int32_t>(index), static_cast<AudioEffectStruct*>(value->pObj));
     } else {
         Error_Report("Elements in AudioBus.effects must be either of type Struct.AudioEffect or undefined.");
     }

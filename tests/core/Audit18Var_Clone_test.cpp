@@ -101,3 +101,36 @@ TEST_F(Audit18VarClone, AWeakReferenceClonesWhatItReads)
 }
 
 }  // namespace
+
+// A plain struct given an effect's prototype with static_set reads and
+// writes through the effect's accessors, which ran over the plain struct as
+// if it were the effect (past its end). They leave such a struct alone.
+TEST_F(Audit18VarClone, APlainStructLinkedToAnEffectPrototypeIsNoEffect)
+{
+    RValue effect = CallBuiltin("audio_effect_create", {Audit18VarNumber(1)});
+    ASSERT_EQ(KindOf(&effect), VALUE_STRUCT);
+    RValue plain;
+    RValue_InitUndefined(&plain);
+    RValue_SetNewStruct(&plain);
+    RValue proto = CallBuiltin("static_get", {Audit18VarCopy(effect)});
+    RValue r = CallBuiltin("static_set", {Audit18VarCopy(plain), Audit18VarCopy(proto)});
+    RValue_Release(&r);
+    // A member without a setter may refuse the write with a script error.
+    auto call = [](const char* name, std::vector<RValue> args) {
+        try {
+            RValue got = CallBuiltin(name, std::move(args));
+            RValue_Release(&got);
+        } catch (...) {
+        }
+    };
+    for (const char* member : {"type", "mix", "time", "feedback"}) {
+        EXPECT_TRUE(std::isnan(Audit18VarMember(plain, member))) << member;
+        call("struct_set", {Audit18VarCopy(plain), Audit18VarText(member), Audit18VarNumber(0.5)});
+    }
+    call("string", {Audit18VarCopy(plain)});
+    // The effect itself still reads through them.
+    EXPECT_DOUBLE_EQ(Audit18VarMember(effect, "type"), 1);
+    RValue_Release(&proto);
+    RValue_Release(&plain);
+    RValue_Release(&effect);
+}
