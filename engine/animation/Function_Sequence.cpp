@@ -355,11 +355,15 @@ bool SeqFn_IsKeyType(int32_t type)
     return type == 15 || type == 16 || SequenceTrack_KeyClass(type) != SEQKEY_NONE;
 }
 
+// The type argument is read once: a struct converts through its valueOf,
+// which may give another number on a second read.
 template <bool (*Valid)(int32_t)>
-bool SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage)
+bool SeqFn_New(RValue& result, int32_t argc, RValue* args, const char* countMessage, const char* typeMessage,
+               int32_t* type)
 {
     if (!LayerArg_Begin(result, -1, argc, 1, countMessage)) return false;
-    if (Valid(ZBGetInt32(args, 0))) return true;
+    *type = ZBGetInt32(args, 0);
+    if (Valid(*type)) return true;
     Error_Report("%s", typeMessage);
     return false;
 }
@@ -375,26 +379,29 @@ SequenceKeyClass SeqFn_KeyClass(int32_t type)
 // The new object belongs to its struct until a script attaches it.
 SEQ_FN(F_SequenceTrackNew)
 {
+    int32_t type = 0;
     if (!SeqFn_New<SequenceTrack_IsType>(result, argc, args, "sequencetrack_new() - requires a type parameter",
-                                         "Unsupported track type"))
+                                         "Unsupported track type", &type))
         return;
-    SequenceScript_SetOwnedValue(&result, std::make_unique<CSequenceTrack>(ZBGetInt32(args, 0)));
+    SequenceScript_SetOwnedValue(&result, std::make_unique<CSequenceTrack>(type));
 }
 
 SEQ_FN(F_SequenceKeyframeNew)
 {
+    int32_t type = 0;
     if (!SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframe_new() - requires a type parameter",
-                                    "Unsupported keyframe type"))
+                                    "Unsupported keyframe type", &type))
         return;
     SequenceScript_SetOwnedValue(&result, std::make_unique<CSequenceKeyframe>());
 }
 
 SEQ_FN(F_SequenceKeyframedataNew)
 {
+    int32_t type = 0;
     if (!SeqFn_New<SeqFn_IsKeyType>(result, argc, args, "sequencekeyframedata_new() - requires a type parameter",
-                                    "Unsupported keyframe type"))
+                                    "Unsupported keyframe type", &type))
         return;
-    SequenceScript_SetOwnedValue(&result, std::make_unique<CTrackKey>(SeqFn_KeyClass(ZBGetInt32(args, 0))));
+    SequenceScript_SetOwnedValue(&result, std::make_unique<CTrackKey>(SeqFn_KeyClass(type)));
 }
 
 SEQ_FN(F_SequenceCreate)

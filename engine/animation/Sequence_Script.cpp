@@ -15,6 +15,7 @@
 #include "core/Conversions.h"
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/JS_Convert.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
 #include "library/Async_Queue.h"
@@ -238,6 +239,26 @@ void SequenceScript_ReadReals(const RefArray* array, int32_t n, double* out)
     for (int32_t i = 0; i < n; ++i) out[i] = RValue_ToReal(&copies.v[static_cast<size_t>(i)]);
 }
 
+void SequenceScript_ReadMode(const RValue* value, int32_t* mode, double* shown)
+{
+    RValue primitive;
+    RValue_InitUndefined(&primitive);
+    const RValue* from = value;
+    if (KindOf(value) == VALUE_STRUCT) {
+        const bool done = JS_ToNumber(&primitive, value, false) == JS_STATUS_DONE && KindOf(&primitive) != VALUE_STRUCT;
+        if (!done) {
+            RValue_Release(&primitive);
+            *mode = 0;
+            *shown = 0;
+            return;
+        }
+        from = &primitive;
+    }
+    *mode = RValue_ToInt32(from);
+    *shown = RValue_ToReal(from);
+    RValue_Release(&primitive);
+}
+
 bool SequenceScript_IndexOk(int32_t index, int32_t count)
 {
     if (index >= 0 && index < count) return true;
@@ -365,12 +386,13 @@ template <int32_t CSequence::*Field, int32_t Last>
 SEQ_ACCESSOR(SeqProp_SetMode)
 {
     int32_t v = 0;
-    CSequence* s = SeqProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); });
+    double shown = 0;
+    CSequence* s = SeqProp_Write(self, args, [&] { SequenceScript_ReadMode(args[0], &v, &shown); });
     if (s == nullptr) return result;
     if (v >= 0 && v <= Last) s->*Field = v;
     else
         DebugConsole_Output("Trying to set %s property of sequence to out-of-bounds value %f\n",
-                            Field == &CSequence::loopMode ? "loopmode" : "playbackSpeedType", RValue_ToReal(args[0]));
+                            Field == &CSequence::loopMode ? "loopmode" : "playbackSpeedType", shown);
     return result;
 }
 

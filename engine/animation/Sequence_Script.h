@@ -76,6 +76,9 @@ T* SequenceScript_WriteAfter(CInstance* self, RValue** args, Read read)
 // are copied before any is converted: a struct item's valueOf may change the
 // array.
 void SequenceScript_ReadReals(const RefArray* array, int32_t n, double* out);
+// A mode value as int32 and as the number its refusal line shows, from one
+// conversion: a struct's valueOf is game code and runs once.
+void SequenceScript_ReadMode(const RValue* value, int32_t* mode, double* shown);
 // "trying to access index %d from an array with %d elements" unless 0 <= i < count.
 bool SequenceScript_IndexOk(int32_t index, int32_t count);
 

@@ -383,11 +383,11 @@ SEQ_ACCESSOR(TrackProp_GetInterpolation)
 SEQ_ACCESSOR(TrackProp_SetInterpolation)
 {
     int32_t v = 0;
-    CSequenceTrack* t = TrackProp_Write(self, args, [&] { v = RValue_ToInt32(args[0]); });
+    double shown = 0;
+    CSequenceTrack* t = TrackProp_Write(self, args, [&] { SequenceScript_ReadMode(args[0], &v, &shown); });
     if (t == nullptr) return result;
     if (v != 0 && v != 1) {
-        ErrorConsole_Output("Trying to set interpolation property of track to out-of-bounds value %f\n",
-                            RValue_ToReal(args[0]));
+        ErrorConsole_Output("Trying to set interpolation property of track to out-of-bounds value %f\n", shown);
         return result;
     }
     if (t->interpolation == v) return result;
