@@ -5,7 +5,7 @@
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "RoomGame.h"
+#include "SaveRoomGame.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_VirtualKeys.h"
@@ -16,28 +16,7 @@
 
 namespace {
 
-struct Audit18SaveAlign : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Game_DropPendingLoad();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
-    }
-};
+using Audit18SaveAlign = SaveRoomGameTest;
 
 void Audit18SaveAlignCall(const char* name, int32_t buffer)
 {

@@ -5,7 +5,7 @@
 
 
 #include "Builtins.h"
-#include "RoomGame.h"
+#include "SaveRoomGame.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_VirtualKeys.h"
@@ -18,28 +18,7 @@
 
 namespace {
 
-struct Audit18SaveInstance : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Game_DropPendingLoad();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
-    }
-};
+using Audit18SaveInstance = SaveRoomGameTest;
 
 RValue Audit18SaveInstanceNum(double v)
 {

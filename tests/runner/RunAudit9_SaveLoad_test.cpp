@@ -9,7 +9,7 @@
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "RoomGame.h"
+#include "SaveRoomGame.h"
 #include "core/Array.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
@@ -21,29 +21,7 @@
 
 namespace {
 
-struct RunAudit9SaveLoad : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Game_DropPendingLoad();
-        IO_Clear();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
-    }
-};
+using RunAudit9SaveLoad = SaveRoomGameTest;
 
 RValue RunAudit9SaveNum(double v)
 {

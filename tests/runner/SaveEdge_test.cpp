@@ -10,7 +10,7 @@
 
 #include "Builtins.h"
 #include "ConsoleCapture.h"
-#include "RoomGame.h"
+#include "SaveRoomGame.h"
 #include "core/Code_Variable.h"
 #include "core/IBuffer.h"
 #include "core/Variable_Global.h"
@@ -25,28 +25,7 @@
 
 namespace {
 
-struct SaveEdgeTest : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Game_DropPendingLoad();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
-    }
-};
+using SaveEdgeTest = SaveRoomGameTest;
 
 RValue SaveEdgeNum(double v)
 {
