@@ -171,7 +171,7 @@ void ParticleSystem_DrawEmitterParticles(int32_t id, int32_t emitter, int32_t fi
         if (i < 0 || i >= e->count) break;
         const CParticle* p = e->particles[i];
         if (p->life <= 0) break;
-        const CParticleType* t = ParticleType_Get(p->type);
+        const CParticleType* t = Particle_TypeOf(p);
         if (t == nullptr) continue;
         CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Data(t->sprite) : nullptr;
         if (sprite == nullptr && (t->shape < 0 || t->shape >= PART_SHAPE_COUNT)) break;

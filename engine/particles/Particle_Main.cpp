@@ -203,7 +203,7 @@ void PartAgeAndSpawn(int32_t id, int32_t index)
         if (e == nullptr || i >= e->count) break;
         CParticle* p = e->particles[i];
         p->age += 1;
-        const CParticleType* t = ParticleType_Get(p->type);
+        const CParticleType* t = Particle_TypeOf(p);
         const float px = p->x, py = p->y;
         const int32_t own = p->type;
         int32_t spawnType = -1, spawnNumber = 0;
@@ -244,7 +244,7 @@ void PartMove(CParticleEmitter* e)
 {
     for (int32_t i = 0; i < e->count; ++i) {
         CParticle* p = e->particles[i];
-        const CParticleType* t = ParticleType_Get(p->type);
+        const CParticleType* t = Particle_TypeOf(p);
         if (t == nullptr) continue;
         p->xprevious = p->x;
         p->yprevious = p->y;
@@ -285,7 +285,7 @@ void PartChange(CParticleEmitter* e)
 {
     for (int32_t i = 0; i < e->count; ++i) {
         CParticle* p = e->particles[i];
-        const CParticleType* t = ParticleType_Get(p->type);
+        const CParticleType* t = Particle_TypeOf(p);
         if (t == nullptr) continue;
         p->xsize += t->sizeXIncr;
         if (p->xsize < 0) p->xsize = 0;
@@ -361,6 +361,12 @@ CParticleSystem* ParticleSystem_Get(int32_t id)
 }
 
 CParticleType* ParticleType_Get(int32_t id) { return id >= 0 && id < ParticleType_Count() ? s_partTypes[id] : nullptr; }
+
+const CParticleType* Particle_TypeOf(const CParticle* p)
+{
+    const CParticleType* t = ParticleType_Get(p->type);
+    return t && t->serial == p->typeSerial ? t : nullptr;
+}
 
 void ParticleSystem_CountLive(int32_t& filled, int32_t& highest, int32_t& length)
 {
@@ -744,6 +750,7 @@ void ParticleEmitter_AddParticles(int32_t id, int32_t index, float x, float y, i
         p->y = p->yprevious = y;
         p->alive = true;
         p->type = type;
+        p->typeSerial = t->serial;
         p->age = 0;
         p->speed = Particle_RandomInRange(t->speedMin, t->speedMax, PART_DIST_LINEAR);
         p->direction = Particle_RandomInRange(t->dirMin, t->dirMax, PART_DIST_LINEAR);

@@ -29,6 +29,9 @@ struct CParticle {
     float xsize, ysize;
     int32_t subimage;
     int32_t seed;
+    // The serial of the type it was born with: a type made later in a freed
+    // slot is not its type.
+    uint32_t typeSerial;
 };
 
 struct CParticleType {
@@ -109,6 +112,9 @@ bool ParticleSystem_Exists(int32_t id);
 bool ParticleType_Exists(int32_t id);
 CParticleSystem* ParticleSystem_Get(int32_t id);
 CParticleType* ParticleType_Get(int32_t id);
+// The particle's own type, or null once that type is destroyed (even when a
+// later type took its slot).
+const CParticleType* Particle_TypeOf(const CParticle* p);
 // Filled slots, highest filled index (-1 none) and table length.
 void ParticleSystem_CountLive(int32_t& filled, int32_t& highest, int32_t& length);
 void ParticleType_CountLive(int32_t& filled, int32_t& highest, int32_t& length);
