@@ -102,6 +102,18 @@ static RValue Marked(const RValue* v, uint32_t mark)
     return m;
 }
 
+// The child of a replace marked as its index: a struct argument named it
+// through its valueOf, and a struct kept under the mark would name no child
+// the map's destruction could find.
+static RValue MarkedChild(const RValue* v, int32_t index, uint32_t mark)
+{
+    if ((v->kind & KIND_MASK) != VALUE_STRUCT) return Marked(v, mark);
+    RValue m;
+    RValue_InitReal(&m, index);
+    m.kind |= mark;
+    return m;
+}
+
 static void F_DsMapAddList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     DS_MAP_ARG(map);
@@ -156,7 +168,7 @@ static void F_DsMapReplaceList(RValue& result, CInstance*, CInstance*, int32_t, 
     // Reading the index may have run script code that destroyed the map.
     map = DsPool_Again(g_DsMapPool, mapIndex, 0, REFTYPE_DS_MAP);
     if (map == nullptr) return;
-    RValue v = Marked(&args[2], DS_MARK_LIST);
+    RValue v = MarkedChild(&args[2], list, DS_MARK_LIST);
     RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
 }
 
@@ -176,7 +188,7 @@ static void F_DsMapReplaceMap(RValue& result, CInstance*, CInstance*, int32_t, R
     // Reading the index may have run script code that destroyed the map.
     map = DsPool_Again(g_DsMapPool, mapIndex, 0, REFTYPE_DS_MAP);
     if (map == nullptr) return;
-    RValue v = Marked(&args[2], DS_MARK_MAP);
+    RValue v = MarkedChild(&args[2], other, DS_MARK_MAP);
     RValue_InitReal(&result, map->Replace(&args[1], &v) ? 1.0 : 0.0);
 }
 
