@@ -676,7 +676,10 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
 
 bool LoadSave_FileExists(const char* path)
 {
-    const int fd = LoadSave_OpenContained(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    // Looked at, not opened for reading: a file the player may write but not
+    // read is there, and taken for missing it would be written over by a
+    // record that holds only what was added to it.
+    const int fd = LoadSave_OpenContained(path, O_PATH);
     if (fd < 0) return false;
     struct stat st;
     bool regular = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

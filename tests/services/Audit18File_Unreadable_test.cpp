@@ -1,0 +1,73 @@
+// A save-area file that is there but may not be read (write-only to the
+// player) is no missing file: an INI or a read/write file opened over it must
+// not write back only what was added, and file_exists must see it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "FileFoldersTest.h"
+#include "ServicesTestUtil.h"
+
+using namespace services_test;
+
+namespace {
+
+struct Audit18FileUnreadable : FileFoldersTest {};
+
+constexpr uid_t kAudit18NobodyId = 65534;
+
+// Runs the body as a user the permission bits bind (root reads every file):
+// in a child that gives up root when the tests run as root. The child's
+// checks come back as its exit status.
+int Audit18RunAsPlayer(const std::string& root, int (*body)())
+{
+    if (geteuid() != 0) return body();
+    bool owned = chown(root.c_str(), kAudit18NobodyId, kAudit18NobodyId) == 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
+        owned = chown(entry.path().c_str(), kAudit18NobodyId, kAudit18NobodyId) == 0 && owned;
+    if (!owned) return 102;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setresgid(kAudit18NobodyId, kAudit18NobodyId, kAudit18NobodyId) != 0 ||
+            setresuid(kAudit18NobodyId, kAudit18NobodyId, kAudit18NobodyId) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
+}
+
+}  // namespace
+
+TEST_F(Audit18FileUnreadable, WriteOnlyFileIsKept)
+{
+    svc_test::WriteAll(root / "save/conf.ini", "[old]\r\nkey=\"kept\"\r\n");
+    svc_test::WriteAll(root / "save/data.bin", "HEAD");
+    chmod((root / "save/conf.ini").c_str(), 0200);
+    chmod((root / "save/data.bin").c_str(), 0200);
+    const int failed = Audit18RunAsPlayer(root.path, [] {
+        int bad = 0;
+        if (Call("file_exists", {V("conf.ini")}).Num() == 0) bad |= 1;
+        Call("ini_open", {V("conf.ini")});
+        Call("ini_write_string", {V("new"), V("k"), V("v")});
+        Call("ini_close", {});
+        const V b = Call("file_bin_open", {V("data.bin"), V(2)});
+        if (b.Num() > 0) {
+            Call("file_bin_write_byte", {b, V('X')});
+            Call("file_bin_close", {b});
+        }
+        const V a = Call("file_text_open_append", {V("data.bin")});
+        if (a.Num() > 0) {
+            Call("file_text_write_string", {a, V("tail")});
+            Call("file_text_close", {a});
+        }
+        return bad;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(svc_test::ReadAll(root / "save/conf.ini"), "[old]\r\nkey=\"kept\"\r\n");
+    EXPECT_EQ(svc_test::ReadAll(root / "save/data.bin"), "HEAD");
+}
