@@ -399,11 +399,18 @@ void CFontTX::DrawGlyphsTransformed(float x, float y, const uint32_t* line, floa
                     const float tly = py - (g->offset - C) * s * sx - C * c * sy;
                     const float wx = (g->w + 2) * sx * c, wy = -(g->w + 2) * sx * s;
                     const float hx = (g->h + 2) * sy * s, hy = (g->h + 2) * sy * c;
+                    // The edge pad enlarges the quad along the glyph's own
+                    // axes, as the unturned quad is enlarged along the
+                    // screen's: padding both coordinates of the top corners
+                    // one way and of the bottom ones the other sheared the
+                    // quad, and text turned by a hair jumped from its place.
                     const float pad = q.pad;
-                    const float corners[4][2] = {{tlx - pad, tly - pad},
-                                                 {tlx + wx - pad, tly + wy - pad},
-                                                 {tlx + wx + hx + pad, tly + wy + hy + pad},
-                                                 {tlx + hx + pad, tly + hy + pad}};
+                    const float ux = pad * c, uy = -pad * s;  // along the baseline
+                    const float vx = pad * s, vy = pad * c;   // down the glyph
+                    const float corners[4][2] = {{tlx - ux - vx, tly - uy - vy},
+                                                 {tlx + wx + ux - vx, tly + wy + uy - vy},
+                                                 {tlx + wx + hx + ux + vx, tly + wy + hy + uy + vy},
+                                                 {tlx + hx - ux + vx, tly + hy - uy + vy}};
                     float uv[4][2];
                     FontQuad_UV(q, g, uv);
                     uint32_t colours[4];

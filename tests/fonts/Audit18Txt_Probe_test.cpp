@@ -292,4 +292,31 @@ TEST_F(Audit18TxtProbe, WrappedTextFillsItsMeasuredBox)
     }
 }
 
+// Text turned by 0.0009 degrees (drawn as unturned) and by 0.0011 degrees
+// (drawn turned) lands on the same pixels, for a font file, the built-in font
+// (whose quads are enlarged by an edge pad: turned, the pad sheared them by a
+// pixel) and a sprite font.
+TEST_F(Audit18TxtProbe, TextBarelyTurnedLandsInPlace)
+{
+    const RValue f = A18Call("font_add", {Str("DejaVuSans.ttf"), Num(12), Bool(0), Bool(0), Num(32), Num(127)});
+    ASSERT_NE(Font_Get(f.v32), nullptr) << "DejaVu Sans (fonts-dejavu-core) is needed";
+    const RValue fonts[] = {f, Num(-1), A18Call("font_add_sprite_ext", {Num(Audit18Sprite(3)), Str("ABC"), Bool(1), Num(1)})};
+    int which = 0;
+    for (const RValue& font : fonts) {
+        SCOPED_TRACE(which++);
+        A18Call("draw_set_font", {font});
+        A18Call("draw_set_colour", {Num(0xFFFFFF)});
+        std::vector<uint32_t> seen[2];
+        for (int k = 0; k < 2; ++k) {
+            GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+            A18Call("draw_text_transformed", {Num(4), Num(4), Str("ABC"), Num(1), Num(1), Num(k == 0 ? 0.0009 : 0.0011)});
+            GR_Batch_Flush();
+            seen[k] = Read(target);
+        }
+        int differ = 0;
+        for (size_t i = 0; i < seen[0].size(); ++i) differ += ((seen[0][i] ^ seen[1][i]) & 0xFFFFFF) > 0x202020;
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 }  // namespace
