@@ -48,10 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        Font_FreeAll();
-        Text_Shutdown();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        StopTextBuiltins();
         RenderTest::TearDown();
     }
     int32_t Audit18Sprite(int32_t frames)

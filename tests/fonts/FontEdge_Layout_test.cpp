@@ -46,10 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        Font_FreeAll();
-        Text_Shutdown();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        StopTextBuiltins();
         RenderTest::TearDown();
     }
     RValue font{};

@@ -27,10 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        Font_FreeAll();
-        Text_Shutdown();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        StopTextBuiltins();
         RenderTest::TearDown();
     }
     // A sprite font of one 8 x 8 white "A" set as the font; with a

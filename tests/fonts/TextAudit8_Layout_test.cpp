@@ -33,10 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        Font_FreeAll();
-        Text_Shutdown();
-        Sprite_Init();
-        g_Render.draw.cullingDisabled = false;
+        StopTextBuiltins();
         RenderTest::TearDown();
     }
     // A sprite font of 8 x 8 white frames for the characters given.

@@ -42,4 +42,13 @@ protected:
         g_Render.draw.cullingDisabled = true;
         UseWideTarget(w, h);
     }
+    // Undoes StartTextBuiltins: no fonts, no text state, an empty sprite
+    // table and culling on.
+    void StopTextBuiltins()
+    {
+        Font_FreeAll();
+        Text_Shutdown();
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+    }
 };
