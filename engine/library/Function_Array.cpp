@@ -536,16 +536,11 @@ BUILTIN(F_ArrayCopy)
         // Within one array the source range is taken first: written in place,
         // a copy to a lower overlapping index (or a reversed one) would read
         // back the elements it had just written.
-        std::vector<RValue> held((size_t)r.count);
-        for (int32_t k = 0; k < r.count; ++k) RValue_CopyConstruct(&held[k], &dest->items[r.start + k * r.step]);
-        struct Release {
-            std::vector<RValue>& values;
-            ~Release()
-            {
-                for (RValue& v : values) RValue_Release(&v);
-            }
-        } release{held};
-        for (int32_t k = r.count - 1; k >= 0; --k) Array_SetValueDirect(&args[0], &held[k], self, (int32_t)(d + k));
+        HeldValues held;
+        held.values.reserve((size_t)r.count);
+        for (int32_t k = 0; k < r.count; ++k) held.Add(&dest->items[r.start + k * r.step]);
+        for (int32_t k = r.count - 1; k >= 0; --k)
+            Array_SetValueDirect(&args[0], &held.values[(size_t)k], self, (int32_t)(d + k));
         return;
     }
     for (int32_t k = r.count - 1; k >= 0; --k) {

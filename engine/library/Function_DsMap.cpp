@@ -108,10 +108,9 @@ static RValue Marked(const RValue* v, uint32_t mark)
 static RValue MarkedChild(const RValue* v, int32_t index, uint32_t mark)
 {
     if ((v->kind & KIND_MASK) != VALUE_STRUCT) return Marked(v, mark);
-    RValue m;
-    RValue_InitReal(&m, index);
-    m.kind |= mark;
-    return m;
+    RValue number;
+    RValue_InitReal(&number, index);
+    return Marked(&number, mark);
 }
 
 static void F_DsMapAddList(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)

@@ -191,11 +191,11 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
 #endif
 }
 
-// Whether an edge of the box is not a number (a position, scale or angle
-// that is none).
-static bool BoxHasNaN(const float box[4])
+// Whether any of four coordinates is not a number (a position, scale or
+// angle that is none): such a box or shape covers no place.
+static bool AnyNaN(float a, float b, float c, float d)
 {
-    return std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
+    return std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d);
 }
 
 // Stores the box and its flags and moves the tree entry when asked. A box
@@ -212,7 +212,7 @@ static void SetBox(CInstance* inst, const float box[4], bool precise, bool updat
     inst->m_bboxBottom = box[3];
     const uint32_t flags = inst->m_instanceFlags & ~(INSTANCE_BBOX_DIRTY | INSTANCE_PRECISE_BBOX);
     inst->m_instanceFlags = precise ? flags | INSTANCE_PRECISE_BBOX : flags;
-    if (updateTree && !BoxHasNaN(box)) [[likely]]
+    if (updateTree && !AnyNaN(box[0], box[1], box[2], box[3])) [[likely]]
         inst->ReinsertInCollisionTree(old);
 }
 
@@ -419,15 +419,11 @@ bool RotatedBox::IntersectsEllipse(float cx, float cy, float rx, float ry)
 
 static bool IsGone(const CInstance* i) { return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DESTROY_PENDING)) != 0; }
 
-// A shape with a corner that is not a number covers no place. The box tests
-// below are each written as the overlap they need, so that a box or shape
-// edge that is not a number fails them: written as their rejections, every
-// comparison with it was false and nothing was rejected (a shape of no
-// number, or an instance at x = NaN, met everything on the other axis).
-static bool AnyNaN(float a, float b, float c, float d)
-{
-    return std::isnan(a) || std::isnan(b) || std::isnan(c) || std::isnan(d);
-}
+// The box tests below are each written as the overlap they need, so that a
+// box or shape edge that is not a number fails them: written as their
+// rejections, every comparison with it was false and nothing was rejected (a
+// shape of no number, or an instance at x = NaN, met everything on the other
+// axis).
 
 // The first rejection of the line and ellipse tests: true when the shape's
 // box (x1, y1)-(x2, y2) misses the instance's box or the instance is gone.

@@ -1,6 +1,7 @@
 // The variable and struct built-ins over the object model's member slots.
 #include "services/Function_Variable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -424,12 +425,13 @@ void Variable_HoldCloneMembers(ZBObjectBase* from, const std::vector<int32_t>& a
         });
     }
     if (!native) return;
-    for (int32_t id : accessorIds) {
-        bool taken = false;
-        for (int32_t have : held->ids) taken = taken || have == id;
-        for (int32_t have : readIds) taken = taken || have == id;
-        if (!taken) readIds.push_back(id);
-    }
+    // An inherited accessor the object shadows with a member of its own, or
+    // one found twice along the chain, is read once.
+    const auto has = [](const std::vector<int32_t>& ids, int32_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    for (int32_t id : accessorIds)
+        if (!has(held->ids, id) && !has(readIds, id)) readIds.push_back(id);
     for (int32_t id : readIds) {
         RValue value;
         if (Variable_Read(from, id, &value)) held->Add(id, &value);
