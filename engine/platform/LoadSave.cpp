@@ -653,7 +653,10 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     const std::string temporaryName = target.substr(0, base + keep) + suffix;
     const char* temporary = temporaryName.c_str();
     const int fd = LoadSave_OpenContained(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        ErrorConsole_Output("Error! could not write '%s': %s\n", path, strerror(errno));
+        return false;
+    }
     // The new file keeps the permission bits of the file it replaces: made
     // afresh, it would have the default ones (a private file made readable).
     struct stat old {};
@@ -667,6 +670,7 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     ok = close(fd) == 0 && ok;
     ok = ok && LoadSave_RenameContained(temporary, path);
     if (!ok) {
+        ErrorConsole_Output("Error! could not write '%s': %s\n", path, strerror(errno));
         LoadSave_UnlinkContained(temporary);
         return false;
     }

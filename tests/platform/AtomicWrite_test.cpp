@@ -109,6 +109,8 @@ TEST_F(AtomicWrite, FailedWriteLeavesTheOldFileAndNoTemporary)
         const std::string fresh(5000, 'n');
         CaptureErrors errors;
         EXPECT_FALSE(LoadSave_WriteFileAtomic(c.name, fresh.data(), static_cast<int64_t>(fresh.size()))) << c.what;
+        // Each failure says so on the error console, with the cause.
+        EXPECT_NE(errors.Text().find("Error!"), std::string::npos) << c.what << ": " << errors.Text();
         g_pLoadSaveWriteCall = ::write;
         EXPECT_EQ(ReadAll(root / "save/slot.sav"), "old save") << c.what;
         EXPECT_EQ(Listing("save"), before) << c.what;
