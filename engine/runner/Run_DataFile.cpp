@@ -1,9 +1,11 @@
 #include "runner/Run_DataFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence_Data.h"
@@ -161,10 +163,18 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     const bool reported = s_dataFile.rejected && data == s_dataFile.rejectedData && size == s_dataFile.rejectedSize;
     s_dataFile.rejected = false;
     if (!Form_Validate(data, size, !reported)) return false;
-    const bool ok = WalkChunks(data, size, [](const WadChunk& chunk) {
+    std::vector<uint32_t> seen;
+    const bool ok = WalkChunks(data, size, [&seen](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
                             static_cast<double>(static_cast<float>(chunk.length) * (1.0f / 1048576.0f)));
+        // A writer makes one chunk of each kind; a second one is read over
+        // what the first gave, which a damaged or spliced file should say.
+        if (std::find(seen.begin(), seen.end(), chunk.tag) != seen.end())
+            ErrorConsole_Output("Game data: another %s chunk at offset %u is read over the first\n", tag.c_str(),
+                                chunk.offset - 8);
+        else
+            seen.push_back(chunk.tag);
         ChunkLoader loader = nullptr;
         if (!Form_FindChunkLoader(false, chunk.tag, &loader)) {
             ErrorConsole_Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(chunk.tag));

@@ -352,3 +352,17 @@ TEST_F(BrokenFiles, ReadingTheGameFile)
     EXPECT_EQ(std::string(release.Text()), std::string("FAILED to load File ") + path + "\n");
     g_pReleaseConsole = savedRelease;
 }
+
+// A file with a second chunk of one kind (spliced or damaged) says so: the
+// second is read over what the first gave.
+TEST_F(BrokenFiles, ASecondChunkOfOneKindIsReported)
+{
+    std::vector<uint8_t> f = ValidFile();
+    const uint32_t body = Body(f, "FEAT");
+    const std::vector<uint8_t> chunk(f.begin() + body - 8, f.begin() + body + Get32(f, body - 4));
+    const uint32_t again = static_cast<uint32_t>(f.size());
+    f.insert(f.end(), chunk.begin(), chunk.end());
+    Set32(f, 4, static_cast<uint32_t>(f.size()) - 8);
+    Load(f);
+    EXPECT_NE(Errors().find("another FEAT chunk at offset " + std::to_string(again)), std::string::npos) << Errors();
+}
