@@ -197,6 +197,9 @@ TEST_F(HighScoreFileTest, ASaveThatCannotBeWrittenKeepsTheFileBefore)
     Call("highscore_add", {V("Ann"), V(500)});
     SaveAndReload();
     ASSERT_EQ(Call("highscore_name", {V(1)}).Text(), "Ann");
+    // A child started afresh: a forked copy of this process can inherit a
+    // lock another thread held at the fork and wait on it for ever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(HighScoreSaveOverLimit(), testing::ExitedWithCode(0), "");
     HighScore_Clear();
     HighScore_Load();
