@@ -22,7 +22,11 @@
 namespace {
 
 constexpr int64_t kDefaultLimit = int64_t{1} << 30;
-constexpr int64_t kMaxRatio = 1000;
+// An entry inflating past this many times its compressed size is a bomb.
+// Above the 1032 to 1 that deflate itself can reach (a 258-byte match coded
+// in two bits): a deflated entry of zeros or of one repeated pattern, as
+// zip_save writes them, must read back; the caps bound those.
+constexpr int64_t kMaxRatio = 1100;
 
 struct UnzipLimits {
     int64_t perEntry = kDefaultLimit;
