@@ -22,6 +22,12 @@ void IOMain_CopyFrameToRaw()
     IORawState& raw = IO_Raw();
     raw.lastChar = frame.lastChar;
     std::memcpy(raw.keyboardString, frame.keyboardString, sizeof raw.keyboardString);
+    // The one length counter follows the string that replaced the raw one:
+    // characters typed before the first step would leave it past the end,
+    // and what is typed next would be stored after the terminator, unseen.
+    int32_t length = 0;
+    while (length < IO_KEYBOARD_STRING_MAX && frame.keyboardString[length] != 0) ++length;
+    g_IO.keyboardStringLength = length;
     raw.lastKey = frame.lastKey;
     raw.currentKey = frame.currentKey;
     std::memcpy(raw.keyHeld, frame.keyHeld, IO_KEY_COUNT);
