@@ -246,5 +246,10 @@ bool IO_LoadVirtualKeys(IBuffer* buffer)
         k.key = ints[8], k.button = ints[9];
     }
     s_vkCount = count;
+    // The loaded keys start untouched, as the loaded game starts with no input
+    // held over: a finger resting on one presses it afresh at the next step,
+    // and a loaded key in a slot touched before is not released for it.
+    s_vkPreviousMask = 0;
+    s_vkGoneMask = 0;
     return true;
 }

@@ -38,5 +38,6 @@ void IO_UpdateVirtualKeys();
 // The shown keys as one run of quads (after the game step, before present).
 void IO_DrawVirtualKeys();
 void IO_SaveVirtualKeys(IBuffer* buffer);
-// False, changing nothing, on a wrong tag, a count above the table or short data.
+// False, changing nothing, on a wrong tag, a count above the table or short data;
+// loaded, the keys start untouched.
 bool IO_LoadVirtualKeys(IBuffer* buffer);

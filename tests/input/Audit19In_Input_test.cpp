@@ -5,14 +5,44 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "Builtins.h"
 #include "InputTestSupport.h"
+#include "TestValues.h"
+#include "core/IBuffer.h"
+#include "input/Function_Input.h"
 #include "input/IO_Main.h"
 #include "input/IO_State.h"
+#include "input/IO_VirtualKeys.h"
 
 namespace {
 
+using testval::Num;
+
 struct Audit19InKeys : InputWindow {
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        int32_t count = 0;
+        const BuiltinFunctionRow* rows = IO_ZabroRows(&count);
+        for (int32_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].fn, rows[i].argc);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        InputWindow::TearDown();
+    }
+    static double Audit19In_Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : 0.0;
+        RValue_Release(&r);
+        return v;
+    }
     static void Audit19In_Type(const char* utf8)
     {
         SDL_Event e{};
@@ -41,6 +71,41 @@ TEST_F(Audit19InKeys, TextTypedBeforeTheFirstStepLeavesNoHiddenLength)
     Push(Key(false, SDL_SCANCODE_BACKSPACE));
     Step();
     EXPECT_STREQ(IO_GetKeyboardString(), "x");
+}
+
+// A game loaded while the mouse rests on a virtual key: the loaded table has
+// another key in that slot, away from the pointer. It is not released for
+// the key it replaced (it was never pressed), and a loaded key under the
+// pointer is pressed afresh.
+TEST_F(Audit19InKeys, VirtualKeysLoadedUnderAPointerStartUntouched)
+{
+    // The saved table: 'B' in slot 0, far from the pointer; 'C' in slot 1 under it.
+    const double b = Audit19In_Real("virtual_key_add", {Num(200), Num(200), Num(20), Num(20), Num('B')});
+    const double c = Audit19In_Real("virtual_key_add", {Num(0), Num(0), Num(50), Num(50), Num('C')});
+    ASSERT_EQ(b, 1.0);
+    ASSERT_EQ(c, 2.0);
+    IBuffer saved(64, buffer_grow, 1);
+    IO_SaveVirtualKeys(&saved);
+    // The live table: 'A' in slot 0 and 'C' in slot 1, both under the held button.
+    Audit19In_Real("virtual_key_delete", {Num(b)});
+    ASSERT_EQ(Audit19In_Real("virtual_key_add", {Num(0), Num(0), Num(50), Num(50), Num('A')}), 1.0);
+    Push(Button(true, SDL_BUTTON_LEFT, 10, 10));
+    Step();
+    Step();
+    ASSERT_EQ(Audit19In_Real("keyboard_check", {Num('A')}), 1.0);
+    ASSERT_EQ(Audit19In_Real("keyboard_check", {Num('C')}), 1.0);
+
+    saved.Seek(0, 0);
+    ASSERT_TRUE(IO_LoadVirtualKeys(&saved));
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num('B')}), 0.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_pressed", {Num('C')}), 1.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num('A')}), 0.0);
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num('C')}), 1.0);
+    Push(Button(false, SDL_BUTTON_LEFT, 10, 10));
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num('C')}), 1.0);
 }
 
 }  // namespace
