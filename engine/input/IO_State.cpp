@@ -60,7 +60,9 @@ void IO_OnKeyDown(int32_t key, uint32_t /*modifiers*/, bool repeat)
     const int32_t k = IOState_KeyCode(key);
     if (!IOState_ValidKey(k)) return;
     if (IOState_ValidKey(key)) g_IO.raw.keyDownAs[key] = k + 1;
-    g_IO.raw.previousCurrentKey = g_IO.raw.currentKey;
+    // The current key coming down again (its auto-repeat) keeps the key
+    // before it: releasing it then goes back to that key, still held.
+    if (g_IO.raw.currentKey != k) g_IO.raw.previousCurrentKey = g_IO.raw.currentKey;
     g_IO.raw.currentKey = g_IO.raw.lastKey = k;
     if (!g_IO.raw.keyHeld[k] && !repeat) g_IO.raw.keyPressed[k] = 1;
     g_IO.raw.keyHeld[k] = 1;

@@ -73,6 +73,28 @@ TEST_F(Audit19InKeys, TextTypedBeforeTheFirstStepLeavesNoHiddenLength)
     EXPECT_STREQ(IO_GetKeyboardString(), "x");
 }
 
+// Holding A, then B long enough for B to repeat: releasing B gives
+// keyboard_key back to A, which is still held, and releasing A then gives 0.
+TEST_F(Audit19InKeys, TheCurrentKeyReturnsToTheHeldOneAfterTheOtherRepeats)
+{
+    Push(Key(true, SDL_SCANCODE_A));
+    Step();
+    Push(Key(true, SDL_SCANCODE_B));
+    Step();
+    for (int32_t i = 0; i < 2; ++i) {
+        Push(Key(true, SDL_SCANCODE_B, true));
+        Step();
+    }
+    EXPECT_EQ(IO_GetKeyboardKey(), 'B');
+    Push(Key(false, SDL_SCANCODE_B));
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num('A')}), 1.0);
+    EXPECT_EQ(IO_GetKeyboardKey(), 'A');
+    Push(Key(false, SDL_SCANCODE_A));
+    Step();
+    EXPECT_EQ(IO_GetKeyboardKey(), 0);
+}
+
 // A game loaded while the mouse rests on a virtual key: the loaded table has
 // another key in that slot, away from the pointer. It is not released for
 // the key it replaced (it was never pressed), and a loaded key under the
