@@ -7,6 +7,7 @@
 #include "input/IO_Gamepad.h"
 #include "input/IO_GamepadBackend.h"
 #include "input/IO_Gesture.h"
+#include "input/IO_PauseEvent.h"
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
 #include "input/IO_VirtualKeys.h"
@@ -210,5 +211,8 @@ void IO_ResetState()
     IORecorder_Reset();
     // The next game asks again whether its objects handle the legacy joystick.
     Joystick_Reset();
+    // Nor is a pause asked for as the game before ended (its window losing
+    // the focus) the next game's: its first step would report os_is_paused.
+    PauseEvent_Reset();
     g_IO = IOState();
 }

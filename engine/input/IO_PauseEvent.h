@@ -9,5 +9,5 @@ void PauseEvent_Register();
 // event ends after one step.
 void PauseEvent_Update();
 bool PauseEvent_IsActive();
-// Forgets any request and active event (a new run; the tests).
+// Forgets any request and active event (a new game: IO_ResetState; the tests).
 void PauseEvent_Reset();

@@ -112,8 +112,9 @@ struct IOState {
 extern IOState g_IO;
 
 // Frees the gamepad slots, the gesture records and the buffer recorder's
-// buffers, then puts every member back to its value at process start (the
-// key map all zero until IO_Init).
+// buffers, forgets the legacy joystick answer and any pause event, then puts
+// every member back to its value at process start (the key map all zero
+// until IO_Init).
 // Defined with the start and end of input (IO_Main.cpp), above the modules
 // that own those records.
 void IO_ResetState();

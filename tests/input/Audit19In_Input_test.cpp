@@ -14,6 +14,7 @@
 #include "core/IBuffer.h"
 #include "input/Function_Input.h"
 #include "input/IO_Main.h"
+#include "input/IO_PauseEvent.h"
 #include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
 
@@ -128,6 +129,27 @@ TEST_F(Audit19InKeys, VirtualKeysLoadedUnderAPointerStartUntouched)
     Push(Button(false, SDL_BUTTON_LEFT, 10, 10));
     Step();
     EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num('C')}), 1.0);
+}
+
+// The window losing the focus asks for a pause event at the next step. Lost
+// as a game ends, the request belongs to that game: the next one (its input
+// state made afresh) starts unpaused, with no pause line on the console.
+TEST_F(Audit19InKeys, APauseAskedAsTheGameEndsIsNotTheNextGames)
+{
+    Push(Focus(false));
+    ProcessMessages();
+    PauseEvent_Update();
+    ASSERT_TRUE(PauseEvent_IsActive());  // within one game it lasts a step
+    PauseEvent_Update();
+    ASSERT_FALSE(PauseEvent_IsActive());
+
+    Push(Focus(false));
+    ProcessMessages();
+    Input_ResetAll();  // the next game's start
+    consoles.error.Clear();
+    PauseEvent_Update();
+    EXPECT_FALSE(PauseEvent_IsActive());
+    EXPECT_STREQ(consoles.error.Text(), "");
 }
 
 }  // namespace
