@@ -149,7 +149,12 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     const float d = GetTrackDuration(0, rate);
     float v = Float_WrapMod(frame, d);
     float w = Float_WrapMod(m_lastFrame, d);
-    if (m_dirty && d == 0) {
+    // The frame counts as reached before the tracks move: their key events
+    // run script that may pose this skeleton again (a point query, a
+    // collision check), and that pose is to find the tracks there already.
+    const bool dirty = m_dirty;
+    m_dirty = false;
+    if (dirty && d == 0) {
         SkelState_Update(m_state, 1);
     } else if (frameChanged && w != v && rate > 0) {
         const int32_t direction = 0.5f * d > std::fabs(v - w) ? (w < v ? 1 : (w > v ? -1 : 0)) : 0;
@@ -161,9 +166,9 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
             for (SkelTrackEntry* entry : m_state->tracks) SkeletonInstance_ShiftTrack(entry, std::isfinite(delta) ? delta : 0);
             delta = 0;
         }
-        SkelState_Update(m_state, delta);
         m_lastDirection = direction;
         m_lastFrame = frame;
+        SkelState_Update(m_state, delta);
     }
     SkelState_Apply(m_state, m_skeleton);
     m_skeleton->x = x;

@@ -1,0 +1,81 @@
+// A key event's code that poses its own skeleton again (a point query, a
+// collision check) at the frame being reached moves the tracks no further.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../objects/Event_TestGame.h"
+#include "SkeletonFixtures.h"
+#include "SkeletonGame.h"
+#include "SkeletonSprites.h"
+#include "library/DsList.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_SkeletonRun.h"
+
+using namespace objtest;
+
+namespace {
+
+TPageEntry g_Audit19NestedPage{};
+int32_t g_Audit19NestedEvents = 0;
+int32_t g_Audit19NestedList = -1;
+const char* g_Audit19NestedQuery = "skeleton_find_slot";
+
+void Audit19Nested_OnEvent(CInstance* self, CInstance*)
+{
+    ++g_Audit19NestedEvents;
+    if (g_Audit19NestedEvents > 50) return;  // bounded should the fault repeat itself
+    if (std::string(g_Audit19NestedQuery) == "skeleton_find_slot") {
+        RValue r = CallBuiltin("skeleton_find_slot", {testval::Num(100), testval::Num(50), testval::Num(g_Audit19NestedList)},
+                               self);
+        RValue_Release(&r);
+    } else {
+        RValue r = CallBuiltin("collision_point", {testval::Num(100), testval::Num(50), testval::Num(0), testval::Num(1),
+                                                   testval::Num(0)},
+                               self);
+        RValue_Release(&r);
+    }
+}
+
+struct Audit19NestedPose : skelgame::SkeletonGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            LoadSkeletonGame({ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_EVENT, Audit19Nested_OnEvent}}}}));
+        g_Audit19NestedEvents = 0;
+        g_Audit19NestedList = DsList_CreateIndex();
+    }
+    void TearDown() override
+    {
+        DsList_DestroyIndex(g_Audit19NestedList);
+        skelgame::SkeletonGameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// Steps of 9 and 18 frames (0.3 s, 0.6 s) over the keys at 0.25 s and
+// 0.75 s of a one-second loop: once each query moved the tracks a second
+// step, and at 0.6 s every step crossed a key, the queries nesting without end.
+TEST_F(Audit19NestedPose, AQueryInsideAKeyEventLeavesTheTrackAtTheFrameReached)
+{
+    for (const char* query : {"skeleton_find_slot", "collision_point"})
+        for (const float step : {9.0f, 18.0f}) {
+            SCOPED_TRACE(std::string(query) + " at frame " + std::to_string(step));
+            g_Audit19NestedQuery = query;
+            g_Audit19NestedEvents = 0;
+            CInstance* i = Create(0, 100, 50);
+            i->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit19NestedPage));
+            CSkeletonInstance* s = SkeletonRun_Get(i);
+            ASSERT_NE(s, nullptr);
+            i->m_imageIndex = 0;
+            SkeletonRun_Pose(s, i, nullptr, 0, 100, 50, 1, 1, 0);
+            i->m_imageIndex = step;
+            SkeletonRun_Pose(s, i, nullptr, step, 100, 50, 1, 1, 0);
+            EXPECT_EQ(g_Audit19NestedEvents, 1);
+            RValue frame = CallBuiltin("skeleton_animation_get_frame", {testval::Num(0)}, i);
+            EXPECT_NEAR(frame.val, step, 1e-3);
+            RValue_Release(&frame);
+        }
+}
