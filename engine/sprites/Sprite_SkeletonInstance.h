@@ -31,6 +31,9 @@ struct CSkeletonInstance {
     // until the outermost one ends.
     int32_t m_posing = 0;
     bool m_freePending = false;
+    // Its Animation Update event (58) runs: a pose that event asks for (a
+    // slot query, a draw) performs it no second time.
+    bool m_inUpdateEvent = false;
     // Region attachments made from bitmap frames, each on a one-page atlas of
     // its own (same index).
     std::vector<SkelAttachment*> m_customAttachments;

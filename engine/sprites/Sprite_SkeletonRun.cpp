@@ -108,7 +108,11 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
     bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
     g_SkeletonPosingInstance = previous;
     if (posed || instance) {
-        if (instance) Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+        if (instance && !state->m_inUpdateEvent) {
+            state->m_inUpdateEvent = true;
+            Perform_EventCatch(instance, instance, EVENT_OTHER, OTHER_ANIMATION_UPDATE);
+            state->m_inUpdateEvent = false;
+        }
         state->UpdateBounds();
     }
     // An event that changed the instance's sprite (or ended it) let go of this state.

@@ -79,3 +79,52 @@ TEST_F(Audit19NestedPose, AQueryInsideAKeyEventLeavesTheTrackAtTheFrameReached)
             RValue_Release(&frame);
         }
 }
+
+namespace {
+
+int32_t g_Audit19UpdateEvents = 0;
+
+// An Animation Update event that asks for the slots under a point: that
+// query poses the same skeleton with the instance.
+void Audit19Nested_OnUpdate(CInstance* self, CInstance*)
+{
+    if (++g_Audit19UpdateEvents > 50) return;  // bounded should the fault repeat itself
+    RValue r = CallBuiltin("skeleton_find_slot", {testval::Num(100), testval::Num(50), testval::Num(g_Audit19NestedList)},
+                           self);
+    RValue_Release(&r);
+}
+
+struct Audit19NestedUpdate : skelgame::SkeletonGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame(
+            {ObjectDef{"skel", -1, {{EVENT_OTHER, OTHER_ANIMATION_UPDATE, Audit19Nested_OnUpdate}}}}));
+        g_Audit19UpdateEvents = 0;
+        g_Audit19NestedList = DsList_CreateIndex();
+    }
+    void TearDown() override
+    {
+        DsList_DestroyIndex(g_Audit19NestedList);
+        skelgame::SkeletonGameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit19NestedUpdate, ASlotQueryInsideAnAnimationUpdateRunsNoFurtherUpdate)
+{
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit19NestedPage));
+    CSkeletonInstance* s = SkeletonRun_Get(i);
+    ASSERT_NE(s, nullptr);
+    i->m_imageIndex = 4;
+    SkeletonRun_Pose(s, i, nullptr, 4, 100, 50, 1, 1, 0);
+    EXPECT_EQ(g_Audit19UpdateEvents, 1);
+    // Outside the event the query's pose runs the event as before.
+    g_Audit19UpdateEvents = 0;
+    RValue r = CallBuiltin("skeleton_find_slot", {testval::Num(100), testval::Num(50), testval::Num(g_Audit19NestedList)},
+                           i);
+    RValue_Release(&r);
+    EXPECT_EQ(g_Audit19UpdateEvents, 1);
+}
