@@ -209,14 +209,36 @@ float SkeletonHit_Frame(const CInstance* inst)
     return inst->m_maskIndex >= 0 ? 0.0f : inst->m_imageIndex;
 }
 
-// The collision state posed at the instance's frame and transform (no
-// events of its own); null without a skeleton or when the pose let go of it.
+// The collision state s of the instance posed at its frame and transform.
+// The pose has no instance of its own: its key events reach the current
+// instance (the one posing or drawing) only when that is the instance posed.
+// A query made in another instance's draw or key event (collision_point,
+// bbox_left) gave that one the keys of this skeleton.
+void SkeletonHit_Pose(CInstance* inst, CSkeletonInstance* s)
+{
+    CInstance* const drawing = g_DrawCurrentInstance;
+    CInstance* const posing = g_SkeletonPosingInstance;
+    if ((posing ? posing : drawing) != inst) g_DrawCurrentInstance = g_SkeletonPosingInstance = nullptr;
+    struct Restore {
+        CInstance* drawing;
+        CInstance* posing;
+        ~Restore()
+        {
+            g_DrawCurrentInstance = drawing;
+            g_SkeletonPosingInstance = posing;
+        }
+    } const restore{drawing, posing};
+    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), SkeletonHit_Frame(inst), inst->m_x, inst->m_y,
+                     inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
+}
+
+// The collision state posed (SkeletonHit_Pose); null without a skeleton or
+// when the pose let go of it.
 CSkeletonInstance* SkeletonHit_Posed(CInstance* inst)
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return nullptr;
-    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), SkeletonHit_Frame(inst), inst->m_x, inst->m_y,
-                     inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
+    SkeletonHit_Pose(inst, s);
     return SkeletonHit_Held(inst, s) ? s : nullptr;
 }
 
@@ -253,8 +275,7 @@ bool SkeletonHit_BBox(CInstance* inst, float out[4])
 {
     CSkeletonInstance* s = SkeletonRun_GetForCollision(inst);
     if (!s || !s->m_skeleton) return false;
-    SkeletonRun_Pose(s, nullptr, SkeletonHit_StateSprite(inst), SkeletonHit_Frame(inst), inst->m_x, inst->m_y,
-                     inst->m_imageXScale, inst->m_imageYScale, inst->m_imageAngle);
+    SkeletonHit_Pose(inst, s);
     return SkeletonHit_Held(inst, s) && s->GetMinMax(out);
 }
 
