@@ -25,7 +25,10 @@ void Audit19Nested_OnEvent(CInstance* self, CInstance*)
 {
     ++g_Audit19NestedEvents;
     if (g_Audit19NestedEvents > 50) return;  // bounded should the fault repeat itself
-    if (std::string(g_Audit19NestedQuery) == "skeleton_find_slot") {
+    if (std::string(g_Audit19NestedQuery) == "skeleton_animation_set") {
+        RValue r = CallBuiltin("skeleton_animation_set", {testval::Str("jump")}, self);
+        RValue_Release(&r);
+    } else if (std::string(g_Audit19NestedQuery) == "skeleton_find_slot") {
         RValue r = CallBuiltin("skeleton_find_slot", {testval::Num(100), testval::Num(50), testval::Num(g_Audit19NestedList)},
                                self);
         RValue_Release(&r);
@@ -78,6 +81,32 @@ TEST_F(Audit19NestedPose, AQueryInsideAKeyEventLeavesTheTrackAtTheFrameReached)
             EXPECT_NEAR(frame.val, step, 1e-3);
             RValue_Release(&frame);
         }
+}
+
+// A key event that starts another animation (no mix) puts the image index
+// and the frame the pose keeps at 0: the next pose moves the new animation
+// on from there. The frame the first pose reached, noted after the event,
+// took the next pose for a step back over the new animation.
+TEST_F(Audit19NestedPose, AnAnimationSetInsideAKeyEventStartsFromItsFirstFrame)
+{
+    g_Audit19NestedQuery = "skeleton_animation_set";
+    CInstance* i = Create(0, 100, 50);
+    i->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit19NestedPage));
+    CSkeletonInstance* s = SkeletonRun_Get(i);
+    ASSERT_NE(s, nullptr);
+    SkeletonRun_Pose(s, i, nullptr, 0, 100, 50, 1, 1, 0);
+    i->m_imageIndex = 9;
+    SkeletonRun_Pose(s, i, nullptr, 9, 100, 50, 1, 1, 0);
+    ASSERT_EQ(g_Audit19NestedEvents, 1);
+    EXPECT_EQ(i->m_imageIndex, 0);
+    i->m_imageIndex = 1;
+    SkeletonRun_Pose(s, i, nullptr, 1, 100, 50, 1, 1, 0);
+    RValue name = CallBuiltin("skeleton_animation_get", {}, i);
+    EXPECT_STREQ(RValue_GetText(&name), "jump");
+    RValue_Release(&name);
+    RValue frame = CallBuiltin("skeleton_animation_get_frame", {testval::Num(0)}, i);
+    EXPECT_NEAR(frame.val, 1, 1e-3);
+    RValue_Release(&frame);
 }
 
 namespace {
