@@ -108,8 +108,10 @@ LSEQ_FN(F_LayerSequenceDestroy)
     const int32_t id = ZBGetInt32(args, 0);
     CRoom* room = Room_GetTargetRoom();
     if (room == nullptr) return;
-    // An event_destroy that removes its own element again runs only once.
-    if (CSequenceInstance* inst = LSeq_Instance(args); inst && !inst->inDestroyEvent) {
+    // An event_destroy that removes its own element again runs only once. The
+    // id read above names the instance too: a struct's valueOf may give
+    // another number when asked again.
+    if (CSequenceInstance* inst = LSeq_InstanceById(id); inst && !inst->inDestroyEvent) {
         SequenceInstanceHold hold;
         inst->inDestroyEvent = true;
         Sequence_DispatchInstanceEvent(inst, EVENT_DESTROY, 0);
