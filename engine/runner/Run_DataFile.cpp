@@ -168,11 +168,11 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
                             static_cast<double>(static_cast<float>(chunk.length) * (1.0f / 1048576.0f)));
-        // A writer makes one chunk of each kind; a second one is read over
-        // what the first gave, which a damaged or spliced file should say.
+        // A writer makes one chunk of each kind: a second one (a damaged or
+        // spliced file) is named before its reader takes it, most of them
+        // over what the first gave.
         if (std::find(seen.begin(), seen.end(), chunk.tag) != seen.end())
-            ErrorConsole_Output("Game data: another %s chunk at offset %u is read over the first\n", tag.c_str(),
-                                chunk.offset - 8);
+            ErrorConsole_Output("Game data: a second %s chunk at offset %u\n", tag.c_str(), chunk.offset - 8);
         else
             seen.push_back(chunk.tag);
         ChunkLoader loader = nullptr;

@@ -353,8 +353,7 @@ TEST_F(BrokenFiles, ReadingTheGameFile)
     g_pReleaseConsole = savedRelease;
 }
 
-// A file with a second chunk of one kind (spliced or damaged) says so: the
-// second is read over what the first gave.
+// A file with a second chunk of one kind (spliced or damaged) says so.
 TEST_F(BrokenFiles, ASecondChunkOfOneKindIsReported)
 {
     std::vector<uint8_t> f = ValidFile();
@@ -364,5 +363,5 @@ TEST_F(BrokenFiles, ASecondChunkOfOneKindIsReported)
     f.insert(f.end(), chunk.begin(), chunk.end());
     Set32(f, 4, static_cast<uint32_t>(f.size()) - 8);
     Load(f);
-    EXPECT_NE(Errors().find("another FEAT chunk at offset " + std::to_string(again)), std::string::npos) << Errors();
+    EXPECT_NE(Errors().find("Game data: a second FEAT chunk at offset " + std::to_string(again)), std::string::npos) << Errors();
 }

@@ -80,13 +80,17 @@ TEST_F(WadEdgeLoad, TexturePageChunksOutOfOrderAreRefused)
         std::vector<uint8_t> file;
         std::string error;
         ASSERT_TRUE(Pack_WriteDataFile(g, file, &error)) << error;
+        const size_t copyAt = file.size();
         ASSERT_TRUE(WadEdge_AppendChunkCopy(file, c.repeated));
 
         bool first = false, second = true;
         LoadPasses(file, &first, &second);
         EXPECT_TRUE(first) << errors.Text();
         EXPECT_FALSE(second);
-        EXPECT_STREQ(errors.Text(), c.error);
+        // The second chunk is named, then its reader says what it kept.
+        EXPECT_EQ(std::string(errors.Text()),
+                  "Game data: a second " + std::string(c.repeated) + " chunk at offset " +
+                      std::to_string(copyAt) + "\n" + c.error);
         ASSERT_EQ(g_Render.textures.pageMap.size(), 2u);
         ASSERT_EQ(g_TPageEntries.size(), 2u);
         EXPECT_EQ(g_TPageEntries[0].entry.texturePage, g_Render.textures.pageMap[1]);
