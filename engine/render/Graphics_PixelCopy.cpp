@@ -153,8 +153,14 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     if (!d || !s || !GR_CopyBox_Clip(d->width, d->height, s->width, s->height, x, y, sx, sy, sw, sh, &c))
         return;
     GR_Batch_Flush();
+    // The copy's own 2D view also sets the view area, its bounds and the
+    // projection's record: they are put back with the matrices, or the area
+    // of the destination would stand for the view game code set (the next
+    // target change saves it, tiled draws lay their tiles over its bounds).
     float saved[5][16];
     memcpy(saved, g_Render.matrices.table, sizeof saved);
+    const GR_ViewState savedView = g_Render.view;
+    const GR_ProjectionState savedProjection = g_Render.projection;
     GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
     const float fx = float(c.x), fy = float(c.y), fw = float(c.w), fh = float(c.h);
     const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
@@ -164,13 +170,13 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     // The quad lies at depth 0, midway between the 2D view's planes, whatever
     // the draw depth is: at the near end of the depth range it is clipped away.
-    const float drawDepth = g_Render.view.depth;
     g_Render.view.depth = 0.0f;
     GR_Texture_AddQuad(s, corners, uv, white);
     GR_Batch_Flush();
-    g_Render.view.depth = drawDepth;
     for (int32_t i = 0; i < 5; ++i)
         GR_Matrix_Set(i, saved[i]);
+    g_Render.view = savedView;
+    g_Render.projection = savedProjection;
     GR_SetViewport(g_Render.view.viewportX, g_Render.view.viewportY, g_Render.view.viewportW, g_Render.view.viewportH);
 }
 
