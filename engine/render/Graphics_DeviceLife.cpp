@@ -13,6 +13,15 @@
 #include "render/Render_State.h"
 #include "sys/gpu/GpuObjects.h"
 
+namespace {
+
+// Set when the device detached was a lost one: the device made in its place
+// keeps the transforms, which are the game's state (a world matrix game code
+// set stays until it sets another), not the device's.
+bool s_deviceKeepMatrices = false;
+
+}  // namespace
+
 bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
                       GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height)
 {
@@ -28,7 +37,9 @@ bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetVie
     info.backBufferDepthView = backBufferDepth;
     info.backBufferWidth = width;
     info.backBufferHeight = height;
-    GR_Matrix_InitIdentity();
+    if (!s_deviceKeepMatrices)
+        GR_Matrix_InitIdentity();
+    s_deviceKeepMatrices = false;
     GR_CreateBuiltinInputLayouts();
     GR_Texture_UpdateSizeLimit();
     GR_Texture_CreateWhite();
@@ -48,6 +59,7 @@ void GR_Device_Detach()
 {
     if (!g_Render.device.gpu)
         return;
+    s_deviceKeepMatrices = g_Render.device.info.deviceLost || Gpu_Failed(g_Render.device.gpu->GetDeviceRemovedReason());
     GR_Batch_EndFrame();
     GR_Target_Reset();
     if (g_pGR_DeviceDetaching)

@@ -8,7 +8,9 @@
 #include "sys/gpu/Gpu.h"
 
 // Takes an existing device: makes the built-in shaders and layouts, the white texture
-// and the default state, binds the back buffer and a full viewport.
+// and the default state, binds the back buffer and a full viewport. The
+// matrices start as the identity, except on a device made for a lost one,
+// which keeps them.
 bool GR_Device_Attach(GpuDevice* device, GpuContext* context, GpuRenderTargetView* backBuffer,
                       GpuDepthStencilView* backBufferDepth, int32_t width, int32_t height);
 // Releases everything the back-end made on the device and forgets it; first
