@@ -114,12 +114,12 @@ void* DLL_Load(const char* library, const char* function, bool reuse, char* path
 {
     if (!library || !path || pathSize <= 0) return nullptr;
     NativeResolve(library, path, pathSize);
+    // Any entry of the library still holding it (one freed earlier and not
+    // defined again holds none): one handle per library, which one free closes.
     if (reuse)
         for (size_t i = s_native.entries.size(); i-- > 0;)
-            if (strcmp(s_native.entries[i]->libraryPath, path) == 0) {
-                if (s_native.entries[i]->module) return s_native.entries[i]->module;
-                break;
-            }
+            if (s_native.entries[i]->module && strcmp(s_native.entries[i]->libraryPath, path) == 0)
+                return s_native.entries[i]->module;
     const SysNativePlace place = NativePlace();
     std::string why;
     void* module = SysNative_Open(path, place, why);
@@ -178,18 +178,21 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
     if (!module) return -1;
     int32_t index = NativeFind(path, function);
     DLL_RFunction* f = DLL_GetFunction(index);
-    if (!f) {
+    // An entry whose library was freed takes the library loaded again.
+    if (!f || !f->module) {
         int32_t form = 0;
         void* entry = DLL_FindProc(module, path, function, &form, argCount, argIsString);
         if (!entry) return -1;
-        f = new DLL_RFunction;
-        f->libraryPath = String_Duplicate(path);
-        f->functionName = String_Duplicate(function);
+        if (!f) {
+            f = new DLL_RFunction;
+            f->libraryPath = String_Duplicate(path);
+            f->functionName = String_Duplicate(function);
+            index = DLL_Count();
+            s_native.entries.push_back(f);
+        }
         f->module = module;
         f->entry = entry;
         f->callForm = form;
-        index = DLL_Count();
-        s_native.entries.push_back(f);
     }
     f->argCount = argCount;
     for (int32_t i = 0; i < 16; ++i) f->argTypes[i] = i < argCount && argIsString && argIsString[i] ? 1 : 0;

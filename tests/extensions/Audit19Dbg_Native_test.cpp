@@ -1,0 +1,85 @@
+// Native functions defined, freed and defined again through the built-ins,
+// as game code that unloads a library and later wants it back does.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../core/ValueTest.h"
+#include "../services/ServicesTestUtil.h"
+#include "platform/LoadSave.h"
+#include "platform/Paths.h"
+#include "services/Extension_Native.h"
+#include "services/Extension_Packages.h"
+
+using namespace services_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kAudit19Library = OSTREL_EXT_LIBRARY;
+
+struct Audit19DbgNative : ServicesTest {
+    std::string game = fs::canonical(fs::path(kAudit19Library).parent_path()).string();
+    std::string save = game + "/audit19_save_" + std::to_string(getpid());
+
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        fs::create_directories(save);
+        Paths_SetGameFile((game + "/game.dat").c_str());
+        Paths_SetSaveFolderOverride(save.c_str());
+        LoadSave_SetBundleFolder(game.c_str());
+        LoadSave_SetSaveFolder(save.c_str());
+        DLL_Reset();
+        Extension_Reset();
+    }
+    void TearDown() override
+    {
+        Extension_Reset();
+        DLL_Reset();
+        fs::remove_all(save);
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        Paths_SetSaveFolderOverride(nullptr);
+        ServicesTest::TearDown();
+    }
+    V DefineAdd() { return Call("external_define", {V(kAudit19Library.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)}); }
+    V DefineSum4()
+    {
+        return Call("external_define",
+                    {V(kAudit19Library.c_str()), V("ext_sum4"), V(0), V(0), V(4), V(0), V(0), V(0), V(0)});
+    }
+};
+
+// A library freed with external_free and then defined again: the entry the
+// second define returns was left without its library, so every call of it
+// gave 0 for the rest of the game. It takes the library loaded again; a
+// function of that library not defined again stays freed until it is.
+TEST_F(Audit19DbgNative, AFunctionDefinedAgainAfterItsLibraryWasFreedCallsIt)
+{
+    const V add = DefineAdd();
+    const V sum = DefineSum4();
+    ASSERT_GE(add.Num(), 0);
+    ASSERT_GE(sum.Num(), 0);
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 3);
+    const std::string path = DLL_GetFunction(static_cast<int32_t>(add.Num()))->libraryPath;
+    Call("external_free", {V(path.c_str())});
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0) << "freed";
+
+    const V again = DefineAdd();
+    EXPECT_EQ(again.Num(), add.Num()) << "the same function keeps its index";
+    EXPECT_DOUBLE_EQ(Call("external_call", {again, V(1), V(2)}).Num(), 3);
+    EXPECT_DOUBLE_EQ(Call("external_call", {sum, V(1), V(2), V(3), V(4)}).Num(), 0) << "not defined again yet";
+    EXPECT_EQ(DefineSum4().Num(), sum.Num());
+    EXPECT_DOUBLE_EQ(Call("external_call", {sum, V(1), V(2), V(3), V(4)}).Num(), 10);
+
+    // Freed once more, every entry of the library goes with it.
+    Call("external_free", {V(path.c_str())});
+    EXPECT_DOUBLE_EQ(Call("external_call", {add, V(1), V(2)}).Num(), 0);
+    EXPECT_DOUBLE_EQ(Call("external_call", {sum, V(1), V(2), V(3), V(4)}).Num(), 0);
+}
+
+}  // namespace
