@@ -629,7 +629,15 @@ bool GR_Display_ApplyWindowChange()
     }
     block.clientWidth = width;
     block.clientHeight = height;
+    // A size asked for while in full screen is the window's on the way back:
+    // the swap chain's resize forgets it, so a change that stays in full
+    // screen (display_reset, say) keeps it here.
+    const int32_t keptW = ws.pendingWidth, keptH = ws.pendingHeight;
     GR_D3D_ResizeSwapChain(d.window, width, height, d.createFlags);
+    if (stays) {
+        ws.pendingWidth = keptW;
+        ws.pendingHeight = keptH;
+    }
     // The window procedure follows a player's resize only while the state
     // asked for is the one in effect: this is the one in effect now.
     ws.fullscreenApplied = block.fullscreenActive != 0;
