@@ -579,8 +579,11 @@ bool GR_Display_ApplyWindowChange()
     const int32_t pendingW = ws.pendingWidth >= 0 ? ws.pendingWidth : d.backBufferWidth;
     const int32_t pendingH = ws.pendingHeight >= 0 ? ws.pendingHeight : d.backBufferHeight;
     const bool unchanged = stays || (pendingW == d.backBufferWidth && pendingH == d.backBufferHeight);
-    if (unchanged)
+    // A size the player gave the window with its frame: the window stays
+    // where the player has it.
+    if (unchanged || (ws.sizeChangedByUser && !wanted && !leaving))
         d.keepWindowPosition = true;
+    ws.sizeChangedByUser = false;
     int32_t width = d.backBufferWidth, height = d.backBufferHeight;
     if (wanted) {
         if (!stays) {

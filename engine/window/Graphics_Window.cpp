@@ -137,6 +137,10 @@ void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
+    // The display change that applies the size keeps the place given with it
+    // (a change of size alone centres the window).
+    if (!WindowIsFullscreen() && DisplayChangeCountdown > 0)
+        g_Render.display.keepWindowPosition = true;
 }
 
 void Window_Center()

@@ -1,6 +1,7 @@
-// The window's size asked for while the game is in full screen, taken when
-// it returns to a window, as game code does it: the asking and the display
-// changes between go through the built-ins.
+// The window's size and place through display changes, as game code and a
+// player change them: a size asked for in full screen, taken when the game
+// returns to a window, and the place of a window whose size changed.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "../graphics/Device_Support.h"
@@ -8,6 +9,7 @@
 #include "GLDriver.h"
 #include "TestValues.h"
 #include "WindowTestSupport.h"
+#include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"
 
@@ -63,6 +65,45 @@ TEST_F(Audit19DbgWindow, ASizeAskedForInFullScreenOutlivesADisplayChangeThere)
         EXPECT_EQ(CallBuiltin("window_get_width", {}).val, asked);
         EXPECT_EQ(CallBuiltin("window_get_height", {}).val, 50);
         EXPECT_EQ(g_Render.display.backBufferWidth, asked);
+    }
+}
+
+// Where the window is once a size change is applied. The change centred the
+// window whenever the size differed from the one in effect: a window the
+// player resized by its frame jumped to the middle of the screen ten frames
+// later, and window_set_rectangle lost the place it gave. Both now stay where
+// they were put; a size asked for alone still centres the window.
+TEST_F(Audit19DbgWindow, AResizedWindowStaysWhereThePlayerOrTheGamePutIt)
+{
+    struct Case {
+        const char* what;
+        bool player, rectangle;
+        bool stays;
+    };
+    const Case cases[] = {{"the player resizes the window by its frame", true, false, true},
+                          {"window_set_rectangle", false, true, true},
+                          {"window_set_position, then window_set_size", false, false, false}};
+    int32_t side = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        side += 10;
+        CallBuiltin("window_set_position", {Num(10), Num(20)});
+        Audit19DbgSettle();
+        ASSERT_EQ(CallBuiltin("window_get_x", {}).val, 10);
+        if (c.player) {
+            SDL_SetWindowSize(SysWindow_Handle(), side, 90);
+            ProcessMessages();
+            ASSERT_EQ(DisplayChangeCountdown, 10) << "taken as the player's resize";
+        } else if (c.rectangle) {
+            CallBuiltin("window_set_rectangle", {Num(10), Num(20), Num(side), Num(90)});
+        } else {
+            CallBuiltin("window_set_size", {Num(side), Num(90)});
+        }
+        Audit19DbgSettle();
+        EXPECT_EQ(g_Render.display.backBufferWidth, side);
+        EXPECT_EQ(CallBuiltin("window_get_width", {}).val, side);
+        const bool atPlace = CallBuiltin("window_get_x", {}).val == 10 && CallBuiltin("window_get_y", {}).val == 20;
+        EXPECT_EQ(atPlace, c.stays) << CallBuiltin("window_get_x", {}).val << ", " << CallBuiltin("window_get_y", {}).val;
     }
 }
 
