@@ -131,14 +131,17 @@ void Window_SetPosition(int32_t x, int32_t y)
     if (x == SYSWINDOW_CENTRED) ++x;
     if (y == SYSWINDOW_CENTRED) ++y;
     SysWindow_SetPosition(x, y);
+    // A change of size alone centres the window when it is applied: a place
+    // asked for while one is pending is the window's after it.
+    if (DisplayChangeCountdown > 0)
+        g_Render.display.keepWindowPosition = true;
 }
 
 void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
-    // The display change that applies the size keeps the place given with it
-    // (a change of size alone centres the window).
+    // The place given with the size, as when asked for after it.
     if (!WindowIsFullscreen() && DisplayChangeCountdown > 0)
         g_Render.display.keepWindowPosition = true;
 }
@@ -210,10 +213,12 @@ void Window_StepDisplayChange()
         Window_UpdateSize();
         --DisplayChangeCountdown;
     } else if (DisplayChangeCountdown == 1) {
+        // Over before it is applied: the change's own moves (the window put
+        // back on a monitor) are no request for a change to come.
+        DisplayChangeCountdown = 0;
         // Without a device (a headless run) there is no display to change.
         if (g_Render.device.gpu)
             Graphics_ApplyDisplayChange();
-        DisplayChangeCountdown = 0;
     }
 }
 

@@ -71,18 +71,21 @@ TEST_F(Audit19DbgWindow, ASizeAskedForInFullScreenOutlivesADisplayChangeThere)
 // Where the window is once a size change is applied. The change centred the
 // window whenever the size differed from the one in effect: a window the
 // player resized by its frame jumped to the middle of the screen ten frames
-// later, and window_set_rectangle lost the place it gave. Both now stay where
-// they were put; a size asked for alone still centres the window.
+// later, and window_set_rectangle, or a place asked for after the size, was
+// lost. They now stay where they were put; a size asked for alone still
+// centres the window.
 TEST_F(Audit19DbgWindow, AResizedWindowStaysWhereThePlayerOrTheGamePutIt)
 {
+    enum How { kPlayer, kRectangle, kSizeThenPlace, kPlaceThenSize };
     struct Case {
         const char* what;
-        bool player, rectangle;
+        How how;
         bool stays;
     };
-    const Case cases[] = {{"the player resizes the window by its frame", true, false, true},
-                          {"window_set_rectangle", false, true, true},
-                          {"window_set_position, then window_set_size", false, false, false}};
+    const Case cases[] = {{"the player resizes the window by its frame", kPlayer, true},
+                          {"window_set_rectangle", kRectangle, true},
+                          {"window_set_size, then window_set_position", kSizeThenPlace, true},
+                          {"window_set_position, then window_set_size", kPlaceThenSize, false}};
     int32_t side = 150;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,14 +93,18 @@ TEST_F(Audit19DbgWindow, AResizedWindowStaysWhereThePlayerOrTheGamePutIt)
         CallBuiltin("window_set_position", {Num(10), Num(20)});
         Audit19DbgSettle();
         ASSERT_EQ(CallBuiltin("window_get_x", {}).val, 10);
-        if (c.player) {
+        switch (c.how) {
+        case kPlayer:
             SDL_SetWindowSize(SysWindow_Handle(), side, 90);
             ProcessMessages();
             ASSERT_EQ(DisplayChangeCountdown, 10) << "taken as the player's resize";
-        } else if (c.rectangle) {
-            CallBuiltin("window_set_rectangle", {Num(10), Num(20), Num(side), Num(90)});
-        } else {
+            break;
+        case kRectangle: CallBuiltin("window_set_rectangle", {Num(10), Num(20), Num(side), Num(90)}); break;
+        case kSizeThenPlace:
             CallBuiltin("window_set_size", {Num(side), Num(90)});
+            CallBuiltin("window_set_position", {Num(10), Num(20)});
+            break;
+        case kPlaceThenSize: CallBuiltin("window_set_size", {Num(side), Num(90)}); break;
         }
         Audit19DbgSettle();
         EXPECT_EQ(g_Render.display.backBufferWidth, side);
