@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -60,10 +61,21 @@ bool SysHttp_OpenCurl()
     return true;
 }
 
+// The most redirects a transfer follows, as libcurl's own following does.
+constexpr int32_t kSysHttpMaxRedirects = 20;
+
 struct SysHttpRunning {
     std::shared_ptr<SysHttpTransfer> transfer;
     CURL* easy = nullptr;
     bool finalHead = false;  // the headers in are the final response's (no redirect or 1xx follows)
+    // A request with a body is followed here, not by libcurl, which sends
+    // a method text of the owner's again on every redirect without the
+    // body, and the owner's Content-Length with a GET that has none.
+    bool ownRedirects = false;
+    int32_t redirects = 0;
+    int64_t startMs = 0;
+    std::string firstHost;  // scheme, host and port of the first url
+    bool withoutBody = false;  // a redirect made it a GET
     curl_slist* headers = nullptr;
     std::string headerText;  // the response being received, reset at every status line
     bool tooLarge = false;
@@ -79,6 +91,12 @@ bool s_httpStarted = false;
 CURLM* s_httpMulti = nullptr;
 std::string s_httpExtraCA;
 SysHttpLimits s_httpLimits;
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // A "Location" line among a response's header lines (case ignored).
 bool SysHttp_HeadHasLocation(const std::string& head)
@@ -120,6 +138,9 @@ size_t SysHttp_OnData(char* data, size_t size, size_t count, void* user)
     SysHttpTransfer& t = *run->transfer;
     const size_t n = size * count;
     if (t.cancelled) return 0;
+    // The body of a redirect followed here is nobody's (libcurl skips it
+    // when it follows itself).
+    if (run->ownRedirects && !run->finalHead) return n;
     t.phase = SYS_HTTP_RECEIVING;  // the final response's status and headers are in
     if (static_cast<int64_t>(t.data.Size() + n) > t.limits.maxBody) {
         run->tooLarge = true;
@@ -183,14 +204,62 @@ CURLSH* SysHttp_CookieShare()
     return share;
 }
 
+// The line names the header (case ignored).
+bool SysHttp_IsHeader(const std::string& line, const char* name)
+{
+    const size_t n = strlen(name);
+    return line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && (line[n] == ':' || line[n] == ';');
+}
+
 // One of the lines names the header (case ignored).
 bool SysHttp_HasHeader(const std::vector<std::string>& lines, const char* name)
 {
-    const size_t n = strlen(name);
     for (const std::string& line : lines)
-        if (line.size() > n && strncasecmp(line.c_str(), name, n) == 0 && (line[n] == ':' || line[n] == ';'))
-            return true;
+        if (SysHttp_IsHeader(line, name)) return true;
     return false;
+}
+
+// The header lines a request goes out with: always from the server, never
+// kept, and a body with the owner's headers only (libcurl would add a form
+// content type and, for a large body, a wait for "100 Continue"; an empty
+// "Name:" line keeps its own header out). A request without the body drops
+// the owner's Content-Length; one to another host than the first drops the
+// owner's credentials and cookies, as libcurl does when it follows.
+curl_slist* SysHttp_HeaderList(const SysHttpTransfer& t, bool withoutBody, bool otherHost)
+{
+    curl_slist* list = nullptr;
+    list = s_curl.curl_slist_append(list, "Cache-Control: no-cache");
+    list = s_curl.curl_slist_append(list, "Pragma: no-cache");
+    for (const std::string& h : t.headers) {
+        if (withoutBody && SysHttp_IsHeader(h, "Content-Length")) continue;
+        if (otherHost && (SysHttp_IsHeader(h, "Authorization") || SysHttp_IsHeader(h, "Cookie"))) continue;
+        list = s_curl.curl_slist_append(list, h.c_str());
+    }
+    if (!SysHttp_HasHeader(t.headers, "Content-Type")) list = s_curl.curl_slist_append(list, "Content-Type:");
+    if (!SysHttp_HasHeader(t.headers, "Expect")) list = s_curl.curl_slist_append(list, "Expect:");
+    return list;
+}
+
+// "scheme://host:port" of a url (the scheme's port when none is given);
+// empty when it does not parse.
+std::string SysHttp_Origin(const char* url)
+{
+    std::string out;
+    CURLU* u = s_curl.curl_url();
+    if (u && s_curl.curl_url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (s_curl.curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            s_curl.curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            s_curl.curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            out = std::string(scheme) + "://" + host + ":" + port;
+        s_curl.curl_free(scheme);
+        s_curl.curl_free(host);
+        s_curl.curl_free(port);
+    }
+    s_curl.curl_url_cleanup(u);
+    return out;
 }
 
 bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
@@ -205,7 +274,8 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     auto* run = new SysHttpRunning();
     run->transfer = transfer;
     run->easy = easy;
-    s_curl.curl_easy_setopt(easy, CURLOPT_URL, SysHttp_EffectiveUrl(t.url).c_str());
+    const std::string url = SysHttp_EffectiveUrl(t.url);
+    s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     s_curl.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     s_curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -233,17 +303,10 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     s_curl.curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     s_curl.curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
 
-    // Always from the server, never kept.
-    run->headers = s_curl.curl_slist_append(run->headers, "Cache-Control: no-cache");
-    run->headers = s_curl.curl_slist_append(run->headers, "Pragma: no-cache");
-    for (const std::string& h : t.headers) run->headers = s_curl.curl_slist_append(run->headers, h.c_str());
-    // A body goes out with the owner's headers only: libcurl would add a form
-    // content type and, for a large body, a wait for "100 Continue" (an empty
-    // "Name:" line keeps its own header out).
-    if (!SysHttp_HasHeader(t.headers, "Content-Type"))
-        run->headers = s_curl.curl_slist_append(run->headers, "Content-Type:");
-    if (!SysHttp_HasHeader(t.headers, "Expect")) run->headers = s_curl.curl_slist_append(run->headers, "Expect:");
+    run->headers = SysHttp_HeaderList(t, false, false);
     s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
+    run->startMs = SteadyMs();
+    run->firstHost = SysHttp_Origin(url.c_str());
 
     if (t.method == "GET" && !t.hasBody) {
         s_curl.curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -251,10 +314,12 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     } else if (t.method == "HEAD") {
         s_curl.curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
-        // A POST is libcurl's own, not a method text: a text would be sent on
-        // every redirect too, where a 301, 302 or 303 answer asks for a GET.
+        // A POST is libcurl's own, not a method text; redirects are followed
+        // by SysHttp_FollowOwn.
         if (t.method == "POST") s_curl.curl_easy_setopt(easy, CURLOPT_POST, 1L);
         else s_curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+        s_curl.curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        run->ownRedirects = true;
         s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
         s_curl.curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.empty() ? "" : reinterpret_cast<const char*>(t.body.data()));
         if (t.method == "GET") t.phase = SYS_HTTP_SENDING;
@@ -320,6 +385,52 @@ void SysHttp_ReadHead(CURL* easy, SysHttpRunning* run)
     }
 }
 
+// A transfer that follows its own redirects, done with a redirect: asked
+// again at the new place (true), as the answer says: a 303 asks for its
+// answer elsewhere, a GET without the body, and so do a 301 and a 302
+// answering a POST; every other redirect asks for the same request there,
+// method and body included. False when it is done for good (no redirect,
+// or one too many, said as its error).
+bool SysHttp_FollowOwn(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysHttpRunning*>& running)
+{
+    auto found = running.find(easy);
+    if (found == running.end() || code != CURLE_OK) return false;
+    SysHttpRunning* run = found->second;
+    SysHttpTransfer& t = *run->transfer;
+    if (!run->ownRedirects || run->tooLarge || run->noMemory || t.cancelled) return false;
+    long status = 0;
+    char* next = nullptr;
+    s_curl.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status / 100 != 3 || status == 304 || s_curl.curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next) != CURLE_OK ||
+        next == nullptr || next[0] == '\0')
+        return false;
+    if (++run->redirects > kSysHttpMaxRedirects) {
+        SysHttp_Fail(t, "HttpSendRequest", "Maximum (20) redirects followed");
+        return false;
+    }
+    const std::string url = next;  // the handle's own text, gone with the next transfer
+    const int64_t left = t.limits.totalMs - (SteadyMs() - run->startMs);
+    s_curl.curl_multi_remove_handle(s_httpMulti, easy);
+    s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    s_curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left > 1 ? left : 1));
+    const bool toGet = status == 303 || (t.method == "POST" && (status == 301 || status == 302));
+    if (toGet && !run->withoutBody) {
+        s_curl.curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        s_curl.curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        run->withoutBody = true;
+    }
+    curl_slist* headers = SysHttp_HeaderList(t, run->withoutBody, SysHttp_Origin(url.c_str()) != run->firstHost);
+    s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    s_curl.curl_slist_free_all(run->headers);
+    run->headers = headers;
+    run->headerText.clear();
+    run->finalHead = false;
+    t.contentLength = -1;
+    if (s_curl.curl_multi_add_handle(s_httpMulti, easy) == CURLM_OK) return true;
+    SysHttp_Fail(t, "HttpSendRequest", "cannot start the transfer");
+    return false;
+}
+
 void SysHttp_WorkerLoop()
 {
     std::unordered_map<CURL*, SysHttpRunning*> running;
@@ -345,7 +456,8 @@ void SysHttp_WorkerLoop()
         for (CURL* easy : aborted) SysHttp_Finish(easy, CURLE_ABORTED_BY_CALLBACK, running);
         int left = 0;
         while (CURLMsg* msg = s_curl.curl_multi_info_read(s_httpMulti, &left))
-            if (msg->msg == CURLMSG_DONE) SysHttp_Finish(msg->easy_handle, msg->data.result, running);
+            if (msg->msg == CURLMSG_DONE && !SysHttp_FollowOwn(msg->easy_handle, msg->data.result, running))
+                SysHttp_Finish(msg->easy_handle, msg->data.result, running);
         s_curl.curl_multi_poll(s_httpMulti, nullptr, 0, 50, nullptr);
     }
     std::vector<CURL*> all;
