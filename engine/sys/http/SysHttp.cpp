@@ -233,6 +233,14 @@ curl_slist* SysHttp_HeaderList(const SysHttpTransfer& t, bool withoutBody, bool 
     for (const std::string& h : t.headers) {
         if (withoutBody && SysHttp_IsHeader(h, "Content-Length")) continue;
         if (otherHost && (SysHttp_IsHeader(h, "Authorization") || SysHttp_IsHeader(h, "Cookie"))) continue;
+        // libcurl takes "Name:" with nothing after it as "send no such
+        // header" (its own one included): an empty value goes as "Name;",
+        // its way of sending the header empty.
+        const size_t colon = h.find(':');
+        if (colon != std::string::npos && colon > 0 && h.find_first_not_of(" \t", colon + 1) == std::string::npos) {
+            list = s_curl.curl_slist_append(list, (h.substr(0, colon) + ";").c_str());
+            continue;
+        }
         list = s_curl.curl_slist_append(list, h.c_str());
     }
     if (!SysHttp_HasHeader(t.headers, "Content-Type")) list = s_curl.curl_slist_append(list, "Content-Type:");

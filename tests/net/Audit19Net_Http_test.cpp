@@ -1,5 +1,5 @@
-// http_request with a method of the script's own (PUT, DELETE, PATCH) that a
-// loopback server answers with a redirect: what the server is asked next.
+// http_request against a loopback server that redirects and records what
+// it is asked: the method, body and headers that go out.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -128,7 +128,7 @@ void Audit19RecordHttp(CRoom*, int32_t, int32_t sub)
     g_audit19HttpResults.push_back(r);
 }
 
-struct Audit19HttpRedirect : ::testing::Test {
+struct Audit19Http : ::testing::Test {
     void (*saved)(CRoom*, int32_t, int32_t) = nullptr;
     void SetUp() override
     {
@@ -171,7 +171,7 @@ struct Audit19HttpRedirect : ::testing::Test {
 // method and the body go again. A 303 asks for the answer elsewhere, a GET
 // without the body, and so does a 301 or 302 answering a POST. Either way the
 // answer is the last server's.
-TEST_F(Audit19HttpRedirect, AMethodOfItsOwnIsFollowedWithItsBodyOrAsAGetAfterSeeOther)
+TEST_F(Audit19Http, AMethodOfItsOwnIsFollowedWithItsBodyOrAsAGetAfterSeeOther)
 {
     const struct {
         const char* method;
@@ -208,7 +208,7 @@ TEST_F(Audit19HttpRedirect, AMethodOfItsOwnIsFollowedWithItsBodyOrAsAGetAfterSee
 // for; a Content-Length goes only with the body it counts (a GET announcing
 // one would wait for bytes that never come). A redirect loop ends after 20
 // with a failure.
-TEST_F(Audit19HttpRedirect, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
+TEST_F(Audit19Http, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
 {
     const int32_t map = DsMap_CreateWithPairs(0);
     DsMap_AddStringLocked(map, "Authorization", "Basic c2VjcmV0");
@@ -259,4 +259,29 @@ TEST_F(Audit19HttpRedirect, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->status, -1);
     EXPECT_EQ(loop.Taken().size(), 21u);
+}
+
+// A header the script gives an empty value goes out empty, not left out,
+// and one of the transfer's own names given empty replaces it.
+TEST_F(Audit19Http, AHeaderOfAnEmptyValueIsSentEmpty)
+{
+    const int32_t map = DsMap_CreateWithPairs(0);
+    DsMap_AddStringLocked(map, "X-Empty", "");
+    DsMap_AddStringLocked(map, "X-Blank", "  ");
+    DsMap_AddStringLocked(map, "User-Agent", "");
+    DsMap_AddStringLocked(map, "X-Kept", "yes");
+    Audit19RedirectServer server;
+    const Audit19HttpResult* e = WaitResult(Request(server.Url("/plain"), "GET", map, ""));
+    DsMap_DestroyIndex(map);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, 0);
+    std::vector<Audit19Request> asked = server.Taken();
+    ASSERT_EQ(asked.size(), 1u);
+    std::map<std::string, std::string>& h = asked[0].headers;
+    EXPECT_EQ(h.count("x-empty"), 1u);
+    EXPECT_EQ(h["x-empty"], "");
+    EXPECT_EQ(h.count("x-blank"), 1u);
+    EXPECT_EQ(h.count("user-agent"), 1u);
+    EXPECT_EQ(h["user-agent"], "");
+    EXPECT_EQ(h["x-kept"], "yes");
 }
