@@ -204,8 +204,8 @@ TEST_F(Audit19Http, AMethodOfItsOwnIsFollowedWithItsBodyOrAsAGetAfterSeeOther)
     }
 }
 
-// The script's credentials and cookies go only to the host they were given
-// for; a Content-Length goes only with the body it counts (a GET announcing
+// The script's credentials, cookies and Host go only to the host they were
+// given for; a Content-Length goes only with the body it counts (a GET announcing
 // one would wait for bytes that never come). A redirect loop ends after 20
 // with a failure.
 TEST_F(Audit19Http, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
@@ -215,6 +215,7 @@ TEST_F(Audit19Http, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
     DsMap_AddStringLocked(map, "Cookie", "k=v");
     DsMap_AddStringLocked(map, "Content-Length", "5");
     DsMap_AddStringLocked(map, "X-Kept", "yes");
+    DsMap_AddStringLocked(map, "Host", "example.test");
     Audit19RedirectServer other;
     const struct {
         const char* path;
@@ -251,6 +252,8 @@ TEST_F(Audit19Http, FollowedRequestsKeepTheirHeadersOnlyWhereTheyHold)
         EXPECT_EQ(asked[1].headers.count("authorization"), c.credentials ? 1u : 0u);
         EXPECT_EQ(asked[1].headers.count("cookie"), c.credentials ? 1u : 0u);
         EXPECT_EQ(asked[1].headers["content-length"], c.length);
+        EXPECT_EQ(asked[1].headers["host"],
+                  c.credentials ? "example.test" : "localhost:" + std::to_string(other.connections.Port()));
     }
     DsMap_DestroyIndex(map);
 

@@ -224,7 +224,7 @@ bool SysHttp_HasHeader(const std::vector<std::string>& lines, const char* name)
 // content type and, for a large body, a wait for "100 Continue"; an empty
 // "Name:" line keeps its own header out). A request without the body drops
 // the owner's Content-Length; one to another host than the first drops the
-// owner's credentials and cookies, as libcurl does when it follows.
+// owner's credentials, cookies and Host, as libcurl does when it follows.
 curl_slist* SysHttp_HeaderList(const SysHttpTransfer& t, bool withoutBody, bool otherHost)
 {
     curl_slist* list = nullptr;
@@ -232,7 +232,9 @@ curl_slist* SysHttp_HeaderList(const SysHttpTransfer& t, bool withoutBody, bool 
     list = s_curl.curl_slist_append(list, "Pragma: no-cache");
     for (const std::string& h : t.headers) {
         if (withoutBody && SysHttp_IsHeader(h, "Content-Length")) continue;
-        if (otherHost && (SysHttp_IsHeader(h, "Authorization") || SysHttp_IsHeader(h, "Cookie"))) continue;
+        if (otherHost && (SysHttp_IsHeader(h, "Authorization") || SysHttp_IsHeader(h, "Cookie") ||
+                          SysHttp_IsHeader(h, "Host")))
+            continue;
         // libcurl takes "Name:" with nothing after it as "send no such
         // header" (its own one included): an empty value goes as "Name;",
         // its way of sending the header empty.
