@@ -92,7 +92,8 @@ CURLM* s_httpMulti = nullptr;
 std::string s_httpExtraCA;
 SysHttpLimits s_httpLimits;
 
-int64_t SteadyMs()
+// Steady-clock milliseconds (the time a transfer has left across its redirects).
+int64_t SysHttp_NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -315,7 +316,7 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
 
     run->headers = SysHttp_HeaderList(t, false, false);
     s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
-    run->startMs = SteadyMs();
+    run->startMs = SysHttp_NowMs();
     run->firstHost = SysHttp_Origin(url.c_str());
 
     if (t.method == "GET" && !t.hasBody) {
@@ -419,7 +420,7 @@ bool SysHttp_FollowOwn(CURL* easy, CURLcode code, std::unordered_map<CURL*, SysH
         return false;
     }
     const std::string url = next;  // the handle's own text, gone with the next transfer
-    const int64_t left = t.limits.totalMs - (SteadyMs() - run->startMs);
+    const int64_t left = t.limits.totalMs - (SysHttp_NowMs() - run->startMs);
     s_curl.curl_multi_remove_handle(s_httpMulti, easy);
     s_curl.curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     s_curl.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(left > 1 ? left : 1));
