@@ -139,7 +139,14 @@ void Audio_UpdateEmitters()
         if (!e->active) continue;
         for (CAudioVoice*& v : e->voices) {
             if (!v) continue;
-            if (v->active && Audio_GetSound(static_cast<int32_t>(v->soundId)) && Audio_VoiceIsPlaying(v)) {
+            // An Ogg-driven voice is the channel's until the channel lets go of
+            // it, also once its stream is destroyed (the sound is gone then,
+            // the stop still on its way): idled here, the voice would be given
+            // to the next play while the channel's stop is yet to reach the
+            // source, and that stop would end the new sound.
+            const bool plays =
+                v->oggDriven || (Audio_GetSound(static_cast<int32_t>(v->soundId)) && Audio_VoiceIsPlaying(v));
+            if (v->active && plays) {
                 const uint32_t src = Audio_SourceOfSlot(v->sourceIndex);
                 alSource3f(src, AL_POSITION, e->x, e->y, e->z);
                 alSource3f(src, AL_VELOCITY, e->vx, e->vy, e->vz);

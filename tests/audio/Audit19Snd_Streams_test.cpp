@@ -1,0 +1,76 @@
+// Streams heard on emitters: a stream destroyed while it sounds on one, and
+// the sound played next, which may be given the voice the stream left.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "MixTap.h"
+#include "OggSoundTest.h"
+#include "platform/LoadSave.h"
+
+namespace {
+
+struct Audit19SndStreams : audiotest::Hearing<audiotest::OggSoundTest> {
+    std::string folder;
+
+    void SetUp() override
+    {
+        OggSoundTest::SetUp();
+        char name[] = "/tmp/ostrel_a19sndXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        LoadSave_SetSaveFolder((folder + "/").c_str());
+    }
+    void TearDown() override
+    {
+        OggSoundTest::TearDown();
+        LoadSave_SetSaveFolder(nullptr);
+        unlink((folder + "/tune.ogg").c_str());
+        rmdir(folder.c_str());
+    }
+    void SaveTune()
+    {
+        const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(44100, 1, 44100), 1, 44100);
+        FILE* f = fopen((folder + "/tune.ogg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(ogg.data(), 1, ogg.size(), f);
+        fclose(f);
+    }
+};
+
+// The stream's channel takes its stop on its next pass: until then the voice
+// is the channel's, on an emitter too. A sound played before that pass (here
+// within a millisecond of the destroy) gets a voice of its own and plays on.
+TEST_F(Audit19SndStreams, ASoundPlayedAsAStreamOnAnEmitterIsDestroyedPlaysOn)
+{
+    SaveTune();
+    const int32_t wave = AddWave("snd_after", 48000);  // one second
+    StartHearing();
+    const double tune = Number("audio_create_stream", {testval::Str("tune.ogg")});
+    ASSERT_GE(tune, AUDIO_STREAM_BASE);
+    const double emitter = Number("audio_emitter_create", {});
+    const double streamVoice = Number("audio_play_sound_on", {N(emitter), N(tune), N(0), N(1)});
+    ASSERT_GT(streamVoice, 0);
+    for (int32_t frame = 0; frame < 6; ++frame) Frame();
+    ASSERT_GT(tap.SoundingSince(tap.Frames() - 800), 700u);
+
+    EXPECT_EQ(Number("audio_destroy_stream", {N(tune)}), 1);
+    Frame(1000000);
+    const int32_t voice = PlaySound(wave);
+    ASSERT_GT(voice, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+    EXPECT_GT(tap.SoundingSince(tap.Frames() - 800), 700u);
+    EXPECT_EQ(Release().find("OpenAL error"), std::string::npos) << Release();
+    // The stream's play ended once, stopped.
+    int32_t ends = 0;
+    for (const audiotest::SeenEvent& e : audiotest::SeenEvents())
+        if (e.sub == 80 && e.soundId == streamVoice) {
+            ++ends;
+            EXPECT_EQ(e.wasStopped, 1);
+        }
+    EXPECT_EQ(ends, 1);
+}
+
+}  // namespace
