@@ -55,11 +55,21 @@ uint32_t LoopLength(const ALbuffer* b) { return b->loopEnd > b->loopStart ? b->l
 // Whether the source wraps at this buffer's loop end (a zero-length loop never does).
 bool Loops(const ALsource* s, const ALbuffer* b) { return s->looping && LoopLength(b) > 0; }
 
+// Whether b is queued on s. A buffer queued on another source can be made
+// current here (a play queue's part played as a sound of its own): its queue
+// links are that source's, and lead nowhere for this one.
+bool QueuedOn(const ALsource* s, const ALbuffer* b)
+{
+    for (const ALbuffer* q = s->queueFirst; q; q = q->queueNext)
+        if (q == b) return true;
+    return false;
+}
+
 // The buffer after b in the source's queue, when it can be read as b is.
-const ALbuffer* NextReadable(const ALbuffer* b)
+const ALbuffer* NextReadable(const ALsource* s, const ALbuffer* b)
 {
     const ALbuffer* n = b->queueNext;
-    if (!n || n->format != b->format || n->frameCount == 0 || !n->data) return nullptr;
+    if (!n || n->format != b->format || n->frameCount == 0 || !n->data || !QueuedOn(s, b)) return nullptr;
     return n;
 }
 
@@ -74,7 +84,7 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
     // in the queue's next buffer, or produces nothing.
     if (!b->data) return 0;
     while (p >= b->frameCount) {
-        const ALbuffer* next = NextReadable(b);
+        const ALbuffer* next = NextReadable(s, b);
         if (!next) return 0;
         p -= b->frameCount;
         b = next;
@@ -114,7 +124,7 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         if (Loops(s, b) && p < b->loopEnd && p + 1 >= b->loopEnd) {
             q = b->loopStart;
         } else if (p + 1 >= b->frameCount) {
-            const ALbuffer* next = NextReadable(b);
+            const ALbuffer* next = NextReadable(s, b);
             qb = next ? next : b;
             q = next ? 0 : p;
         }
@@ -128,7 +138,7 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         } else {
             while (p >= b->frameCount) {
                 // The frame just written is not counted when nothing follows.
-                const ALbuffer* next = NextReadable(b);
+                const ALbuffer* next = NextReadable(s, b);
                 if (!next) return i;
                 p -= b->frameCount;
                 b = next;
@@ -423,7 +433,7 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
                     continue;
                 }
                 if (position < b->frameCount) break;
-                if (s->queueFirst) {
+                if (QueuedOn(s, b)) {
                     position -= b->frameCount;
                     s->currentBuffer = b->queueNext;
                     ++s->buffersProcessed;
