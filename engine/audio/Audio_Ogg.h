@@ -29,6 +29,9 @@ void OggPlayer_Init(int32_t threads, int32_t voices);
 void OggPlayer_Shutdown();
 // The tracks a sync group can hold: the voices served per channel thread.
 int32_t OggPlayer_SyncTrackSlots();
+// Whether a channel thread serves the voice slot (an Ogg-driven sound can
+// play on it).
+bool OggPlayer_CoversVoice(int32_t sourceIndex);
 // Hands the sound to the voice's channel slot; the slot number, or -1 when
 // no channel thread covers the voice.
 int32_t OggPlayer_PlaySound(CSound* sound, CAudioVoice* voice);

@@ -567,6 +567,11 @@ int32_t OggPlayer_SyncTrackSlots()
     return s_ogg.threads.empty() ? 0 : s_ogg.voiceCapacity / static_cast<int32_t>(s_ogg.threads.size());
 }
 
+bool OggPlayer_CoversVoice(int32_t sourceIndex)
+{
+    return !s_ogg.threads.empty() && sourceIndex >= 0 && sourceIndex < s_ogg.voiceCapacity;
+}
+
 int32_t OggPlayer_PlaySound(CSound* sound, CAudioVoice* voice)
 {
     if (sound->streamed && sound->path.empty()) {

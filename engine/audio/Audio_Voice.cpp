@@ -197,6 +197,9 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     const int32_t n = static_cast<int32_t>(g_AudioVoices.size());
     const CSound* s = Audio_GetSound(soundId);
     const bool wantOgg = s && s->OggDriven();
+    // A voice count that is no multiple of the channel threads' leaves the
+    // last voices to no thread: an Ogg-driven sound given one could not play.
+    auto fits = [wantOgg](int32_t slot) { return !wantOgg || OggPlayer_CoversVoice(slot); };
 
     if (s && s->isQueue) {
         if (CAudioVoice* v = Audio_GetVoiceForSound(soundId)) {
@@ -208,6 +211,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
         }
     }
     for (CAudioVoice* v : g_AudioVoices) {
+        if (!fits(v->sourceIndex)) continue;
         if (v->PlaysQueue()) {
             int32_t queued = 0;
             alGetSourcei(Audio_SourceOfSlot(v->sourceIndex), AL_BUFFERS_QUEUED, &queued);
@@ -221,7 +225,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
             return v;
         }
     }
-    if (n < g_AudioVoiceLimit) {
+    if (n < g_AudioVoiceLimit && fits(n)) {
         auto* v = new CAudioVoice();
         v->listenerMask = Audio_GetListenerMask();
         v->sourceIndex = n;
@@ -233,7 +237,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority)
     CAudioVoice* kept = nullptr;
     float bar = priority;
     for (CAudioVoice* v : g_AudioVoices) {
-        if (v->priority < bar && (!v->oggDriven || wantOgg)) {
+        if (v->priority < bar && (!v->oggDriven || wantOgg) && fits(v->sourceIndex)) {
             kept = v;
             bar = v->priority;
         }

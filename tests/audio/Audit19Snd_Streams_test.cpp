@@ -1,8 +1,10 @@
 // Streams heard on emitters: a stream destroyed while it sounds on one, and
-// the sound played next, which may be given the voice the stream left.
+// the sound played next, which may be given the voice the stream left. Ogg
+// sounds under a voice count that the channel threads do not wholly serve.
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "MixTap.h"
@@ -71,6 +73,38 @@ TEST_F(Audit19SndStreams, ASoundPlayedAsAStreamOnAnEmitterIsDestroyedPlaysOn)
             EXPECT_EQ(e.wasStopped, 1);
         }
     EXPECT_EQ(ends, 1);
+}
+
+// Five channels make six voices, of which the channel threads serve the
+// first four. With those four busy, a compressed sound of higher priority
+// takes one of them (the two voices past them cannot play it), and sounds.
+TEST_F(Audit19SndStreams, AnOggSoundTakesAVoiceAChannelThreadServes)
+{
+    const int32_t ogg =
+        AddOgg("snd_tune.ogg", audiotest::EncodeOgg(audiotest::SinePcm(22050, 1, 22050), 1, 22050),
+               audiotest::KIND_COMPRESSED);
+    const int32_t wave = AddWave("snd_busy", 48000);
+    StartHearing();
+    Call("audio_channel_num", {N(5)});
+    Frame();
+    std::vector<int32_t> busy;
+    for (int32_t i = 0; i < 4; ++i) busy.push_back(PlaySound(wave, 5));
+    for (const int32_t v : busy) ASSERT_GT(v, 0);
+    const int32_t voice = PlaySound(ogg, 10);
+    ASSERT_GT(voice, 0);
+    for (int32_t frame = 0; frame < 4; ++frame) Frame();
+    EXPECT_EQ(Number("audio_is_playing", {N(voice)}), 1);
+    int32_t stillBusy = 0;
+    for (const int32_t v : busy) stillBusy += Number("audio_is_playing", {N(v)}) == 1;
+    EXPECT_EQ(stillBusy, 3);
+    // A sine, not the busy sounds' constant level: the Ogg sound is heard.
+    std::lock_guard<std::mutex> hold(tap.lock);
+    float low = 1, high = -1;
+    for (size_t i = tap.samples.size() / 2 - 800; i < tap.samples.size() / 2; ++i) {
+        low = std::min(low, tap.samples[2 * i]);
+        high = std::max(high, tap.samples[2 * i]);
+    }
+    EXPECT_GT(high - low, 0.1f);
 }
 
 }  // namespace
