@@ -181,6 +181,10 @@ HTTP_REQ_CONTEXT* Async_PostLocked(int32_t map, int32_t extraBuffer, int32_t sub
 {
     auto* record = new AsyncPostedRecord;
     const uint32_t serial = extraBuffer >= 0 ? Buffer_SlotSerial(extraBuffer) : 0;
+    // An index that names no map now (one the game destroyed) posts no map:
+    // a map made in that free slot before the event (the record's own header
+    // map, or the game's) is neither the event's async_load nor the queue's.
+    if (map >= 0 && DsMap_Get(map) == nullptr) map = -1;
     record->posting = AsyncPosting{map, map >= 0 ? DsMap_SlotSerial(map) : 0, subKind, extraBuffer, serial};
     Async_Fill(record, nullptr, 0, PostedCompletion, PostedCleanup, &record->posting, true, ASYNC_STATE_READY);
     return record;
