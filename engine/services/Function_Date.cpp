@@ -56,6 +56,27 @@ double Date_Rebuild(std::tm* fields)
     return Date_FromSeconds(Date_FieldsToSeconds(fields));
 }
 
+// Date_Rebuild for fields taken from a moment whose summer-time flag was
+// sourceDst. A local wall-clock time in the hour repeated when summer time
+// ends names two moments; the fields-to-seconds function picks one of them
+// whatever the source was, so that adding 0 days to the later 01:30 gave the
+// earlier one. The moment with the source's flag is taken when the time names it.
+double Date_RebuildInZoneOf(std::tm* fields, int sourceDst)
+{
+    std::tm wanted = *fields;
+    const double plain = Date_Rebuild(fields);
+    if (g_DateUseUTC || sourceDst < 0 || fields->tm_isdst < 0 || (fields->tm_isdst > 0) == (sourceDst > 0))
+        return plain;
+    wanted.tm_isdst = sourceDst;
+    const int64_t seconds = Date_FieldsToSeconds(&wanted);
+    std::tm named{};
+    if (seconds < 0 || !Date_Breakdown(seconds, &named) || (named.tm_isdst > 0) != (sourceDst > 0)) return plain;
+    const bool sameClock = named.tm_year == fields->tm_year && named.tm_mon == fields->tm_mon &&
+                           named.tm_mday == fields->tm_mday && named.tm_hour == fields->tm_hour &&
+                           named.tm_min == fields->tm_min && named.tm_sec == fields->tm_sec;
+    return sameClock ? Date_FromSeconds(seconds) : plain;
+}
+
 // The user's default locale for the date texts, made once.
 locale_t Date_UserLocale()
 {
@@ -163,7 +184,7 @@ void Date_Increment(RValue& result, RValue* args, DateField field)
         return;
     }
     *target = static_cast<int>(sum);
-    RValue_InitReal(&result, Date_Rebuild(&f));
+    RValue_InitReal(&result, Date_RebuildInZoneOf(&f, f.tm_isdst));
 }
 
 #define DATE_INC(Name, field) \
