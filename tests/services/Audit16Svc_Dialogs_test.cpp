@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "ConsoleCapture.h"
 #include "ServicesTestUtil.h"
 #include "services/Dialogs.h"
 #include "sys/window/SysDialogs.h"
@@ -142,6 +144,43 @@ TEST_F(Audit16SvcDialogProgram, ZenitySaveDialogConfirmsOverwriting)
     Call("get_open_filename", {V("All|*"), V("a.sav")});
     handed = Recorded();
     EXPECT_EQ(std::find(handed.begin(), handed.end(), "--confirm-overwrite"), handed.end());
+}
+
+// A dialog whose exit status cannot be read is a cancel: a game started with
+// SIGCHLD ignored has its children reaped for it, and a program killed by a
+// signal confirmed nothing. Either way the text it printed is not taken.
+TEST_F(Audit16SvcDialogProgram, ADialogWithoutAnExitStatusIsCancelled)
+{
+    const struct {
+        const char* what;
+        const char* script;
+        bool ignoreChildren;
+    } cases[] = {
+        {"cancelled, children reaped for the game", "printf typed; exit 1", true},
+        {"killed by a signal", "printf typed; kill -9 $$", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        program = dir + "/kdialog";
+        FILE* f = fopen(program.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "#!/bin/sh\n%s\n", c.script);
+        fclose(f);
+        chmod(program.c_str(), 0755);
+        struct sigaction ignore {}, saved {};
+        ignore.sa_handler = SIG_IGN;
+        if (c.ignoreChildren) sigaction(SIGCHLD, &ignore, &saved);
+        SysDialogRequest request;
+        request.kind = SYS_DIALOG_INPUT;
+        request.caption = "Name";
+        SysDialogAnswer answer;
+        ConsoleCapture capture;
+        EXPECT_TRUE(SysDialog_Run(request, &answer));
+        if (c.ignoreChildren) sigaction(SIGCHLD, &saved, nullptr);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_NE(std::string(capture.error.m_text).find("ended without an exit status"), std::string::npos) << std::string(capture.error.m_text);
+        EXPECT_EQ(std::string(capture.error.m_text).find("could not be started"), std::string::npos) << std::string(capture.error.m_text);
+    }
 }
 
 std::string g_audit16SvcChosen;

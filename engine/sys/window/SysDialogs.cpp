@@ -38,8 +38,13 @@ bool SysDialog_OnPath(const char* program)
     return false;
 }
 
+// What SysDialog_Spawn gives for a program that ran but left no exit
+// status: not 0, so read as a cancel.
+constexpr int kSysDialogNoStatus = 255;
+
 // Runs the program with the arguments and reads at most max bytes of what it
-// prints. Returns its exit status, or -1 when it could not run.
+// prints. Returns its exit status (kSysDialogNoStatus when there is none),
+// or -1 when it could not run.
 int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size_t max)
 {
     int pipeFds[2];
@@ -73,9 +78,17 @@ int SysDialog_Spawn(const std::vector<std::string>& args, std::string* out, size
     }
     close(pipeFds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // No exit status to read (a game started with SIGCHLD ignored has its
+    // children reaped for it) or a program ended by a signal: an answer
+    // never confirmed is a cancel, not the OK a status of 0 would give.
+    if (waited < 0 || !WIFEXITED(status)) {
+        ErrorConsole_Output("Dialog program %s ended without an exit status; taken as cancelled\n", argv[0]);
+        return kSysDialogNoStatus;
+    }
+    return WEXITSTATUS(status);
 }
 
 void SysDialog_TrimLine(std::string* text)
