@@ -221,6 +221,30 @@ double Fx_Inverse(double size) { return size < 1 ? 0.0 : 1.0 / size; }
 
 const float kFxIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
+// The view a layer began with, back on a pass's temporary target (whose own
+// area the target change set): the matrices, and the view area and draw
+// region taken from them, which the layer's culling reads. With cameras the
+// camera the target change made active takes them, so that a target the
+// layer's code sets and resets gives this view back too.
+void Fx_ApplyLayerView(const float* world, const float* view, const float* deviceProjection)
+{
+    float projection[16];  // as a camera keeps it: the device's flip undone
+    Camera_FlippedProjection(projection, deviceProjection);
+    CCamera* camera = nullptr;
+    if (Camera_SystemOn()) {
+        camera = g_CameraManager.GetActiveCamera();
+        if (camera == nullptr) camera = g_CameraManager.GetFallbackCamera();
+    }
+    if (camera) {
+        camera->SetViewMatrix(view);
+        camera->SetProjMatrix(projection);
+        camera->ApplyMatrices();  // the world matrix is left as it is
+        return;
+    }
+    GR_SetViewFromMatrices(view, projection, nullptr, nullptr);
+    GR_Matrix_SetViewProj(world, view, deviceProjection);
+}
+
 }  // namespace
 
 // ---- records --------------------------------------------------------------------------------
@@ -522,7 +546,7 @@ void FilterHost::LayerBegin(int32_t layerId)
     float projection[16];
     memcpy(projection, m_savedProjection, sizeof projection);
     for (int k = 4; k < 8; ++k) projection[k] = -projection[k];
-    GR_Matrix_SetViewProj(m_savedWorld, m_savedView, projection);
+    Fx_ApplyLayerView(m_savedWorld, m_savedView, projection);
     g_RenderStateManager.PushEngineState();
     if (g_RenderStateManager.GetRenderState(33) == 0 && g_RenderStateManager.GetRenderState(6) == 5 &&
         g_RenderStateManager.GetRenderState(7) == 6) {

@@ -1,0 +1,65 @@
+// A single-layer filter's pass draws its layer into a temporary surface
+// through the view the layer was begun under: the draw region the layer's
+// code culls against (draw_tilemap, tiled sprites) stays the view's, and a
+// surface the layer's code sets and resets as a target gives that view back,
+// with the view scrolled away from the origin (pixels read back).
+#include "LayerEdgeTest.h"
+#include "scene/Graphics_Camera.h"
+
+namespace audit19_scene_filter_view {
+
+using testval::Str;
+
+class Audit19SceneFilterViewTest : public layeredge::FilterEdgeTest {
+protected:
+    void SetUp() override { StartFilterGame({objtest::ObjectDef{"base"}}, "_filter_view"); }
+};
+
+TEST_F(Audit19SceneFilterViewTest, AFilteredLayerDrawsThroughTheViewItBeganWith)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    const int32_t inner = Surface_Create(4, 4, -1, 6);
+    ASSERT_GE(surface, 0);
+    ASSERT_GE(inner, 0);
+    RValue fx = NewSingleLayerFilter("_filter_view");
+    CallBuiltin("layer_set_fx", {Str("front"), fx});
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    // The room seen from (100, 0), one pixel per room unit.
+    Camera_SetDefaultViewArea(100, 0, 16, 16, 0);
+    const DrawRegion before = Draw_CurrentRegion();
+
+    Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+    ASSERT_NE(Surface_GetTarget(), surface);
+    const DrawRegion during = Draw_CurrentRegion();
+    EXPECT_EQ(during.left, before.left);
+    EXPECT_EQ(during.top, before.top);
+    EXPECT_EQ(during.right, before.right);
+    EXPECT_EQ(during.bottom, before.bottom);
+    // Room (100, 0) to (108, 8): the left top quarter of the view.
+    DisplayTest_DrawRect(100, 0, 108, 8, PackRGBA(0, 255, 0));
+    // A surface of the layer's own, set and reset, then the right top quarter.
+    ASSERT_TRUE(Surface_SetTarget(0, inner));
+    GR_Clear(PackRGBA(0, 0, 0), 1.0f, 3);
+    ASSERT_TRUE(Surface_ResetTarget());
+    DisplayTest_DrawRect(108, 0, 116, 8, PackRGBA(0, 0, 255));
+    Layer_RunEffectMethod(layer, "layer_end", 8, 0);
+
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    const std::vector<uint32_t> p = FinishAndRead(surface);
+    ASSERT_EQ(p.size(), 256u);
+    // Both drawn where the view shows them, inverted by the filter; the rest as cleared.
+    EXPECT_EQ(p[4 * 16 + 4], PackRGBA(255, 0, 255)) << std::hex << p[4 * 16 + 4];
+    EXPECT_EQ(p[4 * 16 + 12], PackRGBA(255, 255, 0)) << std::hex << p[4 * 16 + 12];
+    EXPECT_EQ(p[12 * 16 + 4], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 4];
+    CallBuiltin("layer_clear_fx", {Str("front")});
+    RValue_Release(&fx);
+    GR_D3D_FrameEnd();
+    Surface_Free(inner, true);
+    Surface_Free(surface, true);
+}
+
+}  // namespace audit19_scene_filter_view
