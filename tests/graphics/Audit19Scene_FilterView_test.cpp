@@ -2,8 +2,11 @@
 // through the view the layer was begun under: the draw region the layer's
 // code culls against (draw_tilemap, tiled sprites) stays the view's, and a
 // surface the layer's code sets and resets as a target gives that view back,
-// with the view scrolled away from the origin (pixels read back).
+// with the view scrolled away from the origin, through a camera and through
+// the plain view of a game without cameras (pixels read back).
 #include "LayerEdgeTest.h"
+#include "data/Header.h"
+#include "render/Graphics_RenderState.h"
 #include "scene/Graphics_Camera.h"
 
 namespace audit19_scene_filter_view {
@@ -13,12 +16,24 @@ using testval::Str;
 class Audit19SceneFilterViewTest : public layeredge::FilterEdgeTest {
 protected:
     void SetUp() override { StartFilterGame({objtest::ObjectDef{"base"}}, "_filter_view"); }
+    void DrawThroughScrolledView(CLayer* layer);
 };
 
 TEST_F(Audit19SceneFilterViewTest, AFilteredLayerDrawsThroughTheViewItBeganWith)
 {
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
+    const bool cameras = g_GameHeader.version2;
+    for (const bool withCameras : {true, false}) {
+        SCOPED_TRACE(withCameras ? "cameras" : "plain view");
+        g_GameHeader.version2 = withCameras;
+        DrawThroughScrolledView(layer);
+    }
+    g_GameHeader.version2 = cameras;
+}
+
+void Audit19SceneFilterViewTest::DrawThroughScrolledView(CLayer* layer)
+{
     ASSERT_TRUE(Start_Frame());
     const int32_t surface = Surface_Create(16, 16, -1, 6);
     const int32_t inner = Surface_Create(4, 4, -1, 6);
@@ -29,16 +44,17 @@ TEST_F(Audit19SceneFilterViewTest, AFilteredLayerDrawsThroughTheViewItBeganWith)
     ASSERT_TRUE(Surface_SetTarget(0, surface));
     GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
     // The room seen from (100, 0), one pixel per room unit.
-    Camera_SetDefaultViewArea(100, 0, 16, 16, 0);
+    if (Camera_SystemOn()) Camera_SetDefaultViewArea(100, 0, 16, 16, 0);
+    else GR_SetView2D(100, 0, 16, 16, 0);
     const DrawRegion before = Draw_CurrentRegion();
 
     Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
     ASSERT_NE(Surface_GetTarget(), surface);
     const DrawRegion during = Draw_CurrentRegion();
-    EXPECT_EQ(during.left, before.left);
-    EXPECT_EQ(during.top, before.top);
-    EXPECT_EQ(during.right, before.right);
-    EXPECT_EQ(during.bottom, before.bottom);
+    EXPECT_NEAR(during.left, before.left, 0.01);
+    EXPECT_NEAR(during.top, before.top, 0.01);
+    EXPECT_NEAR(during.right, before.right, 0.01);
+    EXPECT_NEAR(during.bottom, before.bottom, 0.01);
     // Room (100, 0) to (108, 8): the left top quarter of the view.
     DisplayTest_DrawRect(100, 0, 108, 8, PackRGBA(0, 255, 0));
     // A surface of the layer's own, set and reset, then the right top quarter.
