@@ -533,14 +533,21 @@ void FilterHost::LayerBegin(int32_t layerId)
     const int32_t target = Surface_GetTarget();
     const int32_t w = target >= 0 ? Surface_GetWidth(target) : g_Render.device.info.backBufferWidth;
     const int32_t h = target >= 0 ? Surface_GetHeight(target) : g_Render.device.info.backBufferHeight;
-    m_tempSurface = EffectsManager_AcquireTempSurface(w, h);
-    m_passLayer = layerId;
-    if (m_tempSurface != -1) Fx_NotePassOpen(this);
+    const int32_t temp = EffectsManager_AcquireTempSurface(w, h);
     GR_Matrix_Get(MATRIX_WORLD, m_savedWorld);
     GR_Matrix_Get(MATRIX_VIEW, m_savedView);
     GR_Matrix_Get(MATRIX_PROJECTION, m_savedProjection);
     for (int k = 4; k < 8; ++k) m_savedProjection[k] = -m_savedProjection[k];
-    Surface_SetTarget(0, m_tempSurface);
+    // A temporary surface that cannot be made or become the target opens no
+    // pass: the layer draws unfiltered onto its own target, which is neither
+    // cleared nor given another view (its end then finds no pass to render).
+    if (temp == -1 || !Surface_SetTarget(0, temp)) {
+        if (temp != -1) EffectsManager_ReleaseTempSurface(temp);
+        return;
+    }
+    m_tempSurface = temp;
+    m_passLayer = layerId;
+    Fx_NotePassOpen(this);
     Draw_ClearAlpha(0, 0.0f);
     GR_Matrix_Set(MATRIX_WORLD, m_savedWorld);
     float projection[16];

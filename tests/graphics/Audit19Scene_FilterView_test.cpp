@@ -5,6 +5,7 @@
 // with the view scrolled away from the origin, through a camera and through
 // the plain view of a game without cameras (pixels read back).
 #include "LayerEdgeTest.h"
+#include "core/Error.h"
 #include "data/Header.h"
 #include "render/Graphics_RenderState.h"
 #include "scene/Graphics_Camera.h"
@@ -75,6 +76,52 @@ void Audit19SceneFilterViewTest::DrawThroughScrolledView(CLayer* layer)
     RValue_Release(&fx);
     GR_D3D_FrameEnd();
     Surface_Free(inner, true);
+    Surface_Free(surface, true);
+}
+
+}  // namespace audit19_scene_filter_view
+
+namespace audit19_scene_filter_view {
+
+// A pass whose temporary surface cannot become the target (the surface stack
+// is full, its error not raised) does not open: the layer draws straight
+// onto its target, which keeps what was drawn before it, through the view it
+// had, and the surface and render-state stacks stay as they were.
+TEST_F(Audit19SceneFilterViewTest, APassThatCannotTakeItsTargetLeavesTheLayerUnfiltered)
+{
+    CLayer* layer = Layer_Create(room, 100, "front");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(Start_Frame());
+    const int32_t surface = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(surface, 0);
+    RValue fx = NewSingleLayerFilter("_filter_view");
+    CallBuiltin("layer_set_fx", {Str("front"), fx});
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    // The game's own targets fill the stack (the same surface, set again).
+    while (Surface_StackDepth() < 17) ASSERT_TRUE(Surface_SetTarget(0, surface));
+    const int32_t states = g_RenderStateManager.stackDepth;
+    const bool suppress = g_ErrorSuppress;
+    g_ErrorSuppress = true;
+
+    Layer_RunEffectMethod(layer, "layer_begin", 8, 0);
+    EXPECT_EQ(Surface_GetTarget(), surface);
+    DisplayTest_DrawRect(0, 0, 8, 8, PackRGBA(0, 255, 0));
+    Layer_RunEffectMethod(layer, "layer_end", 8, 0);
+
+    g_ErrorSuppress = suppress;
+    g_ErrorFlag = false;
+    EXPECT_EQ(Surface_StackDepth(), 17);
+    EXPECT_EQ(g_RenderStateManager.stackDepth, states);
+    Surface_PopAll();
+    GR_Batch_Flush();
+    const std::vector<uint32_t> p = SurfacePixels(surface);
+    ASSERT_EQ(p.size(), 256u);
+    EXPECT_EQ(p[4 * 16 + 4], PackRGBA(0, 255, 0)) << std::hex << p[4 * 16 + 4];
+    EXPECT_EQ(p[12 * 16 + 12], PackRGBA(255, 0, 0)) << std::hex << p[12 * 16 + 12];
+    CallBuiltin("layer_clear_fx", {Str("front")});
+    RValue_Release(&fx);
+    GR_D3D_FrameEnd();
     Surface_Free(surface, true);
 }
 
