@@ -648,7 +648,13 @@ void FilterHost::RenderFilter()
     const float depth = g_Render.view.depth;
     const CCamera* camera = g_CameraManager.GetActiveCamera();
     const double camX = camera ? camera->viewX : 0, camY = camera ? camera->viewY : 0;
-    if (!single) Surface_SetTarget(0, d);
+    // A whole-target pass that cannot draw into a temporary surface leaves
+    // the target as it is (drawn onto itself it would read what it writes).
+    if (!single && (d == -1 || !Surface_SetTarget(0, d))) {
+        if (d != -1) EffectsManager_ReleaseTempSurface(d);
+        g_RenderStateManager.PopEngineState(true);
+        return;
+    }
     Shader_SetPending(m_shader);
     Shader_CommitPending();
     g_RenderStateManager.SetRenderState(1, 0);

@@ -18,6 +18,7 @@ class Audit19SceneFilterViewTest : public layeredge::FilterEdgeTest {
 protected:
     void SetUp() override { StartFilterGame({objtest::ObjectDef{"base"}}, "_filter_view"); }
     void DrawThroughScrolledView(CLayer* layer);
+    void DrawWithTheStackFull(CLayer* layer, bool singleLayer);
 };
 
 TEST_F(Audit19SceneFilterViewTest, AFilteredLayerDrawsThroughTheViewItBeganWith)
@@ -84,17 +85,26 @@ void Audit19SceneFilterViewTest::DrawThroughScrolledView(CLayer* layer)
 namespace audit19_scene_filter_view {
 
 // A pass whose temporary surface cannot become the target (the surface stack
-// is full, its error not raised) does not open: the layer draws straight
-// onto its target, which keeps what was drawn before it, through the view it
-// had, and the surface and render-state stacks stay as they were.
+// is full, its error not raised) does not run: the layer draws straight onto
+// its target, which keeps what was drawn before it, and the surface and
+// render-state stacks stay as they were.
 TEST_F(Audit19SceneFilterViewTest, APassThatCannotTakeItsTargetLeavesTheLayerUnfiltered)
 {
     CLayer* layer = Layer_Create(room, 100, "front");
     ASSERT_NE(layer, nullptr);
+    // A single-layer pass, then one over the whole target.
+    for (const bool singleLayer : {true, false}) {
+        SCOPED_TRACE(singleLayer ? "single layer" : "whole target");
+        DrawWithTheStackFull(layer, singleLayer);
+    }
+}
+
+void Audit19SceneFilterViewTest::DrawWithTheStackFull(CLayer* layer, bool singleLayer)
+{
     ASSERT_TRUE(Start_Frame());
     const int32_t surface = Surface_Create(16, 16, -1, 6);
     ASSERT_GE(surface, 0);
-    RValue fx = NewSingleLayerFilter("_filter_view");
+    RValue fx = singleLayer ? NewSingleLayerFilter("_filter_view") : CallBuiltin("fx_create", {Str("_filter_view")});
     CallBuiltin("layer_set_fx", {Str("front"), fx});
     ASSERT_TRUE(Surface_SetTarget(0, surface));
     GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
