@@ -633,6 +633,9 @@ VM_HANDLER(DoCall)
         RValue_Release(&number);
         sp += 16;
         argc = argc > 0 ? argc - 1 : 0;
+        // A number below the scripts' ids (NaN and the out-of-range ones
+        // among them) names no script.
+        if (id < FUNCTION_ID_SCRIPT_BASE) return VMCall_CallScriptIndex(-1, argc, sp, state);
     }
     return VMCall_CallScriptIndex(id - FUNCTION_ID_SCRIPT_BASE, argc, sp, state);
 }
