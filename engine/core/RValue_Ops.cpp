@@ -29,15 +29,23 @@ static void MakeInt64(RValue* v, int64_t i)
 
 void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs)
 {
-    TextBuffer l, r;
-    l.AppendValue(lhs);
-    r.AppendValue(rhs);
+    // The texts go also when making one raises (a struct's toString).
+    struct Texts {
+        TextBuffer l, r;
+        ~Texts()
+        {
+            l.Free();
+            r.Free();
+        }
+    } texts;
+    texts.l.AppendValue(lhs);
+    texts.r.AppendValue(rhs);
     // Copy the texts out so nothing is left to free when the report throws.
     char lt[256], rt[256];
-    snprintf(lt, sizeof lt, "%s", l.text ? l.text : "");
-    snprintf(rt, sizeof rt, "%s", r.text ? r.text : "");
-    l.Free();
-    r.Free();
+    snprintf(lt, sizeof lt, "%s", texts.l.text ? texts.l.text : "");
+    snprintf(rt, sizeof rt, "%s", texts.r.text ? texts.r.text : "");
+    texts.l.Free();
+    texts.r.Free();
     Error_Report("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, lt, static_cast<int>(KindOf(lhs)), rt,
                  static_cast<int>(KindOf(rhs)));
 }
