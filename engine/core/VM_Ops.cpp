@@ -587,8 +587,16 @@ uint8_t* VMOps_Generic(uint32_t word, uint8_t* sp, VMBinOp op, int32_t mode)
     }
     RValue_Release(&x);
     RValue_Release(&y);
-    if (VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING) RValue_Release(&right);
-    if (VM_Type2(word) == VMT_VAR || VM_Type2(word) == VMT_STRING) RValue_Release(&left);
+    // The operands' places are cleared as they are released: the error
+    // raised below unwinds the stack as it was before the handler.
+    if (VM_Type1(word) == VMT_VAR || VM_Type1(word) == VMT_STRING) {
+        VM_ClearTaken(VM_Type1(word), sp);
+        RValue_Release(&right);
+    }
+    if (VM_Type2(word) == VMT_VAR || VM_Type2(word) == VMT_STRING) {
+        VM_ClearTaken(VM_Type2(word), sp + g_VMStackSize[VM_Type1(word)]);
+        RValue_Release(&left);
+    }
     if (tooLong) VM_Error(g_pVMCurrent, "DoAdd :: Execution Error - string too long");
     // A failure that lets the code go on (a report while reports are
     // suppressed) leaves undefined in the result's place.

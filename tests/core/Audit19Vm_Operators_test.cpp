@@ -1,16 +1,22 @@
-// The assignment operators compiled code calls, with operands whose text
-// cannot be made: the report of the bad pair leaves nothing behind.
+// Operators with operands that end them in an error: the assignment
+// operators compiled code calls, over operands whose text cannot be made, and
+// the interpreter's script addition of texts too long for a string. What the
+// operands held is released once, and nothing is left behind.
 #include <cstdint>
 #include <string>
 
+#include "VMAsm.h"
 #include "ValueTest.h"
 #include "core/Array.h"
 #include "core/Struct.h"
+#include "core/VM_Exec.h"
 #include "platform/MemoryManager.h"
 
 namespace {
 
-struct Audit19VmOperators : ValueTest {};
+struct Audit19VmOperators : ValueTest {
+    void TearDown() override { g_VMCheckingLoop = false; }
+};
 
 void F_Audit19VmRaisingText(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
 {
@@ -42,6 +48,42 @@ TEST_F(Audit19VmOperators, ABadPairWhoseTextRaisesLeavesNoTextBehind)
         for (Op op : each) EXPECT_EQ(ReportOf([&] { op(&lhs, &s); }), "audit19 toString raised");
     EXPECT_LT(MemoryManager::LargeBlockBytes() - before, 1 << 20);
     EXPECT_EQ(KindOf(&lhs), VALUE_ARRAY);
+}
+
+// Script addition (add mode 1) of two texts whose sum is past what a string
+// holds: "DoAdd :: Execution Error - string too long", with the operands
+// released once (held as values, as a string and a value, in both loops).
+TEST_F(Audit19VmOperators, AScriptAdditionPastTheTextLimitReleasesItsOperandsOnce)
+{
+    using namespace VMAsmTypes;
+    constexpr uint32_t kAdd = 0x0C, kMul = 0x08;
+    // "true" repeated 10 Mi times: a 40 MiB text; two of them are too long.
+    auto text = [&](VMAsm& a) -> VMAsm& { return a.PushI(10 << 20).PushB(1).Conv(B, S).Bin(kMul, I, S); };
+    struct Case {
+        const char* what;
+        void (*build)(VMAsm&, decltype(text)&);
+    };
+    const Case cases[] = {
+        {"two values of one text", [](VMAsm& a, decltype(text)& t) { t(a).Conv(S, V).Dup(V, 0).Bin(kAdd, V, V, 1); }},
+        {"a string and a value", [](VMAsm& a, decltype(text)& t) { t(a).Dup(S, 0).Conv(S, V).Bin(kAdd, S, V, 1); }},
+    };
+    for (const Case& c : cases) {
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            VMAsm a;
+            c.build(a, text);
+            a.Ret();
+            std::vector<uint8_t> bytes = a.Bytes();
+            VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+            const std::string report = ReportOf([&] {
+                RValue r;
+                RValue_InitUnset(&r);
+                VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 0, nullptr);
+                RValue_Release(&r);
+            });
+            EXPECT_EQ(report, "DoAdd :: Execution Error - string too long") << c.what << (checking ? " (checking loop)" : "");
+        }
+    }
 }
 
 }  // namespace
