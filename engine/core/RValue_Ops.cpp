@@ -27,6 +27,33 @@ static void MakeInt64(RValue* v, int64_t i)
     v->kind = VALUE_INT64;
 }
 
+// The right operand's conversion may run game code (a struct's valueOf) that
+// assigns the left operand's variable: the left value is read before it, and
+// the result replaces whatever the variable holds by then.
+static void StoreResult(RValue* v, uint32_t kind, uint64_t bits)
+{
+    if (KindOf(v) != kind) RValue_Release(v);
+    v->bits = bits;
+    v->kind = kind;
+}
+
+static void StoreReal(RValue* v, uint32_t kind, double d)
+{
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    StoreResult(v, kind, bits);
+}
+
+static void StoreInt32(RValue* v, int32_t i)
+{
+    StoreResult(v, VALUE_INT32, static_cast<uint32_t>(i));
+}
+
+static void StoreInt64(RValue* v, int64_t i)
+{
+    StoreResult(v, VALUE_INT64, static_cast<uint64_t>(i));
+}
+
 void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs)
 {
     // The texts go also when making one raises (a struct's toString).
@@ -54,9 +81,12 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
 {
     switch (KindOf(lhs)) {
     case VALUE_NUMBER:
-    case VALUE_BOOL:
-        lhs->val += ReadReal(rhs);
+    case VALUE_BOOL: {
+        const uint32_t kind = KindOf(lhs);
+        const double a = lhs->val;
+        StoreReal(lhs, kind, a + ReadReal(rhs));
         break;
+    }
     case VALUE_STRING:
         if (KindOf(rhs) == VALUE_STRING) {
             const char* a = RValue_GetText(lhs);
@@ -76,8 +106,8 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
             lhs->v64 = Int64_WrapAdd(static_cast<int64_t>(lhs->v32), rhs->v64);
             lhs->kind = VALUE_INT64;
         } else {
-            int32_t r = RValue_ToInt32(rhs);
-            lhs->v32 = Int32_WrapAdd(lhs->v32, r);
+            const int32_t a = lhs->v32;
+            StoreInt32(lhs, Int32_WrapAdd(a, RValue_ToInt32(rhs)));
         }
         break;
     case VALUE_INT64:
@@ -85,7 +115,8 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
             lhs->val = static_cast<double>(lhs->v64) + rhs->val;
             lhs->kind = VALUE_NUMBER;
         } else {
-            lhs->v64 = Int64_WrapAdd(lhs->v64, RValue_ToInt64(rhs));
+            const int64_t a = lhs->v64;
+            StoreInt64(lhs, Int64_WrapAdd(a, RValue_ToInt64(rhs)));
         }
         break;
     default:
@@ -145,9 +176,12 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
 {
     switch (KindOf(lhs)) {
     case VALUE_NUMBER:
-    case VALUE_BOOL:
-        lhs->val -= ReadReal(rhs);
+    case VALUE_BOOL: {
+        const uint32_t kind = KindOf(lhs);
+        const double a = lhs->val;
+        StoreReal(lhs, kind, a - ReadReal(rhs));
         break;
+    }
     case VALUE_STRING: {
         double a = RValue_ToReal(lhs);
         double b = RValue_ToReal(rhs);
@@ -162,7 +196,8 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
             lhs->v64 = Int64_WrapSub(static_cast<int64_t>(lhs->v32), rhs->v64);
             lhs->kind = VALUE_INT64;
         } else {
-            lhs->v32 = Int32_WrapSub(lhs->v32, RValue_ToInt32(rhs));
+            const int32_t a = lhs->v32;
+            StoreInt32(lhs, Int32_WrapSub(a, RValue_ToInt32(rhs)));
         }
         break;
     case VALUE_INT64:
@@ -170,7 +205,8 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
             lhs->val = static_cast<double>(lhs->v64) - rhs->val;
             lhs->kind = VALUE_NUMBER;
         } else {
-            lhs->v64 = Int64_WrapSub(lhs->v64, RValue_ToInt64(rhs));
+            const int64_t a = lhs->v64;
+            StoreInt64(lhs, Int64_WrapSub(a, RValue_ToInt64(rhs)));
         }
         break;
     default:
@@ -203,9 +239,11 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
     }
     switch (lk) {
     case VALUE_NUMBER:
-    case VALUE_BOOL:
-        lhs->val *= ReadReal(rhs);
+    case VALUE_BOOL: {
+        const double a = lhs->val;
+        StoreReal(lhs, lk, a * ReadReal(rhs));
         break;
+    }
     case VALUE_INT32:
         if (rk == VALUE_INT32) {
             lhs->v32 = Int32_WrapMul(lhs->v32, rhs->v32);
@@ -213,8 +251,8 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
             lhs->v64 = Int64_WrapMul(static_cast<int64_t>(lhs->v32), rhs->v64);
             lhs->kind = VALUE_INT64;
         } else {
-            double r = RValue_ToReal(rhs);
-            MakeNumber(lhs, static_cast<double>(lhs->v32) * r);
+            const double a = static_cast<double>(lhs->v32);
+            MakeNumber(lhs, a * RValue_ToReal(rhs));
         }
         break;
     case VALUE_INT64:
@@ -223,8 +261,8 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
         } else if (rk == VALUE_INT64) {
             lhs->v64 = Int64_WrapMul(lhs->v64, rhs->v64);
         } else {
-            double r = RValue_ToReal(rhs);
-            MakeNumber(lhs, static_cast<double>(lhs->v64) * r);
+            const double a = static_cast<double>(lhs->v64);
+            MakeNumber(lhs, a * RValue_ToReal(rhs));
         }
         break;
     default:
@@ -239,13 +277,15 @@ RValue* RValue_Div(RValue* lhs, const RValue* rhs)
     uint32_t lk = KindOf(lhs), rk = KindOf(rhs);
     switch (lk) {
     case VALUE_NUMBER:
-    case VALUE_BOOL:
+    case VALUE_BOOL: {
         if (rk == VALUE_PTR) {
             RValue_ReportBadOperands("/=", lhs, rhs);
             break;
         }
-        lhs->val /= ReadReal(rhs);
+        const double a = lhs->val;
+        StoreReal(lhs, lk, a / ReadReal(rhs));
         break;
+    }
     case VALUE_STRING: {
         double a = RValue_ToReal(lhs);
         double b = RValue_ToReal(rhs);
@@ -267,8 +307,8 @@ RValue* RValue_Div(RValue* lhs, const RValue* rhs)
             }
             MakeInt64(lhs, Int64_Div(static_cast<int64_t>(lhs->v32), rhs->v64));
         } else {
-            double r = RValue_ToReal(rhs);
-            MakeNumber(lhs, static_cast<double>(lhs->v32) / r);
+            const double a = static_cast<double>(lhs->v32);
+            MakeNumber(lhs, a / RValue_ToReal(rhs));
         }
         break;
     case VALUE_INT64:
@@ -282,8 +322,8 @@ RValue* RValue_Div(RValue* lhs, const RValue* rhs)
             }
             lhs->v64 = Int64_Div(lhs->v64, d);
         } else {
-            double r = RValue_ToReal(rhs);
-            MakeNumber(lhs, static_cast<double>(lhs->v64) / r);
+            const double a = static_cast<double>(lhs->v64);
+            MakeNumber(lhs, a / RValue_ToReal(rhs));
         }
         break;
     default:

@@ -1,5 +1,6 @@
-// Operators with operands that end them in an error: the assignment
-// operators compiled code calls, over operands whose text cannot be made, and
+// Operators with operands that run game code or end them in an error: the
+// assignment operators compiled code calls, over a right operand whose
+// valueOf assigns the left one's variable or whose text cannot be made, and
 // the interpreter's script addition of texts too long for a string. What the
 // operands held is released once, and nothing is left behind.
 #include <cstdint>
@@ -22,6 +23,61 @@ void F_Audit19VmRaisingText(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     RValue_InitUndefined(&result);
     Error_Report("audit19 toString raised");
+}
+
+// The variable the valueOf below assigns a text to.
+RValue* s_audit19VmAssigned = nullptr;
+
+void F_Audit19VmAssigningValueOf(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    if (s_audit19VmAssigned) RValue_SetString(s_audit19VmAssigned, "assigned by valueOf");
+    RValue_InitReal(&result, 2);
+}
+
+// x op= s where s's valueOf (giving 2) assigns a text to x: x holds the
+// result of x's value before the call with 2 (its kind as the operator gives
+// it), and the text assigned is released, its value not half overwritten.
+TEST_F(Audit19VmOperators, AValueOfThatAssignsTheLeftVariableLeavesTheResult)
+{
+    RValue s;
+    ZBObjectBase* o = RValue_SetNewStruct(&s);
+    RValue method;
+    method.pObj = JS_NewBuiltinFunction(F_Audit19VmAssigningValueOf, 0, false);
+    method.flags = 0;
+    method.kind = VALUE_STRUCT;
+    JS_PutProperty(o, "valueOf", &method, false);
+    using Op = RValue* (*)(RValue*, const RValue*);
+    struct Case {
+        const char* what;
+        Op op;
+        uint32_t kind;  // of x (6 in it)
+        uint32_t resultKind;
+        double result;
+    };
+    const Case cases[] = {
+        {"number +=", RValue_Add, VALUE_NUMBER, VALUE_NUMBER, 8},   {"number -=", RValue_Sub, VALUE_NUMBER, VALUE_NUMBER, 4},
+        {"number *=", RValue_Mul, VALUE_NUMBER, VALUE_NUMBER, 12},  {"number /=", RValue_Div, VALUE_NUMBER, VALUE_NUMBER, 3},
+        {"bool +=", RValue_Add, VALUE_BOOL, VALUE_BOOL, 8},         {"int32 +=", RValue_Add, VALUE_INT32, VALUE_INT32, 8},
+        {"int32 -=", RValue_Sub, VALUE_INT32, VALUE_INT32, 4},      {"int32 *=", RValue_Mul, VALUE_INT32, VALUE_NUMBER, 12},
+        {"int32 /=", RValue_Div, VALUE_INT32, VALUE_NUMBER, 3},     {"int64 +=", RValue_Add, VALUE_INT64, VALUE_INT64, 8},
+        {"int64 -=", RValue_Sub, VALUE_INT64, VALUE_INT64, 4},      {"int64 *=", RValue_Mul, VALUE_INT64, VALUE_NUMBER, 12},
+        {"int64 /=", RValue_Div, VALUE_INT64, VALUE_NUMBER, 3},
+    };
+    for (const Case& c : cases) {
+        RValue x;
+        if (c.kind == VALUE_INT32) RValue_InitInt32(&x, 6);
+        else if (c.kind == VALUE_INT64) RValue_InitInt64(&x, 6);
+        else RValue_InitReal(&x, 6);
+        x.kind = c.kind;
+        s_audit19VmAssigned = &x;
+        EXPECT_EQ(ReportOf([&] { c.op(&x, &s); }), "") << c.what;
+        s_audit19VmAssigned = nullptr;
+        ASSERT_EQ(KindOf(&x), c.resultKind) << c.what;
+        const double got = c.resultKind == VALUE_INT32   ? x.v32
+                           : c.resultKind == VALUE_INT64 ? static_cast<double>(x.v64)
+                                                         : x.val;
+        EXPECT_EQ(got, c.result) << c.what;
+    }
 }
 
 // array += s, -=, *= and /= where s is a struct whose toString raises: the
