@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,11 +59,12 @@ bool Sources_Int(const std::string& text, int32_t& value)
     return ec == std::errc() && p == end;
 }
 
+// A finite number: "nan" and "inf" read as numbers but are no value of a source.
 bool Sources_Float(const std::string& text, float& value)
 {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end;
+    return ec == std::errc() && p == end && std::isfinite(value);
 }
 
 bool Sources_Hex(const std::string& text, uint32_t& value)
@@ -438,7 +440,8 @@ void Sources_ReadOptions(const std::string& path, PackSources& s, std::vector<st
             ok = w.size() == 2;
             if (ok) o.firstRoom = w[1];
         } else if (w[0] == "window") {
-            ok = w.size() == 3 && Sources_Int(w[1], o.windowWidth) && Sources_Int(w[2], o.windowHeight);
+            ok = w.size() == 3 && Sources_Int(w[1], o.windowWidth) && Sources_Int(w[2], o.windowHeight) &&
+                 o.windowWidth > 0 && o.windowHeight > 0;
         } else if (w[0] == "interpolate") {
             ok = onOff(o.interpolate);
         } else if (w[0] == "pause-unfocused") {

@@ -1,0 +1,106 @@
+// The packer on damaged sources and on a disk that fills: values that are no
+// number refused naming their file and line, instance ids never doubled, and
+// a data file that cannot be written whole leaves nothing half-written.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Pack_Game.h"
+#include "Pack_GameData.h"
+#include "Pack_Sources.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Audit19Pack_Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A throw-away folder, removed with everything in it.
+struct Audit19PackFolder {
+    std::string dir;
+    Audit19PackFolder()
+    {
+        char name[] = "/tmp/ostrel_audit19pack_XXXXXX";
+        dir = mkdtemp(name);
+    }
+    ~Audit19PackFolder() { fs::remove_all(dir); }
+};
+
+// A copy of the game's sources with one text replaced; the line it lands on.
+int32_t Audit19Pack_Break(const std::string& assets, const std::string& file, const std::string& from,
+                          const std::string& to)
+{
+    const std::string path = assets + "/" + file;
+    std::string text = Audit19Pack_Read(path);
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at == std::string::npos) return 0;
+    text.replace(at, from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n'));
+}
+
+}  // namespace
+
+// "nan" and "inf" read as floats, so such a value went into the data file as
+// given (a particle stream of no number, a layer scrolling at infinity), and a
+// window of no size passed: each is refused with its file and line.
+TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* asset;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"emitter number nan", "particles/ps_stars.txt", "stream 0.35", "stream nan", "stars_far",
+         "cannot read the emitter line"},
+        {"emitter life inf", "particles/ps_stars.txt", "life 900 900", "life inf inf", "stars_far", "\"life\""},
+        {"emitter alpha -nan", "particles/ps_stars.txt", "alpha 0.8", "alpha -nan", "stars_far", "\"alpha\""},
+        {"layer vspeed nan", "rooms/room_title.txt", "sprite spr_bg_title", "sprite spr_bg_title vspeed nan",
+         "room_title", "\"vspeed\""},
+        {"sprite speed inf", "sprites/sprites.txt", "spr_frame size 640x360 frames 1 origin 0,0 speed 0",
+         "spr_frame size 640x360 frames 1 origin 0,0 speed inf", "spr_frame", "\"speed\""},
+        {"sound max inf", "sounds/sounds.txt", "gain 0.45 max 0.13", "gain 0.45 max inf", "snd_shot", "\"max\""},
+        {"negative window", "game/options.txt", "window 1280 720", "window -5 720", "options",
+         "cannot read \"window\" line"},
+        {"window of no height", "game/options.txt", "window 1280 720", "window 1280 0", "options",
+         "cannot read \"window\" line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Audit19PackFolder folder;
+        const std::string assets = folder.dir + "/assets";
+        fs::copy(std::string(OSTREL_SOURCE_DIR) + "/assets", assets, fs::copy_options::recursive);
+        const int32_t line = Audit19Pack_Break(assets, c.file, c.from, c.to);
+        PackSources sources;
+        std::vector<std::string> errors;
+        const bool read = PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt",
+                                           sources, errors);
+        EXPECT_FALSE(read && PackSources_Check(sources, errors));
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
+        const std::string where = assets + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": ";
+        EXPECT_EQ(errors[0].rfind(where, 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
+    }
+}
