@@ -104,3 +104,52 @@ TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
         EXPECT_NE(errors[0].find(c.says), std::string::npos) << errors[0];
     }
 }
+
+// Ids the packer numbered started at 100100 whatever ids the rooms fixed, so
+// a fixed id there gave two instances one id (the runner then makes one of
+// them twice and the other never). The numbering passes over fixed ids.
+TEST(Audit19PackRooms, NumberedInstancesPassOverFixedIds)
+{
+    PackSources s;
+    SourceObject o;
+    o.index = 0;
+    o.name = "obj_a19p";
+    s.objects = {o};
+    SourceRoom first, second;
+    first.index = 0, first.name = "room_a19p_one";
+    second.index = 1, second.name = "room_a19p_two";
+    SourceLayer layer;
+    layer.name = "Instances";
+    layer.instances = true;
+    first.layers = second.layers = {layer};
+    const auto place = [](int32_t fixedId) {
+        SourceInstance in;
+        in.layer = "Instances";
+        in.object = "obj_a19p";
+        in.fixedId = fixedId;
+        return in;
+    };
+    first.instances = {place(0), place(100101), place(0)};
+    second.instances = {place(0), place(100100), place(0)};
+    s.rooms = {first, second};
+
+    PackGame g;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(PackGameData_Build(s, g, errors)) << (errors.empty() ? "" : errors[0]);
+    ASSERT_EQ(g.rooms.size(), 2u);
+    std::vector<int32_t> ids;
+    std::set<int32_t> distinct;
+    for (const std::optional<PackRoom>& r : g.rooms) {
+        ASSERT_TRUE(r.has_value());
+        for (const PackRoomInstance& in : r->instances) {
+            ids.push_back(in.id);
+            distinct.insert(in.id);
+        }
+        // Each layer lists the instances once.
+        ASSERT_EQ(r->layers.size(), 1u);
+        EXPECT_EQ(r->layers[0].instanceIds.size(), r->instances.size());
+    }
+    EXPECT_EQ(ids, (std::vector<int32_t>{100102, 100101, 100103, 100104, 100100, 100105}));
+    EXPECT_EQ(distinct.size(), ids.size());
+    EXPECT_GE(g.header.lastInstanceId, 100105u);
+}

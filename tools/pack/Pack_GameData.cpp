@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "Gen_Assets.h"
 #include "Pack_Game.h"
@@ -172,6 +173,12 @@ void GameData_Rooms(const PackSources& s, PackGame& g)
     int32_t nextId = kGameDataFirstFreeId, layerId = 0;
     uint32_t lastId = static_cast<uint32_t>(nextId);
     GameDataIndices index(s);
+    // The numbering passes over every id a room fixes: two instances of one
+    // id would be one instance to the runner.
+    std::set<int32_t> fixedIds;
+    for (const SourceRoom& r : s.rooms)
+        for (const SourceInstance& in : r.instances)
+            if (in.fixedId != 0) fixedIds.insert(in.fixedId);
     for (const SourceRoom& r : s.rooms) {
         PackRoom room;
         room.name = r.name;
@@ -205,6 +212,8 @@ void GameData_Rooms(const PackSources& s, PackGame& g)
             out.x = in.x;
             out.y = in.y;
             out.objectIndex = index.Object(in.object);
+            if (in.fixedId == 0)
+                while (fixedIds.count(nextId)) ++nextId;
             out.id = in.fixedId != 0 ? in.fixedId : nextId++;
             lastId = std::max(lastId, static_cast<uint32_t>(out.id));
             for (PackLayer& l : room.layers)
