@@ -153,3 +153,48 @@ TEST(Audit19PackRooms, NumberedInstancesPassOverFixedIds)
     EXPECT_EQ(distinct.size(), ids.size());
     EXPECT_GE(g.header.lastInstanceId, 100105u);
 }
+
+// The data file was written and then checked before its last bytes left the
+// stream, and a failed write left "<file>.part" behind: on a full disk the
+// packer could report success over a cut file, or leave a cut file beside it.
+TEST(Audit19PackSave, AFileThatCannotBeWrittenWholeLeavesNothingBehind)
+{
+    Audit19PackFolder folder;
+    const std::string out = folder.dir + "/data.win";
+    std::ofstream(out, std::ios::binary) << "older";
+    // In a child process whose files may grow to 512 bytes only: a short
+    // file fails as the stream is closed, a long one as it is written.
+    for (const size_t size : {size_t{1000}, size_t{256 * 1024}}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> bytes(size, 0x5A);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{512, 512};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            const bool saved = Pack_SaveDataFile(out, bytes, &error);
+            _exit(saved ? 0 : error.find(out + ".part: cannot be written") == 0 ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0: reported saved; 2: another reason";
+        EXPECT_FALSE(fs::exists(out + ".part"));
+        EXPECT_EQ(Audit19Pack_Read(out), "older");
+    }
+
+    // Where the bytes fit, they replace the file whole.
+    const std::vector<uint8_t> bytes(256 * 1024, 0x5A);
+    std::string error;
+    ASSERT_TRUE(Pack_SaveDataFile(out, bytes, &error)) << error;
+    EXPECT_EQ(fs::file_size(out), bytes.size());
+    EXPECT_FALSE(fs::exists(out + ".part"));
+
+    // A folder in the way of the part file: refused, and the folder kept.
+    fs::create_directory(out + ".part");
+    EXPECT_FALSE(Pack_SaveDataFile(out, {1, 2, 3}, &error));
+    EXPECT_EQ(fs::file_size(out), bytes.size());
+    EXPECT_TRUE(fs::is_directory(out + ".part"));
+}

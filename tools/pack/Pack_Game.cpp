@@ -1,5 +1,8 @@
 #include "Pack_Game.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "Pack_Animation.h"
 #include "Pack_Assets.h"
 #include "Pack_Audio.h"
@@ -59,4 +62,30 @@ bool Pack_WriteDataFile(const PackGame& g, std::vector<uint8_t>& out, std::strin
     Pack_WriteTXTR(form, g.texturePages);
     Pack_WriteAUDO(form, g.audio);
     return form.Finish(out, error);
+}
+
+bool Pack_SaveDataFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error)
+{
+    const std::string temporary = path + ".part";
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        if (error) *error = temporary + ": cannot be written";
+        return false;
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // The last of the bytes reach the file at close: a full disk shows there.
+    file.close();
+    std::error_code ec;
+    if (!file) {
+        std::filesystem::remove(temporary, ec);
+        if (error) *error = temporary + ": cannot be written";
+        return false;
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        if (error) *error = path + ": cannot be written: " + ec.message();
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
 }

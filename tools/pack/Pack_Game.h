@@ -64,3 +64,8 @@ struct PackGame {
 
 // Builds the file; false with a reason when a writer could not.
 bool Pack_WriteDataFile(const PackGame& game, std::vector<uint8_t>& out, std::string* error = nullptr);
+
+// Saves built bytes at path: written to "<path>.part" beside it, then moved
+// over it in one step. False with a reason when the bytes cannot all be
+// written; the part-written file is then removed and path left as it was.
+bool Pack_SaveDataFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);

@@ -7,7 +7,6 @@
 // --test-room adds the test variant's empty stage-like room.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,16 +73,7 @@ int main(int argc, char** argv)
     std::string error;
     if (!Pack_WriteDataFile(game, bytes, &error)) return Packer_Fail({out + ": " + error}, out);
 
-    // Written beside the target, then moved over it in one step.
-    const std::string temporary = out + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!file) return Packer_Fail({temporary + ": cannot be written"}, out);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, out, ec);
-    if (ec) return Packer_Fail({out + ": cannot be written: " + ec.message()}, out);
+    if (!Pack_SaveDataFile(out, bytes, &error)) return Packer_Fail({error}, out);
     printf("ostrel_packer: %s: %zu bytes, %zu objects, %zu sprites, %zu sounds, %zu rooms, %zu code entries\n",
            out.c_str(), bytes.size(), game.objects.size(), game.sprites.size(), game.sounds.size(), game.rooms.size(),
            game.link.size());
