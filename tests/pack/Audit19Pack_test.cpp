@@ -61,7 +61,8 @@ int32_t Audit19Pack_Break(const std::string& assets, const std::string& file, co
 
 // "nan" and "inf" read as floats, so such a value went into the data file as
 // given (a particle stream of no number, a layer scrolling at infinity), and a
-// window of no size passed: each is refused with its file and line.
+// window, view or port of no size passed (a room of such a view shows blank):
+// each is refused with its file and line.
 TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
 {
     struct Case {
@@ -86,6 +87,10 @@ TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
          "cannot read \"window\" line"},
         {"window of no height", "game/options.txt", "window 1280 720", "window 1280 0", "options",
          "cannot read \"window\" line"},
+        {"view of no size", "rooms/room_title.txt", "view 0 0 640 360 port 0 0 640 360",
+         "view 0 0 0 360 port 0 0 640 360", "room_title", "cannot read \"view\" line"},
+        {"port of negative size", "rooms/room_title.txt", "view 0 0 640 360 port 0 0 640 360",
+         "view 0 0 640 360 port 0 0 640 -360", "room_title", "cannot read \"view\" line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

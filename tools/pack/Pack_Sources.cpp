@@ -288,7 +288,8 @@ void Sources_ReadRoom(const std::string& path, PackSources& s, std::vector<std::
         } else if (key == "view") {
             ok = w.size() == 10 && w[5] == "port" && Sources_Int(w[1], r.viewX) && Sources_Int(w[2], r.viewY) &&
                  Sources_Int(w[3], r.viewWidth) && Sources_Int(w[4], r.viewHeight) && Sources_Int(w[6], r.portX) &&
-                 Sources_Int(w[7], r.portY) && Sources_Int(w[8], r.portWidth) && Sources_Int(w[9], r.portHeight);
+                 Sources_Int(w[7], r.portY) && Sources_Int(w[8], r.portWidth) && Sources_Int(w[9], r.portHeight) &&
+                 r.viewWidth > 0 && r.viewHeight > 0 && r.portWidth > 0 && r.portHeight > 0;
         } else if (key == "layer") {
             SourceLayer layer;
             layer.at = l.at;
