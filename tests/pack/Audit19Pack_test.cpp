@@ -18,6 +18,7 @@
 
 #include "Pack_Game.h"
 #include "Pack_GameData.h"
+#include "PackedGameFile.h"
 #include "Pack_Sources.h"
 
 namespace {
@@ -55,6 +56,23 @@ int32_t Audit19Pack_Break(const std::string& assets, const std::string& file, co
     text.replace(at, from.size(), to);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     return 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n'));
+}
+
+struct Audit19PackRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+Audit19PackRun Audit19Pack_Shell(const std::string& command)
+{
+    Audit19PackRun r;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
 }
 
 }  // namespace
@@ -202,4 +220,55 @@ TEST(Audit19PackSave, AFileThatCannotBeWrittenWholeLeavesNothingBehind)
     EXPECT_FALSE(Pack_SaveDataFile(out, {1, 2, 3}, &error));
     EXPECT_EQ(fs::file_size(out), bytes.size());
     EXPECT_TRUE(fs::is_directory(out + ".part"));
+}
+
+// The room was read with strtol and cut to 32 bits: an empty name, one past
+// the int range or one with a blank before the digits shot some room all the
+// same and said so; a frame count that was no number ran none. Each is now
+// refused and no picture written.
+TEST(Audit19PackRoomShot, ARoomOrCountThatIsNoneIsRefused)
+{
+    // The room renderer stands beside the runner's folder in the build tree.
+    const fs::path roomshot = fs::path(OSTREL_EXECUTABLE).parent_path().parent_path() / "ostrel_roomshot";
+    if (!fs::exists(roomshot)) GTEST_SKIP() << "no " << roomshot;
+    Audit19PackFolder folder;
+    PackGame g;
+    g.header.projectName = "RoomShotA19";
+    g.header.windowWidth = 64;
+    g.header.windowHeight = 48;
+    g.header.roomOrder = {0, 1};
+    for (const char* name : {"room_a19_zero", "room_a19_one"}) {
+        PackRoom room;
+        room.name = name;
+        room.width = 64;
+        room.height = 48;
+        g.rooms.push_back(room);
+    }
+    const std::string data = folder.dir + "/data.win", png = folder.dir + "/shot.png";
+    ASSERT_TRUE(PackedGame_Write(g, data));
+    const std::string head =
+        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + roomshot.string() + "' '" + data + "' ";
+
+    struct Case {
+        const char* room;
+        const char* frames;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "", 1, "no room \"\""},
+        {"4294967296", "", 1, "no room \"4294967296\""},
+        {" 1", "", 1, "no room \" 1\""},
+        {"1", "2x", 2, "frames \"2x\" is not a count"},
+        {"room_a19_one", "1", 0, "ostrel_roomshot: " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.room + "] [" + c.frames + "]");
+        fs::remove(png);
+        const Audit19PackRun r =
+            Audit19Pack_Shell(head + "'" + c.room + "' '" + png + "'" + (*c.frames ? std::string(" ") + c.frames : ""));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(fs::exists(png), c.exitCode == 0) << r.output;
+    }
 }

@@ -6,8 +6,8 @@
 // the frame as the player sees it.
 //
 //   ostrel_roomshot <data file> <room name | room index | all> <png file | folder> [frames]
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,15 @@
 #include "window/Graphics_Window.h"
 
 namespace {
+
+// A whole decimal int32; false for empty text, other characters or a value
+// out of range (cut to 32 bits it would name another room).
+bool RoomShot_Int(const std::string& text, int32_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, value);
+    return !text.empty() && ec == std::errc() && p == end;
+}
 
 bool RoomShot_Save(const std::string& path)
 {
@@ -49,7 +58,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string data = argv[1], which = argv[2], out = argv[3];
-    const int32_t frames = argc == 5 ? std::atoi(argv[4]) : 2;
+    int32_t frames = 2;
+    if (argc == 5 && (!RoomShot_Int(argv[4], frames) || frames < 0)) {
+        fprintf(stderr, "ostrel_roomshot: frames \"%s\" is not a count\n", argv[4]);
+        return 2;
+    }
     VirtualFrameClock clock;
     Run_SetCompiledLinkSource(Game_FillCompiledLink);
     Run_SetFrameClock(&clock);
@@ -63,14 +76,13 @@ int main(int argc, char** argv)
         for (int32_t r = 0; r < Room_Count(); ++r)
             if (Room_Exists(r)) rooms.push_back(r);
     } else {
-        char* end = nullptr;
-        const long index = std::strtol(which.c_str(), &end, 10);
-        rooms.push_back(end && *end == '\0' ? static_cast<int32_t>(index) : Room_Find(which.c_str()));
+        int32_t index = -1;
+        rooms.push_back(RoomShot_Int(which, index) ? index : Room_Find(which.c_str()));
     }
     int exitCode = 0;
     for (int32_t room : rooms) {
         if (!Room_Exists(room)) {
-            fprintf(stderr, "ostrel_roomshot: no room %s\n", which.c_str());
+            fprintf(stderr, "ostrel_roomshot: no room \"%s\"\n", which.c_str());
             exitCode = 1;
             break;
         }
