@@ -128,6 +128,45 @@ TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
     }
 }
 
+// A negative index passed every check (the index checks skip the records
+// whose head was refused), so the asset sorted first and moved every other
+// of its table one index on while the rooms and objects still named the old
+// ones. Each head with one is refused.
+TEST(Audit19PackSources, NegativeIndicesAreRefused)
+{
+    struct Case {
+        const char* file;
+        const char* from;
+        const char* to;
+        const char* asset;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"objects/objects.txt", "object 1 obj_pause", "object -1 obj_pause", "obj_pause", "expected \"object <index>"},
+        {"sprites/sprites.txt", "sprite 141 spr_frame", "sprite -141 spr_frame", "spr_frame", "expected \"sprite <index>"},
+        {"sounds/sounds.txt", "sound 27 snd_shot_2", "sound -27 snd_shot_2", "snd_shot_2", "expected \"sound <index>"},
+        {"rooms/room_title.txt", "room 1 room_title", "room -1 room_title", "room_title", "cannot read \"room\" line"},
+        {"particles/ps_stars.txt", "system 0 ps_stars", "system -1 ps_stars", "ps_stars", "cannot read the system line"},
+        {"shaders/shaders.txt", "shader 0 shd_flash", "shader -1 shd_flash", "shd_flash", "expected \"shader <index>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        Audit19PackFolder folder;
+        const std::string assets = folder.dir + "/assets";
+        fs::copy(std::string(OSTREL_SOURCE_DIR) + "/assets", assets, fs::copy_options::recursive);
+        const int32_t line = Audit19Pack_Break(assets, c.file, c.from, c.to);
+        PackSources sources;
+        std::vector<std::string> errors;
+        const bool read = PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt",
+                                           sources, errors);
+        EXPECT_FALSE(read);
+        const std::string where = assets + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": " + c.says;
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [&](const std::string& e) { return e.rfind(where, 0) == 0; }))
+            << "expected " << where << "\n" << (errors.empty() ? "no error" : errors[0]);
+    }
+}
+
 // Ids the packer numbered started at 100100 whatever ids the rooms fixed, so
 // a fixed id there gave two instances one id (the runner then makes one of
 // them twice and the other never). The numbering passes over fixed ids.

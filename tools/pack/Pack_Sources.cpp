@@ -59,6 +59,13 @@ bool Sources_Int(const std::string& text, int32_t& value)
     return ec == std::errc() && p == end;
 }
 
+// An asset index: 0 or more (a negative one would sort first and move every
+// other asset of its table to the next index).
+bool Sources_Index(const std::string& text, int32_t& value)
+{
+    return Sources_Int(text, value) && value >= 0;
+}
+
 // A finite number: "nan" and "inf" read as numbers but are no value of a source.
 bool Sources_Float(const std::string& text, float& value)
 {
@@ -132,7 +139,7 @@ template <typename T>
 bool Sources_RecordHead(const SourceLine& l, const std::string& kind, T& record, std::vector<std::string>& errors)
 {
     record.at = l.at;
-    if (l.words.size() < 3 || l.words[0] != kind || !Sources_Int(l.words[1], record.index) ||
+    if (l.words.size() < 3 || l.words[0] != kind || !Sources_Index(l.words[1], record.index) ||
         !Sources_Name(l.words[2])) {
         errors.push_back(PackSources_Message(l.at, l.words.size() > 2 ? l.words[2] : l.words[0],
                                              "expected \"" + kind + " <index> <name> ...\""));
@@ -168,7 +175,7 @@ void Sources_ReadObjects(const std::string& path, PackSources& s, std::vector<st
             s.objects.emplace_back();
             o = &s.objects.back();
             o->at = l.at;
-            if (l.words.size() != 3 || !Sources_Int(l.words[1], o->index) || !Sources_Name(l.words[2])) {
+            if (l.words.size() != 3 || !Sources_Index(l.words[1], o->index) || !Sources_Name(l.words[2])) {
                 errors.push_back(PackSources_Message(l.at, l.words.size() > 2 ? l.words[2] : "?",
                                                      "expected \"object <index> <name>\""));
                 continue;
@@ -274,7 +281,7 @@ void Sources_ReadRoom(const std::string& path, PackSources& s, std::vector<std::
         const std::string& key = w[0];
         bool ok = true;
         if (key == "room") {
-            ok = w.size() == 3 && Sources_Int(w[1], r.index) && Sources_Name(w[2]);
+            ok = w.size() == 3 && Sources_Index(w[1], r.index) && Sources_Name(w[2]);
             if (ok) r.name = w[2], r.at = l.at, named = true;
         } else if (key == "size") {
             ok = w.size() == 3 && Sources_Int(w[1], r.width) && Sources_Int(w[2], r.height) && r.width > 0 &&
@@ -337,7 +344,7 @@ void Sources_ReadParticles(const std::string& path, PackSources& s, std::vector<
         if (w[0] == "system") {
             SourceParticleSystem ps;
             ps.at = l.at;
-            const bool ok = w.size() == 10 && Sources_Int(w[1], ps.index) && Sources_Name(w[2]) && w[3] == "origin" &&
+            const bool ok = w.size() == 10 && Sources_Index(w[1], ps.index) && Sources_Name(w[2]) && w[3] == "origin" &&
                             Sources_Int(w[4], ps.originX) && Sources_Int(w[5], ps.originY) && w[6] == "order" &&
                             (w[7] == "old" || w[7] == "new") && w[8] == "space" &&
                             (w[9] == "local" || w[9] == "global");
@@ -405,7 +412,7 @@ void Sources_ReadShaders(const std::string& dir, PackSources& s, std::vector<std
     for (const SourceLine& l : lines) {
         SourceShader sh;
         sh.at = l.at;
-        if (l.words.size() != 3 || l.words[0] != "shader" || !Sources_Int(l.words[1], sh.index) ||
+        if (l.words.size() != 3 || l.words[0] != "shader" || !Sources_Index(l.words[1], sh.index) ||
             !Sources_Name(l.words[2])) {
             errors.push_back(PackSources_Message(l.at, l.words.back(), "expected \"shader <index> <name>\""));
             continue;
