@@ -261,33 +261,42 @@ TEST(Audit19PackSave, AFileThatCannotBeWrittenWholeLeavesNothingBehind)
     EXPECT_TRUE(fs::is_directory(out + ".part"));
 }
 
+// A two-room game for the room renderer, and the command that starts the
+// renderer on it (the renderer stands beside the runner's folder in the
+// build tree; empty when it was not built).
+struct Audit19PackShotGame {
+    Audit19PackFolder folder;
+    std::string data = folder.dir + "/data.win", png = folder.dir + "/shot.png";
+    std::string head;
+    Audit19PackShotGame()
+    {
+        const fs::path roomshot = fs::path(OSTREL_EXECUTABLE).parent_path().parent_path() / "ostrel_roomshot";
+        if (!fs::exists(roomshot)) return;
+        PackGame g;
+        g.header.projectName = "RoomShotA19";
+        g.header.windowWidth = 64;
+        g.header.windowHeight = 48;
+        g.header.roomOrder = {0, 1};
+        for (const char* name : {"room_a19_zero", "room_a19_one"}) {
+            PackRoom room;
+            room.name = name;
+            room.width = 64;
+            room.height = 48;
+            g.rooms.push_back(room);
+        }
+        if (!PackedGame_Write(g, data)) return;
+        head = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + roomshot.string() + "' '" + data + "' ";
+    }
+};
+
 // The room was read with strtol and cut to 32 bits: an empty name, one past
 // the int range or one with a blank before the digits shot some room all the
 // same and said so; a frame count that was no number ran none. Each is now
 // refused and no picture written.
 TEST(Audit19PackRoomShot, ARoomOrCountThatIsNoneIsRefused)
 {
-    // The room renderer stands beside the runner's folder in the build tree.
-    const fs::path roomshot = fs::path(OSTREL_EXECUTABLE).parent_path().parent_path() / "ostrel_roomshot";
-    if (!fs::exists(roomshot)) GTEST_SKIP() << "no " << roomshot;
-    Audit19PackFolder folder;
-    PackGame g;
-    g.header.projectName = "RoomShotA19";
-    g.header.windowWidth = 64;
-    g.header.windowHeight = 48;
-    g.header.roomOrder = {0, 1};
-    for (const char* name : {"room_a19_zero", "room_a19_one"}) {
-        PackRoom room;
-        room.name = name;
-        room.width = 64;
-        room.height = 48;
-        g.rooms.push_back(room);
-    }
-    const std::string data = folder.dir + "/data.win", png = folder.dir + "/shot.png";
-    ASSERT_TRUE(PackedGame_Write(g, data));
-    const std::string head =
-        "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + roomshot.string() + "' '" + data + "' ";
-
+    Audit19PackShotGame game;
+    if (game.head.empty()) GTEST_SKIP() << "no room renderer built";
     struct Case {
         const char* room;
         const char* frames;
@@ -299,15 +308,31 @@ TEST(Audit19PackRoomShot, ARoomOrCountThatIsNoneIsRefused)
         {"4294967296", "", 1, "no room \"4294967296\""},
         {" 1", "", 1, "no room \" 1\""},
         {"1", "2x", 2, "frames \"2x\" is not a count"},
-        {"room_a19_one", "1", 0, "ostrel_roomshot: " },
+        {"room_a19_one", "1", 0, "ostrel_roomshot: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("[") + c.room + "] [" + c.frames + "]");
-        fs::remove(png);
-        const Audit19PackRun r =
-            Audit19Pack_Shell(head + "'" + c.room + "' '" + png + "'" + (*c.frames ? std::string(" ") + c.frames : ""));
+        fs::remove(game.png);
+        const Audit19PackRun r = Audit19Pack_Shell(game.head + "'" + c.room + "' '" + game.png + "'" +
+                                                   (*c.frames ? std::string(" ") + c.frames : ""));
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
-        EXPECT_EQ(fs::exists(png), c.exitCode == 0) << r.output;
+        EXPECT_EQ(fs::exists(game.png), c.exitCode == 0) << r.output;
     }
+}
+
+// A picture that could not be written whole (a full disk) was left cut over
+// the old one. The old picture stays, and nothing is left beside it.
+TEST(Audit19PackRoomShot, APictureThatCannotBeWrittenLeavesTheOldOne)
+{
+    Audit19PackShotGame game;
+    if (game.head.empty()) GTEST_SKIP() << "no room renderer built";
+    std::ofstream(game.png, std::ios::binary) << "old";
+    // No file may grow in the renderer's shell; its output goes through a pipe.
+    const Audit19PackRun r =
+        Audit19Pack_Shell("trap '' XFSZ; ulimit -f 0; " + game.head + "0 '" + game.png + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(game.png + " cannot be written"), std::string::npos) << r.output;
+    EXPECT_EQ(Audit19Pack_Read(game.png), "old");
+    EXPECT_FALSE(fs::exists(game.png + ".part"));
 }

@@ -6,6 +6,8 @@
 // the frame as the player sees it.
 //
 //   ostrel_roomshot <data file> <room name | room index | all> <png file | folder> [frames]
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -43,9 +45,16 @@ bool RoomShot_Save(const std::string& path)
         fprintf(stderr, "ostrel_roomshot: the window's pixels cannot be read\n");
         return false;
     }
-    const bool ok = PNG_WriteFile(path.c_str(), pixels, w, h);
+    // Written beside the picture, then moved over it: a write that fails
+    // part-way (a full disk) leaves the old picture and no cut one.
+    const std::string temporary = path + ".part";
+    bool ok = PNG_WriteFile(temporary.c_str(), pixels, w, h);
     MEM_FREE(pixels);
-    if (!ok) fprintf(stderr, "ostrel_roomshot: %s cannot be written\n", path.c_str());
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());  // a file only, never a folder of that name
+        fprintf(stderr, "ostrel_roomshot: %s cannot be written\n", path.c_str());
+    }
     return ok;
 }
 
