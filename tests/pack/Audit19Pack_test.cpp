@@ -261,6 +261,29 @@ TEST(Audit19PackSave, AFileThatCannotBeWrittenWholeLeavesNothingBehind)
     EXPECT_TRUE(fs::is_directory(out + ".part"));
 }
 
+// A failed pack removes the older data file so that none stands in for the
+// sources; an empty folder named as the data file went with it.
+TEST(Audit19PackSave, AFailedPackKeepsAFolderNamedAsTheDataFile)
+{
+    const fs::path packer = fs::path(OSTREL_EXECUTABLE).parent_path().parent_path() / "ostrel_packer";
+    if (!fs::exists(packer)) GTEST_SKIP() << "no " << packer;
+    Audit19PackFolder folder;
+    const std::string out = folder.dir + "/data.win", older = folder.dir + "/older.win";
+    fs::create_directory(out);
+    std::ofstream(older, std::ios::binary) << "older";
+    for (const std::string& target : {out, older}) {
+        SCOPED_TRACE(target);
+        const Audit19PackRun r = Audit19Pack_Shell("'" + packer.string() + "' '" + folder.dir + "/no_assets' '" +
+                                                   folder.dir + "/no_link.txt' '" + target + "'");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("no data file written"), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_FALSE(fs::exists(older));
+}
+
+namespace {
+
 // A two-room game for the room renderer, and the command that starts the
 // renderer on it (the renderer stands beside the runner's folder in the
 // build tree; empty when it was not built).
@@ -288,6 +311,8 @@ struct Audit19PackShotGame {
         head = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + roomshot.string() + "' '" + data + "' ";
     }
 };
+
+}  // namespace
 
 // The room was read with strtol and cut to 32 bits: an empty name, one past
 // the int range or one with a blank before the digits shot some room all the

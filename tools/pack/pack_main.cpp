@@ -22,8 +22,9 @@ namespace {
 int Packer_Fail(const std::vector<std::string>& errors, const std::string& out)
 {
     for (const std::string& e : errors) fprintf(stderr, "%s\n", e.c_str());
+    // The older data file goes; a folder of that name is no data file and stays.
     std::error_code ec;
-    std::filesystem::remove(out, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(out, ec))) std::filesystem::remove(out, ec);
     fprintf(stderr, "ostrel_packer: %zu error(s); no data file written\n", errors.size());
     return 1;
 }
