@@ -291,7 +291,9 @@ struct Audit19PackShotGame {
     Audit19PackFolder folder;
     std::string data = folder.dir + "/data.win", png = folder.dir + "/shot.png";
     std::string head;
-    Audit19PackShotGame()
+    // ending: room 1 holds an instance whose Create event ends the game (it
+    // runs the title screen's escape key event, which does).
+    explicit Audit19PackShotGame(bool ending = false)
     {
         const fs::path roomshot = fs::path(OSTREL_EXECUTABLE).parent_path().parent_path() / "ostrel_roomshot";
         if (!fs::exists(roomshot)) return;
@@ -306,6 +308,26 @@ struct Audit19PackShotGame {
             room.width = 64;
             room.height = 48;
             g.rooms.push_back(room);
+        }
+        if (ending) {
+            // The runner links code entry i to the game's function of row i:
+            // the game's link record whole.
+            std::istringstream rows(Audit19Pack_Read(std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt"));
+            int32_t escape = -1;
+            for (std::string row; std::getline(rows, row);) {
+                if (row.empty() || row[0] == '#') continue;
+                if (row == "txs_Object_obj_title_screen_Keyboard_27") escape = static_cast<int32_t>(g.link.size());
+                g.link.push_back({row});
+            }
+            if (escape < 0) return;
+            PackObjectType ender;
+            ender.name = "obj_a19_ender";
+            ender.events = {{0, 0, escape}};
+            g.objects = {ender};
+            PackRoomInstance in;
+            in.objectIndex = 0;
+            in.id = 100001;
+            g.rooms[1]->instances = {in};
         }
         if (!PackedGame_Write(g, data)) return;
         head = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + roomshot.string() + "' '" + data + "' ";
@@ -360,4 +382,21 @@ TEST(Audit19PackRoomShot, APictureThatCannotBeWrittenLeavesTheOldOne)
     EXPECT_NE(r.output.find(game.png + " cannot be written"), std::string::npos) << r.output;
     EXPECT_EQ(Audit19Pack_Read(game.png), "old");
     EXPECT_FALSE(fs::exists(game.png + ".part"));
+}
+
+// A game that ended on its way to a room still had its last frame saved
+// under that room's name and counted a success, and the rooms after it were
+// "shown" by a game no longer running. The renderer stops with the room
+// named.
+TEST(Audit19PackRoomShot, AGameThatEndsBeforeARoomIsShownIsReported)
+{
+    Audit19PackShotGame game(true);
+    if (game.head.empty()) GTEST_SKIP() << "no room renderer built";
+    const std::string shots = game.folder.dir + "/shots";
+    fs::create_directory(shots);
+    const Audit19PackRun r = Audit19Pack_Shell(game.head + "all '" + shots + "'");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("the game ended before room room_a19_one was shown"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::exists(shots + "/room_a19_zero.png")) << r.output;
+    EXPECT_FALSE(fs::exists(shots + "/room_a19_one.png")) << r.output;
 }

@@ -100,7 +100,13 @@ int main(int argc, char** argv)
         for (int32_t f = 0; f < frames && running; ++f) running = Run_Step();
         // The change lands when its countdown runs out; one more frame draws at the new size.
         for (int32_t f = 0; f < 60 && running && DisplayChangeCountdown > 0; ++f) running = Run_Step();
-        if (running) Run_Step();
+        if (running) running = Run_Step();
+        // A game that ended on the way shows its last frame, not the room.
+        if (!running) {
+            fprintf(stderr, "ostrel_roomshot: the game ended before room %s was shown\n", Room_GetName(room));
+            exitCode = 1;
+            break;
+        }
         const std::string path = which == "all" ? out + "/" + Room_GetName(room) + ".png" : out;
         if (!RoomShot_Save(path)) exitCode = 1;
         else printf("ostrel_roomshot: %s\n", path.c_str());
