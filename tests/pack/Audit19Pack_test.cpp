@@ -254,7 +254,7 @@ TEST(Audit19PackSave, AFileThatCannotBeWrittenWholeLeavesNothingBehind)
     EXPECT_EQ(fs::file_size(out), bytes.size());
     EXPECT_FALSE(fs::exists(out + ".part"));
 
-    // A folder in the way of the part file: refused, and the folder kept.
+    // A folder in the way of the file beside it: refused, and the folder kept.
     fs::create_directory(out + ".part");
     EXPECT_FALSE(Pack_SaveDataFile(out, {1, 2, 3}, &error));
     EXPECT_EQ(fs::file_size(out), bytes.size());

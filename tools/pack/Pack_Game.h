@@ -67,5 +67,5 @@ bool Pack_WriteDataFile(const PackGame& game, std::vector<uint8_t>& out, std::st
 
 // Saves built bytes at path: written to "<path>.part" beside it, then moved
 // over it in one step. False with a reason when the bytes cannot all be
-// written; the part-written file is then removed and path left as it was.
+// written; the cut file is then removed and path left as it was.
 bool Pack_SaveDataFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error = nullptr);

@@ -46,7 +46,7 @@ bool RoomShot_Save(const std::string& path)
         return false;
     }
     // Written beside the picture, then moved over it: a write that fails
-    // part-way (a full disk) leaves the old picture and no cut one.
+    // midway (a full disk) leaves the old picture and no cut one.
     const std::string temporary = path + ".part";
     bool ok = PNG_WriteFile(temporary.c_str(), pixels, w, h);
     MEM_FREE(pixels);
