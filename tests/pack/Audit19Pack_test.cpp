@@ -18,8 +18,8 @@
 
 #include "Pack_Game.h"
 #include "Pack_GameData.h"
-#include "PackedGameFile.h"
 #include "Pack_Sources.h"
+#include "PackedGameFile.h"
 
 namespace {
 
@@ -118,8 +118,8 @@ TEST(Audit19PackSources, ValuesOfNoNumberOrNoSizeAreRefusedNamingTheLine)
         const int32_t line = Audit19Pack_Break(assets, c.file, c.from, c.to);
         PackSources sources;
         std::vector<std::string> errors;
-        const bool read = PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt",
-                                           sources, errors);
+        const bool read =
+            PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt", sources, errors);
         EXPECT_FALSE(read && PackSources_Check(sources, errors));
         ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0]);
         const std::string where = assets + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": ";
@@ -143,10 +143,12 @@ TEST(Audit19PackSources, NegativeIndicesAreRefused)
     };
     const Case cases[] = {
         {"objects/objects.txt", "object 1 obj_pause", "object -1 obj_pause", "obj_pause", "expected \"object <index>"},
-        {"sprites/sprites.txt", "sprite 141 spr_frame", "sprite -141 spr_frame", "spr_frame", "expected \"sprite <index>"},
+        {"sprites/sprites.txt", "sprite 141 spr_frame", "sprite -141 spr_frame", "spr_frame",
+         "expected \"sprite <index>"},
         {"sounds/sounds.txt", "sound 27 snd_shot_2", "sound -27 snd_shot_2", "snd_shot_2", "expected \"sound <index>"},
         {"rooms/room_title.txt", "room 1 room_title", "room -1 room_title", "room_title", "cannot read \"room\" line"},
-        {"particles/ps_stars.txt", "system 0 ps_stars", "system -1 ps_stars", "ps_stars", "cannot read the system line"},
+        {"particles/ps_stars.txt", "system 0 ps_stars", "system -1 ps_stars", "ps_stars",
+         "cannot read the system line"},
         {"shaders/shaders.txt", "shader 0 shd_flash", "shader -1 shd_flash", "shd_flash", "expected \"shader <index>"},
     };
     for (const Case& c : cases) {
@@ -157,13 +159,14 @@ TEST(Audit19PackSources, NegativeIndicesAreRefused)
         const int32_t line = Audit19Pack_Break(assets, c.file, c.from, c.to);
         PackSources sources;
         std::vector<std::string> errors;
-        const bool read = PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt",
-                                           sources, errors);
+        const bool read =
+            PackSources_Read(assets, std::string(OSTREL_SOURCE_DIR) + "/game/link/Game_LinkRows.txt", sources, errors);
         EXPECT_FALSE(read);
         const std::string where = assets + "/" + c.file + ":" + std::to_string(line) + ": " + c.asset + ": " + c.says;
-        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
-                                [&](const std::string& e) { return e.rfind(where, 0) == 0; }))
-            << "expected " << where << "\n" << (errors.empty() ? "no error" : errors[0]);
+        EXPECT_TRUE(
+            std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.rfind(where, 0) == 0; }))
+            << "expected " << where << "\n"
+            << (errors.empty() ? "no error" : errors[0]);
     }
 }
 
@@ -376,8 +379,7 @@ TEST(Audit19PackRoomShot, APictureThatCannotBeWrittenLeavesTheOldOne)
     if (game.head.empty()) GTEST_SKIP() << "no room renderer built";
     std::ofstream(game.png, std::ios::binary) << "old";
     // No file may grow in the renderer's shell; its output goes through a pipe.
-    const Audit19PackRun r =
-        Audit19Pack_Shell("trap '' XFSZ; ulimit -f 0; " + game.head + "0 '" + game.png + "'");
+    const Audit19PackRun r = Audit19Pack_Shell("trap '' XFSZ; ulimit -f 0; " + game.head + "0 '" + game.png + "'");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find(game.png + " cannot be written"), std::string::npos) << r.output;
     EXPECT_EQ(Audit19Pack_Read(game.png), "old");
