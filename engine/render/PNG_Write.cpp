@@ -50,6 +50,9 @@ bool StageHeader(png_structp png, png_infop info, int32_t width, int32_t height)
         ErrorConsole_Output("[write_png_file] Error during writing header\n");
         return false;
     }
+    // libpng's default limits (a million pixels a side) guard readers; every size
+    // a PNG can hold is written, such as a long strip of frames.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
