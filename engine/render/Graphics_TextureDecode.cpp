@@ -387,6 +387,11 @@ bool GifDecodeFirstImage(GifFileType* gif, const GifFirstImage& first, uint8_t* 
     for (int pass = 0; pass < passes; ++pass) {
         const int32_t start = d.Interlace ? passStart[pass] : 0, step = d.Interlace ? passStep[pass] : 1;
         for (int32_t y = start; y < d.Height; y += step) {
+            // The last pass is over once its rows leave the screen: an image
+            // far taller than its screen is not decoded row by row to its end
+            // (a file of a few MB can declare billions of pixels).
+            if (pass == passes - 1 && d.Top + y - first.top >= first.height)
+                return true;
             if (DGifGetLine(gif, row.data(), d.Width) == GIF_ERROR)
                 return false;
             const int32_t sy = d.Top + y - first.top;

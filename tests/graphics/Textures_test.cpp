@@ -404,6 +404,28 @@ TEST(TexturesDecodeBounds, GifDecodesOnlyTheScreenItsFirstImageCovers)
         EXPECT_NE(capture.error.m_text.find("does not lie on the 4 x 4 screen"), std::string::npos);
     }
     {
+        // The rows below the screen are not read: a 4 x 2048 image on a 4 x 2
+        // screen, cut half-way through its data, still gives its two rows.
+        std::vector<uint8_t> indices(4 * 2048);
+        uint32_t seed = 7;
+        for (uint8_t& i : indices) {
+            seed = seed * 1103515245u + 12345u;
+            i = uint8_t((seed >> 16) % 4);
+        }
+        std::vector<uint8_t> gif = MakeGIF(GifLayout{4, 2, 0, 0, 4, 2048}, indices, kGifColours, -1);
+        gif.resize(gif.size() / 2);
+        Decoded d;
+        d.pixels = ReadGIF(gif.data(), gif.size(), &d.w, &d.h, false);
+        ASSERT_NE(d.pixels, nullptr) << capture.error.m_text;
+        ASSERT_EQ(d.w, 4);
+        ASSERT_EQ(d.h, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const GifColorType& c = kGifColours[indices[size_t(y) * 4 + x]];
+                EXPECT_EQ(d.At(x, y), PackRGBA(c.Red, c.Green, c.Blue)) << x << "," << y;
+            }
+    }
+    {
         // Interlaced rows arrive pass by pass and land on their own rows.
         std::vector<uint8_t> indices(2 * 11);
         for (size_t i = 0; i < indices.size(); ++i)
