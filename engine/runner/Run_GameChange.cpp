@@ -17,6 +17,7 @@
 #include "platform/Window_State.h"
 #include "runner/Run_CommandLine.h"
 #include "sys/window/SysWindow.h"
+#include "window/Window_Messages.h"
 
 extern char** environ;
 
@@ -144,7 +145,12 @@ bool Runner_LaunchedGame() { return s_launched; }
 
 int32_t Runner_FinishLaunch()
 {
-    if (!s_launched || SharedRunnerBlock_IsInherited()) return 0;
+    if (!s_launched) return 0;
+    // The started game opens a window of its own where this one stood: this
+    // one goes, else it would stand frozen (no message is read any more)
+    // beside it for as long as the chain runs.
+    Window_Destroy();
+    if (SharedRunnerBlock_IsInherited()) return 0;
     // Every game of the chain is this process's child or was adopted by it.
     for (;;) {
         int status = 0;

@@ -16,8 +16,9 @@
 bool Runner_LaunchGame(const char* program, const char* arguments, const char* folder);
 // Whether this process started a game that takes over from it.
 bool Runner_LaunchedGame();
-// The end of a process that started a game: the first runner of the chain
-// waits for every game started after it (it is their subreaper); 0.
+// The end of a process that started a game: its window closes, and the
+// first runner of the chain waits for every game started after it (it is
+// their subreaper); 0.
 int32_t Runner_FinishLaunch();
 
 // The started game's side: the window size and full-screen state to open

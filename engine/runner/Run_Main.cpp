@@ -31,6 +31,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
 #include "library/Ds_Kinds.h"
+#include "net/Net_Wallpaper.h"
 #include "objects/MotionPlanning.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -143,6 +144,9 @@ void Run_Finalise()
     // A video still playing ends with the game: its decoding thread stops
     // before the state it writes to goes, and its sound's play queue before audio.
     Video_Reset();
+    // The live-wallpaper host link: left open, a follow-on game ("-exit")
+    // would take the host's packets though it runs in no wallpaper mode.
+    NetworkManager_Free();
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
     HighScore_Save();
