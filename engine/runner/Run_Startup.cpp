@@ -215,9 +215,10 @@ static int32_t FirstIdCounter()
     // past this is the first instance id.
     constexpr int32_t kFirstLastInstanceId = 100000;
     int32_t header = static_cast<int32_t>(g_GameHeader.lastInstanceId);
-    if (g_GameHeader.lastInstanceId > static_cast<uint32_t>(INT32_MAX)) {
+    if (g_GameHeader.lastInstanceId >= static_cast<uint32_t>(INT32_MAX)) {
         // Read as an id it is negative, and counted on from there the new
-        // instances would take the ids that mean all, other and self.
+        // instances would take the ids that mean all, other and self; the
+        // largest id itself leaves the counter no id to count on to.
         ErrorConsole_Output("The game's last instance id %u is past the ids an instance can have; it is taken as %d.\n",
                             g_GameHeader.lastInstanceId, kFirstLastInstanceId);
         header = kFirstLastInstanceId;
