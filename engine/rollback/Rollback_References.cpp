@@ -44,7 +44,8 @@ struct RefChecker {
             return;
         }
         case VALUE_REF:
-            if (!ids.count(static_cast<int32_t>(v->v64 & 0xFFFFFFFF)))
+            // Only instances are carried by their place in the saved list.
+            if (static_cast<uint32_t>(v->bits >> 32) == REFTYPE_INSTANCE && !ids.count(static_cast<int32_t>(v->v64 & 0xFFFFFFFF)))
                 ErrorConsole_Output(
                     "Warning! Object referenced in variable '%s' does not exist in the current room. "
                     "Likely caused by creating the object in a different room. This reference will "

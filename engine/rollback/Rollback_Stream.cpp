@@ -231,8 +231,8 @@ struct RollbackSpan {
         case VALUE_BOOL:
         case VALUE_PTR:
         case VALUE_INT64: return Take(8);
-        case VALUE_INT32:
-        case VALUE_REF: return Take(4);
+        case VALUE_INT32: return Take(4);
+        case VALUE_REF: return Take(word == kTypedRefWord ? 8 : 4);
         case VALUE_UNDEFINED:
         case VALUE_NULL: return true;
         case VALUE_STRING: return Text();
@@ -1089,6 +1089,12 @@ struct Deserializer {
         case VALUE_INT32: return Get(&out->v32);
         case VALUE_REF: {
             int32_t r = 0;
+            if (word == kTypedRefWord) {
+                uint32_t type = 0;
+                if (!Get(&type) || !Get(&r)) return false;
+                RValue_InitRef(out, type, r);
+                return true;
+            }
             if (!Get(&r)) return false;
             if (mappingSize > 0) {
                 if (r >= 0 && static_cast<size_t>(r) < mappingSize) {

@@ -17,6 +17,10 @@
 #include "objects/Room.h"
 
 constexpr uint8_t REF_NEW = 0, REF_SEEN = 1, REF_SELF = 2, REF_UNREGISTERED = 3;
+// The kind word of a reference to something other than an instance (a data
+// structure, an asset): its uint32 type and int32 index follow, unmapped.
+// An instance reference keeps the plain kind word and its 4-byte ordinal.
+constexpr uint32_t kTypedRefWord = VALUE_REF | 0x80000000u;
 // Bits of the saved flags that follow the instance's present place instead:
 // its layer, its tree entry and the room list it is on (a deactivated
 // instance's list is set by the load from its deactivated bit).

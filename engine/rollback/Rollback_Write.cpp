@@ -862,6 +862,15 @@ struct Serializer {
         if (planned) PlanValue(v, kind);
         if (kind == VALUE_REF) {
             const int32_t id = static_cast<int32_t>(v->v64 & 0xFFFFFFFF);
+            const uint32_t type = static_cast<uint32_t>(v->bits >> 32);
+            if (type != REFTYPE_INSTANCE) {
+                // A list, map or asset is not saved with the state: its
+                // reference stays as it is.
+                out.Put<uint32_t>(kTypedRefWord);
+                out.Put<uint32_t>(type);
+                out.Put<int32_t>(id);
+                return;
+            }
             // Without saved instances the id is written as it is.
             const int32_t* ordinal = OrdinalOf(id);
             if (ordinals.Empty()) {
