@@ -289,6 +289,10 @@ inline void SetNumberRecord(RValue* record, const uint8_t* p)
 // Set by a record that changed an instance's deactivated bit: the load then
 // moves it to the room list the bit names.
 bool s_activationChanged = false;
+// Instances a load changed back into the object they had when saved, after
+// their change had been carried out: each takes back its place in that
+// object's lists once the room's lists are set.
+std::vector<CInstance*> s_changedBack;
 
 // Sets the instance from the fixed part of a record at p, its length checked
 // (create: the instance is new for the record and takes its object).
@@ -305,8 +309,18 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
         // A reused instance that game code changed into another object since
         // (instance_change) is changed back, without events, and moved to
         // that object's list now (with a change of its own still pending).
+        // While its change is still pending it has not left the lists of the
+        // object it goes back to: it keeps its place in them, which later
+        // code of the frame walks (instance_find, with) in order.
+        const bool pendingBack =
+            (i->m_instanceFlags & INSTANCE_OBJECT_CHANGED) && i->m_previousObject == Object_FindByIndex(objectIndex);
         i->ChangeObject(objectIndex);
-        i->UpdateTypeLists();
+        if (pendingBack) {
+            i->m_previousObject = nullptr;
+        } else {
+            i->UpdateTypeLists();
+            s_changedBack.push_back(i);
+        }
         g_ObjectChangeList.Remove(i);
         i->m_instanceFlags &= ~INSTANCE_OBJECT_CHANGED;
     }
@@ -1530,6 +1544,24 @@ void PlaceInTypeList(SLinkedList<CInstance*>& list, CInstance* instance, const A
     }
 }
 
+// Each active instance of the list takes its place in its object's lists by
+// its place in the room's active list.
+void PlaceInTypeLists(CRoom* room, const std::vector<CInstance*>& instances)
+{
+    if (instances.empty()) return;
+    static ActiveRanks ranks;
+    ranks.clear();
+    size_t rank = 0;
+    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) ranks.emplace_back(i, rank++);
+    std::sort(ranks.begin(), ranks.end());
+    for (CInstance* i : instances) {
+        CObjectType* const type = i->m_pObject;
+        if (type == nullptr || (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) continue;
+        PlaceInTypeList(type->m_instances, i, ranks);
+        for (CObjectType* t = type; t; t = t->m_parent) PlaceInTypeList(t->m_instancesRecursive, i, ranks);
+    }
+}
+
 // The instances whose deactivated bit a load changed go to the room list it
 // names, as the end of a step moves them; one the load activates asks for
 // its collision tree entry to be made current, as activating it does. Each
@@ -1569,18 +1601,7 @@ void ApplyLoadedActivation(CRoom* room, const std::vector<int32_t>& ids)
         }
         next[inactive] = i;
     }
-    if (activated.empty()) return;
-    static ActiveRanks ranks;
-    ranks.clear();
-    size_t rank = 0;
-    for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) ranks.emplace_back(i, rank++);
-    std::sort(ranks.begin(), ranks.end());
-    for (CInstance* i : activated) {
-        CObjectType* const type = i->m_pObject;
-        if (type == nullptr || (i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) continue;
-        PlaceInTypeList(type->m_instances, i, ranks);
-        for (CObjectType* t = type; t; t = t->m_parent) PlaceInTypeList(t->m_instancesRecursive, i, ranks);
-    }
+    PlaceInTypeLists(room, activated);
 }
 
 bool ReadInstances(const uint8_t* bytes, int32_t length, int32_t* pos, const int32_t* list, int32_t listBytes,
@@ -1686,9 +1707,19 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     // A state is loaded every frame of a sync test: the tables are kept.
     static std::vector<int32_t> ids;
     s_activationChanged = false;
+    s_changedBack.clear();
     const bool read = ReadInstances(bytes, length, pos, list, listBytes, written, world, ids);
     if (s_activationChanged && g_RunRoom) ApplyLoadedActivation(g_RunRoom, ids);
     s_activationChanged = false;
+    if (!s_changedBack.empty() && g_RunRoom) {
+        // One the load also destroyed or deactivated is on no object list.
+        std::erase_if(s_changedBack, [](CInstance* i) {
+            return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) != 0 || !i->m_pObject ||
+                   !i->m_pObject->m_instances.Contains(i);
+        });
+        PlaceInTypeLists(g_RunRoom, s_changedBack);
+        s_changedBack.clear();
+    }
     return read;
 }
 
