@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -588,7 +589,13 @@ bool TXSessionListener::OnEvent(const uint8_t* event, int32_t length)
     }
     case ROLLBACK_EVENT_TIME_SYNC: {
         const double fps = g_RollbackRunnerSteps.fps ? g_RollbackRunnerSteps.fps() : 60.0;
-        st.waitUntil = Timing_Time() + static_cast<int64_t>(player * 1000000.0 / (fps > 0 ? fps : 60.0));
+        const double wait = player * 1000000.0 / (fps > 0 ? fps : 60.0);
+        const int64_t now = Timing_Time();
+        // A wait past the clock's range (a game speed near 0) lasts as long
+        // as the clock goes; none is no wait.
+        if (!(wait > 0)) st.waitUntil = 0;
+        else if (wait >= static_cast<double>(INT64_MAX - now)) st.waitUntil = INT64_MAX;
+        else st.waitUntil = now + static_cast<int64_t>(wait);
         perform = false;
         break;
     }
