@@ -99,7 +99,7 @@ TEST_F(Audit19RbkRefs, DataStructureAndAssetReferencesSurviveTheLoads)
     ASSERT_NE(t, nullptr);
     ASSERT_EQ(KindOf(t), VALUE_REF);
     EXPECT_EQ(static_cast<int32_t>(t->v64 & 0xFFFFFFFF), rock->m_id);
-    // The list is not part of the state: every run of a frame added to it.
+    // The list is not saved with the state: every run of a frame added to it.
     EXPECT_GT(Real19("ds_list_size", {list}), 0);
     Call("rollback_leave_game", {});
     Rollback_FrameHook();
