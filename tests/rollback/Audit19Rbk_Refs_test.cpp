@@ -127,4 +127,35 @@ TEST_F(Audit19RbkRefs, TheReferenceCheckLeavesDataStructuresAlone)
     RValue_Release(&list);
 }
 
+// Player preferences are written in the same form: a list or sprite in them
+// comes back as that list or sprite, not as an instance reference.
+TEST_F(Audit19RbkRefs, PreferencesKeepTheirReferences)
+{
+    RValue prefs;
+    RValue_InitUndefined(&prefs);
+    ZBObjectBase* p = RValue_SetNewStruct(&prefs);
+    RValue list;
+    RValue_InitRef(&list, REFTYPE_DS_LIST, 7);
+    RValue sprite;
+    RValue_InitRef(&sprite, REFTYPE_SPRITE, 3);
+    p->AddRValue("lst", &list, PROP_DEFAULT);
+    p->AddRValue("spr", &sprite, PROP_DEFAULT);
+    ConsoleCapture quiet;
+    Call("rollback_use_player_prefs", {prefs});
+    Call("rollback_create_game", {Num(1)});
+    RValue back = CallBuiltin("rollback_get_player_prefs", {Num(0)});
+    ASSERT_EQ(KindOf(&back), VALUE_STRUCT);
+    for (const auto& [name, was] : {std::pair<const char*, const RValue*>{"lst", &list}, {"spr", &sprite}}) {
+        SCOPED_TRACE(name);
+        const RValue* now = back.pObj->FindValue(name);
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(KindOf(now), VALUE_REF);
+        EXPECT_EQ(now->bits, was->bits);
+    }
+    RValue_Release(&back);
+    RValue_Release(&prefs);
+    Call("rollback_leave_game", {});
+    Rollback_FrameHook();
+}
+
 }  // namespace
