@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/Struct.h"
 #include "core/VM_Trunc.h"
@@ -161,6 +162,7 @@ bool CFontTX::LoadFromChunk(uint32_t at)
     m_glyphOffsets.resize(count);
     m_glyphs.resize(count);
     int32_t tallest = 0;
+    std::unordered_map<uint32_t, uint32_t> pairsOfRecord;  // glyph record offset -> its first pair
     for (uint32_t i = 0; i < count; ++i) {
         file.Read(glyphTable + 4ull * i, m_glyphOffsets[i]);
         FontGlyph& g = m_glyphs[i];
@@ -174,6 +176,19 @@ bool CFontTX::LoadFromChunk(uint32_t at)
             ErrorConsole_Output("Font record at %u: kerning of glyph %u lies outside the file\n", at, i);
             return false;
         }
+        if (g.h > tallest) tallest = g.h;
+        // Glyphs naming one record share its pairs; pairs copied beyond what
+        // the file holds come from records that overlap, whose copies would
+        // take gigabytes from a file of kilobytes.
+        if (const auto seen = pairsOfRecord.find(m_glyphOffsets[i]); seen != pairsOfRecord.end()) {
+            m_kerningFirst.push_back(seen->second);
+            continue;
+        }
+        if (m_kerningPairs.size() + static_cast<size_t>(g.kerningCount) > file.size / 4) {
+            ErrorConsole_Output("Font record at %u: kerning of glyph %u overlaps the pairs of other glyphs\n", at, i);
+            return false;
+        }
+        pairsOfRecord.emplace(m_glyphOffsets[i], static_cast<uint32_t>(m_kerningPairs.size()));
         m_kerningFirst.push_back(static_cast<uint32_t>(m_kerningPairs.size()));
         for (int32_t k = 0; k < g.kerningCount; ++k) {
             FontKerningPair pair{};
@@ -182,7 +197,6 @@ bool CFontTX::LoadFromChunk(uint32_t at)
             file.Read(pairAt + 2, pair.amount);
             m_kerningPairs.push_back(pair);
         }
-        if (g.h > tallest) tallest = g.h;
     }
     if (m_lineHeight == 0) m_lineHeight = tallest;
     // Glyph searches rely on ascending characters: a record that is out of
