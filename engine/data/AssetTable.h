@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "data/AssetNameIndex.h"
@@ -38,10 +39,18 @@ public:
         m_items.assign(count, nullptr);
         m_names.assign(count, nullptr);
         bool ok = true;
+        // A writer gives each asset a record of its own. Slots naming one
+        // record (a damaged file) would each read it whole: a file of a few
+        // MB could ask for its square in time and memory.
+        std::unordered_map<uint32_t, uint32_t> slotOfRecord;
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t offset = 0;
             body.Read(4 + uint64_t(i) * 4, offset);
             if (offset == 0) continue;
+            if (const auto [seen, added] = slotOfRecord.emplace(offset, i); !added) {
+                ok = Wad_ChunkError(chunk, "%s %u names the record of %s %u", kind, i, kind, seen->second);
+                continue;
+            }
             uint32_t nameRef = 0;
             const char* name = nullptr;
             if (!Wad_FileSpan().Read(offset, nameRef) || !Wad_String(nameRef, name) || name == nullptr) {

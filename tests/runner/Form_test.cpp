@@ -22,6 +22,7 @@
 #include "platform/Console.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_DataFile.h"
+#include "rooms/Background.h"
 #include "runner/Run_RoomTable.h"
 
 namespace {
@@ -364,4 +365,27 @@ TEST_F(BrokenFiles, ASecondChunkOfOneKindIsReported)
     Set32(f, 4, static_cast<uint32_t>(f.size()) - 8);
     Load(f);
     EXPECT_NE(Errors().find("Game data: a second FEAT chunk at offset " + std::to_string(again)), std::string::npos) << Errors();
+}
+
+// Two slots of an asset table naming one record (damaged): the second is
+// refused with a line, the first loads.
+TEST_F(BrokenFiles, TwoAssetsNamingOneRecordLoadOnce)
+{
+    PackGame g;
+    PackBackground a, b;
+    a.name = "bg_a";
+    b.name = "bg_b";
+    g.backgrounds = {a, b};
+    std::vector<uint8_t> f;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDataFile(g, f, &error)) << error;
+    const uint32_t body = Body(f, "BGND");
+    ASSERT_EQ(Get32(f, body), 2u);
+    Set32(f, body + 8, Get32(f, body + 4));
+    Background_RegisterChunkLoader();
+    Load(f);
+    EXPECT_NE(Errors().find("background 1 names the record of background 0"), std::string::npos) << Errors();
+    EXPECT_TRUE(Background_Exists(0));
+    EXPECT_STREQ(Background_GetName(0), "bg_a");
+    EXPECT_FALSE(Background_Exists(1));
 }
