@@ -1,5 +1,8 @@
 #include "physics/Physics_World.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Error.h"
 #include "objects/Collision.h"
 #include "objects/Instance.h"
@@ -46,6 +49,55 @@ const PhysicsContactEntry* ContactOf(const CInstance* instance)
     for (b2Fixture* f : {e->fixtureA, e->fixtureB})
         if (f && Physics_BodyInstance(f->GetBody()) == instance) return e;
     return nullptr;
+}
+
+// Square metres the Minkowski difference of a pair may cover: each of the
+// triangle test's determinants, at most (2 x this)^2, and their sum of three
+// stay finite below about 5e18; kept a factor of five under it.
+constexpr double kMaxPairArea = 1.0e18;
+
+// What Box2D's distance solver sees of a shape (the vertices of its distance
+// proxy: a circle is its centre, a chain one segment at a time): area,
+// perimeter and diameter, in metres.
+struct ProxySize {
+    double area = 0, perimeter = 0, diameter = 0;
+};
+
+ProxySize ProxySizeOf(const b2Shape* shape)
+{
+    ProxySize s;
+    auto length = [](b2Vec2 p, b2Vec2 q) { return std::hypot(double(q.x) - p.x, double(q.y) - p.y); };
+    switch (shape->GetType()) {
+    case b2Shape::e_edge: {
+        const auto* e = static_cast<const b2EdgeShape*>(shape);
+        s.diameter = length(e->m_vertex1, e->m_vertex2);
+        s.perimeter = 2 * s.diameter;
+        break;
+    }
+    case b2Shape::e_chain: {
+        // Its longest segment (a loop's closing one is among its vertices).
+        const auto* c = static_cast<const b2ChainShape*>(shape);
+        for (int32_t k = 1; k < c->m_count; ++k)
+            s.diameter = std::max(s.diameter, length(c->m_vertices[k - 1], c->m_vertices[k]));
+        s.perimeter = 2 * s.diameter;
+        break;
+    }
+    case b2Shape::e_polygon: {
+        const auto* p = static_cast<const b2PolygonShape*>(shape);
+        const int32_t n = p->m_count;
+        double twice = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const b2Vec2 u = p->m_vertices[k], v = p->m_vertices[(k + 1) % n];
+            twice += double(u.x) * v.y - double(v.x) * u.y;
+            s.perimeter += length(u, v);
+            for (int32_t j = k + 1; j < n; ++j) s.diameter = std::max(s.diameter, length(u, p->m_vertices[j]));
+        }
+        s.area = std::fabs(twice) / 2;
+        break;
+    }
+    default: break;  // a circle's proxy is a point
+    }
+    return s;
 }
 
 // The partners of an object in the collision-pair set, in index order.
@@ -104,14 +156,34 @@ void PhysicsContactListener::PostSolve(b2Contact* contact, const b2ContactImpuls
     m_world->m_contacts.Push(contact);
 }
 
+bool Physics_PairWithinFloats(const b2Shape* a, const b2Shape* b)
+{
+    const ProxySize sa = ProxySizeOf(a), sb = ProxySizeOf(b);
+    const double mixed = std::min(sa.perimeter * sb.diameter, sb.perimeter * sa.diameter);
+    return sa.area + sb.area + mixed <= kMaxPairArea;
+}
+
 bool PhysicsContactFilter::ShouldCollide(b2Fixture* a, b2Fixture* b)
 {
+    bool collide = false;
     const int16_t ga = a->GetFilterData().groupIndex;
-    if (ga != 0 && ga == b->GetFilterData().groupIndex) return ga > 0;
-    const uintptr_t ua = a->GetUserData().pointer, ub = b->GetUserData().pointer;
-    const auto categoryA = uint32_t(ua >> 32), maskA = uint32_t(ua);
-    const auto categoryB = uint32_t(ub >> 32), maskB = uint32_t(ub);
-    return (maskA & categoryB) != 0 && (maskB & categoryA) != 0;
+    if (ga != 0 && ga == b->GetFilterData().groupIndex) {
+        collide = ga > 0;
+    } else {
+        const uintptr_t ua = a->GetUserData().pointer, ub = b->GetUserData().pointer;
+        const auto categoryA = uint32_t(ua >> 32), maskA = uint32_t(ua);
+        const auto categoryB = uint32_t(ub >> 32), maskB = uint32_t(ub);
+        collide = (maskA & categoryB) != 0 && (maskB & categoryA) != 0;
+    }
+    // A sensor pair only tests for overlap, which gives no overlap then
+    // rather than stopping: only solid pairs are left apart. Called from
+    // inside Box2D's step: a line on the console, no runtime error.
+    if (!collide || a->IsSensor() || b->IsSensor() || Physics_PairWithinFloats(a->GetShape(), b->GetShape()))
+        return collide;
+    if (!m_warned)
+        ErrorConsole_Output("WARNING: Two physics shapes too large together for the floats to collide pass through each other\n");
+    m_warned = true;
+    return false;
 }
 
 CPhysicsWorld::CPhysicsWorld(float pixelsToMetres, int32_t updateSpeed)

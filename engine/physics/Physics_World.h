@@ -62,11 +62,24 @@ private:
 };
 
 // The 32-bit category and mask bits each fixture carries in its user data,
-// and the 16-bit group rule.
+// and the 16-bit group rule; and no pair whose shapes are too large together
+// for Box2D's distance solver (see Physics_PairWithinFloats).
 class PhysicsContactFilter final : public b2ContactFilter {
 public:
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+private:
+    bool m_warned = false;  // of a pair left apart, once per world
 };
+
+// Whether Box2D's distance solver, which its time-of-impact step runs on
+// touching pairs, keeps its numbers finite for the two shapes. Its triangle
+// test multiplies two doubled areas of triangles within the shapes' Minkowski
+// difference: past the floats there, it finds a distance of no number and
+// the time-of-impact step stops the program on it. That area is at most the
+// shapes' areas plus the smaller perimeter-times-diameter of the two, which
+// does not change as they turn; it stays below a margin under the limit.
+bool Physics_PairWithinFloats(const b2Shape* a, const b2Shape* b);
 
 class CPhysicsWorld {
 public:
