@@ -150,11 +150,24 @@ bool FiniteShape(const b2FixtureDef& fd)
     return b2IsValid(md.mass) && md.center.IsValid() && b2IsValid(md.I);
 }
 
+// Metres from the world's origin within which a body's origin stays. Box2D
+// takes the centre of a body's bounds as the half of their sum; past half
+// the floats' largest that sum overflows, and the box it keeps for the body
+// at each step is of no number: the broad phase may pair it with bodies
+// however far, and the time-of-impact step can stop the program on such a
+// pair (its distances between them past the floats too).
+constexpr float kBodyReach = 1.0e38f;
+
+bool WithinBodyReach(float x, float y)
+{
+    return std::fabs(x) <= kBodyReach && std::fabs(y) <= kBodyReach;
+}
+
 // What Box2D checks of a body and fixture definition; false (reported).
 bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
 {
     const char* fault = nullptr;
-    if (!bd.position.IsValid()) fault = "bd->position.IsValid()";
+    if (!bd.position.IsValid() || !WithinBodyReach(bd.position.x, bd.position.y)) fault = "bd->position.IsValid()";
     else if (!b2IsValid(bd.angle)) fault = "b2IsValid(bd->angle)";
     else if (!(bd.angularDamping >= 0)) fault = "bd->angularDamping >= 0.0f";
     else if (!b2IsValid(bd.angularDamping)) fault = "b2IsValid(bd->angularDamping)";
@@ -611,7 +624,7 @@ void PhysicsObject_SetAngularVelocity(CPhysicsObject* o, float degrees)
 
 void PhysicsObject_SetPosition(CPhysicsObject* o, float x, float y)
 {
-    if (!b2IsValid(x) || !b2IsValid(y)) {
+    if (!b2IsValid(x) || !b2IsValid(y) || !WithinBodyReach(x, y)) {
         Physics_ReportAssert("position.IsValid()");
         return;
     }

@@ -100,4 +100,41 @@ TEST_F(Audit19PhysDeathTest, ShapesTooLargeTogetherForTheFloatsPassThroughEachOt
     EXPECT_EXIT(std::exit(Audit19PairsApart(*this)), ::testing::ExitedWithCode(0), "");
 }
 
+// Box2D takes the centre of a body's bounds as half their sum: past half the
+// floats' largest the sum overflows and the box it keeps for a moving body
+// is of no number, which the broad phase may pair with bodies however far;
+// its time-of-impact step stopped the program on such a pair. Body origins
+// that far out are refused as those of no number are.
+TEST_F(Audit19Phys, ABodyPastHalfTheFloatsFromTheOriginIsRefused)
+{
+    CInstance* near = Audit19Box(0, 30, 60, 0, 1, 1, 1);
+    CInstance* far = Audit19Box(1, 0, 0, 0, 7, 3, 0, true);
+    Audit19Write(far, "phy_linear_velocity_x", 120);
+    const struct {
+        const char* row;
+        double value;
+        const char* report;
+    } cases[] = {
+        {"phy_position_y", -3e38, "position.IsValid() "},
+        {"phy_position_x", 2e38, "position.IsValid() "},
+        {"phy_position_y", 1e38, ""},  // its bounds' sum still a float
+    };
+    for (const auto& c : cases) {
+        const b2Vec2 before = Body(far)->body->GetPosition();
+        EXPECT_EQ(ReportOf([&] { Audit19Write(far, c.row, c.value); }), c.report) << c.row << " " << c.value;
+        if (*c.report) {
+            EXPECT_EQ(Body(far)->body->GetPosition(), before) << c.row << " " << c.value;
+        }
+        for (int32_t k = 0; k < 3; ++k) Step();
+        // Paired with nothing: the other body is nowhere near.
+        EXPECT_EQ(Body(far)->body->GetContactList(), nullptr) << c.row << " " << c.value;
+        EXPECT_TRUE(std::isfinite(near->m_y)) << c.row << " " << c.value;
+    }
+    // A body made there is refused too.
+    CInstance* made = Create(1, 0, -3e38f);
+    const int32_t f = Box(7, 3, 0);
+    EXPECT_EQ(ReportOf([&] { Call("physics_fixture_bind", {Num(f), Num(made->m_id)}, made); }), "bd->position.IsValid() ");
+    EXPECT_EQ(Body(made), nullptr);
+}
+
 }  // namespace
