@@ -82,32 +82,7 @@ std::vector<uint8_t> Ogg17_BreakCodebook(std::vector<uint8_t> ogg)
     return ogg;
 }
 
-struct Audit17AudioOgg : audiotest::Hearing<audiotest::OggSoundTest> {
-    std::string folder;
-
-    void SetUp() override
-    {
-        OggSoundTest::SetUp();
-        char name[] = "/tmp/ostrel_a17oggXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        LoadSave_SetSaveFolder((folder + "/").c_str());
-    }
-    void TearDown() override
-    {
-        OggSoundTest::TearDown();
-        LoadSave_SetSaveFolder(nullptr);
-        rmdir(folder.c_str());
-    }
-    void Ogg17_Save(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        const std::string path = folder + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-        files.push_back(path);
-    }
+struct Audit17AudioOgg : audiotest::Hearing<audiotest::SavedOggTest> {
     size_t Ogg17_Ended(double voice) const
     {
         size_t n = 0;
@@ -122,7 +97,7 @@ TEST_F(Audit17AudioOgg, ACodebookThatIsNoWholeCodeIsRefusedWhereverItIsOpened)
     ASSERT_FALSE(ogg.empty());
     const std::vector<uint8_t> broken = Ogg17_BreakCodebook(ogg);
     ASSERT_NE(broken, ogg);
-    Ogg17_Save("broken.ogg", broken);
+    SaveFile("broken.ogg", broken);
     const int32_t compressed = AddOgg("snd_compressed", broken, audiotest::KIND_COMPRESSED);
     const int32_t decoded = AddOgg("snd_decoded", broken, audiotest::KIND_DECODED_AT_LOAD);
     const int32_t streamed = AddOgg("snd_streamed", broken, audiotest::KIND_STREAMED);

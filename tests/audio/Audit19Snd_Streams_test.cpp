@@ -13,32 +13,8 @@
 
 namespace {
 
-struct Audit19SndStreams : audiotest::Hearing<audiotest::OggSoundTest> {
-    std::string folder;
-
-    void SetUp() override
-    {
-        OggSoundTest::SetUp();
-        char name[] = "/tmp/ostrel_a19sndXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        LoadSave_SetSaveFolder((folder + "/").c_str());
-    }
-    void TearDown() override
-    {
-        OggSoundTest::TearDown();
-        LoadSave_SetSaveFolder(nullptr);
-        unlink((folder + "/tune.ogg").c_str());
-        rmdir(folder.c_str());
-    }
-    void SaveTune()
-    {
-        const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(44100, 1, 44100), 1, 44100);
-        FILE* f = fopen((folder + "/tune.ogg").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(ogg.data(), 1, ogg.size(), f);
-        fclose(f);
-    }
+struct Audit19SndStreams : audiotest::Hearing<audiotest::SavedOggTest> {
+    void SaveTune() { SaveFile("tune.ogg", audiotest::EncodeOgg(audiotest::SinePcm(44100, 1, 44100), 1, 44100)); }
 };
 
 // The stream's channel takes its stop on its next pass: until then the voice

@@ -3,11 +3,15 @@
 // polling off.
 #pragma once
 
+#include <stdlib.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "OggFixture.h"
 #include "SoundTest.h"
 #include "audio/Audio_Ogg.h"
+#include "platform/LoadSave.h"
 
 namespace audiotest {
 
@@ -61,6 +65,36 @@ struct OggSoundTest : SoundTest {
                 if (e.sub == 80) return frame;
         }
         return -1;
+    }
+};
+
+// An Ogg sound test whose save area is a folder of its own, where streams
+// made by name find the files SaveFile puts there.
+struct SavedOggTest : OggSoundTest {
+    std::string folder;
+
+    void SetUp() override
+    {
+        OggSoundTest::SetUp();
+        char name[] = "/tmp/ostrel_oggsaveXXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        folder = name;
+        LoadSave_SetSaveFolder((folder + "/").c_str());
+    }
+    void TearDown() override
+    {
+        OggSoundTest::TearDown();
+        LoadSave_SetSaveFolder(nullptr);
+        rmdir(folder.c_str());
+    }
+    void SaveFile(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        const std::string path = folder + "/" + name;
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        files.push_back(path);
     }
 };
 

@@ -178,32 +178,7 @@ TEST_F(StreamCheckStreams, APartOfAPlayQueueIsNotFreedByItsId)
 }
 
 // Streams made by name from the save area, as a game makes them, and heard.
-struct StreamCheckHeard : audiotest::Hearing<audiotest::OggSoundTest> {
-    std::string folder;
-
-    void SetUp() override
-    {
-        OggSoundTest::SetUp();
-        char name[] = "/tmp/ostrel_streamsXXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        folder = name;
-        LoadSave_SetSaveFolder((folder + "/").c_str());
-    }
-    void TearDown() override
-    {
-        OggSoundTest::TearDown();
-        LoadSave_SetSaveFolder(nullptr);
-        rmdir(folder.c_str());
-    }
-    void Save(const char* name, const std::vector<uint8_t>& bytes)
-    {
-        const std::string path = folder + "/" + name;
-        FILE* f = fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-        files.push_back(path);
-    }
+struct StreamCheckHeard : audiotest::Hearing<audiotest::SavedOggTest> {
     std::vector<audiotest::SeenEvent> Ended() const
     {
         std::vector<audiotest::SeenEvent> out;
@@ -218,8 +193,8 @@ TEST_F(StreamCheckHeard, MissingDamagedAndDestroyedStreams)
     const std::vector<uint8_t> ogg = EncodeOgg(SinePcm(44100, 1, 44100), 1, 44100);
     std::vector<uint8_t> garbage(ogg.size());
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 7);
-    Save("tune.ogg", ogg);
-    Save("noise.ogg", garbage);
+    SaveFile("tune.ogg", ogg);
+    SaveFile("noise.ogg", garbage);
     StartHearing();
 
     EXPECT_EQ(Number("audio_create_stream", {testval::Str("nowhere.ogg")}), -1);
