@@ -25,11 +25,7 @@ struct Interaction : InputWindow {
     void SetUp() override
     {
         InputWindow::SetUp();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
-        int32_t count = 0;
-        const BuiltinFunctionRow* rows = IO_ZabroRows(&count);
-        for (int32_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].fn, rows[i].argc);
+        EnterInputBuiltins();
         g_ErrorSuppress = true;
         g_ErrorFlag = false;
     }

@@ -8,7 +8,10 @@
 #include <SDL.h>
 
 #include "ConsoleCapture.h"
+#include "Builtins.h"
 #include "GLDriver.h"
+#include "core/Code_Function.h"
+#include "input/Function_Input.h"
 #include "input/IO_Main.h"
 #include "input/IO_VirtualKeys.h"
 #include "platform/Console.h"
@@ -47,6 +50,17 @@ struct InputWindow : GLTest {
         SysWindow_QuitVideo();
         IO_End();
         SysWindow_ClearMessages();
+    }
+
+    // The built-in table as a game has it for input: the interaction area
+    // and the input module's own rows (called through the table by name).
+    static void EnterInputBuiltins()
+    {
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        int32_t count = 0;
+        const BuiltinFunctionRow* rows = IO_ZabroRows(&count);
+        for (int32_t i = 0; i < count; ++i) Function_Add(rows[i].name, rows[i].fn, rows[i].argc);
     }
 
     static uint32_t WindowId() { return SDL_GetWindowID(SysWindow_Handle()); }
