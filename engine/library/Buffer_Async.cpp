@@ -64,10 +64,20 @@ void ReleasePending(int32_t index)
     }
 }
 
+void DoFileWork(void* data);
+
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
 public:
     ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override
     {
+        // A save dropped before its file work started (the queue cleared at
+        // game end, which no further step follows) is written now, without
+        // its event: dropping it would lose the player's data. A dropped load
+        // has nothing left to read into.
+        if (m_isSave && !m_started) {
+            m_started = true;
+            DoFileWork(this);
+        }
         // A request dropped while its job runs waits for the job to let go of it.
         while (m_started && !m_workDone.load()) std::this_thread::yield();
         ReleaseClaims();
