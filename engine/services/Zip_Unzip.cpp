@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -195,6 +196,7 @@ struct UnzipRequest {
     const uint8_t* archiveBytes = nullptr;  // the archive buffer's block, kept by its pending count
     size_t archiveSize = 0;
     std::atomic<int32_t> pendingWrites{0};
+    std::atomic<bool> extracted{false};  // set last by the extraction job
     int32_t status = 0;
     std::vector<UnzipItem> items;
 };
@@ -252,6 +254,18 @@ void Unzip_WriteDropped(HTTP_REQ_CONTEXT* record)
     if (r && r->pendingWrites.fetch_sub(1) == 1) FreeRequest(r);
 }
 
+// Writes the extracted entries at once (main thread); false when one fails.
+bool WriteItemsNow(UnzipRequest* r)
+{
+    bool ok = true;
+    for (UnzipItem& item : r->items)
+        if (!LoadSave_WriteFile(item.path.c_str(), item.bytes.data(), static_cast<int64_t>(item.bytes.size()))) {
+            ErrorConsole_Output("Couldn't write file: %s\n", item.path.c_str());
+            ok = false;
+        }
+    return ok;
+}
+
 // The output path of the item written from that buffer.
 const char* ItemPathOf(const UnzipRequest* r, int32_t buffer)
 {
@@ -290,11 +304,7 @@ void Unzip_QueueWrites(void* data)
     // (they would wait for its end, or, beside its loads, be refused with a
     // script error raised inside the asynchronous step): they are made here.
     if (Buffer_InAsyncGroup()) {
-        for (UnzipItem& item : r->items)
-            if (!LoadSave_WriteFile(item.path.c_str(), item.bytes.data(), static_cast<int64_t>(item.bytes.size()))) {
-                ErrorConsole_Output("Couldn't write file: %s\n", item.path.c_str());
-                r->status = -1;
-            }
+        if (!WriteItemsNow(r)) r->status = -1;
         FinishRequest(r, r->status);
         return;
     }
@@ -356,7 +366,34 @@ void Unzip_ExtractJob(void* data)
                                           return true;
                                       });
     if (count < 0 || !clean) r->status = -1;
-    Zip_RunJob(Unzip_QueueWrites, r, true);
+    r->extracted.store(true);  // the record's step takes the request from here
+}
+
+// The extraction is held by a record of the request list: its step sees the
+// job's end, its completion queues the writes. Dropped at game end (no step
+// follows), the record waits for the job and writes the entries at once,
+// without an event, as a dropped buffer save is written.
+void Unzip_ExtractStep(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<UnzipRequest*>(record->m_userData);
+    if (r == nullptr || r->extracted.load()) record->m_state.store(ASYNC_STATE_READY);
+}
+int32_t Unzip_OnExtracted(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    auto* r = static_cast<UnzipRequest*>(user);
+    record->m_userData = nullptr;
+    if (r) Unzip_QueueWrites(r);
+    return -1;
+}
+void Unzip_ExtractDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<UnzipRequest*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (r == nullptr) return;
+    while (!r->extracted.load()) std::this_thread::yield();
+    LowerPending(r->archiveBuffer);
+    WriteItemsNow(r);
+    FreeRequest(r);
 }
 
 int32_t Unzip_OnArchiveLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
@@ -371,6 +408,9 @@ int32_t Unzip_OnArchiveLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
         ++b->m_pendingOperations;
         r->archiveBytes = b->Data();
         r->archiveSize = static_cast<size_t>(b->UsedSize());
+        auto* hold = new HTTP_REQ_CONTEXT();
+        hold->Construct(nullptr, 0, Unzip_OnExtracted, Unzip_ExtractDropped, r, false);
+        hold->m_step = Unzip_ExtractStep;
         Zip_RunJob(Unzip_ExtractJob, r, false);
         return -1;
     }
