@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/GC.h"
@@ -17,6 +18,7 @@
 #include "library/DsMap.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
 #include "services/Zip_Unzip.h"
 
 class ZBZipFile : public ZBObjectBase {
@@ -32,6 +34,9 @@ public:
         int32_t extra = 0;   // the optional fourth argument, kept
         int32_t buffer = -1;
         uint32_t serial = 0;  // of the buffer's slot when it was made
+        int32_t loadId = -1;  // the request loading the source
+        bool dropped = false;  // its load went at game end: read at once
+        std::vector<uint8_t> bytes;  // what that read gave
     };
 
     explicit ZBZipFile(int32_t level) : ZBObjectBase(0, VALUE_UNSET), level(level)
@@ -64,6 +69,7 @@ public:
     int32_t level;
     std::atomic<int32_t> pendingLoads{0};
     std::atomic<bool> saving{false};
+    std::atomic<bool> built{false};  // set last by the building job
     std::string outputPath;  // mapped into the save area
     int32_t outputBuffer = -1;
     uint32_t outputSerial = 0;
@@ -87,20 +93,36 @@ void AdjustPending(int32_t index, uint32_t serial, int32_t delta)
     }
 }
 
+// The save's end; at game end (the request list cleared) without its event.
+void EndSaveQuietly(ZBZipFile* zip)
+{
+    AdjustPending(zip->outputBuffer, zip->outputSerial, -1);
+    zip->saving.store(false);
+    GC_RemoveRoot(zip);
+}
+
 // The one event of a save, then the save's end.
 void EndSave(ZBZipFile* zip, int32_t status)
 {
     Async_PostEvent(DsMap_CreateWithPairs(2, "id", static_cast<double>(zip->saveId), static_cast<const char*>(nullptr),
                                           "status", static_cast<double>(status), static_cast<const char*>(nullptr)),
                     ASYNC_SAVE_LOAD);
-    AdjustPending(zip->outputBuffer, zip->outputSerial, -1);
-    zip->saving.store(false);
-    GC_RemoveRoot(zip);
+    EndSaveQuietly(zip);
+}
+
+// The archive's save request dropped at game end: the request writes the
+// bytes it took as it goes; the save ends without its event.
+void ZipFile_SaveDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* zip = static_cast<ZBZipFile*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (zip) EndSaveQuietly(zip);
 }
 
 int32_t ZipFile_SaveComplete(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 {
     auto* zip = static_cast<ZBZipFile*>(user);
+    record->m_userData = nullptr;
     std::vector<int32_t> buffers;
     bool ok = Buffer_AsyncRequestResult(record, &buffers);
     if (!ok) ErrorConsole_Output("Couldn't write file: %s\n", zip->outputPath.c_str());
@@ -138,17 +160,15 @@ void ZipFile_WriteArchive(void* data)
         return;
     }
     if (Buffer_SaveAsyncWithCallback(zip->outputBuffer, zip->outputPath.c_str(), 0, -1, ZipFile_SaveComplete, zip,
-                                     nullptr, false, nullptr) < 0) {
+                                     nullptr, false, nullptr, ZipFile_SaveDropped) < 0) {
         ErrorConsole_Output("Unable to start job to write zip file %s\n", zip->outputPath.c_str());
         EndSave(zip, -1);
     }
 }
 
-// Job: the archive in memory from the entries' loaded bytes (their buffers
-// cannot move or go while their pending counts are raised).
-void ZipFile_BuildArchive(void* data)
+// The archive in memory from the inputs (any thread), or status -1.
+void BuildArchive(ZBZipFile* zip)
 {
-    auto* zip = static_cast<ZBZipFile*>(data);
     const char* path = zip->outputPath.c_str();
     zip_error_t error;
     zip_error_init(&error);
@@ -159,7 +179,7 @@ void ZipFile_BuildArchive(void* data)
         if (target) zip_source_free(target);
         ErrorConsole_Output("Couldn't start creation of zip: %s\n", path);
         zip->status = -1;
-        Zip_RunJob(ZipFile_WriteArchive, zip, true);
+        zip->inputs.clear();
         return;
     }
     zip_source_keep(target);  // read back after the close
@@ -188,12 +208,62 @@ void ZipFile_BuildArchive(void* data)
     }
     zip_source_free(target);
     zip->inputs.clear();
-    Zip_RunJob(ZipFile_WriteArchive, zip, true);
+}
+
+// Job: the archive from the entries' loaded bytes (their buffers cannot move
+// or go while their pending counts are raised).
+void ZipFile_BuildArchive(void* data)
+{
+    auto* zip = static_cast<ZBZipFile*>(data);
+    BuildArchive(zip);
+    zip->built.store(true);  // the record's step takes the save from here
+}
+
+// The build is held by a record of the request list: its step sees the job's
+// end, its completion writes the archive. Dropped at game end (no step
+// follows), the record waits for the job and writes the archive at once.
+void WriteArchiveNow(ZBZipFile* zip)
+{
+    if (zip->status == 0 && !LoadSave_WriteFileAtomic(zip->outputPath.c_str(), zip->archive.data(),
+                                                       static_cast<int64_t>(zip->archive.size())))
+        ErrorConsole_Output("Couldn't write file: %s\n", zip->outputPath.c_str());
+    std::vector<uint8_t>().swap(zip->archive);
+}
+void ZipFile_BuildStep(HTTP_REQ_CONTEXT* record)
+{
+    auto* zip = static_cast<ZBZipFile*>(record->m_userData);
+    if (zip == nullptr || zip->built.load()) record->m_state.store(ASYNC_STATE_READY);
+}
+int32_t ZipFile_OnBuilt(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
+{
+    record->m_userData = nullptr;
+    if (user) ZipFile_WriteArchive(user);
+    return -1;
+}
+void ZipFile_BuildDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* zip = static_cast<ZBZipFile*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (zip == nullptr) return;
+    while (!zip->built.load()) std::this_thread::yield();
+    for (ZBZipFile::Entry& e : zip->entries) AdjustPending(e.buffer, e.serial, -1);
+    WriteArchiveNow(zip);
+    EndSaveQuietly(zip);
+}
+
+void StartBuild(ZBZipFile* zip)
+{
+    zip->built.store(false);
+    auto* hold = new HTTP_REQ_CONTEXT();
+    hold->Construct(nullptr, 0, ZipFile_OnBuilt, ZipFile_BuildDropped, zip, false);
+    hold->m_step = ZipFile_BuildStep;
+    Zip_RunJob(ZipFile_BuildArchive, zip, false);
 }
 
 int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
 {
     auto* zip = static_cast<ZBZipFile*>(user);
+    record->m_userData = nullptr;
     std::vector<int32_t> buffers;
     bool ok = Buffer_AsyncRequestResult(record, &buffers);
     const char* source = nullptr;
@@ -227,8 +297,54 @@ int32_t ZipFile_SourceLoaded(HTTP_REQ_CONTEXT* record, void* user, int32_t*)
         ++b->m_pendingOperations;
         zip->inputs.push_back({e.name.c_str(), b->Data(), static_cast<zip_uint64_t>(b->UsedSize())});
     }
-    Zip_RunJob(ZipFile_BuildArchive, zip, false);
+    StartBuild(zip);
     return -1;
+}
+
+// A source load dropped at game end (no step follows): the source is read at
+// once, and once no load is left the archive is built from what the zip
+// holds and written, without an event, as a dropped buffer save is written.
+void ZipFile_LoadDropped(HTTP_REQ_CONTEXT* record)
+{
+    auto* zip = static_cast<ZBZipFile*>(record->m_userData);
+    record->m_userData = nullptr;
+    if (zip == nullptr) return;
+    for (ZBZipFile::Entry& e : zip->entries) {
+        if (e.loadId != record->m_id || e.buffer < 0) continue;
+        int32_t size = 0;
+        uint8_t* bytes = LoadSave_SaveFileExists(e.source.c_str()) ? LoadSave_ReadSaveFile(e.source.c_str(), &size)
+                                                                   : LoadSave_ReadBundleFile(e.source.c_str(), &size);
+        if (bytes == nullptr) {
+            ErrorConsole_Output("Couldn't load file: %s to add to zip: %s\n", e.source.c_str(),
+                                zip->outputPath.c_str());
+            zip->status = -1;
+        } else {
+            e.bytes.assign(bytes, bytes + size);
+            MemoryManager::Free(bytes);
+        }
+        e.dropped = true;
+    }
+    if (zip->pendingLoads.fetch_sub(1) != 1) return;
+    zip->inputs.clear();
+    for (ZBZipFile::Entry& e : zip->entries) {
+        if (e.buffer < 0) continue;
+        if (e.dropped) {
+            zip->inputs.push_back({e.name.c_str(), e.bytes.data(), static_cast<zip_uint64_t>(e.bytes.size())});
+            continue;
+        }
+        const IBuffer* b = ZBZipFile::Held(e.buffer, e.serial);
+        if (b == nullptr) {
+            ErrorConsole_Output("Couldn't load file: %s, as buffer %d no longer exists\n", e.source.c_str(), e.buffer);
+            zip->status = -1;
+            continue;
+        }
+        zip->inputs.push_back({e.name.c_str(), b->Data(), static_cast<zip_uint64_t>(b->UsedSize())});
+    }
+    if (zip->status == 0) BuildArchive(zip);
+    zip->inputs.clear();
+    for (ZBZipFile::Entry& e : zip->entries) std::vector<uint8_t>().swap(e.bytes);
+    WriteArchiveNow(zip);
+    EndSaveQuietly(zip);
 }
 
 }  // namespace
@@ -246,7 +362,7 @@ bool ZipFile_IsSaving(const ZBZipFile* zip) { return zip->saving.load(); }
 
 void ZipFile_AddEntry(ZBZipFile* zip, const char* name, const char* source, int32_t extra)
 {
-    zip->entries.push_back({name, source, extra, -1});
+    zip->entries.push_back({name, source, extra, -1, 0, -1, false, {}});
 }
 
 int32_t ZipFile_Save(ZBZipFile* zip, const char* path)
@@ -263,7 +379,11 @@ int32_t ZipFile_Save(ZBZipFile* zip, const char* path)
         GC_RemoveRoot(zip);
         return ZIP_SAVE_NO_BUFFER;
     }
-    for (ZBZipFile::Entry& e : zip->entries) ZBZipFile::FreeBuffer(&e.buffer, e.serial);
+    for (ZBZipFile::Entry& e : zip->entries) {
+        ZBZipFile::FreeBuffer(&e.buffer, e.serial);
+        e.loadId = -1;
+        e.dropped = false;
+    }
     AdjustPending(zip->outputBuffer, zip->outputSerial, 1);
     zip->pendingLoads.store(static_cast<int32_t>(zip->entries.size()));
     // The save is known by the first load actually queued.
@@ -274,12 +394,13 @@ int32_t ZipFile_Save(ZBZipFile* zip, const char* path)
         const int32_t id = e.buffer < 0 ? -1
                                         : Buffer_LoadAsyncWithCallback(e.buffer, e.source.c_str(), 0, -1,
                                                                        ZipFile_SourceLoaded, zip, nullptr, false,
-                                                                       nullptr);
+                                                                       nullptr, ZipFile_LoadDropped);
         if (id < 0) {
             zip->pendingLoads.fetch_sub(1);
             ZBZipFile::FreeBuffer(&e.buffer, e.serial);
             continue;
         }
+        e.loadId = id;
         if (zip->saveId < 0) zip->saveId = id;
     }
     if (zip->saveId < 0) {

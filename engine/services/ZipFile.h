@@ -1,6 +1,7 @@
 // Zip archives built from files, the objects of zip_create, zip_add_file and
 // zip_save: each source loaded asynchronously, the archive built on a job,
-// written by an asynchronous save, one Save-Load event at the end.
+// written by an asynchronous save, one Save-Load event at the end. A save the
+// game's end overtakes is finished at once from what it holds, without event.
 #pragma once
 
 #include <cstdint>
