@@ -79,9 +79,12 @@ void Stage_LivesOut(GameCtx& c)
     else if (out && Global<"continue_times">(c) == 0) Global<"game_over">(c) = true;
 }
 
-// After a lost life, once the new ship's entry is over: one carrier.
+// After a lost life, once the new ship's entry is over: one carrier. Lives
+// gained since the last carrier (a continue's new set, an extra life) raise
+// the count it compares with, so the next loss brings its carrier too.
 void Stage_Consolation(GameCtx& c)
 {
+    if (Global<"lives">(c) > Global<"game_lives">(c)) Global<"game_lives">(c) = Global<"lives">(c);
     if (Global<"initialized">(c) && Global<"lives">(c) < Global<"game_lives">(c) && !Global<"respawn">(c) &&
         !Stage_Exists(c, obj_stage_clear)) {
         StageCarrier_Create(c, 320, Global<"y_camera_begin">(c));
