@@ -28,6 +28,15 @@ struct Audit19GcSteps : GCTestBase {
         GC_SetTargetFrameTime(100);
         GCTestBase::TearDown();
     }
+    // Steps with no new objects until the object growth seen by earlier work
+    // (which sets the least work of a step) has died down, so that a step
+    // with no time budget stops early.
+    static void SettleGrowth()
+    {
+        GC_SetTargetFrameTime(100);
+        for (int i = 0; i < 300; ++i) GC_CollectGenerations(-1);
+        GC_ProcessDecRefList();
+    }
 };
 
 RValue Audit19GcSteps_Struct(ZBObjectBase* o)
@@ -150,6 +159,7 @@ TEST_F(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
         GC_SetTargetFrameTime(100);
         GC_Collect();
         GC_Collect();
+        SettleGrowth();
         ZBObjectBase* holder = NewStruct();
         GC_AddRoot(holder);
         RValue kept = c.make();
@@ -194,6 +204,67 @@ TEST_F(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
         RValue_Release(&kept);
         GC_RemoveRoot(holder);
     }
+    GC_SetTargetFrameTime(100);
+    GC_Collect();
+    GC_Collect();
+    EXPECT_TRUE(TableConsistent());
+}
+
+// Weak references made between the steps of one collection: the one whose
+// target is dropped before the sweep reads dead (also once the memory is
+// reused), the one whose target moved to a live holder reads alive.
+TEST_F(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
+{
+    SettleGrowth();
+    ZBObjectBase* holder = NewStruct();
+    GC_AddRoot(holder);
+    ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
+    ZBObjectBase* dropped = NewStruct();
+    ZBObjectBase* kept = NewStruct();
+    SetMember(late, "dropped", Audit19GcSteps_Struct(dropped));
+    SetMember(late, "kept", Audit19GcSteps_Struct(kept));
+
+    GC_SetTargetFrameTime(0);
+    GC_CollectGenerations(-1);
+    ASSERT_TRUE(GC_CollectionInProgress());
+    RValue weakDropped = CallBuiltin("weak_ref_create", {Audit19GcSteps_Struct(dropped)});
+    RValue weakKept = CallBuiltin("weak_ref_create", {Audit19GcSteps_Struct(kept)});
+    RValue list = CallBuiltin("array_create", {Audit19GcSteps_Num(0)});
+    SetMember(holder, "weaks", list);
+    for (const RValue* w : {&weakDropped, &weakKept}) {
+        RValue r = CallBuiltin("array_push", {Audit19GcSteps_Copy(list), Audit19GcSteps_Copy(*w)});
+        RValue_Release(&r);
+    }
+    RValue r = CallBuiltin("struct_set", {Audit19GcSteps_Struct(holder), Audit19GcSteps_Text("kept"), Audit19GcSteps_Struct(kept)});
+    RValue_Release(&r);
+    for (const char* name : {"dropped", "kept"}) {
+        r = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text(name)});
+        RValue_Release(&r);
+    }
+    for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
+    ASSERT_FALSE(GC_CollectionInProgress());
+    GC_ProcessDecRefList();
+    for (int i = 0; i < 8; ++i) NewStruct();  // may take the dropped target's memory
+
+    auto alive = [](const RValue& w) {
+        RValue a = CallBuiltin("weak_ref_alive", {Audit19GcSteps_Copy(w)});
+        double d = RValue_AsReal(&a);
+        RValue_Release(&a);
+        return d;
+    };
+    EXPECT_EQ(alive(weakDropped), 0);
+    EXPECT_EQ(alive(weakKept), 1);
+    RValue any = CallBuiltin("weak_ref_any_alive", {Audit19GcSteps_Copy(list), Audit19GcSteps_Num(0), Audit19GcSteps_Num(1)});
+    EXPECT_EQ(RValue_AsReal(&any), 0);
+    RValue_Release(&any);
+    any = CallBuiltin("weak_ref_any_alive", {Audit19GcSteps_Copy(list)});
+    EXPECT_EQ(RValue_AsReal(&any), 1);
+    RValue_Release(&any);
+
+    RValue_Release(&weakDropped);
+    RValue_Release(&weakKept);
+    RValue_Release(&list);
+    GC_RemoveRoot(holder);
     GC_SetTargetFrameTime(100);
     GC_Collect();
     GC_Collect();
