@@ -1,7 +1,8 @@
 // The collector in steps across frames, driven as game code would: between two
 // steps of one collection a struct is moved by a built-in from a holder not yet
-// looked at into one already looked at, and the holder lets it go. The struct
-// must survive the collection with its members.
+// looked at into one already looked at, and the holder lets it go; weak
+// references are made to structs then kept or dropped. What is reachable
+// survives with its members, what is not is freed.
 #include <string>
 #include <vector>
 
@@ -12,10 +13,10 @@
 
 namespace {
 
-struct Audit19GcSteps : GCTestBase {
+struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
     void SetUp() override
     {
-        StartCollector(false);
+        StartCollector(GetParam());  // freeing on the collector thread or not
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_MISC);
         EnterBuiltinArea(BUILTIN_AREA_MATH);
@@ -26,6 +27,7 @@ struct Audit19GcSteps : GCTestBase {
         Function_Free();
         GC_SetAutomatic(true);
         GC_SetTargetFrameTime(100);
+        GC_SetThreadFreeRequested(true);
         GCTestBase::TearDown();
     }
     // Steps with no new objects until the object growth seen by earlier work
@@ -81,9 +83,12 @@ ZBObjectBase* Audit19GcSteps_Chain(ZBObjectBase* first, int n)
     return at;
 }
 
+INSTANTIATE_TEST_SUITE_P(Audit19GcThread, Audit19GcSteps, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "ThreadOn" : "ThreadOff"; });
+
 }  // namespace
 
-TEST_F(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
+TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
 {
     struct Case {
         const char* what;
@@ -96,114 +101,178 @@ TEST_F(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
     };
     const Case cases[] = {
         {"array_push",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("array_push", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("array_push", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)});
+         },
          []() { return CallBuiltin("array_create", {Audit19GcSteps_Num(0)}); }},
         {"array_insert",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("array_insert", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r =
+                 CallBuiltin("array_insert", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)});
+         },
          []() { return CallBuiltin("array_create", {Audit19GcSteps_Num(0)}); }},
         {"array_set",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("array_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r =
+                 CallBuiltin("array_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)});
+         },
          []() { return CallBuiltin("array_create", {Audit19GcSteps_Num(1)}); }},
         {"struct_set",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("struct_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("struct_set",
+                                    {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")});
+         },
          []() { return Audit19GcSteps_Struct(NewStruct()); }},
         {"variable_struct_set",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("variable_struct_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("variable_struct_set",
+                                    {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")});
+         },
          []() { return Audit19GcSteps_Struct(NewStruct()); }},
         {"array_copy",
          [](const RValue& k, const RValue& m) {
              RValue from = CallBuiltin("array_create", {Audit19GcSteps_Num(1), Audit19GcSteps_Copy(m)});
-             RValue r = CallBuiltin("array_copy", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), from, Audit19GcSteps_Num(0), Audit19GcSteps_Num(1)});
+             RValue r = CallBuiltin("array_copy", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), from,
+                                                   Audit19GcSteps_Num(0), Audit19GcSteps_Num(1)});
              RValue_Release(&r);
          },
-         [](const RValue& k) { return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)}); },
+         [](const RValue& k) {
+             return CallBuiltin("array_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)});
+         },
          []() { return CallBuiltin("array_create", {Audit19GcSteps_Num(1)}); }},
         {"static_set",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("static_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("static_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
          [](const RValue& k) { return CallBuiltin("static_get", {Audit19GcSteps_Copy(k)}); },
          []() { return Audit19GcSteps_Struct(NewStruct()); }},
         {"ds_list_add",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_list_add", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("ds_list_find_value", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_list_add", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("ds_list_find_value", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0)});
+         },
          []() { return CallBuiltin("ds_list_create", {}); }},
         {"ds_map_add",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_map_add", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("ds_map_find_value", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")}); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_map_add",
+                                    {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got"), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("ds_map_find_value", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")});
+         },
          []() { return CallBuiltin("ds_map_create", {}); }},
         {"ds_grid_set",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_grid_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
-         [](const RValue& k) { return CallBuiltin("ds_grid_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Num(0)}); },
-         []() { return CallBuiltin("ds_grid_create", {Audit19GcSteps_Num(1), Audit19GcSteps_Num(1)}); }},
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_grid_set", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0),
+                                                    Audit19GcSteps_Num(0), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
+         [](const RValue& k) {
+             return CallBuiltin("ds_grid_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Num(0), Audit19GcSteps_Num(0)});
+         },
+         []() {
+             return CallBuiltin("ds_grid_create", {Audit19GcSteps_Num(1), Audit19GcSteps_Num(1)});
+         }},
         {"ds_queue_enqueue",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_queue_enqueue", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_queue_enqueue", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
          [](const RValue& k) { return CallBuiltin("ds_queue_head", {Audit19GcSteps_Copy(k)}); },
          []() { return CallBuiltin("ds_queue_create", {}); }},
         {"ds_stack_push",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_stack_push", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)}); RValue_Release(&r); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_stack_push", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
+             RValue_Release(&r);
+         },
          [](const RValue& k) { return CallBuiltin("ds_stack_top", {Audit19GcSteps_Copy(k)}); },
          []() { return CallBuiltin("ds_stack_create", {}); }},
         {"ds_priority_add",
-         [](const RValue& k, const RValue& m) { RValue r = CallBuiltin("ds_priority_add", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m), Audit19GcSteps_Num(1)}); RValue_Release(&r); },
+         [](const RValue& k, const RValue& m) {
+             RValue r = CallBuiltin("ds_priority_add",
+                                    {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m), Audit19GcSteps_Num(1)});
+             RValue_Release(&r);
+         },
          [](const RValue& k) { return CallBuiltin("ds_priority_find_max", {Audit19GcSteps_Copy(k)}); },
          []() { return CallBuiltin("ds_priority_create", {}); }},
     };
     for (const bool oldKept : {false, true})
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SCOPED_TRACE(oldKept ? "kept in an old generation" : "kept young");
-        GC_SetTargetFrameTime(100);
-        GC_Collect();
-        GC_Collect();
-        SettleGrowth();
-        ZBObjectBase* holder = NewStruct();
-        GC_AddRoot(holder);
-        RValue kept = c.make();
-        SetMember(holder, "kept", kept);
-        // Full collections move the holder and what it keeps to older generations.
-        if (oldKept)
-            for (int i = 0; i < 3; ++i) GC_Collect();
-        // The late holder sits at the end of a long chain: the first step with
-        // no time budget does not reach it.
-        ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
-        ZBObjectBase* moved = NewStruct();
-        SetMember(moved, "mark", Audit19GcSteps_Num(77));
-        SetMember(late, "moved", Audit19GcSteps_Struct(moved));
-        const int32_t movedSlot = moved->m_tableSlot;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(oldKept ? "kept in an old generation" : "kept young");
+            GC_SetTargetFrameTime(100);
+            GC_Collect();
+            GC_Collect();
+            SettleGrowth();
+            ZBObjectBase* holder = NewStruct();
+            GC_AddRoot(holder);
+            RValue kept = c.make();
+            SetMember(holder, "kept", kept);
+            // Full collections move the holder and what it keeps to older generations.
+            if (oldKept)
+                for (int i = 0; i < 3; ++i) GC_Collect();
+            // The late holder sits at the end of a long chain: the first step with
+            // no time budget does not reach it.
+            ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
+            ZBObjectBase* moved = NewStruct();
+            SetMember(moved, "mark", Audit19GcSteps_Num(77));
+            SetMember(late, "moved", Audit19GcSteps_Struct(moved));
+            const int32_t movedSlot = moved->m_tableSlot;
 
-        GC_SetTargetFrameTime(0);
-        GC_CollectGenerations(-1);
-        ASSERT_TRUE(GC_CollectionInProgress());
-        ASSERT_NE(moved->m_markStamp, g_GCCollectionStamp);
-        ASSERT_NE(late->m_markStamp, g_GCCollectionStamp);
-        c.store(kept, Audit19GcSteps_Struct(moved));
-        RValue gone = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text("moved")});
-        RValue_Release(&gone);
-        for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
-        ASSERT_FALSE(GC_CollectionInProgress());
-        GC_ProcessDecRefList();
-
-        ASSERT_TRUE(IsLive(moved, movedSlot));
-        // Young collections after it still find the moved struct through its new holder.
-        for (int32_t depth = 0; depth < 3; ++depth) {
-            GC_CollectGenerations(depth);
+            GC_SetTargetFrameTime(0);
+            GC_CollectGenerations(-1);
+            ASSERT_TRUE(GC_CollectionInProgress());
+            ASSERT_NE(moved->m_markStamp, g_GCCollectionStamp);
+            ASSERT_NE(late->m_markStamp, g_GCCollectionStamp);
+            c.store(kept, Audit19GcSteps_Struct(moved));
+            RValue gone = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text("moved")});
+            RValue_Release(&gone);
+            for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
+            ASSERT_FALSE(GC_CollectionInProgress());
             GC_ProcessDecRefList();
-            ASSERT_TRUE(IsLive(moved, moved->m_tableSlot)) << depth;
+
+            ASSERT_TRUE(IsLive(moved, movedSlot));
+            // Young collections after it still find the moved struct through its new holder.
+            for (int32_t depth = 0; depth < 3; ++depth) {
+                GC_CollectGenerations(depth);
+                GC_ProcessDecRefList();
+                ASSERT_TRUE(IsLive(moved, moved->m_tableSlot)) << depth;
+            }
+            RValue back = c.read(kept);
+            ASSERT_EQ(back.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
+            EXPECT_EQ(back.pObj, moved);
+            RValue* mark = moved->FindValue("mark");
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(RValue_AsReal(mark), 77);
+            RValue_Release(&back);
+            RValue_Release(&kept);
+            GC_RemoveRoot(holder);
         }
-        RValue back = c.read(kept);
-        ASSERT_EQ(back.kind & KIND_MASK, static_cast<uint32_t>(VALUE_STRUCT));
-        EXPECT_EQ(back.pObj, moved);
-        RValue* mark = moved->FindValue("mark");
-        ASSERT_NE(mark, nullptr);
-        EXPECT_EQ(RValue_AsReal(mark), 77);
-        RValue_Release(&back);
-        RValue_Release(&kept);
-        GC_RemoveRoot(holder);
-    }
     GC_SetTargetFrameTime(100);
     GC_Collect();
     GC_Collect();
@@ -213,7 +282,7 @@ TEST_F(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
 // Weak references made between the steps of one collection: the one whose
 // target is dropped before the sweep reads dead (also once the memory is
 // reused), the one whose target moved to a live holder reads alive.
-TEST_F(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
+TEST_P(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
 {
     SettleGrowth();
     ZBObjectBase* holder = NewStruct();
@@ -235,7 +304,8 @@ TEST_F(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
         RValue r = CallBuiltin("array_push", {Audit19GcSteps_Copy(list), Audit19GcSteps_Copy(*w)});
         RValue_Release(&r);
     }
-    RValue r = CallBuiltin("struct_set", {Audit19GcSteps_Struct(holder), Audit19GcSteps_Text("kept"), Audit19GcSteps_Struct(kept)});
+    RValue r = CallBuiltin("struct_set",
+                           {Audit19GcSteps_Struct(holder), Audit19GcSteps_Text("kept"), Audit19GcSteps_Struct(kept)});
     RValue_Release(&r);
     for (const char* name : {"dropped", "kept"}) {
         r = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text(name)});
@@ -254,7 +324,8 @@ TEST_F(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
     };
     EXPECT_EQ(alive(weakDropped), 0);
     EXPECT_EQ(alive(weakKept), 1);
-    RValue any = CallBuiltin("weak_ref_any_alive", {Audit19GcSteps_Copy(list), Audit19GcSteps_Num(0), Audit19GcSteps_Num(1)});
+    RValue any =
+        CallBuiltin("weak_ref_any_alive", {Audit19GcSteps_Copy(list), Audit19GcSteps_Num(0), Audit19GcSteps_Num(1)});
     EXPECT_EQ(RValue_AsReal(&any), 0);
     RValue_Release(&any);
     any = CallBuiltin("weak_ref_any_alive", {Audit19GcSteps_Copy(list)});
