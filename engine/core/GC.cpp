@@ -485,6 +485,10 @@ void GC_AddRoot(ZBObjectBase* object)
     // from its creation to its destruction, and a remembered root would stay
     // a root of the young collections after GC_RemoveRoot.
     WriteBarrier(g_pGCRootContainer, object, true);
+    // A root made while a collection runs lies outside the range being swept,
+    // so the barrier does not queue it; what it already holds (a time source's
+    // callback) may lie inside and must be kept.
+    if (s_gc.inProgress && !InRange(object->m_tableSlot) && !IsMarked(object)) object->PushToScanList(true, nullptr);
 }
 
 void GC_RemoveRoot(ZBObjectBase* object)

@@ -9,6 +9,7 @@
 #include "../objects/GC_Support.h"
 #include "Builtins.h"
 #include "core/Builtin_Names.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
         EnterBuiltinArea(BUILTIN_AREA_MISC);
         EnterBuiltinArea(BUILTIN_AREA_MATH);
         EnterBuiltinArea(BUILTIN_AREA_DS);
+        EnterBuiltinArea(BUILTIN_AREA_TIME);
     }
     void TearDown() override
     {
@@ -85,6 +87,8 @@ ZBObjectBase* Audit19GcSteps_Chain(ZBObjectBase* first, int n)
 
 INSTANTIATE_TEST_SUITE_P(Audit19GcThread, Audit19GcSteps, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "ThreadOn" : "ThreadOff"; });
+
+RValue* Audit19GcSteps_Callback(CInstance*, CInstance*, RValue* result, int32_t, RValue**) { return result; }
 
 }  // namespace
 
@@ -335,6 +339,43 @@ TEST_P(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
     RValue_Release(&weakDropped);
     RValue_Release(&weakKept);
     RValue_Release(&list);
+    GC_RemoveRoot(holder);
+    GC_SetTargetFrameTime(100);
+    GC_Collect();
+    GC_Collect();
+    EXPECT_TRUE(TableConsistent());
+}
+
+// A method made before a collection and handed to call_later between its
+// steps (its other holder letting it go) is kept by the time source: the
+// source's hold is a root made during the collection.
+TEST_P(Audit19GcSteps, CallLaterCallbackGivenBetweenStepsIsKept)
+{
+    SettleGrowth();
+    ZBObjectBase* holder = NewStruct();
+    GC_AddRoot(holder);
+    ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
+    RValue m;
+    Method_Create(&m, Audit19GcSteps_Callback, nullptr);
+    ZBObjectBase* method = m.pObj;
+    SetMember(late, "callback", m);
+    const int32_t methodSlot = method->m_tableSlot;
+
+    GC_SetTargetFrameTime(0);
+    GC_CollectGenerations(-1);
+    ASSERT_TRUE(GC_CollectionInProgress());
+    RValue handle = CallBuiltin("call_later", {Audit19GcSteps_Num(1000), Audit19GcSteps_Num(1),
+                                               Audit19GcSteps_Struct(method), Audit19GcSteps_Num(0)});
+    RValue r = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text("callback")});
+    RValue_Release(&r);
+    for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
+    ASSERT_FALSE(GC_CollectionInProgress());
+    GC_ProcessDecRefList();
+    ASSERT_TRUE(IsLive(method, methodSlot));
+    EXPECT_EQ(method->m_kind, OBJECT_KIND_METHOD);
+
+    r = CallBuiltin("call_cancel", {handle});
+    RValue_Release(&r);
     GC_RemoveRoot(holder);
     GC_SetTargetFrameTime(100);
     GC_Collect();
