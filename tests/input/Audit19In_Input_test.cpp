@@ -92,6 +92,31 @@ TEST_F(Audit19InKeys, TheCurrentKeyReturnsToTheHeldOneAfterTheOtherRepeats)
     EXPECT_EQ(IO_GetKeyboardKey(), 0);
 }
 
+// Both Shift keys held, one let go: Shift and the side still down stay held
+// and nothing is released but that side; letting go of the other releases
+// Shift.
+TEST_F(Audit19InKeys, OneOfTwoShiftKeysLetGoKeepsShiftHeld)
+{
+    constexpr int32_t kShift = 0x10, kLeft = 0xA0, kRight = 0xA1;
+    Push(Key(true, SDL_SCANCODE_LSHIFT));
+    Step();
+    Push(Key(true, SDL_SCANCODE_RSHIFT));
+    Step();
+    Push(Key(false, SDL_SCANCODE_LSHIFT));
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num(kShift)}), 1.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num(kRight)}), 1.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num(kShift)}), 0.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num(kRight)}), 0.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num(kLeft)}), 0.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num(kLeft)}), 1.0);
+    Push(Key(false, SDL_SCANCODE_RSHIFT));
+    Step();
+    EXPECT_EQ(Audit19In_Real("keyboard_check", {Num(kShift)}), 0.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num(kShift)}), 1.0);
+    EXPECT_EQ(Audit19In_Real("keyboard_check_released", {Num(kRight)}), 1.0);
+}
+
 // A game loaded while the mouse rests on a virtual key: the loaded table has
 // another key in that slot, away from the pointer. It is not released for
 // the key it replaced (it was never pressed), and a loaded key under the

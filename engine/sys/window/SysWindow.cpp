@@ -213,6 +213,16 @@ void Translate(const SDL_Event& e) {
         if (e.key.windowID != 0 && e.key.windowID != ownId) break;
         SysMessage m;
         if (!KeyMessage(e.key, &m)) break;
+        // One Shift key let go while the other is still down gives no
+        // key-up: Shift stays held, only that side's state follows.
+        if (e.type == SDL_KEYUP && m.wParam == VK_SHIFT) {
+            const uint32_t side = Keys_SideKey(e.key.keysym.scancode);
+            const uint32_t other = side == VK_LSHIFT ? uint32_t{VK_RSHIFT} : side == VK_RSHIFT ? uint32_t{VK_LSHIFT} : 0u;
+            if (other != 0 && g_layer.keyDown[other]) {
+                g_layer.keyDown[side] = 0;
+                break;
+            }
+        }
         g_layer.translated.push_back(m);
         {
             const uint8_t state = e.type == SDL_KEYDOWN ? 1 : 0;
