@@ -188,6 +188,8 @@ void DsGrid_CopyFromMotionGrid(int32_t grid, int32_t dsGrid)
         Error_Report("Error, grid sizes do not match (mp_grid_to_ds_grid) ");
         return;
     }
+    // A grid too large for its cells keeps its size without them.
+    if (!ds->HasCells()) return;
     for (int32_t x = 0; x < g->m_columns; ++x)
         for (int32_t y = 0; y < g->m_rows; ++y) {
             RValue* cell = ds->Cell(x, y);
@@ -218,7 +220,7 @@ void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* functio
     CGrid* g = MotionGrid_Get(grid);
     CDS_Grid* ds = nullptr;
     const int32_t columns = g ? g->m_columns : 0, rows = g ? g->m_rows : 0;
-    if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
+    if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds) || !ds->HasCells()) return;
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < columns; ++x) {
             const RValue* cell = ds->Cell(x, y);
@@ -248,7 +250,7 @@ void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* functio
                 Method_CallValue(nullptr, nullptr, &call.result, 3, function, argp);
                 blocked = RValue_ToBoolWrapper(&call.result);
                 // The function may have destroyed or resized either grid.
-                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
+                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds) || !ds->HasCells()) return;
             } else if ((cell->kind & KIND_MASK) == VALUE_STRUCT) {
                 // A struct converts through its valueOf, script code that may
                 // destroy or resize either grid: it runs on a held copy, and
@@ -257,7 +259,7 @@ void DsGrid_CopyToMotionGrid(int32_t grid, int32_t dsGrid, const RValue* functio
                 held.Add(cell);
                 const double d = RValue_AsReal(&held.values[0]);
                 blocked = d != 0 || std::isnan(d);
-                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds)) return;
+                if (!MotionGridPair(grid, dsGrid, columns, rows, &g, &ds) || !ds->HasCells()) return;
             } else {
                 const double d = RValue_AsReal(cell);
                 blocked = d != 0 || std::isnan(d);
