@@ -490,6 +490,9 @@ CCamera* CCameraManager::CopyCamera(int32_t id)
     c->SetUpdateScript(&source->updateScript);
     c->SetViewMatrix(source->viewMat);
     c->SetProjMatrix(source->projMat);
+    // A rectangle changed since the source was last built is still to be
+    // built into the copy's matrices.
+    c->dirty = source->dirty;
     c->roomCopy = true;
     c->persistent = source->persistent;
     return c;

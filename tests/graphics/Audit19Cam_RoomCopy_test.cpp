@@ -1,0 +1,103 @@
+// A room's cameras are copied from the room definition's at room start; a
+// definition camera moved by game code before (room_get_camera on the next
+// room, then camera_set_view_*) must give a copy seen where it says it is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "TestValues.h"
+#include "core/Array.h"
+#include "core/Builtin_Names.h"
+#include "core/Code_Variable.h"
+#include "core/Error.h"
+#include "data/Header.h"
+#include "objects/Room.h"
+#include "scene/Graphics_Camera.h"
+
+namespace {
+
+using testval::Num;
+
+class Audit19CamRoomCopyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Function_FindBuiltin("camera_create") < 0) {
+            Run_AttachBuiltins();
+            Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
+        }
+        if (Code_Variable_NameMapExists()) Code_Variable_Free();
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        g_CameraManager.Clear();
+        g_CameraManager.searchStart = 0;
+        g_DefaultCameraId = -1;
+    }
+    void TearDown() override
+    {
+        g_RunRoom = nullptr;
+        g_CameraManager.Clear();
+        g_GameHeader.version2 = m_version2;
+        g_ErrorFlag = false;
+        g_ErrorAbortRequested = false;
+    }
+    static std::vector<double> Audit19CamViewMat(int32_t id)
+    {
+        RValue r = CallBuiltin("camera_get_view_mat", {Num(id)});
+        std::vector<double> m;
+        if (KindOf(&r) == VALUE_ARRAY)
+            for (int32_t i = 0; i < Array_Length(r.pRefArray); ++i) m.push_back(RValue_AsReal(Array_ItemPtr(r.pRefArray, i)));
+        RValue_Release(&r);
+        return m;
+    }
+    bool m_version2 = false;
+};
+
+struct Audit19CamChange {
+    const char* builtin;
+    double a, b;  // b unused by the angle
+};
+
+TEST_F(Audit19CamRoomCopyTest, ADefinitionCameraChangedBeforeTheRoomStartsIsSeenChangedInTheCopy)
+{
+    const Audit19CamChange changes[] = {
+        {"camera_set_view_pos", 300, 200},
+        {"camera_set_view_size", 50, 40},
+        {"camera_set_view_angle", 30, 0},
+    };
+    for (const Audit19CamChange& change : changes) {
+        SCOPED_TRACE(change.builtin);
+        g_CameraManager.Clear();
+        g_CameraManager.searchStart = 0;
+        Camera_BeginRoomLoading();
+        CRoom definition;
+        CCamera* source = g_CameraManager.CreateFromView(0, 0, 100, 80, -1, -1, 0, 0, -1);
+        definition.m_views[0].cameraId = source->id;
+        Camera_EndRoomLoading();
+        const int32_t sourceId = source->id;
+        if (std::string(change.builtin) == "camera_set_view_angle")
+            CallBuiltin(change.builtin, {Num(sourceId), Num(change.a)});
+        else
+            CallBuiltin(change.builtin, {Num(sourceId), Num(change.a), Num(change.b)});
+
+        CRoom room;
+        room.InitFromDefinition(&definition, false, nullptr);
+        g_RunRoom = &room;
+        Camera_RoomStart(&room, &definition);
+        const int32_t copy = room.m_views[0].cameraId;
+        ASSERT_NE(copy, -1);
+        ASSERT_NE(copy, sourceId);
+        g_CameraManager.GetCamera(copy)->Update();  // the step's view update
+        const std::vector<double> seen = Audit19CamViewMat(copy);
+        const std::vector<double> wanted = Audit19CamViewMat(sourceId);
+        ASSERT_EQ(seen.size(), 16u);
+        ASSERT_EQ(wanted.size(), 16u);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(seen[size_t(i)], wanted[size_t(i)], 1e-4) << "element " << i;
+        Camera_RoomEnd(&room);
+        g_RunRoom = nullptr;
+    }
+}
+
+}  // namespace
