@@ -98,6 +98,11 @@ void F_CameraCopyTransforms(RValue& result, CInstance*, CInstance*, int32_t argc
     if (!dst) return Error_Report("camera_copy_transforms() - camera to copy to doesn't exist");
     if (!src) return Error_Report("camera_copy_transforms() - camera to copy from doesn't exist");
     if (dst == src) return Error_Report("camera_copy_transforms() - source and destination cameras are the same");
+    // Both built first when a change is pending: the source's matrices are then
+    // the ones it is seen with, and the destination's pending change cannot
+    // later rebuild over the matrices copied now.
+    if (src->dirty) src->Rebuild();
+    if (dst->dirty) dst->Rebuild();
     dst->viewX = src->viewX;
     dst->viewY = src->viewY;
     dst->viewWidth = src->viewWidth;

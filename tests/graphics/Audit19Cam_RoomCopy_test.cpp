@@ -101,3 +101,58 @@ TEST_F(Audit19CamRoomCopyTest, ADefinitionCameraChangedBeforeTheRoomStartsIsSeen
 }
 
 }  // namespace
+
+namespace {
+
+RValue Audit19CamMatrixArg(const std::vector<double>& m)
+{
+    RValue v;
+    RefArray* a = RValue_InitArray(&v);
+    Array_Resize(a, int32_t(m.size()));
+    for (size_t i = 0; i < m.size(); ++i) RValue_SetReal(Array_ItemPtr(a, int32_t(i)), m[i]);
+    return v;
+}
+
+int32_t Audit19CamCreate()
+{
+    RValue r = CallBuiltin("camera_create_view", {Num(0), Num(0), Num(100), Num(80)});
+    const int32_t id = int32_t(RValue_AsReal(&r));
+    RValue_Release(&r);
+    return id;
+}
+
+// camera_copy_transforms hands the destination the source as it is seen: a
+// source moved since its last build, or a destination with a change pending,
+// must not leave the destination drawing elsewhere than its matrices say.
+TEST_F(Audit19CamRoomCopyTest, CopyTransformsGivesTheSourceAsSeen)
+{
+    // The source moved, not yet built.
+    {
+        const int32_t src = Audit19CamCreate();
+        const int32_t dst = Audit19CamCreate();
+        CallBuiltin("camera_set_view_pos", {Num(src), Num(300), Num(200)});
+        CallBuiltin("camera_copy_transforms", {Num(dst), Num(src)});
+        g_CameraManager.GetCamera(dst)->Update();
+        const std::vector<double> seen = Audit19CamViewMat(dst), wanted = Audit19CamViewMat(src);
+        ASSERT_EQ(seen.size(), 16u);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(seen[size_t(i)], wanted[size_t(i)], 1e-4) << "element " << i;
+    }
+    // The source given its own matrix; the destination's pending move must not
+    // rebuild over what was copied.
+    {
+        const int32_t src = Audit19CamCreate();
+        const int32_t dst = Audit19CamCreate();
+        std::vector<double> own = Audit19CamViewMat(src);
+        ASSERT_EQ(own.size(), 16u);
+        own[12] += 7, own[13] -= 5;
+        CallBuiltin("camera_set_view_mat", {Num(src), Audit19CamMatrixArg(own)});
+        CallBuiltin("camera_set_view_pos", {Num(dst), Num(40), Num(30)});
+        CallBuiltin("camera_copy_transforms", {Num(dst), Num(src)});
+        g_CameraManager.GetCamera(dst)->Update();
+        const std::vector<double> seen = Audit19CamViewMat(dst);
+        ASSERT_EQ(seen.size(), 16u);
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(seen[size_t(i)], own[size_t(i)], 1e-4) << "element " << i;
+    }
+}
+
+}  // namespace
