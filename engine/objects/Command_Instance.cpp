@@ -1,6 +1,7 @@
 #include "objects/Command_Instance.h"
 
 #include <exception>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/GC.h"
@@ -59,12 +60,20 @@ void RemoveFromActiveLists(CInstance* instance)
 }
 
 // Writes the members of the variables struct into the instance; a method
-// bound to the struct is rebound to the instance.
+// bound to the struct is rebound to the instance. The members are those the
+// struct has as the copy begins: a write may run game code (a value's
+// valueOf) that adds or removes members, which would grow the map under a
+// walk of it and skip members or meet them twice.
 static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
 {
     if (variables == nullptr || variables->m_slotMap == nullptr) return;
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(variables->m_slotMap->Count()));
+    variables->m_slotMap->ForEach([&](int32_t id, RValue*) { ids.push_back(id); });
     GCContainerScope scope(instance);
-    variables->m_slotMap->ForEach([&](int32_t id, RValue* value) {
+    for (int32_t id : ids) {
+        RValue* value = variables->m_slotMap ? variables->m_slotMap->Find(id) : nullptr;
+        if (value == nullptr) continue;  // taken off by an earlier write
         if ((value->kind & KIND_MASK) == VALUE_STRUCT && value->pObj && value->pObj->m_kind == OBJECT_KIND_METHOD) {
             auto* method = static_cast<CScriptRef*>(value->pObj);
             if ((method->m_boundSelf.kind & KIND_MASK) == VALUE_STRUCT && method->m_boundSelf.pObj == variables) {
@@ -75,7 +84,7 @@ static void CopyVariables(CInstance* instance, ZBObjectBase* variables)
         // Through the variable layer: a member named like a built-in
         // variable (x, speed, sprite_index...) sets that variable.
         Variable_SetValue(instance, id, NO_ARRAY_INDEX, value);
-    });
+    }
 }
 
 CInstance* Command_Create(int32_t obj, float x, float y, float depth, ZBObjectBase* owner, ZBObjectBase* variables,
