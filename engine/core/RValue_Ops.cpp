@@ -27,32 +27,25 @@ static void MakeInt64(RValue* v, int64_t i)
     v->kind = VALUE_INT64;
 }
 
-// The right operand's conversion may run game code (a struct's valueOf) that
-// assigns the left operand's variable: the left value is read before it, and
-// the result replaces whatever the variable holds by then.
-static void StoreResult(RValue* v, uint32_t kind, uint64_t bits)
+static void MakeInt32(RValue* v, int32_t i)
 {
-    if (KindOf(v) != kind) RValue_Release(v);
-    v->bits = bits;
+    RValue_Release(v);
+    v->v32 = i;
+    v->kind = VALUE_INT32;
+}
+
+// A number or bool result, keeping that kind.
+static void MakeReal(RValue* v, uint32_t kind, double d)
+{
+    RValue_Release(v);
+    v->val = d;
     v->kind = kind;
 }
 
-static void StoreReal(RValue* v, uint32_t kind, double d)
-{
-    uint64_t bits;
-    memcpy(&bits, &d, sizeof bits);
-    StoreResult(v, kind, bits);
-}
-
-static void StoreInt32(RValue* v, int32_t i)
-{
-    StoreResult(v, VALUE_INT32, static_cast<uint32_t>(i));
-}
-
-static void StoreInt64(RValue* v, int64_t i)
-{
-    StoreResult(v, VALUE_INT64, static_cast<uint64_t>(i));
-}
+// The right operand's conversion may run game code (a struct's valueOf) that
+// assigns the left operand's variable: the operators read the left value
+// before it and store the result with the Make* forms, which release
+// whatever the variable holds by then.
 
 void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs)
 {
@@ -84,7 +77,7 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
     case VALUE_BOOL: {
         const uint32_t kind = KindOf(lhs);
         const double a = lhs->val;
-        StoreReal(lhs, kind, a + ReadReal(rhs));
+        MakeReal(lhs, kind, a + ReadReal(rhs));
         break;
     }
     case VALUE_STRING:
@@ -107,7 +100,7 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
             lhs->kind = VALUE_INT64;
         } else {
             const int32_t a = lhs->v32;
-            StoreInt32(lhs, Int32_WrapAdd(a, RValue_ToInt32(rhs)));
+            MakeInt32(lhs, Int32_WrapAdd(a, RValue_ToInt32(rhs)));
         }
         break;
     case VALUE_INT64:
@@ -116,7 +109,7 @@ RValue* RValue_Add(RValue* lhs, const RValue* rhs)
             lhs->kind = VALUE_NUMBER;
         } else {
             const int64_t a = lhs->v64;
-            StoreInt64(lhs, Int64_WrapAdd(a, RValue_ToInt64(rhs)));
+            MakeInt64(lhs, Int64_WrapAdd(a, RValue_ToInt64(rhs)));
         }
         break;
     default:
@@ -179,7 +172,7 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
     case VALUE_BOOL: {
         const uint32_t kind = KindOf(lhs);
         const double a = lhs->val;
-        StoreReal(lhs, kind, a - ReadReal(rhs));
+        MakeReal(lhs, kind, a - ReadReal(rhs));
         break;
     }
     case VALUE_STRING: {
@@ -197,7 +190,7 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
             lhs->kind = VALUE_INT64;
         } else {
             const int32_t a = lhs->v32;
-            StoreInt32(lhs, Int32_WrapSub(a, RValue_ToInt32(rhs)));
+            MakeInt32(lhs, Int32_WrapSub(a, RValue_ToInt32(rhs)));
         }
         break;
     case VALUE_INT64:
@@ -206,7 +199,7 @@ RValue* RValue_Sub(RValue* lhs, const RValue* rhs)
             lhs->kind = VALUE_NUMBER;
         } else {
             const int64_t a = lhs->v64;
-            StoreInt64(lhs, Int64_WrapSub(a, RValue_ToInt64(rhs)));
+            MakeInt64(lhs, Int64_WrapSub(a, RValue_ToInt64(rhs)));
         }
         break;
     default:
@@ -241,7 +234,7 @@ RValue* RValue_Mul(RValue* lhs, const RValue* rhs)
     case VALUE_NUMBER:
     case VALUE_BOOL: {
         const double a = lhs->val;
-        StoreReal(lhs, lk, a * ReadReal(rhs));
+        MakeReal(lhs, lk, a * ReadReal(rhs));
         break;
     }
     case VALUE_INT32:
@@ -283,7 +276,7 @@ RValue* RValue_Div(RValue* lhs, const RValue* rhs)
             break;
         }
         const double a = lhs->val;
-        StoreReal(lhs, lk, a / ReadReal(rhs));
+        MakeReal(lhs, lk, a / ReadReal(rhs));
         break;
     }
     case VALUE_STRING: {

@@ -129,12 +129,6 @@ std::string TargetName(const ASYNC_SAVE_LOAD_REQ_CONTEXT* r, const AsyncItem* it
     return r->m_groupName + "/" + item->file;
 }
 
-uint8_t* ReadFrom(const std::string& name, int32_t* size)
-{
-    if (LoadSave_SaveFileExists(name.c_str())) return LoadSave_ReadSaveFile(name.c_str(), size);
-    return LoadSave_ReadBundleFile(name.c_str(), size);
-}
-
 // The file work; any thread. Touches only the request's own items.
 void DoFileWork(void* data)
 {
@@ -151,8 +145,9 @@ void DoFileWork(void* data)
         }
         int32_t length = 0;
         std::string target = TargetName(r, item);
-        uint8_t* bytes = ReadFrom(target, &length);
-        if (bytes == nullptr && target != item->file) bytes = ReadFrom(item->file, &length);
+        uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(target.c_str(), &length);
+        if (bytes == nullptr && target != item->file)
+            bytes = LoadSave_ReadSaveOrBundleFile(item->file.c_str(), &length);
         item->data = bytes;
         item->dataLength = bytes ? length : 0;
         item->ok = bytes != nullptr;

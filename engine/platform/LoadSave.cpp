@@ -719,6 +719,12 @@ uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size)
     return LoadSave_ReadFile(path, size);
 }
 
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size)
+{
+    if (LoadSave_SaveFileExists(name)) return LoadSave_ReadSaveFile(name, size);
+    return LoadSave_ReadBundleFile(name, size);
+}
+
 bool Support_DeleteSaveFile(const char* name)
 {
     char path[LOADSAVE_PATH_MAX];

@@ -104,6 +104,8 @@ bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_SaveFileExists(const char* name);
 uint8_t* LoadSave_ReadBundleFile(const char* name, int32_t* size);
 uint8_t* LoadSave_ReadSaveFile(const char* name, int32_t* size);
+// The save area's copy of the file when it has one, else the game's own.
+uint8_t* LoadSave_ReadSaveOrBundleFile(const char* name, int32_t* size);
 // Creates the folder tree of a file path (the part before its last "/").
 void LoadSave_CreateDirectoryForFile(const char* path);
 // Deletes the file the name maps to in the save area.

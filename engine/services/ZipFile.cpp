@@ -312,8 +312,7 @@ void ZipFile_LoadDropped(HTTP_REQ_CONTEXT* record)
     for (ZBZipFile::Entry& e : zip->entries) {
         if (e.loadId != record->m_id || e.buffer < 0) continue;
         int32_t size = 0;
-        uint8_t* bytes = LoadSave_SaveFileExists(e.source.c_str()) ? LoadSave_ReadSaveFile(e.source.c_str(), &size)
-                                                                   : LoadSave_ReadBundleFile(e.source.c_str(), &size);
+        uint8_t* bytes = LoadSave_ReadSaveOrBundleFile(e.source.c_str(), &size);
         if (bytes == nullptr) {
             ErrorConsole_Output("Couldn't load file: %s to add to zip: %s\n", e.source.c_str(),
                                 zip->outputPath.c_str());
