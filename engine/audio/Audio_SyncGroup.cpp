@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -577,6 +578,13 @@ bool SyncGroup_RefusesCommand(const CAudioSyncGroup* g)
 void SyncGroup_MixSamples(int16_t* out, const int16_t* track, int32_t n, float g0, float g1)
 {
     if (n <= 0) return;
+    // A track's gain is its sound's, which the data file may give as not a
+    // number, infinite or below 0: taken as a voice takes it (silence, the
+    // largest float, silence). Across the fade infinity minus infinity, or 0
+    // times infinity, would be no number, and a sum that is no number has no
+    // 16-bit value: the tracks already summed there were lost with it.
+    g0 = g0 >= 0 ? std::min(g0, FLT_MAX) : 0.0f;
+    g1 = g1 >= 0 ? std::min(g1, FLT_MAX) : 0.0f;
     const float span = g1 - g0, count = static_cast<float>(n);
     for (int32_t i = 0; i < n; ++i) {
         const float gain = static_cast<float>(i) / count * span + g0;
