@@ -640,6 +640,18 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
         ErrorConsole_Output("Error! '%s' names the folder of the save area, not a file; nothing written\n", path);
         return false;
     }
+    // What holds the name now: a FIFO, device or socket there is no file to
+    // replace, and one renamed over would vanish from under its users.
+    struct stat old {};
+    bool replaces = false;
+    if (const int oldFd = LoadSave_OpenContained(path, O_PATH); oldFd >= 0) {
+        replaces = fstat(oldFd, &old) == 0;
+        close(oldFd);
+    }
+    if (replaces && !S_ISREG(old.st_mode)) {
+        ErrorConsole_Output("Error! '%s' is not a regular file; nothing written\n", path);
+        return false;
+    }
     LoadSave_CreateDirectoryForFile(path);
     // A name of its own per process and attempt, created exclusively beside
     // the target. The target's name is cut where the temporary's would pass
@@ -659,12 +671,8 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
     }
     // The new file keeps the permission bits of the file it replaces: made
     // afresh, it would have the default ones (a private file made readable).
-    struct stat old {};
-    if (const int oldFd = LoadSave_OpenContained(path, O_PATH); oldFd >= 0) {
-        if (fstat(oldFd, &old) == 0 && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 0777) != 0)
-            ErrorConsole_Output("LoadSave: '%s' could not keep the permissions of the file it replaces\n", path);
-        close(oldFd);
-    }
+    if (replaces && fchmod(fd, old.st_mode & 0777) != 0)
+        ErrorConsole_Output("LoadSave: '%s' could not keep the permissions of the file it replaces\n", path);
     bool ok = WriteAllBytes(fd, static_cast<const uint8_t*>(bytes), count);
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;

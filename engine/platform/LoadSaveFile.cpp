@@ -99,7 +99,9 @@ bool LoadSave_FClose(LoadSaveFile* file)
     if (!file) return false;
     bool ok = true;
     if (file->writeBack && file->writeBackName) {
-        ok = LoadSave_WriteFile(file->writeBackName, file->data, file->used);
+        // All or nothing: a write that fails part-way (a full disk) leaves
+        // the file that was there, not one cut short.
+        ok = LoadSave_WriteFileAtomic(file->writeBackName, file->data, file->used);
         if (!ok) ErrorConsole_Output("Error! could not write file '%s'\n", file->writeBackName);
     }
     if (file->writeBackName) MEM_FREE(file->writeBackName);

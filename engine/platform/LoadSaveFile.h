@@ -26,8 +26,8 @@ struct LoadSaveFile {
 LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode);
 // A read-only record over a copy of the bytes (never written back).
 LoadSaveFile* LoadSave_FOpenBytes(const void* bytes, int64_t count);
-// Writes back when asked and frees the record; false (with a console line)
-// when the write-back failed.
+// Writes back when asked (all or nothing) and frees the record; false (with
+// a console line) when the write-back failed, the file there left as it was.
 bool LoadSave_FClose(LoadSaveFile* file);
 
 int64_t LoadSave_FRead(void* destination, int64_t elementSize, int64_t count, LoadSaveFile* file);

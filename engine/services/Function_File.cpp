@@ -254,15 +254,16 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int32_t, RValue
     OpenTextSlot(result, handle, path, "w", TEXT_WRITE);
 }
 
-// Copies a file shipped with the game into the save area (whole).
-void CopyBundleToSave(const char* name, const std::string& savePath)
+// Copies a file shipped with the game into the save area, whole or not at
+// all; false (with the line) when the copy is not there afterwards.
+bool CopyBundleToSave(const char* name, const std::string& savePath)
 {
     int32_t size = 0;
     uint8_t* bytes = LoadSave_ReadBundleFile(name, &size);
-    if (!bytes) return;
-    if (!LoadSave_WriteFile(savePath.c_str(), bytes, size))
-        ErrorConsole_Output("Unable to open destination file %s\n", savePath.c_str());
-    MEM_FREE(bytes);
+    const bool copied = bytes && LoadSave_WriteFileAtomic(savePath.c_str(), bytes, size);
+    if (!copied) ErrorConsole_Output("Unable to open destination file %s\n", savePath.c_str());
+    if (bytes) MEM_FREE(bytes);
+    return copied;
 }
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -272,8 +273,13 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int32_t, RValu
     const int32_t handle = TakeTextSlot();
     if (handle < 0) return;
     const std::string path = SavePathOf(name);
-    if (!path.empty() && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name))
-        CopyBundleToSave(name, path);
+    // Without its copy the appended text alone would land in the save area
+    // and hide the shipped file's content from every later read.
+    if (!path.empty() && !LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name) &&
+        !CopyBundleToSave(name, path)) {
+        ErrorConsole_Output("ERROR!!! :: Failed to open file: %s\n", path.c_str());
+        return;
+    }
     LoadSave_CreateDirectoryForFile(path.c_str());
     OpenTextSlot(result, handle, path, "a+", TEXT_WRITE);
 }
