@@ -652,6 +652,16 @@ bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count
         ErrorConsole_Output("Error! '%s' is not a regular file; nothing written\n", path);
         return false;
     }
+    // A file the player may not write (made read-only to keep it) stays as
+    // it is, as a write straight into it would: moved over, it would not.
+    if (replaces) {
+        const int probe = LoadSave_OpenContained(path, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (probe < 0 && (errno == EACCES || errno == EPERM)) {
+            ErrorConsole_Output("Error! could not write '%s': %s\n", path, strerror(errno));
+            return false;
+        }
+        if (probe >= 0) close(probe);
+    }
     LoadSave_CreateDirectoryForFile(path);
     // A name of its own per process and attempt, created exclusively beside
     // the target. The target's name is cut where the temporary's would pass

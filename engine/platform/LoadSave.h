@@ -92,7 +92,8 @@ bool LoadSave_WriteFile(const char* name, const void* bytes, int64_t count);
 // The same, all or nothing: the bytes go to a new file beside the target,
 // which is flushed to the disk and then renamed over the target. On any
 // failure the temporary file is removed and the target is left as it was;
-// a target that is there but no regular file (a FIFO, a device) is refused.
+// a target that is there but no regular file (a FIFO, a device) or that may
+// not be written (read-only) is refused.
 bool LoadSave_WriteFileAtomic(const char* name, const void* bytes, int64_t count);
 // The write call the atomic form uses (::write; a test puts a failing one in).
 // Same-folder: ::write by default (LoadSave); a seam for tests/platform and tests/runner.

@@ -7,6 +7,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -38,6 +43,29 @@ std::string UnderSizeLimit(const std::function<void()>& call)
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, savedSignal);
     return errors.console.All();
+}
+
+// Runs the body as a user the permission bits bind (root writes every
+// file): in a child that gives up root when the tests run as root. The
+// child's checks come back as its exit status.
+constexpr uid_t kWriteBackNobody = 65534;
+int AsPlayer(const std::string& root, int (*body)())
+{
+    if (geteuid() != 0) return body();
+    bool owned = chown(root.c_str(), kWriteBackNobody, kWriteBackNobody) == 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
+        owned = chown(entry.path().c_str(), kWriteBackNobody, kWriteBackNobody) == 0 && owned;
+    if (!owned) return 102;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (setresgid(kWriteBackNobody, kWriteBackNobody, kWriteBackNobody) != 0 ||
+            setresuid(kWriteBackNobody, kWriteBackNobody, kWriteBackNobody) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 const std::string kOld(8 * 1024, 'o');
@@ -111,4 +139,33 @@ TEST_F(Audit20OsFiles_WriteBack, AnAppendWhoseShippedCopyFailsDoesNotOpen)
     Call("file_text_write_string", {f, V("tail")});
     Call("file_text_close", {f});
     EXPECT_EQ(svc_test::ReadAll(root / "save/log.txt"), kNew + "tail");
+}
+
+TEST_F(Audit20OsFiles_WriteBack, AReadOnlyFileIsNotWrittenOver)
+{
+    // Made read-only by the player to keep it: a write straight into it
+    // fails, and one beside it moved over it must fail the same way.
+    svc_test::WriteAll(root / "save/slot.sav", "kept");
+    svc_test::WriteAll(root / "save/options.ini", "[a]\r\nk=\"kept\"\r\n");
+    ASSERT_EQ(chmod((root / "save/slot.sav").c_str(), 0444), 0);
+    ASSERT_EQ(chmod((root / "save/options.ini").c_str(), 0444), 0);
+    const int failed = AsPlayer(root.path, [] {
+        int bad = 0;
+        ConsoleSwap errors(g_pErrorConsole);
+        V f = Call("file_text_open_write", {V("slot.sav")});
+        if (f.Num() <= 0) return 1;
+        Call("file_text_write_string", {f, V("new")});
+        Call("file_text_close", {f});
+        if (errors.console.All().find("slot.sav") == std::string::npos) bad |= 2;
+        Call("ini_open", {V("options.ini")});
+        Call("ini_write_string", {V("a"), V("k"), V("new")});
+        Call("ini_close", {});
+        if (errors.console.All().find("options.ini") == std::string::npos) bad |= 4;
+        return bad;
+    });
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(svc_test::ReadAll(root / "save/slot.sav"), "kept");
+    EXPECT_EQ(svc_test::ReadAll(root / "save/options.ini"), "[a]\r\nk=\"kept\"\r\n");
+    EXPECT_EQ(std::filesystem::status(root / "save/slot.sav").permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
 }
