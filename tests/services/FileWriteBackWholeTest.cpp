@@ -2,7 +2,8 @@
 // or append, binary files, file_copy) and the shipped file copied into the
 // save area before an append: a write that fails part-way (a full disk, here
 // a file-size limit) leaves the file that was there as it was, and the
-// failure is reported; without the limit the file is replaced whole.
+// failure is reported; without the limit the file is replaced whole. A file
+// the player made read-only is not written over.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <functional>
 #include <string>
 
