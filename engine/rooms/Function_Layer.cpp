@@ -500,16 +500,20 @@ LAYER_FN(F_LayerDestroyInstances)
         return;
     }
     const int32_t layerId = l->m_id;
-    for (CLayerElementBase* e = l->m_elementsHead; e;) {
-        if (e->m_type != eLayerElementType_Instance) {
-            e = e->m_next;
-            continue;
-        }
-        CLayerElementBase* before = e->m_prev;
-        Room_DestroyElement(room, e->m_id, false, true);
-        // The Destroy event may have destroyed the layer, or removed the element before.
+    // The instances on the layer when the call began: a Destroy event that
+    // makes an instance on this layer (an instance element goes to the head)
+    // would else have it destroyed too, and one that does so in every
+    // instance it destroys would never let the walk end.
+    std::vector<int32_t> elementIds;
+    for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+        if (e->m_type == eLayerElementType_Instance) elementIds.push_back(e->m_id);
+    for (const int32_t elementId : elementIds) {
+        // An earlier Destroy event may have removed the element or moved it away.
+        const CLayerElementBase* e = Room_FindElement(room, elementId, nullptr);
+        if (e == nullptr || e->m_layer != l || e->m_type != eLayerElementType_Instance) continue;
+        Room_DestroyElement(room, elementId, false, true);
+        // The Destroy event may have destroyed the layer.
         if (Room_FindLayer(room, layerId) != l) return;
-        e = before && before->m_layer == l ? before->m_next : l->m_elementsHead;
     }
 }
 
