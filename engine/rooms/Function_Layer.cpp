@@ -511,6 +511,11 @@ LAYER_FN(F_LayerDestroyInstances)
         // An earlier Destroy event may have removed the element or moved it away.
         const CLayerElementBase* e = Room_FindElement(room, elementId, nullptr);
         if (e == nullptr || e->m_layer != l || e->m_type != eLayerElementType_Instance) continue;
+        // A deactivated instance is out of a destroy's reach: it stays, and
+        // keeps its place on the layer (taken off, it would be drawn nowhere
+        // once activated again).
+        const CInstance* i = static_cast<const CLayerInstanceElement*>(e)->m_instance;
+        if (i && (i->m_instanceFlags & INSTANCE_DEACTIVATED)) continue;
         Room_DestroyElement(room, elementId, false, true);
         // The Destroy event may have destroyed the layer.
         if (Room_FindLayer(room, layerId) != l) return;

@@ -608,13 +608,28 @@ void Room_DestroyLayer(CRoom* room, int32_t layerId)
     CLayer* layer = Room_FindLayer(room, layerId);
     if (layer == nullptr || layer->m_destroying) return;
     layer->m_destroying = true;
-    while (CLayerElementBase* e = layer->m_elementsHead) Room_RemoveLayerElement(room, layer, e, true);
+    // The instances the layer holds go with it; those a destroy does not
+    // reach (deactivated ones) stay, and must not stay on no layer: else,
+    // activated again, they would run and collide but never be drawn.
+    std::vector<int32_t> held;
+    while (CLayerElementBase* e = layer->m_elementsHead) {
+        if (e->m_type == eLayerElementType_Instance)
+            if (const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance) held.push_back(i->m_id);
+        Room_RemoveLayerElement(room, layer, e, true);
+    }
     Room_UnlinkLayer(room, layer);
     room->m_layers.layerMap.Delete(layer->m_id);
     // Off the list of effect layers too: a game that makes and destroys
     // them would grow it for good (each step and draw looks every id up).
     std::erase(room->m_layers.effectLayerIds, layerId);
     Layer_Free(layer);
+    if (room != g_RunRoom) return;
+    for (const int32_t id : held) {
+        CInstance* i = Instance_FindById(id);
+        if (i == nullptr || (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_ON_LAYER))) continue;
+        i->m_layerId = -1;
+        Room_AddInstanceToLayer(room, i);
+    }
 }
 
 void Room_DestroyAllLayers(CRoom* room)
