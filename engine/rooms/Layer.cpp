@@ -23,6 +23,7 @@ int32_t g_ElementIdCounter = 0;
 int32_t g_LayerTargetRoomIndex = -1;
 CInstance* g_LayerScriptInstance = nullptr;
 bool g_LayerForceDepth = false;
+uint32_t g_LayerDepthMoves = 0;
 float g_LayerForcedDepth = 0;
 uint32_t g_TilemapGlobalMask = 0x7FFFFFFF;
 CRoom* (*g_pLayerRoomByIndex)(int32_t index) = nullptr;
@@ -523,6 +524,7 @@ CLayer* Layer_CreateInRoom(CRoom* room, int32_t depth, const char* name)
 void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
 {
     if (room == nullptr || layer == nullptr || layer->m_depth == depth) return;
+    ++g_LayerDepthMoves;
     const bool smaller = depth < layer->m_depth;
     layer->m_depth = depth;
     const bool merging = merge && layer->m_dynamic;

@@ -222,6 +222,9 @@ extern int32_t g_ElementIdCounter;
 extern int32_t g_LayerTargetRoomIndex;  // -1: the running room
 extern CInstance* g_LayerScriptInstance;
 extern bool g_LayerForceDepth;
+// Raised each time a layer changes its depth (and so may change its place in
+// the list): a walk over the layers that sees it unchanged knows the order held.
+extern uint32_t g_LayerDepthMoves;
 extern float g_LayerForcedDepth;
 // ANDed with every tile word before it is drawn or tested; 0x7FFFFFFF at start.
 extern uint32_t g_TilemapGlobalMask;

@@ -1,5 +1,6 @@
 #include "scene/Draw_Layers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -195,21 +196,29 @@ struct LayerDrawWalk {
 // The layer to draw after a layer, towards the nearest; a layer destroyed
 // while it drew hands the walk to the one that came after it, and when that
 // went too, to the next of the layers there when the walk began that is
-// still there.
+// still there. A layer that its drawing moved to another depth hands the
+// walk on as well (its place in the list is no longer where the walk is), and
+// no layer is drawn twice in a pass: else a layer that keeps moving behind
+// the others would keep the pass from ending.
 struct LayerDrawLayerWalk {
     CRoom* room;
     std::vector<int32_t> order;  // the ids from the deepest, as the walk began
+    std::vector<int32_t> drawn;  // the ids taken in this pass
+    uint32_t moves = g_LayerDepthMoves;
     size_t at = 0;               // where the layer drawn last stands in order
     CLayer* following = nullptr;
-    int32_t id = -1, followingId = -1;
+    int32_t id = -1, followingId = -1, depth = 0;
 
     explicit LayerDrawLayerWalk(CRoom* r) : room(r)
     {
         for (const CLayer* l = r->m_layers.last; l; l = l->m_prev) order.push_back(l->m_id);
+        drawn.reserve(order.size());
     }
     void Take(CLayer* layer)
     {
         id = layer->m_id;
+        depth = layer->m_depth;
+        drawn.push_back(id);
         following = layer->m_prev;
         followingId = following ? following->m_id : -1;
         for (size_t k = at; k < order.size(); ++k)
@@ -218,13 +227,22 @@ struct LayerDrawLayerWalk {
                 break;
             }
     }
+    bool Drawn(int32_t layerId) const { return std::find(drawn.begin(), drawn.end(), layerId) != drawn.end(); }
     CLayer* Next(CLayer* layer) const
     {
-        if (LayerDraw_LayerLive(layer, id)) return layer->m_prev;
-        if (following && LayerDraw_LayerLive(following, followingId)) return following;
-        for (size_t k = at + 1; k < order.size(); ++k)
-            if (CLayer* l = Room_FindLayer(room, order[k]); l && !l->m_destroying) return l;
-        return nullptr;
+        CLayer* next = nullptr;
+        if (LayerDraw_LayerLive(layer, id) && layer->m_depth == depth) {
+            next = layer->m_prev;
+        } else if (following && LayerDraw_LayerLive(following, followingId)) {
+            next = following;
+        } else {
+            for (size_t k = at + 1; k < order.size() && next == nullptr; ++k)
+                if (CLayer* l = Room_FindLayer(room, order[k]); l && !l->m_destroying) next = l;
+        }
+        // Only a layer moved meanwhile can bring the walk back to one drawn.
+        if (moves != g_LayerDepthMoves)
+            while (next && Drawn(next->m_id)) next = next->m_prev;
+        return next;
     }
 };
 
