@@ -878,9 +878,16 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
         Room_LinkLayerElement(room, layer, e, true);
         if (running) Layer_InstantiateElement(room, layer, e);
     };
-    for (const CLayerBackgroundData& d : s->backgrounds) {
+    // The record keeps no element names. The background a room's data gave
+    // a layer carries the layer's name (layer_background_get_id finds it by
+    // it) and is the layer's oldest, so the last in its list and in the
+    // record: it takes the name back, kept for the run as the layer may go
+    // before it (layer_element_move).
+    const size_t named = s->name.empty() ? s->backgrounds.size() : s->backgrounds.size() - 1;
+    for (size_t k = 0; k < s->backgrounds.size(); ++k) {
         CLayerBackgroundElement* e = Layer_AllocBackgroundElement();
-        e->m_data = new CLayerBackgroundData(d);
+        e->m_data = new CLayerBackgroundData(s->backgrounds[k]);
+        if (k == named) e->m_name = InternName(s->name.c_str());
         place(e);
     }
     for (SavedTilemap& t : s->tilemaps) {
