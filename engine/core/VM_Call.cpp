@@ -90,6 +90,28 @@ private:
     std::vector<RValue> m_many;
 };
 
+// A row of any count may read past the arguments it was given: as on a call
+// from compiled code it meets undefined places there, not the values (or the
+// frame) that lie beyond the arguments on the evaluation stack. The places
+// are bit copies; what the built-in leaves in the arguments' places goes back.
+constexpr int32_t VMCALL_ANY_COUNT_PLACES = 16;
+struct VMCall_AnyCountPlaces {
+    RValue values[VMCALL_ANY_COUNT_PLACES];
+    RValue* args;
+    int32_t argc;
+    VMCall_AnyCountPlaces(RValue* given, int32_t count) : args(given), argc(count > 0 ? count : 0)
+    {
+        if (argc > 0) memcpy(static_cast<void*>(values), args, static_cast<size_t>(argc) * 16);
+        Builtin_ClearUnusedArguments(values, argc, VMCALL_ANY_COUNT_PLACES);
+    }
+    ~VMCall_AnyCountPlaces()
+    {
+        if (argc > 0) memcpy(static_cast<void*>(args), values, static_cast<size_t>(argc) * 16);
+    }
+    VMCall_AnyCountPlaces(const VMCall_AnyCountPlaces&) = delete;
+    VMCall_AnyCountPlaces& operator=(const VMCall_AnyCountPlaces&) = delete;
+};
+
 // When a script exception leaves a native call: its arguments (back on the
 // stack) are released there and their places cleared, and a result it left
 // goes.
@@ -352,6 +374,9 @@ VM_HANDLER(VM_CallBuiltinById)
                 std::vector<RValue*> pointers(static_cast<size_t>(argc));
                 for (int32_t i = 0; i < argc; i++) pointers[static_cast<size_t>(i)] = &args.Values()[i];
                 Builtin_CallChecked(state->frame->self, state->frame->other, result, argc, id, pointers.data());
+            } else if (row->argc < 0 && argc < VMCALL_ANY_COUNT_PLACES) {
+                VMCall_AnyCountPlaces places(args.Values(), argc);
+                row->fn(result, state->frame->self, state->frame->other, argc, places.values);
             } else {
                 row->fn(result, state->frame->self, state->frame->other, argc, args.Values());
             }

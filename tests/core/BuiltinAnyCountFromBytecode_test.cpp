@@ -1,0 +1,94 @@
+// Built-ins of any argument count called from bytecode with fewer arguments
+// than they read: the places past the call's arguments hold undefined, as on
+// a call from compiled code, not the values the evaluation stack holds there.
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "VMScriptTable.h"
+#include "ValueTest.h"
+#include "core/Code_Function.h"
+#include "core/VM_Exec.h"
+
+namespace {
+
+using namespace VMAsmTypes;
+
+constexpr int32_t kPeeked = 4;
+std::string s_seen;
+
+// Writes the kind of each of its first four argument places.
+void F_Audit20PeekKinds(RValue& result, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    s_seen = std::to_string(argc) + ":";
+    for (int32_t i = 0; i < kPeeked; i++) s_seen += " " + std::to_string(KindOf(&args[i]));
+    RValue_InitReal(&result, 0);
+}
+
+struct Audit20ScriptsAnyCount : ValueTest, VMScriptTable {
+    int32_t peek = -1;
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        AttachScripts(1);
+        peek = Function_FindBuiltin("audit20_peek_kinds");
+        if (peek < 0) {
+            Function_Add("audit20_peek_kinds", F_Audit20PeekKinds, -1);
+            peek = Function_FindBuiltin("audit20_peek_kinds");
+        }
+        s_seen.clear();
+    }
+    void TearDown() override
+    {
+        g_VMCheckingLoop = false;
+        DetachScripts();
+    }
+};
+
+std::string Audit20AnyCountRun(VMAsm& a)
+{
+    std::vector<uint8_t> bytes = a.Bytes();
+    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+    return ReportOf([&] {
+        RValue r;
+        RValue_InitUnset(&r);
+        VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 0, nullptr);
+        RValue_Release(&r);
+    });
+}
+
+// Values under the call's arguments (a number, a text) and none at all (the
+// frame lies there): every place past the arguments reads undefined.
+TEST_F(Audit20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStackHolds)
+{
+    const std::string undefinedKind = std::to_string(VALUE_UNDEFINED);
+    const std::string numberKind = std::to_string(VALUE_NUMBER);
+    struct Case {
+        int32_t below;  // values pushed before the call's own
+        uint16_t argc;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0, 0, "0: " + undefinedKind + " " + undefinedKind + " " + undefinedKind + " " + undefinedKind},
+        {3, 0, "0: " + undefinedKind + " " + undefinedKind + " " + undefinedKind + " " + undefinedKind},
+        {3, 1, "1: " + numberKind + " " + undefinedKind + " " + undefinedKind + " " + undefinedKind},
+        {2, 3, "3: " + numberKind + " " + numberKind + " " + numberKind + " " + undefinedKind},
+    };
+    for (const Case& c : cases) {
+        for (int32_t checking = 0; checking < 2; checking++) {
+            g_VMCheckingLoop = checking == 1;
+            VMAsm a;
+            for (int32_t i = 0; i < c.below; i++) a.PushD(7).Conv(D, V);
+            for (int32_t i = 0; i < c.argc; i++) a.PushD(1).Conv(D, V);
+            a.Call(peek, c.argc).PopZ(V);
+            for (int32_t i = 0; i < c.below; i++) a.PopZ(V);
+            a.PushD(0).Conv(D, V).RetOf(V);
+            s_seen.clear();
+            EXPECT_EQ(Audit20AnyCountRun(a), "") << c.below << " " << c.argc;
+            EXPECT_EQ(s_seen, c.expected) << c.below << " below, " << c.argc << " given"
+                                          << (checking ? " (checking loop)" : "");
+        }
+    }
+}
+
+}  // namespace
