@@ -575,14 +575,20 @@ bool JS_IsCallable(const RValue* value)
 // More arguments than any built-in declares (draw_sprite_general takes 16).
 constexpr int32_t JS_BUILTIN_PAD_LIMIT = 32;
 
+// The places a built-in of any count (a "length" below 0) finds filled, as the
+// checked built-in call gives them.
+constexpr int32_t JS_BUILTIN_ANY_COUNT_PLACES = 16;
+
 // Runs a function object's built-in body. A body reads the arguments its
-// function object declares ("length"): a short call gives it undefined in the
-// missing places, not the memory past the caller's values.
+// function object declares ("length"), a row of any count those it finds: a
+// short call gives it undefined in the missing places, not the memory past
+// the caller's values.
 static void JS_CallBuiltinBody(CScriptRef* m, RValue* result, CInstance* self, CInstance* other, int32_t argc,
                                RValue* args)
 {
     const RValue* length = m->FindValue("length");
-    const double declared = length ? RValue_AsReal(length) : 0.0;
+    double declared = length ? RValue_AsReal(length) : 0.0;
+    if (declared < 0) declared = JS_BUILTIN_ANY_COUNT_PLACES;
     if (argc >= 0 && declared > argc && declared <= JS_BUILTIN_PAD_LIMIT) {
         RValue padded[JS_BUILTIN_PAD_LIMIT];
         const int32_t n = static_cast<int32_t>(declared);

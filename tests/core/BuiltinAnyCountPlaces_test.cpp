@@ -1,11 +1,15 @@
-// Built-ins of any argument count called from bytecode with fewer arguments
-// than they read: the places past the call's arguments hold undefined, as on
-// a call from compiled code, not the values the evaluation stack holds there.
+// Built-ins of any argument count called with fewer arguments than they read,
+// from bytecode and through their method values: the places past the call's
+// arguments hold undefined, as on a call from compiled code, not the values
+// the evaluation stack or the copies' memory hold there.
 #include <string>
 #include <vector>
 
+#include "core/Code_Call.h"
+
 #include "VMAsm.h"
 #include "VMScriptTable.h"
+#include "TestValues.h"
 #include "ValueTest.h"
 #include "core/Code_Function.h"
 #include "core/VM_Exec.h"
@@ -89,6 +93,33 @@ TEST_F(Audit20ScriptsAnyCount, PlacesPastTheArgumentsAreUndefinedWhateverTheStac
                                           << (checking ? " (checking loop)" : "");
         }
     }
+}
+
+// A method value over a row of any count (as method(undefined, row) makes
+// it), called with fewer arguments than the row reads.
+TEST_F(Audit20ScriptsAnyCount, AMethodOverARowOfAnyCountReadsUndefinedPastItsArguments)
+{
+    RValue method;
+    RValue_InitUndefined(&method);
+    ASSERT_TRUE(Method_FromFunctionId(&method, peek));
+    const std::string undefinedKind = std::to_string(VALUE_UNDEFINED);
+    const std::string numberKind = std::to_string(VALUE_NUMBER);
+    RValue one = testval::Num(1), two = testval::Num(2);
+    RValue* args[2] = {&one, &two};
+    const std::string expected[3] = {
+        "0: " + undefinedKind + " " + undefinedKind + " " + undefinedKind + " " + undefinedKind,
+        "1: " + numberKind + " " + undefinedKind + " " + undefinedKind + " " + undefinedKind,
+        "2: " + numberKind + " " + numberKind + " " + undefinedKind + " " + undefinedKind,
+    };
+    for (int32_t argc = 0; argc <= 2; argc++) {
+        RValue result;
+        RValue_InitUndefined(&result);
+        s_seen.clear();
+        Method_CallValue(nullptr, nullptr, &result, argc, &method, args);
+        EXPECT_EQ(s_seen, expected[argc]) << argc;
+        RValue_Release(&result);
+    }
+    RValue_Release(&method);
 }
 
 }  // namespace
