@@ -255,7 +255,11 @@ static bool s_unhandledHandlerRunning = false;
 
 int32_t Exception_HandleUnhandled(const RValue* value)
 {
-    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler)) return ReportUnhandled(value);
+    // Without the global struct the collector's roots were let go (the
+    // shut-down's last collection runs then): the handler, a root, went with
+    // them and may be freed already, and there is no game left to hand it to.
+    if (s_unhandledHandlerRunning || g_pGlobalObject == nullptr || !JS_IsCallable(&g_ExceptionUnhandledHandler))
+        return ReportUnhandled(value);
     RValue result, arg;
     RValue_InitReal(&result, 1.0);
     RValue_CopyConstruct(&arg, value);
