@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
+#include "core/GC.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/VM_Data.h"
 #include "core/Variable_Names.h"
+#include "core/ZBObjectBase.h"
 #include "data/AssetNameIndex.h"
 #include "data/Form.h"
 #include "data/Game_Lists.h"
@@ -44,8 +47,28 @@ void ClearCaches()
     s_byCodeIndex = nullptr;
 }
 
+// Method values over the scripts about to be freed forget them: they outlive
+// the table until the collector takes them (the shut-down's last collection
+// runs after the scripts are freed, and calls the dispose methods of what it
+// frees), and a call of one then runs nothing.
+void DetachMethods()
+{
+    if (s_count == 0) return;
+    std::unordered_set<const void*> freed;
+    for (int32_t i = 0; i < s_count; ++i)
+        if (s_scripts[i]) freed.insert(s_scripts[i]);
+    if (freed.empty()) return;
+    for (int32_t slot = 0; slot < g_GCObjectTable.capacity; ++slot) {
+        ZBObjectBase* o = g_GCObjectTable.objects[slot];
+        if (o == nullptr || o->m_kind != OBJECT_KIND_METHOD) continue;
+        auto* m = static_cast<CScriptRef*>(o);
+        if (m->m_script && freed.count(m->m_script)) m->m_script = nullptr;
+    }
+}
+
 void FreeTables()
 {
+    DetachMethods();
     for (int32_t i = 0; i < s_count; ++i) {
         delete s_scripts[i];
         if (s_names[i]) MEM_FREE(s_names[i]);
