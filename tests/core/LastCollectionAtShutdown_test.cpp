@@ -58,7 +58,7 @@ struct Audit20ScriptsShutdownChild : ValueTest {};
 // last collection runs as at shut-down.
 TEST_F(Audit20ScriptsShutdownChild, LastCollectionRaises)
 {
-    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
     g_ErrorDisplay.headless = true;
     if (Function_FindBuiltin("exception_unhandled_handler") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
     RValue handler;
@@ -127,7 +127,7 @@ struct Audit20OneScriptFile {
 // the last collection runs, as at shut-down.
 TEST_F(Audit20ScriptsShutdownChild, DisposeOverAFreedScript)
 {
-    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of the test below";
+    if (getenv(kAudit20ChildSwitch) == nullptr) GTEST_SKIP() << "runs only as the child of a test below";
     Run_InstallInterpreterData();
     g_CompiledFunctionCount = 0;
     Audit20OneScriptFile file;
