@@ -101,12 +101,12 @@ struct VMCall_AnyCountPlaces {
     int32_t argc;
     VMCall_AnyCountPlaces(RValue* given, int32_t count) : args(given), argc(count > 0 ? count : 0)
     {
-        if (argc > 0) memcpy(static_cast<void*>(values), args, static_cast<size_t>(argc) * 16);
+        if (argc > 0) memcpy(static_cast<void*>(values), args, static_cast<size_t>(argc) * sizeof(RValue));
         Builtin_ClearUnusedArguments(values, argc, VMCALL_ANY_COUNT_PLACES);
     }
     ~VMCall_AnyCountPlaces()
     {
-        if (argc > 0) memcpy(static_cast<void*>(args), values, static_cast<size_t>(argc) * 16);
+        if (argc > 0) memcpy(static_cast<void*>(args), values, static_cast<size_t>(argc) * sizeof(RValue));
     }
     VMCall_AnyCountPlaces(const VMCall_AnyCountPlaces&) = delete;
     VMCall_AnyCountPlaces& operator=(const VMCall_AnyCountPlaces&) = delete;
@@ -238,7 +238,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
         sp = room;
     }
     if (missing > 0) {
-        memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * 16);
+        memmove(sp - 16 * missing, sp, static_cast<size_t>(argc) * sizeof(RValue));
         sp -= 16 * missing;
         for (int32_t i = argc; i < declared; i++) VM_StoreUndefined(sp + 16 * i);
         argc = declared;
@@ -247,7 +247,7 @@ uint8_t* VM_CallScript(CCode* code, int32_t argc, uint8_t* sp, VMState* st, ZBOb
     // boundary the frame needs: they move down (the room taken covers it).
     const auto pad = static_cast<int32_t>(reinterpret_cast<uintptr_t>(sp) & 7);
     if (pad != 0) {
-        memmove(sp - pad, sp, static_cast<size_t>(argc) * 16);
+        memmove(sp - pad, sp, static_cast<size_t>(argc) * sizeof(RValue));
         sp -= pad;
     }
     return VM_EnterCall(st, st->pc, VM_IndexAt(st, st->pc), code, buffer, argc, sp, pad, locals, callSelf);
