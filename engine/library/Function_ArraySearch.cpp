@@ -103,12 +103,27 @@ struct Walk {
     ArrayRange range{0, 1, 0};
 };
 
+// The first two arguments with those the call left out as undefined, so that
+// a walk called without its array or its function is refused with the
+// getter's report, as one given undefined is, not with its preset result
+// alone. The copies are borrowed, never released.
+RValue* WithMissingAsUndefined(RValue* args, int32_t argc, RValue (&slots)[2])
+{
+    if (argc >= 2) return args;
+    for (int32_t i = 0; i < 2; ++i) {
+        if (i < argc) slots[i] = args[i];
+        else RValue_InitUndefined(&slots[i]);
+    }
+    return slots;
+}
+
 bool StartWalk(Walk& w, CInstance* self, CInstance* other, int32_t argc, RValue* args, bool forWriting)
 {
-    if (argc < 2) return false;
-    w.array = ZBGetArray(args, 0, forWriting);
+    RValue slots[2];
+    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    w.array = ZBGetArray(given, 0, forWriting);
     if (w.array == nullptr) return false;
-    w.method = ZBGetMethod(args, 1, self, other);
+    w.method = ZBGetMethod(given, 1, self, other);
     if (w.method == nullptr) return false;
     w.range = Array_RangeFromArgs(w.array, argc, args, 2);
     return true;
@@ -148,8 +163,8 @@ BUILTIN(F_ArrayCreateExt)
 BUILTIN(F_ArrayUnique)
 {
     RefArray* out = Array_NewResult(result);
-    if (argc < 1) return;
-    RefArray* a = ZBGetArray(args, 0, false);
+    RValue slots[2];
+    RefArray* a = ZBGetArray(WithMissingAsUndefined(args, argc, slots), 0, false);
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     Array_Resize(out, r.count);
@@ -164,8 +179,8 @@ BUILTIN(F_ArrayUnique)
 BUILTIN(F_ArrayUniqueExt)
 {
     RValue_SetReal(&result, 0);
-    if (argc < 1) return;
-    RefArray* a = ZBGetArray(args, 0, true);
+    RValue slots[2];
+    RefArray* a = ZBGetArray(WithMissingAsUndefined(args, argc, slots), 0, true);
     if (a == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 1);
     ValueTable table;
@@ -297,10 +312,11 @@ BUILTIN(F_ArrayContains)
 BUILTIN(F_ArrayContainsExt)
 {
     RValue_SetBool(&result, 0);
-    if (argc < 2) return;
-    RefArray* a = ZBGetArray(args, 0, false);
+    RValue slots[2];
+    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    RefArray* a = ZBGetArray(given, 0, false);
     if (a == nullptr) return;
-    RefArray* values = ZBGetArray(args, 1, false);
+    RefArray* values = ZBGetArray(given, 1, false);
     if (values == nullptr) return;
     if (values->length == 0) {
         RValue_SetBool(&result, 1);
@@ -422,10 +438,11 @@ BUILTIN(F_ArrayMap)
 
 BUILTIN(F_ArrayReduce)
 {
-    if (argc < 2) return;
-    RefArray* a = ZBGetArray(args, 0, false);
+    RValue slots[2];
+    RValue* given = WithMissingAsUndefined(args, argc, slots);
+    RefArray* a = ZBGetArray(given, 0, false);
     if (a == nullptr) return;
-    RValue* method = ZBGetMethod(args, 1, self, other);
+    RValue* method = ZBGetMethod(given, 1, self, other);
     if (method == nullptr) return;
     ArrayRange r = Array_RangeFromArgs(a, argc, args, 3);
     // Accumulator, element (held for the call), index, call result; the
