@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -185,20 +188,32 @@ void ShuffleBlockOf(const ArrayRange& r, int32_t* start, int32_t* n)
     *start = r.step > 0 ? r.start : r.start - r.count + 1;
 }
 
-bool EqualArrays(RefArray* a, RefArray* b, int32_t depth)
+// Element pairs that are both arrays are compared the same way, at any
+// depth: the pairs still to compare wait on a list instead of the stack, and
+// a pair met again (arrays that hold themselves) is not compared twice, so a
+// cycle ends and counts as equal where both sides have the same shape.
+bool EqualArrays(RefArray* a, RefArray* b)
 {
-    if (a == b) return true;
-    if (a == nullptr || b == nullptr || a->length != b->length || depth > 256) return false;
-    for (int32_t i = 0; i < a->length; ++i) {
-        RValue* x = &a->items[i];
-        RValue* y = &b->items[i];
-        if (IsArrayValue(x) && IsArrayValue(y)) {
-            if (!EqualArrays(x->pRefArray, y->pRefArray, depth + 1)) return false;
-        } else if (RValue_Compare(x, y, g_MathEpsilon, false) != 0) {
-            return false;
+    std::vector<std::pair<RefArray*, RefArray*>> pending;
+    std::set<std::pair<RefArray*, RefArray*>> met;
+    for (RefArray *x = a, *y = b;;) {
+        if (x != y) {
+            if (x == nullptr || y == nullptr || x->length != y->length) return false;
+            for (int32_t i = 0; i < x->length; ++i) {
+                RValue* u = &x->items[i];
+                RValue* v = &y->items[i];
+                if (IsArrayValue(u) && IsArrayValue(v)) {
+                    const std::pair<RefArray*, RefArray*> inner{u->pRefArray, v->pRefArray};
+                    if (inner.first != inner.second && met.insert(inner).second) pending.push_back(inner);
+                } else if (RValue_Compare(u, v, g_MathEpsilon, false) != 0) {
+                    return false;
+                }
+            }
         }
+        if (pending.empty()) return true;
+        std::tie(x, y) = pending.back();
+        pending.pop_back();
     }
-    return true;
 }
 
 // ---- Sorting ------------------------------------------------------------------------------
@@ -582,7 +597,7 @@ BUILTIN(F_ArrayEquals)
     if (argc != 2) Error_Report("array_equals :: takes 2 arguments");
     if (argc < 2) return;
     if (!IsArrayValue(&args[0]) || !IsArrayValue(&args[1])) return;
-    RValue_SetBool(&result, EqualArrays(args[0].pRefArray, args[1].pRefArray, 0));
+    RValue_SetBool(&result, EqualArrays(args[0].pRefArray, args[1].pRefArray));
 }
 
 BUILTIN(F_ArrayReverse)
