@@ -12,6 +12,10 @@ namespace {
 constexpr FlyerReward kFlyerLoopReward20{50, kFlyerNoCoin, FlyerBonus::None};
 // obj_enemy_20 stops its speed and animation but restores only the animation.
 constexpr GameFreeze kFlyerLoopFreezeDive{true, true, false, true};
+// obj_enemy_5 the same: its dash sets the speed again on every running step.
+// A pause that left the dash its speed flew it on while the game stood still,
+// through a ship that could not move out of its way.
+constexpr GameFreeze kFlyerLoopFreezeDash{true, true, false, true};
 
 bool FlyerLoop_StageScrolls(GameCtx& c)
 {
@@ -38,7 +42,7 @@ void txs_Object_obj_enemy_5_Create_0(CInstance* self, CInstance* other)
 void txs_Object_obj_enemy_5_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Game_Paused(c, kGameFreezeImage)) return;
+    if (Game_Paused(c, kFlyerLoopFreezeDash)) return;
     const GameValue line = Global<"y_camera_begin">(c) + 150;
     if (Self<"movement">(c) == GameValue(0) && Self<"y">(c) > line) {
         Self<"y">(c) -= 2.5;

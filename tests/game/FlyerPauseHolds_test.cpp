@@ -1,0 +1,46 @@
+// What a pause holds of the flying enemies that the engine moves by their
+// speed: a dashing flier stands where it is and takes no ship while the game
+// stands still, and dashes on at its own speed after.
+#include "Flyers2Test.h"
+
+namespace {
+
+class GameAudit20_FlyerPause : public Flyers2Scene {};
+
+TEST_F(GameAudit20_FlyerPause, ADashingFlierHoldsStillAndHarmlessWhilePaused)
+{
+    // A looping flier at the end of its loop, on the right half: it dashes
+    // down and to the left (225 degrees, player_skill 1 + 1 = 2 a step).
+    const int32_t five = CreateOn("enemies", obj_enemy_5, 400, 100);
+    Set(five, "movement", 1);
+    Set(five, "sec_move_count", 80);
+    Set(five, "image_alpha", 1);
+    game.Step();  // the dash begins: direction 225, speed 2
+    ASSERT_TRUE(Exists(five));
+    ASSERT_EQ(Get(five, "direction"), 225);
+    ASSERT_EQ(Get(five, "speed"), 2);
+    const double x = Get(five, "x");
+    const double y = Get(five, "y");
+
+    // A ship on the dash's line, 60 steps of flight away (about 85 pixels).
+    const int32_t ship = StillShip(x - 60 * 2 * std::sqrt(0.5), y + 60 * 2 * std::sqrt(0.5));
+    game.SetGlobal("pause", 1);
+    game.Step(120);
+    EXPECT_TRUE(Exists(five));
+    EXPECT_EQ(Get(five, "x"), x);
+    EXPECT_EQ(Get(five, "y"), y);
+    EXPECT_TRUE(Exists(ship));
+    EXPECT_EQ(Get(ship, "is_alive"), 1);
+    EXPECT_EQ(Get(ship, "is_dying"), 0);
+
+    // Unpaused it dashes on from where it stood, at its own speed.
+    game.SetGlobal("pause", 0);
+    Remove(ship);
+    game.Step();
+    ASSERT_TRUE(Exists(five));
+    EXPECT_NEAR(Get(five, "x"), x - 2 * std::sqrt(0.5), 1e-4);
+    EXPECT_NEAR(Get(five, "y"), y + 2 * std::sqrt(0.5), 1e-4);
+    EXPECT_EQ(Get(five, "speed"), 2);
+}
+
+}  // namespace
