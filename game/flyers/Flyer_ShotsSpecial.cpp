@@ -161,18 +161,32 @@ void txs_Object_obj_bomb_8_Collision_obj_player_shield(CInstance* self, CInstanc
 void txs_Object_obj_bomb_8_Other_0(CInstance* self, CInstance* other) { FlyerShotSpecial_Remove(self, other, __func__); }
 
 // The beam: placed by its firer, lives 200 unpaused steps and goes in the
-// 201st, or at once when a boss starts dying.
+// 201st, or at once when a boss starts dying; a pause holds its opening.
 void txs_Object_obj_bomb_laser_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     Self<"flicker">(c) = false;
     Self<"attack_timer">(c) = 200;
+    Self<"cur_img_speed">(c) = 0;  // the opening speed a pause holds
 }
 
 void txs_Object_obj_bomb_laser_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (Global<"pause">(c)) return;
+    // A pause holds the opening where it is: the beam widens as it opens,
+    // and went on doing so through a pause, over a ship beside its line that
+    // could not move out of the way. The first free step gives it back.
+    if (Global<"pause">(c)) {
+        if (Self<"image_speed">(c) != 0) {
+            Self<"cur_img_speed">(c) = Self<"image_speed">(c);
+            Self<"image_speed">(c) = 0;
+        }
+        return;
+    }
+    if (Self<"cur_img_speed">(c) != 0) {
+        Self<"image_speed">(c) = Self<"cur_img_speed">(c);
+        Self<"cur_img_speed">(c) = 0;
+    }
     // The opening animation holds once it is past frame 10 (frame 10 itself does not end it).
     if (Self<"image_index">(c) > 10) {
         Self<"image_speed">(c) = 0;

@@ -1,6 +1,7 @@
-// What a pause holds of the flying enemies that the engine moves by their
-// speed: a dashing flier stands where it is and takes no ship while the game
-// stands still, and dashes on at its own speed after.
+// What a pause holds of the enemies and shots that move, or grow, by the
+// engine's own motion and animation: a dashing flier stands where it is and
+// a beam stops opening, so neither takes a ship while the game stands
+// still; both go on as before once the pause ends.
 #include "Flyers2Test.h"
 
 namespace {
@@ -41,6 +42,37 @@ TEST_F(GameAudit20_FlyerPause, ADashingFlierHoldsStillAndHarmlessWhilePaused)
     EXPECT_NEAR(Get(five, "x"), x - 2 * std::sqrt(0.5), 1e-4);
     EXPECT_NEAR(Get(five, "y"), y + 2 * std::sqrt(0.5), 1e-4);
     EXPECT_EQ(Get(five, "speed"), 2);
+}
+
+// A beam opens by widening over its first frames: one that went on opening
+// through a pause reached a ship beside its line.
+TEST_F(GameAudit20_FlyerPause, ABeamStopsOpeningWhilePaused)
+{
+    const int32_t beam = CreateOn("enemies", obj_bomb_laser, 200, 180);
+    Set(beam, "image_angle", 0);
+    game.Step();
+    ASSERT_GT(Get(beam, "image_speed"), 0);
+
+    // Beside the beam's line, clear of it while it is still thin. The
+    // animation's own advance comes before the Step that holds it.
+    const int32_t ship = StillShip(300, 189);
+    game.SetGlobal("pause", 1);
+    game.Step();
+    const double frame = Get(beam, "image_index");
+    ASSERT_LT(frame, 2);
+    game.Step(60);
+    EXPECT_EQ(Get(beam, "image_index"), frame);
+    EXPECT_EQ(Get(beam, "image_speed"), 0);
+    EXPECT_EQ(Get(ship, "is_alive"), 1);
+
+    // After the pause it opens on at its own speed, and the ship is in its way.
+    game.SetGlobal("pause", 0);
+    game.Step();
+    EXPECT_GT(Get(beam, "image_speed"), 0);
+    game.Step(40);
+    EXPECT_GT(Get(beam, "image_index"), 10);
+    EXPECT_EQ(Get(beam, "flicker"), 1);
+    EXPECT_LT(Get(ship, "is_alive"), 0.5);
 }
 
 }  // namespace
