@@ -241,10 +241,14 @@ SHADERFN(F_TextureGetTexelWidth) { ShaderFn_TexelSize(result, args, true); }
 
 SHADERFN(F_TextureGetTexelHeight) { ShaderFn_TexelSize(result, args, false); }
 
+// shader_reset's row declares one argument that it never reads; scripts call
+// it without any, so a shorter call reaches the body.
+constexpr bool SHADER_RESET_ANY_COUNT = true;
+
 const BuiltinFunctionRow kShaderRows[] = {
     {"shader_set", F_ShaderSet, 1},
     {"shader_get_name", F_ShaderGetName, 1},
-    {"shader_reset", F_ShaderReset, 1},
+    {"shader_reset", F_ShaderReset, 1, SHADER_RESET_ANY_COUNT},
     {"shader_current", F_ShaderCurrent, 0},
     {"shader_get_uniform", F_ShaderGetUniform, 2},
     {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
