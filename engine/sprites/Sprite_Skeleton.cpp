@@ -496,6 +496,9 @@ void Sprite_SetSkeleton(CSprite* sprite, std::unique_ptr<CSkeletonSprite> skelet
 
 namespace {
 
+// The newest layout of a skeleton record's kind block this loader reads.
+constexpr uint32_t kSkeletonRecordVersion = 3;
+
 int32_t s_skeletonLoadErrors = 0;
 std::string s_skeletonLoadLastError;
 
@@ -546,13 +549,23 @@ bool Sprite_LoadSkeletonRecord(CSprite* sprite, uint32_t recordAt, uint64_t bloc
     block += 4ull * entries;
     uint32_t head[4] = {};  // version, unused, JSON length, atlas length
     for (int k = 0; k < 4; ++k) f.Read(block + 4ull * k, head[k]);
-    if (!f.Has(block, 16) || head[0] > 3) {
-        snprintf(why, whySize, "the skeleton block at offset %llu is cut short or of version %u",
-                 static_cast<unsigned long long>(block), head[0]);
+    if (!f.Has(block, 16)) {
+        snprintf(why, whySize, "the skeleton block at offset %llu is cut short", static_cast<unsigned long long>(block));
         return false;
     }
     block += 16;
     const uint32_t version = head[0], jsonLength = head[2], atlasLength = head[3];
+    if (version > kSkeletonRecordVersion) {
+        // A layout this loader does not know: the sprite stays a skeleton
+        // sprite without skeleton data, and the rest of the game loads.
+        uint32_t nameAt = 0;
+        const char* name = nullptr;
+        if (!f.Read(recordAt, nameAt) || !Wad_String(nameAt, name) || !name) name = "";
+        ErrorConsole_Output("Sprite %s: skeleton data of version %u is not read\n", name, version);
+        sprite->m_kind = SPRITE_KIND_SKELETON;
+        sprite->m_frameCount = INT32_MAX;
+        return true;
+    }
     uint32_t pageCount = 1;
     int32_t single[3] = {};
     if (version <= 1) {

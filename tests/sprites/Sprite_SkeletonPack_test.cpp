@@ -117,7 +117,7 @@ TEST_F(SkeletonPackTest, CutRecordsAreRefused)
     const uint32_t record = RecordOffset(whole, 0);
     // The kind block follows the 21-word head of a version-3 record: the
     // entry list (2 words), the version, unused and length words (4), then
-    // the page count.
+    // the page count. (A newer version is no cut: SkeletonRecordVersions_test.)
     const uint32_t countAt = record + 4 * (21 + 2 + 4);
     struct Case {
         uint32_t at, value;
@@ -125,7 +125,6 @@ TEST_F(SkeletonPackTest, CutRecordsAreRefused)
     } cases[] = {
         {countAt, 0x7FFFFFFFu, "skeleton page count"},
         {countAt - 8, 0x7FFFFFF0u, "skeleton texts"},
-        {countAt - 16, 9, "skeleton block"},
         {record + 4 * 21, 0x7FFFFFF0u, "skeleton page entries"},
     };
     for (const Case& c : cases) {
