@@ -561,6 +561,8 @@ void CSprite::UpdateBBox()
         m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
         return;
     }
+    // A vector sprite's automatic box is its timeline's bounds.
+    if (m_kind == SPRITE_KIND_VECTOR && TakeTimelineBBox()) return;
     const bool madeHere = m_bitmaps.empty() && m_kind == SPRITE_KIND_BITMAP;
     if (madeHere) MakeBitmapsFromTextures();
     if (!m_bitmaps.empty()) {

@@ -130,6 +130,8 @@ public:
     void FreeVectorData();
     // The timeline frame's bounds; all zero for a frame the timeline lacks.
     SpriteRect VectorFrameBBox(int32_t frame) const;
+    // Makes the box the timeline's bounds; false without vector data.
+    bool TakeTimelineBBox();
 
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side

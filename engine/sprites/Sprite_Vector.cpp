@@ -442,6 +442,17 @@ SpriteRect CSprite::VectorFrameBBox(int32_t frame) const
     return r;
 }
 
+bool CSprite::TakeTimelineBBox()
+{
+    if (!m_vector) return false;
+    const float* b = m_vector->timeline.bounds;  // left, right, top, bottom
+    m_bboxLeft = b[0];
+    m_bboxTop = b[2];
+    m_bboxRight = b[1];
+    m_bboxBottom = b[3];
+    return true;
+}
+
 bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
 {
     int32_t size = 0;
