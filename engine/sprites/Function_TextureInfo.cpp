@@ -153,8 +153,12 @@ TEXINFO_BUILTIN(F_SpriteGetInfo)
     s->AddString("name", sp->m_name ? sp->m_name : "", PROP_DEFAULT);
     s->AddInt("num_subimages", sp->m_frameCount, PROP_DEFAULT);
     const bool sequence = sp->m_sequenceOffset != 0;
-    s->AddReal("frame_speed", sequence ? sp->m_playbackSpeed : 1.0, PROP_DEFAULT);
-    s->AddInt("frame_type", sequence ? sp->m_playbackSpeedType : -1, PROP_DEFAULT);
+    // The frame sequence's own speed, which it animates by (it keeps its copy).
+    float speed = sp->m_playbackSpeed;
+    int32_t speedType = sp->m_playbackSpeedType;
+    if (sequence && g_pSpriteSequenceSpeed) g_pSpriteSequenceSpeed(sp->m_sequenceOffset, false, &speed, &speedType);
+    s->AddReal("frame_speed", sequence ? speed : 1.0, PROP_DEFAULT);
+    s->AddInt("frame_type", sequence ? speedType : -1, PROP_DEFAULT);
     s->AddBool("use_mask", sp->m_collisionKind == 1, PROP_DEFAULT);
     s->AddBool("rotated_bounds", sp->m_collisionKind == 2, PROP_DEFAULT);
     const int32_t masks = sp->m_masksBuilt ? int32_t(sp->m_builtMasks.size()) : sp->m_fileMaskCount;
