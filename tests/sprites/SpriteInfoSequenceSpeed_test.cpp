@@ -32,7 +32,7 @@ bool Audit20Sequence_Speed(uint32_t offset, bool set, float* speed, int32_t* typ
     return true;
 }
 
-class Audit20SpritesSequenceSpeed : public RenderTest {
+class Audit20Sprites_SequenceSpeed : public RenderTest {
 protected:
     bool (*m_savedSpeed)(uint32_t, bool, float*, int32_t*) = nullptr;
     void (*m_savedInfo)(int32_t, RValue*, RValue*) = nullptr;
@@ -74,7 +74,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Audit20SpritesSequenceSpeed, InfoGivesTheSequencesSpeed)
+TEST_F(Audit20Sprites_SequenceSpeed, InfoGivesTheSequencesSpeed)
 {
     std::vector<SpriteBitmap> frames;
     frames.emplace_back(4, 4, RGBA(10, 20, 30));
