@@ -99,8 +99,20 @@ void SequenceInstance_ForgetSequence(const CSequence* seq)
     if (seq == nullptr) return;
     std::vector<const CSequenceTrack*> tracks;
     SeqInstance_CollectTracks(seq->tracks, tracks);
-    for (auto& inst : s_instances)
-        if (inst) SeqInstance_ForgetNodes(inst->tree, seq, tracks);
+    // Instances ended under a hold keep their nodes till it ends, and
+    // scripts may still read them.
+    for (auto* table : {&s_instances, &s_retired})
+        for (auto& inst : *table)
+            if (inst) SeqInstance_ForgetNodes(inst->tree, seq, tracks);
+}
+
+void SequenceInstance_ForgetTrack(const CSequenceTrack* track)
+{
+    if (track == nullptr) return;
+    const std::vector<const CSequenceTrack*> tracks{track};
+    for (auto* table : {&s_instances, &s_retired})
+        for (auto& inst : *table)
+            if (inst) SeqInstance_ForgetNodes(inst->tree, nullptr, tracks);
 }
 
 void SequenceInstance_Pause(CSequenceInstance* instance)

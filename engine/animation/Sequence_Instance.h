@@ -175,9 +175,12 @@ public:
     SequenceInstanceHold& operator=(const SequenceInstanceHold&) = delete;
 };
 
-// Every evaluation node forgets the tracks of a sequence that is about to
-// be freed, and the nested sequence when it is that one.
+// Every evaluation node (also of instances ended under a hold) forgets the
+// tracks of a sequence that is about to be freed, and the nested sequence
+// when it is that one.
 void SequenceInstance_ForgetSequence(const CSequence* seq);
+// Every evaluation node forgets a track that leaves its sequence.
+void SequenceInstance_ForgetTrack(const CSequenceTrack* track);
 
 // One update of the instance an element shows: the head advance (unless
 // drawOnly), the wrap, the evaluation of the tracks and (unless drawOnly)

@@ -105,20 +105,7 @@ void SeqScript_Store(RValue* out, ZBObjectBase* o)
 
 // Evaluation nodes keep a plain pointer to their track: a track leaving its
 // sequence is forgotten by every node (the next evaluation pairs them anew).
-void SeqScript_ForgetTrackIn(std::vector<std::unique_ptr<SequenceEvalNode>>& nodes, const CSequenceTrack* track)
-{
-    for (auto& n : nodes) {
-        if (!n) continue;
-        if (n->track == track) n->track = nullptr;
-        SeqScript_ForgetTrackIn(n->children, track);
-    }
-}
-
-void SeqScript_ForgetTrack(const CSequenceTrack* track)
-{
-    for (int32_t i = 0; i < SequenceInstance_Capacity(); ++i)
-        if (CSequenceInstance* inst = SequenceInstance_Get(i)) SeqScript_ForgetTrackIn(inst->tree, track);
-}
+void SeqScript_ForgetTrack(const CSequenceTrack* track) { SequenceInstance_ForgetTrack(track); }
 
 // Hands a child that a script still holds to its struct; other children are
 // searched in turn and stay with the object that is about to go.
