@@ -198,6 +198,16 @@ SeqPlacement SeqPlay_Decompose(const float* w, float nodeRotation)
     return p;
 }
 
+// A colour component times 255 as an integer's low 8 bits. Taken modulo 256
+// first: a script may write any real to a node's colour, and past the
+// integers' range the product has no integer of its own (its low bits are
+// 0); no number gives 0.
+uint32_t SeqPlay_ColourByte(float scaled)
+{
+    const double low = std::fmod(std::trunc(static_cast<double>(scaled)), 256.0);
+    return std::isfinite(low) ? static_cast<uint32_t>(static_cast<int32_t>(low)) & 0xFFu : 0u;
+}
+
 void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq, const SequenceEvalNode& node,
                              const SeqPlacement& at, CInstance* g)
 {
@@ -215,8 +225,7 @@ void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq
         uint32_t blend = 0;
         for (int i = 0; i < 3; ++i) {
             const float f = plainColour ? 1.0f : static_cast<float>((e.blend >> (8 * i)) & 0xFFu) / 255.0f;
-            const auto byte = static_cast<uint32_t>(static_cast<int32_t>(node.colourMultiply[i] * f * 255.0f));
-            blend |= (byte & 0xFFu) << (8 * i);
+            blend |= SeqPlay_ColourByte(node.colourMultiply[i] * f * 255.0f) << (8 * i);
         }
         g->m_imageBlend = blend;
         g->UpdateSimpleDrawFlag();

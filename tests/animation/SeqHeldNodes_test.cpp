@@ -1,8 +1,9 @@
-// Evaluation nodes of a sequence instance that game code ended while the
-// engine still walks it (its memory stays until the walk is over): a script
-// that keeps such a node's struct and then destroys the node's sequence, or
-// drops the node's track from its sequence, reads the node's track as gone.
-// The nodes of ended instances kept pointing at the freed tracks.
+// Evaluation nodes that a script keeps and writes. A node of an instance
+// that game code ended while the engine still walks it (its memory stays
+// till the walk is over) reads its track as gone once the node's sequence
+// is destroyed or the track dropped: the nodes of ended instances kept
+// pointing at the freed tracks. A colour a script writes to an instance
+// node gives that instance defined image_blend bytes.
 #include <vector>
 
 #include "../library/DsTestUtil.h"
@@ -73,7 +74,7 @@ void EndedNode_Create(CInstance*, CInstance*)
     st.sprite = EndedNode_Get(st.node, "spriteIndex");
 }
 
-struct Audit20Seq_EndedNodes : seqroom::SequenceRoomTest {
+struct Audit20Seq_HeldNodes : seqroom::SequenceRoomTest {
     void SetUp() override
     {
         GameTest::SetUp();
@@ -107,7 +108,7 @@ struct Audit20Seq_EndedNodes : seqroom::SequenceRoomTest {
 
 }  // namespace
 
-TEST_F(Audit20Seq_EndedNodes, ANodeOfAnEndedInstanceLosesTheTrackThatGoes)
+TEST_F(Audit20Seq_HeldNodes, ANodeOfAnEndedInstanceLosesTheTrackThatGoes)
 {
     for (EndedNodeStep step : {EndedNodeStep::DestroySequence, EndedNodeStep::DropTrack}) {
         SCOPED_TRACE(static_cast<int>(step));
@@ -145,4 +146,47 @@ TEST_F(Audit20Seq_EndedNodes, ANodeOfAnEndedInstanceLosesTheTrackThatGoes)
         Sequence_FreeAll();
         s_endedNode = nullptr;
     }
+}
+
+namespace {
+
+CInstance* s_blendMade = nullptr;
+void EndedNode_Remember(CInstance* self, CInstance*) { s_blendMade = self; }
+
+}  // namespace
+
+// A colour multiply a script writes to an instance node is any real, and it
+// stays till a track sets it; an element with a colour or alpha gives its
+// instances image_blend bytes from it, each component times 255 as an
+// integer's low 8 bits. Past the int32 range the conversion was undefined.
+TEST_F(Audit20Seq_HeldNodes, AnInstanceNodesColourPastTheIntegersGivesDefinedBlendBytes)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("made", -1, {{EVENT_CREATE, 0, EndedNode_Remember}})}));
+    SetUpSequences();
+    s_blendMade = nullptr;
+    const int32_t layer = Layer_Create(room, 0, "Seq")->m_id;
+    const V seq = OneTrackSequence(SEQTRACK_INSTANCE, "objectIndex", 0);
+    const int32_t element =
+        static_cast<int32_t>(ds_test::Call("layer_sequence_create", {V(layer), V(0), V(0), seq}).Num());
+    ASSERT_GE(element, 0);
+    // A half-transparent element colours its instances every update.
+    SequenceRoom_FindElement(room, element)->m_alpha = 0.5f;
+    SequenceRoom_Update(room, 60);
+    ASSERT_NE(s_blendMade, nullptr);
+    const int32_t made = s_blendMade->m_id;
+    const V inst = ds_test::Call("layer_sequence_get_instance", {V(element)});
+    const V nodes = EndedNode_Get(inst, "activeTracks");
+    ASSERT_EQ(Array_Length(nodes.v.pRefArray), 1);
+    V node;
+    RValue_Assign(&node.v, Array_ItemPtr(nodes.v.pRefArray, 0));
+    // [alpha, red, green, blue]: red 2^40 / 255 (its byte 0), green 1e30,
+    // blue 0.5 (byte 127).
+    EndedNode_Set(node, "colormultiply",
+                  EndedNode_Array({V(1), V(1099511627776.0 / 255.0), V(1e30), V(0.5)}));
+    SequenceRoom_Update(room, 60);
+    CInstance* g = Instance_FindById(made);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->m_imageBlend & 0xFFu, 0u);
+    EXPECT_EQ((g->m_imageBlend >> 16) & 0xFFu, 127u);
+    EXPECT_EQ(g->m_imageAlpha, 0.5f);
 }
