@@ -179,7 +179,7 @@ public:
 // tracks of a sequence that is about to be freed, and the nested sequence
 // when it is that one.
 void SequenceInstance_ForgetSequence(const CSequence* seq);
-// Every evaluation node forgets a track that leaves its sequence.
+// The same for one track that leaves its sequence.
 void SequenceInstance_ForgetTrack(const CSequenceTrack* track);
 
 // One update of the instance an element shows: the head advance (unless
