@@ -21,7 +21,6 @@ bool s_gamepadBackendRunning = false;
 bool s_gamepadMappedSlots = false;
 // Standard slots the back-end connected from a controller (others are left alone).
 bool s_gamepadStandardOwned[SYSPADS_STANDARD_COUNT] = {};
-float s_gamepadSentVibration[SYSPADS_STANDARD_COUNT][2] = {};
 
 // A raw device and the mapped record it feeds (null when none was free).
 struct GamepadBoundDevice {
@@ -45,9 +44,6 @@ void Gamepad_CheckStandard()
 {
     bool held[SYSPADS_STANDARD_COUNT];
     SysPads_CheckStandard(held);
-    // A controller that came in since starts at rest: the next poll sends the
-    // scripts' strengths again (sending them to one that stayed changes nothing).
-    std::fill(&s_gamepadSentVibration[0][0], &s_gamepadSentVibration[0][0] + 2 * SYSPADS_STANDARD_COUNT, 0.0f);
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
         if (!pad) continue;
@@ -121,7 +117,9 @@ void Gamepad_PollDevices()
 }
 
 // Without the window's focus the pads are not read: their values hold, but
-// this frame's edges end as on any other step.
+// this frame's edges end as on any other step. The scripts' vibration goes to
+// a read controller every frame (unchanged strengths only keep the effect
+// running), so one plugged in again gets it at once.
 void Gamepad_PollStandard(bool focused)
 {
     SysPadStandard values;
@@ -138,12 +136,7 @@ void Gamepad_PollStandard(bool focused)
             continue;
         }
         pad->Update(values.buttons, values.axes);
-        float* sent = s_gamepadSentVibration[slot];
-        if (sent[0] != pad->m_vibrationLeft || sent[1] != pad->m_vibrationRight) {
-            SysPads_Rumble(slot, pad->m_vibrationLeft, pad->m_vibrationRight);
-            sent[0] = pad->m_vibrationLeft;
-            sent[1] = pad->m_vibrationRight;
-        }
+        SysPads_Rumble(slot, pad->m_vibrationLeft, pad->m_vibrationRight);
     }
 }
 
@@ -175,7 +168,6 @@ void Gamepad_StopBackend()
     s_gamepadMappedRecords.clear();
     s_gamepadFreeRecords.clear();
     std::fill(&s_gamepadStandardOwned[0], &s_gamepadStandardOwned[0] + SYSPADS_STANDARD_COUNT, false);
-    std::fill(&s_gamepadSentVibration[0][0], &s_gamepadSentVibration[0][0] + 2 * SYSPADS_STANDARD_COUNT, 0.0f);
     Gamepad_Shutdown();
     Gamepad_ClearMappings();
 }

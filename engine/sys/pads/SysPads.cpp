@@ -27,6 +27,12 @@ constexpr SDL_GameControllerButton kSysPadButtons[16] = {
     SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_BUTTON_INVALID,
     SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X, SDL_CONTROLLER_BUTTON_Y};
 
+// The longest effect SDL runs. With a duration SDL sends the strengths again
+// every few seconds to controllers that end an effect on their own; with none
+// (0) it sends them once and such a controller stops. The back-end tells the
+// motors every focused frame, which starts the duration over.
+constexpr Uint32 kSysPadRumbleMs = 0xFFFF;
+
 float SysPads_Unit(Sint16 v) { return std::max(v / 32767.0f, -1.0f); }
 
 float SysPads_Axis(SDL_GameController* c, SDL_GameControllerAxis axis)
@@ -144,7 +150,7 @@ bool SysPads_Rumble(int32_t slot, float left, float right)
 {
     if (slot < 0 || slot >= SYSPADS_STANDARD_COUNT || !s_padControllers[slot]) return false;
     const auto strength = [](float v) { return static_cast<Uint16>(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
-    return SDL_GameControllerRumble(s_padControllers[slot], strength(left), strength(right), 0) == 0;
+    return SDL_GameControllerRumble(s_padControllers[slot], strength(left), strength(right), kSysPadRumbleMs) == 0;
 }
 
 void SysPads_ListDevices(std::vector<SysPadDevice>& out)
