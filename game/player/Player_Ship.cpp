@@ -77,10 +77,14 @@ void PlayerShip_EntryFlight(GameCtx& c)
     if (Self<"moving">(c) == GameValue(2)) Self<"y">(c) += 2;
 }
 
+// A dying ship starts no music: its death has just stopped it, and a ship
+// that found the tune already playing (a fixed stage's boss back during its
+// entry) would start it again from the top under its explosion.
 void PlayerShip_Music(GameCtx& c)
 {
     const GameValue song = Global<"current_song">(c);
-    if (!Self<"is_appearing">(c) && !Self<"level_song_is_playing">(c) && !Call<"audio_is_playing">(c, song)) {
+    if (!Self<"is_appearing">(c) && !Self<"is_dying">(c) && !Self<"level_song_is_playing">(c) &&
+        !Call<"audio_is_playing">(c, song)) {
         Call<"audio_play_sound">(c, song, 10, true);
         Self<"level_song_is_playing">(c) = true;
     }
