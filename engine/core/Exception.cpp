@@ -107,10 +107,27 @@ void Exception_Reset()
     g_ExceptionPending = false;
     g_ExceptionUnwinding = false;
     g_CompiledTryDepth = 0;
+    Exception_ForgetHandler();
+}
+
+void Exception_ForgetHandler()
+{
     if (KindOf(&g_ExceptionUnhandledHandler) == VALUE_STRUCT && g_ExceptionUnhandledHandler.pObj)
         GC_RemoveRoot(g_ExceptionUnhandledHandler.pObj);
     RValue_Release(&g_ExceptionUnhandledHandler);
     RValue_InitUndefined(&g_ExceptionUnhandledHandler);
+}
+
+void Exception_RunLastCollection()
+{
+    // The handler goes before the roots: the collection may free it.
+    Exception_ForgetHandler();
+    GC_ClearGlobalRoots();
+    try {
+        GC_Collect();
+    } catch (const ZBTXSException& e) {
+        Exception_ReportUnhandled(&e.m_value);
+    }
 }
 
 void Exception_ForgetRun()
@@ -255,10 +272,7 @@ static bool s_unhandledHandlerRunning = false;
 
 int32_t Exception_HandleUnhandled(const RValue* value)
 {
-    // Without the global struct the collector's roots were let go (the
-    // shut-down's last collection runs then): the handler, a root, went with
-    // them and may be freed already, and there is no game left to hand it to.
-    if (s_unhandledHandlerRunning || g_pGlobalObject == nullptr || !JS_IsCallable(&g_ExceptionUnhandledHandler))
+    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler))
         return ReportUnhandled(value);
     RValue result, arg;
     RValue_InitReal(&result, 1.0);

@@ -58,6 +58,13 @@ void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* oth
 
 // Forgets the pending exception and the handler (restart and shut-down).
 void Exception_Reset();
+// Lets go of the game's unhandled-exception handler (its root too): an error
+// after that is reported, with no game code to hand it to.
+void Exception_ForgetHandler();
+// The shut-down's last collection: the handler and the collector's roots go,
+// then a collection runs the dispose methods of what the globals held; a
+// script error there has nothing left to catch it and is reported.
+void Exception_RunLastCollection();
 // A new pass: the handler and the pending value the last pass's game left
 // went with that game's objects (its roots were cleared and collected at its
 // end); they are forgotten without being touched, a text released.

@@ -17,6 +17,7 @@
 #include "core/Code_Link.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
+#include "core/Exception.h"
 #include "core/GC.h"
 #include "core/Script.h"
 #include "core/Variable_BuiltIn.h"
@@ -165,14 +166,7 @@ void Run_Finalise()
     Code_LinkFree();
     Variable_BuiltIn_Free();
     Variable_GlobalFree();
-    GC_ClearGlobalRoots();
-    // The last collection runs the dispose methods of what the globals held;
-    // a script error there has nothing left to catch it.
-    try {
-        GC_Collect();
-    } catch (const ZBTXSException& e) {
-        Exception_ReportUnhandled(&e.m_value);
-    }
+    Exception_RunLastCollection();
     GC_ResetGenerations();
     Code_Variable_Free();  // the variable names the link and "VARI" entered
     Text_Shutdown();

@@ -73,12 +73,7 @@ TEST_F(Audit20ScriptsShutdownChild, LastCollectionRaises)
         doomed.pObj->AddObject("dispose", JS_NewBuiltinFunction(F_Audit20DisposeFails, 0, false),
                                PROP_CONFIGURABLE | PROP_WRITABLE);
     }
-    GC_ClearGlobalRoots();
-    try {
-        GC_Collect();
-    } catch (const ZBTXSException& e) {
-        Exception_ReportUnhandled(&e.m_value);
-    }
+    Exception_RunLastCollection();
     printf("<<nothing raised>>\n");
     fflush(stdout);
     _exit(0);
