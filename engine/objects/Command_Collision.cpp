@@ -262,11 +262,19 @@ bool Free(CInstance* self, float x, float y, bool all)
 }
 
 // Direction d in degrees as a one-pixel step (screen y grows downwards).
-void Step(float direction, float& dx, float& dy)
+// A direction that is not finite has no step: its cosine is no number, and
+// each step put self at no place (free of everything, so the moves went on).
+bool Step(const char* name, float direction, float& dx, float& dy)
 {
+    if (!std::isfinite(direction)) {
+        ErrorConsole_Output("%s :: direction %g is not a finite number, nothing moves\n", name,
+                            static_cast<double>(direction));
+        return false;
+    }
     const float r = direction * kPi / 180.0f;
     dx = std::cos(r);
     dy = -std::sin(r);
+    return true;
 }
 
 int32_t StepCount(float maxDistance)
@@ -454,7 +462,7 @@ void Command_MoveContact(CInstance* self, float direction, float maxDistance, bo
 {
     if (!SelfIsInstance(self)) return;
     float dx, dy;
-    Step(direction, dx, dy);
+    if (!Step(all ? "move_contact_all" : "move_contact_solid", direction, dx, dy)) return;
     if (!Free(self, self->m_x, self->m_y, all)) return;
     const int32_t n = StepCount(maxDistance);
     for (int32_t k = 0; k < n; ++k) {
@@ -468,7 +476,7 @@ void Command_MoveOutside(CInstance* self, float direction, float maxDistance, bo
 {
     if (!SelfIsInstance(self)) return;
     float dx, dy;
-    Step(direction, dx, dy);
+    if (!Step(all ? "move_outside_all" : "move_outside_solid", direction, dx, dy)) return;
     if (Free(self, self->m_x, self->m_y, all)) return;
     const int32_t n = StepCount(maxDistance);
     for (int32_t k = 0; k < n; ++k) {
@@ -533,6 +541,13 @@ void Command_MoveBounce(CInstance* self, bool advanced, bool all)
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
 {
     if (!SelfIsInstance(self)) return;
+    // A point that is no number has no direction, and a speed that is not
+    // finite no components (0 times it along an axis): the motion is kept.
+    if (std::isnan(x) || std::isnan(y) || !std::isfinite(speed)) {
+        ErrorConsole_Output("move_towards_point :: point (%g, %g) or speed %g is not a number, the motion is kept\n",
+                            static_cast<double>(x), static_cast<double>(y), static_cast<double>(speed));
+        return;
+    }
     self->SetHSpeed(x - self->m_x);
     self->SetVSpeed(y - self->m_y);
     self->SetSpeed(speed);
@@ -541,10 +556,15 @@ void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed)
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap)
 {
     if (!SelfIsInstance(self)) return;
-    float x = self->m_x, y = self->m_y;
-    if (hsnap > 0) x = std::nearbyint(x / hsnap) * hsnap;
-    if (vsnap > 0) y = std::nearbyint(y / vsnap) * vsnap;
-    self->SetPosition(x, y);
+    // A grid whose nearest line is no finite number (an infinite grid gives
+    // 0 times infinity, one finer than a float resolves overflows) has the
+    // coordinate on it already: it stays.
+    const auto snap = [](float v, float grid) {
+        if (!(grid > 0)) return v;
+        const float snapped = std::nearbyint(v / grid) * grid;
+        return std::isfinite(snapped) ? snapped : v;
+    };
+    self->SetPosition(snap(self->m_x, hsnap), snap(self->m_y, vsnap));
 }
 
 // ---------------------------------------------------------------------------

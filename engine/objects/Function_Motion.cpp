@@ -27,17 +27,32 @@ namespace {
 // running a method has no motion).
 bool RequireInstance(CInstance* self) { return ZBObject_IsInstance(self); }
 
+// A direction or speed that is not a finite number gives no motion: its
+// components are no numbers (the cosine of an infinite angle, 0 times an
+// infinite speed along an axis), and the next step put self at no place.
+// The motion stays as it was.
+bool FiniteMotion(const char* name, float direction, float speed)
+{
+    if (std::isfinite(direction) && std::isfinite(speed)) return true;
+    ErrorConsole_Output("%s :: direction %g or speed %g is not a finite number, the motion is kept\n", name,
+                        static_cast<double>(direction), static_cast<double>(speed));
+    return false;
+}
+
 void F_MotionSet(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
-    self->SetDirection(ZBGetFloat(args, 0));
-    self->SetSpeed(ZBGetFloat(args, 1));
+    const auto [direction, speed] = ZBGetFloats<2>(args, 0);
+    if (!FiniteMotion("motion_set", direction, speed)) return;
+    self->SetDirection(direction);
+    self->SetSpeed(speed);
 }
 
 void F_MotionAdd(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     if (!RequireInstance(self)) return;
     const auto [direction, length] = ZBGetFloats<2>(args, 0);
+    if (!FiniteMotion("motion_add", direction, length)) return;
     self->AddMotion(direction, length);
 }
 
