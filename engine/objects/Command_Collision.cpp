@@ -129,28 +129,30 @@ bool Visit(Query& q, CInstance* inst, bool recompute)
 // A tree search's visit of an entry whose box meets the query rectangle.
 bool TreeVisitor(CInstance* inst, void* query) { return Visit(*static_cast<Query*>(query), inst, false); }
 
-// Segment (start, extent, running left to right) against an entry box.
-bool SegmentMeetsBox(float x0, float y0, float dx, float dy, const CollisionRTree::Rect& r)
+// Segment (start, extent, running left to right) against an entry box. In
+// double: a segment reaching far out has a span, or a product of spans, past
+// the float range, and the y it gave at the box's edges was no number.
+bool SegmentMeetsBox(double x0, double y0, double dx, double dy, const CollisionRTree::Rect& r)
 {
-    const float x1 = x0 + dx, y1 = y0 + dy;
-    if (x0 >= r.maxX + 1 || x1 < r.minX) return false;
-    if (std::min(y0, y1) >= r.maxY + 1 || r.minY > std::max(y0, y1)) return false;
-    float xl = x0, yl = y0;
+    const double x1 = x0 + dx, y1 = y0 + dy;
+    if (x0 >= r.maxX + 1.0 || x1 < r.minX) return false;
+    if (std::min(y0, y1) >= r.maxY + 1.0 || r.minY > std::max(y0, y1)) return false;
+    double xl = x0, yl = y0;
     if (x0 < r.minX && dx != 0) {
         xl = r.minX;
         yl = y0 + dy * (r.minX - x0) / dx;
     }
     // The right end is taken at the box's far edge, one past max x (as the
     // x test above): a whole-pixel box's last column reaches that far.
-    const float right = r.maxX + 1;
-    float yr = y1;
+    const double right = r.maxX + 1.0;
+    double yr = y1;
     if (right < x1 && x1 != xl) yr = yl + (y1 - yl) * (right - xl) / (x1 - xl);
     if (yl < r.minY && yr < r.minY) return false;
-    if (yl >= r.maxY + 1 && yr >= r.maxY + 1) return false;
+    if (yl >= r.maxY + 1.0 && yr >= r.maxY + 1.0) return false;
     return true;
 }
 
-void SearchSegment(const CollisionRTree& tree, float x0, float y0, float dx, float dy, Query& q)
+void SearchSegment(const CollisionRTree& tree, double x0, double y0, double dx, double dy, Query& q)
 {
     auto meets = [&](const CollisionRTree::Rect& r) { return SegmentMeetsBox(x0, y0, dx, dy, r); };
     auto visit = [&](CInstance* inst) { return Visit(q, inst, false); };
@@ -175,8 +177,9 @@ void SearchTree(Query& q)
 {
     CollisionRTree& tree = EnsureTree();
     if (q.shape == SHAPE_LINE) {
-        if (q.x1 < q.x2) SearchSegment(tree, q.x1, q.y1, q.x2 - q.x1, q.y2 - q.y1, q);
-        else SearchSegment(tree, q.x2, q.y2, q.x1 - q.x2, q.y1 - q.y2, q);
+        const double x1 = q.x1, y1 = q.y1, x2 = q.x2, y2 = q.y2;
+        if (x1 < x2) SearchSegment(tree, x1, y1, x2 - x1, y2 - y1, q);
+        else SearchSegment(tree, x2, y2, x1 - x2, y1 - y2, q);
         return;
     }
     tree.Search(QueryRect(q), TreeVisitor, &q);
