@@ -109,8 +109,9 @@ void Single(RValue& result, RValue* target, const char* message, ShapeQuery q)
 }
 
 // Moves the hits into the user's list, ordered by squared distance from
-// (rx, ry) when asked.
-void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float ry, bool ordered)
+// (rx, ry) when asked; gives the number moved. An instance destroyed or
+// deactivated after it was met (by a later target's valueOf) is no hit.
+int32_t Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float ry, bool ordered)
 {
     struct Entry {
         RValue ref;
@@ -123,6 +124,7 @@ void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float 
         Entry e{};
         if ((item->kind & KIND_MASK) == VALUE_PTR) {
             auto* inst = static_cast<CInstance*>(item->ptr);
+            if (inst->IsSkipped()) continue;
             RValue_InitRef(&e.ref, REFTYPE_INSTANCE, inst->m_id);
             const double dx = static_cast<double>(inst->m_x) - rx, dy = static_cast<double>(inst->m_y) - ry;
             e.distance = dx * dx + dy * dy;
@@ -139,6 +141,7 @@ void Collision_AppendResults(CollisionHits* temp, int32_t user, float rx, float 
             return !std::isnan(a.distance) && (std::isnan(b.distance) || a.distance < b.distance);
         });
     for (Entry& e : entries) g_CollisionListAccess.add(user, &e.ref);
+    return static_cast<int32_t>(entries.size());
 }
 
 void ListResults(RValue& result, RValue* target, const char* message, ShapeQuery q, int32_t listIndex, bool ordered,
@@ -150,8 +153,7 @@ void ListResults(RValue& result, RValue* target, const char* message, ShapeQuery
     q.list = &temp;
     q.result = nullptr;
     Command_ForEachTarget(target, message, VisitTarget, &q);
-    Collision_AppendResults(&temp, listIndex, rx, ry, ordered);
-    RValue_SetReal(&result, temp.Size());
+    RValue_SetReal(&result, Collision_AppendResults(&temp, listIndex, rx, ry, ordered));
 }
 
 ShapeQuery MakeQuery(QueryShape shape, CInstance* self, float x1, float y1, float x2, float y2, bool precise, bool notme)
