@@ -438,7 +438,8 @@ void Command_PositionDestroy(float x, float y)
     Command_InstancePosition(x, y, TARGET_ALL, &hits);
     for (int32_t i = 0; i < hits.Size(); ++i) {
         CInstance* inst = static_cast<CInstance*>(hits.GetItem(i)->ptr);
-        if (inst->m_instanceFlags & INSTANCE_DESTROY_STARTED) continue;
+        // An earlier one's Destroy event may have destroyed or deactivated it.
+        if (inst->IsSkipped() || (inst->m_instanceFlags & INSTANCE_DESTROY_STARTED)) continue;
         Command_Destroy(inst);
     }
 }
