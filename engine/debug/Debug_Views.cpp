@@ -506,11 +506,13 @@ DBGView::~DBGView()
 
 void DBGView::Draw()
 {
+    // A hidden view begins no window: its placement, given to the library
+    // for the next window, would be taken by the next view drawn instead.
+    if (!visible) return;
     if (x != -1 || y != -1)
         ImGui::SetNextWindowPos(ImVec2(static_cast<float>(x), static_cast<float>(y)), ImGuiCond_Once, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)), ImGuiCond_Once);
     ImGui::SetNextWindowCollapsed(collapsed, ImGuiCond_Always);
-    if (!visible) return;
     // The library refuses a window without a name: a view named "" goes by its id.
     const std::string window = label.empty() ? "##DebugView" + std::to_string(id) : label;
     if (ImGui::Begin(window.c_str(), &visible, 0)) {
