@@ -281,12 +281,15 @@ void CommandLineSwitches(const char* text)
             bool missing = false;
             bool ok = sw.operand == Operand::None || parser.Value(sw.name, a, missing);
             if (sw.operand == Operand::Two && !missing) ok = parser.Value(sw.name, b, missing) && ok;
-            if (ok)
+            if (ok) {
                 sw.apply(s, a, b);
-            else if (missing)
+            } else {
+                // A refused operand leaves the line as incomplete as a missing
+                // one: run on, "-game" would fall back to the data.win beside
+                // the runner, another game than the one named.
+                if (!missing) ErrorConsole_Output("Command line: %s ignored: its operand was refused\n", sw.name);
                 s.operandMissing = true;
-            else
-                ErrorConsole_Output("Command line: %s ignored: its operand was refused\n", sw.name);
+            }
             break;
         }
         // Other tokens stay in the argument list for the game to read; one that

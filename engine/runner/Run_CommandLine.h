@@ -26,7 +26,8 @@ int CommandLine_NextToken(int position, const char* text, std::string& token, Co
 // Parses a whole command line into the launch settings and the argument list.
 // Switches that name console destinations are applied to the consoles at once.
 // A switch whose value is missing (the line ends, or the next token is itself
-// a switch, which is then read as one) is reported and sets operandMissing.
+// a switch, which is then read as one) or refused (a token too long) is
+// reported and sets operandMissing.
 void CommandLineSwitches(const char* text);
 
 // "data.win" in the executable's folder becomes the game file when it can be
