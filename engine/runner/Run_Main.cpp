@@ -210,15 +210,25 @@ bool Run_PrepareRestart(std::string& commandLine)
 enum class RunPass { Started, Help, Refused };
 
 // Launch settings from the command line, pre-initialisation and start-up.
-RunPass Run_StartPass(const char* executablePath, const std::string& commandLine)
+RunPass Run_StartPass(const char* executablePath, const std::string& commandLine, bool followOn = false)
 {
+    // "-headless" holds for the process: a follow-on game's command line names
+    // only its file, and without it that game would want a window and a
+    // display the headless run never had.
+    const bool headless = followOn && g_RunState.launch.headless;
     // A pass starts from the runner's state of a fresh process, and from the
     // default sleep margin, which "-sleepmargin" may set again.
     Run_ResetState();
     g_SleepMargin = TIMING_DEFAULT_SLEEP_MARGIN;
     CommandLine_FindDefaultGameFile(executablePath);
     CommandLineSwitches(commandLine.c_str());
-    const LaunchSettings& ls = g_RunState.launch;
+    LaunchSettings& ls = g_RunState.launch;
+    if (headless) {
+        ls.headless = true;
+        ls.crashDumps = true;
+        ls.fullCrashDump = false;
+        ls.autoCollect = false;
+    }
     if (ls.helpRequested) {
         Run_PrintUsage();
         return RunPass::Help;
@@ -256,8 +266,8 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
     // started this one; a block handed down that cannot be mapped ends here.
     if (!SharedRunnerBlock_Init()) return 1;
     std::string commandLine = initialCommandLine;
-    for (;;) {
-        const RunPass pass = Run_StartPass(executablePath, commandLine);
+    for (bool followOn = false;; followOn = true) {
+        const RunPass pass = Run_StartPass(executablePath, commandLine, followOn);
         if (pass == RunPass::Help) return g_ExitCode;
         if (pass == RunPass::Refused) return 0;
 
