@@ -53,9 +53,18 @@ static void AppendToFile(const std::string& path, const char* text, std::atomic<
         }
         return;
     }
+    // A full disk shows only at the write or the flush of the close.
+    const bool written = fputs(text, f) >= 0;
+    const bool closed = fclose(f) == 0;
+    if (!written || !closed) {
+        if (!failureReported.exchange(true)) {
+            fprintf(stderr, "Unable to write to the output file \"%s\" (%s); its lines are lost\n", path.c_str(),
+                    strerror(errno));
+            fflush(stderr);
+        }
+        return;
+    }
     failureReported.store(false);
-    fputs(text, f);
-    fclose(f);
 }
 
 static void WriteFoldedLineEnds(const char* text)
