@@ -14,6 +14,14 @@
 static std::string s_defaultGameFile;
 static std::string s_defaultGameFileProblem;
 
+void LaunchSettings_SetHeadless(LaunchSettings& s)
+{
+    s.headless = true;
+    s.crashDumps = true;
+    s.fullCrashDump = false;
+    s.autoCollect = false;
+}
+
 void LaunchSettings_Reset()
 {
     g_RunState.launch = LaunchSettings();
@@ -150,12 +158,7 @@ const Switch kSwitches[] = {
          g_ConsoleSettings.debugOutputFile = a;
      }},
     {"-headless", Operand::None,
-     [](LaunchSettings& s, const std::string&, const std::string&) {
-         s.headless = true;
-         s.crashDumps = true;
-         s.fullCrashDump = false;
-         s.autoCollect = false;
-     }},
+     [](LaunchSettings& s, const std::string&, const std::string&) { LaunchSettings_SetHeadless(s); }},
     {"-debugserver", Operand::One,
      [](LaunchSettings& s, const std::string& a, const std::string&) {
          s.debugServerPort = PortOperand("-debugserver", a, -1);

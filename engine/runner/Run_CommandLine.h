@@ -50,3 +50,6 @@ int32_t Runner_ParseDecimal(const char* text);
 // values at process start (a pass resets the whole run state instead,
 // Run_ResetState).
 void LaunchSettings_Reset();
+// What "-headless" sets: no frames and no dialogs, crash reports on,
+// automatic collection off.
+void LaunchSettings_SetHeadless(LaunchSettings& s);

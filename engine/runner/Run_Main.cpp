@@ -223,12 +223,7 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
     CommandLine_FindDefaultGameFile(executablePath);
     CommandLineSwitches(commandLine.c_str());
     LaunchSettings& ls = g_RunState.launch;
-    if (headless) {
-        ls.headless = true;
-        ls.crashDumps = true;
-        ls.fullCrashDump = false;
-        ls.autoCollect = false;
-    }
+    if (headless) LaunchSettings_SetHeadless(ls);
     if (ls.helpRequested) {
         Run_PrintUsage();
         return RunPass::Help;
