@@ -258,9 +258,11 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
         }
         ErrorConsole_Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", m_id, opcode,
                             first, static_cast<int32_t>(available));
+        // The frame is whole and its length known: it goes alone. Dropping
+        // the rest of the read would lose the frames behind it and leave the
+        // tail of one begun there to be read as frames of its own.
         Drop(DROP_MALFORMED_TYPE);
-        cursor = end;
-        return false;
+        cursor = frameEnd;
     }
     if (cursor < end) m_wsLeftover.Append(cursor, static_cast<size_t>(end - cursor));
     cursor = end;
