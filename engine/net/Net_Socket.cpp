@@ -251,11 +251,15 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
     const uint32_t headerSize = Net_GetWord(cursor + 4);
     uint64_t total = 0;
     int32_t skip = 0;
+    // The length word as the peer meant it, for the line of one refused.
+    int64_t announced = 0;
     if (magic == kNetPacketMagic && headerSize == static_cast<uint32_t>(kNetHeaderSize)) {
-        total = static_cast<uint64_t>(Net_GetWord(cursor + 8)) + kNetHeaderSize;
+        announced = Net_GetWord(cursor + 8);
+        total = static_cast<uint64_t>(announced) + kNetHeaderSize;
         skip = kNetHeaderSize;
     } else if (magic == kNetDebugMagic && headerSize == 44) {
         const int32_t t = static_cast<int32_t>(Net_GetWord(cursor + 8));
+        announced = t;
         total = t < kNetHeaderSize ? UINT64_MAX : static_cast<uint64_t>(t);
         if (m_debugger && total > kNetMaxPacket + kNetHeaderSize && !datagram) {
             // A length no packet can have, on a debugger connection: its
@@ -280,6 +284,9 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         if (datagram) return keep();
         // On a stream, a length no peer of ours sends: nothing is kept, and
         // the owner closes the connection.
+        ErrorConsole_Output("Socket(%d): the peer announced a packet of %lld bytes, which no packet may have; "
+                            "closing the connection\n",
+                            m_id, static_cast<long long>(announced));
         Drop(DROP_OVERSIZE);
         cursor = end;
         m_broken = true;

@@ -304,9 +304,14 @@ TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFram
     EXPECT_EQ(EventsOfType(3).size(), 1u);
     EXPECT_EQ(EventsOfType(3)[0].bytes, std::vector<uint8_t>(300, 7));
     EXPECT_EQ(EventsOfType(3)[0].N("id"), accepted);
-    // A frame announcing 2^63 bytes.
+    // A frame announcing 2^63 - 1 bytes.
+    ConsoleCapture console;
     RawWrite(fd, {0x82, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4});
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+    EXPECT_NE(std::string(console.error.Text())
+                  .find("announced a web-socket message of 9223372036854775807 bytes, over the 16777228"),
+              std::string::npos)
+        << console.error.Text();
     EXPECT_FALSE(g_SocketTable[static_cast<int32_t>(accepted)].inUse);
     close(fd);
 }
@@ -399,4 +404,53 @@ TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehind
     EXPECT_EQ(EventsOfType(3)[0].N("id"), accepted);
     EXPECT_TRUE(EventsOfType(2).empty());
     close(fd);
+}
+
+
+// A peer that announces a packet longer than any may be ends the connection
+// with a line saying so, on a socket of ours connected to it as on a
+// connection our server accepted.
+TEST_F(Audit20Net_Peers, ALengthNoPacketMayHaveClosesTheConnectionWithItsLine)
+{
+    std::vector<uint8_t> oversize;
+    PutLE(oversize, kNetPacketMagic);
+    PutLE(oversize, 12);
+    PutLE(oversize, 0x7FFFFFF0u);
+    oversize.resize(40, 1);
+    const std::string line = "announced a packet of 2147483632 bytes";
+    {
+        // Our client of a raw peer that speaks the handshake.
+        int32_t port = 0;
+        const int listener = LoopbackSocket(SOCK_STREAM, &port);
+        const double client = Call("network_create_socket", {N(SOCKET_TCP)});
+        ASSERT_EQ(Call("network_connect_async", {N(client), S("127.0.0.1"), N(port)}), client);
+        const int peer = accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        RawWrite(peer, std::vector<uint8_t>(kNetGreeting, kNetGreeting + kNetGreetingSize));
+        EXPECT_EQ(RawRead(peer, 16).size(), 16u);
+        std::vector<uint8_t> answer;
+        PutLE(answer, kServerSignature1);
+        PutLE(answer, kServerSignature2);
+        PutLE(answer, 12);
+        RawWrite(peer, answer);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(4).empty(); }));
+        EXPECT_EQ(EventsOfType(4)[0].N("succeeded"), 1);
+        ConsoleCapture console;
+        RawWrite(peer, oversize);
+        ASSERT_TRUE(PumpUntil([&] { return std::string(console.error.Text()).find(line) != std::string::npos; }))
+            << console.error.Text();
+        EXPECT_EQ(RawRead(peer, 1, false).size(), 0u);
+        close(peer);
+        close(listener);
+    }
+    {
+        double server = -1, accepted = -1;
+        const int32_t port = Audit20Server(server);
+        const int fd = Audit20Login(port, accepted);
+        ConsoleCapture console;
+        RawWrite(fd, oversize);
+        ASSERT_TRUE(PumpUntil([] { return !EventsOfType(2).empty(); }));
+        EXPECT_NE(std::string(console.error.Text()).find(line), std::string::npos) << console.error.Text();
+        close(fd);
+    }
 }
