@@ -194,10 +194,11 @@ bool zbSocket::NextWebSocketMessage(const uint8_t*& cursor, const uint8_t*& end,
             header = 10;
         }
         if (payload > kNetMaxMessage || m_wsMessage.length + payload > kNetMaxMessage) {
-            ErrorConsole_Output("Socket(%d): the peer announced a web-socket message of %llu bytes, over the %llu "
-                                "one may hold; closing the connection\n",
-                                m_id, static_cast<unsigned long long>(payload > kNetMaxMessage ? payload : m_wsMessage.length + payload),
-                                static_cast<unsigned long long>(kNetMaxMessage));
+            const uint64_t announced = payload > kNetMaxMessage ? payload : m_wsMessage.length + payload;
+            ErrorConsole_Output(
+                "Socket(%d): the peer announced a web-socket message of %llu bytes, over the %llu "
+                "one may hold; closing the connection\n",
+                m_id, static_cast<unsigned long long>(announced), static_cast<unsigned long long>(kNetMaxMessage));
             Drop(DROP_OVERSIZE);
             m_broken = true;
             cursor = end;

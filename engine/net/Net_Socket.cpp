@@ -284,9 +284,10 @@ bool zbSocket::UnpackTXE(const uint8_t*& cursor, const uint8_t*& end, const uint
         if (datagram) return keep();
         // On a stream, a length no peer of ours sends: nothing is kept, and
         // the owner closes the connection.
-        ErrorConsole_Output("Socket(%d): the peer announced a packet of %lld bytes, which no packet may have; "
-                            "closing the connection\n",
-                            m_id, static_cast<long long>(announced));
+        ErrorConsole_Output(
+            "Socket(%d): the peer announced a packet of %lld bytes, which no packet may have; "
+            "closing the connection\n",
+            m_id, static_cast<long long>(announced));
         Drop(DROP_OVERSIZE);
         cursor = end;
         m_broken = true;

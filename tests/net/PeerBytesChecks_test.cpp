@@ -75,7 +75,9 @@ TEST_F(Audit20Net_Peers, APeerGoneMidPacketOrAnnouncingTooMuchIsDisconnected)
         const char* name;
         uint32_t announced;
         size_t sent;
-    } cases[] = {{"cut short", 100, 40}, {"header cut", 100, 7}, {"too long", 0xFFFFFFF0u, 64},
+    } cases[] = {{"cut short", 100, 40},
+                 {"header cut", 100, 7},
+                 {"too long", 0xFFFFFFF0u, 64},
                  {"one past the largest", static_cast<uint32_t>(kNetMaxPacket) + 1, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,9 +294,9 @@ TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFram
     Events().clear();
     const std::vector<uint8_t> packet = Framed(std::vector<uint8_t>(300, 7));
     std::vector<uint8_t> wire = Audit20Frame(2, false, {packet.begin(), packet.begin() + 5});
-    for (const auto& part : {Audit20Frame(9, true, Bytes("ping")),
-                             Audit20Frame(0, false, {packet.begin() + 5, packet.begin() + 200}),
-                             Audit20Frame(0, true, {packet.begin() + 200, packet.end()})})
+    for (const auto& part :
+         {Audit20Frame(9, true, Bytes("ping")), Audit20Frame(0, false, {packet.begin() + 5, packet.begin() + 200}),
+          Audit20Frame(0, true, {packet.begin() + 200, packet.end()})})
         wire.insert(wire.end(), part.begin(), part.end());
     for (uint8_t byte : wire) {
         RawWrite(fd, {byte});
@@ -342,11 +344,41 @@ TEST_F(Audit20Net_Peers, DatagramsOfOddShapesAreEachDeliveredAsTheirHeaderSays)
         size_t delivered;
     };
     std::vector<Case> cases = {
-        {"short header claim", [&] { auto d = header(kNetPacketMagic, 12, 3); d.resize(20, 9); return d; }(), 3},
-        {"long header claim", [&] { auto d = header(kNetPacketMagic, 12, 300); d.resize(20, 9); return d; }(), 20},
-        {"huge claim", [&] { auto d = header(kNetPacketMagic, 12, 0xFFFFFFFFu); d.resize(20, 9); return d; }(), 20},
-        {"debugger header", [&] { auto d = header(kNetDebugMagic, 44, 2); d.resize(20, 9); return d; }(), 20},
-        {"wrong header size", [&] { auto d = header(kNetPacketMagic, 13, 2); d.resize(20, 9); return d; }(), 20},
+        {"short header claim",
+         [&] {
+             auto d = header(kNetPacketMagic, 12, 3);
+             d.resize(20, 9);
+             return d;
+         }(),
+         3},
+        {"long header claim",
+         [&] {
+             auto d = header(kNetPacketMagic, 12, 300);
+             d.resize(20, 9);
+             return d;
+         }(),
+         20},
+        {"huge claim",
+         [&] {
+             auto d = header(kNetPacketMagic, 12, 0xFFFFFFFFu);
+             d.resize(20, 9);
+             return d;
+         }(),
+         20},
+        {"debugger header",
+         [&] {
+             auto d = header(kNetDebugMagic, 44, 2);
+             d.resize(20, 9);
+             return d;
+         }(),
+         20},
+        {"wrong header size",
+         [&] {
+             auto d = header(kNetPacketMagic, 13, 2);
+             d.resize(20, 9);
+             return d;
+         }(),
+         20},
         {"five bytes", {1, 2, 3, 4, 5}, 5},
     };
     for (const Case& c : cases) {
@@ -392,9 +424,8 @@ TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehind
     {
         ConsoleCapture console;
         RawWrite(fd, first);
-        ASSERT_TRUE(PumpUntil([&] {
-            return std::string(console.error.Text()).find("Unknown WebSocket opcode 3") != std::string::npos;
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::string(console.error.Text()).find("Unknown WebSocket opcode 3") != std::string::npos; }));
     }
     RawWrite(fd, {frame.begin() + 100, frame.end()});
     ASSERT_TRUE(PumpUntil([] { return !EventsOfType(3).empty() || !EventsOfType(2).empty(); }));
@@ -405,7 +436,6 @@ TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehind
     EXPECT_TRUE(EventsOfType(2).empty());
     close(fd);
 }
-
 
 // A peer that announces a packet longer than any may be ends the connection
 // with a line saying so, on a socket of ours connected to it as on a
