@@ -105,13 +105,19 @@ public:
 
     // Puts item in the slot in place of what was there; the slot keeps its
     // name, or takes `name` when it had none.
-    void Replace(int32_t index, T* item, const char* name)
+    void Replace(int32_t index, T* item, const char* name) { delete Exchange(index, item, name); }
+
+    // As Replace, but hands back what the slot held (null for none) for the
+    // caller to delete; an index outside the table takes nothing and gives
+    // item back.
+    T* Exchange(int32_t index, T* item, const char* name)
     {
-        if (index < 0 || index >= Count()) return;
-        delete m_items[index];
+        if (index < 0 || index >= Count()) return item;
+        T* old = m_items[index];
         m_items[index] = item;
         if (m_names[index] == nullptr) m_names[index] = new std::string(name ? name : "");
         m_index.Invalidate();
+        return old;
     }
 
     // Deletes one asset and leaves its slot empty; false when there is none.

@@ -202,6 +202,8 @@ void Run_StartGame()
 void Run_StartRoom(int32_t index, bool first)
 {
     g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    // Between frames' events: nothing holds a replaced room any more.
+    Room_FreeRetired();
     // A run starts with no key or button held; no room inherits the
     // particles of the ready-made effects.
     if (first) IO_Clear();

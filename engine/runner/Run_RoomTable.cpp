@@ -15,10 +15,25 @@
 namespace {
 
 AssetTable<CRoom> s_rooms;
+// Rooms room_assign took out of their slots. The built-in that ran the
+// assigning game code (a struct argument's valueOf) may still hold one, as
+// the layer built-ins hold their target room: they go at the next room start
+// or with the table.
+std::vector<CRoom*> s_retiredRooms;
 
 }  // namespace
 
-void Room_InitAll() { s_rooms.Clear(); }
+void Room_FreeRetired()
+{
+    for (CRoom* room : s_retiredRooms) delete room;
+    s_retiredRooms.clear();
+}
+
+void Room_InitAll()
+{
+    Room_FreeRetired();
+    s_rooms.Clear();
+}
 
 bool Room_LoadChunk(const WadChunk& chunk)
 {
@@ -84,7 +99,7 @@ bool Room_Assign(int32_t index, int32_t source)
     // the source lacks (a physics world of its own).
     CRoom* room = new CRoom();
     room->InitFromDefinition(from, false, nullptr);
-    s_rooms.Replace(index, room, nullptr);
+    s_retiredRooms.push_back(s_rooms.Exchange(index, room, nullptr));
     return true;
 }
 

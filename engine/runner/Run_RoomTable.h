@@ -11,6 +11,8 @@ class CRoom;
 
 // Deletes every asset room and empties both tables.
 void Room_InitAll();
+// Deletes the rooms room_assign replaced; only where no built-in runs.
+void Room_FreeRetired();
 // The "ROOM" reader: u32 count, then count record offsets (0 = empty slot).
 bool Room_LoadChunk(const WadChunk& chunk);
 void Room_RegisterChunkLoader();
