@@ -155,13 +155,16 @@ int32_t With_Begin(WithIterator* it, CInstance** self, CInstance** other, const 
     case TARGET_LOCAL:
     case TARGET_GLOBAL:
     case TARGET_NOONE: return -1;
+    // Without a self or an other (a method called from the engine with no
+    // caller) the target names nothing: the body would run on no instance.
     case TARGET_BUILTIN:
     case TARGET_SELF:
+        if (it->savedSelf == nullptr) return 0;
         it->list = NewList(1);
         it->cursor = it->list + 1;
         *other = it->savedSelf;
         return 1;
-    case TARGET_OTHER: return Single(it, self, other, it->savedOther);
+    case TARGET_OTHER: return it->savedOther ? Single(it, self, other, it->savedOther) : 0;
     case TARGET_ALL: {
         if (g_RunRoom == nullptr) return 0;
         int32_t n = 0;
