@@ -124,3 +124,64 @@ TEST_F(Audit20IterTargets, WithOtherOrSelfOfNoInstanceSelectsNothing)
     EXPECT_EQ(WithSelves(TARGET_OTHER, nullptr, a), (V{a}));
     EXPECT_EQ(WithSelves(TARGET_SELF, a, nullptr), (V{a}));
 }
+
+// A walk of base by compiled code's with: the body changes a child into
+// loner, destroys one base, deactivates the other and makes a new child. The
+// instances selected at the start are all visited, the new one is not; then
+// the built-ins and a new with agree on who is there, before and after the
+// step's lists are brought up to date.
+TEST_F(Audit20IterTargets, BodyThatChangesTheWalkedObjectThenTargetsAgree)
+{
+    CInstance* b1 = Create(0);
+    CInstance* c1 = Create(1);
+    CInstance* b2 = Create(0);
+    CInstance* l1 = Create(2);
+    RValue t = Num(0);
+    WithIterator it;
+    CInstance* self = l1;
+    CInstance* other = nullptr;
+    V seen;
+    CInstance* made = nullptr;
+    if (With_Begin(&it, &self, &other, &t) > 0) {
+        do {
+            seen.push_back(self);
+            if (seen.size() > 1) continue;
+            CallBuiltin("instance_change", {Num(2), Num(1)}, c1, nullptr);
+            CallBuiltin("instance_destroy", {Num(b1->m_id)}, self, other);
+            CallBuiltin("instance_deactivate_object", {Num(b2->m_id)}, self, other);
+            RValue r = CallBuiltin("instance_create_depth", {Num(0), Num(0), Num(0), Num(1)}, self, other);
+            made = Instance_FindById(static_cast<int32_t>(r.v64));
+            RValue_Release(&r);
+        } while (With_Next(&it, &self));
+    }
+    With_End(&it, &self, &other);
+    EXPECT_EQ(seen, (V{b2, c1, b1}));
+    ASSERT_NE(made, nullptr);
+
+    const struct {
+        int32_t target;
+        double number;
+        int32_t find0, find1, nearest;
+        V with;
+    } cases[] = {
+        {0, 1, made->m_id, TARGET_NOONE, made->m_id, {made}},
+        {1, 1, made->m_id, TARGET_NOONE, made->m_id, {made}},
+        {2, 2, l1->m_id, c1->m_id, l1->m_id, {c1, l1}},
+        {TARGET_ALL, 3, c1->m_id, l1->m_id, c1->m_id, {made, l1, c1}},
+    };
+    for (bool updated : {false, true}) {
+        if (updated) {
+            UpdateActiveLists();
+            room->RemoveDestroyedInstances(false);
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "target " << c.target << (updated ? " updated" : ""));
+            EXPECT_EQ(Real("instance_number", {Num(c.target)}), c.number);
+            EXPECT_EQ(Real("instance_exists", {Num(c.target)}), 1.0);
+            EXPECT_EQ(Real("instance_find", {Num(c.target), Num(0)}), c.find0);
+            EXPECT_EQ(Real("instance_find", {Num(c.target), Num(1)}), c.find1);
+            EXPECT_EQ(Real("instance_nearest", {Num(0), Num(0), Num(c.target)}), c.nearest);
+            EXPECT_EQ(WithSelves(c.target, l1, nullptr), c.with);
+        }
+    }
+}
