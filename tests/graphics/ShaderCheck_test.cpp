@@ -205,4 +205,22 @@ TEST_F(ShaderCheckTest, SamplerIndexBindsTheStageTheShaderReads)
     CallBuiltin("shader_reset", {Num(0)});
 }
 
+// shader_reset as scripts write it, without arguments, and as some call it,
+// with one: the default shader draws again, with nothing reported.
+TEST_F(ShaderCheckTest, Audit20ResetWithoutArgumentsSelectsTheDefaultShader)
+{
+    Select(0, 0, 1);
+    ASSERT_EQ(Real("shader_current"), 0);
+    ASSERT_EQ(DrawAt(0), RGBA(0, 0, 255));
+    for (int32_t given : {0, 1}) {
+        Select(0, 0, 1);
+        std::vector<RValue> args;
+        if (given) args.push_back(Num(0));
+        const std::string report = DrawReportOf([&] { CallBuiltin("shader_reset", std::move(args)); });
+        EXPECT_EQ(report, "") << given << " arguments";
+        EXPECT_EQ(Real("shader_current"), -1) << given << " arguments";
+        EXPECT_EQ(DrawAt(10 + 10 * given), RGBA(255, 255, 255)) << given << " arguments";
+    }
+}
+
 }  // namespace shader_check_test

@@ -43,6 +43,8 @@ struct Audit20Net_Peers : NetBuiltinTest {
         Events().clear();
         return fd;
     }
+    // A raw web-socket client upgraded on a new server of ours and logged in.
+    int Audit20WebSocketLogin(double& accepted);
 };
 
 }  // namespace
@@ -266,15 +268,13 @@ std::vector<uint8_t> Audit20ReadFrame(int fd)
     return RawRead(fd, length);
 }
 
-}  // namespace
-
-// A web-socket client of ours that sends its packet over fragments, a ping
-// among them, one byte a read, has it delivered once; then a frame longer than
-// any message ends the connection.
-TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFrame)
+// The accepted socket's index by accepted (-1 when a step failed).
+int Audit20Net_Peers::Audit20WebSocketLogin(double& accepted)
 {
+    accepted = -1;
     const double server = Call("network_create_server", {N(SOCKET_WS), N(0), N(4)});
-    ASSERT_GE(server, 0);
+    EXPECT_GE(server, 0);
+    if (server < 0) return -1;
     const int32_t port = g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
     const int fd = RawConnect(port);
     RawWrite(fd, Bytes("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
@@ -282,16 +282,35 @@ TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFram
     std::string reply;
     while (reply.find("\r\n\r\n") == std::string::npos) {
         const std::vector<uint8_t> b = RawRead(fd, 1);
-        ASSERT_EQ(b.size(), 1u);
+        if (b.size() != 1) {
+            ADD_FAILURE() << "the upgrade reply ended early: " << reply;
+            return fd;
+        }
         reply += static_cast<char>(b[0]);
     }
     EXPECT_EQ(Audit20ReadFrame(fd).size(), static_cast<size_t>(kNetGreetingSize));
     Events().clear();
     RawWrite(fd, Audit20Frame(2, true, Audit20LoginReply()));
     EXPECT_EQ(Audit20ReadFrame(fd).size(), 12u);
-    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
-    const double accepted = EventsOfType(1)[0].N("socket");
+    if (!PumpUntil([] { return !EventsOfType(1).empty(); })) {
+        ADD_FAILURE() << "no connection event for the web-socket client";
+        return fd;
+    }
+    accepted = EventsOfType(1)[0].N("socket");
     Events().clear();
+    return fd;
+}
+
+}  // namespace
+
+// A web-socket client of ours that sends its packet over fragments, a ping
+// among them, one byte a read, has it delivered once; then a frame longer than
+// any message ends the connection.
+TEST_F(Audit20Net_Peers, AWebSocketPacketInFragmentsByteByByteThenAnOversizeFrame)
+{
+    double accepted = -1;
+    const int fd = Audit20WebSocketLogin(accepted);
+    ASSERT_GE(accepted, 0);
     const std::vector<uint8_t> packet = Framed(std::vector<uint8_t>(300, 7));
     std::vector<uint8_t> wire = Audit20Frame(2, false, {packet.begin(), packet.begin() + 5});
     for (const auto& part :
@@ -399,24 +418,9 @@ TEST_F(Audit20Net_Peers, DatagramsOfOddShapesAreEachDeliveredAsTheirHeaderSays)
 // for frames of its own.
 TEST_F(Audit20Net_Peers, AFrameOfAnUnknownOpcodeIsDroppedAloneAndTheFramesBehindItStay)
 {
-    const double server = Call("network_create_server", {N(SOCKET_WS), N(0), N(4)});
-    ASSERT_GE(server, 0);
-    const int32_t port = g_SocketTable[static_cast<int32_t>(server)].server->m_listen->m_port;
-    const int fd = RawConnect(port);
-    RawWrite(fd, Bytes("GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));
-    std::string reply;
-    while (reply.find("\r\n\r\n") == std::string::npos) {
-        const std::vector<uint8_t> b = RawRead(fd, 1);
-        ASSERT_EQ(b.size(), 1u);
-        reply += static_cast<char>(b[0]);
-    }
-    EXPECT_EQ(Audit20ReadFrame(fd).size(), static_cast<size_t>(kNetGreetingSize));
-    RawWrite(fd, Audit20Frame(2, true, Audit20LoginReply()));
-    EXPECT_EQ(Audit20ReadFrame(fd).size(), 12u);
-    ASSERT_TRUE(PumpUntil([] { return !EventsOfType(1).empty(); }));
-    const double accepted = EventsOfType(1)[0].N("socket");
-    Events().clear();
+    double accepted = -1;
+    const int fd = Audit20WebSocketLogin(accepted);
+    ASSERT_GE(accepted, 0);
     const std::vector<uint8_t> packet = Framed(std::vector<uint8_t>(200, 3));
     const std::vector<uint8_t> frame = Audit20Frame(2, true, packet);
     std::vector<uint8_t> first = Audit20Frame(3, true, Bytes("what is this"));
