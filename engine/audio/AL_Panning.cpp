@@ -12,6 +12,8 @@
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
+// Far above full scale, yet thousands of voices at it still sum to a finite mix.
+constexpr float MAX_OUTPUT_GAIN = 1e30f;
 
 struct Layout {
     int32_t channels;
@@ -224,7 +226,11 @@ void AL_ComputeSourceGains(const ALsource* s, const ALCcontext* c, const ALCdevi
     // gain too: 0 x infinity is NaN, which the gain limit below turns into the maximum.
     float g = attenuation == 0 || cone == 0 ? 0.0f : attenuation * gain * cone;
     g = std::fmin(s->maxGain, g);
-    const float m = std::fmax(s->minGain, g) * c->listenerGain;
+    // The master gain the same way: silence stays silent under an infinite
+    // one, and an infinite one is heard as the loudest the mix can sum (an
+    // infinite sample is one the limiter can only turn into silence).
+    const float limited = std::fmax(s->minGain, g);
+    const float m = limited == 0 ? 0.0f : std::fmin(limited * c->listenerGain, MAX_OUTPUT_GAIN);
 
     const uint32_t channels = device->channels < 9 ? device->channels : 9;
     // 6. A non-spatial source: the same gain everywhere, no Doppler.
