@@ -411,6 +411,9 @@ void alSourcePlay(uint32_t id)
         s->playTimeStamp = alGetTickTime();
         s->justStarted = true;
         s->startDelay = 0;
+        // The Doppler ratio of what the source played before is not this
+        // play's: a source no device hears would keep advancing by it.
+        s->dopplerRatio = 0;
     });
 }
 
