@@ -458,8 +458,13 @@ void Draw_PrimitiveEnd()
 {
     PrimUserPrimitive& p = g_PrimUser;
     int32_t n = p.count;
+    const int32_t kind = p.kind;
+    // The end closes the primitive: a second end, or vertices given before the
+    // next begin, must not draw these vertices again.
+    p.kind = 0;
+    p.count = 0;
     int32_t primitives = 0;
-    switch (p.kind) {
+    switch (kind) {
     case PR_POINTLIST: primitives = n; break;
     case PR_LINELIST: primitives = n / 2; break;
     case PR_LINESTRIP: primitives = n - 1; break;
@@ -471,10 +476,10 @@ void Draw_PrimitiveEnd()
     if (primitives <= 0) return;
     // A list takes only its whole lines or triangles: the batch may go on with
     // the next shape of the same kind, which a stray vertex would shift.
-    if (p.kind == PR_LINELIST) n = primitives * 2;
-    if (p.kind == PR_TRIANGLELIST) n = primitives * 3;
+    if (kind == PR_LINELIST) n = primitives * 2;
+    if (kind == PR_TRIANGLELIST) n = primitives * 3;
     const CTexture* page = p.textureId >= 0 ? GR_Texture_Get(p.textureId) : nullptr;
-    GR_TexturedVertex* v = GR_Batch_AllocTextured(p.kind, page ? page->texture : nullptr, n);
+    GR_TexturedVertex* v = GR_Batch_AllocTextured(kind, page ? page->texture : nullptr, n);
     if (!v) return;
     std::copy(p.vertices, p.vertices + n, v);
 }

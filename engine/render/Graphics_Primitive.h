@@ -76,6 +76,7 @@ void Draw_Path(const CPath& path, float x, float y, bool absolute);
 // texture handle (-1 none; see Graphics_TextureHandle.h). Up to 1001 vertices
 // are kept; later ones are dropped. The vertices reach the batch at the end;
 // a line or triangle list leaves out the vertices of an unfinished last one.
+// The end closes the primitive: nothing more is drawn until the next begin.
 void Draw_PrimitiveBegin(int32_t kind, int64_t texture);
 void Draw_Vertex(float x, float y);
 void Draw_VertexColour(float x, float y, uint32_t colour, float alpha);
