@@ -66,7 +66,12 @@ DRAWFN(F_ShaderEnableCornerId) { g_Render.draw.cornerId = ZBGetBool(args, 0); }
 
 DRAWFN(F_DrawEnableSwfAA) { g_DrawSwfAA = ZBGetBool(args, 0); }
 
-DRAWFN(F_DrawSetSwfAALevel) { g_DrawSwfAALevel = std::clamp(DrawFn_F(args, 0), 0.0f, 1.0f); }
+// A level that is not a number stores 0: clamping would keep the NaN.
+DRAWFN(F_DrawSetSwfAALevel)
+{
+    const float level = DrawFn_F(args, 0);
+    g_DrawSwfAALevel = level == level ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
+}
 
 DRAWFN(F_DrawGetSwfAALevel) { RValue_SetReal(&result, g_DrawSwfAALevel); }
 
