@@ -207,9 +207,21 @@ void RValue_SetPathString(RValue* value, const char* path)
     RValue_InitString(value, withSeparator.c_str());
 }
 
+namespace {
+
+void ReleaseCaptions()
+{
+    for (RefString** caption : {&g_GlobalGame.captionScore, &g_GlobalGame.captionLives, &g_GlobalGame.captionHealth}) {
+        if (*caption) RefString_Release(*caption);
+        *caption = nullptr;
+    }
+}
+
+}  // namespace
+
 void Variable_GlobalReset()
 {
-    Variable_GlobalFree();
+    ReleaseCaptions();
     GlobalGameState fresh;
     g_GlobalGame = fresh;
     g_GlobalGame.captionHealth = RefString_New("Health: ");
@@ -217,10 +229,11 @@ void Variable_GlobalReset()
 
 void Variable_GlobalFree()
 {
-    for (RefString** caption : {&g_GlobalGame.captionScore, &g_GlobalGame.captionLives, &g_GlobalGame.captionHealth}) {
-        if (*caption) RefString_Release(*caption);
-        *caption = nullptr;
-    }
+    ReleaseCaptions();
+    // A game run after this one in the same process takes the folder of its
+    // own data file.
+    s_workingDirectory.clear();
+    s_workingDirectorySet = false;
 }
 
 void Variable_SetWorkingDirectory(const char* dataFilePath)
