@@ -63,6 +63,9 @@ struct VideoPlayerState {
     int32_t nextTag = kVideoFirstSoundTag;
     // The game closed the video: what it still hands on until it stops is not heard.
     bool closeAsked = false;
+    // The decoding thread stopped on a damaged or unreadable stretch of the
+    // clip: said on the console by the update that closes the video.
+    std::atomic<bool> failed{false};
     // video_draw said once that the pictures are too large for a surface.
     bool tooLargeReported = false;
     // Under "VIDEOMutex": the last picture and the sound not yet queued.
@@ -119,6 +122,7 @@ void VideoOnEvent(void*, SysVideoEvent event)
         }
         if (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED) VideoPost("video_start");
     } else {
+        if (event == SysVideoEvent::Failed) s_video.failed = true;
         s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
     }
 }
@@ -228,6 +232,7 @@ void Video_Open(const char* name)
     }
     s_video.exists = true;
     s_video.closeAsked = false;
+    s_video.failed = false;
     s_video.tooLargeReported = false;
     s_video.state.exchange(VIDEO_CREATED);
     s_video.appliedVolume = -1;
@@ -430,6 +435,8 @@ void Video_Update()
     if (s_video.state.load() == VIDEO_CLOSE_REQUESTED) {
         s_video.state.exchange(VIDEO_CLOSING);
         VideoStopThread();
+        if (s_video.failed.exchange(false))
+            ErrorConsole_Output("video: the clip could not be read on (damaged or cut short); it ends\n");
         s_video.state.exchange(VIDEO_CLOSED);
     }
     if (s_video.state.load() == VIDEO_CLOSED) {
