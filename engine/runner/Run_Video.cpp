@@ -223,6 +223,9 @@ void Video_Open(const char* name)
         return;
     }
     if (s_video.player) VideoStopThread();
+    // The last video's sound queue goes with it: one paused as that video
+    // ended would hold this video's sound back for good.
+    VideoDropSound();
     // A new player starts from the defaults; a finished one is reused as it
     // is, so a loop switched on before this open holds for this video.
     if (!s_video.exists) {
