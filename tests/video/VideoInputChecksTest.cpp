@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -80,6 +81,43 @@ bool InputChecks_EncodeSoundOnly(const std::string& path, int frames)
     VideoClip_Send(out, ac, as, p, nullptr);
     if (ok) av_write_trailer(out);
     avcodec_free_context(&ac);
+    VideoClip_Free(out, f, p);
+    return ok;
+}
+
+// Encodes `frames` pictures of w x h, all of one colour (y, u, v), as raw
+// 4:4:4 pictures in NUT at 25 a second.
+bool InputChecks_EncodeColour(const std::string& path, int w, int h, int frames, uint8_t y, uint8_t u, uint8_t v)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "nut", path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
+    AVStream* vs = avformat_new_stream(out, nullptr);
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    c->width = w;
+    c->height = h;
+    c->pix_fmt = AV_PIX_FMT_YUV444P;
+    c->time_base = {1, 25};
+    bool ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, c) >= 0;
+    vs->time_base = c->time_base;
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* p = av_packet_alloc();
+    for (int i = 0; ok && i < frames; ++i) {
+        av_frame_unref(f);
+        f->format = AV_PIX_FMT_YUV444P;
+        f->width = w;
+        f->height = h;
+        av_frame_get_buffer(f, 0);
+        const uint8_t planes[3] = {y, u, v};
+        for (int plane = 0; plane < 3; ++plane)
+            for (int row = 0; row < h; ++row) memset(f->data[plane] + row * f->linesize[plane], planes[plane], size_t(w));
+        f->pts = i;
+        VideoClip_Send(out, c, vs, p, f);
+    }
+    VideoClip_Send(out, c, vs, p, nullptr);
+    if (ok) av_write_trailer(out);
+    avcodec_free_context(&c);
     VideoClip_Free(out, f, p);
     return ok;
 }
@@ -195,5 +233,36 @@ TEST_F(Audit20Video_Input, SoundAloneAndFilesThatAreNoClip)
         EXPECT_EQ(Video_State(), -1) << name;
         EXPECT_NE(Errors().find("Video player being freed\n"), std::string::npos) << name;
         EXPECT_EQ(Element(ds_test::Call("video_draw"), 0), -1) << name;
+    }
+}
+
+// Colours reach video_draw's surface in their own channels, up to the last
+// column and row of a picture of odd size.
+TEST_F(Audit20Video_Input, ColoursReachTheSurfaceInTheirChannels)
+{
+    const struct { uint8_t y, u, v; uint8_t r, g, b; } cases[] = {
+        {81, 90, 240, 255, 0, 0}, {145, 54, 34, 0, 255, 0}, {41, 240, 110, 0, 0, 255}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(InputChecks_EncodeColour(dir + "/colour.nut", 33, 17, 50, c.y, c.u, c.v));
+        ds_test::Call("video_open", {V("colour.nut")});
+        int32_t surface = -1;
+        uint8_t last[4] = {};
+        ASSERT_TRUE(Until([&] {
+            const V drawn = ds_test::Call("video_draw");
+            surface = int32_t(Element(drawn, 1));
+            if (surface < 0) return false;
+            uint8_t* p = Surface_ReadPixels(surface, 32, 16, 1, 1);
+            if (p) memcpy(last, p, 4);
+            MEM_FREE(p);
+            return last[3] != 0 && (last[0] | last[1] | last[2]) != 0;
+        }));
+        EXPECT_EQ(Surface_GetWidth(surface), 33);
+        EXPECT_EQ(Surface_GetHeight(surface), 17);
+        EXPECT_NEAR(last[0], c.r, 3) << int(c.y);
+        EXPECT_NEAR(last[1], c.g, 3) << int(c.y);
+        EXPECT_NEAR(last[2], c.b, 3) << int(c.y);
+        EXPECT_EQ(last[3], 255);
+        ds_test::Call("video_close");
+        ASSERT_TRUE(Until([&] { return Video_State() == VIDEO_FINISHED; }));
     }
 }
