@@ -116,6 +116,16 @@ void Forget(CPhysicsJoint* j)
     delete j;
 }
 
+// The factor forces and torques are read with: 1 / update speed. A world of
+// no update speed (or a negative one) takes no steps, and its joints then
+// carry no force: read as 0, not as an impulse over a step of no length.
+float InverseStep(int32_t updateSpeed) { return updateSpeed > 0 ? 1.0f / float(updateSpeed) : 0.0f; }
+
+// A force or torque of no number comes from impulses of a step the world
+// undid for the joint's bodies (they were put back where it found them): the
+// joint exerted none.
+float Exerted(float v) { return b2IsValid(v) ? v : 0.0f; }
+
 void WakeBoth(const CPhysicsJoint* j)
 {
     j->joint->GetBodyA()->SetAwake(true);
@@ -216,8 +226,8 @@ float PhysicsJoint_GetValue(CPhysicsJoint* j, int32_t code)
 {
     CPhysicsWorld* current = Physics_CurrentWorld();
     const float ptm = current ? current->m_pixelsToMetres : j->world->m_pixelsToMetres;
-    const float step = 1.0f / float(current ? current->m_updateSpeed : j->world->m_updateSpeed);
-    const float ownStep = 1.0f / float(j->world->m_updateSpeed);
+    const float step = InverseStep(current ? current->m_updateSpeed : j->world->m_updateSpeed);
+    const float ownStep = InverseStep(j->world->m_updateSpeed);
     b2Joint* b = j->joint;
     // Each cast only once the kind is known.
     auto revolute = [b] { return static_cast<b2RevoluteJoint*>(b); };
@@ -231,9 +241,9 @@ float PhysicsJoint_GetValue(CPhysicsJoint* j, int32_t code)
     case 1: return b->GetAnchorA().y / ptm;
     case 2: return b->GetAnchorB().x / ptm;
     case 3: return b->GetAnchorB().y / ptm;
-    case 4: return b->GetReactionForce(step).x;
-    case 5: return b->GetReactionForce(step).y;
-    case 6: return b->GetReactionTorque(step);
+    case 4: return Exerted(b->GetReactionForce(step).x);
+    case 5: return Exerted(b->GetReactionForce(step).y);
+    case 6: return Exerted(b->GetReactionTorque(step));
     case 7:
         if (k == JOINT_REVOLUTE) return revolute()->GetMotorSpeed();
         if (k == JOINT_PRISMATIC) return prismatic()->GetMotorSpeed();
@@ -244,8 +254,8 @@ float PhysicsJoint_GetValue(CPhysicsJoint* j, int32_t code)
         if (k == JOINT_WELD) return static_cast<b2WeldJoint*>(b)->GetReferenceAngle();
         return 0;
     case 9:
-        if (k == JOINT_REVOLUTE) return revolute()->GetMotorTorque(ownStep);
-        if (k == JOINT_WHEEL) return wheel()->GetMotorTorque(ownStep);
+        if (k == JOINT_REVOLUTE) return Exerted(revolute()->GetMotorTorque(ownStep));
+        if (k == JOINT_WHEEL) return Exerted(wheel()->GetMotorTorque(ownStep));
         return 0;
     case 10:
         if (k == JOINT_REVOLUTE) return revolute()->GetMaxMotorTorque();
@@ -259,7 +269,7 @@ float PhysicsJoint_GetValue(CPhysicsJoint* j, int32_t code)
         if (k == JOINT_PRISMATIC) return prismatic()->GetJointSpeed();
         if (k == JOINT_WHEEL) return wheel()->GetJointAngularSpeed();
         return 0;
-    case 13: return k == JOINT_PRISMATIC ? prismatic()->GetMotorForce(ownStep) : 0;
+    case 13: return k == JOINT_PRISMATIC ? Exerted(prismatic()->GetMotorForce(ownStep)) : 0;
     case 14: return k == JOINT_PRISMATIC ? prismatic()->GetMaxMotorForce() : 0;
     case 15:
         if (k == JOINT_DISTANCE) return distance()->GetLength() / ptm;
