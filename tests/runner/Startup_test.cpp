@@ -183,6 +183,20 @@ TEST(Startup, TwoGamesInTurnInOneProcess)
     EXPECT_EQ(Count(both.output, "About to startroom"), 1u) << both.output;
 }
 
+// A follow-on game named by "-exit" runs as the process was started: the
+// restart's command line is "-game" and the file alone, and the second game
+// opened a window and ran its frame loop where the run asked for neither.
+TEST(Audit20Startup_FollowOn, AHeadlessRunStaysHeadlessForTheExitGame)
+{
+    TempFile first(SmallGame());
+    TempFile second(SmallGame());
+    RunResult r = RunRunner("-game " + first.path + " -headless -exit " + second.path);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "Run_Start\n"), 2u) << r.output;
+    EXPECT_EQ(r.output.find("Failed to create the game window"), std::string::npos) << r.output;
+    ExpectNoSanitizerReport(r.output);
+}
+
 TEST(Startup, HelpPrintsTheUsageAndRunsNothing)
 {
     for (const char* help : {"-help", "--help", "-h", "-game x.win -h"}) {
