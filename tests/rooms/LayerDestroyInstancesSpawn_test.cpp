@@ -12,19 +12,19 @@ using testval::Str;
 
 namespace {
 
-constexpr int32_t OBJECT_SPLITTER = 0, OBJECT_SPARK = 1;
+constexpr int32_t OBJECT_SPLITTER = 0, OBJECT_SPAWNED_SPARK = 1;
 // Well past the instances a test makes: a walk that never ends stops here.
 constexpr size_t RUNAWAY_LIMIT = 64;
 
-int32_t s_layerId = -1;
-std::vector<int32_t> s_destroyed;
+int32_t s_spawnLayerId = -1;
+std::vector<int32_t> s_spawnDestroyed;
 
 // A splitter leaves a spark on its own layer; a spark leaves another spark.
 void OnDestroySplitter(CInstance* self, CInstance*)
 {
-    s_destroyed.push_back(self->m_id);
-    if (s_destroyed.size() > RUNAWAY_LIMIT) return;
-    Command_Create(OBJECT_SPARK, 0, 0, self->m_depth, nullptr, nullptr, s_layerId);
+    s_spawnDestroyed.push_back(self->m_id);
+    if (s_spawnDestroyed.size() > RUNAWAY_LIMIT) return;
+    Command_Create(OBJECT_SPAWNED_SPARK, 0, 0, self->m_depth, nullptr, nullptr, s_spawnLayerId);
 }
 
 void OnDestroySpark(CInstance* self, CInstance* other) { OnDestroySplitter(self, other); }
@@ -41,7 +41,7 @@ struct Audit20Rooms_DestroyInstancesSpawn : objtest::GameTest {
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_ZABRO);
         EnterBuiltinArea(BUILTIN_AREA_GAME);
-        s_destroyed.clear();
+        s_spawnDestroyed.clear();
     }
     void TearDown() override
     {
@@ -55,28 +55,28 @@ TEST_F(Audit20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
 {
     for (const int32_t count : {1, 3}) {
         SCOPED_TRACE("splitters: " + std::to_string(count));
-        s_destroyed.clear();
+        s_spawnDestroyed.clear();
         RValue made = CallBuiltin("layer_create", {Num(0), Str("Wave")});
-        s_layerId = static_cast<int32_t>(made.val);
+        s_spawnLayerId = static_cast<int32_t>(made.val);
         CLayerSpriteElement* decor = Layer_AllocSpriteElement();
-        Layer_AddNewElement(room, Room_FindLayer(room, s_layerId), decor, true);
+        Layer_AddNewElement(room, Room_FindLayer(room, s_spawnLayerId), decor, true);
         std::vector<CInstance*> splitters;
         for (int32_t k = 0; k < count; ++k)
-            splitters.push_back(Command_Create(OBJECT_SPLITTER, 0, 0, 0, nullptr, nullptr, s_layerId));
+            splitters.push_back(Command_Create(OBJECT_SPLITTER, 0, 0, 0, nullptr, nullptr, s_spawnLayerId));
 
-        RValue r = CallBuiltin("layer_destroy_instances", {Num(s_layerId)});
+        RValue r = CallBuiltin("layer_destroy_instances", {Num(s_spawnLayerId)});
         RValue_Release(&r);
 
         // Each splitter's event ran once, and no spark's did.
-        ASSERT_LE(s_destroyed.size(), RUNAWAY_LIMIT) << "the walk kept destroying the sparks it made";
-        std::multiset<int32_t> seen(s_destroyed.begin(), s_destroyed.end());
+        ASSERT_LE(s_spawnDestroyed.size(), RUNAWAY_LIMIT) << "the walk kept destroying the sparks it made";
+        std::multiset<int32_t> seen(s_spawnDestroyed.begin(), s_spawnDestroyed.end());
         EXPECT_EQ(seen.size(), splitters.size());
         for (CInstance* i : splitters) {
             EXPECT_EQ(seen.count(i->m_id), 1u) << "instance " << i->m_id;
             EXPECT_TRUE(i->m_instanceFlags & INSTANCE_DESTROYED);
         }
         // One live spark per splitter, on the layer, with the sprite.
-        CLayer* layer = Room_FindLayer(room, s_layerId);
+        CLayer* layer = Room_FindLayer(room, s_spawnLayerId);
         ASSERT_NE(layer, nullptr);
         int32_t sparks = 0, sprites = 0;
         for (CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next) {
@@ -84,14 +84,14 @@ TEST_F(Audit20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
             if (e->m_type != eLayerElementType_Instance) continue;
             const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance;
             ASSERT_NE(i, nullptr);
-            EXPECT_EQ(i->m_objectIndex, OBJECT_SPARK);
+            EXPECT_EQ(i->m_objectIndex, OBJECT_SPAWNED_SPARK);
             EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DESTROYED);
             ++sparks;
         }
         EXPECT_EQ(sparks, count);
         EXPECT_EQ(sprites, 1);
         room->RemoveDestroyedInstances(false);
-        Room_DestroyLayer(room, s_layerId);
+        Room_DestroyLayer(room, s_spawnLayerId);
         room->RemoveDestroyedInstances(false);
     }
 }
@@ -100,16 +100,16 @@ TEST_F(Audit20Rooms_DestroyInstancesSpawn, InstancesMadeByTheDestroyEventsStay)
 TEST_F(Audit20Rooms_DestroyInstancesSpawn, LayerDestroyEndsWhileEventsMakeInstancesOnIt)
 {
     RValue made = CallBuiltin("layer_create", {Num(5), Str("Wave")});
-    s_layerId = static_cast<int32_t>(made.val);
-    CInstance* splitter = Command_Create(OBJECT_SPLITTER, 0, 0, 5, nullptr, nullptr, s_layerId);
-    RValue r = CallBuiltin("layer_destroy", {Num(s_layerId)});
+    s_spawnLayerId = static_cast<int32_t>(made.val);
+    CInstance* splitter = Command_Create(OBJECT_SPLITTER, 0, 0, 5, nullptr, nullptr, s_spawnLayerId);
+    RValue r = CallBuiltin("layer_destroy", {Num(s_spawnLayerId)});
     RValue_Release(&r);
-    ASSERT_LE(s_destroyed.size(), RUNAWAY_LIMIT);
-    EXPECT_EQ(s_destroyed, std::vector<int32_t>{splitter->m_id});
-    EXPECT_EQ(Room_FindLayer(room, s_layerId), nullptr);
+    ASSERT_LE(s_spawnDestroyed.size(), RUNAWAY_LIMIT);
+    EXPECT_EQ(s_spawnDestroyed, std::vector<int32_t>{splitter->m_id});
+    EXPECT_EQ(Room_FindLayer(room, s_spawnLayerId), nullptr);
     int32_t sparks = 0;
     for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
-        if (i->m_objectIndex != OBJECT_SPARK) continue;
+        if (i->m_objectIndex != OBJECT_SPAWNED_SPARK) continue;
         ++sparks;
         EXPECT_FALSE(i->m_instanceFlags & INSTANCE_DESTROYED);
         EXPECT_TRUE(i->m_instanceFlags & INSTANCE_ON_LAYER);
