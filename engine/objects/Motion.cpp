@@ -138,7 +138,9 @@ bool CInstance::AdvancePath()
     InstancePathTimeline* p = m_pathTimeline;
     if (p == nullptr) return false;
     CPath* path = Path_Data(p->pathIndex);
-    if (path == nullptr || path->GetLength() <= 0) return false;
+    // A length that is no number or infinite (a point changed to such a
+    // value) gives no place on the path: the follower holds where it is.
+    if (path == nullptr || !(path->GetLength() > 0) || std::isinf(path->GetLength())) return false;
     const float th = Radians(p->pathOrientation);
     const float s = std::sin(th), c = std::cos(th);
     float px, py, pspeed;

@@ -1,0 +1,71 @@
+// Following a path that changes under the follower, through the built-ins
+// and the built-in variables, stepped as a frame steps it.
+#include <cmath>
+
+#include "ObjCheckBoxes.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
+#include "objects/Path.h"
+#include "runner/Run_GameStep.h"
+
+using namespace objtest;
+using testval::Num;
+
+namespace {
+
+struct Audit20Paths_Follow : objcheck::BoxGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker"}}));
+        Function_AddArea(BUILTIN_AREA_RESOURCE);
+        Variable_BuiltIn_Init();
+        room->m_width = 640;
+        room->m_height = 480;
+        Path_FreeAll();
+    }
+    void TearDown() override
+    {
+        Path_FreeAll();
+        Variable_BuiltIn_Free();
+        BoxGameTest::TearDown();
+    }
+    static double GetVar(const char* name, CInstance* self)
+    {
+        RValue r;
+        RValue_InitUnset(&r);
+        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
+        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+}  // namespace
+
+// A path whose point is changed to no number while an instance follows it has
+// no length to advance by: the instance holds its place, as it does when the
+// path is deleted, rather than taking a place that is no number.
+TEST_F(Audit20Paths_Follow, PathChangedToNoNumberHoldsTheFollower)
+{
+    for (const double bad : {std::nan(""), double(INFINITY)}) {
+        SCOPED_TRACE(bad);
+        Path_FreeAll();
+        const double path = objcheck::Real("path_add", {});
+        objcheck::Real("path_set_closed", {Num(path), Num(0)});
+        objcheck::Real("path_add_point", {Num(path), Num(0), Num(0), Num(100)});
+        objcheck::Real("path_add_point", {Num(path), Num(100), Num(0), Num(100)});
+        objcheck::Real("path_add_point", {Num(path), Num(200), Num(0), Num(100)});
+        CInstance* i = Make(0, 10, 20);
+        objcheck::Real("path_start", {Num(path), Num(4), Num(0), Num(1)}, i);
+        Run_MoveInstances();
+        ASSERT_EQ(GetVar("x", i), 4);
+        objcheck::Real("path_change_point", {Num(path), Num(2), Num(bad), Num(0), Num(100)});
+        for (int step = 0; step < 3; ++step) Run_MoveInstances();
+        EXPECT_EQ(GetVar("x", i), 4);
+        EXPECT_EQ(GetVar("y", i), 0);
+        EXPECT_EQ(GetVar("speed", i), 0);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+}
