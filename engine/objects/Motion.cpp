@@ -153,7 +153,10 @@ bool CInstance::AdvancePath()
     SetPathPosition(std::isnan(raw) ? p->pathPosition : raw);
     bool ended = false;
     float& pos = p->pathPosition;
-    if (!(pos > 0 && pos < 1)) {
+    // A position that is no number (a script's 0/0 written to it) holds the
+    // follower at the start of the path; it is at neither end, so no step
+    // reports the end of the path.
+    if (!(pos > 0 && pos < 1) && !std::isnan(pos)) {
         ended = p->pathSpeed != 0;
         const bool atStart = pos < 0 || (pos == 0 && p->pathSpeed < 0);
         const bool atEnd = pos > 1 || (pos == 1 && p->pathSpeed > 0);

@@ -69,3 +69,28 @@ TEST_F(Audit20Paths_Follow, PathChangedToNoNumberHoldsTheFollower)
         i->RemoveFromCollisionTree();
     }
 }
+
+// A path position written as no number holds the instance at the start of
+// the path; it is at neither end, so the end of the path is never reported.
+TEST_F(Audit20Paths_Follow, PositionOfNoNumberReportsNoEnd)
+{
+    const double path = objcheck::Real("path_add", {});
+    objcheck::Real("path_set_closed", {Num(path), Num(0)});
+    objcheck::Real("path_add_point", {Num(path), Num(0), Num(0), Num(100)});
+    objcheck::Real("path_add_point", {Num(path), Num(100), Num(0), Num(100)});
+    for (const int32_t action : {0, 1, 2, 3}) {
+        SCOPED_TRACE(action);
+        CInstance* i = Make(0, 10, 20);
+        objcheck::Real("path_start", {Num(path), Num(4), Num(action), Num(1)}, i);
+        RValue value;
+        RValue_InitReal(&value, std::nan(""));
+        ASSERT_TRUE(Variable_SetBuiltIn(i, Variable_BuiltIn_Find("path_position"), NO_ARRAY_INDEX, &value));
+        int32_t ends = 0;
+        for (int step = 0; step < 3; ++step) ends += i->AdvancePath() ? 1 : 0;
+        EXPECT_EQ(ends, 0);
+        EXPECT_EQ(GetVar("x", i), 0);
+        EXPECT_EQ(i->m_pathTimeline->pathIndex, path);
+        Command_Destroy(i);
+        i->RemoveFromCollisionTree();
+    }
+}
