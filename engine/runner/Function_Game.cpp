@@ -4,6 +4,7 @@
 // frame clock and the folders.
 #include "runner/Function_Game.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/Code_Function.h"
@@ -110,6 +111,12 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
         Error_Report("game_set_speed() - game time can't run backwards");
         return;
     }
+    // NaN passes the sign test and would leave the game running unpaced; an
+    // endless frame (infinite microseconds) would convert to 0, unpaced too.
+    if (std::isnan(value) || (kind == 1 && std::isinf(value))) {
+        Error_Report("game_set_speed() - %g is not a game speed", value);
+        return;
+    }
     if (value == 0) GameSpeed_Set(&g_RunState.gameSpeed, 0);
     else if (kind == 0) GameSpeed_Set(&g_RunState.gameSpeed, value);
     else if (kind == 1) GameSpeed_Set(&g_RunState.gameSpeed, 1000000.0 / value);
@@ -198,7 +205,8 @@ bool Get_RoomSpeed(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, Game
 bool Set_RoomSpeed(CInstance*, int32_t, RValue* v)
 {
     double speed = BuiltIn_ToReal(v);
-    if (BuiltIn_Round(speed) <= 0) {
+    // NaN passes a "<= 0" test: it is not a speed either.
+    if (std::isnan(speed) || BuiltIn_Round(speed) <= 0) {
         Error_Report("Trying to set the room speed to a value <= 0.");
         return false;
     }
