@@ -113,7 +113,9 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     }
     // NaN passes the sign test and would leave the game running unpaced; an
     // endless frame (infinite microseconds) would convert to 0, unpaced too.
-    if (std::isnan(value) || (kind == 1 && std::isinf(value))) {
+    // Other kinds change nothing and are left alone.
+    const bool notASpeed = std::isnan(value) || (kind == 1 && std::isinf(value));
+    if ((kind == 0 || kind == 1) && notASpeed) {
         Error_Report("game_set_speed() - %g is not a game speed", value);
         return;
     }
