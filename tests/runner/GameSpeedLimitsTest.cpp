@@ -96,6 +96,19 @@ TEST_F(Audit20GameFns_Speed, NotASpeedIsRefusedAndTheSpeedStays)
     }
 }
 
+// A kind other than fps or microseconds changes nothing, NaN or not.
+TEST_F(Audit20GameFns_Speed, AnOtherKindIgnoresNaNWithoutAnError)
+{
+    SetSpeed(60, 0);
+    g_ErrorSuppress = true;
+    g_ErrorFlag = false;
+    SetSpeed(kSpeedNaN, 2);
+    const bool reported = g_ErrorFlag;
+    g_ErrorSuppress = false;
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(GetSpeed(0), 60.0);
+}
+
 // Speeds at the ends of the range run, never wait longer than the frame
 // loop's longest budget and read back without NaN.
 TEST_F(Audit20GameFns_Speed, SpeedsAtTheLimitsRunAndReadBack)
