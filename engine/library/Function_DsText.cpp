@@ -105,11 +105,14 @@ struct Reader {
     uint64_t owed = 0;
 
     size_t Remaining() const { return pos < bytes.size() ? bytes.size() - pos : 0; }
+    // Whether the text still holds n whole bytes (a header field).
+    bool Holds(size_t n) const { return Remaining() >= n; }
+    // A field the text does not hold whole reads as 0: a version cut short
+    // is no version, not the bytes it has padded with zeros.
     void Take(void* out, size_t n)
     {
         memset(out, 0, n);
-        size_t k = n < Remaining() ? n : Remaining();
-        if (k) memcpy(out, bytes.data() + pos, k);
+        if (Holds(n)) memcpy(out, bytes.data() + pos, n);
         pos += n;
     }
     int32_t I32()
@@ -325,7 +328,7 @@ BUILTIN(F_DsStackRead)
     // Reading the arguments may have run script code that destroyed it.
     if ((st = DsPool_Again(g_DsStackPool, index, 0, REFTYPE_DS_STACK)) == nullptr) return;
     if (!Open(text, 100, legacy, r)) return;
-    if (!vals.ReadN(r, r.I32())) {
+    if (!r.Holds(4) || !vals.ReadN(r, r.I32())) {
         ReportRefused("ds_stack_read");
         return;
     }
@@ -360,10 +363,11 @@ BUILTIN(F_DsQueueRead)
     // Reading the arguments may have run script code that destroyed it.
     if ((q = DsPool_Again(g_DsQueuePool, index, 0, REFTYPE_DS_QUEUE)) == nullptr) return;
     if (!Open(text, 200, legacy, r)) return;
+    const bool windowed = r.Holds(12);  // tail, head and capacity all there
     int32_t tail = r.I32(), head = r.I32(), capacity = r.I32();
     if (capacity < 0) capacity = 0;
     // The window must lie inside the storage.
-    if (head < 0 || tail < head || tail > capacity || !vals.ReadN(r, capacity)) {
+    if (!windowed || head < 0 || tail < head || tail > capacity || !vals.ReadN(r, capacity)) {
         ReportRefused("ds_queue_read");
         return;
     }
@@ -402,7 +406,7 @@ BUILTIN(F_DsListRead)
     // Reading the arguments may have run script code that destroyed it.
     if ((list = DsPool_Again(g_DsListPool, index, 0, REFTYPE_DS_LIST)) == nullptr) return;
     if (!Open(text, 300, legacy, r)) return;
-    if (!vals.ReadN(r, r.I32())) {
+    if (!r.Holds(4) || !vals.ReadN(r, r.I32())) {
         ReportRefused("ds_list_read");
         return;
     }
@@ -490,9 +494,10 @@ BUILTIN(F_DsMapRead)
     } else {
         Reader r;
         if (!Open(text, 400, false, r)) return;
+        const bool counted = r.Holds(4);
         int32_t n = r.I32();
         if (n < 0) n = 0;
-        if (!r.Fits(n, 2 * r.MinValueBytes())) {
+        if (!counted || !r.Fits(n, 2 * r.MinValueBytes())) {
             ReportRefused("ds_map_read");
             return;
         }
@@ -548,9 +553,10 @@ BUILTIN(F_DsPriorityRead)
     // Reading the arguments may have run script code that destroyed it.
     if ((pq = DsPool_Again(g_DsPriorityPool, index, 0, REFTYPE_DS_PRIORITY)) == nullptr) return;
     if (!Open(text, 500, legacy, r)) return;
+    const bool counted = r.Holds(4);
     int32_t n = r.I32();
     // The values follow the priorities: their bytes are owed while those are read.
-    bool ok = r.Fits(n, 2 * r.MinValueBytes());
+    bool ok = counted && r.Fits(n, 2 * r.MinValueBytes());
     if (ok) {
         const Owing values(r, static_cast<uint64_t>(n > 0 ? n : 0) * r.MinValueBytes());
         ok = pri.ReadN(r, n);
