@@ -7,10 +7,16 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include "platform/LoadSave.h"
+#include "runner/Run_Video.h"
 
 // Sends frame (null: the end of the stream) to the encoder c and writes the
 // packets it gives to out, in the time base of stream s.
@@ -103,3 +109,27 @@ inline bool VideoClip_Encode(const std::string& path, int w, int h, int frames, 
     VideoClip_Free(out, f, p);
     return ok;
 }
+
+// A folder of a test's own made the game's bundle folder, for the clips it
+// writes, with the video player reset as it is taken and let go.
+struct VideoClipFolder {
+    std::string dir;
+    // pattern: a mkdtemp pattern ("/tmp/ostrel_x_XXXXXX"); false when none was made.
+    bool Open(const char* pattern)
+    {
+        std::string name = pattern;
+        if (!mkdtemp(name.data())) return false;
+        dir = std::filesystem::canonical(name).string();
+        LoadSave_SetBundleFolder(dir.c_str());
+        Video_Reset();
+        return true;
+    }
+    void Close()
+    {
+        Video_Reset();
+        LoadSave_SetBundleFolder(nullptr);
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+        dir.clear();
+    }
+};

@@ -125,7 +125,7 @@ bool InputChecks_EncodeColour(const std::string& path, int w, int h, int frames,
 class Audit20Video_Input : public RenderTest {
 protected:
     ConsoleCapture capture;
-    std::string dir;
+    VideoClipFolder clips;
     void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
 
     void SetUp() override
@@ -133,10 +133,7 @@ protected:
         RenderTest::SetUp();
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videoinput_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
+        ASSERT_TRUE(clips.Open("/tmp/ostrel_videoinput_XXXXXX"));
         previousDispatch = g_pSequenceDispatchObjectEvent;
         g_pSequenceDispatchObjectEvent = InputChecks_RecordEvent;
         g_inputEvents.clear();
@@ -145,12 +142,9 @@ protected:
     }
     void TearDown() override
     {
-        Video_Reset();
+        clips.Close();
         Async_ClearRequests();
         g_pSequenceDispatchObjectEvent = previousDispatch;
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
         RenderTest::TearDown();
     }
     // The frame's video work, video_draw and the event queue until the test holds (or 10 s).
@@ -181,8 +175,8 @@ protected:
 // and says why on the console; one that plays through says nothing.
 TEST_F(Audit20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 64, 32, 12, AV_CODEC_ID_MPEG4, InputChecks_Grey));
-    std::ifstream in(dir + "/clip.nut", std::ios::binary);
+    ASSERT_TRUE(VideoClip_Encode(clips.dir + "/clip.nut", 64, 32, 12, AV_CODEC_ID_MPEG4, InputChecks_Grey));
+    std::ifstream in(clips.dir + "/clip.nut", std::ios::binary);
     const std::vector<char> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(whole.size(), 500u);
     const std::string line = "the clip could not be read on";
@@ -192,7 +186,7 @@ TEST_F(Audit20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
         std::vector<char> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(double(whole.size()) * c.cut));
         for (size_t i = size_t(double(bytes.size()) * c.spoilFrom); i < size_t(double(bytes.size()) * c.spoilTo); ++i)
             bytes[i] = char((i * 131) % 256);
-        std::ofstream(dir + "/bad.nut", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(clips.dir + "/bad.nut", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
         g_inputEvents.clear();
         capture.error.Clear();
         ds_test::Call("video_open", {V("bad.nut")});
@@ -213,7 +207,7 @@ TEST_F(Audit20Video_Input, AClipThatCannotBeReadOnEndsWithAConsoleLine)
 // ends. Files that are no clip at all are refused at the open with the reason.
 TEST_F(Audit20Video_Input, SoundAloneAndFilesThatAreNoClip)
 {
-    ASSERT_TRUE(InputChecks_EncodeSoundOnly(dir + "/tone.nut", 10));
+    ASSERT_TRUE(InputChecks_EncodeSoundOnly(clips.dir + "/tone.nut", 10));
     ds_test::Call("video_open", {V("tone.nut")});
     const V drawn = ds_test::Call("video_draw");
     ASSERT_EQ(Element(drawn, 0), 0);
@@ -224,9 +218,9 @@ TEST_F(Audit20Video_Input, SoundAloneAndFilesThatAreNoClip)
     EXPECT_TRUE(Saw("video_start"));
     EXPECT_NEAR(Video_LastQueuedPeak(), 8000, 2);
 
-    std::ofstream(dir + "/notes.txt") << "not a video at all\n";
-    std::ofstream(dir + "/zero.mp4");
-    ASSERT_TRUE(VideoClip_Encode(dir + "/empty.nut", 32, 16, 0, AV_CODEC_ID_RAWVIDEO, InputChecks_Grey));
+    std::ofstream(clips.dir + "/notes.txt") << "not a video at all\n";
+    std::ofstream(clips.dir + "/zero.mp4");
+    ASSERT_TRUE(VideoClip_Encode(clips.dir + "/empty.nut", 32, 16, 0, AV_CODEC_ID_RAWVIDEO, InputChecks_Grey));
     for (const char* name : {"notes.txt", "zero.mp4", "empty.nut", "missing.mp4"}) {
         capture.error.Clear();
         ds_test::Call("video_open", {V(name)});
@@ -243,7 +237,7 @@ TEST_F(Audit20Video_Input, ColoursReachTheSurfaceInTheirChannels)
     const struct { uint8_t y, u, v; uint8_t r, g, b; } cases[] = {
         {81, 90, 240, 255, 0, 0}, {145, 54, 34, 0, 255, 0}, {41, 240, 110, 0, 0, 255}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(InputChecks_EncodeColour(dir + "/colour.nut", 33, 17, 50, c.y, c.u, c.v));
+        ASSERT_TRUE(InputChecks_EncodeColour(clips.dir + "/colour.nut", 33, 17, 50, c.y, c.u, c.v));
         ds_test::Call("video_open", {V("colour.nut")});
         int32_t surface = -1;
         uint8_t last[4] = {};

@@ -92,24 +92,17 @@ bool SeekSound_Encode(const std::string& path)
 
 class Audit20Video_SeekSound : public RenderTest {
 protected:
-    std::string dir;
+    VideoClipFolder clips;
     void SetUp() override
     {
         RenderTest::SetUp();
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videoseek_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        Video_Reset();
+        ASSERT_TRUE(clips.Open("/tmp/ostrel_videoseek_XXXXXX"));
     }
     void TearDown() override
     {
-        Video_Reset();
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        clips.Close();
         RenderTest::TearDown();
     }
 };
@@ -121,7 +114,7 @@ protected:
 // audio queue after the seek is silence.
 TEST_F(Audit20Video_SeekSound, TheSoundBeforeTheTimeSoughtIsNotHeard)
 {
-    ASSERT_TRUE(SeekSound_Encode(dir + "/clip.nut"));
+    ASSERT_TRUE(SeekSound_Encode(clips.dir + "/clip.nut"));
     ds_test::Call("video_open", {V("clip.nut")});
     // Started, before any sound is queued (the update queues it).
     for (int i = 0; i < 2000 && Video_State() == VIDEO_STARTING; ++i)

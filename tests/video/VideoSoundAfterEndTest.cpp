@@ -21,7 +21,7 @@ namespace {
 uint8_t SoundAfterEnd_Grey(int, int, int, int) { return 128; }
 
 struct Audit20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
-    std::string dir;
+    VideoClipFolder clips;
     std::chrono::steady_clock::time_point last;
 
     void SetUp() override
@@ -29,18 +29,11 @@ struct Audit20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
         audiotest::Hearing<audiotest::SoundTest>::SetUp();
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
         EnterArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videosound_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        Video_Reset();
+        ASSERT_TRUE(clips.Open("/tmp/ostrel_videosound_XXXXXX"));
     }
     void TearDown() override
     {
-        Video_Reset();
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        clips.Close();
         audiotest::Hearing<audiotest::SoundTest>::TearDown();
     }
     // One game frame: the video's work, the audio of the time that really
@@ -61,7 +54,7 @@ struct Audit20Video_SoundAfterEnd : audiotest::Hearing<audiotest::SoundTest> {
 // closed) does not carry over to the next video, whose sound is heard.
 TEST_F(Audit20Video_SoundAfterEnd, APauseAsTheLastVideoEndsLeavesTheNextOneHeard)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 16, 16, 8, AV_CODEC_ID_RAWVIDEO, SoundAfterEnd_Grey));
+    ASSERT_TRUE(VideoClip_Encode(clips.dir + "/clip.nut", 16, 16, 8, AV_CODEC_ID_RAWVIDEO, SoundAfterEnd_Grey));
     StartHearing();
     last = std::chrono::steady_clock::now();
     bool caught = false;
