@@ -132,6 +132,8 @@ public:
     SpriteRect VectorFrameBBox(int32_t frame) const;
     // Makes the box the timeline's bounds; false without vector data.
     bool TakeTimelineBBox();
+    // The box from a timeline's bounds (left, right, top, bottom).
+    void SetBBoxToBounds(const float* bounds);
 
     // Run-time loading, copies and captures (the sprite keeps its name and
     // index). LoadFromPixels cuts w x h RGBA pixels into `frames` frames side

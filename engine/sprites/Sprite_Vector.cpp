@@ -445,12 +445,16 @@ SpriteRect CSprite::VectorFrameBBox(int32_t frame) const
 bool CSprite::TakeTimelineBBox()
 {
     if (!m_vector) return false;
-    const float* b = m_vector->timeline.bounds;  // left, right, top, bottom
-    m_bboxLeft = b[0];
+    SetBBoxToBounds(m_vector->timeline.bounds);
+    return true;
+}
+
+void CSprite::SetBBoxToBounds(const float* b)
+{
+    m_bboxLeft = b[0];  // left, right, top, bottom
     m_bboxTop = b[2];
     m_bboxRight = b[1];
     m_bboxBottom = b[3];
-    return true;
 }
 
 bool CSprite::LoadVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin)
@@ -491,10 +495,7 @@ void CSprite::TakeVectorData(std::unique_ptr<VectorData> d, int32_t xOrigin, int
     if (!m_fromDataFile || m_collisionKind == 1) {
         m_preload = true;
         m_bboxMode = BBOX_MODE_AUTOMATIC;
-        m_bboxLeft = b[0];
-        m_bboxTop = b[2];
-        m_bboxRight = b[1];
-        m_bboxBottom = b[3];
+        SetBBoxToBounds(b);
         m_xOrigin = xOrigin;
         m_yOrigin = yOrigin;
     }
