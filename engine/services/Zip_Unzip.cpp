@@ -161,12 +161,13 @@ int32_t WalkArchive(const uint8_t* data, size_t size, const char* archive, bool*
 }
 
 // "%s/%s" of the destination and the entry's name, cut at 1023 characters.
-// Empty when the cut leaves no name that stays inside the destination: it
-// fell inside the folder's text, or made a ".." (or nothing but "." parts)
-// of the name's end.
+// An empty destination is the save area itself: the name alone ("/" + name
+// would be the file system's root, outside the area). Empty when the cut
+// leaves no name that stays inside the destination: it fell inside the
+// folder's text, or made a ".." (or nothing but "." parts) of the name's end.
 std::string OutputPath(const char* folder, const char* name)
 {
-    std::string path = std::string(folder ? folder : "") + "/" + name;
+    std::string path = folder && *folder ? std::string(folder) + "/" + name : std::string(name);
     if (path.size() <= 1023) return path;
     const size_t nameStart = path.size() - strlen(name);
     path.resize(1023);
