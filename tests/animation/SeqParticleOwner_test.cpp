@@ -22,9 +22,9 @@ using namespace drawtest;
 namespace {
 
 // The system the sequence's event_clean_up makes by script (-1 none yet).
-int32_t s_seqPart7ScriptSystem = -1;
+int32_t s_seqPartOwnerScriptSystem = -1;
 
-double SeqPart7_Number(const char* name, std::vector<RValue> args)
+double SeqPartOwner_Number(const char* name, std::vector<RValue> args)
 {
     RValue v = CallBuiltin(name, std::move(args));
     const double d = RValue_AsReal(&v);
@@ -32,13 +32,13 @@ double SeqPart7_Number(const char* name, std::vector<RValue> args)
     return d;
 }
 
-void SeqPart7_CleanUpMakesASystem(int32_t fn, const CSequenceInstance*)
+void SeqPartOwner_CleanUpMakesASystem(int32_t fn, const CSequenceInstance*)
 {
-    if (fn != 2 || s_seqPart7ScriptSystem != -1) return;
-    s_seqPart7ScriptSystem = static_cast<int32_t>(SeqPart7_Number("part_system_create", {}));
+    if (fn != 2 || s_seqPartOwnerScriptSystem != -1) return;
+    s_seqPartOwnerScriptSystem = static_cast<int32_t>(SeqPartOwner_Number("part_system_create", {}));
 }
 
-class SeqPart7Test : public LayerDrawTest {
+class SeqPartOwnerTest : public LayerDrawTest {
 protected:
     void TearDown() override
     {
@@ -60,7 +60,7 @@ protected:
         return SequenceInstance_Get(static_cast<CLayerSequenceElement*>(layer->m_elementsHead)->m_instanceId);
     }
     // One frame of the running room: its sequences step, its layers draw.
-    void SeqPart7_Frame()
+    void SeqPartOwner_Frame()
     {
         SequenceRoom_Update(g_RunRoom, 60);
         ClearTo(RGBA(0, 0, 0));
@@ -75,7 +75,7 @@ protected:
 // not free the track's system before the instance lets it go, or the
 // instance's release destroys whatever took the slot in between; coming back
 // the sequence makes a system of its own and leaves the game's alone.
-TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
+TEST_F(SeqPartOwnerTest, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
 {
     StartGame({});
     Run_InstallSequenceHooks();
@@ -88,11 +88,11 @@ TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
     CSequence* seq = Sequence_Get(0);
     ASSERT_NE(seq, nullptr);
     seq->events[SEQEVENT_CLEAN_UP] = seqcalls::Id(2);
-    s_seqPart7ScriptSystem = -1;
-    seqcalls::OnCall() = SeqPart7_CleanUpMakesASystem;
+    s_seqPartOwnerScriptSystem = -1;
+    seqcalls::OnCall() = SeqPartOwner_CleanUpMakesASystem;
 
     Run_StartRoom(0, true);
-    SeqPart7_Frame();
+    SeqPartOwner_Frame();
     CSequenceInstance* inst = RoomSequence();
     ASSERT_NE(inst, nullptr);
     ASSERT_EQ(inst->particleSystems.size(), 1u);
@@ -102,8 +102,8 @@ TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
 
     // Leaving: the clean-up's system survives the room end, the sequence's goes.
     Run_EndRoom(false);
-    ASSERT_NE(s_seqPart7ScriptSystem, -1);
-    EXPECT_EQ(SeqPart7_Number("part_system_exists", {testval::Num(s_seqPart7ScriptSystem)}), 1)
+    ASSERT_NE(s_seqPartOwnerScriptSystem, -1);
+    EXPECT_EQ(SeqPartOwner_Number("part_system_exists", {testval::Num(s_seqPartOwnerScriptSystem)}), 1)
         << "the sequence's release destroyed the game's system";
     int32_t filled = 0, highest = 0, length = 0;
     ParticleSystem_CountLive(filled, highest, length);
@@ -111,23 +111,23 @@ TEST_F(SeqPart7Test, TheRoomEndLeavesASequencesParticleSystemToItsInstance)
 
     // Away, the game makes a system in the slot the sequence's left free.
     Run_StartRoom(1, false);
-    const auto inHall = static_cast<int32_t>(SeqPart7_Number("part_system_create", {}));
+    const auto inHall = static_cast<int32_t>(SeqPartOwner_Number("part_system_create", {}));
     EXPECT_EQ(inHall, made);
-    SeqPart7_Frame();
+    SeqPartOwner_Frame();
     Run_EndRoom(false);
 
     // Back in the yard the sequence plays with a system of its own.
     Run_StartRoom(0, false);
-    for (int i = 0; i < 3; ++i) SeqPart7_Frame();
+    for (int i = 0; i < 3; ++i) SeqPartOwner_Frame();
     inst = RoomSequence();
     ASSERT_NE(inst, nullptr);
     ASSERT_EQ(inst->particleSystems.size(), 1u);
     const int32_t again = inst->particleSystems.begin()->second.system;
     EXPECT_TRUE(ParticleSystem_Exists(again));
     EXPECT_GT(ParticleSystem_CountParticles(again), 0);
-    for (int32_t game : {s_seqPart7ScriptSystem, inHall}) {
+    for (int32_t game : {s_seqPartOwnerScriptSystem, inHall}) {
         EXPECT_NE(again, game);
-        EXPECT_EQ(SeqPart7_Number("part_system_exists", {testval::Num(game)}), 1);
+        EXPECT_EQ(SeqPartOwner_Number("part_system_exists", {testval::Num(game)}), 1);
         EXPECT_EQ(ParticleSystem_CountParticles(game), 0) << "the sequence stepped the game's system " << game;
     }
 }
