@@ -375,9 +375,9 @@ PHY_FN(F_PhysicsRemoveFixture)
     PHY_UNUSED;
     RValue_SetReal(&result, -1);
     if (WorldOrReport("Cannot bind a fixture if no physics world exists for the current room") == nullptr) return;
-    const int32_t id = ZBGetInt32(args, 1);
+    const auto [target, id] = ZBGetInt32s<2>(args, 0);
     InstanceIterator it;
-    it.Start(ZBGetInt32(args, 0), self, other, false);
+    it.Start(target, self, other, false);
     for (ZBObjectBase* b; (b = it.Next()) != nullptr; it.Advance()) {
         if (!ZBObject_IsInstance(b)) continue;  // a struct or global target has no body
         auto* i = static_cast<CInstance*>(b);

@@ -1,0 +1,136 @@
+// What the game does inside the collision events of physics instances: bodies
+// replaced, fixtures removed, instances destroyed and made, the world's
+// settings changed, while the frame's records are still being performed.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "ConsoleCapture.h"
+#include "PhysicsGame.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
+
+using namespace objtest;
+using namespace phytest;
+
+namespace {
+
+std::function<void(CInstance*, CInstance*)> g_OnA;  // obj_a's collision event with obj_b
+std::function<void(CInstance*, CInstance*)> g_OnB;  // obj_b's with obj_a
+int32_t g_EventsA = 0, g_EventsB = 0;
+
+struct Audit21Phys : PhysicsTest {
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        Variable_BuiltIn_Init();
+        g_EventsA = g_EventsB = 0;
+        auto a = [](CInstance* self, CInstance* other) {
+            ++g_EventsA;
+            if (g_OnA) g_OnA(self, other);
+        };
+        auto b = [](CInstance* self, CInstance* other) {
+            ++g_EventsB;
+            if (g_OnB) g_OnB(self, other);
+        };
+        ASSERT_TRUE(LoadGame({ObjectDef("obj_a", -1, {{EVENT_COLLISION, 1, a}}),
+                              ObjectDef("obj_b", -1, {{EVENT_COLLISION, 0, b}})}));
+        UsePhysics();
+        MakeWorld(0.1f);
+    }
+    void TearDown() override
+    {
+        g_OnA = nullptr;
+        g_OnB = nullptr;
+        Variable_BuiltIn_Free();
+        PhysicsTest::TearDown();
+    }
+    double Read(CInstance* self, const char* row, int32_t index = NO_ARRAY_INDEX)
+    {
+        RValue r;
+        RValue_InitUndefined(&r);
+        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(row), index, &r);
+        const double d = KindOf(&r) == VALUE_NUMBER ? r.val : -999;
+        RValue_Release(&r);
+        return d;
+    }
+    // Two boxes of object a and b overlapping, each with a dynamic box body.
+    void Pair(CInstance** a, CInstance** b, float gap = 6)
+    {
+        *a = Create(0, 100, 100);
+        *b = Create(1, 100 + gap, 100);
+        Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num((*a)->m_id)}, *a);
+        Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num((*b)->m_id)}, *b);
+    }
+};
+
+}  // namespace
+
+// a replaces b's body (changing b to obj_b again) and then removes its own
+// fixtures; b's event still runs and reads no points of fixtures that are gone.
+TEST_F(Audit21Phys, BodiesReplacedInTheFirstEventLeaveTheSecondSound)
+{
+    CInstance *a, *b;
+    Pair(&a, &b);
+    double pointsInB = -1;
+    g_OnA = [&](CInstance* self, CInstance* other) {
+        other->ChangeObject(1);
+        Call("physics_remove_fixture", {Num(self->m_id), Num(0)}, self);
+    };
+    g_OnB = [&](CInstance* self, CInstance*) { pointsInB = Read(self, "phy_collision_points"); };
+    Step(30);
+    EXPECT_EQ(g_EventsA, 1);
+    EXPECT_EQ(g_EventsB, 1);
+    EXPECT_EQ(pointsInB, 0);
+    Step(30);
+    Step(30);
+}
+
+// Each event destroys both of its pair, makes a new pair in its place and
+// changes the world's settings, pausing it at last: the destroyed bodies go
+// at the next step, the new pairs collide in the frames after, and the
+// paused world holds what it had.
+TEST_F(Audit21Phys, EventsThatMakeAndDestroyBodiesAndChangeTheWorld)
+{
+    CInstance *a, *b;
+    Pair(&a, &b);
+    int32_t made = 0;
+    g_OnA = [&](CInstance* self, CInstance* other) {
+        self->m_instanceFlags |= INSTANCE_DESTROYED;
+        other->m_instanceFlags |= INSTANCE_DESTROYED;
+        CInstance *c, *d;
+        Pair(&c, &d, 5);
+        ++made;
+        Call("physics_world_update_iterations", {Num(3)});
+        Call("physics_pause_enable", {Num(made >= 3)});
+    };
+    for (int32_t k = 0; k < 8; ++k) Step(30);
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(g_EventsB, 3);  // the flags are tested once, before both events of a pair
+    EXPECT_TRUE(Physics_CurrentWorld()->m_paused);
+    // Paused: the second and third pairs keep their bodies (the first went at
+    // the step before the pause). Unpaused, the second pair's go and the
+    // third's event makes a fourth pair.
+    const int32_t bodies = Physics_CurrentWorld()->m_world.GetBodyCount();
+    Call("physics_pause_enable", {Num(0)});
+    Step(30);
+    EXPECT_EQ(bodies, 4);
+    EXPECT_EQ(Physics_CurrentWorld()->m_world.GetBodyCount(), 4 - 2 + 2);
+}
+
+// physics_remove_fixture reads its target before the fixture id, as the
+// script gives them: with both of a wrong kind, the report names the first.
+TEST_F(Audit21Phys, RemoveFixtureReadsItsArgumentsInScriptOrder)
+{
+    CInstance *a, *b;
+    Pair(&a, &b);
+    const std::string report = ReportedScriptError([&] {
+        RValue r = CallBuiltin("physics_remove_fixture", {testval::Str("first"), testval::Str("second")}, a, a);
+        RValue_Release(&r);
+    });
+    EXPECT_EQ(report.rfind("physics_remove_fixture argument 1 incorrect type (string)", 0), 0u) << report;
+    // Read in that order, they still remove the fixture named.
+    EXPECT_EQ(Call("physics_remove_fixture", {Num(b->m_id), Num(0)}, a), 1);
+    EXPECT_EQ(Body(b)->fixtures.size(), 0u);
+    EXPECT_EQ(Body(a)->fixtures.size(), 1u);
+}
