@@ -82,6 +82,20 @@ void PutBackLostBodies(CPhysicsWorld* w)
 
 }  // namespace
 
+PhysicsFrameSteps Physics_FrameSteps(int32_t updateSpeed, int32_t framesPerSecond)
+{
+    // The steps are those of counting a float of updateSpeed / framesPerSecond
+    // down by 1 while it is above 0, a full step while above 1: below 2^24 each
+    // count is exact, so whole and last are too. Counted in the float itself,
+    // a count from 2^25 up (an update speed of 2^31 - 1 at 60 frames) stays
+    // where it is when 1 is taken away, and the frame never ended.
+    const float steps = float(updateSpeed) / float(framesPerSecond);
+    PhysicsFrameSteps out;
+    out.whole = int64_t(std::ceil(double(steps))) - 1;
+    out.last = float(double(steps) - double(out.whole));
+    return out;
+}
+
 void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive)
 {
     PROFILER_SCOPE(PhysicsWorldUpdate);
@@ -119,16 +133,15 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
 
     PhysicsJoint_UpdateSprings(w);
     if (w->m_updateSpeed > 0) {
-        float steps = float(w->m_updateSpeed) / float(framesPerSecond);
+        const PhysicsFrameSteps steps = Physics_FrameSteps(w->m_updateSpeed, framesPerSecond);
         const float dt = 1.0f / float(w->m_updateSpeed);
-        while (steps > 0) {
-            const float sub = steps > 1 ? dt : steps * dt;
+        for (int64_t k = 0; k <= steps.whole; ++k) {
+            const float sub = k < steps.whole ? dt : steps.last * dt;
             KeepStates(w);
             w->m_world.Step(sub, w->m_updateIterations, w->m_updateIterations);
             // Before the particles meet the bodies at their new places.
             PutBackLostBodies(w);
             PhysicsParticles_Solve(w, sub);
-            steps -= 1;
         }
     }
     w->m_world.ClearForces();

@@ -134,3 +134,30 @@ TEST_F(Audit21Phys, RemoveFixtureReadsItsArgumentsInScriptOrder)
     EXPECT_EQ(Body(b)->fixtures.size(), 0u);
     EXPECT_EQ(Body(a)->fixtures.size(), 1u);
 }
+
+// The sub-steps of a frame: the update speed over the frame rate counted
+// down by 1 while above 0, a full step while above 1 (50 at 30 frames: a step
+// and two thirds of one). Counted in the float itself, a count from 2^25 up
+// (an update speed of 2^31 - 1 at 60 frames) lost nothing when 1 was taken
+// away, and the frame step never returned.
+TEST(Audit21Phys_FrameSteps, CountsMatchTheFloatCountAndEndPastItsPrecision)
+{
+    const std::pair<int32_t, int32_t> cases[] = {{60, 30}, {30, 60}, {50, 30}, {60, 60}, {1, 60}, {61, 7},
+                                                 {1000, 3}, {16777215, 1}, {16777216, 1}, {100000007, 60}};
+    for (const auto& [speed, fps] : cases) {
+        int64_t whole = 0;
+        float last = 0;
+        for (float steps = float(speed) / float(fps); steps > 0; steps -= 1) {
+            if (steps > 1) ++whole;
+            else last = steps;
+        }
+        const PhysicsFrameSteps got = Physics_FrameSteps(speed, fps);
+        EXPECT_EQ(got.whole, whole) << speed << " at " << fps;
+        EXPECT_EQ(got.last, last) << speed << " at " << fps;
+    }
+    for (const auto& [speed, fps] : {std::pair<int32_t, int32_t>{2147483647, 60}, {2147483647, 1}, {67108864, 1}}) {
+        const PhysicsFrameSteps got = Physics_FrameSteps(speed, fps);
+        EXPECT_EQ(double(got.whole) + got.last, double(float(speed) / float(fps))) << speed << " at " << fps;
+        EXPECT_EQ(got.last, 1.0f);
+    }
+}
