@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/RValue.h"
+#include "core/VM_Trunc.h"
+#include "data/Header.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
 #include "physics/Physics_Object.h"
@@ -13,11 +15,16 @@ namespace {
 
 constexpr float kDegrees = 180.0f / PHYSICS_PI;
 
-// The frame rate of the speed rows: the one the last step ran at, else the
-// room speed.
+// The frame rate of the speed rows: the one the last step ran at; before the
+// first step the one it will run at, the game speed with the game-speed
+// setting (version-2 data), else the room speed.
 float FrameRate(const CPhysicsWorld* w)
 {
     if (w->m_frameRate > 0) return float(w->m_frameRate);
+    if (g_GameHeader.version2) {
+        const int32_t gameRate = VM_TruncHeld32(g_GameHeader.gameSpeed);
+        if (gameRate > 0) return float(gameRate);
+    }
     return g_RunRoom && g_RunRoom->m_speed > 0 ? float(g_RunRoom->m_speed) : 60.0f;
 }
 

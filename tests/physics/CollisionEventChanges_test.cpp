@@ -161,3 +161,27 @@ TEST(Audit21Phys_FrameSteps, CountsMatchTheFloatCountAndEndPastItsPrecision)
         EXPECT_EQ(got.last, 1.0f);
     }
 }
+
+// With the game-speed setting the world steps at the game speed: phy_speed_x
+// written before its first step (in a Create event) is pixels per frame of
+// that speed, not of the room speed.
+TEST_F(Audit21Phys, SpeedWrittenBeforeTheFirstStepIsPerFrameOfTheGameSpeed)
+{
+    const bool version2Was = g_GameHeader.version2;
+    const double gameSpeedWas = g_GameHeader.gameSpeed;
+    g_GameHeader.version2 = true;
+    g_GameHeader.gameSpeed = 60;
+    room->m_speed = 30;
+    Call("physics_world_create", {Num(0.1)});  // the world made in SetUp, not stepped yet
+    ASSERT_EQ(Physics_CurrentWorld()->m_updateSpeed, 60);
+    CInstance* a = Create(0, 100, 100);
+    Call("physics_fixture_bind", {Num(Box(4, 4, 1)), Num(a->m_id)}, a);
+    RValue v = Num(2);
+    Variable_SetBuiltIn(a, Variable_BuiltIn_Find("phy_speed_x"), NO_ARRAY_INDEX, &v);
+    EXPECT_NEAR(Read(a, "phy_linear_velocity_x"), 120, 1e-3);
+    EXPECT_NEAR(Read(a, "phy_speed_x"), 2, 1e-5);
+    Step(60);  // as the frame step passes the game speed
+    EXPECT_NEAR(a->m_x, 102, 1e-3);
+    g_GameHeader.version2 = version2Was;
+    g_GameHeader.gameSpeed = gameSpeedWas;
+}
