@@ -66,8 +66,10 @@ struct Audit21Phys : PhysicsTest {
 
 }  // namespace
 
-// a replaces b's body (changing b to obj_b again) and then removes its own
-// fixtures; b's event still runs and reads no points of fixtures that are gone.
+// a takes b's body away (changing b to obj_b again, whose type has no shape
+// to make a new one from) and then removes its own fixture; b's event still
+// runs and reads no points of fixtures that are gone, and later frames step
+// the bodies left.
 TEST_F(Audit21Phys, BodiesReplacedInTheFirstEventLeaveTheSecondSound)
 {
     CInstance *a, *b;
