@@ -1,0 +1,175 @@
+// A saved game loaded in another room than the one it was saved in, with a
+// persistent room left and entered again around it, and instances made in
+// the step that asked for the load: the loaded game counts, finds and keeps
+// each instance once, as saved.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "SaveRoomGame.h"
+#include "library/Buffer_Manager.h"
+#include "objects/Command_Instance.h"
+#include "objects/Instance.h"
+#include "objects/Room.h"
+#include "runner/Run_Frame.h"
+#include "runner/Run_Room.h"
+#include "runner/Run_RoomTable.h"
+#include "runner/Run_SaveGame.h"
+
+namespace {
+
+using Audit21SaveRooms = SaveRoomGameTest;
+
+RValue Audit21SaveNum(double v)
+{
+    RValue r;
+    RValue_InitReal(&r, v);
+    return r;
+}
+
+double Audit21SaveCall(const char* name, std::vector<RValue> args)
+{
+    RValue r = CallBuiltin(name, std::move(args));
+    const int32_t kind = KindOf(&r);
+    const double v = kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_REF ? RValue_AsReal(&r) : -1;
+    RValue_Release(&r);
+    return v;
+}
+
+void Audit21SaveGoto(int32_t room)
+{
+    Command_RoomGoto(room);
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, room);
+}
+
+}  // namespace
+
+TEST_F(Audit21SaveRooms, PersistentRoomLeftAndEnteredAroundALoadInAnotherRoom)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Run_Start();
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    Instance_FindById(100003)->SetPosition(55, 66);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    const int32_t save = Buffer_Create(16, buffer_grow, 1);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+
+    // In the persistent room when the save made in room 0 is loaded; one
+    // more instance made in the step that asked for the load.
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    Instance_FindById(100003)->SetPosition(1, 2);
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    CInstance* made = Command_Create(1, 5, 5, 0, nullptr, nullptr, -1);
+    ASSERT_NE(made, nullptr);
+    const int32_t madeId = made->m_id;
+    {
+        ConsoleCapture consoles;
+        Run_Frame();
+        EXPECT_EQ(std::string(consoles.error.Text()), "");
+    }
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(Audit21SaveCall("instance_exists", {Audit21SaveNum(madeId)}), 0);
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 1);
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    EXPECT_EQ(Audit21SaveCall("instance_exists", {Audit21SaveNum(100003)}), 0);
+
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    CInstance* back = Instance_FindById(100003);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_x, 55);
+    EXPECT_EQ(back->m_y, 66);
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    int32_t inRoom = 0;
+    for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext) ++inRoom;
+    EXPECT_EQ(inRoom, 1);
+
+    // Saved in the persistent room, loaded back from room 0.
+    back->SetPosition(70, 80);
+    Buffer_Get(save)->Seek(0, 0);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Run_Frame();
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 0);
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    back = Instance_FindById(100003);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_x, 70);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(0)}), 1);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    EXPECT_EQ(Audit21SaveCall("instance_number", {Audit21SaveNum(1)}), 1);
+    EXPECT_EQ(Instance_FindById(100003)->m_x, 70);
+    Buffer_Free(save);
+}
+
+// Members of each plain kind, alarms and the path record of an instance come
+// back with their kinds and values.
+TEST_F(Audit21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Run_Start();
+    CInstance* i = Instance_FindById(100001);
+    ASSERT_NE(i, nullptr);
+    struct Member {
+        const char* name;
+        RValue value;
+    };
+    std::vector<Member> members(6);
+    members[0].name = "m_int64";
+    RValue_InitInt64(&members[0].value, (int64_t{1} << 53) + 1);
+    members[1].name = "m_bool";
+    RValue_InitBool(&members[1].value, 1);
+    members[2].name = "m_undef";
+    RValue_InitUndefined(&members[2].value);
+    members[3].name = "m_text";
+    RValue_InitString(&members[3].value, "h\xc3\xa9llo");
+    members[4].name = "m_int32";
+    RValue_InitInt32(&members[4].value, -7);
+    members[5].name = "m_real";
+    RValue_InitReal(&members[5].value, -0.125);
+    for (Member& m : members) i->AddRValue(m.name, &m.value, PROP_DEFAULT);
+    i->m_alarms[0] = -1;
+    i->m_alarms[11] = 123456;
+    i->SetPathIndex(-1);
+    i->SetPathPosition(1);
+    i->SetPathScale(2.5f);
+    i->SetTimelineSpeed(0.25f);
+    const int32_t save = Buffer_Create(16, buffer_grow, 1);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Run_Frame();
+    CInstance* back = Instance_FindById(100001);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, i);
+    for (Member& m : members) {
+        SCOPED_TRACE(m.name);
+        const RValue* v = back->FindValue(m.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(KindOf(v), KindOf(&m.value));
+        if (KindOf(v) == VALUE_STRING) {
+            EXPECT_STREQ(RValue_GetText(v), RValue_GetText(&m.value));
+        } else if (KindOf(v) == VALUE_INT64) {
+            EXPECT_EQ(v->v64, m.value.v64);
+        } else if (KindOf(v) != VALUE_UNDEFINED) {
+            EXPECT_EQ(RValue_AsReal(v), RValue_AsReal(&m.value));
+        }
+        RValue_Release(&m.value);
+    }
+    EXPECT_EQ(back->m_alarms[0], -1);
+    EXPECT_GE(back->m_alarms[11], 123455);
+    ASSERT_NE(back->m_pathTimeline, nullptr);
+    EXPECT_EQ(back->m_pathTimeline->pathPosition, 1);
+    EXPECT_EQ(back->m_pathTimeline->pathScale, 2.5f);
+    EXPECT_EQ(back->m_pathTimeline->timelineSpeed, 0.25f);
+    Buffer_Free(save);
+}
