@@ -257,7 +257,14 @@ bool Room_Deserialise(CRoom* room, IBuffer* buffer, bool running)
             } else {
                 room->m_active.Append(i);
             }
-            if (!running) continue;
+            // Setting its object queued a solid or colliding instance for
+            // the collision tree: one of a room that is not running takes no
+            // entry in the running room's tree (where every search would
+            // pass it over). Its room's start enters it.
+            if (!running) {
+                i->RemoveFromCollisionTree();
+                continue;
+            }
             // Saved in the step that changed its activation: the list it was
             // on says the old state, its flag the new one; the next list
             // update moves it, as it would have.

@@ -10,7 +10,9 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "SaveRoomGame.h"
+#include "Square16Sprite.h"
 #include "library/Buffer_Manager.h"
+#include "objects/CollisionTree.h"
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
@@ -37,6 +39,14 @@ double Audit21SaveCall(const char* name, std::vector<RValue> args)
     const double v = kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_REF ? RValue_AsReal(&r) : -1;
     RValue_Release(&r);
     return v;
+}
+
+// Collision events met, as "self>other".
+std::vector<std::string> g_audit21SaveHits;
+
+void Audit21SaveHit(CInstance* self, CInstance* other)
+{
+    g_audit21SaveHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
 }
 
 void Audit21SaveGoto(int32_t room)
@@ -171,5 +181,51 @@ TEST_F(Audit21SaveRooms, MembersOfEveryPlainKindAlarmsAndPathComeBack)
     EXPECT_EQ(back->m_pathTimeline->pathPosition, 1);
     EXPECT_EQ(back->m_pathTimeline->pathScale, 2.5f);
     EXPECT_EQ(back->m_pathTimeline->timelineSpeed, 0.25f);
+    Buffer_Free(save);
+}
+
+// A solid instance of a persistent room that is not running when the game is
+// loaded takes no entry in the running room's collision tree and meets none
+// of its instances; entered again, its room finds it where it was saved.
+TEST_F(Audit21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTree)
+{
+    objtest::ObjectDef a("obj_a", -1, {{EVENT_COLLISION, 1, Audit21SaveHit}});
+    objtest::ObjectDef b("obj_b", -1, {});
+    b.solid = true;
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    square16::Install();
+    struct SpriteGuard {
+        ~SpriteGuard() { square16::Remove(); }
+    } spriteGuard;
+    g_audit21SaveHits.clear();
+    Run_Start();
+    // In room 0 one of each object, apart; in room 1 one of each, together.
+    Instance_FindById(100001)->SetSpriteIndex(0);
+    Instance_FindById(100002)->SetSpriteIndex(0);
+    Instance_FindById(100002)->SetPosition(500, 500);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    CInstance* far = Instance_FindById(100003);
+    far->SetSpriteIndex(0);
+    far->SetPosition(10, 20);
+    CInstance* seeker = Command_Create(0, 500, 500, 0, nullptr, nullptr, -1);
+    ASSERT_NE(seeker, nullptr);
+    seeker->SetSpriteIndex(0);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    const int32_t save = Buffer_Create(16, buffer_grow, 1);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    g_audit21SaveHits.clear();
+    Run_Frame();
+    Run_Frame();
+    EXPECT_EQ(g_audit21SaveHits, std::vector<std::string>{});
+    CRoom* other = Run_RoomSlots()[1];
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other->m_active.first, nullptr);
+    EXPECT_FALSE(other->m_active.first->m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    // Entered again, it is found where it was saved.
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    EXPECT_EQ(Audit21SaveCall("collision_point", {Audit21SaveNum(10), Audit21SaveNum(20), Audit21SaveNum(-3),
+                                                  Audit21SaveNum(0), Audit21SaveNum(0)}),
+              100003);
     Buffer_Free(save);
 }
