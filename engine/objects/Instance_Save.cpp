@@ -182,9 +182,12 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
     // object it is read with. So does the mark of a destruction under way
     // when the game was saved (from the Destroy event): none is under way in
     // the loaded game, and with the mark the instance could never be
-    // destroyed.
+    // destroyed. So do the marks of a sequence driving the instance: no
+    // sequence is saved, so none drives it after the load, and marked it
+    // read as in a sequence and its layer left its drawing to that sequence.
     const uint32_t kept = INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_ON_INACTIVE_LIST |
-                          INSTANCE_OBJECT_CHANGED | INSTANCE_DESTROY_STARTED;
+                          INSTANCE_OBJECT_CHANGED | INSTANCE_DESTROY_STARTED | INSTANCE_SEQUENCE_A |
+                          INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
     m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
     SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
     // Setting the object puts its visible and solid defaults in; the saved

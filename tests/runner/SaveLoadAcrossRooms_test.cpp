@@ -10,6 +10,8 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "SaveRoomGame.h"
+#include "core/Struct.h"
+#include "core/Variable_BuiltIn.h"
 #include "Square16Sprite.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
@@ -227,5 +229,50 @@ TEST_F(Audit21SaveRooms, SolidInstanceOfARoomNotRunningStaysOutOfTheCollisionTre
     EXPECT_EQ(Audit21SaveCall("collision_point", {Audit21SaveNum(10), Audit21SaveNum(20), Audit21SaveNum(-3),
                                                   Audit21SaveNum(0), Audit21SaveNum(0)}),
               100003);
+    Buffer_Free(save);
+}
+
+// An instance a sequence made is read back as no sequence's: sequences are
+// not saved, so none drives or draws it after the load (marked, it read
+// in_sequence true and its layer left its drawing to that sequence).
+TEST_F(Audit21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    Variable_BuiltIn_Init();
+    struct BuiltInGuard {
+        ~BuiltInGuard() { Variable_BuiltIn_Free(); }
+    } builtInGuard;
+    auto read = [](const char* name, CInstance* self) {
+        RValue r;
+        RValue_InitUnset(&r);
+        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
+        const double v = KindOf(&r) == VALUE_NUMBER || KindOf(&r) == VALUE_BOOL ? RValue_AsReal(&r) : -1;
+        RValue_Release(&r);
+        return v;
+    };
+    Run_Start();
+    RValue owner;
+    ZBObjectBase* sequence = RValue_SetNewStruct(&owner);
+    // As the sequence player makes the instances of its tracks.
+    CInstance* made = Command_Create(0, 40, 50, 0, sequence, nullptr, -1);
+    ASSERT_NE(made, nullptr);
+    const int32_t id = made->m_id;
+    ASSERT_EQ(read("in_sequence", made), 1);
+    ASSERT_EQ(read("drawn_by_sequence", made), 1);
+    const int32_t save = Buffer_Create(16, buffer_grow, 1);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    Run_Frame();
+    CInstance* back = Instance_FindById(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(read("in_sequence", back), 0);
+    // Its own setting stays; with no sequence mark its layer draws it.
+    EXPECT_EQ(read("drawn_by_sequence", back), 1);
+    EXPECT_EQ(back->m_instanceFlags & (INSTANCE_SEQUENCE_A | INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B), 0u);
+    EXPECT_EQ(back->m_sequenceInstance, nullptr);
+    EXPECT_EQ(back->m_x, 40);
+    RValue_Release(&owner);
     Buffer_Free(save);
 }
