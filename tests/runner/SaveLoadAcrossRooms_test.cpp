@@ -18,6 +18,7 @@
 #include "objects/Command_Instance.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
+#include "rooms/Layer.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_RoomTable.h"
@@ -274,5 +275,57 @@ TEST_F(Audit21SaveRooms, InstanceASequenceMadeIsNoSequencesAfterALoad)
     EXPECT_EQ(back->m_sequenceInstance, nullptr);
     EXPECT_EQ(back->m_x, 40);
     RValue_Release(&owner);
+    Buffer_Free(save);
+}
+
+// With layers: the instances of a persistent room loaded while another room
+// runs go back on their layers when the room is entered again, once each,
+// and the running room's instances are on theirs at once.
+TEST_F(Audit21SaveRooms, LoadedInstancesAreOnTheirLayersOnceInEachRoom)
+{
+    objtest::ObjectDef a("obj_a", -1, {});
+    objtest::ObjectDef b("obj_b", -1, {});
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({a, b}, true));
+    g_GameHeader.version2 = true;
+    struct LayerGuard {
+        ~LayerGuard() { g_GameHeader.version2 = false; }
+    } layerGuard;
+    auto layered = [](CRoom* room) {
+        int32_t on = 0, elements = 0;
+        for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
+            if (!(i->m_instanceFlags & INSTANCE_ON_LAYER)) continue;
+            CLayer* l = Room_FindLayer(room, i->m_layerId);
+            if (l && l->m_depth == static_cast<int32_t>(i->m_depth)) ++on;
+        }
+        for (CLayer* l = room->m_layers.first; l; l = l->m_next)
+            for (CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+                if (e->m_type == eLayerElementType_Instance) ++elements;
+        return std::to_string(on) + " on, " + std::to_string(elements) + " elements";
+    };
+    Run_Start();
+    ASSERT_EQ(layered(g_RunRoom), "2 on, 2 elements");
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    ASSERT_EQ(layered(g_RunRoom), "1 on, 1 elements");
+    Instance_FindById(100003)->SetPosition(7, 8);
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+    const int32_t save = Buffer_Create(16, buffer_grow, 1);
+    Audit21SaveCall("game_save_buffer", {Audit21SaveNum(save)});
+    ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+    Audit21SaveCall("game_load_buffer", {Audit21SaveNum(save)});
+    {
+        ConsoleCapture consoles;
+        Run_Frame();
+        EXPECT_EQ(std::string(consoles.error.Text()), "");
+    }
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(layered(g_RunRoom), "2 on, 2 elements");
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(1));
+        EXPECT_EQ(layered(g_RunRoom), "1 on, 1 elements");
+        EXPECT_EQ(Instance_FindById(100003)->m_x, 7);
+        ASSERT_NO_FATAL_FAILURE(Audit21SaveGoto(0));
+        EXPECT_EQ(layered(g_RunRoom), "2 on, 2 elements");
+    }
     Buffer_Free(save);
 }
