@@ -22,9 +22,10 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
     int32_t count = g_EventObjectCounts[type][sub];
     CObjectType* const* types = EventList_Types(list);
     for (int32_t k = 0; k < count; ++k) {
-        CObjectType* t = types ? types[k] : Object_FindByIndex(list.objects[k]);
+        const int32_t index = list.objects[k];
+        CObjectType* t = types ? types[k] : Object_FindByIndex(index);
         if (t == nullptr) continue;
-        const int32_t index = t->m_index;
+        const uint32_t rebuilds = g_EventListsStamp;
         for (auto* node = t->m_instances.First(); node;) {
             CInstance* inst = node->item;
             if (inst == nullptr) break;
@@ -38,6 +39,13 @@ void Event_ForEachListed(int32_t type, int32_t sub, int64_t stamp, F&& f)
             // An event that deleted the type took its instance list with it:
             // its instances (now of no type) have no events left to run.
             if (g_ObjectTableStamp != table && Object_FindByIndex(index) != t) break;
+        }
+        // A rebuild moved the types to new places: the walk goes on after
+        // this type's index (the lists ascend), so that a type put in before
+        // it runs no second event and none after it is passed over.
+        if (g_EventListsStamp != rebuilds) {
+            k = -1;
+            while (k + 1 < count && list.objects[k + 1] <= index) ++k;
         }
     }
 }
