@@ -187,8 +187,11 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool addToTypeLists)
 void CInstance::ChangeObject(int32_t objectIndex)
 {
     g_ObjectChangeList.AddUnique(this);
+    // Changed already in this step, the instance is on the lists of the type
+    // it first left (or, that type deleted, on none): not on its current
+    // type's, which must not become the type it is taken off.
+    if (m_previousObject == nullptr && !(m_instanceFlags & INSTANCE_OBJECT_CHANGED)) m_previousObject = m_pObject;
     m_instanceFlags |= INSTANCE_OBJECT_CHANGED;
-    if (m_previousObject == nullptr) m_previousObject = m_pObject;
     m_objectIndex = objectIndex;
     CObjectType* t = Object_FindByIndex(objectIndex);
     if (t == nullptr) {
