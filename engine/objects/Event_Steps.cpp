@@ -252,7 +252,15 @@ void Instance_UpdateTimelines()
             continue;
         }
         const int32_t line = p->timelineIndex;
-        const float pos = p->timelinePosition, speed = p->timelineSpeed, prev = p->timelinePrevPosition;
+        const float pos = p->timelinePosition, speed = p->timelineSpeed;
+        // A position or speed of no number passes no moment (every search
+        // of it would give a wrong bound) and moves nothing: the timeline
+        // goes on once the game gives it numbers again.
+        if (std::isnan(pos) || std::isnan(speed)) {
+            i = next;
+            continue;
+        }
+        const float prev = std::isnan(p->timelinePrevPosition) ? pos : p->timelinePrevPosition;
         // A moment may add or clear moments of its own timeline, which moves
         // the indices: the bound is looked up again after every moment, and
         // the next moment is found from the step of the one that ran.
