@@ -314,6 +314,11 @@ bool CFontTX::ConstructFromSprite(int32_t spriteIndex, const char* characters, b
     Clear();
     CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Data(spriteIndex) : nullptr;
     if (sprite == nullptr || !sprite->HasPageEntries() || sprite->GetPageEntry(0) == nullptr) {
+        // A missing sprite is the caller's to report; one that exists names
+        // why no font comes of it (a vector or skeleton sprite, no frames).
+        if (sprite != nullptr)
+            ErrorConsole_Output("Font from sprite %s: the sprite has no texture page entries to take glyphs from\n",
+                                sprite->m_name != nullptr ? sprite->m_name : "");
         m_valid = false;
         return false;
     }

@@ -129,9 +129,16 @@ bool GlyphCache_Fits(const GlyphCache& c, int64_t w, int64_t h)
            std::max<int64_t>(c.cellHeight, h) + 2 * c.padY <= c.textureHeight;
 }
 
-// Marks the glyph at index as too large for the texture; no cell for it.
-GlyphCacheCell* GlyphCache_Refuse(CFontTX* font, size_t index)
+// Marks the glyph at index, of w x h pixels below the line's top, as too large
+// for the texture; no cell for it. The text then lacks the glyph, so the
+// error console says why (once until the cells are laid out again).
+GlyphCacheCell* GlyphCache_Refuse(CFontTX* font, size_t index, int64_t w, int64_t h)
 {
+    const GlyphCache& c = font->m_freeType->cache;
+    ErrorConsole_Output("Font %s: glyph U+%04X of %lld x %lld pixels does not fit the glyph cache texture of %d x %d "
+                        "pixels and is not drawn\n",
+                        font->m_name != nullptr ? font->m_name : "", static_cast<uint32_t>(font->m_glyphs[index].character),
+                        static_cast<long long>(w), static_cast<long long>(h), c.textureWidth, c.textureHeight);
     std::vector<bool>& tooLarge = font->m_freeType->cache.tooLarge;
     if (tooLarge.size() <= index) tooLarge.resize(font->m_glyphs.size());
     tooLarge[index] = true;
@@ -150,7 +157,8 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, size_t index, int32_t frame)
         // takes seconds). The bitmap is never smaller than the outline.
         const FT_Glyph_Metrics& m = face->glyph->metrics;
         const int64_t top = std::max<int64_t>(0, (face->size->metrics.ascender - m.horiBearingY + 63) >> 6);
-        if (!GlyphCache_Fits(c, m.width >> 6, top + (m.height >> 6))) return GlyphCache_Refuse(font, index);
+        if (!GlyphCache_Fits(c, m.width >> 6, top + (m.height >> 6)))
+            return GlyphCache_Refuse(font, index, m.width >> 6, top + (m.height >> 6));
         // SDF from the outline: FreeType's "sdf" renderer, at the font's spread.
         if (c.sdfDirect) Font_SetFreeTypeSpread(font);
         const FT_Render_Mode mode = c.sdfDirect            ? FT_RENDER_MODE_SDF
@@ -172,7 +180,7 @@ GlyphCacheCell* GlyphCache_AddGlyph(CFontTX* font, size_t index, int32_t frame)
             const int32_t w = std::max(c.cellWidth, bw), h = std::max(c.cellHeight, bh);
             // A glyph too large for the texture gets no cell and draws
             // nothing; the cells of the others stay as they are.
-            if (!GlyphCache_Fits(c, bw, bh)) return GlyphCache_Refuse(font, index);
+            if (!GlyphCache_Fits(c, bw, bh)) return GlyphCache_Refuse(font, index, bw, bh);
             c.cellWidth = w;
             c.cellHeight = h;
             GlyphCache_Rebuild(font);
