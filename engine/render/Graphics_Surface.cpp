@@ -64,15 +64,21 @@ bool SurfaceGpuCopyable(GRTexture* src, GRTexture* dst)
 bool SurfaceTargetOnDevice(GRTexture* t) { return GR_Texture_EnsureGPU(t, false, -1) && t->gpu && t->gpu->target; }
 
 // Frees the record's render target (resetting the target once when it is bound).
+// A slot 1-3 target set with no frame of its own has nothing to pop: the slot
+// lets go of it instead of the reset reporting an unbalanced stack (at the
+// game's end or a lost device, where no game code made the call).
 CSurface* SurfaceReleaseTexture(int32_t id)
 {
     CSurface* s = Surface_Get(id);
     if (!s) return nullptr;
     for (int32_t slot : s_targetSlots)
         if (slot == id) {
-            Surface_ResetTarget();
+            if (s_stackDepth > 0) Surface_ResetTarget();
             break;
         }
+    if (s_stackDepth == 0)
+        for (int32_t& slot : s_targetSlots)
+            if (slot == id) slot = -1;
     if (s->textureId >= 0) {
         GRTexture* t = GR_Texture_GetNative(s->textureId);
         if (t) GR_Target_Forget(t);
