@@ -409,19 +409,27 @@ void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
 }
 
 // surface_save(_part): the surface, the file, then (part) the rectangle, read
-// in that order; the whole surface without one.
+// in that order before the surface is looked at (a value's valueOf may free
+// it); the whole surface without a rectangle.
 void SurfaceSave(RValue* args, bool part)
 {
-    int32_t id;
-    if (!SurfaceArgExists(args, 0, &id)) return;
+    const int32_t id = ZBGetInt32(args, 0);
     const char* file = ZBGetString(args, 1);
-    int32_t x = 0, y = 0, w = Surface_GetWidth(id), h = Surface_GetHeight(id);
+    int32_t x = 0, y = 0, w = 0, h = 0;
     if (part) {
         const auto rect = ZBGetInt32s<4>(args, 2);
         x = rect[0];
         y = rect[1];
         w = rect[2];
         h = rect[3];
+    }
+    if (!Surface_Exists(id)) {
+        Error_Report("Trying to use non-existing surface.");
+        return;
+    }
+    if (!part) {
+        w = Surface_GetWidth(id);
+        h = Surface_GetHeight(id);
     }
     const int32_t format = Surface_GetFormat(id);
     if (format != 6) {
