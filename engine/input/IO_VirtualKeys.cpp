@@ -1,6 +1,7 @@
 // On-screen virtual keys (see IO_VirtualKeys.h).
 #include "input/IO_VirtualKeys.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/IBuffer.h"
@@ -62,6 +63,35 @@ void VirtualKeys_Leave(int32_t index)
         s_vkPreviousMask &= ~(1u << index);
     }
     k.flags = 0;
+}
+
+// Where GUI coordinates fall in the window: window = gui * scale + offset.
+struct VirtualKeys_Placement {
+    float scaleX = 1, scaleY = 1, offsetX = 0, offsetY = 0;
+};
+
+// Without a GUI size of its own (display_set_gui_size(-1, ...), or the
+// maximise mode) the GUI follows the application surface or the maximise
+// scales, not the back buffer: the keys are then placed by undoing the
+// window-to-GUI matrix the touch test maps pointers with, so each is drawn
+// over the window pixels that press it. False when a size is set in both
+// directions (the keys are spread over the surface's rectangle) or the matrix
+// cannot be undone.
+bool VirtualKeys_PlaceThroughGUI(VirtualKeys_Placement* out)
+{
+    int32_t gw = 0, gh = 0;
+    IO_GetGUISize(&gw, &gh);
+    if (gw != -1 && gh != -1) return false;
+    float m[16];
+    IO_GetGUIInverse(m);
+    // The touch test reads gx = x * m00 + y * m10 + m30 (and gy alike): only a
+    // matrix without turn or shear gives a rectangle back.
+    if (m[1] != 0.0f || m[4] != 0.0f || m[0] == 0.0f || m[5] == 0.0f) return false;
+    for (const int32_t i : {0, 5, 12, 13})
+        if (!std::isfinite(m[i])) return false;
+    out->scaleX = 1.0f / m[0], out->scaleY = 1.0f / m[5];
+    out->offsetX = -m[12] / m[0], out->offsetY = -m[13] / m[5];
+    return true;
 }
 
 constexpr int32_t VK_BLEND_NORMAL = 0;
@@ -191,14 +221,18 @@ void IO_DrawVirtualKeys()
     if (gh == -1) gh = bh;
     if (gw == 0 || gh == 0) return;
     IO_GetAppSurfaceRect(&ax, &ay, &ar, &ab);
+    VirtualKeys_Placement place;
+    if (!VirtualKeys_PlaceThroughGUI(&place)) {
+        place.scaleX = float(bw - 2 * ax) / float(gw), place.scaleY = float(bh - 2 * ay) / float(gh);
+        place.offsetX = float(ax), place.offsetY = float(ay);
+    }
     GR_TexturedVertex* v = GR_Batch_AllocTextured(PR_TRIANGLELIST, nullptr, shown * 6);
     if (v == nullptr) return;
-    const float sx = float(bw - 2 * ax) / float(gw), sy = float(bh - 2 * ay) / float(gh);
     for (int32_t i = 0; i < s_vkCount; ++i) {
         const IOVirtualKey& k = s_vkSlots[i];
         if (!(k.flags & IO_VIRTUAL_KEY_SHOWN)) continue;
-        const float x0 = float(k.left) * sx + float(ax), x1 = float(k.right) * sx + float(ax);
-        const float y0 = float(k.top) * sy + float(ay), y1 = float(k.bottom) * sy + float(ay);
+        const float x0 = float(k.left) * place.scaleX + place.offsetX, x1 = float(k.right) * place.scaleX + place.offsetX;
+        const float y0 = float(k.top) * place.scaleY + place.offsetY, y1 = float(k.bottom) * place.scaleY + place.offsetY;
         const float corners[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x1, y1}, {x0, y1}, {x0, y0}};
         for (const auto& c : corners) *v++ = GR_TexturedVertex{0.0f, 0.0f, 0xFFFFFFFFu, c[0], c[1], 0.5f};
     }

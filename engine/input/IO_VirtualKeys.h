@@ -35,7 +35,8 @@ void IO_DeleteVirtualKey(int32_t index);
 void IO_ResetVirtualKeys();
 // The touch test, once a step.
 void IO_UpdateVirtualKeys();
-// The shown keys as one run of quads (after the game step, before present).
+// The shown keys as one run of quads (after the game step, before present),
+// each over the window pixels whose touches press it.
 void IO_DrawVirtualKeys();
 void IO_SaveVirtualKeys(IBuffer* buffer);
 // False, changing nothing, on a wrong tag, a count above the table or short data;
