@@ -38,6 +38,15 @@ void MouseButtonUp(int32_t button, int64_t lParam) {
     IO_OnMouseUp(button, PointLParamX(lParam), PointLParamY(lParam));
 }
 
+// The focus gone: the system has dropped the capture, and the ups of the
+// buttons held may never come (released over another window). The count
+// starts again from none, so the next press captures once more.
+void MouseCaptureLost() {
+    if (g_WindowState.captureCount == 0) return;
+    g_WindowState.captureCount = 0;
+    SysWindow_CaptureMouse(false);
+}
+
 int32_t XButton(uint64_t wParam) { return ((wParam >> 16) & 0xFFFF) == XBUTTON1 ? 4 : 5; }
 
 void MirrorPointer(int32_t slot) {
@@ -236,6 +245,7 @@ int64_t Window_Proc(const SysMessage& m) {
         return 0;
     case WM_KILLFOCUS:
         g_SharedRunnerBlock.focus = 0;
+        MouseCaptureLost();
         return 0;
     case WM_CLOSE:
         Run_PostGameEnd();
