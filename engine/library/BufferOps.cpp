@@ -362,7 +362,8 @@ bool IBuffer::DigestSpan(int32_t* offset, int32_t* size) const
         *offset = std::clamp(*offset, 0, m_size - 1);
         *size = std::min(*size, m_size - *offset);
     }
-    return *size > 0;
+    // A span of no bytes still has a digest (that of no bytes).
+    return true;
 }
 
 void IBuffer::SpanBytes(int32_t offset, int32_t size, std::string* out) const
