@@ -140,7 +140,9 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
     if (!b.Read(1, v)) return TooShort(chunk, 0);
     const uint32_t orderAt = Header_RoomOrderOffset(v);
     uint32_t count = 0;
-    if (!b.Has(0, 48) || !Wad_ReadCount(chunk, b, orderAt, 4, count, "room-order entries")) return TooShort(chunk, v);
+    if (!b.Has(0, 48)) return TooShort(chunk, v);
+    // A count the chunk cannot hold is reported as such: the header itself fits.
+    if (!Wad_ReadCount(chunk, b, orderAt, 4, count, "room-order entries")) return false;
 
     h.bytecodeVersion = v;
     b.Read(20, h.gameId);
