@@ -1,10 +1,10 @@
 #include "runner/Run_DataFile.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/AnimCurve.h"
@@ -163,7 +163,8 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
     const bool reported = s_dataFile.rejected && data == s_dataFile.rejectedData && size == s_dataFile.rejectedSize;
     s_dataFile.rejected = false;
     if (!Form_Validate(data, size, !reported)) return false;
-    std::vector<uint32_t> seen;
+    // Hashed: a damaged file may hold millions of small chunks of as many tags.
+    std::unordered_set<uint32_t> seen;
     const bool ok = WalkChunks(data, size, [&seen](const WadChunk& chunk) {
         std::string tag = Wad_TagText(chunk.tag);
         DebugConsole_Output("Process Chunk: %s   %u  (%4.2fMB)\n", tag.c_str(), chunk.length,
@@ -171,10 +172,8 @@ bool LoadGameChunks(const uint8_t* data, uint32_t size)
         // A writer makes one chunk of each kind: a second one (a damaged or
         // spliced file) is named before its reader takes it, most of them
         // over what the first gave.
-        if (std::find(seen.begin(), seen.end(), chunk.tag) != seen.end())
+        if (!seen.insert(chunk.tag).second)
             ErrorConsole_Output("Game data: a second %s chunk at offset %u\n", tag.c_str(), chunk.offset - 8);
-        else
-            seen.push_back(chunk.tag);
         ChunkLoader loader = nullptr;
         if (!Form_FindChunkLoader(false, chunk.tag, &loader)) {
             ErrorConsole_Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(chunk.tag));
