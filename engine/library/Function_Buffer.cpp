@@ -1,10 +1,12 @@
 // The "buffer_" built-ins over the registry.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/Code_Function.h"
 #include "core/Conversions.h"
 #include "core/Error.h"
+#include "library/BufferBase64.h"
 #include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "platform/Console.h"
@@ -72,6 +74,56 @@ void SetReal(RValue& result, double d)
     RValue_InitReal(&result, d);
 }
 
+// A grow buffer held by others (a zip being built from it on a worker, a
+// request answering into it) keeps its block: growing would free the bytes
+// under them, as buffer_resize would. True, reported, when an operation that
+// ends at byte end would have to grow it.
+bool GrowthRefused(const IBuffer* b, int64_t end, const char* name)
+{
+    if (b->m_type != buffer_grow || b->m_pendingOperations <= 0 || end <= b->m_size) return false;
+    Error_Report("%s: Cannot grow buffer, it's in use by %d others", name, b->m_pendingOperations);
+    return true;
+}
+
+// Where a typed write of the value would end: the position moved to the
+// alignment, then the value's bytes (a text's with its terminator for type 11).
+int64_t WriteEnd(const IBuffer* b, int32_t type, const RValue* value)
+{
+    const int64_t a = b->m_alignment;
+    const int64_t at = ((static_cast<int64_t>(b->m_position) + b->m_wrapPhase + a - 1) / a) * a - b->m_wrapPhase;
+    int64_t length = Buffer_SizeOfType(type);
+    if (type == buffer_string || type == buffer_text) {
+        if ((value->kind & KIND_MASK) == VALUE_STRING) {
+            const char* t = RValue_GetText(value);
+            length = t ? static_cast<int64_t>(strlen(t)) : 0;
+        } else {
+            TextBuffer tb;
+            tb.AppendValue(value);
+            length = tb.text ? static_cast<int64_t>(strlen(tb.text)) : 0;
+            tb.Free();
+        }
+        if (type == buffer_string) ++length;
+    }
+    return at + length;
+}
+
+// The same for a file load: the span Load would take from the file (measured
+// by reading it, only for a held grow buffer).
+bool LoadGrowthRefused(const IBuffer* b, const char* file, int32_t fileOffset, int32_t size, int32_t bufferOffset,
+                       const char* name)
+{
+    if (b->m_type != buffer_grow || b->m_pendingOperations <= 0 || file == nullptr) return false;
+    if (strncmp(file, "http://", 7) == 0 || strncmp(file, "https://", 8) == 0) return false;  // Load refuses them
+    int32_t length = 0;
+    uint8_t* data = LoadSave_ReadSaveOrBundleFile(file, &length);
+    if (data == nullptr) return false;
+    MEM_FREE(data);
+    if (length <= 0) return false;
+    const int32_t from = std::clamp(fileOffset, 0, length - 1);
+    const int64_t span = std::min<int64_t>(size < 0 ? length : size, length - from);
+    return span > 0 && GrowthRefused(b, static_cast<int64_t>(std::max(bufferOffset, 0)) + span, name);
+}
+
 // Only plain index kinds are looked at (the whole kind word), and without a
 // report: a text that is not a number names no buffer.
 IBuffer* QuietBuffer(const RValue* v)
@@ -136,6 +188,10 @@ BUILTIN(F_BufferWrite)
     const PlainValue value(type, &args[2]);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
+    if (type >= buffer_u8 && type <= buffer_text && GrowthRefused(b, WriteEnd(b, type, &value.v), "buffer_write")) {
+        SetReal(result, -2);
+        return;
+    }
     const int32_t written = b->Write(type, &value.v);
     SetReal(result, written);
     // A grow buffer refuses only when it cannot grow (past the 32-bit size or
@@ -241,7 +297,9 @@ BUILTIN(F_BufferLoadExt)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
     const int32_t bufferOffset = ZBGetInt32(args, 2);
-    if (IBuffer* b = IndexBuffer(index)) b->Load(file, 0, -1, bufferOffset);
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr || LoadGrowthRefused(b, file, 0, -1, bufferOffset, "buffer_load_ext")) return;
+    b->Load(file, 0, -1, bufferOffset);
 }
 
 BUILTIN(F_BufferLoadPartial)
@@ -252,7 +310,9 @@ BUILTIN(F_BufferLoadPartial)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* file = ZBGetString(args, 1);
     const auto [fileOffset, size, bufferOffset] = ZBGetInt32s<3>(args, 2);
-    if (IBuffer* b = IndexBuffer(index)) b->Load(file, fileOffset, size, bufferOffset);
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr || LoadGrowthRefused(b, file, fileOffset, size, bufferOffset, "buffer_load_partial")) return;
+    b->Load(file, fileOffset, size, bufferOffset);
 }
 
 BUILTIN(F_BufferCopy)
@@ -281,6 +341,14 @@ BUILTIN(F_BufferCopy)
     dst = Buffer_Get(di);
     if (src == nullptr) return Error_Report("Illegal Source Buffer Index %d", si);
     if (dst == nullptr) return Error_Report("Illegal Destination Buffer Index %d", di);
+    if (dst->m_type == buffer_grow && dst->m_pendingOperations > 0 && offset < src->m_usedSize && size != 0 &&
+        src->m_size > 0) {
+        // The span CopyTo takes from the source, to see whether it grows the destination.
+        int64_t span = size < 0 ? src->m_size : size;
+        if (src->m_type == buffer_wrap) span = std::min<int64_t>(span, src->m_size);
+        else span = std::min<int64_t>(span, src->m_size - std::clamp(offset, 0, src->m_size - 1));
+        if (GrowthRefused(dst, std::max(destOffset, 0) + span, "buffer_copy")) return;
+    }
     src->CopyTo(offset, size, dst, destOffset);
 }
 
@@ -409,7 +477,12 @@ BUILTIN(F_BufferBase64DecodeExt)
     if (ArgBuffer(args, 0, &index) == nullptr) return;
     const char* text = ZBGetString(args, 1);
     const int32_t offset = ZBGetInt32(args, 2);
-    if (IBuffer* b = IndexBuffer(index)) b->Base64Decode(text, offset, -1);
+    IBuffer* b = IndexBuffer(index);
+    if (b == nullptr) return;
+    const int32_t decoded = Base64_DecodedLength(text);
+    if (decoded > 0 && GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + decoded, "buffer_base64_decode_ext"))
+        return;
+    b->Base64Decode(text, offset, -1);
 }
 
 BUILTIN(F_BufferSizeof)
@@ -503,6 +576,11 @@ BUILTIN(F_BufferGetSurface)
     const int32_t surface = ZBGetInt32(args, 1);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
+    int32_t w = 0, h = 0, bpp = 0;
+    g_BufferSurfaceHooks.describe(surface, &w, &h, &bpp);
+    if (GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + static_cast<int64_t>(w) * h * bpp,
+                      "buffer_get_surface"))
+        return;
     b->Seek(0, offset);
     b->GetSurface(surface);
 }
