@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -104,6 +105,12 @@ struct GCState {
     // reachable from nothing the collector sees and be swept while still in use.
     std::vector<ZBObjectBase*> earlyRoots;
 
+    // Owners beyond the first of each root, for the few objects that two
+    // owners keep (the method value method(undefined, n) hands out for the rest
+    // of the run, also set as the unhandled-exception handler): the object
+    // stays a root until the last owner lets it go.
+    std::vector<std::pair<ZBObjectBase*, int32_t>> extraRootOwners;
+
     // A script exception thrown by a dispose call; rethrown once the step (or
     // the free) is over, so the collector's state stays whole.
     ZBTXSException* pendingException = nullptr;
@@ -117,6 +124,27 @@ constinit GCState s_gc;
 static void ForgetEarlyRoot(ZBObjectBase* object)
 {
     s_gc.earlyRoots.erase(std::remove(s_gc.earlyRoots.begin(), s_gc.earlyRoots.end(), object), s_gc.earlyRoots.end());
+}
+
+static std::vector<std::pair<ZBObjectBase*, int32_t>>::iterator FindExtraRootOwners(ZBObjectBase* object)
+{
+    return std::find_if(s_gc.extraRootOwners.begin(), s_gc.extraRootOwners.end(),
+                        [object](const std::pair<ZBObjectBase*, int32_t>& e) { return e.first == object; });
+}
+
+static bool IsRoot(ZBObjectBase* object)
+{
+    if (g_pGCRootContainer) return g_pGCRootContainer->Contains(object);
+    return std::find(s_gc.earlyRoots.begin(), s_gc.earlyRoots.end(), object) != s_gc.earlyRoots.end();
+}
+
+// An object freed while owners still name it leaves the roots with them.
+static void ForgetRootOwners(ZBObjectBase* object)
+{
+    auto it = FindExtraRootOwners(object);
+    if (it == s_gc.extraRootOwners.end()) return;
+    s_gc.extraRootOwners.erase(it);
+    if (g_pGCRootContainer) g_pGCRootContainer->Remove(object);
 }
 
 static void RethrowPending()
@@ -245,6 +273,8 @@ void GC_UnregisterObject(GCObjectTable* table, ZBObjectBase* object)
         object->m_tableSlot = -1;
     }
     GC_RemoveFromGenerations(object);
+    // (Objects the collector thread deletes were unreachable: no root's.)
+    if (!s_gc.extraRootOwners.empty() && Thread_IsMainThread()) ForgetRootOwners(object);
     if (!s_gc.earlyRoots.empty()) ForgetEarlyRoot(object);
 }
 
@@ -475,9 +505,15 @@ GCContainerScope::~GCContainerScope()
 void GC_AddRoot(ZBObjectBase* object)
 {
     if (object == nullptr) return;
+    // A root already: one owner more, and the last one's removal ends it.
+    if (IsRoot(object)) {
+        auto it = FindExtraRootOwners(object);
+        if (it == s_gc.extraRootOwners.end()) s_gc.extraRootOwners.emplace_back(object, 1);
+        else it->second++;
+        return;
+    }
     if (g_pGCRootContainer == nullptr) {
-        if (std::find(s_gc.earlyRoots.begin(), s_gc.earlyRoots.end(), object) == s_gc.earlyRoots.end())
-            s_gc.earlyRoots.push_back(object);
+        s_gc.earlyRoots.push_back(object);
         return;
     }
     g_pGCRootContainer->Insert(object);
@@ -494,6 +530,13 @@ void GC_AddRoot(ZBObjectBase* object)
 void GC_RemoveRoot(ZBObjectBase* object)
 {
     if (object == nullptr) return;
+    if (!s_gc.extraRootOwners.empty()) {
+        auto it = FindExtraRootOwners(object);
+        if (it != s_gc.extraRootOwners.end()) {
+            if (--it->second == 0) s_gc.extraRootOwners.erase(it);
+            return;  // another owner keeps it
+        }
+    }
     if (!s_gc.earlyRoots.empty()) ForgetEarlyRoot(object);
     if (g_pGCRootContainer == nullptr) return;
     GCObjectContainer* root = g_pGCRootContainer;
@@ -1236,6 +1279,7 @@ void GC_ClearGlobalRoots()
     g_pGlobalObject = nullptr;
     g_pGCRootContainer = nullptr;
     s_gc.earlyRoots.clear();
+    s_gc.extraRootOwners.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
     if (g_GCForgetRootsHook) g_GCForgetRootsHook();
