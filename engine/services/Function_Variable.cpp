@@ -485,7 +485,10 @@ void Variable_CloneStruct(RValue* out, const RValue* source, int32_t depth)
                 copy->m_hasInstance = method->m_hasInstance;
                 copy->m_construct = method->m_construct;
                 copy->m_name = method->m_name;
-                copy->m_flags = method->m_flags;
+                // Only the value's own flags: the collector's marks are the
+                // copy's (one copied "queued" was never marked and freed it).
+                constexpr uint32_t kOwn = OBJECT_FLAG_EXTENSIBLE | OBJECT_FLAG_CONSTRUCTOR;
+                copy->m_flags = (copy->m_flags & ~kOwn) | (method->m_flags & kOwn);
                 GC_WriteBarrier(copy, clone);
                 Variable_SetValue(clone, id, NO_ARRAY_INDEX, &rebound);
                 RValue_Release(&rebound);
