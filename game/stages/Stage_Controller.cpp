@@ -323,9 +323,14 @@ void Stage_StepScroll(GameCtx& c, const StageDesc& d)
     const GameValue camera = Stage_Camera(c);
     Stage_ReadCamera(c, camera);
     Stage_Scroll(c, camera);
+    // A new stage brings its ship only while ships are left: the last one
+    // lost as the previous stage ended reaches this stage with its continue
+    // or its game over, where no ship must fly (as in the fixed-camera
+    // stages, whose entry asks for lives too).
     if (Global<"game_starting">(c)) {
         Global<"game_starting">(c) = false;
-        Call<"instance_create_layer">(c, 320, d.startShipY, Str<"battlefield">(), obj_player);
+        if (Global<"lives">(c) > 0)
+            Call<"instance_create_layer">(c, 320, d.startShipY, Str<"battlefield">(), obj_player);
     }
     if (Global<"lives">(c) > 0 && !Stage_Exists(c, obj_player))
         Call<"instance_create_layer">(c, 320, Global<"y_camera_begin">(c) + 384, Str<"battlefield">(), obj_player);
