@@ -32,7 +32,7 @@ int32_t Http_TextResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
                      static_cast<size_t>(r->m_data ? r->m_received : 0));
     *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", 0.0, text.c_str(), "http_status", double(r->m_httpStatus), kHttpNoText,
-                                       "response_headers", double(r->m_headerMap), kHttpNoText, "status",
+                                       "response_headers", double(HTTP_OwnHeaderMap(r)), kHttpNoText, "status",
                                        r->m_received > 0 ? 0.0 : -1.0, kHttpNoText);
     if (user) MemoryManager::Free(user);
     return ASYNC_HTTP;
@@ -46,7 +46,7 @@ int32_t Http_FileResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
     const bool written = path && r->m_received > 0 && LoadSave_WriteFileAtomic(path, r->m_data, r->m_received);
     *asyncLoad = DsMap_CreateWithPairs(6, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus), kHttpNoText,
-                                       "response_headers", double(r->m_headerMap), kHttpNoText, "status",
+                                       "response_headers", double(HTTP_OwnHeaderMap(r)), kHttpNoText, "status",
                                        written ? 0.0 : -1.0, kHttpNoText);
     if (user) MemoryManager::Free(user);
     r->m_userData = nullptr;
@@ -91,7 +91,7 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
     }
     *asyncLoad = DsMap_CreateWithPairs(8, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", position, kHttpNoText, "http_status", double(r->m_httpStatus), kHttpNoText,
-                                       "response_headers", double(r->m_headerMap), kHttpNoText, "contentLength",
+                                       "response_headers", double(HTTP_OwnHeaderMap(r)), kHttpNoText, "contentLength",
                                        double(r->m_received), kHttpNoText, "sizeDownloaded", double(r->m_received),
                                        kHttpNoText, "status", r->m_received > 0 ? 0.0 : -1.0, kHttpNoText);
     delete target;

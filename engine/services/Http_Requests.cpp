@@ -96,6 +96,7 @@ bool Http_Start(const char* url, HttpKind kind, std::shared_ptr<SysHttpTransfer>
 // headers with one name is kept.
 void Http_ParseResponseHeaders(HttpRecord* r, const std::string& raw)
 {
+    const int32_t map = HTTP_OwnHeaderMap(r);
     size_t pos = 0;
     while (pos < raw.size()) {
         size_t end = raw.find_first_of("\r\n", pos);
@@ -105,7 +106,7 @@ void Http_ParseResponseHeaders(HttpRecord* r, const std::string& raw)
         const size_t colon = line.find(": ");
         if (line.empty() || colon == std::string::npos) continue;
         const std::string name = line.substr(0, colon), value = line.substr(colon + 2);
-        DsMap_AddStringLocked(r->m_headerMap, name.c_str(), value.c_str());
+        DsMap_AddStringLocked(map, name.c_str(), value.c_str());
     }
 }
 
@@ -225,6 +226,16 @@ void HTTP_PollThreads()
             (state == ASYNC_STATE_WAIT_GET || state == ASYNC_STATE_WAIT_POST || state == ASYNC_STATE_WAIT_GENERAL))
             Http_Launch(r);
     }
+}
+
+int32_t HTTP_OwnHeaderMap(HTTP_REQ_CONTEXT* record)
+{
+    DsLock lock;
+    const int32_t map = record->m_headerMap;
+    if (DsMap_Get(map) != nullptr && DsMap_SlotSerial(map) == record->m_headerMapSerial) return map;
+    record->m_headerMap = DsMap_CreateWithPairs(0);
+    record->m_headerMapSerial = DsMap_SlotSerial(record->m_headerMap);
+    return record->m_headerMap;
 }
 
 int32_t HTTP_RunningCount() { return s_httpRunning; }

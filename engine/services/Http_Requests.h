@@ -26,6 +26,11 @@ int32_t HTTP_LastStartedId();
 // The state of the request with that id while it runs or waits, else -1.
 int32_t HTTP_StateOf(int32_t id);
 
+// The record's response-header map: a fresh, empty one when game code has
+// destroyed it through an index it kept from an earlier answer (the slot may
+// hold a map of the game's by then, which is neither filled nor handed out).
+int32_t HTTP_OwnHeaderMap(HTTP_REQ_CONTEXT* record);
+
 // The header lines of a ds_map (see Http_Requests.cpp); false when a name or
 // value holds CR, LF or NUL. contentLength (in/out) is clamped to bodySize
 // when bodySize is not negative.
