@@ -252,20 +252,27 @@ int32_t HTTP_StateOf(int32_t id)
 bool Http_BuildHeaders(int32_t map, int64_t* contentLength, int64_t bodySize, bool* noCookies, char** text)
 {
     std::string out;
-    DsLock lock;
-    CDS_Map* m = DsMap_Get(map);
     bool clean = true;
-    if (m) {
-        // The pairs are held first: the text of a key or value that is not a
-        // string or a number (a struct's toString) is game code that may
-        // change or destroy the map.
-        HeldValues held;
-        std::vector<RValue>& pairs = held.values;
-        pairs.reserve(static_cast<size_t>(m->Size()) * 2);
-        m->ForEach([&](DsMapEntry* e) {
-            held.Add(&e->key);
-            held.Add(&e->value);
-        });
+    // The pairs are held first, and their texts made once the lock is let
+    // go: the text of a key or value that is not a string or a number (a
+    // struct's toString) is game code, which may change or destroy the map,
+    // or post an event or start a request (taking "HttpMutex", which every
+    // other thread takes before "DsMutex").
+    HeldValues held;
+    std::vector<RValue>& pairs = held.values;
+    bool found = false;
+    {
+        DsLock lock;
+        if (CDS_Map* m = DsMap_Get(map)) {
+            found = true;
+            pairs.reserve(static_cast<size_t>(m->Size()) * 2);
+            m->ForEach([&](DsMapEntry* e) {
+                held.Add(&e->key);
+                held.Add(&e->value);
+            });
+        }
+    }
+    if (found) {
         int64_t length = contentLength ? *contentLength : -1;
         for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
             if (KindOf(&pairs[i]) != VALUE_STRING) continue;
