@@ -9,6 +9,7 @@
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
+#include <climits>
 #include <cstring>
 
 void (*g_pHttpPollThreads)() = nullptr;
@@ -159,7 +160,10 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
     // Others see the record through the list only, once the lock is released
     // (which orders this store before them): no fence of its own.
     r->m_state.store(state, std::memory_order_relaxed);
-    r->m_id = s_nextId++;
+    r->m_id = s_nextId;
+    // Past the largest id the counter starts again at 0: a negative id would
+    // read as a request refused, and the sum past it is undefined.
+    s_nextId = s_nextId == INT32_MAX ? 0 : s_nextId + 1;
     r->m_httpStatus = 200;
     r->m_received = 0;
     r->m_contentLength = -1;
