@@ -18,6 +18,8 @@
 
 bool g_DateUseUTC = false;
 
+void Date_Reset() { g_DateUseUTC = false; }
+
 namespace {
 
 constexpr double kDateEpochDays = 25569.0;  // 1970-01-01 as a date value

@@ -21,4 +21,7 @@ int64_t Date_FieldsToSeconds(std::tm* fields);
 double Date_FromSeconds(int64_t seconds);
 
 // Attaches the date built-ins and the current_* variables.
+// Back to local time, as each game starts (a follow-on game keeps no UTC
+// setting of the game before it).
+void Date_Reset();
 void Date_RegisterBuiltins();

@@ -1,4 +1,5 @@
-// The services folder's record: the high-score table emptied on each pass and
+// The services folder's record: the high-score table emptied and the time zone
+// put back to local time on each pass, and
 // the dialog, high-score, event, debug, date, variable, digest, platform, OS, HTTP, file, INI,
 // zip and GIF built-ins.
 #include "core/Module_Record.h"
@@ -22,6 +23,7 @@ void ServicesModule_Reset()
 {
     HighScore_Clear();
     Gif_Reset();
+    Date_Reset();
 }
 
 void ServicesModule_Functions()

@@ -1,0 +1,22 @@
+// The time-zone setting is the game's own: the next game a process runs (a
+// follow-on game) starts in local time whatever the one before it chose.
+#include <gtest/gtest.h>
+
+#include "ServicesTestUtil.h"
+#include "runner/Run_Modules.h"
+
+using namespace services_test;
+
+namespace {
+
+struct Audit21Http_ZoneNextGame : ServicesTest {};
+
+TEST_F(Audit21Http_ZoneNextGame, ANewPassStartsInLocalTime)
+{
+    Call("date_set_timezone", {V(1)});
+    ASSERT_EQ(Call("date_get_timezone", {}).Num(), 1);
+    Run_ResetModules();  // as each pass of the runner starts
+    EXPECT_EQ(Call("date_get_timezone", {}).Num(), 0);
+}
+
+}  // namespace
