@@ -34,6 +34,8 @@ constexpr int32_t kPlayerRed = 255;
 constexpr int32_t kPlayerRespawnSteps = 300;
 constexpr int32_t kPlayerShieldSteps = 1500;
 constexpr int32_t kPlayerSecondShotSteps = 2000;
+constexpr int32_t kPlayerStealthWarnAfter = 600;
+constexpr int32_t kPlayerStealthSteps = 900;
 
 // The stage music by level (1 to 7): the stage's tune and the boss tune.
 struct PlayerSong {
@@ -191,9 +193,10 @@ void PlayerShip_Invisibility(GameCtx& c)
 {
     if (Self<"sprite_index">(c) != GameValue(spr_player_stealth)) return;
     Self<"invisible_timer">(c) += 1;
-    if (Self<"invisible_timer">(c) > 600 && Self<"invisible_timer">(c) < 900 && Self<"flash_alpha">(c) == GameValue(0))
+    if (Self<"invisible_timer">(c) > kPlayerStealthWarnAfter && Self<"invisible_timer">(c) < kPlayerStealthSteps &&
+        Self<"flash_alpha">(c) == GameValue(0))
         Call<"alarm_set">(c, 0, 1);
-    if (Self<"invisible_timer">(c) >= 900) {
+    if (Self<"invisible_timer">(c) >= kPlayerStealthSteps) {
         Self<"sprite_index">(c) = spr_player;
         Global<"invincible">(c) = false;
         Self<"invisible_timer">(c) = 0;
@@ -410,11 +413,15 @@ void txs_Object_obj_player_Destroy_0(CInstance* self, CInstance* other)
     if (Global<"lives">(c) > 0) Call<"room_goto">(c, room_interlude);
 }
 
-// The red warning flashes before invisibility ends.
+// The red warning flashes before invisibility ends, once its count is past
+// 600. An item taken during the warning starts the count again; the alarm
+// still pending then would otherwise re-arm itself every 60 steps through the
+// whole new count, warning of an end that is far off.
 void txs_Object_obj_player_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     if (Global<"pause">(c) || Self<"sprite_index">(c) != GameValue(spr_player_stealth)) return;
+    if (!(Self<"invisible_timer">(c) > kPlayerStealthWarnAfter)) return;
     Self<"flash_color">(c) = kPlayerRed;
     Self<"flash_alpha">(c) = 1;
     Call<"alarm_set">(c, 0, 60);
