@@ -21,6 +21,7 @@
 #include "render/Render_State.h"
 #include "sys/window/SysWindow.h"
 #include "window/Window_Messages.h"
+#include "ScreenPixel.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ struct KeysCheckRoom : RunnerRoomGameTest {
     // The frame's pixel as 0xBBGGRR.
     static uint32_t At(int32_t x, int32_t y)
     {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0xDEADBEEF;
-        const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        MEM_FREE(p);
-        return c;
+        return ScreenPixelAt(x, y);
     }
     static void Finger(uint32_t type, float x, float y)
     {

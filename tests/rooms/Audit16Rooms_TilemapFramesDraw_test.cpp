@@ -16,6 +16,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "rooms/Background.h"
 #include "rooms/Layer.h"
+#include "ScreenPixel.h"
 
 namespace {
 
@@ -38,12 +39,7 @@ struct Audit16RoomsTilemapFramesDraw : RunnerRoomGameTest {
     // The frame's pixel as 0xBBGGRR.
     static uint32_t Audit16At(int32_t x, int32_t y)
     {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0xDEADBEEF;
-        const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        MEM_FREE(p);
-        return c;
+        return ScreenPixelAt(x, y);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "ScreenPixel.h"
 
 namespace {
 
@@ -72,12 +73,7 @@ struct BackdropDraw : RunnerRoomGameTest {
     // The frame's pixel as 0xBBGGRR.
     static uint32_t At(int32_t x, int32_t y)
     {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0xDEADBEEF;
-        const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        MEM_FREE(p);
-        return c;
+        return ScreenPixelAt(x, y);
     }
     struct Spot {
         int32_t x, y;
