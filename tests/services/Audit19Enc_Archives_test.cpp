@@ -15,6 +15,7 @@
 #include "../library/DsTestUtil.h"
 #include "Builtins.h"
 #include "library/Async_Queue.h"
+#include "ZipInMemory.h"
 
 using namespace ds_test;
 
@@ -88,24 +89,14 @@ TEST_F(Audit19EncArchives, AnEntryPastDeflatesCeilingStillStops)
 {
     if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1)) GTEST_SKIP() << "no bzip2 in this libzip";
     const std::string zeros(size_t{4} << 20, '\0');
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    ASSERT_NE(za, nullptr);
-    zip_source_keep(target);
-    const zip_int64_t index = zip_file_add(za, "zeros.bin", zip_source_buffer(za, zeros.data(), zeros.size(), 0), 0);
-    ASSERT_GE(index, 0);
-    ASSERT_EQ(zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_BZIP2, 9), 0);
-    ASSERT_EQ(zip_close(za), 0);
-    std::string archive;
-    ASSERT_EQ(zip_source_open(target), 0);
-    char chunk[65536];
-    for (zip_int64_t got; (got = zip_source_read(target, chunk, sizeof chunk)) > 0;)
-        archive.append(chunk, static_cast<size_t>(got));
-    zip_source_close(target);
-    zip_source_free(target);
+    bool compressed = false;
+    const std::string archive = ZipInMemory([&](zip_t* za) {
+        const zip_int64_t index =
+            zip_file_add(za, "zeros.bin", zip_source_buffer(za, zeros.data(), zeros.size(), 0), 0);
+        compressed = index >= 0 && zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_BZIP2, 9) == 0;
+    });
+    ASSERT_TRUE(compressed);
+    ASSERT_FALSE(archive.empty());
     ASSERT_LT(archive.size(), zeros.size() / 2000);  // far past what deflate reaches
 
     PutFile("save/bomb.zip", archive);

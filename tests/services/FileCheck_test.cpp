@@ -28,6 +28,7 @@
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
 #include "services/Function_File.h"
+#include "ZipInMemory.h"
 
 using namespace services_test;
 
@@ -163,27 +164,6 @@ void RecordOutcome(CRoom*, int32_t, int32_t)
     g_outcomes.push_back({AsyncMapField(g_AsyncLoadMap, "id"), AsyncMapField(g_AsyncLoadMap, "status")});
 }
 
-// An archive in memory holding the entries under their names as given.
-std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    zip_source_keep(target);
-    for (const auto& [name, bytes] : entries)
-        EXPECT_GE(zip_file_add(za, name.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), ZIP_FL_ENC_RAW), 0);
-    EXPECT_EQ(zip_close(za), 0);
-    std::string out;
-    zip_source_open(target);
-    char chunk[4096];
-    zip_int64_t got;
-    while ((got = zip_source_read(target, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<size_t>(got));
-    zip_source_close(target);
-    zip_source_free(target);
-    return out;
-}
-
 struct FileCheckZip : ServicesTest, AsyncFolders {
     void SetUp() override
     {
@@ -212,7 +192,7 @@ struct FileCheckZip : ServicesTest, AsyncFolders {
 // written there, by both forms, and the asynchronous one succeeds.
 TEST_F(FileCheckZip, EntriesWithDotPartsAreUnpackedInPlace)
 {
-    Write("save/dots.zip", ArchiveOf({{"./c.txt", "c"}, {"d/./e.txt", "e"}, {"plain.txt", "p"}}));
+    Write("save/dots.zip", ZipOfEntries({{"./c.txt", "c"}, {"d/./e.txt", "e"}, {"plain.txt", "p"}}));
     EXPECT_EQ(Call("zip_unzip", {V("dots.zip"), V("now")}).Num(), 3);
     const double id = Call("zip_unzip_async", {V("dots.zip"), V("later")}).Num();
     Pump();
@@ -231,7 +211,7 @@ TEST_F(FileCheckZip, EntriesWithDotPartsAreUnpackedInPlace)
 // fails, the line names that entry's file, and the other entry is written.
 TEST_F(FileCheckZip, AFailedAsyncWriteNamesTheFileItCouldNotWrite)
 {
-    Write("save/two.zip", ArchiveOf({{"taken", "lost"}, {"free.txt", "kept"}}));
+    Write("save/two.zip", ZipOfEntries({{"taken", "lost"}, {"free.txt", "kept"}}));
     std::filesystem::create_directories(root / "save/out/taken");
     svc_test::CaptureErrors errors;
     Call("zip_unzip_async", {V("two.zip"), V("out")});
@@ -265,7 +245,7 @@ TEST_F(FileCheckZip, AnEntryNamingTheDestinationItselfIsRefused)
             SCOPED_TRACE(self.substr(0, 8) + (async ? " async" : " at once"));
             std::filesystem::remove_all(root / ("save/" + folder));
             g_outcomes.clear();
-            Write("save/self.zip", ArchiveOf({{self, "in the folder's place"}, {"kept.txt", "kept"}, {"d/in.txt", "in"}}));
+            Write("save/self.zip", ZipOfEntries({{self, "in the folder's place"}, {"kept.txt", "kept"}, {"d/in.txt", "in"}}));
             svc_test::CaptureErrors errors;
             if (async) {
                 const double id = Call("zip_unzip_async", {V("self.zip"), V(folder.c_str())}).Num();

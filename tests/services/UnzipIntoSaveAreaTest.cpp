@@ -14,6 +14,7 @@
 #include "../library/DsTestUtil.h"
 #include "Builtins.h"
 #include "library/Async_Queue.h"
+#include "ZipInMemory.h"
 
 using namespace ds_test;
 
@@ -24,29 +25,6 @@ std::vector<double> g_audit21UnzipStatus;
 void Audit21UnzipEvent(CRoom*, int32_t, int32_t)
 {
     g_audit21UnzipStatus.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
-}
-
-// An archive in memory of the named entries, stored as given.
-std::string ArchiveOf(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (za == nullptr) return {};
-    zip_source_keep(target);
-    for (const auto& [name, bytes] : entries)
-        zip_file_add(za, name.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), 0);
-    std::string archive;
-    if (zip_close(za) == 0 && zip_source_open(target) == 0) {
-        char chunk[4096];
-        for (zip_int64_t got; (got = zip_source_read(target, chunk, sizeof chunk)) > 0;)
-            archive.append(chunk, static_cast<size_t>(got));
-        zip_source_close(target);
-    }
-    zip_source_free(target);
-    return archive;
 }
 
 struct Audit21Json_Unzip : DsTest, AsyncFolders {
@@ -74,7 +52,7 @@ struct Audit21Json_Unzip : DsTest, AsyncFolders {
 
 TEST_F(Audit21Json_Unzip, AnEmptyDestinationIsTheSaveArea)
 {
-    const std::string archive = ArchiveOf({{"top.txt", "top"}, {"deep/inner.txt", "inner"}});
+    const std::string archive = ZipOfEntries({{"top.txt", "top"}, {"deep/inner.txt", "inner"}});
     ASSERT_FALSE(archive.empty());
     std::ofstream(root / "save/pack.zip", std::ios::binary) << archive;
 

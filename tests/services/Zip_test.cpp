@@ -26,6 +26,7 @@
 #include "objects/Event_Steps.h"
 #include "platform/LoadSave.h"
 #include "services/Zip_Unzip.h"
+#include "ZipInMemory.h"
 
 using namespace ds_test;
 
@@ -50,28 +51,16 @@ struct ZipEntrySpec {
 // An archive in memory with the entries as given (names unchecked).
 std::string MakeArchive(const std::vector<ZipEntrySpec>& entries)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    zip_source_keep(target);
-    for (const ZipEntrySpec& e : entries) {
-        zip_source_t* s = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
-        const zip_int64_t index = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_RAW);
-        EXPECT_GE(index, 0) << e.name;
-        if (e.link)
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-    }
-    EXPECT_EQ(zip_close(za), 0);
-    std::string out;
-    zip_source_open(target);
-    char chunk[65536];
-    zip_int64_t got;
-    while ((got = zip_source_read(target, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<size_t>(got));
-    zip_source_close(target);
-    zip_source_free(target);
-    return out;
+    return ZipInMemory([&](zip_t* za) {
+        for (const ZipEntrySpec& e : entries) {
+            zip_source_t* s = zip_source_buffer(za, e.bytes.data(), e.bytes.size(), 0);
+            const zip_int64_t index = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_RAW);
+            EXPECT_GE(index, 0) << e.name;
+            if (e.link)
+                zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                                 static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+        }
+    });
 }
 
 struct ZipTest : DsTest, AsyncFolders {
