@@ -42,6 +42,8 @@ void PartLink(int32_t id, CParticleSystem* s, CLayerParticleElement* e)
 {
     e->m_systemId = id;
     s->elementId = e->m_id;
+    s->elementLayerId = e->m_layer ? e->m_layer->m_id : -1;
+    s->elementLook = {e->m_x, e->m_y, e->m_xscale, e->m_yscale, e->m_angle, e->m_blend, e->m_alpha};
 }
 
 // A new element at the depth on a dynamic layer of the running room (a new
@@ -81,6 +83,31 @@ void PartDropElement(int32_t id, CParticleSystem* s)
 {
     if (PartElementOf(id, s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
     s->elementId = -1;
+    s->elementLayerId = -1;
+}
+
+// A system whose element went while the layer it was on stayed (a game load
+// builds the running room's layers again, keeping their ids, without
+// particle elements) goes back onto that layer; kept without one it would be
+// drawn nowhere until the next room. One whose layer went as well (destroyed
+// by script) is left as it is.
+void PartRestoreLostElements()
+{
+    if (!Layer_InUse() || g_RunRoom == nullptr) return;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr || s->elementId < 0 || PartElementOf(id, s, nullptr)) continue;
+        CLayer* layer = s->elementLayerId < 0 ? nullptr : Room_FindLayer(g_RunRoom, s->elementLayerId);
+        if (layer == nullptr) continue;
+        const auto look = s->elementLook;
+        s->elementId = -1;
+        if (!PartPlaceOnLayer(id, s, g_RunRoom, layer)) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+        if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
+            e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;
+            e->m_angle = look.angle, e->m_blend = look.colour, e->m_alpha = look.alpha;
+            s->elementLook = look;
+        }
+    }
 }
 
 // A room element that names a particle system asset gets its system when the
@@ -88,7 +115,9 @@ void PartDropElement(int32_t id, CParticleSystem* s)
 void PartCreateForElement(CRoom*, CLayer* layer, CLayerParticleElement* e)
 {
     if (ParticleSystemAsset_Get(e->m_particleAsset) == nullptr) return;
-    ParticleSystem_Create(e->m_particleAsset, layer ? layer->m_id : -1, false, e);
+    const int32_t id = ParticleSystem_Create(e->m_particleAsset, layer ? layer->m_id : -1, false, e);
+    // The element joins its layer after this hook.
+    if (CParticleSystem* s = ParticleSystem_Get(id); s && layer) s->elementLayerId = layer->m_id;
 }
 
 }  // namespace
@@ -172,6 +201,7 @@ void ParticleSystem_ApplyDepth(int32_t id)
 
 void ParticleSystem_ApplyPendingDepths()
 {
+    PartRestoreLostElements();
     if (s_partPendingDepth.empty()) return;
     std::vector<int32_t> ids;
     ids.swap(s_partPendingDepth);

@@ -387,6 +387,8 @@ int32_t ParticleSystem_NewInstance(bool persistent)
     auto* s = new CParticleSystem{};
     PartSystemReset(s);
     s->elementId = -1;
+    s->elementLayerId = -1;
+    s->elementLook = {0, 0, 1, 1, 0, 0xFFFFFF, 1};
     s->destroyAtRoomEnd = !persistent;
     s->serial = ++s_partSystemSerial;
     return PartTakeSlot(s_partSystems, s);

@@ -99,6 +99,17 @@ struct CParticleSystem {
     bool globalSpace;
     float matrix[16];
     int32_t elementId;
+    // The layer its element was put on (-1 none): a game load builds the
+    // room's layers again without particle elements, and the system goes
+    // back onto the layer that comes back.
+    int32_t elementLayerId;
+    // Its element's placement as last linked or drawn, which an element put
+    // back on that layer takes.
+    struct {
+        float x, y, xscale, yscale, angle;
+        uint32_t colour;
+        float alpha;
+    } elementLook;
     bool destroyAtRoomEnd;
     // Never the same for two systems of one run (ids are reused): lets a
     // holder of an id tell its own system from a later one in the slot.
