@@ -189,9 +189,12 @@ void Run_StartGame()
     }
     if (code == ROOM_SWITCH_NONE || code == ROOM_SWITCH_RESTART) code = Room_First();
     if (!Room_Exists(code)) {
+        // No room to run in: the game ends, and the run is a failure, not a
+        // clean exit.
         ErrorConsole_Output("Unexisting room number: %d\n", code);
         g_RunState.running = 0;
         g_RoomSwitchCode = ROOM_SWITCH_ABORT;
+        if (g_ExitCode == 0) g_ExitCode = 1;
         return;
     }
     ReleaseConsole_Output("About to startroom\n");
