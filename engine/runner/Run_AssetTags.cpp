@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/Assets.h"
@@ -90,6 +91,9 @@ bool Tags_LoadChunk(const WadChunk& chunk)
     uint32_t assetCount = 0;
     if (!Wad_ReadCount(chunk, body, at, 4, assetCount, "tagged assets")) return false;
     const WadSpan file = Wad_FileSpan();
+    // Per asset key, the tags it holds so far: a repeated tag is found in
+    // constant time, so a record with a great many tags loads in linear time.
+    std::unordered_map<int32_t, std::unordered_set<const char*>> held;
     for (uint32_t i = 0; i < assetCount; ++i) {
         uint32_t record = 0, n = 0;
         int32_t key = 0;
@@ -97,13 +101,14 @@ bool Tags_LoadChunk(const WadChunk& chunk)
         if (!file.Read(record, key) || !file.Read(record + 4ull, n) || !file.Has(record + 8ull, 4ull * n))
             return Wad_ChunkError(chunk, "tagged asset %u: record at %u lies outside the file", i, record);
         std::vector<const char*>& tags = s_assetTags[key];
+        std::unordered_set<const char*>& has = held[key];
         for (uint32_t k = 0; k < n; ++k) {
             uint32_t ref = 0;
             const char* text = nullptr;
             file.Read(record + 8ull + 4ull * k, ref);
             if (!name(ref, text)) return false;
             const char* tag = Tags_Intern(text, true);
-            if (tag && !Tags_Contains(tags, tag)) tags.push_back(tag);
+            if (tag && has.insert(tag).second) tags.push_back(tag);
         }
     }
     return true;
