@@ -170,6 +170,10 @@ TEST(RunnerAudio, AGameWithSoundsStartsWithOrWithoutAnOutputDevice)
 {
     PackGame g;
     g.header.projectName = "AudioTest";
+    g.header.roomOrder = {0};
+    PackRoom room;
+    room.name = "room_sounds";
+    g.rooms = {room};
     PackSound s;
     s.name = "snd_shot";
     s.fileName = "snd_shot.wav";

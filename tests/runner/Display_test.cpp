@@ -146,7 +146,8 @@ TEST(RunnerDisplay, SplashFramesArePresentedAndTheGameStartsAndEndsCleanly)
 
     const DisplayRunResult r = RunUntilStarted({"-game", folder.path + "/data.win", "-debugoutput", "/dev/null"});
     EXPECT_TRUE(r.started) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // The game has no room: it ends by itself once started, as a failed start.
+    EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_EQ(r.output.find("ERROR: AddressSanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ERROR: LeakSanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
@@ -195,7 +196,8 @@ TEST(RunnerDisplay, WithoutADisplayTheRunnerSaysSoAndFails)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         } else {
             EXPECT_TRUE(r.started) << r.output;
-            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.exitCode, 1) << r.output;  // started, then no room to run
+            EXPECT_NE(r.output.find("Unexisting room number"), std::string::npos) << r.output;
         }
     }
 }
