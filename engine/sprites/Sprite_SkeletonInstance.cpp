@@ -669,7 +669,12 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
     // The copy stands where the source's last pose stood.
     SkelTrackEntry* mine = SkelState_GetCurrent(m_state, 0);
     const SkelTrackEntry* theirs = SkelState_GetCurrent(source.m_state, 0);
-    if (mine && theirs) mine->trackTime = theirs->trackTime;
+    // The key events the source has passed are behind the copy too: its
+    // first step fires only what lies beyond.
+    if (mine && theirs) {
+        mine->trackTime = theirs->trackTime;
+        mine->lastTrackTime = theirs->lastTrackTime;
+    }
     m_lastFrame = source.m_lastFrame;
     m_lastAngle = source.m_lastAngle;
     SkelState_Apply(m_state, m_skeleton);
