@@ -624,7 +624,7 @@ SKELETON_BUILTIN(F_SkeletonBoneStateSet)
         Skel_SetYDown(true);
         if (!Skel_WorldToParent(s->m_skeleton, b, bx, by, &b.x, &b.y)) b.x = b.y = 0;
     }
-    s->m_dirty = true;
+    s->m_changed = true;
     RValue_SetReal(&result, 1);
 }
 
@@ -668,7 +668,7 @@ SKELETON_BUILTIN(F_SkeletonSlotColourSet)
     if (!(s = SkeletonFn_Again(self))) return;
     s->SetSlotColour(slot, colour);
     s->SetSlotAlpha(slot, alpha);
-    s->m_dirty = true;
+    s->m_changed = true;
     RValue_SetReal(&result, 1);
 }
 

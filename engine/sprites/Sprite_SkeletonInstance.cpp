@@ -125,7 +125,7 @@ bool CSkeletonInstance::SetSkin(const char* name)
     if (m_skeleton->skin == skin) return true;
     Skel_SetSkin(m_skeleton, skin);
     Skel_SetSlotsToSetupPose(m_skeleton);
-    m_dirty = true;
+    m_changed = true;
     return true;
 }
 
@@ -141,8 +141,8 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     if (!m_skeleton) return false;
     // Frames within the comparison epsilon (math_set_epsilon) are the same frame.
     const bool frameChanged = std::fabs(double(m_lastFrame) - double(frame)) > g_CompareEpsilon;
-    if (!m_dirty && !frameChanged && x == m_skeleton->x && y == m_skeleton->y && xScale == m_skeleton->scaleX &&
-        yScale == m_skeleton->scaleY && angle == m_lastAngle)
+    if (!m_dirty && !m_changed && !frameChanged && x == m_skeleton->x && y == m_skeleton->y &&
+        xScale == m_skeleton->scaleX && yScale == m_skeleton->scaleY && angle == m_lastAngle)
         return false;
     // Key events reach script, which may drop the sprite whose data this reads.
     const SkeletonSpriteHold hold;
@@ -153,7 +153,7 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     // run script that may pose this skeleton again (a point query, a
     // collision check), and that pose is to find the tracks there already.
     const bool dirty = m_dirty;
-    m_dirty = false;
+    m_dirty = m_changed = false;
     if (dirty && d == 0) {
         SkelState_Update(m_state, 1);
     } else if (frameChanged && w != v && rate > 0) {
@@ -177,7 +177,7 @@ bool CSkeletonInstance::Update(float frame, float x, float y, float xScale, floa
     m_skeleton->scaleY = yScale;
     Skel_UpdateWorldTransform(m_skeleton);
     m_lastAngle = angle;
-    m_dirty = false;
+    m_dirty = m_changed = false;
     return true;
 }
 
@@ -457,7 +457,7 @@ void CSkeletonInstance::SetCustomSkin(CSkeletonSkin* skin)
     m_customSkin = skin;
     Skel_SetSkin(m_skeleton, skin->m_skin);
     Skel_SetSlotsToSetupPose(m_skeleton);
-    m_dirty = true;
+    m_changed = true;
 }
 
 // ---------------------------------------------------------------- attachments
@@ -479,7 +479,7 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* name, bo
     SkelSlot& s = m_skeleton->slots[size_t(slot)];
     if (!name) {
         s.attachment = nullptr;
-        m_dirty = true;
+        m_changed = true;
         return;
     }
     SkelAttachment* found = nullptr;
@@ -492,7 +492,7 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* name, bo
         if (m_customAttachments[i]->name == name) found = m_customAttachments[i];
     if (!found) return;
     s.attachment = found;
-    m_dirty = true;
+    m_changed = true;
 }
 
 std::string CSkeletonInstance::GetAttachment(const char* slotName) const
@@ -561,7 +561,7 @@ bool CSkeletonInstance::CreateRegionAttachment(const char* name, const char* pag
         m_customAttachments.push_back(a);
         m_customAtlases.push_back(atlas);
     }
-    m_dirty = true;
+    m_changed = true;
     return true;
 }
 
@@ -574,7 +574,7 @@ bool CSkeletonInstance::DestroyAttachment(const char* name)
         SkeletonCustomAtlas_Free(m_customAtlases[i]);
         m_customAttachments.erase(m_customAttachments.begin() + ptrdiff_t(i));
         m_customAtlases.erase(m_customAtlases.begin() + ptrdiff_t(i));
-        m_dirty = true;
+        m_changed = true;
         return true;
     }
     return false;
@@ -684,5 +684,5 @@ void CSkeletonInstance::CopyFrom(const CSkeletonInstance& source)
     m_skeleton->scaleY = source.m_skeleton->scaleY;
     UpdateBounds();
     m_lastDirection = 0;
-    m_dirty = false;
+    m_dirty = m_changed = false;
 }
