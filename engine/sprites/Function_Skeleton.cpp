@@ -740,7 +740,11 @@ SKELETON_BUILTIN(F_SkeletonFindSlot)
                      self->m_imageAngle);
     // An event let go of the state, or of the sprite's skeleton.
     if (self->m_skeleton != s || !SkeletonRun_HasData(s)) return;
-    std::vector<std::string> names = SkeletonInstance_FindSlotsAtPoint(*s, px, py);
+    // The draw turns the pose about the skeleton's position by the image
+    // angle: the point is taken back into the pose's own frame.
+    float bx = px, by = py;
+    SkeletonFn_ImageTurn(self, s).ToSkeleton(px, py, &bx, &by);
+    std::vector<std::string> names = SkeletonInstance_FindSlotsAtPoint(*s, bx, by);
     DsLock lock;
     CDS_List* l = DsList_GetOrError(list);
     if (!l) return;
