@@ -91,6 +91,7 @@ void CSkeletonInstance::Free()
     m_skeleton = nullptr;
     m_bounds = nullptr;
     m_currentAnimation = nullptr;
+    m_heldEvents.clear();
 }
 
 bool CSkeletonInstance::SetAnimation(const char* name, bool loop, bool imageSpeedZero)

@@ -14,6 +14,18 @@
 // to the posing instance's Animation Event); the run-time module provides it.
 extern const SkelStateListener g_pSkeletonAnimationEvent;
 
+// A key event crossed by a pose that had no instance to give it to (a
+// collision test or bounding box of the instance's own skeleton): kept
+// until the instance's next pose delivers it.
+struct SkeletonHeldEvent {
+    std::string name;
+    int32_t track = 0;
+    int32_t intValue = 0;
+    float floatValue = 0;
+    std::string text;
+};
+constexpr size_t kSkeletonHeldEventsMax = 64;  // a state never drawn keeps no more
+
 struct CSkeletonInstance {
     const SkelData* m_data = nullptr;
     uint64_t m_dataSerial = 0;  // m_data's serial: another read at the same address differs
@@ -37,6 +49,8 @@ struct CSkeletonInstance {
     // Its Animation Update event (58) runs: a pose that event asks for (a
     // slot query, a draw) performs it no second time.
     bool m_inUpdateEvent = false;
+    // Key events of poses without an instance, oldest first.
+    std::vector<SkeletonHeldEvent> m_heldEvents;
     // Region attachments made from bitmap frames, each on a one-page atlas of
     // its own (same index).
     std::vector<SkelAttachment*> m_customAttachments;

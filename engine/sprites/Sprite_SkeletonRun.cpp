@@ -29,6 +29,9 @@ void SkeletonHit_FreeState(void* state);
 // The instance whose pose is advancing: key events go to its event 59.
 CInstance* g_SkeletonPosingInstance = nullptr;
 
+void SkeletonRun_PerformEvent(CInstance* instance, const SkeletonHeldEvent& e);
+void SkeletonRun_DeliverHeld(CSkeletonInstance* state, CInstance* instance);
+
 float SkeletonRun_RoomSpeed()
 {
     return g_RunRoom ? float(g_RunRoom->m_speed) : 30.0f;
@@ -105,6 +108,7 @@ bool SkeletonRun_Pose(CSkeletonInstance* state, CInstance* instance, const CSpri
     CInstance* previous = g_SkeletonPosingInstance;
     if (instance) g_SkeletonPosingInstance = instance;
     ++state->m_posing;
+    if (instance) SkeletonRun_DeliverHeld(state, instance);
     bool posed = state->Update(frame, x, y, xScale, yScale, angle, SkeletonRun_SpriteRate(sprite));
     g_SkeletonPosingInstance = previous;
     if (posed || instance) {
@@ -143,17 +147,44 @@ bool SkeletonRun_HasData(const CSkeletonInstance* state)
     return state && SkeletonSprite_HoldsData(state->m_data, state->m_dataSerial);
 }
 
-void SkeletonRun_OnAnimationEvent(SkelState*, SkelEventType type, SkelTrackEntry* entry, const SkelEvent* event)
+void SkeletonRun_OnAnimationEvent(SkelState* state, SkelEventType type, SkelTrackEntry* entry,
+                                  const SkelEvent* event)
 {
+    if (type != SKEL_EVENT_EVENT || !event || !event->data) return;
+    SkeletonHeldEvent e{event->data->name, entry ? entry->trackIndex : 0, event->intValue, event->floatValue,
+                        !event->stringValue.empty() ? event->stringValue : event->data->stringValue};
     CInstance* instance = g_SkeletonPosingInstance ? g_SkeletonPosingInstance : g_DrawCurrentInstance;
-    if (type != SKEL_EVENT_EVENT || !event || !event->data || !instance) return;
+    if (instance) {
+        SkeletonRun_PerformEvent(instance, e);
+        return;
+    }
+    // A pose for a collision test or a bounding box: the instance whose state
+    // this is gets the key at its next pose (the frame it reached is posed
+    // already, so that pose crosses no key of its own).
+    auto* owner = state ? static_cast<CSkeletonInstance*>(state->userData) : nullptr;
+    if (!owner) return;
+    if (owner->m_heldEvents.size() >= kSkeletonHeldEventsMax) owner->m_heldEvents.erase(owner->m_heldEvents.begin());
+    owner->m_heldEvents.push_back(std::move(e));
+}
+
+namespace {
+
+void SkeletonRun_DeliverHeld(CSkeletonInstance* state, CInstance* instance)
+{
+    if (state->m_heldEvents.empty()) return;
+    const std::vector<SkeletonHeldEvent> held = std::move(state->m_heldEvents);
+    state->m_heldEvents.clear();
+    for (const SkeletonHeldEvent& e : held) SkeletonRun_PerformEvent(instance, e);
+}
+
+void SkeletonRun_PerformEvent(CInstance* instance, const SkeletonHeldEvent& e)
+{
     const int32_t map = DsMap_CreateWithPairs(0);
-    DsMap_AddStringLocked(map, "name", event->data->name.c_str());
-    DsMap_AddRealLocked(map, "track", entry ? entry->trackIndex : 0);
-    DsMap_AddRealLocked(map, "integer", event->intValue);
-    DsMap_AddRealLocked(map, "float", event->floatValue);
-    DsMap_AddStringLocked(map, "string",
-                          !event->stringValue.empty() ? event->stringValue.c_str() : event->data->stringValue.c_str());
+    DsMap_AddStringLocked(map, "name", e.name.c_str());
+    DsMap_AddRealLocked(map, "track", e.track);
+    DsMap_AddRealLocked(map, "integer", e.intValue);
+    DsMap_AddRealLocked(map, "float", e.floatValue);
+    DsMap_AddStringLocked(map, "string", e.text.c_str());
     const int32_t previous = g_EventDataMap;
     g_EventDataMap = map;
     const uint32_t serial = DsMap_SlotSerial(map);
@@ -163,6 +194,8 @@ void SkeletonRun_OnAnimationEvent(SkelState*, SkelEventType type, SkelTrackEntry
     DsMap_DestroyIfSerial(map, serial);
     g_EventDataMap = previous == map ? -1 : previous;
 }
+
+}  // namespace
 
 void SkeletonRun_DrawBounds(const SkelBounds* bounds)
 {
