@@ -164,6 +164,11 @@ SKELETON_BUILTIN(F_SkeletonAnimationMix)
     const char* from = ZBGetString(args, 0);
     const char* to = ZBGetString(args, 1);
     const float duration = ZBGetFloat(args, 2);
+    // No number, or a mix that never ends (the new animation would never show).
+    if (!std::isfinite(duration)) {
+        ErrorConsole_Output("skeleton_animation_mix: duration %g is not a finite number\n", double(duration));
+        return;
+    }
     if (!(s = SkeletonFn_Again(self))) return;
     s->SetAnimationMix(from, to, duration);
     RValue_SetReal(&result, 1);
@@ -261,6 +266,10 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetPosition)
     RValue_SetReal(&result, 0);
     const int32_t track = ZBGetInt32(args, 0);
     const float position = ZBGetFloat(args, 1);
+    if (!std::isfinite(position)) {
+        ErrorConsole_Output("skeleton_animation_set_position: position %g is not a finite number\n", double(position));
+        return;
+    }
     float p = position - std::trunc(position);
     if (p < 0) p += 1;
     CSkeletonInstance* s = SkeletonFn_Self(self);
