@@ -24,7 +24,7 @@ struct SkeletonHeldEvent {
     float floatValue = 0;
     std::string text;
 };
-constexpr size_t kSkeletonHeldEventsMax = 64;  // a state never drawn keeps no more
+constexpr size_t kSkeletonHeldEventsMax = 16;  // the latest: a state long undrawn keeps no more
 
 struct CSkeletonInstance {
     const SkelData* m_data = nullptr;
