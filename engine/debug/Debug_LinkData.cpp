@@ -5,6 +5,7 @@
 // structs and code blocks travel as handles handed out on the connection,
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
+#include <cstdint>
 #include <cstring>
 
 #include "core/Array.h"
@@ -688,9 +689,6 @@ void WritePausedFrame(DebugWriter& out, int32_t flags)
 // ---- images, textures and surfaces ----
 
 constexpr uint32_t kRgba8Format = 6;
-// Surface ids are scanned upwards until every surface was seen; ids past
-// this are not listed.
-constexpr int32_t kSurfaceIdScanMax = 1 << 20;
 
 // The render states as the paused game left them: 38 words, render states 1
 // to 35 (state 0 is not sent), the packed draw colour (alpha byte in bits
@@ -718,12 +716,15 @@ void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
             ++textures.n;
         }
     }
+    // Surface ids are not handed out again, so a game that makes and frees a
+    // surface each frame has its live ones far up the range: the ids are
+    // scanned upwards until every surface was seen, however high they are.
     PatchedCount surfaces(out);
     const int32_t count = wanted ? Surface_Count() : 0;
-    for (int32_t id = 0; static_cast<int32_t>(surfaces.n) < count && id < kSurfaceIdScanMax; ++id) {
-        const CSurface* surface = Surface_Get(id);
+    for (int64_t id = 0; static_cast<int32_t>(surfaces.n) < count && id <= INT32_MAX; ++id) {
+        const CSurface* surface = Surface_Get(static_cast<int32_t>(id));
         if (surface == nullptr) continue;
-        out.S32(id);
+        out.S32(static_cast<int32_t>(id));
         out.S32(surface->textureId);
         ++surfaces.n;
     }
