@@ -267,6 +267,13 @@ bool Debug_IsConnected() { return g_DebugLink.connected; }
 
 void Debug_SetConnected(bool on)
 {
+    // A client that goes before it has logged in was never the debugger: the
+    // frame-rate wait and a profiler running for its report file are left
+    // as they are.
+    if (!on && !g_DebugLink.connected) {
+        ForgetConnection();
+        return;
+    }
     g_DebugLink.connected = on;
     DebugConsole_Output(on ? "Debugger connected\n" : "Debugger disconnected\n");
     ForgetConnection();

@@ -1,13 +1,19 @@
-// The paused game state of command 11 as a debugger reads it after a long
-// run of the game.
+// The debugger link as a long run of a game meets it: the paused game state
+// of command 11 after many surfaces, and connections that never log in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "../graphics/GraphicsTestEnv.h"
+#include "ConsoleCapture.h"
 #include "LinkClient.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_ProfilerReport.h"
+#include "platform/Profiler.h"
 #include "render/Graphics_Surface.h"
 
 using namespace link_test;
@@ -82,6 +88,58 @@ TEST_F(Audit21Dbg_GameState, SurfacesWithIdsPastAMillionAreListed)
               listed.end());
     EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(late, Surface_GetTextureId(late))),
               listed.end());
+}
+
+// A run with a report file profiles from its start. A connection to the
+// debug port that went before its login (a client given up on, a port
+// probe) was taken for a debugger leaving: "Debugger disconnected" was
+// logged and the profiler turned off, so the report held only the frames up
+// to that moment.
+TEST(Audit21Dbg_Login, AClientGoneBeforeItsLoginLeavesTheProfilerAndTheConsoleAlone)
+{
+    const std::string dir =
+        std::filesystem::temp_directory_path().string() + "/ostrel_link_login_" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    Network_Init();
+    Debug_LinkReset();
+    Debug_LinkWireHooks();
+    ProfilerReport_Start((dir + "/p.txt").c_str(), 0, "game.win");
+    ASSERT_TRUE(Debug_LinkStart(0, nullptr, 0));
+    std::string log;
+    {
+        ConsoleCapture capture;
+        {
+            Client probe(Debug_LinkPort());
+            EXPECT_EQ(probe.Read(kNetGreetingSize).size(), static_cast<size_t>(kNetGreetingSize));
+            probe.Reset();
+        }
+        for (int i = 0; i < 20; ++i) {
+            Debug_NetworkTick();
+            usleep(1000);
+        }
+        log = std::string(capture.error.Text()) + capture.release.Text() + capture.debug.Text();
+    }
+    EXPECT_NE(log.find("Disconnected"), std::string::npos) << "the server saw the client go";
+    EXPECT_EQ(log.find("Debugger disconnected"), std::string::npos) << log;
+    Profiler::BeginFrame();
+    EXPECT_TRUE(g_ProfilerSampling) << "the report's profiling goes on";
+    Profiler::EndFrame();
+    EXPECT_EQ(Profiler::FrameTotals().frameCount, 1);
+
+    // A debugger that did log in and leaves still turns it off.
+    {
+        Client debugger(Debug_LinkPort());
+        ASSERT_TRUE(debugger.Login());
+        debugger.Reset();
+        EXPECT_TRUE(PumpUntil([] { return !Debug_IsConnected(); }));
+    }
+    Profiler::BeginFrame();
+    EXPECT_FALSE(g_ProfilerSampling);
+    Profiler::EndFrame();
+
+    Debug_LinkReset();
+    Profiler::Reset();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
