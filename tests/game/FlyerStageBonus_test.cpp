@@ -175,3 +175,32 @@ std::vector<SoakWave> SoakWaves()
 INSTANTIATE_TEST_SUITE_P(, GameAudit21Fly_StageSoak, testing::ValuesIn(SoakWaves()));
 
 }  // namespace
+
+namespace {
+
+// Nothing of the flying enemies goes along into the next room: no enemy,
+// flame, shot or bonus label, whatever was flying when the room ended.
+TEST_F(GameAudit21Fly_StageBonus, NothingFliesOnIntoTheNextRoom)
+{
+    Enter(3, 100);
+    ClearWaveFlags();
+    game.SetGlobal("player_rank", 11);
+    game.SetGlobal("primary_wave", 1);
+    game.SetGlobal("is_check_point", 1);
+    game.SetGlobal("secondary_wave", 9);
+    game.SetGlobal("is_check_point_secondary", 1);
+    Play(230);
+    for (int32_t id : game.Instances("obj_enemy_1")) SetVar(id, "is_alive", 0);
+    Play();
+    ASSERT_FALSE(game.Instances("obj_enemy_25").empty());
+    ASSERT_FALSE(game.Instances("obj_wave_bonus").empty());
+    const char* kinds[] = {"obj_enemy_1", "obj_enemy_25", "obj_enemy_25_fire", "obj_wave_bonus", "obj_bomb_1",
+                           "obj_bomb_2", "obj_explosion_big", "obj_bullet_coin"};
+    GameHarness_Real("room_goto", {testval::Num(room_title)});
+    game.Step(2);
+    ASSERT_EQ(game.Room(), room_title);
+    for (const char* kind : kinds) EXPECT_TRUE(game.Instances(kind).empty()) << kind;
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+}  // namespace
