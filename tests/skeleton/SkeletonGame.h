@@ -14,6 +14,7 @@
 #include "SkeletonSprites.h"
 #include "TestValues.h"
 #include "core/Code_Function.h"
+#include "core/Conversions.h"
 #include "core/Error.h"
 #include "sprites/Sprite_Draw.h"
 #include "sprites/Sprite_Main.h"
@@ -48,6 +49,23 @@ struct SkeletonGameTest : objtest::GameTest {
         Skel_SetYDown(false);
         // The sprites' page hooks stay out of the atlases the kit's own tests read.
         SkelAtlas_SetHooks(nullptr, nullptr);
+    }
+    // A built-in's result as a number, called with i as self and other.
+    static double Number(const char* name, std::vector<RValue> args, CInstance* i)
+    {
+        RValue r = CallBuiltin(name, std::move(args), i, i);
+        const double d = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+};
+
+// A game of one object, "skel", for the tests that put skeleton sprites on it.
+struct OneObjectSkeletonTest : SkeletonGameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({objtest::ObjectDef{"skel"}}));
     }
 };
 

@@ -24,20 +24,7 @@ namespace {
 
 TPageEntry g_Audit21SkelFinitePage{};
 
-struct Audit21SkelNonFinite : skelgame::SkeletonGameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}));
-    }
-    double Number(const char* name, std::vector<RValue> args, CInstance* i)
-    {
-        RValue r = CallBuiltin(name, std::move(args), i, i);
-        const double d = RValue_ToReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
-};
+struct Audit21SkelNonFinite : skelgame::OneObjectSkeletonTest {};
 
 }  // namespace
 

@@ -23,20 +23,7 @@ namespace {
 
 TPageEntry g_Audit21SkelUpperPage{};
 
-struct Audit21SkelUpperTracks : skelgame::SkeletonGameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadSkeletonGame({ObjectDef{"skel"}}));
-    }
-    double Number(const char* name, std::vector<RValue> args, CInstance* i)
-    {
-        RValue r = CallBuiltin(name, std::move(args), i, i);
-        const double d = RValue_ToReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
-};
+struct Audit21SkelUpperTracks : skelgame::OneObjectSkeletonTest {};
 
 }  // namespace
 
