@@ -43,6 +43,7 @@
 #include "platform/SharedRunnerBlock.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
+#include "platform/Window_State.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_TextureTable.h"
 #include "runner/Run_CommandLine.h"
@@ -269,7 +270,9 @@ int32_t Run_Main(const char* executablePath, const std::string& initialCommandLi
         // The frame loop: one frame, then the window's messages.
         while (!g_RunState.launch.headless && g_RunState.running == 1) {
             Run_Frame();
-            if (!ProcessMessages() || g_RunState.quitReceived) {
+            // A quit taken by a pump inside the frame (the first present's)
+            // ends the loop as one taken here does.
+            if (!ProcessMessages() || g_RunState.quitReceived || g_WindowState.quitReceived) {
                 g_RunState.running = 0;
                 break;
             }
@@ -298,7 +301,7 @@ bool Run_Begin(const char* executablePath, const std::string& commandLine)
 bool Run_Step()
 {
     Run_Frame();
-    if (!ProcessMessages() || g_RunState.quitReceived) g_RunState.running = 0;
+    if (!ProcessMessages() || g_RunState.quitReceived || g_WindowState.quitReceived) g_RunState.running = 0;
     return g_RunState.running == 1;
 }
 

@@ -42,6 +42,7 @@
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
 #include "platform/Timing.h"
+#include "platform/Window_State.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
@@ -146,6 +147,7 @@ bool Run_PreInit()
         // runs on its own (tests) without a pass start's reset.
         g_RunState.running = 0;
         g_RunState.quitReceived = false;
+        g_WindowState.quitReceived = false;  // an ended game's quit is not the next pass's
         g_RoomSwitchCode = ROOM_SWITCH_NONE;  // an ended game's code is not the next pass's
         // An earlier game's txs_release_mode does not carry into this one.
         Run_ResetReleaseModeChecks();
