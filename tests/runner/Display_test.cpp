@@ -116,6 +116,10 @@ std::vector<uint8_t> GameWithTexturePages()
     g.header.projectName = "DisplayTest";
     g.header.windowWidth = 160;
     g.header.windowHeight = 120;
+    g.header.roomOrder = {0};
+    PackRoom room;
+    room.name = "room_display";
+    g.rooms = {room};
     std::vector<uint8_t> pixels(8 * 8 * 4, 0xFF);
     PackTexturePage raw;
     raw.kind = PackImageKind::Raw;
@@ -146,8 +150,7 @@ TEST(RunnerDisplay, SplashFramesArePresentedAndTheGameStartsAndEndsCleanly)
 
     const DisplayRunResult r = RunUntilStarted({"-game", folder.path + "/data.win", "-debugoutput", "/dev/null"});
     EXPECT_TRUE(r.started) << r.output;
-    // The game has no room: it ends by itself once started, as a failed start.
-    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("ERROR: AddressSanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("ERROR: LeakSanitizer"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("runtime error"), std::string::npos) << r.output;
@@ -196,8 +199,7 @@ TEST(RunnerDisplay, WithoutADisplayTheRunnerSaysSoAndFails)
             EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         } else {
             EXPECT_TRUE(r.started) << r.output;
-            EXPECT_EQ(r.exitCode, 1) << r.output;  // started, then no room to run
-            EXPECT_NE(r.output.find("Unexisting room number"), std::string::npos) << r.output;
+            EXPECT_EQ(r.exitCode, 0) << r.output;
         }
     }
 }
