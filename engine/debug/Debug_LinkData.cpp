@@ -5,7 +5,6 @@
 // structs and code blocks travel as handles handed out on the connection,
 // never as addresses; a request naming a handle this connection was never
 // given closes it.
-#include <cstdint>
 #include <cstring>
 
 #include "core/Array.h"
@@ -716,18 +715,13 @@ void WriteTexturesAndSurfaces(DebugWriter& out, bool wanted)
             ++textures.n;
         }
     }
-    // Surface ids are not handed out again, so a game that makes and frees a
-    // surface each frame has its live ones far up the range: the ids are
-    // scanned upwards until every surface was seen, however high they are.
     PatchedCount surfaces(out);
-    const int32_t count = wanted ? Surface_Count() : 0;
-    for (int64_t id = 0; static_cast<int32_t>(surfaces.n) < count && id <= INT32_MAX; ++id) {
-        const CSurface* surface = Surface_Get(static_cast<int32_t>(id));
-        if (surface == nullptr) continue;
-        out.S32(static_cast<int32_t>(id));
-        out.S32(surface->textureId);
-        ++surfaces.n;
-    }
+    if (wanted)
+        for (const int32_t id : Surface_Ids()) {
+            out.S32(id);
+            out.S32(Surface_Get(id)->textureId);
+            ++surfaces.n;
+        }
 }
 
 // Command 18: per request the whole texture's RGBA pixels, or -1 when there

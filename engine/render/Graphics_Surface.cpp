@@ -173,11 +173,18 @@ void Surface_Free(int32_t id, bool force)
     s_surfaces.erase(id);
 }
 
-void Surface_FreeAll()
+std::vector<int32_t> Surface_Ids()
 {
     std::vector<int32_t> ids;
-    for (auto& [id, s] : s_surfaces) ids.push_back(id);
-    for (int32_t id : ids) SurfaceReleaseTexture(id);
+    ids.reserve(s_surfaces.size());
+    for (const auto& [id, s] : s_surfaces) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+void Surface_FreeAll()
+{
+    for (int32_t id : Surface_Ids()) SurfaceReleaseTexture(id);
     s_surfaces.clear();
     g_Render.surfaces.appId = APP_SURFACE_NONE;
 }

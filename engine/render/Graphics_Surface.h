@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/Render_State.h"
 
@@ -42,6 +43,8 @@ int32_t Surface_GetHeight(int32_t id);
 int32_t Surface_GetTextureId(int32_t id);
 int32_t Surface_GetFormat(int32_t id);
 int32_t Surface_Count();
+// The ids of the surfaces that exist, lowest first.
+std::vector<int32_t> Surface_Ids();
 // Whether the render targets made from now on (new surfaces and resizes) get a
 // depth buffer: on at start, surface_depth_disable turns it off.
 void Surface_SetDepthBuffers(bool on);
