@@ -16,7 +16,6 @@
 #include "core/ZBObjectBase.h"
 
 VMBreakHooks g_VMBreakHooks;
-GCArrayThing* g_VMSavedWrittenArray = nullptr;
 
 namespace {
 

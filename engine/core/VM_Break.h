@@ -9,7 +9,6 @@
 #include "core/VM_Breakpoints.h"
 
 struct VMState;
-class GCArrayThing;
 
 // The largest array index code may name (chkindex's bound): element writes
 // at or past it are refused as index errors, so that no index from the
@@ -29,7 +28,6 @@ struct VMBreakHooks {
 
 // Filled by debug/Debug_LinkCode.cpp (Debug_WireBreakHooks).
 extern VMBreakHooks g_VMBreakHooks;
-extern GCArrayThing* g_VMSavedWrittenArray;
 
 // Runs a break word (sub-code in the immediate); fromDispatch: the word was
 // fetched by the loop (pc is past it).

@@ -659,6 +659,7 @@ bool VMExec_Run(VMBuffer* buffer, CCode* codeEntry, const char* name, CInstance*
             g_pVMCurrent = st->outer;
             StackTrace_Pop(&st->traceNode);
             VM_ForgetElementRefs(st);
+            if (st->outer == nullptr) VM_ForgetWrittenArrays();
             MemoryManager::Free(st->stackBlock);
         }
     } unlink{&st};

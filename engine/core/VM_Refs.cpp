@@ -26,6 +26,8 @@ const char s_builtinRun = 0;
 
 }  // namespace
 
+GCArrayThing* g_VMSavedWrittenArray = nullptr;
+
 void VM_NoteElementRef(const void* run, const void* element, GCArrayThing* thing, int32_t index)
 {
     if (element == nullptr || thing == nullptr || index < 0) return;
@@ -62,6 +64,12 @@ void VM_ForgetElementRefs(const void* run)
 {
     for (VMRefsNote& n : s_notes)
         if (n.run == run) n = VMRefsNote{};
+}
+
+void VM_ForgetWrittenArrays()
+{
+    g_LastWrittenArray = nullptr;
+    g_VMSavedWrittenArray = nullptr;
 }
 
 ZBObjectBase* VM_LiveObject(const void* pointer)

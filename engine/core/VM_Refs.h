@@ -24,6 +24,14 @@ void VM_NoteBuiltinElementRef(const void* element, GCArrayThing* thing, int32_t 
 RValue* VM_ElementOfRef(const void* pointer);
 // Forgets the references a run noted (its end).
 void VM_ForgetElementRefs(const void* run);
+// The array savearef keeps for restorearef (the last written array of
+// core/Array.h, saved across a call inside one statement).
+extern GCArrayThing* g_VMSavedWrittenArray;
+// Forgets the last written and the saved written array: the end of the
+// outermost run. Neither is a collector root, and the arrays they name may
+// be collected before the next run, whose popaf would take one as its
+// container (restorearef puts the saved one back).
+void VM_ForgetWrittenArrays();
 // The live object at pointer (one the collector has registered); null for
 // any other address.
 ZBObjectBase* VM_LiveObject(const void* pointer);
