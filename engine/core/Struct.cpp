@@ -636,6 +636,29 @@ int32_t JS_CallValue(ZBObjectBase* self, RValue* result, const RValue* value, in
     return JS_CallMethod(self, self, result, value->pObj, argc, args);
 }
 
+// Whether p is the getter (or the setter) of a row of the built-in variable
+// table: the only native callbacks a function object's "[[Call_Cpp_Builtin]]"
+// may name. Game code can store any pointer value under that name (ptr and
+// struct writes), and the engine never calls an address it did not make.
+static bool IsBuiltinVariableCallback(const void* p, bool setter)
+{
+    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
+        const BuiltinVariableEntry& row = g_BuiltinVariables[i];
+        if (setter ? reinterpret_cast<const void*>(row.setter) == p : reinterpret_cast<const void*>(row.getter) == p)
+            return true;
+    }
+    return false;
+}
+
+// The function object an accessor pair's slot holds: a struct (or accessor)
+// value's object; anything else (a number that code wrote there) is none.
+static ZBObjectBase* AccessorFunction(const RValue* slot)
+{
+    if (slot == nullptr) return nullptr;
+    const uint32_t k = KindOf(slot);
+    return k == VALUE_STRUCT || k == VALUE_ACCESSOR ? slot->pObj : nullptr;
+}
+
 // Runs a function object with self = other = object; argc 0 (getter) or 1 (setter).
 static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* out, int32_t argc, RValue* arg)
 {
@@ -655,7 +678,7 @@ static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* 
         if (m->m_script && g_JSInterpretedCall(object, object, out, fn, argc, arg, true)) return;
     }
     RValue* callback = fn->FindValue("[[Call_Cpp_Builtin]]");
-    if (callback && KindOf(callback) == VALUE_PTR && callback->ptr) {
+    if (callback && KindOf(callback) == VALUE_PTR && callback->ptr && IsBuiltinVariableCallback(callback->ptr, argc != 0)) {
         auto cb = reinterpret_cast<BuiltinVariableGetter>(callback->ptr);
         cb(self, 0, argc == 0 ? out : arg);
     }
@@ -664,27 +687,27 @@ static void RunAccessorFunction(ZBObjectBase* object, ZBObjectBase* fn, RValue* 
 void JS_CallAccessorGetter(ZBObjectBase* object, RValue* out, RValue* accessor)
 {
     if (!IsAccessorPair(accessor)) return;
-    RValue* getter = accessor->pObj->FindValueById(0);
-    if (getter == nullptr || KindOf(getter) == VALUE_UNSET || getter->pObj == nullptr) {
+    ZBObjectBase* getter = AccessorFunction(accessor->pObj->FindValueById(0));
+    if (getter == nullptr) {
         RValue_Release(out);
         RValue_InitUndefined(out);
         return;
     }
-    RunAccessorFunction(object, getter->pObj, out, 0, nullptr);
+    RunAccessorFunction(object, getter, out, 0, nullptr);
 }
 
 void JS_CallAccessorSetter(ZBObjectBase* object, RValue* value, RValue* accessor)
 {
     if (!IsAccessorPair(accessor)) return;
-    RValue* setter = accessor->pObj->FindValueById(1);
-    if (setter == nullptr || KindOf(setter) == VALUE_UNSET || setter->pObj == nullptr) {
+    ZBObjectBase* setter = AccessorFunction(accessor->pObj->FindValueById(1));
+    if (setter == nullptr) {
         RValue_Release(accessor);
         RValue_InitUndefined(accessor);
         return;
     }
     RValue scratch;
     RValue_InitUndefined(&scratch);
-    RunAccessorFunction(object, setter->pObj, &scratch, 1, value);
+    RunAccessorFunction(object, setter, &scratch, 1, value);
     RValue_Release(&scratch);
 }
 
