@@ -111,14 +111,12 @@ static int32_t TryMember(ZBObjectBase* object, RValue* out, const char* name)
         RValue_Release(&member);
         JS_GetProperty(object->m_prototype, &member, name);
     }
-    // An accessor pair gives its getter's result.
+    // An accessor pair gives its getter's result (its slots hold accessor
+    // values, as @@NewProperty@@ makes them).
     if (KindOf(&member) == VALUE_STRUCT && member.pObj && member.pObj->m_kind == OBJECT_KIND_ACCESSOR_PAIR) {
-        ZBObjectBase* pair = member.pObj;
-        RValue* getter = pair->FindValueById(0);
         RValue got;
         RValue_InitUndefined(&got);
-        if (getter && KindOf(getter) == VALUE_STRUCT && getter->pObj)
-            JS_CallMethod(object, object, &got, getter->pObj, 0, nullptr);
+        JS_CallAccessorGetter(object, &got, &member);
         RValue_Release(&member);
         member = got;
     }

@@ -2,7 +2,8 @@
 // scope -10) whose slots hold what game code put there: a slot that holds
 // no function object runs nothing, and a function object's native callback
 // ("[[Call_Cpp_Builtin]]") is called only when it is a getter or setter of
-// the built-in variable table, never an address game code made.
+// the built-in variable table, never an address game code made. A "valueOf"
+// held in an accessor pair converts through its getter's result.
 #include <string>
 #include <vector>
 
@@ -147,6 +148,62 @@ TEST_F(Audit22Vm_Accessors, ANativeCallbackIsCalledOnlyWhenItIsABuiltInVariables
     }
     EXPECT_EQ(s_audit22CallbackCalls, 0);
     RValue_Release(&expected);
+}
+
+}  // namespace
+
+namespace {
+
+void F_Audit22VmFortyTwo(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, 42);
+}
+
+// The getter of a "valueOf" accessor: gives the method that gives 42.
+void F_Audit22VmValueOfGetter(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    result.pObj = JS_NewBuiltinFunction(F_Audit22VmFortyTwo, 0, false);
+    result.flags = 0;
+    result.kind = VALUE_STRUCT;
+}
+
+// s.valueOf is an accessor pair made by @@NewProperty@@ (its getter a native
+// function object): the script addition s + 1 converts s through the
+// getter's method, giving 43, in both loops.
+TEST_F(Audit22Vm_Accessors, AValueOfAccessorGivesItsGettersMethodsResult)
+{
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        RValue s, pair, made[2];
+        JS_NewObject(&s);
+        RValue_InitUndefined(&made[0]);  // no setter
+        made[1].pObj = JS_NewBuiltinFunction(F_Audit22VmValueOfGetter, 0, false);
+        made[1].flags = 0;
+        made[1].kind = VALUE_STRUCT;
+        RValue_InitUndefined(&pair);
+        RValue* pointers[2] = {&made[0], &made[1]};
+        Builtin_Call(nullptr, nullptr, pair, 2, newProperty, pointers);
+        ASSERT_EQ(KindOf(&pair), VALUE_STRUCT);
+        JS_PutProperty(s.pObj, "valueOf", &pair, false);
+        VMAsm a;
+        a.PushVar(-15, Argument(0)).PushD(1).Conv(D, V).Bin(0x0C, V, V, 1).Ret();
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        std::string got;
+        const std::string e = ReportOf([&] {
+            RValue r;
+            RValue_InitUnset(&r);
+            VM_ExecuteBuffer(&buffer, "valueOf", nullptr, nullptr, &r, 1, &s);
+            got = RValue_Text(&r, 16);
+            RValue_Release(&r);
+        });
+        EXPECT_EQ(e, "") << checking;
+        EXPECT_EQ(got, "43") << checking;
+        RValue_Release(&pair);
+        RValue_Release(&s);
+    }
 }
 
 }  // namespace
