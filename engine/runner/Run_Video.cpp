@@ -110,17 +110,24 @@ void VideoOnSound(void*, const int16_t* samples, int32_t frames)
 void VideoOnEvent(void*, SysVideoEvent event)
 {
     if (event == SysVideoEvent::Started) {
-        // Video_Open holds it until the player is set up; pause and resume
-        // take it too.
-        MutexGuard hold(VideoLock());
-        s_video.started = true;
-        // A loop's restart does not undo a close the game asked for
-        // meanwhile, nor a pause (the resume says it plays again).
-        int32_t state = s_video.state.load();
-        while (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED &&
-               !s_video.state.compare_exchange_weak(state, VIDEO_PLAYING)) {
+        bool playing = false;
+        {
+            // Video_Open holds it until the player is set up; pause and
+            // resume take it too.
+            MutexGuard hold(VideoLock());
+            s_video.started = true;
+            // A loop's restart does not undo a close the game asked for
+            // meanwhile, nor a pause (the resume says it plays again).
+            int32_t state = s_video.state.load();
+            while (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED &&
+                   !s_video.state.compare_exchange_weak(state, VIDEO_PLAYING)) {
+            }
+            playing = state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED;
         }
-        if (state != VIDEO_PAUSED && state < VIDEO_CLOSE_REQUESTED) VideoPost("video_start");
+        // Posted once the lock is let go: the queue's step holds its own
+        // locks through every asynchronous event, whose code may call a
+        // video built-in that takes this one.
+        if (playing) VideoPost("video_start");
     } else {
         if (event == SysVideoEvent::Failed) s_video.failed = true;
         s_video.state.exchange(VIDEO_CLOSE_REQUESTED);
