@@ -26,6 +26,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -113,14 +114,27 @@ struct SysVideoReader {
     bool videoDone = false, audioDone = false;
     // Set by the player's stop: a read that waits on a stream stops waiting.
     std::atomic<bool> abort{false};
+    // While the reader opens (on the game's thread): when it gives up waiting.
+    std::chrono::steady_clock::time_point openDeadline{};
+    bool opening = false;
 };
 
 namespace {
 
 bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
 
+// The longest the open may wait for a stream's head: it runs on the game's
+// thread, which a server that takes the connection and never answers would
+// otherwise hold for as long as it likes.
+constexpr auto kVideoOpenLongest = std::chrono::seconds(10);
+
 // The library asks this while it waits for a stream's bytes; non-zero ends the wait.
-int VideoInterrupted(void* reader) { return static_cast<const SysVideoReader*>(reader)->abort.load() ? 1 : 0; }
+int VideoInterrupted(void* reader)
+{
+    const auto* r = static_cast<const SysVideoReader*>(reader);
+    if (r->abort.load()) return 1;
+    return r->opening && std::chrono::steady_clock::now() >= r->openDeadline ? 1 : 0;
+}
 
 AVCodecContext* VideoOpenCodec(AVStream* stream)
 {
@@ -289,13 +303,19 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
     g_av.av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
     std::string path = url;
     if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
+    r->opening = true;
+    r->openDeadline = std::chrono::steady_clock::now() + kVideoOpenLongest;
     int err = g_av.avformat_open_input(&r->format, path.c_str(), nullptr, &options);
     g_av.av_dict_free(&options);
     if (err >= 0) err = g_av.avformat_find_stream_info(r->format, nullptr);
+    const bool timedOut = r->opening && std::chrono::steady_clock::now() >= r->openDeadline;
+    r->opening = false;
     if (err < 0) {
         char text[128];
         g_av.av_strerror(err, text, sizeof text);
-        why = text;
+        why = err == AVERROR_EXIT && timedOut ? "no answer from the source within " +
+                                                    std::to_string(kVideoOpenLongest.count()) + " s"
+                                              : text;
         SysVideo_CloseReader(r);
         return nullptr;
     }
