@@ -75,7 +75,7 @@ TEST(Audit22Video_Open, AServerThatNeverAnswersIsGivenUpOn)
         EXPECT_FALSE(server.HungUpFirst());
     }
     EXPECT_EQ(ds_test::Call("video_get_status").Num(), 0);
-    EXPECT_NE(std::string(capture.error.Text()).find("no answer"), std::string::npos) << capture.error.Text();
+    EXPECT_NE(std::string(capture.error.Text()).find("did not give the stream's head within 10 s"), std::string::npos) << capture.error.Text();
     EXPECT_NE(std::string(capture.error.Text()).find("Video player being freed"), std::string::npos);
     // The refusal leaves no player behind: the next open is not refused.
     capture.error.Clear();

@@ -123,9 +123,9 @@ namespace {
 
 bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 || strncmp(url, "https://", 8) == 0; }
 
-// The longest the open may wait for a stream's head: it runs on the game's
-// thread, which a server that takes the connection and never answers would
-// otherwise hold for as long as it likes.
+// The longest the open of an address may wait for the stream's head: it runs
+// on the game's thread, which a server that takes the connection and never
+// answers would otherwise hold for as long as it likes.
 constexpr auto kVideoOpenLongest = std::chrono::seconds(10);
 
 // The library asks this while it waits for a stream's bytes; non-zero ends the wait.
@@ -303,7 +303,8 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
     g_av.av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
     std::string path = url;
     if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
-    r->opening = true;
+    // Only an address waits on someone else: a file of the game is read at its own pace.
+    r->opening = VideoIsAddress(url);
     r->openDeadline = std::chrono::steady_clock::now() + kVideoOpenLongest;
     int err = g_av.avformat_open_input(&r->format, path.c_str(), nullptr, &options);
     g_av.av_dict_free(&options);
@@ -313,7 +314,7 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
     if (err < 0) {
         char text[128];
         g_av.av_strerror(err, text, sizeof text);
-        why = err == AVERROR_EXIT && timedOut ? "no answer from the source within " +
+        why = err == AVERROR_EXIT && timedOut ? "the server did not give the stream's head within " +
                                                     std::to_string(kVideoOpenLongest.count()) + " s"
                                               : text;
         SysVideo_CloseReader(r);
