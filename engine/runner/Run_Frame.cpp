@@ -238,6 +238,11 @@ int32_t Run_Frame()
                     // read, no event runs and nothing is drawn.
                     const bool frozen = g_GameOptions.freezeWhenUnfocused && !Window_HasFocus();
                     if (!frozen) Run_Update();
+                    // A video plays on by the clock meanwhile: its sound is
+                    // handed on as it comes (not piled up and played late
+                    // when the focus returns) and its end taken (the event
+                    // waits in the queue). No game code runs there.
+                    else Video_Update();
                     // A pending room change ends the step where it was made.
                     if (!frozen && g_RoomSwitchCode == ROOM_SWITCH_NONE) {
                         Run_Draw();

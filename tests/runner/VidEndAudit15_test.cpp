@@ -25,6 +25,7 @@
 #include "core/Code_Link.h"
 #include "core/FunctionTypes.h"
 #include "core/StackTrace.h"
+#include "data/Header.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
@@ -34,6 +35,7 @@
 #include "runner/Run_Main.h"
 #include "runner/Run_State.h"
 #include "runner/Run_Video.h"
+#include "window/Graphics_Window.h"
 
 namespace {
 
@@ -212,6 +214,29 @@ TEST_F(VidEndAudit15, ALoopingVideoEndsWithARestartedGame)
     }
     EXPECT_EQ(VidEndAudit15_Count(kVe15AsyncLine), 0);
     EXPECT_FALSE(Video_Exists());
+}
+
+// A game frozen while another window has the focus runs no event, but its
+// video plays on by the clock: the clip's sound is handed on and its end
+// taken while frozen (not piled up and played late when the focus returns),
+// and the game hears "video_end" once it runs again.
+TEST_F(VidEndAudit15, AVideoEndsWhileTheGameIsFrozen)
+{
+    g_ve15Act = [](int32_t type, int32_t) {
+        if (type == EVENT_STEP && !Video_Exists()) CallBuiltin("video_open", {Str("clip.wav")});
+    };
+    ASSERT_TRUE(VidEndAudit15_StepUntil([] { return VidEndAudit15_Count(kVe15AsyncLine) >= 1; }))
+        << consoles.error.Text();
+    ASSERT_FALSE(Window_HasFocus());
+    const int steps = VidEndAudit15_Count(std::to_string(EVENT_STEP) + ":0");
+    g_GameOptions.freezeWhenUnfocused = true;
+    const bool ended = VidEndAudit15_StepUntil([] { return Video_State() == VIDEO_FINISHED; });
+    g_GameOptions.freezeWhenUnfocused = false;
+    EXPECT_TRUE(ended) << "state " << Video_State();
+    EXPECT_EQ(VidEndAudit15_Count(std::to_string(EVENT_STEP) + ":0"), steps) << "no event runs while frozen";
+    EXPECT_EQ(VidEndAudit15_Count(kVe15AsyncLine), 1);
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(VidEndAudit15_Count(kVe15AsyncLine), 2) << "video_end, once the game runs";
 }
 
 }  // namespace
