@@ -48,6 +48,10 @@ RValue* Wallpaper_Member(ZBObjectBase* object, const char* name);
 ZBObjectBase* Wallpaper_StructOf(const RValue* value);
 // Drops the configuration and its texts.
 void Wallpaper_Clear();
+// At a pass's start: the configuration and its texts of the game before are
+// forgotten. That game's last collection freed the configuration with every
+// other object of it, so the holder is let go of without being touched.
+void Wallpaper_ForgetGame();
 // Performs the configuration event (tests may count it here).
 // Same-folder: filled by Net_WallpaperConfig (Get_WallpaperConfig).
 extern void (*g_pWallpaperConfigEvent)();

@@ -133,6 +133,16 @@ void Wallpaper_Clear()
     s_initialText.clear();
 }
 
+void Wallpaper_ForgetGame()
+{
+    // Its place may hold an object of the next game by now (its globals,
+    // say): read or released, that one would be taken for the holder.
+    RValue_InitUndefined(&s_holder);
+    s_hasHolder = false;
+    s_definitionText.clear();
+    s_initialText.clear();
+}
+
 namespace {
 
 // Sections nest at most as deep as the definition's JSON can be read back;
