@@ -104,7 +104,10 @@ void (*g_pWallpaperConfigEvent)() = PerformConfigEvent;
 
 RValue* Wallpaper_Member(ZBObjectBase* object, const char* name)
 {
-    const int32_t id = Code_Variable_Find(name);
+    // The row a struct keeps the member under: a name of the game's own
+    // variables, else a built-in variable's (speed, x), as members are added.
+    int32_t id = Code_Variable_Find(name);
+    if (id < 0) id = Variable_BuiltIn_Find(name);
     if (id < 0) return nullptr;
     RValue* member = object->m_directSlots && static_cast<uint32_t>(id) < object->m_directCapacity
                          ? &object->m_directSlots[id]

@@ -1,6 +1,6 @@
-// The live-wallpaper configuration in a running game, and across the games
-// one process runs (a follow-on game named by "-exit" loads in the same
-// process).
+// The live-wallpaper configuration in a running game: members named as the
+// game's built-in variables are, and the games one process runs (a follow-on
+// game named by "-exit" loads in the same process).
 #include <gtest/gtest.h>
 
 #include "Builtins.h"
@@ -72,6 +72,38 @@ TEST_F(Audit22Net_WallpaperInAGame, TheNextGameStartsWithoutTheLastGamesConfigur
     ASSERT_NE(brightness, nullptr);
     EXPECT_EQ(RValue_AsReal(brightness), 5);
     RValue_Release(&config);
+}
+
+// Settings and sections named as the game's built-in variables (speed, x,
+// depth): a struct keeps such a member under the built-in's row, which the
+// name lookup of the configuration did not look at. An update into a
+// section of such a name ended there, silently, and lost the rest.
+TEST_F(Audit22Net_WallpaperInAGame, SectionsAndSettingsNamedAsBuiltInVariablesTakeUpdates)
+{
+    Step(1);
+    SetConfig(R"([{"type": "section", "name": "speed", "children": [{"name": "x", "value": 1}]},)"
+              R"( {"name": "depth", "value": 2}, {"name": "brightness", "value": 3}])");
+    ZBObjectBase* config = Wallpaper_Config();
+    ASSERT_NE(config, nullptr);
+    ZBObjectBase* speed = Wallpaper_StructOf(Wallpaper_Member(config, "speed"));
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(Wallpaper_Member(speed, "x"), nullptr);
+    EXPECT_EQ(RValue_AsReal(Wallpaper_Member(speed, "x")), 1);
+
+    Wallpaper_ApplyUpdateText(R"({"speed": {"x": 4}, "depth": 5, "brightness": 6})");
+    EXPECT_EQ(RValue_AsReal(Wallpaper_Member(speed, "x")), 4);
+    ASSERT_NE(Wallpaper_Member(config, "depth"), nullptr);
+    EXPECT_EQ(RValue_AsReal(Wallpaper_Member(config, "depth")), 5);
+    EXPECT_EQ(RValue_AsReal(Wallpaper_Member(config, "brightness")), 6);
+    // As game code reads it.
+    RValue text = CallBuiltin("json_stringify", {CallBuiltin("variable_struct_get", {[&] {
+                                                     RValue v;
+                                                     RValue_InitUndefined(&v);
+                                                     ReadConfig(&v);
+                                                     return v;
+                                                 }(), testval::Str("speed")})});
+    EXPECT_STREQ(RValue_GetText(&text), R"({"x":4.0})");
+    RValue_Release(&text);
 }
 
 }  // namespace
