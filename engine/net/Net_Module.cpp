@@ -1,17 +1,18 @@
 // The networking folder's record: the "Networking.." built-ins and the
-// live-wallpaper ones, and the table and the wallpaper configuration
-// emptied at each pass.
+// live-wallpaper ones, and what a game set of them undone at each pass.
 #include "core/Module_Record.h"
+#include "net/Net_Socket.h"
 #include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
 
 namespace {
 
-// A pass starts with an empty table and without the last game's live-wallpaper
-// configuration.
+// A pass starts with an empty table, the connect settings of a fresh process
+// and without the last game's live-wallpaper configuration.
 void NetModule_Reset()
 {
     Network_FreeAllSockets();
+    Network_ResetSettings();
     Wallpaper_ForgetGame();
 }
 

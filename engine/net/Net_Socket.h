@@ -350,6 +350,10 @@ struct NetSettings {
     bool allInterfaces = false;
 };
 extern NetSettings g_NetSettings;
+// At a pass's start: what scripts set (the connect time-out and asynchronous
+// connects) back to a fresh process's values; the switches of the command
+// line and the environment stay.
+void Network_ResetSettings();
 extern int32_t g_LastNetworkError;
 // The clock sockets read (microseconds); tests may put a virtual one here.
 // Same-folder: Timing_Time by default (Net_SocketLayer); a seam for tests/net.

@@ -112,6 +112,13 @@ int32_t Network_Init()
     return 0;
 }
 
+void Network_ResetSettings()
+{
+    const NetSettings defaults;
+    g_NetSettings.connectTimeoutMs = defaults.connectTimeoutMs;
+    g_NetSettings.asyncConnect = defaults.asyncConnect;
+}
+
 bool Network_WatchInterfaces()
 {
     // What changed before the registration is not known: the set is read afresh.
