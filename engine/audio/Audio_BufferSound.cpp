@@ -30,6 +30,11 @@ int32_t Audio_CreateBufferSound(const uint8_t* bytes, int32_t bufferIndex, int32
 {
     size_t slot = 0;
     while (slot < g_AudioBufferSounds.size() && g_AudioBufferSounds[slot]) ++slot;
+    if (slot >= AUDIO_TABLE_SLOTS) {
+        ReleaseConsole_Output("audio_create_buffer_sound: no more than %d buffer sounds can exist at once\n",
+                              static_cast<int32_t>(AUDIO_TABLE_SLOTS));
+        return -1;
+    }
     if (slot == g_AudioBufferSounds.size()) g_AudioBufferSounds.push_back(nullptr);
     auto* s = new CSound();
     g_AudioBufferSounds[slot] = s;

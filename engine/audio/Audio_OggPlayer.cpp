@@ -746,6 +746,11 @@ int32_t Audio_CreateStream(const char* path)
 {
     size_t slot = 0;
     while (slot < g_AudioStreams.size() && g_AudioStreams[slot]) ++slot;
+    if (slot >= AUDIO_TABLE_SLOTS) {
+        ReleaseConsole_Output("audio_create_stream: no more than %d streams can exist at once\n",
+                              static_cast<int32_t>(AUDIO_TABLE_SLOTS));
+        return -1;
+    }
     if (slot == g_AudioStreams.size()) g_AudioStreams.push_back(nullptr);
     auto* s = new CSound();
     s->alBuffer = 0;

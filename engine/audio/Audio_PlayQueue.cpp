@@ -97,6 +97,11 @@ int32_t Audio_CreatePlayQueue(int32_t bytesPerSample, int32_t rate, int32_t chan
 {
     size_t slot = 0;
     while (slot < g_AudioPlayQueues.size() && g_AudioPlayQueues[slot]) ++slot;
+    if (slot >= AUDIO_TABLE_SLOTS) {
+        ReleaseConsole_Output("audio_create_play_queue: no more than %d play queues can exist at once\n",
+                              static_cast<int32_t>(AUDIO_TABLE_SLOTS));
+        return -1;
+    }
     if (slot == g_AudioPlayQueues.size()) g_AudioPlayQueues.push_back(nullptr);
     auto* q = new CSound();
     q->alBuffer = -1;

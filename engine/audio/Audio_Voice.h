@@ -7,6 +7,7 @@
 // the two hooks below. Everything here runs on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ constexpr int32_t AUDIO_BUFFER_SOUND_BASE = 100000;
 constexpr int32_t AUDIO_QUEUE_BASE = 200000;
 constexpr int32_t AUDIO_STREAM_BASE = 300000;
 constexpr int32_t AUDIO_VOICE_BASE = 400000;
+// Slots of each table of buffer sounds, play queues and streams: the width of
+// its id range. One slot more would be named by the next range's first id.
+constexpr size_t AUDIO_TABLE_SLOTS = AUDIO_QUEUE_BASE - AUDIO_BUFFER_SOUND_BASE;
 constexpr float AUDIO_FADING_PRIORITY = -1000000000.0f;
 // The reference type of sound values handed to scripts.
 constexpr uint32_t AUDIO_SOUND_REF = 0x1000002;
