@@ -7,9 +7,11 @@
 #include "core/Error.h"
 #include "core/GC.h"
 
-double g_DsPrecision = 1e-08;
+double g_DsPrecision = DS_START_PRECISION;
 bool g_DsChecks = true;
 int32_t g_AsyncLoadMapIndex = -1;
+
+void DsPool_ResetSettings() { g_DsPrecision = DS_START_PRECISION; }
 
 // ---- Collector proxy -----------------------------------------------------------
 

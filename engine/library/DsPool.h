@@ -34,8 +34,11 @@ constexpr uint32_t DS_MARK_LIST = 1u << 30;
 constexpr uint32_t DS_MARK_MAP = 1u << 31;
 constexpr uint32_t DS_MARKS = DS_MARK_LIST | DS_MARK_MAP;
 
-// Epsilon of every comparison the structures make (1e-08 at start).
+// Epsilon of every comparison the structures make (DS_START_PRECISION at start).
+constexpr double DS_START_PRECISION = 1e-08;
 extern double g_DsPrecision;
+// The precision back to its start value (a new pass of the runner).
+void DsPool_ResetSettings();
 // Bounds checks and warnings of grids (cleared by release mode).
 extern bool g_DsChecks;
 // The map index behind async_load (-1: none).

@@ -17,6 +17,7 @@ int64_t (*g_pRandomizeFrameSeed)() = nullptr;
 namespace {
 
 constexpr double kMathPi = 3.141592653589793;
+constexpr double kStartEpsilon = 0.00001;
 constexpr float kPiF = 3.1415927f;  // 0x40490FDB
 constexpr float k180F = 180.0f;
 constexpr float kSnapF = 0.0001f;
@@ -532,6 +533,13 @@ BUILTIN(F_Randomize)
     uint32_t seed = (high + (uint32_t)t) ^ (uint32_t)((t >> 16) & 0xFFFF) ^ (uint32_t)(t << 16);
     Random_SetSeed(seed);
     RValue_SetReal(&result, (double)seed);
+}
+
+void Math_ResetState()
+{
+    g_MathEpsilon = kStartEpsilon;
+    g_RandomSeedReadOnly = false;
+    Random_SetSeed(0);  // the start-up state: the words of seed 0, and seed 0
 }
 
 void Math_RegisterBuiltins()

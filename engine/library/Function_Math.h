@@ -43,5 +43,9 @@ float Math_PointDirection(float x1, float y1, float x2, float y2);
 double Math_RandomRange(double a, double b);
 double Math_Sign(double x);
 
+// Back to a fresh process's values: the epsilon, the read-only seed flag and
+// the generator (the seed 0 state), so that a game the same process runs next
+// does not take over the tolerance or the random sequence of the one before.
+void Math_ResetState();
 // Attaches the bodies of the number built-ins (the "Math.." area) to their names.
 void Math_RegisterBuiltins();

@@ -12,6 +12,14 @@
 
 namespace {
 
+// A pass starts from a fresh process's settings: a follow-on game does not
+// take over the tolerances or the random sequence of the game before it.
+void LibraryModule_Reset()
+{
+    Math_ResetState();
+    DsPool_ResetSettings();
+}
+
 void LibraryModule_Functions()
 {
     Math_RegisterBuiltins();
@@ -29,6 +37,7 @@ void LibraryModule_Functions()
 extern const ModuleRecord g_LibraryModule;
 constinit const ModuleRecord g_LibraryModule = {
     .name = "library",
+    .reset = LibraryModule_Reset,
     .attachFunctions = LibraryModule_Functions,
     .attachVariables = Async_RegisterVariables,
 };
