@@ -596,9 +596,11 @@ const float* GR_GetFrustumPlanes()
     return &p.frustumPlanes[0][0];
 }
 
+// A depth that is not a number is 0: clamping would keep the NaN, and every
+// vertex drawn at it would be dropped.
 float Depth_Clamp(float depth)
 {
-    return std::clamp(depth, -16000.0f, 16000.0f);
+    return depth == depth ? std::clamp(depth, -16000.0f, 16000.0f) : 0.0f;
 }
 
 void GR_SetDepth(float depth)
