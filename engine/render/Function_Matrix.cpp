@@ -262,7 +262,11 @@ MATFN(F_MatrixStackSet)
     RefArray* a = argc == 1 ? MatrixArray(&args[0]) : nullptr;
     if (!a) return Error_Report("matrix_stack_set() - expects matrix");
     if (!a->items || Array_Length(a) != 16) return Error_Report("matrix_stack_set() - Illegal matrix");
-    MatrixRead(a, g_MatrixStack.entries[g_MatrixStack.depth]);
+    // Read whole before the top changes: converting an element may raise a
+    // script exception, which would leave the top partly overwritten.
+    float m[16];
+    MatrixRead(a, m);
+    memcpy(g_MatrixStack.entries[g_MatrixStack.depth], m, sizeof m);
 }
 
 MATFN(F_MatrixStackIsEmpty) { RValue_SetReal(&result, g_MatrixStack.depth == 0 ? 1.0 : 0.0); }
