@@ -288,11 +288,13 @@ GPUFN(F_GpuSetBlendModeExtSepAlpha)
     RValue* v = GpuFn_Values(argc, args, 4, true, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                              "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", &held);
     if (!v) return;
+    // All four read before any is set: a conversion may raise a script exception.
+    const auto f = ZBGetInt32s<4>(v, 0);
     RenderStateManager& m = GpuStates();
-    m.SetRenderState(RS_SRC_BLEND, uint32_t(ZBGetInt32(v, 0)));
-    m.SetRenderState(RS_DEST_BLEND, uint32_t(ZBGetInt32(v, 1)));
-    m.SetRenderState(RS_SRC_BLEND_ALPHA, uint32_t(ZBGetInt32(v, 2)));
-    m.SetRenderState(RS_DEST_BLEND_ALPHA, uint32_t(ZBGetInt32(v, 3)));
+    m.SetRenderState(RS_SRC_BLEND, uint32_t(f[0]));
+    m.SetRenderState(RS_DEST_BLEND, uint32_t(f[1]));
+    m.SetRenderState(RS_SRC_BLEND_ALPHA, uint32_t(f[2]));
+    m.SetRenderState(RS_DEST_BLEND_ALPHA, uint32_t(f[3]));
     m.SetRenderState(RS_SEPARATE_ALPHA, 1);
 }
 
@@ -319,11 +321,14 @@ GPUFN(F_GpuSetFog)
     if (!v) return;
     RenderStateManager& m = GpuStates();
     const int32_t enable = ZBGetInt32(v, 0);
+    if (enable == 0) return m.SetRenderState(RS_FOG_ENABLE, 0);
+    // The other three read before any state is set: a conversion may raise a script exception.
+    const uint32_t colour = uint32_t(ZBGetInt32(v, 1));
+    const float start = ZBGetFloat(v, 2), end = ZBGetFloat(v, 3);
     m.SetRenderState(RS_FOG_ENABLE, uint32_t(enable));
-    if (enable == 0) return;
-    m.SetRenderState(RS_FOG_COLOUR, 0xFF000000u | (uint32_t(ZBGetInt32(v, 1)) & 0xFFFFFFu));
-    m.SetRenderState(RS_FOG_START, GpuFloatBits(ZBGetFloat(v, 2)));
-    m.SetRenderState(RS_FOG_END, GpuFloatBits(ZBGetFloat(v, 3)));
+    m.SetRenderState(RS_FOG_COLOUR, 0xFF000000u | (colour & 0xFFFFFFu));
+    m.SetRenderState(RS_FOG_START, GpuFloatBits(start));
+    m.SetRenderState(RS_FOG_END, GpuFloatBits(end));
 }
 
 // ---- sampler states -------------------------------------------------------------------------
@@ -486,14 +491,23 @@ uint32_t GpuState_Read(RValue* value, bool isFloat)
     return isFloat ? GpuFloatBits(ZBGetFloat(value, 0)) : uint32_t(ZBGetInt32(value, 0));
 }
 
-// One entry of a state map; keys that are not strings or name no state are passed over.
-void GpuState_Apply(const RValue* keyValue, RValue* value)
+// The state one entry of a state map names, with its value converted; false
+// for keys that are not strings or name no state.
+struct GpuStateEntry {
+    bool sampler;
+    int32_t stage, index;
+    uint32_t value;
+};
+
+bool GpuState_Convert(const RValue* keyValue, RValue* value, GpuStateEntry* out)
 {
-    if (KindOf(keyValue) != VALUE_STRING) return;
+    if (KindOf(keyValue) != VALUE_STRING) return false;
     const char* key = RValue_GetText(keyValue);
-    if (!key) return;
+    if (!key) return false;
     for (const GpuStateKey& k : kGpuRenderKeys) {
-        if (strcmp(key, k.key) == 0) return GpuStates().SetRenderState(k.index, GpuState_Read(value, k.isFloat));
+        if (strcmp(key, k.key) != 0) continue;
+        *out = {false, 0, k.index, GpuState_Read(value, k.isFloat)};
+        return true;
     }
     for (const GpuStateKey& k : kGpuSamplerKeys) {
         const size_t n = strlen(k.key);
@@ -503,9 +517,16 @@ void GpuState_Apply(const RValue* keyValue, RValue* value)
         int32_t stage = 0;
         for (const char* d = key + n; *d >= '0' && *d <= '9' && stage < RS_SAMPLER_STAGES; ++d)
             stage = stage * 10 + (*d - '0');
-        GpuStates().SetSamplerState(stage, k.index, GpuState_Read(value, k.isFloat));
-        return;
+        *out = {true, stage, k.index, GpuState_Read(value, k.isFloat)};
+        return true;
     }
+    return false;
+}
+
+void GpuState_Apply(const GpuStateEntry& e)
+{
+    if (e.sampler) GpuStates().SetSamplerState(e.stage, e.index, e.value);
+    else GpuStates().SetRenderState(e.index, e.value);
 }
 
 // A state map's pairs in the map's order, copied: converting a value may run
@@ -538,7 +559,13 @@ GPUFN(F_GpuSetState)
     CDS_Map* map = DsMap_Get(ZBGetInt32(args, 0));
     if (!map) return Error_Report("gpu_set_state() - ds_map index is invalid");
     GpuHeldPairs pairs(map);
-    for (size_t i = 0; i < pairs.keys.size(); ++i) GpuState_Apply(&pairs.keys[i], &pairs.values[i]);
+    // Every value converted before any state is set: a conversion may raise a
+    // script exception, which would leave the map applied in part.
+    std::vector<GpuStateEntry> entries;
+    GpuStateEntry e{};
+    for (size_t i = 0; i < pairs.keys.size(); ++i)
+        if (GpuState_Convert(&pairs.keys[i], &pairs.values[i], &e)) entries.push_back(e);
+    for (const GpuStateEntry& entry : entries) GpuState_Apply(entry);
 }
 
 // ---- flushing -------------------------------------------------------------------------------
