@@ -32,6 +32,7 @@
 #include "library/Buffer_Manager.h"
 #include "library/DsPool.h"
 #include "library/Ds_Kinds.h"
+#include "net/Net_Table.h"
 #include "net/Net_Wallpaper.h"
 #include "objects/MotionPlanning.h"
 #include "objects/Object_Class.h"
@@ -149,6 +150,9 @@ void Run_Finalise()
     // The live-wallpaper host link: left open, a follow-on game ("-exit")
     // would take the host's packets though it runs in no wallpaper mode.
     NetworkManager_Free();
+    // The game's sockets and servers close with it: a peer sees them go when
+    // the game ends, and no web-socket client thread runs on through the rest.
+    Network_FreeAllSockets();
     // The sounds reference the game file's bytes: audio goes before the file.
     Audio_Shutdown();
     HighScore_Save();
