@@ -240,8 +240,11 @@ void Rollback_SetupInputs(int32_t players)
     Resize(in.local, b);
     in.current.assign(static_cast<size_t>(players), std::vector<uint8_t>(b, 0));
     in.previous.assign(static_cast<size_t>(players), std::vector<uint8_t>(b, 0));
-    Resize(in.last, b * static_cast<size_t>(players));
-    Resize(in.synced, b * static_cast<size_t>(players));
+    // A game's first frame has no frame before it: the last inputs of an
+    // earlier game (a buffer of the same size) would make its held keys read
+    // as released, or its still-held keys as not pressed, on that frame.
+    in.last.assign(b * static_cast<size_t>(players), 0);
+    in.synced.assign(b * static_cast<size_t>(players), 0);
 }
 
 const uint8_t* Rollback_PackLocalInput(int32_t* length)
