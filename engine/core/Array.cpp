@@ -4,6 +4,7 @@
 
 #include "core/Error.h"
 #include "core/GC.h"
+#include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -47,11 +48,8 @@ static ZBObjectBase* PropertyOf(const RValue* v)
     return v->pObj->m_kind == OBJECT_KIND_PROPERTY ? v->pObj : nullptr;
 }
 
-static void* PropertyMember(ZBObjectBase* prop, int32_t id)
-{
-    RValue* r = prop->FindValueById(id);
-    return (r && KindOf(r) == VALUE_PTR) ? r->ptr : nullptr;
-}
+// Only the members the property object was made with (see Property_Member).
+static void* PropertyMember(ZBObjectBase* prop, int32_t id) { return Property_Member(prop, id); }
 
 static void StoreArrayPayload(RValue* value, RefArray* record)
 {

@@ -1,7 +1,9 @@
 #include "core/Struct.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Array.h"
@@ -115,17 +117,50 @@ ZBObjectBase* RValue_SetNewStruct(RValue* value)
     return value->pObj;
 }
 
+// The members each property object was made with, kept apart from its member
+// slots: game code can write those (a ptr value among them), and the engine
+// calls and follows only pointers it made. Keyed by the object; property
+// objects are made only here, so a live one always has its current record (a
+// freed one goes to its kind's reuse list and comes back through here).
+struct PropertyMadeMembers {
+    void* members[PROPERTY_MEMBER_COUNT];
+};
+static std::unordered_map<const ZBObjectBase*, PropertyMadeMembers> s_propertyMade;
+static std::mutex s_propertyMadeLock;
+
 ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCompiledScript setter)
 {
-    ZBObjectBase* p = ZBObjectBase_Alloc(3, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
+    ZBObjectBase* p = ZBObjectBase_Alloc(PROPERTY_MEMBER_COUNT, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
     p->m_className = "Property";
     p->m_prototype = Struct_GetObjectPrototype();
-    void* members[3] = {target, reinterpret_cast<void*>(getter), reinterpret_cast<void*>(setter)};
-    for (int32_t id = 0; id < 3; ++id) {
+    PropertyMadeMembers made = {{target, reinterpret_cast<void*>(getter), reinterpret_cast<void*>(setter)}};
+    {
+        std::lock_guard<std::mutex> lock(s_propertyMadeLock);
+        s_propertyMade[p] = made;
+    }
+    for (int32_t id = 0; id < PROPERTY_MEMBER_COUNT; ++id) {
         RValue* slot = p->SlotById(id);
-        RValue_InitPtr(slot, members[id]);
+        RValue_InitPtr(slot, made.members[id]);
     }
     return p;
+}
+
+void* Property_Member(ZBObjectBase* property, int32_t id)
+{
+    if (property == nullptr || property->m_kind != OBJECT_KIND_PROPERTY || id < 0 || id >= PROPERTY_MEMBER_COUNT)
+        return nullptr;
+    void* made = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_propertyMadeLock);
+        auto found = s_propertyMade.find(property);
+        if (found == s_propertyMade.end()) return nullptr;
+        made = found->second.members[id];
+    }
+    // A slot written over (with any value, this pointer's own excepted) is
+    // missing, as a slot that holds no pointer always was.
+    const RValue* slot = property->FindValueById(id);
+    if (slot == nullptr || KindOf(slot) != VALUE_PTR || slot->ptr != made) return nullptr;
+    return made;
 }
 
 // ---------------------------------------------------------------------------

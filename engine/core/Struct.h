@@ -36,7 +36,18 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
 // Makes value a new plain struct (slot hint: the instance-variable count).
 ZBObjectBase* RValue_SetNewStruct(RValue* value);
 // A property object (kind 4): members 0 target, 1 getter, 2 setter.
+enum : int32_t {
+    PROPERTY_MEMBER_TARGET = 0,
+    PROPERTY_MEMBER_GETTER = 1,
+    PROPERTY_MEMBER_SETTER = 2,
+    PROPERTY_MEMBER_COUNT = 3,
+};
 ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCompiledScript setter);
+// The member id of a property object while its slot still holds the pointer
+// Property_Create stored there; null when the slot was written over or
+// removed, or the object is no property object. Game code can write any
+// pointer value into the slots: only what this gives is called or followed.
+void* Property_Member(ZBObjectBase* property, int32_t id);
 
 // Property protocol. The get hook copies the own member (value and attributes).
 void JS_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);
