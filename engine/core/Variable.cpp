@@ -141,7 +141,13 @@ bool IsNumericTarget(const RValue* target)
     if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart)
         return Variable_GetBuiltIn(object, id, arrayIndex, out);
     RValue* slot = OwnSlot(object, id);
-    ZBObjectBase* savedOwner = g_pCurrentVariableOwner;
+    // The owner is put back however the read ends: a getter that reports
+    // throws through here, and a later element write would otherwise take an
+    // object that may since have been freed as its container.
+    struct OwnerScope {
+        ZBObjectBase* saved = g_pCurrentVariableOwner;
+        ~OwnerScope() { g_pCurrentVariableOwner = saved; }
+    } owner;
     g_pCurrentVariableOwner = object;
     if (slot == nullptr) {
         // The interpreter's running static struct stands in for a missing
@@ -152,17 +158,12 @@ bool IsNumericTarget(const RValue* target)
         }
     }
     if (slot == nullptr) {
-        if (!prepareWrite) {
-            g_pCurrentVariableOwner = savedOwner;
-            return false;
-        }
+        if (!prepareWrite) return false;
         slot = object->SlotById(id);
         RefArray* a = RValue_InitArray(slot);
         GC_WriteBarrier(g_pCurrentVariableOwner, reinterpret_cast<ZBObjectBase*>(a->thing));
     }
-    bool ok = Array_GetElement(out, slot, AsInstance(object), arrayIndex, prepareWrite, grow);
-    g_pCurrentVariableOwner = savedOwner;
-    return ok;
+    return Array_GetElement(out, slot, AsInstance(object), arrayIndex, prepareWrite, grow);
 }
 
 // Every read but a bit copy of a named member's record.
