@@ -121,12 +121,35 @@ ZBObjectBase* RValue_SetNewStruct(RValue* value)
 // slots: game code can write those (a ptr value among them), and the engine
 // calls and follows only pointers it made. Keyed by the object; property
 // objects are made only here, so a live one always has its current record (a
-// freed one goes to its kind's reuse list and comes back through here).
+// freed one goes to its kind's reuse list and comes back through here). The
+// property objects of each target are listed too: a property game code keeps
+// may outlive its target, which then forgets it. Made once and never freed,
+// so objects freed at exit still find it.
 struct PropertyMadeMembers {
     void* members[PROPERTY_MEMBER_COUNT];
 };
-static std::unordered_map<const ZBObjectBase*, PropertyMadeMembers> s_propertyMade;
-static std::mutex s_propertyMadeLock;
+struct PropertyState {
+    std::mutex lock;
+    std::unordered_map<const ZBObjectBase*, PropertyMadeMembers> made;
+    std::unordered_multimap<const ZBObjectBase*, const ZBObjectBase*> byTarget;
+};
+static PropertyState& Property_State()
+{
+    static PropertyState* state = new PropertyState();
+    return *state;
+}
+
+// Takes property out of the list of its target's properties.
+static void Property_Unlist(PropertyState& st, const ZBObjectBase* property, const void* target)
+{
+    auto range = st.byTarget.equal_range(static_cast<const ZBObjectBase*>(target));
+    for (auto at = range.first; at != range.second; ++at) {
+        if (at->second == property) {
+            st.byTarget.erase(at);
+            return;
+        }
+    }
+}
 
 ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCompiledScript setter)
 {
@@ -135,8 +158,13 @@ ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCom
     p->m_prototype = Struct_GetObjectPrototype();
     PropertyMadeMembers made = {{target, reinterpret_cast<void*>(getter), reinterpret_cast<void*>(setter)}};
     {
-        std::lock_guard<std::mutex> lock(s_propertyMadeLock);
-        s_propertyMade[p] = made;
+        PropertyState& st = Property_State();
+        std::lock_guard<std::mutex> lock(st.lock);
+        auto old = st.made.find(p);
+        if (old != st.made.end() && old->second.members[PROPERTY_MEMBER_TARGET])
+            Property_Unlist(st, p, old->second.members[PROPERTY_MEMBER_TARGET]);
+        st.made[p] = made;
+        if (target) st.byTarget.emplace(target, p);
     }
     for (int32_t id = 0; id < PROPERTY_MEMBER_COUNT; ++id) {
         RValue* slot = p->SlotById(id);
@@ -151,16 +179,31 @@ void* Property_Member(ZBObjectBase* property, int32_t id)
         return nullptr;
     void* made = nullptr;
     {
-        std::lock_guard<std::mutex> lock(s_propertyMadeLock);
-        auto found = s_propertyMade.find(property);
-        if (found == s_propertyMade.end()) return nullptr;
+        PropertyState& st = Property_State();
+        std::lock_guard<std::mutex> lock(st.lock);
+        auto found = st.made.find(property);
+        if (found == st.made.end()) return nullptr;
         made = found->second.members[id];
     }
     // A slot written over (with any value, this pointer's own excepted) is
     // missing, as a slot that holds no pointer always was.
     const RValue* slot = property->FindValueById(id);
-    if (slot == nullptr || KindOf(slot) != VALUE_PTR || slot->ptr != made) return nullptr;
+    if (made == nullptr || slot == nullptr || KindOf(slot) != VALUE_PTR || slot->ptr != made) return nullptr;
     return made;
+}
+
+void Property_ForgetTarget(const ZBObjectBase* target)
+{
+    if (target == nullptr) return;
+    PropertyState& st = Property_State();
+    std::lock_guard<std::mutex> lock(st.lock);
+    auto range = st.byTarget.equal_range(target);
+    for (auto at = range.first; at != range.second; ++at) {
+        auto found = st.made.find(at->second);
+        if (found != st.made.end() && found->second.members[PROPERTY_MEMBER_TARGET] == target)
+            found->second = PropertyMadeMembers{};
+    }
+    st.byTarget.erase(range.first, range.second);
 }
 
 // ---------------------------------------------------------------------------

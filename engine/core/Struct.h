@@ -48,6 +48,9 @@ ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCom
 // removed, or the object is no property object. Game code can write any
 // pointer value into the slots: only what this gives is called or followed.
 void* Property_Member(ZBObjectBase* property, int32_t id);
+// A target being freed: the property objects made for it (which game code may
+// still hold) lose their members, so a read or write through one reports.
+void Property_ForgetTarget(const ZBObjectBase* target);
 
 // Property protocol. The get hook copies the own member (value and attributes).
 void JS_GetOwnProperty(ZBObjectBase* object, RValue* out, const char* name);

@@ -721,16 +721,19 @@ CWeakRef::CWeakRef() : ZBObjectBase(0, VALUE_UNSET)
     AddObject("ref", accessor, 0);
 }
 
+// The "ref" property object may outlive the weak reference in game code.
 CWeakRef::~CWeakRef()
 {
     if (m_target) m_target->RemoveWeakRef(this);
     m_target = nullptr;
+    Property_ForgetTarget(this);
 }
 
 void CWeakRef::PreFree()
 {
     if (m_target) m_target->RemoveWeakRef(this);
     m_target = nullptr;
+    Property_ForgetTarget(this);
     ZBObjectBase::PreFree();
 }
 

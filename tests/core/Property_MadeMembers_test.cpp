@@ -157,3 +157,37 @@ TEST_F(Audit22Prop_MadeMembers, EngineAccessorsKeepTheirBehaviour)
 }
 
 }  // namespace
+
+namespace {
+
+// A weak reference's property object kept by game code after the weak
+// reference itself was freed: its target is gone, and a read or write
+// through it reports instead of following the freed object.
+TEST_F(Audit22Prop_MadeMembers, APropertyOutlivingItsWeakReferenceReports)
+{
+    ZBObjectBase* prop = RefProperty(weak);
+    ASSERT_NE(prop, nullptr);
+    const int32_t kept = Code_Variable_Lookup("audit22_prop_kept");
+    RValue p;
+    p.pObj = prop;
+    p.flags = 0;
+    p.kind = VALUE_STRUCT;
+    Variable_SetValue(other, kept, NO_ARRAY_INDEX, &p);
+    EXPECT_EQ(ReadRef(weak), "tag 1");
+    weak->Free(false);  // as the collector frees it
+    weak = nullptr;
+    EXPECT_EQ(Property_Member(prop, PROPERTY_MEMBER_TARGET), nullptr);
+    const std::string e = ReportOf([&] {
+        RValue r;
+        RValue_InitUnset(&r);
+        Variable_GetValue(other, kept, NO_ARRAY_INDEX, &r, false, false);
+        RValue_Release(&r);
+    });
+    EXPECT_EQ(e, "Unable to get property");
+    RValue five;
+    RValue_InitReal(&five, 5);
+    EXPECT_EQ(ReportOf([&] { Variable_SetValue(other, kept, NO_ARRAY_INDEX, &five); }), "Unable to set property");
+    EXPECT_EQ(ReadRef(otherWeak), "tag 2");
+}
+
+}  // namespace
