@@ -170,6 +170,7 @@ ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCom
         RValue* slot = p->SlotById(id);
         RValue_InitPtr(slot, made.members[id]);
     }
+    if (target) GC_WriteBarrier(p, target);  // the collector follows the target (MarkChildren)
     return p;
 }
 
@@ -190,6 +191,16 @@ void* Property_Member(ZBObjectBase* property, int32_t id)
     const RValue* slot = property->FindValueById(id);
     if (made == nullptr || slot == nullptr || KindOf(slot) != VALUE_PTR || slot->ptr != made) return nullptr;
     return made;
+}
+
+ZBObjectBase* Property_MadeTarget(const ZBObjectBase* property)
+{
+    if (property == nullptr || property->m_kind != OBJECT_KIND_PROPERTY) return nullptr;
+    PropertyState& st = Property_State();
+    std::lock_guard<std::mutex> lock(st.lock);
+    auto found = st.made.find(property);
+    return found == st.made.end() ? nullptr
+                                  : static_cast<ZBObjectBase*>(found->second.members[PROPERTY_MEMBER_TARGET]);
 }
 
 void Property_ForgetTarget(const ZBObjectBase* target)

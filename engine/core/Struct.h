@@ -48,6 +48,9 @@ ZBObjectBase* Property_Create(ZBObjectBase* target, TCompiledScript getter, TCom
 // removed, or the object is no property object. Game code can write any
 // pointer value into the slots: only what this gives is called or followed.
 void* Property_Member(ZBObjectBase* property, int32_t id);
+// The target a property object was made with (whatever its slot holds now):
+// the collector keeps it while the property object lives.
+ZBObjectBase* Property_MadeTarget(const ZBObjectBase* property);
 // A target being freed: the property objects made for it (which game code may
 // still hold) lose their members, so a read or write through one reports.
 void Property_ForgetTarget(const ZBObjectBase* target);

@@ -324,6 +324,10 @@ void ZBObjectBase::MarkChildren(uint32_t*, int32_t)
         for (uint32_t i = 0; i < m_directCapacity; ++i) RValue_PushToScanList(&m_directSlots[i], this);
     for (uint32_t i = 0; i < m_weakRefCount; ++i)
         if (m_weakRefs[i]) m_weakRefs[i]->PushToScanList(false, this);
+    // A property object holds its target as a plain pointer; game code may
+    // keep the property (a weak reference's "ref") past its target's holders.
+    if (m_kind == OBJECT_KIND_PROPERTY)
+        if (ZBObjectBase* target = Property_MadeTarget(this)) target->PushToScanList(false, this);
 }
 
 void ZBObjectBase::Mark(uint32_t* bitmap, int32_t bitmapBits)

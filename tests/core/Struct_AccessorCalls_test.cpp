@@ -18,6 +18,7 @@
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "runner/Run_DataFile.h"
+#include "runner/Run_Modules.h"
 
 namespace {
 
