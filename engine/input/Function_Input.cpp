@@ -225,7 +225,16 @@ IO_BUILTIN(F_VirtualKeyDelete)
 }
 IO_BUILTIN(F_VirtualKeyShow)
 {
-    if (IOVirtualKey* k = IO_GetVirtualKey(IOBuiltin_VirtualKeySlot(args))) k->flags |= IO_VIRTUAL_KEY_SHOWN;
+    const int32_t slot = IOBuiltin_VirtualKeySlot(args);
+    IOVirtualKey* k = IO_GetVirtualKey(slot);
+    if (k == nullptr) return;
+    // A deleted key's handle shows nothing: the slot keeps its old rectangle,
+    // which would be drawn, and a slot marked shown is no longer free.
+    if (!(k->flags & IO_VIRTUAL_KEY_IN_USE)) {
+        ErrorConsole_Output("virtual_key_show: virtual key %d has been deleted\n", slot + 1);
+        return;
+    }
+    k->flags |= IO_VIRTUAL_KEY_SHOWN;
 }
 IO_BUILTIN(F_VirtualKeyHide)
 {
