@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/Conversions.h"
@@ -18,6 +19,7 @@
 #include "objects/Object_Lists.h"
 #include "objects/Room.h"
 #include "particles/Particle_Draw.h"
+#include "platform/Console.h"
 #include "platform/Profiler.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
@@ -104,8 +106,7 @@ LayerDrawOpened LayerDraw_Open(CLayer* layer, int32_t type, int32_t sub)
     // An effect's begin (game code) may destroy the layer; its record may
     // then be a new layer's already, whose shader and script are not this one's.
     if (!LayerDraw_LayerLive(layer, id)) return opened;
-    opened.shader = layer->m_shader;
-    Layer_SetShader(opened.shader);
+    opened.shader = Layer_SetShader(layer->m_id, layer->m_shader);
     Layer_RunScript(layer->m_id, layer->m_beginScript, type, sub);
     return opened;
 }
@@ -483,9 +484,35 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
     RValue_Release(&result);
 }
 
-void Layer_SetShader(int32_t shader)
+namespace {
+
+// The layers told about a shader that names none, as (layer id, shader):
+// one line for each, not one a frame. Emptied when it grows past the limit,
+// so a game that keeps making such layers does not keep growing it.
+struct LayerShaderState {
+    std::vector<std::pair<int32_t, int32_t>> reported;
+};
+LayerShaderState g_LayerShader;
+constexpr size_t kLayerShaderReportLimit = 1024;
+
+}  // namespace
+
+int32_t Layer_SetShader(int32_t layerId, int32_t shader)
 {
-    if (shader != -1) Shader_Set(shader);
+    if (shader == -1) return -1;
+    if (!Shader_Exists(shader)) {
+        // layer_shader keeps any number; such a layer draws with the shader in force.
+        const std::pair<int32_t, int32_t> key{layerId, shader};
+        auto& reported = g_LayerShader.reported;
+        if (std::find(reported.begin(), reported.end(), key) == reported.end()) {
+            if (reported.size() >= kLayerShaderReportLimit) reported.clear();
+            reported.push_back(key);
+            ErrorConsole_Output("Layer %d: shader %d does not exist, the layer is drawn without it\n", layerId, shader);
+        }
+        return -1;
+    }
+    Shader_Set(shader);
+    return shader;
 }
 
 void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element)

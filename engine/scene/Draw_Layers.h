@@ -42,7 +42,9 @@ extern int32_t g_DrawCurrentLayerId;
 // id, event type and sub-kind around its call.
 void Layer_RunEffectMethod(CLayer* layer, const char* method, int32_t type, int32_t subKind);
 void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_t subKind);
-void Layer_SetShader(int32_t shader);
+// Sets the layer's shader (-1 none); a shader that names none is not set
+// and is reported once for the layer. The shader set, else -1.
+int32_t Layer_SetShader(int32_t layerId, int32_t shader);
 void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgroundElement* element);
 
 // Fills the tilemap drawing of the tile built-ins (start-up).
