@@ -1,13 +1,12 @@
 #include "scene/Draw_Layers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "core/Conversions.h"
-#include "core/Error.h"
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
@@ -486,14 +485,26 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
 
 namespace {
 
-// The layers told about a shader that names none, as (layer id, shader):
-// one line for each, not one a frame. Emptied when it grows past the limit,
-// so a game that keeps making such layers does not keep growing it.
-struct LayerShaderState {
-    std::vector<std::pair<int32_t, int32_t>> reported;
+// What the layer draw has told the console of, as (what, layer or element
+// id, value): one line for each, not one a frame. Emptied when it grows past
+// the limit, so a game that keeps making such layers does not keep growing it.
+enum LayerDrawReportKind : int32_t { LAYERDRAW_REPORT_SHADER, LAYERDRAW_REPORT_NINESLICE };
+struct LayerDrawReports {
+    std::vector<std::array<int32_t, 3>> told;
 };
-LayerShaderState g_LayerShader;
-constexpr size_t kLayerShaderReportLimit = 1024;
+LayerDrawReports g_LayerDrawReports;
+constexpr size_t kLayerDrawReportLimit = 1024;
+
+// True the first time the draw meets this (what, id, value).
+bool LayerDraw_FirstReport(LayerDrawReportKind what, int32_t id, int32_t value)
+{
+    const std::array<int32_t, 3> key{what, id, value};
+    auto& told = g_LayerDrawReports.told;
+    if (std::find(told.begin(), told.end(), key) != told.end()) return false;
+    if (told.size() >= kLayerDrawReportLimit) told.clear();
+    told.push_back(key);
+    return true;
+}
 
 }  // namespace
 
@@ -502,13 +513,8 @@ int32_t Layer_SetShader(int32_t layerId, int32_t shader)
     if (shader == -1) return -1;
     if (!Shader_Exists(shader)) {
         // layer_shader keeps any number; such a layer draws with the shader in force.
-        const std::pair<int32_t, int32_t> key{layerId, shader};
-        auto& reported = g_LayerShader.reported;
-        if (std::find(reported.begin(), reported.end(), key) == reported.end()) {
-            if (reported.size() >= kLayerShaderReportLimit) reported.clear();
-            reported.push_back(key);
+        if (LayerDraw_FirstReport(LAYERDRAW_REPORT_SHADER, layerId, shader))
             ErrorConsole_Output("Layer %d: shader %d does not exist, the layer is drawn without it\n", layerId, shader);
-        }
         return -1;
     }
     Shader_Set(shader);
@@ -525,8 +531,13 @@ void Layer_DrawBackground(const DrawRegion& region, CLayer* layer, CLayerBackgro
             xs = static_cast<float>(g_RunRoom->m_width) / static_cast<float>(sprite->m_width);
             ys = static_cast<float>(g_RunRoom->m_height) / static_cast<float>(sprite->m_height);
         }
-        if (sprite->m_nineSlice && sprite->m_nineSlice->enabled)
-            Error_Report("Background can't draw sprites that have nine-slice drawing enabled\n");
+        // The tiled draw refuses such a sprite; outside any script that
+        // refusal would end the game, so the element is told of and skipped.
+        if (sprite->m_nineSlice && sprite->m_nineSlice->enabled) {
+            if (LayerDraw_FirstReport(LAYERDRAW_REPORT_NINESLICE, element->m_id, d->sprite))
+                ErrorConsole_Output("Background can't draw sprites that have nine-slice drawing enabled\n");
+            return;
+        }
         const int32_t ox = sprite->m_xOrigin, oy = sprite->m_yOrigin;
         sprite->m_xOrigin = sprite->m_yOrigin = 0;
         const float frame = std::trunc(d->imageIndex);
