@@ -44,6 +44,27 @@ int32_t g_DrawCurrentLayerId = -1;
 
 namespace {
 
+// What the layer draw has told the console of, as (what, layer or element
+// id, value): one line for each, not one a frame. Emptied when it grows past
+// the limit, so a game that keeps making such layers does not keep growing it.
+enum LayerDrawReportKind : int32_t { LAYERDRAW_REPORT_SHADER, LAYERDRAW_REPORT_NINESLICE, LAYERDRAW_REPORT_TILE };
+struct LayerDrawReports {
+    std::vector<std::array<int32_t, 3>> told;
+};
+LayerDrawReports g_LayerDrawReports;
+constexpr size_t kLayerDrawReportLimit = 1024;
+
+// True the first time the draw meets this (what, id, value).
+bool LayerDraw_FirstReport(LayerDrawReportKind what, int32_t id, int32_t value)
+{
+    const std::array<int32_t, 3> key{what, id, value};
+    auto& told = g_LayerDrawReports.told;
+    if (std::find(told.begin(), told.end(), key) != told.end()) return false;
+    if (told.size() >= kLayerDrawReportLimit) told.clear();
+    told.push_back(key);
+    return true;
+}
+
 // Keeps the current layer id, event type and sub-kind and sets them for one
 // step of a layer's framing; restores them when it goes.
 struct LayerDrawContext {
@@ -126,6 +147,19 @@ bool LayerDraw_Overlaps(const DrawRegion& region, float x, float y, float right,
            std::fmax(x, right) >= region.left && std::fmax(y, bottom) >= region.top;
 }
 
+// The sprite a tile is cut from; null when there is none or when it has
+// nine-slice drawing on: the part draw refuses such a sprite, which outside
+// any script would end the game, so the tile is told of once and skipped.
+CSprite* LayerDraw_TileSprite(int32_t elementId, int32_t spriteIndex)
+{
+    CSprite* s = Sprite_Data(spriteIndex);
+    if (s == nullptr || !(s->m_nineSlice && s->m_nineSlice->enabled)) return s;
+    if (LayerDraw_FirstReport(LAYERDRAW_REPORT_TILE, elementId, spriteIndex))
+        ErrorConsole_Output("Tile can't draw sprite %s: it has nine-slice drawing enabled\n",
+                            s->m_name ? s->m_name : "");
+    return nullptr;
+}
+
 // Tiles are culled where they are drawn, at the layer's offset: a tile on a
 // scrolled layer is not dropped while it is in view.
 void LayerDraw_OldTiles(const DrawRegion& region, const CLayer* layer, const CLayerOldTilemapElement* element)
@@ -136,7 +170,7 @@ void LayerDraw_OldTiles(const DrawRegion& region, const CLayer* layer, const CLa
             if (!t.visible) continue;
             const float x = layer->m_x + t.x, y = layer->m_y + t.y;
             if (!LayerDraw_Overlaps(region, x, y, x + t.width * t.xscale, y + t.height * t.yscale)) continue;
-            if (CSprite* s = Sprite_Data(t.background))
+            if (CSprite* s = LayerDraw_TileSprite(element->m_id, t.background))
                 s->DrawPart(0, static_cast<float>(t.left), static_cast<float>(t.top), static_cast<float>(t.width),
                             static_cast<float>(t.height), x, y, t.xscale, t.yscale, t.blend, t.alpha);
         }
@@ -147,7 +181,7 @@ void LayerDraw_Tile(const DrawRegion& region, const CLayer* layer, const CLayerT
     if (!t->m_visible) return;
     const float x = layer->m_x + t->m_x, y = layer->m_y + t->m_y;
     if (!LayerDraw_Overlaps(region, x, y, x + t->m_width * t->m_xscale, y + t->m_height * t->m_yscale)) return;
-    if (CSprite* s = Sprite_Data(t->m_sprite))
+    if (CSprite* s = LayerDraw_TileSprite(t->m_id, t->m_sprite))
         s->DrawPart(0, static_cast<float>(t->m_left), static_cast<float>(t->m_top), static_cast<float>(t->m_width),
                     static_cast<float>(t->m_height), x, y, t->m_xscale, t->m_yscale, t->m_blend, t->m_alpha);
 }
@@ -482,31 +516,6 @@ void Layer_RunScript(int32_t layerId, const RValue& script, int32_t type, int32_
     }
     RValue_Release(&result);
 }
-
-namespace {
-
-// What the layer draw has told the console of, as (what, layer or element
-// id, value): one line for each, not one a frame. Emptied when it grows past
-// the limit, so a game that keeps making such layers does not keep growing it.
-enum LayerDrawReportKind : int32_t { LAYERDRAW_REPORT_SHADER, LAYERDRAW_REPORT_NINESLICE };
-struct LayerDrawReports {
-    std::vector<std::array<int32_t, 3>> told;
-};
-LayerDrawReports g_LayerDrawReports;
-constexpr size_t kLayerDrawReportLimit = 1024;
-
-// True the first time the draw meets this (what, id, value).
-bool LayerDraw_FirstReport(LayerDrawReportKind what, int32_t id, int32_t value)
-{
-    const std::array<int32_t, 3> key{what, id, value};
-    auto& told = g_LayerDrawReports.told;
-    if (std::find(told.begin(), told.end(), key) != told.end()) return false;
-    if (told.size() >= kLayerDrawReportLimit) told.clear();
-    told.push_back(key);
-    return true;
-}
-
-}  // namespace
 
 int32_t Layer_SetShader(int32_t layerId, int32_t shader)
 {

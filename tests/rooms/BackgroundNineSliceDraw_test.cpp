@@ -1,6 +1,6 @@
-// A background element whose sprite has nine-slice drawing on is refused by
-// the tiled draw: the game goes on, the rest of the room is drawn, and the
-// console tells of it once, not once a frame.
+// Background and tile elements whose sprite has nine-slice drawing on are
+// refused by the tiled and the part draw: the game goes on, the rest of the
+// room is drawn, and the console tells of each once, not once a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -69,7 +69,7 @@ struct Audit22SceneBackgroundNineSlice : RunnerRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit22SceneBackgroundNineSlice, ANineSliceBackgroundIsRefusedAndTheGameGoesOn)
+TEST_F(Audit22SceneBackgroundNineSlice, NineSliceBackgroundsAndTilesAreRefusedAndTheGameGoesOn)
 {
     const int32_t sliced = Sprite(true), plain = Sprite(false);
     ASSERT_GE(sliced, 0);
@@ -78,6 +78,7 @@ TEST_F(Audit22SceneBackgroundNineSlice, ANineSliceBackgroundIsRefusedAndTheGameG
     const double back = Real("layer_create", {Num(200), Str("Sliced")});
     const double background = Real("layer_background_create", {Num(back), Num(sliced)});
     ASSERT_GE(background, 0);
+    ASSERT_GE(Real("layer_tile_create", {Num(back), Num(40), Num(40), Num(sliced), Num(0), Num(0), Num(8), Num(8)}), 0);
     const double front = Real("layer_create", {Num(100), Str("Plain")});
     ASSERT_GE(Real("layer_sprite_create", {Num(front), Num(20), Num(20), Num(plain)}), 0);
     Step(5);
@@ -85,5 +86,6 @@ TEST_F(Audit22SceneBackgroundNineSlice, ANineSliceBackgroundIsRefusedAndTheGameG
     EXPECT_NE(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
     EXPECT_EQ(ScreenPixelAt(24, 24), 0x00FF00u);
     EXPECT_EQ(ScreenPixelAt(4, 4), kRoomColour);  // the refused background draws nothing
-    EXPECT_EQ(Count(consoles.error.Text(), "nine-slice"), 1u) << consoles.error.Text();
+    EXPECT_EQ(ScreenPixelAt(44, 44), kRoomColour);  // nor the refused tile
+    EXPECT_EQ(Count(consoles.error.Text(), "nine-slice"), 2u) << consoles.error.Text();
 }
