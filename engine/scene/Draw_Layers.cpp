@@ -195,7 +195,9 @@ void LayerDraw_Finish(CLayer* layer, int32_t id, const LayerDrawOpened& opened, 
 {
     if (LayerDraw_LayerLive(layer, id)) Layer_RunScript(id, layer->m_endScript, type, sub);
     if (LayerDraw_LayerLive(layer, id)) {
-        if (layer->m_shader != -1) Shader_Reset();
+        // Also when its drawing took the shader off the layer: the one its
+        // begin set would stay on for the rest of the frame.
+        if (layer->m_shader != -1 || opened.shader != -1) Shader_Reset();
         Layer_RunEffectMethod(layer, "layer_end", type, sub);
         return;
     }
