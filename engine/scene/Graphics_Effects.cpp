@@ -7,6 +7,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -215,6 +216,27 @@ void Fx_AddLayerId(CRoom* room, int32_t id)
 void Fx_SetUniform2(int32_t handle, double x, double y)
 {
     if (handle >= 0) Shader_SetUniformF(handle, 2, x, y, 0, 0);
+}
+
+// A parameter's value as a number without raising: the pass runs outside any
+// script, where a conversion error would end the game. Numbers, and numeric
+// text; a struct converts through its valueOf. False for anything else.
+bool Fx_Number(const RValue* v, double* out)
+{
+    switch (KindOf(v)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_REF:
+    case VALUE_STRUCT: *out = RValue_ToReal(v); return true;
+    case VALUE_STRING: {
+        const char* text = RValue_GetText(v);
+        *out = 0;
+        return text == nullptr || String_ToNumber(text, out);
+    }
+    default: return false;
+    }
 }
 
 double Fx_Inverse(double size) { return size < 1 ? 0.0 : 1.0 / size; }
@@ -563,6 +585,15 @@ void FilterHost::LayerBegin(int32_t layerId)
     }
 }
 
+void FilterHost::ReportBadParameter(size_t index)
+{
+    if (index >= m_badReported.size()) m_badReported.resize(index + 1, false);
+    if (m_badReported[index]) return;
+    m_badReported[index] = true;
+    ErrorConsole_Output("Filter %s: parameter %s is not a number, its uniform is left as it was\n",
+                        m_info ? m_info->name.c_str() : "", m_info ? m_info->params[index].name.c_str() : "");
+}
+
 void FilterHost::SetParameterUniforms()
 {
     if (m_info == nullptr) return;
@@ -581,16 +612,34 @@ void FilterHost::SetParameterUniforms()
             const RefArray* a = v->pRefArray;
             const ArgumentCopies elements(a->items ? a->length : 0, a->items);
             std::vector<double> values;
-            for (int32_t k = 0; k < elements.count; ++k) values.push_back(RValue_ToReal(&elements.values[k]));
+            bool numbers = true;
+            for (int32_t k = 0; k < elements.count && numbers; ++k) {
+                double d = 0;
+                numbers = Fx_Number(&elements.values[k], &d);
+                values.push_back(d);
+            }
+            if (!numbers) {
+                ReportBadParameter(i);
+                continue;
+            }
             if (p.type == EFFECT_PARAM_FLOAT) Shader_SetUniformFArray(handle, int32_t(values.size()), values.data());
             else Shader_SetUniformIArray(handle, int32_t(values.size()), values.data());
-        } else if (p.type == EFFECT_PARAM_FLOAT) {
-            if (handle >= 0) Shader_SetUniformF(handle, 1, RValue_ToReal(v), 0, 0, 0);
+            continue;
+        }
+        if (handle < 0) continue;  // not read: a struct's valueOf would run for nothing
+        double number = 0;
+        if (!Fx_Number(v, &number)) {
+            ReportBadParameter(i);
+            continue;
+        }
+        if (p.type == EFFECT_PARAM_FLOAT) {
+            Shader_SetUniformF(handle, 1, number, 0, 0, 0);
         } else if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
-            if (handle >= 0) Shader_SetUniformI(handle, 1, RValue_ToReal(v), 0, 0, 0);
+            Shader_SetUniformI(handle, 1, number, 0, 0, 0);
         } else if (p.type == EFFECT_PARAM_SAMPLER) {
-            CSprite* sprite = Sprite_Data(RValue_ToInt32(v));
-            if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_BITMAP || handle < 0) continue;
+            const int32_t index = std::fabs(number) < 2147483648.0 ? int32_t(number) : -1;  // NaN too
+            CSprite* sprite = Sprite_Data(index);
+            if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_BITMAP) continue;
             GR_Batch_Flush();
             const SpriteFrameTexture tpe = sprite->GetTPE(0);
             const int32_t id = tpe.entry ? tpe.entry->texturePage : tpe.textureId;
