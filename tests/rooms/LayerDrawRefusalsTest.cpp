@@ -1,6 +1,9 @@
-// Background and tile elements whose sprite has nine-slice drawing on are
-// refused by the tiled and the part draw: the game goes on, the rest of the
-// room is drawn, and the console tells of each once, not once a frame.
+// Layer elements and layers the room draw cannot draw as set: a layer whose
+// shader number names no shader (layer_shader keeps any number) is drawn
+// without it, and background and tile elements whose sprite has nine-slice
+// drawing on (refused by the tiled and the part draw) draw nothing. Either
+// way the game goes on, the rest of the room is drawn in the frame read back,
+// and the console tells of each once, not once a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "TestValues.h"
 #include "core/Error.h"
 #include "core/Room_Switch.h"
+#include "objects/Room.h"
 #include "render/Graphics_FreeTextures.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Bitmap.h"
@@ -26,10 +30,10 @@ using namespace runnerroom;
 using testval::Num;
 using testval::Str;
 
-constexpr uint32_t kNineSliceGreen = 0xFF00FF00u;  // opaque green as bytes red, green, blue, alpha
+constexpr uint32_t kSpriteGreen = 0xFF00FF00u;  // opaque green as bytes red, green, blue, alpha
 
-struct Audit22SceneBackgroundNineSlice : RunnerRoomGameTest {
-    Audit22SceneBackgroundNineSlice() { projectName = "NineSliceBackground"; }
+struct Audit22SceneLayerDrawRefusals : RunnerRoomGameTest {
+    Audit22SceneLayerDrawRefusals() { projectName = "LayerDrawRefusals"; }
 
     void SetUp() override
     {
@@ -48,7 +52,7 @@ struct Audit22SceneBackgroundNineSlice : RunnerRoomGameTest {
     static int32_t Sprite(bool nineSlice)
     {
         std::vector<SpriteBitmap> frames;
-        frames.emplace_back(8, 8, kNineSliceGreen);
+        frames.emplace_back(8, 8, kSpriteGreen);
         auto* s = new CSprite();
         s->SetBitmapFrames(std::move(frames), 0, 0);
         if (nineSlice) {
@@ -69,7 +73,7 @@ struct Audit22SceneBackgroundNineSlice : RunnerRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit22SceneBackgroundNineSlice, NineSliceBackgroundsAndTilesAreRefusedAndTheGameGoesOn)
+TEST_F(Audit22SceneLayerDrawRefusals, NineSliceBackgroundsAndTilesAreRefusedAndTheGameGoesOn)
 {
     const int32_t sliced = Sprite(true), plain = Sprite(false);
     ASSERT_GE(sliced, 0);
@@ -88,4 +92,31 @@ TEST_F(Audit22SceneBackgroundNineSlice, NineSliceBackgroundsAndTilesAreRefusedAn
     EXPECT_EQ(ScreenPixelAt(4, 4), kRoomColour);  // the refused background draws nothing
     EXPECT_EQ(ScreenPixelAt(44, 44), kRoomColour);  // nor the refused tile
     EXPECT_EQ(Count(consoles.error.Text(), "nine-slice"), 2u) << consoles.error.Text();
+}
+
+TEST_F(Audit22SceneLayerDrawRefusals, ALayerWhoseShaderNamesNoneIsDrawnWithoutIt)
+{
+    const int32_t spriteIndex = Sprite(false);
+    ASSERT_GE(spriteIndex, 0);
+
+    const struct {
+        const char* name;
+        double shader;
+        int32_t x;  // where the layer's sprite stands
+    } cases[] = {{"past the table", 99, 10}, {"negative", -5, 30}, {"huge", 3e9, 50}};
+    for (const auto& c : cases) {
+        const double layer = Real("layer_create", {Num(100), Str(c.name)});
+        ASSERT_GE(Real("layer_sprite_create", {Num(layer), Num(c.x), Num(10), Num(spriteIndex)}), 0) << c.name;
+        Real("layer_shader", {Num(layer), Num(c.shader)});
+    }
+    Step(5);
+    EXPECT_FALSE(g_ErrorAbortRequested) << consoles.release.Text();
+    EXPECT_NE(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScreenPixelAt(c.x + 4, 14), 0x00FF00u) << c.name;
+        EXPECT_EQ(ScreenPixelAt(c.x + 12, 14), kRoomColour) << c.name;
+    }
+    const std::string errors = consoles.error.Text();
+    EXPECT_EQ(Count(errors, "does not exist"), 3u) << errors;
+    EXPECT_EQ(Count(consoles.release.Text(), "Illegal shader handle"), 0u) << consoles.release.Text();
 }
