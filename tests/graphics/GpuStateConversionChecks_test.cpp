@@ -23,23 +23,6 @@ using builtincalls::NumArray;
 using builtincalls::Real;
 using testval::Num;
 
-// valueOf: throws as the script's throw statement does.
-void F_GpuThrowingValueOf(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RValue thrown;
-    RValue_InitReal(&thrown, 7);
-    throw ZBTXSException(&thrown);
-}
-
-RValue ThrowingValue()
-{
-    RValue v;
-    RValue_InitUndefined(&v);
-    ZBObjectBase* o = RValue_SetNewStruct(&v);
-    TestStruct_PutNative(o, "valueOf", F_GpuThrowingValueOf);
-    return v;
-}
-
 class GpuStateConversionChecksTest : public RenderTest {
 protected:
     void SetUp() override
@@ -84,20 +67,20 @@ TEST_F(GpuStateConversionChecksTest, ThrowingValueChangesNoState)
     const std::vector<int32_t> blendStates = {6, 7, 33, 34, 35};
     const std::vector<double> fogBefore = States(fogStates), blendBefore = States(blendStates);
 
-    EXPECT_TRUE(Throws("gpu_set_fog", {Num(1), Num(0x00FF00), ThrowingValue(), Num(10)}));
+    EXPECT_TRUE(Throws("gpu_set_fog", {Num(1), Num(0x00FF00), TestStruct_ThrowingValue(), Num(10)}));
     EXPECT_EQ(States(fogStates), fogBefore);
     RValue fogArray = NumArray({1, 0x00FF00, 0, 10});
-    RValue element = ThrowingValue();
+    RValue element = TestStruct_ThrowingValue();
     Array_SetValueDirect(&fogArray, &element, nullptr, 2);
     EXPECT_TRUE(Throws("gpu_set_fog", {fogArray}));
     EXPECT_EQ(States(fogStates), fogBefore);
 
-    EXPECT_TRUE(Throws("gpu_set_blendmode_ext_sepalpha", {Num(2), Num(2), ThrowingValue(), Num(2)}));
+    EXPECT_TRUE(Throws("gpu_set_blendmode_ext_sepalpha", {Num(2), Num(2), TestStruct_ThrowingValue(), Num(2)}));
     EXPECT_EQ(States(blendStates), blendBefore);
     EXPECT_EQ(Real("gpu_get_blendmode"), 0);
 
     // Fog switched off does not read the other three values.
-    CallBuiltin("gpu_set_fog", {Num(0), ThrowingValue(), ThrowingValue(), ThrowingValue()});
+    CallBuiltin("gpu_set_fog", {Num(0), TestStruct_ThrowingValue(), TestStruct_ThrowingValue(), TestStruct_ThrowingValue()});
     EXPECT_EQ(States(fogStates), fogBefore);
 }
 
@@ -119,7 +102,7 @@ TEST_F(GpuStateConversionChecksTest, StateMapWithThrowingValueAppliesNothing)
         states.push_back(e.state);
     }
     CallBuiltin("ds_map_add", {Num(map), testval::Str("magfilter3"), Num(0)});
-    CallBuiltin("ds_map_add", {Num(map), testval::Str("zfunc"), ThrowingValue()});
+    CallBuiltin("ds_map_add", {Num(map), testval::Str("zfunc"), TestStruct_ThrowingValue()});
     const std::vector<double> before = States(states);
     EXPECT_TRUE(Throws("gpu_set_state", {Num(map)}));
     EXPECT_EQ(States(states), before);

@@ -19,14 +19,6 @@ using builtincalls::Array;
 using builtincalls::NumArray;
 using testval::Num;
 
-// valueOf: throws as the script's throw statement does.
-void F_ThrowingValueOf(RValue&, CInstance*, CInstance*, int32_t, RValue*)
-{
-    RValue thrown;
-    RValue_InitReal(&thrown, 7);
-    throw ZBTXSException(&thrown);
-}
-
 class MatrixStackChecksTest : public RenderTest {
 protected:
     void SetUp() override
@@ -47,10 +39,7 @@ protected:
     static RValue ThrowingMatrix(const std::vector<double>& values, int32_t at)
     {
         RValue m = NumArray(values);
-        RValue element;
-        RValue_InitUndefined(&element);
-        ZBObjectBase* o = RValue_SetNewStruct(&element);
-        TestStruct_PutNative(o, "valueOf", F_ThrowingValueOf);
+        RValue element = TestStruct_ThrowingValue();
         Array_SetValueDirect(&m, &element, nullptr, at);
         return m;
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/Error.h"
 #include "core/FunctionTypes.h"
 #include "core/RValue.h"
 #include "core/Struct.h"
@@ -19,4 +20,21 @@ inline void TestStruct_PutNative(ZBObjectBase* object, const char* name, TBuilti
     method.flags = 0;
     method.kind = VALUE_STRUCT;
     JS_PutProperty(object, name, &method, false);
+}
+
+// A valueOf that throws 7 as the script's throw statement does.
+inline void TestStruct_ThrowSeven(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue thrown;
+    RValue_InitReal(&thrown, 7);
+    throw ZBTXSException(&thrown);
+}
+
+// A new struct whose valueOf throws: converting it raises a script exception.
+inline RValue TestStruct_ThrowingValue()
+{
+    RValue v;
+    RValue_InitUndefined(&v);
+    TestStruct_PutNative(RValue_SetNewStruct(&v), "valueOf", TestStruct_ThrowSeven);
+    return v;
 }
