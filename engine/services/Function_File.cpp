@@ -64,8 +64,11 @@ std::string SavePathOf(const char* name)
     return path;
 }
 
+// An empty name is no file: the sandbox maps it to the game's folder itself,
+// which the folder and attribute built-ins would then report.
 std::string BundlePathOf(const char* name)
 {
+    if (!name || !*name) return std::string();
     char path[LOADSAVE_PATH_MAX];
     LoadSave_BundlePath(path, sizeof path, name);
     return path;
