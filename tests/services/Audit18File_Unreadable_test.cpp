@@ -3,7 +3,6 @@
 // not write back only what was added, and file_exists must see it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,30 +16,6 @@ namespace {
 
 struct Audit18FileUnreadable : FileFoldersTest {};
 
-constexpr uid_t kAudit18NobodyId = 65534;
-
-// Runs the body as a user the permission bits bind (root reads every file):
-// in a child that gives up root when the tests run as root. The child's
-// checks come back as its exit status.
-int Audit18RunAsPlayer(const std::string& root, int (*body)())
-{
-    if (geteuid() != 0) return body();
-    bool owned = chown(root.c_str(), kAudit18NobodyId, kAudit18NobodyId) == 0;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
-        owned = chown(entry.path().c_str(), kAudit18NobodyId, kAudit18NobodyId) == 0 && owned;
-    if (!owned) return 102;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setresgid(kAudit18NobodyId, kAudit18NobodyId, kAudit18NobodyId) != 0 ||
-            setresuid(kAudit18NobodyId, kAudit18NobodyId, kAudit18NobodyId) != 0)
-            _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
-}
-
 }  // namespace
 
 TEST_F(Audit18FileUnreadable, WriteOnlyFileIsKept)
@@ -49,7 +24,7 @@ TEST_F(Audit18FileUnreadable, WriteOnlyFileIsKept)
     svc_test::WriteAll(root / "save/data.bin", "HEAD");
     chmod((root / "save/conf.ini").c_str(), 0200);
     chmod((root / "save/data.bin").c_str(), 0200);
-    const int failed = Audit18RunAsPlayer(root.path, [] {
+    const int failed = FileFolders_RunAsPlayer(root.path, [] {
         int bad = 0;
         if (Call("file_exists", {V("conf.ini")}).Num() == 0) bad |= 1;
         Call("ini_open", {V("conf.ini")});

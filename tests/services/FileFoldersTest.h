@@ -3,8 +3,12 @@
 // at the end.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "../platform/Services_TestUtil.h"
 #include "ServicesTestUtil.h"
@@ -34,5 +38,28 @@ struct FileFoldersTest : ServicesTest {
         ServicesTest::TearDown();
     }
 };
+
+// Runs the body as a user the permission bits bind (root reads and writes
+// every file), when the tests run as root: the folder goes to the nobody
+// user, and the process takes its effective ids for the body and root's back
+// after. No child process: one forked while the engine's threads hold a lock
+// could wait on it for ever. 100 and up: the switch failed.
+inline int FileFolders_RunAsPlayer(const std::string& root, int (*body)())
+{
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() != 0) return body();
+    bool owned = chown(root.c_str(), kNobody, kNobody) == 0;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
+        owned = chown(entry.path().c_str(), kNobody, kNobody) == 0 && owned;
+    if (!owned) return 102;
+    if (setegid(kNobody) != 0) return 100;
+    if (seteuid(kNobody) != 0) {
+        (void)setegid(0);
+        return 100;
+    }
+    const int result = body();
+    const bool back = seteuid(0) == 0 && setegid(0) == 0;
+    return back ? result : 103;
+}
 
 }  // namespace services_test

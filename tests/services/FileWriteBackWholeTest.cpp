@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,29 +42,6 @@ std::string UnderSizeLimit(const std::function<void()>& call)
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, savedSignal);
     return errors.console.All();
-}
-
-// Runs the body as a user the permission bits bind (root writes every
-// file): in a child that gives up root when the tests run as root. The
-// child's checks come back as its exit status.
-constexpr uid_t kWriteBackNobody = 65534;
-int AsPlayer(const std::string& root, int (*body)())
-{
-    if (geteuid() != 0) return body();
-    bool owned = chown(root.c_str(), kWriteBackNobody, kWriteBackNobody) == 0;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root))
-        owned = chown(entry.path().c_str(), kWriteBackNobody, kWriteBackNobody) == 0 && owned;
-    if (!owned) return 102;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setresgid(kWriteBackNobody, kWriteBackNobody, kWriteBackNobody) != 0 ||
-            setresuid(kWriteBackNobody, kWriteBackNobody, kWriteBackNobody) != 0)
-            _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 101;
 }
 
 const std::string kOld(8 * 1024, 'o');
@@ -149,7 +125,7 @@ TEST_F(Audit20OsFiles_WriteBack, AReadOnlyFileIsNotWrittenOver)
     svc_test::WriteAll(root / "save/options.ini", "[a]\r\nk=\"kept\"\r\n");
     ASSERT_EQ(chmod((root / "save/slot.sav").c_str(), 0444), 0);
     ASSERT_EQ(chmod((root / "save/options.ini").c_str(), 0444), 0);
-    const int failed = AsPlayer(root.path, [] {
+    const int failed = FileFolders_RunAsPlayer(root.path, [] {
         int bad = 0;
         ConsoleSwap errors(g_pErrorConsole);
         V f = Call("file_text_open_write", {V("slot.sav")});
