@@ -83,8 +83,11 @@ uint8_t* VMExec_LoopChecking(VMState* st, uint8_t* sp);
 // Instantiated twice: while the profiler samples (kProfiled), the loop's own
 // calls take the handler, which enters the callee's node; otherwise they
 // carry no test of it.
+// (Started on a cache line: where it falls otherwise moves with every change
+// to the code around it, and its dispatch then runs up to a seventh slower.)
 template <bool kProfiled>
-__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize"))) uint8_t* VMExec_Loop(VMState* st, uint8_t* sp)
+__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize"), aligned(64))) uint8_t* VMExec_Loop(
+    VMState* st, uint8_t* sp)
 {
     static const void* ops[256];
     static bool opsReady = false;
