@@ -72,12 +72,38 @@ int32_t AppendRoom(CRoom* room)
     return s_rooms.Add(room, name);
 }
 
+// The settings of a room made at run time: a room that no record filled.
+constexpr int32_t ROOM_ADDED_SPEED = 30;
+constexpr int32_t ROOM_ADDED_WIDTH = 640, ROOM_ADDED_HEIGHT = 480;
+constexpr uint32_t ROOM_ADDED_COLOUR = 0xC0C0C0u;
+constexpr int32_t ROOM_ADDED_VIEW_BORDER = 32;
+
+void RoomTable_SetAddedDefaults(CRoom* room)
+{
+    room->m_speed = ROOM_ADDED_SPEED;
+    room->m_width = ROOM_ADDED_WIDTH;
+    room->m_height = ROOM_ADDED_HEIGHT;
+    room->m_backgroundColour = ROOM_ADDED_COLOUR;
+    room->m_showBackgroundColour = true;
+    for (RoomView& v : room->m_views) {
+        v = RoomView{};
+        v.width = static_cast<float>(ROOM_ADDED_WIDTH);
+        v.height = static_cast<float>(ROOM_ADDED_HEIGHT);
+        v.portWidth = ROOM_ADDED_WIDTH;
+        v.portHeight = ROOM_ADDED_HEIGHT;
+        v.hborder = v.vborder = ROOM_ADDED_VIEW_BORDER;
+        v.hspeed = v.vspeed = -1;
+    }
+}
+
 }  // namespace
 
 int32_t Room_Add()
 {
+    // Sized and coloured as a new room is, not as the record class starts:
+    // an added room the game only fills with instances is 640 by 480 on grey.
     CRoom* room = new CRoom();
-    room->m_speed = 30;
+    RoomTable_SetAddedDefaults(room);
     return AppendRoom(room);
 }
 
