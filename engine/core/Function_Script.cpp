@@ -134,8 +134,9 @@ void F_ScriptExecuteExt(RValue& result, CInstance* self, CInstance* other, int32
             for (RValue& v : list) RValue_Release(&v);
         }
     } release{list};
-    RValue_Release(&result);
-    RValue_InitReal(&result, 0);
+    // A script starts from the number 0; a built-in from the undefined
+    // result every built-in gets, so one that sets none returns undefined.
+    if (id >= FUNCTION_ID_SCRIPT_BASE) RValue_SetReal(&result, 0);
     if (!Callable_Run(id, self, other, result, count, list.data()))
         Error_Report("Trying to execute non-existing script.");
 }
