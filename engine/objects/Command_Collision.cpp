@@ -185,6 +185,23 @@ void SearchTree(Query& q)
     tree.Search(QueryRect(q), TreeVisitor, &q);
 }
 
+// Calls f for the instances of an object target, as instance_find meets
+// them: one that changed into the object (or was activated) in this step is
+// met though its type's lists take it only at the step's end, and one that
+// changed away is not met for the object it left. False when f stopped.
+template <typename F>
+bool ForEachOfObject(int32_t target, F&& f)
+{
+    InstanceIterator it;
+    it.Start(target, nullptr, nullptr, false);
+    for (ZBObjectBase* o = it.Next(); o; it.Advance(), o = it.Next())
+        if (o->m_kind == OBJECT_KIND_INSTANCE && !f(static_cast<CInstance*>(o))) return false;
+    return true;
+}
+
+// Changes of object or activation in this step wait on lists of their own.
+bool ChangesPending() { return g_ObjectChangeList.Count() > 0 || g_ActivationChangeList.Count() > 0; }
+
 // The candidates of a walk, in list order: the room's active instances for
 // every instance, one instance by id, or a type's instances with its
 // descendants'.
@@ -201,6 +218,10 @@ void Walk(Query& q, CObjectType* type)
     }
     if (type == nullptr) type = Object_FindByIndex(q.target);
     if (type == nullptr) return;
+    if (ChangesPending()) {
+        ForEachOfObject(q.target, [&](CInstance* i) { return Visit(q, i, true); });
+        return;
+    }
     for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next)
         if (!Visit(q, n->item, true)) return;
 }
@@ -316,13 +337,27 @@ int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
     if (type == nullptr) return -1;
     *outType = type;
     if (g_RollbackGameRunning && type->IsManaged()) return 2;
-    const int32_t count = type->m_instancesRecursive.Count();
+    // With the instances that changed into the object or were activated in
+    // this step (one that changed away still counts here: the count only
+    // decides between no search, a walk and the tree, which meet the same).
+    const bool pending = ChangesPending();
+    int32_t count = type->m_instancesRecursive.Count();
+    if (pending) {
+        for (CInstance* i : g_ObjectChangeList)
+            if (Instance_MatchesObject(i, target)) ++count;
+        for (CInstance* i : g_ActivationChangeList)
+            if ((i->m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) && Instance_MatchesObject(i, target)) ++count;
+    }
     if (count == 0) return -1;
     CollisionRTree& tree = EnsureTree();
     if (count < tree.Root()->level) return 2;
     if ((type->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)) || g_CollisionTrackAll) return 1;
     type->MarkCollisionTracked();
-    for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) EnterIntoTree(n->item);
+    if (pending) {
+        ForEachOfObject(target, [](CInstance* i) { return EnterIntoTree(i), true; });
+    } else {
+        for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) EnterIntoTree(n->item);
+    }
     return 1;
 }
 
