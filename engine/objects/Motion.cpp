@@ -141,6 +141,10 @@ bool CInstance::AdvancePath()
     // A length that is no number or infinite (a point changed to such a
     // value) gives no place on the path: the follower holds where it is.
     if (path == nullptr || !(path->GetLength() > 0) || std::isinf(path->GetLength())) return false;
+    // So does a scale or orientation that is no finite number: every place
+    // it gives is no number (0 times an infinite scale, the sine of an
+    // infinite angle), and a continued path's start would keep it so.
+    if (!std::isfinite(p->pathScale) || !std::isfinite(p->pathOrientation)) return false;
     const float th = Radians(p->pathOrientation);
     const float s = std::sin(th), c = std::cos(th);
     float px, py, pspeed;
@@ -203,6 +207,9 @@ bool CInstance::AdvancePath()
     const float dx = px - path->GetXAt(0), dy = py - path->GetYAt(0);
     const float nx = (dy * s + c * dx) * p->pathScale + p->pathStartX;
     const float ny = (dy * c - s * dx) * p->pathScale + p->pathStartY;
+    // A place beyond the float range (a scale too large for the path) is not
+    // taken: the follower keeps its place and motion.
+    if (!std::isfinite(nx) || !std::isfinite(ny)) return ended;
     if (nx - m_x != m_hspeed) {
         m_hspeed = nx - m_x;
         ComputeDirectionSpeed();
