@@ -70,9 +70,8 @@ TEST_F(Audit22Path_Follow, ScaleOrOrientationOfNoFiniteNumberHoldsTheFollower)
         const char* variable;
         double bad, good;
     };
-    const Case cases[] = {{"path_scale", inf, 1},        {"path_scale", -inf, 1},
-                          {"path_scale", nan, 1},        {"path_scale", 1e38, 1},
-                          {"path_orientation", inf, 0}, {"path_orientation", -inf, 0},
+    const Case cases[] = {{"path_scale", inf, 1},      {"path_scale", -inf, 1},      {"path_scale", nan, 1},
+                          {"path_scale", 1e38, 1},     {"path_orientation", inf, 0}, {"path_orientation", -inf, 0},
                           {"path_orientation", nan, 0}};
     const double path = StraightPath();
     for (const Case& c : cases) {
