@@ -23,6 +23,12 @@ bool Instance(CInstance* self)
     return reinterpret_cast<ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
 }
 
+// The _object forms plan round every instance of their target. Given `all`
+// they test against every instance, as the plain forms do with checkall:
+// the planners take all for the plain forms, which without checkall test
+// against solid instances only.
+bool AllInstances(int32_t target) { return target == TARGET_ALL; }
+
 void F_LinearStep(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
 {
     if (!Instance(self)) return;
@@ -36,7 +42,7 @@ void F_LinearStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue*
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
     const int32_t target = ZBGetInt32(a, 3);
-    SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, target, false));
+    SetBool(r, MotionPlan_LinearStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_LinearPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
@@ -62,7 +68,7 @@ void F_LinearPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RValue*
     }
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 1);
     const int32_t target = ZBGetInt32(a, 4);
-    SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, target, false));
+    SetBool(r, MotionPlan_LinearPath(self, path, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_PotentialSettings(RValue&, CInstance*, CInstance*, int32_t, RValue* a)
@@ -85,7 +91,7 @@ void F_PotentialStepObject(RValue& r, CInstance* self, CInstance*, int32_t, RVal
     if (!Instance(self)) return;
     const auto [xgoal, ygoal, step] = ZBGetFloats<3>(a, 0);
     const int32_t target = ZBGetInt32(a, 3);
-    SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, target, false));
+    SetBool(r, MotionPlan_PotentialStep(self, xgoal, ygoal, step, target, AllInstances(target)));
 }
 
 void F_PotentialPath(RValue& r, CInstance* self, CInstance*, int32_t, RValue* a)
@@ -111,7 +117,7 @@ void F_PotentialPathObject(RValue& r, CInstance* self, CInstance*, int32_t, RVal
     }
     const auto [xgoal, ygoal, step, factor] = ZBGetFloats<4>(a, 1);
     const int32_t target = ZBGetInt32(a, 5);
-    SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, target, false));
+    SetBool(r, MotionPlan_PotentialPath(self, path, xgoal, ygoal, step, factor, target, AllInstances(target)));
 }
 
 void F_GridCreate(RValue& r, CInstance*, CInstance*, int32_t, RValue* a)
