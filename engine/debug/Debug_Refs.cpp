@@ -59,6 +59,14 @@ constexpr int32_t kRefReadsMax = 1024;
 
 bool Ref_Read(const DebugRef& r, RValue* out, int32_t& budget);
 
+// A variable reference's element: none (the whole variable) or an index an
+// array can have. A negative one reads nothing, and its write would turn a
+// variable holding a number into an empty array and store nothing.
+bool Ref_VariableIndexOk(int32_t index)
+{
+    return index == DEBUG_REF_NO_INDEX || (index >= 0 && index <= ARRAY_MAX_INDEX);
+}
+
 // The index a reference reads at: its key's current value, else the fixed
 // one; false when the key cannot be read or holds no number.
 bool Ref_Index(const DebugRef& r, int32_t* index, int32_t& budget)
@@ -96,7 +104,7 @@ bool Ref_Read(const DebugRef& r, RValue* out, int32_t& budget)
         return ok;
     }
     ZBObjectBase* object = r.target ? r.target->m_target : nullptr;
-    if (!object) return false;
+    if (!object || !Ref_VariableIndexOk(i)) return false;
     RValue_Release(out);
     return Variable_GetValue(object, r.variableId, i, out, false, false);
 }
@@ -123,7 +131,7 @@ bool DebugRef::Set(RValue* value) const
         return ok;
     }
     ZBObjectBase* object = target ? target->m_target : nullptr;
-    if (!object) return false;
+    if (!object || !Ref_VariableIndexOk(i)) return false;
     return Variable_SetValue(object, variableId, i, value);
 }
 
