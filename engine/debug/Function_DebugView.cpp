@@ -1,5 +1,6 @@
 // ref_create and the dbg_* built-ins: the script side of the debug views and
 // of the references their controls read and write.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
@@ -40,6 +42,16 @@ int32_t ViewArg_Ref(int32_t argc, RValue* args, int32_t i)
 const char* ViewArg_Label(int32_t argc, RValue* args, int32_t i)
 {
     return argc > i && KindOf(&args[i]) == VALUE_STRING ? ZBGetString(args, i) : nullptr;
+}
+
+// Whether a variable id given as a number names a variable: a built-in one,
+// or one the name table holds. Any other id would make the reference's
+// writes add a nameless member to its struct or instance.
+bool RefArg_NamesVariable(int32_t id)
+{
+    if (id < VARIABLE_ID_BASE) return id >= 0 && id < g_BuiltinVariableCount;
+    const char* name = Code_Variable_GetName(0, id);
+    return name && strcmp(name, "<unknown variable>") != 0;
 }
 
 void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }
@@ -90,8 +102,11 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             id = Code_Variable_Lookup(name.c_str());
         } else {
             id = ZBGetInt32(args, 1);
-            const char* known = Code_Variable_GetName(0, id);
-            name = known ? known : "";
+            if (!RefArg_NamesVariable(id)) {
+                Error_Report("Unable to create a ref: no variable has the id %d", id);
+                return;
+            }
+            name = Code_Variable_GetName(0, id);
         }
         if (argc >= 3 && KindOf(&args[2]) == VALUE_REF && static_cast<uint32_t>(args[2].bits >> 32) == REFTYPE_DBGREF)
             handle = Ref_CreateFromObjectRefKey(name.c_str(), object, id, static_cast<int32_t>(args[2].bits & 0xffffffffu));
