@@ -50,6 +50,20 @@ private:
     bool m_suppress = g_ErrorSuppress, m_flagged = g_ErrorFlag;
 };
 
+// Puts the array index error state back as it was: an element read that
+// fails (past an array's end) sets it without a report, and left set it
+// would become the report of game code's next failed read.
+class KeepArrayErrorState {
+public:
+    KeepArrayErrorState() = default;
+    ~KeepArrayErrorState() { g_ArrayErrorState = m_saved; }
+    KeepArrayErrorState(const KeepArrayErrorState&) = delete;
+    KeepArrayErrorState& operator=(const KeepArrayErrorState&) = delete;
+
+private:
+    ArrayErrorStateRecord m_saved = g_ArrayErrorState;
+};
+
 // A read through a reference follows its parent and its key, and theirs in
 // turn: at most this many references in all. A chain made in a loop (each
 // reference on the last one, or on it as both parent and key) would
@@ -113,12 +127,14 @@ bool Ref_Read(const DebugRef& r, RValue* out, int32_t& budget)
 
 bool DebugRef::Get(RValue* out) const
 {
+    KeepArrayErrorState keep;
     int32_t budget = kRefReadsMax;
     return Ref_Read(*this, out, budget);
 }
 
 bool DebugRef::Set(RValue* value) const
 {
+    KeepArrayErrorState keep;
     int32_t budget = kRefReadsMax - 1;  // this reference itself
     int32_t i = 0;
     if (!Ref_Index(*this, &i, budget)) return false;
