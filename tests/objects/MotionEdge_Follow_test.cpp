@@ -4,7 +4,7 @@
 // position that is not a number.
 #include <cmath>
 
-#include "ObjCheckBoxes.h"
+#include "PathFollowTest.h"
 #include "TestValues.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Path.h"
@@ -15,38 +15,7 @@ using testval::Num;
 
 namespace {
 
-struct MotionEdgeFollow : objcheck::BoxGameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker"}}));
-        Variable_BuiltIn_Init();
-        room->m_width = 640;
-        room->m_height = 480;
-        Path_FreeAll();
-    }
-    void TearDown() override
-    {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
-        BoxGameTest::TearDown();
-    }
-    static bool SetVar(const char* name, CInstance* self, double v)
-    {
-        RValue value;
-        RValue_InitReal(&value, v);
-        return Variable_SetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &value);
-    }
-    static double GetVar(const char* name, CInstance* self)
-    {
-        RValue r;
-        RValue_InitUnset(&r);
-        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
-        RValue_Release(&r);
-        return d;
-    }
-};
+struct MotionEdgeFollow : pathfollow::PathFollowTest {};
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // and the built-in variables, stepped as a frame steps it.
 #include <cmath>
 
-#include "ObjCheckBoxes.h"
+#include "PathFollowTest.h"
 #include "TestValues.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Path.h"
@@ -13,33 +13,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit20Paths_Follow : objcheck::BoxGameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker"}}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        room->m_width = 640;
-        room->m_height = 480;
-        Path_FreeAll();
-    }
-    void TearDown() override
-    {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
-        BoxGameTest::TearDown();
-    }
-    static double GetVar(const char* name, CInstance* self)
-    {
-        RValue r;
-        RValue_InitUnset(&r);
-        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
-        RValue_Release(&r);
-        return d;
-    }
-};
+struct Audit20Paths_Follow : pathfollow::PathFollowTest {};
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ObjCheckBoxes.h"
+#include "PathFollowTest.h"
 #include "TestValues.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Path.h"
@@ -15,37 +15,7 @@ using testval::Num;
 
 namespace {
 
-struct Audit22Path_Follow : objcheck::BoxGameTest {
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker"}}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        room->m_width = 640;
-        room->m_height = 480;
-        Path_FreeAll();
-    }
-    void TearDown() override
-    {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
-        BoxGameTest::TearDown();
-    }
-    static double GetVar(const char* name, CInstance* self)
-    {
-        RValue r;
-        RValue_InitUnset(&r);
-        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
-        RValue_Release(&r);
-        return d;
-    }
-    static void SetVar(const char* name, CInstance* self, double value)
-    {
-        RValue v = Num(value);
-        ASSERT_TRUE(Variable_SetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &v));
-    }
+struct Audit22Path_Follow : pathfollow::PathFollowTest {
     // An open straight path from (0, 0) to (100, 0).
     static double StraightPath()
     {
@@ -80,13 +50,13 @@ TEST_F(Audit22Path_Follow, ScaleOrOrientationOfNoFiniteNumberHoldsTheFollower)
         objcheck::Real("path_start", {Num(path), Num(4), Num(0), Num(0)}, i);
         Run_MoveInstances();
         ASSERT_EQ(GetVar("x", i), 14);
-        SetVar(c.variable, i, c.bad);
+        ASSERT_TRUE(SetVar(c.variable, i, c.bad));
         for (int step = 0; step < 3; ++step) Run_MoveInstances();
         EXPECT_EQ(GetVar("x", i), 14);
         EXPECT_EQ(GetVar("y", i), 20);
         EXPECT_EQ(GetVar("direction", i), 0);
         EXPECT_EQ(GetVar("speed", i), 0);
-        SetVar(c.variable, i, c.good);
+        ASSERT_TRUE(SetVar(c.variable, i, c.good));
         Run_MoveInstances();
         EXPECT_EQ(GetVar("x", i), 18);
         EXPECT_EQ(GetVar("y", i), 20);
@@ -106,10 +76,10 @@ TEST_F(Audit22Path_Follow, ContinuedPathKeepsItsStartThroughAnOrientationOfNoNum
     objcheck::Real("path_start", {Num(path), Num(50), Num(2), Num(0)}, i);
     Run_MoveInstances();
     ASSERT_EQ(GetVar("x", i), 50);
-    SetVar("path_orientation", i, std::nan(""));
+    ASSERT_TRUE(SetVar("path_orientation", i, std::nan("")));
     for (int step = 0; step < 4; ++step) Run_MoveInstances();
     EXPECT_EQ(GetVar("x", i), 50);
-    SetVar("path_orientation", i, 0);
+    ASSERT_TRUE(SetVar("path_orientation", i, 0));
     Run_MoveInstances();  // the end: continued from a start 100 along
     EXPECT_EQ(GetVar("x", i), 100);
     Run_MoveInstances();
