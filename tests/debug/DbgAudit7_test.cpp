@@ -26,23 +26,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct DbgAudit7Views : OverlayGameTest {
-    static RValue Dup(const RValue& v)
-    {
-        RValue c;
-        RValue_CopyConstruct(&c, &v);
-        return c;
-    }
-    static RValue GlobalScope()
-    {
-        RValue g;
-        RValue_InitUndefined(&g);
-        g.kind = VALUE_STRUCT;
-        g.pObj = g_pGlobalObject;
-        return g;
-    }
-    static void Discard(RValue r) { RValue_Release(&r); }
-};
+struct DbgAudit7Views : OverlayGameTest {};
 
 // A control added while its section draws used to move the list being walked.
 TEST_F(DbgAudit7Views, ToStringThatChangesTheViewsWhileTheyDraw)

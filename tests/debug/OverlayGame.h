@@ -7,6 +7,8 @@
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "core/RValue.h"
+#include "core/Variable_Names.h"
 #include "debug/Debug_Log.h"
 #include "debug/Debug_OverlayBackend.h"
 #include "debug/Debug_OverlayFlags.h"
@@ -55,6 +57,31 @@ struct OverlayGameTest : runnerroom::RunnerRoomGameTest {
         Step(1);
         IO_OnMouseUp(1, x, y);
         Step(1);
+    }
+    // A copy of a value to hand to a call that takes it.
+    static RValue Dup(const RValue& v)
+    {
+        RValue c;
+        RValue_CopyConstruct(&c, &v);
+        return c;
+    }
+    // The global scope as a struct value (ref_create's first argument).
+    static RValue GlobalScope()
+    {
+        RValue g;
+        RValue_InitUndefined(&g);
+        g.kind = VALUE_STRUCT;
+        g.pObj = g_pGlobalObject;
+        return g;
+    }
+    static void Discard(RValue r) { RValue_Release(&r); }
+    // What string() makes of a value.
+    static std::string Text(RValue v)
+    {
+        RValue t = CallBuiltin("string", {v});
+        std::string out = KindOf(&t) == VALUE_STRING ? RValue_GetText(&t) : "<no text>";
+        RValue_Release(&t);
+        return out;
     }
     std::string RunConsole(const char* line)
     {

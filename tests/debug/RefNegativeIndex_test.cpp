@@ -20,28 +20,6 @@ using testval::Num;
 using testval::Str;
 
 struct Audit22Dbg_RefIndex : OverlayGameTest {
-    static RValue Dup(const RValue& v)
-    {
-        RValue c;
-        RValue_CopyConstruct(&c, &v);
-        return c;
-    }
-    static RValue GlobalScope()
-    {
-        RValue g;
-        RValue_InitUndefined(&g);
-        g.kind = VALUE_STRUCT;
-        g.pObj = g_pGlobalObject;
-        return g;
-    }
-    static void Discard(RValue r) { RValue_Release(&r); }
-    static std::string Text(RValue v)
-    {
-        RValue t = CallBuiltin("string", {v});
-        std::string out = KindOf(&t) == VALUE_STRING ? RValue_GetText(&t) : "<no text>";
-        RValue_Release(&t);
-        return out;
-    }
     static std::string Watch(const RValue& ref)
     {
         return DebugView_WatchText(Ref_Get(static_cast<int32_t>(ref.bits & 0xffffffffu)));

@@ -18,22 +18,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-struct Audit22Dbg_RefIds : OverlayGameTest {
-    static RValue Dup(const RValue& v)
-    {
-        RValue c;
-        RValue_CopyConstruct(&c, &v);
-        return c;
-    }
-    static void Discard(RValue r) { RValue_Release(&r); }
-    static std::string Text(RValue v)
-    {
-        RValue t = CallBuiltin("string", {v});
-        std::string out = KindOf(&t) == VALUE_STRING ? RValue_GetText(&t) : "<no text>";
-        RValue_Release(&t);
-        return out;
-    }
-};
+struct Audit22Dbg_RefIds : OverlayGameTest {};
 
 // A reference made on an id that names nothing took a pasted value as a
 // member "<unknown built-in variable>" of the struct: its text and its JSON

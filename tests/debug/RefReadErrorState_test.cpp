@@ -28,15 +28,6 @@ using testval::Num;
 using testval::Str;
 
 struct Audit22Dbg_RefErrorState : OverlayGameTest {
-    static RValue GlobalScope()
-    {
-        RValue g;
-        RValue_InitUndefined(&g);
-        g.kind = VALUE_STRUCT;
-        g.pObj = g_pGlobalObject;
-        return g;
-    }
-    static void Discard(RValue r) { RValue_Release(&r); }
     // The report of game code reading a variable of object 5, which has no instance.
     static std::string ReadOfAbsentObject()
     {
