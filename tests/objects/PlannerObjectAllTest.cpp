@@ -15,7 +15,7 @@ using testval::Num;
 
 namespace {
 
-enum : int32_t { PLANNER = 0, POST = 1 };
+enum : int32_t { PLANOBJ_PLANNER = 0, PLANOBJ_POST = 1 };
 constexpr double kAll = -3;
 
 struct Audit22Path_PlanObjectAll : objcheck::BoxGameTest {
@@ -36,7 +36,7 @@ struct Audit22Path_PlanObjectAll : objcheck::BoxGameTest {
         BoxGameTest::TearDown();
     }
     // Whether self placed at (x, y) meets the post.
-    static bool OnPost(CInstance* self, float x, float y) { return Command_PlaceMeeting(self, POST, x, y); }
+    static bool OnPost(CInstance* self, float x, float y) { return Command_PlaceMeeting(self, PLANOBJ_POST, x, y); }
 };
 
 }  // namespace
@@ -48,18 +48,18 @@ TEST_F(Audit22Path_PlanObjectAll, StepsKeepOffEveryInstance)
 {
     // Boxes 16 wide about their origin: the post covers x 10..25, the planner
     // -8..7, so a step of 4 to the right meets the post.
-    Make(POST, 18, 0);
+    Make(PLANOBJ_POST, 18, 0);
     for (const char* name : {"mp_linear_step_object", "mp_potential_step_object"})
-        for (const double target : {kAll, double(POST)}) {
+        for (const double target : {kAll, double(PLANOBJ_POST)}) {
             SCOPED_TRACE(testing::Message() << name << " with " << target);
-            CInstance* self = Make(PLANNER, 0, 0);
+            CInstance* self = Make(PLANOBJ_PLANNER, 0, 0);
             objcheck::Real(name, {Num(40), Num(0), Num(4), Num(target)}, self);
             EXPECT_FALSE(OnPost(self, self->m_x, self->m_y)) << self->m_x << "," << self->m_y;
             Command_Destroy(self);
             self->RemoveFromCollisionTree();
         }
     // The plain form without checkall still passes a post that is not solid.
-    CInstance* self = Make(PLANNER, 0, 0);
+    CInstance* self = Make(PLANOBJ_PLANNER, 0, 0);
     objcheck::Real("mp_linear_step", {Num(40), Num(0), Num(4), Num(0)}, self);
     EXPECT_EQ(self->m_x, 4);
 }
@@ -69,20 +69,20 @@ TEST_F(Audit22Path_PlanObjectAll, StepsKeepOffEveryInstance)
 // ran straight through before.
 TEST_F(Audit22Path_PlanObjectAll, RoutesKeepOffEveryInstance)
 {
-    Make(POST, 40, 0);
+    Make(PLANOBJ_POST, 40, 0);
     struct Case {
         const char* name;
         std::vector<RValue> args;
         double result;
     };
-    for (const double target : {kAll, double(POST)}) {
+    for (const double target : {kAll, double(PLANOBJ_POST)}) {
         const Case cases[] = {
             {"mp_linear_path_object", {Num(path), Num(80), Num(0), Num(4), Num(target)}, 0},
             {"mp_potential_path_object", {Num(path), Num(80), Num(0), Num(4), Num(4), Num(target)}, 1},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << " with " << target);
-            CInstance* self = Make(PLANNER, 0, 0);
+            CInstance* self = Make(PLANOBJ_PLANNER, 0, 0);
             EXPECT_EQ(objcheck::Real(c.name, c.args, self), c.result);
             const CPath* p = Path_Data(path);
             ASSERT_GT(p->GetNumPoints(), 1);
