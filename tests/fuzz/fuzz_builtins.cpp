@@ -81,6 +81,27 @@ constexpr const char* kRefusedPrefixes[] = {
 
 void Nothing(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_InitUndefined(&result); }
 
+// part_type_step naming the type itself as its spawn is accepted, and the
+// type's first update then raises a run-time error, which outside any script
+// ends the game as the particle system gives it: that one call does nothing.
+TBuiltinFunction s_partTypeStep = nullptr;
+
+bool PlainNumber(const RValue* v)
+{
+    const uint32_t k = KindOf(v);
+    return k == VALUE_NUMBER || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_REF;
+}
+
+void PartTypeStepNotItself(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    if (argc >= 3 && PlainNumber(&args[0]) && PlainNumber(&args[2]) &&
+        RValue_AsReal(&args[0]) == RValue_AsReal(&args[2])) {
+        RValue_InitUndefined(&result);
+        return;
+    }
+    s_partTypeStep(result, self, other, argc, args);
+}
+
 bool Refused(const char* name)
 {
     for (const char* p : kRefusedPrefixes)
@@ -224,8 +245,13 @@ void Start()
     static bool replaced = false;
     if (replaced) return;
     replaced = true;
-    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row)
+    for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row) {
         if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
+        if (strcmp(g_BuiltinFunctions[row].name, "part_type_step") == 0) {
+            s_partTypeStep = g_BuiltinFunctions[row].fn;
+            g_BuiltinFunctions[row].fn = PartTypeStepNotItself;
+        }
+    }
 }
 
 // Says what is wrong and stops.
