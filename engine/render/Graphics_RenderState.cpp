@@ -600,7 +600,7 @@ const float* GR_GetFrustumPlanes()
 // vertex drawn at it would be dropped.
 float Depth_Clamp(float depth)
 {
-    return depth == depth ? std::clamp(depth, -16000.0f, 16000.0f) : 0.0f;
+    return std::isnan(depth) ? 0.0f : std::clamp(depth, -16000.0f, 16000.0f);
 }
 
 void GR_SetDepth(float depth)

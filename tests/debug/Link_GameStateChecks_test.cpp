@@ -10,6 +10,7 @@
 #include "../graphics/GraphicsTestEnv.h"
 #include "ConsoleCapture.h"
 #include "LinkClient.h"
+#include "LinkRenderTest.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "debug/Debug_ProfilerReport.h"
@@ -20,23 +21,7 @@ using namespace link_test;
 
 namespace {
 
-struct Audit21Dbg_GameState : RenderTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        Debug_LinkReset();
-        Surface_FreeAll();
-        g_GameHeader = savedHeader;
-        RenderTest::TearDown();
-    }
+struct Audit21Dbg_GameState : LinkRenderTest {
     // The {surface id, texture id} pairs of the paused state (flag 4).
     std::vector<std::pair<int32_t, int32_t>> ListedSurfaces()
     {

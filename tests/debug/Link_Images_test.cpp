@@ -5,6 +5,7 @@
 
 #include "../graphics/GraphicsTestEnv.h"
 #include "LinkClient.h"
+#include "LinkRenderTest.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
 #include "net/Net_Socket.h"
@@ -16,25 +17,7 @@ using namespace link_test;
 
 namespace {
 
-struct LinkImagesTest : RenderTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
-    std::vector<int32_t> textureIds;
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        Debug_LinkReset();
-        Surface_FreeAll();
-        for (int32_t id : textureIds) GR_Texture_Free(id);
-        g_GameHeader = savedHeader;
-        RenderTest::TearDown();
-    }
+struct LinkImagesTest : LinkRenderTest {
     std::vector<uint8_t> Images(const std::vector<std::pair<int32_t, bool>>& requests)
     {
         std::vector<uint8_t> p;
