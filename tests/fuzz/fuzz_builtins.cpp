@@ -102,6 +102,35 @@ void PartTypeStepNotItself(RValue& result, CInstance* self, CInstance* other, in
     s_partTypeStep(result, self, other, argc, args);
 }
 
+// A time source's callback runs in a later frame, outside the call: a
+// built-in named there by its number raises for the arguments it was not
+// given, which outside any script ends the game. Such a callback is swapped
+// for a refused row (whose body does nothing), so the source still runs.
+struct DeferredCallback {
+    const char* name;
+    int32_t callbackArg;
+    TBuiltinFunction fn;
+};
+DeferredCallback s_deferred[] = {
+    {"call_later", 2, nullptr}, {"time_source_create", 3, nullptr}, {"time_source_reconfigure", 3, nullptr}};
+int32_t s_quietRow = -1;
+
+template <int K>
+void QuietCallback(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
+{
+    const DeferredCallback& d = s_deferred[K];
+    RValue* callback = d.callbackArg < argc ? &args[d.callbackArg] : nullptr;
+    const uint32_t kind = callback ? KindOf(callback) : VALUE_UNDEFINED;
+    if ((kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64) &&
+        RValue_AsReal(callback) > -1 && RValue_AsReal(callback) < g_BuiltinFunctionCount) {
+        RValue_Release(callback);
+        RValue_InitReal(callback, s_quietRow);
+    }
+    d.fn(result, self, other, argc, args);
+}
+constexpr TBuiltinFunction kQuietCallbacks[] = {QuietCallback<0>, QuietCallback<1>, QuietCallback<2>};
+static_assert(sizeof kQuietCallbacks / sizeof kQuietCallbacks[0] == sizeof s_deferred / sizeof s_deferred[0]);
+
 bool Refused(const char* name)
 {
     for (const char* p : kRefusedPrefixes)
@@ -246,7 +275,15 @@ void Start()
     if (replaced) return;
     replaced = true;
     for (int32_t row = 0; row < g_BuiltinFunctionCount; ++row) {
-        if (Refused(g_BuiltinFunctions[row].name)) g_BuiltinFunctions[row].fn = Nothing;
+        if (Refused(g_BuiltinFunctions[row].name)) {
+            g_BuiltinFunctions[row].fn = Nothing;
+            if (s_quietRow < 0) s_quietRow = row;
+        }
+        for (size_t k = 0; k < sizeof s_deferred / sizeof s_deferred[0]; ++k)
+            if (strcmp(g_BuiltinFunctions[row].name, s_deferred[k].name) == 0) {
+                s_deferred[k].fn = g_BuiltinFunctions[row].fn;
+                g_BuiltinFunctions[row].fn = kQuietCallbacks[k];
+            }
         if (strcmp(g_BuiltinFunctions[row].name, "part_type_step") == 0) {
             s_partTypeStep = g_BuiltinFunctions[row].fn;
             g_BuiltinFunctions[row].fn = PartTypeStepNotItself;
