@@ -60,10 +60,12 @@ void Text_Layout(const char* text, int32_t width, TStringList* list, TextShiftFn
         if (!wrap) {
             while (p < n && !TextLayout_IsLineEnd(t[p])) r = t[++p];
         } else {
-            // Leading spaces stay part of the line.
+            // Leading spaces stay part of the line. r follows the scan here
+            // too: a line of spaces alone remembers the break that ends it,
+            // so that the other half of a CR LF pair makes no second break.
             while (p < n && sum < limit && t[p] == TEXTLAYOUT_SPACE) {
                 sum += shift(font, TEXTLAYOUT_SPACE);
-                ++p;
+                r = t[++p];
             }
             while (p < n && sum < limit && !TextLayout_IsLineEnd(t[p])) {
                 sum += shift(font, t[p]);
