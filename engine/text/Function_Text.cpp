@@ -174,8 +174,9 @@ TEXT_BUILTIN(F_FontGetUVs)
         const double w = t->width, h = t->height;
         uv[0] = e->sourceX / w;
         uv[1] = e->sourceY / h;
-        uv[2] = (e->sourceX + e->sourceWidth) / w;
-        uv[3] = (e->sourceY + e->sourceHeight) / h;
+        // The right and bottom edges by the crop size, as sprite_get_uvs gives them.
+        uv[2] = (e->sourceX + e->targetWidth) / w;
+        uv[3] = (e->sourceY + e->targetHeight) / h;
     }
     RValue_InitArray(&result);
     for (int32_t k = 0; k < 4; ++k) {
