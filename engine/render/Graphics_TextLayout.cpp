@@ -60,9 +60,8 @@ void Text_Layout(const char* text, int32_t width, TStringList* list, TextShiftFn
         if (!wrap) {
             while (p < n && !TextLayout_IsLineEnd(t[p])) r = t[++p];
         } else {
-            // Leading spaces stay part of the line. r follows the scan here
-            // too: a line of spaces alone remembers the break that ends it,
-            // so that the other half of a CR LF pair makes no second break.
+            // Leading spaces stay part of the line; r follows the scan here
+            // too, or the pair rule below would take the break before them.
             while (p < n && sum < limit && t[p] == TEXTLAYOUT_SPACE) {
                 sum += shift(font, TEXTLAYOUT_SPACE);
                 r = t[++p];
@@ -79,7 +78,10 @@ void Text_Layout(const char* text, int32_t width, TStringList* list, TextShiftFn
             continue;
         }
         if (wrap && sum > limit) --p;
+        // r is the character the line ends at, whatever moved p there: an
+        // empty line after it must see the break that ended this one.
         if (!wrap || TextLayout_IsLineEnd(t[p])) {
+            r = t[p];
             t[p] = 0;
             list->lineStarts.push_back(static_cast<uint32_t>(s));
         } else {
@@ -97,6 +99,7 @@ void Text_Layout(const char* text, int32_t width, TStringList* list, TextShiftFn
                     while (!Text_IsBreakSpace(t[p])) ++p;
                 }
             }
+            r = t[p];
             if (p > s) {
                 int32_t e = p;
                 while (e > s && Text_IsBreakSpace(t[e - 1])) --e;

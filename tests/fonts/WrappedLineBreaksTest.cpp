@@ -1,8 +1,9 @@
 // Line breaks in wrapped text: a wrap width the text never reaches must give
-// the lines of unwrapped text. A line made only of spaces used to leave the
-// break after it unremembered, so the CR LF (or LF CR) that ended it made
-// two breaks, or the other half of the pair was drawn as a character of the
-// next line.
+// the lines of unwrapped text, and CR LF, LF CR, CR and LF must break alike
+// at any width. A line of spaces alone, a word overflowing the width and a
+// line broken at a space where the width runs out used to leave the break
+// that ended them unremembered, so the other half of a CR LF (or LF CR) pair
+// made a second break, or was drawn as a character of the next line.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,6 +97,42 @@ TEST_F(Audit23Fonts_WrappedLineBreaks, WrappedTextIsDrawnWhereUnwrappedTextIs)
         for (const uint32_t v : plain) lit += (v & 0xFFFFFF) != 0;
         ASSERT_GT(lit, 10);
         EXPECT_TRUE(wrapped == plain);
+    }
+}
+
+// Each of these with LF, CR LF, LF CR and CR as its break, wrapped at one to
+// five advances of the built-in font: a word wider than the width before the
+// break, a line ending at the width on a space before it, a line of spaces.
+TEST_F(Audit23Fonts_WrappedLineBreaks, EveryKindOfBreakWrapsAlikeAtAnyWidth)
+{
+    const double advance = CallBuiltin("string_width", {Str("A")}).val;
+    ASSERT_GT(advance, 0);
+    const char* texts[] = {"AAAA\nB", "AB \nC", "  \nA", "AB CD\nE", "A\nBBB CC\nD"};
+    for (const char* text : texts) {
+        for (int chars = 1; chars <= 5; ++chars) {
+            const double width = chars * advance;
+            std::string variants[4];
+            for (const char* p = text; *p != 0; ++p) {
+                const bool lf = *p == '\n';
+                variants[0] += *p;
+                variants[1] += lf ? "\r\n" : std::string(1, *p);
+                variants[2] += lf ? "\n\r" : std::string(1, *p);
+                variants[3] += lf ? '\r' : *p;
+            }
+            SCOPED_TRACE(testing::PrintToString(std::string(text)) + " at " + std::to_string(chars) + " advances");
+            const double height = CallBuiltin("string_height_ext", {Str(variants[0].c_str()), Num(-1), Num(width)}).val;
+            const std::vector<uint32_t> drawn = Drawn(
+                [&] { CallBuiltin("draw_text_ext", {Num(4), Num(4), Str(variants[0].c_str()), Num(-1), Num(width)}); });
+            for (int v = 1; v < 4; ++v) {
+                EXPECT_EQ(CallBuiltin("string_height_ext", {Str(variants[v].c_str()), Num(-1), Num(width)}).val, height)
+                    << "variant " << v;
+                EXPECT_TRUE(Drawn([&] {
+                                CallBuiltin("draw_text_ext",
+                                            {Num(4), Num(4), Str(variants[v].c_str()), Num(-1), Num(width)});
+                            }) == drawn)
+                    << "variant " << v;
+            }
+        }
     }
 }
 
