@@ -43,6 +43,7 @@ void PartLink(int32_t id, CParticleSystem* s, CLayerParticleElement* e)
     e->m_systemId = id;
     s->elementId = e->m_id;
     s->elementLayerId = e->m_layer ? e->m_layer->m_id : -1;
+    s->elementAsset = e->m_particleAsset;
     s->elementLook = {e->m_x, e->m_y, e->m_xscale, e->m_yscale, e->m_angle, e->m_blend, e->m_alpha};
 }
 
@@ -84,6 +85,7 @@ void PartDropElement(int32_t id, CParticleSystem* s)
     if (PartElementOf(id, s, nullptr)) Room_DestroyElement(g_RunRoom, s->elementId, true, false);
     s->elementId = -1;
     s->elementLayerId = -1;
+    s->elementAsset = -1;
 }
 
 // A system whose element went while the layer it was on stayed (a game load
@@ -100,12 +102,18 @@ void PartRestoreLostElements()
         CLayer* layer = s->elementLayerId < 0 ? nullptr : Room_FindLayer(g_RunRoom, s->elementLayerId);
         if (layer == nullptr) continue;
         const auto look = s->elementLook;
+        const int32_t asset = s->elementAsset;
         s->elementId = -1;
-        if (!PartPlaceOnLayer(id, s, g_RunRoom, layer)) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+        const bool onLayer = PartPlaceOnLayer(id, s, g_RunRoom, layer);
+        if (!onLayer) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
         if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
             e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;
             e->m_angle = look.angle, e->m_blend = look.colour, e->m_alpha = look.alpha;
             s->elementLook = look;
+            // The room's own element (the load dropped it) names its asset
+            // again: a persistent room left keeps it, and makes its system
+            // from it when it comes back.
+            if (onLayer) e->m_particleAsset = s->elementAsset = asset;
         }
     }
 }

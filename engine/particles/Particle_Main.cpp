@@ -388,6 +388,7 @@ int32_t ParticleSystem_NewInstance(bool persistent)
     PartSystemReset(s);
     s->elementId = -1;
     s->elementLayerId = -1;
+    s->elementAsset = -1;
     s->elementLook = {0, 0, 1, 1, 0, 0xFFFFFF, 1};
     s->destroyAtRoomEnd = !persistent;
     s->serial = ++s_partSystemSerial;

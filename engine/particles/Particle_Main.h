@@ -103,6 +103,9 @@ struct CParticleSystem {
     // room's layers again without particle elements, and the system goes
     // back onto the layer that comes back.
     int32_t elementLayerId;
+    // The particle system asset its element names (-1 none): a room's own
+    // element, put back on its layer, names it again.
+    int32_t elementAsset;
     // Its element's placement as last linked or drawn, which an element put
     // back on that layer takes.
     struct {
