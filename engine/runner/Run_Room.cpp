@@ -570,7 +570,13 @@ void Command_GameRestart()
 
 void Command_GameEnd()
 {
-    g_RunState.gameEnding = true;
+    // An error thrown by the game-end code leaves game_end unfinished; code
+    // that catches it goes on in a game that is not ending, else room
+    // changes, restarts and game_end itself would be refused from then on.
+    struct EndingFlag {
+        EndingFlag() { g_RunState.gameEnding = true; }
+        ~EndingFlag() { g_RunState.gameEnding = false; }
+    } ending;
     // The list is taken first so that its entries never run again, even
     // when one of them ends the game itself; loading a game fills it anew.
     std::vector<uint32_t> entries;
@@ -579,7 +585,6 @@ void Command_GameEnd()
         CCode code(static_cast<int32_t>(codeIndex), 0);
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
-    g_RunState.gameEnding = false;
     g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
 }
 

@@ -1,0 +1,234 @@
+// Room changes, game ends and restarts as game code asks for them, in a game
+// run by the runner: three rooms (the second persistent), a plain and a
+// persistent object type whose events all run one test function, and a
+// game-end code entry that runs another.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "PackedGameFile.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "EventRowLink.h"
+#include "GLDriver.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/FunctionTypes.h"
+#include "core/StackTrace.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Room.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+std::function<void(CInstance*, int32_t, int32_t)> g_a23Act;
+std::vector<std::string> g_a23Log;
+
+void Audit23Run_Event(CInstance* self, CInstance*)
+{
+    g_a23Log.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber) + ":" +
+                       std::to_string(self->m_id));
+    if (g_a23Act) g_a23Act(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+constexpr EventRowKind kA23Events[] = {
+    {EVENT_CREATE, 0},
+    {EVENT_DESTROY, 0},
+    {EVENT_STEP, 0},
+    {EVENT_STEP, 1},
+    {EVENT_CLEANUP, 0},
+    {EVENT_OTHER, OTHER_GAME_START},
+    {EVENT_OTHER, OTHER_GAME_END},
+    {EVENT_OTHER, OTHER_ROOM_START},
+    {EVENT_OTHER, OTHER_ROOM_END},
+};
+constexpr const char* kA23Objects[] = {"obj_a23", "obj_a23_keep"};
+
+// What the game-end code entry does (nothing when empty), and how often it ran.
+std::function<void()> g_a23GameEndCode;
+int g_a23GameEndRuns = 0;
+
+void Audit23Run_GameEndCode(CInstance*, CInstance*)
+{
+    ++g_a23GameEndRuns;
+    if (g_a23GameEndCode) g_a23GameEndCode();
+}
+
+constexpr const char* kA23GameEndRow = "gml_GameEnd_a23";
+
+// Code entry i runs row i: every event of both types, then the game-end code.
+std::vector<std::string>& Audit23Run_RowNames()
+{
+    static std::vector<std::string> names = [] {
+        std::vector<std::string> n = EventRows_Names(kA23Objects, kA23Events);
+        n.push_back(kA23GameEndRow);
+        return n;
+    }();
+    return names;
+}
+
+void Audit23Run_FillLink(CompiledCodeLink* link)
+{
+    static std::vector<CompiledFunctionEntry> rows;
+    static FunctionRef* functionRefs[] = {nullptr};
+    static VariableRef* variableRefs[] = {nullptr};
+    if (rows.empty())
+        for (const std::string& n : Audit23Run_RowNames())
+            rows.push_back({n.c_str(),
+                            reinterpret_cast<TCompiledFunction>(n == kA23GameEndRow ? Audit23Run_GameEndCode
+                                                                                    : Audit23Run_Event),
+                            nullptr});
+    link->functionCount = static_cast<int32_t>(rows.size());
+    link->functions = rows.data();
+    link->functionRefs = functionRefs;
+    link->variableRefs = variableRefs;
+    link->stackTraceHead = &g_StackTraceHead;
+}
+
+// Room 0 "a23_first": 100001 (obj_a23) and 100002 (obj_a23_keep) on "Field";
+// room 1 "a23_kept" (persistent): 100003 (obj_a23) on "Field"; room 2
+// "a23_bare": no layers, no instances.
+struct Audit23RunRooms : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    void SetUp() override
+    {
+        GLDriver_Pin();
+        g_a23Log.clear();
+        g_a23Act = nullptr;
+        g_a23GameEndCode = nullptr;
+        g_a23GameEndRuns = 0;
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_a23_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        PackGame g;
+        g.header.projectName = "Chains";
+        g.header.windowWidth = 320;
+        g.header.windowHeight = 240;
+        g.header.roomOrder = {0, 1, 2};
+        for (const std::string& n : Audit23Run_RowNames()) g.link.push_back({n});
+        int32_t code = 0;
+        for (const char* name : kA23Objects) {
+            PackObjectType t;
+            t.name = name;
+            t.persistent = name == kA23Objects[1];
+            for (const EventRowKind& e : kA23Events) t.events.push_back({e.type, e.sub, code++});
+            g.objects.push_back(t);
+        }
+        auto room = [](const char* name, std::vector<PackRoomInstance> instances, bool layers) {
+            PackRoom r;
+            r.name = name;
+            r.width = 320;
+            r.height = 240;
+            r.version = 2;
+            if (layers) {
+                PackLayer field;
+                field.name = "Field";
+                field.id = 1;
+                field.type = 2;
+                for (const PackRoomInstance& i : instances) field.instanceIds.push_back(i.id);
+                r.layers = {field};
+            }
+            r.instances = std::move(instances);
+            return r;
+        };
+        PackRoom first = room("a23_first", {{10, 20, 0, 100001}, {30, 40, 1, 100002}}, true);
+        PackRoom kept = room("a23_kept", {{50, 60, 0, 100003}}, true);
+        kept.persistent = true;
+        PackRoom bare = room("a23_bare", {}, false);
+        g.rooms = {first, kept, bare};
+        g.gameEndCode = {static_cast<uint32_t>(Audit23Run_RowNames().size() - 1)};
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        Run_SetCompiledLinkSource(Audit23Run_FillLink);
+        Run_SetFrameClock(&clock);
+        started = Run_Begin((folder + "/ostrel").c_str(),
+                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
+        ASSERT_TRUE(started) << consoles.error.Text();
+    }
+    void TearDown() override
+    {
+        g_a23Act = nullptr;
+        g_a23GameEndCode = nullptr;
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        g_ExitCode = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self);
+        const double v = KindOf(&r) == VALUE_UNDEFINED ? -1.0 : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    static int Count(const std::string& line)
+    {
+        int n = 0;
+        for (const std::string& l : g_a23Log) n += l == line;
+        return n;
+    }
+};
+
+// game_end's game-end code fails with an error that the game's code catches
+// around the call: the game was left "ending" for good. Every later room_goto
+// and game_restart was refused as during a game end, and a later game_end
+// did nothing at all: the game could no longer be ended by its own code.
+// The error leaves nothing of the ending behind: the game goes on, and the
+// next game_end ends it (the game-end code, which ran, does not run again).
+TEST_F(Audit23RunRooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
+{
+    g_a23GameEndCode = [] { Error_Report("game-end code failed"); };
+    bool caught = false;
+    g_a23Act = [&caught](CInstance* self, int32_t type, int32_t sub) {
+        if (type != EVENT_STEP || sub != 0 || self->m_id != 100001 || caught) return;
+        try {
+            Real("game_end", {Num(4)});
+        } catch (const ZBTXSException&) {
+            caught = true;
+        }
+        Real("room_goto", {Num(2)});
+    };
+    ASSERT_TRUE(Run_Step());
+    ASSERT_TRUE(caught);
+    EXPECT_EQ(g_a23GameEndRuns, 1);
+    EXPECT_EQ(std::string(consoles.error.Text()).find("Unable to change room when exiting the game"), std::string::npos)
+        << consoles.error.Text();
+    EXPECT_EQ(g_RunState.roomIndex, 2);  // the room change asked for after the error was made
+
+    Real("game_restart", {});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 0);  // the restart too
+    EXPECT_EQ(std::string(consoles.error.Text()).find("Unable to restart the game"), std::string::npos)
+        << consoles.error.Text();
+
+    g_a23Act = nullptr;
+    Real("game_end", {Num(5)});
+    EXPECT_FALSE(Run_Step());
+    EXPECT_EQ(g_ExitCode, 5);
+    EXPECT_EQ(g_a23GameEndRuns, 1);
+}
+
+}  // namespace
