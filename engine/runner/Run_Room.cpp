@@ -464,7 +464,6 @@ bool Run_ProcessRoomSwitch()
 
 void Run_EndGame()
 {
-    if (g_pRunGameEndHook) g_pRunGameEndHook();
     // The rooms' CleanUp events (the running room's and those of persistent
     // rooms left earlier, run as each room goes) see a game that ends: a room
     // change they ask for is refused, as from the Game End events; taken,
@@ -481,6 +480,9 @@ void Run_EndGame()
     s_runRooms.clear();
     g_RunRoom = nullptr;
     g_RunState.roomIndex = -1;
+    // After the rooms' last events: a load one of them queued goes with the
+    // ended game too.
+    if (g_pRunGameEndHook) g_pRunGameEndHook();
     Run_FreeCarriedInstances();
     // After the Room End, Game End and CleanUp events: a sound they start or
     // a draw setting they make does not outlive the game into a restart, nor

@@ -21,7 +21,7 @@ void SwitchRoom(int32_t index);
 // True when the main loop must stop.
 bool Run_ProcessRoomSwitch();
 void Run_EndGame();
-// Runs as the game ends, before its rooms go: a load the ending game queued
+// Runs as the game ends, after its rooms' last events: a load the ending game queued
 // is not applied to the next one. The runner record fills it with
 // Game_DropPendingLoad (runner/Run_SaveGame.cpp), which reads and replaces the
 // room slots here: a direct call would close the include cycle

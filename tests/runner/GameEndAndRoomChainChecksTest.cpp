@@ -105,7 +105,7 @@ void Audit23Run_FillLink(CompiledCodeLink* link)
 // Room 0 "a23_first": 100001 (obj_a23) and 100002 (obj_a23_keep) on "Field";
 // room 1 "a23_kept" (persistent): 100003 (obj_a23) on "Field"; room 2
 // "a23_bare": no layers, no instances.
-struct Audit23RunRooms : testing::Test {
+struct Audit23Run_Rooms : testing::Test {
     std::string folder;
     VirtualFrameClock clock;
     bool started = false;
@@ -198,7 +198,7 @@ struct Audit23RunRooms : testing::Test {
 // did nothing at all: the game could no longer be ended by its own code.
 // The error leaves nothing of the ending behind: the game goes on, and the
 // next game_end ends it (the game-end code, which ran, does not run again).
-TEST_F(Audit23RunRooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
+TEST_F(Audit23Run_Rooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
 {
     g_a23GameEndCode = [] { Error_Report("game-end code failed"); };
     bool caught = false;
@@ -230,5 +230,46 @@ TEST_F(Audit23RunRooms, GameEndCodeFailingInsideACatchLeavesTheGameAbleToEnd)
     EXPECT_EQ(g_ExitCode, 5);
     EXPECT_EQ(g_a23GameEndRuns, 1);
 }
+
+// A saved game loaded by an event of the game that restarts (its Room End,
+// Game End or CleanUp) was applied to the restarted run at its first step:
+// the restart went straight back to the saved room. A load the ending game
+// asks for is dropped with it, wherever it is asked for.
+struct Audit23Run_RestartLoad : Audit23Run_Rooms, testing::WithParamInterface<int32_t> {};
+
+TEST_P(Audit23Run_RestartLoad, ALoadAskedForByTheRestartingGamesEventsIsDropped)
+{
+    const int32_t loadIn = GetParam();
+    Real("room_goto", {Num(2)});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_EQ(g_RunState.roomIndex, 2);
+    Real("game_save", {Str("a23.sav")});
+    Real("room_goto", {Num(0)});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_EQ(g_RunState.roomIndex, 0);
+
+    bool asked = false;
+    g_a23Act = [loadIn, &asked](CInstance* self, int32_t type, int32_t sub) {
+        if (self->m_id != 100001 || asked) return;
+        if ((type == EVENT_OTHER && sub == loadIn) || (loadIn < 0 && type == EVENT_CLEANUP)) {
+            Real("game_load", {Str("a23.sav")});
+            asked = true;
+        }
+    };
+    Real("game_restart", {});
+    ASSERT_TRUE(Run_Step());
+    ASSERT_TRUE(asked);
+    g_a23Act = nullptr;
+    for (int32_t i = 0; i < 2; ++i) ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_NE(Instance_FindById(100001), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, Audit23Run_RestartLoad, testing::Values(OTHER_ROOM_END, OTHER_GAME_END, -1),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             return std::string(info.param == OTHER_ROOM_END   ? "RoomEnd"
+                                                : info.param == OTHER_GAME_END ? "GameEnd"
+                                                                               : "CleanUp");
+                         });
 
 }  // namespace
