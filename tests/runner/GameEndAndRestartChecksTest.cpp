@@ -1,5 +1,5 @@
-// Room changes, game ends and restarts as game code asks for them, in a game
-// run by the runner: three rooms (the second persistent), a plain and a
+// Game ends and restarts as game code asks for them, in a game run by the
+// runner: three rooms (the second persistent), a plain and a
 // persistent object type whose events all run one test function, and a
 // game-end code entry that runs another.
 #include <gtest/gtest.h>
@@ -38,13 +38,11 @@ namespace {
 using testval::Num;
 using testval::Str;
 
+// What an event does: self, event type, sub-kind.
 std::function<void(CInstance*, int32_t, int32_t)> g_a23Act;
-std::vector<std::string> g_a23Log;
 
 void Audit23Run_Event(CInstance* self, CInstance*)
 {
-    g_a23Log.push_back(std::to_string(g_CurrentEventType) + ":" + std::to_string(g_CurrentEventNumber) + ":" +
-                       std::to_string(self->m_id));
     if (g_a23Act) g_a23Act(self, g_CurrentEventType, g_CurrentEventNumber);
 }
 
@@ -71,7 +69,7 @@ void Audit23Run_GameEndCode(CInstance*, CInstance*)
     if (g_a23GameEndCode) g_a23GameEndCode();
 }
 
-constexpr const char* kA23GameEndRow = "gml_GameEnd_a23";
+constexpr const char* kA23GameEndRow = "txs_GameEnd_a23";
 
 // Code entry i runs row i: every event of both types, then the game-end code.
 std::vector<std::string>& Audit23Run_RowNames()
@@ -114,7 +112,6 @@ struct Audit23Run_Rooms : testing::Test {
     void SetUp() override
     {
         GLDriver_Pin();
-        g_a23Log.clear();
         g_a23Act = nullptr;
         g_a23GameEndCode = nullptr;
         g_a23GameEndRuns = 0;
@@ -183,12 +180,6 @@ struct Audit23Run_Rooms : testing::Test {
         const double v = KindOf(&r) == VALUE_UNDEFINED ? -1.0 : RValue_AsReal(&r);
         RValue_Release(&r);
         return v;
-    }
-    static int Count(const std::string& line)
-    {
-        int n = 0;
-        for (const std::string& l : g_a23Log) n += l == line;
-        return n;
     }
 };
 
