@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/ValueText.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
@@ -253,6 +254,33 @@ int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* valu
         return -1;
     }
     return b->Write(type, value);
+}
+
+bool Buffer_GrowthRefused(const IBuffer* b, int64_t end, const char* name)
+{
+    if (b->m_type != buffer_grow || b->m_pendingOperations <= 0 || end <= b->m_size) return false;
+    Error_Report("%s: Cannot grow buffer, it's in use by %d others", name, b->m_pendingOperations);
+    return true;
+}
+
+int64_t Buffer_WriteEnd(const IBuffer* b, int32_t type, const RValue* value)
+{
+    const int64_t a = b->m_alignment;
+    const int64_t at = ((static_cast<int64_t>(b->m_position) + b->m_wrapPhase + a - 1) / a) * a - b->m_wrapPhase;
+    int64_t length = Buffer_SizeOfType(type);
+    if (type == buffer_string || type == buffer_text) {
+        if ((value->kind & KIND_MASK) == VALUE_STRING) {
+            const char* t = RValue_GetText(value);
+            length = t ? static_cast<int64_t>(strlen(t)) : 0;
+        } else {
+            TextBuffer tb;
+            tb.AppendValue(value);
+            length = tb.text ? static_cast<int64_t>(strlen(tb.text)) : 0;
+            tb.Free();
+        }
+        if (type == buffer_string) ++length;
+    }
+    return at + length;
 }
 
 Mutex* Buffer_FrameMutex() { return Mutex_GetLazy(&s_frameMutex, "g_pBufferMutex"); }

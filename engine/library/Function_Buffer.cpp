@@ -74,39 +74,6 @@ void SetReal(RValue& result, double d)
     RValue_InitReal(&result, d);
 }
 
-// A grow buffer held by others (a zip being built from it on a worker, a
-// request answering into it) keeps its block: growing would free the bytes
-// under them, as buffer_resize would. True, reported, when an operation that
-// ends at byte end would have to grow it.
-bool GrowthRefused(const IBuffer* b, int64_t end, const char* name)
-{
-    if (b->m_type != buffer_grow || b->m_pendingOperations <= 0 || end <= b->m_size) return false;
-    Error_Report("%s: Cannot grow buffer, it's in use by %d others", name, b->m_pendingOperations);
-    return true;
-}
-
-// Where a typed write of the value would end: the position moved to the
-// alignment, then the value's bytes (a text's with its terminator for type 11).
-int64_t WriteEnd(const IBuffer* b, int32_t type, const RValue* value)
-{
-    const int64_t a = b->m_alignment;
-    const int64_t at = ((static_cast<int64_t>(b->m_position) + b->m_wrapPhase + a - 1) / a) * a - b->m_wrapPhase;
-    int64_t length = Buffer_SizeOfType(type);
-    if (type == buffer_string || type == buffer_text) {
-        if ((value->kind & KIND_MASK) == VALUE_STRING) {
-            const char* t = RValue_GetText(value);
-            length = t ? static_cast<int64_t>(strlen(t)) : 0;
-        } else {
-            TextBuffer tb;
-            tb.AppendValue(value);
-            length = tb.text ? static_cast<int64_t>(strlen(tb.text)) : 0;
-            tb.Free();
-        }
-        if (type == buffer_string) ++length;
-    }
-    return at + length;
-}
-
 // The same for a file load: the span Load would take from the file (measured
 // by reading it, only for a held grow buffer).
 bool LoadGrowthRefused(const IBuffer* b, const char* file, int32_t fileOffset, int32_t size, int32_t bufferOffset,
@@ -121,7 +88,7 @@ bool LoadGrowthRefused(const IBuffer* b, const char* file, int32_t fileOffset, i
     if (length <= 0) return false;
     const int32_t from = std::clamp(fileOffset, 0, length - 1);
     const int64_t span = std::min<int64_t>(size < 0 ? length : size, length - from);
-    return span > 0 && GrowthRefused(b, static_cast<int64_t>(std::max(bufferOffset, 0)) + span, name);
+    return span > 0 && Buffer_GrowthRefused(b, static_cast<int64_t>(std::max(bufferOffset, 0)) + span, name);
 }
 
 // Only plain index kinds are looked at (the whole kind word), and without a
@@ -188,7 +155,8 @@ BUILTIN(F_BufferWrite)
     const PlainValue value(type, &args[2]);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
-    if (type >= buffer_u8 && type <= buffer_text && GrowthRefused(b, WriteEnd(b, type, &value.v), "buffer_write")) {
+    if (type >= buffer_u8 && type <= buffer_text &&
+        Buffer_GrowthRefused(b, Buffer_WriteEnd(b, type, &value.v), "buffer_write")) {
         SetReal(result, -2);
         return;
     }
@@ -347,7 +315,7 @@ BUILTIN(F_BufferCopy)
         int64_t span = size < 0 ? src->m_size : size;
         if (src->m_type == buffer_wrap) span = std::min<int64_t>(span, src->m_size);
         else span = std::min<int64_t>(span, src->m_size - std::clamp(offset, 0, src->m_size - 1));
-        if (GrowthRefused(dst, std::max(destOffset, 0) + span, "buffer_copy")) return;
+        if (Buffer_GrowthRefused(dst, std::max(destOffset, 0) + span, "buffer_copy")) return;
     }
     src->CopyTo(offset, size, dst, destOffset);
 }
@@ -480,7 +448,8 @@ BUILTIN(F_BufferBase64DecodeExt)
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr) return;
     const int32_t decoded = Base64_DecodedLength(text);
-    if (decoded > 0 && GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + decoded, "buffer_base64_decode_ext"))
+    if (decoded > 0 &&
+        Buffer_GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + decoded, "buffer_base64_decode_ext"))
         return;
     b->Base64Decode(text, offset, -1);
 }
@@ -578,7 +547,7 @@ BUILTIN(F_BufferGetSurface)
     if (b == nullptr) return;
     int32_t w = 0, h = 0, bpp = 0;
     g_BufferSurfaceHooks.describe(surface, &w, &h, &bpp);
-    if (GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + static_cast<int64_t>(w) * h * bpp,
+    if (Buffer_GrowthRefused(b, static_cast<int64_t>(std::max(offset, 0)) + static_cast<int64_t>(w) * h * bpp,
                       "buffer_get_surface"))
         return;
     b->Seek(0, offset);

@@ -359,11 +359,18 @@ static void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int3
         Error_Report("Illegal Buffer Index %d", index);
         return;
     }
-    RValue value;
-    RValue_InitString(&value, text.c_str());
-    int32_t written = b->Write(buffer_text, &value);
-    RValue_Release(&value);
-    RValue_SetReal(&result, written);
+    // Held: the refusal's report unwinds past it.
+    HeldValues held;
+    held.values.emplace_back();
+    RValue* value = &held.values.back();
+    RValue_InitString(value, text.c_str());
+    // A grow buffer a sound, a zip worker or a load holds keeps its block, as
+    // buffer_write keeps it: the text is refused as a write without room.
+    if (Buffer_GrowthRefused(b, Buffer_WriteEnd(b, buffer_text, value), "ds_map_secure_save_buffer")) {
+        RValue_SetReal(&result, -2);
+        return;
+    }
+    RValue_SetReal(&result, b->Write(buffer_text, value));
 }
 
 static void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
