@@ -267,7 +267,8 @@ BUILTIN(F_BufferLoadExt)
     const int32_t bufferOffset = ZBGetInt32(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr || LoadGrowthRefused(b, file, 0, -1, bufferOffset, "buffer_load_ext")) return;
-    b->Load(file, 0, -1, bufferOffset);
+    if (b->Load(file, 0, -1, bufferOffset) != 1)
+        ErrorConsole_Output("ERROR!!! :: Failed to open file: %s for buffer_load_ext()\n", file);
 }
 
 BUILTIN(F_BufferLoadPartial)
@@ -280,7 +281,8 @@ BUILTIN(F_BufferLoadPartial)
     const auto [fileOffset, size, bufferOffset] = ZBGetInt32s<3>(args, 2);
     IBuffer* b = IndexBuffer(index);
     if (b == nullptr || LoadGrowthRefused(b, file, fileOffset, size, bufferOffset, "buffer_load_partial")) return;
-    b->Load(file, fileOffset, size, bufferOffset);
+    if (b->Load(file, fileOffset, size, bufferOffset) != 1)
+        ErrorConsole_Output("ERROR!!! :: Failed to open file: %s for buffer_load_partial()\n", file);
 }
 
 BUILTIN(F_BufferCopy)
