@@ -139,9 +139,9 @@ void Boss_AttackBegin(GameCtx& c)
     Self<"old_ypos">(c) = Self<"y">(c);
 }
 
-void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange)
+void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange, bool held)
 {
-    if (Self<"attack_timer">(c) <= 0 && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
+    if (Self<"attack_timer">(c) <= 0 && !held && !Self<"is_returning">(c) && !Global<"respawn">(c) &&
         !Global<"boss_is_dying">(c)) {
         attack(c);
     } else {

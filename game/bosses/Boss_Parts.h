@@ -64,11 +64,11 @@ void Boss_CreateBursts(GameCtx& c, double shootingMax);
 void Boss_CreateSweep(GameCtx& c, double dest, double duration);
 void Boss_CreateFlash(GameCtx& c);
 // One step of a boss that attacks every 300 steps: attack runs once
-// attack_timer has run out (not while returning, respawning or dying), else
-// the timer counts down (an attack held on its way stands still); while
-// returning it flies back to where the attack began (clearing xchange on
-// arrival when asked).
-void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange);
+// attack_timer has run out (not while returning, respawning or dying, nor
+// while `held`), else the timer counts down (an attack held on its way stands
+// still); while returning it flies back to where the attack began (clearing
+// xchange on arrival when asked).
+void Boss_AttackStep(GameCtx& c, void (*attack)(GameCtx&), bool clearsXChange, bool held = false);
 // The start of an attack: is_attacking, and the place it began remembered.
 void Boss_AttackBegin(GameCtx& c);
 // movement 0: self comes down 2 a step until y 80, then movement 1.

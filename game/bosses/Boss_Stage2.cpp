@@ -109,7 +109,12 @@ void txs_Object_obj_boss_2_Step_0(CInstance* self, CInstance* other)
     const bool dying = static_cast<bool>(Global<"boss_is_dying">(c));
     if (!Self<"is_attacking">(c) && !Self<"is_shooting">(c) && !dying) Boss2_Sway(c);
     if (!Self<"is_attacking">(c) && !Global<"boss_is_dying">(c) && !Global<"respawn">(c)) Boss2_Bursts(c);
-    Boss_AttackStep(c, Boss2_Charge, true);
+    // The charge waits for the top of the room. Begun in a halt of the climb
+    // (screen bombs in a row with the boss already in view), it stopped being
+    // steered when the climb went on: the boss flew on with its speed, or
+    // waited at a corner that the view then left behind, and never came back
+    // into view, so the stage could not end.
+    Boss_AttackStep(c, Boss2_Charge, true, Global<"y_camera_begin">(c) > 0);
     Boss_HitLimit(c, GameVar<"hit_count_boss_2">::Id(), 350, 450, false);
     if (Global<"boss_is_dying">(c)) Boss_DeathStep(c, true);
     else Self<"image_speed">(c) = Self<"cur_img_speed">(c);
