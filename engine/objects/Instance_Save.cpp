@@ -104,7 +104,11 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
     const int32_t count = r.S32();
     if (!r.ok) return Refuse("the record ends early at byte", buffer->Position());
 
-    if (Object_FindByIndex(out.objectIndex) == nullptr) return Refuse("no object has the index", out.objectIndex);
+    // An index below the object count without a type is one the game
+    // deleted while instances of it lived on: they were saved as they were
+    // (of no type) and load so. Past the count no type ever had the index.
+    if (out.objectIndex < 0 || out.objectIndex >= g_ObjectCount)
+        return Refuse("no object has the index", out.objectIndex);
     if (!SpriteIndexValid(out.spriteIndex)) return Refuse("no sprite has the index", out.spriteIndex);
     if (!SpriteIndexValid(out.maskIndex)) return Refuse("no sprite has the mask index", out.maskIndex);
     // Each member takes at least its 4-byte id and a 4-byte value kind.
