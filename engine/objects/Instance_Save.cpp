@@ -56,12 +56,9 @@ float* FloatField(CInstance* i, int32_t row)
         &i->m_bboxLeft,   &i->m_bboxRight,  &i->m_bboxTop,     &i->m_bboxBottom};
     return fields[row];
 }
-bool SpriteIndexValid(int32_t sprite)
-{
-    if (sprite < -1) return false;
-    if (sprite == -1 || g_pSpriteExists == nullptr) return true;
-    return g_pSpriteExists(sprite);
-}
+// Game code may set a sprite or mask index to any number below -1 (noone
+// among them); each means no sprite, as -1 does, and is saved as -1.
+int32_t SavedSpriteIndex(int32_t index) { return index < -1 ? -1 : index; }
 
 bool Refuse(const char* what, int32_t value)
 {
@@ -109,8 +106,11 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
     // (of no type) and load so. Past the count no type ever had the index.
     if (out.objectIndex < 0 || out.objectIndex >= g_ObjectCount)
         return Refuse("no object has the index", out.objectIndex);
-    if (!SpriteIndexValid(out.spriteIndex)) return Refuse("no sprite has the index", out.spriteIndex);
-    if (!SpriteIndexValid(out.maskIndex)) return Refuse("no sprite has the mask index", out.maskIndex);
+    // A sprite or mask index need not name a sprite of the game: game code
+    // may leave one that was deleted since, or was added in an earlier
+    // session. Below -1 (none) the record is damaged: none is written so.
+    if (out.spriteIndex < -1) return Refuse("bad sprite index", out.spriteIndex);
+    if (out.maskIndex < -1) return Refuse("bad mask index", out.maskIndex);
     // Each member takes at least its 4-byte id and a 4-byte value kind.
     const int64_t left = static_cast<int64_t>(buffer->Size()) - buffer->Position();
     if (count < 0 || static_cast<int64_t>(count) * 8 > left) return Refuse("bad member count", count);
@@ -138,10 +138,10 @@ void CInstance::Serialise(IBuffer* buffer)
     SaveI32(buffer, m_id);
     SaveU32(buffer, m_instanceFlags);
     SaveI32(buffer, m_objectIndex);
-    SaveI32(buffer, m_spriteIndex);
+    SaveI32(buffer, SavedSpriteIndex(m_spriteIndex));
     for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) SaveF32(buffer, *FloatField(this, k));
     SaveU32(buffer, m_imageBlend);
-    SaveI32(buffer, m_maskIndex);
+    SaveI32(buffer, SavedSpriteIndex(m_maskIndex));
     for (int32_t k = kFloatsBeforeBlend; k < kFloatCount; ++k) SaveF32(buffer, *FloatField(this, k));
     SaveI32(buffer, (m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
     for (int32_t a : m_alarms) SaveI32(buffer, a);

@@ -1,10 +1,14 @@
-// A saved game that holds instances of an object type the game deleted at
-// run time: such instances live on with no type (no events run for them),
-// and the save made with them loads like any other.
+// A saved game holding what game code may leave in an instance but the game
+// no longer has: instances of an object type deleted at run time (they live
+// on with no type, and no events run for them), and sprite or mask indices
+// naming no sprite (noone, a sprite deleted, or added in an earlier session).
+// The save made with them loads like any other; an index below -1 comes back
+// as -1, which means no sprite as well.
 #include "../runner/RoomGame.h"
 #include "ConsoleCapture.h"
 #include "ObjCheck.h"
 #include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "input/IO_VirtualKeys.h"
@@ -38,12 +42,14 @@ struct Audit23Obj_DeletedTypeSave : roomtest::TwoRoomGameTest {
         Function_Free();
         EnterBuiltinArea(BUILTIN_AREA_GAME);
         EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        Variable_BuiltIn_Init();
         Log().clear();
     }
     void TearDown() override
     {
         Game_DropPendingLoad();
         sprites.reset();
+        Variable_BuiltIn_Free();
         roomtest::TwoRoomGameTest::TearDown();
         Function_Free();
         Path_FreeAll();
@@ -53,6 +59,12 @@ struct Audit23Obj_DeletedTypeSave : roomtest::TwoRoomGameTest {
         Variable_GlobalFree();
         g_GlobalGame = GlobalGameState{};
         g_CameraManager.Clear();
+    }
+    static void SetVariable(CInstance* i, const char* name, double value)
+    {
+        RValue v;
+        RValue_InitReal(&v, value);
+        EXPECT_TRUE(Variable_SetBuiltIn(i, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &v));
     }
     static CInstance* Find(int32_t id)
     {
@@ -95,4 +107,33 @@ TEST_F(Audit23Obj_DeletedTypeSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
     // The loaded game goes on: the actor steps, the typeless block runs nothing.
     Run_Frame();
     EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001"}));
+}
+
+TEST_F(Audit23Obj_DeletedTypeSave, SpriteAndMaskIndicesOfNoSpriteLoadAsTheyWereSaved)
+{
+    CInstance* actor = Find(100001);
+    CInstance* block = Find(100002);
+    SetVariable(actor, "sprite_index", -4);  // noone
+    SetVariable(block, "sprite_index", objcheck::SPRITE_BOX);
+    SetVariable(block, "mask_index", 7);  // the game has sprites 0 to 2
+    const int32_t index = Buffer_Create(16, buffer_grow, 1);
+    ASSERT_TRUE(Game_SaveBuffer(index));
+    SetVariable(actor, "sprite_index", objcheck::SPRITE_BOX);
+    SetVariable(actor, "x", 300);
+    SetVariable(block, "mask_index", -1);
+
+    ConsoleCapture capture;
+    ASSERT_TRUE(Game_QueueLoadBuffer(index));
+    EXPECT_TRUE(Game_ApplyPendingLoad());
+    EXPECT_EQ(std::string(capture.error.Text()), "");
+    actor = Find(100001);
+    block = Find(100002);
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(actor->m_spriteIndex, -1);
+    EXPECT_EQ(actor->m_x, 10.0f);
+    EXPECT_EQ(block->m_spriteIndex, objcheck::SPRITE_BOX);
+    EXPECT_EQ(block->m_maskIndex, 7);
+    Run_Frame();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001", "block:3:0:100002"}));
 }
