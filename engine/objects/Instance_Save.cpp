@@ -134,7 +134,11 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
 
 void CInstance::Serialise(IBuffer* buffer)
 {
-    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
+    // Only an instance of the running room (the one in the id map under its
+    // id) has its collision-tree entry moved with its box: one of a room the
+    // game has left would enter the running room's tree, where its
+    // collisions and queries would meet it.
+    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, Instance_FindById(m_id) == this);
     SaveI32(buffer, m_id);
     SaveU32(buffer, m_instanceFlags);
     SaveI32(buffer, m_objectIndex);
