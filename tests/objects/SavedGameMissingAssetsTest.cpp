@@ -24,7 +24,7 @@ namespace {
 
 enum : int32_t { KEPT_ACTOR = 0, DELETED_BLOCK = 1 };
 
-struct Audit23Obj_DeletedTypeSave : roomtest::TwoRoomGameTest {
+struct Audit23Obj_MissingAssetSave : roomtest::TwoRoomGameTest {
     std::unique_ptr<objcheck::SpriteHooks> sprites;
 
     void SetUp() override
@@ -76,7 +76,7 @@ struct Audit23Obj_DeletedTypeSave : roomtest::TwoRoomGameTest {
 
 }  // namespace
 
-TEST_F(Audit23Obj_DeletedTypeSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
+TEST_F(Audit23Obj_MissingAssetSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
 {
     CInstance* block = Find(100002);
     ASSERT_NE(block, nullptr);
@@ -109,7 +109,7 @@ TEST_F(Audit23Obj_DeletedTypeSave, InstancesOfADeletedTypeLoadAsTheyWereSaved)
     EXPECT_EQ(Log(), (std::vector<std::string>{"actor:3:0:100001"}));
 }
 
-TEST_F(Audit23Obj_DeletedTypeSave, SpriteAndMaskIndicesOfNoSpriteLoadAsTheyWereSaved)
+TEST_F(Audit23Obj_MissingAssetSave, SpriteAndMaskIndicesOfNoSpriteLoadAsTheyWereSaved)
 {
     CInstance* actor = Find(100001);
     CInstance* block = Find(100002);
