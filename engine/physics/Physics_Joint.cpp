@@ -40,7 +40,10 @@ void ApplySpring(CPhysicsJoint* j)
         break;
     }
     case JOINT_WHEEL:
-        b2LinearStiffness(stiffness, damping, j->frequency, j->dampingRatio, a, b);
+        // As for the other springs, none at a frequency of 0 or below: a
+        // negative one would give a stiffness (its square) and a damping
+        // that adds speed at each step.
+        if (j->frequency > 0) b2LinearStiffness(stiffness, damping, j->frequency, j->dampingRatio, a, b);
         static_cast<b2WheelJoint*>(j->joint)->SetStiffness(HeldSpring(stiffness));
         static_cast<b2WheelJoint*>(j->joint)->SetDamping(HeldSpring(damping));
         break;
