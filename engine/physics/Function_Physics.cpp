@@ -409,10 +409,11 @@ PHY_FN(F_PhysicsSetMaterial)
 {
     PHY_UNUSED;
     RValue_SetReal(&result, 0);
-    CPhysicsObject* o = BodyOrReport(self);
-    if (o == nullptr) return;
+    if (BodyOrReport(self) == nullptr) return;
     const int32_t id = ZBGetInt32(args, 0);
-    if (o->Find(id) == nullptr) return;
+    // Found again: the id's conversion may have replaced self's body.
+    CPhysicsObject* o = BodyOrReport(self);
+    if (o == nullptr || o->Find(id) == nullptr) return;
     const float v = ZBGetFloat(args, 1);
     // Found again: the value's conversion may have removed the fixture or
     // the body (script code run by a struct's valueOf).
