@@ -2,7 +2,7 @@
 // to the room's own instances (and a gear over those joints) leaves for a room
 // without a world and comes back, with the first room kept or made anew. The
 // joints whose bodies go are gone by id, the others stay, and the bodies the
-// game binds again step in their new rooms.
+// game binds again step in their new rooms; a restart ends them all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -132,9 +132,28 @@ struct Audit23Phys_RoomChange : runnerroom::RunnerRoomGameTest {
         }
         ASSERT_EQ(Physics_ObjectOf(keep), nullptr);
         ASSERT_EQ(Bind(keep), 0);
+        CInstance* other = Make(1, 100, 140);
+        ASSERT_EQ(Bind(other), 0);
+        const int32_t third = Hinge(keep, other);
+        EXPECT_GT(third, second);
         Step(3);
         GoTo(1);
         Step(2);
+
+        // A restart ends every room with its world: the joints go, and the
+        // restarted game's numbers go on from the ended game's.
+        CallNumber("game_restart", {});
+        Step(3);
+        ASSERT_EQ(g_RunState.roomIndex, 0);
+        EXPECT_EQ(PhysicsJoint_Find(third), nullptr);
+        EXPECT_EQ(PhysicsJoint_Find(between), nullptr);
+        CallNumber("physics_world_create", {Num(0.1)});
+        CInstance* a = Make(1, 40, 40);
+        CInstance* b = Make(1, 80, 40);
+        ASSERT_EQ(Bind(a), 0);
+        ASSERT_EQ(Bind(b), 0);
+        EXPECT_GT(Hinge(a, b), third);
+        Step(3);
     }
 };
 
