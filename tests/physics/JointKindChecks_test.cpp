@@ -1,5 +1,5 @@
-// Joint kinds as a game drives them: springs of the wheel joint by their
-// frequency, and the other kinds' values after the bodies move.
+// Joint kinds as a game drives them: the wheel joint's spring by its
+// frequency, read back through the joint's translation after a second.
 #include "ConsoleCapture.h"
 #include "PhysicsGame.h"
 #include "physics/Physics_Joint.h"
