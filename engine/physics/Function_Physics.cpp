@@ -435,16 +435,22 @@ PHY_FN(F_PhysicsSetMaterial)
             Physics_ReportAssert(fault);
             return;
         }
-        f->SetDensity(v);
+        // A chain's back (its other side) takes the front's material.
+        for (b2Fixture* side : {f, o->world->BackOf(f)})
+            if (side) side->SetDensity(v);
         o->body->ResetMassData();
         Physics_KeepPositiveMass(o->body);
-    } else if (!b2IsValid(v)) {
+        return;
+    }
+    if (!b2IsValid(v)) {
         // Box2D mixes it into every contact of the fixture: one of no number.
         Physics_ReportAssert(M == Material::Friction ? "b2IsValid(friction)" : "b2IsValid(restitution)");
-    } else if (M == Material::Friction) {
-        f->SetFriction(std::max(0.0f, v));
-    } else {
-        f->SetRestitution(v);
+        return;
+    }
+    for (b2Fixture* side : {f, o->world->BackOf(f)}) {
+        if (side == nullptr) continue;
+        if (M == Material::Friction) side->SetFriction(std::max(0.0f, v));
+        else side->SetRestitution(v);
     }
 }
 

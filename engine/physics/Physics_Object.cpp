@@ -184,7 +184,28 @@ bool ValidDefinitions(const b2BodyDef& bd, const b2FixtureDef& fd)
     return fault == nullptr;
 }
 
-b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_t category, uint32_t mask)
+// The back of a chain fixture made from the template's chain as it is (see
+// CPhysicsWorld::FrontOf): its points in reverse order, a loop's seam kept.
+b2Fixture* CreateChainBack(const CPhysicsFixture* f, b2Body* body)
+{
+    const b2ChainShape& front = f->chain;
+    std::vector<b2Vec2> points;
+    b2ChainShape back;
+    if (f->chainLoop) {
+        // A loop's vertices end with its first one again.
+        for (int32_t k = front.m_count - 2; k >= 0; --k) points.push_back(front.m_vertices[k]);
+        back.CreateLoop(points.data(), int32_t(points.size()));
+    } else {
+        for (int32_t k = front.m_count - 1; k >= 0; --k) points.push_back(front.m_vertices[k]);
+        back.CreateChain(points.data(), int32_t(points.size()), front.m_nextVertex, front.m_prevVertex);
+    }
+    b2FixtureDef def = f->def;
+    def.shape = &back;
+    return body->CreateFixture(&def);
+}
+
+b2Fixture* CreateShifted(CPhysicsWorld* world, CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_t category,
+                         uint32_t mask)
 {
     f->def.userData.pointer = Physics_PackFilter(category, mask);
     f->def.filter.groupIndex = f->group;
@@ -192,6 +213,7 @@ b2Fixture* CreateShifted(CPhysicsFixture* f, b2Body* body, b2Vec2 shift, uint32_
     {
         const ShiftedTemplate shifted(f, shift);
         fixture = body->CreateFixture(&f->def);
+        if (f->kind == PhysicsShapeKind::Chain) world->AddChainBack(fixture, CreateChainBack(f, body));
     }
     Physics_KeepPositiveMass(body);
     return fixture;
@@ -398,6 +420,10 @@ bool CPhysicsObject::RemoveFixture(int32_t id)
         return false;
     }
     world->m_contacts.ClearFixture(f);
+    if (b2Fixture* back = world->BackOf(f)) {
+        world->ForgetChainBack(f);
+        body->DestroyFixture(back);
+    }
     body->DestroyFixture(f);
     Physics_KeepPositiveMass(body);
     fixtures.erase(id);
@@ -540,7 +566,7 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
         const b2BodyType bodyType = body->GetFixtureList() ? body->GetType() : type;
         if (!ShiftedShapeHolds(f, bodyType, body->GetFixtureList(), shift, body->IsFixedRotation())) return -1;
         if (body->GetFixtureList() == nullptr) body->SetType(type);
-        return o->AddFixture(CreateShifted(f, body, shift, category, mask));
+        return o->AddFixture(CreateShifted(o->world, f, body, shift, category, mask));
     }
 
     b2BodyDef bd;
@@ -565,7 +591,7 @@ int32_t PhysicsWorld_AddFixture(CPhysicsWorld* world, CPhysicsFixture* f, CInsta
     o->body = body;
     o->previousX = bd.position.x, o->previousY = bd.position.y;
     o->categorySlot = slot;
-    b2Fixture* fixture = CreateShifted(f, body, shift, category, mask);
+    b2Fixture* fixture = CreateShifted(world, f, body, shift, category, mask);
     if (centred) o->offsetX = offsetX, o->offsetY = offsetY;
     instance->m_physicsBody = o;
     const int32_t id = o->AddFixture(fixture);
@@ -730,7 +756,10 @@ void PhysicsObject_Destroy(CInstance* instance)
     if (o == nullptr) return;
     PhysicsJoint_DeleteOnBody(o->body);
     // Records of this frame must not keep the body's fixtures.
-    for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) o->world->m_contacts.ClearFixture(f);
+    for (b2Fixture* f = o->body->GetFixtureList(); f; f = f->GetNext()) {
+        o->world->m_contacts.ClearFixture(f);
+        o->world->ForgetChainBack(f);
+    }
     o->world->m_world.DestroyBody(o->body);
     delete o;
     instance->m_physicsBody = nullptr;

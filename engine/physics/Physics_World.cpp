@@ -111,12 +111,10 @@ std::vector<int32_t> CollisionPartners(int32_t objectIndex)
 
 }  // namespace
 
-void PhysicsContactStack::Push(b2Contact* contact)
+void PhysicsContactStack::Push(b2Contact* contact, b2Fixture* a, b2Fixture* b)
 {
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);
-    b2Fixture* a = contact->GetFixtureA();
-    b2Fixture* b = contact->GetFixtureB();
     for (int32_t r = 0; r < m_count; ++r) {
         PhysicsContactEntry& e = m_records[size_t(r)];
         if ((e.fixtureA == a && e.fixtureB == b) || (e.fixtureA == b && e.fixtureB == a)) {
@@ -148,12 +146,41 @@ void PhysicsContactStack::ClearFixture(const b2Fixture* fixture)
 
 void PhysicsContactListener::BeginContact(b2Contact* contact)
 {
-    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor()) m_world->m_contacts.Push(contact);
+    if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
+        m_world->m_contacts.Push(contact, m_world->FrontOf(contact->GetFixtureA()),
+                                 m_world->FrontOf(contact->GetFixtureB()));
 }
 
 void PhysicsContactListener::PostSolve(b2Contact* contact, const b2ContactImpulse*)
 {
-    m_world->m_contacts.Push(contact);
+    m_world->m_contacts.Push(contact, m_world->FrontOf(contact->GetFixtureA()), m_world->FrontOf(contact->GetFixtureB()));
+}
+
+b2Fixture* CPhysicsWorld::FrontOf(b2Fixture* fixture) const
+{
+    if (m_chainFronts.empty()) return fixture;
+    auto it = m_chainFronts.find(fixture);
+    return it == m_chainFronts.end() ? fixture : it->second;
+}
+
+b2Fixture* CPhysicsWorld::BackOf(const b2Fixture* front) const
+{
+    auto it = m_chainBacks.find(front);
+    return it == m_chainBacks.end() ? nullptr : it->second;
+}
+
+void CPhysicsWorld::AddChainBack(b2Fixture* front, b2Fixture* back)
+{
+    m_chainBacks[front] = back;
+    m_chainFronts[back] = front;
+}
+
+void CPhysicsWorld::ForgetChainBack(const b2Fixture* front)
+{
+    auto it = m_chainBacks.find(front);
+    if (it == m_chainBacks.end()) return;
+    m_chainFronts.erase(it->second);
+    m_chainBacks.erase(it);
 }
 
 bool Physics_PairWithinFloats(const b2Shape* a, const b2Shape* b)

@@ -7,6 +7,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "physics/Physics_ParticleSystem.h"
@@ -31,7 +32,9 @@ struct PhysicsContactEntry {
 class PhysicsContactStack {
 public:
     PhysicsContactStack() { m_records.resize(10); }
-    void Push(b2Contact* contact);
+    // Recorded under the fixtures given (the contact's own, or the front of
+    // a chain whose back it touched).
+    void Push(b2Contact* contact, b2Fixture* a, b2Fixture* b);
     // The last record (valid until the next push), or null.
     PhysicsContactEntry* Pop() { return m_count > 0 ? &m_records[size_t(--m_count)] : nullptr; }
     void ClearFixture(const b2Fixture* fixture);
@@ -109,6 +112,19 @@ public:
     PhysicsCollisionCategory m_categories[PHYSICS_CATEGORY_COUNT];
     PhysicsParticleSystem m_particles;
     bool m_categoriesChanged = false;  // since the last refresh of the fixtures
+
+    // Box2D's chains collide on one side only, the right of their edges; a
+    // chain here collides on both. Each chain fixture (the front) has a back
+    // on the same body: a chain of its points in reverse order, with its
+    // material and filter, whose contacts are recorded as the front's.
+    b2Fixture* FrontOf(b2Fixture* fixture) const;
+    b2Fixture* BackOf(const b2Fixture* front) const;
+    void AddChainBack(b2Fixture* front, b2Fixture* back);
+    void ForgetChainBack(const b2Fixture* front);
+
+private:
+    std::unordered_map<const b2Fixture*, b2Fixture*> m_chainBacks;   // front -> back
+    std::unordered_map<const b2Fixture*, b2Fixture*> m_chainFronts;  // back -> front
 };
 
 // The world of the running room, or null.
