@@ -772,9 +772,14 @@ bool Physics_TestOverlap(CInstance* self, CInstance* other, float x, float y, fl
     if (a == nullptr || b == nullptr) return false;
     const b2Transform at(b2Vec2(x, y), b2Rot(angle));
     const b2Transform& bt = b->body->GetTransform();
-    for (b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext())
+    // A chain's back is the fixture's other side, not a shape of its own:
+    // its first child is the front's last segment.
+    auto isBack = [](const CPhysicsObject* o, b2Fixture* f) { return o->world->FrontOf(f) != f; };
+    for (b2Fixture* fa = a->body->GetFixtureList(); fa; fa = fa->GetNext()) {
+        if (isBack(a, fa)) continue;
         for (b2Fixture* fb = b->body->GetFixtureList(); fb; fb = fb->GetNext())
-            if (b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, bt)) return true;
+            if (!isBack(b, fb) && b2TestOverlap(fa->GetShape(), 0, fb->GetShape(), 0, at, bt)) return true;
+    }
     return false;
 }
 

@@ -133,3 +133,13 @@ TEST_F(Audit23Phys_ChainSides, EachSideIsTheFixturesOneContactAndGoesWithIt)
             EXPECT_LT(box->m_y, 90) << gravity;
     }
 }
+
+// physics_test_overlap takes a chain's first segment, as it takes the first
+// child of every shape: the chain's other side adds no segment to it.
+TEST_F(Audit23Phys_ChainSides, AnOverlapTestMeetsOnlyTheChainsFirstSegment)
+{
+    Wall("chain", {{0, 100}, {100, 100}, {100, 200}});
+    CInstance* box = Mover(300, 300, 0, 0);
+    EXPECT_EQ(Call("physics_test_overlap", {Num(50), Num(100), Num(0), Num(wall->m_id)}, box), 1);
+    EXPECT_EQ(Call("physics_test_overlap", {Num(100), Num(150), Num(0), Num(wall->m_id)}, box), 0);
+}
