@@ -51,6 +51,7 @@
 
 #include "FuzzGame.h"
 #include "core/Array.h"
+#include "core/Code_Call.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/GC.h"
@@ -103,9 +104,10 @@ void PartTypeStepNotItself(RValue& result, CInstance* self, CInstance* other, in
 }
 
 // A time source's callback runs in a later frame, outside the call: a
-// built-in named there by its number raises for the arguments it was not
-// given, which outside any script ends the game. Such a callback is swapped
-// for a refused row (whose body does nothing), so the source still runs.
+// built-in named there (by its number or through a method) raises for the
+// arguments it was not given, which outside any script ends the game. Any
+// callable callback is swapped for a refused row (whose body does nothing),
+// so the source still runs.
 struct DeferredCallback {
     const char* name;
     int32_t callbackArg;
@@ -120,9 +122,7 @@ void QuietCallback(RValue& result, CInstance* self, CInstance* other, int32_t ar
 {
     const DeferredCallback& d = s_deferred[K];
     RValue* callback = d.callbackArg < argc ? &args[d.callbackArg] : nullptr;
-    const uint32_t kind = callback ? KindOf(callback) : VALUE_UNDEFINED;
-    if ((kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64) &&
-        RValue_AsReal(callback) > -1 && RValue_AsReal(callback) < g_BuiltinFunctionCount) {
+    if (callback && RValue_IsCallable(callback)) {
         RValue_Release(callback);
         RValue_InitReal(callback, s_quietRow);
     }
