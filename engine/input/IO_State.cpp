@@ -269,6 +269,12 @@ void IO_ClearMouseDevice(int32_t device)
     if (!IOState_ValidDevice(device)) return;
     if (device == 0) {
         IOState_ClearDevice0(true);
+        // The pointer slot the left button holds (id 0, the mouse's) goes up
+        // with it: its up may never come (the focus went while it was held),
+        // and a slot left down would press every virtual key the mouse then
+        // passes over with no button held.
+        IOPointerSlot& mouse = g_IO.pointers[0];
+        if (mouse.flags != 0 && mouse.id == 0) mouse.flags = 0;
         return;
     }
     g_IO.frame.currentButton[device] = g_IO.frame.lastButton[device] = 0;
