@@ -21,6 +21,8 @@
 #include "objects/Command_Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
+#include "particles/Particle_Effects.h"
+#include "particles/Particle_Layer.h"
 #include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
@@ -309,7 +311,20 @@ bool LoadState(IBuffer* b)
     ApplyRows(rows);
     bool ok = Variable_Global_Deserialise(b);
     ok = g_CameraManager.Deserialise(b) && ok;
+    // A load that brings back another room is a room change for the
+    // particles, as room_goto makes it: the systems of the room left go with
+    // it and the persistent ones move into the loaded room, and no room
+    // inherits the ready-made effects' particles. Their room end must run
+    // while the left room's layers stand. A load of the running room keeps
+    // every system: its layers come back with their ids and the systems go
+    // back onto them.
+    const bool otherRoom = rows.room != g_RunState.roomIndex;
+    if (otherRoom) Particle_RoomEnd();
     ApplyRooms(b, rows.room);
+    if (otherRoom) {
+        Effect_ClearAll();
+        Particle_RoomStart();
+    }
     // Without a key table (no input devices) the checked block is passed over.
     const int32_t keys = b->Position();
     if (!IO_LoadVirtualKeys(b)) b->Seek(0, keys);

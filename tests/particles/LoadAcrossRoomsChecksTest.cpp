@@ -1,0 +1,237 @@
+// Particle systems through a game load that brings back another room than the
+// one running: a room change for the particles. Played by the runner in an
+// off-screen window and read back.
+#include <cstring>
+
+#include "Builtins.h"
+#include "RunnerRoomGame.h"
+#include "TestValues.h"
+#include "objects/Room.h"
+#include "particles/Particle_Main.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_PixelCopy.h"
+#include "rooms/Layer.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using testval::Bool;
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kAudit23PrtLoadGreen = 0xFF00FF00u;
+constexpr uint32_t kAudit23PrtLoadWhite = 0xFFFFFFFFu;
+constexpr uint32_t kAudit23PrtLoadRoom = 0xFF000000u | runnerroom::kRoomColour;
+constexpr int32_t kAudit23PrtEffectStar = 6;
+
+// Room 0 has an assets layer "Sky" (id 2, depth 100); room 1 has an unrelated
+// assets layer "Ground" with the same id (depth -100), which a system of the
+// room left must not land on.
+struct Audit23Prt_LoadRooms : runnerroom::RunnerRoomGameTest {
+    bool skyPersistent = false;
+
+    Audit23Prt_LoadRooms()
+    {
+        projectName = "ParticleLoads";
+        roomName = "room_sky";
+    }
+    void AdjustGame(PackGame& g) override
+    {
+        PackRoom plain = *g.rooms[0];
+        plain.name = "room_plain";
+        plain.version = 2;
+        PackLayer ground;
+        ground.name = "Ground";
+        ground.id = 2;
+        ground.type = 3;
+        ground.depth = -100;
+        plain.layers = {ground};
+        PackRoom& sky = *g.rooms[0];
+        sky.version = 2;
+        sky.persistent = skyPersistent;
+        PackLayer layer;
+        layer.name = "Sky";
+        layer.id = 2;
+        layer.type = 3;
+        layer.depth = 100;
+        sky.layers = {layer};
+        g.rooms.push_back(plain);
+        g.header.roomOrder = {0, 1};
+    }
+    // A built-in's result as a number (a handle's id).
+    static double Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const uint32_t kind = r.kind & KIND_MASK;
+        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
+                         : kind == VALUE_UNDEFINED ? 0
+                                                   : RValue_AsReal(&r);
+        RValue_Release(&r);
+        return d;
+    }
+    static uint32_t Pixel(int32_t x, int32_t y)
+    {
+        int32_t format = 0;
+        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
+        if (p == nullptr) return 0;
+        uint32_t v = 0;
+        memcpy(&v, p, 4);
+        MEM_FREE(p);
+        return v;
+    }
+    // A green square type about 13 pixels wide that lives far longer than the test.
+    static double GreenSquare()
+    {
+        const double t = Call("part_type_create", {});
+        Call("part_type_shape", {Num(t), Num(2)});
+        Call("part_type_size", {Num(t), Num(0.2), Num(0.2), Num(0), Num(0)});
+        Call("part_type_colour1", {Num(t), Num(0x00FF00)});
+        Call("part_type_life", {Num(t), Num(100000), Num(100000)});
+        return t;
+    }
+    static void GoTo(int32_t room)
+    {
+        Call("room_goto", {Num(room)});
+        Step(2);
+        ASSERT_EQ(g_RunState.roomIndex, room);
+    }
+    static void Load(const char* file, int32_t room)
+    {
+        Call("game_load", {Str(file)});
+        Step(2);
+        ASSERT_EQ(g_RunState.roomIndex, room);
+    }
+    static int32_t Systems()
+    {
+        int32_t n = 0;
+        for (int32_t id = 0; id < ParticleSystem_Count(); ++id) n += ParticleSystem_Exists(id);
+        return n;
+    }
+    // Particle elements in the running room.
+    static int32_t Elements()
+    {
+        int32_t n = 0;
+        for (const CLayer* l = g_RunRoom->m_layers.first; l; l = l->m_next)
+            for (const CLayerElementBase* e = l->m_elementsHead; e; e = e->m_next)
+                n += e->m_type == eLayerElementType_ParticleSystem;
+        return n;
+    }
+    std::string Errors() const { return consoles.error.Text(); }
+};
+
+struct Audit23Prt_LoadPersistentRoom : Audit23Prt_LoadRooms {
+    Audit23Prt_LoadPersistentRoom() { skyPersistent = true; }
+};
+
+// A persistent system (a star field made by part_system_create) is drawn in
+// the loaded room, and a system of the room left goes with that room instead
+// of living on, or being put on the loaded room's layer of the same id.
+TEST_F(Audit23Prt_LoadRooms, ALoadOfAnotherRoomMovesPersistentSystemsAndEndsTheOthers)
+{
+    const double green = GreenSquare();
+    const double kept = Call("part_system_create", {});
+    Call("part_particles_create", {Num(kept), Num(30), Num(30), Num(green), Num(1)});
+    GoTo(1);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    Call("game_save", {Str("rooms.sav")});
+    Step(1);
+    GoTo(0);
+    const double roomOnly = Call("part_system_create_layer", {Str("Sky"), Bool(false)});
+    Call("part_particles_create", {Num(roomOnly), Num(60), Num(30), Num(green), Num(1)});
+    Step(1);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+
+    Load("rooms.sav", 1);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen) << "the persistent system is drawn in the loaded room";
+    EXPECT_GE(Call("part_system_get_layer", {Num(kept)}), 0);
+    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadRoom) << "not on the loaded room's layer of the same id";
+    EXPECT_EQ(Call("part_system_exists", {Num(roomOnly)}), 0) << "a system of the room left goes with it";
+    EXPECT_EQ(Systems(), 1);
+    EXPECT_EQ(Elements(), 1);
+
+    // The loaded room is left and entered as any other.
+    GoTo(0);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Elements(), 1);
+    EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
+}
+
+// The ready-made effects: the shared systems start the loaded room empty as
+// at a room change, and a layer's effect system goes with its room, so an
+// effect on the loaded room's layer of the same id gets a system of its own.
+TEST_F(Audit23Prt_LoadRooms, EffectsStartTheLoadedRoomEmptyAndLayerEffectsGoWithTheirRoom)
+{
+    GoTo(1);
+    Call("game_save", {Str("effects.sav")});
+    Step(1);
+    GoTo(0);
+    Call("effect_create_above", {Num(kAudit23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Sky"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Step(1);
+    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadWhite);
+    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadWhite);
+    const int32_t before = Systems();
+    EXPECT_EQ(before, 3) << "the two shared systems and Sky's";
+
+    Load("effects.sav", 1);
+    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadRoom) << "the shared systems start the room empty";
+    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadRoom) << "Sky's effects went with their room";
+    EXPECT_EQ(Systems(), 2);
+
+    Call("effect_create_above", {Num(kAudit23PrtEffectStar), Num(120), Num(30), Num(1), Num(0xFFFFFF)});
+    Call("effect_create_layer", {Str("Ground"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    Step(1);
+    EXPECT_EQ(Pixel(120, 30), kAudit23PrtLoadWhite);
+    EXPECT_EQ(Pixel(150, 30), kAudit23PrtLoadWhite);
+    EXPECT_EQ(Systems(), 3) << "one effect system for Ground, none left over";
+    EXPECT_EQ(Elements(), 3);
+    EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
+}
+
+// Through a persistent room both ways: saved in it and loaded from the other
+// room, and saved in the other room and loaded from it. Each system is drawn
+// once, on one element, and a room left and entered again gains none.
+TEST_F(Audit23Prt_LoadPersistentRoom, SystemsCrossAPersistentRoomOnceEachWay)
+{
+    const double green = GreenSquare();
+    const double kept = Call("part_system_create", {});
+    const double skyKept = Call("part_system_create_layer", {Str("Sky"), Bool(true)});
+    Call("part_particles_create", {Num(kept), Num(30), Num(30), Num(green), Num(1)});
+    Call("part_particles_create", {Num(skyKept), Num(60), Num(30), Num(green), Num(1)});
+    Step(1);
+    Call("game_save", {Str("sky.sav")});
+    Step(1);
+    GoTo(1);
+    Call("game_save", {Str("plain.sav")});
+    Step(1);
+    const double roomOnly = Call("part_system_create_layer", {Str("Ground"), Bool(false)});
+    Call("part_particles_create", {Num(roomOnly), Num(90), Num(30), Num(green), Num(1)});
+
+    Load("sky.sav", 0);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(90, 30), kAudit23PrtLoadRoom);
+    const CLayer* sky = Room_FindLayerByName(g_RunRoom, "Sky");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(Call("part_system_get_layer", {Num(skyKept)}), sky->m_id) << "back on its named layer";
+    EXPECT_EQ(Systems(), 2);
+    EXPECT_EQ(Elements(), 2);
+
+    Load("plain.sav", 1);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Elements(), 2);
+    GoTo(0);
+    EXPECT_EQ(Pixel(30, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Pixel(60, 30), kAudit23PrtLoadGreen);
+    EXPECT_EQ(Call("part_system_get_layer", {Num(skyKept)}), Room_FindLayerByName(g_RunRoom, "Sky")->m_id);
+    EXPECT_EQ(Elements(), 2) << "the persistent room kept no element of its last visit";
+    GoTo(1);
+    GoTo(0);
+    EXPECT_EQ(Elements(), 2);
+    EXPECT_EQ(Systems(), 2);
+    EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
+}
+
+}  // namespace
