@@ -44,12 +44,13 @@ uint32_t s_effectsAboveSerial = 0;
 int32_t s_effectTypes[kEffectTypeCount];
 uint32_t s_effectTypeSerials[kEffectTypeCount];
 bool s_effectTypesMade = false;
-// Each layer's effect system, by layer id, with the element it was placed
-// on: layers of a room built again keep their ids, and a system id freed at
-// room end may belong to another system by then.
+// Each layer's effect system, by layer id, with its serial: layers of a room
+// built again keep their ids, and a system id freed at room end may belong to
+// another system by then (its element id too: a game load gives element ids
+// out again from the saved count).
 struct EffectLayerSystem {
     int32_t system;
-    int32_t element;
+    uint32_t serial;
 };
 std::unordered_map<int32_t, EffectLayerSystem> s_effectLayerSystems;
 
@@ -299,14 +300,14 @@ int32_t Effect_LayerSystem(int32_t layerId)
 {
     auto found = s_effectLayerSystems.find(layerId);
     if (found != s_effectLayerSystems.end()) {
-        // Its element still there: a game load builds the room's layers again
-        // without it, and the system, kept, would show nothing.
+        // Still on a layer of the running room: one without an element would
+        // show nothing.
         const CParticleSystem* s = ParticleSystem_Get(found->second.system);
-        if (s && s->elementId == found->second.element && ParticleSystem_GetLayer(found->second.system) >= 0)
+        if (s && s->serial == found->second.serial && ParticleSystem_GetLayer(found->second.system) >= 0)
             return found->second.system;
     }
     const int32_t id = ParticleSystem_CreateOnLayer(layerId, false);
-    if (id >= 0) s_effectLayerSystems[layerId] = {id, ParticleSystem_Get(id)->elementId};
+    if (id >= 0) s_effectLayerSystems[layerId] = {id, ParticleSystem_Get(id)->serial};
     return id;
 }
 

@@ -189,6 +189,39 @@ TEST_F(Audit23Prt_LoadRooms, EffectsStartTheLoadedRoomEmptyAndLayerEffectsGoWith
     EXPECT_EQ(Errors().find("part_"), std::string::npos) << Errors();
 }
 
+// A load gives element ids out again from the saved count: a script's system
+// that takes the slot of a layer's effect system gone with its room, and an
+// element of the same id, is not taken for that layer's effect system.
+TEST_F(Audit23Prt_LoadRooms, AScriptsSystemInAnEffectSystemsSlotKeepsItsOwnParticles)
+{
+    GoTo(1);
+    Call("game_save", {Str("reuse.sav")});
+    Step(1);
+    GoTo(0);
+    // Element ids used up after the save.
+    for (int32_t k = 0; k < 8; ++k) Call("part_system_destroy", {Num(Call("part_system_create", {}))});
+    Call("effect_create_layer", {Str("Sky"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    const double sky = Call("layer_get_id", {Str("Sky")});
+    int32_t effects = -1;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id)
+        if (ParticleSystem_Exists(id) && Call("part_system_get_layer", {Num(id)}) == sky) effects = id;
+    ASSERT_GE(effects, 0);
+    const int32_t element = ParticleSystem_Get(effects)->elementId;
+
+    Load("reuse.sav", 1);
+    const double script = Call("part_system_create", {});
+    ASSERT_EQ(script, effects) << "the freed slot";
+    // Moved until its element has the id the effect system's had.
+    for (int32_t depth = 1; ParticleSystem_Get(effects)->elementId < element && depth < 100; ++depth) {
+        Call("part_system_depth", {Num(script), Num(depth)});
+        Step(1);
+    }
+    ASSERT_EQ(ParticleSystem_Get(effects)->elementId, element);
+    Call("effect_create_layer", {Str("Ground"), Num(kAudit23PrtEffectStar), Num(150), Num(30), Num(1), Num(0xFFFFFF)});
+    EXPECT_EQ(Call("part_particles_count", {Num(script)}), 0) << "the effect went into the script's system";
+    EXPECT_EQ(Systems(), 4) << "the shared two, the script's and Ground's";
+}
+
 // Through a persistent room both ways: saved in it and loaded from the other
 // room, and saved in the other room and loaded from it. Each system is drawn
 // once, on one element, and a room left and entered again gains none.
