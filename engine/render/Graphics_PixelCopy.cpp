@@ -162,6 +162,10 @@ void GR_Texture_CopyRect(GRTexture* d, int32_t x, int32_t y, GRTexture* s, int32
     const GR_ViewState savedView = g_Render.view;
     const GR_ProjectionState savedProjection = g_Render.projection;
     GR_SetViewProjection2D(0.0f, 0.0f, float(d->width), float(d->height), 0.0f);
+    // Drawn 1:1 into the whole destination: the viewport may be a view's port
+    // (the application surface while a view is drawn), which would move and
+    // scale the copy into it.
+    GR_SetViewport(0, 0, d->width, d->height);
     const float fx = float(c.x), fy = float(c.y), fw = float(c.w), fh = float(c.h);
     const float corners[4][2] = {{fx, fy}, {fx + fw, fy}, {fx + fw, fy + fh}, {fx, fy + fh}};
     const float u0 = float(c.sx) / float(s->width), v0 = float(c.sy) / float(s->height);
