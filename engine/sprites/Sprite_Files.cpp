@@ -69,6 +69,10 @@ bool SpriteFiles_IsVector(const char* name)
 bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool removeBackground,
                       bool smooth, int32_t xOrigin, int32_t yOrigin)
 {
+    if (!LoadSave_SaveFileExists(name) && !LoadSave_BundleFileExists(name)) {
+        ErrorConsole_Output("Sprite_Add: %s is in neither the save area nor the game's folder\n", name);
+        return false;
+    }
     if (SpriteFiles_IsVector(name)) return sprite->LoadVectorFile(name, xOrigin, yOrigin);
     // A ".json" name is tried as a skeleton first, then read as an image.
     if (Sprite_IsSkeletonName(name) && Sprite_LoadSkeletonFile(sprite, name, xOrigin, yOrigin)) return true;
