@@ -18,6 +18,11 @@ void txs_Object_obj_initialize_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     Self<"change_level_delay">(c) = 0;
+    // The star field is persistent: a stage that places it and is left for
+    // a lost ship or a continue (stage 7) would bring it over this screen.
+    // Every other way here removes it first (the title start, the stage end,
+    // stage 5's lost ship); the stage places it again when it is entered.
+    Call<"instance_destroy">(c, obj_particle_stars);
 }
 
 void txs_Object_obj_initialize_Keyboard_27(CInstance* self, CInstance* other)
