@@ -145,6 +145,22 @@ bool ForCells(const MapContext& c, float x1, float y1, float x2, float y2, F&& t
     return false;
 }
 
+// The first and last cell, on one axis, under a box edge pair [low, high] cut
+// to the map's area [origin, end]; false when there is none. Compared as
+// floats before they become integers: a map at an infinite place (layer_x of
+// infinity) or a box edge past the float range makes the cell number no
+// number or infinite, which as an integer addressed cells far outside the map.
+bool BoxCells(float low, float high, float origin, float end, int32_t size, int32_t count, int32_t* first,
+              int32_t* last)
+{
+    const float f = std::max((std::max(low, origin) - origin) / size, 0.0f);
+    const float h = (std::min(high, end) - origin) / size;
+    if (!(f < static_cast<float>(count)) || !(h >= 0)) return false;
+    *first = static_cast<int32_t>(f);
+    *last = h >= static_cast<float>(count - 1) ? count - 1 : static_cast<int32_t>(h);
+    return *last >= *first;
+}
+
 bool Overlaps(const MapContext& c, int32_t i, int32_t j, float x1, float y1, float x2, float y2)
 {
     const float X = CellSpan(i, c.tw) + c.ox, Y = CellSpan(j, c.th) + c.oy;
@@ -274,11 +290,10 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
     // A box wholly beside the map (or with a NaN edge) misses; the cell numbers
     // below then lie within the grid before they become integers.
     if (!(l < areaR) || !(t < areaB) || !(r >= c.ox) || !(b >= c.oy)) return restore(false);
-    const int32_t c0 = static_cast<int32_t>(std::max((std::max(l, c.ox) - c.ox) / c.tw, 0.0f));
-    const int32_t c1 = std::min(static_cast<int32_t>((std::min(r, areaR) - c.ox) / c.tw), c.map->m_width - 1);
-    const int32_t r0 = static_cast<int32_t>(std::max((std::max(t, c.oy) - c.oy) / c.th, 0.0f));
-    const int32_t r1 = std::min(static_cast<int32_t>((std::min(b, areaB) - c.oy) / c.th), c.map->m_height - 1);
-    if (c1 < c0 || r < c.ox || b < c.oy) return restore(false);
+    int32_t c0, c1, r0, r1;
+    if (!BoxCells(l, r, c.ox, areaR, c.tw, c.map->m_width, &c0, &c1) ||
+        !BoxCells(t, b, c.oy, areaB, c.th, c.map->m_height, &r0, &r1))
+        return restore(false);
     const bool perPixel =
         precise && (c.sprite.collisionKind == COLLISION_KIND_PRECISE || cs.collisionKind == COLLISION_KIND_PRECISE);
     const float box[4] = {l, t, r, b};
