@@ -81,6 +81,10 @@ void CInstance::AddMotion(float direction, float length)
     ComputeDirectionSpeed();
 }
 
+// A friction or gravity that leaves the speed no finite number (one that is
+// itself no number, a negative infinite friction, a gravity direction of no
+// number) changes nothing: the instance moved to no place at the next step
+// and stayed there for good. An infinite friction still stops the instance.
 void CInstance::ApplyFrictionAndGravity()
 {
     if (m_friction != 0) {
@@ -88,16 +92,20 @@ void CInstance::ApplyFrictionAndGravity()
         if ((m_speed > 0 && s < 0) || (m_speed < 0 && s > 0)) {
             m_speed = 0;
             ComputeHVSpeed();
-        } else if (m_speed != 0 && s != m_speed) {
+        } else if (m_speed != 0 && s != m_speed && std::isfinite(s)) {
             m_speed = s;
             ComputeHVSpeed();
         }
     }
     if (m_gravity != 0) {
         const float th = Radians(m_gravityDirection);
-        m_hspeed += std::cos(th) * m_gravity;
-        m_vspeed -= std::sin(th) * m_gravity;
-        ComputeDirectionSpeed();
+        const float h = m_hspeed + std::cos(th) * m_gravity;
+        const float v = m_vspeed - std::sin(th) * m_gravity;
+        if (std::isfinite(h) && std::isfinite(v)) {
+            m_hspeed = h;
+            m_vspeed = v;
+            ComputeDirectionSpeed();
+        }
     }
 }
 
