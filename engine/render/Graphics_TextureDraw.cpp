@@ -123,22 +123,32 @@ bool TextureDraw_Tiles(TPageEntry* e, float ox, float oy, float x, float y, floa
     const float W = e->boundingWidth * std::fabs(xs), H = e->boundingHeight * std::fabs(ys);
     if (W <= 0 || H <= 0) return false;
     const float px = x - ox * xs, py = y - oy * ys;
-    auto axis = [](bool tiled, float pos, float lo, float hi, float step, float& start, int32_t& count) {
+    // start is the anchor of the first tile, on the lattice of the drawn
+    // position. A tile of a negative scale is mirrored onto the left (upper)
+    // side of its anchor, so its anchors sit one tile further on to cover
+    // the same cells as a positive scale.
+    auto axis = [](bool tiled, float pos, float lo, float hi, float step, bool mirrored, float& start,
+                   int32_t& count) {
         if (!tiled) {
             start = pos;
             count = 1;
             return;
         }
         const float covered = (std::trunc((hi - lo + step - 1) / step) + 2) * step;
-        start = std::fmod(pos - lo, step) + lo - step;
+        const float first = std::fmod(pos - lo, step) + lo - step;
         // NaN (a NaN position or scale) draws no tiles: std::min keeps a NaN.
-        const float n = covered / step;
+        float n = covered / step;
+        // With an area or tile size that is not a whole number of pixels the
+        // count above can stop short of the far edge by up to a pixel.
+        const float needed = std::ceil((hi - first) / step);
+        if (needed > n) n = needed;
         count = n > 0 ? static_cast<int32_t>(std::min(n, 1.0e6f)) : 0;
+        start = mirrored ? first + step : first;
     };
     float sx, sy;
     int32_t cols, rows;
-    axis(tileX, px, bounds[0], bounds[2], W, sx, cols);
-    axis(tileY, py, bounds[1], bounds[3], H, sy, rows);
+    axis(tileX, px, bounds[0], bounds[2], W, xs < 0, sx, cols);
+    axis(tileY, py, bounds[1], bounds[3], H, ys < 0, sy, rows);
     static bool reported = false;
     if (!GR_TiledDrawAllowed(static_cast<int64_t>(cols) * rows, &reported)) return false;
     const float tw = (e->targetWidth > 0 ? e->targetWidth : 1) * xs;
