@@ -139,6 +139,9 @@ SKELETON_BUILTIN(F_SkeletonAnimationSetExt)
     const int32_t track = ZBGetInt32(args, 1);
     const bool loop = argc > 2 ? ZBGetBool(args, 2) : true;
     if (!(s = SkeletonFn_Again(self))) return;
+    // The state holds no such track: nothing would play, and nothing said so.
+    if (track < 0 || track > SKEL_MAX_TRACK)
+        ErrorConsole_Output("skeleton_animation_set_ext: track %d is outside 0 to %d\n", track, SKEL_MAX_TRACK);
     bool kept = true;
     if (!SkeletonRun_SetAnimation(s, name, track, loop, self->m_imageSpeed == 0, &kept) && track == 0) {
         self->m_imageIndex = 0;

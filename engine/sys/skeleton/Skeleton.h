@@ -392,6 +392,8 @@ struct SkelTrackEntry {
 struct SkelState;
 using SkelStateListener = void (*)(SkelState* state, SkelEventType type, SkelTrackEntry* entry,
                                    const SkelEvent* event);
+// Tracks a state holds at most: indices 0 .. SKEL_MAX_TRACK.
+constexpr int32_t SKEL_MAX_TRACK = 1000;
 struct SkelState {
     SkelStateData* data;
     std::vector<SkelTrackEntry*> tracks;
@@ -402,7 +404,7 @@ struct SkelState {
 SkelState* SkelState_Create(SkelStateData* data);
 void SkelState_Free(SkelState* state);
 // Starts an animation on a track, mixing from the one playing there. Null
-// when the track index is negative or the animation is missing.
+// when the track index is outside 0 .. SKEL_MAX_TRACK or the animation is missing.
 SkelTrackEntry* SkelState_SetAnimation(SkelState* state, int32_t track, const SkelAnimation* animation, bool loop);
 SkelTrackEntry* SkelState_SetAnimationByName(SkelState* state, int32_t track, const char* name, bool loop);
 // The empty animation: the track's animation fades back to the setup pose over mixDuration.

@@ -348,7 +348,7 @@ namespace {
 SkelTrackEntry* SkelState_Start(SkelState* state, int32_t track, const SkelAnimation* animation, bool loop,
                                 float mixDuration, bool useMix)
 {
-    if (track < 0 || track > 1000) return nullptr;
+    if (track < 0 || track > SKEL_MAX_TRACK) return nullptr;
     if (size_t(track) >= state->tracks.size()) state->tracks.resize(size_t(track) + 1, nullptr);
     SkelTrackEntry* current = state->tracks[size_t(track)];
     auto* entry = new SkelTrackEntry;
