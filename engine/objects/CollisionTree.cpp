@@ -137,11 +137,14 @@ static bool TypeWantsTree(const CInstance* inst)
            (inst->m_instanceFlags & INSTANCE_SOLID);
 }
 
-// Whether the instance may have an entry in the tree.
+// Whether the instance may have an entry in the tree. One out of the id map
+// is of no running room (a method bound to it while its persistent room ran
+// can still move it): its box is kept, but the tree is the running room's.
 static bool MayEnter(const CInstance* inst)
 {
     const CObjectType* t = inst->m_pObject;
-    if (t == nullptr || !(t->m_flags & OBJECT_COLLISION_ELIGIBLE)) return false;
+    if (t == nullptr || !(t->m_flags & OBJECT_COLLISION_ELIGIBLE) || (inst->m_instanceFlags & INSTANCE_UNMAPPED))
+        return false;
     if (!g_CollisionTrackAll && !TypeWantsTree(inst)) return false;
     if ((inst->m_instanceFlags & INSTANCE_MANAGED) && g_RollbackGameRunning) return false;
     if (inst->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) return true;
@@ -189,13 +192,15 @@ void CInstance::AddToCollisionTree()
 {
     Tree();
     Compute_BoundingBox(this, true);
-    if (m_pObject && (m_pObject->m_flags & OBJECT_COLLISION_EVENTS))
+    if (m_pObject && (m_pObject->m_flags & OBJECT_COLLISION_EVENTS) && !(m_instanceFlags & INSTANCE_UNMAPPED))
         CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);
 }
 
 void CInstance::UpdateCollisionTree()
 {
-    if (m_pObject == nullptr || !TypeWantsTree(this)) return;
+    // Nor is one out of the id map moved or a candidate of the running
+    // room's collision pass (its box is computed when read).
+    if (m_pObject == nullptr || (m_instanceFlags & INSTANCE_UNMAPPED) || !TypeWantsTree(this)) return;
     CollisionList_PushFront(g_CollisionMoved, INSTANCE_LINK_MOVED, this);
     if (m_pObject->m_flags & OBJECT_COLLISION_EVENTS)
         CollisionList_PushFront(g_CollisionCandidates, INSTANCE_LINK_CANDIDATE, this);

@@ -291,7 +291,8 @@ void CInstance::CopyFrom(const CInstance* source, bool addToTypeLists)
         GCContainerScope scope(this);
         source->m_slotMap->ForEach([this](int32_t id, RValue* value) { RValue_Assign(SlotById(id), value); });
     }
-    m_instanceFlags = source->m_instanceFlags;
+    // (whether it is in the id map is its own)
+    m_instanceFlags = (source->m_instanceFlags & ~INSTANCE_UNMAPPED) | (m_instanceFlags & INSTANCE_UNMAPPED);
     if (const InstancePathTimeline* p = source->m_pathTimeline) {
         SetPathIndex(p->pathIndex);
         SetPathPosition(p->pathPosition);
@@ -484,10 +485,15 @@ CInstance* Instance_FindById(int32_t id)
     return s_idMap->Find(id);
 }
 
-void Instance_AddToIdMap(CInstance* instance) { IdMap().Insert(instance->m_id, instance); }
+void Instance_AddToIdMap(CInstance* instance)
+{
+    IdMap().Insert(instance->m_id, instance);
+    instance->m_instanceFlags &= ~INSTANCE_UNMAPPED;
+}
 
 void Instance_RemoveFromIdMap(CInstance* instance)
 {
+    instance->m_instanceFlags |= INSTANCE_UNMAPPED;
     if (s_idMap == nullptr) return;
     for (auto* n = s_idMap->FindNode(instance->m_id); n; n = n->next)
         if (n->key == instance->m_id && n->value == instance) {

@@ -24,6 +24,10 @@ enum : uint32_t {
     INSTANCE_SOLID = 0x20,
     INSTANCE_PERSISTENT = 0x40,
     INSTANCE_DESTROY_STARTED = 0x80,
+    // Out of the id map: of no running room (kept by a persistent room the
+    // game has left, carried between rooms, or let go of). Such an instance
+    // takes no entry in the collision tree, which is the running room's.
+    INSTANCE_UNMAPPED = 0x100,
     INSTANCE_PRECISE_BBOX = 0x200,
     INSTANCE_ON_LAYER = 0x400,
     INSTANCE_TIMELINE_RUNNING = 0x800,

@@ -197,6 +197,10 @@ bool CInstance::Deserialise(IBuffer* buffer, bool addToTypeLists)
                           INSTANCE_OBJECT_CHANGED | INSTANCE_DESTROY_STARTED | INSTANCE_SEQUENCE_A |
                           INSTANCE_IN_SEQUENCE | INSTANCE_SEQUENCE_B;
     m_instanceFlags = (rec.flags & ~kept) | (m_instanceFlags & kept);
+    // Read into an instance the id map does not hold yet (its room puts it
+    // there when it runs): until then it takes no tree entry.
+    if (Instance_FindById(m_id) == this) m_instanceFlags &= ~INSTANCE_UNMAPPED;
+    else m_instanceFlags |= INSTANCE_UNMAPPED;
     SetObjectIndex(rec.objectIndex, addToTypeLists && !(rec.flags & INSTANCE_DEACTIVATED));
     // Setting the object puts its visible and solid defaults in; the saved
     // ones are what game code left (an instance it hid stays hidden).
