@@ -140,7 +140,8 @@ void CInstance::Serialise(IBuffer* buffer)
     // collisions and queries would meet it.
     if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, Instance_FindById(m_id) == this);
     SaveI32(buffer, m_id);
-    SaveU32(buffer, m_instanceFlags);
+    // (whether the id map holds it is the running game's bookkeeping, not the instance's)
+    SaveU32(buffer, m_instanceFlags & ~INSTANCE_UNMAPPED);
     SaveI32(buffer, m_objectIndex);
     SaveI32(buffer, SavedSpriteIndex(m_spriteIndex));
     for (int32_t k = 0; k < kFloatsBeforeBlend; ++k) SaveF32(buffer, *FloatField(this, k));
