@@ -28,16 +28,16 @@ using testval::Str;
 
 namespace {
 
-enum : int32_t { ACTOR = 0, BLOCK = 1 };
+enum : int32_t { LEFT_ACTOR = 0, LEFT_BLOCK = 1 };
 constexpr int32_t kLeftId = 100003;  // the block of the persistent room 1
 constexpr int32_t kActorId = 100001;
 constexpr int32_t kHomeBlockId = 100002;  // room 0's block
 
 // Every collision event performed: (self, other).
-std::vector<std::pair<int32_t, int32_t>> s_met;
+std::vector<std::pair<int32_t, int32_t>> s_leftMet;
 void Meets(CInstance* self, CInstance* other)
 {
-    s_met.emplace_back(self ? self->m_id : -1, other ? other->m_id : -1);
+    s_leftMet.emplace_back(self ? self->m_id : -1, other ? other->m_id : -1);
 }
 
 void Drop(RValue r) { RValue_Release(&r); }
@@ -52,7 +52,7 @@ RValue Held(const RValue& v)
 
 bool AnyWith(int32_t id)
 {
-    for (const auto& [a, b] : s_met)
+    for (const auto& [a, b] : s_leftMet)
         if (a == id || b == id) return true;
     return false;
 }
@@ -77,8 +77,8 @@ struct Audit23Tree_LeftRoom : roomtest::TwoRoomGameTest {
         Variable_Global_Init();
         IO_CreateVirtualKeys();
         Path_FreeAll();
-        s_met.clear();
-        ObjectDef actor{"actor", -1, {{EVENT_COLLISION, BLOCK, Meets}}};
+        s_leftMet.clear();
+        ObjectDef actor{"actor", -1, {{EVENT_COLLISION, LEFT_BLOCK, Meets}}};
         ObjectDef block{"block", -1, {}};
         block.solid = true;
         ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}, true));
@@ -167,13 +167,13 @@ struct Audit23Tree_LeftRoom : roomtest::TwoRoomGameTest {
         actor->SetPosition(x, y);
         home->SetSpriteIndex(objcheck::SPRITE_BOX);
         home->SetPosition(x + 100, y + 100);
-        s_met.clear();
+        s_leftMet.clear();
         Run_Frame();
         EXPECT_FALSE(AnyWith(kLeftId)) << what;
         EXPECT_EQ(objcheck::Hit("collision_point", {Num(x), Num(y), Num(-3), Num(0), Num(1)}, actor), -4) << what;
         EXPECT_EQ(objcheck::Hit("instance_place", {Num(x), Num(y), Num(-3)}, actor), -4) << what;
         home->SetPosition(x, y);
-        s_met.clear();
+        s_leftMet.clear();
         Run_Frame();
         EXPECT_FALSE(AnyWith(kLeftId)) << what;
         EXPECT_TRUE(AnyWith(kHomeBlockId)) << what;
@@ -216,8 +216,8 @@ TEST_F(Audit23Tree_LeftRoom, WritesThroughAKeptMethodStayOutOfTheRunningRoomsTre
     Command_RoomGoto(1);
     Run_Frame();
     ASSERT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(objcheck::Hit("collision_point", {Num(320), Num(320), Num(BLOCK), Num(0), Num(0)}), kLeftId);
-    EXPECT_EQ(objcheck::Hit("collision_point", {Num(200), Num(200), Num(BLOCK), Num(0), Num(0)}), -4);
+    EXPECT_EQ(objcheck::Hit("collision_point", {Num(320), Num(320), Num(LEFT_BLOCK), Num(0), Num(0)}), kLeftId);
+    EXPECT_EQ(objcheck::Hit("collision_point", {Num(200), Num(200), Num(LEFT_BLOCK), Num(0), Num(0)}), -4);
     // And once more away and back: room 0 still meets nothing of it.
     Command_RoomGoto(0);
     Run_Frame();
@@ -226,7 +226,7 @@ TEST_F(Audit23Tree_LeftRoom, WritesThroughAKeptMethodStayOutOfTheRunningRoomsTre
     ASSERT_NO_FATAL_FAILURE(ExpectRoom0Alone("after a return", 500, 500));
     Command_RoomGoto(1);
     Run_Frame();
-    EXPECT_EQ(objcheck::Hit("collision_point", {Num(500), Num(500), Num(BLOCK), Num(0), Num(0)}), kLeftId);
+    EXPECT_EQ(objcheck::Hit("collision_point", {Num(500), Num(500), Num(LEFT_BLOCK), Num(0), Num(0)}), kLeftId);
 }
 
 // instance_change through a kept method: the instance of room 1 becomes an
@@ -238,19 +238,19 @@ TEST_F(Audit23Tree_LeftRoom, ChangeThroughAKeptMethodStaysOutOfTheRunningRoom)
     ASSERT_NE(left, nullptr);
     Drop(CallKept("variable_instance_set", {Num(-1), Str("x"), Num(700)}));
     Drop(CallKept("variable_instance_set", {Num(-1), Str("y"), Num(700)}));
-    Drop(CallKept("instance_change", {Num(ACTOR), Num(0)}));
+    Drop(CallKept("instance_change", {Num(LEFT_ACTOR), Num(0)}));
     Run_Frame();
     // (the actor's object gives it no sprite)
     Drop(CallKept("variable_instance_set", {Num(-1), Str("sprite_index"), Num(objcheck::SPRITE_BOX)}));
-    EXPECT_EQ(left->m_objectIndex, ACTOR);
-    EXPECT_EQ(objcheck::Real("instance_number", {Num(ACTOR)}), 1);
+    EXPECT_EQ(left->m_objectIndex, LEFT_ACTOR);
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(LEFT_ACTOR)}), 1);
     ASSERT_NO_FATAL_FAILURE(ExpectRoom0Alone("instance_change", 700, 700));
 
     Command_RoomGoto(1);
     Run_Frame();
     ASSERT_EQ(g_RunState.roomIndex, 1);
-    EXPECT_EQ(objcheck::Real("instance_number", {Num(ACTOR)}), 1);
-    EXPECT_EQ(objcheck::Hit("collision_point", {Num(700), Num(700), Num(ACTOR), Num(0), Num(0)}), kLeftId);
+    EXPECT_EQ(objcheck::Real("instance_number", {Num(LEFT_ACTOR)}), 1);
+    EXPECT_EQ(objcheck::Hit("collision_point", {Num(700), Num(700), Num(LEFT_ACTOR), Num(0), Num(0)}), kLeftId);
 }
 
 // instance_destroy through a kept method, after moves: no entry of it is left
