@@ -322,7 +322,7 @@ const uint8_t* Rely_Receive(zbSocket* socket, uint8_t* datagram, int32_t length,
 void Rely_Update();
 // Forgets every peer and queued datagram of a socket index (-1: all).
 void Rely_Forget(int32_t socketIndex);
-// The sequence counter back to 1, everything forgotten.
+// The sequence counter back to 1, everything forgotten (as a new process).
 void Rely_Reset();
 int32_t Rely_QueuedCount();
 

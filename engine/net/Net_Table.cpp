@@ -31,7 +31,10 @@ void Network_FreeAllSockets()
 {
     for (int32_t i = 0; i < kSocketTableSize; ++i) Network_DestroySocket(i);
     Network_ResetSlots();
-    Rely_Reset();
+    // The sequence counter goes on: a peer that outlives this game still
+    // holds the numbers it sent as received, and would drop a follow-on
+    // game's datagrams numbered from 1 again as duplicates.
+    Rely_Forget(-1);
 }
 
 void Network_Update()
