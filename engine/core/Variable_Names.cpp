@@ -218,7 +218,7 @@ const char* Code_Variable_GetName(int32_t /*scope*/, int32_t id)
             if (e.hash != 0 && e.value == id) return e.key;
         }
     }
-    return "<unknown variable>";
+    return VARIABLE_UNKNOWN_NAME;
 }
 
 int32_t Code_Variable_LinkGlobal(const char* name)

@@ -30,7 +30,9 @@ int32_t Code_Variable_Lookup(const char* name);
 int32_t Code_Variable_Find(const char* name);
 // The built-in id of a name; else, for kinds 0, 1, 2 and 4, the map's id or -1.
 int32_t Code_Variable_FindByKind(const char* name, int32_t kind);
-// The name of an id for messages: "<unknown variable>" when no table knows it,
+// The name Code_Variable_GetName gives an id no table knows.
+constexpr const char* VARIABLE_UNKNOWN_NAME = "<unknown variable>";
+// The name of an id for messages: VARIABLE_UNKNOWN_NAME when no table knows it,
 // null for an empty position of the name list. The scope is not used.
 const char* Code_Variable_GetName(int32_t scope, int32_t id);
 // True once the variable name map exists (the game code is loaded).

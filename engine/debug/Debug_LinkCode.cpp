@@ -148,7 +148,7 @@ void WriteNames(DebugWriter& out)
     uint32_t named = 0;
     for (int32_t id = kNamedVariableBase; id < kNamedVariableBase + 1000000; ++id) {
         const char* name = Code_Variable_GetName(0, id);
-        if (name != nullptr && strcmp(name, "<unknown variable>") == 0) break;
+        if (name != nullptr && strcmp(name, VARIABLE_UNKNOWN_NAME) == 0) break;
         if (name == nullptr) continue;
         out.S32(id);
         out.String(name);

@@ -51,7 +51,7 @@ bool RefArg_NamesVariable(int32_t id)
 {
     if (id < VARIABLE_ID_BASE) return id >= 0 && id < g_BuiltinVariableCount;
     const char* name = Code_Variable_GetName(0, id);
-    return name && strcmp(name, "<unknown variable>") != 0;
+    return name && strcmp(name, VARIABLE_UNKNOWN_NAME) != 0;
 }
 
 void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }

@@ -74,7 +74,7 @@ const StreamName* RollbackStream_NameOf(int32_t id)
     StreamName& name = (*table)[at];
     if (name.size == 0) {
         const char* text = Code_Variable_GetName(0, id);
-        if (text == nullptr || strcmp(text, "<unknown variable>") == 0) return nullptr;
+        if (text == nullptr || strcmp(text, VARIABLE_UNKNOWN_NAME) == 0) return nullptr;
         name.text = text;
         name.size = static_cast<uint32_t>(name.text.size() + 1);
         if (name.size <= sizeof name.bytes) memcpy(name.bytes, name.text.c_str(), name.size);

@@ -18,6 +18,7 @@
 #include "core/Variable.h"
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_Global.h"
+#include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
@@ -234,9 +235,6 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
 void F_VariableStructSetPre(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, false); }
 void F_VariableStructSetPost(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, true); }
 
-// The name the variable-name table gives an id it does not know.
-constexpr const char* kUnknownVariableName = "<unknown variable>";
-
 // A hash is a name's id: a value no name was ever given is refused.
 bool Variable_IsKnownId(int32_t id)
 {
@@ -244,7 +242,7 @@ bool Variable_IsKnownId(int32_t id)
     if (id < BUILTIN_VARIABLE_ID_LIMIT) return id < g_BuiltinVariableCount;
     // Only the placeholder of an unnamed id: a member may well be called "<up>".
     const char* name = Code_Variable_GetName(0, id);
-    return name != nullptr && strcmp(name, kUnknownVariableName) != 0;
+    return name != nullptr && strcmp(name, VARIABLE_UNKNOWN_NAME) != 0;
 }
 
 void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
