@@ -19,13 +19,6 @@ namespace {
 
 struct VariableTest : ServicesTest {};
 
-V NewStruct()
-{
-    V s;
-    RValue_SetNewStruct(&s.v);
-    return s;
-}
-
 void SetMember(const V& s, const char* name, const V& value)
 {
     V copy = value;

@@ -54,6 +54,14 @@ struct ServicesTest : DsTest {
     }
 };
 
+// A new empty struct value.
+inline V NewStruct()
+{
+    V s;
+    RValue_SetNewStruct(&s.v);
+    return s;
+}
+
 // A member of a struct value (undefined when absent).
 inline V Member(const V& s, const char* name)
 {

@@ -10,13 +10,6 @@ namespace {
 
 struct Audit23Var_Hashes : ServicesTest {};
 
-V NewStruct()
-{
-    V s;
-    RValue_SetNewStruct(&s.v);
-    return s;
-}
-
 // Names that begin like the table's placeholder for unnamed ids are names all
 // the same: their hash was refused as "not a variable hash".
 TEST_F(Audit23Var_Hashes, NamesLikeThePlaceholderAreReachedByTheirHash)
