@@ -1,15 +1,11 @@
 // Particle systems through a game load that brings back another room than the
 // one running: a room change for the particles. Played by the runner in an
 // off-screen window and read back.
-#include <cstring>
-
-#include "Builtins.h"
+#include "ParticleRoomsGame.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "objects/Room.h"
 #include "particles/Particle_Main.h"
-#include "platform/MemoryManager.h"
-#include "render/Graphics_PixelCopy.h"
 #include "rooms/Layer.h"
 #include "runner/Run_State.h"
 
@@ -27,73 +23,15 @@ constexpr int32_t kAudit23PrtEffectStar = 6;
 // Room 0 has an assets layer "Sky" (id 2, depth 100); room 1 has an unrelated
 // assets layer "Ground" with the same id (depth -100), which a system of the
 // room left must not land on.
-struct Audit23Prt_LoadRooms : runnerroom::RunnerRoomGameTest {
+struct Audit23Prt_LoadRooms : particlerooms::ParticleRoomsTest {
     bool skyPersistent = false;
 
-    Audit23Prt_LoadRooms()
-    {
-        projectName = "ParticleLoads";
-        roomName = "room_sky";
-    }
+    Audit23Prt_LoadRooms() { projectName = "ParticleLoads"; }
     void AdjustGame(PackGame& g) override
     {
-        PackRoom plain = *g.rooms[0];
-        plain.name = "room_plain";
-        plain.version = 2;
-        PackLayer ground;
-        ground.name = "Ground";
-        ground.id = 2;
-        ground.type = 3;
-        ground.depth = -100;
-        plain.layers = {ground};
-        PackRoom& sky = *g.rooms[0];
-        sky.version = 2;
-        sky.persistent = skyPersistent;
-        PackLayer layer;
-        layer.name = "Sky";
-        layer.id = 2;
-        layer.type = 3;
-        layer.depth = 100;
-        sky.layers = {layer};
-        g.rooms.push_back(plain);
-        g.header.roomOrder = {0, 1};
-    }
-    // A built-in's result as a number (a handle's id).
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const uint32_t kind = r.kind & KIND_MASK;
-        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
-                         : kind == VALUE_UNDEFINED ? 0
-                                                   : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
-    static uint32_t Pixel(int32_t x, int32_t y)
-    {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0;
-        uint32_t v = 0;
-        memcpy(&v, p, 4);
-        MEM_FREE(p);
-        return v;
-    }
-    // A green square type about 13 pixels wide that lives far longer than the test.
-    static double GreenSquare()
-    {
-        const double t = Call("part_type_create", {});
-        Call("part_type_shape", {Num(t), Num(2)});
-        Call("part_type_size", {Num(t), Num(0.2), Num(0.2), Num(0), Num(0)});
-        Call("part_type_colour1", {Num(t), Num(0x00FF00)});
-        Call("part_type_life", {Num(t), Num(100000), Num(100000)});
-        return t;
-    }
-    static void GoTo(int32_t room)
-    {
-        Call("room_goto", {Num(room)});
-        Step(2);
-        ASSERT_EQ(g_RunState.roomIndex, room);
+        using particlerooms::AssetsLayer;
+        particlerooms::SkyAndPlainRooms(g, AssetsLayer("Sky", 2, 100), {AssetsLayer("Ground", 2, -100)}).persistent =
+            skyPersistent;
     }
     static void Load(const char* file, int32_t room)
     {

@@ -1,14 +1,8 @@
 // A persistent room's own particle element through a game load made in that
 // room: played by the runner in an off-screen window and read back.
-#include <cstring>
-
-#include "Builtins.h"
+#include "ParticleRoomsGame.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
-#include "objects/Room.h"
-#include "platform/MemoryManager.h"
-#include "render/Graphics_PixelCopy.h"
-#include "runner/Run_State.h"
 
 namespace {
 
@@ -21,66 +15,13 @@ constexpr int32_t kAudit23PrtElementX = 200, kAudit23PrtElementY = 100;
 
 // Room 0 is persistent with an assets layer "Sky" holding a particle element
 // of asset 0, a stream of red squares; room 1 has no layers of its own.
-struct Audit23Prt_PersistentElement : runnerroom::RunnerRoomGameTest {
-    Audit23Prt_PersistentElement()
-    {
-        projectName = "ParticleRoomElement";
-        roomName = "room_sky";
-    }
+struct Audit23Prt_PersistentElement : particlerooms::ParticleRoomsTest {
+    Audit23Prt_PersistentElement() { projectName = "ParticleRoomElement"; }
     void AdjustGame(PackGame& g) override
     {
-        PackRoom plain = *g.rooms[0];
-        plain.name = "room_plain";
-        plain.version = 2;
-        PackRoom& sky = *g.rooms[0];
-        sky.version = 2;
-        sky.persistent = true;
-        PackLayer layer;
-        layer.name = "Sky";
-        layer.id = 2;
-        layer.type = 3;
-        layer.depth = 100;
-        PackLayerAsset element;
-        element.name = "stream";
-        element.index = 0;
-        element.x = kAudit23PrtElementX;
-        element.y = kAudit23PrtElementY;
-        layer.particles = {element};
-        sky.layers = {layer};
-        g.rooms.push_back(plain);
-        g.header.roomOrder = {0, 1};
-        PackParticleEmitter e;
-        e.name = "red";
-        e.shape = 2;  // square
-        e.sizeXMin = e.sizeXMax = e.sizeYMin = e.sizeYMax = 0.3f;
-        e.lifeMin = e.lifeMax = 1000;
-        e.colours[0] = e.colours[1] = e.colours[2] = 0xFF0000FFu;
-        g.particleEmitters = {e};
-        PackParticleSystem s;
-        s.name = "ps_red";
-        s.emitters = {0};
-        g.particleSystems = {s};
-    }
-    static void Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        RValue_Release(&r);
-    }
-    static uint32_t Pixel(int32_t x, int32_t y)
-    {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0;
-        uint32_t v = 0;
-        memcpy(&v, p, 4);
-        MEM_FREE(p);
-        return v;
-    }
-    static void GoTo(int32_t room)
-    {
-        Call("room_goto", {Num(room)});
-        Step(2);
-        ASSERT_EQ(g_RunState.roomIndex, room);
+        PackLayer layer = particlerooms::AssetsLayer("Sky", 2, 100);
+        particlerooms::AddRedStream(g, layer, kAudit23PrtElementX, kAudit23PrtElementY);
+        particlerooms::SkyAndPlainRooms(g, layer).persistent = true;
     }
 };
 

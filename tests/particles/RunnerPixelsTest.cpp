@@ -5,13 +5,11 @@
 // from an asset), and turned by part_system_angle in local and global space.
 #include <cstring>
 
-#include "Builtins.h"
+#include "ParticleRoomsGame.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "objects/Room.h"
 #include "particles/Particle_Main.h"
-#include "platform/MemoryManager.h"
-#include "render/Graphics_PixelCopy.h"
 #include "rooms/Layer.h"
 #include "runner/Run_State.h"
 
@@ -30,85 +28,19 @@ constexpr int32_t kAudit21PartElementX = 200, kAudit21PartElementY = 100;
 
 // Room 0 has an assets layer "Sky" (depth 100) holding a particle element of
 // asset 0, a stream of red squares; room 1 has no layers of its own.
-struct Audit21Part_Runner : runnerroom::RunnerRoomGameTest {
+struct Audit21Part_Runner : particlerooms::ParticleRoomsTest {
     Audit21Part_Runner()
     {
         projectName = "ParticleRooms";
-        roomName = "room_sky";
         PackObjectType o;
         o.name = "obj_probe";
         objects = {o};
     }
     void AdjustGame(PackGame& g) override
     {
-        PackRoom plain = *g.rooms[0];
-        plain.name = "room_plain";
-        plain.version = 2;
-        PackRoom& sky = *g.rooms[0];
-        sky.version = 2;
-        PackLayer layer;
-        layer.name = "Sky";
-        layer.id = 2;
-        layer.type = 3;
-        layer.depth = 100;
-        PackLayerAsset element;
-        element.name = "stream";
-        element.index = 0;
-        element.x = kAudit21PartElementX;
-        element.y = kAudit21PartElementY;
-        layer.particles = {element};
-        sky.layers = {layer};
-        g.rooms.push_back(plain);
-        g.header.roomOrder = {0, 1};
-        PackParticleEmitter e;
-        e.name = "red";
-        e.shape = 2;  // square
-        e.sizeXMin = e.sizeXMax = e.sizeYMin = e.sizeYMax = 0.3f;
-        e.lifeMin = e.lifeMax = 1000;
-        e.colours[0] = e.colours[1] = e.colours[2] = 0xFF0000FFu;
-        g.particleEmitters = {e};
-        PackParticleSystem s;
-        s.name = "ps_red";
-        s.emitters = {0};
-        g.particleSystems = {s};
-    }
-    // A built-in's result as a number (a handle's id); room changes stay
-    // pending, so no error guard that puts the switch code back.
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const uint32_t kind = r.kind & KIND_MASK;
-        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
-                         : kind == VALUE_UNDEFINED ? 0
-                                                   : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
-    static uint32_t Pixel(int32_t x, int32_t y)
-    {
-        int32_t format = 0;
-        uint8_t* p = GR_Screen_ReadPixels(x, y, 1, 1, &format);
-        if (p == nullptr) return 0;
-        uint32_t v = 0;
-        memcpy(&v, p, 4);
-        MEM_FREE(p);
-        return v;
-    }
-    // A green square type about 13 pixels wide that lives far longer than the test.
-    static double GreenSquare()
-    {
-        const double t = Call("part_type_create", {});
-        Call("part_type_shape", {Num(t), Num(2)});
-        Call("part_type_size", {Num(t), Num(0.2), Num(0.2), Num(0), Num(0)});
-        Call("part_type_colour1", {Num(t), Num(0x00FF00)});
-        Call("part_type_life", {Num(t), Num(100000), Num(100000)});
-        return t;
-    }
-    static void GoTo(int32_t room)
-    {
-        Call("room_goto", {Num(room)});
-        Step(2);
-        ASSERT_EQ(g_RunState.roomIndex, room);
+        PackLayer layer = particlerooms::AssetsLayer("Sky", 2, 100);
+        particlerooms::AddRedStream(g, layer, kAudit21PartElementX, kAudit21PartElementY);
+        particlerooms::SkyAndPlainRooms(g, layer);
     }
     static const CLayer* LayerNamed(const char* name)
     {
