@@ -27,17 +27,7 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-struct Audit16Touch : InputWindow {
-    void SetUp() override
-    {
-        InputWindow::SetUp();
-        EnterInputBuiltins();
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        InputWindow::TearDown();
-    }
+struct Audit16Touch : InputBuiltinsWindow {
     static double Audit16_Real(const char* name, std::vector<RValue> args)
     {
         return CallBuiltin(name, std::move(args)).val;

@@ -22,17 +22,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit19InKeys : InputWindow {
-    void SetUp() override
-    {
-        InputWindow::SetUp();
-        EnterInputBuiltins();
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        InputWindow::TearDown();
-    }
+struct Audit19InKeys : InputBuiltinsWindow {
     static double Audit19In_Real(const char* name, std::vector<RValue> args)
     {
         RValue r = CallBuiltin(name, std::move(args));

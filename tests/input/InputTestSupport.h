@@ -120,3 +120,18 @@ struct InputWindow : GLTest {
         IO_StartStep();
     }
 };
+
+// The input window with the input built-ins entered into the table, freed again
+// after the test.
+struct InputBuiltinsWindow : InputWindow {
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        EnterInputBuiltins();
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        InputWindow::TearDown();
+    }
+};

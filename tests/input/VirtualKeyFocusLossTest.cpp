@@ -7,18 +7,7 @@ namespace {
 
 using testval::Num;
 
-struct Audit23Input_FocusLoss : InputWindow {
-    void SetUp() override
-    {
-        InputWindow::SetUp();
-        EnterInputBuiltins();
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        InputWindow::TearDown();
-    }
-};
+struct Audit23Input_FocusLoss : InputBuiltinsWindow {};
 
 TEST_F(Audit23Input_FocusLoss, AMouseHeldVirtualKeyGoesUpAndHoveringDoesNotPressIt)
 {

@@ -14,17 +14,6 @@ namespace {
 int64_t s_windowNow = 1000000;
 int64_t WindowClock() { return s_windowNow; }
 
-std::vector<uint8_t> WindowDatagram(uint32_t sequence, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> d(12, 0);
-    d[4] = 1;
-    for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
-    d.insert(d.end(), body.begin(), body.end());
-    const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
-    return d;
-}
-
 struct RelyWindowTest : NetTest {
     void SetUp() override
     {
@@ -36,24 +25,12 @@ struct RelyWindowTest : NetTest {
 
 TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplicate)
 {
-    const int32_t b = NewSocket(SOCKET_UDP);
-    zbSocket* s = g_SocketTable[b].socket;
-    s->Bind(0);
-    s->m_reliable = true;
-    sockaddr_in6 bound{};
-    socklen_t length = sizeof bound;
-    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = bound.sin6_port;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int32_t senderPort = 0;
-    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    const ReliablePeer rely = OpenReliablePeer();
     auto send = [&](uint32_t sequence) {
         std::vector<uint8_t> payload;
         PutLE(payload, sequence);
-        const std::vector<uint8_t> d = WindowDatagram(sequence, payload);
-        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const std::vector<uint8_t> d = RelyDatagram(1, sequence, payload);
+        sendto(rely.sender, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&rely.to), sizeof rely.to);
     };
     auto settle = [&]() {
         for (int i = 0; i < 5; ++i) {
@@ -80,9 +57,9 @@ TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplica
     for (uint32_t sequence : {1u, 2u, 45u, 300u}) send(sequence);
     settle();
     g_pErrorConsole = saved;
-    close(sender);
+    close(rely.sender);
     EXPECT_EQ(EventsOfType(3).size(), 300u);
-    EXPECT_EQ(s->m_drops[DROP_DUPLICATE], 4u);
+    EXPECT_EQ(rely.socket->m_drops[DROP_DUPLICATE], 4u);
     const std::string text = console.Text();
     EXPECT_NE(text.find("Already received packet 1 from"), std::string::npos) << text;
     EXPECT_NE(text.find("Already received packet 300 from"), std::string::npos) << text;
@@ -90,31 +67,19 @@ TEST_F(RelyWindowTest, AResendAfterMoreThanARingOfOthersIsStillDroppedAsADuplica
 
 TEST_F(RelyWindowTest, TheRingFullOfWaitingNumbersIsAcknowledgedAtOnceInOrder)
 {
-    const int32_t b = NewSocket(SOCKET_UDP);
-    zbSocket* s = g_SocketTable[b].socket;
-    s->Bind(0);
-    s->m_reliable = true;
-    sockaddr_in6 bound{};
-    socklen_t length = sizeof bound;
-    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = bound.sin6_port;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int32_t senderPort = 0;
-    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    const ReliablePeer rely = OpenReliablePeer();
     auto received = [&](int waitMs) {
-        pollfd p{sender, POLLIN, 0};
+        pollfd p{rely.sender, POLLIN, 0};
         std::vector<uint8_t> d(4096);
         if (poll(&p, 1, waitMs) != 1) return std::vector<uint8_t>{};
-        const ssize_t r = recv(sender, d.data(), d.size(), 0);
+        const ssize_t r = recv(rely.sender, d.data(), d.size(), 0);
         d.resize(r > 0 ? static_cast<size_t>(r) : 0);
         return d;
     };
     // The clock stands still: only a full ring makes the acknowledgement.
     for (uint32_t sequence = 101; sequence <= 354; ++sequence) {
-        const std::vector<uint8_t> d = WindowDatagram(sequence, Bytes("x"));
-        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const std::vector<uint8_t> d = RelyDatagram(1, sequence, Bytes("x"));
+        sendto(rely.sender, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&rely.to), sizeof rely.to);
         if (sequence % 10 == 0 || sequence == 353) {
             for (int i = 0; i < 5; ++i) {
                 Network_Update();
@@ -128,7 +93,7 @@ TEST_F(RelyWindowTest, TheRingFullOfWaitingNumbersIsAcknowledgedAtOnceInOrder)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::vector<uint8_t> ack = received(2000);
-    close(sender);
+    close(rely.sender);
     ASSERT_EQ(ack.size(), 12u + 254u * 4u);
     EXPECT_EQ(ack[4], 2);
     EXPECT_EQ(Crc32_Compute(ack.data() + 4, static_cast<int64_t>(ack.size() - 4)),
@@ -209,13 +174,7 @@ TEST_F(RelyWindowTest, AnAcknowledgementCountsWhateverNameTheDatagramWasSentTo)
         ASSERT_EQ(r, 17);
         ASSERT_EQ(Rely_QueuedCount(), 1);
         std::vector<uint8_t> numbers(got + 8, got + 12);
-        const std::vector<uint8_t> ack = [&] {
-            std::vector<uint8_t> d = WindowDatagram(900, numbers);
-            d[4] = 2;
-            const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
-            for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
-            return d;
-        }();
+        const std::vector<uint8_t> ack = RelyDatagram(2, 900, numbers);
         sendto(peer, ack.data(), ack.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
         for (int i = 0; i < 20 && Rely_QueuedCount() != 0; ++i) {
             Network_Update();
@@ -240,9 +199,9 @@ TEST_F(RelyWindowTest, WhatEachEndDeliversOfShortPlainAndForeignDatagrams)
     typeZero.insert(typeZero.end(), {'a', 'b', 'c'});
     const uint32_t crc = Crc32_Compute(typeZero.data() + 4, static_cast<int64_t>(typeZero.size() - 4));
     for (int i = 0; i < 4; ++i) typeZero[i] = static_cast<uint8_t>(crc >> (8 * i));
-    std::vector<uint8_t> shortReliable = WindowDatagram(5, {});
+    std::vector<uint8_t> shortReliable = RelyDatagram(1, 5, {});
     shortReliable.pop_back();  // 11 bytes: no room for the sequence number
-    const std::vector<uint8_t> rely = WindowDatagram(6, Bytes("0123456789"));
+    const std::vector<uint8_t> rely = RelyDatagram(1, 6, Bytes("0123456789"));
     const struct Case {
         const char* name;
         int32_t to;

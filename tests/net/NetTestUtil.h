@@ -184,4 +184,46 @@ inline int LoopbackSocket(int kind, int32_t* port)
     return fd;
 }
 
+// A reliable datagram as the wire carries it: the checksum of the rest, the
+// type byte, the sequence number and the body.
+inline std::vector<uint8_t> RelyDatagram(uint8_t type, uint32_t sequence, const std::vector<uint8_t>& body)
+{
+    std::vector<uint8_t> d(12, 0);
+    d[4] = type;
+    for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
+    d.insert(d.end(), body.begin(), body.end());
+    const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
+    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
+    return d;
+}
+
+// A reliable datagram socket of the table bound to an ephemeral port (bound:
+// whether that worked), and a plain loopback datagram socket, sender, with
+// the address that reaches the reliable one, to.
+struct ReliablePeer {
+    int32_t index = -1;
+    zbSocket* socket = nullptr;
+    bool bound = false;
+    sockaddr_in to{};
+    int sender = -1;
+    int32_t senderPort = 0;
+};
+
+inline ReliablePeer OpenReliablePeer()
+{
+    ReliablePeer p;
+    p.index = NewSocket(SOCKET_UDP);
+    p.socket = g_SocketTable[p.index].socket;
+    p.bound = p.socket->Bind(0) == 0;
+    p.socket->m_reliable = true;
+    sockaddr_in6 bound{};
+    socklen_t length = sizeof bound;
+    getsockname(p.socket->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
+    p.to.sin_family = AF_INET;
+    p.to.sin_port = bound.sin6_port;
+    p.to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    p.sender = LoopbackSocket(SOCK_DGRAM, &p.senderPort);
+    return p;
+}
+
 }  // namespace net_test

@@ -59,17 +59,6 @@ int32_t ReliableSocket()
     return index;
 }
 
-std::vector<uint8_t> RelyDatagram(uint8_t type, uint32_t sequence, const std::vector<uint8_t>& body)
-{
-    std::vector<uint8_t> d(12, 0);
-    d[4] = type;
-    for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
-    d.insert(d.end(), body.begin(), body.end());
-    const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
-    for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
-    return d;
-}
-
 uint32_t SequenceOf(const std::vector<uint8_t>& d)
 {
     return d[8] | (d[9] << 8) | (d[10] << 16) | (static_cast<uint32_t>(d[11]) << 24);

@@ -3,34 +3,19 @@
 // process): each game starts from the settings a fresh process has.
 #include <gtest/gtest.h>
 
-#include "Builtins.h"
 #include "NetTestUtil.h"
-#include "RunnerRoomGame.h"
+#include "NetRunnerGame.h"
 #include "TestValues.h"
 
 using namespace net_test;
 
 namespace {
 
-struct Audit22Net_SettingsAcrossGames : runnerroom::RunnerRoomGameTest {
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    void NextGame()
-    {
-        Run_End();
-        started = false;
-        TearDown();
-        SetUp();
-    }
+struct Audit22Net_SettingsAcrossGames : NetRunnerGameTest {
     void TearDown() override
     {
         g_pNetworkPostEvent = nullptr;
-        RunnerRoomGameTest::TearDown();
+        NetRunnerGameTest::TearDown();
     }
 };
 

@@ -145,43 +145,23 @@ TEST_F(Audit23Net, WebSocketMessagesFragmentedAroundControlFramesArriveWhole)
 // nothing stops the socket.
 TEST_F(Audit23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
 {
-    const int32_t b = NewSocket(SOCKET_UDP);
-    zbSocket* s = g_SocketTable[b].socket;
-    ASSERT_EQ(s->Bind(0), 0);
-    s->m_reliable = true;
-    sockaddr_in6 bound{};
-    socklen_t length = sizeof bound;
-    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = bound.sin6_port;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int32_t senderPort = 0;
-    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
-    auto datagram = [](uint8_t type, uint32_t sequence, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> d(12, 0);
-        d[4] = type;
-        for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<uint8_t>(sequence >> (8 * i));
-        d.insert(d.end(), body.begin(), body.end());
-        const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
-        for (int i = 0; i < 4; ++i) d[i] = static_cast<uint8_t>(crc >> (8 * i));
-        return d;
-    };
+    const ReliablePeer rely = OpenReliablePeer();
+    ASSERT_TRUE(rely.bound);
     auto send = [&](const std::vector<uint8_t>& d) {
-        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(rely.sender, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&rely.to), sizeof rely.to);
     };
-    std::vector<uint8_t> damaged = datagram(1, 9, Framed(Bytes("damaged")));
+    std::vector<uint8_t> damaged = RelyDatagram(1, 9, Framed(Bytes("damaged")));
     damaged[14] ^= 0x40;
-    std::vector<uint8_t> partialAck = datagram(2, 10, {7, 0, 0, 0, 1});
+    std::vector<uint8_t> partialAck = RelyDatagram(2, 10, {7, 0, 0, 0, 1});
     ConsoleCapture console;
-    send(datagram(1, 5, Framed(Bytes("five"))));
-    send(datagram(1, 3, Framed(Bytes("three"))));
-    send(datagram(1, 5, Framed(Bytes("five"))));
+    send(RelyDatagram(1, 5, Framed(Bytes("five"))));
+    send(RelyDatagram(1, 3, Framed(Bytes("three"))));
+    send(RelyDatagram(1, 5, Framed(Bytes("five"))));
     send(damaged);
     send({1, 2, 3, 4, 1, 0, 0, 0, 9});
     send(partialAck);
-    send(datagram(1, 4, Framed(Bytes("four"))));
-    send(datagram(1, 3, Framed(Bytes("three"))));
+    send(RelyDatagram(1, 4, Framed(Bytes("four"))));
+    send(RelyDatagram(1, 3, Framed(Bytes("three"))));
     ASSERT_TRUE(PumpUntil([] { return EventsOfType(3).size() >= 3; }));
     for (int i = 0; i < 5; ++i) Network_Update();
     EXPECT_EQ(Audit23Payloads(), (std::vector<std::string>{"five", "three", "four"}));
@@ -189,7 +169,7 @@ TEST_F(Audit23Net, ReliableDatagramsOutOfOrderTwiceAndDamagedAreDeliveredOnce)
     EXPECT_NE(text.find("Already received packet 5"), std::string::npos) << text;
     EXPECT_NE(text.find("Already received packet 3"), std::string::npos) << text;
     EXPECT_NE(text.find("RELY: crc on incoming packet"), std::string::npos) << text;
-    close(sender);
+    close(rely.sender);
 }
 
 namespace {
@@ -338,19 +318,8 @@ TEST_F(Audit23Net, RandomBytesAtEveryEntryLeaveItServing)
         }
     }
     // And datagrams at a reliable socket.
-    const int32_t b = NewSocket(SOCKET_UDP);
-    zbSocket* s = g_SocketTable[b].socket;
-    ASSERT_EQ(s->Bind(0), 0);
-    s->m_reliable = true;
-    sockaddr_in6 bound{};
-    socklen_t length = sizeof bound;
-    getsockname(s->m_handle, reinterpret_cast<sockaddr*>(&bound), &length);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = bound.sin6_port;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int32_t senderPort = 0;
-    const int sender = LoopbackSocket(SOCK_DGRAM, &senderPort);
+    const ReliablePeer rely = OpenReliablePeer();
+    ASSERT_TRUE(rely.bound);
     for (int i = 0; i < 300; ++i) {
         std::vector<uint8_t> d = noise(next() % 40, i % 2 == 0);
         if (d.size() >= 8 && i % 3 != 0) {
@@ -358,11 +327,11 @@ TEST_F(Audit23Net, RandomBytesAtEveryEntryLeaveItServing)
             const uint32_t crc = Crc32_Compute(d.data() + 4, static_cast<int64_t>(d.size() - 4));
             for (int k = 0; k < 4; ++k) d[k] = static_cast<uint8_t>(crc >> (8 * k));
         }
-        sendto(sender, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(rely.sender, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&rely.to), sizeof rely.to);
         if (i % 10 == 0) Network_Update();
     }
     for (int i = 0; i < 10; ++i) Network_Update();
-    close(sender);
+    close(rely.sender);
 }
 
 namespace {

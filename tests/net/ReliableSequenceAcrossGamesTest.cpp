@@ -3,30 +3,15 @@
 // knows its sequence numbers, so the next game's must not repeat them.
 #include <gtest/gtest.h>
 
-#include "Builtins.h"
 #include "NetTestUtil.h"
-#include "RunnerRoomGame.h"
+#include "NetRunnerGame.h"
 #include "TestValues.h"
 
 using namespace net_test;
 
 namespace {
 
-struct Audit23Net_RelyAcrossGames : runnerroom::RunnerRoomGameTest {
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double out = RValue_AsReal(&r);
-        RValue_Release(&r);
-        return out;
-    }
-    void NextGame()
-    {
-        Run_End();
-        started = false;
-        TearDown();
-        SetUp();
-    }
+struct Audit23Net_RelyAcrossGames : NetRunnerGameTest {
     // One reliable datagram of a fresh reliable socket to the port; the
     // sequence number the peer reads.
     static uint32_t SendOne(int peer, int32_t peerPort)
