@@ -194,8 +194,10 @@ double ThreadCpuNs()
 
 constexpr int32_t kReadsPerBlock = 1 << 20;
 
-// One timed block of reads of each kind, in ns a read.
-[[gnu::noinline]] double TimeInstanceReads(Setup& s)
+// One timed block of reads of each kind, in ns a read. Each starts on a cache
+// line: where the linker happens to put a loop moved a read's time by 10%.
+#define TIMED_BLOCK [[gnu::noinline, gnu::aligned(64)]]
+TIMED_BLOCK double TimeInstanceReads(Setup& s)
 {
     RValue out;
     RValue_InitUndefined(&out);
@@ -207,7 +209,7 @@ constexpr int32_t kReadsPerBlock = 1 << 20;
     return (ThreadCpuNs() - t0) / kReadsPerBlock;
 }
 
-[[gnu::noinline]] double TimeMapReads(Setup& s, const std::unordered_map<int, RValue>& map)
+TIMED_BLOCK double TimeMapReads(Setup& s, const std::unordered_map<int, RValue>& map)
 {
     RValue out;
     RValue_InitUndefined(&out);
@@ -220,7 +222,7 @@ constexpr int32_t kReadsPerBlock = 1 << 20;
     return (ThreadCpuNs() - t0) / kReadsPerBlock;
 }
 
-[[gnu::noinline]] double TimeStructReads(Setup& s, int32_t idOffset)
+TIMED_BLOCK double TimeStructReads(Setup& s, int32_t idOffset)
 {
     RValue out;
     RValue_InitUndefined(&out);
@@ -232,7 +234,7 @@ constexpr int32_t kReadsPerBlock = 1 << 20;
     return (ThreadCpuNs() - t0) / kReadsPerBlock;
 }
 
-[[gnu::noinline]] double TimeGlobalReads(Setup& s)
+TIMED_BLOCK double TimeGlobalReads(Setup& s)
 {
     RValue out;
     RValue_InitUndefined(&out);
