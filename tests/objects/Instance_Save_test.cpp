@@ -59,6 +59,14 @@ struct InstanceSave : GameTest {
         RValue_InitString(i->SlotById(Code_Variable_Lookup("name")), "ship");
         return i;
     }
+    // A load reads a record into an instance the id map does not hold (its
+    // room enters it under the saved id after): one left there under its own
+    // id while the record gives it another would stay there once freed.
+    static bool ReadRecord(CInstance* b, IBuffer* in)
+    {
+        Instance_RemoveFromIdMap(b);
+        return b->Deserialise(in, true);
+    }
     static std::vector<uint8_t> Bytes(IBuffer& b) { return {b.Data(), b.Data() + b.UsedSize()}; }
     static std::vector<uint8_t> Save(CInstance* i)
     {
@@ -74,7 +82,7 @@ TEST_F(InstanceSave, RoundTripIsByteExact)
     std::vector<uint8_t> saved = Save(a);
     CInstance* b = Create(1, 0, 0);
     IBuffer in(saved.data(), static_cast<int32_t>(saved.size()), buffer_fixed, 1, false);
-    ASSERT_TRUE(b->Deserialise(&in, true));
+    ASSERT_TRUE(ReadRecord(b, &in));
     // Taking the object type marks the box out of date; the saved box is
     // the current one here.
     EXPECT_TRUE(b->m_instanceFlags & INSTANCE_BBOX_DIRTY);
@@ -141,7 +149,7 @@ TEST_F(InstanceSave, RecordLayout)
     // No path record is made on reading a record without one.
     CInstance* b = Create(0);
     IBuffer in(s.data(), static_cast<int32_t>(s.size()), buffer_fixed, 1, false);
-    ASSERT_TRUE(b->Deserialise(&in, true));
+    ASSERT_TRUE(ReadRecord(b, &in));
     EXPECT_EQ(b->m_pathTimeline, nullptr);
 }
 
@@ -155,7 +163,7 @@ TEST_F(InstanceSave, SavedSolidAndFreshLayerBitStay)
     CInstance* b = Create(0);
     b->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     IBuffer in(s.data(), static_cast<int32_t>(s.size()), buffer_fixed, 1, false);
-    ASSERT_TRUE(b->Deserialise(&in, true));
+    ASSERT_TRUE(ReadRecord(b, &in));
     EXPECT_TRUE(b->m_instanceFlags & INSTANCE_SOLID);
     EXPECT_FALSE(b->m_instanceFlags & INSTANCE_ON_LAYER);
 }
