@@ -4,23 +4,16 @@
 // follows, but it takes no place in the running room's collision tree or
 // candidate list: the running room's collision events and queries never
 // meet it, and it is found again where it was left when its room runs.
-#include "../runner/RoomGame.h"
-#include "ObjCheck.h"
-#include "TestValues.h"
 #include <map>
 #include <string>
 
+#include "ObjCheck.h"
+#include "SavedRoomGame.h"
+#include "TestValues.h"
 #include "core/GC.h"
 #include "core/Variable_BuiltIn.h"
-#include "core/Variable_Global.h"
-#include "core/Variable_GlobalBuiltIn.h"
-#include "input/IO_VirtualKeys.h"
-#include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
-#include "objects/Path.h"
 #include "runner/Run_Room.h"
-#include "runner/Run_SaveGame.h"
-#include "scene/Graphics_Camera.h"
 
 using namespace objtest;
 using testval::Num;
@@ -57,8 +50,7 @@ bool AnyWith(int32_t id)
     return false;
 }
 
-struct Audit23Tree_LeftRoom : roomtest::TwoRoomGameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
+struct Audit23Tree_LeftRoom : objcheck::SavedRoomGameTest {
     std::map<std::string, RValue> kept;
 
     // Lets go of the kept methods.
@@ -73,40 +65,21 @@ struct Audit23Tree_LeftRoom : roomtest::TwoRoomGameTest {
 
     void SetUp() override
     {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Path_FreeAll();
+        objcheck::SavedRoomGameTest::SetUp();
         s_leftMet.clear();
         ObjectDef actor{"actor", -1, {{EVENT_COLLISION, LEFT_BLOCK, Meets}}};
         ObjectDef block{"block", -1, {}};
         block.solid = true;
-        ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}, true));
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        Run_Start();
-        ASSERT_EQ(g_RunState.roomIndex, 0);
-        Function_Free();
-        Run_AttachBuiltins();
-        Function_AddArea(BUILTIN_AREA_GAME);
-        Function_AddArea(BUILTIN_AREA_MATH);
-        Function_AddArea(BUILTIN_AREA_MISC);
+        ASSERT_NO_FATAL_FAILURE(StartRooms({actor, block}, true));
+        EnterBuiltinArea(BUILTIN_AREA_MATH);
+        EnterBuiltinArea(BUILTIN_AREA_MISC);
         Variable_BuiltIn_Init();
     }
     void TearDown() override
     {
         DropKept();
-        Game_DropPendingLoad();
-        sprites.reset();
-        roomtest::TwoRoomGameTest::TearDown();
+        objcheck::SavedRoomGameTest::TearDown();
         Variable_BuiltIn_Free();
-        Function_Free();
-        Path_FreeAll();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
     }
 
     // In room 1, the block binds each built-in to itself and keeps the

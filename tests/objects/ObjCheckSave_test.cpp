@@ -3,19 +3,15 @@
 // and queries see in the frames after the load.
 #include <cstring>
 
-#include "../runner/RoomGame.h"
 #include "ObjCheck.h"
+#include "SavedRoomGame.h"
 #include "TestValues.h"
 #include "core/Code_Variable.h"
 #include "core/IBuffer.h"
-#include "core/Variable_Global.h"
-#include "core/Variable_GlobalBuiltIn.h"
-#include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
 #include "objects/Path.h"
 #include "runner/Run_SaveGame.h"
-#include "scene/Graphics_Camera.h"
 
 using namespace objtest;
 using testval::Num;
@@ -24,30 +20,7 @@ namespace {
 
 enum : int32_t { SAVED_ACTOR = 0, SAVED_BLOCK = 1 };
 
-struct SavedGame : roomtest::TwoRoomGameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
-
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Path_FreeAll();
-    }
-    void TearDown() override
-    {
-        Game_DropPendingLoad();
-        sprites.reset();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Path_FreeAll();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
-    }
+struct SavedGame : objcheck::SavedRoomGameTest {
     void Start(bool room1Persistent = false)
     {
         ObjectDef actor{"actor",
@@ -58,19 +31,7 @@ struct SavedGame : roomtest::TwoRoomGameTest {
                          {EVENT_COLLISION, 1, LogEvent}}};
         ObjectDef block{"block", -1, {{EVENT_STEP, STEP_NORMAL, LogEvent}}};
         block.solid = true;
-        ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}, room1Persistent));
-        Run_Start();
-        ASSERT_EQ(g_RunState.roomIndex, 0);
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-        Log().clear();
-    }
-    CInstance* Find(int32_t id, bool inactive = false)
-    {
-        for (CInstance* i = inactive ? g_RunRoom->m_inactive.first : g_RunRoom->m_active.first; i; i = i->m_roomNext)
-            if (i->m_id == id) return i;
-        return nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartRooms({actor, block}, room1Persistent));
     }
     int32_t Save()
     {
@@ -351,9 +312,7 @@ TEST_F(LoadFromAnEvent, TheFrameThatAsksFinishesWithTheOldStateAndTheNextHasTheS
 {
     ObjectDef actor{
         "actor", -1, {{EVENT_STEP, STEP_NORMAL, QueueLoadInStep}, {EVENT_STEP, STEP_END, RecordHpAtEndStep}}};
-    ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, ObjectDef{"block"}}));
-    Run_Start();
-    sprites = std::make_unique<objcheck::SpriteHooks>();
+    ASSERT_NO_FATAL_FAILURE(StartRooms({actor, ObjectDef{"block"}}));
     EndStepHp().clear();
     SetMember(Find(100001), "hp", 10);
     const int32_t index = Save();

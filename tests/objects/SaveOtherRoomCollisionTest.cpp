@@ -2,18 +2,13 @@
 // room the game has left too. Their boxes are brought up to date for the
 // record, but they stay out of the running room's collision tree: no query
 // of the running room meets an instance of another room.
-#include "../runner/RoomGame.h"
 #include "ObjCheck.h"
+#include "SavedRoomGame.h"
 #include "TestValues.h"
-#include "core/Variable_Global.h"
-#include "core/Variable_GlobalBuiltIn.h"
-#include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
 #include "objects/CollisionTree.h"
-#include "objects/Path.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_SaveGame.h"
-#include "scene/Graphics_Camera.h"
 
 using namespace objtest;
 using testval::Num;
@@ -39,40 +34,20 @@ void BlockStep(CInstance* self, CInstance*)
 std::vector<int32_t> s_met;
 void ActorMeets(CInstance*, CInstance* other) { s_met.push_back(other ? other->m_id : -1); }
 
-struct Audit23Obj_SaveOtherRoom : roomtest::TwoRoomGameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
-
+struct Audit23Obj_SaveOtherRoom : objcheck::SavedRoomGameTest {
     void SetUp() override
     {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Path_FreeAll();
+        objcheck::SavedRoomGameTest::SetUp();
         s_moveAndLeave = false;
         ObjectDef actor{"actor", -1, {{EVENT_COLLISION, BLOCK, ActorMeets}}};
         ObjectDef block{"block", -1, {{EVENT_STEP, STEP_NORMAL, BlockStep}}};
         block.solid = true;
-        ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}, true));
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        Run_Start();
-        ASSERT_EQ(g_RunState.roomIndex, 0);
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        ASSERT_NO_FATAL_FAILURE(StartRooms({actor, block}, true));
     }
     void TearDown() override
     {
         s_moveAndLeave = false;
-        Game_DropPendingLoad();
-        sprites.reset();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Path_FreeAll();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
+        objcheck::SavedRoomGameTest::TearDown();
     }
 };
 

@@ -4,18 +4,13 @@
 // naming no sprite (noone, a sprite deleted, or added in an earlier session).
 // The save made with them loads like any other; an index below -1 comes back
 // as -1, which means no sprite as well.
-#include "../runner/RoomGame.h"
 #include "ConsoleCapture.h"
 #include "ObjCheck.h"
+#include "SavedRoomGame.h"
 #include "TestValues.h"
 #include "core/Variable_BuiltIn.h"
-#include "core/Variable_Global.h"
-#include "core/Variable_GlobalBuiltIn.h"
-#include "input/IO_VirtualKeys.h"
 #include "library/Buffer_Manager.h"
-#include "objects/Path.h"
 #include "runner/Run_SaveGame.h"
-#include "scene/Graphics_Camera.h"
 
 using namespace objtest;
 using testval::Num;
@@ -24,53 +19,26 @@ namespace {
 
 enum : int32_t { KEPT_ACTOR = 0, DELETED_BLOCK = 1 };
 
-struct Audit23Obj_MissingAssetSave : roomtest::TwoRoomGameTest {
-    std::unique_ptr<objcheck::SpriteHooks> sprites;
-
+struct Audit23Obj_MissingAssetSave : objcheck::SavedRoomGameTest {
     void SetUp() override
     {
-        roomtest::TwoRoomGameTest::SetUp();
-        Variable_Global_Init();
-        IO_CreateVirtualKeys();
-        Path_FreeAll();
+        objcheck::SavedRoomGameTest::SetUp();
         ObjectDef actor{"actor", -1, {{EVENT_STEP, STEP_NORMAL, LogEvent}}};
         ObjectDef block{"block", -1, {{EVENT_STEP, STEP_NORMAL, LogEvent}}};
-        ASSERT_NO_FATAL_FAILURE(LoadRooms({actor, block}));
-        Run_Start();
-        ASSERT_EQ(g_RunState.roomIndex, 0);
-        sprites = std::make_unique<objcheck::SpriteHooks>();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        ASSERT_NO_FATAL_FAILURE(StartRooms({actor, block}));
         EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         Variable_BuiltIn_Init();
-        Log().clear();
     }
     void TearDown() override
     {
-        Game_DropPendingLoad();
-        sprites.reset();
         Variable_BuiltIn_Free();
-        roomtest::TwoRoomGameTest::TearDown();
-        Function_Free();
-        Path_FreeAll();
-        Buffer_FreeAll();
-        IO_FreeVirtualKeys();
-        Variable_Global_FreeFlags();
-        Variable_GlobalFree();
-        g_GlobalGame = GlobalGameState{};
-        g_CameraManager.Clear();
+        objcheck::SavedRoomGameTest::TearDown();
     }
     static void SetVariable(CInstance* i, const char* name, double value)
     {
         RValue v;
         RValue_InitReal(&v, value);
         EXPECT_TRUE(Variable_SetBuiltIn(i, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &v));
-    }
-    static CInstance* Find(int32_t id)
-    {
-        for (CInstance* i = g_RunRoom->m_active.first; i; i = i->m_roomNext)
-            if (i->m_id == id) return i;
-        return nullptr;
     }
 };
 
