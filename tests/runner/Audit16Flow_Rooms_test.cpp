@@ -5,19 +5,13 @@
 // the test asks.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "EventRowLink.h"
-#include "GLDriver.h"
-#include "PackedGameFile.h"
-#include "Pack_Game.h"
+#include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
@@ -27,9 +21,6 @@
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
 #include "objects/Room.h"
-#include "render/Graphics_FreeTextures.h"
-#include "render/Render_State.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_State.h"
 
@@ -69,34 +60,14 @@ std::vector<std::string>& Audit16Flow_RowNames()
 // Three rooms of version-2 data, each with an instance layer "Field":
 // room 0 holds 100001 (a), 100002 (b) and 100003 (keep); room 1 holds
 // 100011 (a); room 2, persistent, holds 100021 (b).
-struct Audit16FlowRooms : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    ConsoleCapture consoles;
-
+struct Audit16FlowRooms : RunnerEventGameTest {
     void SetUp() override
     {
-        GLDriver_Pin();
         g_a16fLog.clear();
         g_a16fAct = nullptr;
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_a16f_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "Flow";
-        g.header.windowWidth = 320;
-        g.header.windowHeight = 240;
-        g.header.roomOrder = {0, 1, 2};
-        for (const std::string& n : Audit16Flow_RowNames()) g.link.push_back({n});
-        int32_t code = 0;
-        for (const char* name : kA16fObjects) {
-            PackObjectType t;
-            t.name = name;
-            t.persistent = name == kA16fObjects[kA16fKeep];
-            for (const EventRowKind& e : kA16fEvents) t.events.push_back({e.type, e.sub, code++});
-            g.objects.push_back(t);
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("a16f"));
+        PackGame g = EventGame_Make("Flow", 320, 240, 3, Audit16Flow_RowNames());
+        EventGame_AddObjects(g, kA16fObjects, kA16fEvents, kA16fObjects[kA16fKeep]);
         auto makeRoom = [](const char* name, std::vector<PackRoomInstance> instances) {
             PackRoom room;
             room.name = name;
@@ -115,24 +86,14 @@ struct Audit16FlowRooms : testing::Test {
         g.rooms = {makeRoom("a16f_r0", {{10, 20, kA16fA, 100001}, {30, 40, kA16fB, 100002}, {50, 60, kA16fKeep, 100003}}),
                    makeRoom("a16f_r1", {{10, 20, kA16fA, 100011}}), makeRoom("a16f_r2", {{10, 20, kA16fB, 100021}})};
         g.rooms[2]->persistent = true;
-        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
-        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(EventRows_FillLink<Audit16Flow_RowNames, Audit16Flow_Event>);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-        ASSERT_TRUE(started) << consoles.error.Text();
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit16Flow_RowNames, Audit16Flow_Event>));
+        ASSERT_NO_FATAL_FAILURE(Begin());
         g_a16fLog.clear();
     }
     void TearDown() override
     {
         g_a16fAct = nullptr;
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        g_ExitCode = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        RunnerEventGameTest::TearDown();
     }
     static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {

@@ -4,19 +4,13 @@
 // game-end code entry that runs another.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "PackedGameFile.h"
 #include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "EventRowLink.h"
-#include "GLDriver.h"
-#include "Pack_Game.h"
+#include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
@@ -26,9 +20,6 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
-#include "render/Graphics_FreeTextures.h"
-#include "render/Render_State.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_Room.h"
 #include "runner/Run_State.h"
@@ -103,35 +94,15 @@ void Audit23Run_FillLink(CompiledCodeLink* link)
 // Room 0 "a23_first": 100001 (obj_a23) and 100002 (obj_a23_keep) on "Field";
 // room 1 "a23_kept" (persistent): 100003 (obj_a23) on "Field"; room 2
 // "a23_bare": no layers, no instances.
-struct Audit23Run_Rooms : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    ConsoleCapture consoles;
-
+struct Audit23Run_Rooms : RunnerEventGameTest {
     void SetUp() override
     {
-        GLDriver_Pin();
         g_a23Act = nullptr;
         g_a23GameEndCode = nullptr;
         g_a23GameEndRuns = 0;
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_a23_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "Chains";
-        g.header.windowWidth = 320;
-        g.header.windowHeight = 240;
-        g.header.roomOrder = {0, 1, 2};
-        for (const std::string& n : Audit23Run_RowNames()) g.link.push_back({n});
-        int32_t code = 0;
-        for (const char* name : kA23Objects) {
-            PackObjectType t;
-            t.name = name;
-            t.persistent = name == kA23Objects[1];
-            for (const EventRowKind& e : kA23Events) t.events.push_back({e.type, e.sub, code++});
-            g.objects.push_back(t);
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("a23"));
+        PackGame g = EventGame_Make("Chains", 320, 240, 3, Audit23Run_RowNames());
+        EventGame_AddObjects(g, kA23Objects, kA23Events, kA23Objects[1]);
         auto room = [](const char* name, std::vector<PackRoomInstance> instances, bool layers) {
             PackRoom r;
             r.name = name;
@@ -155,24 +126,14 @@ struct Audit23Run_Rooms : testing::Test {
         PackRoom bare = room("a23_bare", {}, false);
         g.rooms = {first, kept, bare};
         g.gameEndCode = {static_cast<uint32_t>(Audit23Run_RowNames().size() - 1)};
-        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
-        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(Audit23Run_FillLink);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-        ASSERT_TRUE(started) << consoles.error.Text();
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, Audit23Run_FillLink));
+        ASSERT_NO_FATAL_FAILURE(Begin());
     }
     void TearDown() override
     {
         g_a23Act = nullptr;
         g_a23GameEndCode = nullptr;
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        g_ExitCode = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        RunnerEventGameTest::TearDown();
     }
     static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {

@@ -5,21 +5,15 @@
 // events run one test function that logs them and does what the test asks.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "PackedGameFile.h"
 #include "../debug/LinkClient.h"
 #include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "EventRowLink.h"
-#include "GLDriver.h"
-#include "Pack_Game.h"
+#include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
@@ -29,10 +23,7 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
-#include "render/Graphics_FreeTextures.h"
 #include "render/Graphics_RenderState.h"
-#include "render/Render_State.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_State.h"
 #include "scene/Graphics_Camera.h"
@@ -69,35 +60,16 @@ std::vector<std::string>& RestartAudit11_RowNames()
 
 // One 320 x 240 room "ra11_room" (version-2 data) holding 100001 of obj_ra11
 // and 100002 of obj_ra11_keep on the instance layer "Field".
-struct RestartAudit11 : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    ConsoleCapture consoles;
+struct RestartAudit11 : RunnerEventGameTest {
     std::string extraArguments;  // set by a derived fixture's constructor
 
     void SetUp() override
     {
-        GLDriver_Pin();
         g_ra11Log.clear();
         g_ra11Act = nullptr;
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_ra11_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "Restart";
-        g.header.windowWidth = 320;
-        g.header.windowHeight = 240;
-        g.header.roomOrder = {0};
-        for (const std::string& n : RestartAudit11_RowNames()) g.link.push_back({n});
-        int32_t code = 0;
-        for (const char* name : kRa11Objects) {
-            PackObjectType t;
-            t.name = name;
-            t.persistent = name == kRa11Objects[1];
-            for (const EventRowKind& e : kRa11Events) t.events.push_back({e.type, e.sub, code++});
-            g.objects.push_back(t);
-        }
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("ra11"));
+        PackGame g = EventGame_Make("Restart", 320, 240, 1, RestartAudit11_RowNames());
+        EventGame_AddObjects(g, kRa11Objects, kRa11Events, kRa11Objects[1]);
         PackRoom room;
         room.name = "ra11_room";
         room.width = 320;
@@ -111,23 +83,13 @@ struct RestartAudit11 : testing::Test {
         field.instanceIds = {100001, 100002};
         room.layers = {field};
         g.rooms = {room};
-        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
-        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(EventRows_FillLink<RestartAudit11_RowNames, RestartAudit11_Event>);
-        Run_SetFrameClock(&clock);
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\" " + extraArguments);
-        ASSERT_TRUE(started) << consoles.error.Text();
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<RestartAudit11_RowNames, RestartAudit11_Event>));
+        ASSERT_NO_FATAL_FAILURE(Begin(extraArguments));
     }
     void TearDown() override
     {
         g_ra11Act = nullptr;
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
-        g_ExitCode = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        RunnerEventGameTest::TearDown();
     }
     static double Real(const char* name, std::vector<RValue> args)
     {

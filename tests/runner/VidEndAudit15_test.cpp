@@ -4,22 +4,16 @@
 // next pass's game hears no "video_start" of it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "PackedGameFile.h"
 #include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "EventRowLink.h"
-#include "GLDriver.h"
-#include "Pack_Game.h"
+#include "RunnerEventGame.h"
 #include "TestValues.h"
 #include "WavClip.h"
 #include "core/Code_Link.h"
@@ -29,9 +23,6 @@
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
-#include "render/Graphics_FreeTextures.h"
-#include "render/Render_State.h"
-#include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
 #include "runner/Run_State.h"
 #include "runner/Run_Video.h"
@@ -66,31 +57,14 @@ std::vector<std::string>& VidEndAudit15_RowNames()
 
 // One room holding one obj_ve15, and beside the game a 50 ms sound-only clip
 // "clip.wav" (a looping one starts again twenty times a second).
-struct VidEndAudit15 : testing::Test {
-    std::string folder;
-    VirtualFrameClock clock;
-    bool started = false;
-    ConsoleCapture consoles;
-
+struct VidEndAudit15 : RunnerEventGameTest {
     void SetUp() override
     {
-        GLDriver_Pin();
         g_ve15Log.clear();
         g_ve15Act = nullptr;
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_ve15_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-        PackGame g;
-        g.header.projectName = "VideoEnd";
-        g.header.windowWidth = 64;
-        g.header.windowHeight = 64;
-        g.header.roomOrder = {0};
-        for (const std::string& n : VidEndAudit15_RowNames()) g.link.push_back({n});
-        PackObjectType t;
-        t.name = "obj_ve15";
-        int32_t code = 0;
-        for (const EventRowKind& e : kVe15Events) t.events.push_back({e.type, e.sub, code++});
-        g.objects.push_back(t);
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("ve15"));
+        PackGame g = EventGame_Make("VideoEnd", 64, 64, 1, VidEndAudit15_RowNames());
+        EventGame_AddObjects(g, kVe15ObjectNames, kVe15Events);
         PackRoom room;
         room.name = "ve15_room";
         room.width = 64;
@@ -104,33 +78,19 @@ struct VidEndAudit15 : testing::Test {
         field.instanceIds = {100001};
         room.layers = {field};
         g.rooms = {room};
-        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
         const std::vector<uint8_t> clip = WavClip_Square(kWavClipRate / 20);
         FILE* f = fopen((folder + "/clip.wav").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(clip.data(), 1, clip.size(), f);
         fclose(f);
-        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
-        Run_SetCompiledLinkSource(EventRows_FillLink<VidEndAudit15_RowNames, VidEndAudit15_Event>);
-        Run_SetFrameClock(&clock);
-        VidEndAudit15_Begin();
-    }
-    void VidEndAudit15_Begin()
-    {
-        started = Run_Begin((folder + "/ostrel").c_str(),
-                            "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"");
-        ASSERT_TRUE(started) << consoles.error.Text();
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<VidEndAudit15_RowNames, VidEndAudit15_Event>));
+        ASSERT_NO_FATAL_FAILURE(Begin());
     }
     void TearDown() override
     {
         g_ve15Act = nullptr;
-        if (started) Run_End();
-        Run_SetFrameClock(nullptr);
-        Run_SetCompiledLinkSource(nullptr);
+        RunnerEventGameTest::TearDown();
         Video_Reset();
-        g_ExitCode = 0;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     static int VidEndAudit15_Count(const std::string& line)
     {
@@ -175,7 +135,7 @@ TEST_F(VidEndAudit15, ALoopingVideoEndsWithTheGame)
     // The next pass's game, over more than two of the clip's loops: none of
     // the ended game's video reaches it.
     g_ve15Log.clear();
-    VidEndAudit15_Begin();
+    ASSERT_NO_FATAL_FAILURE(Begin());
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
     while (std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(Run_Step());

@@ -1,0 +1,99 @@
+// A game the test packs and the runner runs, with frames on a virtual clock,
+// from a temporary folder that also holds its save area. Its object types'
+// events are code rows bound by the test's link (see EventRowLink.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ConsoleCapture.h"
+#include "EventRowLink.h"
+#include "GLDriver.h"
+#include "PackedGameFile.h"
+#include "Pack_Game.h"
+#include "core/Code_Link.h"
+#include "core/Error.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
+#include "runner/Run_FrameClock.h"
+#include "runner/Run_Main.h"
+
+// A game named project with a window of that size, rooms 0 to rooms - 1 in
+// order, and the code rows named rows.
+inline PackGame EventGame_Make(const char* project, int32_t width, int32_t height, int32_t rooms,
+                               const std::vector<std::string>& rows)
+{
+    PackGame g;
+    g.header.projectName = project;
+    g.header.windowWidth = width;
+    g.header.windowHeight = height;
+    for (int32_t r = 0; r < rooms; ++r) g.header.roomOrder.push_back(r);
+    for (const std::string& n : rows) g.link.push_back({n});
+    return g;
+}
+
+// One object type per name, each with every one of events on code entries
+// numbered in order, types outermost (as EventRows_Names names the rows); the
+// type named persistent (nullptr: none) is persistent.
+template <size_t ObjectCount, size_t EventCount>
+void EventGame_AddObjects(PackGame& g, const char* const (&objects)[ObjectCount],
+                          const EventRowKind (&events)[EventCount], const char* persistent = nullptr)
+{
+    int32_t code = 0;
+    for (const char* name : objects) {
+        PackObjectType t;
+        t.name = name;
+        t.persistent = persistent != nullptr && strcmp(name, persistent) == 0;
+        for (const EventRowKind& e : events) t.events.push_back({e.type, e.sub, code++});
+        g.objects.push_back(t);
+    }
+}
+
+struct RunnerEventGameTest : testing::Test {
+    std::string folder;
+    VirtualFrameClock clock;
+    bool started = false;
+    ConsoleCapture consoles;
+
+    // Makes the game's folder, "ostrel_<tag>_XXXXXX" in the temporary folder.
+    void MakeFolder(const char* tag)
+    {
+        GLDriver_Pin();
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/ostrel_" + tag + "_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    // Writes the game into the folder as data.win and binds its code rows
+    // through link; Begin starts it.
+    void WriteGame(const PackGame& g, void (*link)(CompiledCodeLink*))
+    {
+        ASSERT_TRUE(PackedGame_Write(g, folder + "/data.win"));
+        // Textures an earlier test left: the runner start makes a fresh render
+        // record and would drop their table unfreed.
+        if (g_Render.textures.count > 0) GR_Texture_FreeAll();
+        Run_SetCompiledLinkSource(link);
+        Run_SetFrameClock(&clock);
+    }
+    // Starts the runner on the written game, its save area in the folder.
+    void Begin(const std::string& extraArguments = "")
+    {
+        started = Run_Begin((folder + "/ostrel").c_str(), "-game \"" + folder + "/data.win\" -noaudio -savedir \"" +
+                                                              folder + "/save\" " + extraArguments);
+        ASSERT_TRUE(started) << consoles.error.Text();
+    }
+    void TearDown() override
+    {
+        if (started) Run_End();
+        Run_SetFrameClock(nullptr);
+        Run_SetCompiledLinkSource(nullptr);
+        g_ExitCode = 0;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
