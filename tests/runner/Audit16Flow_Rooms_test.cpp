@@ -68,23 +68,10 @@ struct Audit16FlowRooms : RunnerEventGameTest {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("a16f"));
         PackGame g = EventGame_Make("Flow", 320, 240, 3, Audit16Flow_RowNames());
         EventGame_AddObjects(g, kA16fObjects, kA16fEvents, kA16fObjects[kA16fKeep]);
-        auto makeRoom = [](const char* name, std::vector<PackRoomInstance> instances) {
-            PackRoom room;
-            room.name = name;
-            room.width = 320;
-            room.height = 240;
-            room.version = 2;
-            room.instances = instances;
-            PackLayer field;
-            field.name = "Field";
-            field.id = 1;
-            field.type = 2;
-            for (const PackRoomInstance& i : instances) field.instanceIds.push_back(i.id);
-            room.layers = {field};
-            return room;
-        };
-        g.rooms = {makeRoom("a16f_r0", {{10, 20, kA16fA, 100001}, {30, 40, kA16fB, 100002}, {50, 60, kA16fKeep, 100003}}),
-                   makeRoom("a16f_r1", {{10, 20, kA16fA, 100011}}), makeRoom("a16f_r2", {{10, 20, kA16fB, 100021}})};
+        g.rooms = {EventGame_Room("a16f_r0", 320, 240,
+                                  {{10, 20, kA16fA, 100001}, {30, 40, kA16fB, 100002}, {50, 60, kA16fKeep, 100003}}),
+                   EventGame_Room("a16f_r1", 320, 240, {{10, 20, kA16fA, 100011}}),
+                   EventGame_Room("a16f_r2", 320, 240, {{10, 20, kA16fB, 100021}})};
         g.rooms[2]->persistent = true;
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit16Flow_RowNames, Audit16Flow_Event>));
         ASSERT_NO_FATAL_FAILURE(Begin());

@@ -103,27 +103,10 @@ struct Audit23Run_Rooms : RunnerEventGameTest {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("a23"));
         PackGame g = EventGame_Make("Chains", 320, 240, 3, Audit23Run_RowNames());
         EventGame_AddObjects(g, kA23Objects, kA23Events, kA23Objects[1]);
-        auto room = [](const char* name, std::vector<PackRoomInstance> instances, bool layers) {
-            PackRoom r;
-            r.name = name;
-            r.width = 320;
-            r.height = 240;
-            r.version = 2;
-            if (layers) {
-                PackLayer field;
-                field.name = "Field";
-                field.id = 1;
-                field.type = 2;
-                for (const PackRoomInstance& i : instances) field.instanceIds.push_back(i.id);
-                r.layers = {field};
-            }
-            r.instances = std::move(instances);
-            return r;
-        };
-        PackRoom first = room("a23_first", {{10, 20, 0, 100001}, {30, 40, 1, 100002}}, true);
-        PackRoom kept = room("a23_kept", {{50, 60, 0, 100003}}, true);
+        PackRoom first = EventGame_Room("a23_first", 320, 240, {{10, 20, 0, 100001}, {30, 40, 1, 100002}});
+        PackRoom kept = EventGame_Room("a23_kept", 320, 240, {{50, 60, 0, 100003}});
         kept.persistent = true;
-        PackRoom bare = room("a23_bare", {}, false);
+        PackRoom bare = EventGame_Room("a23_bare", 320, 240, {}, false);
         g.rooms = {first, kept, bare};
         g.gameEndCode = {static_cast<uint32_t>(Audit23Run_RowNames().size() - 1)};
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, Audit23Run_FillLink));

@@ -70,19 +70,7 @@ struct RestartAudit11 : RunnerEventGameTest {
         ASSERT_NO_FATAL_FAILURE(MakeFolder("ra11"));
         PackGame g = EventGame_Make("Restart", 320, 240, 1, RestartAudit11_RowNames());
         EventGame_AddObjects(g, kRa11Objects, kRa11Events, kRa11Objects[1]);
-        PackRoom room;
-        room.name = "ra11_room";
-        room.width = 320;
-        room.height = 240;
-        room.version = 2;
-        room.instances = {{10, 20, 0, 100001}, {30, 40, 1, 100002}};
-        PackLayer field;
-        field.name = "Field";
-        field.id = 1;
-        field.type = 2;
-        field.instanceIds = {100001, 100002};
-        room.layers = {field};
-        g.rooms = {room};
+        g.rooms = {EventGame_Room("ra11_room", 320, 240, {{10, 20, 0, 100001}, {30, 40, 1, 100002}})};
         ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<RestartAudit11_RowNames, RestartAudit11_Event>));
         ASSERT_NO_FATAL_FAILURE(Begin(extraArguments));
     }

@@ -55,6 +55,28 @@ void EventGame_AddObjects(PackGame& g, const char* const (&objects)[ObjectCount]
     }
 }
 
+// A room of version-2 data of that size holding the instances, all on one
+// instance layer "Field" (with no layer at all when field is false).
+inline PackRoom EventGame_Room(const char* name, int32_t width, int32_t height,
+                               std::vector<PackRoomInstance> instances, bool field = true)
+{
+    PackRoom r;
+    r.name = name;
+    r.width = width;
+    r.height = height;
+    r.version = 2;
+    if (field) {
+        PackLayer layer;
+        layer.name = "Field";
+        layer.id = 1;
+        layer.type = 2;
+        for (const PackRoomInstance& i : instances) layer.instanceIds.push_back(i.id);
+        r.layers = {layer};
+    }
+    r.instances = std::move(instances);
+    return r;
+}
+
 struct RunnerEventGameTest : testing::Test {
     std::string folder;
     VirtualFrameClock clock;
