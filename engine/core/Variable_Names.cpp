@@ -221,6 +221,13 @@ const char* Code_Variable_GetName(int32_t /*scope*/, int32_t id)
     return VARIABLE_UNKNOWN_NAME;
 }
 
+bool Code_Variable_IsNamed(int32_t id)
+{
+    if (id < VARIABLE_ID_BASE) return id >= 0 && id < g_BuiltinVariableCount;
+    const char* name = Code_Variable_GetName(0, id);
+    return name != nullptr && strcmp(name, VARIABLE_UNKNOWN_NAME) != 0;
+}
+
 int32_t Code_Variable_LinkGlobal(const char* name)
 {
     int32_t id = Code_Variable_LookupAtLoad(name);

@@ -35,6 +35,9 @@ constexpr const char* VARIABLE_UNKNOWN_NAME = "<unknown variable>";
 // The name of an id for messages: VARIABLE_UNKNOWN_NAME when no table knows it,
 // null for an empty position of the name list. The scope is not used.
 const char* Code_Variable_GetName(int32_t scope, int32_t id);
+// Whether an id names a variable: a row of the built-in table, or one a name
+// was given (a member may well be called "<up>": only the placeholder counts).
+bool Code_Variable_IsNamed(int32_t id);
 // True once the variable name map exists (the game code is loaded).
 bool Code_Variable_NameMapExists();
 // Which name table ids belong to: it changes whenever the table is made anew or

@@ -1,6 +1,5 @@
 // ref_create and the dbg_* built-ins: the script side of the debug views and
 // of the references their controls read and write.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/Variable.h"
-#include "core/Variable_BuiltIn.h"
 #include "core/Variable_Names.h"
 #include "debug/Debug_Refs.h"
 #include "debug/Debug_Views.h"
@@ -42,16 +40,6 @@ int32_t ViewArg_Ref(int32_t argc, RValue* args, int32_t i)
 const char* ViewArg_Label(int32_t argc, RValue* args, int32_t i)
 {
     return argc > i && KindOf(&args[i]) == VALUE_STRING ? ZBGetString(args, i) : nullptr;
-}
-
-// Whether a variable id given as a number names a variable: a built-in one,
-// or one the name table holds. Any other id would make the reference's
-// writes add a nameless member to its struct or instance.
-bool RefArg_NamesVariable(int32_t id)
-{
-    if (id < VARIABLE_ID_BASE) return id >= 0 && id < g_BuiltinVariableCount;
-    const char* name = Code_Variable_GetName(0, id);
-    return name && strcmp(name, VARIABLE_UNKNOWN_NAME) != 0;
 }
 
 void* ViewArg_Pointer(RValue* args, int32_t i) { return KindOf(&args[i]) == VALUE_PTR ? args[i].ptr : nullptr; }
@@ -102,7 +90,9 @@ void F_RefCreate(RValue& result, CInstance* self, CInstance* other, int32_t argc
             id = Code_Variable_Lookup(name.c_str());
         } else {
             id = ZBGetInt32(args, 1);
-            if (!RefArg_NamesVariable(id)) {
+            // Any other id would make the reference's writes add a nameless
+            // member to its struct or instance.
+            if (!Code_Variable_IsNamed(id)) {
                 Error_Report("Unable to create a ref: no variable has the id %d", id);
                 return;
             }

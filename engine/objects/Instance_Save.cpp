@@ -134,11 +134,9 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
 
 void CInstance::Serialise(IBuffer* buffer)
 {
-    // Only an instance of the running room (the one in the id map under its
-    // id) has its collision-tree entry moved with its box: one of a room the
-    // game has left would enter the running room's tree, where its
-    // collisions and queries would meet it.
-    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, Instance_FindById(m_id) == this);
+    // (An instance of a room the game has left is out of the id map: the tree
+    // takes no entry of it, and its box is only computed.)
+    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, true);
     SaveI32(buffer, m_id);
     // (whether the id map holds it is the running game's bookkeeping, not the instance's)
     SaveU32(buffer, m_instanceFlags & ~INSTANCE_UNMAPPED);

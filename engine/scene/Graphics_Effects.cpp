@@ -7,7 +7,6 @@
 #include <json-c/json.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -23,6 +22,7 @@
 #include "core/RValue.h"
 #include "core/Script.h"
 #include "core/Struct.h"
+#include "core/VM_Trunc.h"
 #include "data/Form.h"
 #include "data/Wad.h"
 #include "objects/Instance.h"
@@ -637,8 +637,7 @@ void FilterHost::SetParameterUniforms()
         } else if (p.type == EFFECT_PARAM_INT || p.type == EFFECT_PARAM_BOOL) {
             Shader_SetUniformI(handle, 1, number, 0, 0, 0);
         } else if (p.type == EFFECT_PARAM_SAMPLER) {
-            const int32_t index = std::fabs(number) < 2147483648.0 ? int32_t(number) : -1;  // NaN too
-            CSprite* sprite = Sprite_Data(index);
+            CSprite* sprite = Sprite_Data(VM_Trunc32(number));  // none for NaN or out of range
             if (sprite == nullptr || sprite->m_kind != SPRITE_KIND_BITMAP) continue;
             GR_Batch_Flush();
             const SpriteFrameTexture tpe = sprite->GetTPE(0);

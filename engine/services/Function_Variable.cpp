@@ -235,21 +235,11 @@ void Variable_SetPrePost(RValue& result, CInstance* self, CInstance* other, RVal
 void F_VariableStructSetPre(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, false); }
 void F_VariableStructSetPost(RValue& r, CInstance* s, CInstance* o, int32_t, RValue* a) { Variable_SetPrePost(r, s, o, a, true); }
 
-// A hash is a name's id: a value no name was ever given is refused.
-bool Variable_IsKnownId(int32_t id)
-{
-    if (id < 0) return false;
-    if (id < BUILTIN_VARIABLE_ID_LIMIT) return id < g_BuiltinVariableCount;
-    // Only the placeholder of an unnamed id: a member may well be called "<up>".
-    const char* name = Code_Variable_GetName(0, id);
-    return name != nullptr && strcmp(name, VARIABLE_UNKNOWN_NAME) != 0;
-}
-
 void F_StructGetFromHash(RValue& result, CInstance* self, CInstance* other, int32_t, RValue* args)
 {
     ZBObjectBase* object = Variable_Target(args, self, other);
     const int32_t id = ZBGetInt32(args, 1);
-    if (object == nullptr || !Variable_IsKnownId(id)) return;
+    if (object == nullptr || !Code_Variable_IsNamed(id)) return;
     object = Variable_TargetAgain(args, self, other);
     if (object == nullptr) return;
     RValue value;
@@ -263,7 +253,7 @@ void F_StructSetFromHash(RValue&, CInstance* self, CInstance* other, int32_t, RV
     ZBObjectBase* object = Variable_Target(args, self, other);
     const int32_t id = ZBGetInt32(args, 1);
     if (object == nullptr) return;
-    if (!Variable_IsKnownId(id)) {
+    if (!Code_Variable_IsNamed(id)) {
         Error_Report("struct_set_from_hash :: %d is not a variable hash", id);
         return;
     }
