@@ -34,14 +34,6 @@ std::function<void(double)>& A11OnFire()
     static std::function<void(double)> f;
     return f;
 }
-TV A11Tag(double tag)
-{
-    TV a;
-    RefArray* r = RValue_InitArray(&a.v);
-    Array_Resize(r, 1);
-    RValue_InitReal(&r->items[0], tag);
-    return a;
-}
 
 struct TimeAudit11Sources : TimeSourceFixture {
     void SetUp() override
@@ -64,7 +56,7 @@ struct TimeAudit11Sources : TimeSourceFixture {
                         int32_t expiry = 1)
     {
         return TsCall("time_source_create",
-                      {TV(parent), TV(period), TV(units), Method(), A11Tag(tag), TV(reps), TV(expiry)});
+                      {TV(parent), TV(period), TV(units), Method(), Tag(tag), TV(reps), TV(expiry)});
     }
     static int32_t Make(int32_t parent, double period, int32_t units, double tag, double reps = -1,
                         int32_t expiry = 1)
@@ -101,7 +93,7 @@ TEST_F(TimeAudit11Sources, ACallbackThatEndsOrResetsAnAncestorStopsTheRestOfItsT
     Act("time_source_start", parent);
     A11OnFire() = [&](double tag) {
         if (tag == 2)
-            TsCall("time_source_reconfigure", {TV(parent), TV(2), TV(1), Method(), A11Tag(9), TV(-1), TV(1)});
+            TsCall("time_source_reconfigure", {TV(parent), TV(2), TV(1), Method(), Tag(9), TV(-1), TV(1)});
     };
     Frames(3);
     EXPECT_EQ(A11Log(), (std::vector<A11Fired>{{1, 1}, {1, 2}}));

@@ -32,15 +32,6 @@ std::function<void(double)>& OnFire()
     return f;
 }
 
-TV Tag(double tag)
-{
-    TV a;
-    RefArray* r = RValue_InitArray(&a.v);
-    Array_Resize(r, 1);
-    RValue_InitReal(&r->items[0], tag);
-    return a;
-}
-
 struct TimeCheckSourceTest : TimeSourceFixture {
     void SetUp() override
     {

@@ -27,12 +27,6 @@ struct Audit21Time_CallbackChurn : TimeSourceFixture {
         const int32_t k = Int(0, static_cast<int32_t>(made.size()) + 2);
         return k < 3 ? k : made[static_cast<size_t>(k - 3)];
     }
-    static TV NoArgs()
-    {
-        TV a;
-        RValue_InitArray(&a.v);
-        return a;
-    }
     void Keep(const TV& index)
     {
         if (index.Num() >= 0) made.push_back(static_cast<int32_t>(index.Num()));

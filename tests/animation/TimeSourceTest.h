@@ -62,6 +62,24 @@ inline TV Method()
     return m;
 }
 
+// An empty argument array (the fifth argument when repetitions follow).
+inline TV NoArgs()
+{
+    TV a;
+    RValue_InitArray(&a.v);
+    return a;
+}
+
+// A one-element argument array holding the tag a callback is told apart by.
+inline TV Tag(double tag)
+{
+    TV a;
+    RefArray* r = RValue_InitArray(&a.v);
+    Array_Resize(r, 1);
+    RValue_InitReal(&r->items[0], tag);
+    return a;
+}
+
 inline TV TsCall(const char* name, std::vector<TV> args = {}) { return ds_test::CallRow(name, std::move(args)); }
 
 struct TimeSourceFixture : ValueTest {

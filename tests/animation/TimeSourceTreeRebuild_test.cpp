@@ -14,22 +14,6 @@ namespace timesource_rebuild {
 
 using namespace timesource_test;
 
-TV NoArgs()
-{
-    TV a;
-    RValue_InitArray(&a.v);
-    return a;
-}
-
-TV Tag(double tag)
-{
-    TV a;
-    RefArray* r = RValue_InitArray(&a.v);
-    Array_Resize(r, 1);
-    RValue_InitReal(&r->items[0], tag);
-    return a;
-}
-
 struct Audit23Tsrc_Rebuild : TimeSourceFixture {
     static int32_t Make(int32_t parent, double period, int32_t units, double tag, int64_t reps = -1)
     {

@@ -15,14 +15,6 @@ namespace {
 
 using namespace timesource_test;
 
-// An empty argument array (the fifth argument when repetitions follow).
-TV NoArgs()
-{
-    TV a;
-    RValue_InitArray(&a.v);
-    return a;
-}
-
 std::vector<int32_t> StepsCalled()
 {
     std::vector<int32_t> out;
