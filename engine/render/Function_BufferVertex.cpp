@@ -70,11 +70,16 @@ bool CheckRange(const VertexSource& src, const std::string& prefix, int32_t firs
 }
 
 // A new buffer holding count vertices from first on; its index or -1.
-int32_t CopyToNewBuffer(const VertexSource& src, int32_t type, int32_t alignment, int32_t first, int32_t count)
+int32_t CopyToNewBuffer(const VertexSource& src, const std::string& prefix, int32_t type, int32_t alignment, int32_t first,
+                        int32_t count)
 {
     const int64_t bytes = int64_t(src.stride) * count;
     const int64_t from = int64_t(src.stride) * first;
-    if (bytes > INT32_MAX || from + bytes > int64_t(src.buffer->capacity)) return -1;
+    // Fast writers count vertices by calls: short calls count more vertices than the block holds.
+    if (bytes > INT32_MAX || from + bytes > int64_t(src.buffer->capacity)) {
+        Error_Report("%svertex buffer holds fewer bytes than its vertices need", prefix.c_str());
+        return -1;
+    }
     const int32_t index = Buffer_Create(int32_t(bytes), type, alignment);
     IBuffer* b = Buffer_Get(index);
     if (!b) {
@@ -117,10 +122,14 @@ BVFN(F_BufferCreateFromVertexBuffer)
     const auto a = ZBGetInt32s<3>(args, 0);  // vertex buffer, type, alignment
     VertexSource src{};
     if (!CheckCreateSource(a[0], prefix, &src, a[1], a[2])) return;
+    // A format deleted since the buffer was ended makes no buffer, with the line the _ext form gives.
     const VertexFormat* format = VertexFormat_Find(src.buffer->formatId);
-    if (!format || format->stride == 0) return;
+    if (!format || format->stride == 0) {
+        Error_Report("%svertex format is invalid.", prefix.c_str());
+        return;
+    }
     src.stride = format->stride;
-    RValue_SetReal(&result, CopyToNewBuffer(src, a[1], a[2], 0, src.buffer->vertexCount));
+    RValue_SetReal(&result, CopyToNewBuffer(src, prefix, a[1], a[2], 0, src.buffer->vertexCount));
 }
 
 BVFN(F_BufferCreateFromVertexBufferExt)
@@ -139,7 +148,7 @@ BVFN(F_BufferCreateFromVertexBufferExt)
         return;
     }
     src.stride = format->stride;
-    RValue_SetReal(&result, CopyToNewBuffer(src, type, alignment, first, count));
+    RValue_SetReal(&result, CopyToNewBuffer(src, prefix, type, alignment, first, count));
 }
 
 BVFN(F_BufferCopyFromVertexBuffer)
@@ -166,7 +175,10 @@ BVFN(F_BufferCopyFromVertexBuffer)
         return;
     }
     const int64_t total = int64_t(format->stride) * src.buffer->vertexCount;
-    if (total > INT32_MAX || total > int64_t(src.buffer->capacity)) return;
+    if (total > INT32_MAX || total > int64_t(src.buffer->capacity)) {
+        Error_Report("%svertex buffer holds fewer bytes than its vertices need", prefix.c_str());
+        return;
+    }
     Buffer_CopyMemoryToBuffer(dest, src.buffer->data, int32_t(total), int32_t(format->stride) * first,
                               int32_t(format->stride) * count, a[4], true, dest->m_type == buffer_wrap,
                               false);
