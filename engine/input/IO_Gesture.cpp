@@ -191,9 +191,11 @@ void Gesture_RoomPosition(int32_t view, float x, float y, double* rx, double* ry
 {
     // Held at the ends of the range: a point at the edge of it reads back as a float just past it.
     const int32_t wx = VM_TruncHeld32(x), wy = VM_TruncHeld32(y);
+    // The room mapping first: a view that has gone since the gesture found it
+    // (hidden, or a room without it) maps nothing, and the point would read 0.
     int32_t ix = 0, iy = 0;
+    IO_WindowToRoom(wx, wy, &ix, &iy);
     if (view != -1) IO_WindowToView(view, wx, wy, &ix, &iy);
-    else IO_WindowToRoom(wx, wy, &ix, &iy);
     *rx = ix;
     *ry = iy;
 }
