@@ -33,6 +33,9 @@ struct IORecorderState {
     int32_t recordEnd = 0;
     int32_t playEnd = 0;
     int32_t frameCount = 0;
+    // The frames in the record buffer: a recording kept after a failed save
+    // is saved with its own count, though a playback loaded since set the other.
+    int32_t recordedFrames = 0;
     int32_t frameCountPosition = 0;
     int32_t playSize = 0;
     int32_t flags = 0;
@@ -183,7 +186,7 @@ bool IORecorder_StartRecording(int32_t flags)
         const char missing[2] = {4, 0};
         b->WriteString(missing);
     }
-    s_recorder.frameCount = s_recorder.frameCounter = 0;
+    s_recorder.frameCount = s_recorder.frameCounter = s_recorder.recordedFrames = 0;
     s_recorder.recordObject = b;
     s_recorder.recordEnd = b->Position();
     return true;
@@ -202,6 +205,7 @@ void IORecorder_RecordFrame()
     }
     ++s_recorder.frameCount;
     ++s_recorder.frameCounter;
+    ++s_recorder.recordedFrames;
     int32_t values[IO_DEVICE_COUNT * IORECORDER_DEVICE_VALUES + IORECORDER_KEYBOARD_VALUES];
     int32_t n = 0;
     IORecorder_ForEachValue(s_recorder.flags, [&values, &n](auto& value, bool flag) {
@@ -235,7 +239,7 @@ bool IORecorder_SaveRecording(const char* file)
         s_recorder.recordObject = nullptr;
         return false;
     }
-    std::memcpy(b->Data() + s_recorder.frameCountPosition, &s_recorder.frameCount, 4);
+    std::memcpy(b->Data() + s_recorder.frameCountPosition, &s_recorder.recordedFrames, 4);
     int32_t length = 0;
     uint8_t* packed = b->Compress(0, b->UsedSize(), &length);
     if (packed == nullptr || length <= 0) {

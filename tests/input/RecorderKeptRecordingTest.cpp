@@ -1,0 +1,105 @@
+// A recording kept after its save failed, saved again once a playback was
+// loaded and played in between: the file holds the recording's frames and
+// says so, not the playback's count.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "InputTestSupport.h"
+#include "TestValues.h"
+#include "input/IO_Recorder.h"
+#include "library/Async_Queue.h"
+#include "platform/LoadSave.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testval::Num;
+using testval::Str;
+
+struct Audit24Pad_KeptRecording : InputWindow {
+    fs::path root;
+    void SetUp() override
+    {
+        InputWindow::SetUp();
+        root = fs::temp_directory_path() / ("ostrel_keptrecording_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root);
+        LoadSave_SetSaveFolder(root.c_str());
+        LoadSave_SetBundleFolder(root.c_str());
+        IORecorder_Reset();
+        Function_Free();
+        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
+        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        IORecorder_Reset();
+        Async_ClearRequests();
+        LoadSave_SetSaveFolder(nullptr);
+        LoadSave_SetBundleFolder(nullptr);
+        fs::remove_all(root);
+        InputWindow::TearDown();
+    }
+    static double Call(const char* name, std::vector<RValue> args = {})
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : -1000;
+        RValue_Release(&r);
+        return v;
+    }
+    bool Logged(const char* text) const { return std::string(consoles.error.Text()).find(text) != std::string::npos; }
+    // Records K held in the frames where held[i] is set.
+    void Record(const std::vector<bool>& held)
+    {
+        Call("vtk_record_input_playback", {Num(IORECORDER_KEYBOARD)});
+        ASSERT_TRUE(IORecorder_IsRecording());
+        bool down = false;
+        for (bool h : held) {
+            if (h != down) Push(Key(h, SDL_SCANCODE_K));
+            down = h;
+            Step();
+        }
+        if (down) Push(Key(false, SDL_SCANCODE_K));
+    }
+};
+
+TEST_F(Audit24Pad_KeptRecording, ASavedKeptRecordingCountsItsOwnFrames)
+{
+    Record({true});
+    Call("vtk_save_input_playback", {Str("short.bin")});
+    ASSERT_TRUE(fs::exists(root / "short.bin"));
+
+    fs::create_directories(root / "taken.bin");  // a folder: the save fails
+    Record({true, false, true, true});
+    Call("vtk_save_input_playback", {Str("taken.bin")});
+    ASSERT_TRUE(Logged("Unable to write input recording taken.bin")) << consoles.error.Text();
+
+    // The one-frame playback, loaded and played out while the recording waits.
+    Call("vtk_input_playback", {Str("short.bin")});
+    for (int32_t frame = 0; frame < 3; ++frame) Step();
+    ASSERT_FALSE(IORecorder_IsPlaying());
+
+    Call("vtk_save_input_playback", {Str("kept.bin")});
+    ASSERT_TRUE(fs::exists(root / "kept.bin")) << consoles.error.Text();
+    consoles.error.Clear();
+    Input_ResetAll();
+    Call("vtk_input_playback", {Str("kept.bin")});
+    EXPECT_TRUE(Logged("Found input playback of 4 frames \n")) << consoles.error.Text();
+    // All four frames play, then the playback ends.
+    for (double h : {1.0, 0.0, 1.0, 1.0}) {
+        Step();
+        EXPECT_EQ(Call("keyboard_check", {Num('K')}), h);
+    }
+    EXPECT_TRUE(IORecorder_IsPlaying());
+    Step();
+    EXPECT_FALSE(IORecorder_IsPlaying());
+}
+
+}  // namespace
