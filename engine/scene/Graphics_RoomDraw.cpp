@@ -155,7 +155,12 @@ void RoomDrawViews(CRoom* room)
             if (CCamera* c = g_CameraManager.GetActiveCamera()) c->RunEndScript();
             g_CameraManager.SetActiveCamera(-1);
         }
-        if (ownSurface) Surface_ResetTarget();
+        if (ownSurface) {
+            Surface_ResetTarget();
+            // The target's pop gives back the camera that was active when the
+            // view's surface was set, the view's own: no view is drawn now.
+            if (cameras) g_CameraManager.SetActiveCamera(-1);
+        }
         g_GR_Window.views.portScaleX = sx;
         g_GR_Window.views.portScaleY = sy;
     }
