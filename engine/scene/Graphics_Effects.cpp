@@ -563,6 +563,7 @@ void FilterHost::LayerBegin(int32_t layerId)
     // A temporary surface that cannot be made or become the target opens no
     // pass: the layer draws unfiltered onto its own target, which is neither
     // cleared nor given another view (its end then finds no pass to render).
+    CCamera* viewCamera = g_CameraManager.GetActiveCamera();
     if (temp == -1 || !Surface_SetTarget(0, temp)) {
         if (temp != -1) EffectsManager_ReleaseTempSurface(temp);
         return;
@@ -576,6 +577,10 @@ void FilterHost::LayerBegin(int32_t layerId)
     memcpy(projection, m_savedProjection, sizeof projection);
     for (int k = 4; k < 8; ++k) projection[k] = -projection[k];
     Fx_ApplyLayerView(m_savedWorld, m_savedView, projection);
+    // The target change made the default camera active, which then took the
+    // layer's view; the layer's code still sees the view's camera as the
+    // active one (no game code ran since, so it is still there).
+    if (Camera_SystemOn()) g_CameraManager.active = viewCamera;
     g_RenderStateManager.PushEngineState();
     if (g_RenderStateManager.GetRenderState(33) == 0 && g_RenderStateManager.GetRenderState(6) == 5 &&
         g_RenderStateManager.GetRenderState(7) == 6) {

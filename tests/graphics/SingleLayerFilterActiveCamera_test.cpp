@@ -1,0 +1,157 @@
+// A single-layer filter's pass draws its layer into a temporary surface of
+// its own; the layer's code meanwhile still sees the view's camera as the
+// active one (its position, its matrices), as it does on a layer without the
+// filter, and the layer lands where that camera shows it.
+#include <cstring>
+
+#include "BuiltinCalls.h"
+#include "Device_Support.h"
+#include "HitFlashShader.h"
+#include "Pack_ShaderBlob.h"
+#include "Pack_Strings.h"
+#include "TestValues.h"
+#include "core/Builtin_Names.h"
+#include "data/Header.h"
+#include "data/Wad.h"
+#include "objects/Event_Dispatch.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_ShaderAssets.h"
+#include "render/Graphics_Surface.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Graphics_UserShader.h"
+#include "scene/Graphics_Camera.h"
+#include "scene/Graphics_Effects.h"
+
+namespace {
+
+using builtincalls::Real;
+using testval::Num;
+
+// Passes the layer through unchanged (premultiplied, as the pass composites it).
+const char* const kAudit24PassPixel = R"(#version 330 core
+#pragma gpu_texture(tx_BaseTexture, 0)
+uniform sampler2D tx_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 SV_Target0;
+void main() {
+  vec4 c = texture(tx_BaseTexture, v_uv);
+  SV_Target0 = vec4(c.rgb * c.a, c.a);
+}
+)";
+
+class Audit24CamFilterPassTest : public DisplayTest {
+protected:
+    void SetUp() override
+    {
+        DisplayTest::SetUp();
+        if (Function_FindBuiltin("camera_get_active") < 0) {
+            Run_AttachBuiltins();
+            Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
+        }
+        m_version2 = g_GameHeader.version2;
+        g_GameHeader.version2 = true;
+        g_CameraManager.Clear();
+        g_CameraManager.searchStart = 0;
+        Camera_CreateDefault();
+    }
+    void TearDown() override
+    {
+        Effects_Clear();
+        Shader_FreeTable();
+        g_WadFile = WadFile();
+        g_CameraManager.Clear();
+        g_DefaultCameraId = -1;
+        g_GameHeader.version2 = m_version2;
+        DisplayTest::TearDown();
+    }
+    bool LoadFilterShader(const char* name, const char* pixel)
+    {
+        PackShader s = HitFlashShader();
+        s.name = name;
+        s.pixelSource = pixel;
+        PackForm form;
+        Pack_WriteSHDR(form, {s});
+        Pack_WriteSTRG(form);
+        std::string error;
+        if (!form.Finish(m_file, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        g_WadFile = {m_file.data(), uint32_t(m_file.size())};
+        uint32_t length = 0;
+        memcpy(&length, m_file.data() + 12, 4);
+        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, m_file.data() + 16}) && Shader_Get(0) &&
+               !Shader_Get(0)->errorText;
+    }
+    // The host's method as the room draw calls it, inside the Draw event.
+    static void CallInDraw(EffectInstance* fx, const char* method)
+    {
+        const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
+        g_CurrentEventType = 8;
+        g_CurrentEventNumber = 0;
+        RValue layerId;
+        RValue_InitInt32(&layerId, 3);
+        Effect_CallMethod(fx->m_host, method, 1, &layerId);
+        g_CurrentEventType = savedType;
+        g_CurrentEventNumber = savedNumber;
+    }
+    static std::vector<uint32_t> Pixels(int32_t surface)
+    {
+        std::vector<uint32_t> out;
+        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
+        if (!t || !t->texture || !t->texture->gpu) return out;
+        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
+        out.resize(bytes.size() / 4);
+        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
+    }
+    std::vector<uint8_t> m_file;
+    bool m_version2 = false;
+};
+
+TEST_F(Audit24CamFilterPassTest, TheLayerSeesTheViewsCameraActiveWhileItsPassIsOpen)
+{
+    ASSERT_TRUE(LoadFilterShader("_filter_pass_shader", kAudit24PassPixel)) << capture.error.m_text;
+    EffectInstance* fx = EffectsManager_CreateEffectInstance("_filter_pass");
+    ASSERT_NE(fx, nullptr);
+    const double on = 1;
+    fx->SetParameter("txAffectsSingleLayerOnly", EFFECT_PARAM_BOOL, 1, &on, nullptr);
+
+    ASSERT_TRUE(Start_Frame());
+    const int32_t view = Surface_Create(16, 16, -1, 6);
+    ASSERT_GE(view, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, view));
+    GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
+    // The view's camera shows room (100, 50) to (116, 66) on the view's surface.
+    const int32_t camera = int32_t(Real("camera_create_view", {Num(100), Num(50), Num(16), Num(16)}));
+    g_CameraManager.SetActiveCamera(camera);
+    g_CameraManager.GetActiveCamera()->ApplyMatrices();
+    const std::vector<double> viewMat = builtincalls::Array("camera_get_view_mat", {Num(camera)});
+
+    CallInDraw(fx, "layer_begin");
+    EXPECT_NE(Surface_GetTarget(), view);  // the pass is open
+    EXPECT_EQ(Real("camera_get_active"), camera);
+    const int32_t active = int32_t(Real("camera_get_active"));
+    EXPECT_EQ(Real("camera_get_view_x", {Num(active)}), 100);
+    EXPECT_EQ(Real("camera_get_view_y", {Num(active)}), 50);
+    EXPECT_EQ(builtincalls::Array("camera_get_view_mat", {Num(active)}), viewMat);
+    // The layer's instance at room (104, 50) to (108, 66).
+    DisplayTest_DrawRect(104, 50, 108, 66, PackRGBA(0, 255, 0));
+    CallInDraw(fx, "layer_end");
+
+    EXPECT_EQ(Surface_GetTarget(), view);
+    EXPECT_EQ(Real("camera_get_active"), camera);
+    Surface_ResetTarget();
+    GR_D3D_FrameEnd();
+    const std::vector<uint32_t> p = Pixels(view);
+    ASSERT_EQ(p.size(), 256u);
+    EXPECT_EQ(p[8 * 16 + 3], PackRGBA(255, 0, 0)) << std::hex << p[8 * 16 + 3];
+    EXPECT_EQ(p[8 * 16 + 4], PackRGBA(0, 255, 0)) << std::hex << p[8 * 16 + 4];
+    EXPECT_EQ(p[8 * 16 + 7], PackRGBA(0, 255, 0)) << std::hex << p[8 * 16 + 7];
+    EXPECT_EQ(p[8 * 16 + 8], PackRGBA(255, 0, 0)) << std::hex << p[8 * 16 + 8];
+    Surface_Free(view, true);
+}
+
+}  // namespace
