@@ -564,6 +564,11 @@ void FilterHost::LayerBegin(int32_t layerId)
     // pass: the layer draws unfiltered onto its own target, which is neither
     // cleared nor given another view (its end then finds no pass to render).
     CCamera* viewCamera = g_CameraManager.GetActiveCamera();
+    float viewArea[5] = {};
+    if (viewCamera) {
+        viewArea[0] = viewCamera->viewX, viewArea[1] = viewCamera->viewY, viewArea[2] = viewCamera->viewWidth;
+        viewArea[3] = viewCamera->viewHeight, viewArea[4] = viewCamera->angle;
+    }
     if (temp == -1 || !Surface_SetTarget(0, temp)) {
         if (temp != -1) EffectsManager_ReleaseTempSurface(temp);
         return;
@@ -577,10 +582,18 @@ void FilterHost::LayerBegin(int32_t layerId)
     memcpy(projection, m_savedProjection, sizeof projection);
     for (int k = 4; k < 8; ++k) projection[k] = -projection[k];
     Fx_ApplyLayerView(m_savedWorld, m_savedView, projection);
-    // The target change made the default camera active, which then took the
-    // layer's view; the layer's code still sees the view's camera as the
-    // active one (no game code ran since, so it is still there).
-    if (Camera_SystemOn()) g_CameraManager.active = viewCamera;
+    // The target change made the default camera active, pointed at the
+    // temporary surface, and that camera then took the layer's view; the
+    // layer's code still sees the view's camera as the active one, where it
+    // was (no game code ran since, so it is still there). The view is the
+    // default camera itself in a room drawn without views.
+    if (Camera_SystemOn()) {
+        g_CameraManager.active = viewCamera;
+        if (viewCamera) {
+            viewCamera->viewX = viewArea[0], viewCamera->viewY = viewArea[1], viewCamera->viewWidth = viewArea[2];
+            viewCamera->viewHeight = viewArea[3], viewCamera->angle = viewArea[4];
+        }
+    }
     g_RenderStateManager.PushEngineState();
     if (g_RenderStateManager.GetRenderState(33) == 0 && g_RenderStateManager.GetRenderState(6) == 5 &&
         g_RenderStateManager.GetRenderState(7) == 6) {
