@@ -30,7 +30,7 @@ using builtincalls::Real;
 using testval::Num;
 
 // Passes the layer through unchanged (premultiplied, as the pass composites it).
-const char* const kAudit24PassPixel = R"(#version 330 core
+const char* const kFxPassThroughPixel = R"(#version 330 core
 #pragma gpu_texture(tx_BaseTexture, 0)
 uniform sampler2D tx_BaseTexture;
 in vec4 v_colour;
@@ -42,7 +42,7 @@ void main() {
 }
 )";
 
-class Audit24CamFilterPassTest : public DisplayTest {
+class Audit24Cam_FilterPass : public DisplayTest {
 protected:
     void SetUp() override
     {
@@ -112,9 +112,9 @@ protected:
     bool m_version2 = false;
 };
 
-TEST_F(Audit24CamFilterPassTest, TheLayerSeesTheViewsCameraActiveWhileItsPassIsOpen)
+TEST_F(Audit24Cam_FilterPass, TheLayerSeesTheViewsCameraActiveWhileItsPassIsOpen)
 {
-    ASSERT_TRUE(LoadFilterShader("_filter_pass_shader", kAudit24PassPixel)) << capture.error.m_text;
+    ASSERT_TRUE(LoadFilterShader("_filter_pass_shader", kFxPassThroughPixel)) << capture.error.m_text;
     EffectInstance* fx = EffectsManager_CreateEffectInstance("_filter_pass");
     ASSERT_NE(fx, nullptr);
     const double on = 1;

@@ -66,7 +66,7 @@ void DrawGUI(CInstance*, CInstance*)
     DrawBlockAfterSurface(20, 340);
 }
 
-class Audit24CamViewSurfaceTest : public GLTest {
+class Audit24Cam_ViewSurface : public GLTest {
 protected:
     drawtest::GameHost host;
     ConsoleCapture capture;
@@ -150,7 +150,7 @@ private:
     SDL_GLContext m_previousContext = nullptr;
 };
 
-TEST_F(Audit24CamViewSurfaceTest, EventsAfterTheViewsDrawInWindowUnitsAfterASurfaceOfTheirOwn)
+TEST_F(Audit24Cam_ViewSurface, EventsAfterTheViewsDrawInWindowUnitsAfterASurfaceOfTheirOwn)
 {
     g_Render.surfaces.app.enabled = false;  // the room is drawn straight into the window
     const int32_t viewSurface = Surface_Create(64, 64, -1, 6);
