@@ -584,6 +584,7 @@ bool GR_Display_ApplyWindowChange()
     if (unchanged || (ws.sizeChangedByUser && !wanted && !leaving))
         d.keepWindowPosition = true;
     ws.sizeChangedByUser = false;
+    g_GR_Window.playerResize = GR_PlayerResize{};
     int32_t width = d.backBufferWidth, height = d.backBufferHeight;
     if (wanted) {
         if (!stays) {

@@ -53,10 +53,18 @@ struct PointerSlot {
     int32_t state = 0, x = 0, y = 0, reserved = 0, id = 0;
 };
 
+// The display change a resize by the player started, while it is pending:
+// the size it asked for (a later request of the game's replaces that).
+struct GR_PlayerResize {
+    bool pending = false;
+    int32_t width = -1, height = -1;
+};
+
 struct GR_WindowState {
     GR_PacingState pacing;                       // presents: vertical blank or sleep, and their clock
     GR_ViewsState views;                         // what the room draw drew, for the window-to-room mapping
     PointerSlot pointers[WINDOW_POINTER_SLOTS];  // touch pointers as the window procedure saw them
+    GR_PlayerResize playerResize;                // the player's resize awaiting its display change
 };
 extern GR_WindowState g_GR_Window;
 

@@ -8,12 +8,31 @@
 #include "platform/Window_State.h"
 #include "sys/window/SysWindow.h"
 #include "sys/window/WindowMessages.h"
+#include "window/Graphics_WindowState.h"
 
 namespace {
+
+constexpr int32_t kResizeResetFrames = 10;
 
 void ClientSizeNow(int32_t* w, int32_t* h) {
     SysWindow_GetClientSize(w, h);
     if (SysWindow_IsMinimized()) *w = *h = 0;
+}
+
+// Makes (w, h) the pending size of a resize by the player.
+void PendPlayerSize(int32_t w, int32_t h) {
+    g_WindowState.sizeChangedByUser = true;
+    g_WindowState.pendingWidth = w;
+    g_WindowState.pendingHeight = h;
+    g_GR_Window.playerResize = GR_PlayerResize{true, w, h};
+}
+
+// Whether the pending display change is the one a resize by the player
+// started, its size not replaced by one the game asked for since.
+bool PlayerResizePending() {
+    const GR_PlayerResize& r = g_GR_Window.playerResize;
+    return r.pending && g_WindowState.sizeChangedByUser && g_WindowState.pendingWidth == r.width &&
+           g_WindowState.pendingHeight == r.height;
 }
 
 }  // namespace
@@ -65,25 +84,29 @@ void Run_HandleParentMessage(uint32_t message, uint64_t wParam, int64_t lParam) 
         break;
     case WM_USER + 4: {
         const bool fullscreenSteady = (g_SharedRunnerBlock.fullscreenWanted != 0) == g_WindowState.fullscreenApplied;
+        // The window system reports a drag of the frame as one size after
+        // another, with no word of its start or end: a size that follows
+        // the player's own resize still pending is the drag going on. It
+        // becomes the pending size (the first one would put the window back
+        // to it), and the change waits for the drag as it waits for the
+        // game's requests.
+        const bool dragGoesOn = DisplayChangeCountdown != 0 && PlayerResizePending();
         if (g_SharedRunnerBlock.fullscreenActive || !(wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) ||
-            DisplayChangeCountdown != 0 || !fullscreenSteady) {
+            (DisplayChangeCountdown != 0 && !dragGoesOn) || !fullscreenSteady) {
             break;
         }
         int32_t w = 0, h = 0;
         ClientSizeNow(&w, &h);
-        g_WindowState.sizeChangedByUser = true;
-        g_WindowState.pendingWidth = (w == 0 || h == 0) ? -1 : w;
-        g_WindowState.pendingHeight = (w == 0 || h == 0) ? -1 : h;
-        DisplayChangeCountdown = 10;
+        PendPlayerSize((w == 0 || h == 0) ? -1 : w, (w == 0 || h == 0) ? -1 : h);
+        // About to be applied (1), the change keeps its phase and takes the new size.
+        if (DisplayChangeCountdown != 1) DisplayChangeCountdown = kResizeResetFrames;
         break;
     }
     case WM_USER + 5: {
         int32_t w = 0, h = 0;
         ClientSizeNow(&w, &h);
-        g_WindowState.sizeChangedByUser = true;
-        g_WindowState.pendingWidth = w < 1 ? 1 : w;
-        g_WindowState.pendingHeight = h < 1 ? 1 : h;
-        DisplayChangeCountdown = 10;
+        PendPlayerSize(w < 1 ? 1 : w, h < 1 ? 1 : h);
+        DisplayChangeCountdown = kResizeResetFrames;
         break;
     }
     default:
