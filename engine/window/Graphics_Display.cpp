@@ -211,9 +211,11 @@ void GR_D3D_ResizeSwapChain(void* window, int32_t width, int32_t height, uint32_
     } else {
         g_Render.device.context->Flush();
         SysRect monitor;
+        // The primary monitor's size: its right and bottom edges only where it
+        // stands at the desktop's origin, which not every window system keeps.
         if (SysWindow_GetMonitorRect(0, &monitor)) {
-            d.displayWidth = monitor.right;
-            d.displayHeight = monitor.bottom;
+            d.displayWidth = monitor.right - monitor.left;
+            d.displayHeight = monitor.bottom - monitor.top;
         }
         GpuSwapChainDesc desc;
         desc.width = uint32_t(width);
