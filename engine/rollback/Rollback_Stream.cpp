@@ -293,6 +293,7 @@ bool s_activationChanged = false;
 // their change had been carried out: each takes back its place in that
 // object's lists once the room's lists are set.
 std::vector<CInstance*> s_changedBack;
+void PlaceChangedBack();
 
 // Sets the instance from the fixed part of a record at p, its length checked
 // (create: the instance is new for the record and takes its object).
@@ -1362,6 +1363,10 @@ bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
     const uint32_t flags = FixedField<uint32_t>(p, offsetof(RollbackFixedPart, flags));
     if ((flags ^ i->m_instanceFlags) & (INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) return false;
     SetFixedPart(i, p, false);
+    // A save that sets the room to an earlier state changes an instance back
+    // outside any load: it takes back its place in its object's lists now,
+    // as a load would have it (the load after finds nothing to change).
+    PlaceChangedBack();
     return true;
 }
 
@@ -1562,6 +1567,22 @@ void PlaceInTypeLists(CRoom* room, const std::vector<CInstance*>& instances)
     }
 }
 
+// The instances changed back into the object they were saved as take their
+// places in its lists. One the load also destroyed or deactivated is on no
+// object list.
+void PlaceChangedBack()
+{
+    if (s_changedBack.empty()) return;
+    if (g_RunRoom) {
+        std::erase_if(s_changedBack, [](CInstance* i) {
+            return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) != 0 || !i->m_pObject ||
+                   !i->m_pObject->m_instances.Contains(i);
+        });
+        PlaceInTypeLists(g_RunRoom, s_changedBack);
+    }
+    s_changedBack.clear();
+}
+
 // The instances whose deactivated bit a load changed go to the room list it
 // names, as the end of a step moves them; one the load activates asks for
 // its collision tree entry to be made current, as activating it does. Each
@@ -1711,15 +1732,7 @@ bool Rollback_DeserialiseInstances(const uint8_t* bytes, int32_t length, int32_t
     const bool read = ReadInstances(bytes, length, pos, list, listBytes, written, world, ids);
     if (s_activationChanged && g_RunRoom) ApplyLoadedActivation(g_RunRoom, ids);
     s_activationChanged = false;
-    if (!s_changedBack.empty() && g_RunRoom) {
-        // One the load also destroyed or deactivated is on no object list.
-        std::erase_if(s_changedBack, [](CInstance* i) {
-            return (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) != 0 || !i->m_pObject ||
-                   !i->m_pObject->m_instances.Contains(i);
-        });
-        PlaceInTypeLists(g_RunRoom, s_changedBack);
-        s_changedBack.clear();
-    }
+    PlaceChangedBack();
     return read;
 }
 
