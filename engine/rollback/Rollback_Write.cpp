@@ -855,6 +855,15 @@ struct Serializer {
         else plan->ok = false;
     }
 
+    // An instance a struct value holds that the room no longer has (removed
+    // after its destroy): its id names no instance.
+    bool GoneInstance(const ZBObjectBase* o) const
+    {
+        if (o == nullptr || o->m_kind != OBJECT_KIND_INSTANCE || o == self) return false;
+        const CInstance* i = static_cast<const CInstance*>(o);
+        return Instance_FindById(i->m_id) != i;
+    }
+
     void Value(const RValue* v)
     {
         const uint32_t kind = KindOf(v);
@@ -904,6 +913,13 @@ struct Serializer {
             return;
         }
         default: break;
+        }
+        if (kind == VALUE_STRUCT && GoneInstance(v->pObj)) {
+            // A load finds no instance under its id and makes the value
+            // undefined: so is it saved, as a reference to an unsaved
+            // instance is, or a frame run again after a load would differ.
+            out.Put<int32_t>(VALUE_UNDEFINED);
+            return;
         }
         if ((kind == VALUE_ARRAY || kind == VALUE_STRUCT) && nesting >= ROLLBACK_STREAM_MAX_NESTING) {
             TooDeep();

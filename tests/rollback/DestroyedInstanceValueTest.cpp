@@ -1,0 +1,87 @@
+// A sync test over the runner's frames in which a managed instance holds
+// another one as a struct value (as "owner = self" gives) and that one is
+// destroyed: the frames after its removal run the same way twice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../runner/RoomGame.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "RollbackGame.h"
+#include "TestValues.h"
+#include "core/Variable_BuiltIn.h"
+#include "rollback/Rollback_Session.h"
+#include "rooms/Layer.h"
+
+using testval::Num;
+
+namespace {
+
+enum : int32_t { kHolderController, kHeldRock };
+
+// Frame 3: the controller keeps the rock in a member, as an instance value
+// and inside a struct; frame 5: the rock is destroyed.
+void HolderStep(CInstance* self, CInstance*)
+{
+    RValue* n = self->FindValue("n");
+    self->AddReal("n", (n ? n->val : 0) + 1, PROP_DEFAULT);
+    CInstance* rock = Instance_FindById(100002);
+    if (g_Rollback.currentFrame == 3 && rock) {
+        RValue held;
+        RValue_InitUndefined(&held);
+        held.kind = VALUE_STRUCT;
+        held.pObj = rock;
+        self->AddRValue("owner", &held, PROP_DEFAULT);
+        RValue box;
+        RValue_InitUndefined(&box);
+        RValue_SetNewStruct(&box)->AddRValue("who", &held, PROP_DEFAULT);
+        self->AddRValue("box", &box, PROP_DEFAULT);
+        RValue_Release(&box);
+    }
+    if (g_Rollback.currentFrame == 5 && rock) CallBuiltin("instance_destroy", {}, rock);
+}
+
+struct Audit24RbGoneInstance : roomtest::TwoRoomGameTest {
+    void SetUp() override
+    {
+        roomtest::TwoRoomGameTest::SetUp();
+        EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
+        Run_AttachBuiltins();
+        Variable_BuiltIn_Init();
+        rollback_test::ResetRollback();
+    }
+    void TearDown() override
+    {
+        rollback_test::ResetRollback();
+        roomtest::TwoRoomGameTest::TearDown();
+    }
+};
+
+// The first run after the removal saved the member as the gone instance's id,
+// the run after a load (which finds no instance under it) as undefined: the
+// sync test reported every such frame.
+TEST_F(Audit24RbGoneInstance, AValueHoldingARemovedInstanceSavesAsTheLoadReadsIt)
+{
+    objtest::ObjectDef controller("obj_holder", -1, {{EVENT_STEP, 0, HolderStep}});
+    objtest::ObjectDef rock("obj_held");
+    ASSERT_NO_FATAL_FAILURE(LoadRooms({controller, rock}));
+    for (int32_t o = kHolderController; o <= kHeldRock; ++o) Object_FindByIndex(o)->m_flags |= OBJECT_MANAGED;
+    ConsoleCapture quiet;
+    Run_InstallRollbackSteps();
+    Run_Start();
+    ASSERT_EQ(g_RunState.running, 1);
+    Layer_CreateInRoom(g_RunRoom, 0, "Instances");
+    CallBuiltin("rollback_create_game", {Num(2)});
+    testing::internal::CaptureStderr();
+    for (int32_t f = 0; f < 12 && g_RunState.running == 1; ++f) Run_Frame();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(g_RollbackSession, nullptr);
+    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
+    ASSERT_NE(sync, nullptr);
+    EXPECT_EQ(sync->Mismatches(), 0) << err;
+    EXPECT_GE(g_Rollback.currentFrame, 10);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);
+}
+
+}  // namespace
