@@ -142,8 +142,12 @@ CSound* Audio_GetSound(int32_t id)
 
 CAudioVoice* Audio_GetVoice(int32_t voiceId)
 {
+    // An Ogg-driven voice that was stopped stays active until its channel lets
+    // go of it; like a fading one, it is no longer the game's to find (its
+    // soft stop's counter may run out before the channel's next pass).
     for (CAudioVoice* v : g_AudioVoices)
-        if (v->active && v->fadeCounter == 0 && v->voiceId == static_cast<uint32_t>(voiceId)) return v;
+        if (v->active && v->fadeCounter == 0 && !v->stopRequested && v->voiceId == static_cast<uint32_t>(voiceId))
+            return v;
     return nullptr;
 }
 
@@ -287,7 +291,7 @@ void Audio_StopVoice(CAudioVoice* v, bool immediately)
 bool Audio_VoiceIsPlaying(const CAudioVoice* v)
 {
     if (!v || !v->active) return false;
-    if (v->oggDriven) return true;
+    if (v->oggDriven) return !v->stopRequested;  // stopped, its channel yet to take it
     const int32_t state = Audio_SourceState(v);
     return state == AL_PLAYING || state == AL_PAUSED;
 }

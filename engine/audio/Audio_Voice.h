@@ -140,6 +140,7 @@ CSound* Audio_GetSound(int32_t id);
 // Decodes a sound's stored data into its AL buffer (defined with the sounds;
 // declared here too for the group loader, which the sounds module includes).
 void Audio_LoadSoundData(CSound* sound, int32_t group);
+// The active voice of that id; none once it is fading or stopped.
 CAudioVoice* Audio_GetVoice(int32_t voiceId);
 // The first voice of the sound that is not fading, active or not; for a play
 // queue its own voice first.
