@@ -114,8 +114,21 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
     p.create.push_back({p.path, c.objectIndex, &c});
 }
 
+// A game instance made for a channel that no longer takes it: untied and
+// destroyed.
+void SeqPlay_Discard(int32_t made)
+{
+    if (CInstance* g = SeqPlay_GameInstance(made)) {
+        g->m_instanceFlags &= ~kDrivenFlags;
+        SeqPlay_Link(g, nullptr);
+        Command_Destroy(g);
+    }
+}
+
 // Runs what the walk left: the destroys, then the creations in walk order,
-// each stored in its entry. False once the events ended the instance.
+// each stored in its entry. Their events may override channels still
+// waiting (sequence_instance_override_object): the entry as it is when its
+// turn comes decides what is made. False once the events ended the instance.
 bool SeqPlay_FinishPrepare(SeqPrepare& p)
 {
     for (int32_t id : p.destroy) {
@@ -124,22 +137,26 @@ bool SeqPlay_FinishPrepare(SeqPrepare& p)
     }
     for (const SeqPendingInstance& c : p.create) {
         if (!SequenceInstance_IsLive(p.inst)) return false;
-        const int32_t made = SeqPlay_CreateGameInstance(p, c.object);
+        int32_t object = c.object;
+        if (auto it = p.inst->trackInstances.find(c.path); it != p.inst->trackInstances.end()) {
+            // An instance to adopt, or an override to no object: nothing to make.
+            if (it->second.instanceId != -1 || it->second.objectIndex == -1) continue;
+            object = it->second.objectIndex;
+        }
+        const int32_t made = SeqPlay_CreateGameInstance(p, object);
         if (made < 0) continue;
         if (!SequenceInstance_IsLive(p.inst)) {
             // Its Create event ended the instance before it joined the
             // ones the release destroys: it goes the same way.
-            if (CInstance* g = SeqPlay_GameInstance(made)) {
-                g->m_instanceFlags &= ~kDrivenFlags;
-                SeqPlay_Link(g, nullptr);
-                Command_Destroy(g);
-            }
+            SeqPlay_Discard(made);
             return false;
         }
         auto& map = p.inst->trackInstances;
         auto it = map.find(c.path);
         if (it == map.end()) map[c.path] = {c.channel, -1, made, true};
         else if (it->second.instanceId == -1) it->second.instanceId = made;
+        // Its own Create event gave the channel another instance.
+        else if (it->second.instanceId != made) SeqPlay_Discard(made);
     }
     return SequenceInstance_IsLive(p.inst);
 }

@@ -1,0 +1,138 @@
+// An instance track's game instances are made at the sequence instance's
+// first update, one after another, each running its Create event. Game code
+// there may call sequence_instance_override_object on the playing instance
+// for a channel whose instance is not made yet: the channel then holds what
+// the override gave it. The update still made the channel's own object
+// afterwards and either left it tied to nothing (shown by no key, destroyed
+// with nothing, and, driven by a sequence, drawn by none) or stored it in
+// place of the object the override named.
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../objects/Event_TestGame.h"
+#include "SequenceRoomTest.h"
+#include "animation/Sequence.h"
+#include "animation/Sequence_Instance.h"
+#include "animation/Sequence_Room.h"
+#include "objects/Command_Instance.h"
+#include "objects/Instance.h"
+#include "rooms/Layer.h"
+
+using namespace objtest;
+using ds_test::V;
+
+namespace {
+
+constexpr int32_t kFirst = 0, kSecond = 1, kOther = 2;
+
+struct OverrideState {
+    int32_t element = -1;
+    V with;  // the override's third argument
+    bool done = false;
+    std::vector<int32_t> made[3];  // ids of the instances of each object, as their Create events ran
+};
+OverrideState* s_override = nullptr;
+
+// The first channel's object overrides the second channel's object.
+void Override_FirstCreate(CInstance* self, CInstance*)
+{
+    OverrideState& st = *s_override;
+    st.made[kFirst].push_back(self->m_id);
+    if (st.done || st.element < 0) return;
+    st.done = true;
+    const V inst = ds_test::Call("layer_sequence_get_instance", {V(st.element)});
+    ASSERT_EQ(inst.Kind(), VALUE_STRUCT);
+    ds_test::Call("sequence_instance_override_object", {inst, V::Ref(REFTYPE_OBJECT, kSecond), st.with});
+}
+void Override_SecondCreate(CInstance* self, CInstance*) { s_override->made[kSecond].push_back(self->m_id); }
+void Override_OtherCreate(CInstance* self, CInstance*) { s_override->made[kOther].push_back(self->m_id); }
+
+struct Audit24Seq_OverrideInCreate : seqroom::SequenceRoomTest {
+    void TearDown() override
+    {
+        s_override = nullptr;
+        SequenceRoomTest::TearDown();
+    }
+    // One instance track: the first object's key over [0, 10), the second's over [10, 20).
+    static int32_t TwoObjectSequence()
+    {
+        CSequence* seq = Sequence_Create();
+        seq->length = 20;
+        seq->playbackSpeed = 1;
+        seq->playbackSpeedType = 1;
+        auto track = std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE);
+        for (int32_t object : {kFirst, kSecond}) {
+            SequenceChannelMap channels;
+            auto key = std::make_unique<CTrackKey>(SEQKEY_INSTANCE);
+            key->channel = 0;
+            key->objectIndex = object;
+            channels[0] = std::move(key);
+            track->store->AddKeyframe(static_cast<float>(object * 10), 10, false, false, channels);
+        }
+        seq->tracks.push_back(std::move(track));
+        return seq->index;
+    }
+    static bool Alive(int32_t id)
+    {
+        const CInstance* g = Instance_FindById(id);
+        return g && !(g->m_instanceFlags & INSTANCE_DESTROYED);
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit24Seq_OverrideInCreate, TheChannelKeepsWhatTheOverrideGave)
+{
+    // Adopting an existing instance (an id), or another object (an index).
+    for (const bool adopt : {true, false}) {
+        SCOPED_TRACE(adopt ? "adopt an instance" : "another object");
+        ASSERT_TRUE(LoadGame({ObjectDef("first", -1, {{EVENT_CREATE, 0, Override_FirstCreate}}),
+                              ObjectDef("second", -1, {{EVENT_CREATE, 0, Override_SecondCreate}}),
+                              ObjectDef("other", -1, {{EVENT_CREATE, 0, Override_OtherCreate}})}));
+        SetUpSequences();
+        OverrideState st;
+        s_override = &st;
+        int32_t adopted = -1;
+        if (adopt) {
+            CInstance* g = Command_Create(kOther, 0, 0, 0, nullptr, nullptr);
+            ASSERT_NE(g, nullptr);
+            adopted = g->m_id;
+            ASSERT_GT(adopted, 9999);
+            st.made[kOther].clear();
+            st.with = V(adopted);
+        } else {
+            st.with = V(kOther);
+        }
+        const int32_t layer = Layer_Create(room, 0, "Seq")->m_id;
+        st.element = static_cast<int32_t>(
+            ds_test::Call("layer_sequence_create", {V(layer), V(0), V(0), V(TwoObjectSequence())}).Num());
+        ASSERT_GE(st.element, 0);
+        SequenceRoom_Update(room, 60);
+        ASSERT_TRUE(st.done);
+        ASSERT_EQ(st.made[kFirst].size(), 1u);
+        // The second channel is overridden: no instance of its own object.
+        EXPECT_TRUE(st.made[kSecond].empty()) << "an instance of the overridden object was made";
+        for (int32_t id : st.made[kSecond]) EXPECT_FALSE(Alive(id)) << "and it lives on, tied to nothing";
+        if (adopt) {
+            EXPECT_TRUE(st.made[kOther].empty());
+        } else {
+            // The update makes the object the override named, and the key shows it.
+            ASSERT_EQ(st.made[kOther].size(), 1u);
+            ds_test::Call("layer_sequence_headpos", {V(st.element), V(12)});
+            SequenceRoom_Update(room, 60);
+            const CInstance* g = Instance_FindById(st.made[kOther][0]);
+            ASSERT_NE(g, nullptr);
+            EXPECT_TRUE(g->m_instanceFlags & INSTANCE_VISIBLE);
+        }
+        // Ending the element ends what the sequence made, and only that.
+        ds_test::Call("layer_sequence_destroy", {V(st.element)});
+        EXPECT_FALSE(Alive(st.made[kFirst][0]));
+        for (int32_t id : st.made[kSecond]) EXPECT_FALSE(Alive(id));
+        if (adopt) EXPECT_TRUE(Alive(adopted));
+        else EXPECT_FALSE(Alive(st.made[kOther][0]));
+        Room_FreeLayers(room);
+        SequenceInstance_FreeAll();
+        Sequence_FreeAll();
+        s_override = nullptr;
+    }
+}
