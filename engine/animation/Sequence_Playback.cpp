@@ -131,10 +131,10 @@ void SeqPlay_Discard(int32_t made)
 // turn comes decides what is made. False once the events ended the instance.
 bool SeqPlay_FinishPrepare(SeqPrepare& p)
 {
-    for (int32_t id : p.destroy) {
-        if (!SequenceInstance_IsLive(p.inst)) return false;
+    // The replaced instances left the entries already: each goes, also once
+    // an earlier one's Destroy event ended the instance.
+    for (int32_t id : p.destroy)
         if (CInstance* g = SeqPlay_GameInstance(id)) Command_Destroy(g);
-    }
     for (const SeqPendingInstance& c : p.create) {
         if (!SequenceInstance_IsLive(p.inst)) return false;
         int32_t object = c.object;

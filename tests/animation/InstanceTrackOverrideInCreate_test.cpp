@@ -1,11 +1,14 @@
-// An instance track's game instances are made at the sequence instance's
-// first update, one after another, each running its Create event. Game code
-// there may call sequence_instance_override_object on the playing instance
-// for a channel whose instance is not made yet: the channel then holds what
-// the override gave it. The update still made the channel's own object
-// afterwards and either left it tied to nothing (shown by no key, destroyed
-// with nothing, and, driven by a sequence, drawn by none) or stored it in
-// place of the object the override named.
+// Game code that runs while an instance track's game instances are made or
+// replaced. At the sequence instance's first update they are made one after
+// another, each running its Create event, where game code may call
+// sequence_instance_override_object on the playing instance for a channel
+// whose instance is not made yet: the channel then holds what the override
+// gave it. The update still made the channel's own object afterwards and
+// either left it tied to nothing (shown by no key, destroyed with nothing,
+// and, driven by a sequence, drawn by none) or stored it in place of the
+// object the override named. An override destroys the instances it
+// replaces one after another: one whose Destroy event ended the element left
+// the others alive, tied to nothing.
 #include <vector>
 
 #include "../library/DsTestUtil.h"
@@ -135,4 +138,78 @@ TEST_F(Audit24Seq_OverrideInCreate, TheChannelKeepsWhatTheOverrideGave)
         Sequence_FreeAll();
         s_override = nullptr;
     }
+}
+
+namespace {
+
+struct ReplacedState {
+    int32_t element = -1;
+    std::vector<int32_t> made;
+    bool ended = false;
+};
+ReplacedState* s_replaced = nullptr;
+
+void Replaced_Create(CInstance* self, CInstance*) { s_replaced->made.push_back(self->m_id); }
+// The first replaced instance to go ends the element.
+void Replaced_Destroy(CInstance*, CInstance*)
+{
+    if (s_replaced == nullptr || s_replaced->ended) return;
+    s_replaced->ended = true;
+    ds_test::Call("layer_sequence_destroy", {V(s_replaced->element)});
+}
+
+struct Audit24Seq_OverrideReplaces : seqroom::SequenceRoomTest {
+    void TearDown() override
+    {
+        s_replaced = nullptr;
+        SequenceRoomTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit24Seq_OverrideReplaces, EveryReplacedInstanceGoesWhenTheFirstEndsTheElement)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("enemy", -1, {{EVENT_CREATE, 0, Replaced_Create}, {EVENT_DESTROY, 0, Replaced_Destroy}}),
+                          ObjectDef("kept")}));
+    SetUpSequences();
+    ReplacedState st;
+    s_replaced = &st;
+    // Three keys of the same object: three instances at the first update.
+    CSequence* seq = Sequence_Create();
+    seq->length = 30;
+    seq->playbackSpeed = 1;
+    seq->playbackSpeedType = 1;
+    auto track = std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE);
+    for (int32_t k = 0; k < 3; ++k) {
+        SequenceChannelMap channels;
+        auto key = std::make_unique<CTrackKey>(SEQKEY_INSTANCE);
+        key->channel = 0;
+        key->objectIndex = 0;
+        channels[0] = std::move(key);
+        track->store->AddKeyframe(static_cast<float>(k * 10), 10, false, false, channels);
+    }
+    seq->tracks.push_back(std::move(track));
+    const int32_t layer = Layer_Create(room, 0, "Seq")->m_id;
+    st.element = static_cast<int32_t>(
+        ds_test::Call("layer_sequence_create", {V(layer), V(0), V(0), V(seq->index)}).Num());
+    ASSERT_GE(st.element, 0);
+    SequenceRoom_Update(room, 60);
+    ASSERT_EQ(st.made.size(), 3u);
+    CInstance* kept = Command_Create(1, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(kept, nullptr);
+    const int32_t keptId = kept->m_id;
+    const V inst = ds_test::Call("layer_sequence_get_instance", {V(st.element)});
+    ASSERT_EQ(inst.Kind(), VALUE_STRUCT);
+    ds_test::Call("sequence_instance_override_object", {inst, V::Ref(REFTYPE_OBJECT, 0), V(keptId)});
+    ASSERT_TRUE(st.ended);
+    EXPECT_EQ(SequenceRoom_FindElement(room, st.element), nullptr);
+    for (int32_t id : st.made) {
+        const CInstance* g = Instance_FindById(id);
+        EXPECT_TRUE(g == nullptr || (g->m_instanceFlags & INSTANCE_DESTROYED)) << "replaced instance " << id << " lives on";
+    }
+    const CInstance* k = Instance_FindById(keptId);
+    ASSERT_NE(k, nullptr);
+    EXPECT_FALSE(k->m_instanceFlags & INSTANCE_DESTROYED);
+    EXPECT_EQ(k->m_sequenceInstance, nullptr) << "the adopted instance is let go with the element";
 }
