@@ -53,6 +53,8 @@ void SequenceInstance_Destroy(CSequenceInstance* instance)
 {
     if (!SequenceInstance_IsLive(instance)) return;
     SequenceInstanceHold hold;
+    // The Destroy events of its game instances make no new ones for it.
+    instance->releasing = true;
     SequenceInstance_ReleaseTracks(instance);
     // The Destroy events of its game instances may have ended it already.
     if (!SequenceInstance_IsLive(instance)) return;

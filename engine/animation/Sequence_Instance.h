@@ -103,6 +103,7 @@ public:
     bool paused = false, finished = false, started = false, wrapped = false;
     bool prepareAgain = false;  // an object override after the start waits for the next update
     bool inDestroyEvent = false;  // its event_destroy runs (layer_sequence_destroy)
+    bool releasing = false;       // its destruction lets go of its track instances
     int32_t elementId = -1;
     double fps = 60;  // the game speed of the last update
     std::map<SequencePath, SequenceTrackInstance> trackInstances;

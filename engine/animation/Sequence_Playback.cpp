@@ -267,7 +267,7 @@ void SeqPlay_ApplyToInstance(const SequenceEvalContext& cx, const CSequence& seq
 
 bool SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objectIndex, int32_t id, int32_t layerId)
 {
-    if (!SequenceInstance_IsLive(inst)) return false;
+    if (!SequenceInstance_IsLive(inst) || inst->releasing) return false;
     CSequence* seq = Sequence_Get(inst->sequenceIndex);
     if (seq == nullptr) return true;
     SequenceInstanceHold hold;

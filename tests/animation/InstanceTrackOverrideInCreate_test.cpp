@@ -213,3 +213,66 @@ TEST_F(Audit24Seq_OverrideReplaces, EveryReplacedInstanceGoesWhenTheFirstEndsThe
     EXPECT_FALSE(k->m_instanceFlags & INSTANCE_DESTROYED);
     EXPECT_EQ(k->m_sequenceInstance, nullptr) << "the adopted instance is let go with the element";
 }
+
+namespace {
+
+struct ReleasedState {
+    V inst;  // the element's sequence instance, kept by the game
+    std::vector<int32_t> made;
+    bool asked = false;
+};
+ReleasedState* s_released = nullptr;
+
+void Released_Create(CInstance* self, CInstance*) { s_released->made.push_back(self->m_id); }
+// Going with the element, the instance asks its sequence instance to make
+// the track's instances again.
+void Released_Destroy(CInstance*, CInstance*)
+{
+    if (s_released == nullptr || s_released->asked) return;
+    s_released->asked = true;
+    ds_test::Call("sequence_instance_override_object", {s_released->inst, V::Ref(REFTYPE_OBJECT, -1), V(-1)});
+}
+
+struct Audit24Seq_OverrideWhileReleased : seqroom::SequenceRoomTest {
+    void TearDown() override
+    {
+        s_released = nullptr;
+        SequenceRoomTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit24Seq_OverrideWhileReleased, AnEndingInstanceMakesNoTrackInstances)
+{
+    ASSERT_TRUE(LoadGame({ObjectDef("enemy", -1, {{EVENT_CREATE, 0, Released_Create}, {EVENT_DESTROY, 0, Released_Destroy}})}));
+    SetUpSequences();
+    ReleasedState st;
+    s_released = &st;
+    CSequence* seq = Sequence_Create();
+    seq->length = 30;
+    seq->playbackSpeed = 1;
+    seq->playbackSpeedType = 1;
+    auto track = std::make_unique<CSequenceTrack>(SEQTRACK_INSTANCE);
+    SequenceChannelMap channels;
+    auto key = std::make_unique<CTrackKey>(SEQKEY_INSTANCE);
+    key->channel = 0;
+    key->objectIndex = 0;
+    channels[0] = std::move(key);
+    track->store->AddKeyframe(0, 30, false, false, channels);
+    seq->tracks.push_back(std::move(track));
+    const int32_t layer = Layer_Create(room, 0, "Seq")->m_id;
+    const int32_t element = static_cast<int32_t>(
+        ds_test::Call("layer_sequence_create", {V(layer), V(0), V(0), V(seq->index)}).Num());
+    ASSERT_GE(element, 0);
+    SequenceRoom_Update(room, 60);
+    ASSERT_EQ(st.made.size(), 1u);
+    st.inst = ds_test::Call("layer_sequence_get_instance", {V(element)});
+    ASSERT_EQ(st.inst.Kind(), VALUE_STRUCT);
+    ds_test::Call("layer_sequence_destroy", {V(element)});
+    ASSERT_TRUE(st.asked);
+    for (int32_t id : st.made) {
+        const CInstance* g = Instance_FindById(id);
+        EXPECT_TRUE(g == nullptr || (g->m_instanceFlags & INSTANCE_DESTROYED)) << "instance " << id << " lives on";
+    }
+}
