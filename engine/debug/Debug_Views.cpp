@@ -238,6 +238,15 @@ struct DBGCheckBox final : LabelledControl {
     }
 };
 
+// A colour component (0 to 1) as its byte. The editor's fields take any
+// number typed into them (a ctrl+click opens one): a component typed below 0
+// or past 255 is held at the end of the range.
+uint32_t Views_ColourByte(float component)
+{
+    const float v = component * 255;
+    return !(v > 0) ? 0 : v >= 255 ? 255 : static_cast<uint32_t>(v);
+}
+
 struct DBGColour final : LabelledControl {
     void DrawWidget(const char* id) override
     {
@@ -251,9 +260,8 @@ struct DBGColour final : LabelledControl {
                          static_cast<float>((c >> 16) & 255) / 255, static_cast<float>(c >> 24) / 255};
         ImGui::BeginDisabled(!ok);
         if (ImGui::ColorEdit3(id, rgba)) {
-            const uint32_t out = (static_cast<uint32_t>(rgba[0] * 255) & 255) | (static_cast<uint32_t>(rgba[1] * 255) & 255) << 8 |
-                                 (static_cast<uint32_t>(rgba[2] * 255) & 255) << 16 |
-                                 (static_cast<uint32_t>(rgba[3] * 255) & 255) << 24;
+            const uint32_t out = Views_ColourByte(rgba[0]) | Views_ColourByte(rgba[1]) << 8 |
+                                 Views_ColourByte(rgba[2]) << 16 | Views_ColourByte(rgba[3]) << 24;
             Views_WriteNumber(ref, out);
         }
         ImGui::EndDisabled();
