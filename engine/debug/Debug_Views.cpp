@@ -423,26 +423,26 @@ void DBGSprite::DrawWidget(const char*)
     // The frame's place on its texture: a page entry's rectangle, or a whole texture of its own.
     int32_t texture = t.textureId;
     float left = 0, top = 0, tx = 0, ty = 0, w = static_cast<float>(sp->m_width), h = static_cast<float>(sp->m_height);
-    float du = 0, dv = 0;
+    float sw = w, sh = h;  // the rectangle's size on the texture
     if (t.entry) {
         texture = t.entry->texturePage;
         left = t.entry->sourceX;
         top = t.entry->sourceY;
+        sw = t.entry->sourceWidth;
+        sh = t.entry->sourceHeight;
         tx = t.entry->targetX;
         ty = t.entry->targetY;
         w = t.entry->targetWidth;
         h = t.entry->targetHeight;
-        du = GR_Texture_GetUVWidthOfEntry(t.entry);
-        dv = GR_Texture_GetUVHeightOfEntry(t.entry);
-    } else if (texture >= 0) {
-        du = GR_Texture_GetUVWidth(texture);
-        dv = GR_Texture_GetUVHeight(texture);
     }
-    GRTexture* native = texture >= 0 && GR_Texture_Get(texture) ? GR_Texture_GetNative(texture) : nullptr;
+    const CTexture* page = texture >= 0 ? GR_Texture_Get(texture) : nullptr;
+    GRTexture* native = page ? GR_Texture_GetNative(texture) : nullptr;
     const ImVec2 origin = ImGui::GetCursorPos();
     if (native) {
+        // Texture coordinates are the rectangle's pixels times the texture's texel size.
+        const float du = page->texelWidth, dv = page->texelHeight;
         ImGui::SetCursorPos(ImVec2(origin.x + tx, origin.y + ty));
-        ImGui::Image(native, ImVec2(w, h), ImVec2(left * du, top * dv), ImVec2((left + w) * du, (top + h) * dv));
+        ImGui::Image(native, ImVec2(w, h), ImVec2(left * du, top * dv), ImVec2((left + sw) * du, (top + sh) * dv));
     }
     ImGui::SetCursorPos(ImVec2(origin.x + static_cast<float>(sp->m_width), origin.y + static_cast<float>(sp->m_height)));
     ImGui::Dummy(ImVec2(0, 0));
