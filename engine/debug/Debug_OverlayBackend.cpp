@@ -14,6 +14,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Texture.h"
+#include "sys/window/SysWindow.h"
 #include "window/Graphics_Window.h"
 
 namespace {
@@ -48,6 +49,17 @@ BatchSink s_OverlayBatchSink;
 OverlayRenderSink* s_OverlaySink = nullptr;
 GRTexture* s_OverlayFontTexture = nullptr;
 int64_t s_OverlayLastTime = 0;
+std::string s_OverlayClipboard;  // the text last handed to the widget library
+
+// The widget library's clipboard is the system's, as clipboard_get_text and
+// clipboard_set_text see it: the log's "Copy" and the text fields' copy and
+// paste reach other programs (the library alone keeps a copy of its own).
+void Overlay_SetClipboardText(void*, const char* text) { SysWindow_SetClipboardText(text); }
+const char* Overlay_GetClipboardText(void*)
+{
+    s_OverlayClipboard = SysWindow_GetClipboardText();
+    return s_OverlayClipboard.c_str();
+}
 
 struct VirtualKeyRow {
     int32_t vk;
@@ -70,6 +82,9 @@ void Overlay_InitBackend()
     io.BackendRendererName = "imgui_impl_tx_gfx";
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     for (const VirtualKeyRow& row : kOverlayKeys) io.KeyMap[row.key] = row.vk;
+    io.SetClipboardTextFn = Overlay_SetClipboardText;
+    io.GetClipboardTextFn = Overlay_GetClipboardText;
+    io.ClipboardUserData = nullptr;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
