@@ -484,14 +484,18 @@ void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (!path.empty()) LoadSave_DestroyFolderContained(path.c_str());
 }
 
-// The script attribute bits of a stat record and the entry's name.
+// The script attribute bits of a stat record and the entry's name. A
+// regular file carries the archive bit, which file systems that keep one set
+// on every file created or written: a search or test for fa_archive finds
+// the game's files.
 int32_t AttributesOf(const struct stat& st, const char* name)
 {
     int32_t bits = 0;
     if (!(st.st_mode & S_IWUSR)) bits |= FA_READONLY;
     if (name[0] == '.') bits |= FA_HIDDEN;
     if (S_ISDIR(st.st_mode)) bits |= FA_DIRECTORY;
-    else if (!S_ISREG(st.st_mode)) bits |= FA_SYSFILE;
+    else if (S_ISREG(st.st_mode)) bits |= FA_ARCHIVE;
+    else bits |= FA_SYSFILE;
     return bits;
 }
 
