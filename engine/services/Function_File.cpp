@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/Code_Function.h"
 #include "core/Error.h"
@@ -52,6 +53,9 @@ struct FileTables {
     bool findActive = false;
     size_t findCursor = 0;
     std::vector<std::string> found;
+    // The names in found, looked up as each entry comes: a search of a
+    // folder of many thousand files must not compare every pair.
+    std::unordered_set<std::string> foundNames;
 };
 FileTables g_files;
 
@@ -525,6 +529,7 @@ void F_FileAttributes(RValue& result, CInstance*, CInstance*, int32_t, RValue* a
 void EndSearch()
 {
     g_files.found.clear();
+    g_files.foundNames.clear();
     g_files.findCursor = 0;
     g_files.findActive = false;
 }
@@ -556,9 +561,7 @@ void FindIn(const std::string& pattern, int32_t wanted)
         if (bits & FA_DIRECTORY) take = (wanted & FA_DIRECTORY) != 0;
         else take = (wanted & ~FA_DIRECTORY) == 0 || (bits & wanted) != 0;
         if (!take) continue;
-        bool seen = false;
-        for (const std::string& f : g_files.found) seen = seen || f == name;
-        if (!seen) g_files.found.emplace_back(name);
+        if (g_files.foundNames.insert(name).second) g_files.found.emplace_back(name);
     }
     closedir(dir);
 }
