@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -86,6 +87,9 @@ std::string ResolveExisting(const char* name, bool fallback)
     if (LoadSave_BundleFileExists(name)) return BundlePathOf(name);
     return fallback ? SavePathOf(name) : std::string();
 }
+
+// The cause of the last failed system call, for a console line.
+const char* LastCause() { return errno ? strerror(errno) : "unknown cause"; }
 
 // A folder where a file to write is named: the record would open empty and
 // its bytes be lost at close, when the folder cannot be written over.
@@ -416,7 +420,13 @@ void F_FileExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 void F_FileDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const char* name = ZBGetString(args, 0);
-    RValue_SetBool(&result, LoadSave_SaveFileExists(name) && Support_DeleteSaveFile(name));
+    if (!LoadSave_SaveFileExists(name)) {
+        RValue_SetBool(&result, false);
+        return;
+    }
+    const bool deleted = Support_DeleteSaveFile(name);
+    if (!deleted) ErrorConsole_Output("Unable to delete file %s: %s\n", name, LastCause());
+    RValue_SetBool(&result, deleted);
 }
 
 void F_FileRename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
@@ -478,14 +488,21 @@ void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string path = SavePathOf(ZBGetString(args, 0));
-    RValue_SetBool(&result, !path.empty() && LoadSave_MakeFolderContained(path.c_str()));
+    const char* name = ZBGetString(args, 0);
+    const std::string path = SavePathOf(name);
+    const bool made = !path.empty() && LoadSave_MakeFolderContained(path.c_str());
+    if (!made && !path.empty()) ErrorConsole_Output("Unable to create directory %s: %s\n", name, LastCause());
+    RValue_SetBool(&result, made);
 }
 
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    const std::string path = SavePathOf(ZBGetString(args, 0));
-    if (!path.empty()) LoadSave_DestroyFolderContained(path.c_str());
+    const char* name = ZBGetString(args, 0);
+    const std::string path = SavePathOf(name);
+    // A folder that is there and stays (a part of it could not be removed)
+    // is said; a missing one is nothing to do.
+    if (!path.empty() && LoadSave_DirectoryExists(path.c_str()) && !LoadSave_DestroyFolderContained(path.c_str()))
+        ErrorConsole_Output("Unable to remove directory %s: %s\n", name, LastCause());
 }
 
 // The script attribute bits of a stat record and the entry's name. A
