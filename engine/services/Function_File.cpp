@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -551,9 +553,26 @@ void EndSearch()
     g_files.findActive = false;
 }
 
-// Adds the entries of the mapped pattern's folder that match its last part.
-// The folder is read with opendir and the names matched with fnmatch: the
-// pattern never reaches a shell.
+// The order a folder's names are listed in: by their letters with case
+// ignored, then by their bytes. The system's own order is whatever its
+// folder index keeps (hash order on many file systems), which would change
+// from one machine to the next; listed in name order, "slot1", "slot2" ...
+// come as a game's author saw them.
+bool FoundNameBefore(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = toupper(static_cast<unsigned char>(a[i]));
+        const int cb = toupper(static_cast<unsigned char>(b[i]));
+        if (ca != cb) return ca < cb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+// Adds the entries of the mapped pattern's folder that match its last part,
+// in name order after those already found. The folder is read with opendir
+// and the names matched with fnmatch: the pattern never reaches a shell.
 void FindIn(const std::string& pattern, int32_t wanted)
 {
     const size_t cut = pattern.rfind('/');
@@ -561,6 +580,7 @@ void FindIn(const std::string& pattern, int32_t wanted)
     const std::string folder = cut == 0 ? "/" : pattern.substr(0, cut);
     std::string mask = pattern.substr(cut + 1);
     if (mask == "*.*") mask = "*";  // every name, with or without a dot
+    const size_t first = g_files.found.size();
     const int fd = LoadSave_OpenContained(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
     DIR* dir = fdopendir(fd);
@@ -581,6 +601,7 @@ void FindIn(const std::string& pattern, int32_t wanted)
         if (g_files.foundNames.insert(name).second) g_files.found.emplace_back(name);
     }
     closedir(dir);
+    std::sort(g_files.found.begin() + static_cast<std::ptrdiff_t>(first), g_files.found.end(), FoundNameBefore);
 }
 
 void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
