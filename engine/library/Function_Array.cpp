@@ -63,6 +63,22 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
     return Array_Range(a->length, offset, count);
 }
 
+bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
+{
+    const RValue* v = &args[i];
+    if (KindOf(v) != VALUE_NUMBER) {
+        *out = ZBGetInt32(args, i);
+        return true;
+    }
+    const double t = std::trunc(v->val);
+    if (t >= 2147483648.0) {
+        Error_Report("Array size %.0f is too large (at most %d elements)", t, ARRAY_MAX_LENGTH);
+        return false;
+    }
+    *out = ClampToInt32(t);
+    return true;
+}
+
 bool Array_SetLength(RefArray* a, int32_t n)
 {
     if (n < 0) n = 0;
@@ -136,15 +152,6 @@ void ReportTooLong(int64_t length)
     Error_Report("Array size %lld is too large (at most %d elements)", (long long)length, ARRAY_MAX_LENGTH);
 }
 
-// A plain number at or past 2^31 given as a length or an index: the int32
-// reading would wrap it (3e9 to a negative, 1e300 to -1) and empty the array
-// or write at the wrong place, so it is refused as too long instead.
-bool RefusedPastInt32(const RValue* v)
-{
-    if (KindOf(v) != VALUE_NUMBER || !(std::trunc(v->val) >= 2147483648.0)) return false;
-    Error_Report("Array size %.0f is too large (at most %d elements)", std::trunc(v->val), ARRAY_MAX_LENGTH);
-    return true;
-}
 
 // Removes m elements from b on: released, the rest moved down, the tail cut.
 void RemoveBlock(RefArray* a, int32_t b, int32_t m)
@@ -516,13 +523,13 @@ BUILTIN(F_ArrayCreate)
 {
     Array_NewResult(result);
     if (argc < 1) return;
-    int32_t size = ZBGetInt32(args, 0);
-    if (size <= 0) return;
+    int64_t size = 0;
+    if (!Array_SizeArgument(args, 0, &size) || size <= 0) return;
     // Sized once, so that a size the memory cannot hold is found before any fill.
-    if (!Array_Resize(result.pRefArray, size))
-        return Error_Report("array_create: could not allocate %d elements", size);
+    if (!Array_Resize(result.pRefArray, (int32_t)size))
+        return Error_Report("array_create: could not allocate %lld elements", (long long)size);
     if (argc < 2) return;
-    for (int32_t i = size - 1; i >= 0; --i) Array_SetValueDirect(&result, &args[1], self, i);
+    for (int32_t i = (int32_t)size - 1; i >= 0; --i) Array_SetValueDirect(&result, &args[1], self, i);
 }
 
 BUILTIN(F_ArrayCopy)
@@ -535,9 +542,9 @@ BUILTIN(F_ArrayCopy)
     if (dest == nullptr) return;
     RefArray* src = ZBGetArray(args, 2, false);
     if (src == nullptr) return;
-    if (RefusedPastInt32(&args[1])) return;
     // Every number first: a struct's valueOf may change either array.
-    int64_t d = ZBGetInt32(args, 1);
+    int64_t d = 0;
+    if (!Array_SizeArgument(args, 1, &d)) return;
     const auto [offset, count] = ZBGetReals<2>(args, 3);
     ArrayRange r = Array_Range(src->length, offset, count);
     if (r.count == 0) return;
@@ -632,9 +639,9 @@ BUILTIN(F_ArrayShuffle)
 BUILTIN(F_ArrayResize)
 {
     RefArray* a = ZBGetArray(args, 0, true);
-    if (a == nullptr || RefusedPastInt32(&args[1])) return;
-    const int32_t n = ZBGetInt32(args, 1);
-    if (!Array_SetLength(a, n)) Error_Report("array_resize: could not allocate %d elements", n);
+    int64_t n = 0;
+    if (a == nullptr || !Array_SizeArgument(args, 1, &n)) return;
+    if (!Array_SetLength(a, (int32_t)n)) Error_Report("array_resize: could not allocate %lld elements", (long long)n);
 }
 
 BUILTIN(F_ArrayPush)
@@ -674,8 +681,8 @@ BUILTIN(F_ArrayInsert)
         return;
     }
     RefArray* a = ZBGetArray(args, 0, true);
-    if (a == nullptr || RefusedPastInt32(&args[1])) return;
-    int64_t i = ZBGetInt32(args, 1);  // before the length: a struct's valueOf may change it
+    int64_t i = 0;  // before the length: a struct's valueOf may change it
+    if (a == nullptr || !Array_SizeArgument(args, 1, &i)) return;
     int32_t length = a->length;
     int32_t k = argc - 2;
     if (i < -length) i = -length;

@@ -144,13 +144,14 @@ int32_t FindValue(RefArray* a, const RValue* value, const ArrayRange& r)
 BUILTIN(F_ArrayCreateExt)
 {
     Array_NewResult(result);
-    int32_t size = ZBGetInt32(args, 0);
+    int64_t size = 0;
+    if (!Array_SizeArgument(args, 0, &size)) return;
     RValue* method = ZBGetMethod(args, 1, self, other);
     if (method == nullptr) return;
     // Sized once: a size the memory cannot hold calls the function never.
-    if (size > 0 && !Array_Resize(result.pRefArray, size))
-        return Error_Report("array_create_ext: could not allocate %d elements", size);
-    for (int32_t i = size > 0 ? size - 1 : -1; i >= 0; --i) {
+    if (size > 0 && !Array_Resize(result.pRefArray, (int32_t)size))
+        return Error_Report("array_create_ext: could not allocate %lld elements", (long long)size);
+    for (int32_t i = size > 0 ? (int32_t)size - 1 : -1; i >= 0; --i) {
         RValue values[2];  // the index (the callback may assign to it), the result
         RValue_InitReal(&values[0], i);
         RValue_InitUndefined(&values[1]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,19 @@ bool RefuseTooLong(RValue& result, const char* name, uint64_t bytes, bool atLeas
     Error_Report("%s: a result of %s%llu bytes is more than a string can hold", name, atLeast ? "at least " : "",
                  (unsigned long long)bytes);
     return true;
+}
+
+// The count of string_repeat. A plain number is truncated and held rather
+// than wrapped as an int32 would wrap it: 3e9 copies are too many (reported),
+// not a negative count that gave the empty text without a word, and 2^32 + 1
+// copies are not one copy.
+int64_t RepeatCount(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
+    constexpr double kPastAnyLength = 4294967296.0;  // more copies than a string holds bytes
+    const double t = std::trunc(args[i].val);
+    if (!(t == t) || t <= 0) return 0;
+    return t >= kPastAnyLength ? (int64_t)kPastAnyLength : (int64_t)t;
 }
 
 // Position (from 1) of the first match at or after the character start p,
@@ -708,7 +722,7 @@ BUILTIN(F_StringReplaceAll)
 BUILTIN(F_StringRepeat)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t count = ZBGetInt32(args, 1);
+    const int64_t count = RepeatCount(args, 1);
     std::string out;
     // An empty text repeated any number of times is empty: no loop for it.
     if (count > 0 && *text != '\0') {
@@ -716,11 +730,11 @@ BUILTIN(F_StringRepeat)
         const uint64_t bytes = uint64_t(strlen(text)) * uint64_t(count);
         if (bytes > uint64_t(INT32_MAX)) {
             SetText(result, out);
-            return Error_Report("string_repeat: %d copies of a %zu-byte text are more than a string can hold", count,
-                                strlen(text));
+            return Error_Report("string_repeat: %lld copies of a %zu-byte text are more than a string can hold",
+                                (long long)count, strlen(text));
         }
         out.reserve(size_t(bytes));
-        for (int32_t i = 0; i < count; ++i) out += text;
+        for (int64_t i = 0; i < count; ++i) out += text;
     }
     SetText(result, out);
 }

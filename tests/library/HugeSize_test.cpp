@@ -31,7 +31,7 @@ TEST_F(HugeSizeTest, StringRepeatRefusesResultsNoStringCanHold)
         {"abcd", 1e9, true},            // 4 GB
         {"ab", 1073741824.0, true},     // exactly 2^31 bytes
         {"xyz", 2147483647.0, true},    // the largest count
-        {"ab", 4294967299.0, false},    // read as an int32 count: 3
+        {"ab", 4294967299.0, true},     // past an int32: too many, not a wrapped count of 3
         {"ab", -1, false},
         {"", 2147483647.0, false},      // empty, however often
     };
@@ -45,7 +45,7 @@ TEST_F(HugeSizeTest, StringRepeatRefusesResultsNoStringCanHold)
             EXPECT_NE(report.find("string_repeat: "), std::string::npos) << report;
         } else {
             EXPECT_EQ(report, "");
-            EXPECT_EQ(text, c.count == 4294967299.0 ? "ababab" : "");
+            EXPECT_EQ(text, "");
         }
     }
 }
