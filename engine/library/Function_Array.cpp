@@ -63,6 +63,12 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
     return Array_Range(a->length, offset, count);
 }
 
+int32_t Array_HeldInt32(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
+    return ClampToInt32(std::trunc(args[i].val));
+}
+
 bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
 {
     const RValue* v = &args[i];

@@ -14,6 +14,7 @@
 #include "core/Variable_Names.h"
 #include "core/Script.h"
 #include "core/ZBObjectBase.h"
+#include "library/Function_Array.h"
 #include "library/Utf8.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
@@ -458,8 +459,8 @@ BUILTIN(F_MethodCall)
     }
     RefArray* a = args[1].pRefArray;
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 2 ? ZBGetInt32(args, 2) : 0;
-    int32_t count = argc > 3 ? ZBGetInt32(args, 3) : 0;
+    int32_t offset = argc > 2 ? Array_HeldInt32(args, 2) : 0;
+    int32_t count = argc > 3 ? Array_HeldInt32(args, 3) : 0;
     int32_t length = a->length;
     if (argc <= 3) count = length;
     int32_t start = offset < 0 ? offset + length : offset;
@@ -530,9 +531,9 @@ BUILTIN(F_WeakRefAnyAlive)
         return;
     }
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 1 ? ZBGetInt32(args, 1) : 0;
+    int32_t offset = argc > 1 ? Array_HeldInt32(args, 1) : 0;
     // Wide: a negative offset shortens the count, which may already be the lowest int.
-    int64_t count = argc > 2 ? ZBGetInt32(args, 2) : 0;
+    int64_t count = argc > 2 ? Array_HeldInt32(args, 2) : 0;
     int32_t length = a->length;
     if (argc <= 2) count = length;
     int32_t start = offset > 0 ? offset : 0;

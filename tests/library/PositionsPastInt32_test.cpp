@@ -1,0 +1,80 @@
+// Positions and counts of the string built-ins, and the offset and count of
+// method_call and weak_ref_any_alive, given as numbers past the int32 range:
+// read as an int32 they wrapped, so a count of infinity or 3e9 meant -1 (an
+// empty copy, nothing deleted, one argument passed) and a position of
+// 2^32 + 2 meant 2 (string_set_byte_at wrote the second byte). They are now
+// held at the ends of the range: past any end, or before any start.
+#include <cmath>
+#include <string>
+
+#include "MathBuiltinFixture.h"
+
+namespace audit24str_positionspastint32 {
+
+std::string Passed;
+
+void Audit24Str_JoinArguments(RValue& r, CInstance*, CInstance*, int32_t argc, RValue* args)
+{
+    Passed = "(";
+    for (int32_t i = 0; i < argc; ++i) Passed += (i ? "," : "") + String_ValueText(&args[i]);
+    Passed += ")";
+    RValue_SetReal(&r, argc);
+}
+
+using Audit24Str_PositionsPastInt32 = LibraryTest;
+
+TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
+{
+    const double wrapsToTwo = 4294967298.0;
+    struct Case {
+        const char* name;
+        const char* text;
+        double position, count;  // count NAN: a two-argument call
+        const char* want;
+    };
+    const Case cases[] = {
+        {"string_copy", "abcdef", 2, INFINITY, "bcdef"},
+        {"string_copy", "abcdef", 2, 3e9, "bcdef"},
+        {"string_copy", "abcdef", wrapsToTwo, 2, ""},
+        {"string_copy", "abcdef", -3e9, 2, "ab"},
+        {"string_delete", "abcdef", 2, INFINITY, "a"},
+        {"string_delete", "abcdef", wrapsToTwo, 1, "abcdef"},
+        {"string_char_at", "abc", wrapsToTwo, NAN, ""},
+        {"string_char_at", "abc", -3e9, NAN, "a"},
+        {"string_ord_at", "abc", wrapsToTwo, NAN, "-1"},
+        {"string_byte_at", "abc", wrapsToTwo, NAN, "99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.position) + " " + std::to_string(c.count));
+        RValue& r = std::isnan(c.count) ? Call(c.name, {S(c.text), N(c.position)})
+                                        : Call(c.name, {S(c.text), N(c.position), N(c.count)});
+        EXPECT_EQ(Show(r), c.want);
+    }
+    EXPECT_EQ(Text("string_insert", {S("X"), S("abc"), N(3e9)}), "abcX");
+    EXPECT_EQ(Real("string_pos_ext", {S("a"), S("abca"), N(wrapsToTwo)}), 0);
+    EXPECT_EQ(Real("string_last_pos_ext", {S("a"), S("abca"), N(3e9)}), 4);
+    // Past the end: the report, not a write of the second byte.
+    EXPECT_EQ(ReportOf([&] { Call("string_set_byte_at", {S("abc"), N(wrapsToTwo), N(65)}); }),
+              "string_set_byte_at : index beyond end of string");
+}
+
+TEST_F(Audit24Str_PositionsPastInt32, MethodCallAndWeakRefRangesAreHeldNotWrapped)
+{
+    RValue* f = Fn(Audit24Str_JoinArguments);
+    Call("method_call", {f, Nums({1, 2, 3}), N(0), N(INFINITY)});
+    EXPECT_EQ(Passed, "(1,2,3)");
+    Call("method_call", {f, Nums({1, 2, 3}), N(4294967297.0)});
+    EXPECT_EQ(Passed, "()");
+    Call("method_call", {f, Nums({1, 2, 3}), N(-3e9), N(-INFINITY)});
+    EXPECT_EQ(Passed, "(1)");
+
+    RValue* target = Own();
+    RValue_SetNewStruct(target);
+    RValue* weak = Own();
+    *weak = Call("weak_ref_create", {target});
+    RValue* refs = A({weak, weak});
+    EXPECT_EQ(Show(Call("weak_ref_any_alive", {refs, N(0), N(INFINITY)})), "1");
+    EXPECT_EQ(Show(Call("weak_ref_any_alive", {refs, N(4294967297.0)})), "undefined");
+}
+
+}  // namespace audit24str_positionspastint32
