@@ -77,4 +77,34 @@ TEST_F(Audit24Str_PositionsPastInt32, MethodCallAndWeakRefRangesAreHeldNotWrappe
     EXPECT_EQ(Show(Call("weak_ref_any_alive", {refs, N(4294967297.0)})), "undefined");
 }
 
+// An index past the int32 range named the element its low 32 bits give
+// (4294967301 wrote element 5, growing the array), where the same index in
+// code (a[i]) is an index error: it is now one here too.
+TEST_F(Audit24Str_PositionsPastInt32, ElementIndicesPastAnInt32AreIndexErrors)
+{
+    for (double index : {4294967296.0, 4294967301.0, -4294967295.0, (double)INFINITY}) {
+        SCOPED_TRACE(index);
+        const bool above = index > 0;
+        const std::string shown = above ? "2147483647" : "-2147483648";
+        RValue* a = A({Nums({1, 2}), N(2), N(3)});
+        EXPECT_EQ(ReportOf([&] { Call("array_get", {a, N(index)}); }),
+                  "array_get :: Index [" + shown + "] out of range [3]");
+        for (const char* name : {"array_set", "array_set_pre", "array_set_post"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(ReportOf([&] { Call(name, {a, N(index), N(9)}); }),
+                      std::string(name) + " :: variable Index [" + shown + "] out of range [3]");
+        }
+        EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(index), N(0)}); }),
+                  "array_get_2d :: variable Index [" + shown + "] out of range [3]");
+        EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(0), N(index)}); }),
+                  "array_get_2d :: variable Index [" + shown + "] out of range [2]");
+        EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {a, N(index), N(0), N(9)}); }),
+                  "array_set_2d :: variable Index [" + shown + "] out of range [3]");
+        EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {a, N(0), N(index), N(9)}); }),
+                  "array_set_2d :: variable Index [" + shown + "] out of range [2]");
+        EXPECT_EQ(Real("array_length_2d", {a, N(index)}), 0);
+        EXPECT_EQ(Show(*a), "[ [ 1,2 ],2,3 ]");
+    }
+}
+
 }  // namespace audit24str_positionspastint32
