@@ -513,8 +513,8 @@ BUILTIN(F_StringFormat)
         return;
     }
     double value = ZBGetReal(args, 0);
-    int32_t total = ZBGetInt32(args, 1);
-    int32_t decimals = ZBGetInt32(args, 2);
+    int32_t total = Array_HeldInt32(args, 1);
+    int32_t decimals = Array_HeldInt32(args, 2);
     // The text is capped at the buffer: a total or decimals past what can show
     // in it (up to the integers' top, whose sum would wrap) are held where
     // the visible text stays the same, so that the formatter does not pad or

@@ -53,6 +53,10 @@ TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
     EXPECT_EQ(Text("string_insert", {S("X"), S("abc"), N(3e9)}), "abcX");
     EXPECT_EQ(Real("string_pos_ext", {S("a"), S("abca"), N(wrapsToTwo)}), 0);
     EXPECT_EQ(Real("string_last_pos_ext", {S("a"), S("abca"), N(3e9)}), 4);
+    // A total or decimals below the range are below 0: held at 0, not a
+    // wrapped width of 255 spaces or a wrapped 2 decimals.
+    EXPECT_EQ(Text("string_format", {N(3.14159), N(-3e9), N(2)}), "3.14");
+    EXPECT_EQ(Text("string_format", {N(3.14159), N(5), N(-4294967294.0)}), "    3");
     // Past the end: the report, not a write of the second byte.
     EXPECT_EQ(ReportOf([&] { Call("string_set_byte_at", {S("abc"), N(wrapsToTwo), N(65)}); }),
               "string_set_byte_at : index beyond end of string");
