@@ -63,12 +63,6 @@ ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, in
     return Array_Range(a->length, offset, count);
 }
 
-int32_t Array_HeldInt32(RValue* args, int32_t i)
-{
-    if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
-    return ClampToInt32(std::trunc(args[i].val));
-}
-
 bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
 {
     const RValue* v = &args[i];
@@ -331,8 +325,8 @@ void Set2D(RValue& result, CInstance* self, int32_t argc, RValue* args, const Na
         if (mode != SetResult::None) Error_Report("%s", names.count);
         return;
     }
-    int32_t i = Array_HeldInt32(args, 1);
-    int32_t j = Array_HeldInt32(args, 2);
+    int32_t i = Type_HeldInt32(args, 1);
+    int32_t j = Type_HeldInt32(args, 2);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("%s", names.notArray);
@@ -379,7 +373,7 @@ void Set1DValue(RValue& result, CInstance* self, int32_t argc, RValue* args, Set
         Error_Report("%s :: argument 0 is not an array", name);
         return;
     }
-    int32_t index = Array_HeldInt32(args, 1);
+    int32_t index = Type_HeldInt32(args, 1);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("%s :: argument 0 is not an array", name);
@@ -419,7 +413,7 @@ BUILTIN(F_ArrayLength2D)
     RValue_SetReal(&result, 0);
     if (!IsArrayValue(&args[0]) || args[0].pRefArray == nullptr) return;
     RefArray* a = args[0].pRefArray;
-    int32_t n = Array_HeldInt32(args, 1);
+    int32_t n = Type_HeldInt32(args, 1);
     if (n < 0 || n >= a->length) return;
     RValue* e = &a->items[n];
     if (IsArrayValue(e) && e->pRefArray) RValue_SetReal(&result, e->pRefArray->length);
@@ -448,7 +442,7 @@ BUILTIN(F_ArrayGet)
         Error_Report("array_get :: takes 2 arguments");
         return;
     }
-    int32_t index = Array_HeldInt32(args, 1);
+    int32_t index = Type_HeldInt32(args, 1);
     bool forWrite = argc > 2 && ZBGetBool(args, 2);
     if (RValue* again = FollowAgain(&args[0])) {
         target = again;
@@ -493,8 +487,8 @@ BUILTIN(F_ArrayGet2D)
         Error_Report("array_get_2D :: takes 3 arguments");
         return;
     }
-    int32_t i = Array_HeldInt32(args, 1);
-    int32_t j = Array_HeldInt32(args, 2);
+    int32_t i = Type_HeldInt32(args, 1);
+    int32_t j = Type_HeldInt32(args, 2);
     target = FollowAgain(&args[0]);
     if (target == nullptr) {
         Error_Report("array_get_2D :: argument 0 is not an array");

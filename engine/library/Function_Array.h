@@ -27,11 +27,6 @@ ArrayRange Array_Range(int32_t length, double offset, double count);
 // is taken after the reads, as a struct's valueOf may change the array.
 ArrayRange Array_RangeFromArgs(const RefArray* a, int32_t argc, RValue* args, int32_t i);
 
-// Reads argument i, a position or a count, as a 32-bit integer: a plain
-// number is truncated and held inside the int32 range rather than wrapped, so
-// infinity or 3e9 counts past any end and -3e9 before any start (2^32 + 1 is
-// not 1). Other kinds are read as ZBGetInt32 reads them.
-int32_t Array_HeldInt32(RValue* args, int32_t i);
 // Reads argument i, a length or an index, as a 32-bit integer. A plain number
 // is truncated and held inside the int32 range rather than wrapped (-3e9 is a
 // negative size, not a large one); one at or past 2^31 is refused with the

@@ -513,8 +513,8 @@ BUILTIN(F_StringFormat)
         return;
     }
     double value = ZBGetReal(args, 0);
-    int32_t total = Array_HeldInt32(args, 1);
-    int32_t decimals = Array_HeldInt32(args, 2);
+    int32_t total = Type_HeldInt32(args, 1);
+    int32_t decimals = Type_HeldInt32(args, 2);
     // The text is capped at the buffer: a total or decimals past what can show
     // in it (up to the integers' top, whose sum would wrap) are held where
     // the visible text stays the same, so that the formatter does not pad or
@@ -543,7 +543,7 @@ BUILTIN(F_StringPosExt)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t start = Array_HeldInt32(args, 2);
+    int32_t start = Type_HeldInt32(args, 2);
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (start < 0 || subLength > textLength) return;
@@ -576,7 +576,7 @@ BUILTIN(F_StringLastPosExt)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t start = Array_HeldInt32(args, 2);
+    int32_t start = Type_HeldInt32(args, 2);
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (start <= 0 || subLength > textLength) return;
@@ -606,8 +606,8 @@ BUILTIN(F_StringCount)
 BUILTIN(F_StringCopy)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
-    int32_t count = Array_HeldInt32(args, 2);
+    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t count = Type_HeldInt32(args, 2);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* from = UTF8_Skip(text, want, &walked);
     if (walked < want) {
@@ -621,7 +621,7 @@ BUILTIN(F_StringCopy)
 BUILTIN(F_StringCharAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
+    int32_t pos = Type_HeldInt32(args, 1);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* at = UTF8_Skip(text, want, &walked);
     if (walked < want) {
@@ -634,7 +634,7 @@ BUILTIN(F_StringCharAt)
 BUILTIN(F_StringOrdAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
+    int32_t pos = Type_HeldInt32(args, 1);
     int32_t want = pos > 1 ? pos - 1 : 0, walked = 0;
     const char* at = UTF8_Skip(text, want, &walked);
     RValue_SetReal(&result, walked < want ? -1.0 : (double)UTF8_PeekChar(at));
@@ -643,7 +643,7 @@ BUILTIN(F_StringOrdAt)
 BUILTIN(F_StringByteAt)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
+    int32_t pos = Type_HeldInt32(args, 1);
     int32_t length = (int32_t)strlen(text);
     int32_t i = pos > 1 ? pos - 1 : 0;
     if (i > length - 1) i = length - 1;
@@ -654,7 +654,7 @@ BUILTIN(F_StringByteAt)
 BUILTIN(F_StringSetByteAt)
 {
     std::string text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
+    int32_t pos = Type_HeldInt32(args, 1);
     int32_t byte = ZBGetInt32(args, 2);
     if (pos < 1 || pos > (int32_t)text.size()) {
         Error_Report("string_set_byte_at : index beyond end of string");
@@ -669,8 +669,8 @@ BUILTIN(F_StringSetByteAt)
 BUILTIN(F_StringDelete)
 {
     const char* text = ZBGetString(args, 0);
-    int32_t pos = Array_HeldInt32(args, 1);
-    int32_t count = Array_HeldInt32(args, 2);
+    int32_t pos = Type_HeldInt32(args, 1);
+    int32_t count = Type_HeldInt32(args, 2);
     if (pos < 1 || count <= 0) {
         RValue_SetString(&result, text);
         return;
@@ -691,7 +691,7 @@ BUILTIN(F_StringInsert)
 {
     const char* sub = ZBGetString(args, 0);
     const char* text = ZBGetString(args, 1);
-    int32_t pos = Array_HeldInt32(args, 2);
+    int32_t pos = Type_HeldInt32(args, 2);
     const char* at = UTF8_Skip(text, pos > 1 ? pos - 1 : 0, nullptr);
     std::string out;
     out.reserve(strlen(text) + strlen(sub));

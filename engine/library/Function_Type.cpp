@@ -14,7 +14,6 @@
 #include "core/Variable_Names.h"
 #include "core/Script.h"
 #include "core/ZBObjectBase.h"
-#include "library/Function_Array.h"
 #include "library/Utf8.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
@@ -190,6 +189,16 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
     CScriptRef* m = MethodOf(method);
     if (m == nullptr) return;
     JS_CallMethod(AsObject(self), AsObject(other), result, m, argc, args);
+}
+
+int32_t Type_HeldInt32(RValue* args, int32_t i)
+{
+    if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
+    const double t = std::trunc(args[i].val);
+    if (!(t == t)) return 0;
+    if (t >= 2147483647.0) return INT32_MAX;
+    if (t <= -2147483648.0) return INT32_MIN;
+    return (int32_t)t;
 }
 
 int32_t Method_GetFunctionIndex(const RValue* method)
@@ -459,8 +468,8 @@ BUILTIN(F_MethodCall)
     }
     RefArray* a = args[1].pRefArray;
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 2 ? Array_HeldInt32(args, 2) : 0;
-    int32_t count = argc > 3 ? Array_HeldInt32(args, 3) : 0;
+    int32_t offset = argc > 2 ? Type_HeldInt32(args, 2) : 0;
+    int32_t count = argc > 3 ? Type_HeldInt32(args, 3) : 0;
     int32_t length = a->length;
     if (argc <= 3) count = length;
     int32_t start = offset < 0 ? offset + length : offset;
@@ -531,9 +540,9 @@ BUILTIN(F_WeakRefAnyAlive)
         return;
     }
     // The numbers before the length: a struct's valueOf may change the array.
-    int32_t offset = argc > 1 ? Array_HeldInt32(args, 1) : 0;
+    int32_t offset = argc > 1 ? Type_HeldInt32(args, 1) : 0;
     // Wide: a negative offset shortens the count, which may already be the lowest int.
-    int64_t count = argc > 2 ? Array_HeldInt32(args, 2) : 0;
+    int64_t count = argc > 2 ? Type_HeldInt32(args, 2) : 0;
     int32_t length = a->length;
     if (argc <= 2) count = length;
     int32_t start = offset > 0 ? offset : 0;

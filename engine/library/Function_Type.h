@@ -16,6 +16,12 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
 // row of its native function, or -1.
 int32_t Method_GetFunctionIndex(const RValue* method);
 
+// Reads argument i, a position or a count, as a 32-bit integer: a plain
+// number is truncated and held inside the int32 range rather than wrapped, so
+// infinity or 3e9 counts past any end and -3e9 before any start (2^32 + 1 is
+// not 1). Other kinds are read as ZBGetInt32 reads them.
+int32_t Type_HeldInt32(RValue* args, int32_t i);
+
 // Releases a small array of values when it goes out of scope (also when a
 // callback throws).
 struct RValueArrayGuard {
