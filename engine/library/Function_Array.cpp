@@ -152,7 +152,6 @@ void ReportTooLong(int64_t length)
     Error_Report("Array size %lld is too large (at most %d elements)", (long long)length, ARRAY_MAX_LENGTH);
 }
 
-
 // Removes m elements from b on: released, the rest moved down, the tail cut.
 void RemoveBlock(RefArray* a, int32_t b, int32_t m)
 {

@@ -46,7 +46,8 @@ TEST_F(Audit24Str_CountsPastInt32, ArrayCreationRefusesASizePastAnInt32)
             SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
             RValue* made = nullptr;
             EXPECT_EQ(ReportOf([&] {
-                          made = &Call(name, {N(size), std::string(name) == "array_create" ? N(7) : Fn(Audit24Str_CountCall)});
+                          made = &Call(
+                              name, {N(size), std::string(name) == "array_create" ? N(7) : Fn(Audit24Str_CountCall)});
                       }),
                       "");
             ASSERT_NE(made, nullptr);

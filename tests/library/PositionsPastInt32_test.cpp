@@ -33,16 +33,11 @@ TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
         const char* want;
     };
     const Case cases[] = {
-        {"string_copy", "abcdef", 2, INFINITY, "bcdef"},
-        {"string_copy", "abcdef", 2, 3e9, "bcdef"},
-        {"string_copy", "abcdef", wrapsToTwo, 2, ""},
-        {"string_copy", "abcdef", -3e9, 2, "ab"},
-        {"string_delete", "abcdef", 2, INFINITY, "a"},
-        {"string_delete", "abcdef", wrapsToTwo, 1, "abcdef"},
-        {"string_char_at", "abc", wrapsToTwo, NAN, ""},
-        {"string_char_at", "abc", -3e9, NAN, "a"},
-        {"string_ord_at", "abc", wrapsToTwo, NAN, "-1"},
-        {"string_byte_at", "abc", wrapsToTwo, NAN, "99"},
+        {"string_copy", "abcdef", 2, INFINITY, "bcdef"}, {"string_copy", "abcdef", 2, 3e9, "bcdef"},
+        {"string_copy", "abcdef", wrapsToTwo, 2, ""},    {"string_copy", "abcdef", -3e9, 2, "ab"},
+        {"string_delete", "abcdef", 2, INFINITY, "a"},   {"string_delete", "abcdef", wrapsToTwo, 1, "abcdef"},
+        {"string_char_at", "abc", wrapsToTwo, NAN, ""},  {"string_char_at", "abc", -3e9, NAN, "a"},
+        {"string_ord_at", "abc", wrapsToTwo, NAN, "-1"}, {"string_byte_at", "abc", wrapsToTwo, NAN, "99"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.position) + " " + std::to_string(c.count));
@@ -58,7 +53,9 @@ TEST_F(Audit24Str_PositionsPastInt32, StringPositionsAndCountsAreHeldNotWrapped)
     EXPECT_EQ(Text("string_format", {N(3.14159), N(-3e9), N(2)}), "3.14");
     EXPECT_EQ(Text("string_format", {N(3.14159), N(5), N(-4294967294.0)}), "    3");
     // Past the end: the report, not a write of the second byte.
-    EXPECT_EQ(ReportOf([&] { Call("string_set_byte_at", {S("abc"), N(wrapsToTwo), N(65)}); }),
+    EXPECT_EQ(ReportOf([&] {
+                  Call("string_set_byte_at", {S("abc"), N(wrapsToTwo), N(65)});
+              }),
               "string_set_byte_at : index beyond end of string");
 }
 
@@ -91,20 +88,32 @@ TEST_F(Audit24Str_PositionsPastInt32, ElementIndicesPastAnInt32AreIndexErrors)
         const bool above = index > 0;
         const std::string shown = above ? "2147483647" : "-2147483648";
         RValue* a = A({Nums({1, 2}), N(2), N(3)});
-        EXPECT_EQ(ReportOf([&] { Call("array_get", {a, N(index)}); }),
+        EXPECT_EQ(ReportOf([&] {
+                      Call("array_get", {a, N(index)});
+                  }),
                   "array_get :: Index [" + shown + "] out of range [3]");
         for (const char* name : {"array_set", "array_set_pre", "array_set_post"}) {
             SCOPED_TRACE(name);
-            EXPECT_EQ(ReportOf([&] { Call(name, {a, N(index), N(9)}); }),
+            EXPECT_EQ(ReportOf([&] {
+                          Call(name, {a, N(index), N(9)});
+                      }),
                       std::string(name) + " :: variable Index [" + shown + "] out of range [3]");
         }
-        EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(index), N(0)}); }),
+        EXPECT_EQ(ReportOf([&] {
+                      Call("array_get_2D", {a, N(index), N(0)});
+                  }),
                   "array_get_2d :: variable Index [" + shown + "] out of range [3]");
-        EXPECT_EQ(ReportOf([&] { Call("array_get_2D", {a, N(0), N(index)}); }),
+        EXPECT_EQ(ReportOf([&] {
+                      Call("array_get_2D", {a, N(0), N(index)});
+                  }),
                   "array_get_2d :: variable Index [" + shown + "] out of range [2]");
-        EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {a, N(index), N(0), N(9)}); }),
+        EXPECT_EQ(ReportOf([&] {
+                      Call("array_set_2D", {a, N(index), N(0), N(9)});
+                  }),
                   "array_set_2d :: variable Index [" + shown + "] out of range [3]");
-        EXPECT_EQ(ReportOf([&] { Call("array_set_2D", {a, N(0), N(index), N(9)}); }),
+        EXPECT_EQ(ReportOf([&] {
+                      Call("array_set_2D", {a, N(0), N(index), N(9)});
+                  }),
                   "array_set_2d :: variable Index [" + shown + "] out of range [2]");
         EXPECT_EQ(Real("array_length_2d", {a, N(index)}), 0);
         EXPECT_EQ(Show(*a), "[ [ 1,2 ],2,3 ]");
