@@ -238,6 +238,21 @@ std::vector<SortContext>& ArraySortStack()
     return s_stack;
 }
 
+// The order a comparison function's result gives: its value truncated toward
+// zero, so that -0.5 is equal. A number or int64 past the int32 range keeps
+// its sign (read as an int32 it became the lowest int32, or its low word):
+// a comparison such as a - b over values 2^31 or more apart would otherwise
+// put them the wrong way round. NaN counts as equal.
+int32_t ComparisonSign(const RValue* v)
+{
+    switch (KindOf(v)) {
+    case VALUE_NUMBER:
+    case VALUE_BOOL: return v->val >= 1.0 ? 1 : (v->val <= -1.0 ? -1 : 0);
+    case VALUE_INT64: return v->v64 > 0 ? 1 : (v->v64 < 0 ? -1 : 0);
+    default: return RValue_ToInt32(v);
+    }
+}
+
 int32_t CompareForSort(RValue* x, RValue* y)
 {
     const SortContext& c = ArraySortStack().back();
@@ -253,7 +268,7 @@ int32_t CompareForSort(RValue* x, RValue* y)
     RValueArrayGuard guard{values, 3};
     SortContext local = c;
     Method_CallWithArgs(local.self, local.other, &values[2], local.method, 2, values);
-    return RValue_ToInt32(&values[2]);
+    return ComparisonSign(&values[2]);
 }
 
 // In-place heap sort: never leaves the array whatever the comparison answers,
