@@ -1,6 +1,9 @@
 // Array searches, set operations (unique, union, intersection) and the
 // built-ins that call a script function for each element.
+#include <cmath>
+#include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Array.h"
@@ -19,6 +22,14 @@ namespace {
 // Values grouped by their value hash and matched by the epsilon comparison.
 // The table keeps its own references, so later writes into the walked array
 // cannot pull a value from under it.
+//
+// Numbers share one hash for every value with the same int32 truncation (all
+// of [0, 1), every number past the int32 range), so the numbers of a hash are
+// also kept in value order: a number is looked up among those near it
+// (within the epsilon, with room for rounding) instead of among every number
+// of its hash, which made a set of many such numbers quadratic. Every other
+// value, and NaN, is compared with the whole hash group as before. The match
+// is the earliest entry that compares equal, as a walk of the group finds it.
 class ValueTable {
 public:
     struct Entry {
@@ -26,7 +37,7 @@ public:
         int32_t state;
     };
 
-    ValueTable() { m_index.reserve(8); }
+    ValueTable() { m_others.reserve(8); }
     ~ValueTable()
     {
         for (Entry& e : m_entries) RValue_Release(&e.value);
@@ -36,12 +47,32 @@ public:
 
     Entry* Find(const RValue* v)
     {
-        auto range = m_index.equal_range(RValue_Hash(v));
-        for (auto it = range.first; it != range.second; ++it) {
-            Entry& e = m_entries[(size_t)it->second];
-            if (RValue_Compare(&e.value, v, g_MathEpsilon, false) == 0) return &e;
+        const uint32_t hash = RValue_Hash(v);
+        int32_t found = -1;
+        auto consider = [&](int32_t i) {
+            if (found >= 0 && i > found) return;
+            if (RValue_Compare(&m_entries[(size_t)i].value, v, g_MathEpsilon, false) == 0) found = i;
+        };
+        auto others = m_others.equal_range(hash);
+        for (auto it = others.first; it != others.second; ++it) consider(it->second);
+        if (IsOrderedNumber(v)) {
+            double low = v->val, high = v->val;
+            if (!std::isinf(v->val)) {
+                // Wider than the epsilon: the comparison takes the difference
+                // in doubles, which may round a value just outside to inside.
+                const double reach = 2.0 * g_MathEpsilon + std::fabs(v->val) * kRoundingSlack + kTiniestReach;
+                low = v->val - reach;
+                high = v->val + reach;
+            }
+            for (auto it = m_numbers.lower_bound({hash, low});
+                 it != m_numbers.end() && it->first.first == hash && it->first.second <= high; ++it)
+                consider(it->second);
+        } else {
+            for (auto it = m_numbers.lower_bound({hash, -INFINITY}); it != m_numbers.end() && it->first.first == hash;
+                 ++it)
+                consider(it->second);
         }
-        return nullptr;
+        return found >= 0 ? &m_entries[(size_t)found] : nullptr;
     }
 
     Entry* Insert(const RValue* v, int32_t state)
@@ -50,7 +81,9 @@ public:
         RValue_CopyConstruct(&e.value, v);
         e.state = state;
         m_entries.push_back(e);
-        m_index.emplace(RValue_Hash(v), (int32_t)m_entries.size() - 1);
+        const int32_t i = (int32_t)m_entries.size() - 1;
+        if (IsOrderedNumber(v)) m_numbers.emplace(std::make_pair(RValue_Hash(v), v->val), i);
+        else m_others.emplace(RValue_Hash(v), i);
         return &m_entries.back();
     }
 
@@ -63,8 +96,14 @@ public:
     }
 
 private:
+    static constexpr double kRoundingSlack = 1e-15;  // a few units in the last place, relative
+    static constexpr double kTiniestReach = 1e-300;
+
+    static bool IsOrderedNumber(const RValue* v) { return KindOf(v) == VALUE_NUMBER && !std::isnan(v->val); }
+
     std::vector<Entry> m_entries;
-    std::unordered_multimap<uint32_t, int32_t> m_index;
+    std::unordered_multimap<uint32_t, int32_t> m_others;
+    std::multimap<std::pair<uint32_t, double>, int32_t> m_numbers;
 };
 
 // One call of the callback with the element and its index; the return value
