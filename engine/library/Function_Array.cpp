@@ -14,6 +14,7 @@
 #include "core/Error.h"
 #include "core/GC.h"
 #include "core/VM_Refs.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "library/Function_Math.h"
 #include "library/Function_Type.h"
@@ -23,19 +24,11 @@
 
 // ---- Shared rules -----------------------------------------------------------------------
 
-static int32_t ClampToInt32(double d)
-{
-    if (!(d == d)) return 0;
-    if (d >= 2147483647.0) return INT32_MAX;
-    if (d <= -2147483648.0) return INT32_MIN;
-    return (int32_t)d;
-}
-
 ArrayRange Array_Range(int32_t length, double offset, double count)
 {
     int64_t L = length < 0 ? 0 : length;
-    int64_t o = ClampToInt32(std::trunc(offset));
-    int64_t c = ClampToInt32(std::trunc(count));
+    int64_t o = VM_TruncHeld32(offset);
+    int64_t c = VM_TruncHeld32(count);
     int64_t s = o >= 0 ? (o < L ? o : L) : (o + L > 0 ? o + L : 0);
     ArrayRange r{(int32_t)s, 1, 0};
     if (c >= 0) {
@@ -75,7 +68,7 @@ bool Array_SizeArgument(RValue* args, int32_t i, int64_t* out)
         Error_Report("Array size %.0f is too large (at most %d elements)", t, ARRAY_MAX_LENGTH);
         return false;
     }
-    *out = ClampToInt32(t);
+    *out = VM_TruncHeld32(t);
     return true;
 }
 
@@ -723,8 +716,8 @@ BUILTIN(F_ArrayDelete)
     RefArray* a = ZBGetArray(args, 0, true);
     if (a == nullptr) return;
     // The numbers before the length: a struct's valueOf may change it.
-    int64_t o = ClampToInt32(std::trunc(ZBGetReal(args, 1)));
-    int64_t c = ClampToInt32(std::trunc(ZBGetReal(args, 2)));
+    int64_t o = VM_TruncHeld32(ZBGetReal(args, 1));
+    int64_t c = VM_TruncHeld32(ZBGetReal(args, 2));
     int64_t L = a->length;
     int64_t s = o >= 0 ? (o < L ? o : L) : (o + L > 0 ? o + L : 0);
     int64_t m, b;

@@ -13,6 +13,7 @@
 #include "core/Struct.h"
 #include "core/Variable_Names.h"
 #include "core/Script.h"
+#include "core/VM_Trunc.h"
 #include "core/ZBObjectBase.h"
 #include "library/Utf8.h"
 #include "objects/Instance.h"
@@ -194,11 +195,7 @@ void Method_CallWithArgs(CInstance* self, CInstance* other, RValue* result, cons
 int32_t Type_HeldInt32(RValue* args, int32_t i)
 {
     if (KindOf(&args[i]) != VALUE_NUMBER) return ZBGetInt32(args, i);
-    const double t = std::trunc(args[i].val);
-    if (!(t == t)) return 0;
-    if (t >= 2147483647.0) return INT32_MAX;
-    if (t <= -2147483648.0) return INT32_MIN;
-    return (int32_t)t;
+    return VM_TruncHeld32(args[i].val);
 }
 
 int32_t Method_GetFunctionIndex(const RValue* method)
