@@ -1358,7 +1358,42 @@ CInstance* Recreate(int32_t savedId)
 
 }  // namespace
 
-bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
+namespace {
+
+// n bytes (a multiple of 4) copied in moves of 16, 8 and 4 bytes through
+// locals: left to itself the compiler makes a string move of such a copy
+// into an instance's fields, which costs more than the fields.
+template <size_t n>
+__attribute__((always_inline)) inline void CopyRun(void* to, const uint8_t* from)
+{
+    static_assert(n % 4 == 0, "runs of 32-bit fields");
+    typedef uint8_t Block __attribute__((vector_size(16)));
+    // The place is taken as an address only: to the compiler's size checks
+    // the run is the first field's.
+    uint8_t* t = static_cast<uint8_t*>(to);
+    asm("" : "+r"(t));
+    size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+        Block b;
+        memcpy(&b, from + at, 16);
+        memcpy(t + at, &b, 16);
+    }
+    if constexpr (n % 16 >= 8) {
+        uint64_t w;
+        memcpy(&w, from + at, 8);
+        memcpy(t + at, &w, 8);
+        at += 8;
+    }
+    if constexpr (n % 8 == 4) {
+        uint32_t w;
+        memcpy(&w, from + at, 4);
+        memcpy(t + at, &w, 4);
+    }
+}
+
+// Rollback_SetFixedFields for any part: flags or an object that change, a
+// path, fields out of the stream's order.
+__attribute__((noinline)) bool SetFixedFieldsWhole(CInstance* i, const uint8_t* p)
 {
     const uint32_t flags = FixedField<uint32_t>(p, offsetof(RollbackFixedPart, flags));
     if ((flags ^ i->m_instanceFlags) & (INSTANCE_DEACTIVATED | INSTANCE_DESTROY_PENDING)) return false;
@@ -1366,6 +1401,40 @@ bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
     // A save that sets the room to an earlier state changes an instance back
     // outside any load: it takes back its place in its object's lists now,
     // as a load would have it (the load after finds nothing to change).
+    PlaceChangedBack();
+    return true;
+}
+
+}  // namespace
+
+bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
+{
+    // Most often only the fields change: the instance keeps its flags and
+    // object and is on no path in either. Its fields are then set as
+    // SetFixedPart sets them, without what a change of the rest asks for.
+    using F = RollbackFixedPart;
+    const uint32_t now = i->m_instanceFlags;
+    uint32_t flags = (FixedField<uint32_t>(p, offsetof(F, flags)) & ~kKeptFlags) | (now & kKeptFlags);
+    if (FixedField<int32_t>(p, offsetof(F, persistent)) > 0) flags |= INSTANCE_PERSISTENT;
+    else flags &= ~INSTANCE_PERSISTENT;
+    if (flags != now || FixedField<int32_t>(p, offsetof(F, objectIndex)) != i->m_objectIndex ||
+        FixedField<int32_t>(p, offsetof(F, hasPath)) > 0 || i->m_pathTimeline != nullptr ||
+        !RollbackStream_FixedRunsInOrder(i) || (now & INSTANCE_IN_COLLISION_TREE))
+        return SetFixedFieldsWhole(i, p);
+    i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
+    i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
+    i->m_depth = FixedField<float>(p, offsetof(F, depth));
+    CopyRun<kImageRunBytes>(&i->m_sequenceFrameTime, p + offsetof(F, image));
+    CopyRun<kMotionRunBytes>(&i->m_x, p + offsetof(F, motion));
+    float box[4];
+    memcpy(box, p + offsetof(F, motion) + kMotionRunBytes, sizeof box);
+    i->m_bboxLeft = box[0];
+    i->m_bboxRight = box[1];
+    i->m_bboxTop = box[2];
+    i->m_bboxBottom = box[3];
+    CopyRun<sizeof i->m_alarms>(i->m_alarms, p + offsetof(F, alarms));
+    i->m_mouseOverState = static_cast<uint16_t>(FixedField<int16_t>(p, sizeof(F)));
+    i->m_cachedFrameCount = FixedField<float>(p, sizeof(F) + 2);
     PlaceChangedBack();
     return true;
 }
