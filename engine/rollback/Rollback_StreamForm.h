@@ -88,12 +88,19 @@ inline constexpr const char* kLoadedStructClass = "___struct___";
 // The names are compared as pointers first: a struct has the literal the
 // loader or the struct maker set, which the linker keeps once.
 inline constexpr const char* kObjectStructClass = "Object";
-inline bool RollbackStream_PlainStruct(const ZBObjectBase* o, const ZBObjectBase* objectPrototype)
+// The class and prototype of a plain struct, which game code may change; a
+// struct found plain before whose member index keeps its stamp is the same
+// object, of the same kind, and needs only these.
+inline bool RollbackStream_PlainStructClass(const ZBObjectBase* o, const ZBObjectBase* objectPrototype)
 {
     const char* name = o->m_className;
-    return o->m_kind == OBJECT_KIND_STRUCT && name != nullptr && o->m_prototype == objectPrototype &&
+    return name != nullptr && o->m_prototype == objectPrototype &&
            (name == kLoadedStructClass || name == kObjectStructClass || strcmp(name, kLoadedStructClass) == 0 ||
             strcmp(name, kObjectStructClass) == 0);
+}
+inline bool RollbackStream_PlainStruct(const ZBObjectBase* o, const ZBObjectBase* objectPrototype)
+{
+    return o->m_kind == OBJECT_KIND_STRUCT && RollbackStream_PlainStructClass(o, objectPrototype);
 }
 
 // What the writer notes about the stream it writes, so that a load of

@@ -1479,10 +1479,13 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             // read.
             if (!walk.NextCounted() || walk.last != step.target || walk.last->m_id != plan.ids[instance++])
                 return nullptr;
+            // Its members are still mapped as when the plan was made (which
+            // takes only such instances): a live instance keeps its map, no
+            // direct slots and being extensible, and its member index the
+            // stamp it had while it holds the same records. Those fields
+            // lie in lines of the instance that nothing else here reads.
             CInstance* i = static_cast<CInstance*>(step.target);
-            if (!MembersMapped(i) || (i->m_pathTimeline != nullptr) != step.content ||
-                i->m_slotIndex.Stamp() != step.stamp)
-                return nullptr;
+            if ((i->m_pathTimeline != nullptr) != step.content || i->m_slotIndex.Stamp() != step.stamp) return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             if constexpr (match) {
                 if (!SameFixedPart(p, i)) return nullptr;
@@ -1568,7 +1571,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             flags(step, v);
             const ZBObjectBase* o = v->pObj;
             if (step.content) {
-                if (o->m_slotIndex.Stamp() != step.stamp || !RollbackStream_PlainStruct(o, plan.objectPrototype))
+                if (o->m_slotIndex.Stamp() != step.stamp || !RollbackStream_PlainStructClass(o, plan.objectPrototype))
                     return nullptr;
                 holder = v;
                 refilled = o->m_className != kLoadedStructClass;
