@@ -17,10 +17,12 @@ void SetBool(RValue& result, bool b)
     RValue_InitReal(&result, b ? 1.0 : 0.0);
 }
 
+// With errors suppressed (a debugger watch) the report returns: a missing
+// self is then no instance either, never one read through.
 bool Instance(CInstance* self)
 {
     Builtin_RequireInstance(self);
-    return reinterpret_cast<ZBObjectBase*>(self)->m_kind == OBJECT_KIND_INSTANCE;
+    return ZBObject_IsInstance(self);
 }
 
 // The _object forms plan round every instance of their target. Given `all`
