@@ -152,7 +152,10 @@ void PotentialTurnAndStep(CInstance* self, float xgoal, float ygoal, float step,
         if (MotionPlan_TryDirection(self, g - r, step, target, checkall)) return;
         if (MotionPlan_TryDirection(self, g + r, step, target, checkall)) return;
     }
-    if (s.onSpot) self->SetDirection(self->m_direction + s.maxRotation);
+    // An infinite max rotation turns to no direction: the motion's speeds
+    // would be no numbers, and the next step put the instance at no place.
+    const float turned = self->m_direction + s.maxRotation;
+    if (s.onSpot && std::isfinite(turned)) self->SetDirection(turned);
 }
 
 // The breadth-first queue: a ring of cell indices with a power-of-two capacity.
