@@ -117,9 +117,11 @@ void VM_Error(VMState* state, const char* format, ...)
 void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
 {
     f->savedPrototype = nullptr;
+    f->constructed = nullptr;
     if (st->frame->self == nullptr) return;
     ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
     f->savedPrototype = self->m_prototype;
+    f->constructed = self;
     ZBObjectBase* statics = code->GetStaticStruct();
     if (Struct_ChainHolds(statics, self)) {
         // Self is the static struct or on its chain (static_set can link them):
@@ -137,8 +139,9 @@ void VM_EnterConstructor(VMState* st, CCode* code, VMCallFrame* f)
 
 void VM_LeaveConstructor(VMState* st, const VMCallFrame* f)
 {
-    if (st->frame->self == nullptr) return;
-    ZBObjectBase* self = reinterpret_cast<ZBObjectBase*>(st->frame->self);
+    (void)st;
+    ZBObjectBase* self = f->constructed;
+    if (self == nullptr) return;
     if (Struct_ChainHolds(f->savedPrototype, self)) {
         // Game code in the call linked self's old chain to self (static_set
         // could: self's chain was the constructor's then). Giving the old

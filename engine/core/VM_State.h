@@ -84,6 +84,10 @@ struct VMCallFrame {
     uint32_t work;           // VM_FRAME_*: what the return has to do besides stepping back
     void* tryRecord;  // set with VM_FRAME_TRY (VM_FrameTryRecord)
     ZBObjectBase* savedPrototype;  // self's prototype at the call (a constructor call changes it)
+    // The struct whose prototype a constructor call changed (self at the call:
+    // a with-statement the call leaves from, by a throw or a return, leaves
+    // self another object).
+    ZBObjectBase* constructed;
 };
 // VMCallFrame::work: a constructor's call (its self's prototype goes back),
 // locals the call may have to free, try records it may hold, the profiler's
