@@ -393,6 +393,9 @@ uint8_t* VMVars_PushVariable(uint32_t word, uint8_t* sp, uint8_t* next, VMState*
     RValue out;
     RValue_InitUnset(&out);
     bool ok = true;
+    // Cleared for every scope: the report below reads it, and a failed read
+    // before (one a try block caught) must not name this one's target.
+    g_VariableNotFound = false;
     if (ref.grow && VMVars_IndexTooLarge(ref.index)) {
         ok = false;
     } else if (VMVars_ScopeTakesValues(st, ref, -9)) {

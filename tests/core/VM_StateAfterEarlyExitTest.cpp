@@ -1,7 +1,8 @@
-// A constructor whose code leaves it from inside a with-statement (a throw
-// caught by the caller, or a return under the with's record): the call's end
-// gives the constructed struct its prototype back, and the struct the with
-// made self keeps its own.
+// State the interpreter keeps across a way out of code before its end: a
+// constructor left from inside a with-statement (a throw caught by the caller,
+// or a return under the with's record) gives the constructed struct its
+// prototype back and leaves the with's target its own; a read failure a try
+// block caught leaves nothing the next read's report takes up.
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ void F_Audit24VmWithTarget(RValue& result, CInstance*, CInstance*, int32_t, RVal
     RValue_CopyConstruct(&result, s_withTarget);
 }
 
-struct Audit24Vm_ConstructorWith : ValueTest, VMScriptTable {
+struct Audit24Vm_EarlyExit : ValueTest, VMScriptTable {
     int32_t hook = -1, unhook = -1, thrower = -1, finishCatch = -1, target = -1;
     void SetUp() override
     {
@@ -57,7 +58,7 @@ struct Audit24Vm_ConstructorWith : ValueTest, VMScriptTable {
 // with (audit24_with_target()) { throw 1 } or { return 1 } as a constructor's
 // body, called from code whose self is a struct with a prototype of its own
 // (inside a try block that catches the throw).
-TEST_F(Audit24Vm_ConstructorWith, LeavingFromInsideAWithRestoresTheConstructedStruct)
+TEST_F(Audit24Vm_EarlyExit, LeavingFromInsideAWithRestoresTheConstructedStruct)
 {
     struct Case {
         const char* what;
@@ -110,6 +111,41 @@ TEST_F(Audit24Vm_ConstructorWith, LeavingFromInsideAWithRestoresTheConstructedSt
             for (RValue* v : {&self, &selfProto, &other, &otherProto}) RValue_Release(v);
         }
     }
+}
+
+// try { noone.v } catch {} then s.v through a target on the stack (s a
+// struct without v): the second read's failure is reported for its own
+// target, whatever the caught one before it left behind.
+TEST_F(Audit24Vm_EarlyExit, ATargetReadAfterACaughtMissingInstanceReportsItsOwnFailure)
+{
+    const int32_t v = Code_Variable_Lookup("audit24_vm_member");
+    RValue s;
+    JS_NewObject(&s);
+    s_withTarget = &s;
+    auto run = [&](bool caughtFirst) {
+        VMAsm main;
+        if (caughtFirst) {
+            main.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(hook, 2).PopZ(V);
+            main.PushVar(-4, v).PopZ(V).Call(unhook, 0).PopZ(V).Branch(0xB6, 2);
+            main.Label(1).PopZ(V).Call(finishCatch, 0).PopZ(V).Call(unhook, 0).PopZ(V);
+            main.Label(2);
+        }
+        main.Call(target, 0).PushVar(-9, v).Ret();
+        std::vector<uint8_t> bytes = main.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        RValue r;
+        RValue_InitUnset(&r);
+        std::string e = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 0, nullptr); });
+        RValue_Release(&r);
+        return e;
+    };
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        const std::string alone = run(false);
+        EXPECT_NE(alone.find("audit24_vm_member"), std::string::npos) << alone;
+        EXPECT_EQ(run(true), alone) << checking;
+    }
+    RValue_Release(&s);
 }
 
 }  // namespace
