@@ -98,6 +98,14 @@ int32_t NativeFind(const char* path, const char* function)
     return -1;
 }
 
+// Some entry of the library holds it open (DLL_Load then opened nothing).
+bool NativeHeld(const char* path)
+{
+    for (const DLL_RFunction* f : s_native.entries)
+        if (f->module && strcmp(f->libraryPath, path) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 void DLL_SetCallsOff(bool off) { s_native.callsOff = off; }
@@ -176,13 +184,19 @@ int32_t DLL_Define(const char* library, const char* function, int32_t, int32_t a
     char path[1024];
     void* module = DLL_Load(library, function, true, path, sizeof path);
     if (!module) return -1;
+    const bool opened = !NativeHeld(path);
     int32_t index = NativeFind(path, function);
     DLL_RFunction* f = DLL_GetFunction(index);
     // An entry whose library was freed takes the library loaded again.
     if (!f || !f->module) {
         int32_t form = 0;
         void* entry = DLL_FindProc(module, path, function, &form, argCount, argIsString);
-        if (!entry) return -1;
+        if (!entry) {
+            // Opened for this definition alone: closed again, or no free of
+            // the library could unload it later.
+            if (opened) SysNative_Close(module);
+            return -1;
+        }
         if (!f) {
             f = new DLL_RFunction;
             f->libraryPath = String_Duplicate(path);

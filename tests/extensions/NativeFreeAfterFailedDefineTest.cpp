@@ -1,0 +1,100 @@
+// external_free after definitions that failed: a library the engine opened
+// for a definition that found no function must not stay loaded behind the
+// game's back, so a free really unloads it and the next definition starts it
+// afresh.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../core/ValueTest.h"
+#include "../services/ServicesTestUtil.h"
+#include "platform/LoadSave.h"
+#include "platform/Paths.h"
+#include "services/Extension_Native.h"
+#include "services/Extension_Packages.h"
+
+using namespace services_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFreeLibrary = OSTREL_EXT_LIBRARY;
+
+struct Audit24ExtFree : ServicesTest {
+    std::string game = fs::canonical(fs::path(kFreeLibrary).parent_path()).string();
+    std::string tag = std::to_string(getpid());
+    std::string save = game + "/audit24_save_" + tag;
+    std::string cases = game + "/audit24_cases_" + tag;
+
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        fs::create_directories(save);
+        fs::create_directories(cases);
+        Paths_SetGameFile((game + "/game.dat").c_str());
+        Paths_SetSaveFolderOverride(save.c_str());
+        LoadSave_SetBundleFolder(game.c_str());
+        LoadSave_SetSaveFolder(save.c_str());
+        DLL_Reset();
+        Extension_Reset();
+    }
+    void TearDown() override
+    {
+        Extension_Reset();
+        DLL_Reset();
+        fs::remove_all(save);
+        fs::remove_all(cases);
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        Paths_SetSaveFolderOverride(nullptr);
+        ServicesTest::TearDown();
+    }
+
+    // A copy of the test library of its own, so its counters start at 0
+    // whatever other tests loaded.
+    std::string Copy(const char* name)
+    {
+        const std::string path = cases + "/" + name;
+        fs::copy_file(kFreeLibrary, path, fs::copy_options::overwrite_existing);
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    static V Define(const std::string& library, const char* function)
+    {
+        return Call("external_define", {V(library.c_str()), V(function), V(0), V(0), V(0)});
+    }
+};
+
+// A definition that found no function in a library no other definition held
+// left the library open: the free closed only the later definition's share,
+// the library stayed loaded and a definition after the free got its old
+// state back (the counter went on from 2 instead of starting again).
+TEST_F(Audit24ExtFree, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
+{
+    struct Case {
+        const char* name;
+        int failedDefinitionsFirst;
+    };
+    for (const Case& c : {Case{"failed_once.so", 1}, Case{"plain.so", 0}, Case{"failed_thrice.so", 3}}) {
+        SCOPED_TRACE(c.name);
+        const std::string library = Copy(c.name);
+        g_ErrorSuppress = true;
+        for (int i = 0; i < c.failedDefinitionsFirst; ++i) EXPECT_DOUBLE_EQ(Define(library, "ext_not_there").Num(), -1);
+        g_ErrorSuppress = false;
+        const V start = Define(library, "ext_game_start");
+        ASSERT_GE(start.Num(), 0);
+        EXPECT_DOUBLE_EQ(Call("external_call", {start}).Num(), 1);
+        EXPECT_DOUBLE_EQ(Call("external_call", {start}).Num(), 2);
+        Call("external_free", {V(DLL_GetFunction(static_cast<int32_t>(start.Num()))->libraryPath)});
+        EXPECT_DOUBLE_EQ(Call("external_call", {start}).Num(), 0) << "freed";
+        const V again = Define(library, "ext_game_start");
+        EXPECT_EQ(again.Num(), start.Num());
+        EXPECT_DOUBLE_EQ(Call("external_call", {again}).Num(), 1) << "loaded afresh after the free";
+    }
+}
+
+}  // namespace
