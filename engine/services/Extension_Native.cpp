@@ -230,7 +230,13 @@ void DLL_Call(CInstance* self, CInstance* other, int32_t index, int32_t argc, RV
         reinterpret_cast<TBuiltinFunction>(f->entry)(*result, self, other, argc, args);
         return;
     }
-    if (argc != f->argCount || s_native.callsOff) return;
+    if (argc != f->argCount) {
+        // Nothing is called: the native code would read arguments it was not given.
+        ErrorConsole_Output("Native function %s of %s takes %d arguments, called with %d: not called\n",
+                            f->functionName, f->libraryPath, f->argCount, argc);
+        return;
+    }
+    if (s_native.callsOff) return;
     double numbers[16] = {};
     const char* texts[16] = {};
     uint32_t mask = 0;

@@ -1,7 +1,7 @@
-// external_free after definitions that failed: a library the engine opened
-// for a definition that found no function must not stay loaded behind the
-// game's back, so a free really unloads it and the next definition starts it
-// afresh.
+// Native functions used other than their definitions say: definitions that
+// found no function (a library the engine opened for one must not stay loaded
+// behind the game's back, so a free really unloads it) and calls with another
+// number of arguments than the definition's.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,7 @@ namespace {
 
 const std::string kFreeLibrary = OSTREL_EXT_LIBRARY;
 
-struct Audit24ExtFree : ServicesTest {
+struct Audit24ExtNative : ServicesTest {
     std::string game = fs::canonical(fs::path(kFreeLibrary).parent_path()).string();
     std::string tag = std::to_string(getpid());
     std::string save = game + "/audit24_save_" + tag;
@@ -73,7 +73,7 @@ struct Audit24ExtFree : ServicesTest {
 // left the library open: the free closed only the later definition's share,
 // the library stayed loaded and a definition after the free got its old
 // state back (the counter went on from 2 instead of starting again).
-TEST_F(Audit24ExtFree, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
+TEST_F(Audit24ExtNative, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
 {
     struct Case {
         const char* name;
@@ -94,6 +94,36 @@ TEST_F(Audit24ExtFree, AFreeAfterAFailedDefinitionUnloadsTheLibrary)
         const V again = Define(library, "ext_game_start");
         EXPECT_EQ(again.Num(), start.Num());
         EXPECT_DOUBLE_EQ(Call("external_call", {again}).Num(), 1) << "loaded afresh after the free";
+    }
+}
+
+// A call with another number of arguments than the definition's calls
+// nothing and gives 0, as before, but said nothing: a game passing one
+// argument too few saw only a 0 it could not tell from an answer.
+TEST_F(Audit24ExtNative, ACallWithAnotherArgumentCountSaysWhy)
+{
+    const V add = Call("external_define", {V(kFreeLibrary.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
+    ASSERT_GE(add.Num(), 0);
+    struct Case {
+        std::vector<V> args;
+        double result;
+        bool line;
+    };
+    const Case table[] = {{{add, V(1), V(2)}, 3, false},
+                          {{add, V(1)}, 0, true},
+                          {{add, V(1), V(2), V(3)}, 0, true},
+                          {{add}, 0, true},
+                          {{V(-1)}, -1, false}};
+    for (const Case& c : table) {
+        ConsoleSwap errors(g_pErrorConsole);
+        EXPECT_DOUBLE_EQ(Call("external_call", c.args).Num(), c.result) << c.args.size();
+        const std::string all = errors.console.All();
+        EXPECT_EQ(all.find("ext_add") != std::string::npos, c.line) << all;
+        if (c.line) {
+            EXPECT_NE(all.find("takes 2 arguments, called with " + std::to_string(c.args.size() - 1)),
+                      std::string::npos)
+                << all;
+        }
     }
 }
 
