@@ -4,6 +4,8 @@
 // sees the answer and makes the record ready.
 #include "services/Dialogs.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -247,8 +249,24 @@ const char* Dialog_File(SysDialogKind kind, const char* filter, const char* name
     request.caption = title ? title : "";
     SysDialogAnswer answer;
     if (!SysDialog_Run(request, &answer) || !answer.ok || answer.text.empty()) return nullptr;
-    s_dialogChosenPath = answer.text;
-    if (kind == SYS_DIALOG_SAVE_FILE) Dialog_AddDefaultExtension(&s_dialogChosenPath, request.filter);
+    std::string chosen = answer.text;
+    if (kind == SYS_DIALOG_SAVE_FILE) {
+        Dialog_AddDefaultExtension(&chosen, request.filter);
+        // The dialog asked about overwriting the name as typed; the name with
+        // the extension added is another file, asked about here. No cancels.
+        struct stat st {};
+        if (chosen != answer.text && stat(chosen.c_str(), &st) == 0) {
+            SysDialogRequest replace;
+            replace.kind = SYS_DIALOG_QUESTION;
+            replace.caption = request.caption;
+            const size_t cut = chosen.find_last_of('/');
+            replace.prompt = (cut == std::string::npos ? chosen : chosen.substr(cut + 1)) +
+                             " already exists.\nDo you want to replace it?";
+            SysDialogAnswer yes;
+            if (!SysDialog_Run(replace, &yes) || !yes.ok) return nullptr;
+        }
+    }
+    s_dialogChosenPath = chosen;
     return s_dialogChosenPath.c_str();
 }
 
