@@ -536,13 +536,16 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
         jpeg_destroy_decompress(&info);
         return true;
     }
-    jpeg_start_decompress(&info);
+    // The size is checked before the decompressor starts: a progressive image is read
+    // whole by the start, into coefficient buffers the size of the declared image.
+    jpeg_calc_output_dimensions(&info);
     const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
     const int components = info.output_components;
     if (!SizeAcceptable(w, h, "ReadJPEG") || (components != 1 && components != 3 && components != 4)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
+    jpeg_start_decompress(&info);
     row = static_cast<uint8_t*>(MEM_ALLOC(size_t(w) * components));
     // The pixels grow with the rows decoded, so data that stops early never costs the
     // whole declared image.
