@@ -116,9 +116,19 @@ void TextureGroup_Clear() { g_Render.textures.groups.clear(); }
 void TextureGroup_LinkTextures()
 {
     const size_t pages = g_Render.textures.pageMap.size();
-    for (TextureGroup& g : g_Render.textures.groups)
-        for (int32_t& t : g.textures)
-            if (t >= 0 && size_t(t) < pages) t = g_Render.textures.pageMap[size_t(t)];
+    for (TextureGroup& g : g_Render.textures.groups) {
+        for (int32_t& t : g.textures) {
+            if (t >= 0 && size_t(t) < pages) {
+                t = g_Render.textures.pageMap[size_t(t)];
+                continue;
+            }
+            // A page the file does not have names no texture: kept as its number it
+            // would name whatever texture is made later with that id, and flushing
+            // or unloading the group would free that one.
+            ErrorConsole_Output("Texture group %s lists texture page %d, which the game data does not have\n", g.name, t);
+            t = kTextureGroupNoPage;
+        }
+    }
 }
 
 void TextureGroup_MarkInternal()

@@ -15,7 +15,9 @@ struct WadChunk;
 bool TextureGroup_LoadChunk(const WadChunk& chunk);
 void TextureGroup_RegisterChunkLoader();
 void TextureGroup_Clear();
-// After "TXTR": page numbers become texture ids; each listed texture learns its group.
+// After "TXTR": page numbers become texture ids (a number the file has no page for
+// becomes kTextureGroupNoPage, reported); each listed texture learns its group.
+constexpr int32_t kTextureGroupNoPage = -1;
 void TextureGroup_LinkTextures();
 void TextureGroup_MarkInternal();
 
