@@ -741,11 +741,15 @@ void Room_SerialiseLayer(const CLayer* l, IBuffer* b)
         SaveText(b, t->m_name ? t->m_name : "");
         SaveF32(b, t->m_x);
         SaveF32(b, t->m_y);
-        const bool cells = t->m_cells != nullptr;
-        SaveI32(b, cells ? t->m_width : 0);
-        SaveI32(b, cells ? t->m_height : 0);
+        // A grid of no cells (made 0 cells high, say) keeps its size: it
+        // holds no words, and a later resize grows it from that size. Only
+        // a grid whose cells are missing is written as 0 x 0.
+        const int64_t area = int64_t(t->m_width) * t->m_height;
+        const bool sized = t->m_cells != nullptr || area == 0;
+        SaveI32(b, sized ? t->m_width : 0);
+        SaveI32(b, sized ? t->m_height : 0);
         SaveF32(b, t->m_frame);
-        const int64_t n = cells ? int64_t(t->m_width) * t->m_height : 0;
+        const int64_t n = t->m_cells != nullptr ? area : 0;
         for (int64_t c = 0; c < n; ++c) SaveU32(b, t->m_cells[c]);
         SaveU32(b, t->m_mask);
     }
