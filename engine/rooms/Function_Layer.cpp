@@ -405,7 +405,7 @@ LAYER_FN(F_LayerAddInstance)
     }
     CLayerInstanceElement* e = Layer_AllocInstanceElement();
     e->m_instanceId = id;
-    e->m_id = g_ElementIdCounter++;
+    e->m_id = Layer_NextElementId(room);
     Room_LinkLayerElement(room, layer, e, false);
 }
 

@@ -696,10 +696,23 @@ void Layer_UnlinkElement(CLayer* layer, CLayerElementBase* e)
     --layer->m_elementCount;
 }
 
+int32_t Layer_NextElementId(const CRoom* room)
+{
+    // A loaded game puts the counter back to its value at the save, while a
+    // room the save does not replace (a room definition a script reached
+    // through layer_set_target_room) keeps the elements it got since: an id
+    // such a room holds already is passed over, else two of its elements
+    // would answer to one id and the one made first could not be reached.
+    int32_t id = g_ElementIdCounter++;
+    if (room)
+        while (room->m_layers.elementMap.FindValue(id)) id = g_ElementIdCounter++;
+    return id;
+}
+
 int32_t Layer_AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool instantiate)
 {
     if (room == nullptr || layer == nullptr || element == nullptr) return -1;
-    const int32_t id = g_ElementIdCounter++;
+    const int32_t id = Layer_NextElementId(room);
     element->m_id = id;
     Room_LinkLayerElement(room, layer, element, false);
     // Instantiation may run game code that removes the element again.

@@ -286,6 +286,8 @@ void Layer_EnsureScriptInstance();
 void Layer_DropScriptInstance();
 
 // Elements.
+// The next element id (ElementIdCounter), passing over ids the room holds.
+int32_t Layer_NextElementId(const CRoom* room);
 void Room_LinkLayerElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd);
 void Layer_UnlinkElement(CLayer* layer, CLayerElementBase* element);
 int32_t Layer_AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool instantiate);

@@ -328,7 +328,7 @@ Element* CopyCommonElementFields(Element* e, const Record& r)
 
 void LinkNew(CRoom* room, CLayer* layer, CLayerElementBase* e)
 {
-    e->m_id = g_ElementIdCounter++;
+    e->m_id = Layer_NextElementId(room);
     Room_LinkLayerElement(room, layer, e, false);
 }
 
@@ -878,7 +878,7 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
             ++layer->m_elementCount;
             return;
         }
-        e->m_id = g_ElementIdCounter++;
+        e->m_id = Layer_NextElementId(room);
         Room_LinkLayerElement(room, layer, e, true);
         if (running) Layer_InstantiateElement(room, layer, e);
     };

@@ -241,7 +241,7 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance)
     }
     if (fresh) {
         e = Layer_AllocInstanceElement();
-        e->m_id = g_ElementIdCounter++;
+        e->m_id = Layer_NextElementId(room);
         e->m_instanceId = instance->m_id;
     }
     e->m_instance = instance;
