@@ -17,9 +17,10 @@
 
 namespace {
 
-// The vector anti-aliasing settings vector sprites read.
+// The vector anti-aliasing settings vector sprites read. The level starts at
+// a whole pixel, so switching anti-aliasing on softens the edges at once.
 bool g_DrawSwfAA = false;
-float g_DrawSwfAALevel = 0.0f;
+float g_DrawSwfAALevel = 1.0f;
 
 #define DRAWFN(name) \
     void name([[maybe_unused]] RValue& result, CInstance*, CInstance*, int32_t, [[maybe_unused]] RValue* args)

@@ -1,0 +1,125 @@
+// Vector anti-aliasing as a fresh game starts: switching it on with
+// draw_enable_swf_aa alone softens the edges of a vector sprite, because the
+// level starts at a whole pixel. Checked in a process of its own, where no
+// other test has set the level yet.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "Builtins.h"
+#include "GraphicsTestEnv.h"
+#include "TestValues.h"
+#include "VectorBlockWriter.h"
+#include "core/Builtin_Names.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Vector.h"
+
+namespace {
+
+using testval::Num;
+
+// A version-7 vector block: one white 8 x 8 pixel square with its four fill
+// edges and unit outward offsets, one frame showing it; bounds 32 x 32.
+VectorBlockWriter AntiAliasSquareBlock()
+{
+    VectorBlockWriter b;
+    b.U(0x80000000u).U(7).U(1);
+    b.U(VECTOR_ITEM_SHAPE).U(1).F(0).F(640).F(0).F(640).U(1);
+    b.U(1).U(1).U(1);
+    b.U(VECTOR_FILL_SOLID).U(0xFFFFFFFFu).U(0xFF00FF00u);
+    b.U(0).U(0).U(uint32_t(-1));
+    b.U(4).U(0).U(2).U(0).U(0).U(4).U(4).U(0).U(0);  // Pf Eo Tf Pl Tl Ef Of El Ol
+    b.F(0).F(0).F(160).F(0).F(160).F(160).F(0).F(160);
+    b.U(0).U(1).U(2).U(0).U(2).U(3);
+    b.U(0).U(1).U(1).U(2).U(2).U(3).U(3).U(0);
+    b.F(-1).F(-1).F(1).F(-1).F(1).F(1).F(-1).F(1);
+    b.U(0).U(1).F(0).F(640).F(0).F(640).U(0).U(32).U(32);
+    b.U(1).F(0).F(640).F(0).F(640);
+    b.U(1).U(0).U(1).U(0);  // present, item 0, depth 1, no clip
+    for (int k = 0; k < 4; ++k) b.U(256);
+    for (int k = 0; k < 8; ++k) b.U(0);
+    b.Matrix();
+    return b;
+}
+
+class Audit24Draw_VectorAntiAlias : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (Function_FindBuiltin("draw_enable_swf_aa") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        GR_RenderState_InstallHooks();
+        g_RenderStateManager.InitDefaults();
+        GR_ResetRenderState();
+        SetPixelProjection();
+        g_Render.draw.cullingDisabled = true;
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+    }
+    void TearDown() override
+    {
+        CallBuiltin("draw_enable_swf_aa", {Num(0)});
+        Sprite_Init();
+        g_Render.draw.cullingDisabled = false;
+        RenderTest::TearDown();
+    }
+    void CheckStartLevel();
+};
+
+// Runs in a fresh process (the level is read before any test can change
+// it): the start level reads 1, and the pixel column just past the square's
+// right edge is partly lit with anti-aliasing on, dark with it off.
+void Audit24Draw_VectorAntiAlias::CheckStartLevel()
+{
+    int failures = 0;
+    const double level = builtincalls::Real("draw_get_swf_aa_level");
+    if (level != 1) {
+        fprintf(stderr, "start level %g\n", level);
+        ++failures;
+    }
+    auto* s = new CSprite();
+    s->m_name = "spr_square";
+    const VectorBlockWriter block = AntiAliasSquareBlock();
+    if (!s->LoadVectorData(block.bytes.data(), block.bytes.size(), 0, 0)) {
+        fprintf(stderr, "vector data refused\n");
+        std::_Exit(3);
+    }
+    const int32_t sprite = Sprite_Add(s);
+    // The square covers x 4..12 at scale 1; column 12 lies just outside it.
+    auto beyond = [&](bool aa) {
+        CallBuiltin("draw_enable_swf_aa", {Num(aa ? 1 : 0)});
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        CallBuiltin("draw_sprite", {Num(sprite), Num(0), Num(4), Num(4)});
+        std::vector<uint32_t> p = Read(target);
+        const uint32_t inside = p[size_t(8) * W + 8] & 0xFF, edge = p[size_t(8) * W + 12] & 0xFF;
+        if (inside < 240) {
+            fprintf(stderr, "square not drawn (inside %u)\n", inside);
+            ++failures;
+        }
+        return edge;
+    };
+    const uint32_t off = beyond(false), on = beyond(true);
+    if (off != 0) {
+        fprintf(stderr, "edge lit without anti-aliasing (%u)\n", off);
+        ++failures;
+    }
+    if (!(on > 0 && on < 240)) {
+        fprintf(stderr, "edge with anti-aliasing at the start level: %u\n", on);
+        ++failures;
+    }
+    std::_Exit(failures == 0 ? 0 : 1);
+}
+
+TEST_F(Audit24Draw_VectorAntiAlias, SwitchedOnAtTheStartLevelSoftensTheEdges)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckStartLevel(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
