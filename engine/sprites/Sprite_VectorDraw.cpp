@@ -449,7 +449,9 @@ void VecTileAxis(bool tiled, float at, float regionStart, float regionSize, floa
     }
     const float c = Float_WrapMod(at - regionStart - o, step);
     *first = o + regionStart + (c > 0 ? c - step : c);
-    *count = static_cast<int32_t>(std::min(1.0e6f, std::ceil(regionSize / step))) + 1;
+    // A region of a negative size (a room's size a script set so) has no
+    // copies; the count must not leave the int range before it is limited.
+    *count = static_cast<int32_t>(std::max(-1.0f, std::min(1.0e6f, std::ceil(regionSize / step)))) + 1;
 }
 
 }  // namespace

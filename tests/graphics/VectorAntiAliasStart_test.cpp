@@ -11,7 +11,7 @@
 #include "Builtins.h"
 #include "GraphicsTestEnv.h"
 #include "TestValues.h"
-#include "VectorBlockWriter.h"
+#include "VectorSquareBlock.h"
 #include "core/Builtin_Names.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
@@ -24,30 +24,6 @@
 namespace {
 
 using testval::Num;
-
-// A version-7 vector block: one white 8 x 8 pixel square with its four fill
-// edges and unit outward offsets, one frame showing it; bounds 32 x 32.
-VectorBlockWriter AntiAliasSquareBlock()
-{
-    VectorBlockWriter b;
-    b.U(0x80000000u).U(7).U(1);
-    b.U(VECTOR_ITEM_SHAPE).U(1).F(0).F(640).F(0).F(640).U(1);
-    b.U(1).U(1).U(1);
-    b.U(VECTOR_FILL_SOLID).U(0xFFFFFFFFu).U(0xFF00FF00u);
-    b.U(0).U(0).U(uint32_t(-1));
-    b.U(4).U(0).U(2).U(0).U(0).U(4).U(4).U(0).U(0);  // Pf Eo Tf Pl Tl Ef Of El Ol
-    b.F(0).F(0).F(160).F(0).F(160).F(160).F(0).F(160);
-    b.U(0).U(1).U(2).U(0).U(2).U(3);
-    b.U(0).U(1).U(1).U(2).U(2).U(3).U(3).U(0);
-    b.F(-1).F(-1).F(1).F(-1).F(1).F(1).F(-1).F(1);
-    b.U(0).U(1).F(0).F(640).F(0).F(640).U(0).U(32).U(32);
-    b.U(1).F(0).F(640).F(0).F(640);
-    b.U(1).U(0).U(1).U(0);  // present, item 0, depth 1, no clip
-    for (int k = 0; k < 4; ++k) b.U(256);
-    for (int k = 0; k < 8; ++k) b.U(0);
-    b.Matrix();
-    return b;
-}
 
 class Audit24Draw_VectorAntiAlias : public RenderTest {
 protected:
@@ -85,7 +61,7 @@ void Audit24Draw_VectorAntiAlias::CheckStartLevel()
     }
     auto* s = new CSprite();
     s->m_name = "spr_square";
-    const VectorBlockWriter block = AntiAliasSquareBlock();
+    const VectorBlockWriter block = VectorSquareBlock();
     if (!s->LoadVectorData(block.bytes.data(), block.bytes.size(), 0, 0)) {
         fprintf(stderr, "vector data refused\n");
         std::_Exit(3);
