@@ -14,21 +14,7 @@ namespace {
 
 using namespace overlaygame;
 
-constexpr int32_t kKeyEnter = 0x0D, kKeyTab = 0x09, kKeyUp = 0x26, kKeyEscape = 0x1B;
-
 struct Audit20Dbg_Console : OverlayGameTest {
-    static void Type(const char* text)
-    {
-        for (const char* p = text; *p; ++p) IO_OnChar(static_cast<unsigned char>(*p));
-        Step(1);
-    }
-    static void Press(int32_t vk)
-    {
-        IO_OnKeyDown(vk, 0, false);
-        Step(1);
-        IO_OnKeyUp(vk, 0);
-        Step(1);
-    }
     std::string Printed() const { return std::string(consoles.release.Text()) + consoles.error.Text(); }
     void ClearPrinted()
     {

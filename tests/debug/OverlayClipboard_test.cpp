@@ -15,21 +15,7 @@ namespace {
 using namespace overlaygame;
 using testval::Str;
 
-constexpr int32_t kKeyCtrl = 0x11, kKeyEnter = 0x0D, kKeyA = 0x41, kKeyC = 0x43, kKeyV = 0x56;
-
 struct Audit24Dbg_Clipboard : OverlayGameTest {
-    static void Type(const char* text)
-    {
-        for (const char* p = text; *p; ++p) IO_OnChar(static_cast<unsigned char>(*p));
-        Step(1);
-    }
-    static void Press(int32_t vk)
-    {
-        IO_OnKeyDown(vk, 0, false);
-        Step(1);
-        IO_OnKeyUp(vk, 0);
-        Step(1);
-    }
     // Ctrl held around a key.
     static void Chord(int32_t vk)
     {

@@ -16,6 +16,10 @@
 
 namespace overlaygame {
 
+// The virtual key codes the tests type with.
+constexpr int32_t kKeyTab = 0x09, kKeyEnter = 0x0D, kKeyCtrl = 0x11, kKeyEscape = 0x1B, kKeyUp = 0x26, kKeyA = 0x41,
+                  kKeyC = 0x43, kKeyV = 0x56;
+
 using runnerroom::kRoomColour;
 using runnerroom::kRoomH;
 using runnerroom::kRoomW;
@@ -56,6 +60,20 @@ struct OverlayGameTest : runnerroom::RunnerRoomGameTest {
         IO_OnMouseDown(1, x, y);
         Step(1);
         IO_OnMouseUp(1, x, y);
+        Step(1);
+    }
+    // Characters typed into the focused field, then a frame.
+    static void Type(const char* text)
+    {
+        for (const char* p = text; *p; ++p) IO_OnChar(static_cast<unsigned char>(*p));
+        Step(1);
+    }
+    // A key pressed in one frame and released in the next.
+    static void Press(int32_t vk)
+    {
+        IO_OnKeyDown(vk, 0, false);
+        Step(1);
+        IO_OnKeyUp(vk, 0);
         Step(1);
     }
     // A copy of a value to hand to a call that takes it.

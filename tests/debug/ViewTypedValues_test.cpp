@@ -17,21 +17,7 @@ using namespace overlaygame;
 using testval::Num;
 using testval::Str;
 
-constexpr int32_t kKeyEnter = 0x0D, kKeyCtrl = 0x11;
-
 struct Audit24Dbg_TypedValues : OverlayGameTest {
-    static void Type(const char* text)
-    {
-        for (const char* p = text; *p; ++p) IO_OnChar(static_cast<unsigned char>(*p));
-        Step(1);
-    }
-    static void Press(int32_t vk)
-    {
-        IO_OnKeyDown(vk, 0, false);
-        Step(1);
-        IO_OnKeyUp(vk, 0);
-        Step(1);
-    }
     // Ctrl+click at a point: the widget there opens its text field.
     static void CtrlClick(int32_t x, int32_t y)
     {

@@ -15,7 +15,7 @@
 #include <zlib.h>
 
 #include "Builtins.h"
-#include "InputTestSupport.h"
+#include "RecorderFolderTest.h"
 #include "TestValues.h"
 #include "core/IBuffer.h"
 #include "input/IO_Recorder.h"
@@ -29,39 +29,14 @@ namespace fs = std::filesystem;
 using testval::Num;
 using testval::Str;
 
-struct RecordCheck : InputWindow {
-    fs::path root;
-    void SetUp() override
-    {
-        InputWindow::SetUp();
-        root = fs::temp_directory_path() / ("ostrel_recordcheck_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        LoadSave_SetSaveFolder(root.c_str());
-        LoadSave_SetBundleFolder(root.c_str());
-        IORecorder_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
-        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-    }
+struct RecordCheck : RecorderFolderTest {
+    RecordCheck() : RecorderFolderTest("ostrel_recordcheck_") {}
     void TearDown() override
     {
-        Function_Free();
-        IORecorder_Reset();
-        LoadSave_SetSaveFolder(nullptr);
-        LoadSave_SetBundleFolder(nullptr);
-        fs::remove_all(root);
+        EndRecorderFolder();
         Http_ProcessResponses();
         InputWindow::TearDown();
     }
-    static double Call(const char* name, std::vector<RValue> args = {})
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : -1000;
-        RValue_Release(&r);
-        return v;
-    }
-    bool Logged(const char* text) const { return std::string(consoles.error.Text()).find(text) != std::string::npos; }
     std::vector<uint8_t> Read(const char* name) const
     {
         std::ifstream in(root / name, std::ios::binary);

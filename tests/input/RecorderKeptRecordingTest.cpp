@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Builtins.h"
-#include "InputTestSupport.h"
+#include "RecorderFolderTest.h"
 #include "TestValues.h"
 #include "input/IO_Recorder.h"
 #include "library/Async_Queue.h"
@@ -22,39 +22,14 @@ namespace fs = std::filesystem;
 using testval::Num;
 using testval::Str;
 
-struct Audit24Pad_KeptRecording : InputWindow {
-    fs::path root;
-    void SetUp() override
-    {
-        InputWindow::SetUp();
-        root = fs::temp_directory_path() / ("ostrel_keptrecording_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root);
-        LoadSave_SetSaveFolder(root.c_str());
-        LoadSave_SetBundleFolder(root.c_str());
-        IORecorder_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_INTERACTION);
-        EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-    }
+struct Audit24Pad_KeptRecording : RecorderFolderTest {
+    Audit24Pad_KeptRecording() : RecorderFolderTest("ostrel_keptrecording_") {}
     void TearDown() override
     {
-        Function_Free();
-        IORecorder_Reset();
+        EndRecorderFolder();
         Async_ClearRequests();
-        LoadSave_SetSaveFolder(nullptr);
-        LoadSave_SetBundleFolder(nullptr);
-        fs::remove_all(root);
         InputWindow::TearDown();
     }
-    static double Call(const char* name, std::vector<RValue> args = {})
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : -1000;
-        RValue_Release(&r);
-        return v;
-    }
-    bool Logged(const char* text) const { return std::string(consoles.error.Text()).find(text) != std::string::npos; }
     // Records K held in the frames where held[i] is set.
     void Record(const std::vector<bool>& held)
     {

@@ -14,24 +14,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit24Ds_MarkedCycles : DsTest {
-    // The warnings and messages of thousands of calls stay off the test log.
-    TErrStreamConsole quiet;
-    tagIConsole* savedDebug = nullptr;
-    tagIConsole* savedRelease = nullptr;
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        savedDebug = g_pDebugConsole;
-        savedRelease = g_pReleaseConsole;
-        g_pDebugConsole = g_pReleaseConsole = &quiet;
-    }
-    void TearDown() override
-    {
-        g_pDebugConsole = savedDebug;
-        g_pReleaseConsole = savedRelease;
-        DsTest::TearDown();
-    }
+struct Audit24Ds_MarkedCycles : QuietDsTest {
     uint32_t seed = 99;
     int Rand(int n)
     {

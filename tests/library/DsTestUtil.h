@@ -147,4 +147,25 @@ struct DsTest : testing::Test {
     }
 };
 
+// DsTest with the warnings and messages of thousands of calls kept off the
+// test log: both consoles go to a quiet capture for the test's length.
+struct QuietDsTest : DsTest {
+    TErrStreamConsole quiet;
+    tagIConsole* savedDebug = nullptr;
+    tagIConsole* savedRelease = nullptr;
+    void SetUp() override
+    {
+        DsTest::SetUp();
+        savedDebug = g_pDebugConsole;
+        savedRelease = g_pReleaseConsole;
+        g_pDebugConsole = g_pReleaseConsole = &quiet;
+    }
+    void TearDown() override
+    {
+        g_pDebugConsole = savedDebug;
+        g_pReleaseConsole = savedRelease;
+        DsTest::TearDown();
+    }
+};
+
 }  // namespace ds_test

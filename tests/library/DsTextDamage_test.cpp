@@ -13,24 +13,7 @@ using namespace ds_test;
 
 namespace {
 
-struct Audit24Ds_TextDamage : DsTest {
-    // The warnings and messages of thousands of calls stay off the test log.
-    TErrStreamConsole quiet;
-    tagIConsole* savedDebug = nullptr;
-    tagIConsole* savedRelease = nullptr;
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        savedDebug = g_pDebugConsole;
-        savedRelease = g_pReleaseConsole;
-        g_pDebugConsole = g_pReleaseConsole = &quiet;
-    }
-    void TearDown() override
-    {
-        g_pDebugConsole = savedDebug;
-        g_pReleaseConsole = savedRelease;
-        DsTest::TearDown();
-    }
+struct Audit24Ds_TextDamage : QuietDsTest {
     uint32_t seed = 4242;
     uint32_t Rand(uint32_t n)
     {

@@ -150,24 +150,11 @@ V Audit24Ds_Sweep_Filled(const std::string& kind)
 
 enum SweepHit { DESTROY, EMPTY, FREE_ALL, DESTROY_PARTNER, FREE_ALL_AND_REMAKE, EMPTY_PARTNER, HIT_COUNT };
 
-struct Audit24Ds_ValueOfSweep : DsTest {
-    // The warnings and messages of thousands of calls stay off the test log.
-    TErrStreamConsole quiet;
-    tagIConsole* savedDebug = nullptr;
-    tagIConsole* savedRelease = nullptr;
-    void SetUp() override
-    {
-        DsTest::SetUp();
-        savedDebug = g_pDebugConsole;
-        savedRelease = g_pReleaseConsole;
-        g_pDebugConsole = g_pReleaseConsole = &quiet;
-    }
+struct Audit24Ds_ValueOfSweep : QuietDsTest {
     void TearDown() override
     {
-        g_pDebugConsole = savedDebug;
-        g_pReleaseConsole = savedRelease;
         g_Audit24Ds_SweepHit = nullptr;
-        DsTest::TearDown();
+        QuietDsTest::TearDown();
     }
 };
 

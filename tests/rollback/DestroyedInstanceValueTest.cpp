@@ -5,14 +5,8 @@
 
 #include <string>
 
-#include "../runner/RoomGame.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "RollbackGame.h"
+#include "RunnerSyncGame.h"
 #include "TestValues.h"
-#include "core/Variable_BuiltIn.h"
-#include "rollback/Rollback_Session.h"
-#include "rooms/Layer.h"
 
 using testval::Num;
 
@@ -42,21 +36,7 @@ void HolderStep(CInstance* self, CInstance*)
     if (g_Rollback.currentFrame == 5 && rock) CallBuiltin("instance_destroy", {}, rock);
 }
 
-struct Audit24RbGoneInstance : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
-        Run_AttachBuiltins();
-        Variable_BuiltIn_Init();
-        rollback_test::ResetRollback();
-    }
-    void TearDown() override
-    {
-        rollback_test::ResetRollback();
-        roomtest::TwoRoomGameTest::TearDown();
-    }
-};
+using Audit24RbGoneInstance = rollback_test::RunnerSyncTest;
 
 // The first run after the removal saved the member as the gone instance's id,
 // the run after a load (which finds no instance under it) as undefined: the
@@ -66,20 +46,9 @@ TEST_F(Audit24RbGoneInstance, AValueHoldingARemovedInstanceSavesAsTheLoadReadsIt
     objtest::ObjectDef controller("obj_holder", -1, {{EVENT_STEP, 0, HolderStep}});
     objtest::ObjectDef rock("obj_held");
     ASSERT_NO_FATAL_FAILURE(LoadRooms({controller, rock}));
-    for (int32_t o = kHolderController; o <= kHeldRock; ++o) Object_FindByIndex(o)->m_flags |= OBJECT_MANAGED;
-    ConsoleCapture quiet;
-    Run_InstallRollbackSteps();
-    Run_Start();
-    ASSERT_EQ(g_RunState.running, 1);
-    Layer_CreateInRoom(g_RunRoom, 0, "Instances");
+    ASSERT_NO_FATAL_FAILURE(StartManaged(kHolderController, kHeldRock));
     CallBuiltin("rollback_create_game", {Num(2)});
-    testing::internal::CaptureStderr();
-    for (int32_t f = 0; f < 12 && g_RunState.running == 1; ++f) Run_Frame();
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_NE(g_RollbackSession, nullptr);
-    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
-    ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(sync->Mismatches(), 0) << err;
+    ASSERT_NO_FATAL_FAILURE(ExpectFramesRunTheSame(12));
     EXPECT_GE(g_Rollback.currentFrame, 10);
     EXPECT_EQ(Instance_FindById(100002), nullptr);
 }

@@ -6,14 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../runner/RoomGame.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "RollbackGame.h"
+#include "RunnerSyncGame.h"
 #include "TestValues.h"
-#include "core/Variable_BuiltIn.h"
-#include "rollback/Rollback_Session.h"
-#include "rooms/Layer.h"
 
 using testval::Num;
 
@@ -69,20 +63,11 @@ void ChangeRockStep(CInstance* self, CInstance*)
     self->AddReal("t", (t ? t->val : 0) + 1, PROP_DEFAULT);
 }
 
-struct Audit24RbObjectChange : roomtest::TwoRoomGameTest {
+struct Audit24RbObjectChange : rollback_test::RunnerSyncTest {
     void SetUp() override
     {
-        roomtest::TwoRoomGameTest::SetUp();
-        EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
-        Run_AttachBuiltins();
-        Variable_BuiltIn_Init();
-        rollback_test::ResetRollback();
+        rollback_test::RunnerSyncTest::SetUp();
         s_changeSeen.clear();
-    }
-    void TearDown() override
-    {
-        rollback_test::ResetRollback();
-        roomtest::TwoRoomGameTest::TearDown();
     }
 };
 
@@ -95,20 +80,9 @@ TEST_F(Audit24RbObjectChange, TheFrameRunAgainChangesTheSameInstance)
     objtest::ObjectDef rock("obj_rock", -1, {{EVENT_STEP, 0, ChangeRockStep}});
     objtest::ObjectDef ship("obj_ship");
     ASSERT_NO_FATAL_FAILURE(LoadRooms({controller, rock, ship}));
-    for (int32_t o = kChangeController; o <= kChangeShip; ++o) Object_FindByIndex(o)->m_flags |= OBJECT_MANAGED;
-    ConsoleCapture quiet;
-    Run_InstallRollbackSteps();
-    Run_Start();
-    ASSERT_EQ(g_RunState.running, 1);
-    Layer_CreateInRoom(g_RunRoom, 0, "Instances");
+    ASSERT_NO_FATAL_FAILURE(StartManaged(kChangeController, kChangeShip));
     CallBuiltin("rollback_create_game", {Num(2)});
-    testing::internal::CaptureStderr();
-    for (int32_t f = 0; f < 12 && g_RunState.running == 1; ++f) Run_Frame();
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_NE(g_RollbackSession, nullptr);
-    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
-    ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(sync->Mismatches(), 0) << err;
+    ASSERT_NO_FATAL_FAILURE(ExpectFramesRunTheSame(12));
     EXPECT_GE(g_Rollback.currentFrame, 10);
     for (size_t k = 1; k < s_changeSeen.size(); ++k) {
         if (s_changeSeen[k].first != s_changeSeen[k - 1].first) continue;

@@ -9,15 +9,10 @@
 #include <cmath>
 #include <string>
 
-#include "../runner/RoomGame.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "RollbackGame.h"
+#include "RunnerSyncGame.h"
 #include "TestValues.h"
 #include "core/Array.h"
-#include "core/Variable_BuiltIn.h"
 #include "library/Function_Math.h"
-#include "rollback/Rollback_Session.h"
 #include "rooms/Layer.h"
 
 using testval::Num;
@@ -214,21 +209,7 @@ void RandomRoomStart(CInstance*, CInstance*)
         Layer_CreateInRoom(g_RunRoom, 0, "Instances");
 }
 
-struct Audit24RbRandomGame : roomtest::TwoRoomGameTest {
-    void SetUp() override
-    {
-        roomtest::TwoRoomGameTest::SetUp();
-        EnterBuiltinArea(BUILTIN_AREA_MULTIPLAYER);
-        Run_AttachBuiltins();
-        Variable_BuiltIn_Init();
-        rollback_test::ResetRollback();
-    }
-    void TearDown() override
-    {
-        rollback_test::ResetRollback();
-        roomtest::TwoRoomGameTest::TearDown();
-    }
-};
+using Audit24RbRandomGame = rollback_test::RunnerSyncTest;
 
 TEST_F(Audit24RbRandomGame, EveryFrameRunsTheSameTwice)
 {
@@ -238,23 +219,12 @@ TEST_F(Audit24RbRandomGame, EveryFrameRunsTheSameTwice)
     objtest::ObjectDef rock("obj_random_rock", -1, {{EVENT_STEP, 0, RandomRockStep}, {EVENT_OTHER, 4, RandomRoomStart}});
     objtest::ObjectDef ship("obj_random_ship", -1, {{EVENT_STEP, 0, RandomShipStep}});
     ASSERT_NO_FATAL_FAILURE(LoadRooms({controller, rock, ship}));
-    for (int32_t o = kRandomController; o <= kRandomShip; ++o) Object_FindByIndex(o)->m_flags |= OBJECT_MANAGED;
-    ConsoleCapture quiet;
-    Run_InstallRollbackSteps();
-    Run_Start();
-    ASSERT_EQ(g_RunState.running, 1);
-    Layer_CreateInRoom(g_RunRoom, 0, "Instances");
+    ASSERT_NO_FATAL_FAILURE(StartManaged(kRandomController, kRandomShip));
     s_randomSkip = 3;
     s_randomRoomChanges = 2;
     CallDropped("rollback_define_player", {Num(kRandomShip)});
     CallDropped("rollback_create_game", {Num(3)});
-    testing::internal::CaptureStderr();
-    for (int32_t f = 0; f < 200 && g_RunState.running == 1; ++f) Run_Frame();
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_NE(g_RollbackSession, nullptr);
-    auto* sync = dynamic_cast<SyncTestBackend*>(g_RollbackSession->backend);
-    ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(sync->Mismatches(), 0) << err.substr(0, 4000);
+    ASSERT_NO_FATAL_FAILURE(ExpectFramesRunTheSame(200, 4000));
     EXPECT_GE(g_Rollback.currentFrame, 190);
 }
 

@@ -5,9 +5,8 @@
 
 #include <SDL.h>
 
-#include "../graphics/Device_Support.h"
-#include "Builtins.h"
 #include "TestValues.h"
+#include "WindowDisplayTest.h"
 #include "core/Builtin_Names.h"
 #include "platform/Window_State.h"
 #include "render/Graphics_TextureObject.h"
@@ -22,20 +21,8 @@ struct DragSize {
     int32_t width, height;
 };
 
-class Audit24Win_FrameDrag : public DisplayTest {
+class Audit24Win_FrameDrag : public WindowDisplayTest {
 protected:
-    void SetUp() override
-    {
-        DisplayTest::SetUp();
-        DisplayChangeCountdown = 0;
-        if (Function_FindBuiltin("window_set_size") < 0)
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-    }
-    void TearDown() override
-    {
-        DisplayChangeCountdown = 0;
-        DisplayTest::TearDown();
-    }
 
     // One frame as the runner runs it: the window's messages, the countdown's
     // step, a drawn and shown frame.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../graphics/Device_Support.h"
+#include "WindowDisplayTest.h"
 #include "Builtins.h"
 #include "GLDriver.h"
 #include "TestValues.h"
@@ -85,21 +86,12 @@ TEST_P(WinAudit15Limits, EveryLimitSetHoldsWhateverTheOrder)
 
 INSTANTIATE_TEST_SUITE_P(Orders, WinAudit15Limits, testing::Range<size_t>(0, std::size(kWinAudit15LimitCases)));
 
-class WinAudit15Display : public DisplayTest {
+class WinAudit15Display : public WindowDisplayTest {
 protected:
-    void SetUp() override
-    {
-        DisplayTest::SetUp();
-        DisplayChangeCountdown = 0;
-        if (Function_FindBuiltin("window_set_size") < 0)
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-    }
     void TearDown() override
     {
-        DisplayChangeCountdown = 0;
-        SharedRunnerBlock& b = g_SharedRunnerBlock;
-        b.minTrackWidth = b.minTrackHeight = b.maxTrackWidth = b.maxTrackHeight = 0;
-        DisplayTest::TearDown();
+        ClearTrackLimits();
+        WindowDisplayTest::TearDown();
     }
 };
 

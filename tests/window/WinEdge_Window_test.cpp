@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../graphics/Device_Support.h"
+#include "WindowDisplayTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
@@ -40,21 +41,12 @@ void WinEdgeWindow_PNGSize(const std::string& path, uint32_t* w, uint32_t* h)
     png_image_free(&image);
 }
 
-class WinEdgeWindow : public DisplayTest {
+class WinEdgeWindow : public WindowDisplayTest {
 protected:
-    void SetUp() override
-    {
-        DisplayTest::SetUp();
-        DisplayChangeCountdown = 0;
-        if (Function_FindBuiltin("window_set_size") < 0)
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-    }
     void TearDown() override
     {
-        DisplayChangeCountdown = 0;
-        SharedRunnerBlock& b = g_SharedRunnerBlock;
-        b.minTrackWidth = b.minTrackHeight = b.maxTrackWidth = b.maxTrackHeight = 0;
-        DisplayTest::TearDown();
+        ClearTrackLimits();
+        WindowDisplayTest::TearDown();
     }
     double Get(const char* name) { return CallBuiltin(name, {}).val; }
 };
