@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Device_Support.h"
+#include "FilterPassTest.h"
 #include "HitFlashShader.h"
 #include "Pack_Strings.h"
 #include "data/Wad.h"
@@ -29,33 +30,14 @@ void main() {
 }
 )";
 
-class EffectsDrawTest : public DisplayTest {
+class EffectsDrawTest : public FilterPassTest {
 protected:
-    void TearDown() override
-    {
-        Effects_Clear();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
-        DisplayTest::TearDown();
-    }
-
     bool LoadInvertShader()
     {
         PackShader invert = HitFlashShader();
         invert.name = "_filter_invert_shader";
         invert.pixelSource = kFxInvertPixel;
-        PackForm form;
-        Pack_WriteSHDR(form, {invert});
-        Pack_WriteSTRG(form);
-        std::string error;
-        if (!form.Finish(m_file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        g_WadFile = {m_file.data(), uint32_t(m_file.size())};
-        uint32_t length = 0;
-        memcpy(&length, m_file.data() + 12, 4);
-        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, m_file.data() + 16});
+        return LoadShaderChunk(invert);
     }
 
     // The surface's pixels, packed RGBA.
@@ -68,8 +50,6 @@ protected:
         if (bytes.size() >= 4) memcpy(&p, bytes.data(), 4);
         return p;
     }
-
-    std::vector<uint8_t> m_file;
 };
 
 TEST_F(EffectsDrawTest, FilterLayerRunsItsShaderOverTheSurface)
@@ -85,14 +65,7 @@ TEST_F(EffectsDrawTest, FilterLayerRunsItsShaderOverTheSurface)
     ASSERT_TRUE(Surface_SetTarget(0, surface));
     GR_Clear(PackRGBA(255, 0, 0), 1.0f, 3);
     const int32_t poolBefore = EffectsManager_PoolSize();
-    const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
-    g_CurrentEventType = 8;
-    g_CurrentEventNumber = 0;
-    RValue layerId;
-    RValue_InitInt32(&layerId, 3);
-    EXPECT_TRUE(Effect_CallMethod(fx->m_host, "layer_end", 1, &layerId));
-    g_CurrentEventType = savedType;
-    g_CurrentEventNumber = savedNumber;
+    EXPECT_TRUE(CallInDraw(fx, "layer_end"));
     EXPECT_EQ(Surface_GetTarget(), surface);  // the pass leaves the target as it found it
     Surface_ResetTarget();
     GR_D3D_FrameEnd();

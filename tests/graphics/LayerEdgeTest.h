@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Device_Support.h"
+#include "FilterPassTest.h"
 #include "HitFlashShader.h"
 #include "LayerDrawTest.h"
 #include "NativeMember.h"
@@ -108,16 +109,7 @@ protected:
         return Command_Create(0, x, y, 0, nullptr, nullptr, layer->m_id);
     }
 
-    static std::vector<uint32_t> SurfacePixels(int32_t surface)
-    {
-        std::vector<uint32_t> out;
-        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
-        if (!t || !t->texture || !t->texture->gpu) return out;
-        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
-        out.resize(bytes.size() / 4);
-        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
-        return out;
-    }
+    static std::vector<uint32_t> SurfacePixels(int32_t surface) { return FilterPass_SurfacePixels(surface); }
     // The surface's pixels once drawing to it is over (the batch flushed).
     static std::vector<uint32_t> FinishAndRead(int32_t surface)
     {

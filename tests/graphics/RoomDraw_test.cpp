@@ -16,6 +16,7 @@
 #include "GLDriver.h"
 #include "GraphicsTestEnv.h"
 #include "LayerDrawTest.h"
+#include "RoomWindow.h"
 #include "TestValues.h"
 #include "TileSetImage.h"
 #include "core/Code_Variable.h"
@@ -53,23 +54,12 @@ class RoomDrawTest : public GLTest {
 protected:
     void Open(int32_t w, int32_t h, bool keepAspect)
     {
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
         m_w = w;
         m_h = h;
-        ASSERT_TRUE(Window_Create(w, h));
-        // The offscreen driver's desktop is smaller than 1280 x 720: the window
-        // is given its size afterwards, as a resize by the game would.
-        SysWindow_SetClientSize(w, h);
-        g_SharedRunnerBlock.clientWidth = w;
-        g_SharedRunnerBlock.clientHeight = h;
-        ASSERT_TRUE(Graphics_Init(SysWindow_Handle(), w, h, keepAspect ? uint32_t(DISPLAY_KEEP_ASPECT) : 0u)) << capture.error.m_text;
-        m_savedColour = g_GameOptions.windowColour;
-        g_GameOptions.windowColour = 0xFF000000u;
-        g_Render.surfaces.app = AppSurfaceState();
+        // (The offscreen driver's desktop is smaller than 1280 x 720.)
+        ASSERT_NO_FATAL_FAILURE(m_window.Open(w, h, keepAspect ? uint32_t(DISPLAY_KEEP_ASPECT) : 0u, capture));
         g_Render.surfaces.app.cachedWidth = kSurfaceW;
         g_Render.surfaces.app.cachedHeight = kSurfaceH;
-        g_Render.surfaces.appId = APP_SURFACE_NONE;
         m_room.m_width = kSurfaceW;
         m_room.m_height = kSurfaceH;
         // The pattern painted into the application surface between frames
@@ -78,25 +68,7 @@ protected:
         m_room.m_showBackgroundColour = false;
         g_RunRoom = &m_room;
     }
-    void TearDown() override
-    {
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        g_GameOptions.windowColour = m_savedColour;
-        Surface_FreeAll();
-        g_Render.surfaces.app = AppSurfaceState();
-        Graphics_End();
-        g_Render.display.framePath = GR_FramePath();
-        GR_Batch_FreeStaging();
-        VertexFormat_FreeAll();
-        Window_Destroy();
-        SysWindow_ClearMessages();
-        g_ErrorFlag = false;
-        g_ErrorAbortRequested = false;
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
-    }
+    void TearDown() override { m_window.Close(); }
     // One frame as the frame loop draws it; unbalanced leaves a target set before the draw.
     std::vector<uint32_t> Frame(const std::string& name, int32_t unbalanced = -1)
     {
@@ -131,9 +103,7 @@ protected:
     int32_t m_w = 0, m_h = 0;
 
 private:
-    uint32_t m_savedColour = 0;
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
+    RoomWindow m_window;
 };
 
 TEST_F(RoomDrawTest, SurfaceShownExactlyTwiceIn1280x720AndTheStackRecovers)

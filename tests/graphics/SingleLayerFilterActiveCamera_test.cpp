@@ -7,6 +7,7 @@
 
 #include "BuiltinCalls.h"
 #include "Device_Support.h"
+#include "FilterPassTest.h"
 #include "HitFlashShader.h"
 #include "Pack_ShaderBlob.h"
 #include "Pack_Strings.h"
@@ -42,11 +43,11 @@ void main() {
 }
 )";
 
-class Audit24Cam_FilterPass : public DisplayTest {
+class Audit24Cam_FilterPass : public FilterPassTest {
 protected:
     void SetUp() override
     {
-        DisplayTest::SetUp();
+        FilterPassTest::SetUp();
         if (Function_FindBuiltin("camera_get_active") < 0) {
             Run_AttachBuiltins();
             Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
@@ -59,56 +60,11 @@ protected:
     }
     void TearDown() override
     {
-        Effects_Clear();
-        Shader_FreeTable();
-        g_WadFile = WadFile();
         g_CameraManager.Clear();
         g_DefaultCameraId = -1;
         g_GameHeader.version2 = m_version2;
-        DisplayTest::TearDown();
+        FilterPassTest::TearDown();
     }
-    bool LoadFilterShader(const char* name, const char* pixel)
-    {
-        PackShader s = HitFlashShader();
-        s.name = name;
-        s.pixelSource = pixel;
-        PackForm form;
-        Pack_WriteSHDR(form, {s});
-        Pack_WriteSTRG(form);
-        std::string error;
-        if (!form.Finish(m_file, &error)) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        g_WadFile = {m_file.data(), uint32_t(m_file.size())};
-        uint32_t length = 0;
-        memcpy(&length, m_file.data() + 12, 4);
-        return Shader_LoadChunk(WadChunk{Wad_Tag("SHDR"), 16, length, m_file.data() + 16}) && Shader_Get(0) &&
-               !Shader_Get(0)->errorText;
-    }
-    // The host's method as the room draw calls it, inside the Draw event.
-    static void CallInDraw(EffectInstance* fx, const char* method)
-    {
-        const int32_t savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber;
-        g_CurrentEventType = 8;
-        g_CurrentEventNumber = 0;
-        RValue layerId;
-        RValue_InitInt32(&layerId, 3);
-        Effect_CallMethod(fx->m_host, method, 1, &layerId);
-        g_CurrentEventType = savedType;
-        g_CurrentEventNumber = savedNumber;
-    }
-    static std::vector<uint32_t> Pixels(int32_t surface)
-    {
-        std::vector<uint32_t> out;
-        const CTexture* t = GR_Texture_GetLoaded(Surface_GetTextureId(surface));
-        if (!t || !t->texture || !t->texture->gpu) return out;
-        const std::vector<uint8_t> bytes = ReadGpuTexture(t->texture->gpu->texture);
-        out.resize(bytes.size() / 4);
-        if (!out.empty()) memcpy(out.data(), bytes.data(), out.size() * 4);
-        return out;
-    }
-    std::vector<uint8_t> m_file;
     bool m_version2 = false;
 };
 

@@ -12,6 +12,7 @@
 #include "GLDriver.h"
 #include "GraphicsTestEnv.h"
 #include "LayerDrawTest.h"
+#include "RoomWindow.h"
 #include "TestValues.h"
 #include "core/Builtin_Names.h"
 #include "core/Code_Variable.h"
@@ -74,17 +75,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        m_previousWindow = SDL_GL_GetCurrentWindow();
-        m_previousContext = SDL_GL_GetCurrentContext();
-        ASSERT_TRUE(Window_Create(kWinW, kWinH));
-        SysWindow_SetClientSize(kWinW, kWinH);
-        g_SharedRunnerBlock.clientWidth = kWinW;
-        g_SharedRunnerBlock.clientHeight = kWinH;
-        ASSERT_TRUE(Graphics_Init(SysWindow_Handle(), kWinW, kWinH, 0u)) << capture.error.m_text;
-        m_savedColour = g_GameOptions.windowColour;
-        g_GameOptions.windowColour = 0xFF000000u;
-        g_Render.surfaces.app = AppSurfaceState();
-        g_Render.surfaces.appId = APP_SURFACE_NONE;
+        ASSERT_NO_FATAL_FAILURE(m_window.Open(kWinW, kWinH, 0u, capture));
         host.SetUp();
         ASSERT_TRUE(objtest::LoadGame(
             {objtest::ObjectDef{"overlay", -1, {objtest::EventDef{8, 77, PostDraw}, objtest::EventDef{8, 64, DrawGUI}}}}));
@@ -114,23 +105,8 @@ protected:
         layertest::ResetLayerGlobals();
         host.TearDown();
         Code_Variable_Free();
-        g_RunRoom = nullptr;
-        g_GameHeader.version2 = false;
-        g_CameraManager.Clear();
-        g_DefaultCameraId = -1;
-        g_GameOptions.windowColour = m_savedColour;
         GR_Texture_Free(s_white);
-        Surface_FreeAll();
-        g_Render.surfaces.app = AppSurfaceState();
-        Graphics_End();
-        g_Render.display.framePath = GR_FramePath();
-        GR_Batch_FreeStaging();
-        VertexFormat_FreeAll();
-        Window_Destroy();
-        SysWindow_ClearMessages();
-        g_ErrorFlag = false;
-        g_ErrorAbortRequested = false;
-        if (m_previousWindow && m_previousContext) SDL_GL_MakeCurrent(m_previousWindow, m_previousContext);
+        m_window.Close();
     }
     std::vector<uint32_t> Frame(const std::string& name)
     {
@@ -145,9 +121,7 @@ protected:
     static uint32_t At(const std::vector<uint32_t>& p, int32_t x, int32_t y) { return p[size_t(y) * kWinW + x]; }
 
 private:
-    uint32_t m_savedColour = 0;
-    SDL_Window* m_previousWindow = nullptr;
-    SDL_GLContext m_previousContext = nullptr;
+    RoomWindow m_window;
 };
 
 TEST_F(Audit24Cam_ViewSurface, EventsAfterTheViewsDrawInWindowUnitsAfterASurfaceOfTheirOwn)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../window/WindowDisplayTest.h"
 #include "Builtins.h"
 #include "Device_Support.h"
 #include "TestValues.h"
@@ -40,22 +41,18 @@ std::string WinText(RValue v)
     return s;
 }
 
-class WindowTest : public DisplayTest {
+class WindowTest : public WindowDisplayTest {
 protected:
     void SetUp() override
     {
-        DisplayTest::SetUp();
-        DisplayChangeCountdown = 0;
-        if (Function_FindBuiltin("window_set_size") < 0)
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        WindowDisplayTest::SetUp();
         if (Function_FindBuiltin("clipboard_get_text") < 0)
             EnterBuiltinArea(BUILTIN_AREA_MISC);
     }
     void TearDown() override
     {
-        DisplayChangeCountdown = 0;
         g_SharedRunnerBlock.fullscreenWanted = 0;
-        DisplayTest::TearDown();
+        WindowDisplayTest::TearDown();
     }
 
     // Runs the frame loop's countdown until the pending change is applied.
