@@ -48,14 +48,14 @@ IBuffer* OutputBuffer(const GifOutput& out)
     return b && Buffer_SlotSerial(out.buffer) == out.serial ? b : nullptr;
 }
 
-// giflib's output function: a buffer gone is a failed write, never a script
-// error (it would unwind through the library's own frames).
+// giflib's output function: a buffer gone, or one that cannot grow to take
+// the bytes (no memory, or past the 2 GiB a buffer holds), is a failed write,
+// never a script error (it would unwind through the library's own frames).
 int Gif_WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int count)
 {
     IBuffer* b = OutputBuffer(OutputOf(gif));
     if (b == nullptr) return 0;
-    b->WriteArray(buffer_u8, bytes, count);
-    return count;
+    return b->WriteArray(buffer_u8, bytes, count) == 0 ? count : 0;
 }
 
 // The encoder's close leaves the saved frames alone: they are freed here,
