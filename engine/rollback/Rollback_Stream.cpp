@@ -295,6 +295,90 @@ bool s_activationChanged = false;
 std::vector<CInstance*> s_changedBack;
 void PlaceChangedBack();
 
+// n bytes (a multiple of 4) copied in moves of 16, 8 and 4 bytes through
+// locals: left to itself the compiler makes a string move of such a copy
+// into an instance's fields, which costs more than the fields.
+template <size_t n>
+__attribute__((always_inline)) inline void CopyRun(void* to, const uint8_t* from)
+{
+    static_assert(n % 4 == 0, "runs of 32-bit fields");
+    typedef uint8_t Block __attribute__((vector_size(16)));
+    // The place is taken as an address only: to the compiler's size checks
+    // the run is the first field's.
+    uint8_t* t = static_cast<uint8_t*>(to);
+    asm("" : "+r"(t));
+    size_t at = 0;
+    for (; at + 16 <= n; at += 16) {
+        Block b;
+        memcpy(&b, from + at, 16);
+        memcpy(t + at, &b, 16);
+    }
+    if constexpr (n % 16 >= 8) {
+        uint64_t w;
+        memcpy(&w, from + at, 8);
+        memcpy(t + at, &w, 8);
+        at += 8;
+    }
+    if constexpr (n % 8 == 4) {
+        uint32_t w;
+        memcpy(&w, from + at, 4);
+        memcpy(t + at, &w, 4);
+    }
+}
+
+// The fields of the fixed part that are set as they are saved: sprite, mask,
+// depth, the image and motion runs, the box and the alarms.
+__attribute__((always_inline)) inline void SetPlainFields(CInstance* i, const uint8_t* p)
+{
+    using F = RollbackFixedPart;
+    i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
+    i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
+    i->m_depth = FixedField<float>(p, offsetof(F, depth));
+    float box[4];
+    memcpy(box, p + offsetof(F, motion) + kMotionRunBytes, sizeof box);
+    if (RollbackStream_FixedRunsInOrder(i)) {
+        // The image fields with the blend, and the motion fields, lie in the
+        // instance as in the stream: each run in whole moves.
+        CopyRun<kImageRunBytes>(&i->m_sequenceFrameTime, p + offsetof(F, image));
+        CopyRun<kMotionRunBytes>(&i->m_x, p + offsetof(F, motion));
+    } else {
+        // The runs are taken into locals first: stores into the instance
+        // cannot change them, so they move together.
+        float image[9], motion[13];
+        memcpy(image, p + offsetof(F, image), sizeof image);
+        memcpy(motion, p + offsetof(F, motion), sizeof motion);
+        i->m_sequenceFrameTime = image[0];
+        i->m_sequenceFrameTimePrevious = image[1];
+        i->m_sequenceSpeedFactor = image[2];
+        i->m_imageIndex = image[3];
+        i->m_imageSpeed = image[4];
+        i->m_imageXScale = image[5];
+        i->m_imageYScale = image[6];
+        i->m_imageAngle = image[7];
+        i->m_imageAlpha = image[8];
+        i->m_imageBlend = FixedField<uint32_t>(p, offsetof(F, blend));
+        i->m_x = motion[0];
+        i->m_y = motion[1];
+        i->m_xStart = motion[2];
+        i->m_yStart = motion[3];
+        i->m_xPrevious = motion[4];
+        i->m_yPrevious = motion[5];
+        i->m_direction = motion[6];
+        i->m_speed = motion[7];
+        i->m_friction = motion[8];
+        i->m_gravityDirection = motion[9];
+        i->m_gravity = motion[10];
+        i->m_hspeed = motion[11];
+        i->m_vspeed = motion[12];
+    }
+    i->m_bboxLeft = box[0];
+    i->m_bboxRight = box[1];
+    i->m_bboxTop = box[2];
+    i->m_bboxBottom = box[3];
+    static_assert(sizeof i->m_alarms == sizeof F::alarms, "the alarms are read whole");
+    CopyRun<sizeof i->m_alarms>(i->m_alarms, p + offsetof(F, alarms));
+}
+
 // Sets the instance from the fixed part of a record at p, its length checked
 // (create: the instance is new for the record and takes its object).
 __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint8_t* p, bool create)
@@ -331,55 +415,10 @@ __attribute__((always_inline)) inline void SetFixedPart(CInstance* i, const uint
     if ((now & INSTANCE_DESTROY_PENDING) && !(i->m_instanceFlags & INSTANCE_DESTROY_PENDING) && g_RunRoom &&
         g_RunRoom->m_pendingDestroyCount > 0)
         --g_RunRoom->m_pendingDestroyCount;
-    i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
-    i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
-    i->m_depth = FixedField<float>(p, offsetof(F, depth));
     const float oldBox[4] = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
-    float box[4];
-    memcpy(box, p + offsetof(F, motion) + kMotionRunBytes, sizeof box);
-    if (RollbackStream_FixedRunsInOrder(i)) {
-        // The image fields with the blend, and the motion fields, lie in the
-        // instance as in the stream: each run in whole moves.
-        memcpy(&i->m_sequenceFrameTime, p + offsetof(F, image), kImageRunBytes);
-        memcpy(&i->m_x, p + offsetof(F, motion), kMotionRunBytes);
-    } else {
-        // The runs are taken into locals first: stores into the instance
-        // cannot change them, so they move together.
-        float image[9], motion[13];
-        memcpy(image, p + offsetof(F, image), sizeof image);
-        memcpy(motion, p + offsetof(F, motion), sizeof motion);
-        i->m_sequenceFrameTime = image[0];
-        i->m_sequenceFrameTimePrevious = image[1];
-        i->m_sequenceSpeedFactor = image[2];
-        i->m_imageIndex = image[3];
-        i->m_imageSpeed = image[4];
-        i->m_imageXScale = image[5];
-        i->m_imageYScale = image[6];
-        i->m_imageAngle = image[7];
-        i->m_imageAlpha = image[8];
-        i->m_imageBlend = FixedField<uint32_t>(p, offsetof(F, blend));
-        i->m_x = motion[0];
-        i->m_y = motion[1];
-        i->m_xStart = motion[2];
-        i->m_yStart = motion[3];
-        i->m_xPrevious = motion[4];
-        i->m_yPrevious = motion[5];
-        i->m_direction = motion[6];
-        i->m_speed = motion[7];
-        i->m_friction = motion[8];
-        i->m_gravityDirection = motion[9];
-        i->m_gravity = motion[10];
-        i->m_hspeed = motion[11];
-        i->m_vspeed = motion[12];
-    }
-    i->m_bboxLeft = box[0];
-    i->m_bboxRight = box[1];
-    i->m_bboxTop = box[2];
-    i->m_bboxBottom = box[3];
+    SetPlainFields(i, p);
     if (FixedField<int32_t>(p, offsetof(F, persistent)) > 0) i->m_instanceFlags |= INSTANCE_PERSISTENT;
     else i->m_instanceFlags &= ~INSTANCE_PERSISTENT;
-    static_assert(sizeof i->m_alarms == sizeof F::alarms, "the alarms are read whole");
-    memcpy(i->m_alarms, p + offsetof(F, alarms), sizeof i->m_alarms);
     size_t at = sizeof(F);
     if (FixedField<int32_t>(p, offsetof(F, hasPath)) > 0) {
         InstancePathTimeline* t = i->PathTimeline();
@@ -1360,39 +1399,8 @@ CInstance* Recreate(int32_t savedId)
 
 namespace {
 
-// n bytes (a multiple of 4) copied in moves of 16, 8 and 4 bytes through
-// locals: left to itself the compiler makes a string move of such a copy
-// into an instance's fields, which costs more than the fields.
-template <size_t n>
-__attribute__((always_inline)) inline void CopyRun(void* to, const uint8_t* from)
-{
-    static_assert(n % 4 == 0, "runs of 32-bit fields");
-    typedef uint8_t Block __attribute__((vector_size(16)));
-    // The place is taken as an address only: to the compiler's size checks
-    // the run is the first field's.
-    uint8_t* t = static_cast<uint8_t*>(to);
-    asm("" : "+r"(t));
-    size_t at = 0;
-    for (; at + 16 <= n; at += 16) {
-        Block b;
-        memcpy(&b, from + at, 16);
-        memcpy(t + at, &b, 16);
-    }
-    if constexpr (n % 16 >= 8) {
-        uint64_t w;
-        memcpy(&w, from + at, 8);
-        memcpy(t + at, &w, 8);
-        at += 8;
-    }
-    if constexpr (n % 8 == 4) {
-        uint32_t w;
-        memcpy(&w, from + at, 4);
-        memcpy(t + at, &w, 4);
-    }
-}
-
 // Rollback_SetFixedFields for any part: flags or an object that change, a
-// path, fields out of the stream's order.
+// path, an instance in the collision tree.
 __attribute__((noinline)) bool SetFixedFieldsWhole(CInstance* i, const uint8_t* p)
 {
     const uint32_t flags = FixedField<uint32_t>(p, offsetof(RollbackFixedPart, flags));
@@ -1419,20 +1427,9 @@ bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
     else flags &= ~INSTANCE_PERSISTENT;
     if (flags != now || FixedField<int32_t>(p, offsetof(F, objectIndex)) != i->m_objectIndex ||
         FixedField<int32_t>(p, offsetof(F, hasPath)) > 0 || i->m_pathTimeline != nullptr ||
-        !RollbackStream_FixedRunsInOrder(i) || (now & INSTANCE_IN_COLLISION_TREE))
+        (now & INSTANCE_IN_COLLISION_TREE))
         return SetFixedFieldsWhole(i, p);
-    i->m_spriteIndex = FixedField<int32_t>(p, offsetof(F, sprite));
-    i->m_maskIndex = FixedField<int32_t>(p, offsetof(F, mask));
-    i->m_depth = FixedField<float>(p, offsetof(F, depth));
-    CopyRun<kImageRunBytes>(&i->m_sequenceFrameTime, p + offsetof(F, image));
-    CopyRun<kMotionRunBytes>(&i->m_x, p + offsetof(F, motion));
-    float box[4];
-    memcpy(box, p + offsetof(F, motion) + kMotionRunBytes, sizeof box);
-    i->m_bboxLeft = box[0];
-    i->m_bboxRight = box[1];
-    i->m_bboxTop = box[2];
-    i->m_bboxBottom = box[3];
-    CopyRun<sizeof i->m_alarms>(i->m_alarms, p + offsetof(F, alarms));
+    SetPlainFields(i, p);
     i->m_mouseOverState = static_cast<uint16_t>(FixedField<int16_t>(p, sizeof(F)));
     i->m_cachedFrameCount = FixedField<float>(p, sizeof(F) + 2);
     PlaceChangedBack();
