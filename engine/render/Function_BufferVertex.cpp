@@ -69,15 +69,20 @@ bool CheckRange(const VertexSource& src, const std::string& prefix, int32_t firs
     return true;
 }
 
+// Fast writers count vertices by calls: short calls count more vertices than the block holds.
+void ReportShortBlock(const std::string& prefix)
+{
+    Error_Report("%svertex buffer holds fewer bytes than its vertices need", prefix.c_str());
+}
+
 // A new buffer holding count vertices from first on; its index or -1.
 int32_t CopyToNewBuffer(const VertexSource& src, const std::string& prefix, int32_t type, int32_t alignment, int32_t first,
                         int32_t count)
 {
     const int64_t bytes = int64_t(src.stride) * count;
     const int64_t from = int64_t(src.stride) * first;
-    // Fast writers count vertices by calls: short calls count more vertices than the block holds.
     if (bytes > INT32_MAX || from + bytes > int64_t(src.buffer->capacity)) {
-        Error_Report("%svertex buffer holds fewer bytes than its vertices need", prefix.c_str());
+        ReportShortBlock(prefix);
         return -1;
     }
     const int32_t index = Buffer_Create(int32_t(bytes), type, alignment);
@@ -176,7 +181,7 @@ BVFN(F_BufferCopyFromVertexBuffer)
     }
     const int64_t total = int64_t(format->stride) * src.buffer->vertexCount;
     if (total > INT32_MAX || total > int64_t(src.buffer->capacity)) {
-        Error_Report("%svertex buffer holds fewer bytes than its vertices need", prefix.c_str());
+        ReportShortBlock(prefix);
         return;
     }
     Buffer_CopyMemoryToBuffer(dest, src.buffer->data, int32_t(total), int32_t(format->stride) * first,
