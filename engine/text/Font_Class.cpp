@@ -329,7 +329,10 @@ bool CFontTX::ConstructFromSprite(int32_t spriteIndex, const char* characters, b
     for (const char* p = characters != nullptr ? characters : ""; *p != 0;)
         chars.push_back(static_cast<uint16_t>(UTF8_DecodeChar(&p)));
     size_t n = std::min<size_t>(chars.size(), static_cast<size_t>(std::max(sprite->m_frameCount, 0)));
-    const bool addSpace = std::find(chars.begin(), chars.end(), uint16_t(' ')) == chars.end();
+    // Among the characters that become glyphs: a space listed past the last
+    // frame makes none, and without one a text's words would run together.
+    const auto glyphChars = chars.begin() + static_cast<std::ptrdiff_t>(n);
+    const bool addSpace = std::find(chars.begin(), glyphChars, uint16_t(' ')) == glyphChars;
     std::vector<FontGlyph> glyphs(n + (addSpace ? 1 : 0));
     for (size_t j = 0; j < glyphs.size(); ++j) {
         FontGlyph& g = glyphs[j];
