@@ -132,17 +132,24 @@ void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue
 
 void F_DisplaySetGuiMaximise(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
+    // Each argument is read once, all before any setting changes: reading one
+    // may run game code (a struct's valueOf) that sets the GUI layer itself,
+    // and this call's settings must not end up mixed with that code's.
+    constexpr int32_t kMaximiseArgs = 4;
+    float values[kMaximiseArgs] = {};
+    const int32_t given = argc < kMaximiseArgs ? argc : kMaximiseArgs;
+    for (int32_t i = 0; i < given; ++i) values[i] = ZBGetFloat(args, i);
     GUISettings& g = g_IO.gui;
     g.maximise = true;
     g.xOffset = g.yOffset = GUI_OFFSET_NOT_SET;
     g.xScale = g.yScale = 1;
     g.width = g.height = -1;
-    const bool bothMinusOne = argc == 2 && ZBGetReal(args, 0) == -1 && ZBGetReal(args, 1) == -1;
+    const bool bothMinusOne = argc == 2 && values[0] == -1 && values[1] == -1;
     if (!bothMinusOne) {
-        if (argc >= 1) g.xScale = ZBGetFloat(args, 0);
-        if (argc >= 2) g.yScale = ZBGetFloat(args, 1);
-        if (argc >= 3) g.xOffset = ZBGetFloat(args, 2);
-        if (argc >= 4) g.yOffset = ZBGetFloat(args, 3);
+        if (given >= 1) g.xScale = values[0];
+        if (given >= 2) g.yScale = values[1];
+        if (given >= 3) g.xOffset = values[2];
+        if (given >= 4) g.yOffset = values[3];
     }
     Display_UpdateGUIMatrix();
 }
