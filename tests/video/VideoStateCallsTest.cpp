@@ -1,0 +1,164 @@
+// The video built-ins called in every state a game may call them in: with no
+// video, while one starts, while paused, after it ended; and positions and
+// volumes no clip has.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "VideoClip.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+#include "platform/LoadSave.h"
+#include "runner/Run_Video.h"
+
+namespace {
+
+using ds_test::Call;
+using ds_test::V;
+
+std::vector<std::string> g_stateEvents;
+
+void StateCalls_RecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != 70) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (!m) return;
+    V key("type");
+    if (DsMapEntry* e = m->Find(&key.v)) g_stateEvents.push_back(RValue_GetText(&e->value));
+}
+
+uint8_t StateCalls_Grey(int, int, int, int) { return 128; }
+
+class Audit25Os_VideoStates : public RenderTest {
+protected:
+    ConsoleCapture capture;
+    std::string dir;
+    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        char pattern[] = "/tmp/ostrel_videostates_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+        LoadSave_SetBundleFolder(dir.c_str());
+        previousDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = StateCalls_RecordEvent;
+        g_stateEvents.clear();
+        Async_ClearRequests();
+        Video_Reset();
+    }
+    void TearDown() override
+    {
+        Video_Reset();
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = previousDispatch;
+        LoadSave_SetBundleFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+    template <typename Done>
+    bool Until(Done done, int steps = 2000)
+    {
+        for (int i = 0; i < steps; ++i) {
+            Video_Update();
+            Http_ProcessResponses();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    int Count(const char* type) { return int(std::count(g_stateEvents.begin(), g_stateEvents.end(), type)); }
+    static double Element(const V& array, int32_t i)
+    {
+        if (array.Kind() != VALUE_ARRAY || i >= array.v.pRefArray->length) return -99;
+        return array.v.pRefArray->items[i].val;
+    }
+    // Every built-in that asks or steers, with the arguments given.
+    void CallAll(double number)
+    {
+        for (const char* name : {"video_close", "video_pause", "video_resume", "video_get_duration", "video_get_position",
+                                 "video_get_status", "video_get_format", "video_is_looping", "video_get_volume"})
+            Call(name);
+        for (const char* name : {"video_enable_loop", "video_seek_to", "video_set_volume"}) Call(name, {V(number)});
+    }
+};
+
+TEST_F(Audit25Os_VideoStates, WithoutAVideoEveryCallAnswersItsDefault)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double n : {1.0, nan, -1e300}) CallAll(n);
+    EXPECT_EQ(Call("video_get_status").Num(), 0);
+    EXPECT_EQ(Call("video_is_looping").Num(), 0);
+    EXPECT_EQ(Call("video_get_volume").Num(), 1);
+    EXPECT_EQ(Call("video_get_duration").Num(), 0);
+    EXPECT_EQ(Call("video_get_position").Num(), 0);
+    V drawn = Call("video_draw");
+    EXPECT_EQ(Element(drawn, 0), -1);
+    EXPECT_EQ(Element(drawn, 1), -1);
+    EXPECT_TRUE(g_stateEvents.empty());
+}
+
+TEST_F(Audit25Os_VideoStates, PausedWhileStartingThenResumed)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 10, AV_CODEC_ID_RAWVIDEO, StateCalls_Grey));
+    Call("video_open", {V("clip.nut")});
+    Call("video_pause");
+    Call("video_close");  // paused: nothing
+    Until([] { return false; }, 40);
+    EXPECT_EQ(Call("video_get_status").Num(), 3);
+    EXPECT_EQ(Count("video_start"), 0);
+    Call("video_resume");
+    ASSERT_TRUE(Until([&] { return Count("video_start") == 1; }));
+    EXPECT_EQ(Call("video_get_status").Num(), 2);
+    ASSERT_TRUE(Until([&] { return Count("video_end") == 1; }));
+    EXPECT_EQ(Count("video_start"), 1);
+    // Ended: every call is safe and the player answers as finished.
+    for (double n : {0.0, std::numeric_limits<double>::infinity()}) CallAll(n);
+    Until([] { return false; }, 10);
+    EXPECT_EQ(Call("video_get_status").Num(), 0);
+    EXPECT_EQ(Count("video_end"), 1);
+    EXPECT_EQ(Count("video_start"), 1);
+}
+
+TEST_F(Audit25Os_VideoStates, SeeksAndVolumesNoClipHas)
+{
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 25, AV_CODEC_ID_RAWVIDEO, StateCalls_Grey));
+    Call("video_open", {V("clip.nut")});
+    ASSERT_TRUE(Until([&] { return Count("video_start") == 1; }));
+    const double duration = Call("video_get_duration").Num();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double ms : {std::nan(""), -inf, inf, -1e300, 1e300, duration * 2}) {
+        Call("video_seek_to", {V(ms)});
+        Until([] { return false; }, 4);
+        const double at = Call("video_get_position").Num();
+        EXPECT_GE(at, 0) << ms;
+        EXPECT_LE(at, duration + 1) << ms;
+    }
+    for (double v : {std::nan(""), -inf, inf, -0.5, 7.0}) Call("video_set_volume", {V(v)});
+    EXPECT_EQ(Call("video_get_volume").Num(), 1);
+    Call("video_close");
+    ASSERT_TRUE(Until([&] { return Count("video_end") == 1; }));
+}
+
+}  // namespace
