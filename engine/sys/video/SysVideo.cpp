@@ -128,6 +128,11 @@ bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 ||
 // answers would otherwise hold for as long as it likes.
 constexpr auto kVideoOpenLongest = std::chrono::seconds(10);
 
+// The protocols FFmpeg may use for a clip opened by its address, and for one
+// opened from a file (whose playlist, being the game's own, may name either).
+constexpr const char* kVideoAddressProtocols = "http,https,tcp,tls";
+constexpr const char* kVideoFileProtocols = "file,http,https,tcp,tls";
+
 // The library asks this while it waits for a stream's bytes; non-zero ends the wait.
 int VideoInterrupted(void* reader)
 {
@@ -300,7 +305,11 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
     }
     r->format->interrupt_callback = {VideoInterrupted, r};
     AVDictionary* options = nullptr;
-    g_av.av_dict_set(&options, "protocol_whitelist", "file,http,https,tcp,tls", 0);
+    // What a stream from an address names (a playlist's parts) is fetched
+    // from the network only: a server must not choose a local file to be read
+    // past the file sandbox.
+    g_av.av_dict_set(&options, "protocol_whitelist",
+                     VideoIsAddress(url) ? kVideoAddressProtocols : kVideoFileProtocols, 0);
     std::string path = url;
     if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
     // Only an address waits on someone else: a file of the game is read at its own pace.

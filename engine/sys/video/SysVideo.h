@@ -22,7 +22,8 @@ constexpr int SYSVIDEO_LIBRARY_COUNT = 5;
 bool SysVideo_LoadLibraries(const char* const names[SYSVIDEO_LIBRARY_COUNT], std::string& why);
 
 // A file path, or an http/https address (only file, http, https, tcp and tls
-// are let through to FFmpeg). Null with the reason in `why`, also when an
+// are let through to FFmpeg, and for an address not file: a playlist it
+// serves cannot name a local file). Null with the reason in `why`, also when an
 // address has not given the stream's head within 10 s (the open runs on the
 // caller's thread).
 SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why);
