@@ -104,11 +104,13 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
     w->m_frameRate = framesPerSecond;
     const float ptm = w->m_pixelsToMetres;
 
-    // Paths move instances; static and kinematic bodies follow them.
+    // Paths move instances; static and kinematic bodies follow them. As in
+    // a room without a world, an instance destroyed earlier in the frame (its
+    // Destroy event has run) no longer follows its path nor ends it.
     if (anyPathActive) {
         for (CInstance* i = room->m_active.first; i;) {
             CInstance* next = i->m_roomNext;
-            if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
+            if (!i->IsSkipped() && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
                 if (i->AdvancePath()) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
                 CPhysicsObject* o = Physics_ObjectOf(i);
                 if (o && o->body->GetType() != b2_dynamicBody) PhysicsObject_SetPosition(o, i->m_x * ptm, i->m_y * ptm);
