@@ -80,6 +80,17 @@ void PutBackLostBodies(CPhysicsWorld* w)
     w->m_world.SetWarmStarting(!lost);
 }
 
+// The offset between the body origin and the instance (pixels), turned by
+// the body's angle: instance = origin + this.
+b2Vec2 RotatedOffset(const CPhysicsObject* o)
+{
+    const float ox = o->offsetX, oy = o->offsetY;
+    if (ox == 0 && oy == 0) return b2Vec2(0, 0);
+    const float a = o->body->GetAngle();
+    const float c = std::cos(a), s = std::sin(a);
+    return b2Vec2(ox * c - oy * s, oy * c + ox * s);
+}
+
 }  // namespace
 
 PhysicsFrameSteps Physics_FrameSteps(int32_t updateSpeed, int32_t framesPerSecond)
@@ -112,8 +123,15 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
             CInstance* next = i->m_roomNext;
             if (!i->IsSkipped() && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
                 if (i->AdvancePath()) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
+                // The body origin goes where the write-back below gives the
+                // instance the path's place: that place less the body's
+                // rotated offset (bodies made from an object's shape sit
+                // on the shape's centre).
                 CPhysicsObject* o = Physics_ObjectOf(i);
-                if (o && o->body->GetType() != b2_dynamicBody) PhysicsObject_SetPosition(o, i->m_x * ptm, i->m_y * ptm);
+                if (o && o->body->GetType() != b2_dynamicBody) {
+                    const b2Vec2 r = RotatedOffset(o);
+                    PhysicsObject_SetPosition(o, (i->m_x - r.x) * ptm, (i->m_y - r.y) * ptm);
+                }
             }
             i = next;
         }
@@ -156,14 +174,9 @@ void PhysicsWorldUpdate(CRoom* room, int32_t framesPerSecond, bool anyPathActive
         CPhysicsObject* o = Physics_ObjectOf(i);
         if (o == nullptr) continue;
         const float a = b->GetAngle();
-        float ox = o->offsetX, oy = o->offsetY;
-        if (ox != 0 || oy != 0) {
-            const float c = std::cos(a), s = std::sin(a);
-            const float rx = ox * c - oy * s, ry = oy * c + ox * s;
-            ox = rx, oy = ry;
-        }
-        i->m_x = b->GetPosition().x / ptm + ox;
-        i->m_y = b->GetPosition().y / ptm + oy;
+        const b2Vec2 r = RotatedOffset(o);
+        i->m_x = b->GetPosition().x / ptm + r.x;
+        i->m_y = b->GetPosition().y / ptm + r.y;
         i->SetImageAngle(-a * 180.0f / PHYSICS_PI);
         i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
         i->UpdateCollisionTree();

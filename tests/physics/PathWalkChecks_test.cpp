@@ -57,3 +57,41 @@ TEST_F(Audit25Phys_Paths, ADestroyedInstanceNoLongerFollowsItsPath)
     EXPECT_EQ(pending->m_x, 100);
     pending->m_instanceFlags &= ~INSTANCE_DESTROY_PENDING;
 }
+
+// A kinematic circle object whose shape is centred off its origin (the
+// centre given by the object's physics settings) follows its path where the
+// path puts it: its body goes to the place less that offset, so the step's
+// write-back (body origin plus offset) leaves the instance on the path
+// instead of the offset away, at every step, whatever the instance's angle.
+TEST_F(Audit25Phys_Paths, AnOffCentreKinematicBodyFollowsThePathWithTheInstance)
+{
+    CObjectType* t = Object_FindByIndex(0);
+    t->m_usesPhysics = true;
+    t->m_physicsShape = 0;
+    t->m_physicsKinematic = true;
+    t->m_physicsDensity = 0;
+    free(t->m_physicsVertices);
+    t->m_physicsVertices = static_cast<PhysicsVertex*>(malloc(2 * sizeof(PhysicsVertex)));
+    t->m_physicsVertices[0] = {8, 8};
+    t->m_physicsVertices[1] = {8, 0};
+    t->m_physicsVertexCount = 2;
+    t->m_spriteIndex = 0;
+    for (const float angle : {0.0f, 30.0f}) {
+        SCOPED_TRACE(angle);
+        CInstance* i = Create(0, 100, 100);
+        ASSERT_NE(Body(i), nullptr);
+        ASSERT_EQ(Body(i)->body->GetType(), b2_kinematicBody);
+        const double path = Call("path_add");
+        Call("path_set_closed", {Num(path), Num(0)});
+        Call("path_add_point", {Num(path), Num(100), Num(100), Num(100)});
+        Call("path_add_point", {Num(path), Num(300), Num(100), Num(100)});
+        Call("path_start", {Num(path), Num(10), Num(0), Num(1)}, i);
+        Body(i)->body->SetTransform(Body(i)->body->GetPosition(), angle * PHYSICS_PI / 180.0f);
+        for (int32_t k = 1; k <= 5; ++k) {
+            PhysicsWorldUpdate(room, 60, true);
+            EXPECT_NEAR(i->m_x, 100 + 10 * k, 1e-3) << k;
+            EXPECT_NEAR(i->m_y, 100, 1e-3) << k;
+        }
+        PhysicsObject_Destroy(i);
+    }
+}
