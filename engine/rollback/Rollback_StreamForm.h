@@ -157,10 +157,12 @@ extern RollbackWorldMap g_RollbackWorldMap;
 // vouches for is read: an instance before its records, a struct's holder
 // before the struct and the struct before its records. The numbers and
 // unset members of one object's section that follow one another are one
-// step, a run of entries in the plan's list of numbers.
+// run of entries in the plan's list of numbers, taken in order: the run of
+// the step before them when that step has no count of its own (a fixed
+// part, a kind word, an array met before, a struct), else a step of its own.
 enum RollbackPatchKind : uint8_t {
     PATCH_FIXED,       // an instance's fixed part (content: with a path)
-    PATCH_NUMBERS,     // a run of numbers and unset members: n entries from the at-th (content: an unset one among them)
+    PATCH_NUMBERS,     // a run of numbers and unset members only
     PATCH_TEXT,        // a text of n bytes with its terminator
     PATCH_KIND,        // a value that is its kind word only (identity: the word)
     PATCH_ARRAY_SEEN,  // an array met before: identity
@@ -178,11 +180,15 @@ struct RollbackPatchStep {
         const void* hint;  // PATCH_TEXT: the text; PATCH_ARRAY(_SEEN): the array's record
     };
     uint32_t at;  // the step's first byte in the stream; PATCH_NUMBERS: its first entry
+    // PATCH_TEXT, PATCH_ARRAY: the count of the step's own; with run, the
+    // entries of the run after the step.
     uint32_t n : 24;
-    uint32_t kind : 3;     // RollbackPatchKind (every value of the field a case of the steps' switch)
-    uint32_t : 3;
-    uint32_t content : 1;  // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields; PATCH_NUMBERS: an unset member
-    uint32_t inner : 1;    // a member of a struct a member holds
+    uint32_t kind : 3;       // RollbackPatchKind (every value of the field a case of the steps' switch)
+    uint32_t run : 1;        // n entries of the list of numbers follow the step
+    uint32_t runUnset : 1;   // an unset member among them
+    uint32_t runInner : 1;   // they are members of a struct a member holds
+    uint32_t content : 1;    // PATCH_STRUCT: its members follow; PATCH_FIXED: the path's fields
+    uint32_t inner : 1;      // a member of a struct a member holds
 };
 static_assert(sizeof(RollbackPatchStep) == 32, "steps are read in order, two to a cache line");
 static_assert(PATCH_KINDS <= 8, "a step's kind is 3 bits");

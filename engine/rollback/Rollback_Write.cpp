@@ -450,22 +450,33 @@ struct Serializer {
         step.at = static_cast<uint32_t>(at);
         step.n = static_cast<uint32_t>(n) & kPatchMaxCount;
         step.kind = kind;
+        step.run = false;
+        step.runUnset = false;
+        step.runInner = false;
         step.content = false;
         step.inner = level > 0;
         plan->steps.push_back(step);
         return plan->steps.back();
     }
     // A number to be written at at, or an unset member (kPatchUnset): an
-    // entry of the run of the section's members the last step is, or of a
-    // new one.
+    // entry of the run of the section's members after the last step, taken
+    // up by that step when it has no count of its own, else by a new one.
     void NumberStep(const RValue* v, uint32_t at)
     {
-        const RollbackPatchStep* last = plan->steps.empty() ? nullptr : &plan->steps.back();
-        if (last == nullptr || last->kind != PATCH_NUMBERS || last->inner != (level > 0) || last->n == kPatchMaxCount)
-            Step(PATCH_NUMBERS, nullptr, nullptr, plan->numbers.size());
-        RollbackPatchStep& run = plan->steps.back();
-        ++run.n;
-        if (at == kPatchUnset) run.content = true;
+        const bool inner = level > 0;
+        RollbackPatchStep* last = plan->steps.empty() ? nullptr : &plan->steps.back();
+        const bool takes = last != nullptr && (last->run ? last->runInner == inner && last->n < kPatchMaxCount
+                                                         : last->kind == PATCH_FIXED || last->kind == PATCH_KIND ||
+                                                               last->kind == PATCH_ARRAY_SEEN ||
+                                                               last->kind == PATCH_STRUCT);
+        if (!takes) last = &Step(PATCH_NUMBERS, nullptr, nullptr, plan->numbers.size());
+        if (!last->run) {
+            last->run = true;
+            last->n = 0;
+            last->runInner = inner;
+        }
+        ++last->n;
+        if (at == kPatchUnset) last->runUnset = true;
         plan->numbers.push_back({const_cast<RValue*>(v), at});
     }
     // A text of known length; the next save will likely find it where it is.
@@ -1366,14 +1377,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     // noted to refill it (its class name or a member's flags).
     RValue* holder = nullptr;
     bool refilled = false;
-    auto flags = [&](const RollbackPatchStep& step, RValue* v) {
+    auto flags = [&](bool inner, RValue* v) {
         if (!noted || v->flags == PROP_DEFAULT) return;
         // Set as the load after would set them, while the record is at hand.
-        if (setEarlier && !step.inner) {
+        if (setEarlier && !inner) {
             v->flags = PROP_DEFAULT;
             return;
         }
-        if (!step.inner) {
+        if (!inner) {
             *forced++ = {FORCED_FLAGS, 0, v};
         } else if (!refilled) {
             // Nothing else is noted while a struct's members are written.
@@ -1398,11 +1409,14 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
         return true;
     };
-    // The entries of a number run (unset: it holds an unset member); false
-    // at the first whose form no longer holds or (matched) whose bytes
-    // differ.
-    auto numberRun = [&](const RollbackPatchStep& step, auto unset) {
-        for (const RollbackPatchNumber *e = numbers + step.at, *end = e + step.n; e != end; ++e) {
+    // The next n entries of the list of numbers, a run (inner: of a struct's
+    // members; unset: an unset member among them); false at the first whose
+    // form no longer holds or (matched) whose bytes differ.
+    const RollbackPatchNumber* next = numbers;
+    auto numberRun = [&](uint32_t n, bool inner, auto unset) {
+        const RollbackPatchNumber* e = next;
+        next += n;
+        for (const RollbackPatchNumber* const end = next; e != end; ++e) {
             __builtin_prefetch(e[kNumbersAhead].record);
             RValue* const m = e->record;
             if constexpr (decltype(unset)::value) {
@@ -1425,7 +1439,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             const uint32_t kind = m->kind;
             const uint64_t bits = m->bits;
             if ((kind & KIND_MASK) != VALUE_NUMBER && (kind & KIND_MASK) != VALUE_BOOL) return false;
-            flags(step, m);
+            flags(inner, m);
             if constexpr (compared) {
                 // A number that differs is still a number or bool.
                 if (!SameNumberAt(data + e->at, m)) {
@@ -1525,11 +1539,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             ++span;
             break;
         }
-        case PATCH_NUMBERS:
-            // A run of one section's members, in a loop of its own; most
-            // runs hold no unset member, and their loop looks for none.
-            if (!(step.content ? numberRun(step, std::true_type{}) : numberRun(step, std::false_type{}))) return nullptr;
-            break;
+        case PATCH_NUMBERS: break;
         case PATCH_TEXT:
             // The same text as before: the plan's record, which the plan
             // holds (a text is never changed in place, and the block holds
@@ -1539,18 +1549,18 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if (KindOf(v) != VALUE_STRING ||
                 (v->pRefString != step.identity && !SameKnownText(v->pRefString, p + 4, step.n)))
                 return nullptr;
-            flags(step, v);
+            flags(step.inner, v);
             if (!kindWord(p, v)) return nullptr;
             break;
         case PATCH_KIND:
             if (v->kind != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step.identity))) return nullptr;
-            flags(step, v);
+            flags(step.inner, v);
             break;
         case PATCH_ARRAY_SEEN:
         case PATCH_ARRAY: {
             const RefArray* a = v->pRefArray;
             if (KindOf(v) != VALUE_ARRAY || a == nullptr || ArrayIdentity(a) != step.identity) return nullptr;
-            flags(step, v);
+            flags(step.inner, v);
             if (!kindWord(p, v)) return nullptr;
             if (step.kind == PATCH_ARRAY_SEEN) break;
             // The kind word, the reference header and the length, then
@@ -1568,7 +1578,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         }
         case PATCH_STRUCT: {
             if (KindOf(v) != VALUE_STRUCT || v->pObj != step.identity) return nullptr;
-            flags(step, v);
+            flags(step.inner, v);
             const ZBObjectBase* o = v->pObj;
             if (step.content) {
                 if (o->m_slotIndex.Stamp() != step.stamp || !RollbackStream_PlainStructClass(o, plan.objectPrototype))
@@ -1585,6 +1595,11 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         case PATCH_KINDS: return nullptr;
         default: __builtin_unreachable();
         }
+        // The numbers after the step, in a loop of their own; most runs
+        // hold no unset member, and their loop looks for none.
+        if (step.run && !(step.runUnset ? numberRun(step.n, step.runInner, std::true_type{})
+                                        : numberRun(step.n, step.runInner, std::false_type{})))
+            return nullptr;
     }
     if constexpr (diffed) {
         if (!settleFixed()) return nullptr;
