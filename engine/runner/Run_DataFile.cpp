@@ -233,6 +233,9 @@ void RunnerUnloadGame()
 {
     Strings_Clear();
     Header_Clear();
+    // A game loaded next starts from the switches' start values, as its own
+    // options chunk may leave them (an older layout does).
+    Options_ApplySwitches();
     CodeChunks_Clear();
     TexturePages_Clear();
     GameLists_Clear();

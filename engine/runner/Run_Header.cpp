@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "core/Array.h"
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
@@ -298,6 +299,7 @@ bool Options_Load(const WadChunk& chunk)
         o.inclusiveBoundingBoxes = (flags >> 27) & 1;
         o.fileSandboxOff = (flags >> 28) & 1;
         o.arrayCopyOnWrite = (flags >> 29) & 1;
+        Options_ApplySwitches();
         b.Read(16, o.valueA);
         b.Read(20, colour);
         o.windowColour = static_cast<uint32_t>(colour) | 0xFF000000u;
@@ -331,6 +333,12 @@ bool Options_Load(const WadChunk& chunk)
     b.Read(112, e);
     o.valueE = e != 0;
     return ReadConstants(chunk, 140);
+}
+
+void Options_ApplySwitches()
+{
+    g_ArrayCopyOnWrite = g_GameOptions.arrayCopyOnWrite;
+    LoadSave_SetSandboxOff(g_GameOptions.fileSandboxOff);
 }
 
 // Room-order position by bytecode version: the count, then the entries.
