@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Array.h"
+#include "core/Error.h"
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "platform/Console.h"
@@ -208,6 +209,8 @@ void Option_InitAll()
     o.versionMajor = o.versionMinor = o.versionBuild = o.versionRevision = 0;
     o.constants.clear();
     g_RunState.launch.showErrors = true;
+    g_ErrorDisplay.showErrors = true;
+    Options_ApplySwitches();
 }
 
 namespace {
@@ -332,11 +335,13 @@ bool Options_Load(const WadChunk& chunk)
     if (!ReadStringCopy(chunk, 104, o.stringD)) return false;
     b.Read(112, e);
     o.valueE = e != 0;
+    Options_ApplySwitches();
     return ReadConstants(chunk, 140);
 }
 
 void Options_ApplySwitches()
 {
+    g_ErrorDisplay.abortOnErrors = g_GameOptions.abortOnErrors;
     g_ArrayCopyOnWrite = g_GameOptions.arrayCopyOnWrite;
     LoadSave_SetSandboxOff(g_GameOptions.fileSandboxOff);
 }

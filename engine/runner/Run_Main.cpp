@@ -229,6 +229,10 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
     CommandLineSwitches(commandLine.c_str());
     LaunchSettings& ls = g_RunState.launch;
     if (headless) LaunchSettings_SetHeadless(ls);
+    // The error display follows the switches that keep errors out of it (the
+    // options reset turns "-noerrors" back off when the game data is read).
+    g_ErrorDisplay.headless = ls.headless;
+    g_ErrorDisplay.showErrors = ls.showErrors;
     if (ls.helpRequested) {
         Run_PrintUsage();
         return RunPass::Help;
