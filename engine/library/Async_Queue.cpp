@@ -24,6 +24,10 @@ HTTP_REQ_CONTEXT* s_head = nullptr;
 HTTP_REQ_CONTEXT* s_tail = nullptr;
 int32_t s_nextId = 0;
 uint32_t s_stepPass = 0;  // the number of the running step (Http_ProcessResponses)
+// Set while the step runs an asynchronous event: what that event code queues
+// waits for the next step (an event that always posts another would otherwise
+// hold the frame for ever).
+bool s_inEvent = false;
 
 constexpr char kHttpMutexName[] = "HttpMutex";
 // Holds "HttpMutex" for a scope (records are made and deleted inside the
@@ -92,6 +96,15 @@ void PostedCleanup(HTTP_REQ_CONTEXT* record)
     record->m_userData = nullptr;  // goes with the record
 }
 
+// Performs an asynchronous event from the step's walk.
+void BroadcastInStep(int32_t subKind)
+{
+    const bool outer = s_inEvent;
+    s_inEvent = true;
+    Event_BroadcastAsync(subKind);
+    s_inEvent = outer;
+}
+
 // Delivers one ready record that is already out of the list, then deletes it.
 void Deliver(HTTP_REQ_CONTEXT* record)
 {
@@ -101,7 +114,7 @@ void Deliver(HTTP_REQ_CONTEXT* record)
         int32_t sub = record->m_completion(record, record->m_userData, &map);
         SetAsyncLoad(map);
         const uint32_t serial = DsMap_SlotSerial(map);
-        if (sub >= 60) Event_BroadcastAsync(sub);
+        if (sub >= 60) BroadcastInStep(sub);
         DestroyOwnMap(map, serial);
     }
     SetAsyncLoad(-1);
@@ -120,7 +133,7 @@ void ProgressEvent(HTTP_REQ_CONTEXT* record)
                                         static_cast<double>(record->m_received), static_cast<const char*>(nullptr));
     SetAsyncLoad(map);
     const uint32_t serial = DsMap_SlotSerial(map);
-    Event_BroadcastAsync(ASYNC_HTTP);
+    BroadcastInStep(ASYNC_HTTP);
     DestroyOwnMap(map, serial);
     SetAsyncLoad(-1);
 }
@@ -157,6 +170,8 @@ void Async_Fill(HTTP_REQ_CONTEXT* r, const char* url, int32_t capacity, AsyncCom
     r->m_cleanup = cleanup;
     r->m_step = nullptr;
     r->m_active = 1;
+    // Queued by an asynchronous event's code: not visited until the next step.
+    r->m_stepPass = s_inEvent ? s_stepPass : 0;
     // Others see the record through the list only, once the lock is released
     // (which orders this store before them): no fence of its own.
     r->m_state.store(state, std::memory_order_relaxed);
@@ -272,7 +287,8 @@ void Http_ProcessResponses()
             if (s_tail == record) s_tail = previous;
             record->m_next = nullptr;
             Deliver(record);
-            // Records linked in by the event code are handled in this same step.
+            // The walk starts again (the event code may have unlinked records);
+            // the records it linked in carry this step's pass and wait.
             previous = nullptr;
             record = s_head;
             continue;

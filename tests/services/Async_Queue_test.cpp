@@ -84,10 +84,15 @@ TEST_F(AsyncQueueTest, PostedEventsArriveInOrderWithTheirMapOnlyDuringTheEvent)
     EXPECT_EQ(Async_PendingCount(), 0);
 }
 
-TEST_F(AsyncQueueTest, AnEventPostedDuringAnEventIsDeliveredInTheSameStep)
+// What an event's code posts waits for the next asynchronous step (an event
+// that always posts another would otherwise hold the frame for ever).
+TEST_F(AsyncQueueTest, AnEventPostedDuringAnEventIsDeliveredAtTheNextStep)
 {
     Async_PostEvent(MapWith(1), 70);
     g_duringEvent = [] { Async_PostEvent(MapWith(2), 71); };
+    Http_ProcessResponses();
+    ASSERT_EQ(g_seen.size(), 1u);
+    g_duringEvent = nullptr;
     Http_ProcessResponses();
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[1].sub, 71);
@@ -245,12 +250,16 @@ TEST_F(AsyncQueueTest, AReceivingRequestStepsOnceAFrameWhileLaterRecordsAreDeliv
     EXPECT_EQ(g_receivingSteps, 2);
     EXPECT_EQ(g_seen.size(), 4u);
 
-    // A result posted by an event's code is still delivered in the same frame.
+    // A result posted by an event's code is delivered in the next frame.
     download->m_state.store(ASYNC_STATE_READY);
     g_seen.clear();
     g_duringEvent = [] { Async_PostEvent(MapWith(3), ASYNC_DIALOG); };
     Http_ProcessResponses();
     EXPECT_EQ(g_receivingSteps, 3);
+    EXPECT_EQ(SeenSubs(), (std::vector<int32_t>{ASYNC_HTTP}));
+    EXPECT_EQ(Async_PendingCount(), 1);
+    g_duringEvent = nullptr;
+    Http_ProcessResponses();
     EXPECT_EQ(SeenSubs(), (std::vector<int32_t>{ASYNC_HTTP, ASYNC_DIALOG}));
     EXPECT_EQ(Async_PendingCount(), 0);
 }
