@@ -219,8 +219,9 @@ TEST_F(SvcAudit8Http, AHeaderTextRaisingAnErrorMakesNoRequestAndHoldsNothing)
 }
 
 // Addresses that are not ones: those without "http://" or "https://" make no
-// request; the others fail with status -1, and a line break, a space or a
-// control character in one never reaches a server as a line of its own.
+// request; the others fail with status -1, and a line break or a control
+// character in one never reaches a server as a line of its own (a space is
+// sent as %20).
 TEST_F(SvcAudit8Http, AddressesThatAreNotOnesSendNothing)
 {
     SvcAudit8Server server;
@@ -228,7 +229,7 @@ TEST_F(SvcAudit8Http, AddressesThatAreNotOnesSendNothing)
         EXPECT_EQ(Call("http_get", {V(url.c_str())}).Num(), -1) << url;
         EXPECT_EQ(Call("http_request", {V(url.c_str()), V("GET"), V(-1), V("")}).Num(), -1) << url;
     }
-    const std::string bad[] = {server.Url("/a\r\nX-Injected: 1"), server.Url("/a\nX-Injected: 1"), server.Url("/a b"),
+    const std::string bad[] = {server.Url("/a\r\nX-Injected: 1"), server.Url("/a\nX-Injected: 1"),
                                server.Url("/a\x01"), "http://", "http://[", "http://127.0.0.1:99999/"};
     for (const std::string& url : bad) {
         SCOPED_TRACE(url);

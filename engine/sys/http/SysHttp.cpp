@@ -172,10 +172,29 @@ void SysHttp_Fail(SysHttpTransfer& t, const char* operation, const char* message
     if (t.error.empty()) t.error = std::string(operation) + ": " + message + "\n";
 }
 
+// The url as the desktop system's canonical form sends it: blanks ending
+// one without a query dropped, and each space left written as %20 (libcurl
+// refuses the whole url for one, so a player's name with a space in a query
+// failed the request). Control bytes still fail it.
+std::string SysHttp_CanonicalUrl(const std::string& url)
+{
+    std::string text = url;
+    if (text.find('?') == std::string::npos)
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ') out += "%20";
+        else out += c;
+    }
+    return out;
+}
+
 // A url of scheme http on port 443 is asked for with TLS.
-std::string SysHttp_EffectiveUrl(const std::string& url)
+std::string SysHttp_EffectiveUrl(const std::string& given)
 {
     CURLU* u = s_curl.curl_url();
+    const std::string url = SysHttp_CanonicalUrl(given);
     std::string out = url;
     if (u && s_curl.curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
         char* scheme = nullptr;
