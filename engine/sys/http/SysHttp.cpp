@@ -172,10 +172,10 @@ void SysHttp_Fail(SysHttpTransfer& t, const char* operation, const char* message
     if (t.error.empty()) t.error = std::string(operation) + ": " + message + "\n";
 }
 
-// The url as the desktop system's canonical form sends it: blanks ending
-// one without a query dropped, and each space left written as %20 (libcurl
-// refuses the whole url for one, so a player's name with a space in a query
-// failed the request). Control bytes still fail it.
+// The url in its canonical form: blanks ending one without a query dropped,
+// and each space written as %20 (libcurl refuses the whole url for one, so a
+// player's name with a space in a query failed the request). Control bytes
+// still fail it.
 std::string SysHttp_CanonicalUrl(const std::string& url)
 {
     std::string text = url;
