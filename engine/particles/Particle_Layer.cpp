@@ -306,6 +306,14 @@ void Particle_RoomStart()
     for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
         CParticleSystem* s = ParticleSystem_Get(id);
         if (s == nullptr || PartElementOf(id, s, nullptr)) continue;
+        // Every system that goes with its room went at that room's end: one
+        // still here was made for the room left while it was taken down (by
+        // the CleanUp events of its instances) and goes with it, instead of
+        // being drawn in this room.
+        if (s->destroyAtRoomEnd) {
+            ParticleSystem_Destroy(id);
+            continue;
+        }
         s->elementId = -1;
         const int32_t depth = VM_Trunc32(s->depth);
         if (const std::optional<std::string>& name = s_partRoomLayerNames[id]) {
