@@ -382,8 +382,10 @@ bool SkeletonHit_Sprite(CInstance* inst, CInstance* other)
     const CSprite* sprite = Sprite_Data(index);
     if (!s || !sprite || sprite->m_frameCount <= 0 || s->m_bounds->polygons.empty()) return false;
     const SkelBounds& bounds = *s->m_bounds;
-    const int32_t frame = int32_t(std::floor(other->m_imageIndex)) % sprite->m_frameCount;
-    const uint8_t* mask = sprite->GetMaskData(frame < 0 ? frame + sprite->m_frameCount : frame);
+    // The other's frame as the bitmap tests take it: the image index
+    // truncated (past the integer range or no number: the most negative
+    // integer), wrapped into the frames. A cast of such an index has no value.
+    const uint8_t* mask = sprite->GetMaskData(sprite->WrapFrame(VM_Trunc32(other->m_imageIndex)));
     const float phi = -other->m_imageAngle * 0.017453292f;
     const float sn = std::sin(phi), cs = std::cos(phi);
     int64_t i0, i1, j0, j1;
