@@ -270,6 +270,17 @@ std::string GameHarness::ErrorLines() const
         if (!notice) out += line;
         at = end;
     }
+    // An error the game cannot go on from is reported on the release console
+    // as well, and there only when headless (no error dialog is shown). Its
+    // report runs over several lines, up to the next report or the end.
+    const std::string release = ReleaseConsole();
+    static const char kReported[] = "ERROR!!! :: ";
+    for (size_t at = release.find(kReported); at != std::string::npos;) {
+        size_t next = release.find(kReported, at + 1);
+        while (next != std::string::npos && release[next - 1] != '\n') next = release.find(kReported, next + 1);
+        if (at == 0 || release[at - 1] == '\n') out += release.substr(at, next == std::string::npos ? next : next - at);
+        at = next;
+    }
     return out;
 }
 
