@@ -277,7 +277,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         return;
     GRTexture** stages = g_Render.textures.stages;
     if (!force) {
-        if (texture && stages[stage] == texture)
+        if (texture && stages[stage] == texture && !GR_Texture_StageIsStale(stage))
             return;
         if (texture && g_Render.targets.depth > 0) {
             if (GR_Target_IsBoundAbove(texture, true)) {
@@ -296,6 +296,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         stages[stage] = texture;
         if (!texture) {
             GR_Texture_BindWhite(stage);
+            GR_Texture_SetStageCurrent(stage);
             ++g_Render.stats.textureSwaps;
             return;
         }
@@ -309,6 +310,7 @@ void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force)
         GR_Texture_BindWhite(stage);
         stages[stage] = nullptr;
     }
+    GR_Texture_SetStageCurrent(stage);
     ++g_Render.stats.textureSwaps;
 }
 
@@ -319,6 +321,7 @@ void GR_Texture_BindWhiteToAll()
     for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s) {
         g_Render.textures.stages[s] = nullptr;
         GR_Texture_BindWhite(s);
+        GR_Texture_SetStageCurrent(s);
         ++g_Render.stats.textureSwaps;
     }
 }

@@ -50,6 +50,8 @@ constexpr GR_ReportSite kDepthViewReport = {"GR_D3D_Device->CreateDepthStencilVi
 
 GRTexture* g_list = nullptr;
 GRTexture* g_white = nullptr;
+// Bit s: stage s holds a texture whose GPU copy went since it was bound there.
+uint32_t g_staleStages = 0;
 
 // The GPU copy came (resident) or went: the debug line, then the group's status.
 void GRTexture_ResidencyChanged(const GRTexture* t, bool resident)
@@ -279,6 +281,24 @@ void GR_Texture_ReleaseGPU(GRTexture* t)
     Gpu_SafeRelease(g->multisample);
     delete g;
     t->gpu = nullptr;
+    // A stage holding the texture still samples the copy just released: the
+    // next bind of the texture there makes the new copy and binds it, where it
+    // would otherwise find the texture bound and keep the old one (a flushed
+    // glyph page never showing the glyphs added since).
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s)
+        if (g_Render.textures.stages[s] == t)
+            g_staleStages |= 1u << s;
+}
+
+bool GR_Texture_StageIsStale(int32_t stage)
+{
+    return stage >= 0 && stage < GR_TEXTURE_STAGES && (g_staleStages & (1u << stage)) != 0;
+}
+
+void GR_Texture_SetStageCurrent(int32_t stage)
+{
+    if (stage >= 0 && stage < GR_TEXTURE_STAGES)
+        g_staleStages &= ~(1u << stage);
 }
 
 void GR_Texture_ReleaseAllGPU()

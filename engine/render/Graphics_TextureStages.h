@@ -19,6 +19,11 @@ inline GRTexture* GR_Texture_GetStage(int32_t stage)
 // stage's mip mode; a texture bound as a target of the top entry above the bottom of the
 // target stack is refused with an error line unless forced.
 void GR_Texture_SetStage(int32_t stage, GRTexture* texture);
+// A stage whose texture's GPU copy was released or rebuilt since it was bound
+// there samples the old copy until bound again: binding the same texture then
+// binds the new copy. A bind makes the stage current.
+bool GR_Texture_StageIsStale(int32_t stage);
+void GR_Texture_SetStageCurrent(int32_t stage);
 void GR_Texture_BindStage(int32_t stage, GRTexture* texture, bool force);
 void GR_Texture_BindWhiteToAll();
 // The stage's mip mode as the manager last applied it ("mipenable").
