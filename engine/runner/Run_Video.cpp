@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <deque>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 #include "audio/Audio_Interface.h"
 #include "audio/Audio_PlayQueue.h"
@@ -221,6 +224,43 @@ void VideoFreeSurface()
     std::vector<uint8_t>().swap(s_video.upload);
 }
 
+// The length of the name's http or https scheme with its "://" (letters of
+// any case, as an address's scheme is), 0 when it has none.
+size_t VideoAddressScheme(const char* name)
+{
+    for (const char* scheme : {"https://", "http://"}) {
+        const size_t n = strlen(scheme);
+        if (strncasecmp(name, scheme, n) == 0) return n;
+    }
+    return 0;
+}
+
+// What the reader opens for the game's name: an address with its scheme in
+// lower case; a file of the game's folder; else one the game keeps in its save
+// area (written there, named by its name or its full path); else the name
+// mapped into the game's folder, whose reader says it is missing. A name
+// outside both folders is refused, with the reason in why.
+std::string VideoSource(const char* name, std::string& why)
+{
+    if (!name || !*name) {
+        why = "no file name given";
+        return std::string();
+    }
+    if (const size_t scheme = VideoAddressScheme(name)) {
+        std::string address = name;
+        for (size_t i = 0; i < scheme; ++i) address[i] = char(tolower(static_cast<unsigned char>(address[i])));
+        return address;
+    }
+    char mapped[LOADSAVE_PATH_MAX];
+    if (LoadSave_BundleFileExists(name) && LoadSave_BundlePath(mapped, sizeof mapped, name) == 0 && mapped[0])
+        return mapped;
+    if (LoadSave_SaveFileExists(name) && LoadSave_SavePath(mapped, sizeof mapped, name) == 0 && mapped[0])
+        return mapped;
+    if (LoadSave_BundlePath(mapped, sizeof mapped, name) == 0 && mapped[0]) return mapped;
+    why = std::string("'") + name + "' is neither in the game's folder nor in its save area";
+    return std::string();
+}
+
 }  // namespace
 
 void Video_Open(const char* name)
@@ -247,15 +287,8 @@ void Video_Open(const char* name)
     s_video.state.exchange(VIDEO_CREATED);
     s_video.appliedVolume = -1;
     s_video.requestedVolume = 1;
-    std::string path;
-    if (strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0) {
-        path = name;
-    } else {
-        // A bundle file, else a path the sandbox lets through.
-        char mapped[LOADSAVE_PATH_MAX];
-        if (LoadSave_BundlePath(mapped, sizeof mapped, name) == 0) path = mapped;
-    }
     std::string why;
+    const std::string path = VideoSource(name, why);
     SysVideoReader* reader = path.empty() ? nullptr : SysVideo_OpenReader(path.c_str(), why);
     if (!reader) {
         if (!why.empty()) ErrorConsole_Output("video_open: %s\n", why.c_str());

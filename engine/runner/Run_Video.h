@@ -19,9 +19,9 @@ enum VideoState : int32_t {
     VIDEO_FINISHED = 9,
 };
 
-// Opens a bundle file (else a path the sandbox lets through) or an http(s)
-// address and starts decoding it; refused with a console line while another
-// video has not finished.
+// Opens a file of the game's folder or its save area (else a path the sandbox
+// lets through) or an http(s) address and starts decoding it; refused with a
+// console line while another video has not finished.
 void Video_Open(const char* name);
 // A playing video closes at the next update.
 void Video_Close();
