@@ -203,6 +203,47 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     }
 }
 
+// GPU object flag: level 0 changed since the mip levels were built.
+constexpr uint32_t kGR_MipLevelsOutOfDate = 0x10;
+
+// The stages holding the texture bind it anew at its next bind there.
+void MarkStagesStale(const GRTexture* t)
+{
+    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s)
+        if (g_Render.textures.stages[s] == t)
+            g_staleStages |= 1u << s;
+}
+
+// Level 0 of a GPU copy changed (glyphs added to a cache page): its mip levels
+// are built again at its next bind, once however many changes came; left as
+// they were, text drawn smaller would show the page as it was first uploaded.
+void MipLevelsChanged(GRTexture* t)
+{
+    if (!t->gpu || !(t->gpu->flags & 8))
+        return;
+    t->gpu->flags |= kGR_MipLevelsOutOfDate;
+    MarkStagesStale(t);
+}
+
+void RefreshMipLevels(GRTexture* t)
+{
+    GRTextureD3D* g = t->gpu;
+    if (!g || !g->texture || !(g->flags & 8) || !t->pixels || t->format != 6 || g->desc.mipLevels < 2 ||
+        g->desc.width != uint32_t(t->width) || g->desc.height != uint32_t(t->height))
+        return;
+    const int32_t levels = int32_t(g->desc.mipLevels);
+    std::vector<uint8_t> chain(GR_Mip_ChainBytes(t->width, t->height, levels));
+    GR_Mip_Build(t->pixels, t->width, t->height, levels, chain.data());
+    size_t at = 0;
+    int32_t lw = t->width, lh = t->height;
+    for (int32_t l = 1; l < levels; ++l) {
+        lw = std::max(1, lw / 2);
+        lh = std::max(1, lh / 2);
+        g_Render.device.context->UpdateSubresource(g->texture, uint32_t(l), nullptr, chain.data() + at, uint32_t(lw) * 4, 0);
+        at += size_t(lw) * size_t(lh) * 4;
+    }
+}
+
 // Whether the GPU object's mip state differs from what the mode asks for.
 bool MipStateMismatch(const GRTexture* t, int32_t mipMode)
 {
@@ -285,9 +326,7 @@ void GR_Texture_ReleaseGPU(GRTexture* t)
     // next bind of the texture there makes the new copy and binds it, where it
     // would otherwise find the texture bound and keep the old one (a flushed
     // glyph page never showing the glyphs added since).
-    for (int32_t s = 0; s < GR_TEXTURE_STAGES; ++s)
-        if (g_Render.textures.stages[s] == t)
-            g_staleStages |= 1u << s;
+    MarkStagesStale(t);
 }
 
 bool GR_Texture_StageIsStale(int32_t stage)
@@ -317,6 +356,10 @@ bool GR_Texture_EnsureGPU(GRTexture* t, bool resolve, int32_t mipMode, const voi
         SetupGPU(t, mipMode, pixels, w, h);
     }
     GRTextureD3D* g = t->gpu;
+    if (g && (g->flags & kGR_MipLevelsOutOfDate)) {
+        RefreshMipLevels(t);
+        g->flags &= ~kGR_MipLevelsOutOfDate;
+    }
     if (resolve && g && (g->flags & 3) == 3) {
         g_Render.device.context->ResolveSubresource(g->texture, 0, g->multisample, 0, g->desc.format);
         g->flags &= ~1u;
@@ -445,8 +488,10 @@ bool GR_Texture_CopySurface(GRTexture* t, int32_t w, int32_t h, const void* pixe
     }
     if (h < t->height)
         memcpy(t->pixels + size_t(h) * pitch, t->pixels + size_t(h - 1) * pitch, pitch);
-    if (t->gpu && t->gpu->texture)
+    if (t->gpu && t->gpu->texture) {
         g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, nullptr, t->pixels, uint32_t(pitch), 0);
+        MipLevelsChanged(t);
+    }
     return true;
 }
 
@@ -467,6 +512,7 @@ bool GR_Texture_UploadRegion(GRTexture* t, int32_t x, int32_t y, int32_t w, int3
         memcpy(&block[size_t(r - y0) * rowBytes], t->pixels + (size_t(r) * size_t(t->width) + size_t(x0)) * bpp, rowBytes);
     const GpuBox box{uint32_t(x0), uint32_t(y0), 0, uint32_t(x1), uint32_t(y1), 1};
     g_Render.device.context->UpdateSubresource(t->gpu->texture, 0, &box, block.data(), uint32_t(rowBytes), 0);
+    MipLevelsChanged(t);
     return true;
 }
 

@@ -15,7 +15,9 @@ struct GRTextureD3D {
     GpuTexture2D* depth = nullptr;
     GpuDepthStencilView* depthView = nullptr;
     int32_t generation = 0;
-    uint32_t flags = 0;  // bit 0 resolve pending, bit 1 multisampled, bit 2 mip-capable, bit 3 mips generated
+    // bit 0 resolve pending, bit 1 multisampled, bit 2 mip-capable, bit 3 mips generated,
+    // bit 4 mips out of date (level 0 changed since)
+    uint32_t flags = 0;
 };
 
 // The texture's GPU copy is its only one (a surface's render target): flushes

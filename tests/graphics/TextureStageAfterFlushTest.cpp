@@ -2,7 +2,8 @@
 // pixels) while a sampler stage holds it must be drawn from its new copy the
 // next time: text of a font added at run time drawn right after the flush
 // shows every glyph, also one first cached after it, and a texture rebuilt
-// from other pixels while bound draws the new pixels.
+// from other pixels while bound draws the new pixels. A glyph page with mip
+// levels gets them anew when glyphs are added.
 #include <cstdint>
 #include <vector>
 
@@ -117,6 +118,38 @@ TEST_F(Audit25Tex_StageAfterFlush, ATextureRebuiltWhileBoundDrawsItsNewPixels)
     GR_Batch_Flush();
     EXPECT_TRUE(t->flags & 0x80u) << "the draw made no GPU copy";
     EXPECT_NE(Read(target)[size_t(4) * kStageW + 24], RGBA(0, 0, 0));
+}
+
+// With mip levels on for every texture, text drawn at half size samples the
+// glyph page's lower levels: a glyph cached after the page reached the GPU
+// shows there as it does on a page that had it from the start.
+TEST_F(Audit25Tex_StageAfterFlush, AGlyphCachedLaterShowsInTheLowerMipLevels)
+{
+    if (Function_FindBuiltin("gpu_set_tex_mip_enable") < 0) Function_AddArea(BUILTIN_AREA_3D);
+    g_RenderStateManager.InitDefaults();
+    GR_RenderState_InstallHooks();
+    CallBuiltin("gpu_set_tex_mip_enable", {Num(1)});
+    const auto draw = [this](bool earlier) {
+        Font_FreeAll();
+        const RValue font = CallBuiltin("font_add", {Str("DejaVuSans.ttf"), Num(28), Bool(0), Bool(0), Num(32), Num(127)});
+        EXPECT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+        CallBuiltin("draw_set_font", {font});
+        GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        if (earlier) {
+            CallBuiltin("draw_text_transformed", {Num(2), Num(2), Str("ABC"), Num(0.5), Num(0.5), Num(0)});
+            GR_Batch_Flush();
+            GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
+        }
+        CallBuiltin("draw_text_transformed", {Num(2), Num(20), Str("QWM"), Num(0.5), Num(0.5), Num(0)});
+        GR_Batch_Flush();
+        return Read(target);
+    };
+    const std::vector<uint32_t> want = draw(false), got = draw(true);
+    g_RenderStateManager.InitDefaults();
+    ASSERT_GT(Lit(want, 18), 40);
+    int differing = 0;
+    for (size_t i = 0; i < want.size(); ++i) differing += want[i] != got[i];
+    EXPECT_EQ(differing, 0) << Lit(got, 18) << " lit against " << Lit(want, 18);
 }
 
 }  // namespace
