@@ -22,6 +22,7 @@
 #include "core/RValue.h"
 #include "core/Struct.h"
 #include "core/ZBObjectBase.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -493,7 +494,11 @@ void AudioBus_StoreStruct(RValue* out, ZBObjectBase* object)
 
 ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
 {
-    if (kind < 0 || kind >= AUDIO_EFFECT_KIND_COUNT) return nullptr;
+    if (kind < 0 || kind >= AUDIO_EFFECT_KIND_COUNT) {
+        // The game gets undefined back; a slot given it is simply emptied.
+        ReleaseConsole_Output("audio_effect_create: unknown effect type %d\n", kind);
+        return nullptr;
+    }
     auto* e = new AudioEffectStruct(kind);
     const EffectKindDesc& d = kEffectKinds[kind];
     for (int32_t r = 0; r < d.count; ++r) {
