@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -196,6 +197,7 @@ void ForgetConnection()
 {
     g_DebugLink.client = nullptr;
     g_DebugLink.outbox.clear();
+    g_DebugLink.outboxOversizeHead = 0;
     g_DebugLink.handles.clear();
     g_DebugLink.handleOf.clear();
     g_DebugLink.nextHandle = 1;
@@ -210,8 +212,11 @@ void FlushOutbox()
     std::vector<uint8_t>& out = g_DebugLink.outbox;
     if (c == nullptr || out.empty() || c->m_handle < 0) return;
     const ssize_t r = send(c->m_handle, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (r > 0) out.erase(out.begin(), out.begin() + r);
-    else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c->m_broken = true;
+    if (r > 0) {
+        out.erase(out.begin(), out.begin() + r);
+        size_t& head = g_DebugLink.outboxOversizeHead;
+        head = head > static_cast<size_t>(r) ? head - static_cast<size_t>(r) : 0;
+    } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c->m_broken = true;
 }
 
 uint32_t GarbageDrops(const zbSocket* c) { return c->m_drops[DROP_BAD_MAGIC] + c->m_drops[DROP_OVERSIZE]; }
@@ -251,13 +256,16 @@ void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size)
     }
     if (sent == size) return;
     // A reply larger than the limit (a big image) is queued whole when
-    // nothing waits before it; a client that leaves replies unread goes.
-    if (out.size() > kDebugOutboxMax) {
+    // nothing waits before it, and goes out over several passes: replies to
+    // requests the debugger sends meanwhile wait behind it, and only what
+    // waits beside its rest counts. A client that leaves replies unread goes.
+    if (out.size() - std::min(out.size(), g_DebugLink.outboxOversizeHead) > kDebugOutboxMax) {
         ++g_DebugLink.drops[DEBUG_DROP_BACKLOG];
         ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(DEBUG_DROP_BACKLOG));
         client->m_broken = true;
         return;
     }
+    if (out.empty() && size - sent > kDebugOutboxMax) g_DebugLink.outboxOversizeHead = size - sent;
     out.insert(out.end(), data + sent, data + size);
 }
 

@@ -74,6 +74,9 @@ struct DebugLinkState {
     // out on it, and when it was accepted.
     zbSocket* client = nullptr;
     std::vector<uint8_t> outbox;
+    // The bytes at the outbox's front that are the rest of one reply larger
+    // than the backlog limit, queued whole: they do not count against it.
+    size_t outboxOversizeHead = 0;
     // By id, and each id by its key (a reply may hand out hundreds of
     // thousands: an array of structs).
     std::unordered_map<uint64_t, DebugHandle> handles;
