@@ -197,13 +197,29 @@ void ForgetConnection()
 {
     g_DebugLink.client = nullptr;
     g_DebugLink.outbox.clear();
-    g_DebugLink.outboxOversizeHead = 0;
+    g_DebugLink.outboxParts.clear();
+    g_DebugLink.outboxRegular = 0;
+    g_DebugLink.outboxOversize = 0;
     g_DebugLink.handles.clear();
     g_DebugLink.handleOf.clear();
     g_DebugLink.nextHandle = 1;
     // A new debugger has not been sent the variable names yet.
     g_DebugLink.descriptionNames = 0;
     g_DebugLink.clientGarbageSeen = 0;
+}
+
+// The bytes sent from the outbox's front leave the replies they were of.
+void TakeFromParts(size_t sent)
+{
+    auto& parts = g_DebugLink.outboxParts;
+    while (sent > 0 && !parts.empty()) {
+        DebugLinkState::OutboxPart& part = parts.front();
+        const size_t n = std::min(sent, part.bytes);
+        part.bytes -= n;
+        sent -= n;
+        (part.oversize ? g_DebugLink.outboxOversize : g_DebugLink.outboxRegular) -= n;
+        if (part.bytes == 0) parts.pop_front();
+    }
 }
 
 void FlushOutbox()
@@ -214,8 +230,7 @@ void FlushOutbox()
     const ssize_t r = send(c->m_handle, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (r > 0) {
         out.erase(out.begin(), out.begin() + r);
-        size_t& head = g_DebugLink.outboxOversizeHead;
-        head = head > static_cast<size_t>(r) ? head - static_cast<size_t>(r) : 0;
+        TakeFromParts(static_cast<size_t>(r));
     } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c->m_broken = true;
 }
 
@@ -255,18 +270,22 @@ void Debug_SendBytes(zbSocket* client, const uint8_t* data, size_t size)
         if (r > 0) sent = static_cast<size_t>(r);
     }
     if (sent == size) return;
-    // A reply larger than the limit (a big image) is queued whole when
-    // nothing waits before it, and goes out over several passes: replies to
-    // requests the debugger sends meanwhile wait behind it, and only what
-    // waits beside its rest counts. A client that leaves replies unread goes.
-    if (out.size() - std::min(out.size(), g_DebugLink.outboxOversizeHead) > kDebugOutboxMax) {
+    // A reply larger than the limit (a big image, the side file) is queued
+    // whole and goes out over several passes, as are several of them up to
+    // the reply cap together: replies to requests the debugger sends
+    // meanwhile wait behind them, and only those count against the limit.
+    // A client that leaves replies unread goes.
+    if (g_DebugLink.outboxRegular > kDebugOutboxMax) {
         ++g_DebugLink.drops[DEBUG_DROP_BACKLOG];
         ErrorConsole_Output("Debugger: connection closed (%s)\n", Debug_DropName(DEBUG_DROP_BACKLOG));
         client->m_broken = true;
         return;
     }
-    if (out.empty() && size - sent > kDebugOutboxMax) g_DebugLink.outboxOversizeHead = size - sent;
+    const size_t rest = size - sent;
+    const bool oversize = rest > kDebugOutboxMax && g_DebugLink.outboxOversize + rest <= kDebugReplyMax;
     out.insert(out.end(), data + sent, data + size);
+    g_DebugLink.outboxParts.push_back({rest, oversize});
+    (oversize ? g_DebugLink.outboxOversize : g_DebugLink.outboxRegular) += rest;
 }
 
 // ---- the link state ----

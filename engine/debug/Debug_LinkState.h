@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,9 +75,16 @@ struct DebugLinkState {
     // out on it, and when it was accepted.
     zbSocket* client = nullptr;
     std::vector<uint8_t> outbox;
-    // The bytes at the outbox's front that are the rest of one reply larger
-    // than the backlog limit, queued whole: they do not count against it.
-    size_t outboxOversizeHead = 0;
+    // The outbox as the replies it holds, in order: each one's bytes left and
+    // whether it is larger than the backlog limit by itself (queued whole,
+    // up to the reply cap together; those do not count against the limit).
+    struct OutboxPart {
+        size_t bytes;
+        bool oversize;
+    };
+    std::deque<OutboxPart> outboxParts;
+    size_t outboxRegular = 0;   // bytes of the other replies
+    size_t outboxOversize = 0;  // bytes of the oversize ones
     // By id, and each id by its key (a reply may hand out hundreds of
     // thousands: an array of structs).
     std::unordered_map<uint64_t, DebugHandle> handles;

@@ -43,26 +43,37 @@ struct Audit25Dbg_Backlog : LinkGameTest {
     }
 };
 
-TEST_F(Audit25Dbg_Backlog, RequestsSentWhileABigReplyGoesOutAreAnsweredAfterIt)
+TEST_F(Audit25Dbg_Backlog, RequestsSentWhileBigRepliesGoOutAreAnsweredAfterThem)
 {
-    // Well past the backlog limit, so most of it waits in the outbox.
+    // Each big reply well past the backlog limit, so most of it waits in the
+    // outbox; the requests sent in one go, as a debugger does at connection
+    // (side file, description, polls).
     const int32_t pages = static_cast<int32_t>(kDebugOutboxMax / kPageBytes) + 4000;
-    std::vector<uint8_t> both = ManyPages(pages);
-    const std::vector<uint8_t> poll = Request(1, PollPayload(77));
-    both.insert(both.end(), poll.begin(), poll.end());
-    client->Send(both);
-    const std::vector<uint8_t> big = client->Reply();
-    ASSERT_FALSE(big.empty());
-    Cursor c{big};
-    EXPECT_EQ(c.U32(), 16u);
-    EXPECT_EQ(c.U32(), static_cast<uint32_t>(pages));
-    const std::vector<uint8_t> status = client->Reply();
-    ASSERT_FALSE(status.empty());
-    Cursor s{status};
-    EXPECT_EQ(s.U32(), 1u);
-    const Status parsed = ParseStatus(s);
-    EXPECT_EQ(parsed.echo, 77u);
-    EXPECT_TRUE(Debug_IsConnected());
+    const std::vector<std::vector<char>> sequences = {{'B', 'P'}, {'B', 'P', 'B', 'P'}, {'B', 'B', 'P', 'P'}};
+    for (const std::vector<char>& sequence : sequences) {
+        SCOPED_TRACE(std::string(sequence.begin(), sequence.end()));
+        std::vector<uint8_t> all;
+        uint32_t echo = 0;
+        for (char k : sequence) {
+            const std::vector<uint8_t> r = k == 'B' ? ManyPages(pages) : Request(1, PollPayload(++echo));
+            all.insert(all.end(), r.begin(), r.end());
+        }
+        client->Send(all);
+        echo = 0;
+        for (char k : sequence) {
+            const std::vector<uint8_t> reply = client->Reply();
+            ASSERT_FALSE(reply.empty());
+            Cursor c{reply};
+            if (k == 'B') {
+                EXPECT_EQ(c.U32(), 16u);
+                EXPECT_EQ(c.U32(), static_cast<uint32_t>(pages));
+            } else {
+                EXPECT_EQ(c.U32(), 1u);
+                EXPECT_EQ(ParseStatus(c).echo, ++echo);
+            }
+        }
+        EXPECT_TRUE(Debug_IsConnected());
+    }
     EXPECT_EQ(Debug_LinkDrops(DEBUG_DROP_BACKLOG), 0u);
 }
 
