@@ -197,6 +197,7 @@ void ForgetConnection()
 {
     g_DebugLink.client = nullptr;
     g_DebugLink.outbox.clear();
+    g_DebugLink.outboxSent = 0;
     g_DebugLink.outboxParts.clear();
     g_DebugLink.outboxRegular = 0;
     g_DebugLink.outboxOversize = 0;
@@ -226,11 +227,21 @@ void FlushOutbox()
 {
     zbSocket* c = g_DebugLink.client;
     std::vector<uint8_t>& out = g_DebugLink.outbox;
+    size_t& done = g_DebugLink.outboxSent;
     if (c == nullptr || out.empty() || c->m_handle < 0) return;
-    const ssize_t r = send(c->m_handle, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t r = send(c->m_handle, out.data() + done, out.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (r > 0) {
-        out.erase(out.begin(), out.begin() + r);
+        done += static_cast<size_t>(r);
         TakeFromParts(static_cast<size_t>(r));
+        // The sent bytes leave the front only once they are half of it, so
+        // that a large reply is not moved up after every pass.
+        if (done == out.size()) {
+            out.clear();
+            done = 0;
+        } else if (done >= out.size() / 2) {
+            out.erase(out.begin(), out.begin() + static_cast<ptrdiff_t>(done));
+            done = 0;
+        }
     } else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK) c->m_broken = true;
 }
 

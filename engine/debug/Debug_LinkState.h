@@ -75,6 +75,7 @@ struct DebugLinkState {
     // out on it, and when it was accepted.
     zbSocket* client = nullptr;
     std::vector<uint8_t> outbox;
+    size_t outboxSent = 0;  // bytes at its front already sent
     // The outbox as the replies it holds, in order: each one's bytes left and
     // whether it is larger than the backlog limit by itself (queued whole,
     // up to the reply cap together; those do not count against the limit).
