@@ -547,6 +547,14 @@ bool ReadDebugCode(DebugReader& in, bool watch, DebugCode& out)
             const int32_t kind = in.S32();
             const uint32_t offset = in.U32();
             const int32_t id = Code_Variable_FindByKind(name.c_str(), kind);
+            // A name the game has no variable of would become id 0x7FFFFFF,
+            // one hidden variable shared by every such name: a write to one
+            // would be read back through another.
+            if (id < 0) {
+                DebugConsole_Output("Debugger: no variable \"%s\" of kind %d to evaluate\n", name.c_str(), kind);
+                usable = false;
+                continue;
+            }
             patch(static_cast<uint64_t>(offset) + 4, static_cast<uint32_t>(id) & 0x7FFFFFFu, 0xF8000000u);
         }
     }

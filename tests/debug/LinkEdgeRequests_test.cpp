@@ -140,46 +140,47 @@ std::vector<uint8_t> FunctionFixup(const char* name, uint32_t offset)
     return f;
 }
 
-TEST_F(Audit25Dbg_Edges, WatchesNamingWhatDoesNotExistReadUnableToEvaluate)
+// One watch's value: its kind, and the text when it is a string.
+std::pair<uint32_t, std::string> AskWatch(Client& client, const std::vector<uint8_t>& code,
+                                          const std::vector<uint8_t>& fixups)
 {
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> code, fixups;
-    };
-    std::vector<Case> cases;
-    for (int32_t scope : {-1, -5, -7, 0}) {
-        for (int32_t kind : {3, 9, -1}) {
-            VMAsm read;
-            read.PushVar(scope, 0).Ret();
-            cases.push_back({"read", read.Bytes(), VariableFixup("no_such_variable_here", kind, 0)});
+    std::vector<uint8_t> request;
+    Put32(request, 1);
+    const std::vector<uint8_t> w = WatchPayload(3, code, fixups);
+    request.insert(request.end(), w.begin(), w.end());
+    const std::vector<uint8_t> reply = client.Ask(10, request);
+    Cursor c{reply};
+    EXPECT_EQ(c.U32(), 10u);
+    EXPECT_EQ(c.U32(), 1u);
+    EXPECT_EQ(c.U32(), 3u);
+    const uint32_t kind = c.U32() & 0xFFFFFFu;
+    return {kind, kind == 1 ? c.Str() : std::string()};
+}
+
+TEST_F(Audit25Dbg_Edges, WatchesNamingVariablesTheGameDoesNotHaveAreNotEvaluated)
+{
+    // A write under one unknown name, then a read under another: the read
+    // must not see what the write stored (both would name one hidden id).
+    for (int32_t scope : {-1, -5, -7}) {
+        for (int32_t kind : {0, 3, 9}) {
+            SCOPED_TRACE(testing::Message() << "scope " << scope << " kind " << kind);
             VMAsm write;
             write.PushImm(5).Conv(I, V).PopVar(scope, 0, V).PushImm(1).Conv(I, V).Ret();
-            cases.push_back({"write", write.Bytes(), VariableFixup("no_such_variable_here", kind, 8)});
+            const auto wrote = AskWatch(*client, write.Bytes(), VariableFixup("audit_unknown_one", kind, 8));
+            EXPECT_EQ(wrote.first, 1u);
+            EXPECT_EQ(wrote.second, "Unable to evaluate");
+            VMAsm read;
+            read.PushVar(scope, 0).Ret();
+            const auto got = AskWatch(*client, read.Bytes(), VariableFixup("audit_unknown_two", kind, 0));
+            EXPECT_EQ(got.first, 1u);
+            EXPECT_EQ(got.second, "Unable to evaluate");
         }
     }
     VMAsm call;
     call.Call(0, 0).Ret();
-    cases.push_back({"call", call.Bytes(), FunctionFixup("no_such_function_here", 4)});
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        std::vector<uint8_t> request;
-        Put32(request, 1);
-        const std::vector<uint8_t> w = WatchPayload(3, k.code, k.fixups);
-        request.insert(request.end(), w.begin(), w.end());
-        const std::vector<uint8_t> reply = client->Ask(10, request);
-        ASSERT_FALSE(reply.empty());
-        Cursor c{reply};
-        EXPECT_EQ(c.U32(), 10u);
-        EXPECT_EQ(c.U32(), 1u);
-        EXPECT_EQ(c.U32(), 3u);
-        const uint32_t kind = c.U32() & 0xFFFFFFu;
-        // A write into the unnamed variable may run; a read of it fails.
-        if (std::string(k.what) == "read") {
-            EXPECT_EQ(kind, 1u);
-            EXPECT_EQ(c.Str(), "Unable to evaluate");
-        }
-        EXPECT_TRUE(Debug_IsConnected());
-    }
+    const auto called = AskWatch(*client, call.Bytes(), FunctionFixup("audit_no_such_function", 4));
+    EXPECT_EQ(called.second, "Unable to evaluate");
+    EXPECT_TRUE(Debug_IsConnected());
 }
 
 // The profiler's words of a status poll: node records whose links stay
