@@ -129,12 +129,15 @@ bool Visit(Query& q, CInstance* inst, bool recompute)
 // A tree search's visit of an entry whose box meets the query rectangle.
 bool TreeVisitor(CInstance* inst, void* query) { return Visit(*static_cast<Query*>(query), inst, false); }
 
-// Segment (start, extent, running left to right) against an entry box. In
+// Segment (x0, y0)-(x1, y1), running left to right, against an entry box. In
 // double: a segment reaching far out has a span, or a product of spans, past
-// the float range, and the y it gave at the box's edges was no number.
-bool SegmentMeetsBox(double x0, double y0, double dx, double dy, const CollisionRTree::Rect& r)
+// the float range, and the y it gave at the box's edges was no number. The
+// ends are kept as given, not as start and extent: an end at infinity made
+// the other end infinity minus infinity, no number, and a vertical segment
+// from y to infinity met no box.
+bool SegmentMeetsBox(double x0, double y0, double x1, double y1, const CollisionRTree::Rect& r)
 {
-    const double x1 = x0 + dx, y1 = y0 + dy;
+    const double dx = x1 - x0, dy = y1 - y0;
     if (x0 >= r.maxX + 1.0 || x1 < r.minX) return false;
     if (std::min(y0, y1) >= r.maxY + 1.0 || r.minY > std::max(y0, y1)) return false;
     double xl = x0, yl = y0;
@@ -152,9 +155,9 @@ bool SegmentMeetsBox(double x0, double y0, double dx, double dy, const Collision
     return true;
 }
 
-void SearchSegment(const CollisionRTree& tree, double x0, double y0, double dx, double dy, Query& q)
+void SearchSegment(const CollisionRTree& tree, double x0, double y0, double x1, double y1, Query& q)
 {
-    auto meets = [&](const CollisionRTree::Rect& r) { return SegmentMeetsBox(x0, y0, dx, dy, r); };
+    auto meets = [&](const CollisionRTree::Rect& r) { return SegmentMeetsBox(x0, y0, x1, y1, r); };
     auto visit = [&](CInstance* inst) { return Visit(q, inst, false); };
     tree.ForEachWhere(meets, visit);
 }
@@ -178,8 +181,8 @@ void SearchTree(Query& q)
     CollisionRTree& tree = EnsureTree();
     if (q.shape == SHAPE_LINE) {
         const double x1 = q.x1, y1 = q.y1, x2 = q.x2, y2 = q.y2;
-        if (x1 < x2) SearchSegment(tree, x1, y1, x2 - x1, y2 - y1, q);
-        else SearchSegment(tree, x2, y2, x1 - x2, y1 - y2, q);
+        if (x1 < x2) SearchSegment(tree, x1, y1, x2, y2, q);
+        else SearchSegment(tree, x2, y2, x1, y1, q);
         return;
     }
     tree.Search(QueryRect(q), TreeVisitor, &q);
