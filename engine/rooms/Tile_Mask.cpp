@@ -112,6 +112,25 @@ bool TileMask_LineMask(const TileSetSprite& s, const TileQuad& room, const TileQ
     // Only the stretch of the segment over the tile is walked: a line far longer
     // than the tile (a vertical one comes whole) would take more steps than
     // can be counted. The clip is in doubles so that its ends stay exact.
+    if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) return false;
+    // A level or upright segment is cut by its one varying coordinate: along
+    // the line's own parameter an end at infinity gave infinity over
+    // infinity, no number, and the segment met no tile.
+    if (x1 == x2 || y1 == y2) {
+        const bool upright = x1 == x2;
+        const float at = upright ? x1 : y1;
+        const float lo = upright ? room.x[0] : room.y[0], hi = upright ? room.x[2] : room.y[2];
+        if (at < lo || at > hi) return false;
+        const float from = upright ? std::min(y1, y2) : std::min(x1, x2);
+        const float to = upright ? std::max(y1, y2) : std::max(x1, x2);
+        const float a = std::max(from, upright ? room.y[0] : room.x[0]);
+        const float b = std::min(to, upright ? room.y[2] : room.x[2]);
+        if (a > b) return false;
+        x1 = upright ? at : a;
+        x2 = upright ? at : b;
+        y1 = upright ? a : at;
+        y2 = upright ? b : at;
+    }
     double t0 = 0, t1 = 1;
     const double dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
     // Keeps the stretch where p * t <= q; false when nothing is left.

@@ -220,8 +220,15 @@ bool Tilemap_CollisionLine(float x1, float y1, float x2, float y2, const RValue&
             const float X = room.x[0], Y = room.y[0];
             ax = std::max(x1, X);
             bx = std::min(x2, X + c.tw);
-            ay = y1 + (y2 - y1) * (ax - x1) / (x2 - x1);
-            by = y1 + (y2 - y1) * (bx - x1) / (x2 - x1);
+            // In double, and a level line kept level: for far ends the
+            // product of the spans overflowed a float, and an end at
+            // infinity gave 0 times infinity, no number, for its y.
+            const auto yAt = [&](float x) {
+                if (y1 == y2) return y1;
+                return static_cast<float>(y1 + (double{y2} - y1) * (double{x} - x1) / (double{x2} - x1));
+            };
+            ay = yAt(ax);
+            by = yAt(bx);
             if ((Y > ay && Y > by) || (Y + c.th <= ay && Y + c.th <= by)) return false;
         }
         return TileMask_LineMask(c.sprite, room, SourceQuad(c, image, word), ax, ay, bx, by);
