@@ -32,12 +32,19 @@ PixelRange TilePixels(const TileQuad& room)
     return {PixelFloor(room.x[0]), PixelFloor(room.y[0]), PixelCeil(room.x[2]) - 1, PixelCeil(room.y[2]) - 1};
 }
 
+// The offset of p from the centre of [a, b] in half-widths. A span from
+// minus to plus infinity (a circle of infinite radius) has no centre: its
+// every point is at offset 0, not the no number its centre gave.
+float EllipseOffset(float p, float a, float b)
+{
+    if (std::isinf(a) && std::isinf(b) && a != b) return 0;
+    return (p - (a + b) * 0.5f) / (std::fabs(b - a) * 0.5f);
+}
+
 bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
 {
-    const float cx = (x1 + x2) * 0.5f, cy = (y1 + y2) * 0.5f;
-    const float rx = std::fabs(x2 - x1) * 0.5f, ry = std::fabs(y2 - y1) * 0.5f;
-    if (rx <= 0 || ry <= 0) return false;
-    const float dx = (px - cx) / rx, dy = (py - cy) / ry;
+    if (!(std::fabs(x2 - x1) > 0) || !(std::fabs(y2 - y1) > 0)) return false;
+    const float dx = EllipseOffset(px, x1, x2), dy = EllipseOffset(py, y1, y2);
     return dx * dx + dy * dy <= 1.0f;
 }
 

@@ -1,8 +1,9 @@
-// Precise tilemap line tests with ends far out or at infinity: the cut of the
-// segment to a tile's columns took the spans' product in float (past the
-// float range for far ends) and 0 times infinity for a level line's y, and
-// the clip to the tile divided infinity by infinity for an upright one, so
-// such segments met no tile they cross.
+// Tilemap line and ellipse tests with shapes reaching far out or to infinity.
+// The precise cut of a segment to a tile's columns took the spans' product in
+// float (past the float range for far ends) and 0 times infinity for a level
+// line's y, and the clip to the tile divided infinity by infinity for an
+// upright one, so such segments met no tile they cross; an ellipse over the
+// whole plane had no number for its centre.
 #include <cmath>
 
 #include "../objects/Event_TestGame.h"
@@ -72,5 +73,24 @@ TEST_F(Audit25Coll_TileLineEnds, FarAndInfiniteSegmentsMeetTheSolidPixelsTheyCro
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Tilemap_CollisionLine(c.x1, c.y1, c.x2, c.y2, ref, nullptr, true), c.meets);
         EXPECT_EQ(Tilemap_CollisionLine(c.x2, c.y2, c.x1, c.y1, ref, nullptr, true), c.meets);
+    }
+}
+
+// The ellipse inscribed in a box from minus to plus infinity (collision_circle
+// of an infinite radius) had no number for its centre and met no tile.
+TEST_F(Audit25Coll_TileLineEnds, AnEllipseOverTheWholePlaneMeetsTheSolidTiles)
+{
+    const float inf = INFINITY;
+    for (bool precise : {true, false}) {
+        SCOPED_TRACE(precise ? "precise" : "not precise");
+        EXPECT_TRUE(Tilemap_CollisionEllipse(-inf, -inf, inf, inf, ref, nullptr, precise));
+        EXPECT_TRUE(Tilemap_CollisionEllipse(-inf, 0, inf, 1, ref, nullptr, precise));
+        EXPECT_TRUE(Tilemap_CollisionEllipse(-1e30f, -1e30f, 1e30f, 1e30f, ref, nullptr, precise));
+        // A thin ellipse over the solid row, and one beside it.
+        EXPECT_TRUE(Tilemap_CollisionEllipse(-inf, 0.25f, inf, 0.75f, ref, nullptr, precise));
+        EXPECT_EQ(Tilemap_CollisionEllipse(-inf, 1.25f, inf, 1.75f, ref, nullptr, precise), !precise);
+        map->m_cells[0] = 0;
+        EXPECT_FALSE(Tilemap_CollisionEllipse(-inf, -inf, inf, inf, ref, nullptr, precise));
+        map->m_cells[0] = 1;
     }
 }
