@@ -537,13 +537,17 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     // box, its span or the product of its two spans overflowed a float, and
     // an infinite (or no number of a) y at the box's edge let a segment that
     // passes far above the box meet it, or one through it miss.
+    // A level segment stays level: from an end at infinity its cut was 0
+    // times infinity over infinity, no number, and the mask test got a
+    // segment running off to no place.
     const double dx = double{x2} - x1;
+    const bool slopes = dx != 0 && y1 != y2;
     if (m_bboxLeft > x1) {
-        if (dx != 0) y1 = static_cast<float>(y1 + (double{m_bboxLeft} - x1) * (double{y2} - y1) / dx);
+        if (slopes) y1 = static_cast<float>(y1 + (double{m_bboxLeft} - x1) * (double{y2} - y1) / dx);
         x1 = m_bboxLeft;
     }
     float yEnd = y2;
-    if (R < x2 && dx != 0) yEnd = static_cast<float>(y1 + (double{R} - x1) * (double{y2} - y1) / (double{x2} - x1));
+    if (R < x2 && slopes) yEnd = static_cast<float>(y1 + (double{R} - x1) * (double{y2} - y1) / (double{x2} - x1));
     if ((y1 < m_bboxTop && yEnd < m_bboxTop) || (y1 >= Bm && yEnd >= Bm)) return false;
     CollisionSprite s;
     int32_t index;

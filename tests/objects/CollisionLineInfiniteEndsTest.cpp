@@ -2,7 +2,9 @@
 // segment was taken as its left end and an extent, and the other end came
 // back as infinity minus infinity, no number, so a segment running upright
 // to infinity (or through the whole plane) met no instance.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "ObjCheckBoxes.h"
 #include "TestValues.h"
@@ -56,5 +58,54 @@ TEST_F(Audit25Coll_LineEnds, SegmentsToInfinityMeetWhatTheyCross)
                                             self);
                     EXPECT_EQ(hit, c.meets ? t->m_id : -4);
                 }
+    }
+}
+
+namespace {
+
+// The sprite module's line test over the checks' mask: the pixels of the
+// segment, walked in whole steps along its longer axis.
+bool WalkedMaskLine(const MaskPlacement& m, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    constexpr int32_t kFar = 1000000;  // no segment cut to a box reaches that far
+    for (int32_t v : {x1, y1, x2, y2})
+        if (v < -kFar || v > kFar) return false;
+    const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+    const int64_t n = std::max<int64_t>({std::llabs(dx), std::llabs(dy), 1});
+    for (int64_t k = 0; k <= n; ++k)
+        if (MaskPoint(m, static_cast<int32_t>(x1 + dx * k / n), static_cast<int32_t>(y1 + dy * k / n))) return true;
+    return false;
+}
+
+}  // namespace
+
+// A level line from infinity through a precise mask: cut at the box's left
+// edge, its y became 0 times infinity over infinity, no number, and the mask
+// was asked about a segment that was not level.
+TEST_F(Audit25Coll_LineEnds, ALevelLineFromInfinityMeetsThePreciseMaskItCrosses)
+{
+    const float inf = INFINITY;
+    CInstance* self = Make(0, 500, 500);
+    CInstance* t = Make(1, 100, 100);
+    t->SetSpriteIndex(SPRITE_PRECISE);
+    g_SpriteMaskTests.line = WalkedMaskLine;
+    MaskPixel() = [](int32_t fx, int32_t fy) { return fx == 15 && fy == 12; };  // room pixel (107, 104)
+    struct Case {
+        const char* what;
+        float x1, y1, x2, y2;
+        bool meets;
+    } cases[] = {
+        {"from minus infinity", -inf, 104, 200, 104, true},
+        {"to infinity", 0, 104, inf, 104, true},
+        {"both ends infinite", -inf, 104, inf, 104, true},
+        {"over a clear row", -inf, 103, inf, 103, false},
+        {"finite", 0, 104, 200, 104, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(t->CollisionLine(c.x1, c.y1, c.x2, c.y2, true), c.meets);
+        EXPECT_EQ(t->CollisionLine(c.x2, c.y2, c.x1, c.y1, true), c.meets);
+        EXPECT_EQ(Hit("collision_line", {Num(c.x1), Num(c.y1), Num(c.x2), Num(c.y2), Num(1), Num(1), Num(1)}, self),
+                  c.meets ? t->m_id : -4);
     }
 }
