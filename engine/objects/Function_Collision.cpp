@@ -447,6 +447,17 @@ void ProjectPoints(const float* xs, const float* ys, int32_t n, float ax, float 
     }
 }
 
+// A rectangle, circle or triangle with an operand of no number lies nowhere:
+// it shares no point with the other shape. Left to the comparisons, some
+// operands gave 2 (partly inside): each comparison with no number is false,
+// and the tests are written as rejections.
+bool AnyOperandNaN(const float* v, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i)
+        if (std::isnan(v[i])) return true;
+    return false;
+}
+
 bool InRect(float px, float py, float x1, float y1, float x2, float y2)
 {
     return px >= x1 && px <= x2 && py >= y1 && py <= y2;
@@ -476,6 +487,10 @@ void F_RectangleInRectangle(RValue& result, CInstance*, CInstance*, int32_t, RVa
 {
     float v[8];
     for (int32_t i = 0; i < 8; ++i) v[i] = ZBGetFloat(args, i);
+    if (AnyOperandNaN(v, 8)) {
+        RValue_SetReal(&result, 0);
+        return;
+    }
     float sx1 = std::min(v[0], v[2]), sx2 = std::max(v[0], v[2]), sy1 = std::min(v[1], v[3]), sy2 = std::max(v[1], v[3]);
     float dx1 = std::min(v[4], v[6]), dx2 = std::max(v[4], v[6]), dy1 = std::min(v[5], v[7]), dy2 = std::max(v[5], v[7]);
     const float sxs[4] = {sx1, sx2, sx2, sx1}, sys[4] = {sy1, sy1, sy2, sy2};
@@ -503,6 +518,11 @@ void F_RectangleInCircle(RValue& result, CInstance*, CInstance*, int32_t, RValue
 {
     float sx1 = ZBGetFloat(args, 0), sy1 = ZBGetFloat(args, 1), sx2 = ZBGetFloat(args, 2), sy2 = ZBGetFloat(args, 3);
     float cx = ZBGetFloat(args, 4), cy = ZBGetFloat(args, 5), r = ZBGetFloat(args, 6);
+    const float operands[7] = {sx1, sy1, sx2, sy2, cx, cy, r};
+    if (AnyOperandNaN(operands, 7)) {
+        RValue_SetReal(&result, 0);
+        return;
+    }
     const float r2 = r * r;
     auto d2 = [&](float px, float py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy); };
     float nx = std::min(sx2, std::max(sx1, cx)), ny = std::min(sy2, std::max(sy1, cy));
@@ -518,6 +538,10 @@ void F_RectangleInTriangle(RValue& result, CInstance*, CInstance*, int32_t, RVal
 {
     float v[10];
     for (int32_t i = 0; i < 10; ++i) v[i] = ZBGetFloat(args, i);
+    if (AnyOperandNaN(v, 10)) {
+        RValue_SetReal(&result, 0);
+        return;
+    }
     const float rx[4] = {v[0], v[2], v[2], v[0]}, ry[4] = {v[1], v[1], v[3], v[3]};
     const float tx[3] = {v[4], v[6], v[8]}, ty[3] = {v[5], v[7], v[9]};
     int32_t inside = 0;
