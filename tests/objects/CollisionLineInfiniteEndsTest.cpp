@@ -1,7 +1,8 @@
-// collision_line with an end at infinity, searched in the collision tree: the
-// segment was taken as its left end and an extent, and the other end came
-// back as infinity minus infinity, no number, so a segment running upright
-// to infinity (or through the whole plane) met no instance.
+// collision_line with an end at infinity. Searched in the collision tree,
+// the segment was taken as its left end and an extent, and the other end came
+// back as infinity minus infinity, no number, so a segment running upright to
+// infinity (or through the whole plane) met no instance; cut to a precise
+// instance's box, a level one from infinity lost its y.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
