@@ -52,7 +52,11 @@ bool InEllipse(float px, float py, float x1, float y1, float x2, float y2)
 
 bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& s)
 {
-    if (s.mask == nullptr || x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
+    // A tile set image without mask data (no precise masks, or none built)
+    // is solid over its tiles, as a sprite without a mask is over its box:
+    // read as clear, a precise instance passed through every tile of it.
+    if (s.mask == nullptr) return true;
     const int32_t stride = (s.width + 7) / 8;
     return (s.mask[y * stride + x / 8] & (0x80 >> (x & 7))) != 0;
 }

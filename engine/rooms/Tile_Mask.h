@@ -23,6 +23,8 @@ struct TileSetSprite {
 // Filled by sprites/Sprite_Main.cpp (Sprite_InstallHooks).
 extern bool (*g_pSpriteGetTileSet)(int32_t sprite, TileSetSprite* out);
 
+// The bit of image pixel (x, y): clear outside the image, set everywhere in it
+// when the image has no mask data.
 bool TileMask_TestBit(int32_t x, int32_t y, const TileSetSprite& sprite);
 // The mask bit under room point (px, py) of the tile (pixel centres sampled).
 bool TileMask_Sample(const TileSetSprite& s, const TileQuad& room, const TileQuad& src, float px, float py);
