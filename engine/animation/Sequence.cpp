@@ -155,8 +155,11 @@ void Sequence_WrapHeadPosition(const CSequence* seq, float& h, float& d, bool& f
         break;
     case 1:
         if (h < 0 || h >= L) {
-            // An infinite head (a huge speed scale) has no place in the loop: it starts again.
+            // An infinite head (a huge speed scale) has no place in the loop,
+            // nor has a head before the start of an endless one (the wrap
+            // gives no number): it starts again.
             h = std::isfinite(h) ? Sequence_WrapMod(h, L) : 0.0f;
+            if (!std::isfinite(h)) h = 0.0f;
             wrapped = true;
         }
         break;

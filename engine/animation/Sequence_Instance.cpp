@@ -429,7 +429,8 @@ float Sequence_LoopLocal(const CSequence& d, float n, float& q)
     case 0: return std::clamp(n, 0.0f, std::max(L, 0.0f));
     case 1:
         if ((n < 0 || n >= L) && L > 0) n = std::fmod(std::fmod(n, L) + L, L);
-        return n;
+        // Before the start of an endless sequence the wrap gives no number.
+        return std::isfinite(n) ? n : 0.0f;
     case 2: {
         bool finished = false, wrapped = false;
         Sequence_WrapHeadPosition(&d, n, q, finished, wrapped);
