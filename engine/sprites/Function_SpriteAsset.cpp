@@ -233,10 +233,11 @@ SpriteFnSurfaceRect SpriteFn_SurfaceArgs(RValue* args, int32_t first)
 
 // The w x h rectangle of a surface as RGBA pixels; empty when it cannot be
 // read (no such surface, or one of another pixel format) or is no size a
-// frame can have: its bitmap counts its bytes in an int32 and its texture
-// page entry its sides in 16 bits. Refused before the read, which would
-// allocate the whole rectangle. A surface that is gone (freed, or never
-// made) is named on the console: the sprite stays without the frame.
+// frame can have: at least one pixel each way, its bitmap counting its bytes
+// in an int32 and its texture page entry its sides in 16 bits. Refused before
+// the read, which would allocate the whole rectangle. A surface that is gone
+// (freed, or never made) and a refused size are named on the console: the
+// sprite stays without the frame.
 SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfaceRect& rect)
 {
     const int32_t surface = rect.surface, x = rect.x, y = rect.y, w = rect.w, h = rect.h;
@@ -244,7 +245,7 @@ SpriteBitmap SpriteFn_ReadSurface(const char* name, const SpriteFnSurfaceRect& r
         ErrorConsole_Output("%s: surface %d does not exist\n", name, surface);
         return SpriteBitmap();
     }
-    if ((w > 0 && h > 0) && (w > INT16_MAX || h > INT16_MAX || !BitmapLoader_SizeFits(w, h))) {
+    if (w <= 0 || h <= 0 || w > INT16_MAX || h > INT16_MAX || !BitmapLoader_SizeFits(w, h)) {
         ErrorConsole_Output("%s: %d x %d is not a size a sprite frame can have\n", name, w, h);
         return SpriteBitmap();
     }

@@ -43,7 +43,7 @@ TEST_F(HugeSizeSpriteTest, FromSurfaceRefusesRectanglesNoFrameCanHold)
         {0, 0, 2147483647.0, 2147483647.0, true},
         {-5, -5, 30000, 30000, true},        // 3.6 GB: past a bitmap's int32 byte count
         {0, 0, 40000, 2, true},              // a side past the page entry's 16 bits
-        {0, 0, 2147483648.0, 4, false},      // 2^31 reads as a negative width: no bitmap, no line
+        {0, 0, 2147483648.0, 4, true},       // 2^31 reads as a negative width: no bitmap, and said so
         {-2, -2, 12, 10, false},             // partly off the surface: read
     };
     HugeSizeCap cap;
