@@ -73,7 +73,13 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
         ErrorConsole_Output("Sprite_Add: %s is in neither the save area nor the game's folder\n", name);
         return false;
     }
-    if (SpriteFiles_IsVector(name)) return sprite->LoadVectorFile(name, xOrigin, yOrigin);
+    // Whatever a file makes of the sprite, a skeleton it was goes (as its data
+    // does for instances still posing it).
+    if (SpriteFiles_IsVector(name)) {
+        if (!sprite->LoadVectorFile(name, xOrigin, yOrigin)) return false;
+        Sprite_ForgetSkeleton(sprite);
+        return true;
+    }
     // A ".json" name is tried as a skeleton first, then read as an image.
     if (Sprite_IsSkeletonName(name) && Sprite_LoadSkeletonFile(sprite, name, xOrigin, yOrigin)) return true;
     int32_t size = 0;
@@ -117,7 +123,8 @@ int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asy
         filled = pixels != nullptr && sprite->LoadFromPixels(pixels, w, h, request->frames, request->precise,
                                                              request->removeBackground, request->smooth,
                                                              request->xOrigin, request->yOrigin);
-        if (!filled) ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
+        if (filled) Sprite_ForgetSkeleton(sprite);
+        else ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
         MEM_FREE(pixels);
         Run_MarkSpriteUsersDirty(request->sprite);
     }
