@@ -261,6 +261,20 @@ std::string VideoSource(const char* name, std::string& why)
     return std::string();
 }
 
+// Whether a clip from a file may read a further local file (a part its list
+// names), as the file sandbox would let it be read: inside the game's folder
+// or the save area once ".." parts and links are followed, or where the
+// sandbox lets the path through (its switch off, a name the user chose). The
+// game's folder counts only for a path already inside it, not for one the
+// sandbox would map into it.
+bool VideoLocalPartAllowed(const char* path)
+{
+    if (LoadSave_InSaveArea(path)) return true;
+    char mapped[LOADSAVE_PATH_MAX];
+    return LoadSave_BundlePath(mapped, sizeof mapped, path) == 0 && mapped[0] &&
+           LoadSave_AbsolutePath(path) == mapped;
+}
+
 }  // namespace
 
 void Video_Open(const char* name)
@@ -288,6 +302,7 @@ void Video_Open(const char* name)
     s_video.appliedVolume = -1;
     s_video.requestedVolume = 1;
     std::string why;
+    SysVideo_SetLocalCheck(VideoLocalPartAllowed);
     const std::string path = VideoSource(name, why);
     SysVideoReader* reader = path.empty() ? nullptr : SysVideo_OpenReader(path.c_str(), why);
     if (!reader) {

@@ -25,6 +25,7 @@ extern "C" {
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +40,7 @@ extern "C" {
     VIDEO_ENTRY(util, av_channel_layout_uninit) \
     VIDEO_ENTRY(util, av_dict_free) \
     VIDEO_ENTRY(util, av_dict_set) \
+    VIDEO_ENTRY(format, av_demuxer_iterate) \
     VIDEO_ENTRY(format, av_find_best_stream) \
     VIDEO_ENTRY(util, av_frame_alloc) \
     VIDEO_ENTRY(util, av_frame_free) \
@@ -62,6 +64,7 @@ extern "C" {
     VIDEO_ENTRY(format, avformat_close_input) \
     VIDEO_ENTRY(format, avformat_find_stream_info) \
     VIDEO_ENTRY(format, avformat_open_input) \
+    VIDEO_ENTRY(format, avio_find_protocol_name) \
     VIDEO_ENTRY(resample, swr_alloc_set_opts2) \
     VIDEO_ENTRY(resample, swr_convert) \
     VIDEO_ENTRY(resample, swr_free) \
@@ -117,6 +120,11 @@ struct SysVideoReader {
     // While the reader opens (on the game's thread): when it gives up waiting.
     std::chrono::steady_clock::time_point openDeadline{};
     bool opening = false;
+    // The clip's own name, opened as the caller chose; every further open
+    // (a part its list names) is checked.
+    std::string url;
+    bool address = false;
+    bool clipOpened = false;
 };
 
 namespace {
@@ -129,9 +137,89 @@ bool VideoIsAddress(const char* url) { return strncmp(url, "http://", 7) == 0 ||
 constexpr auto kVideoOpenLongest = std::chrono::seconds(10);
 
 // The protocols FFmpeg may use for a clip opened by its address, and for one
-// opened from a file (whose playlist, being the game's own, may name either).
+// opened from a file (whose playlist may name either: its local files are
+// checked as they are opened).
 constexpr const char* kVideoAddressProtocols = "http,https,tcp,tls";
 constexpr const char* kVideoFileProtocols = "file,http,https,tcp,tls";
+
+// The demuxers a clip is not read with: they open the parts they name past
+// the io_open check below (DASH past the protocol list too), so nothing would
+// hold a list of them to the sandbox or an address's manifest to the network.
+constexpr const char* kVideoUncheckedFromAddress[] = {"dash", "imf"};
+constexpr const char* kVideoUncheckedFromFile[] = {"concat", "dash", "imf"};
+
+// Every demuxer of the loaded library but the unchecked ones, as FFmpeg's
+// format_whitelist takes them (it holds for the nested readers too).
+template <size_t N>
+std::string VideoFormatList(const char* const (&unchecked)[N])
+{
+    std::string list;
+    void* at = nullptr;
+    while (const AVInputFormat* format = g_av.av_demuxer_iterate(&at)) {
+        if (std::any_of(std::begin(unchecked), std::end(unchecked),
+                        [format](const char* name) { return strcmp(format->name, name) == 0; }))
+            continue;
+        if (!list.empty()) list += ',';
+        list += format->name;
+    }
+    return list;
+}
+
+const std::string& VideoFormatsFor(bool address)
+{
+    static const std::string s_fromAddress = VideoFormatList(kVideoUncheckedFromAddress);
+    static const std::string s_fromFile = VideoFormatList(kVideoUncheckedFromFile);
+    return address ? s_fromAddress : s_fromFile;
+}
+
+std::atomic<SysVideoLocalCheck> s_videoLocalCheck{nullptr};
+// The library's own io_open (the same for every context it makes), which a
+// checked open hands on to.
+using VideoOpenCall = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+std::atomic<VideoOpenCall> s_videoDefaultOpen{nullptr};
+
+bool VideoIsNetworkProtocol(const char* protocol)
+{
+    for (const char* allowed : {"http", "https", "tcp", "tls"})
+        if (strcmp(protocol, allowed) == 0) return true;
+    return false;
+}
+
+// Every open the library makes for a clip: the clip itself as given; a local
+// file it names only where the runner's check lets it through (and never for
+// a clip from an address); an address as for a clip opened by its address.
+// A refused open fails with a console line, and with it the clip or the part.
+int VideoCheckedOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options)
+{
+    const VideoOpenCall open = s_videoDefaultOpen.load();
+    auto* r = static_cast<SysVideoReader*>(s->opaque);
+    if (!open || !url) return AVERROR(EPERM);
+    if (r && r->format == s && !r->clipOpened && r->url == url) {
+        const int err = open(s, pb, url, flags, options);
+        r->clipOpened = err >= 0;
+        return err;
+    }
+    const char* protocol = g_av.avio_find_protocol_name(url);
+    if (protocol && strcmp(protocol, "file") == 0) {
+        const char* path = strncmp(url, "file:", 5) == 0 ? url + 5 : url;
+        if (r && r->address) {
+            SysHost_Error("video: the stream names the local file '%.256s', which a stream from an address may not "
+                          "read: not opened\n", url);
+            return AVERROR(EPERM);
+        }
+        const SysVideoLocalCheck check = s_videoLocalCheck.load();
+        if (!check || !check(path)) {
+            SysHost_Error("video: the clip names '%.256s', which lies outside the game's folder and its save area: "
+                          "not opened\n", url);
+            return AVERROR(EPERM);
+        }
+    } else if (!protocol || !VideoIsNetworkProtocol(protocol)) {
+        SysHost_Error("video: the clip names '%.256s', which is neither a file nor an http, https, tcp or tls "
+                      "address: not opened\n", url);
+        return AVERROR(EPERM);
+    }
+    return open(s, pb, url, flags, options);
+}
 
 // The library asks this while it waits for a stream's bytes; non-zero ends the wait.
 int VideoInterrupted(void* reader)
@@ -249,6 +337,8 @@ int VideoReceive(SysVideoReader* r, bool convert, SysVideoOut& out)
 
 }  // namespace
 
+void SysVideo_SetLocalCheck(SysVideoLocalCheck check) { s_videoLocalCheck.store(check); }
+
 bool SysVideo_LoadLibraries(const char* const names[SYSVIDEO_LIBRARY_COUNT], std::string& why)
 {
     const std::lock_guard<std::mutex> lock(s_videoLoadLock);
@@ -304,14 +394,22 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
         return nullptr;
     }
     r->format->interrupt_callback = {VideoInterrupted, r};
+    const bool address = VideoIsAddress(url);
     AVDictionary* options = nullptr;
     // What a stream from an address names (a playlist's parts) is fetched
     // from the network only: a server must not choose a local file to be read
     // past the file sandbox.
-    g_av.av_dict_set(&options, "protocol_whitelist",
-                     VideoIsAddress(url) ? kVideoAddressProtocols : kVideoFileProtocols, 0);
+    g_av.av_dict_set(&options, "protocol_whitelist", address ? kVideoAddressProtocols : kVideoFileProtocols, 0);
+    g_av.av_dict_set(&options, "format_whitelist", VideoFormatsFor(address).c_str(), 0);
     std::string path = url;
-    if (!VideoIsAddress(url) && path.find(':') != std::string::npos) path = "file:" + path;
+    if (!address && path.find(':') != std::string::npos) path = "file:" + path;
+    // Every further open goes through the check; what a list from a file
+    // names may come from the game's folder, its save area or the network.
+    s_videoDefaultOpen.store(r->format->io_open);
+    r->format->io_open = VideoCheckedOpen;
+    r->format->opaque = r;
+    r->url = path;
+    r->address = address;
     // Only an address waits on someone else: a file of the game is read at its own pace.
     r->opening = VideoIsAddress(url);
     r->openDeadline = std::chrono::steady_clock::now() + kVideoOpenLongest;
@@ -326,6 +424,11 @@ SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why)
         why = err == AVERROR_EXIT && timedOut ? "the server did not give the stream's head within " +
                                                     std::to_string(kVideoOpenLongest.count()) + " s"
                                               : text;
+        // Refused by the format list once the clip itself was read.
+        if (err == AVERROR(EINVAL) && r->clipOpened)
+            why += address ? " (a DASH manifest is not played: its parts would not be held to the network)"
+                           : " (a concat list or DASH manifest is not played from a file: its parts would not be "
+                             "checked)";
         SysVideo_CloseReader(r);
         return nullptr;
     }

@@ -21,11 +21,21 @@ constexpr int32_t SYSVIDEO_SAMPLE_RATE = 48000;
 constexpr int SYSVIDEO_LIBRARY_COUNT = 5;
 bool SysVideo_LoadLibraries(const char* const names[SYSVIDEO_LIBRARY_COUNT], std::string& why);
 
+// Whether a clip from a file may read the local file at `path` (as FFmpeg
+// opens it: absolute, or from the current folder), a part its list names.
+// Called on the opening thread and the player's. Without one set, none may.
+using SysVideoLocalCheck = bool (*)(const char* path);
+void SysVideo_SetLocalCheck(SysVideoLocalCheck check);
+
 // A file path, or an http/https address (only file, http, https, tcp and tls
 // are let through to FFmpeg, and for an address not file: a playlist it
-// serves cannot name a local file). Null with the reason in `why`, also when an
-// address has not given the stream's head within 10 s (the open runs on the
-// caller's thread).
+// serves cannot name a local file). Every further open FFmpeg makes for the
+// clip (a playlist's parts) is checked: a local file only from a clip of a
+// file and where the local check lets it through, else an http, https, tcp or
+// tls address; a refused one fails with a console line. Lists whose parts
+// FFmpeg opens past that check are refused (DASH manifests, and from a file
+// concat lists). Null with the reason in `why`, also when an address has not
+// given the stream's head within 10 s (the open runs on the caller's thread).
 SysVideoReader* SysVideo_OpenReader(const char* url, std::string& why);
 void SysVideo_CloseReader(SysVideoReader* reader);
 int32_t SysVideo_Width(const SysVideoReader* reader);   // 0 without a video stream

@@ -1,0 +1,283 @@
+// A clip the game keeps as a list (an HLS playlist, a concat list) names
+// further files: those are read only from the game's folder or its save area
+// (".." parts and links followed), never from elsewhere on the disk, and a
+// refused part says why on the console. A DASH manifest, whose parts FFmpeg
+// opens past every check, is not played from a file or an address.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../graphics/GraphicsTestEnv.h"
+#include "../library/DsTestUtil.h"
+#include "Builtins.h"
+#include "ConsoleCapture.h"
+#include "LoopbackListen.h"
+#include "VideoClip.h"
+#include "core/Array.h"
+#include "core/Code_Variable.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Steps.h"
+#include "platform/LoadSave.h"
+#include "platform/MemoryManager.h"
+#include "render/Graphics_Surface.h"
+#include "runner/Run_Video.h"
+
+namespace {
+
+using ds_test::Call;
+using ds_test::V;
+
+std::vector<std::string> g_partEvents;
+
+void Parts_RecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != 70) return;
+    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
+    if (!m) return;
+    V key("type");
+    if (DsMapEntry* e = m->Find(&key.v)) g_partEvents.push_back(RValue_GetText(&e->value));
+}
+
+// Ten MPEG-2 pictures of 32 x 16 of one luma, neutral colour, in an MPEG
+// transport stream: a part a playlist may name.
+bool Parts_EncodeSegment(const std::string& path, uint8_t luma)
+{
+    AVFormatContext* out = nullptr;
+    if (avformat_alloc_output_context2(&out, nullptr, "mpegts", path.c_str()) < 0) return false;
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+    AVStream* vs = avformat_new_stream(out, nullptr);
+    AVCodecContext* vc = codec ? avcodec_alloc_context3(codec) : nullptr;
+    bool ok = vc != nullptr;
+    if (ok) {
+        vc->width = 32;
+        vc->height = 16;
+        vc->pix_fmt = AV_PIX_FMT_YUV420P;
+        vc->time_base = {1, 25};
+        vc->bit_rate = 400000;
+        ok = avcodec_open2(vc, codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
+        vs->time_base = vc->time_base;
+    }
+    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    AVFrame* f = av_frame_alloc();
+    AVPacket* p = av_packet_alloc();
+    for (int i = 0; ok && i < 10; ++i) {
+        av_frame_unref(f);
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = 32;
+        f->height = 16;
+        av_frame_get_buffer(f, 0);
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < (plane ? 8 : 16); ++y)
+                memset(f->data[plane] + y * f->linesize[plane], plane ? 128 : luma, plane ? 16 : 32);
+        f->pts = i;
+        VideoClip_Send(out, vc, vs, p, f);
+    }
+    if (ok) {
+        VideoClip_Send(out, vc, vs, p, nullptr);
+        av_write_trailer(out);
+    }
+    avcodec_free_context(&vc);
+    VideoClip_Free(out, f, p);
+    return ok;
+}
+
+void Parts_Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string Parts_Playlist(const std::vector<std::string>& parts)
+{
+    std::string list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n";
+    for (const std::string& part : parts) list += "#EXTINF:0.4,\n" + part + "\n";
+    return list + "#EXT-X-ENDLIST\n";
+}
+
+std::string Parts_Manifest(const std::string& segment)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" mediaPresentationDuration=\"PT0.4S\" "
+           "minBufferTime=\"PT1S\" profiles=\"urn:mpeg:dash:profile:full:2011\"><Period>"
+           "<AdaptationSet mimeType=\"video/mp2t\"><Representation id=\"1\" bandwidth=\"100000\" width=\"32\" "
+           "height=\"16\"><SegmentList duration=\"1\"><SegmentURL media=\"" +
+           segment + "\"/></SegmentList></Representation></AdaptationSet></Period></MPD>\n";
+}
+
+// The parts' lumas and the red they show as on the surface (limited range in,
+// full range out).
+constexpr uint8_t kInsideLuma = 200, kOutsideLuma = 40;
+constexpr int kInsideRed = (kInsideLuma - 16) * 255 / 219;
+constexpr int kOutsideRed = (kOutsideLuma - 16) * 255 / 219;
+
+class Audit25Vid_LocalListParts : public RenderTest {
+protected:
+    ConsoleCapture capture;
+    std::string dir;
+    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
+        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+        char pattern[] = "/tmp/ostrel_videoparts_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = std::filesystem::canonical(pattern).string();
+        std::filesystem::create_directory(dir + "/game");
+        std::filesystem::create_directory(dir + "/save");
+        // As the runner sets them for a game of that folder.
+        LoadSave_SetBundleFolder((dir + "/game").c_str());
+        LoadSave_SetWorkingDirectory((dir + "/game/").c_str());
+        LoadSave_SetSaveFolder((dir + "/save").c_str());
+        ASSERT_TRUE(Parts_EncodeSegment(dir + "/save/inside.ts", kInsideLuma));
+        ASSERT_TRUE(Parts_EncodeSegment(dir + "/game/own.ts", kInsideLuma));
+        ASSERT_TRUE(Parts_EncodeSegment(dir + "/outside.ts", kOutsideLuma));
+        previousDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = Parts_RecordEvent;
+        Async_ClearRequests();
+        Video_Reset();
+    }
+    void TearDown() override
+    {
+        Video_Reset();
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = previousDispatch;
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetWorkingDirectory(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        RenderTest::TearDown();
+    }
+
+    struct Played {
+        bool started = false;
+        bool ended = false;
+        int pictures = 0;  // draws that showed a picture
+        int insideRed = 0, outsideRed = 0;  // of those, the ones of each part
+    };
+    // Opens the name as a game does and draws it every frame until it has
+    // ended or is gone, reading the surface's middle pixel at each draw.
+    Played Play(const std::string& name)
+    {
+        Video_Reset();
+        g_partEvents.clear();
+        capture.error.Clear();
+        Played played;
+        Call("video_open", {V(name.c_str())});
+        for (int i = 0; i < 1000 && Video_State() >= 0 && Video_State() != VIDEO_FINISHED; ++i) {
+            const V drawn = Call("video_draw");
+            const int32_t surface = int32_t(drawn.v.pRefArray->items[1].val);
+            if (surface >= 0 && Surface_Exists(surface)) {
+                uint8_t* p = Surface_ReadPixels(surface, 16, 8, 1, 1);
+                if (p && p[3] == 255) {
+                    ++played.pictures;
+                    if (std::abs(p[0] - kInsideRed) <= 6) ++played.insideRed;
+                    if (std::abs(p[0] - kOutsideRed) <= 6) ++played.outsideRed;
+                }
+                MEM_FREE(p);
+            }
+            Video_Update();
+            Http_ProcessResponses();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        played.started = std::count(g_partEvents.begin(), g_partEvents.end(), "video_start") > 0;
+        played.ended = std::count(g_partEvents.begin(), g_partEvents.end(), "video_end") > 0;
+        Video_Reset();
+        return played;
+    }
+    std::string Errors() { return capture.error.Text(); }
+};
+
+TEST_F(Audit25Vid_LocalListParts, APlaylistPlaysItsPartsInsideTheFolders)
+{
+    const struct { const char* what; std::vector<std::string> parts; } cases[] = {
+        {"a part beside it", {"inside.ts"}},
+        {"a part of the game's folder by its full path", {dir + "/game/own.ts"}},
+        {"a part by a file address in the save area", {"file://" + dir + "/save/inside.ts"}},
+        {"a part reached through .. inside the save area", {"../save/inside.ts"}},
+    };
+    for (const auto& c : cases) {
+        Parts_Write(dir + "/save/list.m3u8", Parts_Playlist(c.parts));
+        const Played played = Play("list.m3u8");
+        EXPECT_TRUE(played.started) << c.what << ": " << Errors();
+        EXPECT_TRUE(played.ended) << c.what;
+        EXPECT_GT(played.insideRed, 0) << c.what;
+        EXPECT_EQ(played.insideRed, played.pictures) << c.what;
+        EXPECT_EQ(Errors().find("not opened"), std::string::npos) << c.what << ": " << Errors();
+    }
+}
+
+TEST_F(Audit25Vid_LocalListParts, APlaylistInTheSaveAreaCannotReadAFileOutsideTheFolders)
+{
+    std::filesystem::create_symlink(dir + "/outside.ts", dir + "/save/link.ts");
+    const std::string outside[] = {"../outside.ts", "../../../../../../../.." + dir + "/outside.ts",
+                                   "file://" + dir + "/outside.ts", dir + "/outside.ts", "link.ts"};
+    for (const std::string& part : outside) {
+        // The part inside plays; the one after it is refused and never shown.
+        Parts_Write(dir + "/save/list.m3u8", Parts_Playlist({"inside.ts", part}));
+        const Played played = Play("list.m3u8");
+        EXPECT_TRUE(played.started) << part << ": " << Errors();
+        EXPECT_GT(played.insideRed, 0) << part;
+        EXPECT_EQ(played.outsideRed, 0) << part;
+        EXPECT_NE(Errors().find("outside the game's folder and its save area: not opened"), std::string::npos)
+            << part << ": " << Errors();
+        // A playlist of that part alone gives no picture at all.
+        Parts_Write(dir + "/save/list.m3u8", Parts_Playlist({part}));
+        const Played alone = Play("list.m3u8");
+        EXPECT_EQ(alone.outsideRed, 0) << part;
+        EXPECT_NE(Errors().find("not opened"), std::string::npos) << part << ": " << Errors();
+    }
+}
+
+TEST_F(Audit25Vid_LocalListParts, ListsWhosePartsCannotBeCheckedAreNotPlayedFromAFile)
+{
+    // A concat list naming a playlist of a file outside, and a DASH manifest
+    // naming it straight away: FFmpeg would open those parts unchecked.
+    Parts_Write(dir + "/save/inner.m3u8", Parts_Playlist({"../outside.ts"}));
+    Parts_Write(dir + "/save/joined.txt", "ffconcat version 1.0\nfile inner.m3u8\n");
+    Parts_Write(dir + "/save/joined2.txt", "ffconcat version 1.0\nfile inside.ts\n");
+    Parts_Write(dir + "/save/stream.mpd", Parts_Manifest("file://" + dir + "/outside.ts"));
+    for (const char* name : {"joined.txt", "joined2.txt", "stream.mpd"}) {
+        const Played played = Play(name);
+        EXPECT_FALSE(played.started) << name;
+        EXPECT_EQ(played.pictures, 0) << name;
+        EXPECT_NE(Errors().find("is not played from a file"), std::string::npos) << name << ": " << Errors();
+        EXPECT_NE(Errors().find("Video player being freed"), std::string::npos) << name;
+    }
+}
+
+TEST_F(Audit25Vid_LocalListParts, AManifestFromAnAddressCannotReadALocalFile)
+{
+    const std::string manifest = Parts_Manifest("file://" + dir + "/outside.ts");
+    LoopbackConnections server(2, [&](int c) {
+        char request[4096];
+        const ssize_t n = recv(c, request, sizeof request - 1, 0);
+        request[n > 0 ? n : 0] = '\0';
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/dash+xml\r\nContent-Length: " +
+                                   std::to_string(manifest.size()) + "\r\nConnection: close\r\n\r\n" + manifest;
+        send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+        shutdown(c, SHUT_WR);
+        char rest[64];
+        while (recv(c, rest, sizeof rest, 0) > 0) {
+        }
+        close(c);
+    });
+    const Played played = Play("http://127.0.0.1:" + std::to_string(server.Port()) + "/stream.mpd");
+    EXPECT_FALSE(played.started);
+    EXPECT_EQ(played.pictures, 0);
+    EXPECT_NE(Errors().find("a DASH manifest is not played"), std::string::npos) << Errors();
+}
+
+}  // namespace
