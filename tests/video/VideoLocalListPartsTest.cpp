@@ -241,6 +241,18 @@ TEST_F(Audit25Vid_LocalListParts, APlaylistInTheSaveAreaCannotReadAFileOutsideTh
     }
 }
 
+// With the sandbox switched off the game reads every path, and so does its
+// playlist.
+TEST_F(Audit25Vid_LocalListParts, WithTheSandboxOffAPartOutsidePlays)
+{
+    Parts_Write(dir + "/save/list.m3u8", Parts_Playlist({dir + "/outside.ts"}));
+    LoadSave_SetSandboxOff(true);
+    const Played played = Play("list.m3u8");
+    LoadSave_SetSandboxOff(false);
+    EXPECT_TRUE(played.started) << Errors();
+    EXPECT_GT(played.outsideRed, 0);
+}
+
 TEST_F(Audit25Vid_LocalListParts, ListsWhosePartsCannotBeCheckedAreNotPlayedFromAFile)
 {
     // A concat list naming a playlist of a file outside, and a DASH manifest
