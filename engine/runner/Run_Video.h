@@ -21,7 +21,8 @@ enum VideoState : int32_t {
 
 // Opens a file of the game's folder or its save area (else a path the sandbox
 // lets through) or an http(s) address and starts decoding it; refused with a
-// console line while another video has not finished.
+// console line while another video has not finished. The files a playlist
+// of the game's names are read only as the sandbox reads them.
 void Video_Open(const char* name);
 // A playing video closes at the next update.
 void Video_Close();
