@@ -167,8 +167,18 @@ void ObjAsset_Reparent(CObjectType* t, int32_t parent)
 void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     const int32_t object = ObjAsset_Arg(args, 0);
-    const bool noParent = KindOf(&args[1]) != VALUE_REF && ZBGetInt32(args, 1) == -1;
-    const int32_t parent = noParent ? -1 : ObjAsset_Arg(args, 1);
+    // The parent is converted once: a struct's valueOf is game code, run a
+    // second time by a second reading. A number -1 (no parent) is not
+    // reported; any other is checked as the object reference it names.
+    int32_t parent = -1;
+    if (KindOf(&args[1]) == VALUE_REF) {
+        parent = ObjAsset_Arg(args, 1);
+    } else if (const int32_t value = ZBGetInt32(args, 1); value != -1) {
+        RValue read[2];
+        RValue_InitUndefined(&read[0]);
+        RValue_InitReal(&read[1], value);
+        parent = ObjAsset_Arg(read, 1);
+    }
     if (object == parent) return;
     CObjectType* t = Object_FindByIndex(object);
     if (t == nullptr) return;
