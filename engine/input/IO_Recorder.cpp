@@ -132,6 +132,11 @@ void IORecorder_PostStopped()
     Async_PostEvent(map, IORECORDER_ASYNC_SUBKIND);
 }
 
+// The any-key flags come only from played frames, and nothing else clears
+// them: once no frame is played they would go on raising the any-key events
+// (and hiding the no-key ones) every step for the rest of the run.
+void IORecorder_ClearPlayedAnyKey() { std::memset(IO_Frame().anyKeyOverride, 0, sizeof IO_Frame().anyKeyOverride); }
+
 // The whole file from the bundle, else from the save area (memory manager block).
 uint8_t* IORecorder_ReadFile(const char* file, int32_t* size)
 {
@@ -345,6 +350,7 @@ void IORecorder_PlaybackFrame()
     IBuffer* b = IORecorder_PlayBuffer();
     if (b == nullptr) {
         ErrorConsole_Output("Unable to find PlayBuffer, can't playback frame\n");
+        IORecorder_ClearPlayedAnyKey();
         return;
     }
     // Stop at the stored frame count or when a whole frame is no longer there.
@@ -354,6 +360,7 @@ void IORecorder_PlaybackFrame()
     if (ended) {
         ErrorConsole_Output("Ending playback as we have reached the end of the buffer %d\n", s_recorder.playSize);
         s_recorder.playing = false;
+        IORecorder_ClearPlayedAnyKey();
         IORecorder_PostStopped();
         return;
     }
