@@ -84,15 +84,20 @@ void IOMain_CopyRawToFrame()
     // is released only when the frame held it: one still down while the
     // generic key is not held (cleared, or mapped away) was never held for
     // the game, and is not released again every step. A key the map sends
-    // to a side key is held as it, with the edges its messages set.
+    // to a side key is held as it, with the edges its messages set. A side
+    // key already down at the last step that the frame does not hold was
+    // cleared (or its generic key was): held again, it is not pressed again,
+    // as a cleared key's auto-repeat is not.
     for (int32_t side = 0xA0; side <= 0xA1; ++side) {
+        uint8_t& before = raw.sideKeyDown[side - 0xA0];
         const bool s = IOMain_SideKeyDown(side);
         const bool d = (s && raw.keyHeld[0x10]) || IOMain_HeldThroughMap(side);
-        const bool wasHeld = frame.keyHeld[side] != 0;
+        const bool wasHeld = frame.keyHeld[side] != 0, stillDown = s && before;
         const bool messagePress = raw.keyPressed[side] != 0, messageRelease = raw.keyReleased[side] != 0;
         raw.keyHeld[side] = d;
-        raw.keyPressed[side] = messagePress || (d && !wasHeld);
+        raw.keyPressed[side] = messagePress || (d && !wasHeld && !stillDown);
         raw.keyReleased[side] = !d && (messageRelease || (wasHeld && !s));
+        before = s;
     }
 
     frame.lastChar = raw.lastChar;

@@ -61,6 +61,9 @@ struct IORawState {
     // Per key as the window reports it, while down: the code it went down as
     // plus 1 (0 while up), so it goes up as that code whatever the map says now.
     int32_t keyDownAs[IO_KEY_COUNT];
+    // The left and right Shift keys as the system reported them at the last
+    // step (the window sends only the generic key's messages).
+    uint8_t sideKeyDown[2];
 };
 
 // The gesture framework's thresholds (gesture_* built-ins, input/IO_Gesture.h).
