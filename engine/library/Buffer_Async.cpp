@@ -4,10 +4,13 @@
 // request is delivered as one Save-Load event.
 #include "library/Buffer_Async.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Error.h"
 #include "library/Buffer_Manager.h"
@@ -66,17 +69,21 @@ void ReleasePending(int32_t index)
 
 void DoFileWork(void* data);
 
+class ASYNC_SAVE_LOAD_REQ_CONTEXT;
+void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here);
+void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r);
+
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
 public:
     ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override
     {
         // A save dropped before its file work started (the queue cleared at
         // game end, which no further step follows) is written now, without
-        // its event: dropping it would lose the player's data. A dropped load
-        // has nothing left to read into.
-        if (m_isSave && !m_started) {
-            m_started = true;
-            DoFileWork(this);
+        // its event, after the requests asked before it: dropping it would
+        // lose the player's data. A dropped load has nothing left to read into.
+        if (!m_started) {
+            if (m_isSave) StartThrough(this, true);
+            else ForgetUnstarted(this);
         }
         // A request dropped while its job runs waits for the job to let go of it.
         while (m_started && !m_workDone.load()) std::this_thread::yield();
@@ -103,6 +110,71 @@ public:
     bool m_claimsReleased = false;
     std::atomic<bool> m_workDone{false};
 };
+
+// Requests made and not yet started, oldest first. The queue steps its
+// newest records first; file work starts in the order the requests were
+// asked for (of two saves to one file the later one stays; a load asked after
+// a save reads what it wrote). Main thread only.
+std::deque<ASYNC_SAVE_LOAD_REQ_CONTEXT*> s_unstarted;
+
+// The file work started last on a job worker, as its manager and task token:
+// each job waits for the one before it, whichever worker each lands on.
+JobManager* s_lastWorkJobs = nullptr;
+int32_t s_lastWorkToken = -1;
+
+// Whether the last file work handed to a worker is still queued or running.
+bool EarlierWorkPending()
+{
+    JobManager* jobs = g_pJobManager;
+    return jobs != nullptr && jobs == s_lastWorkJobs && s_lastWorkToken >= 0 && jobs->TokenExists(s_lastWorkToken);
+}
+
+// Hands the file work to a job worker behind the work handed over before it;
+// false when no worker runs or the job could not be added.
+bool StartFileWorkJob(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
+{
+    JobManager* jobs = g_pJobManager;
+    if (jobs == nullptr || jobs->WorkerCount() <= 0) return false;
+    const int32_t before = s_lastWorkToken;
+    const bool waits = EarlierWorkPending();
+    const int32_t token = jobs->CreateTaskToken();
+    const bool added = jobs->AddJob(DoFileWork, r, token, waits ? &before : nullptr, waits ? 1 : 0, false) >= 0;
+    // The job holds its own reference: the token goes when the work is done.
+    jobs->ReleaseTaskToken(token);
+    if (!added) return false;
+    s_lastWorkJobs = jobs;
+    s_lastWorkToken = token;
+    return true;
+}
+
+// Starts one request's file work: on a job worker, or here (on the main
+// thread, once the work handed to workers before it is done).
+void StartOne(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here)
+{
+    r->m_started = true;
+    if (!here && StartFileWorkJob(r)) return;
+    while (EarlierWorkPending()) std::this_thread::yield();
+    DoFileWork(r);
+}
+
+// Starts the file work of every unstarted request asked before r, then r's.
+void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here)
+{
+    auto it = std::find(s_unstarted.begin(), s_unstarted.end(), r);
+    if (it == s_unstarted.end()) {
+        if (!r->m_started) StartOne(r, here);
+        return;
+    }
+    const std::vector<ASYNC_SAVE_LOAD_REQ_CONTEXT*> batch(s_unstarted.begin(), it + 1);
+    s_unstarted.erase(s_unstarted.begin(), it + 1);
+    for (ASYNC_SAVE_LOAD_REQ_CONTEXT* q : batch) StartOne(q, here);
+}
+
+void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
+{
+    auto it = std::find(s_unstarted.begin(), s_unstarted.end(), r);
+    if (it != s_unstarted.end()) s_unstarted.erase(it);
+}
 
 // Pending items and the open group.
 struct AsyncPending {
@@ -160,14 +232,7 @@ void DoFileWork(void* data)
 void SaveLoadStep(HTTP_REQ_CONTEXT* record)
 {
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
-    if (!r->m_started) {
-        r->m_started = true;
-        if (g_pJobManager && g_pJobManager->WorkerCount() > 0 &&
-            g_pJobManager->AddJob(DoFileWork, r, -1, nullptr, 0, false) >= 0) {
-            return;
-        }
-        DoFileWork(r);
-    }
+    if (!r->m_started) StartThrough(r, false);
     if (!r->m_workDone.load() || r->m_state.load() == ASYNC_STATE_READY) return;
     for (AsyncItem* item = r->m_items; item; item = item->next) {
         if (!item->ok) r->m_status = 0;
@@ -215,6 +280,7 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
     r->m_step = SaveLoadStep;
     r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, cleanup, user, false);
     r->m_step = SaveLoadStep;
+    s_unstarted.push_back(r);
     return r->m_id;
 }
 
