@@ -585,11 +585,15 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int32_t argc, RValu
     const int32_t frames = std::max(b->m_framesPerTile, 1);
     int32_t frame = ZBGetInt32(args, 2) % frames;
     if (frame < 0) frame += frames;
-    const uint32_t entry =
-        b->GetFrameEntry(static_cast<int64_t>(word & TILE_INDEX_MASK) * b->m_framesPerTile + frame);
+    // The global mask applies as it does to a tilemap's cells: an index it
+    // clears, like index 0, is an empty tile.
+    const uint32_t shown = word & g_TilemapGlobalMask;
+    const uint32_t index = shown & TILE_INDEX_MASK;
+    const uint32_t entry = index == 0 ? 0 : b->GetFrameEntry(static_cast<int64_t>(index) * frames + frame);
     if (g_TilemapDrawHooks.drawTile) {
         const auto [x, y] = ZBGetFloats<2>(args, 3);
-        g_TilemapDrawHooks.drawTile(b, entry, word & (TILE_MIRROR | TILE_FLIP | TILE_ROTATE_BIT), x, y, TmDrawDepth(self));
+        g_TilemapDrawHooks.drawTile(b, entry, shown & (TILE_MIRROR | TILE_FLIP | TILE_ROTATE_BIT), x, y,
+                                    TmDrawDepth(self));
     }
 }
 

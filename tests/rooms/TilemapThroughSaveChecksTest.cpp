@@ -342,3 +342,118 @@ TEST_F(Audit25Tile_View, ACellReachingOverTheViewEdgeIsDrawn)
     EXPECT_EQ(ScreenPixelAt(5, 0), kTmRed) << "row 3 at the view's top edge";
     EXPECT_EQ(ScreenPixelAt(2, 2), kTmGreen) << "cell (4, 4)";
 }
+
+// A tile element of a sprite made at run time: drawn, then the sprite deleted
+// under it, its region far out, negative or its scale NaN.
+TEST_F(Audit25Tile_OnScreen, ATileElementOutlivesItsSprite)
+{
+    Step(2);
+    const double surface = Real("surface_create", {Num(8), Num(8)});
+    ASSERT_GE(surface, 0);
+    Real("surface_set_target", {Num(surface)});
+    Real("draw_clear_alpha", {Num(0x0000FF), Num(1)});
+    Real("surface_reset_target", {});
+    const double sprite =
+        Real("sprite_create_from_surface", {Num(surface), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0), Num(0), Num(0)});
+    ASSERT_GE(sprite, 0);
+    const double layer = Real("layer_create", {Num(0), Str("Old")});
+    const double tile =
+        Real("layer_tile_create", {Num(layer), Num(30), Num(30), Num(sprite), Num(0), Num(0), Num(8), Num(8)});
+    ASSERT_GE(tile, 0);
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(33, 33), kTmRed);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Region {
+        double left, top, width, height;
+    };
+    const Region regions[] = {{-4, -4, 8, 8}, {0, 0, -8, 8}, {0, 0, 1e9, 1e9}, {1e9, 1e9, 8, 8}, {nan, nan, nan, nan}};
+    for (const Region& r : regions) {
+        Real("layer_tile_region", {Num(tile), Num(r.left), Num(r.top), Num(r.width), Num(r.height)});
+        Step(1);
+    }
+    Real("layer_tile_region", {Num(tile), Num(0), Num(0), Num(8), Num(8)});
+    Real("layer_tile_xscale", {Num(tile), Num(nan)});
+    Step(1);
+    Real("layer_tile_xscale", {Num(tile), Num(1)});
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(33, 33), kTmRed);
+
+    Real("sprite_delete", {Num(sprite)});
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(33, 33), kRoomColour);
+    EXPECT_EQ(Real("layer_tile_get_sprite", {Num(tile)}), sprite);
+    Real("surface_free", {Num(surface)});
+}
+
+// A load made in another room brings back the map of a persistent room left
+// behind, with its cells; the animation frame comes back with the map.
+TEST_F(Audit25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
+{
+    MakeSet();
+    g_RunRoom->m_persistent = true;
+    const double map = MapInFirstRoom();
+    CLayerElementBase* e = Room_FindElement(g_RunRoom, static_cast<int32_t>(map), nullptr);
+    ASSERT_NE(e, nullptr);
+    static_cast<CLayerTilemapElement*>(e)->m_frame = 0.5f;
+    GoTo(1);
+    Real("game_save", {Str("away.sav")});
+    GoTo(0);
+    Real("tilemap_clear", {Num(map), Num(0)});
+    GoTo(1);
+    Real("game_load", {Str("away.sav")});
+    Step(2);
+    ASSERT_EQ(g_RunState.roomIndex, 1);
+    GoTo(0);
+    const double again = Real("layer_tilemap_get_id", {Str("Tiles")});
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(Real("tilemap_get", {Num(again), Num(1), Num(0)}), double(2 | kTmFlip));
+    EXPECT_EQ(Real("tilemap_get_frame", {Num(again)}), 0.5);
+    EXPECT_EQ(At(20, 20, 0, 0, 1, 1), kTmRed);
+    EXPECT_EQ(At(20, 20, 1, 0, 1, 1), kTmGreen);
+}
+
+// draw_tile takes the global mask as a tilemap's cells do: the index bits it
+// clears leave no tile, and index 0 is empty whatever the set's frame table
+// holds for it.
+TEST_F(Audit25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
+{
+    MakeSet();
+    CBackground* set = Background_Get(tileset);
+    ASSERT_NE(set, nullptr);
+    set->m_tileCount = 4;
+    static const uint32_t kPlain[4] = {0, 1, 2, 1};
+    static const uint32_t kTileZeroShown[4] = {1, 1, 2, 2};
+    struct Case {
+        uint32_t globalMask;
+        int32_t word;
+        const uint32_t* frames;
+        uint32_t seen;
+    };
+    const Case cases[] = {
+        {0x7FFFFFFFu, 1, kPlain, kTmRed},
+        {0x7FFFFFFFu, 2 | int32_t(kTmMirror), kPlain, kTmRed},
+        {0x7FFFFu, 2 | int32_t(kTmMirror), kPlain, kTmGreen},
+        {0u, 1, kPlain, kRoomColour},
+        {0x7FFFEu, 1, kPlain, kRoomColour},
+        {0x7FFFEu, 3, kPlain, kTmGreen},
+        {0x7FFFFFFFu, 0, kTileZeroShown, kRoomColour},
+        {0x7FFFFFFFu, int32_t(kTmMirror), kTileZeroShown, kRoomColour},
+    };
+    const double surface = Real("surface_create", {Num(16), Num(16)});
+    ASSERT_GE(surface, 0);
+    for (const Case& c : cases) {
+        set->m_frameTable = reinterpret_cast<const uint8_t*>(c.frames);
+        Real("tilemap_set_global_mask", {Num(static_cast<double>(c.globalMask))});
+        Real("surface_set_target", {Num(surface)});
+        Real("draw_clear", {Num(kRoomColour)});
+        Real("draw_tile", {Num(tileset), Num(c.word), Num(0), Num(4), Num(4)});
+        Real("surface_reset_target", {});
+        EXPECT_EQ(Real("surface_getpixel", {Num(surface), Num(5), Num(5)}), double(c.seen))
+            << std::hex << c.globalMask << " " << c.word;
+    }
+    Real("surface_free", {Num(surface)});
+    set->m_frameTable = reinterpret_cast<const uint8_t*>(kTmFrames);
+    set->m_tileCount = 3;
+    Real("tilemap_set_global_mask", {Num(0x7FFFFFFF)});
+}
