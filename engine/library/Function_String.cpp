@@ -191,8 +191,11 @@ std::string MapCase(const char* text, bool lower)
             else if (!lower && cp >= 'a' && cp <= 'z') cp -= 32;
         }
         // A character without another case keeps its own bytes: an overlong
-        // sequence that decodes to 0 would otherwise end the text there.
-        if (cp == decoded) {
+        // sequence that decodes to 0 would otherwise end the text there. So
+        // does one the end of the text cuts short: its missing bytes read as
+        // zeros and would make up a letter the text does not hold.
+        const bool cutShort = p - from < UTF8_CharBytes(static_cast<uint8_t>(*from));
+        if (cp == decoded || cutShort) {
             out.append(from, (size_t)(p - from));
             continue;
         }
