@@ -8,89 +8,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
-#include "../library/DsTestUtil.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "LoopbackListen.h"
-#include "VideoClip.h"
-#include "core/Array.h"
-#include "core/Code_Variable.h"
-#include "library/Async_Queue.h"
-#include "library/DsMap.h"
-#include "objects/Event_Steps.h"
-#include "platform/LoadSave.h"
+#include "VideoClipFiles.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
-#include "runner/Run_Video.h"
 
 namespace {
 
 using ds_test::Call;
 using ds_test::V;
-
-std::vector<std::string> g_partEvents;
-
-void Parts_RecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != 70) return;
-    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
-    if (!m) return;
-    V key("type");
-    if (DsMapEntry* e = m->Find(&key.v)) g_partEvents.push_back(RValue_GetText(&e->value));
-}
-
-// Ten MPEG-2 pictures of 32 x 16 of one luma, neutral colour, in an MPEG
-// transport stream: a part a playlist may name.
-bool Parts_EncodeSegment(const std::string& path, uint8_t luma)
-{
-    AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "mpegts", path.c_str()) < 0) return false;
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    AVStream* vs = avformat_new_stream(out, nullptr);
-    AVCodecContext* vc = codec ? avcodec_alloc_context3(codec) : nullptr;
-    bool ok = vc != nullptr;
-    if (ok) {
-        vc->width = 32;
-        vc->height = 16;
-        vc->pix_fmt = AV_PIX_FMT_YUV420P;
-        vc->time_base = {1, 25};
-        vc->bit_rate = 400000;
-        ok = avcodec_open2(vc, codec, nullptr) >= 0 && avcodec_parameters_from_context(vs->codecpar, vc) >= 0;
-        vs->time_base = vc->time_base;
-    }
-    ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-    AVFrame* f = av_frame_alloc();
-    AVPacket* p = av_packet_alloc();
-    for (int i = 0; ok && i < 10; ++i) {
-        av_frame_unref(f);
-        f->format = AV_PIX_FMT_YUV420P;
-        f->width = 32;
-        f->height = 16;
-        av_frame_get_buffer(f, 0);
-        for (int plane = 0; plane < 3; ++plane)
-            for (int y = 0; y < (plane ? 8 : 16); ++y)
-                memset(f->data[plane] + y * f->linesize[plane], plane ? 128 : luma, plane ? 16 : 32);
-        f->pts = i;
-        VideoClip_Send(out, vc, vs, p, f);
-    }
-    if (ok) {
-        VideoClip_Send(out, vc, vs, p, nullptr);
-        av_write_trailer(out);
-    }
-    avcodec_free_context(&vc);
-    VideoClip_Free(out, f, p);
-    return ok;
-}
 
 void Parts_Write(const std::string& path, const std::string& text)
 {
@@ -120,45 +52,20 @@ constexpr uint8_t kInsideLuma = 200, kOutsideLuma = 40;
 constexpr int kInsideRed = (kInsideLuma - 16) * 255 / 219;
 constexpr int kOutsideRed = (kOutsideLuma - 16) * 255 / 219;
 
-class Audit25Vid_LocalListParts : public RenderTest {
+class Audit25Vid_LocalListParts : public VideoClipFilesTest {
 protected:
-    ConsoleCapture capture;
-    std::string dir;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    // As the runner sets them for a game of that folder.
+    Audit25Vid_LocalListParts()
+        : VideoClipFilesTest("/tmp/ostrel_videoparts_XXXXXX", {.game = true, .save = true, .working = true})
+    {
+    }
 
     void SetUp() override
     {
-        RenderTest::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videoparts_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        std::filesystem::create_directory(dir + "/game");
-        std::filesystem::create_directory(dir + "/save");
-        // As the runner sets them for a game of that folder.
-        LoadSave_SetBundleFolder((dir + "/game").c_str());
-        LoadSave_SetWorkingDirectory((dir + "/game/").c_str());
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
-        ASSERT_TRUE(Parts_EncodeSegment(dir + "/save/inside.ts", kInsideLuma));
-        ASSERT_TRUE(Parts_EncodeSegment(dir + "/game/own.ts", kInsideLuma));
-        ASSERT_TRUE(Parts_EncodeSegment(dir + "/outside.ts", kOutsideLuma));
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Parts_RecordEvent;
-        Async_ClearRequests();
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetWorkingDirectory(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
+        ASSERT_NO_FATAL_FAILURE(VideoClipFilesTest::SetUp());
+        ASSERT_TRUE(VideoClipFiles_EncodeSegment(dir + "/save/inside.ts", kInsideLuma));
+        ASSERT_TRUE(VideoClipFiles_EncodeSegment(dir + "/game/own.ts", kInsideLuma));
+        ASSERT_TRUE(VideoClipFiles_EncodeSegment(dir + "/outside.ts", kOutsideLuma));
     }
 
     struct Played {
@@ -172,7 +79,7 @@ protected:
     Played Play(const std::string& name)
     {
         Video_Reset();
-        g_partEvents.clear();
+        g_videoEvents.clear();
         capture.error.Clear();
         Played played;
         Call("video_open", {V(name.c_str())});
@@ -192,12 +99,11 @@ protected:
             Http_ProcessResponses();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        played.started = std::count(g_partEvents.begin(), g_partEvents.end(), "video_start") > 0;
-        played.ended = std::count(g_partEvents.begin(), g_partEvents.end(), "video_end") > 0;
+        played.started = Saw("video_start");
+        played.ended = Saw("video_end");
         Video_Reset();
         return played;
     }
-    std::string Errors() { return capture.error.Text(); }
 };
 
 TEST_F(Audit25Vid_LocalListParts, APlaylistPlaysItsPartsInsideTheFolders)

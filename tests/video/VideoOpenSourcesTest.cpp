@@ -7,95 +7,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
-#include "../library/DsTestUtil.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
 #include "LoopbackListen.h"
-#include "VideoClip.h"
-#include "core/Array.h"
-#include "core/Code_Variable.h"
-#include "library/Async_Queue.h"
-#include "library/DsMap.h"
-#include "objects/Event_Steps.h"
-#include "platform/LoadSave.h"
+#include "VideoClipFiles.h"
 #include "render/Graphics_Surface.h"
-#include "runner/Run_Video.h"
 
 namespace {
 
 using ds_test::Call;
 using ds_test::V;
 
-std::vector<std::string> g_sourceEvents;
-
-void Sources_RecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != 70) return;
-    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
-    if (!m) return;
-    V key("type");
-    if (DsMapEntry* e = m->Find(&key.v)) g_sourceEvents.push_back(RValue_GetText(&e->value));
-}
-
-uint8_t Sources_Grey(int, int, int, int) { return 128; }
-
-class Audit25Tex_VideoSources : public RenderTest {
+class Audit25Tex_VideoSources : public VideoClipFilesTest {
 protected:
-    ConsoleCapture capture;
-    std::string dir;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    Audit25Tex_VideoSources() : VideoClipFilesTest("/tmp/ostrel_videosources_XXXXXX", {.game = true, .save = true}) {}
 
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videosources_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        std::filesystem::create_directory(dir + "/game");
-        std::filesystem::create_directory(dir + "/save");
-        LoadSave_SetBundleFolder((dir + "/game").c_str());
-        LoadSave_SetSaveFolder((dir + "/save").c_str());
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Sources_RecordEvent;
-        Async_ClearRequests();
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
-    }
     // Opens the name and plays until the video starts or is gone; the width of
     // the surface video_draw gave once it started, -1 when it did not start.
     int32_t StartedWidth(const std::string& name)
     {
         Video_Reset();
-        g_sourceEvents.clear();
+        g_videoEvents.clear();
         capture.error.Clear();
         Call("video_open", {V(name.c_str())});
         for (int i = 0; i < 2000 && Video_State() >= 0; ++i) {
             Video_Update();
             Http_ProcessResponses();
-            if (std::count(g_sourceEvents.begin(), g_sourceEvents.end(), "video_start") > 0) {
+            if (Saw("video_start")) {
                 const V drawn = Call("video_draw");
                 const int32_t surface = int32_t(drawn.v.pRefArray->items[1].val);
                 return Surface_Exists(surface) ? Surface_GetWidth(surface) : -1;
@@ -104,23 +45,22 @@ protected:
         }
         return -1;
     }
-    std::string Errors() { return capture.error.Text(); }
 };
 
 TEST_F(Audit25Tex_VideoSources, AClipInTheSaveAreaPlaysByNameAndByFullPath)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/save/kept.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, Sources_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/save/kept.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     EXPECT_EQ(StartedWidth("kept.nut"), 48) << Errors();
     EXPECT_EQ(StartedWidth(dir + "/save/kept.nut"), 48) << Errors();
 
     // A name in both folders is the game's own file.
-    ASSERT_TRUE(VideoClip_Encode(dir + "/game/kept.nut", 32, 16, 6, AV_CODEC_ID_RAWVIDEO, Sources_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/game/kept.nut", 32, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     EXPECT_EQ(StartedWidth("kept.nut"), 32) << Errors();
 }
 
 TEST_F(Audit25Tex_VideoSources, APathOutsideBothFoldersIsRefusedWithTheReason)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/outside.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, Sources_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/outside.nut", 48, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     for (const std::string& name : {dir + "/outside.nut", std::string("../outside.nut"), std::string("")}) {
         EXPECT_EQ(StartedWidth(name), -1) << name;
         EXPECT_EQ(Video_State(), -1) << name;
@@ -134,7 +74,7 @@ TEST_F(Audit25Tex_VideoSources, APathOutsideBothFoldersIsRefusedWithTheReason)
 
 TEST_F(Audit25Tex_VideoSources, AnAddressIsAnAddressWhateverTheCaseOfItsScheme)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/served.nut", 40, 16, 6, AV_CODEC_ID_RAWVIDEO, Sources_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/served.nut", 40, 16, 6, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     std::ifstream in(dir + "/served.nut", std::ios::binary);
     const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LoopbackConnections server(8, [&](int c) {

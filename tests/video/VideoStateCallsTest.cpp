@@ -3,97 +3,20 @@
 // volumes no clip has.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
-#include "../library/DsTestUtil.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "VideoClip.h"
-#include "core/Array.h"
-#include "core/Code_Variable.h"
-#include "library/Async_Queue.h"
-#include "library/DsMap.h"
-#include "objects/Event_Steps.h"
-#include "platform/LoadSave.h"
-#include "runner/Run_Video.h"
+#include "VideoClipFiles.h"
 
 namespace {
 
 using ds_test::Call;
 using ds_test::V;
 
-std::vector<std::string> g_stateEvents;
-
-void StateCalls_RecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != 70) return;
-    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
-    if (!m) return;
-    V key("type");
-    if (DsMapEntry* e = m->Find(&key.v)) g_stateEvents.push_back(RValue_GetText(&e->value));
-}
-
-uint8_t StateCalls_Grey(int, int, int, int) { return 128; }
-
-class Audit25Os_VideoStates : public RenderTest {
+class Audit25Os_VideoStates : public VideoClipFilesTest {
 protected:
-    ConsoleCapture capture;
-    std::string dir;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    Audit25Os_VideoStates() : VideoClipFilesTest("/tmp/ostrel_videostates_XXXXXX", {}) {}
 
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_videostates_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = StateCalls_RecordEvent;
-        g_stateEvents.clear();
-        Async_ClearRequests();
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
-    }
-    template <typename Done>
-    bool Until(Done done, int steps = 2000)
-    {
-        for (int i = 0; i < steps; ++i) {
-            Video_Update();
-            Http_ProcessResponses();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    int Count(const char* type) { return int(std::count(g_stateEvents.begin(), g_stateEvents.end(), type)); }
-    static double Element(const V& array, int32_t i)
-    {
-        if (array.Kind() != VALUE_ARRAY || i >= array.v.pRefArray->length) return -99;
-        return array.v.pRefArray->items[i].val;
-    }
     // Every built-in that asks or steers, with the arguments given.
     void CallAll(double number)
     {
@@ -116,12 +39,12 @@ TEST_F(Audit25Os_VideoStates, WithoutAVideoEveryCallAnswersItsDefault)
     V drawn = Call("video_draw");
     EXPECT_EQ(Element(drawn, 0), -1);
     EXPECT_EQ(Element(drawn, 1), -1);
-    EXPECT_TRUE(g_stateEvents.empty());
+    EXPECT_TRUE(g_videoEvents.empty());
 }
 
 TEST_F(Audit25Os_VideoStates, PausedWhileStartingThenResumed)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 10, AV_CODEC_ID_RAWVIDEO, StateCalls_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 10, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     Call("video_open", {V("clip.nut")});
     Call("video_pause");
     Call("video_close");  // paused: nothing
@@ -143,7 +66,7 @@ TEST_F(Audit25Os_VideoStates, PausedWhileStartingThenResumed)
 
 TEST_F(Audit25Os_VideoStates, SeeksAndVolumesNoClipHas)
 {
-    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 25, AV_CODEC_ID_RAWVIDEO, StateCalls_Grey));
+    ASSERT_TRUE(VideoClip_Encode(dir + "/clip.nut", 32, 16, 25, AV_CODEC_ID_RAWVIDEO, VideoClipFiles_Grey));
     Call("video_open", {V("clip.nut")});
     ASSERT_TRUE(Until([&] { return Count("video_start") == 1; }));
     const double duration = Call("video_get_duration").Num();

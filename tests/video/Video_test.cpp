@@ -18,92 +18,25 @@
 #include <thread>
 #include <vector>
 
-#include "../graphics/GraphicsTestEnv.h"
-#include "../library/DsTestUtil.h"
-#include "Builtins.h"
-#include "ConsoleCapture.h"
-#include "VideoClip.h"
-#include "core/Array.h"
-#include "core/Code_Variable.h"
-#include "library/Async_Queue.h"
-#include "library/DsMap.h"
-#include "objects/Event_Steps.h"
-#include "platform/LoadSave.h"
+#include "VideoClipFiles.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
 #include "rollback/Rollback_State.h"
 #include "runner/Run_Frame.h"
 #include "runner/Run_State.h"
-#include "runner/Run_Video.h"
 #include "sys/video/SysVideo.h"
 
 namespace {
 
 using ds_test::V;
 
-std::vector<std::string> g_videoEvents;
-
-void VideoRecordEvent(CRoom*, int32_t, int32_t sub)
-{
-    if (sub != 70) return;
-    CDS_Map* m = DsMap_Get(g_AsyncLoadMap);
-    if (!m) return;
-    V key("type");
-    if (DsMapEntry* e = m->Find(&key.v)) g_videoEvents.push_back(RValue_GetText(&e->value));
-}
-
 // Black for the first half of the clip, then white.
 uint8_t BlackThenWhite(int frame, int frames, int, int) { return frame < frames / 2 ? 16 : 235; }
 
-class VideoTest : public RenderTest {
+class VideoTest : public VideoClipFilesTest {
 protected:
-    ConsoleCapture capture;
-    std::string dir;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    VideoTest() : VideoClipFilesTest("/tmp/ostrel_video_XXXXXX", {}) {}
 
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
-        if (Function_FindBuiltin("video_open") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
-        char pattern[] = "/tmp/ostrel_video_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = std::filesystem::canonical(pattern).string();
-        LoadSave_SetBundleFolder(dir.c_str());
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = VideoRecordEvent;
-        g_videoEvents.clear();
-        Async_ClearRequests();
-        Video_Reset();
-    }
-    void TearDown() override
-    {
-        Video_Reset();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        LoadSave_SetBundleFolder(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        RenderTest::TearDown();
-    }
-    // The frame's part that runs the video's work.
-    void (*frameStep)() = Video_Update;
-    // Runs the frame's video work and the event queue until the test holds (or 10 s).
-    template <typename Done>
-    bool Until(Done done)
-    {
-        for (int i = 0; i < 2000; ++i) {
-            frameStep();
-            Http_ProcessResponses();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    bool Saw(const char* type)
-    {
-        return std::find(g_videoEvents.begin(), g_videoEvents.end(), type) != g_videoEvents.end();
-    }
     // video_draw's result and the surface's first pixel (0 when it has none).
     uint32_t DrawnPixel(V& drawn)
     {
@@ -114,11 +47,6 @@ protected:
         if (p) memcpy(&pixel, p, 4);
         MEM_FREE(p);
         return pixel;
-    }
-    static double Element(const V& array, int32_t i)
-    {
-        if (array.Kind() != VALUE_ARRAY || i >= array.v.pRefArray->length) return -99;
-        return array.v.pRefArray->items[i].val;
     }
 };
 
@@ -478,7 +406,7 @@ TEST_F(VideoTest, ALoopSwitchedOnBeforeTheNextOpenHoldsForThatVideo)
     g_videoEvents.clear();
     ds_test::Call("video_open", {V("clip.nut")});
     EXPECT_EQ(ds_test::Call("video_is_looping").Num(), 1);
-    ASSERT_TRUE(Until([&] { return std::count(g_videoEvents.begin(), g_videoEvents.end(), "video_start") >= 2; }));
+    ASSERT_TRUE(Until([&] { return Count("video_start") >= 2; }));
     EXPECT_FALSE(Saw("video_end"));
     ds_test::Call("video_close");
     EXPECT_TRUE(Until([&] { return Saw("video_end"); }));
