@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Builtins.h"
+#include "ParticleBuiltinCalls.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
 #include "platform/MemoryManager.h"
@@ -67,21 +68,9 @@ inline PackRoom& SkyAndPlainRooms(PackGame& g, const PackLayer& sky, std::vector
     return *g.rooms[0];
 }
 
-struct ParticleRoomsTest : runnerroom::RunnerRoomGameTest {
+struct ParticleRoomsTest : runnerroom::RunnerRoomGameTest, ParticleBuiltinCalls {
     ParticleRoomsTest() { roomName = "room_sky"; }
 
-    // A built-in's result as a number (a handle's id); room changes stay
-    // pending, so no error guard that puts the switch code back.
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const uint32_t kind = r.kind & KIND_MASK;
-        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
-                         : kind == VALUE_UNDEFINED ? 0
-                                                   : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
     static uint32_t Pixel(int32_t x, int32_t y)
     {
         int32_t format = 0;
@@ -91,17 +80,6 @@ struct ParticleRoomsTest : runnerroom::RunnerRoomGameTest {
         memcpy(&v, p, 4);
         MEM_FREE(p);
         return v;
-    }
-    // A green square type about 13 pixels wide that lives far longer than the test.
-    static double GreenSquare()
-    {
-        using testval::Num;
-        const double t = Call("part_type_create", {});
-        Call("part_type_shape", {Num(t), Num(2)});
-        Call("part_type_size", {Num(t), Num(0.2), Num(0.2), Num(0), Num(0)});
-        Call("part_type_colour1", {Num(t), Num(0x00FF00)});
-        Call("part_type_life", {Num(t), Num(100000), Num(100000)});
-        return t;
     }
     static void GoTo(int32_t room)
     {

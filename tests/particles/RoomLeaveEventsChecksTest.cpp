@@ -10,6 +10,7 @@
 #include "../runner/RunnerEventGame.h"
 #include "Builtins.h"
 #include "EventRowLink.h"
+#include "ParticleBuiltinCalls.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
 #include "objects/Event_Kinds.h"
@@ -48,7 +49,7 @@ std::vector<std::string>& Audit25Prt_RowNames()
 constexpr uint32_t kPrtGreen = 0x00FF00u;
 constexpr uint32_t kPrtRoom = 0x000000u;
 
-struct Audit25Prt_LeaveEvents : RunnerEventGameTest {
+struct Audit25Prt_LeaveEvents : RunnerEventGameTest, ParticleBuiltinCalls {
     void SetUp() override
     {
         g_prtLeaveAct = nullptr;
@@ -66,25 +67,6 @@ struct Audit25Prt_LeaveEvents : RunnerEventGameTest {
     {
         g_prtLeaveAct = nullptr;
         RunnerEventGameTest::TearDown();
-    }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const uint32_t kind = r.kind & KIND_MASK;
-        const double d = kind == VALUE_REF         ? static_cast<double>(static_cast<int32_t>(r.v64 & 0xFFFFFFFF))
-                         : kind == VALUE_UNDEFINED ? 0
-                                                   : RValue_AsReal(&r);
-        RValue_Release(&r);
-        return d;
-    }
-    static double GreenSquare()
-    {
-        const double t = Call("part_type_create", {});
-        Call("part_type_shape", {Num(t), Num(2)});
-        Call("part_type_size", {Num(t), Num(0.2), Num(0.2), Num(0), Num(0)});
-        Call("part_type_colour1", {Num(t), Num(0x00FF00)});
-        Call("part_type_life", {Num(t), Num(100000), Num(100000)});
-        return t;
     }
     static int32_t Elements()
     {

@@ -5,36 +5,15 @@
 #include <cstdint>
 #include <limits>
 
-#include "ServicesTestUtil.h"
-#include "input/IO_Mapping.h"
-#include "render/Render_State.h"
+#include "GuiDisplayTest.h"
 #include "services/Function_OS.h"
 
 using namespace services_test;
 
 namespace {
 
-struct GuiSizeTest : ServicesTest {
-    GUISettings saved;
-    int32_t savedWidth = 0, savedHeight = 0;
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        saved = g_IO.gui;
-        savedWidth = g_Render.display.backBufferWidth;
-        savedHeight = g_Render.display.backBufferHeight;
-        // A 1280 x 720 display (the window's back buffer), the GUI layer maximised over it.
-        g_Render.display.backBufferWidth = 1280;
-        g_Render.display.backBufferHeight = 720;
-    }
-    void TearDown() override
-    {
-        g_Render.display.backBufferWidth = savedWidth;
-        g_Render.display.backBufferHeight = savedHeight;
-        g_IO.gui = saved;
-        ServicesTest::TearDown();
-    }
-};
+// The GUI layer maximised over the display.
+struct GuiSizeTest : GuiDisplayTest {};
 
 // A scale so small, so large or so odd that the quotient leaves the int32
 // range answers the nearest representable size, never a wrapped one; a

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "GuiDisplayTest.h"
 #include "NativeMember.h"
 #include "ServicesTestUtil.h"
 #include "core/Struct.h"
@@ -47,26 +48,7 @@ V Audit25Os_Converting(double value, bool setsGuiSize)
     return v;
 }
 
-struct Audit25Os_GuiMaximise : ServicesTest {
-    GUISettings saved;
-    int32_t savedWidth = 0, savedHeight = 0;
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        saved = g_IO.gui;
-        savedWidth = g_Render.display.backBufferWidth;
-        savedHeight = g_Render.display.backBufferHeight;
-        g_Render.display.backBufferWidth = 1280;
-        g_Render.display.backBufferHeight = 720;
-    }
-    void TearDown() override
-    {
-        g_Render.display.backBufferWidth = savedWidth;
-        g_Render.display.backBufferHeight = savedHeight;
-        g_IO.gui = saved;
-        ServicesTest::TearDown();
-    }
-};
+struct Audit25Os_GuiMaximise : GuiDisplayTest {};
 
 TEST_F(Audit25Os_GuiMaximise, EachArgumentIsConvertedOnce)
 {
