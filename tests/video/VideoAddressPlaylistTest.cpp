@@ -3,10 +3,6 @@
 // past the file sandbox).
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,21 +36,10 @@ protected:
     {
         std::string list;
         LoopbackConnections server(4, [&](int c) {
-            char request[4096];
-            const ssize_t n = recv(c, request, sizeof request - 1, 0);
-            request[n > 0 ? n : 0] = '\0';
-            const bool wantsPart = strstr(request, "GET /part.ts") != nullptr;
-            const std::string& body = wantsPart ? segment : list;
-            const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") +
-                                       (wantsPart ? "video/mp2t" : "application/vnd.apple.mpegurl") +
-                                       "\r\nContent-Length: " + std::to_string(body.size()) +
-                                       "\r\nConnection: close\r\n\r\n" + body;
-            send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
-            shutdown(c, SHUT_WR);
-            char rest[64];
-            while (recv(c, rest, sizeof rest, 0) > 0) {
-            }
-            close(c);
+            if (VideoClipFiles_ReadRequest(c).find("GET /part.ts") != std::string::npos)
+                VideoClipFiles_Answer(c, "video/mp2t", segment);
+            else
+                VideoClipFiles_Answer(c, "application/vnd.apple.mpegurl", list);
         });
         const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
         list = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:0.4,\n" +

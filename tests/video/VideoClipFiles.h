@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +90,28 @@ inline bool VideoClipFiles_EncodeSegment(const std::string& path, uint8_t luma =
     avcodec_free_context(&vc);
     VideoClip_Free(out, f, p);
     return ok;
+}
+
+// The request a test server's connection c brings (up to 4 KiB of it).
+inline std::string VideoClipFiles_ReadRequest(int c)
+{
+    char request[4096];
+    const ssize_t n = recv(c, request, sizeof request - 1, 0);
+    return std::string(request, size_t(n > 0 ? n : 0));
+}
+
+// Answers connection c with body as a 200 of the given content type, then
+// waits for the reader to let go of the connection and closes it.
+inline void VideoClipFiles_Answer(int c, const char* type, const std::string& body)
+{
+    const std::string answer = std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + type + "\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+    shutdown(c, SHUT_WR);
+    char rest[64];
+    while (recv(c, rest, sizeof rest, 0) > 0) {
+    }
+    close(c);
 }
 
 // What the test's folder dir holds for the game.

@@ -5,11 +5,7 @@
 // opens past every check, is not played from a file or an address.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -180,17 +176,8 @@ TEST_F(Audit25Vid_LocalListParts, AManifestFromAnAddressCannotReadALocalFile)
 {
     const std::string manifest = Parts_Manifest("file://" + dir + "/outside.ts");
     LoopbackConnections server(2, [&](int c) {
-        char request[4096];
-        const ssize_t n = recv(c, request, sizeof request - 1, 0);
-        request[n > 0 ? n : 0] = '\0';
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/dash+xml\r\nContent-Length: " +
-                                   std::to_string(manifest.size()) + "\r\nConnection: close\r\n\r\n" + manifest;
-        send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
-        shutdown(c, SHUT_WR);
-        char rest[64];
-        while (recv(c, rest, sizeof rest, 0) > 0) {
-        }
-        close(c);
+        VideoClipFiles_ReadRequest(c);
+        VideoClipFiles_Answer(c, "application/dash+xml", manifest);
     });
     const Played played = Play("http://127.0.0.1:" + std::to_string(server.Port()) + "/stream.mpd");
     EXPECT_FALSE(played.started);

@@ -4,10 +4,6 @@
 // refused and the console says why.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,17 +74,8 @@ TEST_F(Audit25Tex_VideoSources, AnAddressIsAnAddressWhateverTheCaseOfItsScheme)
     std::ifstream in(dir + "/served.nut", std::ios::binary);
     const std::string clip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LoopbackConnections server(8, [&](int c) {
-        char request[4096];
-        const ssize_t n = recv(c, request, sizeof request - 1, 0);
-        request[n > 0 ? n : 0] = '\0';
-        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: video/x-nut\r\nContent-Length: " +
-                                   std::to_string(clip.size()) + "\r\nConnection: close\r\n\r\n" + clip;
-        send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
-        shutdown(c, SHUT_WR);
-        char rest[64];
-        while (recv(c, rest, sizeof rest, 0) > 0) {
-        }
-        close(c);
+        VideoClipFiles_ReadRequest(c);
+        VideoClipFiles_Answer(c, "video/x-nut", clip);
     });
     const std::string where = "://127.0.0.1:" + std::to_string(server.Port()) + "/served.nut";
     for (const char* scheme : {"http", "HTTP", "Http"})
