@@ -10,7 +10,7 @@ namespace {
 
 void Nop(CInstance*, CInstance*) {}
 
-bool SpriteExists(int32_t s) { return s >= 0 && s < 3; }
+bool InstancesSpriteExists(int32_t s) { return s >= 0 && s < 3; }
 int32_t FrameCount(int32_t s) { return s + 1; }  // sprite 0: 1 frame, 1: 2, 2: 3
 
 // 0 base, 1 child, 2 grandchild, 3 other, 4 solid+persistent
@@ -93,7 +93,7 @@ TEST_F(Instances, SettersRecomputeOnlyOnChange)
 
 TEST_F(Instances, ImageIndexResetWhenBeyondTheNewSpritesFrames)
 {
-    g_pSpriteExists = SpriteExists;
+    g_pSpriteExists = InstancesSpriteExists;
     g_pSpriteFrameCount = FrameCount;
     CInstance* i = Create(0);
     i->SetSpriteIndex(2);

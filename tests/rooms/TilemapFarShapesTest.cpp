@@ -17,15 +17,15 @@ using namespace objtest;
 namespace {
 
 // Tile set image 8 x 4: image 1 at x 4..7 has the two pixels (0, 0) and (1, 0).
-constexpr uint8_t kMask[4] = {0x0C, 0x00, 0x00, 0x00};
+constexpr uint8_t kFarShapesMask[4] = {0x0C, 0x00, 0x00, 0x00};
 
-bool GetTileSet(int32_t sprite, TileSetSprite* out)
+bool FarShapesTileSet(int32_t sprite, TileSetSprite* out)
 {
     if (sprite != 0) return false;
-    *out = TileSetSprite{8, 4, true, COLLISION_KIND_PRECISE, kMask};
+    *out = TileSetSprite{8, 4, true, COLLISION_KIND_PRECISE, kFarShapesMask};
     return true;
 }
-const uint32_t kFrames[2] = {0, 1};
+const uint32_t kFarShapesFrames[2] = {0, 1};
 
 struct Audit25Coll_TileLineEnds : GameTest {
     TilemapRoom tiles;
@@ -35,7 +35,7 @@ struct Audit25Coll_TileLineEnds : GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"thing"}}));
-        tiles.SetUp(room, {GetTileSet, TilemapRoom_BoxCollision, TilemapRoom_BoxExists, TilemapRoom_BoxFrames}, kFrames,
+        tiles.SetUp(room, {FarShapesTileSet, TilemapRoom_BoxCollision, TilemapRoom_BoxExists, TilemapRoom_BoxFrames}, kFarShapesFrames,
                     2);
         map = tiles.AddMap(0, 0, 3, 3);
         map->m_cells[0] = 1;  // room pixels (0, 0) and (1, 0) are solid

@@ -27,7 +27,7 @@ using testval::Str;
 constexpr uint32_t kTmRed = 0x0000FFu, kTmGreen = 0x00FF00u;
 constexpr uint32_t kTmMirror = 0x10000000u, kTmFlip = 0x20000000u, kTmRotate = 0x40000000u;
 // Tile i is image cell i: 0 empty, 1 red, 2 a 4 x 4 square green on its left half, red on its right.
-const uint32_t kTmFrames[3] = {0, 1, 2};
+const uint32_t kThroughSaveFrames[3] = {0, 1, 2};
 
 struct Audit25Tile_OnScreen : RunnerRoomGameTest {
     Audit25Tile_OnScreen() { projectName = "TilesOnScreen"; }
@@ -60,7 +60,7 @@ struct Audit25Tile_OnScreen : RunnerRoomGameTest {
         set->m_columns = 3;
         set->m_framesPerTile = 1;
         set->m_tileCount = 3;
-        set->m_frameTable = reinterpret_cast<const uint8_t*>(kTmFrames);
+        set->m_frameTable = reinterpret_cast<const uint8_t*>(kThroughSaveFrames);
         tileset = Background_Add(set, "tm_split");
     }
     // The centre of a pixel of cell (c, r) of a map whose top-left is (ox, oy).
@@ -453,7 +453,7 @@ TEST_F(Audit25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
             << std::hex << c.globalMask << " " << c.word;
     }
     Real("surface_free", {Num(surface)});
-    set->m_frameTable = reinterpret_cast<const uint8_t*>(kTmFrames);
+    set->m_frameTable = reinterpret_cast<const uint8_t*>(kThroughSaveFrames);
     set->m_tileCount = 3;
     Real("tilemap_set_global_mask", {Num(0x7FFFFFFF)});
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-void Audit25DataNoCode(CompiledCodeLink*) {}
+void Audit25DataErrorsNoCode(CompiledCodeLink*) {}
 
 // A debugger link that takes every error in place of the dialog.
 bool Audit25DataDebuggerTakes(const char*) { return true; }
@@ -42,7 +42,7 @@ struct Audit25Data_ErrorDisplay : testing::Test {
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root = std::filesystem::canonical(pattern).string();
         std::filesystem::create_directories(root + "/game");
-        Run_SetCompiledLinkSource(Audit25DataNoCode);
+        Run_SetCompiledLinkSource(Audit25DataErrorsNoCode);
         GLDriver_Pin();
     }
     void TearDown() override
