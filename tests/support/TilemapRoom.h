@@ -23,6 +23,9 @@ struct TilemapRoom {
     CLayer* layer = nullptr;
     CBackground* tileset = nullptr;
     int32_t tilesetIndex = -1;
+    // The engine's mask tests an earlier runner test installed: put aside, so
+    // that an instance's precise mask is the one the test gives.
+    SpriteMaskTests savedMaskTests{};
 
     // frames: the image of each of the tileCount tiles for frame 0.
     void SetUp(CRoom* target, const TilemapSprites& sprites, const uint32_t* frames, int32_t tileCount)
@@ -32,6 +35,8 @@ struct TilemapRoom {
         g_pSpriteGetCollision = sprites.collision;
         g_pSpriteExists = sprites.exists;
         g_pSpriteFrameCount = sprites.frames;
+        savedMaskTests = g_SpriteMaskTests;
+        g_SpriteMaskTests = SpriteMaskTests{};
         Background_InitAll();
         tileset = new CBackground();
         tileset->m_tileWidth = 4;
@@ -57,6 +62,7 @@ struct TilemapRoom {
         g_pSpriteGetCollision = nullptr;
         g_pSpriteExists = nullptr;
         g_pSpriteFrameCount = nullptr;
+        g_SpriteMaskTests = savedMaskTests;
     }
 };
 
