@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ServicesTestUtil.h"
+#include "render/Graphics_FreeTextures.h"
+#include "render/Render_State.h"
 #include "runner/Run_Modules.h"
 
 using namespace services_test;
@@ -15,6 +17,9 @@ TEST_F(Audit21Http_ZoneNextGame, ANewPassStartsInLocalTime)
 {
     Call("date_set_timezone", {V(1)});
     ASSERT_EQ(Call("date_get_timezone", {}).Num(), 1);
+    // Textures an earlier test left: the reset makes a fresh render record and
+    // would drop their table unfreed.
+    if (g_Render.textures.count > 0) GR_Texture_FreeAll();
     Run_ResetModules();  // as each pass of the runner starts
     EXPECT_EQ(Call("date_get_timezone", {}).Num(), 0);
 }
