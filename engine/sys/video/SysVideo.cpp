@@ -178,10 +178,17 @@ std::atomic<SysVideoLocalCheck> s_videoLocalCheck{nullptr};
 using VideoOpenCall = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
 std::atomic<VideoOpenCall> s_videoDefaultOpen{nullptr};
 
+// Whether the protocol is one of those a clip from an address may use.
 bool VideoIsNetworkProtocol(const char* protocol)
 {
-    for (const char* allowed : {"http", "https", "tcp", "tls"})
-        if (strcmp(protocol, allowed) == 0) return true;
+    const size_t n = strlen(protocol);
+    for (const char* at = kVideoAddressProtocols; *at;) {
+        const char* end = strchr(at, ',');
+        const size_t length = end ? size_t(end - at) : strlen(at);
+        if (length == n && strncmp(at, protocol, n) == 0) return true;
+        if (!end) break;
+        at = end + 1;
+    }
     return false;
 }
 
