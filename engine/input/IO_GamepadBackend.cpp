@@ -19,8 +19,9 @@ constexpr uint64_t kGamepadStandardFeature = 1ull << 2;
 
 bool s_gamepadBackendRunning = false;
 bool s_gamepadMappedSlots = false;
-// Standard slots the back-end connected from a controller (others are left alone).
-bool s_gamepadStandardOwned[SYSPADS_STANDARD_COUNT] = {};
+// The SDL instance id of the controller each standard slot was connected
+// from, -1 for none (a slot connected otherwise is left alone).
+int32_t s_gamepadStandardDevice[SYSPADS_STANDARD_COUNT] = {-1, -1, -1, -1};
 
 // A raw device and the mapped record it feeds (null when none was free).
 struct GamepadBoundDevice {
@@ -42,18 +43,21 @@ void Gamepad_SetLost(CGamepad* pad)
 
 void Gamepad_CheckStandard()
 {
-    bool held[SYSPADS_STANDARD_COUNT];
-    SysPads_CheckStandard(held);
+    int32_t ids[SYSPADS_STANDARD_COUNT];
+    SysPads_CheckStandard(ids);
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
         if (!pad) continue;
-        if (held[slot] && !pad->m_connected) {
+        // The slot's controller gone, or another one in its place (unplugged
+        // and a waiting one taken in the same check): the old one is lost
+        // first, so the new one is discovered with its own edges.
+        const int32_t was = s_gamepadStandardDevice[slot];
+        if (was >= 0 && ids[slot] != was && pad->m_connected) Gamepad_SetLost(pad);
+        if (ids[slot] >= 0 && !pad->m_connected) {
             pad->SetConnected(true);
             pad->SetDescription("XInput STANDARD GAMEPAD");
-        } else if (!held[slot] && s_gamepadStandardOwned[slot] && pad->m_connected) {
-            Gamepad_SetLost(pad);
         }
-        s_gamepadStandardOwned[slot] = held[slot];
+        s_gamepadStandardDevice[slot] = ids[slot];
     }
 }
 
@@ -125,14 +129,14 @@ void Gamepad_PollStandard(bool focused)
     SysPadStandard values;
     for (int32_t slot = 0; slot < SYSPADS_STANDARD_COUNT; ++slot) {
         CGamepad* pad = Gamepad_Get(slot);
-        if (!pad || !s_gamepadStandardOwned[slot] || !pad->m_connected) continue;
+        if (!pad || s_gamepadStandardDevice[slot] < 0 || !pad->m_connected) continue;
         if (!focused) {
             pad->Update(nullptr, nullptr);
             continue;
         }
         if (!SysPads_ReadStandard(slot, &values)) {
             Gamepad_SetLost(pad);
-            s_gamepadStandardOwned[slot] = false;
+            s_gamepadStandardDevice[slot] = -1;
             continue;
         }
         pad->Update(values.buttons, values.axes);
@@ -167,7 +171,7 @@ void Gamepad_StopBackend()
     s_gamepadDevices.clear();
     s_gamepadMappedRecords.clear();
     s_gamepadFreeRecords.clear();
-    std::fill(&s_gamepadStandardOwned[0], &s_gamepadStandardOwned[0] + SYSPADS_STANDARD_COUNT, false);
+    std::fill(&s_gamepadStandardDevice[0], &s_gamepadStandardDevice[0] + SYSPADS_STANDARD_COUNT, -1);
     Gamepad_Shutdown();
     Gamepad_ClearMappings();
 }

@@ -110,9 +110,9 @@ void SysPads_Pump()
 
 bool SysPads_TakeDeviceChange() { return s_padsDevicesChanged.exchange(false); }
 
-void SysPads_CheckStandard(bool held[SYSPADS_STANDARD_COUNT])
+void SysPads_CheckStandard(int32_t ids[SYSPADS_STANDARD_COUNT])
 {
-    for (int32_t i = 0; i < SYSPADS_STANDARD_COUNT; ++i) held[i] = false;
+    for (int32_t i = 0; i < SYSPADS_STANDARD_COUNT; ++i) ids[i] = -1;
     if (!s_padsStarted) return;
     for (SDL_GameController*& c : s_padControllers)
         if (c && !SDL_GameControllerGetAttached(c)) SysPads_Close(c);
@@ -123,7 +123,8 @@ void SysPads_CheckStandard(bool held[SYSPADS_STANDARD_COUNT])
         if (free == s_padControllers + SYSPADS_STANDARD_COUNT) break;
         *free = SDL_GameControllerOpen(device);
     }
-    for (int32_t i = 0; i < SYSPADS_STANDARD_COUNT; ++i) held[i] = s_padControllers[i] != nullptr;
+    for (int32_t i = 0; i < SYSPADS_STANDARD_COUNT; ++i)
+        if (s_padControllers[i]) ids[i] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(s_padControllers[i]));
 }
 
 bool SysPads_ReadStandard(int32_t slot, SysPadStandard* out)

@@ -40,9 +40,10 @@ void SysPads_Pump();
 // True once after SDL added or removed a device (and after start-up).
 bool SysPads_TakeDeviceChange();
 
-// Closes detached controllers and takes new ones into free slots; held[i]
-// tells whether slot i has a controller now.
-void SysPads_CheckStandard(bool held[SYSPADS_STANDARD_COUNT]);
+// Closes detached controllers and takes new ones into free slots; ids[i] is
+// the SDL instance id of the controller slot i holds now, -1 for none (a
+// slot freed and taken again in one call holds a different id).
+void SysPads_CheckStandard(int32_t ids[SYSPADS_STANDARD_COUNT]);
 // The values of the controller in that slot; false without one.
 bool SysPads_ReadStandard(int32_t slot, SysPadStandard* out);
 // Motor strengths 0-1 on the pad in that slot; false without one.
