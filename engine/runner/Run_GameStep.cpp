@@ -86,12 +86,15 @@ void Run_MoveInstances()
         PhysicsWorldUpdate(g_RunRoom, fps, s_anyPathActive);
         return;
     }
+    // Instances made before this step (in the Step event too, whose stamp
+    // they carry the next of) get their End of Path; those made by an End of
+    // Path in this step wait for the next frame's.
     const int64_t stamp = Event_TakeStamp();
     for (CInstance* i = g_RunRoom->m_active.first; i;) {
         CInstance* next = i->m_roomNext;
         if (!i->IsSkipped()) {
             i->ApplyFrictionAndGravity();
-            if (i->AdvancePath() && i->m_createStamp < stamp) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
+            if (i->AdvancePath() && i->m_createStamp <= stamp) Perform_EventCatch(i, i, EVENT_OTHER, OTHER_END_OF_PATH);
             i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
         }
         i = next;
