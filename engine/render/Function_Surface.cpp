@@ -24,6 +24,7 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"
 #include "render/Graphics_TextureTable.h"
@@ -281,6 +282,9 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     MEM_FREE(pixels);
 }
 
+// Render-target slots above slot 0.
+constexpr int32_t kSurfaceExtraSlots = 3;
+
 // The render states a surface copy sets for its draw.
 constexpr int32_t kSurfaceCopyStates[] = {RS_BLEND_ENABLE, RS_ZTEST_ENABLE, RS_ALPHATEST_ENABLE,
                                           RS_CULL_MODE,    RS_FOG_ENABLE,   RS_COLOUR_WRITE};
@@ -300,8 +304,17 @@ void SurfaceCopyDrawn(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx
     GR_Matrix_Set(MATRIX_WORLD, identity);
     const GR_UserShader* shader = g_Render.shaders.current;
     GR_Batch_SetShader(nullptr);
+    // The draw writes into the destination alone. The other slots of the set
+    // game code bound (surface_set_target_ext) are let go for it: a source
+    // bound in one of them could not be sampled, and the copy would be white.
+    GRTexture* extra[kSurfaceExtraSlots] = {};
+    GRTexture** colour = g_Render.targets.stack[g_Render.targets.depth].colour;
+    for (int32_t slot = 1; slot <= kSurfaceExtraSlots; ++slot)
+        if ((extra[slot - 1] = colour[slot])) GR_Target_Set(slot, nullptr);
     GR_Texture_CopyRect(GR_Texture_GetNative(Surface_GetTextureId(dst)), x, y, GR_Texture_GetNative(Surface_GetTextureId(src)),
                         sx, sy, sw, sh);
+    for (int32_t slot = 1; slot <= kSurfaceExtraSlots; ++slot)
+        if (extra[slot - 1]) GR_Target_Set(slot, extra[slot - 1]);
     GR_Batch_SetShader(shader);
     GR_Matrix_Set(MATRIX_WORLD, world);
 }
