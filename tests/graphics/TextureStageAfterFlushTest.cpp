@@ -35,10 +35,9 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        if (Function_FindBuiltin("draw_text") < 0) {
-            EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-            Function_AddArea(BUILTIN_AREA_RESOURCE);
-        }
+        // Each area on its own: an earlier test may have entered one without the other.
+        if (Function_FindBuiltin("draw_text") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+        if (Function_FindBuiltin("font_add") < 0) Function_AddArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("draw_texture_flush") < 0) Function_AddArea(BUILTIN_AREA_3D);
         Sprite_Init();
         Font_FreeAll();
