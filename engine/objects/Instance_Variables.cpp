@@ -239,7 +239,7 @@ bool Get_Layer(CInstance* self, int32_t, RValue* r)
 // move the instance to another layer, which it would then stay on as well.
 SETTER(Layer, {
     const int32_t layer = VM_Trunc32(BuiltIn_ToReal(v));
-    if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i);
+    if (g_InstanceVariableServices.layerRemoveInstance) g_InstanceVariableServices.layerRemoveInstance(i, layer);
     i->m_layerId = layer;
     if (g_RunRoom && g_InstanceVariableServices.layerKind && g_InstanceVariableServices.layerAddInstance &&
         g_InstanceVariableServices.layerKind(i->m_layerId) != 0)

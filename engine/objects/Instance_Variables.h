@@ -19,7 +19,9 @@ struct InstanceVariableServices {
     bool (*trackingAll)() = [] { return g_CollisionTrackAll; };
     // Layers of the current room: 1 a static layer, 2 a dynamic one, 0 none.
     int32_t (*layerKind)(int32_t layerId) = nullptr;
-    void (*layerRemoveInstance)(CInstance* instance) = nullptr;
+    // Takes the instance off its layer; the layer named next (the one it is
+    // put back on) stays even when that leaves it empty.
+    void (*layerRemoveInstance)(CInstance* instance, int32_t nextLayerId) = nullptr;
     void (*layerAddInstance)(int32_t layerId, CInstance* instance) = nullptr;
 };
 extern InstanceVariableServices g_InstanceVariableServices;

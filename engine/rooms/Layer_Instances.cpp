@@ -173,7 +173,16 @@ int32_t HookLayerKind(int32_t layerId)
     return l == nullptr ? 0 : (l->m_dynamic ? 2 : 1);
 }
 
-void HookLayerRemove(CInstance* instance) { Room_RemoveInstanceFromLayer(g_RunRoom, instance); }
+// A dynamic layer holding only the instance would be destroyed as it leaves,
+// just before the instance is put back on it.
+void HookLayerRemove(CInstance* instance, int32_t nextLayerId)
+{
+    CLayer* next = Room_FindLayer(g_RunRoom, nextLayerId);
+    const bool dynamic = next != nullptr && next->m_dynamic;
+    if (dynamic) next->m_dynamic = false;
+    Room_RemoveInstanceFromLayer(g_RunRoom, instance);
+    if (dynamic) next->m_dynamic = true;
+}
 
 void HookLayerAdd(int32_t layerId, CInstance* instance)
 {

@@ -289,7 +289,7 @@ TEST_F(InstanceVars, LayerAndBoundingBoxUseTheirModules)
     static std::vector<std::string> calls;
     calls.clear();
     g_InstanceVariableServices.layerKind = [](int32_t id) { return id == 7 ? 1 : (id == 8 ? 2 : 0); };
-    g_InstanceVariableServices.layerRemoveInstance = [](CInstance*) { calls.push_back("remove"); };
+    g_InstanceVariableServices.layerRemoveInstance = [](CInstance*, int32_t) { calls.push_back("remove"); };
     g_InstanceVariableServices.layerAddInstance = [](int32_t id, CInstance*) {
         calls.push_back("add " + std::to_string(id));
     };

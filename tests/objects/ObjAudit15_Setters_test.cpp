@@ -70,7 +70,7 @@ TEST_F(ObjAudit15Setters, ALayerValueThatMovesTheInstanceLeavesItOnOneLayer)
     CInstance* i = Create(0);
     ObjAudit15Memberships().clear();
     g_InstanceVariableServices.layerKind = [](int32_t id) { return id >= 7 && id <= 9 ? 1 : 0; };
-    g_InstanceVariableServices.layerRemoveInstance = [](CInstance*) { ObjAudit15Memberships().clear(); };
+    g_InstanceVariableServices.layerRemoveInstance = [](CInstance*, int32_t) { ObjAudit15Memberships().clear(); };
     g_InstanceVariableServices.layerAddInstance = [](int32_t id, CInstance*) {
         ObjAudit15Memberships().push_back(id);
     };

@@ -16,6 +16,7 @@
 #include "render/Graphics_TextureTable.h"
 #include "objects/Room.h"
 #include "rooms/Background.h"
+#include "rooms/Layer.h"
 #include "runner/Run_State.h"
 
 namespace {
