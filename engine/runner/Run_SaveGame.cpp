@@ -43,10 +43,13 @@ constexpr int32_t kSavedCameraBytes = (1 + 6 * 16 + 9 + 1 + 3 + 2) * 4;
 // A saved virtual key: two 16-bit and ten 32-bit values.
 constexpr int32_t kSavedVirtualKeyBytes = 2 * 2 + 10 * 4;
 
-// The queued load: a buffer index (-1 none) and whether the engine made the
-// buffer (and frees it once applied). The index, not the buffer, is kept so
-// that a script freeing its buffer before the next step is noticed.
+// The queued load: a buffer index (-1 none), the serial of its slot then, and
+// whether the engine made the buffer (and frees it once applied). The index
+// and serial, not the buffer, are kept so that a script freeing its buffer
+// before the next step is noticed, also when a new buffer takes the index:
+// that one is neither read as the saved game nor freed by the engine.
 int32_t s_pendingIndex = -1;
+uint32_t s_pendingSerial = 0;
 bool s_pendingOwned = false;
 
 // The game-wide values, rows 1-18.
@@ -360,7 +363,14 @@ void WriteState(IBuffer* b)
 void SetPending(int32_t index, bool owned)
 {
     s_pendingIndex = index;
+    s_pendingSerial = index >= 0 ? Buffer_SlotSerial(index) : 0;
     s_pendingOwned = owned;
+}
+
+// The queued buffer while its slot still holds it, else null.
+IBuffer* PendingBuffer()
+{
+    return Buffer_SlotSerial(s_pendingIndex) == s_pendingSerial ? Buffer_Get(s_pendingIndex) : nullptr;
 }
 
 }  // namespace
@@ -496,21 +506,22 @@ bool Game_ApplyPendingLoad()
 {
     if (s_pendingIndex < 0) return false;
     const int32_t index = s_pendingIndex;
+    const uint32_t serial = s_pendingSerial;
     const bool owned = s_pendingOwned;
+    IBuffer* buffer = PendingBuffer();
     SetPending(-1, false);
-    IBuffer* buffer = Buffer_Get(index);
     if (buffer == nullptr) {
         ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
         return false;
     }
     if (buffer->Position() != 0) buffer->Seek(0, 0);
     const bool ok = LoadState(buffer);
-    if (owned) Buffer_Free(index);
+    if (owned) Buffer_FreeIfSerial(index, serial);
     return ok;
 }
 
 void Game_DropPendingLoad()
 {
-    if (s_pendingIndex >= 0 && s_pendingOwned) Buffer_Free(s_pendingIndex);
+    if (s_pendingIndex >= 0 && s_pendingOwned) Buffer_FreeIfSerial(s_pendingIndex, s_pendingSerial);
     SetPending(-1, false);
 }
