@@ -136,6 +136,13 @@ char* CStream::ReadString()
     return text;
 }
 
+void CStream::Trim()
+{
+    if (m_external || m_position < 0 || m_position >= m_size) return;
+    // The block keeps its bytes past the new end; a later growth clears them.
+    m_size = m_position;
+}
+
 int64_t CStream::Seek(int32_t offset, int origin)
 {
     switch (origin) {
@@ -277,13 +284,17 @@ CStream* ZDecompressStream(CStream* input)
     }
     temp->SetPosition(0);
     ErrorConsole_Output("ZDecompressStream %d\n", static_cast<int>(length));
-    if (ZInflateStream(temp, output) != 0) {
+    if (int rc = ZInflateStream(temp, output); rc != 0) {
+        ErrorConsole_Output("ZDecompressStream: the compressed data is damaged or cut short (error %d)\n", rc);
         delete temp;
         delete output;
         return nullptr;
     }
     ErrorConsole_Output("Done ZDecompressStream\n");
     delete temp;
+    // Growth doubles the block: the zero bytes past the inflated ones are
+    // not data, and a reader must not take them for it.
+    output->Trim();
     output->SetPosition(0);
     return output;
 }

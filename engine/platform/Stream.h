@@ -35,6 +35,9 @@ public:
     int64_t GetSize() const { return m_size; }
     int64_t GetPosition() const { return m_position; }
     void SetPosition(int64_t position) { m_position = position; }
+    // Cuts the stream down to the bytes before the position (what was written
+    // from the start), so that reading ends where the data ends.
+    void Trim();
     uint8_t* GetData() const { return m_data; }
 
 private:
@@ -49,7 +52,8 @@ private:
 };
 
 // Inflates a stream that holds a u32 length and that many zlib bytes (length
-// 0: the whole stream is zlib data). New stream at position 0, or null.
+// 0: the whole stream is zlib data). New stream at position 0 whose size is
+// the inflated length, or null (with a line on the error console).
 CStream* ZDecompressStream(CStream* input);
 // Inflates source (from its position) onto destination: 0 at the end of the
 // zlib stream, a zlib error code, or -1 when destination could not grow.
