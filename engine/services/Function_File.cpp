@@ -273,9 +273,14 @@ bool CopyBundleToSave(const char* name, const std::string& savePath)
 {
     int32_t size = 0;
     uint8_t* bytes = LoadSave_ReadBundleFile(name, &size);
-    const bool copied = bytes && LoadSave_WriteFileAtomic(savePath.c_str(), bytes, size);
+    if (!bytes) {
+        // The shipped file is the one that failed, not the copy.
+        ErrorConsole_Output("Unable to open source file %s\n", name);
+        return false;
+    }
+    const bool copied = LoadSave_WriteFileAtomic(savePath.c_str(), bytes, size);
     if (!copied) ErrorConsole_Output("Unable to open destination file %s\n", savePath.c_str());
-    if (bytes) MEM_FREE(bytes);
+    MEM_FREE(bytes);
     return copied;
 }
 
@@ -436,10 +441,12 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
     const char* from = ZBGetString(args, 0);
     if (!LoadSave_SaveFileExists(from)) return;
     const std::string oldPath = SavePathOf(from);
-    const std::string newPath = SavePathOf(ZBGetString(args, 1));
+    // Made once: a struct's toString, run to make it, is game code.
+    const char* to = ZBGetString(args, 1);
+    const std::string newPath = SavePathOf(to);
     // A file already at the new name is kept: the rename fails.
     const bool renamed = !newPath.empty() && LoadSave_RenameContained(oldPath.c_str(), newPath.c_str(), false);
-    if (!renamed) ErrorConsole_Output("Unable to rename file %s to %s\n", from, ZBGetString(args, 1));
+    if (!renamed) ErrorConsole_Output("Unable to rename file %s to %s\n", from, to);
     RValue_SetBool(&result, renamed);
 }
 
