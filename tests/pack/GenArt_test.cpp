@@ -25,7 +25,7 @@ struct SpriteRow {
 const SpriteRow kSprites[] = {
     {"spr_enemy_2_left", 32, 32, 3}, {"spr_title_driver", 1, 1, 41}, {"spr_boss_2", 96, 64, 1},
     {"spr_explosion_big", 64, 64, 8}, {"spr_explosion_small", 16, 16, 4}, {"spr_capsule_speed", 16, 16, 2},
-    {"spr_smoke", 24, 24, 6}, {"spr_explosion_player", 64, 64, 1}, {"spr_boss_5_fire", 80, 64, 1},
+    {"spr_smoke", 24, 24, 6}, {"spr_explosion_player", 64, 64, 16}, {"spr_boss_5_fire", 80, 64, 1},
     {"spr_title_logo", 256, 72, 1}, {"spr_boss_2_attack", 96, 64, 8}, {"spr_enemy_19_fire", 32, 32, 1},
     {"spr_player_shadow", 30, 32, 1}, {"spr_player_shield", 48, 48, 1}, {"spr_bullet_2", 16, 24, 1},
     {"spr_bullet_4", 6, 12, 1}, {"spr_bullet_5", 12, 24, 2}, {"spr_bullet_6", 16, 16, 1},
