@@ -212,6 +212,12 @@ void DebugOverlay_Draw()
             DebugOverlay_RenderDrawData(drawData, nullptr);
         }
         for (TXDebugWindowBase* w = DebugOverlay_Windows(); w; w = w->next) w->SyncToFlags();
+    } else {
+        // What was typed while the overlay is hidden was typed into the game:
+        // kept, it would go into the text field that had the keyboard when
+        // the overlay closed (the console's line, a view's field and so its
+        // variable) once the overlay shows again.
+        DebugOverlay_DropTypedChars();
     }
     Overlay_DrawScreenDisplays();
     DebugTiming_EndFrame(rate);

@@ -186,6 +186,11 @@ void DebugOverlay_AddInputChar(uint32_t c)
     if (ImGui::GetCurrentContext() && c != 0) ImGui::GetIO().AddInputCharacter(c);
 }
 
+void DebugOverlay_DropTypedChars()
+{
+    if (ImGui::GetCurrentContext()) ImGui::GetIO().ClearInputCharacters();
+}
+
 void DebugOverlay_SetRenderSink(OverlayRenderSink* sink) { s_OverlaySink = sink; }
 OverlayRenderSink* DebugOverlay_GetRenderSink() { return s_OverlaySink; }
 

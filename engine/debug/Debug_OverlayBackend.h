@@ -43,6 +43,8 @@ void DebugOverlay_NewFrameInput(int32_t windowWidth, int32_t windowHeight, float
 int32_t DebugOverlay_KeyFromVirtualKey(int32_t vk);
 // A typed character for the focused text field.
 void DebugOverlay_AddInputChar(uint32_t c);
+// Drops the characters typed for a frame the overlay does not draw.
+void DebugOverlay_DropTypedChars();
 // Draws the rendered lists into the sink (null: the renderer).
 void DebugOverlay_RenderDrawData(const ImDrawData* data, OverlayRenderSink* sink);
 // Replaces the renderer as the destination of DebugOverlay_Draw (tests); null restores it.
