@@ -159,7 +159,10 @@ void TXLogWindow::Draw()
         ImGui::SameLine();
         if (ImGui::Button("Clear")) DebugLog_Clear();
         ImGui::SameLine();
-        if (ImGui::Button("Copy")) ImGui::LogToClipboard();
+        // The log as the window shows it. (The library's clipboard logging,
+        // started here, would take in only what is drawn after the button:
+        // an empty line in place of the log.)
+        if (ImGui::Button("Copy")) ImGui::SetClipboardText(text.c_str());
     }
     UpdateCollapsed();
     m_focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootWindow);
