@@ -69,11 +69,15 @@ void Report_Dump()
     const std::string& path = Profiler::DumpFile();
     if (path.empty()) return;
     FILE* file = LoadSave_OpenFile(path.c_str(), "w");
-    DebugConsole_Output("Dumping profile data to %s\n", path.c_str());
     if (!file) {
-        DebugConsole_Output("...FAILED to open file\n");
+        // On the error console: the debug console is silent unless asked for,
+        // and the report asked for on the command line would be missing
+        // without a word.
+        ErrorConsole_Output("Dumping profile data to %s\n", path.c_str());
+        ErrorConsole_Output("...FAILED to open file\n");
         return;
     }
+    DebugConsole_Output("Dumping profile data to %s\n", path.c_str());
     ProfilerReport_Write(file);
     fclose(file);
 }
