@@ -17,6 +17,9 @@ public:
     virtual void PostDraw() {}
     // Stores the current widget window's collapse state in the collapsed flags.
     virtual void UpdateCollapsed();
+    // Stores the window's open state in its bit. A window neither opened nor
+    // closed since SyncFromFlags (by its close button or the "Debug" menu)
+    // leaves a bit that game code cleared meanwhile (a console command) clear.
     virtual void SyncToFlags();
 
     TXDebugWindowBase* next = nullptr;
@@ -26,4 +29,7 @@ public:
 
 protected:
     ~TXDebugWindowBase() = default;
+
+private:
+    bool m_syncedOpen = false;  // open as SyncFromFlags left it
 };
