@@ -41,4 +41,15 @@ TEST_F(Audit26Overlay_ConsoleSwitches, WindowsClosedByACommandStayClosed)
     EXPECT_EQ(DebugOverlayFlags, 0u) << std::hex << DebugOverlayFlags;
 }
 
+// The same store closed a window a command opened: a view made from the
+// console did not show until the next dbg_* call outside the drawing.
+TEST_F(Audit26Overlay_ConsoleSwitches, WindowsOpenedByACommandStayOpen)
+{
+    Discard(CallBuiltin("show_debug_log", {testval::Bool(true)}));
+    Step(3);
+    Enter("dbg_view Tools true");
+    EXPECT_NE(DebugOverlayFlags & DEBUG_OVERLAY_VIEWS, 0u) << std::hex << DebugOverlayFlags;
+    EXPECT_NE(DebugOverlayFlags & DEBUG_OVERLAY_LOG, 0u);
+}
+
 }  // namespace
