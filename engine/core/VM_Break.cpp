@@ -164,9 +164,16 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     st->currentPc = pc;
     st->pc = pc + VM_WordLength(w);
     g_pVMCurrent = st;
+    // Armed again also when the instruction raises: a try block that catches
+    // it goes on, and its code's breakpoints must still stop.
+    struct Rearm {
+        ~Rearm()
+        {
+            if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
+        }
+    } rearm;
     sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, VM_Code(st) + pc + 4, st);
     g_pVMCurrent = st;
-    if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
     return sp;
 }
 
