@@ -195,18 +195,7 @@ struct Audit16Pads : padtest::PadFixture {
     // The connection events posted since the last call, as "lost 6".
     static std::vector<std::string> Audit16_Events()
     {
-        std::vector<std::string> out;
-        RValue type = Str("event_type"), slot = Str("pad_index");
-        for (int32_t i = 0; i < 4096; ++i) {
-            const CDS_Map* map = DsMap_Get(i);
-            const DsMapEntry* t = map ? map->Find(&type) : nullptr;
-            const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
-            if (!t || !s) continue;
-            const std::string text = RValue_GetText(&t->value);
-            out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
-        }
-        RValue_Release(&type);
-        RValue_Release(&slot);
+        std::vector<std::string> out = padtest::PadEvents();
         Async_ClearRequests();
         return out;
     }

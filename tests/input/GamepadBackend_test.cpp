@@ -29,26 +29,10 @@ namespace {
 using testval::Num;
 using testval::Str;
 using padtest::ControllerDesc;
+using padtest::PadEvents;
 using padtest::PlainDesc;
 using padtest::VirtualPad;
 
-// The "gamepad discovered"/"gamepad lost" events posted so far, as "discovered 0".
-std::vector<std::string> PadEvents()
-{
-    std::vector<std::string> out;
-    RValue type = Str("event_type"), slot = Str("pad_index");
-    for (int32_t i = 0; i < 4096; ++i) {
-        const CDS_Map* map = DsMap_Get(i);
-        const DsMapEntry* t = map ? map->Find(&type) : nullptr;
-        const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
-        if (!t || !s) continue;
-        const std::string text = RValue_GetText(&t->value);
-        out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
-    }
-    RValue_Release(&type);
-    RValue_Release(&slot);
-    return out;
-}
 
 constexpr const char* kPlainMapping =
     "03000000341200007856000000000000,Mapped Stick,a:b1,b:b2,x:b0,y:b3,leftshoulder:b4,rightshoulder:b5,"

@@ -20,23 +20,6 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-// The connection events posted so far, as "lost 1" / "discovered 1".
-std::vector<std::string> StandardSwapEvents()
-{
-    std::vector<std::string> out;
-    RValue type = Str("event_type"), slot = Str("pad_index");
-    for (int32_t i = 0; i < 4096; ++i) {
-        const CDS_Map* map = DsMap_Get(i);
-        const DsMapEntry* t = map ? map->Find(&type) : nullptr;
-        const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
-        if (!t || !s) continue;
-        const std::string text = RValue_GetText(&t->value);
-        out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
-    }
-    RValue_Release(&type);
-    RValue_Release(&slot);
-    return out;
-}
 
 struct Audit26Pads_StandardSwap : padtest::PadFixture {};
 
@@ -55,7 +38,7 @@ TEST_F(Audit26Pads_StandardSwap, AWaitingControllerTakingAFreedSlotIsLostThenDis
     SDL_JoystickSetVirtualButton(pads[4]->joystick, SDL_CONTROLLER_BUTTON_A, 1);
     Gamepad_Update();
     Gamepad_Update();
-    const std::vector<std::string> before = StandardSwapEvents();
+    const std::vector<std::string> before = padtest::PadEvents();
     ASSERT_EQ(before, (std::vector<std::string>{"discovered 0", "discovered 1", "discovered 2", "discovered 3"}));
     ASSERT_EQ(Real("gamepad_button_check_pressed", {Num(1), Num(0x8001)}), 0.0);
 
@@ -63,7 +46,7 @@ TEST_F(Audit26Pads_StandardSwap, AWaitingControllerTakingAFreedSlotIsLostThenDis
     Gamepad_Update();
     std::vector<std::string> expected = before;
     expected.insert(expected.end(), {"lost 1", "discovered 1"});
-    EXPECT_EQ(StandardSwapEvents(), expected);
+    EXPECT_EQ(padtest::PadEvents(), expected);
     // The new controller's press is its own edge, not the old one's hold.
     EXPECT_EQ(Real("gamepad_is_connected", {Num(1)}), 1.0);
     EXPECT_EQ(Real("gamepad_button_check_pressed", {Num(1), Num(0x8001)}), 1.0);
@@ -71,7 +54,7 @@ TEST_F(Audit26Pads_StandardSwap, AWaitingControllerTakingAFreedSlotIsLostThenDis
 
     // The slots whose controllers stayed heard nothing.
     Gamepad_Update();
-    EXPECT_EQ(StandardSwapEvents(), expected);
+    EXPECT_EQ(padtest::PadEvents(), expected);
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "data/Header.h"
+#include "TestValues.h"
 #include "input/IO_GamepadBackend.h"
+#include "library/DsMap.h"
 #include "library/Async_Queue.h"
 #include "platform/LoadSave.h"
 #include "platform/Window_State.h"
@@ -112,5 +114,23 @@ struct PadFixture : ::testing::Test {
         return s;
     }
 };
+
+// The "gamepad discovered"/"gamepad lost" events posted so far, as "discovered 0".
+inline std::vector<std::string> PadEvents()
+{
+    std::vector<std::string> out;
+    RValue type = testval::Str("event_type"), slot = testval::Str("pad_index");
+    for (int32_t i = 0; i < 4096; ++i) {
+        const CDS_Map* map = DsMap_Get(i);
+        const DsMapEntry* t = map ? map->Find(&type) : nullptr;
+        const DsMapEntry* s = map ? map->Find(&slot) : nullptr;
+        if (!t || !s) continue;
+        const std::string text = RValue_GetText(&t->value);
+        out.push_back(text.substr(text.find(' ') + 1) + " " + std::to_string(static_cast<int32_t>(s->value.val)));
+    }
+    RValue_Release(&type);
+    RValue_Release(&slot);
+    return out;
+}
 
 }  // namespace padtest

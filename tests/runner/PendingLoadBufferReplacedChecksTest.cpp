@@ -38,14 +38,6 @@ struct Audit26Save_PendingBuffer : SaveRoomGameTest {
         LoadSave_SetSaveFolder(saveArea.path.c_str());
         Run_Start();
     }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const int32_t kind = KindOf(&r);
-        const double v = kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_REF ? RValue_AsReal(&r) : -1;
-        RValue_Release(&r);
-        return v;
-    }
     // A new grow buffer through buffer_create.
     static int32_t NewBuffer() { return static_cast<int32_t>(Call("buffer_create", {Num(64), Num(1), Num(1)})); }
 };

@@ -3,6 +3,9 @@
 // each test a pending load is dropped and the state a save reads is freed.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "Builtins.h"
 #include "RoomGame.h"
 #include "core/Variable_Global.h"
@@ -34,5 +37,14 @@ struct SaveRoomGameTest : roomtest::TwoRoomGameTest {
         Variable_GlobalFree();
         g_GlobalGame = GlobalGameState{};
         g_CameraManager.Clear();
+    }
+    // A built-in's number, bool or reference result as a number (-1 for others).
+    static double Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const int32_t kind = KindOf(&r);
+        const double v = kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_REF ? RValue_AsReal(&r) : -1;
+        RValue_Release(&r);
+        return v;
     }
 };

@@ -23,14 +23,6 @@ struct Audit26Save_StepCounter : SaveRoomGameTest {
         SaveRoomGameTest::SetUp();
         EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
     }
-    static double Call(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const int32_t kind = KindOf(&r);
-        const double v = kind == VALUE_NUMBER || kind == VALUE_BOOL || kind == VALUE_REF ? RValue_AsReal(&r) : -1;
-        RValue_Release(&r);
-        return v;
-    }
 };
 
 }  // namespace
