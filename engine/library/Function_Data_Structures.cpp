@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/Code_Function.h"
+#include "core/Error.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
 #include "library/DsMap.h"
@@ -54,9 +55,13 @@ static void F_DsExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* 
     RValue_InitBool(&result, live ? 1 : 0);
 }
 
+// NaN is refused: as the epsilon of every comparison it would make no number
+// equal to itself, so map keys would repeat and finds and deletes miss.
 static void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    g_DsPrecision = std::fabs(ZBGetReal(args, 0));
+    const double precision = ZBGetReal(args, 0);
+    if (std::isnan(precision)) return Error_Report("ds_set_precision :: the precision is not a number");
+    g_DsPrecision = std::fabs(precision);
 }
 
 void DS_RegisterBuiltins()
