@@ -1,0 +1,166 @@
+// Every array built-in that reads a number, called with a struct whose valueOf
+// runs game code at that argument: the game code empties the walked array,
+// grows it (its storage moves) or fills it with other values. The built-in
+// must finish without touching freed memory or reading past the array.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MathBuiltinFixture.h"
+#include "NativeMember.h"
+#include "library/Function_Array.h"
+
+namespace array_gamecode {
+
+RValue* g_Holder = nullptr;
+int g_Hit = 0;
+bool g_Armed = false;
+
+enum Hit { EMPTY, GROW, ONE, NESTED_EMPTY, HIT_COUNT };
+
+void Audit26Ds_RunHit()
+{
+    if (!g_Armed || g_Holder == nullptr || KindOf(g_Holder) != VALUE_ARRAY) return;
+    g_Armed = false;
+    RefArray* a = g_Holder->pRefArray;
+    switch (g_Hit) {
+    case EMPTY: Array_SetLength(a, 0); break;
+    case NESTED_EMPTY:
+        for (int32_t i = 0; i < a->length; ++i)
+            if (KindOf(&a->items[i]) == VALUE_ARRAY) Array_SetLength(a->items[i].pRefArray, 0);
+        break;
+    case GROW:
+        for (int32_t i = a->length; i < 300; ++i) {
+            RValue n;
+            RValue_InitReal(&n, i);
+            Array_SetValueDirect(g_Holder, &n, nullptr, i);
+        }
+        break;
+    case ONE: Array_SetLength(a, 1); break;
+    }
+}
+
+void Audit26Ds_ValueOf(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Audit26Ds_RunHit();
+    RValue_SetReal(&r, 1);
+}
+
+// A callback that runs the same game code and answers true.
+void Audit26Ds_Callback(RValue& r, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Audit26Ds_RunHit();
+    RValue_SetReal(&r, 1);
+}
+
+struct Row {
+    const char* name;
+    const char* shape;  // per argument: a array (the walked one), n number, f function, v any value
+};
+
+const Row kRows[] = {
+    {"array_get", "an"},
+    {"array_set", "anv"},
+    {"array_set_pre", "anv"},
+    {"array_set_post", "anv"},
+    {"array_copy", "ananv"},
+    {"array_resize", "an"},
+    {"array_insert", "anv"},
+    {"array_delete", "ann"},
+    {"array_shuffle", "ann"},
+    {"array_shuffle_ext", "ann"},
+    {"array_reverse", "ann"},
+    {"array_reverse_ext", "ann"},
+    {"array_concat", "aa"},
+    {"array_find_index", "afnn"},
+    {"array_get_index", "avnn"},
+    {"array_contains", "avnn"},
+    {"array_contains_ext", "aavnn"},
+    {"array_any", "afnn"},
+    {"array_all", "afnn"},
+    {"array_foreach", "afnn"},
+    {"array_reduce", "afvnn"},
+    {"array_filter", "afnn"},
+    {"array_filter_ext", "afnn"},
+    {"array_map", "afnn"},
+    {"array_map_ext", "afnn"},
+    {"array_copy_while", "afnn"},
+    {"array_unique", "ann"},
+    {"array_unique_ext", "ann"},
+    {"array_sort", "af"},
+    {"array_create_ext", "nf"},
+    {"array_equals", "aa"},
+    {"array_union", "aa"},
+    {"array_intersection", "aa"},
+    {"array_get_2D", "Ann"},
+    {"array_set_2D", "Annv"},
+    {"array_set_2D_pre", "Annv"},
+    {"array_set_2D_post", "Annv"},
+    {"array_length_2d", "An"},
+    {"array_push", "avv"},
+    {"array_create", "nv"},
+};
+
+struct Audit26Ds_ArrayGameCode : LibraryTest {
+    void TearDown() override
+    {
+        g_Holder = nullptr;
+        g_Armed = false;
+        LibraryTest::TearDown();
+    }
+    RValue* Hitter()
+    {
+        RValue* v = Own();
+        TestStruct_PutNative(RValue_SetNewStruct(v), "valueOf", Audit26Ds_ValueOf);
+        return v;
+    }
+};
+
+}  // namespace array_gamecode
+
+using namespace array_gamecode;
+
+TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
+{
+    int ran = 0;
+    for (const Row& row : kRows) {
+        const std::string shape = row.shape;
+        // at == shape.size(): only the callbacks run game code.
+        for (size_t at = 0; at <= shape.size(); ++at) {
+            if (at < shape.size() && shape[at] != 'n') continue;
+            for (int hit = 0; hit < HIT_COUNT; ++hit) {
+                SCOPED_TRACE(std::string(row.name) + " argument " + std::to_string(at) + " hit " +
+                             std::to_string(hit));
+                RValue* held = Nums({5, 3, 9, 1, 7, 3, 8});
+                if (shape[0] == 'A') held = A({Nums({1, 2, 3}), Nums({4, 5, 6}), Nums({7, 8})});
+                g_Holder = held;
+                g_Hit = hit;
+                g_Armed = true;
+                std::vector<RValue*> args;
+                for (size_t i = 0; i < shape.size(); ++i) {
+                    if (i == at) args.push_back(Hitter());
+                    else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
+                    else if (shape[i] == 'n') args.push_back(N(i == 1 ? 1 : 3));
+                    else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
+                    else if (shape[i] == 'b') args.push_back(held);
+                    else args.push_back(N(3));
+                }
+                int32_t id = -1;
+                ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
+                RValue* result = Own();
+                // A refused argument raises the script error; that is sound.
+                try {
+                    Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data());
+                } catch (const ZBTXSException&) {
+                }
+                // The array is still whole: every element readable.
+                RefArray* a = held->pRefArray;
+                for (int32_t i = 0; i < a->length; ++i) EXPECT_LT(KindOf(&a->items[i]), 32u);
+                if (!g_Armed) ++ran;
+                g_Holder = nullptr;
+                g_Armed = false;
+            }
+        }
+    }
+    EXPECT_GT(ran, 200);  // the game code did run in most calls
+}
