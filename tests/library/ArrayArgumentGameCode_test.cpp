@@ -2,6 +2,7 @@
 // runs game code at that argument: the game code empties the walked array,
 // grows it (its storage moves) or fills it with other values. The built-in
 // must finish without touching freed memory or reading past the array.
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -163,4 +164,36 @@ TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
         }
     }
     EXPECT_GT(ran, 200);  // the game code did run in most calls
+}
+
+TEST_F(Audit26Ds_ArrayGameCode, OddNumbersAtEveryNumberArgument)
+{
+    const double odd[] = {std::nan(""), INFINITY, -INFINITY, 1e300, -1e300, 2147483648.0, -2147483649.0, -0.5, 0.99999};
+    for (const Row& row : kRows) {
+        const std::string shape = row.shape;
+        for (size_t at = 0; at < shape.size(); ++at) {
+            if (shape[at] != 'n') continue;
+            for (double d : odd) {
+                SCOPED_TRACE(std::string(row.name) + " argument " + std::to_string(at) + " value " + std::to_string(d));
+                RValue* held = shape[0] == 'A' ? A({Nums({1, 2, 3}), Nums({4, 5, 6})}) : Nums({5, 3, 9, 1, 7});
+                std::vector<RValue*> args;
+                for (size_t i = 0; i < shape.size(); ++i) {
+                    if (i == at) args.push_back(N(d));
+                    else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
+                    else if (shape[i] == 'n') args.push_back(N(1));
+                    else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
+                    else args.push_back(N(3));
+                }
+                int32_t id = -1;
+                ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
+                RValue* result = Own();
+                try {
+                    Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data());
+                } catch (const ZBTXSException&) {
+                }
+                RefArray* a = held->pRefArray;
+                for (int32_t i = 0; i < a->length; ++i) EXPECT_LT(KindOf(&a->items[i]), 32u);
+            }
+        }
+    }
 }
