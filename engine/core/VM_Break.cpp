@@ -129,6 +129,13 @@ ZBObjectBase* VMBreak_Statics(VMState* st)
     return st->frame->codeEntry ? st->frame->codeEntry->GetStaticStruct() : nullptr;
 }
 
+// Puts the breakpoints back in the code after the instruction they stood for
+// ran, unless the debugger has switched them off meanwhile.
+[[gnu::noinline, gnu::cold]] void RearmBreakpoints()
+{
+    if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
+}
+
 uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDispatch)
 {
     // The instruction it stands for: the word the table saved for the
@@ -166,14 +173,14 @@ uint8_t* VMBreak_Breakpoint(uint32_t word, uint8_t* sp, VMState* st, bool fromDi
     g_pVMCurrent = st;
     // Armed again also when the instruction raises: a try block that catches
     // it goes on, and its code's breakpoints must still stop.
-    struct Rearm {
-        ~Rearm()
-        {
-            if (!(g_VMBreakHooks.breakpointsOff && g_VMBreakHooks.breakpointsOff())) VM_ArmBreakpoints();
-        }
-    } rearm;
-    sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, VM_Code(st) + pc + 4, st);
+    try {
+        sp = VMOpcodeHandlerTable[VM_Slot(w)](w, sp, VM_Code(st) + pc + 4, st);
+    } catch (...) {
+        RearmBreakpoints();
+        throw;
+    }
     g_pVMCurrent = st;
+    RearmBreakpoints();
     return sp;
 }
 
