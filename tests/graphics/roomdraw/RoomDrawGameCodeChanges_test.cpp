@@ -198,3 +198,34 @@ TEST_F(Audit26RoomDraw_GameCode, FramesWhoseEventsChangeWhatIsDrawnEnd)
 }
 
 }  // namespace
+
+namespace {
+
+// Views whose surface is the application surface itself, or one surface
+// shared by two views: the frames end with the surface stack balanced.
+TEST_F(Audit26RoomDraw_GameCode, ViewsDrawingIntoTheApplicationSurfaceOrOneSharedSurface)
+{
+    s_evil = false;
+    Frame();  // makes the application surface
+    ASSERT_GE(g_Render.surfaces.appId, 0);
+    s_viewSurface = Surface_Create(64, 64, -1, 6);
+    ASSERT_GE(s_viewSurface, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        RoomView& v = host.room->m_views[i];
+        v.visible = true;
+        v.portWidth = kWinW;
+        v.portHeight = kWinH;
+        v.cameraId = g_CameraManager.CreateFromView(0, 0, kWinW, kWinH, -1, -1, 0, 0, -1)->id;
+        v.surfaceId = i == 0 ? g_Render.surfaces.appId : s_viewSurface;
+    }
+    g_CameraManager.StartRoom();
+    g_ErrorSuppress = true;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<uint32_t> p = Frame();
+        EXPECT_EQ(Surface_StackDepth(), 0);
+        EXPECT_EQ(p[size_t(10) * kWinW + 10], 0xFFFFFFFFu) << "view 0 draws into the application surface";
+    }
+    EXPECT_FALSE(g_ErrorFlag);
+}
+
+}  // namespace
