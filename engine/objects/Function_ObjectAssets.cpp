@@ -206,6 +206,18 @@ void F_ObjectDelete(RValue& result, CInstance*, CInstance*, int32_t, RValue* arg
                         "Trying to delete non-existing object.");
 }
 
+// Whether the event held under `key` is the cleared one's: its own key or,
+// for a collision event (which also answers the other object's descendants
+// under their keys), a key of a descendant of the cleared other object. A
+// collision event with an object stays when only a child's key is cleared.
+bool ObjAsset_ClearedKey(int64_t key, int32_t type, int32_t sub)
+{
+    if (key == Event_Key(type, sub)) return true;
+    if (type != EVENT_COLLISION || Event_KeyType(key) != EVENT_COLLISION) return false;
+    const CObjectType* other = Object_FindByIndex(Event_KeySub(key));
+    return other && other->HasAncestor(sub);
+}
+
 // Removes the type's own event: from its map and from every type that took
 // the same event by inheritance, which then inherit again what shows through.
 void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
@@ -215,10 +227,10 @@ void F_ObjectEventClear(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (t == nullptr) return;
     CEvent* e = t->FindEvent(type, sub);
     if (e == nullptr) return;
-    Object_ForEach([e](CObjectType* o) {
+    Object_ForEach([e, type, sub](CObjectType* o) {
         std::vector<int64_t> keys;
         for (auto& entry : o->m_events)
-            if (entry.value == e) keys.push_back(entry.key);
+            if (entry.value == e && ObjAsset_ClearedKey(entry.key, type, sub)) keys.push_back(entry.key);
         for (int64_t k : keys) o->m_events.Delete(k);
     });
     Object_ForEach([](CObjectType* o) { o->InheritParentEvents(); });
