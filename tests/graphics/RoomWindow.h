@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+#include "Builtins.h"
 #include "ConsoleCapture.h"
+#include "core/Builtin_Names.h"
 #include "core/Error.h"
 #include "data/Header.h"
 #include "objects/Room.h"
@@ -72,3 +74,20 @@ private:
     SDL_Window* m_previousWindow = nullptr;
     SDL_GLContext m_previousContext = nullptr;
 };
+
+// Runs a 1000 x 1000 room with views that clears the display and draws no
+// background colour, in a black window, with the surface and camera built-ins
+// entered and the default camera made: the game a view-drawing test starts.
+inline void RoomWindow_StartViewRoom(CRoom* room)
+{
+    if (Function_FindBuiltin("surface_set_target") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
+    if (Function_FindBuiltin("camera_get_active") < 0) Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
+    g_GameOptions.windowColour = 0xFF000000u;  // the loaded game set its own
+    room->m_width = 1000;
+    room->m_height = 1000;
+    room->m_viewsEnabled = true;
+    room->m_showBackgroundColour = false;
+    room->m_clearDisplay = true;
+    g_RunRoom = room;
+    Camera_CreateDefault();
+}

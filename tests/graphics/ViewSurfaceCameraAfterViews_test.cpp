@@ -80,17 +80,8 @@ protected:
         ASSERT_TRUE(objtest::LoadGame(
             {objtest::ObjectDef{"overlay", -1, {objtest::EventDef{8, 77, PostDraw}, objtest::EventDef{8, 64, DrawGUI}}}}));
         drawtest::EnterLayerGame();
-        if (Function_FindBuiltin("surface_set_target") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
-        if (Function_FindBuiltin("camera_get_active") < 0) Function_AddNames(g_CameraBuiltinNames, g_CameraBuiltinNameCount);
-        g_GameOptions.windowColour = 0xFF000000u;  // the loaded game set its own
         CRoom* room = host.room;
-        room->m_width = 1000;
-        room->m_height = 1000;
-        room->m_viewsEnabled = true;
-        room->m_showBackgroundColour = false;
-        room->m_clearDisplay = true;
-        g_RunRoom = room;
-        Camera_CreateDefault();
+        RoomWindow_StartViewRoom(room);
         const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
         s_white = GR_Texture_Create(2, 2, white, sizeof white, 6);
         s_scratch = Surface_Create(16, 16, -1, 6);

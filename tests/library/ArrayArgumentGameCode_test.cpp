@@ -115,6 +115,35 @@ struct Audit26Ds_ArrayGameCode : LibraryTest {
         TestStruct_PutNative(RValue_SetNewStruct(v), "valueOf", Audit26Ds_ValueOf);
         return v;
     }
+    // The arguments of a row: `atValue` at `at`, the held array first and
+    // where the row takes the same array again, plain values elsewhere.
+    std::vector<RValue*> Args(const std::string& shape, size_t at, RValue* atValue, RValue* held)
+    {
+        std::vector<RValue*> args;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            if (i == at) args.push_back(atValue);
+            else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
+            else if (shape[i] == 'n') args.push_back(N(i == 1 ? 1 : 3));
+            else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
+            else if (shape[i] == 'b') args.push_back(held);
+            else args.push_back(N(3));
+        }
+        return args;
+    }
+    // Calls the built-in (a refused argument raises the script error; that is
+    // sound) and checks the held array is still whole: every element readable.
+    void CallAndCheck(const char* name, std::vector<RValue*>& args, RValue* held)
+    {
+        int32_t id = -1;
+        ASSERT_TRUE(Function_Find(name, &id)) << name;
+        RValue* result = Own();
+        try {
+            Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data());
+        } catch (const ZBTXSException&) {
+        }
+        RefArray* a = held->pRefArray;
+        for (int32_t i = 0; i < a->length; ++i) EXPECT_LT(KindOf(&a->items[i]), 32u);
+    }
 };
 
 }  // namespace array_gamecode
@@ -137,26 +166,8 @@ TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
                 g_Holder = held;
                 g_Hit = hit;
                 g_Armed = true;
-                std::vector<RValue*> args;
-                for (size_t i = 0; i < shape.size(); ++i) {
-                    if (i == at) args.push_back(Hitter());
-                    else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
-                    else if (shape[i] == 'n') args.push_back(N(i == 1 ? 1 : 3));
-                    else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
-                    else if (shape[i] == 'b') args.push_back(held);
-                    else args.push_back(N(3));
-                }
-                int32_t id = -1;
-                ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
-                RValue* result = Own();
-                // A refused argument raises the script error; that is sound.
-                try {
-                    Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data());
-                } catch (const ZBTXSException&) {
-                }
-                // The array is still whole: every element readable.
-                RefArray* a = held->pRefArray;
-                for (int32_t i = 0; i < a->length; ++i) EXPECT_LT(KindOf(&a->items[i]), 32u);
+                std::vector<RValue*> args = Args(shape, at, at < shape.size() ? Hitter() : nullptr, held);
+                CallAndCheck(row.name, args, held);
                 if (!g_Armed) ++ran;
                 g_Holder = nullptr;
                 g_Armed = false;
@@ -176,23 +187,8 @@ TEST_F(Audit26Ds_ArrayGameCode, OddNumbersAtEveryNumberArgument)
             for (double d : odd) {
                 SCOPED_TRACE(std::string(row.name) + " argument " + std::to_string(at) + " value " + std::to_string(d));
                 RValue* held = shape[0] == 'A' ? A({Nums({1, 2, 3}), Nums({4, 5, 6})}) : Nums({5, 3, 9, 1, 7});
-                std::vector<RValue*> args;
-                for (size_t i = 0; i < shape.size(); ++i) {
-                    if (i == at) args.push_back(N(d));
-                    else if (shape[i] == 'a' || shape[i] == 'A') args.push_back(i == 0 ? held : Nums({3, 9, 4}));
-                    else if (shape[i] == 'n') args.push_back(N(1));
-                    else if (shape[i] == 'f') args.push_back(Fn(Audit26Ds_Callback));
-                    else args.push_back(N(3));
-                }
-                int32_t id = -1;
-                ASSERT_TRUE(Function_Find(row.name, &id)) << row.name;
-                RValue* result = Own();
-                try {
-                    Builtin_Call(nullptr, nullptr, *result, (int32_t)args.size(), id, args.data());
-                } catch (const ZBTXSException&) {
-                }
-                RefArray* a = held->pRefArray;
-                for (int32_t i = 0; i < a->length; ++i) EXPECT_LT(KindOf(&a->items[i]), 32u);
+                std::vector<RValue*> args = Args(shape, at, N(d), held);
+                CallAndCheck(row.name, args, held);
             }
         }
     }
