@@ -248,6 +248,10 @@ RunPass Run_StartPass(const char* executablePath, const std::string& commandLine
     if (g_GameHeader.debugDisable == 0)
         ProfilerReport_Start(ls.profileDumpFile ? ls.profileDumpFile->c_str() : nullptr, ls.profileDumpSeconds,
                              ls.gameFile ? ls.gameFile->c_str() : "");
+    else if (ls.profileDumpFile)
+        // The report asked for on the command line would be missing without a word.
+        ErrorConsole_Output("-profiledump: the game's data disables debugging; no profile is written to %s\n",
+                            ls.profileDumpFile->c_str());
     return RunPass::Started;
 }
 

@@ -1,0 +1,98 @@
+// What the runner executable says about switches it cannot honour for the
+// game it is given, started as a user would start it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Pack_Game.h"
+
+namespace switchlines {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+RunResult RunRunner(const std::string& arguments)
+{
+    RunResult r;
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
+                                std::string(OSTREL_EXECUTABLE) + " " + arguments + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
+    const int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char name[] = "/tmp/ostrel_switch_XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string WriteGame(const std::string& folder, uint8_t debugDisable)
+{
+    PackGame g;
+    g.header.projectName = "SwitchLines";
+    g.header.debugDisable = debugDisable;
+    g.header.roomOrder = {0};
+    PackRoom room;
+    room.name = "room_only";
+    g.rooms = {room};
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(Pack_WriteDataFile(g, bytes, &error)) << error;
+    const std::string path = folder + "/game.win";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    return path;
+}
+
+}  // namespace switchlines
+
+// "-profiledump" on a game whose data disables debugging writes no report:
+// that is said on the error console, and the game still runs. A game that
+// allows debugging writes the report, without the line.
+TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
+{
+    const std::string refusal = "-profiledump: the game's data disables debugging; no profile is written to ";
+    for (const uint8_t debugDisable : {uint8_t(1), uint8_t(0)}) {
+        SCOPED_TRACE(static_cast<int>(debugDisable));
+        switchlines::TempFolder folder;
+        ASSERT_FALSE(folder.path.empty());
+        const std::string game = switchlines::WriteGame(folder.path, debugDisable);
+        const std::string report = folder.path + "/profile.txt";
+        const switchlines::RunResult r = switchlines::RunRunner("-game " + game + " -headless -savedir " + folder.path + "/save -profiledump " +
+                                      report + " 0");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("Run_Start\n"), std::string::npos) << r.output;
+        if (debugDisable) {
+            EXPECT_NE(r.output.find(refusal + report + "\n"), std::string::npos) << r.output;
+            EXPECT_FALSE(std::filesystem::exists(report));
+        } else {
+            EXPECT_EQ(r.output.find(refusal), std::string::npos) << r.output;
+            EXPECT_TRUE(std::filesystem::exists(report)) << r.output;
+        }
+    }
+}
