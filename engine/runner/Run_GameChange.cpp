@@ -151,12 +151,16 @@ int32_t Runner_FinishLaunch()
     // beside it for as long as the chain runs.
     Window_Destroy();
     if (SharedRunnerBlock_IsInherited()) return 0;
-    // Every game of the chain is this process's child or was adopted by it.
+    // Every game of the chain is this process's child or was adopted by it,
+    // and each names the game it started in the block before it ends: the
+    // chain is over when the game the block names last has ended. Other
+    // processes adopted on the way (a browser a game opened) are not waited
+    // for, or this process would stay until they are closed.
     for (;;) {
         int status = 0;
         const pid_t ended = waitpid(-1, &status, 0);
         if (ended < 0 && errno == EINTR) continue;
-        if (ended < 0) break;
+        if (ended < 0 || ended == g_SharedRunnerBlock.childProcessId) break;
     }
     return 0;
 }
