@@ -789,6 +789,17 @@ bool CameraViewMatrices(int32_t id, float* invViewProj, float* viewProj)
     return true;
 }
 
+// The running room's size: the view area a perspective camera (or matrix)
+// is given, which the room draw culls tiles and instances to.
+bool CameraRoomSize(int32_t* width, int32_t* height)
+{
+    const CRoom* room = g_RunRoom;
+    if (!room) return false;
+    *width = room->m_width;
+    *height = room->m_height;
+    return true;
+}
+
 // Filled as soon as the camera module is part of the program, so a surface
 // target or a window-to-room mapping sees the cameras without a registration
 // step (the surface and mapping code sit below the cameras).
@@ -798,6 +809,7 @@ const bool s_cameraHooksInstalled = [] {
     g_SurfaceViewHooks.setArea = CameraSurfaceSetArea;
     g_ViewCameraHooks.systemOn = Camera_SystemOn;
     g_ViewCameraHooks.matrices = CameraViewMatrices;
+    GR_SetRoomSizeQuery(CameraRoomSize);
     return true;
 }();
 
