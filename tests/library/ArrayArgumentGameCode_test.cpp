@@ -17,7 +17,7 @@ RValue* g_Holder = nullptr;
 int g_Hit = 0;
 bool g_Armed = false;
 
-enum Hit { EMPTY, GROW, ONE, NESTED_EMPTY, HIT_COUNT };
+enum Hit { HIT_EMPTY, HIT_GROW, HIT_ONE, HIT_NESTED_EMPTY, HIT_KINDS };
 
 void Audit26Ds_RunHit()
 {
@@ -25,19 +25,19 @@ void Audit26Ds_RunHit()
     g_Armed = false;
     RefArray* a = g_Holder->pRefArray;
     switch (g_Hit) {
-    case EMPTY: Array_SetLength(a, 0); break;
-    case NESTED_EMPTY:
+    case HIT_EMPTY: Array_SetLength(a, 0); break;
+    case HIT_NESTED_EMPTY:
         for (int32_t i = 0; i < a->length; ++i)
             if (KindOf(&a->items[i]) == VALUE_ARRAY) Array_SetLength(a->items[i].pRefArray, 0);
         break;
-    case GROW:
+    case HIT_GROW:
         for (int32_t i = a->length; i < 300; ++i) {
             RValue n;
             RValue_InitReal(&n, i);
             Array_SetValueDirect(g_Holder, &n, nullptr, i);
         }
         break;
-    case ONE: Array_SetLength(a, 1); break;
+    case HIT_ONE: Array_SetLength(a, 1); break;
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(Audit26Ds_ArrayGameCode, GameCodeInAnArgumentLeavesTheArraySound)
         // at == shape.size(): only the callbacks run game code.
         for (size_t at = 0; at <= shape.size(); ++at) {
             if (at < shape.size() && shape[at] != 'n') continue;
-            for (int hit = 0; hit < HIT_COUNT; ++hit) {
+            for (int hit = 0; hit < HIT_KINDS; ++hit) {
                 SCOPED_TRACE(std::string(row.name) + " argument " + std::to_string(at) + " hit " +
                              std::to_string(hit));
                 RValue* held = Nums({5, 3, 9, 1, 7, 3, 8});

@@ -41,11 +41,11 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-constexpr int32_t kWinW = 320, kWinH = 180;
+constexpr int32_t kGameCodeWinW = 320, kGameCodeWinH = 180;
 
 int32_t s_frame = 0;
 bool s_evil = true;
-int32_t s_white = -1, s_viewSurface = -1, s_camera = -1;
+int32_t s_gameCodeWhite = -1, s_viewSurface = -1, s_camera = -1;
 
 void Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
 {
@@ -57,7 +57,7 @@ int32_t s_runs[5] = {};
 void OnDraw(CInstance* self, CInstance*)
 {
     ++s_runs[0];
-    GR_Texture_DrawById(s_white, 0, 0, 10, 10, 2, 2, 0, 0xFFFFFF, 1);
+    GR_Texture_DrawById(s_gameCodeWhite, 0, 0, 10, 10, 2, 2, 0, 0xFFFFFF, 1);
     if (!s_evil) return;
     // One instance each time: the first to draw in the frame's first view.
     static int32_t done = -1;
@@ -100,7 +100,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(m_window.Open(kWinW, kWinH, 0u, capture));
+        ASSERT_NO_FATAL_FAILURE(m_window.Open(kGameCodeWinW, kGameCodeWinH, 0u, capture));
         host.SetUp();
         ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{
             "thing", -1,
@@ -111,7 +111,7 @@ protected:
         CRoom* room = host.room;
         RoomWindow_StartViewRoom(room);
         const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-        s_white = GR_Texture_Create(2, 2, white, sizeof white, 6);
+        s_gameCodeWhite = GR_Texture_Create(2, 2, white, sizeof white, 6);
         CLayer* layer = Layer_Create(room, 0, "Overlay");
         Layer_Create(room, 10, "Other");
         Command_Create(0, 0, 0, 0, nullptr, nullptr, layer->m_id);
@@ -126,7 +126,7 @@ protected:
         layertest::ResetLayerGlobals();
         host.TearDown();
         Code_Variable_Free();
-        GR_Texture_Free(s_white);
+        GR_Texture_Free(s_gameCodeWhite);
         m_window.Close();
     }
     std::vector<uint32_t> Frame()
@@ -135,8 +135,8 @@ protected:
         DrawRoom();
         UpdateActiveLists();
         GR_D3D_FrameEnd();
-        std::vector<uint32_t> pixels(size_t(kWinW) * kWinH);
-        EXPECT_TRUE(GR_FrameTexture_Read(pixels.data(), kWinW, kWinH));
+        std::vector<uint32_t> pixels(size_t(kGameCodeWinW) * kGameCodeWinH);
+        EXPECT_TRUE(GR_FrameTexture_Read(pixels.data(), kGameCodeWinW, kGameCodeWinH));
         return pixels;
     }
 
@@ -150,9 +150,9 @@ TEST_F(Audit26RoomDraw_GameCode, FramesWhoseEventsChangeWhatIsDrawnEnd)
     ASSERT_GE(s_viewSurface, 0);
     RoomView& v0 = host.room->m_views[0];
     v0.visible = true;
-    v0.portWidth = kWinW;
-    v0.portHeight = kWinH;
-    s_camera = g_CameraManager.CreateFromView(0, 0, kWinW, kWinH, -1, -1, 0, 0, -1)->id;
+    v0.portWidth = kGameCodeWinW;
+    v0.portHeight = kGameCodeWinH;
+    s_camera = g_CameraManager.CreateFromView(0, 0, kGameCodeWinW, kGameCodeWinH, -1, -1, 0, 0, -1)->id;
     v0.cameraId = s_camera;
     RoomView& v1 = host.room->m_views[1];
     v1.visible = true;
@@ -175,11 +175,11 @@ TEST_F(Audit26RoomDraw_GameCode, FramesWhoseEventsChangeWhatIsDrawnEnd)
     g_IO.gui = GUISettings{};
     CLayer* layer = Layer_Create(host.room, 0, "Again");
     Command_Create(0, 0, 0, 0, nullptr, nullptr, layer->m_id);
-    v0.cameraId = g_CameraManager.CreateFromView(0, 0, kWinW, kWinH, -1, -1, 0, 0, -1)->id;
+    v0.cameraId = g_CameraManager.CreateFromView(0, 0, kGameCodeWinW, kGameCodeWinH, -1, -1, 0, 0, -1)->id;
     Frame();
     const std::vector<uint32_t> p = Frame();
-    EXPECT_EQ(p[size_t(10) * kWinW + 10], 0xFFFFFFFFu);
-    EXPECT_NE(p[size_t(30) * kWinW + 30], 0xFFFFFFFFu);
+    EXPECT_EQ(p[size_t(10) * kGameCodeWinW + 10], 0xFFFFFFFFu);
+    EXPECT_NE(p[size_t(30) * kGameCodeWinW + 30], 0xFFFFFFFFu);
     EXPECT_EQ(Room_FindLayerByName(host.room, "Overlay"), nullptr);
     EXPECT_EQ(Room_FindLayerByName(host.room, "Other"), nullptr);
     EXPECT_FALSE(Surface_Exists(s_viewSurface));
@@ -204,9 +204,9 @@ TEST_F(Audit26RoomDraw_GameCode, ViewsDrawingIntoTheApplicationSurfaceOrOneShare
     for (int32_t i = 0; i < 3; ++i) {
         RoomView& v = host.room->m_views[i];
         v.visible = true;
-        v.portWidth = kWinW;
-        v.portHeight = kWinH;
-        v.cameraId = g_CameraManager.CreateFromView(0, 0, kWinW, kWinH, -1, -1, 0, 0, -1)->id;
+        v.portWidth = kGameCodeWinW;
+        v.portHeight = kGameCodeWinH;
+        v.cameraId = g_CameraManager.CreateFromView(0, 0, kGameCodeWinW, kGameCodeWinH, -1, -1, 0, 0, -1)->id;
         v.surfaceId = i == 0 ? g_Render.surfaces.appId : s_viewSurface;
     }
     g_CameraManager.StartRoom();
@@ -214,7 +214,7 @@ TEST_F(Audit26RoomDraw_GameCode, ViewsDrawingIntoTheApplicationSurfaceOrOneShare
     for (int k = 0; k < 3; ++k) {
         const std::vector<uint32_t> p = Frame();
         EXPECT_EQ(Surface_StackDepth(), 0);
-        EXPECT_EQ(p[size_t(10) * kWinW + 10], 0xFFFFFFFFu) << "view 0 draws into the application surface";
+        EXPECT_EQ(p[size_t(10) * kGameCodeWinW + 10], 0xFFFFFFFFu) << "view 0 draws into the application surface";
     }
     EXPECT_FALSE(g_ErrorFlag);
 }
