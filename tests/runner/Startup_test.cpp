@@ -283,6 +283,7 @@ TEST(Startup, UnreadableGameFilesSayWhy)
 TEST(Startup, SpecialFilesAreRefusedWithoutWaiting)
 {
     const std::string folder = "/tmp/ostrel_special_" + std::to_string(getpid());
+    std::filesystem::remove_all(folder);  // one left by an earlier run of this pid
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string game = folder + "/game.win";
     {
@@ -317,9 +318,7 @@ TEST(Startup, SpecialFilesAreRefusedWithoutWaiting)
         lines.push_back("Run_Start\n");
         ExpectInOrder(r.output, lines);
     }
-    unlink(options.c_str());
-    unlink(fifo.c_str());
-    rmdir(folder.c_str());
+    std::filesystem::remove_all(folder);  // the game file, the FIFOs
 }
 
 // The data.win beside the runner is found without opening it for good: a FIFO
