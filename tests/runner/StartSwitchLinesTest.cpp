@@ -12,30 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "Pack_Game.h"
 #include "runner/Run_GameChange.h"
 
 namespace switchlines {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-RunResult RunRunner(const std::string& arguments)
-{
-    RunResult r;
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL 60 " +
-                                std::string(OSTREL_EXECUTABLE) + " " + arguments + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.output.append(buffer, n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+// The real runner with these arguments.
+ChildRun RunRunner(const std::string& arguments) { return RunChildProcess(OSTREL_EXECUTABLE, arguments); }
 
 struct TempFolder {
     std::string path;
@@ -86,8 +70,8 @@ TEST(Audit26Start_ProfileDump, AGameThatDisablesDebuggingSaysNoReportIsWritten)
         ASSERT_FALSE(folder.path.empty());
         const std::string game = switchlines::WriteGame(folder.path, debugDisable);
         const std::string report = folder.path + "/profile.txt";
-        const switchlines::RunResult r = switchlines::RunRunner("-game " + game + " -headless -savedir " + folder.path + "/save -profiledump " +
-                                      report + " 0");
+        const ChildRun r = switchlines::RunRunner("-game " + game + " -headless -savedir " + folder.path +
+                                                  "/save -profiledump " + report + " 0");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("Run_Start\n"), std::string::npos) << r.output;
         if (debugDisable) {
