@@ -378,12 +378,7 @@ LAYER_FN(F_LayerAddInstance)
             Error_Report("layer_add_instance() - could not find specified instance");
             return;
         }
-        // Taken off a dynamic layer that holds only it, the instance would leave
-        // that layer empty and destroyed just before it is put back on it.
-        const bool dynamic = layer->m_dynamic;
-        layer->m_dynamic = false;
-        Room_RemoveInstanceFromLayer(room, i);
-        layer->m_dynamic = dynamic;
+        Room_RemoveInstanceKeepingLayer(room, i, layer);
         Layer_AddInstance(room, layer, i);
         return;
     }

@@ -303,6 +303,10 @@ void Room_AddInstanceToLayer(CRoom* room, CInstance* instance);
 void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance);
 void Layer_RemoveInstance(CRoom* room, CLayer* layer, CInstance* instance);
 void Room_RemoveInstanceFromLayer(CRoom* room, CInstance* instance);
+// Takes the instance off its layer, keeping `keep` (the layer it is put back
+// on) when that leaves a dynamic one empty: destroyed, the instance could not
+// go back on it.
+void Room_RemoveInstanceKeepingLayer(CRoom* room, CInstance* instance, CLayer* keep);
 void Room_RelayerInstance(CRoom* room, CInstance* instance);
 void Layer_ReorderInstanceElement(CRoom* room, CInstance* instance);
 void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* element);

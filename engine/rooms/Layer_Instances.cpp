@@ -173,15 +173,9 @@ int32_t HookLayerKind(int32_t layerId)
     return l == nullptr ? 0 : (l->m_dynamic ? 2 : 1);
 }
 
-// A dynamic layer holding only the instance would be destroyed as it leaves,
-// just before the instance is put back on it.
 void HookLayerRemove(CInstance* instance, int32_t nextLayerId)
 {
-    CLayer* next = Room_FindLayer(g_RunRoom, nextLayerId);
-    const bool dynamic = next != nullptr && next->m_dynamic;
-    if (dynamic) next->m_dynamic = false;
-    Room_RemoveInstanceFromLayer(g_RunRoom, instance);
-    if (dynamic) next->m_dynamic = true;
+    Room_RemoveInstanceKeepingLayer(g_RunRoom, instance, Room_FindLayer(g_RunRoom, nextLayerId));
 }
 
 void HookLayerAdd(int32_t layerId, CInstance* instance)
@@ -317,6 +311,14 @@ void Room_RemoveInstanceFromLayer(CRoom* room, CInstance* instance)
     }
     instance->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     instance->m_layerId = -1;
+}
+
+void Room_RemoveInstanceKeepingLayer(CRoom* room, CInstance* instance, CLayer* keep)
+{
+    const bool dynamic = keep != nullptr && keep->m_dynamic;
+    if (dynamic) keep->m_dynamic = false;
+    Room_RemoveInstanceFromLayer(room, instance);
+    if (dynamic) keep->m_dynamic = true;
 }
 
 void Room_RelayerInstance(CRoom* room, CInstance* instance)
