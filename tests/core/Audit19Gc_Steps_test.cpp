@@ -27,9 +27,7 @@ struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
     void TearDown() override
     {
         Function_Free();
-        GC_SetAutomatic(true);
-        GC_SetTargetFrameTime(100);
-        GC_SetThreadFreeRequested(true);
+        GCTest_RestoreSwitches();
         GCTestBase::TearDown();
     }
     // Steps with no new objects until the object growth seen by earlier work
@@ -43,14 +41,6 @@ struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
     }
 };
 
-RValue Audit19GcSteps_Struct(ZBObjectBase* o)
-{
-    RValue v;
-    v.pObj = o;
-    v.flags = 0;
-    v.kind = VALUE_STRUCT;
-    return v;
-}
 
 RValue Audit19GcSteps_Text(const char* s)
 {
@@ -79,7 +69,7 @@ ZBObjectBase* Audit19GcSteps_Chain(ZBObjectBase* first, int n)
     ZBObjectBase* at = first;
     for (int i = 0; i < n; ++i) {
         ZBObjectBase* next = NewStruct();
-        SetMember(at, "next", Audit19GcSteps_Struct(next));
+        SetMember(at, "next", GCTest_StructValue(next));
         at = next;
     }
     return at;
@@ -142,7 +132,7 @@ TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
          [](const RValue& k) {
              return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")});
          },
-         []() { return Audit19GcSteps_Struct(NewStruct()); }},
+         []() { return GCTest_StructValue(NewStruct()); }},
         {"variable_struct_set",
          [](const RValue& k, const RValue& m) {
              RValue r = CallBuiltin("variable_struct_set",
@@ -152,7 +142,7 @@ TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
          [](const RValue& k) {
              return CallBuiltin("struct_get", {Audit19GcSteps_Copy(k), Audit19GcSteps_Text("got")});
          },
-         []() { return Audit19GcSteps_Struct(NewStruct()); }},
+         []() { return GCTest_StructValue(NewStruct()); }},
         {"array_copy",
          [](const RValue& k, const RValue& m) {
              RValue from = CallBuiltin("array_create", {Audit19GcSteps_Num(1), Audit19GcSteps_Copy(m)});
@@ -170,7 +160,7 @@ TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
              RValue_Release(&r);
          },
          [](const RValue& k) { return CallBuiltin("static_get", {Audit19GcSteps_Copy(k)}); },
-         []() { return Audit19GcSteps_Struct(NewStruct()); }},
+         []() { return GCTest_StructValue(NewStruct()); }},
         {"ds_list_add",
          [](const RValue& k, const RValue& m) {
              RValue r = CallBuiltin("ds_list_add", {Audit19GcSteps_Copy(k), Audit19GcSteps_Copy(m)});
@@ -245,7 +235,7 @@ TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
             ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
             ZBObjectBase* moved = NewStruct();
             SetMember(moved, "mark", Audit19GcSteps_Num(77));
-            SetMember(late, "moved", Audit19GcSteps_Struct(moved));
+            SetMember(late, "moved", GCTest_StructValue(moved));
             const int32_t movedSlot = moved->m_tableSlot;
 
             GC_SetTargetFrameTime(0);
@@ -253,8 +243,8 @@ TEST_P(Audit19GcSteps, StructMovedBetweenStepsIntoAScannedHolderSurvives)
             ASSERT_TRUE(GC_CollectionInProgress());
             ASSERT_NE(moved->m_markStamp, g_GCCollectionStamp);
             ASSERT_NE(late->m_markStamp, g_GCCollectionStamp);
-            c.store(kept, Audit19GcSteps_Struct(moved));
-            RValue gone = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text("moved")});
+            c.store(kept, GCTest_StructValue(moved));
+            RValue gone = CallBuiltin("struct_remove", {GCTest_StructValue(late), Audit19GcSteps_Text("moved")});
             RValue_Release(&gone);
             for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
             ASSERT_FALSE(GC_CollectionInProgress());
@@ -294,14 +284,14 @@ TEST_P(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
     ZBObjectBase* late = Audit19GcSteps_Chain(holder, 600);
     ZBObjectBase* dropped = NewStruct();
     ZBObjectBase* kept = NewStruct();
-    SetMember(late, "dropped", Audit19GcSteps_Struct(dropped));
-    SetMember(late, "kept", Audit19GcSteps_Struct(kept));
+    SetMember(late, "dropped", GCTest_StructValue(dropped));
+    SetMember(late, "kept", GCTest_StructValue(kept));
 
     GC_SetTargetFrameTime(0);
     GC_CollectGenerations(-1);
     ASSERT_TRUE(GC_CollectionInProgress());
-    RValue weakDropped = CallBuiltin("weak_ref_create", {Audit19GcSteps_Struct(dropped)});
-    RValue weakKept = CallBuiltin("weak_ref_create", {Audit19GcSteps_Struct(kept)});
+    RValue weakDropped = CallBuiltin("weak_ref_create", {GCTest_StructValue(dropped)});
+    RValue weakKept = CallBuiltin("weak_ref_create", {GCTest_StructValue(kept)});
     RValue list = CallBuiltin("array_create", {Audit19GcSteps_Num(0)});
     SetMember(holder, "weaks", list);
     for (const RValue* w : {&weakDropped, &weakKept}) {
@@ -309,10 +299,10 @@ TEST_P(Audit19GcSteps, WeakRefsMadeBetweenStepsFollowTheirTargets)
         RValue_Release(&r);
     }
     RValue r = CallBuiltin("struct_set",
-                           {Audit19GcSteps_Struct(holder), Audit19GcSteps_Text("kept"), Audit19GcSteps_Struct(kept)});
+                           {GCTest_StructValue(holder), Audit19GcSteps_Text("kept"), GCTest_StructValue(kept)});
     RValue_Release(&r);
     for (const char* name : {"dropped", "kept"}) {
-        r = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text(name)});
+        r = CallBuiltin("struct_remove", {GCTest_StructValue(late), Audit19GcSteps_Text(name)});
         RValue_Release(&r);
     }
     for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
@@ -365,8 +355,8 @@ TEST_P(Audit19GcSteps, CallLaterCallbackGivenBetweenStepsIsKept)
     GC_CollectGenerations(-1);
     ASSERT_TRUE(GC_CollectionInProgress());
     RValue handle = CallBuiltin("call_later", {Audit19GcSteps_Num(1000), Audit19GcSteps_Num(1),
-                                               Audit19GcSteps_Struct(method), Audit19GcSteps_Num(0)});
-    RValue r = CallBuiltin("struct_remove", {Audit19GcSteps_Struct(late), Audit19GcSteps_Text("callback")});
+                                               GCTest_StructValue(method), Audit19GcSteps_Num(0)});
+    RValue r = CallBuiltin("struct_remove", {GCTest_StructValue(late), Audit19GcSteps_Text("callback")});
     RValue_Release(&r);
     for (int i = 0; i < 10000 && GC_CollectionInProgress(); ++i) GC_CollectGenerations(-1);
     ASSERT_FALSE(GC_CollectionInProgress());

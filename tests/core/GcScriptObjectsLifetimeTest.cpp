@@ -28,9 +28,7 @@ struct Audit25Gc_Lifetime : GCTestBase, testing::WithParamInterface<bool> {
     void TearDown() override
     {
         Function_Free();
-        GC_SetAutomatic(true);
-        GC_SetTargetFrameTime(100);
-        GC_SetThreadFreeRequested(true);
+        GCTest_RestoreSwitches();
         GCTestBase::TearDown();
     }
     static void Collect()
@@ -43,14 +41,6 @@ struct Audit25Gc_Lifetime : GCTestBase, testing::WithParamInterface<bool> {
     }
 };
 
-RValue Gc25_Struct(ZBObjectBase* o)
-{
-    RValue v;
-    v.pObj = o;
-    v.flags = 0;
-    v.kind = VALUE_STRUCT;
-    return v;
-}
 RValue Gc25_Copy(const RValue& v)
 {
     RValue c;
@@ -87,13 +77,13 @@ TEST_P(Audit25Gc_Lifetime, WeakReferenceToAWeakReference)
     ZBObjectBase* holder = NewStruct();
     GC_AddRoot(holder);
     ZBObjectBase* s = NewStruct();
-    RValue w1 = CallBuiltin("weak_ref_create", {Gc25_Struct(s)});
+    RValue w1 = CallBuiltin("weak_ref_create", {GCTest_StructValue(s)});
     RValue w2 = CallBuiltin("weak_ref_create", {Gc25_Copy(w1)});
     SetMember(holder, "w2", w2);
     RValue_Release(&w1);
     RValue_Release(&w2);
     Collect();
-    RValue got = CallBuiltin("struct_get", {Gc25_Struct(holder), Gc25_Text("w2")});
+    RValue got = CallBuiltin("struct_get", {GCTest_StructValue(holder), Gc25_Text("w2")});
     EXPECT_FALSE(Gc25_Alive(got));
     RValue arr = CallBuiltin("array_create", {Gc25_Num(3), Gc25_Copy(got)});
     for (auto [off, len] : std::vector<std::pair<double, double>>{{-5, 3}, {1, -1}, {2, -100}, {0, 1e12}, {-1e12, 5}}) {
@@ -113,24 +103,24 @@ TEST_P(Audit25Gc_Lifetime, StaticCycleAndMapValuesAreFreed)
     {
         ZBObjectBase* a = NewStruct();
         ZBObjectBase* b = NewStruct();
-        RValue r = CallBuiltin("static_set", {Gc25_Struct(a), Gc25_Struct(b)});
+        RValue r = CallBuiltin("static_set", {GCTest_StructValue(a), GCTest_StructValue(b)});
         RValue_Release(&r);
         std::string err = ReportedScriptError([&] {
-            RValue x = CallBuiltin("static_set", {Gc25_Struct(b), Gc25_Struct(a)});
+            RValue x = CallBuiltin("static_set", {GCTest_StructValue(b), GCTest_StructValue(a)});
             RValue_Release(&x);
         });
         EXPECT_NE(err.find("its own static struct"), std::string::npos) << err;
         RValue m = CallBuiltin("ds_map_create", {});
-        RValue rr = CallBuiltin("ds_map_add", {Gc25_Copy(m), Gc25_Text("a"), Gc25_Struct(a)});
+        RValue rr = CallBuiltin("ds_map_add", {Gc25_Copy(m), Gc25_Text("a"), GCTest_StructValue(a)});
         RValue_Release(&rr);
         Collect();
-        RValue weak = CallBuiltin("weak_ref_create", {Gc25_Struct(b)});
+        RValue weak = CallBuiltin("weak_ref_create", {GCTest_StructValue(b)});
         ZBObjectBase* holder = NewStruct();
         GC_AddRoot(holder);
         SetMember(holder, "w", weak);
         RValue_Release(&weak);
         Collect();
-        RValue got = CallBuiltin("struct_get", {Gc25_Struct(holder), Gc25_Text("w")});
+        RValue got = CallBuiltin("struct_get", {GCTest_StructValue(holder), Gc25_Text("w")});
         EXPECT_TRUE(Gc25_Alive(got));
         rr = CallBuiltin("ds_map_destroy", {Gc25_Copy(m)});
         RValue_Release(&rr);
@@ -156,12 +146,12 @@ TEST_P(Audit25Gc_Lifetime, OldHoldersKeepNewChildrenThroughYoungCollections)
     RValue arr = CallBuiltin("array_create", {Gc25_Num(0)});
     SetMember(holder, "arr", arr);
     ZBObjectBase* inner = NewStruct();
-    SetMember(holder, "inner", Gc25_Struct(inner));
+    SetMember(holder, "inner", GCTest_StructValue(inner));
     RValue m = CallBuiltin("ds_list_create", {});
     RValue map = CallBuiltin("ds_map_create", {});
     RValue grid = CallBuiltin("ds_grid_create", {Gc25_Num(2), Gc25_Num(2)});
     ZBObjectBase* statics = NewStruct();
-    SetMember(holder, "statics", Gc25_Struct(statics));
+    SetMember(holder, "statics", GCTest_StructValue(statics));
     RValue r0 = CallBuiltin("array_push", {Gc25_Copy(arr), Gc25_Num(0)});
     RValue_Release(&r0);
     // Deep collections promote the holders.
@@ -179,20 +169,20 @@ TEST_P(Audit25Gc_Lifetime, OldHoldersKeepNewChildrenThroughYoungCollections)
         RValue text = Gc25_Text(way);
         SetMember(child, "payload", text);
         RValue_Release(&text);
-        weaks.push_back(CallBuiltin("weak_ref_create", {Gc25_Struct(child)}));
+        weaks.push_back(CallBuiltin("weak_ref_create", {GCTest_StructValue(child)}));
         SetMember(keeper, way, weaks.back());
         std::string w = way;
         RValue r;
-        if (w == "array_push") r = CallBuiltin("array_push", {Gc25_Copy(arr), Gc25_Struct(child)});
-        else if (w == "array_insert") r = CallBuiltin("array_insert", {Gc25_Copy(arr), Gc25_Num(0), Gc25_Struct(child)});
-        else if (w == "ds_list_add") r = CallBuiltin("ds_list_add", {Gc25_Copy(m), Gc25_Struct(child)});
-        else if (w == "array_set") r = CallBuiltin("array_set", {Gc25_Copy(arr), Gc25_Num(0), Gc25_Struct(child)});
+        if (w == "array_push") r = CallBuiltin("array_push", {Gc25_Copy(arr), GCTest_StructValue(child)});
+        else if (w == "array_insert") r = CallBuiltin("array_insert", {Gc25_Copy(arr), Gc25_Num(0), GCTest_StructValue(child)});
+        else if (w == "ds_list_add") r = CallBuiltin("ds_list_add", {Gc25_Copy(m), GCTest_StructValue(child)});
+        else if (w == "array_set") r = CallBuiltin("array_set", {Gc25_Copy(arr), Gc25_Num(0), GCTest_StructValue(child)});
         else if (w == "ds_map_add" || w == "ds_map_replace")
-            r = CallBuiltin(way, {Gc25_Copy(map), Gc25_Text(way), Gc25_Struct(child)});
+            r = CallBuiltin(way, {Gc25_Copy(map), Gc25_Text(way), GCTest_StructValue(child)});
         else if (w == "ds_grid_set")
-            r = CallBuiltin(way, {Gc25_Copy(grid), Gc25_Num(1), Gc25_Num(1), Gc25_Struct(child)});
-        else if (w == "static_set") r = CallBuiltin(way, {Gc25_Struct(statics), Gc25_Struct(child)});
-        else r = CallBuiltin(way, {Gc25_Struct(inner), Gc25_Text(way), Gc25_Struct(child)});
+            r = CallBuiltin(way, {Gc25_Copy(grid), Gc25_Num(1), Gc25_Num(1), GCTest_StructValue(child)});
+        else if (w == "static_set") r = CallBuiltin(way, {GCTest_StructValue(statics), GCTest_StructValue(child)});
+        else r = CallBuiltin(way, {GCTest_StructValue(inner), Gc25_Text(way), GCTest_StructValue(child)});
         RValue_Release(&r);
     }
     for (int i = 0; i < 50; ++i) {
@@ -254,7 +244,7 @@ TEST_P(Audit25Gc_Lifetime, SwitchesTakeOddArgumentsAndStatsReadMidCollection)
     // A collection in progress: many objects and no budget.
     ZBObjectBase* holder = NewStruct();
     GC_AddRoot(holder);
-    for (int i = 0; i < 3000; ++i) SetMember(holder, ("m" + std::to_string(i)).c_str(), Gc25_Struct(NewStruct()));
+    for (int i = 0; i < 3000; ++i) SetMember(holder, ("m" + std::to_string(i)).c_str(), GCTest_StructValue(NewStruct()));
     RValue r = CallBuiltin("gc_target_frame_time", {Gc25_Num(0)});
     RValue_Release(&r);
     GC_CollectGenerations(-1);
@@ -290,7 +280,7 @@ TEST_P(Audit25Gc_Lifetime, CyclesThroughArraysAndMethodsAreFreed)
         ZBObjectBase* s = NewStruct();
         RValue fn;
         Method_Create(&fn, Gc25_Callback, nullptr);
-        RValue bound = CallBuiltin("method", {Gc25_Struct(s), Gc25_Copy(fn)});
+        RValue bound = CallBuiltin("method", {GCTest_StructValue(s), Gc25_Copy(fn)});
         RValue rebound = CallBuiltin("method", {Gc25_Copy(bound), Gc25_Copy(bound)});
         RValue arr = CallBuiltin("array_create", {Gc25_Num(2), Gc25_Copy(rebound)});
         RValue r = CallBuiltin("array_push", {Gc25_Copy(arr), Gc25_Copy(arr)});
@@ -308,7 +298,7 @@ TEST_P(Audit25Gc_Lifetime, CyclesThroughArraysAndMethodsAreFreed)
         RValue_Release(&fn);
         for (int i = 0; i < 40; ++i) GC_CollectGenerations(-1);
         Collect();
-        RValue w = CallBuiltin("struct_get", {Gc25_Struct(keeper), Gc25_Text("w")});
+        RValue w = CallBuiltin("struct_get", {GCTest_StructValue(keeper), Gc25_Text("w")});
         EXPECT_FALSE(Gc25_Alive(w));
         RValue_Release(&w);
     }

@@ -28,9 +28,7 @@ struct Audit21Gc_WeakGraph : GCTestBase, testing::WithParamInterface<bool> {
     void TearDown() override
     {
         Function_Free();
-        GC_SetAutomatic(true);
-        GC_SetTargetFrameTime(100);
-        GC_SetThreadFreeRequested(true);
+        GCTest_RestoreSwitches();
         GCTestBase::TearDown();
     }
 };

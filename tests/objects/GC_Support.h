@@ -46,6 +46,24 @@ struct GCTestBase : ValueTest {
     void TearDown() override { GCTest_ResetCollector(); }
 };
 
+// The collector's switches a test may change, back at their defaults.
+inline void GCTest_RestoreSwitches()
+{
+    GC_SetAutomatic(true);
+    GC_SetTargetFrameTime(100);
+    GC_SetThreadFreeRequested(true);
+}
+
+// A struct value naming the object, without a reference of its own.
+inline RValue GCTest_StructValue(ZBObjectBase* o)
+{
+    RValue v;
+    v.pObj = o;
+    v.flags = 0;
+    v.kind = VALUE_STRUCT;
+    return v;
+}
+
 inline ZBObjectBase* NewStruct()
 {
     RValue v;
