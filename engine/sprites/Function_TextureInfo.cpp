@@ -261,16 +261,24 @@ CBackground* TexInfo_Tileset(RValue* args)
     return Background_Get(index);
 }
 
+// The tile set's entry in the data file's entry table, whose page is a texture
+// id; the tile set's own copy keeps the page number as the file has it, which
+// names another texture (the device's own come first).
+TPageEntry* TexInfo_TilesetEntry(const CBackground* b)
+{
+    return b->m_hasPageEntry ? SpritePages_Find(b->m_pageEntryOffset) : nullptr;
+}
+
 TEXINFO_BUILTIN(F_TilesetGetUVs)
 {
     CBackground* b = TexInfo_Tileset(args);
-    if (b) TexInfo_UVs(result, b->m_hasPageEntry ? &b->m_pageEntry : nullptr);
+    if (b) TexInfo_UVs(result, TexInfo_TilesetEntry(b));
 }
 
 TEXINFO_BUILTIN(F_TilesetGetTexture)
 {
     CBackground* b = TexInfo_Tileset(args);
-    if (b) TexInfo_SetHandle(result, b->m_hasPageEntry ? &b->m_pageEntry : nullptr, b->m_textureId);
+    if (b) TexInfo_SetHandle(result, TexInfo_TilesetEntry(b), b->m_textureId);
 }
 
 TEXINFO_BUILTIN(F_TilesetGetName)

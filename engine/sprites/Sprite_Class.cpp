@@ -31,21 +31,6 @@ constexpr int64_t kSpriteMaxFrameSide = 16384;
 // its page entries (a signed 16-bit number).
 constexpr int32_t kSpriteMaxRecordSide = INT16_MAX;
 
-// The data file's page entry at a file offset; null when the page-entry
-// table has none there. The index is rebuilt whenever the table changes.
-TPageEntry* SpritePages_Find(uint32_t offset)
-{
-    static uint64_t indexedGeneration = 0;
-    static std::unordered_map<uint32_t, size_t> index;
-    if (indexedGeneration != TexturePages_EntriesGeneration()) {
-        index.clear();
-        for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
-        indexedGeneration = TexturePages_EntriesGeneration();
-    }
-    auto it = index.find(offset);
-    return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
-}
-
 // Reads count page-entry offsets (u32 each, 0 for none) from at into out; the
 // index of the first that names no entry inside the file (its offset in
 // *badOffset), or -1.
@@ -73,6 +58,20 @@ int32_t SpriteRecord_I32(const WadSpan& f, uint64_t at)
 }
 
 }  // namespace
+
+// The index is rebuilt whenever the table changes.
+TPageEntry* SpritePages_Find(uint32_t offset)
+{
+    static uint64_t indexedGeneration = 0;
+    static std::unordered_map<uint32_t, size_t> index;
+    if (indexedGeneration != TexturePages_EntriesGeneration()) {
+        index.clear();
+        for (size_t i = 0; i < g_TPageEntries.size(); ++i) index.emplace(g_TPageEntries[i].fileOffset, i);
+        indexedGeneration = TexturePages_EntriesGeneration();
+    }
+    auto it = index.find(offset);
+    return it == index.end() ? nullptr : &g_TPageEntries[it->second].entry;
+}
 
 CSprite::CSprite() = default;
 

@@ -29,6 +29,10 @@ extern bool (*g_pSpriteSequenceOrigin)(uint32_t sequenceOffset, float* x, float*
 // False when there is no sequence there.
 extern bool (*g_pSpriteSequenceSpeed)(uint32_t sequenceOffset, bool set, float* speed, int32_t* type);
 
+// The data file's page entry at a file offset (its page number turned into
+// the page's texture id); null when the page-entry table has none there.
+TPageEntry* SpritePages_Find(uint32_t offset);
+
 enum : int32_t { SPRITE_KIND_BITMAP = 0, SPRITE_KIND_VECTOR = 1, SPRITE_KIND_SKELETON = 2 };
 enum : int32_t { BBOX_MODE_AUTOMATIC = 0, BBOX_MODE_FULL = 1, BBOX_MODE_MANUAL = 2 };
 enum : int32_t { MASK_SHAPE_PRECISE = 0, MASK_SHAPE_RECTANGLE = 1, MASK_SHAPE_ELLIPSE = 2, MASK_SHAPE_DIAMOND = 3 };
