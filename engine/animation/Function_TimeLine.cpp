@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "core/Function_Script.h"
 #include "core/RValue.h"
+#include "core/Script.h"
 #include "core/ZBObjectBase.h"
 #include "objects/Event_Dispatch.h"
 #include "platform/Console.h"
@@ -23,6 +24,13 @@ int32_t TimeLineFn_Arg(RValue* args, int32_t i, bool quiet = false)
 }
 
 CTimeLine* TimeLineFn_Of(RValue* args, int32_t i) { return TimeLine_Get(TimeLineFn_Arg(args, i)); }
+
+// A callable id that names a built-in row or a script (the ids a moment runs).
+bool TimeLineFn_IsCallable(int32_t id)
+{
+    if (id >= 0 && id < FUNCTION_ID_SCRIPT_BASE) return id < g_BuiltinFunctionCount;
+    return id >= FUNCTION_ID_SCRIPT_BASE && Script_Exists(id);
+}
 
 void F_TimeLineExists(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
@@ -74,7 +82,14 @@ void F_TimeLineMomentAddScript(RValue&, CInstance*, CInstance*, int32_t, RValue*
     const int32_t id = method ? Callable_IdOfMethod(&args[2]) : ZBGetInt32(args, 2);
     CTimeLine* t = TimeLine_Get(line);
     // A step that has a moment keeps its action.
-    if (t && t->FindMomentExact(step) < 0) t->AddMoment(step, id);
+    if (t == nullptr || t->FindMomentExact(step) >= 0) return;
+    // The moment is added all the same; running, it would do nothing and
+    // nothing else would tell the game why.
+    if (!TimeLineFn_IsCallable(id))
+        ErrorConsole_Output("timeline_moment_add_script :: %d is not a script or a function; the moment at step %d "
+                            "runs nothing\n",
+                            id, step);
+    t->AddMoment(step, id);
 }
 
 void F_TimeLineMomentAdd(RValue&, CInstance*, CInstance*, int32_t, RValue*)
