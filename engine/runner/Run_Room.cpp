@@ -595,5 +595,6 @@ void Run_GameEndBuiltin(int32_t exitCode)
     g_ExitCode = exitCode;
     if (g_RunState.gameEnding) return;
     Command_GameEnd();
-    ReleaseConsole_Output("###game_end###%d\n", exitCode);
+    // The code the process ends with: the game-end code may have set another.
+    ReleaseConsole_Output("###game_end###%d\n", g_ExitCode);
 }
