@@ -217,6 +217,15 @@ TEST_F(GameBuiltinsTest, WhatEachFrameLetsGoIsFreedByTheCollectorsOwnSteps)
     Load();
     g_builtinsPlan = "churn";
     GC_SetAutomatic(true);
+    // A step's work is cut at the collector's time budget; on a loaded machine
+    // (or in a sanitizer build) 100 us falls behind the churn, so each step is
+    // let finish: what is checked is what gets freed, not how fast.
+    const int64_t budget = GC_GetTargetFrameTime();
+    GC_SetTargetFrameTime(1000 * 1000);
+    struct BudgetBack {
+        int64_t us;
+        ~BudgetBack() { GC_SetTargetFrameTime(us); }
+    } budgetBack{budget};
     Run_Start();
     ASSERT_EQ(RunFrames(100), 100);
     const int32_t objects = g_GCObjectTable.count;
