@@ -255,6 +255,17 @@ void CountDestroyedInstances(CRoom* room)
             if (i->m_instanceFlags & INSTANCE_DESTROYED) ++room->m_destroyedCount;
 }
 
+// No physics state is saved (a save is refused while a room has a world): a
+// room read back has the world its definition gives it, made anew, and none
+// the game made after saving. Kept, that world would step the loaded room in
+// place of its instances' motion and collisions.
+void ResetPhysicsWorld(CRoom* room, const CRoom* definition)
+{
+    if (room->m_physicsWorld && g_RoomPhysicsHooks.destroyWorld) g_RoomPhysicsHooks.destroyWorld(room);
+    if (definition && definition->m_physicsWorld && g_RoomPhysicsHooks.copyWorld)
+        g_RoomPhysicsHooks.copyWorld(room, definition);
+}
+
 // Every instance of every run-time room goes; the rooms' slots are then read.
 void ApplyRooms(IBuffer* b, int32_t current)
 {
@@ -291,6 +302,8 @@ void ApplyRooms(IBuffer* b, int32_t current)
         if (room == nullptr) {
             room = new CRoom();
             room->InitFromDefinition(Room_Get(k), false, nullptr);
+        } else {
+            ResetPhysicsWorld(room, Room_Get(k));
         }
         if (k == current) g_RunRoom = room;
         Room_Deserialise(room, b, k == current);
