@@ -1282,6 +1282,7 @@ void GC_ClearGlobalRoots()
     s_gc.extraRootOwners.clear();
     g_pObjectPrototype = nullptr;
     g_pMethodPrototype = nullptr;
+    ZBObject_ForgetPrototypeCells();
     if (g_GCForgetRootsHook) g_GCForgetRootsHook();
 }
 

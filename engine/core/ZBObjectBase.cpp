@@ -537,6 +537,18 @@ void ZBObjectBase::RemoveWeakRef(CWeakRef* weakRef)
     }
 }
 
+// Every class's prototype cell, with the name table it was filled under.
+static std::vector<std::pair<ZBObjectBase**, uint32_t>>& PrototypeCells()
+{
+    static auto* cells = new std::vector<std::pair<ZBObjectBase**, uint32_t>>();
+    return *cells;
+}
+
+void ZBObject_ForgetPrototypeCells()
+{
+    for (auto& cell : PrototypeCells()) *cell.first = nullptr;
+}
+
 void ZBObjectBase::InitWithPrototype(ZBObjectBase** prototypeCell, const char* className,
                                      const char* prototypeClassName, const ZBPropertyInit* properties, int32_t count)
 {
@@ -546,8 +558,7 @@ void ZBObjectBase::InitWithPrototype(ZBObjectBase** prototypeCell, const char* c
     m_defineProperty = JS_DefaultDefineProperty;
     m_className = className;
     if (prototypeCell == nullptr) return;
-    // The name table each class's cell was filled under.
-    static std::vector<std::pair<ZBObjectBase**, uint32_t>> madeUnder;
+    auto& madeUnder = PrototypeCells();
     auto cell = madeUnder.begin();
     while (cell != madeUnder.end() && cell->first != prototypeCell) ++cell;
     if (cell != madeUnder.end()) ZBObject_ForgetStalePrototype(prototypeCell, cell->second);

@@ -392,6 +392,10 @@ inline bool ObjectKind_IsRecycled(int32_t kind)
 // objects made with it keep it while they live) and the cell emptied, so the
 // next use makes a new one under the current table.
 void ZBObject_ForgetStalePrototype(ZBObjectBase** cell, uint32_t madeUnder);
+// Empties the cells InitWithPrototype filled: when the collector's roots go,
+// the prototypes they held are freed by the next collection, and a cell must
+// not keep the address (a later game's object may be made there).
+void ZBObject_ForgetPrototypeCells();
 
 // Makes (or takes from the per-kind reuse list) a plain object of the given kind.
 ZBObjectBase* ZBObjectBase_Alloc(uint32_t slotCount, uint32_t defaultKind, int32_t kind, bool wantDirectSlots);
