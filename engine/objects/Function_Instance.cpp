@@ -5,6 +5,7 @@
 #include "objects/Game_Builtins.h"
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -105,7 +106,11 @@ void Collect(List<CInstance*>& list, CInstance* i, InstanceListFilter filter)
     if (filter) filter(i);
 }
 
-void SetRegion(RValue* args)
+// Stores the region; false, with a line, when an edge is no number (a
+// coordinate or size that is none, or an infinite one added to its opposite):
+// such a region covers no place, but the outside test's comparisons with it
+// are all false, so every instance read as touching it.
+bool SetRegion(const char* name, RValue* args)
 {
     float left = ZBGetFloat(args, 0), top = ZBGetFloat(args, 1);
     s_regionBox.left = left;
@@ -113,6 +118,12 @@ void SetRegion(RValue* args)
     s_regionBox.right = left + ZBGetFloat(args, 2);
     s_regionBox.bottom = top + ZBGetFloat(args, 3);
     s_regionBox.inside = ZBGetBool(args, 4);
+    const Region& r = s_regionBox;
+    if (!std::isnan(r.left) && !std::isnan(r.top) && !std::isnan(r.right) && !std::isnan(r.bottom)) return true;
+    ErrorConsole_Output("%s :: region (%g, %g)-(%g, %g) is not a number, no instance changes\n", name,
+                        static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
+                        static_cast<double>(r.bottom));
+    return false;
 }
 
 CInstance* Closest(float x, float y, int32_t target, bool nearest)
@@ -334,8 +345,9 @@ void F_InstanceDeactivateObject(RValue&, CInstance* self, CInstance* other, int3
 
 void F_InstanceDeactivateRegion(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
-    SetRegion(args);
+    const bool numbers = SetRegion("instance_deactivate_region", args);
     bool notme = ZBGetBool(args, 5);
+    if (!numbers) return;
     Instance_GetActiveList(DeactivateRegionFilter);
     if (notme && ZBObject_IsInstance(self) && !Gone(self) && (self->m_instanceFlags & INSTANCE_DEACTIVATED)) self->Activate();
 }
@@ -358,8 +370,7 @@ void F_InstanceActivateObject(RValue&, CInstance* self, CInstance* other, int32_
 
 void F_InstanceActivateRegion(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    SetRegion(args);
-    Instance_GetDeactivatedList(ActivateRegionFilter);
+    if (SetRegion("instance_activate_region", args)) Instance_GetDeactivatedList(ActivateRegionFilter);
 }
 
 }  // namespace
