@@ -214,6 +214,13 @@ void F_InstanceCopy(RValue& result, CInstance* self, CInstance*, int32_t, RValue
     copy->m_id = id;
     copy->m_instanceFlags &= ~INSTANCE_ON_LAYER;
     g_RunRoom->AddCopiedInstance(copy);
+    // A depth set on the source in this step has not moved it yet: the copy
+    // joined the layer the source stands on (taking that layer's depth) and
+    // goes with the source to a layer of the depth the source was given.
+    if (g_DepthChangeList.IndexOf(self) >= 0) {
+        copy->m_depth = self->m_depth;
+        g_DepthChangeList.AddUnique(copy);
+    }
     if (performEvent) {
         Perform_EventCatch(copy, copy, EVENT_PRECREATE, 0);
         Perform_EventCatch(copy, copy, EVENT_CREATE, 0);
