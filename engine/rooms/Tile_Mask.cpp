@@ -113,6 +113,16 @@ bool TileMask_EllipseMask(const TileSetSprite& s, const TileQuad& room, const Ti
 
 bool TileMask_Line(const TileQuad& room, float x1, float y1, float x2, float y2)
 {
+    // A level or upright segment, or one of no length, is its own box: it
+    // meets the tile's pixels [left, right) x [top, bottom) when that box
+    // does. The separating axes count a touch as a miss, so one lying on a
+    // line of the tile grid met neither the tiles it runs along (their first
+    // pixel row or column) nor those before it.
+    if (x1 == x2 || y1 == y2) {
+        const float left = room.x[0], top = room.y[0], right = room.x[2], bottom = room.y[2];
+        return std::min(x1, x2) < right && left <= std::max(x1, x2) && std::min(y1, y2) < bottom &&
+               top <= std::max(y1, y2);
+    }
     RotatedBox box = RotatedBox::FromRect(room.x[0], room.y[0], room.x[2], room.y[2]);
     return box.IntersectsLine(x1, y1, x2, y2);
 }
