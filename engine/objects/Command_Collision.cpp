@@ -258,17 +258,22 @@ struct SavedPlace {
     float x, y;
     float box[4];
     uint32_t dirty;
+    CInstance* placed;  // the instance placed before (queries do not nest)
 };
 
 SavedPlace PlaceAt(CInstance* self, float x, float y)
 {
     self->EnsureBoundingBox(true);
-    SavedPlace s{self->m_x, self->m_y, {self->m_bboxLeft, self->m_bboxTop, self->m_bboxRight, self->m_bboxBottom},
-                 self->m_instanceFlags & INSTANCE_BBOX_DIRTY};
+    SavedPlace s{self->m_x,
+                 self->m_y,
+                 {self->m_bboxLeft, self->m_bboxTop, self->m_bboxRight, self->m_bboxBottom},
+                 self->m_instanceFlags & INSTANCE_BBOX_DIRTY,
+                 g_GeometryPlacedInstance};
     self->m_x = x;
     self->m_y = y;
     self->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     Compute_BoundingBox(self, false);
+    g_GeometryPlacedInstance = self;
     return s;
 }
 
@@ -281,6 +286,7 @@ void Restore(CInstance* self, const SavedPlace& s)
     self->m_bboxRight = s.box[2];
     self->m_bboxBottom = s.box[3];
     self->m_instanceFlags = (self->m_instanceFlags & ~INSTANCE_BBOX_DIRTY) | s.dirty;
+    g_GeometryPlacedInstance = s.placed;
 }
 
 bool Free(CInstance* self, float x, float y, bool all)

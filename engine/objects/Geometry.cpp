@@ -283,9 +283,26 @@ void Compute_BoundingBox(CInstance* inst, bool updateTree)
     ComputeBox(inst, updateTree);
 }
 
+// Whether the box comes from a skeleton's posed bounds (the collision sprite
+// collides by skeleton): such a box follows the frame, which the animation
+// moves without marking the box out of date.
+static bool BoxFromSkeleton(const CInstance* inst)
+{
+    if (inst->m_skeleton == nullptr && inst->m_maskSkeleton == nullptr) return false;
+    CollisionSprite s;
+    return g_SkeletonCollisionTests.bbox && Instance_GetCollisionSprite(inst, &s) &&
+           s.collisionKind == COLLISION_KIND_SKELETON;
+}
+
+CInstance* g_GeometryPlacedInstance = nullptr;
+
 void CInstance::EnsureBoundingBox(bool updateTree)
 {
-    if (m_instanceFlags & INSTANCE_BBOX_DIRTY) Compute_BoundingBox(this, updateTree);
+    // A skeleton's box is taken again from its pose at the frame now (the
+    // pose is kept while the frame and transform stay, so this is its bounds
+    // read once more).
+    if ((m_instanceFlags & INSTANCE_BBOX_DIRTY) || (this != g_GeometryPlacedInstance && BoxFromSkeleton(this)))
+        Compute_BoundingBox(this, updateTree);
 }
 
 void CInstance::ComputeRotatedBox(RotatedBox& out) const

@@ -101,6 +101,10 @@ void Geometry_UnrotatedFrameBox(const CollisionSprite& s, float x, float y, floa
 // Recomputes the instance's bounding box; with updateTree the instance is
 // moved in the collision tree with its old box.
 void Compute_BoundingBox(CInstance* instance, bool updateTree);
+// The instance a placement test has put at a trial position, its box computed
+// there (null when none): until it is put back its box is not taken again
+// from a skeleton's pose, which would enter the trial box into the tree.
+extern CInstance* g_GeometryPlacedInstance;
 
 // True when the two instances touch (always precise).
 bool Collision_Instance(CInstance* a, CInstance* b, bool recomputeBoxes);
