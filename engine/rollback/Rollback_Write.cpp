@@ -1335,7 +1335,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     uint32_t span = 0;
     size_t instance = 0;
     const RollbackPatchStep* const steps = plan.steps.data();
-    const size_t count = plan.steps.size();
+    const RollbackPatchStep* const stepsEnd = steps + plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
     if constexpr (!match && !compared)
         if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
@@ -1486,8 +1486,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     // not: the frame just run has mostly left them in the cache, and asking
     // for every line of each instance and struct ahead costs more than the
     // waits it saves.
-    for (size_t k = 0; k < count; ++k) {
-        const RollbackPatchStep& step = steps[k];
+    // The steps are walked by pointer: an index and a count beside it were
+    // kept on the stack, read and written again at every step.
+    for (const RollbackPatchStep* it = steps; it != stepsEnd; ++it) {
+        const RollbackPatchStep& step = *it;
         uint8_t* const p = data + step.at;
         RValue* const v = static_cast<RValue*>(step.target);
         switch (step.kind) {
