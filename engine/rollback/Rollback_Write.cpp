@@ -1417,7 +1417,7 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         const RollbackPatchNumber* e = next;
         next += n;
         for (const RollbackPatchNumber* const end = next; e != end; ++e) {
-            if constexpr (!match) __builtin_prefetch(e[kNumbersAhead].record);
+            if constexpr (!match && !diffed) __builtin_prefetch(e[kNumbersAhead].record);
             RValue* const m = e->record;
             if constexpr (decltype(unset)::value) {
                 if (e->at == kPatchUnset) {
@@ -1480,9 +1480,11 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
         return true;
     };
     // The records a number run reads are asked for early (the list goes on
-    // past its last run), but not by a comparison: it comes right after the
-    // frame that wrote them, with nothing between to take their lines out of
-    // the cache (a save comes after a checksum). The steps' own objects are
+    // past its last run), but not by a comparison nor by the save a load of
+    // the earlier state follows (the sync test's): each comes right after
+    // the frame that wrote them, which left their lines in the cache, and
+    // the asking only costs instructions there (another save comes after a
+    // checksum and other work). The steps' own objects are
     // not: the frame just run has mostly left them in the cache, and asking
     // for every line of each instance and struct ahead costs more than the
     // waits it saves.
