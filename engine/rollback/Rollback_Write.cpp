@@ -19,6 +19,12 @@
 #include "platform/Console.h"
 #include "rollback/Rollback_Blocks.h"
 #include "rollback/Rollback_StreamForm.h"
+#include "rollback/Rollback_Sync.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ROLLBACK_WIDE_COMPARE 1
+#endif
 
 StreamNameCache g_RollbackStreamNames;
 RollbackPatchPlan g_RollbackPatchPlan;
@@ -311,6 +317,61 @@ bool SameFixedPart(const uint8_t* p, CInstance* i)
     bits |= DifferingBitsOf(p + sizeof(F) + 2, static_cast<float>(i->m_cachedFrameCount));
     return bits == 0;
 }
+
+#if defined(ROLLBACK_WIDE_COMPARE)
+// The bits in which 32 or 16 bytes at a and b differ.
+__attribute__((target("avx2"), always_inline)) inline __m256i Differing32(const void* a, const void* b)
+{
+    return _mm256_xor_si256(_mm256_loadu_si256(static_cast<const __m256i*>(a)),
+                            _mm256_loadu_si256(static_cast<const __m256i*>(b)));
+}
+__attribute__((target("avx2"), always_inline)) inline __m128i Differing16(const void* a, const void* b)
+{
+    return _mm_xor_si128(_mm_loadu_si128(static_cast<const __m128i*>(a)),
+                         _mm_loadu_si128(static_cast<const __m128i*>(b)));
+}
+
+// SameFixedPart in 32-byte moves (AVX2): each run of the part, which lies in
+// the instance in the stream's order, in one or two loads a side, the box in
+// one with its fields put in the stream's order.
+__attribute__((target("avx2"))) bool SameFixedPartWide(const uint8_t* p, CInstance* i)
+{
+    using F = RollbackFixedPart;
+    const uint32_t flags = i->m_instanceFlags;
+    // The box's fields one after the other, as its load takes them.
+    const bool boxInOrder =
+        reinterpret_cast<const char*>(&i->m_bboxBottom) - reinterpret_cast<const char*>(&i->m_bboxLeft) == 12;
+    if (i->m_pathTimeline != nullptr || !RollbackStream_FixedRunsInOrder(i) || !boxInOrder ||
+        (flags & INSTANCE_BBOX_DIRTY))
+        return SameWrittenFixedPart(p, i);
+    const uint8_t* const image = p + offsetof(F, image);
+    const uint8_t* const motion = p + offsetof(F, motion);
+    const uint8_t* const alarms = p + offsetof(F, alarms);
+    __m256i wide = _mm256_or_si256(Differing32(image, &i->m_sequenceFrameTime), Differing32(motion, &i->m_x));
+    wide = _mm256_or_si256(wide, Differing32(alarms, i->m_alarms));
+    // The box is held left, top, right, bottom and written left, right,
+    // top, bottom.
+    const __m128i box = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&i->m_bboxLeft)), 0xD8);
+    __m128i narrow = _mm_xor_si128(box, _mm_loadu_si128(reinterpret_cast<const __m128i*>(motion + kMotionRunBytes)));
+    narrow = _mm_or_si128(narrow, Differing16(motion + 32, reinterpret_cast<const uint8_t*>(&i->m_x) + 32));
+    narrow = _mm_or_si128(narrow, Differing16(alarms + 32, &i->m_alarms[8]));
+    uint64_t bits = DifferingBits<8>(image + 32, reinterpret_cast<const uint8_t*>(&i->m_sequenceFrameTime) + 32);
+    bits |= DifferingBits<4>(motion + 48, reinterpret_cast<const uint8_t*>(&i->m_x) + 48);
+    bits |= DifferingBitsOf(p + offsetof(F, flags), static_cast<uint32_t>(flags & ~kPlaceFlags));
+    bits |= DifferingBitsOf(p + offsetof(F, objectIndex), static_cast<int32_t>(i->m_objectIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, sprite), static_cast<int32_t>(i->m_spriteIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, mask), static_cast<int32_t>(i->m_maskIndex));
+    bits |= DifferingBitsOf(p + offsetof(F, depth), static_cast<float>(i->m_depth));
+    bits |= DifferingBitsOf(p + offsetof(F, persistent), static_cast<int32_t>((flags & INSTANCE_PERSISTENT) ? 1 : 0));
+    bits |= DifferingBitsOf(p + offsetof(F, hasPath), int32_t{0});
+    int16_t mouse;
+    memcpy(&mouse, p + sizeof(F), 2);
+    bits |= static_cast<uint16_t>(mouse ^ static_cast<int16_t>(i->m_mouseOverState));
+    bits |= DifferingBitsOf(p + sizeof(F) + 2, static_cast<float>(i->m_cachedFrameCount));
+    wide = _mm256_or_si256(wide, _mm256_zextsi128_si256(narrow));
+    return bits == 0 && _mm256_testz_si256(wide, wide);
+}
+#endif
 
 // True when the position, start and previous position and the direction
 // and speed of the fixed part at p (written by this writer) are not those of
@@ -1337,6 +1398,16 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
     const RollbackPatchStep* const steps = plan.steps.data();
     const RollbackPatchStep* const stepsEnd = steps + plan.steps.size();
     const RollbackPatchNumber* const numbers = plan.numbers.data();
+    // Compared, a fixed part is compared in the widest moves the processor
+    // has.
+#if defined(ROLLBACK_WIDE_COMPARE)
+    const bool wide = (match || compared) && Rollback_VectorBytes() >= 32;
+    auto sameFixed = [wide](const uint8_t* at, CInstance* i) {
+        return wide ? SameFixedPartWide(at, i) : SameFixedPart(at, i);
+    };
+#else
+    auto sameFixed = [](const uint8_t* at, CInstance* i) { return SameFixedPart(at, i); };
+#endif
     if constexpr (!match && !compared)
         if (!held) RollbackBlock_Copy(data + plan.blockStart, plan.bytes.data(), plan.bytes.size());
     uint32_t* found = compared || diffed ? diff->found : nullptr;
@@ -1509,9 +1580,9 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             if ((i->m_pathTimeline != nullptr) != step.content || i->m_slotIndex.Stamp() != step.stamp) return nullptr;
             if (noted && step.content) *forced++ = {FORCED_FIXED, span, i};
             if constexpr (match) {
-                if (!SameFixedPart(p, i)) return nullptr;
+                if (!sameFixed(p, i)) return nullptr;
             } else if constexpr (compared) {
-                if (!SameFixedPart(p, i)) *found++ = span;
+                if (!sameFixed(p, i)) *found++ = span;
             } else {
                 PatchFixedPart(p, i);
                 // Set to the earlier part, whatever differs: the load after
