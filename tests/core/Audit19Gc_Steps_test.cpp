@@ -14,22 +14,8 @@
 
 namespace {
 
-struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
-    void SetUp() override
-    {
-        StartCollector(GetParam());  // freeing on the collector thread or not
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_MISC);
-        EnterBuiltinArea(BUILTIN_AREA_MATH);
-        EnterBuiltinArea(BUILTIN_AREA_DS);
-        EnterBuiltinArea(BUILTIN_AREA_TIME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        GCTest_RestoreSwitches();
-        GCTestBase::TearDown();
-    }
+struct Audit19GcSteps : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+    void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH, BUILTIN_AREA_DS, BUILTIN_AREA_TIME}); }
     // Steps with no new objects until the object growth seen by earlier work
     // (which sets the least work of a step) has died down, so that a step
     // with no time budget stops early.
@@ -40,7 +26,6 @@ struct Audit19GcSteps : GCTestBase, testing::WithParamInterface<bool> {
         GC_ProcessDecRefList();
     }
 };
-
 
 RValue Audit19GcSteps_Text(const char* s)
 {

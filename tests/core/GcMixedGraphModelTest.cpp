@@ -18,20 +18,8 @@
 
 namespace {
 
-struct Audit27GcModel : GCTestBase, testing::WithParamInterface<bool> {
-    void SetUp() override
-    {
-        StartCollector(GetParam());
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_MISC);
-        EnterBuiltinArea(BUILTIN_AREA_MATH);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        GCTest_RestoreSwitches();
-        GCTestBase::TearDown();
-    }
+struct Audit27GcModel : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+    void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH}); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Audit27GcThread, Audit27GcModel, testing::Bool(),

@@ -16,21 +16,8 @@
 
 namespace {
 
-struct Audit25Gc_Lifetime : GCTestBase, testing::WithParamInterface<bool> {
-    void SetUp() override
-    {
-        StartCollector(GetParam());
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_MISC);
-        EnterBuiltinArea(BUILTIN_AREA_MATH);
-        EnterBuiltinArea(BUILTIN_AREA_DS);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        GCTest_RestoreSwitches();
-        GCTestBase::TearDown();
-    }
+struct Audit25Gc_Lifetime : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+    void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH, BUILTIN_AREA_DS}); }
     static void Collect()
     {
         RValue r = CallBuiltin("gc_collect", {});

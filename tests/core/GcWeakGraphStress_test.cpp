@@ -17,20 +17,8 @@
 
 namespace {
 
-struct Audit21Gc_WeakGraph : GCTestBase, testing::WithParamInterface<bool> {
-    void SetUp() override
-    {
-        StartCollector(GetParam());
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_MISC);
-        EnterBuiltinArea(BUILTIN_AREA_MATH);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        GCTest_RestoreSwitches();
-        GCTestBase::TearDown();
-    }
+struct Audit21Gc_WeakGraph : GCBuiltinsTestBase, testing::WithParamInterface<bool> {
+    void SetUp() override { StartWithAreas(GetParam(), {BUILTIN_AREA_MISC, BUILTIN_AREA_MATH}); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Audit21Gc_Freeing, Audit21Gc_WeakGraph, testing::Bool(),

@@ -2,7 +2,11 @@
 // thread on or off, and small helpers to build object graphs.
 #pragma once
 
+#include <initializer_list>
+
 #include "../core/ValueTest.h"
+#include "Builtins.h"
+#include "core/Code_Function.h"
 #include "core/Array.h"
 #include "core/GC.h"
 #include "core/Struct.h"
@@ -53,6 +57,23 @@ inline void GCTest_RestoreSwitches()
     GC_SetTargetFrameTime(100);
     GC_SetThreadFreeRequested(true);
 }
+
+// A collector fixture whose tests call built-ins: the areas entered afresh,
+// the table and the collector's switches put back afterwards.
+struct GCBuiltinsTestBase : GCTestBase {
+    void StartWithAreas(bool thread, std::initializer_list<BuiltinAreaId> areas)
+    {
+        StartCollector(thread);
+        Function_Free();
+        for (BuiltinAreaId area : areas) EnterBuiltinArea(area);
+    }
+    void TearDown() override
+    {
+        Function_Free();
+        GCTest_RestoreSwitches();
+        GCTestBase::TearDown();
+    }
+};
 
 // A struct value naming the object, without a reference of its own.
 inline RValue GCTest_StructValue(ZBObjectBase* o)

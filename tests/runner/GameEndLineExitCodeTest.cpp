@@ -20,25 +20,9 @@ namespace audit27game_endline {
 std::vector<double> g_a27EndCodeArgs;
 double g_a27StepArg = 0;
 
-void A27Call(const char* name, const std::vector<double>& numbers, CInstance* self)
-{
-    std::vector<RValue> values(numbers.size());
-    std::vector<RValue*> pointers;
-    for (size_t k = 0; k < numbers.size(); ++k) {
-        RValue_InitReal(&values[k], numbers[k]);
-        pointers.push_back(&values[k]);
-    }
-    RValue result;
-    RValue_InitUndefined(&result);
-    const int32_t index = Function_FindBuiltin(name);
-    ASSERT_GE(index, 0) << name;
-    Builtin_Call(self, self, result, static_cast<int32_t>(numbers.size()), index, pointers.data());
-    RValue_Release(&result);
-}
-
 void A27Event(CInstance* self, CInstance* other) { objtest::LogEvent(self, other); }
-void A27Step(CInstance* self, CInstance*) { A27Call("game_end", {g_a27StepArg}, self); }
-void A27GameEndCode(CInstance* self, CInstance*) { A27Call("game_end", g_a27EndCodeArgs, self); }
+void A27Step(CInstance* self, CInstance*) { CallBuiltinNumbers("game_end", {g_a27StepArg}, self); }
+void A27GameEndCode(CInstance* self, CInstance*) { CallBuiltinNumbers("game_end", g_a27EndCodeArgs, self); }
 
 struct Audit27GameEndLine : roomtest::TwoRoomGameTest {
     std::vector<CompiledFunctionEntry> rows;

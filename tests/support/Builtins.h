@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Code_Function.h"
@@ -40,6 +41,15 @@ inline RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance*
     EXPECT_GE(index, 0) << name;
     if (index >= 0) Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
     return result;
+}
+
+// CallBuiltin with numbers for arguments; the result is released.
+inline void CallBuiltinNumbers(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr)
+{
+    std::vector<RValue> args(numbers.size());
+    for (size_t k = 0; k < numbers.size(); ++k) RValue_InitReal(&args[k], numbers[k]);
+    RValue result = CallBuiltin(name, std::move(args), self, self);
+    RValue_Release(&result);
 }
 
 // The report of the script error a call raises: its message when it is
