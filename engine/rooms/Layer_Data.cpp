@@ -545,6 +545,8 @@ void Room_CopyLayers(CRoom* room, const CRoom* source)
                 c->m_width = t->m_width;
                 c->m_height = t->m_height;
                 c->m_frame = t->m_frame;
+                // A mask set on a room's map before the room starts holds in it.
+                c->m_mask = t->m_mask;
                 const size_t n = size_t(uint32_t(t->m_width)) * size_t(uint32_t(t->m_height));
                 if (t->m_cells && n > 0) {
                     c->m_cells = static_cast<uint32_t*>(MEM_ALLOC(n * 4));

@@ -1,0 +1,145 @@
+// Tilemaps and tile elements as a game sees them across a room change, a
+// persistent room and a saved-game load. Run by the runner on the off-screen
+// driver and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "Builtins.h"
+#include "RunnerRoomGame.h"
+#include "ScreenPixel.h"
+#include "TestValues.h"
+#include "objects/Room.h"
+#include "render/Graphics_TextureTable.h"
+#include "rooms/Background.h"
+#include "rooms/Layer.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using namespace runnerroom;
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kArRed = 0x0000FFu, kArGreen = 0x00FF00u;
+constexpr uint32_t kArMirror = 0x10000000u;
+// Tile i is image cell i: 0 empty, 1 red, 2 a 4 x 4 square green on its left half, red on its right.
+const uint32_t kArFrames[3] = {0, 1, 2};
+
+struct Audit27TileRooms : RunnerRoomGameTest {
+    Audit27TileRooms() { projectName = "TilesAcrossRooms"; }
+
+    int32_t tileset = -1;
+
+    void AdjustGame(PackGame& g) override
+    {
+        PackRoom other = *g.rooms[0];
+        other.name = "room_other";
+        g.rooms.push_back(other);
+        g.header.roomOrder = {0, 1};
+    }
+    static double Real(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
+        RValue_Release(&r);
+        return v;
+    }
+    static void GoTo(int32_t room)
+    {
+        Real("room_goto", {Num(room)});
+        Step(2);
+        ASSERT_EQ(g_RunState.roomIndex, room);
+    }
+    void MakeSet()
+    {
+        Step(2);  // the application surface is made
+        std::vector<uint32_t> image(12 * 4, 0x00000000u);
+        for (int32_t y = 0; y < 4; ++y) {
+            for (int32_t x = 4; x < 8; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
+            for (int32_t x = 8; x < 10; ++x) image[size_t(y) * 12 + x] = 0xFF00FF00u;
+            for (int32_t x = 10; x < 12; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
+        }
+        const int32_t texture = GR_Texture_Create(12, 4, image.data(), image.size() * 4, 6);
+        ASSERT_GE(texture, 0);
+        auto* set = new CBackground();
+        set->m_width = 12;
+        set->m_height = 4;
+        set->m_textureId = texture;
+        set->m_tileWidth = set->m_tileHeight = 4;
+        set->m_columns = 3;
+        set->m_framesPerTile = 1;
+        set->m_tileCount = 3;
+        set->m_frameTable = reinterpret_cast<const uint8_t*>(kArFrames);
+        tileset = Background_Add(set, "ar_split");
+    }
+    static uint32_t At(int32_t ox, int32_t oy, int32_t c, int32_t r, int32_t px, int32_t py)
+    {
+        return ScreenPixelAt(ox + c * 4 + px, oy + r * 4 + py);
+    }
+};
+
+}  // namespace
+
+// A map made for a room that is not running, with its mask set, starts with
+// that mask when the room does.
+TEST_F(Audit27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
+{
+    MakeSet();
+    Real("layer_set_target_room", {Num(1)});
+    const double layer = Real("layer_create", {Num(0), Str("Later")});
+    const double map = Real("layer_tilemap_create", {Num(layer), Num(40), Num(0), Num(tileset), Num(1), Num(1)});
+    ASSERT_GE(map, 0);
+    ASSERT_EQ(Real("tilemap_set", {Num(map), Num(2 | int32_t(kArMirror)), Num(0), Num(0)}), 1.0);
+    Real("tilemap_set_mask", {Num(map), Num(0x7FFFF)});
+    EXPECT_EQ(Real("tilemap_get_mask", {Num(map)}), double(0x7FFFF));
+    Real("layer_reset_target_room", {});
+    GoTo(1);
+    EXPECT_EQ(Real("tilemap_get_mask", {Num(map)}), double(0x7FFFF));
+    EXPECT_EQ(At(40, 0, 0, 0, 0, 1), kArGreen) << "the mask drops the mirror bit";
+}
+
+// Tile elements: a persistent room keeps them as they were changed; a load
+// brings back each field.
+TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
+{
+    MakeSet();
+    const double surface = Real("surface_create", {Num(8), Num(8)});
+    Real("surface_set_target", {Num(surface)});
+    Real("draw_clear_alpha", {Num(0x0000FF), Num(1)});
+    Real("surface_reset_target", {});
+    const double sprite =
+        Real("sprite_create_from_surface", {Num(surface), Num(0), Num(0), Num(8), Num(8), Num(0), Num(0), Num(0), Num(0)});
+    ASSERT_GE(sprite, 0);
+    g_RunRoom->m_persistent = true;
+    const double layer = Real("layer_create", {Num(0), Str("Old")});
+    const double shown =
+        Real("layer_tile_create", {Num(layer), Num(30), Num(30), Num(sprite), Num(0), Num(0), Num(8), Num(8)});
+    const double hidden =
+        Real("layer_tile_create", {Num(layer), Num(60), Num(30), Num(sprite), Num(1), Num(2), Num(3), Num(4)});
+    Real("layer_tile_visible", {Num(hidden), Num(0)});
+    Real("layer_tile_xscale", {Num(shown), Num(2)});
+    Real("layer_tile_alpha", {Num(hidden), Num(0.5)});
+    Real("layer_tile_blend", {Num(hidden), Num(0x123456)});
+    Step(1);
+    EXPECT_EQ(ScreenPixelAt(45, 33), kArRed);
+    GoTo(1);
+    GoTo(0);
+    EXPECT_EQ(Real("layer_tile_get_xscale", {Num(shown)}), 2.0);
+    EXPECT_EQ(Real("layer_tile_get_visible", {Num(hidden)}), 0.0);
+    EXPECT_EQ(ScreenPixelAt(45, 33), kArRed);
+    Real("game_save", {Str("tiles.sav")});
+    Step(1);
+    Real("layer_tile_destroy", {Num(hidden)});
+    Real("layer_tile_x", {Num(shown), Num(200)});
+    Step(1);
+    Real("game_load", {Str("tiles.sav")});
+    Step(2);
+    EXPECT_EQ(ScreenPixelAt(45, 33), kArRed);
+    EXPECT_EQ(ScreenPixelAt(65, 33), kRoomColour);
+    EXPECT_EQ(ScreenPixelAt(203, 33), kRoomColour);
+    Real("surface_free", {Num(surface)});
+}
