@@ -474,8 +474,11 @@ void TmAtPixel(RValue& result, int32_t argc, RValue* args, TmPixelOp op, const c
     if (!(dx >= 0) || dx >= tw * t->m_width || !(dy >= 0) || dy >= th * t->m_height) return;
     const int32_t column = static_cast<int32_t>(std::floor(dx * (1 / tw)));
     const int32_t row = static_cast<int32_t>(std::floor(dy * (1 / th)));
-    if (op == TM_PIXEL_CELL_X) return LayerArg_Real(result, column);
-    if (op == TM_PIXEL_CELL_Y) return LayerArg_Real(result, row);
+    // The product by the reciprocal can round a point just inside the last
+    // column or row up to the next one: the point lies in the grid, so its
+    // cell does too.
+    if (op == TM_PIXEL_CELL_X) return LayerArg_Real(result, std::clamp(column, 0, t->m_width - 1));
+    if (op == TM_PIXEL_CELL_Y) return LayerArg_Real(result, std::clamp(row, 0, t->m_height - 1));
     const auto cellOf = [&] {
         return std::clamp(column, 0, t->m_width - 1) +
                static_cast<int64_t>(std::clamp(row, 0, t->m_height - 1)) * t->m_width;

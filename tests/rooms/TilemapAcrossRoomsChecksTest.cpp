@@ -143,3 +143,29 @@ TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
     EXPECT_EQ(ScreenPixelAt(203, 33), kRoomColour);
     Real("surface_free", {Num(surface)});
 }
+
+// A point just inside a map's last column or row lies in that cell: for a
+// tile size whose reciprocal rounds up, the cell queries still name it.
+TEST_F(Audit27TileRooms, APointJustInsideTheLastCellNamesIt)
+{
+    MakeSet();
+    static const uint32_t frames[2] = {0, 0};
+    auto* narrow = new CBackground();
+    narrow->m_tileWidth = narrow->m_tileHeight = 3;
+    narrow->m_columns = 1;
+    narrow->m_framesPerTile = 1;
+    narrow->m_tileCount = 2;
+    narrow->m_frameTable = reinterpret_cast<const uint8_t*>(frames);
+    const int32_t set = Background_Add(narrow, "ar_narrow");
+    const double layer = Real("layer_create", {Num(0), Str("Narrow")});
+    const double map = Real("layer_tilemap_create", {Num(layer), Num(0), Num(0), Num(set), Num(5), Num(5)});
+    ASSERT_EQ(Real("tilemap_set", {Num(map), Num(1), Num(4), Num(4)}), 1.0);
+    // 15 - 2^-20: inside column and row 4, whose product by 1/3 rounds to 5.
+    const double inside = std::nextafter(15.0f, 0.0f);
+    ASSERT_EQ(std::floor(static_cast<float>(inside) * (1 / 3.0f)), 5.0f);
+    EXPECT_EQ(Real("tilemap_get_cell_x_at_pixel", {Num(map), Num(inside), Num(1)}), 4.0);
+    EXPECT_EQ(Real("tilemap_get_cell_y_at_pixel", {Num(map), Num(1), Num(inside)}), 4.0);
+    EXPECT_EQ(Real("tilemap_get_at_pixel", {Num(map), Num(inside), Num(inside)}), 1.0);
+    EXPECT_EQ(Real("tilemap_get_cell_x_at_pixel", {Num(map), Num(15), Num(1)}), -1.0);
+    EXPECT_EQ(Real("tilemap_get_cell_x_at_pixel", {Num(map), Num(0), Num(0)}), 0.0);
+}
