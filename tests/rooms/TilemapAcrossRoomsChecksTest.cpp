@@ -1,6 +1,6 @@
 // Tilemaps and tile elements as a game sees them across a room change, a
-// persistent room and a saved-game load. Run by the runner on the off-screen
-// driver and read back.
+// persistent room and a saved-game load, and the cell a pixel query names at
+// a map's far edge. Run by the runner on the off-screen driver and read back.
 #include <gtest/gtest.h>
 
 #include <cmath>
