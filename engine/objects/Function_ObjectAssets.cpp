@@ -26,9 +26,12 @@ void Run_MarkSpriteUsersDirty(int32_t sprite)
 
 namespace {
 
+// Checked against the table's count only: a type deleted at run time leaves
+// its index inside the table, a missing type (the getters' default, the
+// built-ins' own refusals), not an invalid reference.
 int32_t ObjAsset_Arg(RValue* args, int32_t i, bool quiet = false)
 {
-    return static_cast<int32_t>(ZBGetRefChecked(args, i, REFTYPE_OBJECT, Object_Exists, quiet));
+    return ZBGetRef(args, i, REFTYPE_OBJECT, g_ObjectCount, nullptr, quiet);
 }
 
 CObjectType* ObjAsset_TypeOfArg(RValue* args, int32_t i) { return Object_FindByIndex(ObjAsset_Arg(args, i)); }
