@@ -465,7 +465,6 @@ TEST_P(RoomCollectorTest, InstanceOfARoomLeftStaysWhileAValueRefersToIt)
     CInstance* plain = Instance_FindById(100002);
     ASSERT_NE(keeper, nullptr);
     ASSERT_NE(plain, nullptr);
-    const int32_t plainSlot = plain->m_tableSlot;
     RValue held, ref;
     JS_NewObject(&held);
     RValue_InitUndefined(&ref);
@@ -480,7 +479,10 @@ TEST_P(RoomCollectorTest, InstanceOfARoomLeftStaysWhileAValueRefersToIt)
     }
     ASSERT_EQ(g_RunState.roomIndex, 1);
     EXPECT_EQ(Instance_FindById(100002), nullptr);
-    EXPECT_TRUE(plainSlot >= 0 && g_GCObjectTable.objects[plainSlot] == plain);
+    // Still registered: the table may have moved it to another slot (the
+    // table is compacted as earlier tests' objects go).
+    EXPECT_TRUE(std::find(g_GCObjectTable.objects, g_GCObjectTable.objects + g_GCObjectTable.capacity,
+                          static_cast<ZBObjectBase*>(plain)) != g_GCObjectTable.objects + g_GCObjectTable.capacity);
     RValue none;
     RValue_InitUndefined(&none);
     keeper->AddRValue("held", &none, PROP_DEFAULT);
