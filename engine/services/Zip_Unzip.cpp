@@ -463,7 +463,10 @@ int32_t Command_Unzip(const char* archive, const char* folder)
                                           if (LoadSave_WriteFile(path.c_str(), data.data(),
                                                                  static_cast<int64_t>(data.size())))
                                               return true;
-                                          ErrorConsole_Output("UNZIP: Failed to write compressed file entry :o");
+                                          // Named and ended: the line of one entry must not run
+                                          // into the next console line.
+                                          ErrorConsole_Output("UNZIP: Failed to write compressed file entry :o %s\n",
+                                                              path.c_str());
                                           return false;
                                       });
     MemoryManager::Free(bytes);
