@@ -121,7 +121,10 @@ int32_t WalkArchive(const uint8_t* data, size_t size, const char* archive, bool*
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
-    zip_t* za = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    // libzip takes a source of no bytes for an empty archive (so that new
+    // ones can be made); a file of no bytes is no archive (the smallest holds
+    // the 22-byte end of its directory), as a failed download leaves it.
+    zip_t* za = source && size > 0 ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     zip_error_fini(&error);
     if (za == nullptr) {
         if (source) zip_source_free(source);

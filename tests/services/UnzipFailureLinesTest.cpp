@@ -1,5 +1,6 @@
-// zip_unzip into a destination it cannot write: each failed entry gets a
-// line of its own on the error console that names the file.
+// Unzipping that fails says so: each entry zip_unzip cannot write gets a
+// line of its own naming the file, and a file of no bytes is an archive that
+// cannot be opened, for both forms.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,11 @@ using namespace services_test;
 
 namespace {
 
-void UnzipLineIgnore(CRoom*, int32_t, int32_t) {}
+std::vector<std::pair<double, double>> g_unzipLineEvents;  // id, status
+void UnzipLineRecord(CRoom*, int32_t, int32_t)
+{
+    g_unzipLineEvents.push_back({AsyncMapField(g_AsyncLoadMap, "id"), AsyncMapField(g_AsyncLoadMap, "status")});
+}
 
 struct Audit27Zip : ServicesTest, AsyncFolders {
     void SetUp() override
@@ -20,7 +25,8 @@ struct Audit27Zip : ServicesTest, AsyncFolders {
         ServicesTest::SetUp();
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        BeginFolders(UnzipLineIgnore);
+        BeginFolders(UnzipLineRecord);
+        g_unzipLineEvents.clear();
     }
     void TearDown() override
     {
@@ -54,4 +60,27 @@ TEST_F(Audit27Zip, EachFailedEntryWriteIsALineNamingItsFile)
     for (const std::string& line : lines) EXPECT_EQ(line.back(), '\n') << line;
     EXPECT_NE(lines[0].find("blocked/one.txt"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("blocked/two.txt"), std::string::npos) << lines[1];
+}
+
+// A download that failed leaves a file of no bytes: no archive, not an
+// empty one that unpacks to nothing with success.
+TEST_F(Audit27Zip, AFileOfNoBytesIsAnArchiveThatCannotBeOpened)
+{
+    std::ofstream(root / "save/empty.zip").flush();
+    ASSERT_TRUE(std::filesystem::exists(root / "save/empty.zip"));
+    const std::string line = "Unable to open empty.zip for decompression\n";
+    {
+        ConsoleSwap errors(g_pErrorConsole);
+        EXPECT_EQ(Call("zip_unzip", {V("empty.zip"), V("out")}).Num(), 0);
+        EXPECT_NE(errors.console.All().find(line), std::string::npos) << errors.console.All();
+    }
+    ConsoleSwap errors(g_pErrorConsole);
+    const double id = Call("zip_unzip_async", {V("empty.zip"), V("out")}).Num();
+    ASSERT_GE(id, 0);
+    for (int i = 0; i < 32 && g_unzipLineEvents.empty(); ++i) Http_ProcessResponses();
+    for (int i = 0; i < 4; ++i) Http_ProcessResponses();
+    ASSERT_EQ(g_unzipLineEvents.size(), 1u);
+    EXPECT_EQ(g_unzipLineEvents[0].first, id);
+    EXPECT_EQ(g_unzipLineEvents[0].second, -1);
+    EXPECT_NE(errors.console.All().find(line), std::string::npos) << errors.console.All();
 }
