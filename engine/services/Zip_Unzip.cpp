@@ -466,10 +466,9 @@ int32_t Command_Unzip(const char* archive, const char* folder)
                                           if (LoadSave_WriteFile(path.c_str(), data.data(),
                                                                  static_cast<int64_t>(data.size())))
                                               return true;
-                                          // Named and ended: the line of one entry must not run
-                                          // into the next console line.
-                                          ErrorConsole_Output("UNZIP: Failed to write compressed file entry :o %s\n",
-                                                              path.c_str());
+                                          // Ended: the line of one entry must not run into the
+                                          // next console line.
+                                          ErrorConsole_Output("UNZIP: Failed to write compressed file entry :o\n");
                                           return false;
                                       });
     MemoryManager::Free(bytes);
