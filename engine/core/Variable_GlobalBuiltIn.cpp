@@ -25,6 +25,7 @@ GlobalGameState g_GlobalGame;
 namespace {
 
 std::string s_workingDirectory;
+constexpr const char* kCurrentFolder = "./";
 bool s_workingDirectorySet = false;
 
 // ---- script arguments ----
@@ -244,7 +245,10 @@ void Variable_SetWorkingDirectory(const char* dataFilePath)
     size_t cut = path.rfind('/');
     if (cut == std::string::npos) cut = path.rfind('\\');
     if (cut == std::string::npos) {
-        s_workingDirectory.clear();
+        // A bare file name lies in the current folder, as the game's folder
+        // and the file mappings take it: an empty text read as "/", the root,
+        // where nothing of the game is and the sandbox refuses every name.
+        s_workingDirectory = kCurrentFolder;
         return;
     }
     s_workingDirectory = path.substr(0, cut + 1);

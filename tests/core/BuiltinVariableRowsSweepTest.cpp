@@ -3,6 +3,7 @@
 // arrays and structs, with an instance, a plain struct and no self, and with
 // indexes in and out of the arrays' ranges.
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "data/Header.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
+#include "platform/LoadSave.h"
+#include "platform/Paths.h"
 
 using namespace objtest;
 
@@ -288,4 +291,47 @@ TEST_F(Audit27BivarCounts, AFallToZeroPerformsItsEventOnceOnEveryInstance)
         EXPECT_EQ(Log().size(), s.events);
     }
     EXPECT_EQ(Real("lives", nullptr), 0.0);  // -0.4 rounds to 0
+}
+
+namespace {
+
+struct Audit27BivarFolders : BuiltinVarTest {
+    void TearDown() override
+    {
+        Variable_GlobalFree();
+        Variable_GlobalReset();
+        LoadSave_SetSaveFolder(nullptr);
+        LoadSave_SetWorkingDirectory(nullptr);
+        Paths_SetGameFile(nullptr);
+        BuiltinVarTest::TearDown();
+    }
+};
+
+}  // namespace
+
+// A game started with a bare file name (-game data.win) lies in the current
+// folder. Its working_directory read "/", the file system's root: a save
+// written to working_directory + name was refused by the sandbox (and with
+// the sandbox off went to the root).
+TEST_F(Audit27BivarFolders, ABareDataFileNameGivesTheCurrentFolder)
+{
+    const std::string saveFolder = testing::TempDir() + "audit27_bivar_save/";
+    std::filesystem::create_directories(saveFolder);
+    // As the loader sets the folders up for the file.
+    Variable_GlobalFree();
+    Variable_GlobalReset();
+    Paths_SetGameFile("data.win");
+    Variable_SetWorkingDirectory("data.win");
+    LoadSave_SetWorkingDirectory(GetGameDirectory());
+    LoadSave_SetSaveFolder(saveFolder.c_str());
+    RValue r = Value("working_directory", nullptr);
+    const std::string folder = Audit27BivarText(r);
+    RValue_Release(&r);
+    EXPECT_EQ(folder, "./");
+    // A name built on it is a name of the save area.
+    ConsoleCapture capture;
+    char mapped[4096];
+    ASSERT_EQ(LoadSave_SavePath(mapped, sizeof mapped, (folder + "hiscore.ini").c_str()), 0);
+    EXPECT_EQ(std::string(mapped), saveFolder + "hiscore.ini") << capture.error.Text();
+    std::filesystem::remove_all(saveFolder);
 }
