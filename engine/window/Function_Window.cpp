@@ -121,8 +121,13 @@ void F_WindowNoOp(RValue&, CInstance*, CInstance*, int32_t, RValue*) {}
 
 void F_DisplayReset(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
-    GR_SetAALevel(ZBGetInt32(args, 0) & 0xFF);
-    GR_SetVsync(ZBGetBool(args, 1));
+    // Both read before either is set: a flag that is no flag raises a script
+    // error, and the level would be left set, with a change pending, by a
+    // call that failed.
+    const int32_t level = ZBGetInt32(args, 0) & 0xFF;
+    const bool vsync = ZBGetBool(args, 1);
+    GR_SetAALevel(level);
+    GR_SetVsync(vsync);
     DisplayChangeCountdown = 1;
 }
 

@@ -1,0 +1,65 @@
+// display_reset given a flag it cannot read: the script error leaves the
+// display as it was, with no change of level or vsync pending.
+#include <gtest/gtest.h>
+
+#include "Builtins.h"
+#include "TestValues.h"
+#include "WindowDisplayTest.h"
+#include "core/Variable_Names.h"
+#include "platform/Window_State.h"
+#include "render/Render_State.h"
+#include "window/Graphics_WindowState.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+class Audit27Disp_Reset : public WindowDisplayTest {
+protected:
+    void SetUp() override
+    {
+        WindowDisplayTest::SetUp();
+        m_maskWas = g_Render.display.supportedAAMask;
+        m_levelWas = g_Render.display.aaLevel;
+        m_vsyncWas = g_GR_Window.pacing.vsyncEnabled;
+        g_Render.display.supportedAAMask = 2 | 4 | 8;
+        // With the game's variables set up an argument error is thrown, as in a game.
+        m_ownNames = !Code_Variable_NameMapExists();
+        if (m_ownNames) Code_Variable_Init(0, 0);
+    }
+    void TearDown() override
+    {
+        g_Render.display.supportedAAMask = m_maskWas;
+        g_Render.display.aaLevel = m_levelWas;
+        g_Render.device.info.multisampleCount = m_levelWas;
+        g_GR_Window.pacing.vsyncEnabled = m_vsyncWas;
+        if (m_ownNames) Variable_Names_Free();
+        WindowDisplayTest::TearDown();
+    }
+
+    uint32_t m_maskWas = 0;
+    int32_t m_levelWas = 0;
+    bool m_vsyncWas = false;
+    bool m_ownNames = false;
+};
+
+TEST_F(Audit27Disp_Reset, AFlagThatIsNoFlagChangesNothing)
+{
+    g_Render.display.aaLevel = 0;
+    g_GR_Window.pacing.vsyncEnabled = true;
+    DisplayChangeCountdown = 0;
+    EXPECT_NE(ReportedScriptError([] { CallBuiltin("display_reset", {Num(8), Str("yes")}); }), "");
+    EXPECT_EQ(g_Render.display.aaLevel, 0);
+    EXPECT_EQ(g_Render.device.info.multisampleCount, 0);
+    EXPECT_TRUE(g_GR_Window.pacing.vsyncEnabled);
+    EXPECT_EQ(DisplayChangeCountdown, 0);
+
+    // Read as it should be, the same call takes effect.
+    CallBuiltin("display_reset", {Num(8), Num(0)});
+    EXPECT_EQ(g_Render.display.aaLevel, 8);
+    EXPECT_FALSE(g_GR_Window.pacing.vsyncEnabled);
+    EXPECT_EQ(DisplayChangeCountdown, 1);
+}
+
+}  // namespace
