@@ -120,9 +120,12 @@ void F_DisplayGetGuiHeight(RValue& r, CInstance*, CInstance*, int32_t, RValue*) 
 
 void F_DisplaySetGuiSize(RValue& result, CInstance*, CInstance*, int32_t, RValue* args)
 {
+    // Both read before any setting changes: a size that is no number raises a
+    // script error, which would leave the width of a call that failed.
+    const auto [width, height] = ZBGetInt32s<2>(args, 0);
     GUISettings& g = g_IO.gui;
-    g.width = ZBGetInt32(args, 0);
-    g.height = ZBGetInt32(args, 1);
+    g.width = width;
+    g.height = height;
     g.maximise = false;
     g.xOffset = g.yOffset = GUI_OFFSET_NOT_SET;
     g.xScale = g.yScale = 1;

@@ -1,11 +1,12 @@
-// display_reset given a flag it cannot read: the script error leaves the
-// display as it was, with no change of level or vsync pending.
+// Display built-ins given an argument they cannot read: the script error
+// leaves the display and the GUI layer as they were, nothing half set.
 #include <gtest/gtest.h>
 
 #include "Builtins.h"
 #include "TestValues.h"
 #include "WindowDisplayTest.h"
 #include "core/Variable_Names.h"
+#include "input/IO_Mapping.h"
 #include "platform/Window_State.h"
 #include "render/Render_State.h"
 #include "window/Graphics_WindowState.h"
@@ -15,7 +16,7 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-class Audit27Disp_Reset : public WindowDisplayTest {
+class Audit27Disp_FailedCalls : public WindowDisplayTest {
 protected:
     void SetUp() override
     {
@@ -44,7 +45,7 @@ protected:
     bool m_ownNames = false;
 };
 
-TEST_F(Audit27Disp_Reset, AFlagThatIsNoFlagChangesNothing)
+TEST_F(Audit27Disp_FailedCalls, AFlagThatIsNoFlagChangesNothing)
 {
     g_Render.display.aaLevel = 0;
     g_GR_Window.pacing.vsyncEnabled = true;
@@ -60,6 +61,24 @@ TEST_F(Audit27Disp_Reset, AFlagThatIsNoFlagChangesNothing)
     EXPECT_EQ(g_Render.display.aaLevel, 8);
     EXPECT_FALSE(g_GR_Window.pacing.vsyncEnabled);
     EXPECT_EQ(DisplayChangeCountdown, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// display_set_gui_size with a height that is no number: the GUI layer keeps
+// the size it had.
+TEST_F(Audit27Disp_FailedCalls, AGuiSizeThatFailsKeepsTheLayer)
+{
+    if (Function_FindBuiltin("display_set_gui_size") < 0) EnterBuiltinArea(BUILTIN_AREA_ZABRO);
+    const GUISettings saved = g_IO.gui;
+    CallBuiltin("display_set_gui_size", {testval::Num(400), testval::Num(300)});
+    EXPECT_NE(ReportedScriptError([] { CallBuiltin("display_set_gui_size", {testval::Num(640), testval::Str("tall")}); }),
+              "");
+    EXPECT_EQ(CallBuiltin("display_get_gui_width", {}).val, 400);
+    EXPECT_EQ(CallBuiltin("display_get_gui_height", {}).val, 300);
+    g_IO.gui = saved;
 }
 
 }  // namespace
