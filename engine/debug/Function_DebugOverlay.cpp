@@ -15,24 +15,30 @@ bool Overlay_Given(int32_t argc, RValue* args, int32_t i) { return argc > i && K
 
 void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
 {
-    if (ZBGetBool(args, 0)) {
+    // Every argument is read before a setting changes: one that cannot be
+    // read raises a script error, and the call that failed would have opened
+    // or closed the overlay all the same.
+    const bool enable = ZBGetBool(args, 0);
+    const bool minimisedGiven = Overlay_Given(argc, args, 1);
+    const bool minimised = minimisedGiven && ZBGetBool(args, 1);
+    const bool scaleGiven = Overlay_Given(argc, args, 2);
+    const double scale = scaleGiven ? ZBGetReal(args, 2) : 0;
+    const bool alphaGiven = Overlay_Given(argc, args, 3);
+    const double alpha = alphaGiven ? ZBGetReal(args, 3) : 0;
+    if (enable) {
         DebugOverlayFlags |= kOverlayFpsOpen;
         DebugOverlayCollapsedFlags |= kOverlayFpsOpen;
     } else {
         DebugOverlayFlags &= ~kOverlayFpsOpen;
     }
-    if (Overlay_Given(argc, args, 1)) {
-        if (ZBGetBool(args, 1)) DebugOverlayCollapsedFlags |= kOverlayFpsOpen;
+    if (minimisedGiven) {
+        if (minimised) DebugOverlayCollapsedFlags |= kOverlayFpsOpen;
         else DebugOverlayCollapsedFlags &= ~DEBUG_OVERLAY_FPS;
     }
-    if (Overlay_Given(argc, args, 2)) {
-        const double scale = ZBGetReal(args, 2);
+    if (scaleGiven)
         DebugOverlayScale = std::isnan(scale) ? 0.5f : static_cast<float>(std::fmin(std::fmax(scale, 0.5), 4.0));
-    }
-    if (Overlay_Given(argc, args, 3)) {
-        const double alpha = ZBGetReal(args, 3);
+    if (alphaGiven)
         DebugOverlayAlpha = std::isnan(alpha) ? 0.0f : static_cast<float>(std::fmin(std::fmax(alpha, 0.0), 1.0));
-    }
 }
 
 void F_ShowDebugLog(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
