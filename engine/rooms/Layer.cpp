@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -614,10 +615,18 @@ void Room_DestroyLayer(CRoom* room, int32_t layerId)
     // reach (deactivated ones) stay, and must not stay on no layer: else,
     // activated again, they would run and collide but never be drawn.
     std::vector<int32_t> held;
+    // A Destroy event's script error that the calling code catches must not
+    // leave the layer half gone and marked as going: never drawn nor
+    // destroyed again. The layer goes whole, then the first error goes on.
+    std::exception_ptr failed;
     while (CLayerElementBase* e = layer->m_elementsHead) {
         if (e->m_type == eLayerElementType_Instance)
             if (const CInstance* i = static_cast<CLayerInstanceElement*>(e)->m_instance) held.push_back(i->m_id);
-        Room_RemoveLayerElement(room, layer, e, true);
+        try {
+            Room_RemoveLayerElement(room, layer, e, true);
+        } catch (const ZBTXSException&) {
+            if (!failed) failed = std::current_exception();
+        }
     }
     Room_UnlinkLayer(room, layer);
     room->m_layers.layerMap.Delete(layer->m_id);
@@ -625,13 +634,15 @@ void Room_DestroyLayer(CRoom* room, int32_t layerId)
     // them would grow it for good (each step and draw looks every id up).
     std::erase(room->m_layers.effectLayerIds, layerId);
     Layer_Free(layer);
-    if (room != g_RunRoom) return;
-    for (const int32_t id : held) {
-        CInstance* i = Instance_FindById(id);
-        if (i == nullptr || (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_ON_LAYER))) continue;
-        i->m_layerId = -1;
-        Room_AddInstanceToLayer(room, i);
+    if (room == g_RunRoom) {
+        for (const int32_t id : held) {
+            CInstance* i = Instance_FindById(id);
+            if (i == nullptr || (i->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_ON_LAYER))) continue;
+            i->m_layerId = -1;
+            Room_AddInstanceToLayer(room, i);
+        }
     }
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Room_DestroyAllLayers(CRoom* room)
