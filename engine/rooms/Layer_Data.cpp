@@ -888,8 +888,11 @@ CLayer* Room_ApplySavedLayer(CRoom* room, SavedLayer* saved, bool running)
     // a layer carries the layer's name (layer_background_get_id finds it by
     // it) and is the layer's oldest, so the last in its list and in the
     // record: it takes the name back, kept for the run as the layer may go
-    // before it (layer_element_move).
-    const size_t named = s->name.empty() ? s->backgrounds.size() : s->backgrounds.size() - 1;
+    // before it (layer_element_move). Only a layer of the room's data has
+    // one: a layer made while the game ran (its id above the data's) holds
+    // only backgrounds that layer_background_get_id does not find.
+    const bool fromData = !s->dynamic && s->id <= g_LastDataLayerId;
+    const size_t named = s->name.empty() || !fromData ? s->backgrounds.size() : s->backgrounds.size() - 1;
     for (size_t k = 0; k < s->backgrounds.size(); ++k) {
         CLayerBackgroundElement* e = Layer_AllocBackgroundElement();
         e->m_data = new CLayerBackgroundData(s->backgrounds[k]);

@@ -27,6 +27,7 @@ TEST_F(Audit20Rooms_SavedBackgroundName, TheDataBackgroundIsFoundByItsLayerAfter
     // As the room data builds it: the layer's name in place, the background named so.
     static const char kLayerName[] = "Backdrop";
     CLayer* layer = Layer_CreateInRoom(room, 100, kLayerName);
+    g_LastDataLayerId = layer->m_id;  // the data's layers hold the ids up to the largest of them
     CLayerBackgroundElement* data = Layer_AllocBackgroundElement();
     data->m_data = new CLayerBackgroundData();
     data->m_data->sprite = 3;
