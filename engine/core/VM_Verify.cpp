@@ -360,7 +360,7 @@ private:
         case 0xB7:
         case 0xB8: return Pop(VMK_RAW4) && Below() && On(target) && On(next);
         case 0xBA: {  // pushenv: the record, to the body or (nothing selected) to the popenv
-            if (w & 0x800000u) return Pop(VMK_VALUE) && Below() && Leave(VMK_WITH, next);
+            if (w & 0x800000u) return Pop(VMK_VALUE) && Below() && Push(VMK_WITH) && On(next) && On(target);
             bool known = false;
             int32_t target32 = 0;
             if (!PopInt(&known, &target32)) return false;

@@ -122,6 +122,13 @@ VM_HANDLER(DoPushEnv)
         memcpy(sp + 8, &savedSelf, 8);
         sp = VMWith_Push(sp, 0);
         state->frame->other = state->frame->self;
+        // A struct value that names no object (a saved struct read back
+        // empty) selects nothing, as in compiled code: the body would run on
+        // no self.
+        if (o == nullptr) {
+            VM_Jump(word, state);
+            return sp;
+        }
         state->frame->self = reinterpret_cast<CInstance*>(o);
         return sp;
     }
