@@ -1429,10 +1429,11 @@ bool Rollback_SetFixedFields(CInstance* i, const uint8_t* p)
         FixedField<int32_t>(p, offsetof(F, hasPath)) > 0 || i->m_pathTimeline != nullptr ||
         (now & INSTANCE_IN_COLLISION_TREE))
         return SetFixedFieldsWhole(i, p);
+    // Only the whole path changes an instance back (and places it itself):
+    // here nothing waits to be placed.
     SetPlainFields(i, p);
     i->m_mouseOverState = static_cast<uint16_t>(FixedField<int16_t>(p, sizeof(F)));
     i->m_cachedFrameCount = FixedField<float>(p, sizeof(F) + 2);
-    PlaceChangedBack();
     return true;
 }
 

@@ -1510,7 +1510,10 @@ RollbackForcedEntry* ApplySteps(const RollbackPatchPlan& plan, uint8_t* data, Sa
             const uint32_t kind = m->kind;
             const uint64_t bits = m->bits;
             if ((kind & KIND_MASK) != VALUE_NUMBER && (kind & KIND_MASK) != VALUE_BOOL) return false;
-            flags(inner, m);
+            // Set to the earlier state, a member of the instance takes the
+            // flags the load gives it: stored, not tested first.
+            if (setEarlier && !inner) m->flags = PROP_DEFAULT;
+            else flags(inner, m);
             if constexpr (compared) {
                 // A number that differs is still a number or bool.
                 if (!SameNumberAt(data + e->at, m)) {
