@@ -389,6 +389,9 @@ void CGrid::SetCell(int32_t h, int32_t v, int32_t value)
 
 void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t value)
 {
+    // A grid of no rows may still have 2^31 - 1 columns: walking them
+    // finds no cell and takes seconds (so for the instances and drawing).
+    if (m_cellCount == 0) return;
     const int64_t h1 = std::max<int64_t>(GridCellFloorOf(std::min(x1, x2), m_left, m_cellWidth), 0);
     const int64_t h2 = std::min<int64_t>(GridCellFloorOf(std::max(x1, x2), m_left, m_cellWidth), m_columns - 1);
     const int64_t v1 = std::max<int64_t>(GridCellFloorOf(std::min(y1, y2), m_top, m_cellHeight), 0);
@@ -399,6 +402,7 @@ void CGrid::SetRectangle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t
 
 void CGrid::AddInstance(CInstance* inst, bool prec)
 {
+    if (m_cellCount == 0) return;
     const float e = Geometry_WholePixel() ? 0.0f : 0.0001f;
     inst->EnsureBoundingBox(false);
     // Cells by floor: truncation would put a box that ends within a cell
@@ -521,7 +525,7 @@ bool CGrid::FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal,
 
 void CGrid::Draw()
 {
-    if (g_pMotionGridDrawRect == nullptr) return;
+    if (g_pMotionGridDrawRect == nullptr || m_cellCount == 0) return;
     for (int32_t h = 0; h < m_columns; ++h)
         for (int32_t v = 0; v < m_rows; ++v) {
             const uint32_t c = Cell(h, v) == -1 ? 255u : 0x8000u;
