@@ -27,7 +27,9 @@ using namespace services_test;
 
 namespace {
 
-// "/hop/<code>" redirects to "/final" with a header and a body of its own;
+// Each answer closes its connection (and says so). "/hop/<code>" redirects to
+// "/final" with a header and a body of its own; "/loop" redirects to itself;
+// "/cut" ends its body early;
 // "/info" sends a 102 with a header first; "/final" answers with its request
 // line and body.
 void AnswerRedirects(int c)
@@ -61,11 +63,11 @@ void AnswerRedirects(int c)
     const std::string final_ = "HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: " + std::to_string(reply.size()) +
                                "\r\nConnection: close\r\n\r\n" + reply;
     if (path == "/loop")
-        send_("HTTP/1.1 307 Again\r\nLocation: /loop\r\nContent-Length: 0\r\n\r\n");
+        send_("HTTP/1.1 307 Again\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     else if (path == "/cut")
-        send_("HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 100\r\n\r\nonly ten b");
+        send_("HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly ten b");
     else if (path.rfind("/hop/", 0) == 0)
-        send_("HTTP/1.1 " + path.substr(5) + " Moved\r\nLocation: /final\r\nX-Hop: yes\r\nContent-Length: 4\r\n\r\nhop!");
+        send_("HTTP/1.1 " + path.substr(5) + " Moved\r\nLocation: /final\r\nX-Hop: yes\r\nContent-Length: 4\r\nConnection: close\r\n\r\nhop!");
     else if (path == "/info")
         send_("HTTP/1.1 102 Processing\r\nX-Info: yes\r\n\r\n" + final_);
     else
