@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "HttpEventsTest.h"
@@ -28,7 +29,7 @@ using namespace services_test;
 namespace {
 
 // Each answer closes its connection (and says so). "/hop/<code>" redirects to
-// "/final" with a header and a body of its own; "/loop" redirects to itself;
+// "/final" with a header and a body of its own; "/loop" redirects to itself; "/nowhere" to no address;
 // "/cut" ends its body early;
 // "/info" sends a 102 with a header first; "/final" answers with its request
 // line and body.
@@ -64,6 +65,8 @@ void AnswerRedirects(int c)
                                "\r\nConnection: close\r\n\r\n" + reply;
     if (path == "/loop")
         send_("HTTP/1.1 307 Again\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    else if (path == "/nowhere")
+        send_("HTTP/1.1 302 Found\r\nLocation: \r\nContent-Length: 4\r\nConnection: close\r\n\r\nhere");
     else if (path == "/cut")
         send_("HTTP/1.1 200 OK\r\nX-Final: yes\r\nContent-Length: 100\r\nConnection: close\r\n\r\nonly ten b");
     else if (path.rfind("/hop/", 0) == 0)
@@ -162,6 +165,16 @@ TEST_F(Audit27Http_Redirects, TheFinalResponsesHeadersAndBodyAreDelivered)
         EXPECT_EQ(a.headers["X-Final"], "yes") << what;
         EXPECT_EQ(a.headers.count("X-Hop"), 0u) << what;
         EXPECT_EQ(a.headers.count("X-Info"), 0u) << what;
+    }
+    // A redirect with an empty Location leads nowhere: its body is the answer.
+    for (const auto& [method, body] : {std::pair{"GET", ""}, {"POST", ""}, {"POST", "a=1"}}) {
+        const double id = Call("http_request", {V((base + "/nowhere").c_str()), V(method),
+                                                V::Ref(REFTYPE_DS_MAP, noHeaders), V(body)})
+                              .Num();
+        Answer a = AnswerOf(id);
+        EXPECT_EQ(a.status, 0) << method << " " << body;
+        EXPECT_EQ(a.httpStatus, 302) << method << " " << body;
+        EXPECT_EQ(a.result, "here") << method << " " << body;
     }
     for (const char* method : {"GET", "POST"}) {
         const std::string url = "http://u:p@127.0.0.1:" + std::to_string(server.Port()) + "/hop/307";

@@ -99,13 +99,18 @@ int64_t SysHttp_NowMs()
         .count();
 }
 
-// A "Location" line among a response's header lines (case ignored).
+// A "Location" line with an address among a response's header lines (case
+// ignored). An empty one leads nowhere: nothing follows it, so the answer
+// carrying it is the final one and keeps its body.
 bool SysHttp_HeadHasLocation(const std::string& head)
 {
     for (size_t at = 0; at < head.size();) {
         size_t end = head.find('\n', at);
         if (end == std::string::npos) end = head.size();
-        if (end - at > 9 && strncasecmp(head.c_str() + at, "Location:", 9) == 0) return true;
+        if (end - at > 9 && strncasecmp(head.c_str() + at, "Location:", 9) == 0) {
+            const size_t value = head.find_first_not_of(" \t\r", at + 9);
+            if (value != std::string::npos && value < end) return true;
+        }
         at = end + 1;
     }
     return false;
