@@ -8,13 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "Builtins.h"
-#include "RunnerRoomGame.h"
-#include "ScreenPixel.h"
+#include "SplitTileSetGame.h"
 #include "TestValues.h"
 #include "objects/Room.h"
-#include "render/Graphics_TextureTable.h"
-#include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "runner/Run_State.h"
 
@@ -26,13 +22,9 @@ using testval::Str;
 
 constexpr uint32_t kArRed = 0x0000FFu, kArGreen = 0x00FF00u;
 constexpr uint32_t kArMirror = 0x10000000u;
-// Tile i is image cell i: 0 empty, 1 red, 2 a 4 x 4 square green on its left half, red on its right.
-const uint32_t kArFrames[3] = {0, 1, 2};
 
-struct Audit27TileRooms : RunnerRoomGameTest {
+struct Audit27TileRooms : splittiles::SplitTileSetGameTest {
     Audit27TileRooms() { projectName = "TilesAcrossRooms"; }
-
-    int32_t tileset = -1;
 
     void AdjustGame(PackGame& g) override
     {
@@ -41,44 +33,11 @@ struct Audit27TileRooms : RunnerRoomGameTest {
         g.rooms.push_back(other);
         g.header.roomOrder = {0, 1};
     }
-    static double Real(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
-    }
     static void GoTo(int32_t room)
     {
         Real("room_goto", {Num(room)});
         Step(2);
         ASSERT_EQ(g_RunState.roomIndex, room);
-    }
-    void MakeSet()
-    {
-        Step(2);  // the application surface is made
-        std::vector<uint32_t> image(12 * 4, 0x00000000u);
-        for (int32_t y = 0; y < 4; ++y) {
-            for (int32_t x = 4; x < 8; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
-            for (int32_t x = 8; x < 10; ++x) image[size_t(y) * 12 + x] = 0xFF00FF00u;
-            for (int32_t x = 10; x < 12; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
-        }
-        const int32_t texture = GR_Texture_Create(12, 4, image.data(), image.size() * 4, 6);
-        ASSERT_GE(texture, 0);
-        auto* set = new CBackground();
-        set->m_width = 12;
-        set->m_height = 4;
-        set->m_textureId = texture;
-        set->m_tileWidth = set->m_tileHeight = 4;
-        set->m_columns = 3;
-        set->m_framesPerTile = 1;
-        set->m_tileCount = 3;
-        set->m_frameTable = reinterpret_cast<const uint8_t*>(kArFrames);
-        tileset = Background_Add(set, "ar_split");
-    }
-    static uint32_t At(int32_t ox, int32_t oy, int32_t c, int32_t r, int32_t px, int32_t py)
-    {
-        return ScreenPixelAt(ox + c * 4 + px, oy + r * 4 + py);
     }
 };
 
@@ -88,7 +47,7 @@ struct Audit27TileRooms : RunnerRoomGameTest {
 // that mask when the room does.
 TEST_F(Audit27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
 {
-    MakeSet();
+    MakeSet("ar_split");
     Real("layer_set_target_room", {Num(1)});
     const double layer = Real("layer_create", {Num(0), Str("Later")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(40), Num(0), Num(tileset), Num(1), Num(1)});
@@ -106,7 +65,7 @@ TEST_F(Audit27TileRooms, MaskSetForAnotherRoomHoldsWhenItStarts)
 // brings back each field.
 TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
 {
-    MakeSet();
+    MakeSet("ar_split");
     const double surface = Real("surface_create", {Num(8), Num(8)});
     Real("surface_set_target", {Num(surface)});
     Real("draw_clear_alpha", {Num(0x0000FF), Num(1)});
@@ -148,7 +107,7 @@ TEST_F(Audit27TileRooms, TileElementsThroughAPersistentRoomAndALoad)
 // tile size whose reciprocal rounds up, the cell queries still name it.
 TEST_F(Audit27TileRooms, APointJustInsideTheLastCellNamesIt)
 {
-    MakeSet();
+    MakeSet("ar_split");
     static const uint32_t frames[2] = {0, 0};
     auto* narrow = new CBackground();
     narrow->m_tileWidth = narrow->m_tileHeight = 3;

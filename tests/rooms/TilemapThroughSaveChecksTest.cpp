@@ -9,13 +9,9 @@
 #include <limits>
 #include <vector>
 
-#include "Builtins.h"
-#include "RunnerRoomGame.h"
-#include "ScreenPixel.h"
+#include "SplitTileSetGame.h"
 #include "TestValues.h"
-#include "render/Graphics_TextureTable.h"
 #include "objects/Room.h"
-#include "rooms/Background.h"
 #include "rooms/Layer.h"
 #include "runner/Run_State.h"
 
@@ -27,48 +23,9 @@ using testval::Str;
 
 constexpr uint32_t kTmRed = 0x0000FFu, kTmGreen = 0x00FF00u;
 constexpr uint32_t kTmMirror = 0x10000000u, kTmFlip = 0x20000000u, kTmRotate = 0x40000000u;
-// Tile i is image cell i: 0 empty, 1 red, 2 a 4 x 4 square green on its left half, red on its right.
-const uint32_t kThroughSaveFrames[3] = {0, 1, 2};
 
-struct Audit25Tile_OnScreen : RunnerRoomGameTest {
+struct Audit25Tile_OnScreen : splittiles::SplitTileSetGameTest {
     Audit25Tile_OnScreen() { projectName = "TilesOnScreen"; }
-
-    int32_t tileset = -1;
-
-    static double Real(const char* name, std::vector<RValue> args)
-    {
-        RValue r = CallBuiltin(name, std::move(args));
-        const double v = r.kind == VALUE_REF ? static_cast<double>(static_cast<int32_t>(r.bits & 0xFFFFFFFFu)) : r.val;
-        RValue_Release(&r);
-        return v;
-    }
-    void MakeSet()
-    {
-        Step(2);  // the application surface is made
-        std::vector<uint32_t> image(12 * 4, 0x00000000u);
-        for (int32_t y = 0; y < 4; ++y) {
-            for (int32_t x = 4; x < 8; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
-            for (int32_t x = 8; x < 10; ++x) image[size_t(y) * 12 + x] = 0xFF00FF00u;
-            for (int32_t x = 10; x < 12; ++x) image[size_t(y) * 12 + x] = 0xFF0000FFu;
-        }
-        const int32_t texture = GR_Texture_Create(12, 4, image.data(), image.size() * 4, 6);
-        ASSERT_GE(texture, 0);
-        auto* set = new CBackground();
-        set->m_width = 12;
-        set->m_height = 4;
-        set->m_textureId = texture;
-        set->m_tileWidth = set->m_tileHeight = 4;
-        set->m_columns = 3;
-        set->m_framesPerTile = 1;
-        set->m_tileCount = 3;
-        set->m_frameTable = reinterpret_cast<const uint8_t*>(kThroughSaveFrames);
-        tileset = Background_Add(set, "tm_split");
-    }
-    // The centre of a pixel of cell (c, r) of a map whose top-left is (ox, oy).
-    static uint32_t At(int32_t ox, int32_t oy, int32_t c, int32_t r, int32_t px, int32_t py)
-    {
-        return ScreenPixelAt(ox + c * 4 + px, oy + r * 4 + py);
-    }
 };
 
 }  // namespace
@@ -77,7 +34,7 @@ struct Audit25Tile_OnScreen : RunnerRoomGameTest {
 // drawn and whether a word fits the set.
 TEST_F(Audit25Tile_OnScreen, WordsWithFlagsAndSpareBitsDrawAndStoreWhole)
 {
-    MakeSet();
+    MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(40), Num(20), Num(tileset), Num(3), Num(2)});
     ASSERT_GE(map, 0);
@@ -128,7 +85,7 @@ TEST_F(Audit25Tile_OnScreen, WordsWithFlagsAndSpareBitsDrawAndStoreWhole)
 // overlap kept. Sizes of 0, negative or NaN give one cell.
 TEST_F(Audit25Tile_OnScreen, ResizingKeepsTheOverlapOnScreen)
 {
-    MakeSet();
+    MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(0), Num(0), Num(tileset), Num(3), Num(3)});
     for (int32_t r = 0; r < 3; ++r)
@@ -165,7 +122,7 @@ TEST_F(Audit25Tile_OnScreen, ResizingKeepsTheOverlapOnScreen)
 // draws nothing and a destroyed layer's map is gone.
 TEST_F(Audit25Tile_OnScreen, LayersHideMoveAndTakeTheirMaps)
 {
-    MakeSet();
+    MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(8), Num(8), Num(tileset), Num(1), Num(1)});
     ASSERT_EQ(Real("tilemap_set", {Num(map), Num(1), Num(0), Num(0)}), 1.0);
@@ -200,7 +157,7 @@ TEST_F(Audit25Tile_OnScreen, LayersHideMoveAndTakeTheirMaps)
 // after the save are undone.
 TEST_F(Audit25Tile_OnScreen, AMapComesBackWithALoad)
 {
-    MakeSet();
+    MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(16), Num(4), Num(tileset), Num(2), Num(1)});
     ASSERT_EQ(Real("tilemap_set", {Num(map), Num(1), Num(0), Num(0)}), 1.0);
@@ -261,7 +218,7 @@ struct Audit25Tile_Rooms : Audit25Tile_OnScreen {
 // room that is not persistent starts again without it.
 TEST_F(Audit25Tile_Rooms, WhatARoomChangeKeeps)
 {
-    MakeSet();
+    MakeSet("tm_split");
     g_RunRoom->m_persistent = true;  // room_persistent = true
     const double map = MapInFirstRoom();
     GoTo(1);
@@ -283,7 +240,7 @@ TEST_F(Audit25Tile_Rooms, WhatARoomChangeKeeps)
 // a restart drops run-time maps.
 TEST_F(Audit25Tile_Rooms, AMapForAnotherRoomAndARestart)
 {
-    MakeSet();
+    MakeSet("tm_split");
     Real("layer_set_target_room", {Num(1)});
     const double layer = Real("layer_create", {Num(0), Str("Later")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(40), Num(0), Num(tileset), Num(1), Num(1)});
@@ -329,7 +286,7 @@ struct Audit25Tile_View : Audit25Tile_OnScreen {
 // view's left or top edge by most of a pixel shows there.
 TEST_F(Audit25Tile_View, ACellReachingOverTheViewEdgeIsDrawn)
 {
-    MakeSet();
+    MakeSet("tm_split");
     const double layer = Real("layer_create", {Num(0), Str("Tiles")});
     const double map = Real("layer_tilemap_create", {Num(layer), Num(0.75), Num(0.75), Num(tileset), Num(6), Num(6)});
     for (int32_t r = 0; r < 6; ++r)
@@ -391,7 +348,7 @@ TEST_F(Audit25Tile_OnScreen, ATileElementOutlivesItsSprite)
 // behind, with its cells; the animation frame comes back with the map.
 TEST_F(Audit25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
 {
-    MakeSet();
+    MakeSet("tm_split");
     g_RunRoom->m_persistent = true;
     const double map = MapInFirstRoom();
     CLayerElementBase* e = Room_FindElement(g_RunRoom, static_cast<int32_t>(map), nullptr);
@@ -419,7 +376,7 @@ TEST_F(Audit25Tile_Rooms, APersistentRoomsMapThroughALoadMadeElsewhere)
 // holds for it.
 TEST_F(Audit25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
 {
-    MakeSet();
+    MakeSet("tm_split");
     CBackground* set = Background_Get(tileset);
     ASSERT_NE(set, nullptr);
     set->m_tileCount = 4;
@@ -454,7 +411,7 @@ TEST_F(Audit25Tile_OnScreen, DrawTileMasksTheIndexAsTheMapDoes)
             << std::hex << c.globalMask << " " << c.word;
     }
     Real("surface_free", {Num(surface)});
-    set->m_frameTable = reinterpret_cast<const uint8_t*>(kThroughSaveFrames);
+    set->m_frameTable = reinterpret_cast<const uint8_t*>(splittiles::kFrames);
     set->m_tileCount = 3;
     Real("tilemap_set_global_mask", {Num(0x7FFFFFFF)});
 }
