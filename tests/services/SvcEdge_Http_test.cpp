@@ -18,6 +18,7 @@
 #include "LoopbackListen.h"
 #include "HttpEventsTest.h"
 #include "ServicesTestUtil.h"
+#include "SocketRead.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Steps.h"
@@ -63,24 +64,10 @@ struct EdgeRedirectServer {
     static void Serve(int c)
     {
         std::string in;
-        char buffer[4096];
-        size_t headEnd;
-        while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                close(c);
-                return;
-            }
-            in.append(buffer, static_cast<size_t>(n));
-        }
-        size_t length = 0;
-        for (const char* name : {"Content-Length: ", "content-length: "})
-            if (const size_t at = in.find(name); at != std::string::npos && at < headEnd)
-                length = std::stoul(in.substr(at + strlen(name)));
-        while (in.size() < headEnd + 4 + length) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
+        size_t headEnd = 0, length = 0;
+        if (!ReadHttpRequest(c, &in, &headEnd, &length)) {
+            close(c);
+            return;
         }
         const std::string requestLine = in.substr(0, in.find(" HTTP/"));
         const std::string path = requestLine.substr(requestLine.find(' ') + 1);

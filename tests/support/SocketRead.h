@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,4 +46,27 @@ inline bool PumpUntil(SocketPump pump, const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+// One HTTP request from fd, blocking: its head and the body its Content-Length
+// announces (fewer bytes when the peer closes), with where the head ends and
+// the body's length; false when the peer closes before the head ends.
+inline bool ReadHttpRequest(int fd, std::string* in, size_t* headEnd, size_t* bodyLength)
+{
+    char buffer[4096];
+    while ((*headEnd = in->find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return false;
+        in->append(buffer, static_cast<size_t>(n));
+    }
+    *bodyLength = 0;
+    for (const char* name : {"Content-Length: ", "content-length: "})
+        if (const size_t at = in->find(name); at != std::string::npos && at < *headEnd)
+            *bodyLength = std::stoul(in->substr(at + strlen(name)));
+    while (in->size() < *headEnd + 4 + *bodyLength) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        in->append(buffer, static_cast<size_t>(n));
+    }
+    return true;
 }
