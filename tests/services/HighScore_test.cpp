@@ -6,6 +6,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,54 @@ TEST_F(HighScoreFileTest, ASaveThatCannotBeWrittenKeepsTheFileBefore)
     HighScore_Load();
     EXPECT_EQ(Call("highscore_name", {V(1)}).Text(), "Ann");
     EXPECT_EQ(Call("highscore_value", {V(1)}).Num(), 500);
+}
+
+// "hiscore.dat" as the game end writes it, read back by the documented
+// layout: each name padded with 0xF0 to a multiple of 4 whatever its length,
+// the length word the file's size, and the table loaded again as it was.
+TEST_F(HighScoreFileTest, EveryNameLengthIsPaddedAndReadBack)
+{
+    using ds_test::Call;
+    using ds_test::V;
+    const auto u32 = [](const std::string& bytes, size_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    // Ten names covering every remainder of the length modulo 4, multi-byte
+    // UTF-8 and a name of 256 bytes (the longest a reader takes).
+    const std::vector<std::string> names = {"A", "Bo", "Cid", "Dana", "Ellie", "Franz", "Gwendol", "Hercules",
+                                            "\xC3\x89mile \xE2\x82\xAC", std::string(256, 'z')};
+    for (size_t i = 0; i < names.size(); ++i)
+        Call("highscore_add", {V(names[i].c_str()), V(static_cast<double>(1000 - 10 * i))});
+    HighScore_Save();  // as the game's end does
+    std::ifstream in(save.path + "/hiscore.dat", std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 4), "HISC");
+    EXPECT_EQ(u32(file, 4), file.size());
+    size_t at = 8;
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].size());
+        ASSERT_LE(at + 4, file.size());
+        const uint32_t n = u32(file, at);
+        ASSERT_EQ(n, names[i].size());
+        EXPECT_EQ(file.substr(at + 4, n), names[i]);
+        const size_t padded = (n + 3) / 4 * 4;
+        EXPECT_EQ(file.substr(at + 4 + n, padded - n), std::string(padded - n, '\xF0'));
+        EXPECT_EQ(static_cast<int32_t>(u32(file, at + 4 + padded)), static_cast<int32_t>(1000 - 10 * i));
+        at += 4 + padded + 4;
+    }
+    EXPECT_EQ(at, file.size());
+
+    HighScore_Clear();
+    HighScore_Load();
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(Call("highscore_name", {V(static_cast<double>(i + 1))}).Text(), names[i]);
+        EXPECT_EQ(Call("highscore_value", {V(static_cast<double>(i + 1))}).Num(), 1000 - 10 * static_cast<double>(i));
+    }
+    // Read, not changed since: the next end leaves the file alone.
+    EXPECT_FALSE(HighScore_Changed());
 }
 
 }  // namespace
