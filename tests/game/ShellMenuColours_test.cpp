@@ -1,6 +1,7 @@
-// The continue menu and the pause word as the player sees them: the chosen
-// item green and blinking, the other red; "PAUSED" shown and hidden with its
-// blink. Read back from the window's pixels.
+// The shell's screens as the player sees them, read back from the window: the
+// continue menu's chosen item green and blinking, the other red; "PAUSED"
+// with its blink; the credits climbing; the fader's cover at black; and the
+// window size F5 gives for widths near and off its cycle.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@ using testval::Str;
 
 constexpr int32_t kMenuVkRight = 39;
 constexpr int32_t kMenuVkPause = 80;  // "P"
+constexpr int32_t kMenuVkF5 = 116;
 
 struct MenuCount {
     int32_t green = 0, red = 0, white = 0;
@@ -167,4 +169,37 @@ TEST(GameAudit27Shell_Menu, FaderAtBlackCoversTheWholePicture)
     EXPECT_EQ(game.Count("obj_fader"), 0);
     EXPECT_GT(Menu_Count(game, 0, 0, 640, 360, 2).white, 50);
     EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// F5 looks the width up within the comparison tolerance; a width outside the
+// cycle keeps the size held in the globals, and the window takes it.
+TEST(GameAudit27Shell_Menu, F5MatchesWidthsWithinTheToleranceOnly)
+{
+    struct Case {
+        double width, height;
+        int32_t wantW, wantH;
+    };
+    const Case cases[] = {
+        {640.000001, 360, 854, 480},
+        {1279.999999, 720, 640, 360},
+        {640.01, 400, 640, 400},  // not a width of the cycle: unchanged
+        {800, 600, 800, 600},
+    };
+    for (const Case& k : cases) {
+        GameHarness game;
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, ""));
+        for (int32_t i = 0; i < 10 && game.Room() != room_title; ++i) game.Step();
+        game.Step();
+        ASSERT_TRUE(game.SettleWindow());
+        game.SetGlobal("screen_width", k.width);
+        game.SetGlobal("screen_height", k.height);
+        Menu_Tap(game, kMenuVkF5);
+        ASSERT_TRUE(game.SettleWindow());
+        EXPECT_EQ(GameHarness_Real("window_get_fullscreen", {}), 0) << k.width;
+        EXPECT_EQ(GameHarness_Real("window_get_width", {}), k.wantW) << k.width;
+        EXPECT_EQ(GameHarness_Real("window_get_height", {}), k.wantH) << k.width;
+        EXPECT_NEAR(game.GlobalReal("screen_width"), k.wantW, 0.02) << k.width;
+        EXPECT_NEAR(game.GlobalReal("screen_height"), k.wantH, 0.02) << k.width;
+        EXPECT_EQ(game.ErrorLines(), "") << k.width;
+    }
 }
