@@ -107,11 +107,13 @@ void txs_Object_obj_continue_Draw_64(CInstance* self, CInstance* other)
     }
     Self<"continue_counter">(c) -= Global<"delta_time">(c) / 1000000;
     const GameValue shown = Call<"ceil">(c, Self<"continue_counter">(c));
-    ShellText_Draw(c, 320, 180, Call<"string">(c, shown), 8);
-    Call<"draw_set_alpha">(c, 1);
     // Ends at the first shown value at or below 0: a frame longer than a second
-    // can carry the count past 0 without ever showing it.
-    if (shown <= 0) {
+    // can carry the count past 0 without ever showing it. That frame shows 0,
+    // not the count below it.
+    const bool timedOut = shown <= 0;
+    ShellText_Draw(c, 320, 180, Call<"string">(c, timedOut ? GameValue(0.0) : shown), 8);
+    Call<"draw_set_alpha">(c, 1);
+    if (timedOut) {
         Global<"continue_game">(c) = false;
         Global<"game_over">(c) = true;
     }

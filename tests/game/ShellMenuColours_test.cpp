@@ -4,8 +4,10 @@
 // window size F5 gives for widths near and off its cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GameHarness.h"
 #include "GamePicture.h"
@@ -202,4 +204,24 @@ TEST(GameAudit27Shell_Menu, F5MatchesWidthsWithinTheToleranceOnly)
         EXPECT_NEAR(game.GlobalReal("screen_height"), k.wantH, 0.02) << k.width;
         EXPECT_EQ(game.ErrorLines(), "") << k.width;
     }
+}
+
+// A frame that carries the countdown from 1 to below 0 ends the screen
+// showing 0, as every time-out does, not "-1".
+TEST(GameAudit27Shell_Menu, LongLastFrameOfTheCountdownShowsZero)
+{
+    GameHarness game;
+    Menu_StartContinue(game);
+    const int32_t screen = game.Instances("obj_continue").at(0);
+    GameHarness_Real("variable_instance_set", {Num(screen), Str("continue_counter"), Num(1.2)});
+    for (int32_t i = 0; i < 60 && game.InstanceReal(screen, "continue_counter") > 0.5; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("game_over"), 0);
+    game.Advance(1500000);
+    game.Step();
+    ASSERT_LT(game.InstanceReal(screen, "continue_counter"), -0.5);
+    EXPECT_EQ(game.GlobalReal("game_over"), 1);
+    const std::vector<std::string>& drawn = game.TextsDrawn();
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "0"), drawn.end());
+    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "-1"), drawn.end());
+    EXPECT_EQ(game.ErrorLines(), "");
 }
