@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ContinueScreen.h"
 #include "GameHarness.h"
 #include "Builtins.h"
 #include "GamePicture.h"
@@ -68,13 +69,7 @@ void Parts_StartAtTitle(GameHarness& game)
 void Parts_StartContinue(GameHarness& game)
 {
     Parts_StartAtTitle(game);
-    GameHarness_Real("room_goto", {Num(room_level_1)});
-    game.Step(2);
-    ASSERT_EQ(game.Room(), room_level_1);
-    game.SetGlobal("credits", 2);
-    game.SetGlobal("continue_times", 2);
-    game.SetGlobal("lives", 0);
-    game.SetGlobal("continue_game", 1);
+    ContinueScreen_Open(game);
 }
 
 }  // namespace
@@ -509,13 +504,7 @@ TEST(GameShellParts, TitlePromptAndContinueItemBlink30On31Off)
     // The first run may be cut; the rest alternate off, on, off ...
     for (size_t i = 1; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], i % 2 == 1 ? 31 : 30) << i;
 
-    GameHarness_Real("room_goto", {Num(room_level_1)});
-    game.Step(2);
-    ASSERT_EQ(game.Room(), room_level_1);
-    game.SetGlobal("credits", 2);
-    game.SetGlobal("continue_times", 2);
-    game.SetGlobal("lives", 0);
-    game.SetGlobal("continue_game", 1);
+    ContinueScreen_Open(game);
     game.SetGlobal("invincible", 1);
     runs = Parts_BlinkRuns(game, 280, 144, 300, 151, 200);
     ASSERT_GE(runs.size(), 4u);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ContinueScreen.h"
 #include "GameHarness.h"
 #include "Game_AssetIds.h"
 #include "TestValues.h"
@@ -56,13 +57,7 @@ void ShellEdge_StartAtTitle(GameHarness& game, bool window = false)
 void ShellEdge_StartContinue(GameHarness& game)
 {
     ShellEdge_StartAtTitle(game);
-    GameHarness_Real("room_goto", {Num(room_level_1)});
-    game.Step(2);
-    ASSERT_EQ(game.Room(), room_level_1);
-    game.SetGlobal("credits", 2);
-    game.SetGlobal("continue_times", 2);
-    game.SetGlobal("lives", 0);
-    game.SetGlobal("continue_game", 1);
+    ContinueScreen_Open(game);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ContinueScreen.h"
 #include "GameHarness.h"
 #include "GamePicture.h"
 #include "Game_AssetIds.h"
@@ -57,13 +58,7 @@ void Menu_StartContinue(GameHarness& game)
     ASSERT_EQ(game.Room(), room_title);
     game.Step();
     ASSERT_TRUE(game.SettleWindow());
-    GameHarness_Real("room_goto", {Num(room_level_1)});
-    game.Step(2);
-    ASSERT_EQ(game.Room(), room_level_1);
-    game.SetGlobal("credits", 2);
-    game.SetGlobal("continue_times", 2);
-    game.SetGlobal("lives", 0);
-    game.SetGlobal("continue_game", 1);
+    ContinueScreen_Open(game);
 }
 
 }  // namespace
