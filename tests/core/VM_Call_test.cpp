@@ -6,6 +6,7 @@
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "VMAsm.h"
+#include "VMTryRows.h"
 #include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
@@ -889,16 +890,12 @@ struct VMTryTest : VMCallTest {
     void SetUp() override
     {
         VMCallTest::SetUp();
-        // The bodies the core record attaches to these rows, as a game gets them.
-        Internal_RegisterBuiltins();
-        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
-                                               "@@finish_finally@@"};
-        Function_AddNames(kTryRows, 5);
-        Function_Find("@@try_hook@@", &hook);
-        Function_Find("@@try_unhook@@", &unhook);
-        Function_Find("@@throw@@", &thrower);
-        Function_Find("@@finish_catch@@", &finishCatch);
-        Function_Find("@@finish_finally@@", &finishFinally);
+        const VMTryRows rows = VMTryRows_Enter();
+        hook = rows.hook;
+        unhook = rows.unhook;
+        thrower = rows.thrower;
+        finishCatch = rows.finishCatch;
+        finishFinally = rows.finishFinally;
     }
     void TearDown() override
     {

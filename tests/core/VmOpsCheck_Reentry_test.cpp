@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VMAsm.h"
+#include "VMTryRows.h"
 #include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Code_Entry.h"
@@ -41,13 +42,10 @@ struct VmReentryTest : ValueTest, VMScriptTable {
         ValueTest::SetUp();
         AttachScripts(4);
         s_reentryTable = this;
-        Internal_RegisterBuiltins();
-        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
-                                               "@@finish_finally@@"};
-        Function_AddNames(kTryRows, 5);
-        Function_Find("@@try_hook@@", &hook);
-        Function_Find("@@try_unhook@@", &unhook);
-        Function_Find("@@finish_catch@@", &finishCatch);
+        const VMTryRows rows = VMTryRows_Enter();
+        hook = rows.hook;
+        unhook = rows.unhook;
+        finishCatch = rows.finishCatch;
         Function_Add("vm_reentry_run", F_ReentryRun, -1);
         Function_Find("vm_reentry_run", &reenter);
     }

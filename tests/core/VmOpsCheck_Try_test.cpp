@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VMAsm.h"
+#include "VMTryRows.h"
 #include "VMScriptTable.h"
 #include "ValueTest.h"
 #include "core/Array.h"
@@ -26,13 +27,10 @@ struct VmTryCheckTest : ValueTest {
     void SetUp() override
     {
         ValueTest::SetUp();
-        Internal_RegisterBuiltins();
-        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
-                                               "@@finish_finally@@"};
-        Function_AddNames(kTryRows, 5);
-        Function_Find("@@try_hook@@", &hook);
-        Function_Find("@@try_unhook@@", &unhook);
-        Function_Find("@@finish_catch@@", &finishCatch);
+        const VMTryRows rows = VMTryRows_Enter();
+        hook = rows.hook;
+        unhook = rows.unhook;
+        finishCatch = rows.finishCatch;
     }
     void TearDown() override
     {

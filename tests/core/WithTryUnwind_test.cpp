@@ -7,6 +7,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "VMAsm.h"
+#include "VMTryRows.h"
 #include "core/Code_Function.h"
 #include "core/Exception.h"
 #include "core/Function_Internal.h"
@@ -27,15 +28,12 @@ struct Audit27With : GameTest {
     {
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"base"}, ObjectDef{"child", 0}}));
-        Internal_RegisterBuiltins();
-        static const char* const kTryRows[] = {"@@try_hook@@", "@@try_unhook@@", "@@throw@@", "@@finish_catch@@",
-                                               "@@finish_finally@@"};
-        Function_AddNames(kTryRows, 5);
-        Function_Find("@@try_hook@@", &hook);
-        Function_Find("@@try_unhook@@", &unhook);
-        Function_Find("@@throw@@", &thrower);
-        Function_Find("@@finish_catch@@", &finishCatch);
-        Function_Find("@@finish_finally@@", &finishFinally);
+        const VMTryRows rows = VMTryRows_Enter();
+        hook = rows.hook;
+        unhook = rows.unhook;
+        thrower = rows.thrower;
+        finishCatch = rows.finishCatch;
+        finishFinally = rows.finishFinally;
         n = Code_Variable_Lookup("audit27_with_n");
         mark = Code_Variable_Lookup("audit27_with_mark");
     }
