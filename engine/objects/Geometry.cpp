@@ -301,7 +301,7 @@ void CInstance::EnsureBoundingBox(bool updateTree)
     // A skeleton's box is taken again from its pose at the frame now (the
     // pose is kept while the frame and transform stay, so this is its bounds
     // read once more).
-    if ((m_instanceFlags & INSTANCE_BBOX_DIRTY) || (this != g_GeometryPlacedInstance && BoxFromSkeleton(this)))
+    if ((m_instanceFlags & INSTANCE_BBOX_DIRTY) || (BoxFromSkeleton(this) && this != g_GeometryPlacedInstance))
         Compute_BoundingBox(this, updateTree);
 }
 
