@@ -1,6 +1,7 @@
 #include "services/Extension_Native.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ struct NativeTable {
     std::string report;
 } s_native;
 
+// A folder with its links followed and one "/" at its end (as given when it
+// cannot be resolved), for comparing where folders lie.
+std::string NativeRealFolder(const std::string& folder)
+{
+    char* real = realpath(folder.c_str(), nullptr);
+    std::string result = real ? real : folder;
+    free(real);
+    if (result.empty() || result.back() != '/') result += '/';
+    return result;
+}
+
 // Game folder only; never the save area, the temporary folder or a folder an
 // allowed list lets through.
 SysNativePlace NativePlace()
@@ -39,9 +51,15 @@ SysNativePlace NativePlace()
         while (t.size() > 1 && t.back() == '/') t.pop_back();
         if (!SysNative_IsBelow(place.folder + '/', t)) place.refused.push_back(temp);
     }
-    for (const LoadSaveAllowList* list : {&g_LoadSaveReadAllowList, &g_LoadSaveWriteAllowList})
-        for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(list))
-            if (!e.text.empty()) place.refused.push_back(e.text);
+    // A folder opened for reading around the game (the home or download
+    // folder it was unpacked in) puts no file into the game's folder: only
+    // one inside it is refused. A folder the game may write is refused
+    // wherever it lies.
+    const std::string game = NativeRealFolder(place.folder);
+    for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(&g_LoadSaveReadAllowList))
+        if (!e.text.empty() && !SysNative_IsBelow(game, NativeRealFolder(e.text))) place.refused.push_back(e.text);
+    for (const LoadSaveAllowEntry& e : LoadSave_AllowedEntries(&g_LoadSaveWriteAllowList))
+        if (!e.text.empty()) place.refused.push_back(e.text);
     return place;
 }
 
