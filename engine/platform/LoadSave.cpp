@@ -218,8 +218,9 @@ static size_t CurrentFolderRest(const std::string& a, bool relative)
 }
 
 // An absolute name outside the game's folder and the working folder: when an
-// allowed list lets it through (the player picked it in a file dialog) it is
-// used where it is, also when the runner was started from a folder above it
+// allowed list lets it through (the player picked it in a file dialog) or the
+// sandbox is off, it is used where it is, also when the runner was started
+// from a folder above it
 // (the home folder a desktop launcher starts in). Mapped as a name inside the
 // current folder, it would be taken into the game's folder or the save area
 // under its whole path: another file, or none.
@@ -301,8 +302,9 @@ int LoadSave_BundlePath(char* out, int outSize, const char* name)
     std::string mapped;
     if (climbed || s_bundleFolder.empty()) {
         // In neither folder.
-    } else if (OutsideGameFolders(name, a) && LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str())) {
-        // Chosen by the player: read where it is (below).
+    } else if (OutsideGameFolders(name, a) &&
+               (s_sandboxOff || LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str()))) {
+        // Chosen by the player, or the sandbox is off: read where it is (below).
     } else if ((rest = CurrentFolderRest(a, name[0] != '/')) != std::string::npos) {
         mapped = FolderRest(a, s_bundleFolder) != std::string::npos ? a : s_bundleFolder + a.substr(rest);
     } else if (s_saveWorkingDirectorySet && (rest = FolderRest(a, s_saveWorkingDirectory)) != std::string::npos) {
@@ -331,8 +333,8 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
         // A path already inside the save area stays (checked first: the save
         // area may lie below the current folder, e.g. when run from ~).
         mapped = a;
-    } else if (allowed && OutsideGameFolders(name, a)) {
-        // Chosen by the player: written where it is (below).
+    } else if ((s_sandboxOff || allowed) && OutsideGameFolders(name, a)) {
+        // Chosen by the player, or the sandbox is off: written where it is (below).
     } else {
         // A path in both the current folder and the working folder (one lies
         // in the other, as when the game is started from a folder above its

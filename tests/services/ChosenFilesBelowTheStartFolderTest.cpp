@@ -1,8 +1,9 @@
-// A file the player picks in a file dialog is read or written where it is,
-// also when the runner was started from a folder above it (the home folder,
-// where a desktop launcher starts it): such a name lay "inside the current
-// folder" and was taken into the game's folder or the save area under its
-// whole path, so the picked file could not be read and a save went elsewhere.
+// A file the player picks in a file dialog (or any absolute name while the
+// game has the sandbox off) is read or written where it is, also when the
+// runner was started from a folder above it (the home folder, where a
+// desktop launcher starts it): such a name lay "inside the current folder"
+// and was taken into the game's folder or the save area under its whole
+// path, so the picked file could not be read and a save went elsewhere.
 // Names inside the game's own folder keep their mapping.
 #include <gtest/gtest.h>
 
@@ -107,6 +108,33 @@ TEST_F(Audit28Ext_ChosenFiles, APickedSaveNameIsWrittenWhereItIs)
     EXPECT_EQ(svc_test::ReadAll(home / "Documents/out.txt"), "written");
     EXPECT_FALSE(fs::exists(save / "Documents/out.txt"));
     EXPECT_EQ(errors.console.All().find("redirected"), std::string::npos) << errors.console.All();
+}
+
+// With the sandbox off an absolute name is the file it names, as a picked one is.
+TEST_F(Audit28Ext_ChosenFiles, WithTheSandboxOffAnAbsoluteNameIsUsedWhereItIs)
+{
+    struct SandboxOff {
+        SandboxOff() { LoadSave_SetSandboxOff(true); }
+        ~SandboxOff() { LoadSave_SetSandboxOff(false); }
+    } const off;
+    svc_test::WriteAll(home / "Documents/level.txt", "own level");
+    fs::create_directories(game / "Documents");
+    svc_test::WriteAll(game / "Documents/level.txt", "shipped level");
+    const V in = Call("file_text_open_read", {V((home / "Documents/level.txt").c_str())});
+    ASSERT_GE(in.Num(), 1);
+    EXPECT_EQ(Text(Call("file_text_read_string", {in})), "own level");
+    Call("file_text_close", {in});
+    const V out = Call("file_text_open_write", {V((home / "Documents/out.txt").c_str())});
+    ASSERT_GE(out.Num(), 1);
+    Call("file_text_write_string", {out, V("written")});
+    Call("file_text_close", {out});
+    EXPECT_EQ(svc_test::ReadAll(home / "Documents/out.txt"), "written");
+    EXPECT_FALSE(fs::exists(save / "Documents/out.txt"));
+    // A relative name is still the game's.
+    EXPECT_EQ(Call("file_exists", {V("Documents/level.txt")}).Num(), 1);
+    const V rel = Call("file_text_open_read", {V("Documents/level.txt")});
+    EXPECT_EQ(Text(Call("file_text_read_string", {rel})), "shipped level");
+    Call("file_text_close", {rel});
 }
 
 // What keeps its mapping: names nobody chose, relative names, and a choice
