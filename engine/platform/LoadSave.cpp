@@ -220,10 +220,9 @@ static size_t CurrentFolderRest(const std::string& a, bool relative)
 // An absolute name outside the game's folder and the working folder: when an
 // allowed list lets it through (the player picked it in a file dialog) or the
 // sandbox is off, it is used where it is, also when the runner was started
-// from a folder above it
-// (the home folder a desktop launcher starts in). Mapped as a name inside the
-// current folder, it would be taken into the game's folder or the save area
-// under its whole path: another file, or none.
+// from a folder above it (the home folder a desktop launcher starts in).
+// Mapped as a name inside the current folder, it would be taken into the
+// game's folder or the save area under its whole path: another file, or none.
 static bool OutsideGameFolders(const char* name, const std::string& a)
 {
     return name[0] == '/' && FolderRest(a, s_bundleFolder) == std::string::npos &&
