@@ -217,18 +217,6 @@ static size_t CurrentFolderRest(const std::string& a, bool relative)
     return FolderRest(a, cwd);
 }
 
-// An absolute name outside the game's folder and the working folder: when an
-// allowed list lets it through (the player picked it in a file dialog) or the
-// sandbox is off, it is used where it is, also when the runner was started
-// from a folder above it (the home folder a desktop launcher starts in).
-// Mapped as a name inside the current folder, it would be taken into the
-// game's folder or the save area under its whole path: another file, or none.
-static bool OutsideGameFolders(const char* name, const std::string& a)
-{
-    return name[0] == '/' && FolderRest(a, s_bundleFolder) == std::string::npos &&
-           !(s_saveWorkingDirectorySet && FolderRest(a, s_saveWorkingDirectory) != std::string::npos);
-}
-
 // The real path of an absolute, normalised path: its longest existing part
 // with every link followed, then the parts that do not exist yet. False when
 // the existing part cannot be resolved (a link that leads nowhere: opening it
@@ -254,6 +242,28 @@ static bool RealPath(std::string path, std::string* out)
     if (real == "/" && !tail.empty()) real.clear();
     *out = real + tail;
     return true;
+}
+
+// An absolute name outside the game's folder and the working folder (by its
+// spelling and with links followed): when an allowed list lets it through
+// (the player picked it in a file dialog) or the sandbox is off, it is used
+// where it is, also when the runner was started from a folder above it (the
+// home folder a desktop launcher starts in). Mapped as a name inside the
+// current folder, it would be taken into the game's folder or the save area
+// under its whole path: another file, or none.
+static bool InFolderAnyWay(const std::string& a, const std::string& folder)
+{
+    if (folder.empty()) return false;
+    if (FolderRest(a, folder) != std::string::npos) return true;
+    std::string realName, realFolder;
+    return RealPath(a, &realName) && RealPath(folder, &realFolder) &&
+           FolderRest(realName, realFolder) != std::string::npos;
+}
+
+static bool OutsideGameFolders(const char* name, const std::string& a)
+{
+    return name[0] == '/' && !InFolderAnyWay(a, s_bundleFolder) &&
+           !(s_saveWorkingDirectorySet && InFolderAnyWay(a, s_saveWorkingDirectory));
 }
 
 // True when path stays inside folder once the links of both are followed.
@@ -301,8 +311,8 @@ int LoadSave_BundlePath(char* out, int outSize, const char* name)
     std::string mapped;
     if (climbed || s_bundleFolder.empty()) {
         // In neither folder.
-    } else if (OutsideGameFolders(name, a) &&
-               (s_sandboxOff || LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str()))) {
+    } else if ((s_sandboxOff || LoadSave_MatchAllowedList(&g_LoadSaveReadAllowList, a.c_str())) &&
+               OutsideGameFolders(name, a)) {
         // Chosen by the player, or the sandbox is off: read where it is (below).
     } else if ((rest = CurrentFolderRest(a, name[0] != '/')) != std::string::npos) {
         mapped = FolderRest(a, s_bundleFolder) != std::string::npos ? a : s_bundleFolder + a.substr(rest);

@@ -130,6 +130,16 @@ TEST_F(Audit28Ext_ChosenFiles, WithTheSandboxOffAnAbsoluteNameIsUsedWhereItIs)
     Call("file_text_close", {out});
     EXPECT_EQ(svc_test::ReadAll(home / "Documents/out.txt"), "written");
     EXPECT_FALSE(fs::exists(save / "Documents/out.txt"));
+    // A file of the game's folder named by another spelling of its path (the
+    // folder reached through a link) is still saved into the save area (as a
+    // name of the start folder), not into the game's folder.
+    fs::create_directory_symlink(game, home / "gamelink");
+    const V own = Call("file_text_open_write", {V((home / "gamelink/own.txt").c_str())});
+    ASSERT_GE(own.Num(), 1);
+    Call("file_text_write_string", {own, V("own")});
+    Call("file_text_close", {own});
+    EXPECT_FALSE(fs::exists(game / "own.txt"));
+    EXPECT_EQ(svc_test::ReadAll(save / "gamelink/own.txt"), "own");
     // A relative name is still the game's.
     EXPECT_EQ(Call("file_exists", {V("Documents/level.txt")}).Num(), 1);
     const V rel = Call("file_text_open_read", {V("Documents/level.txt")});
