@@ -1,0 +1,324 @@
+// The items and weapons as a player meets them in the real stages, played
+// through the harness with the keys: second shots through a lost ship and a
+// continue, items taken by a dying ship, a screen bomb through a pause and a
+// stage end, a carrier shot down by the bomb, and what the items leave in the
+// counts across a stage change, a lost ship and a continue.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "TestValues.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr int32_t kInPlayVkLeft = 37;
+constexpr int32_t kInPlayVkFire = 90;  // "Z", also the continue's confirm
+constexpr int32_t kInPlayVkBomb = 88;  // "X"
+constexpr int32_t kInPlayVkPause = 80;  // "P"
+constexpr int32_t kInPlayVkF2 = 113;
+constexpr int32_t kInPlayNoone = -4;
+
+class GameAudit28Items_Play : public ::testing::Test {
+protected:
+    GameHarness game;
+
+    void TearDown() override { EXPECT_EQ(game.ErrorLines(), ""); }
+
+    bool UntilRoom(int32_t room, int32_t limit)
+    {
+        for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
+        return game.Room() == room;
+    }
+    int32_t Ship()
+    {
+        const std::vector<int32_t> ships = game.Instances("obj_player");
+        return ships.empty() ? kInPlayNoone : ships.front();
+    }
+    // Waits for the stage's ship to have control (its entry flight over).
+    bool ShipReady(int32_t limit = 500)
+    {
+        for (int32_t i = 0; i < limit; ++i) {
+            if (Ship() != kInPlayNoone && Get(Ship(), "is_appearing") < 0.5) return true;
+            game.Step();
+        }
+        return false;
+    }
+    // The game from its title into the stage of `level`, with the ship ready.
+    void StartStage(int32_t level, int32_t room)
+    {
+        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+        ASSERT_TRUE(UntilRoom(room_title, 10));
+        game.Step();
+        game.SetGlobal("level", level);
+        game.SetGlobal("game_starting", 1);
+        GameHarness_Real("room_goto", {Num(room_interlude)});
+        ASSERT_TRUE(UntilRoom(room, 400));
+        ASSERT_TRUE(ShipReady());
+    }
+    void Press(int32_t key)
+    {
+        game.KeyDown(key);
+        game.Step();
+        game.KeyUp(key);
+    }
+    void Set(int32_t id, const char* variable, double value)
+    {
+        GameHarness_Real("variable_instance_set", {Num(id), Str(variable), Num(value)});
+    }
+    double Get(int32_t id, const char* variable) { return game.InstanceReal(id, variable); }
+    int32_t Make(int32_t object, double x, double y, const char* layer = "battlefield")
+    {
+        return static_cast<int32_t>(
+            GameHarness_Real("instance_create_layer", {Num(x), Num(y), Str(layer), Num(object)}));
+    }
+    bool Exists(int32_t id) { return GameHarness_Real("instance_exists", {Num(id)}) > 0.5; }
+    // What an enemy's hit does to the ship: from the next step it dies.
+    void LoseShip()
+    {
+        game.SetGlobal("invincible", 0);
+        Set(Ship(), "is_alive", 0);
+    }
+    // A capsule of the kind on the ship.
+    void Capsule(int32_t kind)
+    {
+        const int32_t capsule = Make(obj_power_up_coin, Get(Ship(), "x"), Get(Ship(), "y"));
+        Set(capsule, "sprite_index", kind);
+    }
+};
+
+// The piercing and the orbiting shot go with the ship that fired them: none
+// is left in the next stage entry after a lost ship, nor after the last one
+// and a continue, and the new ship starts without a second-shot kind.
+TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
+{
+    StartStage(1, room_level_1);
+    game.SetGlobal("credits", 1);
+    game.SetGlobal("continue_times", 1);
+    for (const bool lastShip : {false, true}) {
+        SCOPED_TRACE(lastShip ? "last ship" : "lives left");
+        game.SetGlobal("lives", lastShip ? 1 : 3);
+        game.SetGlobal("invincible", 1);
+        // F2 twice: kind 2, fired; once more: kind 3, fired beside it.
+        Press(kInPlayVkF2);
+        Press(kInPlayVkF2);
+        game.KeyDown(kInPlayVkFire);
+        game.Step(8);
+        Press(kInPlayVkF2);
+        game.Step(8);
+        game.KeyUp(kInPlayVkFire);
+        ASSERT_EQ(Get(Ship(), "second_bullet"), 3);
+        ASSERT_EQ(game.Count("obj_bullet_5"), 1);
+        ASSERT_EQ(game.Count("obj_bullet_6"), 1);
+        LoseShip();
+        if (!lastShip) {
+            ASSERT_TRUE(UntilRoom(room_interlude, 400));
+        } else {
+            for (int32_t i = 0; i < 400 && game.GlobalReal("continue_game") != 1; ++i) game.Step();
+            ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+            EXPECT_EQ(game.Count("obj_bullet_5"), 0);
+            EXPECT_EQ(game.Count("obj_bullet_6"), 0);
+            // The continue screen starts on "yes"; one step left keeps it.
+            Press(kInPlayVkLeft);
+            game.Step();
+            Press(kInPlayVkFire);
+            ASSERT_TRUE(UntilRoom(room_interlude, 5));
+        }
+        ASSERT_TRUE(UntilRoom(room_level_1, 400));
+        ASSERT_TRUE(ShipReady());
+        EXPECT_EQ(Get(Ship(), "second_bullet"), 0);
+        EXPECT_EQ(Get(Ship(), "snd_bullet"), kInPlayNoone);
+        // Fire held: main shots only.
+        game.SetGlobal("invincible", 1);
+        game.KeyDown(kInPlayVkFire);
+        game.Step(30);
+        game.KeyUp(kInPlayVkFire);
+        EXPECT_GT(game.Count("obj_bullet_1"), 0);
+        for (const char* shot : {"obj_bullet_4", "obj_bullet_5", "obj_bullet_6"}) EXPECT_EQ(game.Count(shot), 0) << shot;
+    }
+}
+
+// A dying ship still takes what touches it: a coin counts before the loss
+// cuts the coins to 100, a bomb capsule's bomb stays in stock, and an
+// invisibility capsule leaves no invincibility to the next ship, which a
+// carrier can ram again.
+TEST_F(GameAudit28Items_Play, ItemsTakenByADyingShip)
+{
+    StartStage(1, room_level_1);
+    game.SetGlobal("lives", 3);
+    game.SetGlobal("bombs", 2);
+    game.SetGlobal("bullet_coins", 150);
+    LoseShip();
+    game.Step();
+    ASSERT_EQ(Get(Ship(), "is_dying"), 1);
+    Make(obj_bullet_coin, Get(Ship(), "x"), Get(Ship(), "y"));
+    Capsule(spr_capsule_bomb);
+    game.Step();
+    Capsule(spr_capsule_stealth);
+    game.Step();
+    EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
+    EXPECT_EQ(game.Count("obj_power_up_coin"), 0);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 151);
+    EXPECT_EQ(game.GlobalReal("bombs"), 3);
+    EXPECT_EQ(game.GlobalReal("invincible"), 1);
+    ASSERT_TRUE(UntilRoom(room_interlude, 400));
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
+    EXPECT_EQ(game.GlobalReal("invincible"), 0);
+    ASSERT_TRUE(UntilRoom(room_level_1, 400));
+    ASSERT_TRUE(ShipReady());
+    EXPECT_EQ(game.GlobalReal("bombs"), 3);
+    EXPECT_EQ(game.GlobalReal("lives"), 2);
+    // Past its respawn a carrier on the ship rams it.
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") > 0.5; ++i) game.Step();
+    GameHarness_Real("instance_destroy", {Num(obj_power_up)});
+    ASSERT_EQ(game.GlobalReal("invincible"), 0);
+    const int32_t ship = Ship();
+    Make(obj_power_up, Get(ship, "x"), Get(ship, "y"));
+    game.Step();
+    EXPECT_EQ(Get(ship, "is_alive"), 0);
+}
+
+// A bomb holds through a pause, and X during the pause starts nothing; it
+// ends 135 control steps after its launch. A bomb running when the stage's
+// boss falls stays with that room: the next stage opens without a core, with
+// the stock carried over, and its ship bombs anew.
+TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
+{
+    StartStage(3, room_level_3);
+    game.SetGlobal("invincible", 1);
+    game.SetGlobal("bombs", 3);
+    const int32_t ship = Ship();
+    Press(kInPlayVkBomb);
+    ASSERT_EQ(Get(ship, "is_bombing"), 1);
+    EXPECT_EQ(game.GlobalReal("bombs"), 2);
+    game.Step(40);
+    Press(kInPlayVkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    // The ship's bomb state as the pause found it.
+    const double count = Get(ship, "bomb_count");
+    const double next = Get(ship, "bomb_new");
+    Press(kInPlayVkBomb);
+    game.Step(60);
+    EXPECT_EQ(Get(ship, "bomb_count"), count);
+    EXPECT_EQ(Get(ship, "bomb_new"), next);
+    EXPECT_EQ(game.GlobalReal("bombs"), 2);
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 1);
+    Press(kInPlayVkPause);
+    ASSERT_EQ(game.GlobalReal("pause"), 0);
+    // 15 control steps a wave: the calls left run to the end at the tenth.
+    const double left = (9 - count) * 15 + next;
+    int32_t steps = 0;
+    while (Get(ship, "is_bombing") > 0.5 && steps < 300) {
+        game.Step();
+        ++steps;
+    }
+    EXPECT_EQ(steps, left);
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 0);
+    EXPECT_EQ(game.Count("obj_bomb_particle"), 0);
+
+    // The next bomb, then the boss falls.
+    Press(kInPlayVkBomb);
+    game.Step(20);
+    ASSERT_EQ(game.Count("obj_bomb_nucleo"), 1);
+    game.SetGlobal("boss_is_destroyed", 1);
+    ASSERT_TRUE(UntilRoom(room_interlude, 800));
+    ASSERT_TRUE(UntilRoom(room_level_4, 400));
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 0);
+    EXPECT_EQ(game.Count("obj_bomb_particle"), 0);
+    EXPECT_EQ(game.GlobalReal("bombs"), 1);
+    ASSERT_TRUE(ShipReady());
+    Press(kInPlayVkBomb);
+    EXPECT_EQ(game.GlobalReal("bombs"), 0);
+    EXPECT_EQ(game.Count("obj_bomb_nucleo"), 1);
+    EXPECT_EQ(game.Count("obj_bomb_particle"), 4);
+}
+
+// A carrier the bomb's particles reach is shot down: 100 points, its capsule
+// where it fell, and the next carrier may come.
+TEST_F(GameAudit28Items_Play, CarrierShotDownByTheBomb)
+{
+    StartStage(3, room_level_3);
+    game.SetGlobal("invincible", 1);
+    game.SetGlobal("bombs", 1);
+    GameHarness_Real("instance_destroy", {Num(obj_power_up)});
+    // As a stage trigger sends it, high in the view where it only sinks,
+    // standing where the core comes.
+    const int32_t carrier = Make(obj_power_up, 320, 180);
+    game.SetGlobal("is_power_up", 1);
+    const double score = game.GlobalReal("score");
+    Press(kInPlayVkBomb);
+    int32_t steps = 0;
+    double x = 0, y = 0;
+    while (Exists(carrier) && steps < 200) {
+        x = Get(carrier, "x");
+        y = Get(carrier, "y");
+        game.Step();
+        ++steps;
+    }
+    ASSERT_FALSE(Exists(carrier));
+    EXPECT_EQ(game.GlobalReal("score"), score + 100);
+    EXPECT_EQ(game.GlobalReal("is_power_up"), 0);
+    ASSERT_EQ(game.Count("obj_power_up_coin"), 1);
+    const int32_t capsule = game.Instances("obj_power_up_coin").front();
+    // Made where the carrier fell, it has made one step of its own since.
+    EXPECT_NEAR(Get(capsule, "x"), x, 1.5);
+    EXPECT_NEAR(Get(capsule, "y"), y, 1.5);
+}
+
+// What the items leave in the counts: a stage change keeps every one of them;
+// a lost ship takes the speed, the fire rate and the rank and cuts the coins
+// to 100, and keeps the bombs; a continue after the last ship adds nothing back.
+TEST_F(GameAudit28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
+{
+    StartStage(3, room_level_3);
+    game.SetGlobal("invincible", 1);
+    game.SetGlobal("bullet_coins", 150);
+    game.SetGlobal("bombs", 3);
+    game.SetGlobal("credits", 1);
+    game.SetGlobal("continue_times", 1);
+    // Speed first (taken, it leaves the fire rate next), then fire rate, then a bomb.
+    for (const int32_t kind : {spr_capsule_speed, spr_capsule_rate, spr_capsule_bomb}) {
+        Capsule(kind);
+        game.Step();
+    }
+    EXPECT_EQ(game.GlobalReal("max_speed"), 2.7);
+    EXPECT_EQ(game.GlobalReal("fire_hold"), 8);
+    EXPECT_EQ(game.GlobalReal("bombs"), 4);
+    EXPECT_DOUBLE_EQ(game.GlobalReal("player_rank"), 6);
+
+    game.SetGlobal("boss_is_destroyed", 1);
+    ASSERT_TRUE(UntilRoom(room_interlude, 800));
+    ASSERT_TRUE(UntilRoom(room_level_4, 400));
+    ASSERT_TRUE(ShipReady());
+    EXPECT_EQ(game.GlobalReal("max_speed"), 2.7);
+    EXPECT_EQ(game.GlobalReal("fire_hold"), 8);
+    EXPECT_EQ(game.GlobalReal("bombs"), 4);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 150);
+    EXPECT_DOUBLE_EQ(game.GlobalReal("player_rank"), 6);
+
+    game.SetGlobal("lives", 1);
+    LoseShip();
+    for (int32_t i = 0; i < 400 && game.GlobalReal("continue_game") != 1; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+    EXPECT_EQ(game.GlobalReal("max_speed"), 1.7);
+    EXPECT_EQ(game.GlobalReal("fire_hold"), 20);
+    EXPECT_EQ(game.GlobalReal("player_rank"), 0);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
+    EXPECT_EQ(game.GlobalReal("bombs"), 4);
+    Press(kInPlayVkLeft);
+    game.Step();
+    Press(kInPlayVkFire);
+    ASSERT_TRUE(UntilRoom(room_interlude, 5));
+    ASSERT_TRUE(UntilRoom(room_level_4, 400));
+    ASSERT_TRUE(ShipReady());
+    EXPECT_EQ(game.GlobalReal("max_speed"), 1.7);
+    EXPECT_EQ(game.GlobalReal("fire_hold"), 20);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
+    EXPECT_EQ(game.GlobalReal("bombs"), 4);
+}
+
+}  // namespace
