@@ -17,6 +17,9 @@ using testval::Num;
 using testval::Str;
 
 constexpr int32_t kInPlayVkLeft = 37;
+constexpr int32_t kInPlayVkUp = 38;
+constexpr int32_t kInPlayVkRight = 39;
+constexpr int32_t kInPlayVkDown = 40;
 constexpr int32_t kInPlayVkFire = 90;  // "Z", also the continue's confirm
 constexpr int32_t kInPlayVkBomb = 88;  // "X"
 constexpr int32_t kInPlayVkPause = 80;  // "P"
@@ -319,6 +322,51 @@ TEST_F(GameAudit28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
     EXPECT_EQ(game.GlobalReal("fire_hold"), 20);
     EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
     EXPECT_EQ(game.GlobalReal("bombs"), 4);
+}
+
+// Coins dropped at the view's corners and edges, and above the view, reach a
+// ship held in each corner of its clamp while the view scrolls: each counts
+// once and none is left behind.
+TEST_F(GameAudit28Items_Play, CoinsFromTheEdgesReachTheShipInEachCorner)
+{
+    StartStage(1, room_level_1);
+    for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") > 0.5; ++i) game.Step();
+    struct Corner {
+        int32_t across;
+        int32_t along;
+    };
+    const Corner corners[] = {{kInPlayVkLeft, kInPlayVkUp},
+                              {kInPlayVkRight, kInPlayVkUp},
+                              {kInPlayVkLeft, kInPlayVkDown},
+                              {kInPlayVkRight, kInPlayVkDown}};
+    for (const Corner& corner : corners) {
+        SCOPED_TRACE(std::to_string(corner.across) + " " + std::to_string(corner.along));
+        game.SetGlobal("invincible", 1);
+        game.KeyDown(corner.across);
+        game.KeyDown(corner.along);
+        game.Step(200);
+        GameHarness_Real("instance_destroy", {Num(obj_enemy_shot_parent)});
+        const double top = game.GlobalReal("y_camera_begin");
+        const double bottom = game.GlobalReal("y_camera_end");
+        const double left = game.GlobalReal("x_camera_begin");
+        const double right = game.GlobalReal("x_camera_end");
+        const double places[][2] = {{left, top},         {right, top},        {left, bottom},
+                                    {right, bottom},     {320, top - 64},     {left - 40, (top + bottom) / 2},
+                                    {right + 40, bottom}};
+        const double coins = game.GlobalReal("bullet_coins");
+        for (const auto& at : places) Make(obj_bullet_coin, at[0], at[1]);
+        int32_t steps = 0;
+        while (game.Count("obj_bullet_coin") > 0 && steps < 200) {
+            game.SetGlobal("invincible", 1);
+            game.Step();
+            ++steps;
+        }
+        game.KeyUp(corner.across);
+        game.KeyUp(corner.along);
+        EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
+        EXPECT_EQ(game.GlobalReal("bullet_coins"), coins + 7);
+        ASSERT_NE(Ship(), kInPlayNoone);
+    }
 }
 
 }  // namespace
