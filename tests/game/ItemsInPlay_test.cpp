@@ -125,7 +125,7 @@ TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
             ASSERT_EQ(game.GlobalReal("continue_game"), 1);
             EXPECT_EQ(game.Count("obj_bullet_5"), 0);
             EXPECT_EQ(game.Count("obj_bullet_6"), 0);
-            // The continue screen starts on "yes"; one step left keeps it.
+            // Left selects "yes", the confirm takes it.
             Press(kInPlayVkLeft);
             game.Step();
             Press(kInPlayVkFire);
