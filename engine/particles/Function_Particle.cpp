@@ -65,10 +65,13 @@ bool PartEmitterArg(RValue* args, int32_t i, int32_t system, int32_t& index, boo
     return false;
 }
 
-// A particle system asset argument; a missing one is reported by index.
+// A particle system asset argument; a missing one is reported by index, a
+// reference of another kind as such (read quietly it would be index -1).
 bool PartAssetArg(RValue* args, int32_t i, int32_t& asset)
 {
-    if (!PartRef(args, i, REFTYPE_PARTICLE_SYSTEM_ASSET, PartAssetExists, true, asset)) return false;
+    if (!PartRef(
+            args, i, REFTYPE_PARTICLE_SYSTEM_ASSET, [](int32_t) { return true; }, false, asset))
+        return false;
     if (PartAssetExists(asset)) return true;
     Error_Report("%s particle system resource %d does not exist", PartFnName(), asset);
     return false;
