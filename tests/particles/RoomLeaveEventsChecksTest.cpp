@@ -13,6 +13,7 @@
 #include "ParticleBuiltinCalls.h"
 #include "ScreenPixel.h"
 #include "TestValues.h"
+#include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Room.h"
 #include "rooms/Layer.h"

@@ -23,6 +23,7 @@
 #include "render/Render_State.h"
 #include "runner/Run_FrameClock.h"
 #include "runner/Run_Main.h"
+#include "runner/Run_Startup.h"
 
 // A game named project with a window of that size, rooms 0 to rooms - 1 in
 // order, and the code rows named rows.
