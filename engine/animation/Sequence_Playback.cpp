@@ -72,6 +72,8 @@ struct SeqPrepare {
     // the tracks it walks. These wait for its end.
     std::vector<SeqPendingInstance> create;
     std::vector<int32_t> destroy;
+    // Adopted instances whose channel an override gives another: let go of.
+    std::vector<int32_t> untie;
     int32_t nestedLeft = kSequenceNestedEntries;
 };
 
@@ -91,6 +93,7 @@ void SeqPlay_PrepareInstanceChannel(SeqPrepare& p, const CTrackKey& c)
         if (it != map.end()) {
             if (it->second.createdBySequence && it->second.instanceId >= 0)
                 p.destroy.push_back(it->second.instanceId);
+            else if (it->second.instanceId >= 0) p.untie.push_back(it->second.instanceId);
             map.erase(it);
         }
         SequenceTrackInstance e;
@@ -131,6 +134,17 @@ void SeqPlay_Discard(int32_t made)
 // turn comes decides what is made. False once the events ended the instance.
 bool SeqPlay_FinishPrepare(SeqPrepare& p)
 {
+    // No longer driven, unless another channel (or this one again) holds it:
+    // left marked, its layer would leave its drawing to a sequence that no
+    // longer draws it.
+    for (int32_t id : p.untie) {
+        const auto& map = p.inst->trackInstances;
+        const bool held = std::any_of(map.begin(), map.end(), [id](const auto& e) { return e.second.instanceId == id; });
+        CInstance* g = held ? nullptr : SeqPlay_GameInstance(id);
+        if (g == nullptr) continue;
+        g->m_instanceFlags &= ~kDrivenFlags;
+        SeqPlay_Link(g, nullptr);
+    }
     // The replaced instances left the entries already: each goes, also once
     // an earlier one's Destroy event ended the instance.
     for (int32_t id : p.destroy)
@@ -271,7 +285,7 @@ bool SequenceInstance_SetupTrackInstances(CSequenceInstance* inst, int32_t objec
     CSequence* seq = Sequence_Get(inst->sequenceIndex);
     if (seq == nullptr) return true;
     SequenceInstanceHold hold;
-    SeqPrepare p{inst, objectIndex, id, layerId, false, {}, {}, {}};
+    SeqPrepare p{inst, objectIndex, id, layerId, false, {}, {}, {}, {}};
     SeqPlay_PrepareList(p, seq->tracks, 0);
     return SeqPlay_FinishPrepare(p);
 }
@@ -280,7 +294,7 @@ void SequenceInstance_PrepareAudioTracks(CSequenceInstance* inst)
 {
     CSequence* seq = inst ? Sequence_Get(inst->sequenceIndex) : nullptr;
     if (seq == nullptr) return;
-    SeqPrepare p{inst, -1, -1, -1, true, {}, {}, {}};
+    SeqPrepare p{inst, -1, -1, -1, true, {}, {}, {}, {}};
     SeqPlay_PrepareList(p, seq->tracks, 0);
 }
 
