@@ -160,6 +160,21 @@ void SequenceRoom_Update(CRoom* room, double fps)
     Sequence_DeliverKeys();
 }
 
+bool SequenceRoom_ReleaseInstances(CRoom* room)
+{
+    if (room == nullptr) return false;
+    // A copy: each release takes its id off the list, and its clean-up code
+    // may remove other elements.
+    const std::vector<int32_t> ids = room->m_layers.sequenceElementIds;
+    bool any = false;
+    for (int32_t id : ids)
+        if (CLayerSequenceElement* e = SequenceRoom_FindElement(room, id); e && e->m_instantiated) {
+            Layer_ReleaseElementRuntime(room, e);
+            any = true;
+        }
+    return any;
+}
+
 void SequenceRoom_DispatchMessages()
 {
     if (Sequence_AnyPendingKeys()) Sequence_DispatchMessages();

@@ -24,5 +24,10 @@ void SequenceRoom_Update(CRoom* room, double fps);
 // Sends the sprite sequences' messages (after the Step events).
 void SequenceRoom_DispatchMessages();
 
+// Ends the instances of the room's sequence elements (each runs its
+// event_clean_up first); the elements stay, released. True when any was
+// ended: game code ran.
+bool SequenceRoom_ReleaseInstances(CRoom* room);
+
 // Fills the layer, room and event hooks.
 void SequenceRoom_WireHooks();

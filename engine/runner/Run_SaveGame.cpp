@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/Sequence_Room.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "core/IBuffer.h"
@@ -528,6 +529,24 @@ bool Game_ApplyPendingLoad()
         return false;
     }
     if (buffer->Position() != 0) buffer->Seek(0, 0);
+    // The running room's sequence instances end with the game the load
+    // replaces: their clean-up code runs before any saved state is put in
+    // place (run while the rooms were read, what it set or made came along
+    // into the loaded game). Only for a save that passes its checks, as a
+    // refused one leaves the game as it is; the code may change or free the
+    // buffer, which is found and checked again.
+    if (!CheckState(buffer)) {
+        if (owned) Buffer_FreeIfSerial(index, serial);
+        return false;
+    }
+    if (SequenceRoom_ReleaseInstances(g_RunRoom)) {
+        buffer = Buffer_SlotSerial(index) == serial ? Buffer_Get(index) : nullptr;
+        if (buffer == nullptr) {
+            ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
+            return false;
+        }
+    }
+    buffer->Seek(0, 0);
     const bool ok = LoadState(buffer);
     if (owned) Buffer_FreeIfSerial(index, serial);
     return ok;
