@@ -82,10 +82,18 @@ TEST_F(Audit28Seq_AdoptionReplaced, TheFirstAdoptedInstanceIsUntied)
         EXPECT_EQ(first->m_instanceFlags & kDriven, 0u) << "the instance let go of still reads as driven";
         EXPECT_EQ(first->m_sequenceInstance, nullptr);
         EXPECT_FALSE(first->m_instanceFlags & INSTANCE_DESTROYED) << "an adopted instance is not the sequence's";
+        // Adopted again by the same override, it stays driven.
+        ds_test::Call("sequence_instance_override_object", {inst, V::Ref(REFTYPE_OBJECT, 0), V(firstId)});
+        SequenceRoom_Update(room, 60);
+        ds_test::Call("sequence_instance_override_object", {inst, V::Ref(REFTYPE_OBJECT, 0), V(firstId)});
+        SequenceRoom_Update(room, 60);
+        first = Instance_FindById(firstId);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->m_instanceFlags & kDriven, kDriven) << "the instance adopted again is driven";
         if (adoptAgain) {
             const CInstance* g = Instance_FindById(secondId);
             ASSERT_NE(g, nullptr);
-            EXPECT_EQ(g->m_instanceFlags & kDriven, kDriven) << "the new one is driven";
+            EXPECT_EQ(g->m_instanceFlags & kDriven, 0u) << "the second one was let go of in turn";
         }
         Room_FreeLayers(room);
         SequenceInstance_FreeAll();
