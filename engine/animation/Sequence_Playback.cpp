@@ -181,8 +181,11 @@ void SeqPlay_PrepareList(SeqPrepare& p, const std::vector<std::unique_ptr<CSeque
         CSequenceTrack& t = *tp;
         SeqPathPush pushTrack(p.path, {&t});
         const bool own = p.audio ? t.type == SEQTRACK_AUDIO : t.type == SEQTRACK_INSTANCE;
-        if ((own || t.type == SEQTRACK_SEQUENCE) && t.store) {
-            for (const auto& k : t.store->keys) {
+        // The keys evaluation plays: a linked track's are those of the track
+        // it links to.
+        const CKeyFrameStore* store = own || t.type == SEQTRACK_SEQUENCE ? SequenceTrack_GetKeyframeStore(&t) : nullptr;
+        if (store) {
+            for (const auto& k : store->keys) {
                 for (const auto& [ch, c] : k->channels) {
                     SeqPathPush pushKey(p.path, {k.get(), c.get()});
                     if (t.type == SEQTRACK_SEQUENCE) {
