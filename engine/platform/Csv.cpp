@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Console.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 
@@ -133,14 +134,29 @@ bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink)
     return true;
 }
 
+// Each way of making no grid says why on the error console: a game that
+// gets -1 cannot tell a missing file from an empty one otherwise.
 bool Support_ReadCSV(const char* name, CsvCellSink* sink)
 {
+    if (!name || !sink) return false;
     int32_t size = 0;
     uint8_t* text = nullptr;
-    if (LoadSave_SaveFileExists(name))
+    if (LoadSave_SaveFileExists(name)) {
         text = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_BundleFileExists(name))
+    } else if (LoadSave_BundleFileExists(name)) {
         text = LoadSave_ReadBundleFile(name, &size);
+    } else {
+        ErrorConsole_Output("load_csv: file '%s' not found\n", name);
+        return false;
+    }
     CsvBlock<uint8_t> block(text);
-    return text && Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
+    if (!text) {
+        ErrorConsole_Output("load_csv: file '%s' could not be read\n", name);
+        return false;
+    }
+    if (Support_CountCSVRows(reinterpret_cast<char*>(text), size) == 0) {
+        ErrorConsole_Output("load_csv: file '%s' holds no rows\n", name);
+        return false;
+    }
+    return Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
 }

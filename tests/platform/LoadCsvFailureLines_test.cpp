@@ -1,0 +1,72 @@
+// load_csv through the built-in table on files that make no grid: each gives
+// -1, leaves no grid behind and says on the error console why, naming the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "../services/ServicesTestUtil.h"
+#include "Services_TestUtil.h"
+#include "platform/LoadSave.h"
+
+using namespace services_test;
+
+namespace {
+
+struct Audit28Plat_LoadCsv : ServicesTest {
+    svc_test::TempDir root;
+    std::unique_ptr<svc_test::ChangeDir> cwd;
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("load_csv") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        for (const char* d : {"game", "save"}) std::filesystem::create_directories(root / d);
+        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
+        LoadSave_SetBundleFolder((root / "game").c_str());
+        LoadSave_SetSaveFolder((root / "save").c_str());
+    }
+    void TearDown() override
+    {
+        cwd.reset();
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        ServicesTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
+{
+    svc_test::WriteAll(root / "save/empty.csv", "");
+    svc_test::WriteAll(root / "game/blank.csv", "\r\n\n\r");
+    std::filesystem::create_directories(root / "save/folder.csv");
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"missing.csv", "load_csv: file 'missing.csv' not found\n"},
+        {"empty.csv", "load_csv: file 'empty.csv' holds no rows\n"},
+        {"blank.csv", "load_csv: file 'blank.csv' holds no rows\n"},
+        {"folder.csv", "load_csv: file 'folder.csv' not found\n"},  // a folder is no file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConsoleSwap errors(g_pErrorConsole);
+        V grid = Call("load_csv", {V(c.name)});
+        EXPECT_EQ(grid.Kind(), VALUE_NUMBER);
+        EXPECT_EQ(grid.Num(), -1);
+        EXPECT_NE(errors.console.All().find(c.line), std::string::npos) << errors.console.All();
+    }
+    int32_t last = -1, used = 0;
+    EXPECT_EQ(DsGrid_CountInUse(&last, &used), 0);
+
+    // A file that loads says nothing.
+    svc_test::WriteAll(root / "game/ok.csv", "a,b\n");
+    ConsoleSwap errors(g_pErrorConsole);
+    V grid = Call("load_csv", {V("ok.csv")});
+    ASSERT_EQ(grid.Kind(), VALUE_REF);
+    EXPECT_EQ(errors.console.All(), "");
+    Call("ds_grid_destroy", {grid});
+}
