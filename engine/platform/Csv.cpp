@@ -17,6 +17,9 @@ struct CsvBlockFree {
 template <typename T>
 using CsvBlock = std::unique_ptr<T, CsvBlockFree>;
 
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+constexpr int32_t kUtf8BomLength = 3;
+
 }  // namespace
 
 // The walk shared by counting and splitting. Outside quotes a CR or LF ends a
@@ -154,9 +157,16 @@ bool Support_ReadCSV(const char* name, CsvCellSink* sink)
         ErrorConsole_Output("load_csv: file '%s' could not be read\n", name);
         return false;
     }
-    if (Support_CountCSVRows(reinterpret_cast<char*>(text), size) == 0) {
+    // A UTF-8 byte-order mark is no text of the first field (the other text
+    // readers skip it too).
+    char* start = reinterpret_cast<char*>(text);
+    if (size >= kUtf8BomLength && memcmp(start, kUtf8Bom, kUtf8BomLength) == 0) {
+        start += kUtf8BomLength;
+        size -= kUtf8BomLength;
+    }
+    if (Support_CountCSVRows(start, size) == 0) {
         ErrorConsole_Output("load_csv: file '%s' holds no rows\n", name);
         return false;
     }
-    return Support_ParseCSV(reinterpret_cast<char*>(text), size, sink);
+    return Support_ParseCSV(start, size, sink);
 }

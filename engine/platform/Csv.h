@@ -23,6 +23,7 @@ int32_t Support_CountCSVRows(const char* text, int32_t size);
 char** Support_SplitCSVLines(char* text, int32_t rowCount, int32_t size);
 // Parses text in place and hands the cells to sink. False for an empty text.
 bool Support_ParseCSV(char* text, int32_t size, CsvCellSink* sink);
-// Reads the named file (save area first, then the bundle) and parses it.
-// False when the file is missing or empty.
+// Reads the named file (save area first, then the bundle) and parses it; a
+// leading UTF-8 byte-order mark is skipped. False, with a line on the error
+// console, when the file is missing, unreadable or holds no rows.
 bool Support_ReadCSV(const char* name, CsvCellSink* sink);

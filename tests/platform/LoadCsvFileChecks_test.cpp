@@ -1,5 +1,6 @@
-// load_csv through the built-in table on files that make no grid: each gives
-// -1, leaves no grid behind and says on the error console why, naming the file.
+// load_csv through the built-in table: files that make no grid give -1, leave
+// no grid behind and say on the error console why, naming the file; a file
+// saved with a UTF-8 byte-order mark reads as without it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,6 +42,7 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
 {
     svc_test::WriteAll(root / "save/empty.csv", "");
     svc_test::WriteAll(root / "game/blank.csv", "\r\n\n\r");
+    svc_test::WriteAll(root / "save/mark.csv", "\xEF\xBB\xBF\r\n");
     std::filesystem::create_directories(root / "save/folder.csv");
     const struct {
         const char* name;
@@ -49,6 +51,7 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
         {"missing.csv", "load_csv: file 'missing.csv' not found\n"},
         {"empty.csv", "load_csv: file 'empty.csv' holds no rows\n"},
         {"blank.csv", "load_csv: file 'blank.csv' holds no rows\n"},
+        {"mark.csv", "load_csv: file 'mark.csv' holds no rows\n"},  // the mark alone
         {"folder.csv", "load_csv: file 'folder.csv' not found\n"},  // a folder is no file
     };
     for (const auto& c : cases) {
@@ -69,4 +72,30 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
     ASSERT_EQ(grid.Kind(), VALUE_REF);
     EXPECT_EQ(errors.console.All(), "");
     Call("ds_grid_destroy", {grid});
+}
+
+// The mark is no text of the first cell, also when that cell is quoted; a
+// mark anywhere else is the field's text.
+TEST_F(Audit28Plat_LoadCsv, AByteOrderMarkIsNotPartOfTheFirstCell)
+{
+    const struct {
+        const char* text;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"\xEF\xBB\xBFname,score\r\n", "name", "score"},
+        {"\xEF\xBB\xBF\"a,b\",c\n", "a,b", "c"},
+        {"x,\xEF\xBB\xBFy\n", "x", "\xEF\xBB\xBFy"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFz,w", "\xEF\xBB\xBFz", "w"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        svc_test::WriteAll(root / "save/marked.csv", c.text);
+        V grid = Call("load_csv", {V("marked.csv")});
+        ASSERT_EQ(grid.Kind(), VALUE_REF);
+        EXPECT_EQ(Call("ds_grid_width", {grid}).Num(), 2);
+        EXPECT_EQ(Call("ds_grid_get", {grid, V(0), V(0)}).Text(), c.first);
+        EXPECT_EQ(Call("ds_grid_get", {grid, V(1), V(0)}).Text(), c.second);
+        Call("ds_grid_destroy", {grid});
+    }
 }
