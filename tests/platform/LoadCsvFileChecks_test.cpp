@@ -44,6 +44,9 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
     svc_test::WriteAll(root / "game/blank.csv", "\r\n\n\r");
     svc_test::WriteAll(root / "save/mark.csv", "\xEF\xBB\xBF\r\n");
     std::filesystem::create_directories(root / "save/folder.csv");
+    // 2 GiB, sparse: larger than a whole-file read takes.
+    svc_test::WriteAll(root / "save/huge.csv", "a,b\n");
+    std::filesystem::resize_file(root / "save/huge.csv", uint64_t{1} << 31);
     const struct {
         const char* name;
         const char* line;
@@ -53,6 +56,7 @@ TEST_F(Audit28Plat_LoadCsv, FilesThatMakeNoGridSayWhy)
         {"blank.csv", "load_csv: file 'blank.csv' holds no rows\n"},
         {"mark.csv", "load_csv: file 'mark.csv' holds no rows\n"},  // the mark alone
         {"folder.csv", "load_csv: file 'folder.csv' not found\n"},  // a folder is no file
+        {"huge.csv", "load_csv: file 'huge.csv' could not be read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
