@@ -473,6 +473,7 @@ void SetViewRect(float x, float y, float w, float h, float angle)
 void BuildView2D(float x, float y, float w, float h, float angle, float* view, float* projection)
 {
     SetViewRect(x, y, w, h, angle);
+    g_Render.view.cameraIs2D = true;
     const float a = -angle * 0.017453292f;
     const float eye[3] = {x + w / 2, y + h / 2, -16000.0f};
     const float target[3] = {x + w / 2, y + h / 2, 0.0f};

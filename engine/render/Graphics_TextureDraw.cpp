@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "data/Header.h"
 #include "platform/Console.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Colour.h"
@@ -335,7 +336,11 @@ bool GR_Texture_DrawGeneralById(int32_t id, float left, float top, float width, 
 bool GR_Texture_DrawTiled(TPageEntry* e, float ox, float oy, float x, float y, float xs, float ys, bool tileX,
                           bool tileY, float, float, float, float, uint32_t colour, float alpha)
 {
-    return TextureDraw_Tiles(e, ox, oy, x, y, xs, ys, tileX, tileY, g_Render.view.bounds, colour, alpha);
+    // Under a 3D camera (cameras come with version-2 data) the view's bounds
+    // are no area of the drawing plane: the frame is drawn once there.
+    const bool once = g_GameHeader.version2 && !g_Render.view.cameraIs2D;
+    return TextureDraw_Tiles(e, ox, oy, x, y, xs, ys, tileX && !once, tileY && !once, g_Render.view.bounds, colour,
+                             alpha);
 }
 
 bool GR_Texture_DrawTiledById(int32_t id, float ox, float oy, float x, float y, float xs, float ys, bool tileX,

@@ -60,8 +60,9 @@ bool GR_Texture_DrawGeneralById(int32_t id, float left, float top, float width, 
                                 float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
                                 uint32_t c4, float alpha);
 // Repeats the frame over the view on the tiled axes, one tile starting at the
-// drawn position; without tiling it is the plain draw. The by-id form tiles
-// over the given region instead of the view. False for a scale under 0.0001.
+// drawn position; without tiling, or under a 3D camera with version-2 data,
+// it is the plain draw. The by-id form tiles over the given region instead of
+// the view. False for a scale under 0.0001.
 bool GR_Texture_DrawTiled(TPageEntry* entry, float originX, float originY, float x, float y, float xScale, float yScale,
                           bool tileX, bool tileY, float left, float top, float width, float height, uint32_t colour,
                           float alpha);

@@ -106,6 +106,9 @@ struct GR_ViewState {
     float bounds[4] = {0, 0, 0, 0};               // left, top, right, bottom of what it can show
     float depth = 0.0f;
     bool interpolate = false;                     // texels interpolated (the display's flag)
+    // The camera applied last has a 2D view and projection (a plain 2D view
+    // counts as one); under a 3D one a tiled draw over the view draws once.
+    bool cameraIs2D = true;
 };
 
 // The projection of the view and the frustum planes taken from it.

@@ -230,6 +230,7 @@ void CCamera::ApplyMatrices()
 {
     if (dirty) Rebuild();
     GR_SetViewFromMatrices(viewMat, projMat, invViewMat, invViewProjMat);
+    g_Render.view.cameraIs2D = is2D;
     float flipped[16];
     Camera_FlippedProjection(flipped, projMat);
     GR_Matrix_SetViewProj(nullptr, viewMat, flipped);

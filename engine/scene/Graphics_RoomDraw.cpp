@@ -220,6 +220,7 @@ void RoomDrawSetGUIView()
     GR_Matrix_Set(MATRIX_PROJECTION, projection);
     Display_ComputeGUITransform(view, inverse, &sx, &sy, &ox, &oy);
     GR_Matrix_Set(MATRIX_VIEW, view);
+    g_Render.view.cameraIs2D = true;
     RoomDrawGUIRegion(sx, sy, ox, oy);
     Draw_SetCurrentRegion(s_guiRegion);
 }
