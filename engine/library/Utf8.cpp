@@ -153,5 +153,11 @@ bool UTF8_IsWhitespaceCode(uint32_t c)
 
 bool UTF8_IsWhitespace(const char* cursor)
 {
-    return UTF8_IsWhitespaceCode(UTF8_PeekChar(cursor));
+    // A character the end of the text cuts short is not whitespace: its
+    // missing bytes read as zeros and would make up a space ("\xE2" reads as
+    // U+2000) that the text does not hold.
+    const char* next = cursor;
+    const uint32_t codePoint = UTF8_DecodeChar(&next);
+    if (next - cursor < UTF8_CharBytes(static_cast<uint8_t>(*cursor))) return false;
+    return UTF8_IsWhitespaceCode(codePoint);
 }
