@@ -130,11 +130,14 @@ void CollisionTree_Free()
     g_CollisionTree = nullptr;
 }
 
+// While every instance is tracked, also one of a type added after tracking
+// began (which lacks the tracked mark): its entry follows its box as any
+// other's, where it kept the empty box of its creation or its first place.
 static bool TypeWantsTree(const CInstance* inst)
 {
     const CObjectType* t = inst->m_pObject;
     return (t->m_flags & (OBJECT_COLLISION_TRACKED | OBJECT_COLLISION_EVENTS)) ||
-           (inst->m_instanceFlags & INSTANCE_SOLID);
+           (inst->m_instanceFlags & INSTANCE_SOLID) || g_CollisionTrackAll;
 }
 
 // Whether the instance may have an entry in the tree. One out of the id map
