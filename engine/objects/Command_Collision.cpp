@@ -370,6 +370,18 @@ int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
     return 1;
 }
 
+void Command_TrackReparentedType(CObjectType* type)
+{
+    bool ancestorTracked = false;
+    for (const CObjectType* a = type->m_parent; a && !ancestorTracked; a = a->m_parent)
+        ancestorTracked = (a->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)) != 0;
+    if (ancestorTracked) type->MarkCollisionTracked();
+    // Each is entered by the next pass or query, and searched by the next
+    // pass when its type now has collision events (inherited from the new
+    // parent), as after a move.
+    for (auto* n = type->m_instancesRecursive.First(); n && n->item; n = n->next) n->item->UpdateCollisionTree();
+}
+
 // ---------------------------------------------------------------------------
 // Shape queries
 

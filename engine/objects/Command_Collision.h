@@ -40,6 +40,11 @@ private:
 // -1 nothing can match; 1 search the tree; 2 walk the candidates. Tracks
 // (enters into the tree) what the target names when it is not yet tracked.
 int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType);
+// A type that took a new parent: when an ancestor is answered from the tree,
+// the type and its descendants are tracked too (a query for the ancestor
+// searches the tree, which held none of their instances); their instances
+// are entered and, with collision events, searched as if they had moved.
+void Command_TrackReparentedType(CObjectType* type);
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t target, bool precise, bool notme,
                                   CollisionHits* list);

@@ -6,6 +6,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "objects/Command_Collision.h"
 #include "objects/Instance.h"
 #include "objects/Object_Class.h"
 #include "objects/Object_Lists.h"
@@ -165,6 +166,7 @@ void ObjAsset_Reparent(CObjectType* t, int32_t parent)
     t->JoinAncestorsLists();
     ObjAsset_Reinherit(t);
     Object_RebuildEventLists();
+    Command_TrackReparentedType(t);
 }
 
 void F_ObjectSetParent(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
