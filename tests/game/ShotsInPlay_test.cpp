@@ -1,8 +1,9 @@
 // The main shots as a player fires them in the real stages, with the keys:
 // the volleys on the reload beat before and after the rapid-fire capsule and
 // through a pause, the shots leaving at the top of a scrolling view, the lost
-// ship's explosion playing out on the continue screen, and each stage's boss
-// shot down with fire held, bombs and a pause on the way.
+// ship's explosion playing out on the continue screen, each stage's boss
+// shot down with fire held, bombs and a pause on the way, and a target that
+// several shots take down in one step paying its death once.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "GameHarness.h"
 #include "Game_AssetIds.h"
+#include "PlayerTest.h"
 #include "TestValues.h"
 
 namespace {
@@ -270,6 +272,49 @@ TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
         EXPECT_TRUE(fell);
         EXPECT_EQ(game.ErrorLines(), "");
         game.Stop();
+    }
+}
+
+// Several shots over one target in one step: each is used up, and the
+// target's death pays its score and leaves its coin once; a shot that scores
+// on the target (obj_enemy_18 at its limit) adds its 10 each.
+class GameAudit28Shots_Together : public PlayerScene {};
+
+TEST_F(GameAudit28Shots_Together, ATargetTakenDownByShotsAtOncePaysOnce)
+{
+    struct Case {
+        int32_t target;
+        bool atLimit;      // its hit_count past any limit before the shots
+        double perShot;    // what each shot's own hit scores
+    };
+    const Case cases[] = {
+        {obj_enemy_1, false, 0}, {obj_enemy_3, false, 0}, {obj_power_up, false, 0}, {obj_enemy_18, true, 10}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.target);
+        double first = 0;
+        for (int32_t shots = 1; shots <= 3; ++shots) {
+            const int32_t t = CreateOn("enemies", k.target, 320, 180);
+            game.Step();
+            if (k.atLimit) Set(t, "hit_count", 1000);
+            const double score = Global("score");
+            const int32_t drops = game.Count("obj_bullet_coin") + game.Count("obj_power_up_coin");
+            std::vector<int32_t> made;
+            for (int32_t i = 0; i < shots; ++i) {
+                made.push_back(game.Create("obj_bullet_2", Get(t, "x"), Get(t, "y"), -10));
+                Set(made.back(), "cur_speed", 0);
+            }
+            game.Step(3);
+            EXPECT_FALSE(Exists(t));
+            for (int32_t id : made) EXPECT_FALSE(Exists(id));
+            EXPECT_EQ(game.Count("obj_bullet_coin") + game.Count("obj_power_up_coin") - drops, 1) << shots;
+            const double paid = Global("score") - score - k.perShot * shots;
+            if (shots == 1) first = paid;
+            EXPECT_EQ(paid, first) << shots;
+            DestroyAll(obj_bullet_coin);
+            DestroyAll(obj_power_up_coin);
+            game.Step();
+        }
+        EXPECT_GT(first, 0);
     }
 }
 
