@@ -3,7 +3,8 @@
 // through a pause, the shots leaving at the top of a scrolling view, the lost
 // ship's explosion playing out on the continue screen, each stage's boss
 // shot down with fire held, bombs and a pause on the way, and a target that
-// several shots take down in one step paying its death once.
+// several shots take down in one step paying its death once, and a shot over
+// two targets hitting only one.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -315,6 +316,29 @@ TEST_F(GameAudit28Shots_Together, ATargetTakenDownByShotsAtOncePaysOnce)
             game.Step();
         }
         EXPECT_GT(first, 0);
+    }
+}
+
+// One shot over two targets in one step is used up by the first it hits:
+// one target takes its damage, the score and the spark come once.
+TEST_F(GameAudit28Shots_Together, AShotOverTwoTargetsHitsOne)
+{
+    game.SetGlobal("pause", 1);  // nothing moves; the collisions still run
+    for (int32_t object : {obj_enemy_18, obj_cannon_2, obj_boss_7_fly}) {
+        SCOPED_TRACE(object);
+        const int32_t a = CreateOn("enemies", object, 320, 180);
+        const int32_t b = CreateOn("enemies", object, 320, 180);
+        for (int32_t id : {a, b}) Set(id, "hit_count", 0);
+        const double score = Global("score");
+        const int32_t shot = game.Create("obj_bullet_2", 320, 180, -10);
+        Set(shot, "cur_speed", 0);
+        game.Step();
+        EXPECT_FALSE(Exists(shot));
+        EXPECT_EQ(Get(a, "hit_count") + Get(b, "hit_count"), 5);
+        EXPECT_EQ(Global("score") - score, 10);
+        EXPECT_EQ(game.Count("obj_explosion_small"), 1);
+        for (int32_t id : {a, b}) GameHarness_Real("instance_destroy", {Num(id), Num(0)});
+        DestroyAll(obj_explosion_small);
     }
 }
 
