@@ -1,7 +1,8 @@
 // The main shots as a player fires them in the real stages, with the keys:
 // the volleys on the reload beat before and after the rapid-fire capsule and
 // through a pause, the shots leaving at the top of a scrolling view, the lost
-// ship's explosion playing out on the continue screen, each stage's boss
+// ship's explosion playing out on the continue screen, the shots drawn where
+// they fly, each stage's boss
 // shot down with fire held, bombs and a pause on the way, and a target that
 // several shots take down in one step paying its death once, and a shot over
 // two targets hitting only one.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "GameHarness.h"
+#include "GamePicture.h"
 #include "Game_AssetIds.h"
 #include "PlayerTest.h"
 #include "TestValues.h"
@@ -274,6 +276,51 @@ TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
         EXPECT_EQ(game.ErrorLines(), "");
         game.Stop();
     }
+}
+
+// What the player sees of the shots in the first stage, drawn: each level-1
+// shot shows its pale yellow core where it is in the climbing view, also
+// while the game is paused and it stands still.
+TEST_F(GameAudit28Shots_Play, ShotsAreSeenWhereTheyFly)
+{
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA));
+    ASSERT_TRUE(UntilRoom(room_title, 10));
+    game.Step();
+    game.SetGlobal("level", 1);
+    game.SetGlobal("game_starting", 1);
+    GameHarness_Real("room_goto", {Num(room_interlude)});
+    ASSERT_TRUE(UntilRoom(room_level_1, 400));
+    ASSERT_TRUE(ShipReady());
+    game.SetGlobal("invincible", 1);
+    auto core = [](uint32_t p) {
+        const uint32_t r = p & 0xFFu, g = (p >> 8) & 0xFFu, b = (p >> 16) & 0xFFu;
+        return r > 0xF0u && g > 0xE8u && b > 0xA0u && b < 0xD0u;
+    };
+    auto seen = [&](int32_t& shots) {
+        const double camera = GameHarness_Real("view_get_camera", {Num(0)});
+        const double left = GameHarness_Real("camera_get_view_x", {Num(camera)});
+        const double top = GameHarness_Real("camera_get_view_y", {Num(camera)});
+        int32_t lit = 0;
+        shots = 0;
+        for (int32_t id : game.Instances("obj_bullet_1")) {
+            const double x = Get(id, "x") - left, y = Get(id, "y") - top;
+            if (y < 8 || y > 352) continue;
+            ++shots;
+            if (core(GamePicture_Pixel(game, x, y))) ++lit;
+        }
+        return lit;
+    };
+    game.KeyDown(kShotsVkFire);
+    game.Step(70);
+    int32_t shots = 0;
+    EXPECT_EQ(seen(shots), shots);
+    EXPECT_GE(shots, 2);
+    Press(kShotsVkPause);
+    game.Step(10);
+    EXPECT_EQ(seen(shots), shots);
+    EXPECT_GE(shots, 2);
+    Press(kShotsVkPause);
+    game.KeyUp(kShotsVkFire);
 }
 
 // Several shots over one target in one step: each is used up, and the
