@@ -2,10 +2,9 @@
 // the volleys on the reload beat before and after the rapid-fire capsule and
 // through a pause, the shots leaving at the top of a scrolling view, the lost
 // ship's explosion playing out on the continue screen, the shots drawn where
-// they fly, each stage's boss
-// shot down with fire held, bombs and a pause on the way, and a target that
-// several shots take down in one step paying its death once, and a shot over
-// two targets hitting only one.
+// they fly, each stage's boss shot down with fire held, bombs and a pause on
+// the way; and in the test room, a target that several shots take down in
+// one step paying its death once and a shot over two targets hitting one.
 #include <gtest/gtest.h>
 
 #include <set>
