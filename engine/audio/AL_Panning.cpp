@@ -223,8 +223,9 @@ void AL_ComputeSourceGains(const ALsource* s, const ALCcontext* c, const ALCdevi
         cone = s->coneOuterGain;
     }
     // A source that distance or the cone silence stays silent at an infinite
-    // gain too: 0 x infinity is NaN, which the gain limit below turns into the maximum.
-    float g = attenuation == 0 || cone == 0 ? 0.0f : attenuation * gain * cone;
+    // gain too, and a muted one at an infinite attenuation (a steep model very
+    // near): 0 x infinity is NaN, which the gain limit below turns into the maximum.
+    float g = attenuation == 0 || cone == 0 || gain == 0 ? 0.0f : attenuation * gain * cone;
     g = std::fmin(s->maxGain, g);
     // The master gain the same way: silence stays silent under an infinite
     // one, and an infinite one is heard as the loudest the mix can sum (an
