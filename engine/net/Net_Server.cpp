@@ -417,7 +417,7 @@ void zbServer::AcceptClient()
     socket->m_debugger = m_listen->m_debugger;
     socket->ConfigureAccepted();
     if (!g_NetSettings.allInterfaces && !Network_IsLoopback(m_listen->m_acceptAddress)) {
-        m_listen->Drop(DROP_UNKNOWN_PEER);
+        m_listen->RefuseRemotePeer(m_listen->m_acceptAddress);
         delete socket;
         return;
     }

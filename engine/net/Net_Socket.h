@@ -184,6 +184,9 @@ public:
     void DestroyWebSocketClient();
 
     void Drop(int32_t reason);
+    // A peer off this machine reaching a listener that answers this machine
+    // only: dropped, and the first such peer of the socket says why.
+    void RefuseRemotePeer(const sockaddr_in6& from);
 
     int m_handle = -1;
     int m_broadcastHandle = -1;
@@ -203,6 +206,7 @@ public:
     // network_create_socket_ext): peers off this machine are refused unless
     // listeners are open to every interface.
     bool m_listener = false;
+    bool m_remoteRefusalShown = false;
     // Set when the peer announced an oversize packet, closed mid-stream or
     // sent a web-socket Close: the owner frees the connection.
     bool m_broken = false;

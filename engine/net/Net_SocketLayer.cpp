@@ -494,10 +494,24 @@ int32_t zbSocket::ReadFrom(void* buffer, int32_t size, int32_t flags, const char
     // Datagrams from other machines to a listener are dropped unless
     // listeners are open.
     if (m_listener && !g_NetSettings.allInterfaces && !Network_IsLoopback(from)) {
-        Drop(DROP_UNKNOWN_PEER);
+        RefuseRemotePeer(from);
         return 0;
     }
     return static_cast<int32_t>(r);
+}
+
+void zbSocket::RefuseRemotePeer(const sockaddr_in6& from)
+{
+    Drop(DROP_UNKNOWN_PEER);
+    if (m_remoteRefusalShown) return;
+    // Once a socket: a flood of datagrams would otherwise be a flood of lines.
+    m_remoteRefusalShown = true;
+    char text[64];
+    Network_AddressToText(from, text, sizeof text);
+    ErrorConsole_Output(
+        "Socket(%d): refused %s, a peer off this machine: listeners answer this machine only unless "
+        "OSTREL_NET_ALL_INTERFACES=1 is set\n",
+        m_id, text);
 }
 
 int32_t zbSocket::Write(const void* data, int32_t length)
