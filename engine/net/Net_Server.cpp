@@ -288,7 +288,12 @@ int32_t zbServer::Start(int32_t kind, int32_t port, int32_t maxClients, bool deb
 {
     m_maxClients = maxClients;
     m_kind = kind;
-    if (kind >= 8 || kind == SOCKET_BLUETOOTH) return -1;
+    if (kind == SOCKET_BLUETOOTH) return -1;
+    if (kind >= kSocketTypeCount) {
+        // No socket type has this number: the caller learns why it was refused.
+        ErrorConsole_Output("Error: Can't open main server socket (no socket type %d)\n", kind);
+        return -1;
+    }
     delete m_listen;
     m_listen = new zbSocket(kind);
     m_listen->m_debugger = debugger;

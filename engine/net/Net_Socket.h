@@ -36,6 +36,8 @@ enum SocketType : int32_t {
     SOCKET_WS = 6,
     SOCKET_WSS = 7,
 };
+// One past the highest socket type number.
+constexpr int32_t kSocketTypeCount = 8;
 inline bool Socket_IsStream(int32_t type) { return type == 0 || type == 3 || type == 6 || type == 7; }
 inline bool Socket_IsDatagram(int32_t type) { return type == 1 || type == 4 || type == 5; }
 
