@@ -100,6 +100,13 @@ int SetTimeoutOption(int fd, int option, int32_t ms)
     return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
 }
 
+// A host name that gave no address: the connect or send fails, and says why
+// (the web-socket client writes the same line).
+void ReportUnresolved(int32_t id, const char* host)
+{
+    ErrorConsole_Output("Socket(%d): Cannot resolve %s\n", id, host ? host : "");
+}
+
 }  // namespace
 
 int32_t Network_Init()
@@ -376,7 +383,10 @@ int32_t zbSocket::Connect(const char* host, int32_t port)
 {
     if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
-    if (!Network_ResolveAddress(host, &address)) return -1;
+    if (!Network_ResolveAddress(host, &address)) {
+        ReportUnresolved(m_id, host);
+        return -1;
+    }
     address.sin6_port = htons(static_cast<uint16_t>(port));
     if (m_connecting || m_handshakeRunning) {
         // An asynchronous connect still connecting or in its handshake: this
@@ -542,7 +552,10 @@ int32_t zbSocket::SendTo(const char* host, int32_t port, const void* data, int32
 {
     if (!Network_CheckPort(m_id, port)) return -1;
     sockaddr_in6 address{};
-    if (!Network_ResolveAddress(host, &address)) return g_LastNetworkError;
+    if (!Network_ResolveAddress(host, &address)) {
+        ReportUnresolved(m_id, host);
+        return g_LastNetworkError;
+    }
     address.sin6_port = htons(static_cast<uint16_t>(port));
     const ssize_t r = sendto(m_handle, data, static_cast<size_t>(length), MSG_NOSIGNAL | m_msgFlags,
                              reinterpret_cast<sockaddr*>(&address), sizeof address);
