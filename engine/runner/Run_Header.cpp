@@ -10,6 +10,7 @@
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "platform/Timing.h"
+#include "platform/Window_State.h"
 #include "render/Graphics_Primitive.h"
 #include "runner/Run_CommandLine.h"
 #include "runner/Run_Modules.h"
@@ -344,6 +345,10 @@ void Options_ApplySwitches()
     g_ErrorDisplay.abortOnErrors = g_GameOptions.abortOnErrors;
     g_ArrayCopyOnWrite = g_GameOptions.arrayCopyOnWrite;
     LoadSave_SetSandboxOff(g_GameOptions.fileSandboxOff);
+    // The window is made before this chunk is read: its settings take the
+    // game's cursor and Alt+Enter options only here.
+    g_WindowSettings.optionsShowCursor = g_GameOptions.showCursor ? 1 : 0;
+    g_WindowSettings.altEnterFullScreen = g_GameOptions.altEnterFullScreen;
 }
 
 // Room-order position by bytecode version: the count, then the entries.

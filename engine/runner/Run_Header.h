@@ -19,9 +19,9 @@ bool Options_Load(const WadChunk& chunk);
 // The options reset at the start of the second pass; also turns showErrors back on.
 void Option_InitAll();
 // Hands the options that other modules keep as switches of their own (errors
-// ending the game, the array copy-on-write rule, the file sandbox) to those
-// modules: the options chunk's values once it is read, the start values once
-// the game is unloaded.
+// ending the game, the array copy-on-write rule, the file sandbox, the
+// window's cursor and Alt+Enter settings) to those modules: the options
+// chunk's values once it is read, the start values once the game is unloaded.
 void Options_ApplySwitches();
 
 // Where "GEN8" keeps the room order (count, then entries) for a bytecode version.
