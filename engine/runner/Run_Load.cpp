@@ -124,6 +124,12 @@ bool RunnerLoadGame()
         std::string reason;
         if (uint8_t* bytes = RegularFile_Read(iniPath.c_str(), length, reason)) {
             DebugConsole_Output("INIFile %s Exists, loading....\n", iniPath.c_str());
+            // The file is read as UTF-8 text up to its first zero byte: one
+            // saved as UTF-16 would lose every key without a word.
+            if (const void* zero = memchr(bytes, 0, length))
+                ErrorConsole_Output("The options file %s holds a zero byte at offset %u (UTF-16 text? it is read as "
+                                    "UTF-8); nothing from there on is read\n",
+                                    iniPath.c_str(), static_cast<unsigned>(static_cast<const uint8_t*>(zero) - bytes));
             IniFile ini;
             ini.OpenFromString(reinterpret_cast<const char*>(bytes));
             MEM_FREE(bytes);
