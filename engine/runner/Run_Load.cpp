@@ -85,6 +85,8 @@ bool RunnerLoadGame()
         // The line's errors are printed above; guessing what it meant could
         // run another game, or this one with other settings.
         ErrorConsole_Output("The command line is incomplete; nothing is run (-help lists the switches)\n");
+        // Nor the game "-exit" names: it would run without the rest of the line.
+        ls.exitGameFile.reset();
         return false;
     }
     if (!ls.gameFile || ls.gameFile->empty()) {
