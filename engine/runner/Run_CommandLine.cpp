@@ -94,11 +94,15 @@ void SetString(std::optional<std::string>& setting, const std::string& value) { 
 constexpr int32_t kLargestPort = 65535;
 
 // A port operand, or `none` with a line when it names no port: a number past
-// the largest would reach the socket as another port (its low 16 bits).
+// the largest would reach the socket as another port (its low 16 bits), a
+// text without digits would read as 0 (any free port) and a negative number
+// would start no server without a word.
 int32_t PortOperand(const char* name, const std::string& a, int32_t none)
 {
+    const size_t first = a.find_first_not_of(" \t");
+    const bool digits = first != std::string::npos && a[first] >= '0' && a[first] <= '9';
     const int32_t port = Runner_ParseDecimal(a.c_str());
-    if (port <= kLargestPort) return port;
+    if (digits && port <= kLargestPort) return port;
     ErrorConsole_Output("Command line: %s %s is no port (0 to %d); it is not used\n", name, a.c_str(), kLargestPort);
     return none;
 }

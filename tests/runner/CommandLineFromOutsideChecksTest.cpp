@@ -67,3 +67,28 @@ TEST_F(Audit28StartLine, AnIncompleteLineRunsNoFollowOnGame)
 }
 
 }  // namespace
+
+namespace {
+
+// A debugger port that is no number from 0 to 65535 is refused with a line,
+// and no server starts on some other port; a port that is one starts it.
+TEST_F(Audit28StartLine, DebuggerPortsThatAreNoPortsAreRefused)
+{
+    for (const char* port : {"abc", "-7", "70000", ""}) {
+        SCOPED_TRACE(port);
+        const ChildRun r = Run("-game " + game + " -debugserver \"" + port + "\"");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(std::string("Command line: -debugserver ") + port +
+                                " is no port (0 to 65535); it is not used\n"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("Debugger: listening"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Run_Start\n"), std::string::npos) << r.output;
+    }
+    const ChildRun r = Run("-game " + game + " -debugserver 0");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Debugger: listening on 127.0.0.1"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("is no port"), std::string::npos) << r.output;
+}
+
+}  // namespace
