@@ -270,7 +270,7 @@ bool VMVars_Read(VMState* st, const VMVarRef& ref, RValue* out)
     case -4: g_VariableNotFound = true; return false;
     case -5: return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
     case -6:
-        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1)
+        if (Variable_Global_GetFlag(ref.id) == 1)
             return Variable_Global_GetValue(ref.id, ref.index, out, ref.forWrite, ref.grow);
         if (ref.id >= BuiltinGlobalsStart && ref.id < BUILTIN_VARIABLE_ID_LIMIT) {
             VMVars_RowArguments arguments(st, ref.id);
@@ -480,7 +480,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
     }
     case -5: Variable_Global_SetElement(ref.id, ref.index, value); return true;
     case -6:
-        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
+        if (Variable_Global_GetFlag(ref.id) == 1) {
             Variable_Global_SetElement(ref.id, ref.index, value);
             return true;
         }
@@ -497,7 +497,7 @@ bool VMVars_Write(VMState* st, const VMVarRef& ref, RValue* value, bool* handled
         if (VM_Locals(st) == nullptr) return true;
         return Variable_SetValue(st->frame->locals, ref.id, ref.index, value);
     case -8:
-        if (ref.id >= 0 && ref.id < GLOBAL_FLAG_COUNT && Variable_Global_GetFlag(ref.id) == 1) {
+        if (Variable_Global_GetFlag(ref.id) == 1) {
             Variable_Global_SetElement(ref.id, ref.index, value);
             return true;
         }
