@@ -209,8 +209,12 @@ bool Variable_Global_Deserialise(IBuffer* buffer)
         for (int32_t p = 0; p < n; ++p) {
             RValue* slot = GlobalSlot(VARIABLE_ID_BASE + p);
             uint32_t attrs = KindOf(slot) == VALUE_UNSET ? PROP_DEFAULT : slot->flags;
+            // Copied in with the global object as container: the arrays and
+            // structs the read made are young, the global object old, and
+            // without the write barrier a young collection would free them.
             RValue_Release(slot);
-            *slot = values[static_cast<size_t>(p)];
+            RValue_CopyConstruct(slot, &values[static_cast<size_t>(p)]);
+            RValue_Release(&values[static_cast<size_t>(p)]);
             slot->flags = attrs;
         }
     }

@@ -15,6 +15,7 @@
 #include "core/VM_Exec.h"
 #include "core/ValueText.h"
 #include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
 
 using namespace objtest;
 using namespace VMAsmTypes;
