@@ -10,6 +10,7 @@
 #include "core/Error.h"
 #include "core/MachineStack.h"
 #include "core/Struct.h"
+#include "core/Variable.h"
 #include "core/ZBObjectBase.h"
 
 static bool IsPrimitiveKind(uint32_t k)
@@ -292,6 +293,11 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag)
         return JS_STATUS_DONE;
     }
     case VALUE_STRUCT: {
+        // An instance is its id, not the primitive form a struct would take.
+        if (value->pObj && ZBObject_IsInstance(value->pObj) && g_VariableInstanceHooks.idOf) {
+            SetNumber(out, static_cast<double>(g_VariableInstanceHooks.idOf(value->pObj)));
+            return JS_STATUS_DONE;
+        }
         RValue prim;
         RValue_InitUndefined(&prim);
         int32_t s = JS_ToPrimitive(&prim, value, VALUE_NUMBER);
