@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/MachineStack.h"
 #include "core/Struct.h"
-#include "core/Variable.h"
+#include "core/Variable_BuiltIn.h"
 #include "core/ZBObjectBase.h"
 
 static bool IsPrimitiveKind(uint32_t k)
@@ -293,10 +293,18 @@ int32_t JS_ToNumber(RValue* out, const RValue* value, bool int64Flag)
         return JS_STATUS_DONE;
     }
     case VALUE_STRUCT: {
-        // An instance is its id, not the primitive form a struct would take.
-        if (value->pObj && ZBObject_IsInstance(value->pObj) && g_VariableInstanceHooks.idOf) {
-            SetNumber(out, static_cast<double>(g_VariableInstanceHooks.idOf(value->pObj)));
-            return JS_STATUS_DONE;
+        // An instance is its id (what its "id" variable reads), not the
+        // primitive form a struct would take.
+        if (value->pObj && ZBObject_IsInstance(value->pObj)) {
+            const int32_t row = Variable_BuiltIn_Find("id");
+            if (row >= 0 && row < g_BuiltinVariableCount && g_BuiltinVariables[row].getter) {
+                RValue id;
+                RValue_InitUndefined(&id);
+                g_BuiltinVariables[row].getter(reinterpret_cast<CInstance*>(value->pObj), NO_ARRAY_INDEX, &id);
+                const int32_t s = KindOf(&id) == VALUE_STRUCT ? JS_STATUS_FAILED : JS_ToNumber(out, &id, int64Flag);
+                RValue_Release(&id);
+                return s;
+            }
         }
         RValue prim;
         RValue_InitUndefined(&prim);

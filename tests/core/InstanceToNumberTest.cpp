@@ -11,6 +11,7 @@
 #include "core/Conversions.h"
 #include "core/JS_Convert.h"
 #include "core/Struct.h"
+#include "core/Variable_BuiltIn.h"
 
 using namespace objtest;
 
@@ -19,14 +20,16 @@ namespace {
 struct Audit28VarInstanceNumber : GameTest {
     void SetUp() override
     {
+        EnterBuiltinArea(BUILTIN_AREA_MATH);
+        Variable_BuiltIn_Init();  // the "id" row an instance converts through
         GameTest::SetUp();
         ASSERT_TRUE(LoadGame({ObjectDef{"base"}}));
-        EnterBuiltinArea(BUILTIN_AREA_MATH);
     }
     void TearDown() override
     {
-        Function_Free();
         GameTest::TearDown();
+        Function_Free();
+        Variable_BuiltIn_Free();
     }
     static RValue StructOf(ZBObjectBase* o)
     {
