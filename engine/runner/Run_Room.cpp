@@ -56,6 +56,8 @@ CarriedInstances s_carried;
 // Set while a room starts after its creation code or the Room End of the
 // room before ended the game: a room change asked for then is refused.
 bool s_gameEndPending = false;
+// Whether a start of this pass found the bottom set of the GPU state stack.
+bool s_gpuStackHasBottom = false;
 
 bool IsCarried(int32_t id)
 {
@@ -140,6 +142,7 @@ void Run_Start()
     if (g_pEventCodeRunner == nullptr && g_pCompiledLink != nullptr) g_pEventCodeRunner = RunLinkedEvent;
     g_RunState.running = 1;
     Run_ResetFrameState();
+    s_gpuStackHasBottom = false;  // a new pass: its first start finds out
     Run_StartGame();
     ReleaseConsole_Output("**********************************.\n");
     ReleaseConsole_Output("Entering main loop.\n");
@@ -157,9 +160,13 @@ void Run_StartGame()
     // bottom of the stack. States the ended game pushed and never popped go
     // first: the bottom is under them.
     while (g_RenderStateManager.stackDepth > 1) g_RenderStateManager.PopState(false);
+    // A game that popped more sets than it pushed left the stack empty; the
+    // bottom set is still in its frame, and is taken back all the same.
+    if (g_RenderStateManager.stackDepth == 0 && s_gpuStackHasBottom) g_RenderStateManager.stackDepth = 1;
     if (g_RenderStateManager.stackDepth > 0) {
         g_RenderStateManager.PopState(false);
         g_RenderStateManager.PushState();
+        s_gpuStackHasBottom = true;
     }
     // A run counts its steps from 0 (the cursor's frame is the count).
     g_DrawStepCounter = 0;
