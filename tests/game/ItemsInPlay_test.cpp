@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "GameHarness.h"
 #include "Game_AssetIds.h"
+#include "StagePlay.h"
 #include "TestValues.h"
 
 namespace {
@@ -16,70 +16,21 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-constexpr int32_t kInPlayVkLeft = 37;
-constexpr int32_t kInPlayVkUp = 38;
-constexpr int32_t kInPlayVkRight = 39;
-constexpr int32_t kInPlayVkDown = 40;
-constexpr int32_t kInPlayVkFire = 90;  // "Z", also the continue's confirm
-constexpr int32_t kInPlayVkBomb = 88;  // "X"
-constexpr int32_t kInPlayVkPause = 80;  // "P"
-constexpr int32_t kInPlayVkF2 = 113;
-constexpr int32_t kInPlayNoone = -4;
+using namespace stage_play;
 
-class GameAudit28Items_Play : public ::testing::Test {
+class GameAudit28Items_Play : public StagePlayTest {
 protected:
-    GameHarness game;
-
-    void TearDown() override { EXPECT_EQ(game.ErrorLines(), ""); }
-
-    bool UntilRoom(int32_t room, int32_t limit)
-    {
-        for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
-        return game.Room() == room;
-    }
-    int32_t Ship()
-    {
-        const std::vector<int32_t> ships = game.Instances("obj_player");
-        return ships.empty() ? kInPlayNoone : ships.front();
-    }
-    // Waits for the stage's ship to have control (its entry flight over).
-    bool ShipReady(int32_t limit = 500)
-    {
-        for (int32_t i = 0; i < limit; ++i) {
-            if (Ship() != kInPlayNoone && Get(Ship(), "is_appearing") < 0.5) return true;
-            game.Step();
-        }
-        return false;
-    }
-    // The game from its title into the stage of `level`, with the ship ready.
+    // The stage of `level` from the title, with the ship ready.
     void StartStage(int32_t level, int32_t room)
     {
-        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
-        ASSERT_TRUE(UntilRoom(room_title, 10));
-        game.Step();
-        game.SetGlobal("level", level);
-        game.SetGlobal("game_starting", 1);
-        GameHarness_Real("room_goto", {Num(room_interlude)});
-        ASSERT_TRUE(UntilRoom(room, 400));
+        StagePlayTest::StartStage(level, room);
         ASSERT_TRUE(ShipReady());
     }
-    void Press(int32_t key)
-    {
-        game.KeyDown(key);
-        game.Step();
-        game.KeyUp(key);
-    }
-    void Set(int32_t id, const char* variable, double value)
-    {
-        GameHarness_Real("variable_instance_set", {Num(id), Str(variable), Num(value)});
-    }
-    double Get(int32_t id, const char* variable) { return game.InstanceReal(id, variable); }
     int32_t Make(int32_t object, double x, double y, const char* layer = "battlefield")
     {
         return static_cast<int32_t>(
             GameHarness_Real("instance_create_layer", {Num(x), Num(y), Str(layer), Num(object)}));
     }
-    bool Exists(int32_t id) { return GameHarness_Real("instance_exists", {Num(id)}) > 0.5; }
     // What an enemy's hit does to the ship: from the next step it dies.
     void LoseShip()
     {
@@ -107,13 +58,13 @@ TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
         game.SetGlobal("lives", lastShip ? 1 : 3);
         game.SetGlobal("invincible", 1);
         // F2 twice: kind 2, fired; once more: kind 3, fired beside it.
-        Press(kInPlayVkF2);
-        Press(kInPlayVkF2);
-        game.KeyDown(kInPlayVkFire);
+        Press(kVkF2);
+        Press(kVkF2);
+        game.KeyDown(kVkFire);
         game.Step(8);
-        Press(kInPlayVkF2);
+        Press(kVkF2);
         game.Step(8);
-        game.KeyUp(kInPlayVkFire);
+        game.KeyUp(kVkFire);
         ASSERT_EQ(Get(Ship(), "second_bullet"), 3);
         ASSERT_EQ(game.Count("obj_bullet_5"), 1);
         ASSERT_EQ(game.Count("obj_bullet_6"), 1);
@@ -126,20 +77,20 @@ TEST_F(GameAudit28Items_Play, SecondShotsGoWithTheShipThroughALossAndAContinue)
             EXPECT_EQ(game.Count("obj_bullet_5"), 0);
             EXPECT_EQ(game.Count("obj_bullet_6"), 0);
             // Left selects "yes", the confirm takes it.
-            Press(kInPlayVkLeft);
+            Press(kVkLeft);
             game.Step();
-            Press(kInPlayVkFire);
+            Press(kVkFire);
             ASSERT_TRUE(UntilRoom(room_interlude, 5));
         }
         ASSERT_TRUE(UntilRoom(room_level_1, 400));
         ASSERT_TRUE(ShipReady());
         EXPECT_EQ(Get(Ship(), "second_bullet"), 0);
-        EXPECT_EQ(Get(Ship(), "snd_bullet"), kInPlayNoone);
+        EXPECT_EQ(Get(Ship(), "snd_bullet"), kNoone);
         // Fire held: main shots only.
         game.SetGlobal("invincible", 1);
-        game.KeyDown(kInPlayVkFire);
+        game.KeyDown(kVkFire);
         game.Step(30);
-        game.KeyUp(kInPlayVkFire);
+        game.KeyUp(kVkFire);
         EXPECT_GT(game.Count("obj_bullet_1"), 0);
         for (const char* shot : {"obj_bullet_4", "obj_bullet_5", "obj_bullet_6"}) EXPECT_EQ(game.Count(shot), 0) << shot;
     }
@@ -195,22 +146,22 @@ TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
     game.SetGlobal("invincible", 1);
     game.SetGlobal("bombs", 3);
     const int32_t ship = Ship();
-    Press(kInPlayVkBomb);
+    Press(kVkBomb);
     ASSERT_EQ(Get(ship, "is_bombing"), 1);
     EXPECT_EQ(game.GlobalReal("bombs"), 2);
     game.Step(40);
-    Press(kInPlayVkPause);
+    Press(kVkPause);
     ASSERT_EQ(game.GlobalReal("pause"), 1);
     // The ship's bomb state as the pause found it.
     const double count = Get(ship, "bomb_count");
     const double next = Get(ship, "bomb_new");
-    Press(kInPlayVkBomb);
+    Press(kVkBomb);
     game.Step(60);
     EXPECT_EQ(Get(ship, "bomb_count"), count);
     EXPECT_EQ(Get(ship, "bomb_new"), next);
     EXPECT_EQ(game.GlobalReal("bombs"), 2);
     EXPECT_EQ(game.Count("obj_bomb_nucleo"), 1);
-    Press(kInPlayVkPause);
+    Press(kVkPause);
     ASSERT_EQ(game.GlobalReal("pause"), 0);
     // 15 control steps a wave: the calls left run to the end at the tenth.
     const double left = (9 - count) * 15 + next;
@@ -224,7 +175,7 @@ TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
     EXPECT_EQ(game.Count("obj_bomb_particle"), 0);
 
     // The next bomb, then the boss falls.
-    Press(kInPlayVkBomb);
+    Press(kVkBomb);
     game.Step(20);
     ASSERT_EQ(game.Count("obj_bomb_nucleo"), 1);
     game.SetGlobal("boss_is_destroyed", 1);
@@ -234,7 +185,7 @@ TEST_F(GameAudit28Items_Play, BombThroughAPauseAndAStageEnd)
     EXPECT_EQ(game.Count("obj_bomb_particle"), 0);
     EXPECT_EQ(game.GlobalReal("bombs"), 1);
     ASSERT_TRUE(ShipReady());
-    Press(kInPlayVkBomb);
+    Press(kVkBomb);
     EXPECT_EQ(game.GlobalReal("bombs"), 0);
     EXPECT_EQ(game.Count("obj_bomb_nucleo"), 1);
     EXPECT_EQ(game.Count("obj_bomb_particle"), 4);
@@ -253,7 +204,7 @@ TEST_F(GameAudit28Items_Play, CarrierShotDownByTheBomb)
     const int32_t carrier = Make(obj_power_up, 320, 180);
     game.SetGlobal("is_power_up", 1);
     const double score = game.GlobalReal("score");
-    Press(kInPlayVkBomb);
+    Press(kVkBomb);
     int32_t steps = 0;
     double x = 0, y = 0;
     while (Exists(carrier) && steps < 200) {
@@ -312,9 +263,9 @@ TEST_F(GameAudit28Items_Play, ItemCountsAcrossAStageChangeALossAndAContinue)
     EXPECT_EQ(game.GlobalReal("player_rank"), 0);
     EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
     EXPECT_EQ(game.GlobalReal("bombs"), 4);
-    Press(kInPlayVkLeft);
+    Press(kVkLeft);
     game.Step();
-    Press(kInPlayVkFire);
+    Press(kVkFire);
     ASSERT_TRUE(UntilRoom(room_interlude, 5));
     ASSERT_TRUE(UntilRoom(room_level_4, 400));
     ASSERT_TRUE(ShipReady());
@@ -335,10 +286,10 @@ TEST_F(GameAudit28Items_Play, CoinsFromTheEdgesReachTheShipInEachCorner)
         int32_t across;
         int32_t along;
     };
-    const Corner corners[] = {{kInPlayVkLeft, kInPlayVkUp},
-                              {kInPlayVkRight, kInPlayVkUp},
-                              {kInPlayVkLeft, kInPlayVkDown},
-                              {kInPlayVkRight, kInPlayVkDown}};
+    const Corner corners[] = {{kVkLeft, kVkUp},
+                              {kVkRight, kVkUp},
+                              {kVkLeft, kVkDown},
+                              {kVkRight, kVkDown}};
     for (const Corner& corner : corners) {
         SCOPED_TRACE(std::to_string(corner.across) + " " + std::to_string(corner.along));
         game.SetGlobal("invincible", 1);
@@ -365,7 +316,7 @@ TEST_F(GameAudit28Items_Play, CoinsFromTheEdgesReachTheShipInEachCorner)
         game.KeyUp(corner.along);
         EXPECT_EQ(game.Count("obj_bullet_coin"), 0);
         EXPECT_EQ(game.GlobalReal("bullet_coins"), coins + 7);
-        ASSERT_NE(Ship(), kInPlayNoone);
+        ASSERT_NE(Ship(), kNoone);
     }
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "GameHarness.h"
 #include "GamePicture.h"
 #include "Game_AssetIds.h"
 #include "PlayerTest.h"
+#include "StagePlay.h"
 #include "TestValues.h"
 
 namespace {
@@ -22,64 +22,10 @@ namespace {
 using testval::Num;
 using testval::Str;
 
-constexpr int32_t kShotsVkLeft = 37;
-constexpr int32_t kShotsVkRight = 39;
-constexpr int32_t kShotsVkFire = 90;  // "Z", also the continue's confirm
-constexpr int32_t kShotsVkBomb = 88;  // "X"
-constexpr int32_t kShotsVkPause = 80;  // "P"
-constexpr int32_t kShotsNoone = -4;
+using namespace stage_play;
 
-class GameAudit28Shots_Play : public ::testing::Test {
+class GameAudit28Shots_Play : public StagePlayTest {
 protected:
-    GameHarness game;
-
-    void TearDown() override { EXPECT_EQ(game.ErrorLines(), ""); }
-
-    bool UntilRoom(int32_t room, int32_t limit)
-    {
-        for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
-        return game.Room() == room;
-    }
-    int32_t Ship()
-    {
-        const std::vector<int32_t> ships = game.Instances("obj_player");
-        return ships.empty() ? kShotsNoone : ships.front();
-    }
-    // Waits for the stage's ship to have control (its entry flight over).
-    bool ShipReady(int32_t limit = 500)
-    {
-        for (int32_t i = 0; i < limit; ++i) {
-            if (Ship() != kShotsNoone && Get(Ship(), "is_appearing") < 0.5) return true;
-            game.Step();
-        }
-        return false;
-    }
-    // The game from its title into the stage of `level`, entered at the
-    // progress the globals give (checkpoint_y or spawn_timer_level).
-    void StartStage(int32_t level, int32_t room, const char* progress = nullptr, double at = 0)
-    {
-        ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
-        ASSERT_TRUE(UntilRoom(room_title, 10));
-        game.Step();
-        game.SetGlobal("level", level);
-        game.SetGlobal("game_starting", 1);
-        if (progress) game.SetGlobal(progress, at);
-        GameHarness_Real("room_goto", {Num(room_interlude)});
-        ASSERT_TRUE(UntilRoom(room, 400));
-    }
-    void Press(int32_t key)
-    {
-        game.KeyDown(key);
-        game.Step();
-        game.KeyUp(key);
-    }
-    void Set(int32_t id, const char* variable, double value)
-    {
-        GameHarness_Real("variable_instance_set", {Num(id), Str(variable), Num(value)});
-    }
-    double Get(int32_t id, const char* variable) { return game.InstanceReal(id, variable); }
-    bool Exists(int32_t id) { return GameHarness_Real("instance_exists", {Num(id)}) > 0.5; }
-
     // The main shots in flight that have passed the top line by more than
     // one step's flight: none, unless the game is paused.
     std::vector<int32_t> Lingering()
@@ -126,7 +72,7 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
     for (int32_t i = 0; i < 400 && game.GlobalReal("respawn") > 0.5; ++i) game.Step();
     game.Step();
     ASSERT_NEAR(game.GlobalReal("view_speed"), 0.4, 1e-9);
-    game.KeyDown(kShotsVkFire);
+    game.KeyDown(kVkFire);
     auto spacing = [](const std::vector<std::pair<int32_t, int32_t>>& v, int32_t beat, int32_t shots) {
         ASSERT_GE(v.size(), 3u);
         for (size_t i = 0; i < v.size(); ++i) {
@@ -146,7 +92,7 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
     spacing(Volleys(60), 8, 3);
 
     // The pause: no volley, the shots where they were.
-    Press(kShotsVkPause);
+    Press(kVkPause);
     ASSERT_EQ(game.GlobalReal("pause"), 1);
     game.Step();
     std::vector<std::pair<int32_t, double>> held;
@@ -157,9 +103,9 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
     for (const auto& [id, y] : held) EXPECT_EQ(Get(id, "y"), y) << id;
     EXPECT_EQ(Get(Ship(), "fire_timer"), timer);
     // The step of the key that ends the pause is the ship's first again.
-    game.KeyDown(kShotsVkPause);
+    game.KeyDown(kVkPause);
     auto after = Volleys(1);
-    game.KeyUp(kShotsVkPause);
+    game.KeyUp(kVkPause);
     ASSERT_EQ(game.GlobalReal("pause"), 0);
     for (const auto& [f, n] : Volleys(40)) after.emplace_back(f + 1, n);
     spacing(after, 8, 3);
@@ -169,7 +115,7 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
         }
 
     // A lost ship: the loss takes the rapid fire and cuts the coins to 100.
-    game.KeyUp(kShotsVkFire);
+    game.KeyUp(kVkFire);
     game.SetGlobal("invincible", 0);
     Set(Ship(), "is_alive", 0);
     ASSERT_TRUE(UntilRoom(room_interlude, 400));
@@ -179,9 +125,9 @@ TEST_F(GameAudit28Shots_Play, VolleysOnTheBeatThroughARapidFireAPauseAndALostShi
     ASSERT_TRUE(ShipReady());
     game.SetGlobal("invincible", 1);
     m_seen.clear();
-    game.KeyDown(kShotsVkFire);
+    game.KeyDown(kVkFire);
     const auto fresh = Volleys(70);
-    game.KeyUp(kShotsVkFire);
+    game.KeyUp(kVkFire);
     spacing(fresh, 20, 1);
     for (int32_t id : game.Instances("obj_bullet_1")) EXPECT_EQ(Get(id, "sprite_index"), spr_bullet_1_lv2) << id;
 }
@@ -217,17 +163,17 @@ TEST_F(GameAudit28Shots_Play, ExplosionPlaysOutOnTheContinueScreen)
     EXPECT_GT(shown, 0);
     EXPECT_EQ(game.Room(), room_level_1);
     // Left selects "yes", the confirm takes it.
-    Press(kShotsVkLeft);
+    Press(kVkLeft);
     game.Step();
-    Press(kShotsVkFire);
+    Press(kVkFire);
     ASSERT_TRUE(UntilRoom(room_interlude, 5));
     ASSERT_TRUE(UntilRoom(room_level_1, 400));
     EXPECT_EQ(game.Count("obj_explosion_player"), 0);
     ASSERT_TRUE(ShipReady());
     Set(Ship(), "fire_timer", 0);
-    game.KeyDown(kShotsVkFire);
+    game.KeyDown(kVkFire);
     game.Step();
-    game.KeyUp(kShotsVkFire);
+    game.KeyUp(kVkFire);
     EXPECT_EQ(game.Count("obj_bullet_1"), 1);
 }
 
@@ -248,17 +194,17 @@ TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
         game.SetGlobal("invincible", 1);
         game.SetGlobal("bullet_coins", 350);
         game.SetGlobal("bombs", 9);
-        game.KeyDown(kShotsVkFire);
+        game.KeyDown(kVkFire);
         double score = game.GlobalReal("score");
         bool fell = false;
         for (int32_t f = 0; f < 4000 && game.Room() == room && !fell; ++f) {
             const int32_t beat = f % 120;
-            if (beat == 0) game.KeyUp(kShotsVkRight), game.KeyDown(kShotsVkLeft);
-            if (beat == 60) game.KeyUp(kShotsVkLeft), game.KeyDown(kShotsVkRight);
-            if (f % 500 == 250) game.KeyDown(kShotsVkBomb);
-            if (f % 500 == 251) game.KeyUp(kShotsVkBomb);
-            if (f == 1000 || f == 1040) game.KeyDown(kShotsVkPause);
-            if (f == 1001 || f == 1041) game.KeyUp(kShotsVkPause);
+            if (beat == 0) game.KeyUp(kVkRight), game.KeyDown(kVkLeft);
+            if (beat == 60) game.KeyUp(kVkLeft), game.KeyDown(kVkRight);
+            if (f % 500 == 250) game.KeyDown(kVkBomb);
+            if (f % 500 == 251) game.KeyUp(kVkBomb);
+            if (f == 1000 || f == 1040) game.KeyDown(kVkPause);
+            if (f == 1001 || f == 1041) game.KeyUp(kVkPause);
             if (f == 300) game.KeyDown(113);  // F2: the second shot's first kind
             if (f == 301) game.KeyUp(113);
             game.Step();
@@ -270,7 +216,7 @@ TEST_F(GameAudit28Shots_Play, EachStageBossFallsToHeldFire)
             score = now;
             fell = game.GlobalReal("boss_is_destroyed") > 0.5;
         }
-        for (int32_t key : {kShotsVkFire, kShotsVkLeft, kShotsVkRight}) game.KeyUp(key);
+        for (int32_t key : {kVkFire, kVkLeft, kVkRight}) game.KeyUp(key);
         EXPECT_TRUE(fell);
         EXPECT_EQ(game.ErrorLines(), "");
         game.Stop();
@@ -309,17 +255,17 @@ TEST_F(GameAudit28Shots_Play, ShotsAreSeenWhereTheyFly)
         }
         return lit;
     };
-    game.KeyDown(kShotsVkFire);
+    game.KeyDown(kVkFire);
     game.Step(70);
     int32_t shots = 0;
     EXPECT_EQ(seen(shots), shots);
     EXPECT_GE(shots, 2);
-    Press(kShotsVkPause);
+    Press(kVkPause);
     game.Step(10);
     EXPECT_EQ(seen(shots), shots);
     EXPECT_GE(shots, 2);
-    Press(kShotsVkPause);
-    game.KeyUp(kShotsVkFire);
+    Press(kVkPause);
+    game.KeyUp(kVkFire);
 }
 
 // Several shots over one target in one step: each is used up, and the
