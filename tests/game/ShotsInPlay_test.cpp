@@ -20,7 +20,6 @@
 namespace {
 
 using testval::Num;
-using testval::Str;
 
 using namespace stage_play;
 
