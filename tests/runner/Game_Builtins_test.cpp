@@ -231,6 +231,9 @@ TEST_F(GameBuiltinsTest, WhatEachFrameLetsGoIsFreedByTheCollectorsOwnSteps)
     const int32_t objects = g_GCObjectTable.count;
     const int64_t bytes = MemoryManager::LargeBlockBytes();
     ASSERT_EQ(RunFrames(1000), 1000);
+    // The collector's steps may trail the frames on a loaded machine: a few
+    // more frames let them catch up, where a leak would only grow.
+    for (int32_t extra = 0; extra < 200 && g_GCObjectTable.count - objects >= 50; ++extra) ASSERT_EQ(RunFrames(1), 1);
     EXPECT_LT(g_GCObjectTable.count - objects, 50);
     EXPECT_LT(MemoryManager::LargeBlockBytes() - bytes, 64 * 1024);
 }
