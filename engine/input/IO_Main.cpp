@@ -152,6 +152,11 @@ void IOMain_MouseDelta()
         }
         if (g_IOStepHooks.setMousePosition) g_IOStepHooks.setMousePosition(cx, cy);
         else SysWindow_SetMousePosition(cx, cy);
+        // The pointer is at the centre now: a window system that reports no
+        // motion for the move would leave the old position standing, and a
+        // mouse held still would give the same delta again every step.
+        IO_Raw().mouseX = cx;
+        IO_Raw().mouseY = cy;
     } else {
         f.mouseDeltaX = f.mouseX - f.previousMouseX;
         f.mouseDeltaY = f.mouseY - f.previousMouseY;
