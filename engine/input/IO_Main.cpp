@@ -11,6 +11,7 @@
 #include "input/IO_Record.h"
 #include "input/IO_Recorder.h"
 #include "input/IO_VirtualKeys.h"
+#include "platform/Window_State.h"
 #include "sys/window/SysWindow.h"
 
 namespace {
@@ -150,13 +151,17 @@ void IOMain_MouseDelta()
             f.mouseDeltaX = f.mouseX - cx;
             f.mouseDeltaY = f.mouseY - cy;
         }
-        if (g_IOStepHooks.setMousePosition) g_IOStepHooks.setMousePosition(cx, cy);
-        else SysWindow_SetMousePosition(cx, cy);
-        // The pointer is at the centre now: a window system that reports no
-        // motion for the move would leave the old position standing, and a
-        // mouse held still would give the same delta again every step.
-        IO_Raw().mouseX = cx;
-        IO_Raw().mouseY = cy;
+        // Only while the window has the focus: a game in the background
+        // would take the pointer from every other window each step.
+        if (g_SharedRunnerBlock.focus) {
+            if (g_IOStepHooks.setMousePosition) g_IOStepHooks.setMousePosition(cx, cy);
+            else SysWindow_SetMousePosition(cx, cy);
+            // The pointer is at the centre now: a window system that reports
+            // no motion for the move would leave the old position standing,
+            // and a mouse held still would give the same delta every step.
+            IO_Raw().mouseX = cx;
+            IO_Raw().mouseY = cy;
+        }
     } else {
         f.mouseDeltaX = f.mouseX - f.previousMouseX;
         f.mouseDeltaY = f.mouseY - f.previousMouseY;

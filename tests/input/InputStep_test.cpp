@@ -160,6 +160,7 @@ TEST_F(Frame, MouseLockSkipsThenMeasuresFromTheCentre)
     static int32_t* s_moved;
     s_moved = moved;
     g_IOStepHooks.setMousePosition = [](int32_t x, int32_t y) { s_moved[0] = x, s_moved[1] = y; };
+    Push(Focus(true));  // the pointer is put back only while the window has the focus
     IO_SetMouseLock(true, 2);
     for (int i = 0; i < 2; ++i) {
         Push(Motion(200, 100));

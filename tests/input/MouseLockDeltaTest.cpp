@@ -43,6 +43,7 @@ struct Audit28Rec_MouseLock : InputWindow {
 // is reported once, measured from the centre the pointer was put back to.
 TEST_F(Audit28Rec_MouseLock, AStillMouseReportsNoDeltaAfterTheSkippedSteps)
 {
+    Push(Focus(true));
     Push(Motion(200, 100));
     Step();
     Real("window_mouse_set_locked", {Num(1)});
@@ -60,6 +61,34 @@ TEST_F(Audit28Rec_MouseLock, AStillMouseReportsNoDeltaAfterTheSkippedSteps)
     Step();
     EXPECT_EQ(Delta(), std::make_pair(0.0, 0.0));
     Real("window_mouse_set_locked", {Num(0)});
+}
+
+// The pointer is put back to the centre only while the game has the focus:
+// in the background it is left where the player moves it in other windows.
+TEST_F(Audit28Rec_MouseLock, ThePointerIsLeftAloneWithoutTheFocus)
+{
+    static int32_t s_moves = 0;
+    s_moves = 0;
+    g_IOStepHooks.setMousePosition = [](int32_t x, int32_t y) {
+        EXPECT_EQ(x, 160);
+        EXPECT_EQ(y, 120);
+        ++s_moves;
+    };
+    Push(Focus(true));
+    Step();
+    Real("window_mouse_set_locked", {Num(1)});
+    Step();
+    EXPECT_EQ(s_moves, 1);
+    Push(Focus(false));
+    Step();
+    const int32_t movesAtFocusLoss = s_moves;
+    for (int i = 0; i < 3; ++i) Step();
+    EXPECT_EQ(s_moves, movesAtFocusLoss);
+    Push(Focus(true));
+    Step();
+    EXPECT_EQ(s_moves, movesAtFocusLoss + 1);
+    Real("window_mouse_set_locked", {Num(0)});
+    g_IOStepHooks.setMousePosition = nullptr;
 }
 
 }  // namespace
