@@ -142,3 +142,5 @@ const BuiltinFunctionRow kLightRows[] = {
 }  // namespace
 
 void Light_RegisterBuiltins() { Function_Attach(kLightRows); }
+
+void Light_ResetLighting() { g_Render.lights.script.lighting = false; }

@@ -1,0 +1,73 @@
+// The lighting switch over a game end: what is drawn and what scripts read
+// back agree.
+#include <limits>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "LitVertexTest.h"
+#include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "runner/Run_Room.h"
+
+namespace {
+
+class Audit28Mat_Lights : public LitVertexTest {
+protected:
+    void SetUp() override
+    {
+        LitVertexTest::SetUp();
+        m_square = FacingSquare();
+        for (int light = 0; light < 8; ++light) Call("draw_light_enable", {double(light), 0});
+        Call("draw_light_define_ambient", {0});
+    }
+    // A white square over the whole target facing the viewer (normal 0, 0, -1).
+    double FacingSquare()
+    {
+        const double vb = Call("vertex_create_buffer", {});
+        Call("vertex_begin", {vb, m_format});
+        const double corners[6][2] = {{0, 0}, {W, 0}, {W, H}, {W, H}, {0, H}, {0, 0}};
+        for (const auto& c : corners) {
+            Call("vertex_position_3d", {vb, c[0], c[1], 0});
+            Call("vertex_normal", {vb, 0, 0, -1});
+            Call("vertex_colour", {vb, double(0xFFFFFF), 1});
+            Call("vertex_texcoord", {vb, 0, 0});
+        }
+        Call("vertex_end", {vb});
+        return vb;
+    }
+    // The square's centre pixel.
+    uint32_t DrawSquare()
+    {
+        GR_Clear(RGBA(40, 40, 40, 255), 1.0f, 1);
+        Call("vertex_submit", {m_square, 4, -1});
+        GR_Batch_Flush();
+        return Pixel(W / 2, H / 2);
+    }
+    double m_square = -1;
+};
+
+// The game end puts the render states, lighting among them, back to their
+// defaults. The script switch stayed on: draw_get_lighting said 1 (and user
+// shaders were told lighting was on) while the square was drawn unlit.
+TEST_F(Audit28Mat_Lights, GameEndTurnsTheReportedSwitchOffWithTheDrawnOne)
+{
+    Call("draw_light_define_direction", {0, 0, 0, 1, double(0x0000FF)});
+    Call("draw_light_enable", {0, 1});
+    Call("draw_set_lighting", {1});
+    ASSERT_EQ(DrawSquare(), RGBA(255, 0, 0));
+    ASSERT_EQ(Call("draw_get_lighting", {}), 1);
+
+    Run_EndGame();
+    EXPECT_EQ(DrawSquare(), RGBA(255, 255, 255));
+    EXPECT_EQ(Call("draw_get_lighting", {}), 0);
+    EXPECT_FALSE(g_Render.lights.script.lighting);
+
+    // The lights themselves are kept: switching lighting on again lights the
+    // square as before.
+    Call("draw_set_lighting", {1});
+    EXPECT_EQ(Call("draw_get_lighting", {}), 1);
+    EXPECT_EQ(DrawSquare(), RGBA(255, 0, 0));
+}
+
+}  // namespace
