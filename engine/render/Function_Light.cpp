@@ -52,10 +52,18 @@ LIGHTFN(F_DrawLightDefineDirection)
 {
     const int32_t index = LightIndexArg(args);
     if (index < 0) return;
-    const float dx = ZBGetFloat(args, 1), dy = ZBGetFloat(args, 2), dz = ZBGetFloat(args, 3);
+    double dx = ZBGetFloat(args, 1), dy = ZBGetFloat(args, 2), dz = ZBGetFloat(args, 3);
+    // An infinite component outweighs every finite one: the direction is that
+    // of the infinite components alone (divided by an infinite length, it
+    // would come out NaN and light nothing).
+    if (std::isinf(dx) || std::isinf(dy) || std::isinf(dz)) {
+        dx = std::isinf(dx) ? std::copysign(1.0, dx) : 0.0;
+        dy = std::isinf(dy) ? std::copysign(1.0, dy) : 0.0;
+        dz = std::isinf(dz) ? std::copysign(1.0, dz) : 0.0;
+    }
     // The length in double: squared in single precision, a component past
     // about 1.8e19 overflows to infinity and the direction would come out zero.
-    const double length = std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz);
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
     // A zero direction is kept as zero rather than divided into NaN.
     const double scale = length > 0.0 ? 1.0 / length : 0.0;
     const float nx = float(dx * scale), ny = float(dy * scale), nz = float(dz * scale);

@@ -1,5 +1,5 @@
-// The lighting switch over a game end: what is drawn and what scripts read
-// back agree.
+// The lighting switch over a game end, and directional lights given an
+// infinite component: what is drawn and what scripts read back agree.
 #include <limits>
 #include <vector>
 
@@ -11,6 +11,8 @@
 #include "runner/Run_Room.h"
 
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class Audit28Mat_Lights : public LitVertexTest {
 protected:
@@ -68,6 +70,36 @@ TEST_F(Audit28Mat_Lights, GameEndTurnsTheReportedSwitchOffWithTheDrawnOne)
     Call("draw_set_lighting", {1});
     EXPECT_EQ(Call("draw_get_lighting", {}), 1);
     EXPECT_EQ(DrawSquare(), RGBA(255, 0, 0));
+}
+
+// An infinite component divided by the infinite length gave NaN: the light
+// lit nothing and read back NaN. It now points along its infinite
+// components, as the largest finite ones do.
+TEST_F(Audit28Mat_Lights, InfiniteComponentsPointAlongTheirAxes)
+{
+    struct Case {
+        std::vector<double> infinite, finite;
+    };
+    const Case cases[] = {
+        {{0, 0, kInf}, {0, 0, 1}},
+        {{5, -3, kInf}, {0, 0, 1}},
+        {{kInf, 0, kInf}, {1, 0, 1}},
+        {{0, -kInf, kInf}, {0, -1, 1}},
+        {{-kInf, 0, 0}, {-1, 0, 0}},
+    };
+    Call("draw_set_lighting", {1});
+    for (const Case& c : cases) {
+        Call("draw_light_define_direction", {0, c.finite[0], c.finite[1], c.finite[2], double(0x0000FF)});
+        Call("draw_light_enable", {0, 1});
+        const uint32_t want = DrawSquare();
+        const std::vector<double> wantGet = builtincalls::Array("draw_light_get", {testval::Num(0)});
+
+        Call("draw_light_define_direction", {0, c.infinite[0], c.infinite[1], c.infinite[2], double(0x0000FF)});
+        EXPECT_EQ(DrawSquare(), want) << c.infinite[0] << " " << c.infinite[1] << " " << c.infinite[2];
+        const std::vector<double> got = builtincalls::Array("draw_light_get", {testval::Num(0)});
+        ASSERT_EQ(got.size(), 7u);
+        for (size_t k = 2; k < 5; ++k) EXPECT_NEAR(got[k], wantGet[k], 1e-6) << k;
+    }
 }
 
 }  // namespace
