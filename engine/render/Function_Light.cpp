@@ -107,14 +107,14 @@ LIGHTFN(F_DrawLightDefineAmbient)
 
 LIGHTFN(F_DrawSetLighting)
 {
-    const bool on = ZBGetBool(args, 0);
-    g_Render.lights.script.lighting = on;
-    GR_SetLighting(on);
+    GR_SetLighting(ZBGetBool(args, 0));
 }
 
 LIGHTFN(F_DrawLightGetAmbient) { RValue_SetReal(&result, double(g_Render.lights.script.ambient)); }
 
-LIGHTFN(F_DrawGetLighting) { RValue_SetReal(&result, g_Render.lights.script.lighting ? 1.0 : 0.0); }
+// The switch is render state 21 itself, which gpu_pop_state and the game end
+// also set: a copy of its own would go on reporting lighting that is off.
+LIGHTFN(F_DrawGetLighting) { RValue_SetReal(&result, GR_GetLighting() ? 1.0 : 0.0); }
 
 LIGHTFN(F_DrawLightGet)
 {
@@ -150,5 +150,3 @@ const BuiltinFunctionRow kLightRows[] = {
 }  // namespace
 
 void Light_RegisterBuiltins() { Function_Attach(kLightRows); }
-
-void Light_ResetLighting() { g_Render.lights.script.lighting = false; }

@@ -3,6 +3,3 @@
 #pragma once
 
 void Light_RegisterBuiltins();
-// The lighting switch off in the script table as well, for when the render
-// states (render state 21 among them) take their defaults at game end.
-void Light_ResetLighting();

@@ -361,6 +361,11 @@ void GR_SetLighting(bool on)
     g_RenderStateManager.SetRenderState(21, on ? 1 : 0);
 }
 
+bool GR_GetLighting()
+{
+    return g_RenderStateManager.GetRenderState(21) != 0;
+}
+
 void GR_Sampler_SetInterpolationAll(bool on)
 {
     for (int32_t s = 0; s < RS_SAMPLER_STAGES; ++s) {

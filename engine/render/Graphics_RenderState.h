@@ -96,6 +96,9 @@ void GR_RenderState_InstallHooks();
 
 void GR_SetBlendMode(int32_t mode);
 void GR_SetLighting(bool on);
+// Render state 21 as scripts set it: also what a gpu_pop_state or the game
+// end's defaults left.
+bool GR_GetLighting();
 void GR_Sampler_SetInterpolationAll(bool on);
 bool GR_Sampler_GetInterpolation();
 void GR_ResetRenderState();

@@ -12,6 +12,7 @@
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Lights.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_RenderState.h"
 #include "render/Graphics_States.h"
 #include "render/Graphics_UserShader.h"
 #include "render/Render_State.h"
@@ -138,7 +139,7 @@ void ShaderAsset_SetLights(const CShader* r)
     Shader_SetUniformFArray(r->uLightsDirection, 32, direction);
     Shader_SetUniformFArray(r->uLightsColour, 32, colour);
     Shader_SetUniformFArray(r->uLightsPosRange, 32, posRange);
-    Shader_SetUniformI(r->uLightingEnabled, 1, t.lighting ? 1 : 0, 0, 0, 0);
+    Shader_SetUniformI(r->uLightingEnabled, 1, GR_GetLighting() ? 1 : 0, 0, 0, 0);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ struct LightTable {
     float posRange[8][4];    // x, y, z, range
     float colour[8][4];      // red, green, blue, alpha in 0..1
     uint32_t ambient;        // packed colour, alpha in bits 24-31
-    bool lighting;
+    // The lighting switch is render state 21 (GR_GetLighting).
 };
 
 // The device light table (Graphics_Lights): what the built-in lit shaders' light
@@ -260,7 +260,7 @@ struct GR_DeviceLightTable {
 
 // The two light tables, which the light built-ins both write.
 struct RenderLights {
-    LightTable script = {{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};  // ambient opaque white
+    LightTable script = {{}, {}, {}, {}, {}, 0xFFFFFFFFu};  // ambient opaque white
     GR_DeviceLightTable device = {{0.0f, 0.0f, 0.0f, 1.0f}, {}};  // ambient black
 };
 

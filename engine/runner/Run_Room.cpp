@@ -28,7 +28,6 @@
 #include "particles/Particle_Layer.h"
 #include "physics/Physics_Object.h"
 #include "platform/Console.h"
-#include "render/Function_Light.h"
 #include "render/Graphics_RenderState.h"
 #include "rooms/Layer.h"
 #include "runner/Run_Extensions.h"
@@ -502,9 +501,6 @@ void Run_EndGame()
     if (!Run_ExtensionsFinalise()) return;
     Window_SetCursor(0);
     g_RenderStateManager.InitDefaults();
-    // Lighting went off with the render states: draw_get_lighting and user
-    // shaders' lighting switch say so too.
-    Light_ResetLighting();
     CollisionTree_Reset();
     Effects_FreeLayerSurfaces();
     // Whatever the ended game still held goes in one complete collection.

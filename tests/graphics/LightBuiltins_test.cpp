@@ -34,7 +34,7 @@ protected:
         if (Function_FindBuiltin("draw_light_get") < 0) EnterBuiltinArea(BUILTIN_AREA_3D);
         m_lights = g_Render.lights.script;
         m_device = g_Render.lights.device;
-        g_Render.lights.script = LightTable{{}, {}, {}, {}, {}, 0xFFFFFFFFu, false};
+        g_Render.lights.script = LightTable{{}, {}, {}, {}, {}, 0xFFFFFFFFu};
         g_Render.lights.device = GR_DeviceLightTable{{0, 0, 0, 1}, {}};
         g_ErrorAbortRequested = false;
     }

@@ -1,5 +1,5 @@
-// The lighting switch over a game end, and directional lights given an
-// infinite component: what is drawn and what scripts read back agree.
+// The lighting switch over a popped GPU state and a game end, and directional
+// lights given an infinite component: what is drawn and what scripts read back agree.
 #include <limits>
 #include <vector>
 
@@ -49,21 +49,28 @@ protected:
     double m_square = -1;
 };
 
-// The game end puts the render states, lighting among them, back to their
-// defaults. The script switch stayed on: draw_get_lighting said 1 (and user
-// shaders were told lighting was on) while the square was drawn unlit.
-TEST_F(Audit28Mat_Lights, GameEndTurnsTheReportedSwitchOffWithTheDrawnOne)
+// The lighting switch is render state 21, which a gpu_pop_state and the game
+// end (its render-state defaults) also set. The script table kept a copy of
+// its own: draw_get_lighting went on reporting 1 (and user shaders were told
+// lighting was on) while the square was drawn unlit.
+TEST_F(Audit28Mat_Lights, TheReportedSwitchFollowsPoppedAndResetStates)
 {
     Call("draw_light_define_direction", {0, 0, 0, 1, double(0x0000FF)});
     Call("draw_light_enable", {0, 1});
+
+    Call("gpu_push_state", {});
     Call("draw_set_lighting", {1});
     ASSERT_EQ(DrawSquare(), RGBA(255, 0, 0));
     ASSERT_EQ(Call("draw_get_lighting", {}), 1);
+    Call("gpu_pop_state", {});
+    EXPECT_EQ(DrawSquare(), RGBA(255, 255, 255));
+    EXPECT_EQ(Call("draw_get_lighting", {}), 0);
 
+    Call("draw_set_lighting", {1});
+    ASSERT_EQ(DrawSquare(), RGBA(255, 0, 0));
     Run_EndGame();
     EXPECT_EQ(DrawSquare(), RGBA(255, 255, 255));
     EXPECT_EQ(Call("draw_get_lighting", {}), 0);
-    EXPECT_FALSE(g_Render.lights.script.lighting);
 
     // The lights themselves are kept: switching lighting on again lights the
     // square as before.
