@@ -313,7 +313,8 @@ TEST_F(Audit28Grid_Model, EveryGridBuiltinTakesOddArgumentsWhileAGridChangesUnde
             };
         }
         // Argument type errors are expected; memory errors are not.
-        (void)ReportOf([&] { Call(name.c_str(), args); });
+        const char* builtin = name.c_str();
+        (void)ReportOf([&] { Call(builtin, args); });
         g_Audit28Grid_Hit = nullptr;
         if (i % 1000 == 0) GC_Collect();
     }
