@@ -26,8 +26,8 @@ namespace {
 
 constexpr int32_t kRandomKinds = 7;  // object 0 drives; 1..6 are the kinds shuffled about
 constexpr int32_t kRandomFrames = 150;
-constexpr int32_t kRandomNesting = 6;     // changes made from events of changes, at most this deep
-constexpr int32_t kRandomCrowd = 200;     // more instances than this are cleared away
+constexpr int32_t kRandomNesting = 6;  // changes made from events of changes, at most this deep
+constexpr int32_t kRandomCrowd = 200;  // more instances than this are cleared away
 constexpr int32_t kRandomOperations = 22;
 
 struct RandomRun {
@@ -44,7 +44,7 @@ RandomRun& RandomState()
     return run;
 }
 
-int32_t Pick(int32_t n) { return static_cast<int32_t>(RandomState().random() % static_cast<uint32_t>(n)); }
+int32_t RandomPick(int32_t n) { return static_cast<int32_t>(RandomState().random() % static_cast<uint32_t>(n)); }
 
 // A random instance of the room other than the driver (null when none).
 CInstance* AnyKind(bool inactive)
@@ -52,7 +52,7 @@ CInstance* AnyKind(bool inactive)
     std::vector<CInstance*> all;
     for (CInstance* i = inactive ? g_RunRoom->m_inactive.first : g_RunRoom->m_active.first; i; i = i->m_roomNext)
         if (i->m_objectIndex != 0) all.push_back(i);
-    return all.empty() ? nullptr : all[static_cast<size_t>(Pick(static_cast<int32_t>(all.size())))];
+    return all.empty() ? nullptr : all[static_cast<size_t>(RandomPick(static_cast<int32_t>(all.size())))];
 }
 
 void RandomChanges(CInstance* self, int32_t n)
@@ -62,49 +62,48 @@ void RandomChanges(CInstance* self, int32_t n)
     ++run.nesting;
     for (int32_t k = 0; k < n; ++k) {
         CInstance* i = AnyKind(false);
-        const int32_t obj = 1 + Pick(kRandomKinds + 1);  // a kind, or an index object_add may fill
-        switch (Pick(kRandomOperations)) {
+        const int32_t obj = 1 + RandomPick(kRandomKinds + 1);  // a kind, or an index object_add may fill
+        switch (RandomPick(kRandomOperations)) {
         case 0:
         case 1:
-            objcheck::Real("instance_create_depth", {Num(Pick(300) - 100), Num(Pick(300) - 100), Num(0), Num(obj)},
-                           self);
+            objcheck::Real("instance_create_depth",
+                           {Num(RandomPick(300) - 100), Num(RandomPick(300) - 100), Num(0), Num(obj)}, self);
             break;
         case 2:
-            if (i) objcheck::Real("instance_destroy", {Num(i->m_id), Num(Pick(2))}, self);
+            if (i) objcheck::Real("instance_destroy", {Num(i->m_id), Num(RandomPick(2))}, self);
             break;
         case 3:
-            if (i) objcheck::Real("instance_change", {Num(obj), Num(Pick(2))}, i);
+            if (i) objcheck::Real("instance_change", {Num(obj), Num(RandomPick(2))}, i);
             break;
         case 4:
-            if (i) objcheck::Real("instance_copy", {Num(Pick(2))}, i);
+            if (i) objcheck::Real("instance_copy", {Num(RandomPick(2))}, i);
             break;
         case 5:
-            if (i) objcheck::Real("instance_deactivate_object", {Num(Pick(2) ? i->m_id : obj)}, self);
+            if (i) objcheck::Real("instance_deactivate_object", {Num(RandomPick(2) ? i->m_id : obj)}, self);
             break;
         case 6:
             if (CInstance* d = AnyKind(true))
-                objcheck::Real("instance_activate_object", {Num(Pick(2) ? d->m_id : obj)}, self);
+                objcheck::Real("instance_activate_object", {Num(RandomPick(2) ? d->m_id : obj)}, self);
             break;
         case 7:  // a parent among the lower indices, or none
-            objcheck::Real("object_set_parent", {Num(obj), Num(Pick(3) ? obj - 1 - Pick(obj) : -1)});
+            objcheck::Real("object_set_parent", {Num(obj), Num(RandomPick(3) ? obj - 1 - RandomPick(obj) : -1)});
             break;
         case 8:  // any parent: a cycle or a missing one is refused
-            objcheck::Real("object_set_parent", {Num(obj), Num(Pick(kRandomKinds + 1))});
+            objcheck::Real("object_set_parent", {Num(obj), Num(RandomPick(kRandomKinds + 1))});
             break;
         case 9: {
-            static const int32_t kCleared[][2] = {{EVENT_STEP, 0},  {EVENT_STEP, 1},      {EVENT_STEP, 2},
-                                                  {EVENT_ALARM, 0}, {EVENT_ALARM, 1},     {EVENT_OTHER, 0},
-                                                  {EVENT_OTHER, 1}, {EVENT_OTHER, 10},    {EVENT_COLLISION, 1},
-                                                  {EVENT_COLLISION, 2}};
-            const auto& e = kCleared[Pick(10)];
+            static const int32_t kCleared[][2] = {
+                {EVENT_STEP, 0},  {EVENT_STEP, 1},  {EVENT_STEP, 2},   {EVENT_ALARM, 0},     {EVENT_ALARM, 1},
+                {EVENT_OTHER, 0}, {EVENT_OTHER, 1}, {EVENT_OTHER, 10}, {EVENT_COLLISION, 1}, {EVENT_COLLISION, 2}};
+            const auto& e = kCleared[RandomPick(10)];
             objcheck::Real("object_event_clear", {Num(obj), Num(e[0]), Num(e[1])});
             break;
         }
         case 10:
-            if (Pick(6) == 0) objcheck::Real("object_delete", {Num(obj)});
+            if (RandomPick(6) == 0) objcheck::Real("object_delete", {Num(obj)});
             break;
         case 11:
-            if (Pick(4) == 0) objcheck::Real("object_add", {});
+            if (RandomPick(4) == 0) objcheck::Real("object_add", {});
             break;
         case 12:
             if (i) objcheck::Real("event_perform", {Num(EVENT_OTHER), Num(OTHER_USER0)}, i, self);
@@ -114,16 +113,20 @@ void RandomChanges(CInstance* self, int32_t n)
             break;
         case 14: objcheck::Real("event_inherited", {}, self, self); break;
         case 15:
-            if (i) objcheck::Real("alarm_set", {Num(Pick(2)), Num(Pick(4))}, i);
+            if (i) objcheck::Real("alarm_set", {Num(RandomPick(2)), Num(RandomPick(4))}, i);
             break;
-        case 16: objcheck::Real("instance_exists", {Num(Pick(2) ? obj : 100000 + Pick(300))}, self, self); break;
-        case 17: objcheck::Real("instance_number", {Num(Pick(3) ? obj : TARGET_ALL)}, self, self); break;
-        case 18: objcheck::Real("instance_find", {Num(Pick(2) ? obj : TARGET_ALL), Num(Pick(4))}, self, self); break;
+        case 16:
+            objcheck::Real("instance_exists", {Num(RandomPick(2) ? obj : 100000 + RandomPick(300))}, self, self);
+            break;
+        case 17: objcheck::Real("instance_number", {Num(RandomPick(3) ? obj : TARGET_ALL)}, self, self); break;
+        case 18:
+            objcheck::Real("instance_find", {Num(RandomPick(2) ? obj : TARGET_ALL), Num(RandomPick(4))}, self, self);
+            break;
         case 19:
             if (i) objcheck::Real("event_perform_object", {Num(obj), Num(EVENT_OTHER), Num(OTHER_USER0)}, i, self);
             break;
         case 20:
-            if (Pick(10) == 0) objcheck::Real("instance_deactivate_all", {Num(1)}, self);
+            if (RandomPick(10) == 0) objcheck::Real("instance_deactivate_all", {Num(1)}, self);
             break;
         case 21: objcheck::Real("instance_activate_all", {}, self); break;
         }
@@ -131,7 +134,7 @@ void RandomChanges(CInstance* self, int32_t n)
     --run.nesting;
 }
 
-void RandomEvent(CInstance* self, CInstance*) { RandomChanges(self, Pick(2) == 0 ? 1 + Pick(3) : 0); }
+void RandomEvent(CInstance* self, CInstance*) { RandomChanges(self, RandomPick(2) == 0 ? 1 + RandomPick(3) : 0); }
 // Only the Steps the walks perform are counted: event_inherited runs one more, nested.
 void RandomStep(CInstance* self, CInstance* other)
 {
@@ -141,7 +144,7 @@ void RandomStep(CInstance* self, CInstance* other)
 void RandomAlarm(CInstance* self, CInstance* other)
 {
     RandomEvent(self, other);
-    if (Pick(2)) objcheck::Real("alarm_set", {Num(0), Num(1 + Pick(3))}, self);
+    if (RandomPick(2)) objcheck::Real("alarm_set", {Num(0), Num(1 + RandomPick(3))}, self);
 }
 void RandomDriver(CInstance* self, CInstance*) { RandomChanges(self, 4); }
 
@@ -151,24 +154,30 @@ struct Audit28Evt_RandomSteps : GameTest, testing::WithParamInterface<uint32_t> 
         GameTest::SetUp();
         RandomState() = RandomRun();
         RandomState().random.seed(GetParam());
-        const std::vector<EventDef> events = {
-            {EVENT_STEP, STEP_NORMAL, RandomStep},   {EVENT_STEP, STEP_BEGIN, RandomStep},
-            {EVENT_STEP, STEP_END, RandomStep},      {EVENT_ALARM, 0, RandomAlarm},
-            {EVENT_ALARM, 1, RandomAlarm},           {EVENT_OTHER, OTHER_OUTSIDE_ROOM, RandomEvent},
-            {EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, RandomEvent},
-            {EVENT_OTHER, OTHER_USER0, RandomEvent}, {EVENT_OTHER, OTHER_OUTSIDE_VIEW0, RandomEvent},
-            {EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + 2, RandomEvent},
-            {EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + 1, RandomEvent},
-            {EVENT_OTHER, ASYNC_HTTP, RandomEvent},  {EVENT_CREATE, 0, RandomEvent},
-            {EVENT_DESTROY, 0, RandomEvent},         {EVENT_CLEANUP, 0, RandomEvent},
-            {EVENT_COLLISION, 1, RandomEvent},       {EVENT_COLLISION, 2, RandomEvent}};
+        const std::vector<EventDef> events = {{EVENT_STEP, STEP_NORMAL, RandomStep},
+                                              {EVENT_STEP, STEP_BEGIN, RandomStep},
+                                              {EVENT_STEP, STEP_END, RandomStep},
+                                              {EVENT_ALARM, 0, RandomAlarm},
+                                              {EVENT_ALARM, 1, RandomAlarm},
+                                              {EVENT_OTHER, OTHER_OUTSIDE_ROOM, RandomEvent},
+                                              {EVENT_OTHER, OTHER_INTERSECT_BOUNDARY, RandomEvent},
+                                              {EVENT_OTHER, OTHER_USER0, RandomEvent},
+                                              {EVENT_OTHER, OTHER_OUTSIDE_VIEW0, RandomEvent},
+                                              {EVENT_OTHER, OTHER_OUTSIDE_VIEW0 + 2, RandomEvent},
+                                              {EVENT_OTHER, OTHER_BOUNDARY_VIEW0 + 1, RandomEvent},
+                                              {EVENT_OTHER, ASYNC_HTTP, RandomEvent},
+                                              {EVENT_CREATE, 0, RandomEvent},
+                                              {EVENT_DESTROY, 0, RandomEvent},
+                                              {EVENT_CLEANUP, 0, RandomEvent},
+                                              {EVENT_COLLISION, 1, RandomEvent},
+                                              {EVENT_COLLISION, 2, RandomEvent}};
         std::vector<std::optional<ObjectDef>> objects = {
             ObjectDef{"driver", -1, {{EVENT_STEP, STEP_NORMAL, RandomDriver}, {EVENT_STEP, STEP_BEGIN, RandomDriver}}}};
         const int32_t parents[kRandomKinds] = {-1, -1, 1, 2, -1, 4, 3};
         for (int32_t k = 1; k < kRandomKinds; ++k) {
             std::vector<EventDef> own;
             for (const EventDef& e : events)
-                if (Pick(2)) own.push_back(e);
+                if (RandomPick(2)) own.push_back(e);
             objects.push_back(ObjectDef{"kind" + std::to_string(k), parents[k], own});
         }
         ASSERT_TRUE(LoadGame(objects));
@@ -229,7 +238,7 @@ TEST_P(Audit28Evt_RandomSteps, TypeListsStaySoundAndEachStepRunsOncePerWalk)
     ConsoleCapture consoles;  // the refusals and the rebuilt collision pairs report
     objcheck::SpriteHooks sprites;
     for (int32_t k = 1; k < kRandomKinds; ++k)
-        if (Pick(3)) objcheck::Real("object_set_sprite", {Num(k), Num(Pick(objcheck::SPRITE_COUNT))});
+        if (RandomPick(3)) objcheck::Real("object_set_sprite", {Num(k), Num(RandomPick(objcheck::SPRITE_COUNT))});
     g_ErrorSuppress = true;  // the refusals return
     Create(0);
     for (int32_t frame = 0; frame < kRandomFrames && !HasFailure(); ++frame) {

@@ -39,7 +39,7 @@ struct Audit28StartLine : testing::Test {
     }
 };
 
-size_t Count(const std::string& text, const std::string& what)
+size_t LineCount(const std::string& text, const std::string& what)
 {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -50,20 +50,21 @@ size_t Count(const std::string& text, const std::string& what)
 // switches stand: that game would run without the rest of the line.
 TEST_F(Audit28StartLine, AnIncompleteLineRunsNoFollowOnGame)
 {
-    for (const std::string& line : {"-game " + game + " -exit " + game + " -record",
-                                    "-exit " + game + " -game " + game + " -profiledump x",
-                                    "-exit " + game + " -game"}) {
+    for (const std::string& line :
+         {"-game " + game + " -exit " + game + " -record", "-exit " + game + " -game " + game + " -profiledump x",
+          "-exit " + game + " -game"}) {
         SCOPED_TRACE(line);
         const ChildRun r = Run(line);
         EXPECT_EQ(r.exitCode, 1) << r.output;
-        EXPECT_EQ(Count(r.output, "The command line is incomplete; nothing is run (-help lists the switches)\n"), 1u)
+        EXPECT_EQ(LineCount(r.output, "The command line is incomplete; nothing is run (-help lists the switches)\n"),
+                  1u)
             << r.output;
         EXPECT_EQ(r.output.find("Run_Start\n"), std::string::npos) << r.output;
     }
     // The same follow-on game after a complete line runs.
     const ChildRun r = Run("-game " + game + " -exit " + game);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(Count(r.output, "Run_Start\n"), 2u) << r.output;
+    EXPECT_EQ(LineCount(r.output, "Run_Start\n"), 2u) << r.output;
 }
 
 }  // namespace

@@ -26,17 +26,17 @@ namespace {
 
 using testval::Num;
 
-constexpr int kFrame = 8;
+constexpr int kTrimFrame = 8;
 
 // Frame f: a red block from (3 - f, 2) to (6 - f, 6) with a green top-left
 // and a blue bottom-right texel, so a mirrored or shifted draw shows.
 std::vector<uint32_t> FramePixels(int f)
 {
-    std::vector<uint32_t> p(size_t(kFrame) * kFrame, 0);
+    std::vector<uint32_t> p(size_t(kTrimFrame) * kTrimFrame, 0);
     for (int y = 2; y <= 6; ++y)
-        for (int x = 3 - f; x <= 6 - f; ++x) p[size_t(y) * kFrame + x] = RGBA(255, 0, 0);
-    p[size_t(2) * kFrame + 3 - f] = RGBA(0, 255, 0);
-    p[size_t(6) * kFrame + 6 - f] = RGBA(0, 0, 255);
+        for (int x = 3 - f; x <= 6 - f; ++x) p[size_t(y) * kTrimFrame + x] = RGBA(255, 0, 0);
+    p[size_t(2) * kTrimFrame + 3 - f] = RGBA(0, 255, 0);
+    p[size_t(6) * kTrimFrame + 6 - f] = RGBA(0, 0, 255);
     return p;
 }
 
@@ -55,7 +55,7 @@ protected:
         Sprite_RegisterChunkLoader();
         PackGame g;
         std::vector<PackFrameImage> frames;
-        for (int f = 0; f < 2; ++f) frames.push_back(PackFrameImage{kFrame, kFrame, FramePixels(f)});
+        for (int f = 0; f < 2; ++f) frames.push_back(PackFrameImage{kTrimFrame, kTrimFrame, FramePixels(f)});
         g.sprites.push_back(Pack_SpriteFromFrames(g, "spr_trimmed", frames, 2, 3));
         ASSERT_EQ(g.texturePageEntries.size(), 2u);
         ASSERT_GT(g.texturePageEntries[0].targetX, 0);  // the packer did trim
@@ -70,10 +70,10 @@ protected:
         ASSERT_GE(trimmed, 0);
         std::vector<SpriteBitmap> bitmaps;
         for (int f = 0; f < 2; ++f) {
-            SpriteBitmap b(kFrame, kFrame, 0);
+            SpriteBitmap b(kTrimFrame, kTrimFrame, 0);
             const std::vector<uint32_t> p = FramePixels(f);
-            for (int y = 0; y < kFrame; ++y)
-                for (int x = 0; x < kFrame; ++x) b.At(x, y) = p[size_t(y) * kFrame + x];
+            for (int y = 0; y < kTrimFrame; ++y)
+                for (int x = 0; x < kTrimFrame; ++x) b.At(x, y) = p[size_t(y) * kTrimFrame + x];
             bitmaps.push_back(std::move(b));
         }
         auto* s = new CSprite();
