@@ -19,6 +19,7 @@
 #include "platform/Console.h"
 #include "platform/JobManager.h"
 #include "platform/MemoryManager.h"
+#include "platform/SharedRunnerBlock.h"
 #include "sys/os/OsFiles.h"
 #include "sys/os/OsServices.h"
 
@@ -29,6 +30,7 @@ static std::string s_bundleFolder;
 static std::string s_saveFolder;
 static std::string s_saveWorkingDirectory;
 static bool s_saveWorkingDirectorySet = false;
+static std::string s_parentWorkingDirectory;  // empty: not started by another game
 static bool s_sandboxOff = false;
 
 // ---- Allow lists -----------------------------------------------------------
@@ -122,10 +124,19 @@ static std::string WithTrailingSlash(const char* folder)
 void LoadSave_SetBundleFolder(const char* folder) { s_bundleFolder = WithTrailingSlash(folder); }
 void LoadSave_SetSaveFolder(const char* folder) { s_saveFolder = WithTrailingSlash(folder); }
 
+static std::string AbsoluteParts(const char* name, bool* climbed);
+
 void LoadSave_SetWorkingDirectory(const char* folder)
 {
     s_saveWorkingDirectorySet = folder && *folder;
     s_saveWorkingDirectory = s_saveWorkingDirectorySet ? folder : "";
+    s_parentWorkingDirectory.clear();
+    const char* parent = getenv(PARENT_WORKING_DIR_VARIABLE);
+    bool climbed = false;
+    if (s_saveWorkingDirectorySet && parent && parent[0] == '/') {
+        std::string normal = AbsoluteParts(parent, &climbed);
+        if (normal != "/") s_parentWorkingDirectory = WithTrailingSlash(normal.c_str());
+    }
 }
 
 const char* LoadSave_GetWorkingDirectory()
@@ -342,7 +353,8 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
         // A path already inside the save area stays (checked first: the save
         // area may lie below the current folder, e.g. when run from ~).
         mapped = a;
-    } else if ((s_sandboxOff || allowed) && OutsideGameFolders(name, a)) {
+    } else if ((s_sandboxOff || (allowed && !InFolderAnyWay(a, s_parentWorkingDirectory))) &&
+               OutsideGameFolders(name, a)) {
         // Chosen by the player, or the sandbox is off: written where it is (below).
     } else {
         // A path in both the current folder and the working folder (one lies
@@ -356,7 +368,16 @@ int LoadSave_SavePath(char* out, int outSize, const char* name)
         rest = inCurrent == std::string::npos   ? inWorking
                : inWorking == std::string::npos ? inCurrent
                                                 : std::max(inCurrent, inWorking);
-        if (rest != std::string::npos) mapped = s_saveFolder + a.substr(rest);
+        if (rest != std::string::npos) {
+            mapped = s_saveFolder + a.substr(rest);
+        } else if (FolderRest(a, s_parentWorkingDirectory) != std::string::npos) {
+            // The working folder of the game that started this one: written
+            // where it is, while its links keep it there.
+            int result = StoreInside(out, outSize, a, s_parentWorkingDirectory, "parent game's working folder");
+            if (result == 0 && out[0] && allowed)
+                ErrorConsole_Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", out);
+            return result;
+        }
     }
     if (mapped.empty()) {
         if (s_sandboxOff || allowed) return StoreMapped(out, outSize, a);

@@ -44,6 +44,10 @@ bool LoadSave_MatchAllowedList(const LoadSaveAllowList* list, const char* name);
 void LoadSave_SetBundleFolder(const char* folder);
 void LoadSave_SetSaveFolder(const char* folder);
 // The text of the built-in variable working_directory (null clears it).
+// Setting it also takes the working folder of the game that started this one
+// from PARENT_WORKING_DIR_VARIABLE (platform/SharedRunnerBlock.h): names
+// inside that folder are written where they are. An empty or relative value
+// names no folder; clearing the working folder clears it too.
 void LoadSave_SetWorkingDirectory(const char* folder);
 const char* LoadSave_GetWorkingDirectory();  // null until set
 // The options chunk's switch that lets every path through.

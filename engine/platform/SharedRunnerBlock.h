@@ -9,6 +9,10 @@
 #include "platform/Window_State.h"
 
 constexpr const char* SHARED_RUNNER_BLOCK_VARIABLE = "TESSEL_RUNNER_BLOCK_HANDLE";
+// Set beside it only in the environment of a game this one starts: this
+// game's working folder (an absolute path), which the started game may write
+// into as it is (platform/LoadSave.h). The block's layout has no room for it.
+constexpr const char* PARENT_WORKING_DIR_VARIABLE = "OSTREL_PARENT_WORKING_DIR";
 constexpr int32_t SHARED_RUNNER_BLOCK_SIZE = static_cast<int32_t>(sizeof(SharedRunnerBlock));
 
 // The values a new shared block starts with.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Console.h"
+#include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "platform/SharedRunnerBlock.h"
 #include "platform/Window_State.h"
@@ -45,14 +46,19 @@ bool SplitArguments(const char* text, std::vector<std::string>& out)
 
 // This environment with the block's variable naming the descriptor the
 // started game receives it at (or without the variable when there is no
-// shared block).
+// shared block), and with this game's working folder as the started game's
+// parent folder (none inherited from further up the chain).
 std::vector<std::string> ChildEnvironment()
 {
     std::vector<std::string> env;
     const std::string prefix = std::string(SHARED_RUNNER_BLOCK_VARIABLE) + "=";
+    const std::string parent = std::string(PARENT_WORKING_DIR_VARIABLE) + "=";
     for (char** e = environ; e && *e; ++e)
-        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0 && strncmp(*e, parent.c_str(), parent.size()) != 0)
+            env.emplace_back(*e);
     if (SharedRunnerBlock_Descriptor() >= 0) env.push_back(prefix + std::to_string(kChildBlockDescriptor));
+    const char* working = LoadSave_GetWorkingDirectory();
+    if (working && working[0] == '/') env.push_back(parent + working);
     return env;
 }
 
