@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ObjCheckBoxes.h"
-#include "TestValues.h"
-#include "core/Variable_BuiltIn.h"
-#include "objects/Path.h"
+#include "PathFollowTest.h"
 #include "runner/Run_GameStep.h"
 
 using namespace objtest;
@@ -17,22 +14,10 @@ using testval::Num;
 
 namespace {
 
-struct Audit28Path_Frames : objcheck::BoxGameTest {
-    void SetUp() override
+struct Audit28Path_Frames : pathfollow::PathFollowTest {
+    objtest::ObjectDef Walker() const override
     {
-        GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({ObjectDef{"walker", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, LogEvent}}}}));
-        Function_AddArea(BUILTIN_AREA_RESOURCE);
-        Variable_BuiltIn_Init();
-        room->m_width = 640;
-        room->m_height = 480;
-        Path_FreeAll();
-    }
-    void TearDown() override
-    {
-        Path_FreeAll();
-        Variable_BuiltIn_Free();
-        BoxGameTest::TearDown();
+        return ObjectDef{"walker", -1, {{EVENT_OTHER, OTHER_END_OF_PATH, LogEvent}}};
     }
     // A path of the given points (speed 100 each), open unless closed.
     static double MakePath(const std::vector<std::pair<double, double>>& points, bool closed = false, int kind = 0)
@@ -42,15 +27,6 @@ struct Audit28Path_Frames : objcheck::BoxGameTest {
         objcheck::Real("path_set_kind", {Num(path), Num(kind)});
         for (const auto& [x, y] : points) objcheck::Real("path_add_point", {Num(path), Num(x), Num(y), Num(100)});
         return path;
-    }
-    static double Var(const char* name, CInstance* self)
-    {
-        RValue r;
-        RValue_InitUnset(&r);
-        Variable_GetBuiltIn(self, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
-        const double d = (r.kind & KIND_MASK) == VALUE_NUMBER ? r.val : std::nan("");
-        RValue_Release(&r);
-        return d;
     }
     static int32_t PathIndex(const CInstance* i) { return i->m_pathTimeline ? i->m_pathTimeline->pathIndex : -2; }
     // One frame's share of motion: previous places, then the motion step.
@@ -104,24 +80,24 @@ TEST_F(Audit28Path_Frames, EachEndActionAtEitherEndThroughTheFrame)
         Log().clear();
         CInstance* walker = Make(0, 100, 50);
         objcheck::Real("path_start", {Num(path), Num(c.speed), Num(c.action), Num(c.absolute ? 1 : 0)}, walker);
-        EXPECT_EQ(Var("x", walker), c.absolute ? (c.speed < 0 ? 10 : 0) : 100);
+        EXPECT_EQ(GetVar("x", walker), c.absolute ? (c.speed < 0 ? 10 : 0) : 100);
         std::vector<double> xs;
         std::vector<int> ends;
         for (int frame = 1; frame <= 6; ++frame) {
             const size_t before = Log().size();
             Frame();
-            xs.push_back(Var("x", walker));
+            xs.push_back(GetVar("x", walker));
             if (Log().size() > before) ends.push_back(frame);
-            EXPECT_EQ(Var("y", walker), c.absolute ? 0 : 50);
+            EXPECT_EQ(GetVar("y", walker), c.absolute ? 0 : 50);
         }
         ASSERT_EQ(xs.size(), c.xs.size());
         for (size_t k = 0; k < xs.size(); ++k) EXPECT_NEAR(xs[k], c.xs[k], 1e-4) << "frame " << k + 1;
         EXPECT_EQ(ends, c.ends);
-        EXPECT_EQ(Var("path_speed", walker), c.speedAfter);
+        EXPECT_EQ(GetVar("path_speed", walker), c.speedAfter);
         EXPECT_EQ(PathIndex(walker), c.indexAfter == 0 ? static_cast<int32_t>(path) : c.indexAfter);
         // The path moved it; its own motion stays at rest.
-        EXPECT_EQ(Var("speed", walker), 0);
-        EXPECT_EQ(Var("hspeed", walker), 0);
+        EXPECT_EQ(GetVar("speed", walker), 0);
+        EXPECT_EQ(GetVar("hspeed", walker), 0);
         Drop(walker);
     }
 }
@@ -140,8 +116,8 @@ TEST_F(Audit28Path_Frames, StillAndRefusedStartsMoveNothing)
         CInstance* walker = Make(0, 100, 50);
         objcheck::Real("path_start", {Num(line), Num(speed), Num(1), Num(0)}, walker);
         for (int frame = 0; frame < 3; ++frame) Frame();
-        EXPECT_EQ(Var("x", walker), 100);
-        EXPECT_EQ(Var("path_position", walker), 0);
+        EXPECT_EQ(GetVar("x", walker), 100);
+        EXPECT_EQ(GetVar("path_position", walker), 0);
         EXPECT_TRUE(Log().empty());
         Drop(walker);
     }
@@ -150,12 +126,12 @@ TEST_F(Audit28Path_Frames, StillAndRefusedStartsMoveNothing)
         CInstance* walker = Make(0, 100, 50);
         objcheck::Real("path_start", {Num(line), Num(4), Num(0), Num(0)}, walker);
         Frame();
-        ASSERT_EQ(Var("x", walker), 104);
+        ASSERT_EQ(GetVar("x", walker), 104);
         objcheck::Real("path_start", {Num(path), Num(4), Num(0), Num(1)}, walker);
         EXPECT_EQ(PathIndex(walker), -1);
         Frame();
-        EXPECT_EQ(Var("x", walker), 104);
-        EXPECT_EQ(Var("y", walker), 50);
+        EXPECT_EQ(GetVar("x", walker), 104);
+        EXPECT_EQ(GetVar("y", walker), 50);
         Drop(walker);
     }
 }
@@ -172,27 +148,27 @@ TEST_F(Audit28Path_Frames, PathDeletedRefilledAndClearedUnderTheWalker)
     objcheck::Real("path_start", {Num(path), Num(10), Num(0), Num(1)}, walker);
     Frame();
     Frame();
-    ASSERT_EQ(Var("x", walker), 20);
+    ASSERT_EQ(GetVar("x", walker), 20);
     EXPECT_EQ(objcheck::Real("path_delete", {Num(path)}), 1);
     for (int frame = 0; frame < 3; ++frame) Frame();
-    EXPECT_EQ(Var("x", walker), 20);
-    EXPECT_EQ(Var("y", walker), 0);
-    EXPECT_FLOAT_EQ(Var("path_position", walker), 0.2);
+    EXPECT_EQ(GetVar("x", walker), 20);
+    EXPECT_EQ(GetVar("y", walker), 0);
+    EXPECT_FLOAT_EQ(GetVar("path_position", walker), 0.2);
     EXPECT_EQ(PathIndex(walker), path);
     objcheck::Real("path_assign", {Num(path), Num(other)});
     Frame();
     // From the start (0, 0) kept at the first start, 0.3 along the new path.
-    EXPECT_NEAR(Var("x", walker), 0, 1e-4);
-    EXPECT_NEAR(Var("y", walker), 30, 1e-4);
+    EXPECT_NEAR(GetVar("x", walker), 0, 1e-4);
+    EXPECT_NEAR(GetVar("y", walker), 30, 1e-4);
     objcheck::Real("path_clear_points", {Num(path)});
     Frame();
-    EXPECT_NEAR(Var("y", walker), 30, 1e-4);
+    EXPECT_NEAR(GetVar("y", walker), 30, 1e-4);
     objcheck::Real("path_add_point", {Num(path), Num(0), Num(0), Num(100)});
     objcheck::Real("path_add_point", {Num(path), Num(0), Num(50), Num(100)});
     Frame();
-    EXPECT_NEAR(Var("y", walker), 25, 1e-4);  // 0.3 + 10 / 50 = 0.5 along 50
+    EXPECT_NEAR(GetVar("y", walker), 25, 1e-4);  // 0.3 + 10 / 50 = 0.5 along 50
     for (int frame = 0; frame < 3; ++frame) Frame();
-    EXPECT_NEAR(Var("y", walker), 50, 1e-4);
+    EXPECT_NEAR(GetVar("y", walker), 50, 1e-4);
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(PathIndex(walker), -1);
 }
@@ -218,9 +194,9 @@ TEST_F(Audit28Path_Frames, PositionWrittenBetweenStepsIsWhereTheWalkerGoesOn)
         RValue v;
         RValue_InitReal(&v, c.written);
         ASSERT_TRUE(Variable_SetBuiltIn(walker, Variable_BuiltIn_Find("path_position"), NO_ARRAY_INDEX, &v));
-        EXPECT_EQ(Var("path_position", walker), std::fmin(std::fmax(c.written, 0), 1));
+        EXPECT_EQ(GetVar("path_position", walker), std::fmin(std::fmax(c.written, 0), 1));
         Frame();
-        EXPECT_NEAR(Var("x", walker), c.x, 1e-4);
+        EXPECT_NEAR(GetVar("x", walker), c.x, 1e-4);
         EXPECT_EQ(Log().size(), c.ends ? 1u : 0u);
         Drop(walker);
     }
@@ -256,12 +232,12 @@ TEST_F(Audit28Path_Frames, ShortSmoothPaths)
     EXPECT_EQ(PathIndex(walker), -1);
     objcheck::Real("path_start", {Num(loop), Num(4), Num(1), Num(1)}, walker);
     EXPECT_EQ(PathIndex(walker), loop);
-    EXPECT_EQ(Var("x", walker), objcheck::Real("path_get_x", {Num(loop), Num(0)}));
+    EXPECT_EQ(GetVar("x", walker), objcheck::Real("path_get_x", {Num(loop), Num(0)}));
     Frame();
-    const double x = Var("x", walker);
+    const double x = GetVar("x", walker);
     EXPECT_NE(x, objcheck::Real("path_get_x", {Num(loop), Num(0)}));
     objcheck::Real("path_set_precision", {Num(loop), Num(0)});
     EXPECT_EQ(objcheck::Real("path_get_length", {Num(loop)}), 0);
     Frame();
-    EXPECT_EQ(Var("x", walker), x);  // held: the path has no length now
+    EXPECT_EQ(GetVar("x", walker), x);  // held: the path has no length now
 }

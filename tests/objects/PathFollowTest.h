@@ -16,13 +16,15 @@ struct PathFollowTest : objcheck::BoxGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({objtest::ObjectDef{"walker"}}));
+        ASSERT_NO_FATAL_FAILURE(LoadBoxGame({Walker()}));
         Function_AddArea(BUILTIN_AREA_RESOURCE);
         Variable_BuiltIn_Init();
         room->m_width = 640;
         room->m_height = 480;
         Path_FreeAll();
     }
+    // The object the walkers are made of (a fixture may give it events).
+    virtual objtest::ObjectDef Walker() const { return objtest::ObjectDef{"walker"}; }
     void TearDown() override
     {
         Path_FreeAll();
