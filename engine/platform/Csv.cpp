@@ -164,9 +164,8 @@ bool Support_ReadCSV(const char* name, CsvCellSink* sink)
         start += kUtf8BomLength;
         size -= kUtf8BomLength;
     }
-    if (Support_CountCSVRows(start, size) == 0) {
-        ErrorConsole_Output("load_csv: file '%s' holds no rows\n", name);
-        return false;
-    }
-    return Support_ParseCSV(start, size, sink);
+    if (Support_ParseCSV(start, size, sink)) return true;
+    // A grid the sink could not make has said so itself.
+    if (Support_CountCSVRows(start, size) == 0) ErrorConsole_Output("load_csv: file '%s' holds no rows\n", name);
+    return false;
 }

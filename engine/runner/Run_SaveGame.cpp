@@ -314,10 +314,11 @@ void ApplyRooms(IBuffer* b, int32_t current)
     CollisionTree_Rebuild(true);
 }
 
-bool LoadState(IBuffer* b)
+// checked: the caller has run CheckState over the same unchanged bytes.
+bool LoadState(IBuffer* b, bool checked)
 {
     const int32_t start = b->Position();
-    if (!CheckState(b)) return false;
+    if (!checked && !CheckState(b)) return false;
     b->Seek(0, start);
     // The loaded game starts with no key, button or typed text held over
     // from the one it replaces; a refused load leaves them to the game that
@@ -539,7 +540,8 @@ bool Game_ApplyPendingLoad()
         if (owned) Buffer_FreeIfSerial(index, serial);
         return false;
     }
-    if (SequenceRoom_ReleaseInstances(g_RunRoom)) {
+    const bool codeRan = SequenceRoom_ReleaseInstances(g_RunRoom);
+    if (codeRan) {
         buffer = Buffer_SlotSerial(index) == serial ? Buffer_Get(index) : nullptr;
         if (buffer == nullptr) {
             ErrorConsole_Output("WARNING: No buffer available for %d\n", index);
@@ -547,7 +549,8 @@ bool Game_ApplyPendingLoad()
         }
     }
     buffer->Seek(0, 0);
-    const bool ok = LoadState(buffer);
+    // Checked again only when game code ran since: it may have changed the bytes.
+    const bool ok = LoadState(buffer, !codeRan);
     if (owned) Buffer_FreeIfSerial(index, serial);
     return ok;
 }

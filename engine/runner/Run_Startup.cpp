@@ -253,8 +253,7 @@ bool PrepareGame()
     Draw_SetDefaultColour(Draw_GetColour());
     // The window was made before the options chunk was read: the cursor it
     // chose by the header alone now follows the game's show-cursor option.
-    g_WindowState.cursorKind = g_WindowSettings.showCursor && g_WindowSettings.optionsShowCursor == 1 ? 0 : -1;
-    SysWindow_SetCursor(g_WindowState.cursorKind);
+    Window_PickCursor();
     ReleaseConsole_Output("Script_Prepare() \n");
     if (!PrepareStep(Script_Prepare(), "Failed to compile the scripts.")) return false;
     ReleaseConsole_Output("TimeLine_Prepare() \n");

@@ -190,9 +190,14 @@ bool Window_Create(int32_t width, int32_t height) {
     g_SharedRunnerBlock.outerHeight = height + top + bottom;
 
     Window_SetCaption(s.displayName.c_str());
+    Window_PickCursor();
+    return true;
+}
+
+void Window_PickCursor() {
+    const WindowSettings& s = g_WindowSettings;
     g_WindowState.cursorKind = (s.showCursor && s.optionsShowCursor == 1) ? 0 : -1;
     SysWindow_SetCursor(g_WindowState.cursorKind);
-    return true;
 }
 
 void Window_Destroy() {

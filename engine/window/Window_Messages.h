@@ -26,6 +26,9 @@ void Window_ReadSettings();
 // no display could be opened and the video system fell back to a driver that
 // shows nothing without the user asking for it.
 bool Window_Create(int32_t width, int32_t height);
+// Sets the cursor the header and the options ask for (the arrow when both
+// show it, none otherwise) on the window.
+void Window_PickCursor();
 void Window_Destroy();
 void Window_BringToFront();
 
