@@ -282,11 +282,15 @@ struct LayerDrawLayerWalk {
     }
 };
 
-void LayerDraw_Elements(const DrawRegion& region, CLayer* layer)
+// Each element is culled to the area in force when it is drawn: the layer's
+// begin script (or an instance before it) may have set a surface target,
+// whose area the layer's sprites are drawn into and culled to as well.
+void LayerDraw_Elements(CLayer* layer)
 {
     LayerDrawWalk walk{layer, layer->m_id};
     for (CLayerElementBase* e = layer->m_elementsHead; e; e = walk.Next(e)) {
         walk.Take(e);
+        const DrawRegion region = Draw_CurrentRegion();
         switch (e->m_type) {
         case eLayerElementType_Background:
             Layer_DrawBackground(region, layer, static_cast<CLayerBackgroundElement*>(e));
@@ -629,7 +633,7 @@ void Room_DrawLayers(const DrawRegion& region)
         const LayerDrawOpened opened = LayerDraw_Open(layer, EVENT_DRAW, DRAW_NORMAL);
         {
             LayerDrawContext context(id, EVENT_DRAW, DRAW_NORMAL);
-            if (LayerDraw_LayerLive(layer, id)) LayerDraw_Elements(region, layer);
+            if (LayerDraw_LayerLive(layer, id)) LayerDraw_Elements(layer);
         }
         LayerDraw_Finish(layer, id, opened, EVENT_DRAW, DRAW_NORMAL);
     }
