@@ -142,7 +142,7 @@ protected:
     // The surface's pixels after the room was drawn through a view at (500, 500).
     std::vector<uint32_t> DrawnFarAway()
     {
-        ASSERT_SURFACE_CLEAR();
+        ClearSurface();
         Room_DrawLayers(View(500, 500));
         EXPECT_EQ(Surface_StackDepth(), 0);
         uint8_t* bytes = Surface_ReadPixels(s_audit29RoomSurface, 0, 0, 16, 16);
@@ -151,7 +151,7 @@ protected:
         MEM_FREE(bytes);
         return p;
     }
-    void ASSERT_SURFACE_CLEAR()
+    void ClearSurface()
     {
         RValue done = CallBuiltin("surface_set_target", {Num(s_audit29RoomSurface)});
         RValue_Release(&done);
