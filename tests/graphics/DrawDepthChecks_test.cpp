@@ -12,6 +12,7 @@
 #include "data/Header.h"
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
 #include "render/Render_State.h"
 
 namespace {
