@@ -8,6 +8,7 @@
 #include "platform/Console.h"
 #include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
 
 void CSprite::ResetKeepingSlot()
 {
@@ -22,6 +23,9 @@ void CSprite::ResetAsRuntime(int32_t w, int32_t h, int32_t xOrigin, int32_t yOri
                              bool preload, int32_t collisionKind)
 {
     ResetKeepingSlot();
+    // A skeleton the sprite was goes (as its data does for instances still
+    // posing it), whichever load or picture refills it.
+    Sprite_ForgetSkeleton(this);
     m_fromDataFile = false;
     m_width = w;
     m_height = h;

@@ -1,0 +1,145 @@
+// Sprites refilled at run time by the loads that finish later or draw their
+// own picture: a sprite_add_ext load that lands on a sprite which became
+// skeletal meanwhile, and the circle picture, each let go of the skeleton.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../library/DsTestUtil.h"
+#include "../skeleton/SkeletonFixtures.h"
+#include "../skeleton/SkeletonSprites.h"
+#include "SpriteFileTest.h"
+#include "library/Async_Queue.h"
+#include "library/DsMap.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Event_Steps.h"
+#include "platform/JobManager.h"
+#include "render/PNG_Write.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Class.h"
+#include "sprites/Sprite_EntryPoints.h"
+#include "sprites/Sprite_Main.h"
+#include "sprites/Sprite_Skeleton.h"
+#include "sys/skeleton/Skeleton.h"
+
+namespace {
+
+using Audit29SprV = ds_test::V;
+using ds_test::Call;
+
+std::vector<double> g_audit29SprStatuses;
+
+void Audit29Spr_RecordEvent(CRoom*, int32_t, int32_t sub)
+{
+    if (sub != ASYNC_IMAGE_LOADED) return;
+    Audit29SprV key("status");
+    double status = -100;
+    if (CDS_Map* m = DsMap_Get(g_AsyncLoadMap))
+        if (DsMapEntry* e = m->Find(&key.v)) status = RValue_AsReal(&e->value);
+    g_audit29SprStatuses.push_back(status);
+}
+
+// The skeleton a skeletal sprite holds: its data and that data's serial.
+struct Audit29SprHeld {
+    const SkelData* data = nullptr;
+    uint64_t serial = 0;
+};
+
+Audit29SprHeld Audit29Spr_Held(int32_t sprite)
+{
+    const CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(sprite));
+    if (skeleton == nullptr || skeleton->m_data == nullptr) return {};
+    return {skeleton->m_data, skeleton->m_data->serial};
+}
+
+class Audit29SprRefill : public SpriteFileTest {
+protected:
+    JobManager jobs;
+    JobManager* previousJobs = nullptr;
+    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+
+    Audit29SprRefill() : SpriteFileTest("/tmp/ostrel_audit29spr_XXXXXX", {spritetest::Sprite("spr_page", 4, 4, 1)}) {}
+
+    void SetUp() override
+    {
+        g_ErrorSuppress = false;
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        jobs.Init(2);
+        jobs.StartWorkers();
+        previousJobs = g_pJobManager;
+        g_pJobManager = &jobs;
+        previousDispatch = g_pSequenceDispatchObjectEvent;
+        g_pSequenceDispatchObjectEvent = Audit29Spr_RecordEvent;
+        g_audit29SprStatuses.clear();
+        Async_ClearRequests();
+        if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        WriteStrip();
+    }
+    void TearDown() override
+    {
+        g_TextureLoadManager.Clear();
+        Async_ClearRequests();
+        g_pSequenceDispatchObjectEvent = previousDispatch;
+        g_pJobManager = previousJobs;
+        SpriteFileTest::TearDown();
+    }
+    static Audit29SprV Ref(int32_t sprite) { return Audit29SprV::Ref(REFTYPE_SPRITE, sprite); }
+    // Makes the sprite skeletal, as sprite_replace of a skeleton file does,
+    // its atlas page on the data file's page.
+    void MakeSkeletal(int32_t sprite)
+    {
+        TPageEntry* page = Sprite_Data(Sprite_Find("spr_page"))->GetPageEntry(0);
+        Sprite_SetSkeleton(Sprite_Data(sprite), SkelFixture_Load(kSkelFixtureJson, page), 0, 0);
+    }
+    // Steps the load manager and the asynchronous queue until an image event (or 10 s).
+    bool WaitForEvent()
+    {
+        for (int i = 0; i < 2000; ++i) {
+            g_TextureLoadManager.Update();
+            Http_ProcessResponses();
+            if (!g_audit29SprStatuses.empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+// A sprite_add_ext load still on its way when its sprite is made skeletal
+// fills the sprite with the image when it lands: the skeleton goes with it,
+// as it does when sprite_replace loads an image, and instances still posing
+// it find the data gone.
+TEST_F(Audit29SprRefill, AnAsynchronousImageLetsGoOfTheSkeletonItReplaces)
+{
+    const int32_t sprite = Call("sprite_add_ext", {Audit29SprV("strip.png"), 2, 0, 0, false}).Index();
+    ASSERT_TRUE(Sprite_Exists(sprite));
+    MakeSkeletal(sprite);
+    const Audit29SprHeld held = Audit29Spr_Held(sprite);
+    ASSERT_NE(held.data, nullptr);
+    ASSERT_TRUE(SkeletonSprite_HoldsData(held.data, held.serial));
+
+    ASSERT_TRUE(WaitForEvent());
+    EXPECT_EQ(g_audit29SprStatuses[0], 0);
+    const CSprite* s = Sprite_Data(sprite);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_kind, SPRITE_KIND_BITMAP);
+    EXPECT_EQ(s->m_frameCount, 2);
+    EXPECT_FALSE(SkeletonSprite_HoldsData(held.data, held.serial));
+}
+
+// The circle picture a failed download or a peer's avatar puts into a
+// sprite makes it a bitmap sprite; a skeleton it was goes.
+TEST_F(Audit29SprRefill, TheCirclePictureLetsGoOfTheSkeletonItReplaces)
+{
+    const int32_t sprite = Sprite_AddEmpty();
+    MakeSkeletal(sprite);
+    const Audit29SprHeld held = Audit29Spr_Held(sprite);
+    ASSERT_NE(held.data, nullptr);
+    ASSERT_EQ(Sprite_CreateCircle(sprite), sprite);
+    EXPECT_EQ(Sprite_Data(sprite)->m_kind, SPRITE_KIND_BITMAP);
+    EXPECT_EQ(Sprite_Data(sprite)->m_frameCount, 1);
+    EXPECT_FALSE(SkeletonSprite_HoldsData(held.data, held.serial));
+}
+
+}  // namespace
