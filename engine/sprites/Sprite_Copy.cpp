@@ -117,14 +117,16 @@ void CSprite::Assign(CSprite* source)
 void CSprite::AddFromSprite(CSprite* source)
 {
     if (source == nullptr) return;
-    if (m_frameCount == 0) {
-        m_width = source->m_width;
-        m_height = source->m_height;
-    }
+    // Refused before anything changes: a sprite of the data file without
+    // frames keeps its own size.
     if (m_fromDataFile) {
         Error_Report(
             "sprite_merge() requires the destination sprite to have been either duplicated or loaded dynamically");
         return;
+    }
+    if (m_frameCount == 0) {
+        m_width = source->m_width;
+        m_height = source->m_height;
     }
     // A sprite sharing another's pages gets bitmaps of its own first, so the
     // shared page entries are never changed.

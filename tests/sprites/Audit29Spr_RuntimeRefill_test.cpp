@@ -1,6 +1,6 @@
-// Sprites refilled at run time by the loads that finish later or draw their
-// own picture: a sprite_add_ext load that lands on a sprite which became
-// skeletal meanwhile, and the circle picture, each let go of the skeleton.
+// Sprites changed at run time: a sprite_add_ext load that lands on a sprite
+// which became skeletal meanwhile, and the circle picture, each let go of the
+// skeleton; a refused sprite_merge leaves its destination as it was.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -140,6 +140,52 @@ TEST_F(Audit29SprRefill, TheCirclePictureLetsGoOfTheSkeletonItReplaces)
     EXPECT_EQ(Sprite_Data(sprite)->m_kind, SPRITE_KIND_BITMAP);
     EXPECT_EQ(Sprite_Data(sprite)->m_frameCount, 1);
     EXPECT_FALSE(SkeletonSprite_HoldsData(held.data, held.serial));
+}
+
+}  // namespace
+
+namespace {
+
+class Audit29SprMerge : public SpriteFileTest {
+protected:
+    // A sprite of the data file without frames (an empty asset) beside one with two.
+    Audit29SprMerge()
+        : SpriteFileTest("/tmp/ostrel_audit29spr_merge_XXXXXX",
+                         {spritetest::Sprite("spr_empty", 12, 6, 0), spritetest::Sprite("spr_two", 4, 4, 2)})
+    {
+    }
+    void SetUp() override
+    {
+        g_ErrorSuppress = false;
+        SpriteFileTest::SetUp();
+        if (HasFatalFailure()) return;
+        if (Function_FindBuiltin("sprite_merge") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
+        WriteStrip();
+    }
+    static Audit29SprV Ref(int32_t sprite) { return Audit29SprV::Ref(REFTYPE_SPRITE, sprite); }
+};
+
+// sprite_merge onto a sprite of the data file is refused and changes
+// nothing, also when that sprite has no frames: its size stays its own, not
+// the source's.
+TEST_F(Audit29SprMerge, ARefusedMergeLeavesAFramelessSpriteOfTheDataFileAsItWas)
+{
+    const int32_t empty = Sprite_Find("spr_empty");
+    ASSERT_GE(empty, 0);
+    ASSERT_EQ(Sprite_Data(empty)->m_frameCount, 0);
+    const Audit29SprV added = Call("sprite_add", {Audit29SprV("strip.png"), 1, 0, 0, 0, 0});
+    ASSERT_EQ(Call("sprite_get_width", {added}).Num(), 8);
+
+    for (const Audit29SprV& source : {added, Ref(Sprite_Find("spr_two"))}) {
+        EXPECT_EQ(ReportOf([&] {
+                      Call("sprite_merge", {Ref(empty), source});
+                  }),
+                  "sprite_merge() requires the destination sprite to have been either duplicated or loaded "
+                  "dynamically");
+        EXPECT_EQ(Call("sprite_get_number", {Ref(empty)}).Num(), 0);
+        EXPECT_EQ(Call("sprite_get_width", {Ref(empty)}).Num(), 12);
+        EXPECT_EQ(Call("sprite_get_height", {Ref(empty)}).Num(), 6);
+    }
 }
 
 }  // namespace
