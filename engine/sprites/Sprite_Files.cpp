@@ -74,7 +74,8 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
         return false;
     }
     // Whatever a file makes of the sprite, a skeleton it was goes (as its data
-    // does for instances still posing it).
+    // does for instances still posing it); an image's frames drop it when the
+    // sprite is reset for them.
     if (SpriteFiles_IsVector(name)) {
         if (!sprite->LoadVectorFile(name, xOrigin, yOrigin)) return false;
         Sprite_ForgetSkeleton(sprite);
@@ -93,7 +94,6 @@ bool SpriteFiles_Load(CSprite* sprite, const char* name, int32_t frames, bool pr
         return false;
     }
     const bool ok = sprite->LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
-    if (ok) Sprite_ForgetSkeleton(sprite);
     MEM_FREE(pixels);
     return ok;
 }
@@ -123,8 +123,7 @@ int32_t SpriteAdd_OnHttpImage(HTTP_REQ_CONTEXT* record, void* user, int32_t* asy
         filled = pixels != nullptr && sprite->LoadFromPixels(pixels, w, h, request->frames, request->precise,
                                                              request->removeBackground, request->smooth,
                                                              request->xOrigin, request->yOrigin);
-        if (filled) Sprite_ForgetSkeleton(sprite);
-        else ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
+        if (!filled) ErrorConsole_Output("Failed to decode data in Sprite_Add %s\n", url);
         MEM_FREE(pixels);
         Run_MarkSpriteUsersDirty(request->sprite);
     }
