@@ -41,6 +41,24 @@ void Gamepad_SetLost(CGamepad* pad)
     pad->SetConnected(false);
 }
 
+// A standard pad's description names its kind of controller.
+const char* Gamepad_StandardDescription(int32_t subtype)
+{
+    switch (subtype) {
+    case SYSPADS_SUBTYPE_GAMEPAD: return "XInput STANDARD GAMEPAD";
+    case SYSPADS_SUBTYPE_WHEEL: return "XInput WHEEL";
+    case SYSPADS_SUBTYPE_ARCADE_STICK: return "XInput ARCADE STICK";
+    case SYSPADS_SUBTYPE_FLIGHT_STICK: return "XInput FLIGHT STICK";
+    case SYSPADS_SUBTYPE_DANCE_PAD: return "XInput DANCE PAD";
+    case SYSPADS_SUBTYPE_GUITAR:
+    case SYSPADS_SUBTYPE_GUITAR_ALTERNATE:
+    case SYSPADS_SUBTYPE_GUITAR_BASS: return "XInput GUITAR";
+    case SYSPADS_SUBTYPE_DRUM_KIT: return "XInput DRUM KIT";
+    case SYSPADS_SUBTYPE_ARCADE_PAD: return "XInput ARCADE PAD";
+    default: return "XInput device";
+    }
+}
+
 void Gamepad_CheckStandard()
 {
     int32_t ids[SYSPADS_STANDARD_COUNT];
@@ -55,7 +73,7 @@ void Gamepad_CheckStandard()
         if (was >= 0 && ids[slot] != was && pad->m_connected) Gamepad_SetLost(pad);
         if (ids[slot] >= 0 && !pad->m_connected) {
             pad->SetConnected(true);
-            pad->SetDescription("XInput STANDARD GAMEPAD");
+            pad->SetDescription(Gamepad_StandardDescription(SysPads_StandardSubtype(slot)));
         }
         s_gamepadStandardDevice[slot] = ids[slot];
     }

@@ -147,6 +147,22 @@ bool SysPads_ReadStandard(int32_t slot, SysPadStandard* out)
     return true;
 }
 
+int32_t SysPads_StandardSubtype(int32_t slot)
+{
+    if (slot < 0 || slot >= SYSPADS_STANDARD_COUNT || !s_padControllers[slot]) return SYSPADS_SUBTYPE_OTHER;
+    switch (SDL_JoystickGetType(SDL_GameControllerGetJoystick(s_padControllers[slot]))) {
+    case SDL_JOYSTICK_TYPE_GAMECONTROLLER: return SYSPADS_SUBTYPE_GAMEPAD;
+    case SDL_JOYSTICK_TYPE_WHEEL: return SYSPADS_SUBTYPE_WHEEL;
+    case SDL_JOYSTICK_TYPE_ARCADE_STICK: return SYSPADS_SUBTYPE_ARCADE_STICK;
+    case SDL_JOYSTICK_TYPE_FLIGHT_STICK: return SYSPADS_SUBTYPE_FLIGHT_STICK;
+    case SDL_JOYSTICK_TYPE_DANCE_PAD: return SYSPADS_SUBTYPE_DANCE_PAD;
+    case SDL_JOYSTICK_TYPE_GUITAR: return SYSPADS_SUBTYPE_GUITAR;
+    case SDL_JOYSTICK_TYPE_DRUM_KIT: return SYSPADS_SUBTYPE_DRUM_KIT;
+    case SDL_JOYSTICK_TYPE_ARCADE_PAD: return SYSPADS_SUBTYPE_ARCADE_PAD;
+    default: return SYSPADS_SUBTYPE_OTHER;
+    }
+}
+
 bool SysPads_Rumble(int32_t slot, float left, float right)
 {
     if (slot < 0 || slot >= SYSPADS_STANDARD_COUNT || !s_padControllers[slot]) return false;

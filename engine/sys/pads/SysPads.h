@@ -16,6 +16,12 @@ constexpr int32_t SYSPADS_STANDARD_COUNT = 4;
 // The most a raw device reports (the mapped slots' records hold this much).
 constexpr int32_t SYSPADS_DEVICE_BUTTONS = 128, SYSPADS_DEVICE_AXES = 40, SYSPADS_DEVICE_HATS = 4;
 
+// Device subtypes of the standard pads.
+constexpr int32_t SYSPADS_SUBTYPE_OTHER = 0, SYSPADS_SUBTYPE_GAMEPAD = 1, SYSPADS_SUBTYPE_WHEEL = 2,
+                  SYSPADS_SUBTYPE_ARCADE_STICK = 3, SYSPADS_SUBTYPE_FLIGHT_STICK = 4, SYSPADS_SUBTYPE_DANCE_PAD = 5,
+                  SYSPADS_SUBTYPE_GUITAR = 6, SYSPADS_SUBTYPE_GUITAR_ALTERNATE = 7, SYSPADS_SUBTYPE_DRUM_KIT = 8,
+                  SYSPADS_SUBTYPE_GUITAR_BASS = 11, SYSPADS_SUBTYPE_ARCADE_PAD = 19;
+
 struct SysPadStandard {
     float buttons[16] = {};
     float axes[4] = {};
@@ -46,6 +52,10 @@ bool SysPads_TakeDeviceChange();
 void SysPads_CheckStandard(int32_t ids[SYSPADS_STANDARD_COUNT]);
 // The values of the controller in that slot; false without one.
 bool SysPads_ReadStandard(int32_t slot, SysPadStandard* out);
+// The kind of controller in that slot as a standard pad's device subtype
+// (SYSPADS_SUBTYPE_*), SYSPADS_SUBTYPE_OTHER for a kind without one or no
+// controller.
+int32_t SysPads_StandardSubtype(int32_t slot);
 // Motor strengths 0-1 on the pad in that slot; false without one.
 bool SysPads_Rumble(int32_t slot, float left, float right);
 
