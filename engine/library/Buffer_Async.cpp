@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Error.h"
@@ -48,9 +49,22 @@ void FreeItems(AsyncItem* item)
     }
 }
 
+// Per buffer index, the asynchronous loads that hold it: of its pending
+// operations, the rest are holders that read its block in place (a sound
+// made from it, a zip built from it on a worker).
+std::unordered_map<int32_t, int32_t> s_loadClaims;
+
+void ClaimForLoad(IBuffer* b, int32_t index)
+{
+    ++b->m_pendingOperations;
+    ++s_loadClaims[index];
+}
+
 // One load's claim on its buffer ends (delivered, refused or dropped).
 void ReleasePending(int32_t index)
 {
+    auto claim = s_loadClaims.find(index);
+    if (claim != s_loadClaims.end() && --claim->second <= 0) s_loadClaims.erase(claim);
     IBuffer* b = Buffer_Get(index);
     if (b == nullptr) {
         int32_t capacity = 0;
@@ -227,6 +241,21 @@ void DoFileWork(void* data)
     r->m_workDone.store(true);
 }
 
+// How many holders besides asynchronous loads the buffer has.
+int32_t HeldInPlace(const IBuffer* b, int32_t index)
+{
+    auto claim = s_loadClaims.find(index);
+    return std::max(0, b->m_pendingOperations - (claim == s_loadClaims.end() ? 0 : claim->second));
+}
+
+// Where the copy of a loaded file of length bytes (size bytes of it, -1 all)
+// to offset ends in the buffer.
+int64_t LoadEnd(int32_t length, int32_t size, int32_t offset)
+{
+    const int64_t span = size < 0 ? length : std::min(size, length);
+    return static_cast<int64_t>(std::max(offset, 0)) + span;
+}
+
 // The queue's step (main thread): starts the file work once; when it is done,
 // copies the loaded bytes into their buffers and marks the request ready.
 void SaveLoadStep(HTTP_REQ_CONTEXT* record)
@@ -238,9 +267,20 @@ void SaveLoadStep(HTTP_REQ_CONTEXT* record)
         if (!item->ok) r->m_status = 0;
         if (r->m_isSave || item->skip || item->data == nullptr) continue;
         IBuffer* b = Buffer_Get(item->bufferIndex);
-        if (b && item->dataLength > 0)
-            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset,
-                                      b->m_type == buffer_grow, false, false);
+        if (b && item->dataLength > 0) {
+            bool grow = b->m_type == buffer_grow;
+            const int32_t others = grow ? HeldInPlace(b, item->bufferIndex) : 0;
+            if (others > 0 && LoadEnd(item->dataLength, item->size, item->offset) > b->m_size) {
+                // Growing would free the block under them: only what fits is
+                // copied, and the load has failed.
+                ErrorConsole_Output("buffer_load_async: Cannot grow buffer %d, it's in use by %d others\n",
+                                    item->bufferIndex, others);
+                grow = false;
+                r->m_status = 0;
+            }
+            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset, grow, false,
+                                      false);
+        }
         MEM_FREE(item->data);
         item->data = nullptr;
     }
@@ -425,7 +465,7 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
 {
     IBuffer* b = RequestBuffer(index, s_pending.saves != nullptr);
     if (b == nullptr) return -1;
-    ++b->m_pendingOperations;
+    ClaimForLoad(b, index);
     auto* item = new AsyncItem();
     item->bufferIndex = index;
     item->file = file ? file : "";
