@@ -86,6 +86,7 @@ void DoFileWork(void* data);
 class ASYNC_SAVE_LOAD_REQ_CONTEXT;
 void StartThrough(ASYNC_SAVE_LOAD_REQ_CONTEXT* r, bool here);
 void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r);
+void ForgetUncopied(ASYNC_SAVE_LOAD_REQ_CONTEXT* r);
 
 class ASYNC_SAVE_LOAD_REQ_CONTEXT : public HTTP_REQ_CONTEXT {
 public:
@@ -101,6 +102,7 @@ public:
         }
         // A request dropped while its job runs waits for the job to let go of it.
         while (m_started && !m_workDone.load()) std::this_thread::yield();
+        if (!m_isSave) ForgetUncopied(this);
         ReleaseClaims();
         FreeItems(m_items);
     }
@@ -190,6 +192,18 @@ void ForgetUnstarted(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
     if (it != s_unstarted.end()) s_unstarted.erase(it);
 }
 
+// Load requests whose bytes are not yet in their buffers, oldest first: the
+// queue steps its newest records first, and the bytes of two loads into one
+// place must land in the order they were asked for (the later one stays).
+// Main thread only.
+std::deque<ASYNC_SAVE_LOAD_REQ_CONTEXT*> s_uncopied;
+
+void ForgetUncopied(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
+{
+    auto it = std::find(s_uncopied.begin(), s_uncopied.end(), r);
+    if (it != s_uncopied.end()) s_uncopied.erase(it);
+}
+
 // Pending items and the open group.
 struct AsyncPending {
     AsyncItem* saves = nullptr;
@@ -256,13 +270,10 @@ int64_t LoadEnd(int32_t length, int32_t size, int32_t offset)
     return static_cast<int64_t>(std::max(offset, 0)) + span;
 }
 
-// The queue's step (main thread): starts the file work once; when it is done,
-// copies the loaded bytes into their buffers and marks the request ready.
-void SaveLoadStep(HTTP_REQ_CONTEXT* record)
+// Takes the request's file results: copies the loaded bytes into their
+// buffers, ends the loads' claims and marks the request ready (main thread).
+void FinishWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
 {
-    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
-    if (!r->m_started) StartThrough(r, false);
-    if (!r->m_workDone.load() || r->m_state.load() == ASYNC_STATE_READY) return;
     for (AsyncItem* item = r->m_items; item; item = item->next) {
         if (!item->ok) r->m_status = 0;
         if (r->m_isSave || item->skip || item->data == nullptr) continue;
@@ -286,6 +297,26 @@ void SaveLoadStep(HTTP_REQ_CONTEXT* record)
     }
     r->ReleaseClaims();
     r->m_state.store(ASYNC_STATE_READY);
+}
+
+// The queue's step (main thread): starts the file work once; when it is done,
+// copies the loaded bytes into their buffers (those of the loads asked before
+// it first: their work, handed over earlier, is done too) and marks the
+// request ready.
+void SaveLoadStep(HTTP_REQ_CONTEXT* record)
+{
+    auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
+    if (!r->m_started) StartThrough(r, false);
+    if (!r->m_workDone.load() || r->m_state.load() == ASYNC_STATE_READY) return;
+    if (r->m_isSave) return FinishWork(r);
+    auto it = std::find(s_uncopied.begin(), s_uncopied.end(), r);
+    if (it == s_uncopied.end()) return FinishWork(r);
+    const std::vector<ASYNC_SAVE_LOAD_REQ_CONTEXT*> earlier(s_uncopied.begin(), it + 1);
+    for (ASYNC_SAVE_LOAD_REQ_CONTEXT* q : earlier) {
+        if (!q->m_workDone.load()) return;  // r waits for the next step
+        ForgetUncopied(q);
+        FinishWork(q);
+    }
 }
 
 int32_t SaveLoadCompletion(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncLoad)
@@ -321,6 +352,7 @@ int32_t MakeRequest(AsyncItem* items, const std::string& group, bool isSave, Asy
     r->Construct(nullptr, 0, completion ? completion : SaveLoadCompletion, cleanup, user, false);
     r->m_step = SaveLoadStep;
     s_unstarted.push_back(r);
+    if (!isSave) s_uncopied.push_back(r);
     return r->m_id;
 }
 
