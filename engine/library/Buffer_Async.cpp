@@ -289,8 +289,7 @@ void FinishWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
                 grow = false;
                 r->m_status = 0;
             }
-            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset, grow, false,
-                                      false);
+            Buffer_CopyMemoryToBuffer(b, item->data, item->dataLength, 0, item->size, item->offset, grow, false, false);
         }
         MEM_FREE(item->data);
         item->data = nullptr;
