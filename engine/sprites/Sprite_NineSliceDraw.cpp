@@ -108,6 +108,36 @@ NineSliceAxis NineSlice_Axis(float signedDrawn, int32_t frameSize, int32_t nearB
     return a;
 }
 
+// Takes the frame-space grid lines g of one axis within the content range
+// [lo, hi], moving each drawn line d with it along the region the new place
+// lies in (the borders at their own size, the centre by its scale): content
+// that starts or ends inside a region is drawn where that region lays it.
+void NineSlice_ClipGrid(float g[4], float d[4], float centreScale, float lo, float hi)
+{
+    const float frame[4] = {g[0], g[1], g[2], g[3]}, drawn[4] = {d[0], d[1], d[2], d[3]};
+    const float scale[3] = {1, centreScale, 1};
+    const auto place = [&](int region, float at) { return drawn[region] + (at - frame[region]) * scale[region]; };
+    for (int i = 0; i < 4; ++i) {
+        if (g[i] < lo) {
+            g[i] = lo;
+            d[i] = drawn[3];  // content past the frame: nothing of it is drawn
+            for (int r = i; r < 3; ++r)
+                if (frame[r] <= lo && lo < frame[r + 1]) {
+                    d[i] = place(r, lo);
+                    break;
+                }
+        } else if (g[i] > hi) {
+            g[i] = hi;
+            d[i] = drawn[0];
+            for (int r = i - 1; r >= 0; --r)
+                if (frame[r] < hi && hi <= frame[r + 1]) {
+                    d[i] = place(r, hi);
+                    break;
+                }
+        }
+    }
+}
+
 // Places a point of the drawn rectangle: moved by (x, y) less the origin
 // offset, turned about (x, y) unless the angle is exactly 0.
 struct NineSlicePlacement {
@@ -256,31 +286,21 @@ void CNineSliceData::Draw(float x, float y, float width, float height, float ang
     const float CW = ax.centre, CH = ay.centre;
     const float fx = CW > 0 ? ax.centreDrawn / CW : 0, fy = CH > 0 ? ay.centreDrawn / CH : 0;
 
-    // Frame-space grid lines, clamped to the content rectangle.
+    // Frame-space grid lines and where they are drawn; an empty centre keeps
+    // the far border at the far edge. Then each line is taken within the
+    // content rectangle (a trimmed page entry), its drawn place moved along
+    // the region it lands in.
     float gx[4] = {0, ax.nearDrawn, ax.nearDrawn + CW, ax.nearDrawn + CW + ax.farDrawn};
     float gy[4] = {0, ay.nearDrawn, ay.nearDrawn + CH, ay.nearDrawn + CH + ay.farDrawn};
-    for (float& v : gx) {
-        if (src.contentX > 0) v = std::max(v, src.contentX);
-        if (SW > src.contentX + src.contentW) v = std::min(v, src.contentX + src.contentW);
-    }
-    for (float& v : gy) {
-        if (src.contentY > 0) v = std::max(v, src.contentY);
-        if (SH > src.contentY + src.contentH) v = std::min(v, src.contentY + src.contentH);
-    }
-    float u[4], v[4], X[4], Y[4];
+    float X[4] = {0, gx[1], gx[1] + ax.centreDrawn, gx[1] + ax.centreDrawn + ax.farDrawn};
+    float Y[4] = {0, gy[1], gy[1] + ay.centreDrawn, gy[1] + ay.centreDrawn + ay.farDrawn};
+    NineSlice_ClipGrid(gx, X, fx, src.contentX, src.contentX + src.contentW);
+    NineSlice_ClipGrid(gy, Y, fy, src.contentY, src.contentY + src.contentH);
+    float u[4], v[4];
     for (int i = 0; i < 4; ++i) {
         u[i] = src.U(gx[i]);
         v[i] = src.V(gy[i]);
     }
-    // Drawn grid lines; an empty centre keeps the far border at the far edge.
-    X[0] = gx[0];
-    X[1] = gx[1];
-    X[2] = CW > 0 ? gx[1] + (gx[2] - gx[1]) * fx : gx[1] + ax.centreDrawn;
-    X[3] = X[2] + (gx[3] - gx[2]);
-    Y[0] = gy[0];
-    Y[1] = gy[1];
-    Y[2] = CH > 0 ? gy[1] + (gy[2] - gy[1]) * fy : gy[1] + ay.centreDrawn;
-    Y[3] = Y[2] + (gy[3] - gy[2]);
     const float ox = originIgnored ? 0 : sprite->m_xOrigin * W / SW * signX;
     const float oy = originIgnored ? 0 : sprite->m_yOrigin * H / SH * signY;
     const NineSlicePlacement place(x, y, ox, oy, angle);
