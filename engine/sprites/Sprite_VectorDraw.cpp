@@ -185,15 +185,17 @@ int32_t VecWritePart(const VecSink& s, const VecPart& p, float e, uint32_t fill,
     return written;
 }
 
-int32_t VecClamp(int32_t v) { return std::clamp(v, 0, 255); }
+// The colour transform's words come from the block as they are: worked in
+// 64 bits, a multiply or add near the int range clamps instead of overflowing.
+int32_t VecClamp(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 // Solid colour: the style scaled by the draw colour, then the object's transform.
 VecColour VecSolid(uint32_t style, const VecColour& draw, const int32_t* mul, const int32_t* add)
 {
     VecColour out;
     for (int k = 0; k < 4; ++k) {
-        const int32_t v = (int32_t((style >> (8 * k)) & 0xFF) * draw.c[k]) >> 8;
-        out.c[k] = VecClamp(((mul[k] * v) >> 8) + add[k]);
+        const int64_t v = (int64_t((style >> (8 * k)) & 0xFF) * draw.c[k]) >> 8;
+        out.c[k] = VecClamp(((int64_t{mul[k]} * v) >> 8) + add[k]);
     }
     return out;
 }
@@ -202,7 +204,7 @@ VecColour VecSolid(uint32_t style, const VecColour& draw, const int32_t* mul, co
 VecColour VecTinted(const VecColour& draw, const int32_t* mul, const int32_t* add)
 {
     VecColour out;
-    for (int k = 0; k < 4; ++k) out.c[k] = VecClamp(mul[k] * draw.c[k] / 256 + add[k]);
+    for (int k = 0; k < 4; ++k) out.c[k] = VecClamp(int64_t{mul[k]} * draw.c[k] / 256 + add[k]);
     return out;
 }
 
