@@ -466,7 +466,9 @@ static MaskPlacement Placement(CInstance* inst, int32_t sprite, const float* box
                          RoundI(inst->m_y),
                          inst->m_imageXScale,
                          inst->m_imageYScale,
-                         inst->m_imageAngle};
+                         inst->m_imageAngle,
+                         inst->m_x,
+                         inst->m_y};
 }
 
 // What every shape test does once its box test has passed, in order: the

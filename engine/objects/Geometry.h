@@ -36,6 +36,9 @@ struct MaskPlacement {
     const float* box;  // the instance's bounding box {left, top, right, bottom}
     int32_t x, y;      // rounded position
     float xscale, yscale, angle;
+    // The position itself: the instance-against-instance tests map their
+    // samples from it, the shape tests from the rounded one.
+    float exactX, exactY;
 };
 
 // The per-pixel mask tests of the sprite module. A test left null treats the

@@ -311,7 +311,9 @@ bool Tilemap_InstancePlace(CInstance* inst, float x, float y, const RValue& tile
                           VM_Trunc32(std::nearbyint(inst->m_y)),
                           inst->m_imageXScale,
                           inst->m_imageYScale,
-                          inst->m_imageAngle};
+                          inst->m_imageAngle,
+                          inst->m_x,
+                          inst->m_y};
     for (int32_t i = c0; i <= c1; ++i)
         for (int32_t j = r0; j <= r1; ++j) {
             uint32_t image = 0;

@@ -104,6 +104,16 @@ void SpriteCollision_NarrowTo(double lo, double hi, double margin, double offset
     last = std::min(last, static_cast<int32_t>(b));
 }
 
+// The whole-number place of an unscaled, unrotated frame at position v: room
+// column c, sampled at c + 0.5, lands on frame pixel c - place + origin. A
+// position that is no finite number keeps its rounded form.
+int64_t SpriteCollision_UnitPlace(float v, int32_t rounded)
+{
+    constexpr double kFar = 1.0e15;
+    if (!(std::fabs(v) < kFar)) return rounded;
+    return static_cast<int64_t>(std::ceil(static_cast<double>(v) - 0.5));
+}
+
 // One instance's side of the instance-against-instance test.
 struct SpriteSampler {
     const CSprite& sprite;
@@ -112,8 +122,15 @@ struct SpriteSampler {
     const uint8_t* mask;
     float l, t, r, b;  // sampling area in frame pixels
 
+    int64_t ux, uy;  // whole-number place when unscaled and unrotated
+
     SpriteSampler(const CSprite& s, const MaskPlacement& p)
-        : sprite(s), m(p), map(s, p, SpriteCollision_Rotated(p.angle)), mask(s.GetMaskData(p.frame))
+        : sprite(s),
+          m(p),
+          map(s, p, SpriteCollision_Rotated(p.angle)),
+          mask(s.GetMaskData(p.frame)),
+          ux(SpriteCollision_UnitPlace(p.exactX, p.x)),
+          uy(SpriteCollision_UnitPlace(p.exactY, p.y))
     {
         l = s.m_bboxLeft;
         t = s.m_bboxTop;
@@ -129,7 +146,7 @@ struct SpriteSampler {
     bool Counts(float X, float Y) const
     {
         float fx, fy;
-        map.Map(X - static_cast<float>(m.x), Y - static_cast<float>(m.y), fx, fy);
+        map.Map(X - m.exactX, Y - m.exactY, fx, fy);
         if (!(fx >= l && fx < r && fy >= t && fy < b)) return false;
         if (mask == nullptr) return true;
         // A box sprite's area may reach past its frame, where it has no bits.
@@ -151,15 +168,16 @@ struct SpriteSampler {
         to = std::max(to, 0.0f);
         bo = std::min(bo, static_cast<float>(sprite.m_height));
     }
-    // Unscaled and unrotated, room column c samples frame pixel c - x + x origin
-    // (at its centre): narrows the room range to the pixels that can count.
+    // Unscaled and unrotated, room column c samples frame pixel c - place +
+    // x origin (at its centre): narrows the room range to the pixels that can
+    // count.
     void NarrowUnit(int32_t& c0, int32_t& c1, int32_t& r0, int32_t& r1) const
     {
         float lo, hi, to, bo;
         SampledArea(lo, hi, to, bo);
         // In 64 bits: a far place less an origin set by game code may leave the integer range.
-        const float ox = static_cast<float>(int64_t{m.x} - sprite.m_xOrigin);
-        const float oy = static_cast<float>(int64_t{m.y} - sprite.m_yOrigin);
+        const float ox = static_cast<float>(ux - sprite.m_xOrigin);
+        const float oy = static_cast<float>(uy - sprite.m_yOrigin);
         auto whole = [](float v) { return static_cast<int32_t>(std::clamp(std::ceil(v), -1.0e9f, 1.0e9f)); };
         c0 = std::max(c0, whole(lo + ox - 0.5f));
         c1 = std::min(c1, whole(hi + ox - 0.5f) - 1);
@@ -168,8 +186,8 @@ struct SpriteSampler {
     }
     bool UnitBit(int32_t c, int32_t row) const
     {
-        return mask == nullptr || sprite.TestMaskBit(static_cast<int32_t>(int64_t{c} - m.x + sprite.m_xOrigin),
-                                                     static_cast<int32_t>(int64_t{row} - m.y + sprite.m_yOrigin), mask);
+        return mask == nullptr || sprite.TestMaskBit(static_cast<int32_t>(int64_t{c} - ux + sprite.m_xOrigin),
+                                                     static_cast<int32_t>(int64_t{row} - uy + sprite.m_yOrigin), mask);
     }
     // Narrows the room columns and rows (samples at their centres) to those
     // whose samples can count: the room footprint of the sampling area.
@@ -182,8 +200,8 @@ struct SpriteSampler {
             return;
         }
         SpriteFootprint f;
-        if (!SpriteCollision_Footprint(m.x, m.y, m.xscale, m.yscale, map.rotated, map.s, map.c, map.xo, map.yo, lo, to,
-                                       hi, bo, f))
+        if (!SpriteCollision_Footprint(m.exactX, m.exactY, m.xscale, m.yscale, map.rotated, map.s, map.c, map.xo,
+                                       map.yo, lo, to, hi, bo, f))
             return;
         SpriteCollision_NarrowTo(f.left, f.right, f.margin, 0.5, c0, c1);
         SpriteCollision_NarrowTo(f.top, f.bottom, f.margin, 0.5, r0, r1);
@@ -211,9 +229,10 @@ struct SpritePixelSampler {
           ix(1 / p.xscale),
           iy(1 / p.yscale)
     {
-        // A place past the integer range comes as its minimum: one less is taken in 64 bits.
-        x0 = static_cast<float>(p.xscale < 0 ? int64_t{p.x} - 1 : int64_t{p.x});
-        y0 = static_cast<float>(p.yscale < 0 ? int64_t{p.y} - 1 : int64_t{p.y});
+        // Scaled or turned, samples are mapped from the position itself (one
+        // less on a mirrored axis); unit frames sit at the rounded one.
+        x0 = p.xscale < 0 ? p.exactX - 1 : p.exactX;
+        y0 = p.yscale < 0 ? p.exactY - 1 : p.exactY;
         if (rotated) {
             const float a = -p.angle * 3.1415927f / 180.0f;
             s = std::sin(a);

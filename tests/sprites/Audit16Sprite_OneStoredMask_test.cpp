@@ -38,7 +38,7 @@ protected:
         EXPECT_NE(s, nullptr);
         if (s == nullptr) return false;
         const float box[4] = {0, 0, float(s->m_width), float(s->m_height)};
-        return s->CollisionPoint(MaskPlacement{index, frame, box, 0, 0, 1, 1, 0}, x, y);
+        return s->CollisionPoint(MaskPlacement{index, frame, box, 0, 0, 1, 1, 0, 0, 0}, x, y);
     }
     static OneMaskV Ref(int32_t index) { return OneMaskV::Ref(REFTYPE_SPRITE, index); }
     int32_t sprite = -1;

@@ -40,13 +40,14 @@ TEST_F(CollTreeCheckPrecise, FarAwayScaledInstancesAreTestedInBoundedTime)
         SCOPED_TRACE(at);
         const float boxA[4] = {at, at, at + 8, at + 8}, boxB[4] = {at + 4, at + 4, at + 12, at + 12};
         const int32_t x = static_cast<int32_t>(at);
-        const MaskPlacement a{sprite, 0, boxA, x, x, 2, 2, 0};
-        const MaskPlacement b{sprite, 0, boxB, x + 4, x + 4, 2, 2, 0};
+        const MaskPlacement a{sprite, 0, boxA, x, x, 2, 2, 0, float(x), float(x)};
+        const MaskPlacement b{sprite, 0, boxB, x + 4, x + 4, 2, 2, 0, float(x + 4), float(x + 4)};
         EXPECT_TRUE(s->CollisionSprite(a, s, b));
         const float apart[4] = {at + 64, at + 64, at + 72, at + 72};
-        EXPECT_FALSE(s->CollisionSprite(a, s, MaskPlacement{sprite, 0, apart, x + 64, x + 64, 2, 2, 0}));
-        const MaskPlacement ra{right, 0, boxA, x, x, 2, 2, 0};
-        const MaskPlacement rb{right, 0, boxB, x + 4, x + 4, 2, 2, 0};
+        EXPECT_FALSE(s->CollisionSprite(
+            a, s, MaskPlacement{sprite, 0, apart, x + 64, x + 64, 2, 2, 0, float(x + 64), float(x + 64)}));
+        const MaskPlacement ra{right, 0, boxA, x, x, 2, 2, 0, float(x), float(x)};
+        const MaskPlacement rb{right, 0, boxB, x + 4, x + 4, 2, 2, 0, float(x + 4), float(x + 4)};
         EXPECT_FALSE(r->CollisionSprite(ra, r, rb));
     }
 }

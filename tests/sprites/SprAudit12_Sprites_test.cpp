@@ -65,7 +65,7 @@ TEST_F(SprAudit12Sprites, PreciseLineAndEllipseSpanningTheWholeIntegerRangeAreAn
     ASSERT_NE(sprite, nullptr);
     ASSERT_NE(sprite->GetMaskData(0), nullptr);
     const float box[4] = {100, 100, 103, 103};
-    const MaskPlacement m{s, 0, box, 100, 100, 1, 1, 0};
+    const MaskPlacement m{s, 0, box, 100, 100, 1, 1, 0, 100, 100};
     // The line from the far corner of the range through the frame's pixel
     // (101, 101) and beyond: nearly flat, then nearly upright.
     EXPECT_TRUE(sprite->CollisionLine(m, INT_MIN, 101, INT_MAX, 101 + 1)) << "flat";
@@ -90,7 +90,7 @@ TEST_F(SprAudit12Sprites, InstanceTestsOfFarPlacesAndOriginsAreAnswered)
     ASSERT_NE(sprite, nullptr);
     // Mirrored at the far left: the boxes meet there, the frames are past the range.
     const float far[4] = {-3.0e9f, 0, -3.0e9f + 4, 4};
-    const MaskPlacement mirrored{s, 0, far, INT_MIN, 0, -1, 1, 0};
+    const MaskPlacement mirrored{s, 0, far, INT_MIN, 0, -1, 1, 0, float(INT_MIN), 0};
     EXPECT_FALSE(sprite->CollisionSpriteAlt(mirrored, sprite, mirrored));
     EXPECT_FALSE(sprite->CollisionSprite(mirrored, sprite, mirrored));
     // An origin of a billion and a place of minus one and a half billion: the
@@ -98,20 +98,20 @@ TEST_F(SprAudit12Sprites, InstanceTestsOfFarPlacesAndOriginsAreAnswered)
     // a manual box put at minus half a billion).
     Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), 1000000000, 0});
     const float near[4] = {-5.0e8f, 0, -5.0e8f + 64, 4};
-    const MaskPlacement shifted{s, 0, near, -1500000000, 0, 1, 1, 0};
+    const MaskPlacement shifted{s, 0, near, -1500000000, 0, 1, 1, 0, -1500000000.0f, 0};
     EXPECT_FALSE(sprite->CollisionSprite(shifted, sprite, shifted));
     EXPECT_FALSE(sprite->CollisionSpriteAlt(shifted, sprite, shifted));
     // The shape tests of a frame whose origin is the most negative integer,
     // put back near the room's origin by a place of minus two billion.
     Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), INT_MIN, 0});
     const float back[4] = {147483648, 0, 147483648 + 64, 4};
-    const MaskPlacement returned{s, 0, back, -2000000000, 0, 1, 1, 0};
+    const MaskPlacement returned{s, 0, back, -2000000000, 0, 1, 1, 0, -2000000000.0f, 0};
     EXPECT_TRUE(sprite->CollisionRectangle(returned, 147483640, 0, 147483700, 3));
     EXPECT_FALSE(sprite->CollisionRectangle(returned, 147483000, 0, 147483100, 3));
     // The same frames where they are: they meet.
     Call("sprite_set_offset", {SprAudit12V::Ref(REFTYPE_SPRITE, s), 0, 0});
     const float here[4] = {100, 0, 104, 4};
-    const MaskPlacement placed{s, 0, here, 100, 0, 1, 1, 0};
+    const MaskPlacement placed{s, 0, here, 100, 0, 1, 1, 0, 100, 0};
     EXPECT_TRUE(sprite->CollisionSprite(placed, sprite, placed));
     EXPECT_TRUE(sprite->CollisionSpriteAlt(placed, sprite, placed));
 }

@@ -81,7 +81,7 @@ TEST_F(SprAudit7Sprites, PreciseTestsOfAHugeBoxWalkOnlyTheFrame)
     ASSERT_NE(sprite->GetMaskData(0), nullptr);
     // The instances' boxes as the box and a scale of 2 make them.
     const float box[4] = {-2e9f, -2e9f, 2e9f, 2e9f};
-    const auto at = [&](int32_t x, int32_t y) { return MaskPlacement{s, 0, box, x, y, 2, 2, 0}; };
+    const auto at = [&](int32_t x, int32_t y) { return MaskPlacement{s, 0, box, x, y, 2, 2, 0, float(x), float(y)}; };
     const MaskPlacement a = at(500, 500);
     EXPECT_TRUE(sprite->CollisionSprite(a, sprite, at(504, 504)));
     EXPECT_FALSE(sprite->CollisionSprite(a, sprite, at(900, 900)));

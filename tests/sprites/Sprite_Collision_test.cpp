@@ -44,7 +44,7 @@ bool Full(int32_t, int32_t) { return true; }
 
 MaskPlacement Place(int32_t sprite, const float* box, int32_t x, int32_t y, float xs = 1, float ys = 1, float a = 0)
 {
-    return MaskPlacement{sprite, 0, box, x, y, xs, ys, a};
+    return MaskPlacement{sprite, 0, box, x, y, xs, ys, a, float(x), float(y)};
 }
 
 struct PreciseTests : testing::Test {
@@ -187,8 +187,9 @@ TEST_F(PreciseTests, TurnedAndScaledInstancesMatchAPerSampleReference)
         for (const Pose& pb : {Pose{1, 1, 0}, Pose{1.25f, -1, 60}, Pose{-1, -1, 0}, Pose{2, 2, 315}})
             for (int32_t dy = -14; dy <= 14; dy += 4)
                 for (int32_t dx = -14; dx <= 14; dx += 3) {
-                    MaskPlacement ma{ls, 0, nullptr, 40, 40, pa.xs, pa.ys, pa.angle};
-                    MaskPlacement mb{bs, 0, nullptr, 40 + dx, 40 + dy, pb.xs, pb.ys, pb.angle};
+                    MaskPlacement ma{ls, 0, nullptr, 40, 40, pa.xs, pa.ys, pa.angle, 40, 40};
+                    MaskPlacement mb{bs,    0,     nullptr,  40 + dx,        40 + dy,
+                                     pb.xs, pb.ys, pb.angle, float(40 + dx), float(40 + dy)};
                     float boxA[4], boxB[4];
                     PlacedBox(*l, ma, boxA);
                     PlacedBox(*b, mb, boxB);
@@ -333,6 +334,38 @@ TEST_F(PreciseGame, PlaceMeetingFollowsARingShapedMask)
     r->SetImageAngle(45);
     EXPECT_EQ(Call("place_meeting", {100, 100, 0}, d), 0.0);
     EXPECT_EQ(Call("place_meeting", {108, 108, 0}, d), 1.0);
+}
+
+// A scaled mask at a fractional place is sampled where it is drawn: its
+// pixel edges fall between whole pixels, and the rounded place would move
+// them across a sample.
+TEST_F(PreciseGame, PlaceMeetingSamplesAScaledMaskAtItsUnroundedPlace)
+{
+    // Four columns, only the second set: scaled by 1.5 at x = 10.4 it covers
+    // room x 11.9 to 13.4 (at the rounded x = 10 it would cover 11.5 to 13).
+    const int32_t stripe = AddSprite(4, 4, 0, 0, [](int32_t x, int32_t) { return x == 1; });
+    const int32_t dot = AddSprite(1, 1, 0, 0, Full);
+    CInstance* r = Create(0, 10.4f, 0);
+    r->SetSpriteIndex(stripe);
+    r->SetImageXScale(1.5f);
+    CInstance* d = Create(1, 0, 0);
+    d->SetSpriteIndex(dot);
+    struct Case {
+        bool whole;
+        float x;
+        bool hit;
+    };
+    // Sampled at pixel centres, 11.5 maps to the frame's first column (from
+    // x = 10 it would map to the set one); in whole pixels pixel 13 maps to
+    // (13 - 10.4) / 1.5 = 1.73, the set column (from x = 10 to the third).
+    const Case cases[] = {{false, 11, false}, {false, 12, true}, {false, 13, false},
+                          {true, 11, false},  {true, 12, true},  {true, 13, true}};
+    for (const Case& c : cases) {
+        g_GameOptions.inclusiveBoundingBoxes = c.whole;
+        r->SetImageXScale(1.5f);  // the box again, in this mode
+        EXPECT_EQ(Call("place_meeting", {c.x, 1, 0}, d), c.hit ? 1.0 : 0.0) << c.whole << " at " << c.x;
+    }
+    g_GameOptions.inclusiveBoundingBoxes = false;
 }
 
 TEST_F(PreciseGame, AnimationLandsOnTheLastFrameThenEnds)
