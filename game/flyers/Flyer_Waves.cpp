@@ -179,7 +179,8 @@ void FlyerWave_Spawn(GameCtx& c, const FlyerWaveChannel& ch, TCompiledScript cto
     const bool registered = length > GameValue(0) && length - 1 == Self<"wave_id">(c).Get();
     if (!registered && code != 0) Call<"array_push">(c, table, FlyerWave_NewRecord(c, ctor, code, a[3]));
 
-    if (Self<"wave_turn">(c) > a[9]) {
+    // Past the last turn, or a turn count that cannot be compared: the wave ends.
+    if (!(Self<"wave_turn">(c) <= a[9])) {
         Self<"wave_turn">(c) = 1;
         FlyerWave_Global(c, ch.active) = false;
         return;
