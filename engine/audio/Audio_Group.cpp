@@ -1,6 +1,7 @@
 #include "audio/Audio_Group.h"
 
 #include "audio/AL.h"
+#include "audio/Audio_Ogg.h"
 #include "audio/Audio_State.h"
 #include "platform/Console.h"
 #include "platform/MemoryManager.h"
@@ -52,6 +53,15 @@ bool Group_HasActiveVoice(int32_t index)
         const CSound* s = v->active ? Audio_GetSound(static_cast<int32_t>(v->soundId)) : nullptr;
         if (s && s->audioGroup == static_cast<uint32_t>(index)) return true;
     }
+    return false;
+}
+
+// Whether an Ogg channel still decodes one of the group's sounds from its data:
+// a voice taken by another sound while its channel finishes a pass on this one.
+bool Group_ChannelsUseData(const CAudioGroup* g)
+{
+    for (int32_t id : g->sounds)
+        if (OggPlayer_UsesSound(Audio_GetSound(id))) return true;
     return false;
 }
 
@@ -165,8 +175,10 @@ void Audio_UpdateGroups()
 {
     for (size_t i = 1; i < g_AudioGroups.size(); ++i) {
         CAudioGroup* g = g_AudioGroups[i];
-        // Sync groups decode the group's data too: it goes once they have let go.
-        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id) && !SyncUsesGroup(g->id)) {
+        // Ogg channels and sync groups decode the group's data too: it goes
+        // once they have let go.
+        if (g->state == CAudioGroup::UNLOADING && !Group_HasActiveVoice(g->id) && !SyncUsesGroup(g->id) &&
+            !Group_ChannelsUseData(g)) {
             Group_Release(g);
             g->SetState(CAudioGroup::UNLOADED);
         } else if (g->state == CAudioGroup::LOADING && g->loadDone.load()) {

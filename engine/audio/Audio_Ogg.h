@@ -49,6 +49,10 @@ double OggPlayer_Position(const CAudioVoice* voice);
 // Whether the voice's channel still plays its sound (false once it stopped,
 // and for a voice no started channel covers).
 bool OggPlayer_ChannelPlays(const CAudioVoice* voice);
+// Whether a channel plays the sound or has been asked to (its decoder may
+// still read the sound's data), under each started thread's lock. Compared by
+// address only: a channel's last sound may be a stream already released.
+bool OggPlayer_UsesSound(const CSound* sound);
 // Once per tick: thread errors printed (and, in main-thread polling, a pass
 // run), voices whose channel stopped freed, deleted streams released.
 void OggPlayer_Update();
@@ -61,6 +65,9 @@ void OggPlayer_Poll();
 // for silent output (a whole game on a virtual clock).
 void OggPlayer_SetMainThreadPolling(bool on);
 bool OggPlayer_MainThreadPolling();
+// Called on a channel thread as it starts decoding a block of the sound,
+// outside the thread's lock (unset: nothing); tests hold a pass there.
+extern void (*g_pOggBlockDecodeHook)(const CSound* sound);
 
 // Streams: Ogg files played from disk; ids from 300,000.
 int32_t Audio_CreateStream(const char* path);

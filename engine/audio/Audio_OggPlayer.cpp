@@ -31,6 +31,8 @@
 #include "audio/Audio_SyncGroup.h"
 #include "platform/Console.h"
 
+void (*g_pOggBlockDecodeHook)(const CSound* sound) = nullptr;
+
 namespace {
 
 constexpr int32_t OGG_BLOCK_BYTES = 16384;
@@ -147,6 +149,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
         s = c.loopStart;
         e = OggChannel_EffectiveLoopEnd(c);
     }
+    if (g_pOggBlockDecodeHook) g_pOggBlockDecodeHook(c.sound);
     const int32_t b = c.info->channels * 2;
     uint8_t* block = c.blockMemory + which * OGG_BLOCK_BYTES;
     int64_t pos = c.streamPosition;
@@ -692,6 +695,20 @@ bool OggPlayer_ChannelPlays(const CAudioVoice* voice)
     return c->playing;
 }
 
+bool OggPlayer_UsesSound(const CSound* sound)
+{
+    if (!sound) return false;
+    for (SOggThread* t : s_ogg.threads) {
+        if (!t->started) continue;
+        std::lock_guard<std::recursive_mutex> guard(t->lock);
+        // The current sound is the one a pass may be decoding while the
+        // voice has already been given to the requested one.
+        for (const SOggChannel& c : t->channels)
+            if (c.playing && (c.sound == sound || c.requestedSound == sound)) return true;
+    }
+    return false;
+}
+
 void OggPlayer_Update()
 {
     SyncGroup_Update();
@@ -722,14 +739,7 @@ void OggPlayer_Update()
     for (size_t i = g_AudioStreams.size(); i-- > 0;) {
         CSound* s = g_AudioStreams[i];
         if (!s || !s->deleted) continue;
-        bool used = SyncGroup_UsesSound(s);
-        for (SOggThread* t : s_ogg.threads) {
-            if (!t->started) continue;
-            std::lock_guard<std::recursive_mutex> guard(t->lock);
-            for (const SOggChannel& c : t->channels)
-                if (c.playing && (c.sound == s || c.requestedSound == s)) used = true;
-        }
-        if (used) continue;
+        if (SyncGroup_UsesSound(s) || OggPlayer_UsesSound(s)) continue;
         delete s;
         g_AudioStreams[i] = nullptr;
     }
