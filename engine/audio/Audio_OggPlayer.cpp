@@ -231,11 +231,17 @@ void OggChannel_Stop(SOggThread* t, SOggChannel& c)
     c.state = OGG_IDLE;
 }
 
+// The channel has let go of its sound, and the core frees its voice; not
+// when a play was asked for since the pass took its requests (the voice given
+// to another sound meanwhile), which the next pass carries out. The thread's
+// lock held.
+void OggChannel_EndPlaying(SOggChannel& c) { c.playing = (c.request & OGG_REQ_PLAY) != 0; }
+
 void OggChannel_StopAndRelease(SOggThread* t, SOggChannel& c)
 {
     OggChannel_Stop(t, c);
     std::lock_guard<std::recursive_mutex> guard(t->lock);
-    c.playing = false;
+    OggChannel_EndPlaying(c);
 }
 
 // Fills both blocks from the current decoder position and plays them.
@@ -384,7 +390,7 @@ bool OggThread_Pass(SOggThread* t)
             if ((d & OGG_REQ_PLAY) || stopping) OggChannel_Stop(t, c);
             if (stopping) {
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
-                c.playing = false;
+                OggChannel_EndPlaying(c);
                 continue;
             }
         } else if (c.state == OGG_IDLE) {
@@ -399,7 +405,7 @@ bool OggThread_Pass(SOggThread* t)
             } else {
                 std::lock_guard<std::recursive_mutex> guard(t->lock);
                 c.state = OGG_IDLE;
-                c.playing = false;
+                OggChannel_EndPlaying(c);
             }
         } else if ((d & OGG_REQ_SEEK) && c.state != OGG_IDLE) {
             int32_t before = 0;
