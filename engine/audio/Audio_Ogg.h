@@ -6,6 +6,7 @@
 // Streams are Ogg files played from disk. Main thread unless noted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class CSound;
@@ -67,7 +68,8 @@ void OggPlayer_SetMainThreadPolling(bool on);
 bool OggPlayer_MainThreadPolling();
 // Called on a channel thread as it starts decoding a block of the sound,
 // outside the thread's lock (unset: nothing); tests hold a pass there.
-extern void (*g_pOggBlockDecodeHook)(const CSound* sound);
+using OggBlockDecodeHook = void (*)(const CSound* sound);
+extern std::atomic<OggBlockDecodeHook> g_pOggBlockDecodeHook;
 
 // Streams: Ogg files played from disk; ids from 300,000.
 int32_t Audio_CreateStream(const char* path);

@@ -31,7 +31,7 @@
 #include "audio/Audio_SyncGroup.h"
 #include "platform/Console.h"
 
-void (*g_pOggBlockDecodeHook)(const CSound* sound) = nullptr;
+std::atomic<OggBlockDecodeHook> g_pOggBlockDecodeHook{nullptr};
 
 namespace {
 
@@ -149,7 +149,7 @@ int32_t OggChannel_FillBlock(SOggThread* t, SOggChannel& c, int32_t which, bool 
         s = c.loopStart;
         e = OggChannel_EffectiveLoopEnd(c);
     }
-    if (g_pOggBlockDecodeHook) g_pOggBlockDecodeHook(c.sound);
+    if (const OggBlockDecodeHook hook = g_pOggBlockDecodeHook.load()) hook(c.sound);
     const int32_t b = c.info->channels * 2;
     uint8_t* block = c.blockMemory + which * OGG_BLOCK_BYTES;
     int64_t pos = c.streamPosition;

@@ -67,10 +67,11 @@ struct Audit29OggGroupUnload : audiotest::OggSoundTest {
     }
     void TearDown() override
     {
+        // A held thread goes on; the hook is taken away once the threads have ended.
         LetGo();
+        audiotest::OggSoundTest::TearDown();
         g_pOggBlockDecodeHook = nullptr;
         s_audit29OggHold = nullptr;
-        audiotest::OggSoundTest::TearDown();
         Buffer_FreeAll();
         unlink((folder + "/audiogroup1.dat").c_str());
         rmdir(folder.c_str());
