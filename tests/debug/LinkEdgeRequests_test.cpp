@@ -9,6 +9,7 @@
 #include "Builtins.h"
 #include "LinkClient.h"
 #include "LinkGame.h"
+#include "TestValues.h"
 #include "debug/Debug_Link.h"
 #include "library/DsGrid.h"
 #include "library/DsList.h"
@@ -19,6 +20,7 @@
 
 using namespace link_test;
 using namespace VMAsmTypes;
+using testval::Num;
 
 namespace {
 
@@ -83,6 +85,11 @@ TEST_F(Audit25Dbg_Edges, StoresReachEveryKindAndReadBack)
     RValue_Release(&tail);
     EXPECT_EQ(g_DsMapPool.Get(map)->Size(), 3);
     EXPECT_TRUE(client->fd >= 0 && Debug_IsConnected());
+    // The pools are the process's: later tests expect no structures of ours.
+    Drop(CallBuiltin("ds_stack_destroy", {Num(static_cast<double>(stack))}));
+    Drop(CallBuiltin("ds_queue_destroy", {Num(static_cast<double>(queue))}));
+    Drop(CallBuiltin("ds_priority_destroy", {Num(static_cast<double>(pq))}));
+    Drop(CallBuiltin("ds_map_destroy", {Num(static_cast<double>(map))}));
 }
 
 TEST_F(Audit25Dbg_Edges, BatchesOfCommandsThatAreNoDataRequestsWriteNoBody)
