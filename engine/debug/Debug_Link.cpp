@@ -613,6 +613,19 @@ bool Debug_OnModalThread()
 
 bool Debug_TakeErrorDialog(const char* text)
 {
+    // Reached while debugger code runs, the report is of an exception that
+    // game code it made run let through to a catch point of the engine (an
+    // event's), or of the evaluation's own stop: the game would end over
+    // code only the debugger asked for. The evaluation ends instead, as
+    // failed.
+    if (t_DebugEvaluating) {
+        DebugConsole_Output("Debugger: the evaluated code ended with: %s\n", text ? text : "");
+        RValue reason;
+        RValue_InitString(&reason, "debugger code ended by an error nothing caught");
+        ZBTXSException stop(&reason);
+        RValue_Release(&reason);
+        throw stop;
+    }
     if (!g_DebugLink.connected || g_DebugLink.server == nullptr) return false;
     g_DebugLink.pendingError = text ? text : "";
     g_DebugLink.hasPendingError = true;

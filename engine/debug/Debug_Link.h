@@ -77,7 +77,9 @@ void Debug_EndModal();
 bool Debug_OnModalThread();
 // The core error dialog with a debugger connected: the text becomes the
 // pending error, any step is cancelled and the game waits paused. True when
-// the debugger took the error (the dialog then answers false).
+// the debugger took the error (the dialog then answers false). Reached
+// while debugger code runs, it throws the script exception that ends that
+// evaluation as failed.
 bool Debug_TakeErrorDialog(const char* text);
 const char* Debug_PendingError();  // null when none
 

@@ -504,6 +504,12 @@ struct DebugCode {
 
 const std::vector<std::string>* g_EvaluationStrings = nullptr;
 
+}  // namespace
+
+thread_local bool t_DebugEvaluating = false;
+
+namespace {
+
 const char* EvaluationString(int32_t index)
 {
     if (g_EvaluationStrings == nullptr || index < 0 || static_cast<size_t>(index) >= g_EvaluationStrings->size())
@@ -610,6 +616,7 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     auto* const stringHook = g_VMDebugStringHook;
     const std::vector<std::string>* const strings = g_EvaluationStrings;
     g_DebugLink.evaluating = true;
+    t_DebugEvaluating = true;
     g_DebugLink.evaluationBudget = budget;
     g_DebugLink.evaluationDeadline = deadline;
     g_DebugLink.stepMode = -1;
@@ -633,6 +640,7 @@ bool EvaluateCode(DebugCode& c, RValue* result, int64_t budget, int64_t deadline
     *used = budget - std::max<int64_t>(g_DebugLink.evaluationBudget, 0);
 
     g_DebugLink.evaluating = false;
+    t_DebugEvaluating = false;
     g_DebugLink.stepMode = stepMode;
     g_ErrorSuppress = suppress;
     g_ErrorFlag = false;

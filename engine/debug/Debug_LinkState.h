@@ -110,6 +110,9 @@ struct DebugLinkState {
     uint32_t instructions = 0;  // run while connected, for the link's pump in long runs
 };
 extern DebugLinkState g_DebugLink;
+// True on the thread running debugger code while it runs (the state's
+// evaluating flag is read on every thread).
+extern thread_local bool t_DebugEvaluating;
 
 // Closes the current connection from outside the server's receive pass.
 void Debug_LinkDropClient(int32_t reason);
