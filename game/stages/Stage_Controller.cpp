@@ -245,7 +245,10 @@ void Stage_CensusAndExtra(GameCtx& c, const StageDesc& d)
     } else {
         band = Global<"spawn_timer_level">(c) > 1000;
     }
-    if (Self<"total_enemies">(c) < 5 && Global<"player_rank">(c) >= 10 && band && !Global<"respawn">(c))
+    // The wait stands still while the game is paused: counted through a
+    // pause, it would bring the extra enemies onto the paused screen.
+    if (Self<"total_enemies">(c) < 5 && Global<"player_rank">(c) >= 10 && band && !Global<"respawn">(c) &&
+        !Global<"pause">(c))
         Self<"extra_enemy_timer">(c) += 1;
     Self<"total_enemies">(c) = 0;
     if (!(Self<"extra_enemy_timer">(c) > kStageExtraEnemyWait)) return;
