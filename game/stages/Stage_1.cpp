@@ -34,9 +34,13 @@ void Stage1_Create(GameCtx& c, const StageDesc&)
 }
 
 // Every 800 steps; during the boss fight a secondary wave 3 when the
-// secondary spawner is idle.
+// secondary spawner is idle. The wait stands still while the game is paused:
+// the spawner does too, so an expiry counted through a pause would find the
+// wave it started still running, set wave 0 on it and leave the spawner busy
+// with nothing for the rest of the fight.
 void Stage1_BossWaves(GameCtx& c, const StageDesc&)
 {
+    if (Global<"pause">(c)) return;
     if (Self<"enemy_4_timer">(c) <= 0) {
         Self<"enemy_4_timer">(c) = kStage1BossWavePeriod;
         if (Global<"boss_is_alive">(c)) {
