@@ -114,9 +114,13 @@ void StageAlarm_InnerSidePair(GameCtx& c, const StageDesc&)
                         Global<"x_camera_playfield_end">(c) - 32);
 }
 
+// None once the boss is destroyed either: the stage is won, the ship can no
+// longer shoot one down, and one coming down the middle of the view would ram
+// the ship as it climbs out along x 320 and cost it a life.
 void StageAlarm_Carrier(GameCtx& c, const StageDesc&)
 {
-    if (!Global<"pause">(c) && !Global<"boss_is_dying">(c) && !Global<"respawn">(c) && !Global<"game_over">(c)) {
+    if (!Global<"pause">(c) && !Global<"boss_is_dying">(c) && !Global<"boss_is_destroyed">(c) &&
+        !Global<"respawn">(c) && !Global<"game_over">(c)) {
         Call<"instance_create_layer">(c, 320, Global<"y_camera_begin">(c), Str<"battlefield">(), obj_power_up);
         Call<"instance_create_layer">(c, 320, 0, Str<"battlefield">(), obj_power_up_effect);
     }
