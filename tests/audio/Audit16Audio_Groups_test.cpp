@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "GroupFileTest.h"
 #include "MixTap.h"
 #include "OggSoundTest.h"
 #include "audio/AL.h"
@@ -24,33 +25,9 @@
 
 namespace {
 
-struct Audit16AudioGroups : audiotest::Hearing<audiotest::OggSoundTest> {
-    std::string folder;
-
-    void SetUp() override
-    {
-        audiotest::Hearing<audiotest::OggSoundTest>::SetUp();
-        char name[] = "/tmp/ostrel_audit16_XXXXXX";
-        folder = mkdtemp(name) ? name : "/tmp";
-        LoadSave_SetBundleFolder(folder.c_str());
-    }
-    void TearDown() override
-    {
-        audiotest::Hearing<audiotest::OggSoundTest>::TearDown();
-        Buffer_FreeAll();
-        unlink((folder + "/audiogroup1.dat").c_str());
-        rmdir(folder.c_str());
-        LoadSave_SetBundleFolder("");
-    }
+struct Audit16AudioGroups : audiotest::WithGroupFile<audiotest::Hearing<audiotest::OggSoundTest>> {
+    using WithGroupFile::WriteGroupFile;
     void WriteGroupFile(uint32_t frames) { WriteGroupFile({Pack_WaveImage(1, 16, 48000, std::vector<uint8_t>(frames * 2, 1))}); }
-    void WriteGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries)
-    {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteAudioGroupFile(entries, bytes, &error)) << error;
-        std::ofstream out(folder + "/audiogroup1.dat", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
 };
 
 // Even once the loader has written everything (its progress is 100), the

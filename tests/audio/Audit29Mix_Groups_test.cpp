@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "GroupFileTest.h"
 #include "MixTap.h"
 #include "OggSoundTest.h"
 #include "audio/Audio_Group.h"
@@ -19,32 +20,7 @@
 
 namespace {
 
-struct Audit29MixGroups : audiotest::Hearing<audiotest::OggSoundTest> {
-    std::string folder;
-
-    void SetUp() override
-    {
-        audiotest::Hearing<audiotest::OggSoundTest>::SetUp();
-        char name[] = "/tmp/ostrel_mixgroups_XXXXXX";
-        folder = mkdtemp(name) ? name : "/tmp";
-        LoadSave_SetBundleFolder(folder.c_str());
-    }
-    void TearDown() override
-    {
-        audiotest::Hearing<audiotest::OggSoundTest>::TearDown();
-        Buffer_FreeAll();
-        unlink((folder + "/audiogroup1.dat").c_str());
-        rmdir(folder.c_str());
-        LoadSave_SetBundleFolder("");
-    }
-    void WriteGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries)
-    {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteAudioGroupFile(entries, bytes, &error)) << error;
-        std::ofstream out(folder + "/audiogroup1.dat", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+struct Audit29MixGroups : audiotest::WithGroupFile<audiotest::Hearing<audiotest::OggSoundTest>> {
     // A sound asset of group 1 whose data is entry `entry` of the side file.
     void MoveToGroup1(int32_t sound, uint32_t entry)
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "GroupFileTest.h"
 #include "OggSoundTest.h"
 #include "audio/Audio_Group.h"
 #include "audio/Audio_Ogg.h"
@@ -53,36 +54,16 @@ std::vector<int16_t> Audit29OggNoise(int32_t frames)
     return pcm;
 }
 
-struct Audit29OggGroupUnload : audiotest::OggSoundTest {
-    std::string folder;
+struct Audit29OggGroupUnload : audiotest::WithGroupFile<audiotest::OggSoundTest> {
     Audit29OggHold hold;
 
-    void SetUp() override
-    {
-        audiotest::OggSoundTest::SetUp();
-        char name[] = "/tmp/ostrel_ogggroup_XXXXXX";
-        folder = mkdtemp(name) ? name : "/tmp";
-        LoadSave_SetBundleFolder(folder.c_str());
-    }
     void TearDown() override
     {
         // A held thread goes on; the hook is taken away once the threads have ended.
         LetGo();
-        audiotest::OggSoundTest::TearDown();
+        WithGroupFile::TearDown();
         g_pOggBlockDecodeHook = nullptr;
         s_audit29OggHold = nullptr;
-        Buffer_FreeAll();
-        unlink((folder + "/audiogroup1.dat").c_str());
-        rmdir(folder.c_str());
-        LoadSave_SetBundleFolder("");
-    }
-    void WriteGroupFile(const std::vector<uint8_t>& ogg)
-    {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(Pack_WriteAudioGroupFile({ogg}, bytes, &error)) << error;
-        std::ofstream out(folder + "/audiogroup1.dat", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // Frames (with a little real time for the threads) until the condition holds.
     template <class Condition>
@@ -136,7 +117,7 @@ TEST_F(Audit29OggGroupUnload, AFadingVoiceTakenByANewSoundKeepsItsGroupUntilItsC
     Start();
     Frame(0);
     Call("audio_channel_num", {N(4)});
-    WriteGroupFile(ogg);
+    WriteGroupFile({ogg});
     ASSERT_TRUE(Number("audio_group_load", {N(1)}));
     ASSERT_TRUE(FramesUntil([] { return Audio_GroupIsLoaded(1); }));
 

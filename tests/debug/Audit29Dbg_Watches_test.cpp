@@ -7,6 +7,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
+#include "LinkGame.h"
 #include "VMAsm.h"
 #include "core/Code_Function.h"
 #include "core/VM_Buffer.h"
@@ -43,24 +44,11 @@ void Audit29Dbg_ThrowingCreate(CInstance*, CInstance*)
     throw thrown;
 }
 
-struct Audit29Dbg_Watches : objtest::GameTest {
-    GameHeader savedHeader = g_GameHeader;
-    std::unique_ptr<Client> client;
-    void SetUp() override
+struct Audit29Dbg_Watches : link_test::LinkGameTest {
+    std::vector<std::optional<objtest::ObjectDef>> Objects() override
     {
-        GameTest::SetUp();
-        ASSERT_TRUE(objtest::LoadGame(
-            {objtest::ObjectDef{"obj_audit29_slow", -1, {{EVENT_CREATE, 0, Audit29Dbg_EndlessCreate}}},
-             objtest::ObjectDef{"obj_audit29_throws", -1, {{EVENT_CREATE, 0, Audit29Dbg_ThrowingCreate}}}}));
-        client = StartLinkWithClient(true);
-        ASSERT_NE(client, nullptr);
-    }
-    void TearDown() override
-    {
-        client.reset();
-        Debug_LinkReset();
-        g_GameHeader = savedHeader;
-        GameTest::TearDown();
+        return {objtest::ObjectDef{"obj_audit29_slow", -1, {{EVENT_CREATE, 0, Audit29Dbg_EndlessCreate}}},
+                objtest::ObjectDef{"obj_audit29_throws", -1, {{EVENT_CREATE, 0, Audit29Dbg_ThrowingCreate}}}};
     }
     // One watch calling the built-in with these arguments: its value's kind
     // and text.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "../objects/Event_TestGame.h"
 #include "LinkClient.h"
@@ -16,10 +18,12 @@ namespace link_test {
 struct LinkGameTest : objtest::GameTest {
     GameHeader savedHeader = g_GameHeader;
     std::unique_ptr<Client> client;
+    // The game's objects; a test with events of its own gives its own.
+    virtual std::vector<std::optional<objtest::ObjectDef>> Objects() { return {objtest::ObjectDef{"obj_probe"}}; }
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef{"obj_probe"}}));
+        ASSERT_TRUE(objtest::LoadGame(Objects()));
         client = StartLinkWithClient(true);
         ASSERT_NE(client, nullptr);
     }

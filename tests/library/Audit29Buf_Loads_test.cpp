@@ -1,10 +1,16 @@
-// An asynchronous load into a grow buffer that something reads in place (a
-// sound made from it, a zip built from it on a worker) keeps the buffer's
-// block: only what fits is copied and the Save-Load event says the load
-// failed. A buffer held only by loads still grows.
+// Asynchronous loads as they land in their buffers:
+// - into a grow buffer that something reads in place (a sound made from it, a
+//   zip built from it on a worker), the buffer keeps its block: only what
+//   fits is copied and the Save-Load event says the load failed; a buffer
+//   held only by loads still grows;
+// - asked for in one frame, in the order they were asked for: of two loads
+//   into one place the later one stays, as it would had each been delivered
+//   in its own frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,16 +23,19 @@
 
 using namespace ds_test;
 
-namespace audit29buf_loadintoheld {
+namespace audit29buf_loads {
 
-std::vector<double> g_audit29BufStatuses;
+// The status and id of each Save-Load event, in the order delivered.
+std::vector<double> g_audit29BufStatuses, g_audit29BufIds;
 
 void Audit29BufRecord(CRoom*, int32_t, int32_t sub)
 {
-    if (sub == ASYNC_SAVE_LOAD) g_audit29BufStatuses.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
+    if (sub != ASYNC_SAVE_LOAD) return;
+    g_audit29BufStatuses.push_back(AsyncMapField(g_AsyncLoadMap, "status"));
+    g_audit29BufIds.push_back(AsyncMapField(g_AsyncLoadMap, "id"));
 }
 
-struct Audit29BufLoadIntoHeld : testing::Test, AsyncFolders {
+struct Audit29BufLoads : testing::Test, AsyncFolders {
     void SetUp() override
     {
         if (!Code_Variable_NameMapExists()) Code_Variable_Init(0, 0);
@@ -35,15 +44,22 @@ struct Audit29BufLoadIntoHeld : testing::Test, AsyncFolders {
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         BeginFolders(Audit29BufRecord);
         g_audit29BufStatuses.clear();
-        FILE* f = fopen((root / "save/eight.bin").c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            fwrite("ABCDEFGH", 1, 8, f);
-            fclose(f);
-        }
+        g_audit29BufIds.clear();
+        Put("save/eight.bin", "ABCDEFGH");
+        Put("save/default/long.bin", "AAAA");
+        Put("save/default/short.bin", "BB");
+        Put("save/default/mid.bin", "CCC");
     }
     void TearDown() override { EndFolders(); }
 
+    void Put(const std::string& rel, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(root / rel).parent_path());
+        FILE* f = fopen((root / rel).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
     static int32_t Grow(int32_t size)
     {
         return static_cast<int32_t>(Call("buffer_create", {V(size), V(int(buffer_grow)), V(1)}).Num());
@@ -55,7 +71,7 @@ struct Audit29BufLoadIntoHeld : testing::Test, AsyncFolders {
     }
 };
 
-TEST_F(Audit29BufLoadIntoHeld, AHeldGrowBufferKeepsItsBlockAndTheLoadFails)
+TEST_F(Audit29BufLoads, AHeldGrowBufferKeepsItsBlockAndTheLoadFails)
 {
     const int32_t b = Grow(4);
     // A holder that reads the block in place, as a buffer sound does.
@@ -84,7 +100,7 @@ TEST_F(Audit29BufLoadIntoHeld, AHeldGrowBufferKeepsItsBlockAndTheLoadFails)
 // Loads neither read nor keep the block: one into a buffer other loads hold
 // (in one group or in requests of their own) grows it as before, and a
 // holder's load that fits is copied whole.
-TEST_F(Audit29BufLoadIntoHeld, BuffersHeldOnlyByLoadsOrLoadsThatFitAreLoadedWhole)
+TEST_F(Audit29BufLoads, BuffersHeldOnlyByLoadsOrLoadsThatFitAreLoadedWhole)
 {
     const int32_t grouped = Grow(1), separate = Grow(1), fits = Grow(8);
     Call("buffer_async_group_begin", {V("g")});
@@ -105,4 +121,31 @@ TEST_F(Audit29BufLoadIntoHeld, BuffersHeldOnlyByLoadsOrLoadsThatFitAreLoadedWhol
     --Buffer_Get(fits)->m_pendingOperations;
 }
 
-}  // namespace audit29buf_loadintoheld
+TEST_F(Audit29BufLoads, TheLaterOfTwoLoadsIntoOnePlaceStays)
+{
+    struct Row {
+        std::vector<const char*> files;  // asked in this order, all to offset 0
+        int32_t type;
+        const char* expected;
+    } rows[] = {
+        {{"long.bin", "short.bin"}, buffer_grow, "BBAA"},
+        {{"short.bin", "long.bin"}, buffer_grow, "AAAA"},
+        {{"long.bin", "short.bin", "mid.bin"}, buffer_fixed, "CCCA"},
+        {{"mid.bin", "long.bin", "short.bin"}, buffer_wrap, "BBAA"},
+    };
+    for (const Row& row : rows) {
+        const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(4), V(row.type), V(1)}).Num());
+        std::vector<double> ids;
+        for (const char* file : row.files) ids.push_back(Call("buffer_load_async", {V(b), V(file), V(0), V(-1)}).Num());
+        g_audit29BufIds.clear();
+        Http_ProcessResponses();
+        EXPECT_EQ(Bytes(b), row.expected) << row.files.size() << " loads, type " << row.type;
+        // Every load is delivered in that step and the buffer is free again.
+        std::sort(g_audit29BufIds.begin(), g_audit29BufIds.end());
+        EXPECT_EQ(g_audit29BufIds, ids);
+        EXPECT_EQ(Buffer_Get(b)->m_pendingOperations, 0);
+        Call("buffer_delete", {V(b)});
+    }
+}
+
+}  // namespace audit29buf_loads

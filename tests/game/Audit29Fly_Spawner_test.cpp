@@ -1,7 +1,12 @@
-// A wave turn whose count follows player_skill while the group record keeps
-// the count it was made with: the turn makes the new number of members, and
-// the group pays its bonus at the death that empties the record's count, not
-// at the death of its last member.
+// The wave spawner scripts as game code calls them, on an instance that
+// holds the spawner's variables:
+// - with a turn count that is no number: a turn number that cannot be
+//   compared with it ends the wave at once, as one past the count does,
+//   instead of spawning turn after turn;
+// - with player_skill raised during a turn, whose count follows it while the
+//   group record keeps the count it was made with: the turn makes the new
+//   number of members, and the group pays its bonus at the death that empties
+//   the record's count, not at the death of its last member.
 #include <vector>
 
 #include "FlyersTest.h"
@@ -11,7 +16,7 @@ namespace {
 
 using testval::Num;
 
-class Audit29FlySkillTurn : public FlyerScene {
+class Audit29FlySpawner : public FlyerScene {
 protected:
     int32_t spawner = -4;
 
@@ -26,8 +31,8 @@ protected:
         Set(spawner, "wave_turn", 1);
         Set(spawner, "enemy_toggle", 0);
         As(spawner, [](GameCtx& c) {
-            for (int32_t id : {GameVar<"group_wave">::Id(), GameVar<"group_wave_last_enemy_x">::Id(),
-                               GameVar<"group_wave_last_enemy_y">::Id()})
+            for (int32_t id : {GameVar<"group_wave">::Id(), GameVar<"group_wave_secondary">::Id(),
+                               GameVar<"group_wave_last_enemy_x">::Id(), GameVar<"group_wave_last_enemy_y">::Id()})
                 GameVarRef(g_pGlobalObject, c.self, id) = Call<"array_create">(c, 0);
         });
     }
@@ -44,7 +49,33 @@ protected:
     }
 };
 
-TEST_F(Audit29FlySkillTurn, RaisedSkillMidTurnAddsAMemberTheRecordDoesNotCount)
+TEST_F(Audit29FlySpawner, TurnCountThatIsNoNumberEndsTheWave)
+{
+    struct Case {
+        const char* flag;
+        TCompiledScript script;
+        int32_t object;
+    };
+    const Case cases[] = {
+        {"is_check_point", &txs_Script_scp_enemy_spawner, obj_enemy_9},
+        {"is_check_point_secondary", &txs_Script_scp_enemy_spawner_secondary, obj_enemy_8},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flag);
+        game.SetGlobal(k.flag, 1);
+        Set(spawner, "wave_turn", 3);
+        const int32_t before = game.Count("obj_enemy_9") + game.Count("obj_enemy_8");
+        // Nine arguments: the tenth, the number of turns, is missing.
+        As(spawner, [&](GameCtx& c) {
+            CallScript(c, k.script, GameValue(k.object), 200.0, 40.0, 1.0, 15.0, true, 300.0, 40.0, 5.0);
+        });
+        EXPECT_EQ(game.GlobalReal(k.flag), 0);
+        EXPECT_EQ(Get(spawner, "wave_turn"), 1);
+        EXPECT_EQ(game.Count("obj_enemy_9") + game.Count("obj_enemy_8"), before);
+    }
+}
+
+TEST_F(Audit29FlySpawner, RaisedSkillMidTurnAddsAMemberTheRecordDoesNotCount)
 {
     game.SetGlobal("primary_wave", 1);
     game.SetGlobal("is_check_point", 1);
