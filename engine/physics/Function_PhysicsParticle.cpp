@@ -18,6 +18,9 @@ namespace {
 #define PARTICLE_FN(name) void name(RValue& result, CInstance* self, CInstance* other, int32_t argc, RValue* args)
 #define PARTICLE_UNUSED (void)result, (void)self, (void)other, (void)argc, (void)args
 
+// What a particle-system setting that is not finite is refused with.
+constexpr const char* kParticleValueAssert = "b2IsValid(particle value)";
+
 // The current room's world, or null after "<name>() The current room ...".
 CPhysicsWorld* ParticleWorld(const char* name)
 {
@@ -361,10 +364,21 @@ PARTICLE_FN(F_ParticleSetSetting)
     PhysicsParticleSystem& s = w->m_particles;
     switch (S) {
     case Setting::MaxCount: s.maxCount = ZBGetInt32(args, 0); break;
-    case Setting::Radius: s.radius = ZBGetFloat(args, 0) * w->m_pixelsToMetres; break;
+    case Setting::Radius: {
+        // A radius or gravity scale that is not finite (in metres: a huge
+        // number of pixels overflows) sends every particle to no position at
+        // the next step.
+        const float radius = ZBGetFloat(args, 0) * w->m_pixelsToMetres;
+        if (Physics_FiniteOrReport(radius, kParticleValueAssert)) s.radius = radius;
+        break;
+    }
     case Setting::Density: s.density = ZBGetFloat(args, 0); break;
     case Setting::Damping: s.damping = ZBGetFloat(args, 0); break;
-    case Setting::GravityScale: s.gravityScale = ZBGetFloat(args, 0); break;
+    case Setting::GravityScale: {
+        const float scale = ZBGetFloat(args, 0);
+        if (Physics_FiniteOrReport(scale, kParticleValueAssert)) s.gravityScale = scale;
+        break;
+    }
     }
 }
 

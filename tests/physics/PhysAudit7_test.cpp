@@ -151,7 +151,8 @@ TEST_F(PhysAudit7, ParticlesOfAMassPastTheFloatsPushNoBodyToNoPosition)
     } cases[] = {{"physics_particle_set_density", kNaN}, {"physics_particle_set_density", kInf},
                  {"physics_particle_set_density", 1e38}, {"physics_particle_set_radius", kNaN}};
     for (const auto& c : cases) {
-        Call(c.setting, {Num(c.value)});
+        // A radius that is not a number is refused (with its report here).
+        ReportOf([&] { Call(c.setting, {Num(c.value)}); });
         for (int32_t k = 0; k < 5; ++k)
             Call("physics_particle_create", {Num(0), Num(95 + 2 * k), Num(55), Num(0), Num(30), Num(0), Num(1), Num(0)});
         for (int32_t k = 0; k < 10; ++k) Step();
