@@ -1,5 +1,7 @@
 // The joint built-ins: two instances resolved, their bodies checked, the
 // joint made from pixels and degrees; and the joint's motor, values and deletion.
+#include <utility>
+
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
@@ -167,10 +169,7 @@ JOINT_FN(F_JointRevoluteCreate)
     def.motorSpeed = motorSpeed;
     def.enableMotor = ZBGetBool(args, 9);
     def.collideConnected = ZBGetBool(args, 10);
-    if (!(def.lowerAngle <= def.upperAngle)) {
-        Physics_ReportAssert("def->lowerAngle <= def->upperAngle");
-        return;
-    }
+    // Limits in either order make the joint (Box2D takes them as given).
     RValue_SetReal(&result, PhysicsJoint_Create(j.world, def, JOINT_REVOLUTE));
 }
 
@@ -195,6 +194,10 @@ JOINT_FN(F_JointPrismaticCreate)
     def.motorSpeed = motorSpeed;
     def.enableMotor = ZBGetBool(args, 11);
     def.collideConnected = ZBGetBool(args, 12);
+    // Box2D stops on limits out of order, also where they are switched off
+    // (and so never used nor read back): those are put in order.
+    if (!def.enableLimit && def.upperTranslation < def.lowerTranslation)
+        std::swap(def.lowerTranslation, def.upperTranslation);
     if (!(def.lowerTranslation <= def.upperTranslation)) {
         Physics_ReportAssert("def->lowerTranslation <= def->upperTranslation");
         return;
