@@ -26,8 +26,11 @@ struct Audit29PhysJointLimits : PhysicsTest {
         Call("physics_fixture_bind", {Num(box), Num(a->m_id)}, a);
         Call("physics_fixture_bind", {Num(box), Num(b->m_id)}, b);
     }
-    double Audit29Get(int32_t joint, int32_t code) { return Call("physics_joint_get_value", {Num(joint), Num(code)}); }
-    double Audit29Gap() const { return std::hypot(b->m_x - a->m_x, b->m_y - a->m_y); }
+    double Audit29PhysGet(int32_t joint, int32_t code)
+    {
+        return Call("physics_joint_get_value", {Num(joint), Num(code)});
+    }
+    double Audit29PhysGap() const { return std::hypot(b->m_x - a->m_x, b->m_y - a->m_y); }
 };
 
 TEST_F(Audit29PhysJointLimits, HingeLimitsInEitherOrderMakeTheJoint)
@@ -46,13 +49,13 @@ TEST_F(Audit29PhysJointLimits, HingeLimitsInEitherOrderMakeTheJoint)
         });
         EXPECT_EQ(report, "");
         ASSERT_GE(joint, 1);
-        EXPECT_NEAR(Audit29Get(int32_t(joint), 19), 30, 1e-3);
-        EXPECT_NEAR(Audit29Get(int32_t(joint), 20), -30, 1e-3);
-        EXPECT_EQ(Audit29Get(int32_t(joint), 21), limit ? 1 : 0);
+        EXPECT_NEAR(Audit29PhysGet(int32_t(joint), 19), 30, 1e-3);
+        EXPECT_NEAR(Audit29PhysGet(int32_t(joint), 20), -30, 1e-3);
+        EXPECT_EQ(Audit29PhysGet(int32_t(joint), 21), limit ? 1 : 0);
         // Held at the hinge while both fall: the two keep their distance.
         for (int32_t k = 0; k < 30; ++k) Step();
         EXPECT_GT(a->m_y, 52);
-        EXPECT_NEAR(Audit29Gap(), 60, limit ? 3 : 1);
+        EXPECT_NEAR(Audit29PhysGap(), 60, limit ? 3 : 1);
         EXPECT_FALSE(Body(a)->putBack || Body(b)->putBack);
     }
 }
@@ -70,7 +73,7 @@ TEST_F(Audit29PhysJointLimits, SliderLimitsOutOfOrderMakeTheJointWhenSwitchedOff
     for (int32_t k = 0; k < 30; ++k) Step();
     EXPECT_GT(a->m_y, 52);
     EXPECT_NEAR(b->m_y, a->m_y, 0.5);
-    EXPECT_NEAR(Audit29Get(int32_t(joint), 11), 0, 0.5);
+    EXPECT_NEAR(Audit29PhysGet(int32_t(joint), 11), 0, 0.5);
     // Switched on, Box2D would stop on them: refused.
     joint = 0;
     EXPECT_EQ(ReportOf([&] { joint = slider(true); }), "def->lowerTranslation <= def->upperTranslation ");

@@ -30,7 +30,7 @@ struct Audit29PhysParticleSettings : PhysicsTest {
         for (int32_t k = 0; k < 30; ++k) Step();
     }
     // Particles at no position (none once the world took only finite settings).
-    static int32_t Audit29Lost()
+    static int32_t Audit29PhysLost()
     {
         int32_t lost = 0;
         for (const b2Vec2& p : Physics_CurrentWorld()->m_particles.position) lost += p.IsValid() ? 0 : 1;
@@ -42,7 +42,7 @@ TEST_F(Audit29PhysParticleSettings, ASettingThatIsNotFiniteIsRefused)
 {
     const double count = Call("physics_particle_group_count", {Num(group)});
     ASSERT_GT(count, 20);
-    ASSERT_EQ(Audit29Lost(), 0);
+    ASSERT_EQ(Audit29PhysLost(), 0);
     // On the floor, whose top is at 132.
     const double restY = Call("physics_particle_group_get_centre_y", {Num(group)});
     ASSERT_TRUE(restY > 120 && restY < 132) << restY;
@@ -64,7 +64,7 @@ TEST_F(Audit29PhysParticleSettings, ASettingThatIsNotFiniteIsRefused)
                 EXPECT_EQ(report, debug ? "b2IsValid(particle value) " : "") << s.set << " " << v;
                 EXPECT_FLOAT_EQ(float(Call(s.get)), float(s.before)) << s.set << " " << v;
                 for (int32_t k = 0; k < 5; ++k) Step();
-                EXPECT_EQ(Audit29Lost(), 0) << s.set << " " << v;
+                EXPECT_EQ(Audit29PhysLost(), 0) << s.set << " " << v;
                 EXPECT_EQ(Call("physics_particle_group_count", {Num(group)}), count) << s.set << " " << v;
                 const double y = Call("physics_particle_group_get_centre_y", {Num(group)});
                 EXPECT_TRUE(y > restY - 1 && y < 132) << s.set << " " << v << ": " << y;
