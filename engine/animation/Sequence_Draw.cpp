@@ -478,7 +478,9 @@ void SeqDraw_TrackList(SeqDrawPass& pass, const CSequence& seq, const std::vecto
 int32_t Sequence_GraphicFrame(int32_t frames, float c, float t)
 {
     if (frames < 2) return 0;
-    const double p = std::trunc(static_cast<double>(c) * t);
+    // The product as a float: a rate ratio just under its value (25 / 30)
+    // times a time that makes it whole rounds to that whole frame.
+    const double p = std::trunc(static_cast<double>(c * t));
     if (!std::isfinite(p)) return 0;
     const double n = std::fmod(p, static_cast<double>(frames));
     if (n < 0) {
