@@ -14,6 +14,7 @@
 #include "animation/Sequence_Room.h"
 #include "animation/Sequence_Sprite.h"
 #include "core/VM_Trunc.h"
+#include "objects/Geometry.h"
 #include "objects/Instance.h"
 #include "render/Graphics_Batch.h"
 #include "render/Graphics_Matrix.h"
@@ -104,10 +105,27 @@ void SeqDraw_Sprite(const SeqDrawPass& pass, int32_t sprite, float frame, float 
                       alpha);
         return;
     }
+    float local[16];
+    std::memcpy(local, pass.world, sizeof local);
+    float gx = 1.0f, gy = 1.0f;
+    CollisionSprite info;
+    if (g_pSpriteGetCollision && g_pSpriteGetCollision(sprite, &info) && info.nineSlice) {
+        // Nine slices scale by size, not by stretching: the axes' lengths
+        // come out of the matrix and become the drawn size.
+        const float lx = std::hypot(local[0], local[1]), ly = std::hypot(local[4], local[5]);
+        if (lx > 0 && ly > 0 && (std::fabs(lx - 1.0f) > 0.001f || std::fabs(ly - 1.0f) > 0.001f)) {
+            gx = lx;
+            gy = ly;
+            for (int i = 0; i < 4; ++i) {
+                local[i] /= gx;
+                local[4 + i] /= gy;
+            }
+        }
+    }
     float full[16];
-    Matrix_Multiply(full, pass.world, pass.kept);
+    Matrix_Multiply(full, local, pass.kept);
     GR_Matrix_Set(MATRIX_WORLD, full);
-    g_pSpriteDraw(sprite, frame, x, y, 1.0f, 1.0f, 0.0f, colour, alpha);
+    g_pSpriteDraw(sprite, frame, x * gx, y * gy, gx, gy, 0.0f, colour, alpha);
     GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
 

@@ -1,6 +1,8 @@
 // Sequence elements drawn and read back: where each track lands under the
 // element's and its node's transforms, the order tracks are drawn in, the
 // colour they take and the time nested sequences play at.
+#include <array>
+
 #include "SequenceDrawTest.h"
 
 namespace {
@@ -22,16 +24,6 @@ protected:
             keys[int32_t(ch)]->channel = int32_t(ch);
             keys[int32_t(ch)]->realValue = values[ch];
         }
-        EXPECT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
-    }
-    static void ColourParam(CSequenceTrack& parent, int32_t param, uint32_t colour)
-    {
-        CSequenceTrack& t = AddTrack(parent.tracks, SEQTRACK_COLOUR);
-        t.subType = param;
-        SequenceChannelMap keys;
-        keys[0] = std::make_unique<CTrackKey>(SEQKEY_COLOUR);
-        keys[0]->channel = 0;
-        keys[0]->colour = colour;
         EXPECT_TRUE(t.store->AddKeyframe(0, 100, false, false, keys));
     }
     // Draws through an element placed at (x, y), scaled and turned.
@@ -97,5 +89,47 @@ TEST_F(Audit29SeqdDraw, AFrameRateRatioShowsTheFrameItsTimeReachesExactly)
         DrawPlaced(s, c.head, 0, 0);
         const uint32_t want = colours[c.frame];
         EXPECT_EQ(At(Frame("audit29seqd_rate"), 1, 1), RGBA(want & 0xFF, (want >> 8) & 0xFF, want >> 16));
+    }
+}
+
+// A nine-slice sprite stretched by its track keeps its borders and grows its
+// middle, whether it is placed by position and scales or drawn under a world
+// matrix of its own (the path skewed transforms take).
+TEST_F(Audit29SeqdDraw, ANineSliceSpriteScaledByItsTrackKeepsItsBordersOnEitherPath)
+{
+    for (bool throughWorld : {false, true}) {
+        SCOPED_TRACE(throughWorld ? "under its own world matrix" : "placed");
+        GR_Clear(kBlack, 1.0f, 3);
+        // 12 x 4: a red left border and a blue right one of 4 each, green between.
+        std::vector<SpriteBitmap> frames;
+        frames.emplace_back(12, 4, 0xFF00FF00u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                frames.back().At(x, y) = 0xFF0000FFu;
+                frames.back().At(x + 8, y) = 0xFFFF0000u;
+            }
+        auto* sprite = new CSprite();
+        sprite->SetBitmapFrames(std::move(frames), 0, 0);
+        sprite->m_nineSlice = std::make_shared<CNineSliceData>();
+        sprite->m_nineSlice->enabled = true;
+        sprite->m_nineSlice->left = 4;
+        sprite->m_nineSlice->right = 4;
+        CSequence* s = MakeSequence();
+        Param(Graphic(s->tracks, Sprite_Add(sprite), 2, 2), 15, {2, 1});
+        Sequence_SetDrawThroughWorld(throughWorld);
+        DrawPlaced(s, 0, 0, 0);
+        Sequence_SetDrawThroughWorld(false);
+        const auto p = Frame(throughWorld ? "audit29seqd_nine_world" : "audit29seqd_nine_placed");
+        const struct {
+            uint32_t colour;
+            int x0, x1;
+        } spans[] = {{kRed, 2, 5}, {kGreen, 6, 21}, {kBlue, 22, 25}};
+        for (const auto& span : spans) {
+            const auto box = Box(p, span.colour);
+            EXPECT_EQ(box[0], span.x0) << std::hex << span.colour;
+            EXPECT_EQ(box[2], span.x1) << std::hex << span.colour;
+            EXPECT_EQ(box[1], 2);
+            EXPECT_EQ(box[3], 5);
+        }
     }
 }
