@@ -1,6 +1,6 @@
-// Sequence elements drawn and read back: where each track lands under the
-// element's and its node's transforms, the order tracks are drawn in, the
-// colour they take and the time nested sequences play at.
+// Graphic tracks drawn through a sequence element and read back: the frame a
+// sprite of another frame rate shows, and nine-slice sprites scaled by their
+// track on either drawing path.
 #include <array>
 
 #include "SequenceDrawTest.h"
