@@ -380,7 +380,13 @@ void SeqDraw_Particles(const SeqDrawPass& pass, const CSequence& seq, const CSeq
     uint32_t colour;
     float alpha;
     SeqDraw_Colour(pass, node, &colour, &alpha);
-    if (h.drawParticles) h.drawParticles(st.system, colour, alpha);
+    if (h.drawParticles == nullptr) return;
+    // Particles of a local-space system lie in the track's space.
+    float full[16];
+    Matrix_Multiply(full, pass.world, pass.kept);
+    GR_Matrix_Set(MATRIX_WORLD, full);
+    h.drawParticles(st.system, colour, alpha);
+    GR_Matrix_Set(MATRIX_WORLD, pass.kept);
 }
 
 // The stencil that clips text to its frame: the frame raises it by one where
