@@ -164,8 +164,9 @@ bool PngDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, in
         rows = static_cast<png_bytep*>(MEM_ALLOC(sizeof(png_bytep) * h));
         for (png_uint_32 y = 0; y < h; ++y)
             rows[y] = buffer + size_t(y) * w * 4;
+        // The image ends with its last row: chunks after the image data (the end
+        // chunk, text) are not read, so a file cut after its pixels still decodes.
         png_read_image(png, rows);
-        png_read_end(png, nullptr);
         MEM_FREE(rows);
         rows = nullptr;
         *out = buffer;
