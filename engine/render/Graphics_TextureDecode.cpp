@@ -542,7 +542,12 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
     jpeg_calc_output_dimensions(&info);
     const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
     const int components = info.output_components;
-    if (!SizeAcceptable(w, h, "ReadJPEG") || (components != 1 && components != 3 && components != 4)) {
+    if (!SizeAcceptable(w, h, "ReadJPEG")) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    if (components != 1 && components != 3 && components != 4) {
+        ErrorConsole_Output("ReadJPEG :: images of %d components are not supported\n", components);
         jpeg_destroy_decompress(&info);
         return false;
     }

@@ -255,7 +255,7 @@ TEST(Audit29ImgDecode, GifFirstImageTakesItsOwnColoursAndTransparency)
 // ---- JPEG --------------------------------------------------------------------------------------
 
 // Baseline and progressive images of one, three and four components decode to
-// what the library itself gives, as R, G, B, A.
+// what the library itself gives, as R, G, B, A; others are refused with a line.
 TEST(Audit29ImgDecode, JpegKindsDecodeToTheLibrarysPixels)
 {
     ConsoleCapture capture;
@@ -289,4 +289,14 @@ TEST(Audit29ImgDecode, JpegKindsDecodeToTheLibrarysPixels)
         EXPECT_EQ(w, kW);
         EXPECT_EQ(h, kH);
     }
+    // Two components (no colour space the pixels could be made from).
+    const std::vector<uint8_t> two = Audit29Img_Jpeg(kW, kH, 2, JCS_UNKNOWN, false);
+    capture.error.m_text.clear();
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(ReadJPEG(two.data(), two.size(), &w, &h), nullptr);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    EXPECT_NE(std::string(capture.error.Text()).find("ReadJPEG :: images of 2 components are not supported\n"),
+              std::string::npos)
+        << capture.error.Text();
 }
