@@ -453,8 +453,25 @@ void SmoothTransparent(uint8_t* pixels, int32_t w, int32_t h)
 
 struct JpegError {
     jpeg_error_mgr mgr;
+    jpeg_progress_mgr progress;
     jmp_buf jump;
 };
+
+// Each scan of a progressive image is a pass over all of its blocks, and a scan can
+// be a few bytes: a small file of thousands of repeated scans would take minutes.
+// Encoders write at most a few dozen.
+constexpr int kJpegMaxScans = 100;
+
+void JpegProgress(j_common_ptr info)
+{
+    if (!info->is_decompressor)
+        return;
+    const int scans = reinterpret_cast<j_decompress_ptr>(info)->input_scan_number;
+    if (scans <= kJpegMaxScans)
+        return;
+    ErrorConsole_Output("ReadJPEG :: more than %d scans\n", kJpegMaxScans);
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 
 void JpegErrorExit(j_common_ptr info)
 {
@@ -510,6 +527,8 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = JpegErrorExit;
     error.mgr.emit_message = JpegMessage;
+    error.progress = {};
+    error.progress.progress_monitor = JpegProgress;
     uint8_t* volatile buffer = nullptr;
     uint8_t* volatile row = nullptr;
     if (setjmp(error.jump)) {
@@ -521,6 +540,7 @@ bool JpegDecode(const uint8_t* data, size_t size, bool pixels, int32_t* width, i
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &error.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     info.src->fill_input_buffer = JpegFillAtEnd;
     int result;

@@ -300,3 +300,73 @@ TEST(Audit29ImgDecode, JpegKindsDecodeToTheLibrarysPixels)
               std::string::npos)
         << capture.error.Text();
 }
+
+namespace {
+
+// A flat grey progressive image whose last scan is repeated `repeats` times: each
+// repeat is a few bytes, and the library takes it as another pass over all blocks.
+std::vector<uint8_t> Audit29Img_JpegRepeatedScans(int repeats)
+{
+    const uint8_t grey = 120;
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = info.image_height = 64;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(64, grey);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> file(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    size_t last = 0;  // the last start-of-scan marker
+    for (size_t i = 2; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA) last = i;
+    const std::vector<uint8_t> scan(file.begin() + std::ptrdiff_t(last), file.end() - 2);
+    file.resize(file.size() - 2);
+    for (int i = 0; i < repeats; ++i) file.insert(file.end(), scan.begin(), scan.end());
+    file.push_back(0xFF);
+    file.push_back(JPEG_EOI);
+    return file;
+}
+
+}  // namespace
+
+// A file of far more scans than any encoder writes is refused before the library
+// passes over the image for each; a few repeated scans still decode.
+TEST(Audit29ImgDecode, JpegOfThousandsOfScansIsRefused)
+{
+    ConsoleCapture capture;
+    const std::vector<uint8_t> few = Audit29Img_JpegRepeatedScans(3);
+    Audit29ImgDecoded d;
+    d.pixels = ReadJPEG(few.data(), few.size(), &d.w, &d.h);
+    ASSERT_NE(d.pixels, nullptr) << capture.error.Text();
+    ASSERT_EQ(d.w, 64);
+    ASSERT_EQ(d.h, 64);
+    for (size_t i = 0; i < 64 * 64; ++i) {
+        ASSERT_NEAR(d.pixels[i * 4], 120, 1) << "pixel " << i;
+        ASSERT_EQ(d.pixels[i * 4 + 3], 255) << "pixel " << i;
+    }
+
+    const std::vector<uint8_t> bomb = Audit29Img_JpegRepeatedScans(5000);
+    capture.error.m_text.clear();
+    int32_t w = 0, h = 0;
+    uint8_t* pixels = ReadJPEG(bomb.data(), bomb.size(), &w, &h);
+    EXPECT_EQ(pixels, nullptr);
+    if (pixels) MEM_FREE(pixels);
+    EXPECT_EQ(w, -1);
+    EXPECT_EQ(h, -1);
+    EXPECT_NE(std::string(capture.error.Text()).find("ReadJPEG :: more than 100 scans\n"), std::string::npos)
+        << capture.error.Text();
+}
