@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <jpeglib.h>
 #include <csetjmp>
 #include <cstdio>
+// libjpeg's header needs FILE and size_t first.
+#include <jpeglib.h>
 
 #include <cstring>
 #include <string>
