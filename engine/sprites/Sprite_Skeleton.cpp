@@ -73,7 +73,7 @@ uint8_t* SkeletonPage_Decode(const uint8_t* data, size_t n, int32_t* w, int32_t*
     }
     if (n >= 4 && memcmp(data, "GIF8", 4) == 0) return ReadGIF(data, n, w, h, false);
     if (n >= 4 && memcmp(data, "\x89PNG", 4) == 0) return GR_DecodePNG(data, n, w, h, false);
-    if (n >= 4 && (memcmp(data, "qoif", 4) == 0 || memcmp(data, "2zoq", 4) == 0)) return QOI_Decode(data, n, w, h);
+    if (n >= 4 && (memcmp(data, "fioq", 4) == 0 || memcmp(data, "2zoq", 4) == 0)) return QOI_Decode(data, n, w, h);
     if (n >= 3 && memcmp(data, "\xFF\xD8\xFF", 3) == 0) return ReadJPEG(data, n, w, h);
     return nullptr;
 }

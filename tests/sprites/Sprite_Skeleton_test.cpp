@@ -12,6 +12,7 @@
 #include "../skeleton/SkeletonFixtures.h"
 #include "ConsoleCapture.h"
 #include "HitFlashShader.h"
+#include "Pack_ImageEncode.h"
 #include "Pack_ShaderBlob.h"
 #include "platform/LoadSave.h"
 #include "render/Graphics_Batch.h"
@@ -168,6 +169,28 @@ TEST_F(SkeletonSpriteTest, JsonThatIsNoSkeletonIsReadAsAnImage)
     EXPECT_TRUE(Sprite_Data(index)->m_textures.empty());
     EXPECT_FALSE(Sprite_Replace(index, "notes.json", 1, false, false, false, 0, 0));
     EXPECT_NE(Sprite_GetSkeleton(Sprite_Data(index)), nullptr);
+}
+
+// A page image in the engine's own coding, plain or bzip2-compressed, is
+// decoded as texture pages are: the page gets its texture and its size.
+TEST_F(SkeletonSpriteTest, PageImagesInTheEnginesOwnCodingDecode)
+{
+    const std::vector<uint8_t> pixels(8 * 4 * 4, 0x7f);
+    const std::vector<uint8_t> plain = Pack_EncodeFioq(pixels.data(), 8, 4);
+    for (const std::vector<uint8_t>& image : {plain, Pack_Compress2zoq(plain)}) {
+        const std::string tag(reinterpret_cast<const char*>(image.data()), 4);
+        SCOPED_TRACE(tag);
+        Sprite_Init();
+        WriteChain();
+        Write("art.v2/chain.png", std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+        const int32_t index = Sprite_AddFromFile("art.v2/chain.json", 1, false, false, false, 0, 0);
+        ASSERT_GE(index, 0);
+        CSkeletonSprite* skeleton = Sprite_GetSkeleton(Sprite_Data(index));
+        ASSERT_NE(skeleton, nullptr);
+        EXPECT_GE(skeleton->GetAtlasPageTexture(0), 0);
+        EXPECT_EQ(skeleton->m_atlas->pages[0].width, 8);
+        EXPECT_EQ(skeleton->m_atlas->pages[0].height, 4);
+    }
 }
 
 TEST(SkeletonSpriteMemory, ScrambledTextsTakePresetPagesReusingTheLast)
