@@ -338,7 +338,10 @@ bool SysHttp_Begin(const std::shared_ptr<SysHttpTransfer>& transfer,
     s_curl.curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     s_curl.curl_easy_setopt(easy, CURLOPT_PRIVATE, run);
 
-    run->headers = SysHttp_HeaderList(t, false, false);
+    // A HEAD goes without its body (libcurl's own HEAD sends none): a length
+    // the owner announces for it would have the server wait for bytes that
+    // never come.
+    run->headers = SysHttp_HeaderList(t, t.method == "HEAD", false);
     s_curl.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, run->headers);
     run->startMs = SysHttp_NowMs();
     run->firstHost = SysHttp_Origin(url.c_str());
