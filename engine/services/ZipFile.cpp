@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -146,8 +147,18 @@ void ZipFile_WriteArchive(void* data)
         EndSave(zip, -1);
         return;
     }
-    Buffer_WriteBytesByIndex(zip->outputBuffer, zip->archive.data(), static_cast<int32_t>(zip->archive.size()));
+    // An archive the buffer cannot take (no memory to grow it, or past the
+    // 2 GiB a buffer holds) fails the save: what the buffer held would be
+    // written over the file as if it were the archive.
+    const bool taken = zip->archive.size() <= static_cast<size_t>(INT32_MAX) &&
+                       Buffer_WriteBytesByIndex(zip->outputBuffer, zip->archive.data(),
+                                                static_cast<int32_t>(zip->archive.size())) == 0;
     std::vector<uint8_t>().swap(zip->archive);
+    if (!taken) {
+        ErrorConsole_Output("Couldn't finish creation of zip: %s\n", zip->outputPath.c_str());
+        EndSave(zip, -1);
+        return;
+    }
     // A buffer group the game has open meanwhile would take the archive's
     // save in: it would wait there for the group's end after this save had
     // failed, or, beside the group's loads, be refused with a script error
