@@ -111,3 +111,30 @@ TEST_F(Audit29GifSurfaces, FramesAtOffsetsKeepEachSourcePixel)
             }
     DGifCloseFile(d, &error);
 }
+
+// A frame taken while the game still draws on the surface holds what was
+// drawn so far, the right way up.
+TEST_F(Audit29GifSurfaces, AFrameTakenMidDrawHoldsWhatWasDrawn)
+{
+    ASSERT_TRUE(Start_Frame());
+    const double s = SurfaceOf(8, 8, [](int, int) { return 0u; });
+    const double gif = Audit29GifReal("gif_open", {Num(8), Num(8)});
+    Audit29GifReal("surface_set_target", {Num(s)});
+    Audit29GifReal("draw_set_colour", {Num(0x0000FF)});
+    Audit29GifReal("draw_rectangle", {Num(0), Num(0), Num(3), Num(3), Num(0)});
+    EXPECT_EQ(Audit29GifReal("gif_add_surface", {Num(gif), Num(s), Num(4), Num(0), Num(0), Num(0)}), 0);
+    Audit29GifReal("surface_reset_target", {});
+    EXPECT_EQ(Audit29GifReal("gif_add_surface", {Num(gif), Num(s), Num(4), Num(0), Num(0), Num(0)}), 0);
+    EXPECT_EQ(Audit29GifReal("gif_save", {Num(gif), Str("b.gif")}), 0);
+    int error = 0;
+    GifFileType* d = DGifOpenFileName((save.path + "/b.gif").c_str(), &error);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(DGifSlurp(d), GIF_OK);
+    ASSERT_EQ(d->ImageCount, 2);
+    for (int f = 0; f < 2; ++f)
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                EXPECT_EQ(d->SavedImages[f].RasterBits[r * 8 + c], r < 4 && c < 4 ? 224 : 0)
+                    << f << " " << c << "," << r;
+    DGifCloseFile(d, &error);
+}
