@@ -163,3 +163,89 @@ TEST_F(Audit29Ship, ARoomChangeTakesNoLife)
     EXPECT_EQ(Global("bullet_coins"), 350);
     EXPECT_EQ(Global("fire_hold"), 8);
 }
+
+// Keys and pad pressed at random over a long flight with every shot pattern
+// and second-shot kind: the ship stays inside its clamp, at most one
+// piercing and one orbiting shot fly, and nothing is logged.
+TEST_F(Audit29Ship, RandomControlsKeepTheRules)
+{
+    Audit29ShipFlyIn();
+    const int32_t keys[] = {37, 38, 39, 40, 90, 88, 113};
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    game.SetGlobal("bombs", 50);
+    for (int32_t i = 0; i < 3000; ++i) {
+        if (i % 250 == 0) game.SetGlobal("bullet_coins", (i / 250) * 40);
+        for (int32_t key : keys) {
+            const uint32_t r = next() % 16;
+            if (r == 0) game.KeyDown(key);
+            else if (r < 4) game.KeyUp(key);
+        }
+        if (next() % 8 == 0) game.PadAxis(0, kAudit29ShipStickX, (static_cast<float>(next() % 21) - 10) / 10);
+        if (next() % 8 == 0) game.PadAxis(0, kAudit29ShipStickY, (static_cast<float>(next() % 21) - 10) / 10);
+        if (next() % 8 == 0) game.PadButton(0, kAudit29ShipPadA, next() % 2 == 0);
+        game.Step();
+        ASSERT_TRUE(Exists(ship)) << i;
+        const double x = Get(ship, "x"), y = Get(ship, "y");
+        ASSERT_TRUE(x >= 200 - 1e-6 && x <= 440 + 1e-6) << i << " " << x;
+        ASSERT_TRUE(y >= 20 - 1e-6 && y <= 344 + 1e-6) << i << " " << y;
+        ASSERT_LE(game.Count("obj_bullet_5"), 1) << i;
+        ASSERT_LE(game.Count("obj_bullet_6"), 1) << i;
+        ASSERT_LE(game.Count("obj_bomb_nucleo"), 1) << i;
+        const double kind = Get(ship, "second_bullet");
+        ASSERT_TRUE(kind >= 0 && kind <= 4) << i;
+    }
+    for (int32_t key : keys) game.KeyUp(key);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// A pause in a climbing stage: the ship neither moves nor fires nor counts
+// its gun or respawn time, its shots hold; after it all goes on from there.
+TEST_F(Audit29ShipStage, APauseHoldsTheShipAndItsShots)
+{
+    Enter(2, 4000);
+    game.KeyDown(kAudit29ShipVkFire);
+    int32_t steps = 0;
+    while (
+        (game.Count("obj_player") == 0 || game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
+        steps < 600) {
+        Run();
+        ++steps;
+    }
+    ASSERT_LT(steps, 600);
+    const int32_t ship = game.Instances("obj_player")[0];
+    Run(5);
+    ASSERT_GE(game.Count("obj_bullet_1"), 1);
+    const int32_t shot = game.Instances("obj_bullet_1")[0];
+    game.KeyDown(80);
+    Run();
+    game.KeyUp(80);
+    Run();
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    game.KeyDown(kAudit29ShipVkRight);
+    const double x = game.InstanceReal(ship, "x"), y = game.InstanceReal(ship, "y");
+    const double timer = game.InstanceReal(ship, "fire_timer"), respawn = game.InstanceReal(ship, "respawn_time");
+    const double shotY = game.InstanceReal(shot, "y");
+    const int32_t shots = game.Count("obj_bullet_1");
+    Run(60);
+    EXPECT_EQ(game.InstanceReal(ship, "x"), x);
+    EXPECT_EQ(game.InstanceReal(ship, "y"), y);
+    EXPECT_EQ(game.InstanceReal(ship, "fire_timer"), timer);
+    EXPECT_EQ(game.InstanceReal(ship, "respawn_time"), respawn);
+    EXPECT_EQ(game.InstanceReal(shot, "y"), shotY);
+    EXPECT_EQ(game.Count("obj_bullet_1"), shots);
+    game.KeyDown(80);
+    Run();
+    game.KeyUp(80);
+    Run(2);
+    EXPECT_EQ(game.GlobalReal("pause"), 0);
+    EXPECT_GT(game.InstanceReal(ship, "x"), x);
+    EXPECT_LT(game.InstanceReal(shot, "y"), shotY);
+    // The pause ends before the ship's step of the P frame: three steps counted.
+    EXPECT_EQ(game.InstanceReal(ship, "respawn_time"), respawn + 3);
+    game.KeyUp(kAudit29ShipVkRight);
+    game.KeyUp(kAudit29ShipVkFire);
+}
