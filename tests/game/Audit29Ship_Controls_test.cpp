@@ -87,7 +87,7 @@ TEST_F(Audit29Ship, KeyAgainstTheOppositeStickAndTheDeadZone)
     game.PadButton(0, kAudit29ShipPadA, false);
 
     // A pad slot that names no pad: the keys fly the ship and nothing is logged.
-    for (double slot : {-1.0, 12.0, 1e9}) {
+    for (double slot : {-1.0, 12.0, 1e9, -1e12, std::nan("")}) {
         game.SetGlobal("game_pad", slot);
         x = Get(ship, "x");
         game.KeyDown(kAudit29ShipVkLeft);
@@ -248,4 +248,32 @@ TEST_F(Audit29ShipStage, APauseHoldsTheShipAndItsShots)
     EXPECT_EQ(game.InstanceReal(ship, "respawn_time"), respawn + 3);
     game.KeyUp(kAudit29ShipVkRight);
     game.KeyUp(kAudit29ShipVkFire);
+}
+
+// A force field raised with 400 coins: "FORCE FIELD" shows for 200 frames, the
+// field rides on the ship as it moves, and the last of three leaves none after it.
+TEST_F(Audit29Ship, ForceFieldCaptionRideAndTheLastOne)
+{
+    Audit29ShipFlyIn();
+    game.SetGlobal("bullet_coins", 400);
+    Set(ship, "shield_timer", 1);
+    Set(ship, "shield_count", 1);
+    int32_t shown = 0;
+    game.KeyDown(kAudit29ShipVkRight);
+    for (int32_t i = 0; i < 260; ++i) {
+        game.Step();
+        for (const std::string& t : game.TextsDrawn())
+            if (t == "FORCE FIELD") ++shown;
+    }
+    game.KeyUp(kAudit29ShipVkRight);
+    EXPECT_EQ(shown, 200);
+    ASSERT_EQ(game.Count("obj_player_shield"), 1);
+    const int32_t field = game.Instances("obj_player_shield")[0];
+    EXPECT_EQ(Get(field, "x"), Get(ship, "x"));
+    EXPECT_EQ(Get(field, "y"), Get(ship, "y"));
+    EXPECT_EQ(Get(ship, "shield_count"), 0);
+    DestroyAll(obj_player_shield);
+    game.Step(1600);
+    EXPECT_EQ(game.Count("obj_player_shield"), 0);
+    EXPECT_EQ(Get(ship, "shield_timer"), 1500);
 }
