@@ -1,6 +1,8 @@
-// The ship's controls and end-of-stage flight as the player meets them: a key
-// against the opposite stick, the stick's dead zone, fire from key and pad at
-// once, and the fly-out of a ship lost as the boss goes.
+// The ship's controls and its life as the player meets them: a key against
+// the opposite stick, the stick's dead zone, fire from key and pad at once, a
+// pad slot that names no pad, random input against the clamp, the force
+// field's caption and ride, a ship lost as the boss goes, a room change; and
+// in a climbing stage its screen place, a pause and a lost ship's return.
 #include <cmath>
 
 #include "PlayerTest.h"
@@ -276,4 +278,55 @@ TEST_F(Audit29Ship, ForceFieldCaptionRideAndTheLastOne)
     game.Step(1600);
     EXPECT_EQ(game.Count("obj_player_shield"), 0);
     EXPECT_EQ(Get(ship, "shield_timer"), 1500);
+}
+
+// A ship lost in a climbing stage with its items and an orbiting shot: the
+// stage is entered again through the interlude, and the new ship has lost the
+// items, the second shot and the coins above 100, and keeps the bombs.
+TEST_F(Audit29ShipStage, ALostShipComesBackWithoutItsItems)
+{
+    Enter(2, 4000, {{"lives", 3}, {"bombs", 5}});
+    int32_t steps = 0;
+    while (
+        (game.Count("obj_player") == 0 || game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
+        steps < 600) {
+        Run();
+        ++steps;
+    }
+    ASSERT_LT(steps, 600);
+    const int32_t ship = game.Instances("obj_player")[0];
+    game.SetGlobal("bullet_coins", 350);
+    game.SetGlobal("fire_hold", 8);
+    game.SetGlobal("max_speed", 2.7);
+    game.SetGlobal("player_rank", 5);
+    GameHarness_Real("variable_instance_set", {testval::Num(ship), testval::Str("second_bullet"), testval::Num(3)});
+    game.KeyDown(kAudit29ShipVkFire);
+    Run(8);
+    game.KeyUp(kAudit29ShipVkFire);
+    ASSERT_EQ(game.Count("obj_bullet_6"), 1);
+    GameHarness_Real("variable_instance_set", {testval::Num(ship), testval::Str("is_alive"), testval::Num(0)});
+    game.DrawEvents(true);
+    steps = 0;
+    while (GameHarness_Real("instance_exists", {testval::Num(ship)}) > 0.5 && steps < 600) {
+        Run();
+        ++steps;
+    }
+    ASSERT_LT(steps, 600);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 100);
+    EXPECT_EQ(game.GlobalReal("fire_hold"), 20);
+    EXPECT_NEAR(game.GlobalReal("max_speed"), 1.7, 1e-9);
+    EXPECT_EQ(game.GlobalReal("player_rank"), 0);
+    EXPECT_EQ(game.GlobalReal("bombs"), 5);
+    steps = 0;
+    while ((game.Room() != room_level_2 || game.Count("obj_player") == 0) && steps < 2000) {
+        Run();
+        ++steps;
+    }
+    ASSERT_LT(steps, 2000);
+    const int32_t next = game.Instances("obj_player")[0];
+    EXPECT_NE(next, ship);
+    EXPECT_EQ(game.InstanceReal(next, "second_bullet"), 0);
+    EXPECT_EQ(game.Count("obj_bullet_6"), 0);
+    EXPECT_EQ(game.InstanceReal(next, "x"), 320);
+    EXPECT_EQ(game.GlobalReal("respawn"), 1);
 }
