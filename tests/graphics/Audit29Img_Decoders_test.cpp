@@ -124,34 +124,10 @@ struct Audit29ImgDecoded {
 namespace {
 std::vector<uint8_t> Audit29Img_Jpeg(int32_t w, int32_t h, int comps, J_COLOR_SPACE space, bool progressive)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = comps;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(w) * size_t(comps));
-    while (info.next_scanline < info.image_height) {
+    return EncodeJPEG(w, h, comps, space, 90, progressive, [&](int32_t y, uint8_t* row) {
         for (int32_t x = 0; x < w; ++x)
-            for (int c = 0; c < comps; ++c)
-                row[size_t(x) * comps + c] = uint8_t(x * 9 + info.next_scanline * 5 + c * 60);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
+            for (int c = 0; c < comps; ++c) row[size_t(x) * comps + c] = uint8_t(x * 9 + y * 5 + c * 60);
+    });
 }
 
 std::vector<uint8_t> Audit29Img_JpegReference(const std::vector<uint8_t>& file, int* comps)
@@ -308,29 +284,8 @@ namespace {
 // repeat is a few bytes, and the library takes it as another pass over all blocks.
 std::vector<uint8_t> Audit29Img_JpegRepeatedScans(int repeats)
 {
-    const uint8_t grey = 120;
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = info.image_height = 64;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(64, grey);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> file(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
+    std::vector<uint8_t> file = EncodeJPEG(64, 64, 1, JCS_GRAYSCALE, 75, true,
+                                           [](int32_t, uint8_t* row) { memset(row, 120, 64); });
     size_t last = 0;  // the last start-of-scan marker
     for (size_t i = 2; i + 1 < file.size(); ++i)
         if (file[i] == 0xFF && file[i + 1] == 0xDA) last = i;

@@ -36,7 +36,11 @@ inline std::vector<uint8_t> MakePNG(int32_t w, int32_t h, const std::vector<uint
     return bytes;
 }
 
-inline std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const uint8_t* colour)
+// A w x h JPEG of `components` samples a pixel in `space`, each row filled by
+// row(y, samples); at the quality given, optionally progressive.
+template <typename RowFn>
+std::vector<uint8_t> EncodeJPEG(int32_t w, int32_t h, int components, J_COLOR_SPACE space, int quality,
+                                bool progressive, RowFn row)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
@@ -48,15 +52,15 @@ inline std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
     info.input_components = components;
-    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(w) * components);
-    for (int32_t x = 0; x < w; ++x)
-        memcpy(&row[size_t(x) * components], colour, size_t(components));
+    std::vector<uint8_t> samples(size_t(w) * size_t(components));
     while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
+        row(int32_t(info.next_scanline), samples.data());
+        JSAMPROW r = samples.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
     jpeg_finish_compress(&info);
@@ -64,6 +68,15 @@ inline std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const
     jpeg_destroy_compress(&info);
     free(buffer);
     return out;
+}
+
+inline std::vector<uint8_t> MakeJPEG(int32_t w, int32_t h, int components, const uint8_t* colour)
+{
+    return EncodeJPEG(w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB, 100, false,
+                      [&](int32_t, uint8_t* samples) {
+                          for (int32_t x = 0; x < w; ++x)
+                              memcpy(samples + size_t(x) * components, colour, size_t(components));
+                      });
 }
 
 inline std::vector<uint8_t> FioqHeader(uint16_t w, uint16_t h)
