@@ -121,7 +121,22 @@ TEST_F(Audit29Ship, ALostShipAtTheBossEnd)
     EXPECT_EQ(Global("lives"), 0);
 }
 
-class Audit29ShipStage : public StageScene {};
+class Audit29ShipStage : public StageScene {
+protected:
+    // Steps until a ship has flown in (at most 600, counted into steps): its
+    // id, -1 when none came.
+    int32_t ShipArrived(int32_t& steps)
+    {
+        steps = 0;
+        while ((game.Count("obj_player") == 0 ||
+                game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
+               steps < 600) {
+            Run();
+            ++steps;
+        }
+        return steps < 600 ? game.Instances("obj_player")[0] : -1;
+    }
+};
 
 // In a climbing stage the ship keeps its place on the screen while the view
 // scrolls, and holds fire's beat.
@@ -129,14 +144,8 @@ TEST_F(Audit29ShipStage, KeepsItsScreenPlaceWhileTheViewClimbs)
 {
     Enter(2, 4000);
     int32_t steps = 0;
-    while (
-        (game.Count("obj_player") == 0 || game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
-        steps < 600) {
-        Run();
-        ++steps;
-    }
-    ASSERT_LT(steps, 600);
-    const int32_t ship = game.Instances("obj_player")[0];
+    const int32_t ship = ShipArrived(steps);
+    ASSERT_GE(ship, 0);
     while (game.InstanceReal(ship, "is_respawn") > 0.5 && steps < 600) {
         Run();
         ++steps;
@@ -211,14 +220,8 @@ TEST_F(Audit29ShipStage, APauseHoldsTheShipAndItsShots)
     Enter(2, 4000);
     game.KeyDown(kAudit29ShipVkFire);
     int32_t steps = 0;
-    while (
-        (game.Count("obj_player") == 0 || game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
-        steps < 600) {
-        Run();
-        ++steps;
-    }
-    ASSERT_LT(steps, 600);
-    const int32_t ship = game.Instances("obj_player")[0];
+    const int32_t ship = ShipArrived(steps);
+    ASSERT_GE(ship, 0);
     Run(5);
     ASSERT_GE(game.Count("obj_bullet_1"), 1);
     const int32_t shot = game.Instances("obj_bullet_1")[0];
@@ -287,14 +290,8 @@ TEST_F(Audit29ShipStage, ALostShipComesBackWithoutItsItems)
 {
     Enter(2, 4000, {{"lives", 3}, {"bombs", 5}});
     int32_t steps = 0;
-    while (
-        (game.Count("obj_player") == 0 || game.InstanceReal(game.Instances("obj_player")[0], "is_appearing") > 0.5) &&
-        steps < 600) {
-        Run();
-        ++steps;
-    }
-    ASSERT_LT(steps, 600);
-    const int32_t ship = game.Instances("obj_player")[0];
+    const int32_t ship = ShipArrived(steps);
+    ASSERT_GE(ship, 0);
     game.SetGlobal("bullet_coins", 350);
     game.SetGlobal("fire_hold", 8);
     game.SetGlobal("max_speed", 2.7);
