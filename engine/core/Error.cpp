@@ -90,6 +90,8 @@ void Exception_CreateValue(RValue* out, const char* message, const char* longMes
     StackTrace_FreeTexts(stackTexts, count);
 }
 
+bool (*g_ErrorDebuggerCodeHook)() = nullptr;
+
 void Exception_ReportUnhandled(const RValue* value)
 {
     g_ExitCode = Exception_HandleUnhandled(value);

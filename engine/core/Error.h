@@ -37,6 +37,12 @@ void Exception_CreateValue(RValue* out, const char* message, const char* longMes
 
 // The user's unhandled-exception handler (set by exception_unhandled_handler).
 extern RValue g_ExceptionUnhandledHandler;
+// True while debugger code (a watch, a breakpoint's condition) runs on the
+// calling thread: an exception it let through is not the game's, so the
+// game's handler is not called for it; the report goes to the error dialog,
+// where the debugger link ends the evaluation as failed. Null: no debugger
+// link. Filled by debug/Debug_Link.cpp (Debug_LinkWireHooks).
+extern bool (*g_ErrorDebuggerCodeHook)();
 // Shows or hands on an exception nothing caught, then ends the process.
 [[noreturn]] void Exception_ReportUnhandled(const RValue* value);
 // The exit code Exception_ReportUnhandled decides, without ending the process

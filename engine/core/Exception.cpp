@@ -272,7 +272,9 @@ static bool s_unhandledHandlerRunning = false;
 
 int32_t Exception_HandleUnhandled(const RValue* value)
 {
-    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler))
+    // Debugger code's exceptions are not the game's: its handler is not called.
+    if (s_unhandledHandlerRunning || !JS_IsCallable(&g_ExceptionUnhandledHandler) ||
+        (g_ErrorDebuggerCodeHook && g_ErrorDebuggerCodeHook()))
         return ReportUnhandled(value);
     RValue result, arg;
     RValue_InitReal(&result, 1.0);

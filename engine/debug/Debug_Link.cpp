@@ -713,6 +713,8 @@ void NetProcessPacket(zbSocket* client, IBuffer*, const uint8_t* data, int32_t s
 
 void NetSetPaused(bool on) { Debug_SetPaused(on); }
 
+bool DebuggerCodeRunning() { return t_DebugEvaluating; }
+
 }  // namespace
 
 void Debug_LinkWireHooks()
@@ -720,6 +722,7 @@ void Debug_LinkWireHooks()
     g_pDebugEchoHook = EchoToQueue;
     g_DebuggerConsoleHook = ForwardConsole;
     g_ErrorDebuggerHook = Debug_TakeErrorDialog;
+    g_ErrorDebuggerCodeHook = DebuggerCodeRunning;
     g_DebugModalHook = ModalHook;
     g_NetDebuggerHooks.processPacket = NetProcessPacket;
     g_NetDebuggerHooks.destroyIPSocket = DebuggerDestroyIPSocket;

@@ -3,6 +3,8 @@
 // run. The evaluation ends as failed; the game runs on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "../objects/Event_TestGame.h"
@@ -10,6 +12,8 @@
 #include "LinkGame.h"
 #include "VMAsm.h"
 #include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Struct.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Exec.h"
 #include "data/Header.h"
@@ -101,6 +105,46 @@ TEST_F(Audit29Dbg_Watches, AnEventThatRunsTooLongOrThrowsEndsTheWatchNotTheGame)
     Cursor p{poll};
     p.Take(8);
     EXPECT_EQ(p.U32(), 41u);
+}
+
+// The game's unhandled-exception handler: it ends the game with exit code 7.
+bool g_audit29DbgHandlerRan = false;
+void Audit29Dbg_ExitSeven(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    g_audit29DbgHandlerRan = true;
+    RValue_Release(&result);
+    RValue_InitReal(&result, 7);
+}
+
+// In the child: sets the handler through the built-in, then runs a watch
+// creating the instance whose create event throws. 0 when the watch failed,
+// the handler did not run and the link is still paused.
+int Audit29Dbg_HandlerWatch(Audit29Dbg_Watches& t)
+{
+    RValue handler, previous;
+    handler.pObj = JS_NewBuiltinFunction(Audit29Dbg_ExitSeven, 1, false);
+    handler.flags = 0;
+    handler.kind = VALUE_STRUCT;
+    RValue_InitUndefined(&previous);
+    RValue* args[1] = {&handler};
+    int32_t row = -1;
+    if (!Function_Find("exception_unhandled_handler", &row)) return 2;
+    Builtin_Call(nullptr, nullptr, previous, 1, row, args);
+    RValue_Release(&handler);
+    RValue_Release(&previous);
+    const auto created = t.Watch("instance_create_depth", {0, 0, 0, 1});
+    const bool failed = created.first == static_cast<uint32_t>(VALUE_STRING) && created.second == "Unable to evaluate";
+    return failed && !g_audit29DbgHandlerRan && Debug_IsPaused() && Debug_PendingError() == nullptr ? 0 : 3;
+}
+
+// With the game's unhandled-exception handler set, the event's catch point
+// handed the throw of a create event that only the watch made run to it:
+// the handler ended the game with its exit code. The handler is the game's,
+// for the game's own exceptions; the watch ends as failed instead.
+TEST_F(Audit29Dbg_Watches, AThrowingEventLeavesTheGamesUnhandledHandlerAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(_exit(Audit29Dbg_HandlerWatch(*this)), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
