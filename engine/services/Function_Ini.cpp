@@ -137,14 +137,22 @@ void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
     if (!Ini_Require(kChangeError)) return;
     const char* section = ZBGetString(args, 0);
     const char* name = ZBGetString(args, 1);
-    if (IniFile* ini = Ini_AfterArguments(kChangeError)) ini->DeleteKey(section, name);
+    // A save may hold the key twice; lookups find the later one, so removing
+    // only that would bring the earlier one back.
+    if (IniFile* ini = Ini_AfterArguments(kChangeError))
+        while (ini->DeleteKey(section, name)) {
+        }
 }
 
 void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int32_t, RValue* args)
 {
     if (!Ini_Require(kChangeError)) return;
     const char* section = ZBGetString(args, 0);
-    if (IniFile* ini = Ini_AfterArguments(kChangeError)) ini->DeleteSection(section);
+    // Every header of that name goes: an earlier one left behind would be
+    // found again, with its keys.
+    if (IniFile* ini = Ini_AfterArguments(kChangeError))
+        while (ini->DeleteSection(section)) {
+        }
 }
 
 }  // namespace
