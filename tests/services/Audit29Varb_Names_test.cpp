@@ -1,6 +1,8 @@
 // Variable and struct built-ins given what game code passes: built-in names,
 // names never used, numbers as names, instances that are gone, the global
 // scope, big structs and members removed while they are listed.
+#include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -122,6 +124,42 @@ TEST_F(Audit29Varb, StructMembersNamedLikeBuiltIns)
     EXPECT_EQ(listed, (std::set<std::string>{"x", "sprite_index", "score", "room", "argument0", "id"}));
     Call("struct_remove", {s, V("x")});
     EXPECT_FALSE(Call("struct_exists", {s, V("x")}).v.val != 0);
+}
+
+// A built-in as the callback: every member goes into the global scope under
+// its name.
+TEST_F(Audit29Varb, ForeachWithABuiltInCallbackOverABigStruct)
+{
+    ZBObjectBase* saved = g_pGlobalObject;
+    g_pGlobalObject = ZBObjectBase_Alloc(8, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
+    V s = Audit29VarbStruct();
+    constexpr int kCount = 200;
+    for (int i = 0; i < kCount; ++i) Call("struct_set", {s, V(("audit29varb_f" + std::to_string(i)).c_str()), V(i)});
+    Call("struct_foreach", {s, V(Function_FindBuiltin("variable_global_set"))});
+    for (int i = 0; i < kCount; i += 37)
+        EXPECT_EQ(Call("variable_global_get", {V(("audit29varb_f" + std::to_string(i)).c_str())}).Num(), i);
+    EXPECT_NE(ReportOf([&] { Call("struct_foreach", {V(3), V(Function_FindBuiltin("variable_global_set"))}); }), "");
+    EXPECT_NE(ReportOf([&] { Call("struct_foreach", {s, V("not a function")}); }), "");
+    g_pGlobalObject = saved;
+}
+
+TEST_F(Audit29Varb, CloneDepthsAndStaticLookupsOfOddNumbers)
+{
+    V s = Audit29VarbStruct();
+    V inner = Audit29VarbStruct();
+    Call("struct_set", {s, V("inner"), inner});
+    for (double depth : {-1.0, 0.0, std::nan(""), -1e300}) {
+        V same = Call("variable_clone", {s, V(depth)});
+        EXPECT_EQ(same.v.pObj, s.v.pObj) << depth;
+    }
+    for (double depth : {1e300, std::numeric_limits<double>::infinity(), 2.0}) {
+        V deep = Call("variable_clone", {s, V(depth)});
+        EXPECT_NE(deep.v.pObj, s.v.pObj) << depth;
+        EXPECT_NE(Call("struct_get", {deep, V("inner")}).v.pObj, inner.v.pObj) << depth;
+    }
+    for (double id : {-1.0, 0.0, 99999.0, 100000.0, 123456789.0, 4e9, std::nan("")})
+        EXPECT_TRUE(Call("static_get", {V(id)}).IsUndefined()) << id;
+    EXPECT_EQ(Call("variable_get_hash", {V("")}).Num(), Call("variable_get_hash", {V("")}).Num());
 }
 
 TEST_F(Audit29Varb, GlobalTargetListsItsNamedVariables)
