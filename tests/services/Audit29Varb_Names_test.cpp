@@ -162,6 +162,26 @@ TEST_F(Audit29Varb, CloneDepthsAndStaticLookupsOfOddNumbers)
     EXPECT_EQ(Call("variable_get_hash", {V("")}).Num(), Call("variable_get_hash", {V("")}).Num());
 }
 
+TEST_F(Audit29Varb, InstanceMembersRemovedAndNumbersAsStructNames)
+{
+    EXPECT_FALSE(Call("variable_instance_exists", {V(TARGET_ALL), V("x")}).v.val != 0);
+    CInstance* a = Create(0);
+    Call("variable_instance_set", {V(a->m_id), V("audit29varb_hp"), V(4)});
+    Call("variable_instance_set", {V(a->m_id), V("audit29varb_mp"), V(5)});
+    Call("variable_struct_remove", {V(a->m_id), V("audit29varb_hp")});
+    EXPECT_EQ(Call("variable_instance_names_count", {V(a->m_id)}).Num(), 1);
+    V names = Call("variable_instance_get_names", {V(a->m_id)});
+    ASSERT_EQ(names.v.pRefArray->length, 1);
+    EXPECT_STREQ(RValue_GetText(Array_ItemPtr(names.v.pRefArray, 0)), "audit29varb_mp");
+    EXPECT_FALSE(Call("variable_instance_exists", {V(a->m_id), V("audit29varb_hp")}).v.val != 0);
+    EXPECT_TRUE(Call("variable_instance_exists", {V(TARGET_ALL), V("audit29varb_mp")}).v.val != 0);
+
+    V s = Audit29VarbStruct();
+    Call("struct_set", {s, V(5), V(1)});
+    EXPECT_EQ(Call("struct_get", {s, V(5)}).Num(), 1);
+    EXPECT_EQ(Call("struct_names_count", {s}).Num(), 1);
+}
+
 TEST_F(Audit29Varb, GlobalTargetListsItsNamedVariables)
 {
     ZBObjectBase* saved = g_pGlobalObject;
