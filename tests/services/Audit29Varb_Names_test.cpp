@@ -2,6 +2,7 @@
 // names never used, numbers as names, instances that are gone, the global
 // scope, big structs and members removed while they are listed.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -180,6 +181,26 @@ TEST_F(Audit29Varb, InstanceMembersRemovedAndNumbersAsStructNames)
     Call("struct_set", {s, V(5), V(1)});
     EXPECT_EQ(Call("struct_get", {s, V(5)}).Num(), 1);
     EXPECT_EQ(Call("struct_names_count", {s}).Num(), 1);
+}
+
+// Names that are no text at all: reported or read as text, never a crash, and
+// the struct keeps what it had.
+TEST_F(Audit29Varb, NamesOfOtherKinds)
+{
+    V s = Audit29VarbStruct();
+    Call("struct_set", {s, V("audit29varb_kept"), V(8)});
+    V array;
+    RValue_InitArray(&array.v);
+    V undefinedName;
+    for (const char* row :
+         {"struct_get", "struct_exists", "struct_remove", "variable_global_get", "variable_get_hash"}) {
+        for (V* name : {&array, &undefinedName, &s}) {
+            const bool global = strncmp(row, "variable_", 9) == 0;
+            ReportOf([&] { global ? Call(row, {*name}) : Call(row, {s, *name}); });
+        }
+    }
+    for (V* name : {&array, &undefinedName}) ReportOf([&] { Call("struct_set", {s, *name, V(1)}); });
+    EXPECT_EQ(Call("struct_get", {s, V("audit29varb_kept")}).Num(), 8);
 }
 
 TEST_F(Audit29Varb, GlobalTargetListsItsNamedVariables)
