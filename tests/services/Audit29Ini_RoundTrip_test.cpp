@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../platform/Services_TestUtil.h"
+#include "FileFoldersTest.h"
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
 #include "services/Function_File.h"
@@ -18,30 +19,11 @@ using namespace services_test;
 
 namespace {
 
-struct Audit29Ini : ServicesTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("ini_open") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save", "out"}) std::filesystem::create_directories(root / d);
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
-        LoadSave_SetBundleFolder((root / "game").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-        LoadSave_SetWorkingDirectory((root / "game/").c_str());
-        LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
-        LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-    }
+struct Audit29Ini : SandboxFoldersTest {
     void TearDown() override
     {
         Call("ini_close");
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        LoadSave_SetWorkingDirectory(nullptr);
-        ServicesTest::TearDown();
+        SandboxFoldersTest::TearDown();
     }
     void Audit29IniPut(const char* name, const std::string& text) const
     {

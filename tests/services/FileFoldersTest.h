@@ -39,6 +39,38 @@ struct FileFoldersTest : ServicesTest {
     }
 };
 
+// The runner's own layout: T/game is the current folder, the game's folder and
+// the working folder, T/save the save area, T/out lies outside both; no
+// folder is let through by an allow list.
+struct SandboxFoldersTest : ServicesTest {
+    svc_test::TempDir root;
+    std::unique_ptr<svc_test::ChangeDir> cwd;
+
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
+        for (const char* d : {"game", "save", "out"}) std::filesystem::create_directories(root / d);
+        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
+        LoadSave_SetBundleFolder((root / "game").c_str());
+        LoadSave_SetSaveFolder((root / "save").c_str());
+        LoadSave_SetWorkingDirectory((root / "game/").c_str());
+        LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+        LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
+    }
+    void TearDown() override
+    {
+        File_CloseAll();
+        cwd.reset();
+        LoadSave_SetBundleFolder(nullptr);
+        LoadSave_SetSaveFolder(nullptr);
+        LoadSave_SetWorkingDirectory(nullptr);
+        LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
+        LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
+        ServicesTest::TearDown();
+    }
+};
+
 // Runs the body as a user the permission bits bind (root reads and writes
 // every file), when the tests run as root: the folder goes to the nobody
 // user, and the process takes its effective ids for the body and root's back

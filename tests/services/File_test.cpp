@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../platform/Services_TestUtil.h"
+#include "FileFoldersTest.h"
 #include "ServicesTestUtil.h"
 #include "platform/LoadSave.h"
 #include "services/Function_File.h"
@@ -14,35 +15,7 @@ using namespace services_test;
 
 namespace {
 
-// T/game is the current folder, the game's folder and the working folder (as
-// the runner sets them up), T/save the save area, T/out lies outside both.
-struct FileBuiltins : ServicesTest {
-    svc_test::TempDir root;
-    std::unique_ptr<svc_test::ChangeDir> cwd;
-
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        if (Function_FindBuiltin("file_exists") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
-        for (const char* d : {"game", "save", "out"}) std::filesystem::create_directories(root / d);
-        cwd = std::make_unique<svc_test::ChangeDir>(root / "game");
-        LoadSave_SetBundleFolder((root / "game").c_str());
-        LoadSave_SetSaveFolder((root / "save").c_str());
-        LoadSave_SetWorkingDirectory((root / "game/").c_str());
-        LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
-        LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-    }
-    void TearDown() override
-    {
-        File_CloseAll();
-        cwd.reset();
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        LoadSave_SetWorkingDirectory(nullptr);
-        LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
-        LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-        ServicesTest::TearDown();
-    }
+struct FileBuiltins : SandboxFoldersTest {
     std::string Game(const char* name) const { return svc_test::ReadAll(root / ("game/" + std::string(name))); }
     std::string Save(const char* name) const { return svc_test::ReadAll(root / ("save/" + std::string(name))); }
     bool InSave(const char* name) const { return std::filesystem::exists(root / ("save/" + std::string(name))); }
