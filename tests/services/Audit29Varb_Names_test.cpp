@@ -10,6 +10,7 @@
 #include "../library/DsTestUtil.h"
 #include "../objects/BuiltinVar_Support.h"
 #include "core/Array.h"
+#include "core/Code_Variable.h"
 #include "core/Struct.h"
 #include "services/Function_Variable.h"
 
@@ -22,6 +23,9 @@ namespace {
 struct Audit29Varb : BuiltinVarTest {
     void SetUp() override
     {
+        // A fresh name map: one an earlier test made may hold built-in names
+        // (x) as plain members, which a game's map never does.
+        Code_Variable_Free();
         BuiltinVarTest::SetUp();
         if (Function_FindBuiltin("variable_instance_get") < 0) EnterBuiltinArea(BUILTIN_AREA_MISC);
         ASSERT_TRUE(LoadGame({ObjectDef{"base"}}));
