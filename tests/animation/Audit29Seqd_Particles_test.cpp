@@ -3,7 +3,7 @@
 #include "../graphics/LayerDrawTest.h"
 #include "../runner/RoomGame.h"
 #include "Builtins.h"
-#include "SeqParticleGame.h"
+#include "SeqParticleRoomTest.h"
 #include "TestValues.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Room.h"
@@ -22,43 +22,18 @@ void Audit29SeqdPart_Do(const char* name, std::vector<RValue> args)
     RValue_Release(&v);
 }
 
-class Audit29SeqdParticles : public drawtest::LayerDrawTest {
+class Audit29SeqdParticles : public SeqParticleRoomTest {
 protected:
-    void TearDown() override
-    {
-        if (gameUp) {
-            Run_EndGame();
-            Room_InitAll();
-            g_GameHeader.roomOrder.clear();
-            g_RunRoom = room;
-        }
-        LayerDrawTest::TearDown();
-    }
-    static CLayerSequenceElement* Element()
-    {
-        CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");
-        return layer ? static_cast<CLayerSequenceElement*>(layer->m_elementsHead) : nullptr;
-    }
     std::vector<uint32_t> RunFrame()
     {
-        SequenceRoom_Update(g_RunRoom, 60);
-        ClearTo(RGBA(0, 0, 0));
-        Room_DrawLayers(View(0, 0));
-        GR_Batch_Flush();
+        Frame();
         return Read(target);
     }
     void Start(int32_t globalSpace)
     {
-        StartGame({});
-        Run_InstallSequenceHooks();
-        SequenceRoom_WireHooks();
-        ParticleLayer_InstallHooks();
-        if (Function_FindBuiltin("layer_sequence_x") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
         PackGame g = SeqParticleGame_Make(false, false);
         g.particleSystems[0].globalSpace = globalSpace;
-        SeqParticleGame_Load(g);
-        if (HasFatalFailure()) return;
-        Run_StartRoom(0, true);
+        StartRoom(g);
     }
     // The track's particles drawn as white 2 x 2 squares (the pixel shape
     // needs the embedded images).

@@ -3,7 +3,7 @@
 // not place, step, draw or finally destroy the game's system.
 #include "../graphics/LayerDrawTest.h"
 #include "../runner/RoomGame.h"
-#include "SeqParticleGame.h"
+#include "SeqParticleRoomTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "animation/Sequence_Data.h"
@@ -32,46 +32,11 @@ void SeqAudit8Part_Do(const char* name, std::vector<RValue> args)
     RValue_Release(&v);
 }
 
-class SeqAudit8PartTest : public LayerDrawTest {
+class SeqAudit8PartTest : public SeqParticleRoomTest {
 protected:
-    void TearDown() override
-    {
-        if (gameUp) {
-            Run_EndGame();
-            Room_InitAll();
-            g_GameHeader.roomOrder.clear();
-            g_RunRoom = room;
-        }
-        LayerDrawTest::TearDown();
-    }
-
-    static CLayerSequenceElement* SeqAudit8Part_Element()
-    {
-        CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");
-        if (layer == nullptr) return nullptr;
-        return static_cast<CLayerSequenceElement*>(layer->m_elementsHead);
-    }
-    void SeqAudit8Part_Frame()
-    {
-        SequenceRoom_Update(g_RunRoom, 60);
-        ClearTo(RGBA(0, 0, 0));
-        Room_DrawLayers(View(0, 0));
-        GR_Batch_Flush();
-    }
     // One room with one sequence whose particle track shows a system asset
     // (one streaming emitter) for the whole sequence.
-    void SeqAudit8Part_Start()
-    {
-        StartGame({});
-        Run_InstallSequenceHooks();
-        SequenceRoom_WireHooks();
-        ParticleLayer_InstallHooks();
-        if (Function_FindBuiltin("part_system_create") < 0) Function_AddArea(BUILTIN_AREA_PARTICLE);
-        if (Function_FindBuiltin("layer_sequence_destroy") < 0) Function_AddArea(BUILTIN_AREA_ZABRO);
-        SeqParticleGame_Load(SeqParticleGame_Make(false, false));
-        if (HasFatalFailure()) return;
-        Run_StartRoom(0, true);
-    }
+    void SeqAudit8Part_Start() { StartRoom(SeqParticleGame_Make(false, false)); }
 };
 
 }  // namespace
@@ -79,8 +44,8 @@ protected:
 TEST_F(SeqAudit8PartTest, AParticleTrackLetsGoOfASystemTheGameDestroyedAndLeavesTheSlotsNewSystemAlone)
 {
     SeqAudit8Part_Start();
-    SeqAudit8Part_Frame();
-    CLayerSequenceElement* e = SeqAudit8Part_Element();
+    Frame();
+    CLayerSequenceElement* e = Element();
     ASSERT_NE(e, nullptr);
     CSequenceInstance* inst = SequenceInstance_Get(e->m_instanceId);
     ASSERT_NE(inst, nullptr);
@@ -104,7 +69,7 @@ TEST_F(SeqAudit8PartTest, AParticleTrackLetsGoOfASystemTheGameDestroyedAndLeaves
     std::memcpy(kept, ParticleSystem_Get(mine)->matrix, sizeof kept);
 
     // Frames of the sequence only (no particle step of the game's own).
-    for (int i = 0; i < 4; ++i) SeqAudit8Part_Frame();
+    for (int i = 0; i < 4; ++i) Frame();
     ASSERT_TRUE(ParticleSystem_Exists(mine));
     EXPECT_EQ(ParticleSystem_CountParticles(mine), 0) << "the sequence stepped the game's system";
     EXPECT_EQ(std::memcmp(kept, ParticleSystem_Get(mine)->matrix, sizeof kept), 0)
@@ -115,7 +80,7 @@ TEST_F(SeqAudit8PartTest, AParticleTrackLetsGoOfASystemTheGameDestroyedAndLeaves
 
     // The element's end leaves the game's system standing.
     SeqAudit8Part_Do("layer_sequence_destroy", {testval::Num(e->m_id)});
-    SeqAudit8Part_Frame();
+    Frame();
     EXPECT_EQ(SeqAudit8Part_Number("part_system_exists", {testval::Num(mine)}), 1)
         << "the sequence's release destroyed the game's system";
 }
