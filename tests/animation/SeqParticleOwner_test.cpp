@@ -3,8 +3,7 @@
 // them when its element is released, so a system the game made meanwhile in
 // a freed slot (here in the sequence's own event_clean_up) is never taken for
 // the sequence's.
-#include "../graphics/LayerDrawTest.h"
-#include "../runner/RoomGame.h"
+#include "RunRoomDrawTest.h"
 #include "SeqParticleGame.h"
 #include "Builtins.h"
 #include "SequenceCalls.h"
@@ -38,18 +37,12 @@ void SeqPartOwner_CleanUpMakesASystem(int32_t fn, const CSequenceInstance*)
     s_seqPartOwnerScriptSystem = static_cast<int32_t>(SeqPartOwner_Number("part_system_create", {}));
 }
 
-class SeqPartOwnerTest : public LayerDrawTest {
+class SeqPartOwnerTest : public RunRoomDrawTest {
 protected:
     void TearDown() override
     {
         seqcalls::OnCall() = nullptr;
-        if (gameUp) {
-            Run_EndGame();
-            Room_InitAll();
-            g_GameHeader.roomOrder.clear();
-            g_RunRoom = room;
-        }
-        LayerDrawTest::TearDown();
+        RunRoomDrawTest::TearDown();
     }
 
     // The sequence instance of the running room's one sequence element.

@@ -3,26 +3,15 @@
 // and the game ended after each test.
 #pragma once
 
-#include "../graphics/LayerDrawTest.h"
-#include "../runner/RoomGame.h"
+#include "RunRoomDrawTest.h"
 #include "Builtins.h"
 #include "SeqParticleGame.h"
 #include "animation/Sequence_Room.h"
 #include "particles/Particle_Layer.h"
 #include "runner/Run_SequenceHooks.h"
 
-class SeqParticleRoomTest : public drawtest::LayerDrawTest {
+class SeqParticleRoomTest : public RunRoomDrawTest {
 protected:
-    void TearDown() override
-    {
-        if (gameUp) {
-            Run_EndGame();
-            Room_InitAll();
-            g_GameHeader.roomOrder.clear();
-            g_RunRoom = room;
-        }
-        LayerDrawTest::TearDown();
-    }
     static CLayerSequenceElement* Element()
     {
         CLayer* layer = Room_FindLayerByName(g_RunRoom, "Sequence");

@@ -2,8 +2,7 @@
 // starts the room, the element is instantiated, the game step plays it, the
 // room's layer drawing shows the key under the head (pixels read back), and
 // the layer_sequence_* built-ins read the element.
-#include "../graphics/LayerDrawTest.h"
-#include "../runner/RoomGame.h"
+#include "RunRoomDrawTest.h"
 #include "Builtins.h"
 #include "TestValues.h"
 #include "animation/Sequence_Data.h"
@@ -26,19 +25,7 @@ PackSeqKeyframe GameKey(float frame, float length, std::vector<PackSeqWord> word
     return k;
 }
 
-class SequenceRoomGameTest : public LayerDrawTest {
-protected:
-    void TearDown() override
-    {
-        if (gameUp) {
-            Run_EndGame();
-            Room_InitAll();
-            g_GameHeader.roomOrder.clear();
-            g_RunRoom = room;
-        }
-        LayerDrawTest::TearDown();
-    }
-};
+class SequenceRoomGameTest : public RunRoomDrawTest {};
 
 }  // namespace
 
