@@ -169,9 +169,11 @@ IniSection* IniFile::ReadSection()
     if (m_position >= m_size) return nullptr;
     int32_t start = m_position + 1;
     int32_t end = start;
-    while (end < m_size && m_text[end] != ']') ++end;
-    if (end >= m_size) {
-        m_position = m_size;
+    // The name ends on its own line: a "[" without "]" is no header, and
+    // must not take the lines (and sections) after it as its name.
+    while (end < m_size && m_text[end] != ']' && m_text[end] != '\r' && m_text[end] != '\n') ++end;
+    if (end >= m_size || m_text[end] != ']') {
+        m_position = end;
         return nullptr;
     }
     m_position = end + 1;
@@ -184,13 +186,19 @@ IniKey* IniFile::ReadKey()
         SkipBlanksAndComments();
         if (m_position >= m_size || m_text[m_position] == '[') return nullptr;
 
-        // The key runs to the next "=", across line ends; trailing blanks go.
+        // The key runs to the "=" of its line; trailing blanks go. A line
+        // without one is passed over: joined to the next, it would take that
+        // line (or a section header) into its key.
         int32_t start = m_position;
         int32_t equals = start;
-        while (equals < m_size && m_text[equals] != '=') ++equals;
+        while (equals < m_size && m_text[equals] != '=' && m_text[equals] != '\r' && m_text[equals] != '\n') ++equals;
         if (equals >= m_size) {
             m_position = m_size;
             return nullptr;
+        }
+        if (m_text[equals] != '=') {
+            m_position = equals;
+            continue;
         }
         int32_t keyEnd = equals;
         while (keyEnd > start && IsBlank(m_text[keyEnd - 1])) --keyEnd;
@@ -262,13 +270,20 @@ bool IniFile::Parse()
     // Whatever comes before the first section header is ignored. The list
     // ends are kept at hand: appending by walking each list would make a long
     // file cost the square of its length.
-    IniSection* current = ReadSection();
+    IniSection* current = nullptr;
+    while (!current && m_position < m_size) current = ReadSection();
     if (current) {
         AppendSection(current);
         IniSection** sectionTail = &current->next;
         IniKey** keyTail = &current->keys;
         while (m_position < m_size) {
             if (IniKey* key = ReadKey()) {
+                // Keys under a header that could not be read belong to no
+                // section, as those above the first header.
+                if (!keyTail) {
+                    FreeKey(key);
+                    continue;
+                }
                 key->next = nullptr;
                 *keyTail = key;
                 keyTail = &key->next;
@@ -276,7 +291,10 @@ bool IniFile::Parse()
             }
             if (m_position >= m_size || m_text[m_position] != '[') break;
             IniSection* next = ReadSection();
-            if (!next) break;  // "[" without "]": keep what was read
+            if (!next) {  // "[" without "]" on its line: the sections after it are still read
+                keyTail = nullptr;
+                continue;
+            }
             next->next = nullptr;
             *sectionTail = next;
             sectionTail = &next->next;
