@@ -559,6 +559,15 @@ void zbServer::ProcessPacket(zbSocket* client, const uint8_t* data, int32_t size
             if (g_NetDebuggerHooks.processPacket) g_NetDebuggerHooks.processPacket(client, client->m_packetBuffer, data, size);
             return;
         }
+        if (client->m_debugger) {
+            // No socket of the game holds a debugger connection (it has no
+            // table entry): any other packet is dropped, never a data event
+            // of socket -1 handed to the game.
+            ErrorConsole_Output("Socket(%d): a packet of %d bytes that is no debugger request; dropped\n",
+                                client->m_id, size);
+            client->Drop(DROP_MALFORMED_TYPE);
+            return;
+        }
         if (datagram && size >= 12 && Net_GetWord(data) == kNetPacketMagic && Net_GetWord(data + 4) == 12 &&
             static_cast<uint64_t>(Net_GetWord(data + 8)) <= static_cast<uint64_t>(size - 12)) {
             const int32_t payload = static_cast<int32_t>(Net_GetWord(data + 8));
