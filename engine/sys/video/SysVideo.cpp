@@ -537,6 +537,9 @@ struct SysVideoPlayer {
     bool stop = false, paused = false, looping = false;
     bool canSeek = false;  // fixed at the start: the reader is the thread's afterwards
     int64_t seekUs = -1;
+    // The seek was asked while paused: the resume that follows tells of the
+    // start, the seek itself does not.
+    bool seekWhilePaused = false;
     std::atomic<int64_t> positionUs{0};
 };
 
@@ -564,6 +567,10 @@ void VideoRun(SysVideoPlayer* p)
 {
     VideoClock::time_point start = VideoClock::now();
     bool announced = false;
+    // A seek done while playing starts the clip again from there: Started is
+    // told once more before the next picture or sound (apart from announced,
+    // which says the clip has given something since it began).
+    bool announceAgain = false;
     int64_t soundEndUs = 0;  // where the sound handed on so far ends
     for (;;) {
         {
@@ -581,6 +588,7 @@ void VideoRun(SysVideoPlayer* p)
                 } else {
                     start = VideoClock::now() - std::chrono::microseconds(p->seekUs);
                     soundEndUs = 0;
+                    if (!p->seekWhilePaused) announceAgain = true;
                 }
                 p->seekUs = -1;
             }
@@ -616,8 +624,9 @@ void VideoRun(SysVideoPlayer* p)
             soundEndUs = 0;
             continue;
         }
-        if (!announced) {
+        if (!announced || announceAgain) {
             announced = true;
+            announceAgain = false;
             p->sink.event(p->sink.user, SysVideoEvent::Started);
         }
         if (got == SysVideoRead::Sound) {
@@ -677,6 +686,7 @@ void SysVideo_Seek(SysVideoPlayer* p, int64_t us)
     {
         std::lock_guard<std::mutex> hold(p->lock);
         p->seekUs = us < 0 ? 0 : us;
+        p->seekWhilePaused = p->paused;
     }
     p->wake.notify_all();
 }

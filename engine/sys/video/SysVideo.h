@@ -68,9 +68,11 @@ struct SysVideoSink {
 };
 
 // Takes the reader; starts playing at once. Started is reported before the
-// first picture, again at each loop; Ended after the last one, once the last
-// sound has played too (not when looping); Failed on a decoding error (the
-// thread stops). Sound is handed on a little ahead of its time.
+// first picture, again at each loop and after each seek asked while playing
+// (one asked while paused starts with the resume); Ended after the last
+// picture, once the last sound has played too (not when looping); Failed on
+// a decoding error (the thread stops). Sound is handed on a little ahead of
+// its time.
 // `looping` holds from the first read on (SysVideo_SetLooping changes it later);
 // a clip that gives nothing ends even when looping.
 SysVideoPlayer* SysVideo_Play(SysVideoReader* reader, const SysVideoSink& sink, bool looping = false);
