@@ -105,10 +105,9 @@ TEST_F(Audit30OsVideoSeek, EachSeekPostsOneVideoStart)
 
     // While playing.
     Call("video_seek_to", {V(1000)});
-    EXPECT_TRUE(Until([] { return Count("video_start") == 2; }));
+    EXPECT_TRUE(Until([] { return Count("video_start") == 2 && Call("video_get_position").Num() >= 1000; }));
     Settle();
     EXPECT_EQ(Count("video_start"), 2);
-    EXPECT_GE(Call("video_get_position").Num(), 1000);
     EXPECT_EQ(Call("video_get_status").Num(), 2);
 
     // While paused: the seek plays the video on, with one start.
