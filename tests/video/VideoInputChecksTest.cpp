@@ -23,6 +23,7 @@
 #include "core/Code_Variable.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
+#include "objects/Event_Steps.h"
 #include "platform/LoadSave.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_Surface.h"
