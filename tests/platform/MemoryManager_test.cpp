@@ -252,6 +252,9 @@ TEST_F(PooledManager, AlignedBlocks)
     }
     EXPECT_EQ(MemoryManager::AllocAligned(0, 16, __FILE__, __LINE__, false), nullptr);
     EXPECT_EQ(MemoryManager::AllocAligned(10, 24, __FILE__, __LINE__, false), nullptr);
+    // The refusal's console line may grow the log's text, whose old block
+    // can be a large one: the count is taken again after it.
+    before = MemoryManager::LargeBlockBytes();
 
     // Reallocating an aligned block keeps what lies beyond the aligned address.
     char* a = (char*)MemoryManager::AllocAligned(1000, 256, __FILE__, __LINE__, false);
