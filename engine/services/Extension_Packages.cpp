@@ -148,11 +148,20 @@ bool ExtIsScriptFile(const std::string& fileName)
 
 bool ExtIsBound(const ExtensionPackage& p) { return p.present && p.folder != kBuiltinFolder; }
 
-// The library's exported C initialiser "ZBExtensionInitialise" gets the
-// record and its size; its result is ignored.
+// The names the initialiser is exported under, tried in order: the C name,
+// then the C++ function (const ZBRunnerInterface*, 64-bit size) as the
+// interface declares it (its result type, void, bool or double, is no part
+// of the name).
+constexpr const char* kInitialiserNames[] = {"ZBExtensionInitialise",
+                                             "_Z21ZBExtensionInitialisePK17ZBRunnerInterfacem"};
+
+// The library's initialiser, under the first name it exports, gets the record
+// and its size; its result is ignored.
 void ExtCallInitialiser(const ExtensionFile& file)
 {
-    const int32_t index = DLL_Define(file.fileName.c_str(), "ZBExtensionInitialise", 0, 0, nullptr, false);
+    int32_t index = -1;
+    for (const char* name : kInitialiserNames)
+        if ((index = DLL_Define(file.fileName.c_str(), name, 0, 0, nullptr, false)) >= 0) break;
     const DLL_RFunction* f = DLL_GetFunction(index);
     if (f && f->entry && s_ext.runnerInterface) {
         using Initialise = void (*)(const void*, uint64_t);
