@@ -264,7 +264,24 @@ void* SysNative_Open(const char* path, const SysNativePlace& place, std::string&
 void* SysNative_Symbol(void* library, const char* name)
 {
     if (!library || !name) return nullptr;
-    return dlsym(library, name);
+    void* symbol = dlsym(library, name);
+    if (!symbol) return nullptr;
+    // Only what the library itself defines: dlsym also searches the libraries
+    // it depends on (libc's "system" would be found through any of them).
+    link_map* own = nullptr;
+    link_map* home = nullptr;
+    Dl_info info{};
+    if (dlinfo(library, RTLD_DI_LINKMAP, &own) != 0 || !own ||
+        !dladdr1(symbol, &info, reinterpret_cast<void**>(&home), RTLD_DL_LINKMAP) || home != own)
+        return nullptr;
+    // A data object is no function: a call would jump into its bytes.
+    void* entryWord = nullptr;
+    if (dladdr1(symbol, &info, &entryWord, RTLD_DL_SYMENT) && entryWord) {
+        // The type is the low four bits of st_info in both ELF classes.
+        const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym)*>(entryWord)->st_info);
+        if (type == STT_OBJECT || type == STT_TLS || type == STT_COMMON) return nullptr;
+    }
+    return symbol;
 }
 
 void SysNative_Close(void* library)

@@ -28,6 +28,8 @@ bool SysNative_IsBelow(const std::string& path, std::string folder);
 // while it is loaded so is given back under the name it was loaded by. Null
 // with a reason in `why` when refused or when the loader fails.
 void* SysNative_Open(const char* path, const SysNativePlace& place, std::string& why);
+// A function the library defines itself (not one of the libraries it depends
+// on, and no data object); null otherwise.
 void* SysNative_Symbol(void* library, const char* name);
 void SysNative_Close(void* library);
 

@@ -17,6 +17,9 @@ char s_text[256];
 
 extern "C" {
 
+// A data object the library exports: no function to define.
+__attribute__((visibility("default"))) double ext_data_value = 2.5;
+
 __attribute__((visibility("default"))) double ext_add(double a, double b) { return a + b; }
 
 __attribute__((visibility("default"))) double ext_sum4(double a, double b, double c, double d) { return a + b + c + d; }
