@@ -213,7 +213,10 @@ void CCamera::BuildPerspectiveView(float cx, float cy)
     const float eye[3] = {cx, cy, -viewWidth}, at[3] = {cx, cy, 0.0f}, up[3] = {std::sin(r), std::cos(r), 0.0f};
     float view[16], proj[16];
     Matrix_BuildLookAt(view, eye, at, up);
-    Matrix_BuildPerspective(proj, 1.0f, viewWidth != 0.0f ? -viewHeight / viewWidth : 0.0f, 1.0f, 32000.0f);
+    // Width 1 and height h / w at the near plane, one unit from the eye: the
+    // plane z = 0 shows the rectangle. The height is positive like the
+    // orthographic one's, since the device takes every projection mirrored.
+    Matrix_BuildPerspective(proj, 1.0f, viewWidth != 0.0f ? viewHeight / viewWidth : 0.0f, 1.0f, 32000.0f);
     SetViewMatrix(view);
     SetProjMatrix(proj);
     dirty = false;
@@ -684,7 +687,7 @@ void Camera_SetViewArea(float x, float y, float w, float h, float angle, CCamera
         const float eye[3] = {x + w / 2, y + h / 2, -w}, at[3] = {x + w / 2, y + h / 2, 0}, up[3] = {std::sin(a), std::cos(a), 0};
         float view[16], proj[16];
         Matrix_BuildLookAt(view, eye, at, up);
-        Matrix_BuildPerspective(proj, 1.0f, w != 0.0f ? -(h / w) : 0.0f, 1.0f, 32000.0f);
+        Matrix_BuildPerspective(proj, 1.0f, w != 0.0f ? h / w : 0.0f, 1.0f, 32000.0f);
         CameraSetRect(camera, x, y, w, h, angle);
         camera->SetViewMatrix(view);
         camera->SetProjMatrix(proj);
