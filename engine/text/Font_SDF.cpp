@@ -36,7 +36,8 @@ namespace {
 
 // The effect settings as the pixel shaders read them: colours with their
 // alpha, then the thresholds (core, outline, glow start, glow end), then the
-// switches (glow, outline) and the shadow's softness as a threshold width.
+// switches (glow, outline) and the shadow's half softness as a threshold
+// half-width.
 #define FONTSDF_PS_HEADER                                                           \
     "#version 330 core\n"                                                           \
     "#pragma gpu_cbuffer(SDFParams, 1)\n"                                           \
@@ -216,7 +217,9 @@ void FontSDF_SetParams(const FontEffects& e, int32_t spread)
     p.thresholds[3] = FontSDF_Threshold(e.thickness + e.glowEnd, spread);
     p.switches[0] = e.glowEnable ? 1.0f : 0.0f;
     p.switches[1] = e.outlineEnable ? 1.0f : 0.0f;
-    p.switches[2] = e.dropShadowSoftness / (2.0f * static_cast<float>(std::max(spread, 1)));
+    // The shadow's edge runs from half the softness outside the core's edge to
+    // half of it inside: the softness is the whole width of the ramp.
+    p.switches[2] = 0.5f * e.dropShadowSoftness / (2.0f * static_cast<float>(std::max(spread, 1)));
     p.switches[3] = 0;
     s_fontSDF.paramsDirty = true;
 }
