@@ -36,8 +36,7 @@ namespace {
 
 // The effect settings as the pixel shaders read them: colours with their
 // alpha, then the thresholds (core, outline, glow start, glow end), then the
-// switches (glow, outline) and the shadow's half softness as a threshold
-// half-width.
+// switches (glow, outline) and the two ends of the shadow's ramp.
 #define FONTSDF_PS_HEADER                                                           \
     "#version 330 core\n"                                                           \
     "#pragma gpu_cbuffer(SDFParams, 1)\n"                                           \
@@ -77,8 +76,9 @@ const char kFontSDFEffectPS[] = FONTSDF_PS_HEADER
 const char kFontSDFBlurPS[] = FONTSDF_PS_HEADER
     "void main() {\n"
     "  float d = texture(tx_BaseTexture, v_uv).a;\n"
-    "  float w = max(max(fwidth(d) * 0.7, p.switches.z), 0.001);\n"
-    "  SV_Target0 = vec4(p.shadow.rgb, p.shadow.a * v_colour.a * Edge(d, p.thresholds.x, w));\n"
+    "  float w = max(fwidth(d) * 0.7, 0.001);\n"
+    "  float mid = 0.5 * (p.switches.z + p.switches.w), reach = max(0.5 * (p.switches.w - p.switches.z), w);\n"
+    "  SV_Target0 = vec4(p.shadow.rgb, p.shadow.a * v_colour.a * smoothstep(mid - reach, mid + reach, d));\n"
     "}\n";
 
 
@@ -217,10 +217,12 @@ void FontSDF_SetParams(const FontEffects& e, int32_t spread)
     p.thresholds[3] = FontSDF_Threshold(e.thickness + e.glowEnd, spread);
     p.switches[0] = e.glowEnable ? 1.0f : 0.0f;
     p.switches[1] = e.outlineEnable ? 1.0f : 0.0f;
-    // The shadow's edge runs from half the softness outside the core's edge to
-    // half of it inside: the softness is the whole width of the ramp.
-    p.switches[2] = 0.5f * e.dropShadowSoftness / (2.0f * static_cast<float>(std::max(spread, 1)));
-    p.switches[3] = 0;
+    // The shadow's ramp runs from half the softness outside the core's edge
+    // (held inside the field, so the empty field around a glyph stays clear)
+    // to half of it inside (not held). The shader keeps it a pixel wide at least.
+    const float half = 0.5f * e.dropShadowSoftness, scale = 1.0f / (2.0f * static_cast<float>(std::max(spread, 1)));
+    p.switches[2] = FontSDF_Threshold(e.thickness + half, spread);
+    p.switches[3] = 1.0f - ((e.thickness - half) * scale + 0.5f);
     s_fontSDF.paramsDirty = true;
 }
 

@@ -1,6 +1,8 @@
 // Text from outside, through the built-ins as game code calls them, read back
 // from the target: the soft edge of a distance-field drop shadow spans the
-// softness it is given.
+// softness it is given, and a shadow softer than the field is wide leaves the
+// rest of each glyph's quad clear.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +53,30 @@ protected:
         return p;
     }
     // The first and last column of row y whose red is above threshold; -1, -1 for none.
+    // The SDF font of DejaVu Sans at 40 points with the given spread, selected;
+    // the index.
+    RValue Audit30Face(int spread)
+    {
+        const RValue font =
+            CallBuiltin("font_add", {Str("DejaVuSans.ttf"), Num(40), Bool(0), Bool(0), Num(32), Num(127)});
+        EXPECT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
+        CallBuiltin("draw_set_font", {font});
+        CallBuiltin("font_enable_sdf", {font, Bool(1)});
+        CallBuiltin("font_sdf_spread", {font, Num(spread)});
+        return font;
+    }
+    // The effects of a white drop shadow of that softness under no offset and
+    // a transparent core: the shadow drawn alone.
+    static void Audit30ShadowOnly(const RValue& font, double softness)
+    {
+        RValue settings;
+        ZBObjectBase* s = RValue_SetNewStruct(&settings);
+        s->AddBool("dropShadowEnable", true, PROP_DEFAULT);
+        s->AddReal("dropShadowSoftness", softness, PROP_DEFAULT);
+        s->AddReal("dropShadowColour", 0xFFFFFF, PROP_DEFAULT);
+        s->AddReal("coreAlpha", 0, PROP_DEFAULT);
+        CallBuiltin("font_enable_effects", {font, Bool(1), settings});
+    }
     static std::pair<int, int> Audit30Span(const std::vector<uint32_t>& p, int y, int threshold)
     {
         int first = -1, last = -1;
@@ -69,11 +95,7 @@ protected:
 // measured across the stem.
 TEST_F(Audit30FontChecks, DropShadowSoftnessIsTheWidthOfItsEdge)
 {
-    const RValue font = CallBuiltin("font_add", {Str("DejaVuSans.ttf"), Num(40), Bool(0), Bool(0), Num(32), Num(127)});
-    ASSERT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans (fonts-dejavu-core) is needed";
-    CallBuiltin("draw_set_font", {font});
-    CallBuiltin("font_enable_sdf", {font, Bool(1)});
-    CallBuiltin("font_sdf_spread", {font, Num(32)});
+    const RValue font = Audit30Face(32);
     CallBuiltin("draw_text", {Num(70), Num(0), Str("l")});
     const std::vector<uint32_t> plain = Frame("audit30_stem");
     int top = -1, bottom = -1;
@@ -94,19 +116,47 @@ TEST_F(Audit30FontChecks, DropShadowSoftnessIsTheWidthOfItsEdge)
     // A ramp of s pixels shows (above 2% of white) for nearly s / 2 outside.
     for (const Case& c : {Case{8, 2, 5}, Case{16, 5, 9}}) {
         SCOPED_TRACE(testing::Message() << "softness " << c.softness);
-        RValue settings;
-        ZBObjectBase* s = RValue_SetNewStruct(&settings);
-        s->AddBool("dropShadowEnable", true, PROP_DEFAULT);
-        s->AddReal("dropShadowSoftness", c.softness, PROP_DEFAULT);
-        s->AddReal("dropShadowColour", 0xFFFFFF, PROP_DEFAULT);
-        s->AddReal("coreAlpha", 0, PROP_DEFAULT);
-        CallBuiltin("font_enable_effects", {font, Bool(1), settings});
+        Audit30ShadowOnly(font, c.softness);
         CallBuiltin("draw_text", {Num(70), Num(0), Str("l")});
         const std::pair<int, int> shadow = Audit30Span(Frame("audit30_shadow"), row, 5);
         EXPECT_GE(stem.first - shadow.first, c.least);
         EXPECT_LE(stem.first - shadow.first, c.most);
         EXPECT_GE(shadow.second - stem.second, c.least);
         EXPECT_LE(shadow.second - stem.second, c.most);
+    }
+}
+
+// With a spread of 8 a shadow of softness 32 or 64 reaches no farther than
+// the field does: the pixels of the glyph's quad beyond the spread, where the
+// field is empty, stay black instead of showing the quad as a grey box.
+TEST_F(Audit30FontChecks, ShadowSofterThanTheFieldLeavesTheQuadClear)
+{
+    constexpr int spread = 8;
+    const RValue font = Audit30Face(spread);
+    CallBuiltin("draw_text", {Num(70), Num(0), Str("l")});
+    const std::vector<uint32_t> plain = Frame("audit30_glyph");
+    std::vector<std::pair<int, int>> glyph;
+    for (int y = 0; y < kAudit30H; ++y)
+        for (int x = 0; x < kAudit30W; ++x)
+            if ((plain[size_t(y) * kAudit30W + x] & 0xFF) > 128) glyph.emplace_back(x, y);
+    ASSERT_FALSE(glyph.empty());
+    for (double softness : {32.0, 64.0}) {
+        SCOPED_TRACE(testing::Message() << "softness " << softness);
+        Audit30ShadowOnly(font, softness);
+        CallBuiltin("draw_text", {Num(70), Num(0), Str("l")});
+        const std::vector<uint32_t> shadow = Frame("audit30_soft_shadow");
+        int lit = 0, far = 0;
+        for (int y = 0; y < kAudit30H; ++y)
+            for (int x = 0; x < kAudit30W; ++x) {
+                if ((shadow[size_t(y) * kAudit30W + x] & 0xFF) <= 5) continue;
+                ++lit;
+                int nearest = 1 << 30;
+                for (const auto& g : glyph)
+                    nearest = std::min(nearest, (g.first - x) * (g.first - x) + (g.second - y) * (g.second - y));
+                far += nearest > (spread + 2) * (spread + 2);
+            }
+        EXPECT_GT(lit, 0);
+        EXPECT_EQ(far, 0);
     }
 }
 
