@@ -452,7 +452,10 @@ void GlyphCache_Rebuild(CFontTX* font)
         else c.mostRecent = cell;
         c.leastRecent = cell;
         x += stepX;
-        if (x > c.textureWidth - c.cellWidth) {
+        // A row ends where the next cell would not fit with its padding: a
+        // cell at the very edge has its border texels outside the texture,
+        // where clamped sampling repeats the glyph's own last column.
+        if (x + c.cellWidth + c.padX > c.textureWidth) {
             x = c.padX;
             y += stepY;
         }

@@ -1,7 +1,8 @@
 // Text from outside, through the built-ins as game code calls them, read back
 // from the target: the soft edge of a distance-field drop shadow spans the
 // softness it is given, and a shadow softer than the field is wide leaves the
-// rest of each glyph's quad clear.
+// rest of each glyph's quad clear; a font file's glyphs draw alike wherever
+// its glyph cache puts them.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "core/ZBObjectBase.h"
 #include "render/Graphics_Batch.h"
 #include "render/Render_State.h"
+#include "text/Font_GlyphCache.h"
 #include "text/Font_Table.h"
 #include "text/Graphics_Text.h"
 
@@ -158,6 +160,36 @@ TEST_F(Audit30FontChecks, ShadowSofterThanTheFieldLeavesTheQuadClear)
         EXPECT_GT(lit, 0);
         EXPECT_EQ(far, 0);
     }
+}
+
+// The glyph cache lays out cells of the widest glyph plus a padding of two
+// texels each side. DejaVu Sans Mono at 8 points has glyphs up to 7 pixels
+// wide, so cells step by 11 over a texture of 64: five whole cells a row, and
+// 9 texels left over. A glyph put in those 9 texels lies at the texture's
+// right edge with its border column outside; clamped sampling then repeated
+// its last column there, one column too wide. The same text drawn from a
+// roomy cache must give the same pixels.
+TEST_F(Audit30FontChecks, GlyphsAtTheCacheTexturesEdgeDrawAsElsewhere)
+{
+    const char* text = "HNMUWAXKZB";
+    std::vector<uint32_t> frames[2];
+    for (int k = 0; k < 2; ++k) {
+        g_FontTexturePageSize = k == 0 ? 64 : 1024;
+        const RValue font =
+            CallBuiltin("font_add", {Str("DejaVuSansMono.ttf"), Num(8), Bool(0), Bool(0), Num(32), Num(127)});
+        g_FontTexturePageSize = 1024;
+        ASSERT_GE(int32_t(uint32_t(font.bits)), 0) << "DejaVu Sans Mono (fonts-dejavu-core) is needed";
+        CallBuiltin("draw_set_font", {font});
+        CallBuiltin("draw_text", {Num(4), Num(4), Str(text)});
+        frames[k] = Frame(k == 0 ? "audit30_small_cache" : "audit30_roomy_cache");
+    }
+    int lit = 0, differ = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i) {
+        lit += (frames[1][i] & 0xFF) > 64;
+        differ += frames[0][i] != frames[1][i];
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
