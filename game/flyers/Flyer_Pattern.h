@@ -152,8 +152,9 @@ enum class FlyerContact : uint8_t {
     FullSize,  // the flags, then own image_xscale = 1
     Opaque     // own image_alpha = 1, then the flags
 };
-// Ramming the ship (other): unless respawn, invincible or the ship's
-// is_dying, self is destroyed (full reward), then the ship's is_alive false.
+// Ramming the ship (other): unless respawn, invincible, the ship's is_dying
+// or its fly-out (boss_is_destroyed), self is destroyed (full reward), then
+// the ship's is_alive false.
 void FlyerPattern_HitShip(GameCtx& c, FlyerContact contact);
 // Ramming the force field (other): unless respawn, self is destroyed (full
 // reward), then the field's is_alive false; invincible plays no part.

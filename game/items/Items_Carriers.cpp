@@ -57,11 +57,13 @@ void txs_Object_obj_power_up_Step_0(CInstance* self, CInstance* other)
     if (!Self<"is_alive">(c)) Call<"instance_destroy">(c);
 }
 
-// Rams the ship like an enemy body, unless the ship cannot be hurt.
+// Rams the ship like an enemy body, unless the ship cannot be hurt or flies
+// out of the cleared stage (a ram then cost a life and the stage won).
 void txs_Object_obj_power_up_Collision_obj_player(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
     if (Global<"respawn">(c) || Global<"invincible">(c) || Other<"is_dying">(c)) return;
+    if (Global<"boss_is_destroyed">(c)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;
 }
