@@ -1,6 +1,6 @@
-// The ship flying out of a cleared stage: flying enemies and item carriers on
-// its way pass through it, in each part of the fly-out, so that the stage won
-// leads on to the next one with every life the ship had.
+// The ship flying out of a cleared stage: flying enemies, item carriers and
+// enemy shots on its way pass through it, in each part of the fly-out, so
+// that the stage won leads on to the next one with every life the ship had.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,36 +24,39 @@ protected:
         return ships.size() == 1 ? ships[0] : -4;
     }
 
-    // An enemy made on the ship, two steps run: whether the ship took it.
+    // An enemy or shot made on the ship and held there, one step run (its
+    // contact comes after the Steps): whether the ship was taken. The ship is
+    // given back its life before its own next Step would start its death.
     bool Audit30Game_Rammed(int32_t ship, const char* enemy)
     {
         const int32_t e = game.Create(enemy, Var(ship, "x"), Var(ship, "y"), -10);
+        SetVar(e, "speed", 0);
+        SetVar(e, "cur_speed", 0);
         if (std::string(enemy) == "obj_enemy_19") {
             SetVar(e, "image_xscale", 1);
             SetVar(e, "image_yscale", 1);
         }
-        Play(2);
+        Play();
         const bool rammed = Var(ship, "is_alive") < 0.5;
-        if (game.Instances(enemy).size() > 0) GameHarness_Real("instance_destroy", {testval::Num(e), testval::Num(0)});
+        SetVar(ship, "is_alive", 1);
+        GameHarness_Real("instance_destroy", {testval::Num(e), testval::Num(0)});
         return rammed;
     }
 };
 
-constexpr const char* kAudit30GameRammers[] = {"obj_enemy_1", "obj_enemy_6", "obj_enemy_12", "obj_enemy_19",
-                                               "obj_power_up"};
+// Flyers of each contact body, the carrier, and shots of each hit body.
+constexpr const char* kAudit30GameRammers[] = {"obj_enemy_1",  "obj_enemy_6", "obj_enemy_12",  "obj_enemy_19",
+                                               "obj_power_up", "obj_bomb_1",  "obj_bomb_4",    "obj_bomb_2",
+                                               "obj_bomb_8",   "obj_bomb_11", "obj_bomb_laser"};
 
 }  // namespace
 
 // Before the boss is destroyed each of them still takes the ship.
 TEST_F(Audit30GameFlyOut, RamsAShipInPlay)
 {
-    for (const char* enemy : kAudit30GameRammers) {
-        SCOPED_TRACE(enemy);
-        game.Stop();
-        const int32_t ship = Audit30Game_ShipInPlay(5, 14100);
-        ASSERT_NE(ship, -4);
-        EXPECT_TRUE(Audit30Game_Rammed(ship, enemy));
-    }
+    const int32_t ship = Audit30Game_ShipInPlay(5, 14100);
+    ASSERT_NE(ship, -4);
+    for (const char* enemy : kAudit30GameRammers) EXPECT_TRUE(Audit30Game_Rammed(ship, enemy)) << enemy;
 }
 
 // A fixed-camera stage and a climbing one at its top (where its boss fights): gliding to the bottom, climbing out
