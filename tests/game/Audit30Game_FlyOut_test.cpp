@@ -59,9 +59,10 @@ TEST_F(Audit30GameFlyOut, RamsAShipInPlay)
     for (const char* enemy : kAudit30GameRammers) EXPECT_TRUE(Audit30Game_Rammed(ship, enemy)) << enemy;
 }
 
-// A fixed-camera stage and a climbing one at its top (where its boss fights): gliding to the bottom, climbing out
-// and resting above the view, nothing takes the ship, and the game goes on
-// to the next stage's interlude with its lives.
+// A fixed-camera stage and a climbing one at its top, where its boss fights:
+// gliding to the bottom, climbing out and resting above the view, nothing
+// takes the ship, and the game goes on to the next stage's interlude with its
+// lives.
 TEST_F(Audit30GameFlyOut, NothingTakesTheShipOnItsWayOut)
 {
     for (const auto& [level, progress] : {std::pair{5, 14100.0}, std::pair{2, 360.0}}) {
