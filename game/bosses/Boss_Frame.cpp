@@ -10,6 +10,7 @@
 #include "core/Code_Link.h"
 #include "helpers/Game_HitFlash.h"
 #include "helpers/Game_Rows.h"
+#include "helpers/Game_ShipFlyingOut.h"
 
 namespace {
 
@@ -345,8 +346,8 @@ bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
 {
     // A ship already lost stays, hidden, where it was while it explodes: it
     // rams nothing more (else each step of its explosion over a boss counted
-    // another 20, up to the boss's death).
-    if (!shield && Other<"is_dying">(c)) return false;
+    // another 20, up to the boss's death). Nor does one flying out.
+    if (!shield && (Other<"is_dying">(c) || Game_ShipFlyingOut(c))) return false;
     switch (rule) {
     case BossFrameRule::Boss:
         return !Global<"respawn">(c) && (shield || !Global<"invincible">(c)) && !Global<"boss_is_dying">(c);

@@ -170,13 +170,11 @@ bool FlyerPattern_Destroy(GameCtx& c, const FlyerReward& reward)
     return true;
 }
 
-bool FlyerPattern_ShipFlyingOut(GameCtx& c) { return static_cast<bool>(Global<"boss_is_destroyed">(c)); }
-
 void FlyerPattern_HitShip(GameCtx& c, FlyerContact contact)
 {
     if (contact == FlyerContact::Opaque && !FlyerPattern_VariantHolds(c, contact)) return;
     if (Global<"respawn">(c) || Global<"invincible">(c) || Other<"is_dying">(c)) return;
-    if (FlyerPattern_ShipFlyingOut(c)) return;
+    if (Game_ShipFlyingOut(c)) return;
     if (contact == FlyerContact::FullSize && !FlyerPattern_VariantHolds(c, contact)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;

@@ -25,6 +25,7 @@
 #include "helpers/Game_Code.h"
 #include "helpers/Game_Function.h"
 #include "helpers/Game_Pause.h"
+#include "helpers/Game_ShipFlyingOut.h"
 
 constexpr int32_t kFlyerNoone = -4;
 constexpr int32_t kFlyerDeathSound = 3;  // snd_explosion, the enemy death sound
@@ -152,10 +153,6 @@ enum class FlyerContact : uint8_t {
     FullSize,  // the flags, then own image_xscale = 1
     Opaque     // own image_alpha = 1, then the flags
 };
-// The ship flies out of a cleared stage (boss_is_destroyed): out of the
-// player's hands and out of play, so no enemy body or shot takes it (one
-// that did cost a life and sent the game back into the stage it had won).
-bool FlyerPattern_ShipFlyingOut(GameCtx& c);
 // Ramming the ship (other): unless respawn, invincible, the ship's is_dying
 // or its fly-out (boss_is_destroyed), self is destroyed (full reward), then
 // the ship's is_alive false.

@@ -68,7 +68,7 @@ void FlyerShot_Step(GameCtx& c, const FlyerShot& shot)
 
 void FlyerShot_HitShip(GameCtx& c, const FlyerShot&)
 {
-    if (Global<"invincible">(c) || FlyerPattern_ShipFlyingOut(c)) return;
+    if (Global<"invincible">(c) || Game_ShipFlyingOut(c)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;
 }

@@ -14,7 +14,7 @@ namespace {
 // or the ship's fly-out lets it through.
 void FlyerShotSpecial_HitShip(GameCtx& c)
 {
-    if (Global<"invincible">(c) || FlyerPattern_ShipFlyingOut(c)) return;
+    if (Global<"invincible">(c) || Game_ShipFlyingOut(c)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;
 }
@@ -203,7 +203,7 @@ void txs_Object_obj_bomb_laser_Step_0(CInstance* self, CInstance* other)
 void txs_Object_obj_bomb_laser_Collision_obj_player(CInstance* self, CInstance* other)
 {
     GameFrame c(self, other, __func__);
-    if (!Global<"invincible">(c) && !FlyerPattern_ShipFlyingOut(c)) Other<"is_alive">(c) = false;
+    if (!Global<"invincible">(c) && !Game_ShipFlyingOut(c)) Other<"is_alive">(c) = false;
 }
 
 void txs_Object_obj_bomb_laser_Collision_obj_player_shield(CInstance* self, CInstance* other)

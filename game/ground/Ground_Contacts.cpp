@@ -6,6 +6,7 @@
 #include "ground/Ground_Parts.h"
 #include "helpers/Game_HitFlash.h"
 #include "helpers/Game_Rows.h"
+#include "helpers/Game_ShipFlyingOut.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ bool GroundContact_Clear(GameCtx& c) { return !Global<"respawn">(c) && !Global<"
 
 void GroundContact_Ship(GameCtx& c, const GroundMember& member)
 {
+    if (Game_ShipFlyingOut(c)) return;
     const GroundShipBody body = member.ship;
     switch (body) {
     case GroundShipBody::None: break;

@@ -4,6 +4,7 @@
 // clearing item it releases, which removes every enemy shot when touched.
 #include "Game_AssetIds.h"
 #include "helpers/Game_Pause.h"
+#include "helpers/Game_ShipFlyingOut.h"
 #include "items/Items_Parts.h"
 
 namespace {
@@ -63,7 +64,7 @@ void txs_Object_obj_power_up_Collision_obj_player(CInstance* self, CInstance* ot
 {
     GameFrame c(self, other, __func__);
     if (Global<"respawn">(c) || Global<"invincible">(c) || Other<"is_dying">(c)) return;
-    if (Global<"boss_is_destroyed">(c)) return;
+    if (Game_ShipFlyingOut(c)) return;
     Call<"instance_destroy">(c);
     Other<"is_alive">(c) = false;
 }

@@ -1,5 +1,5 @@
-// The ship flying out of a cleared stage: flying enemies, item carriers and
-// enemy shots on its way pass through it, in each part of the fly-out, so
+// The ship flying out of a cleared stage: flying enemies, item carriers,
+// enemy shots, ground objects and boss parts on its way pass through it, in each part of the fly-out, so
 // that the stage won leads on to the next one with every life the ship had.
 #include <gtest/gtest.h>
 
@@ -44,10 +44,13 @@ protected:
     }
 };
 
-// Flyers of each contact body, the carrier, and shots of each hit body.
-constexpr const char* kAudit30GameRammers[] = {"obj_enemy_1",  "obj_enemy_6", "obj_enemy_12",  "obj_enemy_19",
-                                               "obj_power_up", "obj_bomb_1",  "obj_bomb_4",    "obj_bomb_2",
-                                               "obj_bomb_8",   "obj_bomb_11", "obj_bomb_laser"};
+// Flyers of each contact body, the carrier, shots of each hit body, ground
+// objects of each ship body and boss parts of each contact rule but the boss's.
+constexpr const char* kAudit30GameRammers[] = {
+    "obj_enemy_1",    "obj_enemy_6",     "obj_enemy_12",    "obj_enemy_19",    "obj_power_up",
+    "obj_bomb_1",     "obj_bomb_4",      "obj_bomb_2",      "obj_bomb_8",      "obj_bomb_11",
+    "obj_bomb_laser", "obj_side_cannon", "obj_side_arm",    "obj_wall",        "obj_asteroid",
+    "obj_organism",   "obj_boss_7_fly",  "obj_mini_boss_1", "obj_mini_boss_2", "obj_boss_7_canon"};
 
 }  // namespace
 

@@ -90,6 +90,8 @@ TEST_F(BossFrame, ContactRulesByMemberStateAndToucher)
                 // Without its Destroy event: a lost ship would leave the room.
                 GameHarness_Real("instance_destroy", {Num(toucher), Num(0)});
                 if (s.global) game.SetGlobal(s.global, 0);
+                // A boss that died in the case sent the ship flying out.
+                game.SetGlobal("boss_is_destroyed", 0);
             }
         }
     }
