@@ -146,6 +146,15 @@ void IOFileRecord_Open(const char* recordFile, const char* playbackFile)
                             name, reason.c_str());
         return;
     }
+    // A file cut inside a block (a recording whose run died mid-write, a
+    // copy broken off, a file of another kind) still plays its whole frames
+    // and the fields of the cut one that are there; the console says so,
+    // since from that frame on the input stands still.
+    const int64_t cut = playback ? size % IO_FRAME_RECORD_BYTES : 0;
+    if (cut != 0)
+        ErrorConsole_Output("Input playback file %s ends part-way through frame %lld (%lld of its %d bytes)\n", name,
+                            static_cast<long long>(size / IO_FRAME_RECORD_BYTES + 1), static_cast<long long>(cut),
+                            IO_FRAME_RECORD_BYTES);
     // A recording goes out frame by frame (nothing is lost if the run dies);
     // a playback reads many frames' blocks at a time, not one read a frame.
     if (playback) setvbuf(s_recordFile, nullptr, _IOFBF, kPlaybackBufferBytes);

@@ -15,7 +15,8 @@ void IOFrameRecord_Decode(const uint8_t* in, int32_t count);
 
 // Playback wins over record. Both must be regular files (a FIFO or device
 // is refused at once, not waited on). A playback file that cannot be opened
-// or is empty is reported with the reason and live input is used; a record
+// or is empty is reported with the reason and live input is used; one cut
+// inside a block is reported and played as far as it goes; a record
 // file that cannot be opened is reported and nothing is recorded, and one
 // that fails a write is reported and closed.
 void IOFileRecord_Open(const char* recordFile, const char* playbackFile);
