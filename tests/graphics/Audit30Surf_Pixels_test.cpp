@@ -1,0 +1,157 @@
+// Surface pixels as game code reads them back: every format with distinct
+// values in each channel keeps them apart and in their places, with and
+// without alpha; surfaces of odd sizes and one-pixel strips save PNG files
+// that decode to exactly the pixels surface_getpixel_ext reads.
+#include <png.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "SurfaceBuiltinTest.h"
+#include "TestValues.h"
+#include "platform/LoadSave.h"
+
+namespace {
+
+using builtincalls::Real;
+using testval::Num;
+using testval::Str;
+
+// Cleared to red 0x11, green 0x88, blue 0xFF at alpha 0.6 (0x99 in eight bits).
+constexpr double kAudit30SurfClear = 0x11 | 0x88 << 8 | 0xFF << 16, kAudit30SurfAlpha = 0.6;
+
+class Audit30SurfPixels : public SurfaceBuiltinTest {
+protected:
+    static void Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        RValue_Release(&r);
+    }
+    // A number result as itself, an array as its elements.
+    static std::vector<double> Values(const char* name, double id, double x, double y)
+    {
+        RValue r = CallBuiltin(name, {Num(id), Num(x), Num(y)});
+        std::vector<double> out;
+        if (KindOf(&r) == VALUE_ARRAY) {
+            for (int32_t i = 0; i < Array_Length(r.pRefArray); ++i)
+                out.push_back(RValue_AsReal(&r.pRefArray->items[i]));
+        } else if (KindOf(&r) == VALUE_NUMBER) {
+            out.push_back(r.val);
+        }
+        RValue_Release(&r);
+        return out;
+    }
+};
+
+// The RGBA pixels of a PNG file, red in the low byte; empty when it does not decode.
+std::vector<uint32_t> Audit30SurfReadPng(const std::string& path, uint32_t* w, uint32_t* h)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    *w = image.width;
+    *h = image.height;
+    pixels.resize(size_t(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    return pixels;
+}
+
+uint32_t Audit30SurfPattern(int x, int y)
+{
+    return uint32_t((x * 37 + 5) % 256) | uint32_t((y * 11 + 3) % 256) << 8 | 0x40u << 16;
+}
+
+}  // namespace
+
+TEST_F(Audit30SurfPixels, EveryFormatKeepsItsChannelsApart)
+{
+    const double r = 0x11 / 255.0, g = 0x88 / 255.0;
+    struct Case {
+        int format;
+        std::vector<double> ext, plain;  // surface_getpixel_ext, surface_getpixel
+        double tolerance;                // for the float formats
+    };
+    const Case cases[] = {
+        {6, {0x99FF8811}, {0xFF8811}, 0},
+        {9, {r, 0, 0, 0}, {r, 0, 0}, 1e-3},
+        {10, {r, 0, 0, 0}, {r, 0, 0}, 1e-6},
+        {11, {0x99FF8811}, {0xFF8811}, 0},  // four bits a channel: 1, 8, 15, 9 widened
+        {12, {0x11}, {0x11}, 0},
+        {13, {0x8811}, {0x8811}, 0},  // the first byte in bits 0-7
+        {14, {r, g, 1, 0.6}, {r, g, 1}, 1e-3},
+        {15, {r, g, 1, 0.6}, {r, g, 1}, 1e-6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        if (Real("surface_format_is_supported", {Num(c.format)}) != 1) continue;
+        const double id = Real("surface_create", {Num(3), Num(2), Num(c.format)});
+        ASSERT_GE(id, 0);
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(kAudit30SurfClear), Num(kAudit30SurfAlpha)});
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        for (const char* name : {"surface_getpixel_ext", "surface_getpixel"}) {
+            SCOPED_TRACE(name);
+            const std::vector<double> got = Values(name, id, 2, 1);
+            const std::vector<double>& want = std::string(name) == "surface_getpixel" ? c.plain : c.ext;
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], c.tolerance) << i;
+        }
+        Call("surface_free", {Num(id)});
+    }
+    EXPECT_TRUE(capture.error.m_text.empty()) << capture.error.m_text;
+}
+
+TEST_F(Audit30SurfPixels, OddSizesSaveThePixelsTheyRead)
+{
+    char dir[] = "/tmp/ostrel_audit30surf_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    LoadSave_SetSaveFolder(dir);
+    const int sizes[][2] = {{1, 1}, {3, 5}, {7, 2}, {1, 300}, {300, 1}, {8192, 1}};
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const double id = Real("surface_create", {Num(w), Num(h)});
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(0), Num(0)});
+        // One-pixel rectangles of their own colour over the first 24 x 24 pixels.
+        const int pw = std::min(w, 24), ph = std::min(h, 24);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const double c = Audit30SurfPattern(x, y);
+                Call("draw_rectangle_colour", {Num(x), Num(y), Num(x), Num(y), Num(c), Num(c), Num(c), Num(c), Num(0)});
+            }
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        Call("surface_save", {Num(id), Str("odd.png")});
+        uint32_t fw = 0, fh = 0;
+        const std::vector<uint32_t> file = Audit30SurfReadPng(std::string(dir) + "/odd.png", &fw, &fh);
+        ASSERT_EQ(fw, uint32_t(w));
+        ASSERT_EQ(fh, uint32_t(h));
+        ASSERT_EQ(file.size(), size_t(w) * h);
+        int wrong = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                const uint32_t want = Audit30SurfPattern(x, y) | 0xFF000000u;
+                wrong += uint32_t(Real("surface_getpixel_ext", {Num(id), Num(x), Num(y)})) != want;
+                wrong += file[size_t(y) * w + x] != want;
+            }
+        EXPECT_EQ(wrong, 0);
+        // Past the drawn corner the file holds the clear: every byte 0.
+        if (w > pw) {
+            EXPECT_EQ(file[size_t(w) - 1], 0u);
+        }
+        if (h > ph) {
+            EXPECT_EQ(file[size_t(h - 1) * w], 0u);
+        }
+        Call("surface_free", {Num(id)});
+    }
+    LoadSave_SetSaveFolder(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
