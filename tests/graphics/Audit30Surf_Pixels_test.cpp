@@ -1,12 +1,17 @@
 // Surface pixels as game code reads them back: every format with distinct
 // values in each channel keeps them apart and in their places, with and
 // without alpha; surfaces of odd sizes and one-pixel strips save PNG files
-// that decode to exactly the pixels surface_getpixel_ext reads.
+// that decode to exactly the pixels surface_getpixel_ext reads; and random
+// rectangles copied between surfaces of one format, of two formats and
+// within one surface move exactly the pixels that lie inside both.
 #include <png.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +66,21 @@ std::vector<uint32_t> Audit30SurfReadPng(const std::string& path, uint32_t* w, u
     pixels.resize(size_t(image.width) * image.height);
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
     return pixels;
+}
+
+// Pixel (x, y) packed red low, alpha high; float formats scaled to bytes.
+uint32_t Audit30SurfPacked(double id, int x, int y)
+{
+    RValue v = CallBuiltin("surface_getpixel_ext", {Num(id), Num(x), Num(y)});
+    uint32_t packed = 0;
+    if (KindOf(&v) == VALUE_ARRAY) {
+        for (int k = 0; k < 4; ++k)
+            packed |= uint32_t(std::lround(RValue_AsReal(&v.pRefArray->items[k]) * 255)) << (8 * k);
+    } else {
+        packed = uint32_t(RValue_AsReal(&v));
+    }
+    RValue_Release(&v);
+    return packed;
 }
 
 uint32_t Audit30SurfPattern(int x, int y)
@@ -154,4 +174,63 @@ TEST_F(Audit30SurfPixels, OddSizesSaveThePixelsTheyRead)
     LoadSave_SetSaveFolder(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+TEST_F(Audit30SurfPixels, RandomRectangleCopiesMoveExactlyThePixelsInsideBoth)
+{
+    struct Surface {
+        int w, h;
+        std::vector<uint32_t> pixels;  // what it should hold
+    };
+    const int kinds[][3] = {{5, 4, 6}, {3, 6, 6}, {6, 6, 15}, {4, 3, 14}};
+    std::map<int, Surface> model;
+    std::vector<int> ids;
+    for (const auto& k : kinds) {
+        const int id = int(Real("surface_create", {Num(k[0]), Num(k[1]), Num(k[2])}));
+        ASSERT_GE(id, 0);
+        ids.push_back(id);
+        model[id] = {k[0], k[1], std::vector<uint32_t>(size_t(k[0]) * k[1], 0)};
+    }
+    std::mt19937 rng(7);
+    for (int step = 0; step < 300; ++step) {
+        const int a = ids[rng() % ids.size()], b = ids[rng() % ids.size()];
+        Surface& dst = model[a];
+        std::string what;
+        if (rng() % 3 == 0) {
+            // A few pixels of new colours drawn into a.
+            ASSERT_EQ(Real("surface_set_target", {Num(a)}), 1);
+            for (int k = 0; k < 4; ++k) {
+                const int x = int(rng() % uint32_t(dst.w)), y = int(rng() % uint32_t(dst.h));
+                const uint32_t c = rng() & 0xFFFFFF;
+                Call("draw_rectangle_colour", {Num(x), Num(y), Num(x), Num(y), Num(c), Num(c), Num(c), Num(c), Num(0)});
+                dst.pixels[size_t(y) * dst.w + x] = c | 0xFF000000u;
+            }
+            ASSERT_EQ(Real("surface_reset_target", {}), 1);
+            what = "pixels drawn into " + std::to_string(a);
+        } else {
+            // Positions and sizes reaching off both surfaces, sizes of 0 and -1 among them.
+            const int x = int(rng() % 9) - 3, y = int(rng() % 9) - 3, sx = int(rng() % 9) - 3, sy = int(rng() % 9) - 3;
+            const int w = int(rng() % 8) - 1, h = int(rng() % 8) - 1;
+            Call("surface_copy_part", {Num(a), Num(x), Num(y), Num(b), Num(sx), Num(sy), Num(w), Num(h)});
+            what = "surface_copy_part(" + std::to_string(a) + ", " + std::to_string(x) + ", " + std::to_string(y) +
+                   ", " + std::to_string(b) + ", " + std::to_string(sx) + ", " + std::to_string(sy) + ", " +
+                   std::to_string(w) + ", " + std::to_string(h) + ")";
+            const Surface src = model[b];
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const int fx = sx + i, fy = sy + j, tx = x + i, ty = y + j;
+                    if (fx < 0 || fy < 0 || fx >= src.w || fy >= src.h || tx < 0 || ty < 0 || tx >= dst.w ||
+                        ty >= dst.h)
+                        continue;
+                    dst.pixels[size_t(ty) * dst.w + tx] = src.pixels[size_t(fy) * src.w + fx];
+                }
+        }
+        EXPECT_TRUE(capture.error.m_text.empty()) << what << ": " << capture.error.m_text;
+        for (const auto& [id, s] : model) {
+            int wrong = 0;
+            for (int y = 0; y < s.h; ++y)
+                for (int x = 0; x < s.w; ++x) wrong += Audit30SurfPacked(id, x, y) != s.pixels[size_t(y) * s.w + x];
+            ASSERT_EQ(wrong, 0) << "step " << step << ", " << what << ": surface " << id;
+        }
+    }
 }
