@@ -88,36 +88,6 @@ void PartDropElement(int32_t id, CParticleSystem* s)
     s->elementAsset = -1;
 }
 
-// A system whose element went while the layer it was on stayed (a game load
-// builds the running room's layers again, keeping their ids, without
-// particle elements) goes back onto that layer; kept without one it would be
-// drawn nowhere until the next room. One whose layer went as well (destroyed
-// by script) is left as it is.
-void PartRestoreLostElements()
-{
-    if (!Layer_InUse() || g_RunRoom == nullptr) return;
-    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
-        CParticleSystem* s = ParticleSystem_Get(id);
-        if (s == nullptr || s->elementId < 0 || PartElementOf(id, s, nullptr)) continue;
-        CLayer* layer = s->elementLayerId < 0 ? nullptr : Room_FindLayer(g_RunRoom, s->elementLayerId);
-        if (layer == nullptr) continue;
-        const auto look = s->elementLook;
-        const int32_t asset = s->elementAsset;
-        s->elementId = -1;
-        const bool onLayer = PartPlaceOnLayer(id, s, g_RunRoom, layer);
-        if (!onLayer) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
-        if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
-            e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;
-            e->m_angle = look.angle, e->m_blend = look.colour, e->m_alpha = look.alpha;
-            s->elementLook = look;
-            // The room's own element (the load dropped it) names its asset
-            // again: a persistent room left keeps it, and makes its system
-            // from it when it comes back.
-            if (onLayer) e->m_particleAsset = s->elementAsset = asset;
-        }
-    }
-}
-
 // A room element that names a particle system asset gets its system when the
 // room's layers are built; an asset the data does not have counts as none.
 void PartCreateForElement(CRoom*, CLayer* layer, CLayerParticleElement* e)
@@ -193,6 +163,31 @@ void ParticleSystem_SetDepth(int32_t id, float depth)
     }
 }
 
+void Particle_RestoreAfterLoad()
+{
+    if (!Layer_InUse() || g_RunRoom == nullptr) return;
+    for (int32_t id = 0; id < ParticleSystem_Count(); ++id) {
+        CParticleSystem* s = ParticleSystem_Get(id);
+        if (s == nullptr || s->elementId < 0 || PartElementOf(id, s, nullptr)) continue;
+        CLayer* layer = s->elementLayerId < 0 ? nullptr : Room_FindLayer(g_RunRoom, s->elementLayerId);
+        if (layer == nullptr) continue;
+        const auto look = s->elementLook;
+        const int32_t asset = s->elementAsset;
+        s->elementId = -1;
+        const bool onLayer = PartPlaceOnLayer(id, s, g_RunRoom, layer);
+        if (!onLayer) PartPlaceAtDepth(id, s, VM_Trunc32(s->depth));
+        if (CLayerParticleElement* e = PartElementOf(id, s, nullptr)) {
+            e->m_x = look.x, e->m_y = look.y, e->m_xscale = look.xscale, e->m_yscale = look.yscale;
+            e->m_angle = look.angle, e->m_blend = look.colour, e->m_alpha = look.alpha;
+            s->elementLook = look;
+            // The room's own element (the load dropped it) names its asset
+            // again: a persistent room left keeps it, and makes its system
+            // from it when it comes back.
+            if (onLayer) e->m_particleAsset = s->elementAsset = asset;
+        }
+    }
+}
+
 void ParticleSystem_ApplyDepth(int32_t id)
 {
     CParticleSystem* s = ParticleSystem_Get(id);
@@ -209,7 +204,6 @@ void ParticleSystem_ApplyDepth(int32_t id)
 
 void ParticleSystem_ApplyPendingDepths()
 {
-    PartRestoreLostElements();
     if (s_partPendingDepth.empty()) return;
     std::vector<int32_t> ids;
     ids.swap(s_partPendingDepth);

@@ -41,5 +41,12 @@ void ParticleSystem_DestroyAll();
 // and elements are built.
 void Particle_RoomEnd();
 void Particle_RoomStart();
+// A game load of the running room builds its layers again, keeping their
+// ids, without particle elements: every system whose element went while its
+// layer stayed goes back onto that layer (kept without one it would be drawn
+// nowhere until the next room). One whose layer went as well is left as it
+// is. Only then: an element a script removes leaves its system off every
+// layer.
+void Particle_RestoreAfterLoad();
 // Fills the layer module's element hook and the instance lists' depth hook.
 void ParticleLayer_InstallHooks();

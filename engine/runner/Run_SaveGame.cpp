@@ -342,6 +342,8 @@ bool LoadState(IBuffer* b, bool checked)
     if (otherRoom) {
         Effect_ClearAll();
         Particle_RoomStart();
+    } else {
+        Particle_RestoreAfterLoad();
     }
     // Without a key table (no input devices) the checked block is passed over.
     const int32_t keys = b->Position();

@@ -2,7 +2,8 @@
 // back: across room changes and a game restart (a system on a named room layer
 // that asks to persist, one that does not, one made by part_system_create, the
 // shared effect systems, and the system a room's own particle element makes
-// from an asset), and turned by part_system_angle in local and global space.
+// from an asset), through a game load and an element a script removes, and
+// turned by part_system_angle in local and global space.
 #include <cstring>
 
 #include "ParticleRoomsGame.h"
@@ -150,6 +151,35 @@ TEST_F(Audit21Part_Runner, SystemsAreDrawnOnTheirLayersAfterAGameLoad)
     Step(2);
     EXPECT_EQ(Call("part_system_get_layer", {Num(script)}), -1);
     EXPECT_EQ(std::string(consoles.error.Text()).find("part_"), std::string::npos) << consoles.error.Text();
+}
+
+// A script that removes a system's element (found by layer_get_all_elements)
+// leaves the system alive on no layer: drawn nowhere, not put back on its
+// layer at the end of the next event batch, until the script places it.
+TEST_F(Audit21Part_Runner, ASystemWhoseElementAScriptRemovesStaysOffItsLayer)
+{
+    const double green = GreenSquare();
+    const double sky = Call("part_system_create_layer", {Str("Sky"), Bool(true)});
+    Call("part_particles_create", {Num(sky), Num(60), Num(30), Num(green), Num(1)});
+    Step(1);
+    ASSERT_EQ(Pixel(60, 30), kAudit21PartGreen);
+    const CLayer* layer = LayerNamed("Sky");
+    ASSERT_NE(layer, nullptr);
+    // The element of this system: the layer also holds the room's own one.
+    int32_t element = -1;
+    for (const CLayerElementBase* e = layer->m_elementsHead; e; e = e->m_next)
+        if (e->m_type == eLayerElementType_ParticleSystem &&
+            static_cast<const CLayerParticleElement*>(e)->m_systemId == static_cast<int32_t>(sky))
+            element = e->m_id;
+    ASSERT_GE(element, 0);
+    Call("layer_sprite_destroy", {Num(element)});
+    Step(3);
+    EXPECT_EQ(Call("part_system_exists", {Num(sky)}), 1);
+    EXPECT_EQ(Pixel(60, 30), kAudit21PartRoom) << "the removed element came back";
+    EXPECT_EQ(Pixel(kAudit21PartElementX, kAudit21PartElementY), kAudit21PartRed) << "the room's own system";
+    Call("part_system_layer", {Num(sky), Num(layer->m_id)});
+    Step(1);
+    EXPECT_EQ(Pixel(60, 30), kAudit21PartGreen);
 }
 
 // The system's angle turns its particles about the system's position,
