@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
-#include "../services/ServicesTestUtil.h"
+#include "NativeGameTest.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "services/Extension_Native.h"
@@ -21,32 +21,11 @@ namespace {
 
 const std::string kAudit19Library = OSTREL_EXT_LIBRARY;
 
-struct Audit19DbgNative : ServicesTest {
-    std::string game = fs::canonical(fs::path(kAudit19Library).parent_path()).string();
-    std::string save = game + "/audit19_save_" + std::to_string(getpid());
-
-    void SetUp() override
+struct Audit19DbgNative : NativeGameTest {
+    V DefineAdd()
     {
-        ServicesTest::SetUp();
-        fs::create_directories(save);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
-        DLL_Reset();
-        Extension_Reset();
+        return Call("external_define", {V(kAudit19Library.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)});
     }
-    void TearDown() override
-    {
-        Extension_Reset();
-        DLL_Reset();
-        fs::remove_all(save);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
-    }
-    V DefineAdd() { return Call("external_define", {V(kAudit19Library.c_str()), V("ext_add"), V(0), V(0), V(2), V(0), V(0)}); }
     V DefineSum4()
     {
         return Call("external_define",

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
-#include "../services/ServicesTestUtil.h"
+#include "NativeGameTest.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
 #include "data/Wad.h"
@@ -29,8 +29,6 @@ using namespace services_test;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kAudit30ExtBeside = OSTREL_EXT_LIBRARY;
 
 // The initialiser as a C++ function; `both` adds the C one as well. Each call
 // adds one to a counter and keeps the size it was handed.
@@ -60,36 +58,20 @@ extern "C" __attribute__((visibility("default"))) double a30_init_calls() { retu
     return s;
 }
 
-struct Audit30ExtInitialiser : ServicesTest {
-    std::string game = fs::canonical(fs::path(kAudit30ExtBeside).parent_path()).string();
-    std::string tag = std::to_string(getpid());
+struct Audit30ExtInitialiser : NativeGameTest {
     std::string work = game + "/audit30_init_" + tag;
-    std::string save = game + "/audit30_save_" + tag;
     std::vector<uint8_t> file;
 
     void SetUp() override
     {
-        ServicesTest::SetUp();
+        NativeGameTest::SetUp();
         fs::create_directories(work);
-        fs::create_directories(save);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
         Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-        DLL_Reset();
-        Extension_Reset();
     }
     void TearDown() override
     {
-        Extension_Reset();
-        DLL_Reset();
+        NativeGameTest::TearDown();
         fs::remove_all(work);
-        fs::remove_all(save);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
     }
 
     // The library built from the source into the game's folder; "" when no

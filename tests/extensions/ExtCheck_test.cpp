@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
-#include "../services/ServicesTestUtil.h"
 #include "ConsoleCapture.h"
+#include "NativeGameTest.h"
 #include "Pack_Extensions.h"
 #include "Pack_Strings.h"
 #include "data/Wad.h"
@@ -36,33 +36,14 @@ F ExtCheckEntry(int32_t entry)
     return reinterpret_cast<F>(Run_ExtensionInterface().entries[entry]);
 }
 
-struct ExtCheckTest : ServicesTest {
-    std::string game = fs::canonical(fs::path(kExtCheckLibrary).parent_path()).string();
-    std::string save = game + "/extcheck_save_" + std::to_string(getpid());
+struct ExtCheckTest : NativeGameTest {
     std::vector<uint8_t> file;
     uint32_t body = 0, length = 0;  // of the "EXTN" chunk in file
 
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        fs::create_directories(save);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
+        NativeGameTest::SetUp();
         Extension_SetRunnerInterface(&Run_ExtensionInterface(), sizeof(ZBRunnerInterface));
-        DLL_Reset();
-        Extension_Reset();
-    }
-    void TearDown() override
-    {
-        Extension_Reset();
-        DLL_Reset();
-        fs::remove_all(save);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
     }
 
     // Packs the packages into file and finds their chunk.

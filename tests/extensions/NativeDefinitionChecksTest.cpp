@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../core/ValueTest.h"
-#include "../services/ServicesTestUtil.h"
+#include "NativeGameTest.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "services/Extension_Native.h"
@@ -24,34 +24,18 @@ namespace {
 
 const std::string kFreeLibrary = OSTREL_EXT_LIBRARY;
 
-struct Audit24ExtNative : ServicesTest {
-    std::string game = fs::canonical(fs::path(kFreeLibrary).parent_path()).string();
-    std::string tag = std::to_string(getpid());
-    std::string save = game + "/audit24_save_" + tag;
+struct Audit24ExtNative : NativeGameTest {
     std::string cases = game + "/audit24_cases_" + tag;
 
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        fs::create_directories(save);
+        NativeGameTest::SetUp();
         fs::create_directories(cases);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
-        DLL_Reset();
-        Extension_Reset();
     }
     void TearDown() override
     {
-        Extension_Reset();
-        DLL_Reset();
-        fs::remove_all(save);
+        NativeGameTest::TearDown();
         fs::remove_all(cases);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
     }
 
     // A copy of the test library of its own, so its counters start at 0

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../services/ServicesTestUtil.h"
+#include "NativeGameTest.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "services/Extension_Native.h"
@@ -24,38 +24,22 @@ namespace {
 
 const std::string kPlacesLibrary = OSTREL_EXT_LIBRARY;
 
-struct Audit28Ext_LoadPlaces : ServicesTest {
-    std::string game = fs::canonical(fs::path(kPlacesLibrary).parent_path()).string();
-    std::string tag = std::to_string(getpid());
-    std::string save = game + "/audit28_save_" + tag;
+struct Audit28Ext_LoadPlaces : NativeGameTest {
     std::string mods = game + "/audit28_mods_" + tag;
 
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        fs::create_directories(save);
+        NativeGameTest::SetUp();
         fs::create_directories(mods);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
         LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
         LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-        DLL_Reset();
-        Extension_Reset();
     }
     void TearDown() override
     {
-        Extension_Reset();
-        DLL_Reset();
         LoadSave_ClearAllowed(&g_LoadSaveReadAllowList);
         LoadSave_ClearAllowed(&g_LoadSaveWriteAllowList);
-        fs::remove_all(save);
+        NativeGameTest::TearDown();
         fs::remove_all(mods);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
     }
 
     static double Define(const std::string& library)

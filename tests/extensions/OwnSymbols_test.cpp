@@ -9,7 +9,7 @@
 #include <string>
 
 #include "../core/ValueTest.h"
-#include "../services/ServicesTestUtil.h"
+#include "NativeGameTest.h"
 #include "platform/LoadSave.h"
 #include "platform/Paths.h"
 #include "services/Extension_Native.h"
@@ -22,31 +22,7 @@ namespace {
 
 const std::string kOwnSymbolsLibrary = OSTREL_EXT_LIBRARY;
 
-struct OwnSymbolsTest : ServicesTest {
-    std::string game = fs::canonical(fs::path(kOwnSymbolsLibrary).parent_path()).string();
-    std::string save = game + "/ownsymbols_save_" + std::to_string(getpid());
-
-    void SetUp() override
-    {
-        ServicesTest::SetUp();
-        fs::create_directories(save);
-        Paths_SetGameFile((game + "/game.dat").c_str());
-        Paths_SetSaveFolderOverride(save.c_str());
-        LoadSave_SetBundleFolder(game.c_str());
-        LoadSave_SetSaveFolder(save.c_str());
-        DLL_Reset();
-        Extension_Reset();
-    }
-    void TearDown() override
-    {
-        Extension_Reset();
-        DLL_Reset();
-        fs::remove_all(save);
-        LoadSave_SetBundleFolder(nullptr);
-        LoadSave_SetSaveFolder(nullptr);
-        Paths_SetSaveFolderOverride(nullptr);
-        ServicesTest::TearDown();
-    }
+struct OwnSymbolsTest : NativeGameTest {
     // external_define of a function of one string argument returning a number.
     V DefineOne(const char* function)
     {
