@@ -68,20 +68,6 @@ std::vector<uint32_t> Audit30SurfReadPng(const std::string& path, uint32_t* w, u
     return pixels;
 }
 
-// Pixel (x, y) packed red low, alpha high; float formats scaled to bytes.
-uint32_t Audit30SurfPacked(double id, int x, int y)
-{
-    RValue v = CallBuiltin("surface_getpixel_ext", {Num(id), Num(x), Num(y)});
-    uint32_t packed = 0;
-    if (KindOf(&v) == VALUE_ARRAY) {
-        for (int k = 0; k < 4; ++k)
-            packed |= uint32_t(std::lround(RValue_AsReal(&v.pRefArray->items[k]) * 255)) << (8 * k);
-    } else {
-        packed = uint32_t(RValue_AsReal(&v));
-    }
-    RValue_Release(&v);
-    return packed;
-}
 
 uint32_t Audit30SurfPattern(int x, int y)
 {
@@ -229,7 +215,7 @@ TEST_F(Audit30SurfPixels, RandomRectangleCopiesMoveExactlyThePixelsInsideBoth)
         for (const auto& [id, s] : model) {
             int wrong = 0;
             for (int y = 0; y < s.h; ++y)
-                for (int x = 0; x < s.w; ++x) wrong += Audit30SurfPacked(id, x, y) != s.pixels[size_t(y) * s.w + x];
+                for (int x = 0; x < s.w; ++x) wrong += PackedPixel(id, x, y) != s.pixels[size_t(y) * s.w + x];
             ASSERT_EQ(wrong, 0) << "step " << step << ", " << what << ": surface " << id;
         }
     }

@@ -40,20 +40,8 @@ protected:
         RValue r = CallBuiltin(name, std::move(args));
         RValue_Release(&r);
     }
-    // Pixel (1, 1) packed red low, alpha high; float formats scaled to bytes.
-    static uint32_t Pixel(int id)
-    {
-        RValue v = CallBuiltin("surface_getpixel_ext", {Num(id), Num(1), Num(1)});
-        uint32_t packed = 0;
-        if (KindOf(&v) == VALUE_ARRAY) {
-            for (int k = 0; k < 4; ++k)
-                packed |= uint32_t(std::lround(RValue_AsReal(&v.pRefArray->items[k]) * 255)) << (8 * k);
-        } else {
-            packed = uint32_t(RValue_AsReal(&v));
-        }
-        RValue_Release(&v);
-        return packed;
-    }
+    // Pixel (1, 1), packed.
+    static uint32_t Pixel(int id) { return PackedPixel(id, 1, 1); }
     int Make(uint32_t kind)
     {
         const int* k = kAudit30SurfKinds[kind % std::size(kAudit30SurfKinds)];

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Builtins.h"
 #include "ConsoleCapture.h"
 #include "GraphicsTestEnv.h"
+#include "TestValues.h"
 #include "core/Code_Variable.h"
 #include "core/Error.h"
 #include "data/Header.h"
@@ -45,6 +48,21 @@ protected:
         g_RenderStateManager.InitDefaults();
         g_ErrorAbortRequested = false;
         g_GameHeader.version2 = m_version2;
+    }
+    // surface_getpixel_ext of (x, y) packed red low, alpha high; the four
+    // floats of a float format scaled to bytes.
+    static uint32_t PackedPixel(double id, int x, int y)
+    {
+        RValue v = CallBuiltin("surface_getpixel_ext", {testval::Num(id), testval::Num(x), testval::Num(y)});
+        uint32_t packed = 0;
+        if (KindOf(&v) == VALUE_ARRAY) {
+            for (int k = 0; k < 4; ++k)
+                packed |= uint32_t(std::lround(RValue_AsReal(&v.pRefArray->items[k]) * 255)) << (8 * k);
+        } else {
+            packed = uint32_t(RValue_AsReal(&v));
+        }
+        RValue_Release(&v);
+        return packed;
     }
 
     ConsoleCapture capture;
