@@ -71,6 +71,9 @@ bool CBackground::LoadFromChunk(uint32_t at)
     m_framesPerTile = f[5];
     m_tileCount = f[6];
     m_further = f[7];
+    // The further value names the sprite made of the tile set's image: its
+    // collision masks are the tiles' (-1 or no sprite there: the tiles meet nothing).
+    m_spriteIndex = m_further;
     // Every tile lookup divides by these: a tile set without a usable grid
     // is refused here rather than divided by later.
     if (m_tileWidth < 1 || m_tileHeight < 1 || m_columns < 1 || m_framesPerTile < 1 || m_tileCount < 0 ||

@@ -36,7 +36,7 @@ public:
     int32_t m_columns = 0;
     int32_t m_framesPerTile = 0;
     int32_t m_tileCount = 0;
-    int32_t m_further = -1;  // kept, not used
+    int32_t m_further = -1;  // the record's further value: the image's sprite
     int64_t m_frameLength = 0;  // microseconds
     const uint8_t* m_frameTable = nullptr;  // tileCount × framesPerTile u32, inside the loaded file
 };
