@@ -11,6 +11,7 @@
 #include "Builtins.h"
 #include "RunnerRoomGame.h"
 #include "TestValues.h"
+#include "core/Array.h"
 #include "runner/Run_State.h"
 
 namespace {

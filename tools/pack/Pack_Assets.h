@@ -5,7 +5,8 @@
 // Background record: u32 name string, u32 transparent, u32 smooth,
 // u32 preload, u32 texture-page entry (0: none), u32 tile-set version, then
 // with version 2 or more: tile width, tile height, separators x and y,
-// columns, frames per tile, tile count, one further i32, u64 frame length
+// columns, frames per tile, tile count, i32 sprite of the tile set image
+// (its masks are the tiles'; -1: none), u64 frame length
 // (microseconds), tile count x frames per tile u32 frame table.
 //
 // Font record (data version 17 and later): u32 name string, u32 face string,
@@ -31,7 +32,7 @@ struct PackTileSet {
     int32_t columns = 1;
     int32_t framesPerTile = 1;
     int32_t tileCount = 0;
-    int32_t further = -1;
+    int32_t further = -1;  // the sprite made of the image, for tile collisions
     uint64_t frameLength = 0;
     std::vector<uint32_t> frameTable;  // tileCount x framesPerTile entries
 };
