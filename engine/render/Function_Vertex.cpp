@@ -282,6 +282,15 @@ bool VertexTexture(int64_t value, GRTexture** out)
     return true;
 }
 
+// Only whole vertices are drawn, also while the buffer is being refilled, and
+// only those whose bytes were written: the fast writers count vertices by
+// calls, so short calls count more vertices than the block holds.
+int32_t VertexBuffer_WrittenVertices(const Buffer_Vertex* b, uint32_t stride)
+{
+    if (stride == 0) return 0;
+    return int32_t(std::min<int64_t>(b->vertexCount, b->writeOffset / stride));
+}
+
 int32_t VertexPieceUnit(int32_t kind)
 {
     switch (kind) {
@@ -297,11 +306,15 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
     if (b->frozen && GR_Batch_IsDirectKind(kind)) {
         // Its format deleted, the GPU copy has no layout to be read with (it
         // would be read with a stride of one byte, past its end): nothing is drawn.
-        if (!VertexFormat_Find(b->formatId)) return;
+        const VertexFormat* f = VertexFormat_Find(b->formatId);
+        if (!f) return;
         VertexBuffer_MakeGPU(b);
         if (b->gpu) {
+            // As from the block, only the vertices whose bytes were written
+            // (the GPU copy holds no more): the rest of it is undefined.
+            const int32_t count = VertexBuffer_WrittenVertices(b, f->stride);
             GR_Batch_Flush();
-            GR_Batch_DrawBuffer(kind, b->vertexCount, 0, uint32_t(b->formatId), texture, b->gpu);
+            GR_Batch_DrawBuffer(kind, count, 0, uint32_t(b->formatId), texture, b->gpu);
             return;
         }
     }
@@ -314,10 +327,7 @@ void VertexBuffer_Submit(Buffer_Vertex* b, int32_t kind, GRTexture* texture)
             "colour)");
     const uint32_t stride = f->stride;
     if (stride == 0) return Error_Report("vertex_submit: vertex format has no elements");
-    // Only whole vertices are drawn, also while the buffer is being refilled,
-    // and only those whose bytes were written: the fast writers count
-    // vertices by calls, so short calls count more vertices than the block holds.
-    int64_t count = std::min<int64_t>(b->vertexCount, b->writeOffset / stride);
+    int64_t count = VertexBuffer_WrittenVertices(b, stride);
     // A list draws whole primitives only. The batch goes on with the next
     // submit of the same kind, format and texture, so the vertices past the
     // last whole primitive would begin that buffer's first one.
