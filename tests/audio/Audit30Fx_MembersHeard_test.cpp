@@ -1,0 +1,137 @@
+// Effect struct members written while a steady voice plays on the main bus,
+// heard through the mixer: each write reaches its own parameter of the
+// placed instance, and the settled level is what the effect's formulas give
+// for the values written so far.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "MixTap.h"
+#include "StructTest.h"
+#include "audio/Audio_Bus.h"
+#include "audio/Audio_BusStruct.h"
+
+namespace audit30fxmembers {
+
+// The level of the steady voice on each channel (a quarter of full scale
+// through the centre pan).
+constexpr double kAudit30FxDry = audiotest::kPlainVoiceLevel;
+
+// The compressor's settled output for a steady level: the envelope reaches
+// the level's decibels above the threshold, of which 1 / ratio remain.
+double Audit30FxCompressed(double level, double ingain, double threshold, double ratio, double outgain)
+{
+    const double t = level * ingain;
+    const double over = std::max(0.0, 20 * std::log10(t) - 20 * std::log10(threshold));
+    return t * std::pow(10.0, (over / ratio - over) / 20) * outgain;
+}
+
+// A held sample on the signed grid of the resolution (Part: positive values
+// in steps of 1 / (2^(bits-1) - 1)).
+double Audit30FxCrushed(double level, double gain, int32_t bits)
+{
+    const double steps = std::pow(2.0, bits - 1) - 1;
+    return std::round(std::min(1.0, level * gain) * steps) / steps;
+}
+
+double Audit30FxReverbed(double level, double size) { return 8 * 0.015 * level / (1 - (size * 0.28 + 0.7)); }
+
+struct Audit30FxMembersHeard : audiotest::Hearing<audiotest::StructTest> {
+    // Mixes long enough for envelopes, ramps, smoothers and repeats to settle.
+    void Settle()
+    {
+        for (int32_t i = 0; i < 150; ++i) Frame();
+    }
+    // The left channel over the last 9600 frames (a whole tremolo cycle at
+    // 5 Hz): its mean and its smallest sample.
+    std::pair<double, double> Heard()
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        const size_t end = tap.samples.size() / 2, frames = 9600;
+        double sum = 0, least = 1e9;
+        for (size_t i = end - frames; i < end; ++i) {
+            sum += tap.samples[2 * i];
+            least = std::min(least, static_cast<double>(tap.samples[2 * i]));
+        }
+        return {sum / static_cast<double>(frames), least};
+    }
+};
+
+struct Audit30FxStep {
+    const char* member;  // null: the level as made
+    double value;
+    double mean;   // expected, as a level
+    double least;  // expected smallest sample; negative: not checked
+};
+
+struct Audit30FxCase {
+    int32_t kind;
+    std::vector<std::pair<const char*, double>> made;
+    std::vector<Audit30FxStep> steps;
+};
+
+TEST_F(Audit30FxMembersHeard, EachMemberWriteIsHeardThroughItsOwnParameter)
+{
+    const int32_t snd = AddWave("snd_fx_members.wav", 48000 * 120);
+    StartHearing();
+    const double x = kAudit30FxDry;
+    const std::vector<Audit30FxCase> cases = {
+        {AUDIO_EFFECT_GAIN, {{"gain", 0.5}}, {{nullptr, 0, 0.5 * x, -1}, {"gain", 2, 2 * x, -1}, {"bypass", 1, x, -1}}},
+        {AUDIO_EFFECT_COMPRESSOR,
+         {{"threshold", 0.05}, {"ratio", 4}},
+         {{nullptr, 0, Audit30FxCompressed(x, 1, 0.05, 4, 1), -1},
+          {"ingain", 0.5, Audit30FxCompressed(x, 0.5, 0.05, 4, 1), -1},
+          {"outgain", 2, Audit30FxCompressed(x, 0.5, 0.05, 4, 2), -1},
+          {"ratio", 10, Audit30FxCompressed(x, 0.5, 0.05, 10, 2), -1},
+          {"threshold", 0.02, Audit30FxCompressed(x, 0.5, 0.02, 10, 2), -1},
+          {"threshold", 1, 0.5 * x * 2, -1}}},
+        {AUDIO_EFFECT_BITCRUSHER,
+         {{"resolution", 4}, {"mix", 1}, {"factor", 1}},
+         {{nullptr, 0, Audit30FxCrushed(x, 1, 4), -1},
+          {"gain", 2, Audit30FxCrushed(x, 2, 4), -1},
+          {"resolution", 8, Audit30FxCrushed(x, 2, 8), -1},
+          {"mix", 0.5, 0.5 * x + 0.5 * Audit30FxCrushed(x, 2, 8), -1},
+          {"factor", 7, 0.5 * x + 0.5 * Audit30FxCrushed(x, 2, 8), -1}}},
+        // A steady level comes back from the line 1 / (1 - feedback) times.
+        {AUDIO_EFFECT_DELAY,
+         {{"time", 0.1}, {"feedback", 0}, {"mix", 1}},
+         {{nullptr, 0, x, -1}, {"feedback", 0.5, 2 * x, -1}, {"mix", 0.5, 1.5 * x, -1}, {"time", 0.3, 1.5 * x, -1}}},
+        // A square wave: the gain is 1 - intensity for half the cycle.
+        {AUDIO_EFFECT_TREMOLO,
+         {{"rate", 5}, {"intensity", 1}, {"shape", 3}},
+         {{nullptr, 0, 0.5 * x, 0}, {"intensity", 0.5, 0.75 * x, 0.5 * x}, {"intensity", 0, x, x}}},
+        // On a steady level each comb settles at its input over 1 - feedback
+        // (feedback = size x 0.28 + 0.7) whatever the damping, and the
+        // all-passes pass it unchanged: eight combs of 0.015 of the input.
+        {AUDIO_EFFECT_REVERB1,
+         {{"size", 0.5}, {"mix", 1}},
+         {{nullptr, 0, Audit30FxReverbed(x, 0.5), -1},
+          {"size", 0.25, Audit30FxReverbed(x, 0.25), -1},
+          {"damp", 1, Audit30FxReverbed(x, 0.25), -1},
+          {"mix", 0.5, 0.5 * x + 0.5 * Audit30FxReverbed(x, 0.25), -1},
+          {"mix", 0, x, x}}},
+    };
+    ASSERT_GT(PlaySound(snd), 0);
+    for (const Audit30FxCase& c : cases) {
+        ZBObjectBase* effect = Effect(c.kind, c.made);
+        ASSERT_NE(effect, nullptr) << c.kind;
+        EXPECT_FALSE(Write(AudioBus_GetMain(), "effects", Struct(effect), 2));
+        for (const Audit30FxStep& s : c.steps) {
+            if (s.member) {
+                EXPECT_FALSE(Write(effect, s.member, N(s.value)));
+            }
+            Settle();
+            const auto [mean, least] = Heard();
+            const char* member = s.member ? s.member : "(as made)";
+            EXPECT_NEAR(mean, s.mean, 2e-3 * x) << "kind " << c.kind << " " << member << " " << s.value;
+            if (s.least >= 0) {
+                EXPECT_NEAR(least, s.least, 2e-3 * x) << "kind " << c.kind << " " << member;
+            }
+        }
+        EXPECT_FALSE(Write(AudioBus_GetMain(), "effects", Undefined(), 2));
+    }
+    Settle();
+    EXPECT_NEAR(Heard().first, x, 1e-4);
+}
+
+}  // namespace audit30fxmembers
