@@ -1,9 +1,14 @@
-// Effect struct members written while a steady voice plays on the main bus,
-// heard through the mixer: each write reaches its own parameter of the
-// placed instance, and the settled level is what the effect's formulas give
-// for the values written so far.
+// Effect struct members written while a voice plays on the main bus, heard
+// through the mixer: each write reaches its own parameter of the placed
+// instance, and the settled level is what the effect's formulas give for the
+// values written so far (a steady level for the dynamics and time effects,
+// a 1 kHz tone for the filters).
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstring>
+#include <memory>
+#include <numbers>
 #include <vector>
 
 #include "MixTap.h"
@@ -41,6 +46,16 @@ struct Audit30FxMembersHeard : audiotest::Hearing<audiotest::StructTest> {
     void Settle()
     {
         for (int32_t i = 0; i < 150; ++i) Frame();
+    }
+    // The root mean square of the left channel over the last 4800 frames
+    // (a whole number of cycles of a 1 kHz tone).
+    double Rms()
+    {
+        std::lock_guard<std::mutex> hold(tap.lock);
+        const size_t end = tap.samples.size() / 2, frames = 4800;
+        double sum = 0;
+        for (size_t i = end - frames; i < end; ++i) sum += static_cast<double>(tap.samples[2 * i]) * tap.samples[2 * i];
+        return std::sqrt(sum / static_cast<double>(frames));
     }
     // The left channel over the last 9600 frames (a whole tremolo cycle at
     // 5 Hz): its mean and its smallest sample.
@@ -132,6 +147,119 @@ TEST_F(Audit30FxMembersHeard, EachMemberWriteIsHeardThroughItsOwnParameter)
     }
     Settle();
     EXPECT_NEAR(Heard().first, x, 1e-4);
+}
+
+// The magnitude at hz of a filter of the kind at 48 kHz, from the Part's
+// coefficient table in double precision (gain 1 for the low- and high-pass).
+double Audit30FxBiquad(int32_t kind, double f0, double q, double gain, double hz)
+{
+    const double w0 = 2 * std::numbers::pi * f0 / 48000, cs = std::cos(w0), sn = std::sin(w0);
+    const double alpha = sn / (2 * q), A = std::sqrt(gain), beta = 2 * std::sqrt(A) * alpha;
+    double b[3], a[3];
+    switch (kind) {
+    case AUDIO_EFFECT_LPF2:
+        b[0] = (1 - cs) / 2, b[1] = 1 - cs, b[2] = (1 - cs) / 2, a[0] = 1 + alpha, a[1] = -2 * cs, a[2] = 1 - alpha;
+        break;
+    case AUDIO_EFFECT_HPF2:
+        b[0] = (1 + cs) / 2, b[1] = -(1 + cs), b[2] = (1 + cs) / 2, a[0] = 1 + alpha, a[1] = -2 * cs, a[2] = 1 - alpha;
+        break;
+    case AUDIO_EFFECT_PEAK_EQ:
+        b[0] = 1 + alpha * A, b[1] = -2 * cs, b[2] = 1 - alpha * A;
+        a[0] = 1 + alpha / A, a[1] = -2 * cs, a[2] = 1 - alpha / A;
+        break;
+    case AUDIO_EFFECT_LO_SHELF:
+        b[0] = A * ((A + 1) - (A - 1) * cs + beta), b[1] = 2 * A * ((A - 1) - (A + 1) * cs);
+        b[2] = A * ((A + 1) - (A - 1) * cs - beta);
+        a[0] = (A + 1) + (A - 1) * cs + beta, a[1] = -2 * ((A - 1) + (A + 1) * cs),
+        a[2] = (A + 1) + (A - 1) * cs - beta;
+        break;
+    default:
+        b[0] = A * ((A + 1) + (A - 1) * cs + beta), b[1] = -2 * A * ((A - 1) + (A + 1) * cs);
+        b[2] = A * ((A + 1) + (A - 1) * cs - beta);
+        a[0] = (A + 1) - (A - 1) * cs + beta, a[1] = 2 * ((A - 1) - (A + 1) * cs), a[2] = (A + 1) - (A - 1) * cs - beta;
+        break;
+    }
+    const std::complex<double> z1 = std::polar(1.0, -2 * std::numbers::pi * hz / 48000), z2 = z1 * z1;
+    return std::abs((b[0] + b[1] * z1 + b[2] * z2) / (a[0] + a[1] * z1 + a[2] * z2));
+}
+
+struct Audit30FxFilterStep {
+    const char* member;  // null: the filter as made
+    double value;
+    double freq, q, gain;  // the filter's values from this step on
+};
+
+struct Audit30FxFilterCase {
+    int32_t kind;
+    std::vector<std::pair<const char*, double>> made;
+    std::vector<Audit30FxFilterStep> steps;
+};
+
+// A 1 kHz tone through each filter kind on the main bus, its frequency, q and
+// gain members written one at a time: the tone's level follows the
+// filter's magnitude for the values written so far.
+TEST_F(Audit30FxMembersHeard, EachFilterMemberMovesTheResponseItNames)
+{
+    const uint32_t frames = 48000 * 60;
+    std::vector<int16_t> pcm(frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(3276.7 * std::sin(2 * std::numbers::pi * 1000.0 * i / 48000)));
+    const std::vector<uint8_t> wave = Pack_WaveImage(1, 16, 48000, audiotest::Le16(pcm));
+    auto stored = std::make_unique<std::vector<uint8_t>>(4);
+    const uint32_t size = static_cast<uint32_t>(wave.size());
+    memcpy(stored->data(), &size, 4);
+    stored->insert(stored->end(), wave.begin(), wave.end());
+    data.push_back(std::move(stored));
+    SoundDesc d;
+    d.fileName = "snd_fx_tone.wav";
+    d.kind = 101;
+    Audio_AddSound(&d);
+    g_AudioSoundAssets.back()->storedData = data.back()->data();
+    const int32_t snd = static_cast<int32_t>(g_AudioSoundAssets.size()) - 1;
+    StartHearing();
+
+    const std::vector<Audit30FxFilterCase> cases = {
+        {AUDIO_EFFECT_LPF2,
+         {{"cutoff", 1000}, {"q", 1}},
+         {{nullptr, 0, 1000, 1, 1}, {"q", 4, 1000, 4, 1}, {"cutoff", 4000, 4000, 4, 1}, {"cutoff", 300, 300, 4, 1}}},
+        {AUDIO_EFFECT_HPF2,
+         {{"cutoff", 1000}, {"q", 1}},
+         {{nullptr, 0, 1000, 1, 1}, {"q", 2, 1000, 2, 1}, {"cutoff", 250, 250, 2, 1}, {"cutoff", 3000, 3000, 2, 1}}},
+        {AUDIO_EFFECT_PEAK_EQ,
+         {{"freq", 1000}, {"q", 1}, {"gain", 4}},
+         {{nullptr, 0, 1000, 1, 4},
+          {"gain", 0.25, 1000, 1, 0.25},
+          {"freq", 1500, 1500, 1, 0.25},
+          {"q", 3, 1500, 3, 0.25}}},
+        {AUDIO_EFFECT_LO_SHELF,
+         {{"freq", 1000}, {"q", 1}, {"gain", 4}},
+         {{nullptr, 0, 1000, 1, 4},
+          {"freq", 2500, 2500, 1, 4},
+          {"gain", 0.25, 2500, 1, 0.25},
+          {"q", 2, 2500, 2, 0.25}}},
+        {AUDIO_EFFECT_HI_SHELF,
+         {{"freq", 1000}, {"q", 1}, {"gain", 4}},
+         {{nullptr, 0, 1000, 1, 4}, {"freq", 400, 400, 1, 4}, {"gain", 0.25, 400, 1, 0.25}, {"q", 2, 400, 2, 0.25}}},
+    };
+    ASSERT_GT(PlaySound(snd), 0);
+    Settle();
+    const double dry = Rms();
+    ASSERT_GT(dry, 0.04);
+    for (const Audit30FxFilterCase& c : cases) {
+        ZBObjectBase* filter = Effect(c.kind, c.made);
+        ASSERT_NE(filter, nullptr) << c.kind;
+        EXPECT_FALSE(Write(AudioBus_GetMain(), "effects", Struct(filter), 5));
+        for (const Audit30FxFilterStep& s : c.steps) {
+            if (s.member) {
+                EXPECT_FALSE(Write(filter, s.member, N(s.value)));
+            }
+            Settle();
+            const double expected = Audit30FxBiquad(c.kind, s.freq, s.q, s.gain, 1000);
+            EXPECT_NEAR(Rms() / dry, expected, 5e-3 * expected)
+                << "kind " << c.kind << " " << (s.member ? s.member : "(as made)") << " " << s.value;
+        }
+        EXPECT_FALSE(Write(AudioBus_GetMain(), "effects", Undefined(), 5));
+    }
 }
 
 }  // namespace audit30fxmembers
