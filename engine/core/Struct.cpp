@@ -88,6 +88,7 @@ CScriptRef* JS_NewBuiltinFunction(TBuiltinFunction fn, int32_t length, bool cons
         m->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
     }
     m->AddInt("length", length, 0);
+    m->m_builtinLength = length;
     return m;
 }
 
@@ -668,15 +669,22 @@ constexpr int32_t JS_BUILTIN_PAD_LIMIT = 32;
 // checked built-in call gives them.
 constexpr int32_t JS_BUILTIN_ANY_COUNT_PLACES = 16;
 
+// The argument count a built-in body reads: the count its function object was
+// made with. Game code may write anything into "length" or remove it, and a
+// copy made without the count (a clone's rebound method) has no "length": such
+// a body finds the places of a built-in of any count.
+static double JS_BuiltinBodyCount(const CScriptRef* m)
+{
+    return m->m_builtinLength != CSCRIPTREF_NO_LENGTH ? m->m_builtinLength : -1.0;
+}
+
 // Runs a function object's built-in body. A body reads the arguments its
-// function object declares ("length"), a row of any count those it finds: a
-// short call gives it undefined in the missing places, not the memory past
-// the caller's values.
+// built-in takes, a row of any count those it finds: a short call gives it
+// undefined in the missing places, not the memory past the caller's values.
 static void JS_CallBuiltinBody(CScriptRef* m, RValue* result, CInstance* self, CInstance* other, int32_t argc,
                                RValue* args)
 {
-    const RValue* length = m->FindValue("length");
-    double declared = length ? RValue_AsReal(length) : 0.0;
+    double declared = JS_BuiltinBodyCount(m);
     if (declared < 0) declared = JS_BUILTIN_ANY_COUNT_PLACES;
     if (argc >= 0 && declared > argc && declared <= JS_BUILTIN_PAD_LIMIT) {
         RValue padded[JS_BUILTIN_PAD_LIMIT];

@@ -411,6 +411,7 @@ void ZBObjectBase_DeleteReuseLists();
 extern uint32_t g_InstanceVariableCount;
 
 // Method value.
+constexpr int32_t CSCRIPTREF_NO_LENGTH = INT32_MIN;
 class CScriptRef : public ZBObjectBase {
 public:
     CScriptRef(uint32_t slotCount, uint32_t defaultKind);
@@ -428,6 +429,10 @@ public:
     int32_t (*m_hasInstance)(ZBObjectBase* function, const RValue* value) = nullptr;
     void (*m_construct)(RValue* out) = nullptr;
     const char* m_name = nullptr;
+    // The argument count a native function object was made with (its first
+    // "length", which game code may write or remove); CSCRIPTREF_NO_LENGTH
+    // for a method value not made as one.
+    int32_t m_builtinLength = CSCRIPTREF_NO_LENGTH;
 };
 
 // Weak reference: a struct of class "WeakRef" whose target may go away.
