@@ -41,6 +41,7 @@ TEST_F(Audit30VmBuiltinMethods, ACloneOfAStructCallsItsReboundBuiltInMethod)
     ASSERT_EQ(KindOf(copy), (uint32_t)VALUE_STRUCT);
     ASSERT_NE(copy->pObj, first->pObj);
     EXPECT_EQ(Call("method_get_self", {copy}).pObj, clone->pObj);
+    EXPECT_EQ(Real("struct_get", {copy, S("length")}), Real("struct_get", {first, S("length")}));
     double got = 0;
     EXPECT_EQ(ReportOf([&] { got = Real("method_call", {copy, A({Nums({7, 8})})}); }), "");
     EXPECT_EQ(got, 7);
