@@ -163,14 +163,25 @@ void F_MoveWrap(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
     const bool horizontal = ZBGetBool(args, 0), vertical = ZBGetBool(args, 1);
     const float margin = ZBGetFloat(args, 2);
     const float w = static_cast<float>(g_RunRoom->m_width), h = static_cast<float>(g_RunRoom->m_height);
+    float x = self->m_x, y = self->m_y;
     if (horizontal) {
-        if (self->m_x < -margin) self->SetPosition(self->m_x + w + 2 * margin, self->m_y);
-        if (self->m_x > w + margin) self->SetPosition(self->m_x - w - 2 * margin, self->m_y);
+        if (x < -margin) x = x + w + 2 * margin;
+        if (x > w + margin) x = x - w - 2 * margin;
     }
     if (vertical) {
-        if (self->m_y < -margin) self->SetPosition(self->m_x, self->m_y + h + 2 * margin);
-        if (self->m_y > h + margin) self->SetPosition(self->m_x, self->m_y - h - 2 * margin);
+        if (y < -margin) y = y + h + 2 * margin;
+        if (y > h + margin) y = y - h - 2 * margin;
     }
+    // A margin that takes the place past the float range (an infinite one,
+    // or one whose double is) gives no place to wrap to: self would be put
+    // at infinity for good. Self keeps its place.
+    if ((!std::isfinite(x) && x != self->m_x) || (!std::isfinite(y) && y != self->m_y)) {
+        ErrorConsole_Output("move_wrap :: margin %g takes (%g, %g) past the float range, the place is kept\n",
+                            static_cast<double>(margin), static_cast<double>(self->m_x),
+                            static_cast<double>(self->m_y));
+        return;
+    }
+    if (x != self->m_x || y != self->m_y) self->SetPosition(x, y);
 }
 
 bool OffGrid(double v, double snap) { return snap > 0 && std::fabs(v - std::nearbyint(v / snap) * snap) >= 0.001; }
