@@ -276,6 +276,10 @@ bool MotionPlan_TryDirection(CInstance* self, float direction, float step, int32
     const float ahead = step * g_PotentialSettings.ahead;
     if (!IsFree(self, self->m_x + ahead * c, self->m_y + ahead * s, target, checkall)) return false;
     const float nx = self->m_x + step * c, ny = self->m_y + step * s;
+    // A step that takes self past the float range (one of infinite length)
+    // lands on no place, which meets nothing: never taken, as in the linear
+    // step, else self was put at infinity or at no number.
+    if (!std::isfinite(nx) || !std::isfinite(ny)) return false;
     if (!IsFree(self, nx, ny, target, checkall)) return false;
     self->SetDirection(direction);
     self->SetPosition(nx, ny);

@@ -1,5 +1,6 @@
-// Motion built-ins given arguments that take self's place past the float
-// range: a wrap margin that is infinite or too large. Self keeps a finite place.
+// Motion built-ins and planner steps given arguments that take self's place
+// past the float range: a wrap margin that is infinite or too large, and a
+// potential step of infinite length. Each keeps self at a finite place.
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -65,4 +66,45 @@ TEST_F(Audit30Path_Motion, WrapMarginPastTheFloatRangeKeepsThePlace)
         EXPECT_EQ(std::string(console.error.Text()).find("move_wrap") != std::string::npos, c.refused)
             << console.error.Text();
     }
+}
+
+// A potential step of infinite length tries each direction at an infinite
+// distance, a place that meets nothing: self was moved to infinity (or to no
+// number along an upright direction). No direction is taken, so self turns
+// on the spot by the max rotation, or stays as it is without turning; the
+// _object form alike. A finite step still walks towards the goal.
+TEST_F(Audit30Path_Motion, PotentialStepOfInfiniteLengthKeepsAFinitePlace)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    CInstance* self = Make(AUDIT30PATH_WALKER, 100, 100);
+    Make(AUDIT30PATH_WALL, 400, 400);
+    struct Case {
+        const char* name;
+        double goalX, goalY, last;  // last: checkall or the object
+        bool onSpot;
+    } cases[] = {
+        {"mp_potential_step", 300, 100, 0, true},
+        {"mp_potential_step", 100, 300, 1, true},
+        {"mp_potential_step", inf, 100, 0, true},
+        {"mp_potential_step_object", 300, 100, AUDIT30PATH_WALL, true},
+        {"mp_potential_step_object", -50, -70, -3, true},
+        {"mp_potential_step", 300, 100, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " towards " << c.goalX << ", " << c.goalY
+                                        << (c.onSpot ? ", turning on the spot" : ""));
+        objcheck::Real("mp_potential_settings", {Num(30), Num(10), Num(3), Num(c.onSpot)});
+        self->SetPosition(100, 100);
+        objcheck::Real("motion_set", {Num(10), Num(0)}, self);
+        EXPECT_EQ(objcheck::Real(c.name, {Num(c.goalX), Num(c.goalY), Num(-inf), Num(c.last)}, self), 0.0);
+        EXPECT_EQ(self->m_x, 100);
+        EXPECT_EQ(self->m_y, 100);
+        EXPECT_EQ(self->m_direction, c.onSpot ? 40 : 10);
+    }
+    // A step of 5 towards (300, 100) from facing 10 degrees: the goal's direction is taken.
+    self->SetPosition(100, 100);
+    objcheck::Real("motion_set", {Num(10), Num(0)}, self);
+    EXPECT_EQ(objcheck::Real("mp_potential_step", {Num(300), Num(100), Num(5), Num(0)}, self), 0.0);
+    EXPECT_EQ(self->m_x, 105);
+    EXPECT_EQ(self->m_y, 100);
 }
