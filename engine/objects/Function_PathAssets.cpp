@@ -1,10 +1,13 @@
 #include "objects/Function_PathAssets.h"
 
+#include <cmath>
+
 #include "core/Assets.h"
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
 #include "objects/Path.h"
+#include "platform/Console.h"
 
 namespace {
 
@@ -55,6 +58,17 @@ PATH_GETTER(F_PathGetY, -1, p->GetYAt(at), const float at = ZBGetFloat(args, 1))
 PATH_GETTER(F_PathGetSpeed, -1, p->GetSpeedAt(at), const float at = ZBGetFloat(args, 1))
 #undef PATH_GETTER
 
+// The arguments of a transform of every point: an angle, scale or shift that
+// is no finite number turns each point into no number (or an infinity no
+// later edit brings back), so the path is kept as it is.
+bool PathFn_Finite(const char* name, float a, float b)
+{
+    if (std::isfinite(a) && std::isfinite(b)) return true;
+    ErrorConsole_Output("%s :: %g, %g is not a finite number, the path is kept\n", name, static_cast<double>(a),
+                        static_cast<double>(b));
+    return false;
+}
+
 // An edit: runs on the path, nothing without one. Its other arguments are
 // read one statement after another, in the order the script gives them.
 #define PATH_EDIT(fn, action, ...)                                  \
@@ -80,9 +94,12 @@ PATH_EDIT(F_PathClearPoints, p->Clear())
 PATH_EDIT(F_PathReverse, p->Reverse())
 PATH_EDIT(F_PathMirror, p->Mirror())
 PATH_EDIT(F_PathFlip, p->Flip())
-PATH_EDIT(F_PathRotate, p->Rotate(angle), const float angle = ZBGetFloat(args, 1))
-PATH_EDIT(F_PathRescale, p->Rescale(xscale, yscale), const auto [xscale, yscale] = ZBGetFloats<2>(args, 1))
-PATH_EDIT(F_PathShift, p->Shift(dx, dy), const auto [dx, dy] = ZBGetFloats<2>(args, 1))
+PATH_EDIT(F_PathRotate, if (PathFn_Finite("path_rotate", angle, 0)) p->Rotate(angle),
+          const float angle = ZBGetFloat(args, 1))
+PATH_EDIT(F_PathRescale, if (PathFn_Finite("path_rescale", xscale, yscale)) p->Rescale(xscale, yscale),
+          const auto [xscale, yscale] = ZBGetFloats<2>(args, 1))
+PATH_EDIT(F_PathShift, if (PathFn_Finite("path_shift", dx, dy)) p->Shift(dx, dy),
+          const auto [dx, dy] = ZBGetFloats<2>(args, 1))
 #undef PATH_EDIT
 
 void F_PathAdd(RValue& result, CInstance*, CInstance*, int32_t, RValue*) { RValue_SetReal(&result, Path_Add()); }
