@@ -132,21 +132,29 @@ void Rollback_PlayerInfoStruct(int32_t player, RValue* out)
 // ---------------------------------------------------------------------------
 // Player objects.
 
-void Rollback_CreatePlayerObject(int32_t layerId, int32_t player)
+namespace {
+
+constexpr const char* kUnmanagedPlayer = "Player objects must be managed when running multiplayer games.";
+
+// Makes one player object whole (registered, its members set, its Create
+// event run); false when the object made is not managed. The report of that
+// is the caller's, once the objects are made: it raises a script error,
+// which would leave this object, and the players after it, unmade.
+bool MakePlayerObject(int32_t layerId, int32_t player)
 {
     ErrorConsole_Output("Creating player object for player %d.\n", player);
     if (g_Rollback.playerObject == -1) {
         ErrorConsole_Output("If player objects are created manually, make sure they are managed or multiplayer may "
                             "not work correctly.\n");
-        return;
+        return true;
     }
     if (!Object_Exists(g_Rollback.playerObject)) {
         ErrorConsole_Output("Could not find the provided player object: %d.\n", g_Rollback.playerObject);
-        return;
+        return true;
     }
     CInstance* i = Instance_CreateAtDepth(g_RunRoom, 0, 0, 0, g_Rollback.playerObject, layerId);
-    if (i == nullptr) return;
-    if (!(i->m_instanceFlags & INSTANCE_MANAGED)) Error_Report("Player objects must be managed when running multiplayer games.");
+    if (i == nullptr) return true;
+    const bool managed = (i->m_instanceFlags & INSTANCE_MANAGED) != 0;
     g_Rollback.playerObjects[player] = i->m_id;
     auto it = g_Rollback.playerInfo.find(player);
     std::string name;
@@ -168,6 +176,14 @@ void Rollback_CreatePlayerObject(int32_t layerId, int32_t player)
     Perform_EventCatch(i, i, EVENT_PRECREATE, 0);
     Perform_EventCatch(i, i, EVENT_CREATE, 0);
     i->m_instanceFlags |= INSTANCE_CREATED;
+    return managed;
+}
+
+}  // namespace
+
+void Rollback_CreatePlayerObject(int32_t layerId, int32_t player)
+{
+    if (!MakePlayerObject(layerId, player)) Error_Report("%s", kUnmanagedPlayer);
 }
 
 namespace {
@@ -197,15 +213,17 @@ void Rollback_CreatePlayerObjects()
     // A player object's Create event may start another game, whose players
     // are not these, or leave this one.
     const uint64_t backend = Session_BackendNumber();
+    bool managed = true;
     for (int32_t player : players) {
-        if (Session_BackendNumber() != backend || g_Rollback.resetRequested) return;
+        if (Session_BackendNumber() != backend || g_Rollback.resetRequested) break;
         // Found again for each: a Create event may have destroyed the layer.
         if (player != players.front() && (layer = PlayerLayer()) == nullptr) {
             Error_Report("%s", kNoPlayerLayer);
             return;
         }
-        Rollback_CreatePlayerObject(layer->m_id, player);
+        managed = MakePlayerObject(layer->m_id, player) && managed;
     }
+    if (!managed) Error_Report("%s", kUnmanagedPlayer);
 }
 
 void Rollback_CheckReferences()
