@@ -316,6 +316,10 @@ void SyncGroup_Start(CAudioSyncGroup* g)
     // empty source.
     alSourceStop(g->source);
     SyncGroup_UnqueueAll(g);
+    // A source that ran dry while the tracks still played leaves them open:
+    // opened again on top, their decoders (and a streamed track's file)
+    // would be lost for good.
+    SyncGroup_StopTracks(g);
     memset(g->mix, 0, sizeof g->mix);
     {
         std::lock_guard<std::mutex> guard(g->lock);
