@@ -393,10 +393,11 @@ void SyncGroup_Refill(CAudioSyncGroup* g, int32_t sourceState)
 bool SyncGroup_Pass(CAudioSyncGroup* g)
 {
     bool leave;
-    int32_t command;
+    int32_t command, statusBefore;
     {
         std::lock_guard<std::mutex> guard(g->lock);
         leave = g->abort || g->stopRequest;
+        statusBefore = g->status;
         command = g->command;
         g->command = SYNC_CMD_NONE;
         g->starting = !leave && command == SYNC_CMD_START;
@@ -408,7 +409,10 @@ bool SyncGroup_Pass(CAudioSyncGroup* g)
     if (leave) return true;
     switch (command) {
     case SYNC_CMD_START:
-        if (state == static_cast<int32_t>(AL_INITIAL) || state == static_cast<int32_t>(AL_STOPPED)) SyncGroup_Start(g);
+        // Paused with a source that had run dry, the group is paused all the same.
+        if ((state == static_cast<int32_t>(AL_INITIAL) || state == static_cast<int32_t>(AL_STOPPED)) &&
+            statusBefore != SYNC_PAUSED)
+            SyncGroup_Start(g);
         break;
     case SYNC_CMD_STOP:
         alSourceStop(g->source);
@@ -421,11 +425,18 @@ bool SyncGroup_Pass(CAudioSyncGroup* g)
         if (state == static_cast<int32_t>(AL_PLAYING)) {
             alSourcePause(g->source);
             SyncGroup_SetStatus(g, SYNC_PAUSED);
+        } else if (state == static_cast<int32_t>(AL_STOPPED) && statusBefore == SYNC_PLAYING) {
+            // The source ran dry before this pass could refill it: it has
+            // nothing to pause, but the group holds until the resume, which
+            // the refill below then plays on.
+            SyncGroup_SetStatus(g, SYNC_PAUSED);
         }
         break;
     case SYNC_CMD_RESUME:
         if (state == static_cast<int32_t>(AL_PAUSED)) {
             SyncGroup_PlaySource(g);
+            SyncGroup_SetStatus(g, SYNC_PLAYING);
+        } else if (state == static_cast<int32_t>(AL_STOPPED) && statusBefore == SYNC_PAUSED) {
             SyncGroup_SetStatus(g, SYNC_PLAYING);
         }
         break;

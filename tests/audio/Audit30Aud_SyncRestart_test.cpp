@@ -80,3 +80,42 @@ TEST_F(Audit30AudSyncRestart, AStartAfterTheSourceRanDryClosesTheTracksItReopens
 }
 
 }  // namespace
+
+namespace {
+
+// A pause that comes while the source has run dry holds the group: it is
+// heard no more and reads as paused; a resume plays it on from where it was.
+TEST_F(Audit30AudSyncRestart, APauseAfterTheSourceRanDryHoldsTheGroup)
+{
+    const std::vector<uint8_t> ogg = audiotest::EncodeOgg(audiotest::SinePcm(4 * 48000, 1, 48000), 1, 48000);
+    const int32_t track = AddOgg("snd_track.ogg", ogg, audiotest::KIND_COMPRESSED);
+    StartHearing();
+    const int32_t group = static_cast<int32_t>(Number("audio_create_sync_group", {N(0)}));
+    ASSERT_EQ(Number("audio_play_in_sync_group", {N(group), N(track), N(0), N(0)}), 0);
+    Call("audio_start_sync_group", {N(group)});
+    Frame();
+    ASSERT_TRUE(RunSourceDry(Audio_SyncGroupSource(group)));
+    const double held = Number("audio_sync_group_get_track_pos", {N(group)});
+    Call("audio_pause_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_NE(Number("audio_sync_group_is_paused", {N(group)}), 0);
+    EXPECT_NE(Number("audio_sync_group_is_playing", {N(group)}), 0);
+    const size_t from = tap.Frames();
+    for (int32_t frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_EQ(tap.SoundingSince(from), 0u);
+    EXPECT_NEAR(Number("audio_sync_group_get_track_pos", {N(group)}), held, 1e-9);
+    // As for any paused group, a start changes nothing.
+    Call("audio_start_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 3; ++frame) Frame();
+    EXPECT_NE(Number("audio_sync_group_is_paused", {N(group)}), 0);
+    EXPECT_NEAR(Number("audio_sync_group_get_track_pos", {N(group)}), held, 1e-9);
+
+    Call("audio_resume_sync_group", {N(group)});
+    for (int32_t frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_EQ(Number("audio_sync_group_is_paused", {N(group)}), 0);
+    EXPECT_NE(Number("audio_sync_group_is_playing", {N(group)}), 0);
+    EXPECT_GT(tap.SoundingSince(from), 0u);
+    EXPECT_GT(Number("audio_sync_group_get_track_pos", {N(group)}), held + 0.3);
+}
+
+}  // namespace
