@@ -5,6 +5,7 @@
 #include "core/Code_Function.h"
 #include "core/Error.h"
 #include "core/RValue.h"
+#include "core/Variable.h"
 #include "objects/Instance.h"
 #include "objects/Instance_Iterator.h"
 #include "objects/Room.h"
@@ -20,9 +21,11 @@ namespace {
 constexpr const char* kNoJointWorld = "The current room does not have a physics world representation";
 
 // -1 self, -2 other, an object's first instance, or the instance of an id;
-// null when that is none or not an instance (a struct's self, global).
+// null when that is none or not an instance (a struct's self, global). All
+// (-3) is no object: it names none, not the room's first instance.
 CInstance* ResolveInstance(int32_t value, CInstance* self, CInstance* other)
 {
+    if (value == TARGET_ALL) return nullptr;
     InstanceIterator it;
     it.Start(value, self, other, false);
     ZBObjectBase* o = it.Next();
