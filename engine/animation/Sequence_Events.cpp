@@ -79,6 +79,10 @@ void Sequence_CollectStore(std::vector<KeyRecord>& out, CSequenceInstance* inst,
                            const CKeyFrameStore& store, int32_t elementId, double fps)
 {
     if (store.keys.empty()) return;
+    // A head that neither moved nor wrapped (a speed scale of 0) crossed
+    // nothing: the ping-pong test would read the still step as a bounce, and
+    // a key ending at the head would count on every frame.
+    if (!inst->wrapped && inst->previousHeadPosition == inst->headPosition) return;
     float rate = seq->playbackSpeed;
     if (seq->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
     if (inst->speedScale != 0) rate *= inst->speedScale;
