@@ -199,6 +199,8 @@ void Sequence_CollectSpriteKeys(const CSequence* seq, int32_t elementId, float r
                                 float current, bool wrapped)
 {
     if (seq == nullptr || seq->messageStore.keys.empty()) return;
+    // A head held still (an image speed of 0) crossed nothing.
+    if (!wrapped && previous == current) return;
     if (rate < 0) direction = -direction;
     const float step = rate != 0 ? 1.0f / std::fabs(rate) : 0.0f;
     int32_t start[2], end[2];
