@@ -224,6 +224,21 @@ TEST_F(SeqPlayHeads, LoopAndPingPongWrapTheHead)
     }
 }
 
+// Played backwards by a negative speed scale, ping-pong bounces at both ends:
+// the head turns at 0 and climbs to the end, then comes down again (it shook
+// between 0 and 1, each bounce turning it back to the start).
+TEST_F(SeqPlayHeads, PingPongAtANegativeSpeedScaleBouncesAtBothEnds)
+{
+    CSequenceInstance* inst = Play(Make(4, 2), 2, 1, -1);
+    std::vector<float> heads;
+    for (int32_t step = 0; step < 10; ++step) {
+        Step(inst);
+        heads.push_back(inst->headPosition);
+    }
+    EXPECT_EQ(heads, (std::vector<float>{1, 0, 1, 2, 3, 4, 3, 2, 1, 0}));
+    EXPECT_FALSE(inst->finished);
+}
+
 // A bounce at the end walks the keys up to the end, then back.
 TEST_F(SeqPlayHeads, KeysCrossedFollowTheWayTheHeadWent)
 {
