@@ -42,6 +42,13 @@ void DebugModule_Reset()
 {
     DebugView_Reset();
     Ref_Reset();
+    // Each game of the process starts with the overlay as a fresh process
+    // has it: closed, unscaled, nothing collapsed. Left over, the game
+    // before's windows (and the menu bar) would show in the next one.
+    DebugOverlayFlags = 0;
+    DebugOverlayCollapsedFlags = 0;
+    DebugOverlayScale = 1.0f;
+    DebugOverlayAlpha = 0.8f;
 }
 
 }  // namespace
