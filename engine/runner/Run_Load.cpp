@@ -8,6 +8,7 @@
 #include "core/VM_Exec.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/DebugSideFile.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "physics/Physics_World.h"
 #include "platform/Console.h"
 #include "platform/IniFile.h"
@@ -70,7 +71,7 @@ void Options_LoadIni(const IniFile& ini)
     s_orientations.portraitFlipped = IniFlag(ini, "OrientPortraitFlipped", true);
     if (IniKey* k = ini.Find("DEFAULT", "Debug"); k && k->value) {
         ls.debugMode = Runner_ParseDecimal(k->value) != 0;
-        if (ls.debugMode) ls.debugFlags = 0x40000002;
+        if (ls.debugMode) DebugOverlayFlags = ls.debugFlags = 0x40000002;
     }
     if (IniKey* k = ini.Find("DEFAULT", "Trace"); k && k->value) ls.traceRunner = Runner_ParseDecimal(k->value) != 0;
     g_VMTraceCalls = ls.traceRunner;

@@ -27,6 +27,7 @@
 #include "core/ZBObjectBase.h"
 #include "data/Code_Chunks.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_OverlayFlags.h"
 #include "data/Header.h"
 #include "data/Wad.h"
 #include "input/IO_Events.h"
@@ -143,6 +144,9 @@ bool Run_PreInit()
         MemoryManager::Init();
         Support_GetTempDirectory();
         Run_ResetModules();
+        // The overlay opens as the command line asks ("-debug", "-audiodebug").
+        DebugOverlayFlags = g_RunState.launch.debugFlags;
+        DebugOverlayCollapsedFlags = g_RunState.launch.debugViewFlags;
         // Not running until start-up says so, also where pre-initialisation
         // runs on its own (tests) without a pass start's reset.
         g_RunState.running = 0;

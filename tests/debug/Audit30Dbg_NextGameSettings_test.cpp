@@ -3,6 +3,9 @@
 // background alpha of a fresh process, with no window collapsed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "Builtins.h"
 #include "OverlayGame.h"
 #include "TestValues.h"
@@ -39,6 +42,39 @@ TEST_F(Audit30Dbg_NextGameSettings, ANewPassOpensTheOverlayAtTheStartSettings)
     Step(2);
     EXPECT_EQ(DebugOverlayScale, 1.0f);
     EXPECT_EQ(DebugOverlayCollapsedFlags & DEBUG_OVERLAY_FPS, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+using Audit30Dbg_StartSwitches = OverlayGameTest;
+
+// "-audiodebug" opens the overlay with the audio display, and a non-zero
+// "Debug" key of the options file with its frame-time window: both were
+// noted in the launch settings and never reached the overlay.
+TEST_F(Audit30Dbg_StartSwitches, TheDebugSwitchesOpenTheOverlay)
+{
+    EXPECT_EQ(DebugOverlayFlags, 0u) << "a plain start opens nothing";
+    const std::string command = "-game \"" + folder + "/data.win\" -noaudio -savedir \"" + folder + "/save\"";
+    Run_End();
+    started = Run_Begin((folder + "/ostrel").c_str(), command + " -audiodebug");
+    ASSERT_TRUE(started) << consoles.error.Text();
+    EXPECT_EQ(DebugOverlayFlags, 0x40000010u);
+
+    Run_End();
+    {
+        std::ofstream ini(folder + "/options.ini");
+        ini << "[DEFAULT]\nDebug=1\n";
+    }
+    started = Run_Begin((folder + "/ostrel").c_str(), command);
+    std::remove((folder + "/options.ini").c_str());
+    ASSERT_TRUE(started) << consoles.error.Text();
+    EXPECT_EQ(DebugOverlayFlags, 0x40000002u);
+    Step(2);
+    RValue open = CallBuiltin("is_debug_overlay_open", {});
+    EXPECT_EQ(RValue_AsReal(&open), 1);
+    Discard(open);
 }
 
 }  // namespace
