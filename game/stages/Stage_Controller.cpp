@@ -57,12 +57,15 @@ void Stage_HighScore(GameCtx& c)
     if (Global<"score">(c) > Global<"highscore">(c)) Global<"highscore">(c) = Global<"score">(c);
 }
 
-// Halt or climb, then move the camera (read back at the next step).
+// Halt or climb, then move the camera (read back at the next step). A boss
+// beaten before the view reached the top (in a halt, with it already in view)
+// ends the climb there: the ship's fly-out aims at the view's edges, which a
+// climbing view would keep ahead of it, and the stage is won.
 void Stage_Scroll(GameCtx& c, const GameValue& camera)
 {
     if (Global<"y_camera_begin">(c) > 0) {
         const bool halt = !Stage_Exists(c, obj_player) || Global<"pause">(c) || Global<"respawn">(c) ||
-                          Global<"game_over">(c) ||
+                          Global<"game_over">(c) || Global<"boss_is_destroyed">(c) ||
                           Call<"instance_find">(c, obj_bomb_nucleo, 0) != GameValue(kStageNoone);
         Global<"view_speed">(c) = halt ? 0.0 : kStageScrollSpeed;
     } else {
@@ -292,7 +295,9 @@ void Stage_End(GameCtx& c, const StageDesc& d)
         With(c, banner, [&](GameCtx& w) { Self<"image_index">(w) = d.stage - 1; });
         Call<"instance_destroy">(c, obj_particle_stars);
     }
-    if (Of<"y">(c, obj_player) < 0) {
+    // Out of the top of the room, or of the view where the climb ended below it.
+    const GameValue top = Global<"y_camera_begin">(c);
+    if (Of<"y">(c, obj_player) < 0 || Of<"y">(c, obj_player) < top) {
         Self<"fader">(c) = Call<"instance_create_depth">(c, 0, 0, d.faderDepth, obj_fader);
         Of<"fade_in_speed">(c, Self<"fader">(c)) = kStageFadeSpeed;
         Of<"fade_out_speed">(c, Self<"fader">(c)) = kStageFadeSpeed;
