@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int32_t kAudit30ShipVkBomb = 88;  // "X"
+constexpr int32_t kAudit30ShipVkBomb = 88;     // "X"
+constexpr int32_t kAudit30ShipVkConfirm = 90;  // "Z": the continue screen's choice
 
 class Audit30ShipStageEnd : public StageScene {
 protected:
@@ -118,4 +119,74 @@ TEST_F(Audit30ShipStageEnd, AShipLostAsTheBossDiesComesBackAndEndsTheStage)
     EXPECT_EQ(game.GlobalReal("level"), 3);
     EXPECT_EQ(game.GlobalReal("lives"), 2);
     EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Each stage from the checkpoint below its boss (a climbing stage's last one,
+// a fixed-camera stage's count past its boss): the ship is hit and the boss
+// is beaten while it explodes, too late for it to leave the room first. The
+// stage comes back with the boss beaten, the new ship flies out of the view
+// where it stands, and the game goes on to the next stage with two ships.
+TEST_F(Audit30ShipStageEnd, EveryStageEndsAfterAShipLostAsItsBossDies)
+{
+    for (int32_t level = 2; level <= 7; ++level) {
+        SCOPED_TRACE(level);
+        game.Stop();
+        const bool fixed = level == 3 || level == 5 || level == 7;
+        Enter(level, fixed ? 14100 : 960, {{"lives", 3}}, true);
+        Play(320);
+        game.SetGlobal("invincible", 0);
+        SetVar(game.Instances("obj_player").at(0), "is_alive", 0);
+        Run(100);
+        game.SetGlobal("boss_is_destroyed", 1);
+        game.SetGlobal("invincible", 1);
+        ASSERT_TRUE(Audit30Ship_RunToInterlude(200));
+        EXPECT_EQ(game.GlobalReal("level"), level);
+        for (int32_t i = 0; i < 600 && game.Room() == room_interlude; ++i) Run();
+        ASSERT_EQ(game.GlobalReal("boss_is_destroyed"), 1);
+        Run();
+        const double top = game.GlobalReal("y_camera_begin");
+        double lowestTop = top;
+        for (int32_t i = 0; i < 700 && game.Room() != room_interlude; ++i) {
+            Run();
+            if (game.Room() != room_interlude) lowestTop = std::min(lowestTop, game.GlobalReal("y_camera_begin"));
+        }
+        EXPECT_EQ(game.Room(), room_interlude);
+        EXPECT_EQ(game.GlobalReal("level"), level + 1);
+        EXPECT_EQ(game.GlobalReal("lives"), 2);
+        EXPECT_EQ(lowestTop, top);
+        EXPECT_EQ(game.ErrorLines(), "");
+    }
+}
+
+// The last ship lost as the boss dies, with a credit: the continue screen's
+// "SIM" brings the won stage back with the continue's ships (five at the
+// first skill), the new ship flies out, and the next stage comes with them.
+TEST_F(Audit30ShipStageEnd, TheLastShipLostAsTheBossDiesContinuesIntoTheNextStage)
+{
+    for (int32_t level : {2, 5}) {
+        SCOPED_TRACE(level);
+        game.Stop();
+        Enter(level, level == 5 ? 14100 : 960, {{"lives", 1}, {"credits", 1}}, true);
+        Play(320);
+        game.SetGlobal("invincible", 0);
+        SetVar(game.Instances("obj_player").at(0), "is_alive", 0);
+        Run(100);
+        game.SetGlobal("boss_is_destroyed", 1);
+        game.SetGlobal("invincible", 1);
+        for (int32_t i = 0; i < 300 && game.GlobalReal("continue_game") < 0.5; ++i) Run();
+        ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+        EXPECT_EQ(game.GlobalReal("lives"), 0);
+        Run(5);
+        game.KeyDown(kAudit30ShipVkConfirm);
+        Run();
+        game.KeyUp(kAudit30ShipVkConfirm);
+        Run();
+        ASSERT_EQ(game.Room(), room_interlude);
+        for (int32_t i = 0; i < 600 && game.Room() == room_interlude; ++i) Run();
+        EXPECT_EQ(game.GlobalReal("boss_is_destroyed"), 1);
+        EXPECT_TRUE(Audit30Ship_RunToInterlude(700));
+        EXPECT_EQ(game.GlobalReal("level"), level + 1);
+        EXPECT_EQ(game.GlobalReal("lives"), 5);
+        EXPECT_EQ(game.ErrorLines(), "");
+    }
 }
