@@ -255,7 +255,9 @@ void Draw_Arrow(float x1, float y1, float x2, float y2, float size)
 {
     const float dx = x2 - x1, dy = y2 - y1, length = std::sqrt(dx * dx + dy * dy);
     if (length == 0) return;
-    const float s = std::min(length, size), hx = dx * s / length, hy = dy * s / length;
+    // A head size that is not a number stays one (std::min would give the
+    // whole length for it), and no head is drawn.
+    const float s = size >= length ? length : size, hx = dx * s / length, hy = dy * s / length;
     const uint32_t c = Draw_GetPackedColour();
     const float z = Prim_Depth();
     PrimColourVertex* line = Prim_AllocColour(PR_LINELIST, 2);
@@ -263,6 +265,7 @@ void Draw_Arrow(float x1, float y1, float x2, float y2, float size)
         line[0] = {x1 + kPrimOffsetX, y1 + kPrimOffsetY, z, c};
         line[1] = {x2 + kPrimOffsetX, y2 + kPrimOffsetY, z, c};
     }
+    if (s != s) return;
     GR_TexturedVertex* head = GR_Batch_AllocTextured(PR_TRIANGLELIST, nullptr, 3);
     if (!head) return;
     const float px[3] = {x2 - hx - hy / 3, x2, x2 - hx + hy / 3};
