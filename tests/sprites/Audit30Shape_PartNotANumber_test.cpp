@@ -1,10 +1,13 @@
 // draw_sprite_part and draw_sprite_part_ext given a part whose side is not a
 // number: the part names no pixels of the frame, so nothing is drawn, while
-// the same draw with a whole part still lays its pixels.
+// the same draw with a whole part still lays its pixels. A nine-slice sprite
+// is refused all the same.
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../graphics/DrawReport.h"
 #include "../graphics/GraphicsTestEnv.h"
 #include "Builtins.h"
 #include "TestValues.h"
@@ -73,6 +76,14 @@ TEST_F(Audit30Shape_PartNotANumber, APartWithASideOfNoNumberDrawsNothing)
         EXPECT_EQ(LitAfter(name, 2, nan, 2, 4), 0) << name << " top";
         EXPECT_EQ(LitAfter(name, 2, 0, nan, 4), 0) << name << " width";
         EXPECT_EQ(LitAfter(name, 2, 0, 2, nan), 0) << name << " height";
+    }
+    Sprite_Data(sprite)->m_nineSlice = std::make_shared<CNineSliceData>();
+    Sprite_Data(sprite)->m_nineSlice->enabled = true;
+    for (const char* name : {"draw_sprite_part", "draw_sprite_part_ext"}) {
+        int lit = -1;
+        const std::string report = DrawReportOf([&] { lit = LitAfter(name, nan, 0, 2, 4); });
+        EXPECT_EQ(report, "This function can't be used to draw sprites that have nine-slice drawing enabled") << name;
+        EXPECT_EQ(lit, 0) << name;
     }
 }
 
