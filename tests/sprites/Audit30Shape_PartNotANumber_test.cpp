@@ -50,8 +50,8 @@ protected:
         g_Render.draw.cullingDisabled = false;
         RenderTest::TearDown();
     }
-    // The pixels lit by one call with the part (left, top, width, height) drawn at (8, 8).
-    int LitAfter(const char* name, double left, double top, double width, double height)
+    // One call with the part (left, top, width, height) drawn at (8, 8) on a cleared target.
+    void Draw(const char* name, double left, double top, double width, double height)
     {
         GR_Clear(RGBA(0, 0, 0), 1.0f, 3);
         std::vector<double> a = {double(sprite), 0, left, top, width, height, 8, 8};
@@ -59,9 +59,17 @@ protected:
         std::vector<RValue> args;
         for (double v : a) args.push_back(Num(v));
         CallBuiltin(name, std::move(args));
+    }
+    int Lit()
+    {
         int lit = 0;
         for (uint32_t p : Read(target)) lit += (p & 0xFFFFFF) != 0;
         return lit;
+    }
+    int LitAfter(const char* name, double left, double top, double width, double height)
+    {
+        Draw(name, left, top, width, height);
+        return Lit();
     }
     int32_t sprite = -1;
 };
@@ -80,10 +88,9 @@ TEST_F(Audit30Shape_PartNotANumber, APartWithASideOfNoNumberDrawsNothing)
     Sprite_Data(sprite)->m_nineSlice = std::make_shared<CNineSliceData>();
     Sprite_Data(sprite)->m_nineSlice->enabled = true;
     for (const char* name : {"draw_sprite_part", "draw_sprite_part_ext"}) {
-        int lit = -1;
-        const std::string report = DrawReportOf([&] { lit = LitAfter(name, nan, 0, 2, 4); });
+        const std::string report = DrawReportOf([&] { Draw(name, nan, 0, 2, 4); });
         EXPECT_EQ(report, "This function can't be used to draw sprites that have nine-slice drawing enabled") << name;
-        EXPECT_EQ(lit, 0) << name;
+        EXPECT_EQ(Lit(), 0) << name;
     }
 }
 
