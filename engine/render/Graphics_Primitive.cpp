@@ -265,7 +265,7 @@ void Draw_Arrow(float x1, float y1, float x2, float y2, float size)
         line[0] = {x1 + kPrimOffsetX, y1 + kPrimOffsetY, z, c};
         line[1] = {x2 + kPrimOffsetX, y2 + kPrimOffsetY, z, c};
     }
-    if (s != s) return;
+    if (std::isnan(s)) return;
     GR_TexturedVertex* head = GR_Batch_AllocTextured(PR_TRIANGLELIST, nullptr, 3);
     if (!head) return;
     const float px[3] = {x2 - hx - hy / 3, x2, x2 - hx + hy / 3};

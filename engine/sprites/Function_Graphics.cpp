@@ -178,7 +178,7 @@ constexpr uint32_t kGraphicsFnBitmapOnly = GRAPHICSFN_REFUSE_VECTOR | GRAPHICSFN
 // nine-slice sprite goes on to the draw, which refuses it.
 bool GraphicsFn_PartDrawable(const CSprite* sprite, float left, float top)
 {
-    return (left == left && top == top) || (sprite->m_nineSlice && sprite->m_nineSlice->enabled);
+    return (!std::isnan(left) && !std::isnan(top)) || (sprite->m_nineSlice && sprite->m_nineSlice->enabled);
 }
 
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)

@@ -4,6 +4,7 @@
 // holds only those bytes, and its draw takes no vertex from past them either.
 #include "VertexBufferTest.h"
 #include "render/Graphics_Batch.h"
+#include "render/Graphics_RenderTarget.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "render/Graphics_Primitive.h"
 #include "render/Graphics_RenderState.h"
 #include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
 #include "sprites/Sprite_Bitmap.h"
 #include "sprites/Sprite_Class.h"
