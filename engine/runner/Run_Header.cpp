@@ -1,5 +1,7 @@
 #include "runner/Run_Header.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "core/Array.h"
@@ -37,6 +39,27 @@ bool ReadStringCopy(const WadChunk& chunk, uint32_t at, std::optional<std::strin
     out.reset();
     if (text) out = text;
     return true;
+}
+
+// A window side past the int range is read as a negative size by the window
+// and the display: it is held at the largest side, which the window then fits
+// to the screen as any too large size. A side of 0 is kept, and said: the
+// window shows nothing of the game then.
+void Header_HoldWindowSize(GameHeader& h, bool report)
+{
+    constexpr uint32_t kLargestSide = static_cast<uint32_t>(INT32_MAX);
+    const uint32_t width = h.windowWidth, height = h.windowHeight;
+    h.windowWidth = std::min(width, kLargestSide);
+    h.windowHeight = std::min(height, kLargestSide);
+    if (!report) return;
+    if (width > kLargestSide || height > kLargestSide)
+        ErrorConsole_Output("Game data: the header's window size %u x %u is past the largest window; it is taken as "
+                            "%u x %u\n",
+                            width, height, h.windowWidth, h.windowHeight);
+    if (width == 0 || height == 0)
+        ErrorConsole_Output("Game data: the header's window size %u x %u has no area; the window shows nothing of "
+                            "the game\n",
+                            width, height);
 }
 
 bool TooShort(const WadChunk& chunk, uint8_t version)
@@ -112,6 +135,7 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
     if (v >= 8) {
         b.Read(60, h.windowWidth);
         b.Read(64, h.windowHeight);
+        Header_HoldWindowSize(h, true);
         h.windowFlags = flags;
         if (g_RunState.launch.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
         h.appSurfaceWidth = h.windowWidth;
@@ -155,6 +179,7 @@ bool Header_LoadSecondPass(const WadChunk& chunk)
     if (v >= 8) {
         b.Read(60, h.windowWidth);
         b.Read(64, h.windowHeight);
+        Header_HoldWindowSize(h, false);
         b.Read(68, h.windowFlags);
         if (g_RunState.launch.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
         memcpy(h.kept76, b.data + 76, 16);
