@@ -140,6 +140,10 @@ bool Header_LoadFirstPass(const WadChunk& chunk)
         if (g_RunState.launch.inAWindow) h.windowFlags &= ~WindowFlag_FullScreen;
         h.appSurfaceWidth = h.windowWidth;
         h.appSurfaceHeight = h.windowHeight;
+    } else if (h.windowWidth == 0 || h.windowHeight == 0) {
+        ErrorConsole_Output("Game data: a header of bytecode version %d gives no window size; the window shows "
+                            "nothing of the game\n",
+                            v);
     }
     h.newLayout = v >= 15;
     b.Read(44, h.majorVersion);
