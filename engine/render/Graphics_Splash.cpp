@@ -99,8 +99,11 @@ void Splash_SetRenderer(const SplashRenderer* renderer) {
 }
 
 const char* Splash_Path() {
+    // Only the game's own folder: a splash.png that happens to lie in the
+    // folder the game was started from is not the game's. The working folder
+    // stands for the game's only while that is not known.
     const std::string inGame = std::string(GetGameDirectory()) + SPLASH_FILE_NAME;
-    g_splash.path = (GetGameDirectory()[0] != '\0' && IsFile(inGame)) ? inGame : std::string(SPLASH_FILE_NAME);
+    g_splash.path = GetGameDirectory()[0] != '\0' ? inGame : std::string(SPLASH_FILE_NAME);
     return g_splash.path.c_str();
 }
 

@@ -117,6 +117,28 @@ TEST_F(Splash, NoFileDrawsNothing) {
     EXPECT_EQ(FakeRenderer::drawn, 0);
 }
 
+// A splash.png in the folder the game was started from, not the game's own,
+// is not the game's splash: nothing is shown (it was, for two seconds).
+TEST_F(Splash, AnImageInTheWorkingFolderIsNotTheGames) {
+    char dir[] = "/tmp/ostrel_splash_cwd_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string cwd = dir;
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    FILE* f = std::fopen((cwd + "/splash.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x89PNG stray", f);
+    std::fclose(f);
+    ASSERT_EQ(chdir(dir), 0);
+    const bool available = Splash_Available();
+    Splash_Draw(0);
+    EXPECT_EQ(chdir(before), 0);
+    unlink((cwd + "/splash.png").c_str());
+    rmdir(dir);
+    EXPECT_FALSE(available);
+    EXPECT_EQ(FakeRenderer::drawn, 0);
+}
+
 TEST_F(Splash, FileIsReadOnceAndDrawnFitted) {
     WriteSplash("\x89PNG fake image bytes");
     EXPECT_TRUE(Splash_Available());
