@@ -11,21 +11,7 @@ using namespace phytest;
 
 namespace {
 
-struct Audit29PhysJointLimits : PhysicsTest {
-    CInstance* a = nullptr;
-    CInstance* b = nullptr;
-
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
-        MakeWorld(0.1f)->SetGravity(0, 10);
-        a = Create(0, 100, 50);
-        b = Create(1, 160, 50);
-        const int32_t box = Box(4, 4, 1);
-        Call("physics_fixture_bind", {Num(box), Num(a->m_id)}, a);
-        Call("physics_fixture_bind", {Num(box), Num(b->m_id)}, b);
-    }
+struct Audit29PhysJointLimits : TwoBoxesTest {
     double Audit29PhysGet(int32_t joint, int32_t code)
     {
         return Call("physics_joint_get_value", {Num(joint), Num(code)});

@@ -10,22 +10,7 @@ using namespace phytest;
 
 namespace {
 
-struct Audit30JointTargets : PhysicsTest {
-    CInstance* a = nullptr;
-    CInstance* b = nullptr;
-
-    void SetUp() override
-    {
-        PhysicsTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef("obj_a"), ObjectDef("obj_b")}));
-        MakeWorld(0.1f)->SetGravity(0, 10);
-        a = Create(0, 100, 50);
-        b = Create(1, 160, 50);
-        const int32_t box = Box(4, 4, 1);
-        Call("physics_fixture_bind", {Num(box), Num(a->m_id)}, a);
-        Call("physics_fixture_bind", {Num(box), Num(b->m_id)}, b);
-    }
-};
+using Audit30JointTargets = TwoBoxesTest;
 
 TEST_F(Audit30JointTargets, AllNamesNoInstance)
 {

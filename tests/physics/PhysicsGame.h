@@ -92,4 +92,23 @@ struct PhysicsTest : objtest::GameTest {
     }
 };
 
+// Two dynamic 4 x 4 boxes of objects 0 and 1 at (100, 50) and (160, 50) in a
+// world falling at 10.
+struct TwoBoxesTest : PhysicsTest {
+    CInstance* a = nullptr;
+    CInstance* b = nullptr;
+
+    void SetUp() override
+    {
+        PhysicsTest::SetUp();
+        ASSERT_TRUE(objtest::LoadGame({objtest::ObjectDef("obj_a"), objtest::ObjectDef("obj_b")}));
+        MakeWorld(0.1f)->SetGravity(0, 10);
+        a = Create(0, 100, 50);
+        b = Create(1, 160, 50);
+        const int32_t box = Box(4, 4, 1);
+        Call("physics_fixture_bind", {Num(box), Num(a->m_id)}, a);
+        Call("physics_fixture_bind", {Num(box), Num(b->m_id)}, b);
+    }
+};
+
 }  // namespace phytest
