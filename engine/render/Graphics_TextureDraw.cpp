@@ -106,9 +106,13 @@ bool TextureDraw_Part(TPageEntry* e, float left, float top, float width, float h
     const float l = offX * xs, t = offY * ys, r = l + width * xs, b = t + height * ys;
     float corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
     TextureDraw_Place(corners, x, y, angle, limit);
-    const uint32_t a = quad.colours[0] & 0xFF000000u;
-    const uint32_t packed[4] = {a | (colours[0] & 0xFFFFFF), a | (colours[1] & 0xFFFFFF), a | (colours[2] & 0xFFFFFF),
-                                a | (colours[3] & 0xFFFFFF)};
+    // Each corner its own colour, packed as every quad's corners are (with
+    // its corner number while corner ids are on).
+    uint32_t packed[4], set[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        GR_PackCornerColours(colours[k], alpha, set);
+        packed[k] = set[k];
+    }
     return GR_Texture_AddQuad(quad.texture, corners, uv, packed);
 }
 
