@@ -80,6 +80,9 @@ bool TextureDraw_Part(TPageEntry* e, float left, float top, float width, float h
 {
     GR_TexturedQuad quad;
     if (!GR_Texture_SetupQuad(e, 0xFFFFFF, alpha, &quad)) return false;
+    // A part whose left or top is not a number names no pixels: its texture
+    // coordinates would be NaN and show whatever texels the GPU samples.
+    if (std::isnan(left) || std::isnan(top)) return true;
     const float tx = e->targetX, ty = e->targetY;
     const float tw = e->targetWidth > 0 ? e->targetWidth : 1, th = e->targetHeight > 0 ? e->targetHeight : 1;
     float offX = 0, offY = 0;
