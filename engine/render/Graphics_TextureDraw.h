@@ -46,7 +46,8 @@ bool GR_Texture_DrawSimple(TPageEntry* entry, float x, float y);
 bool GR_Texture_DrawSimpleById(int32_t id, float x, float y);
 // The part (left, top, width, height in frame pixels) clipped to the frame's
 // target rectangle, its top-left corner at (x, y), scaled and turned about
-// (x, y) by the angle (radians).
+// (x, y) by the angle (radians). A part whose left or top is not a number
+// draws nothing.
 bool GR_Texture_DrawPart(TPageEntry* entry, float left, float top, float width, float height, float x, float y,
                          float xScale, float yScale, float angle, uint32_t colour, float alpha);
 bool GR_Texture_DrawPartById(int32_t id, float left, float top, float width, float height, float x, float y,
