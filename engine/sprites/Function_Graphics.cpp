@@ -173,14 +173,6 @@ CSprite* GraphicsFn_RefSprite(int32_t index, const char* name, uint32_t rules)
 
 constexpr uint32_t kGraphicsFnBitmapOnly = GRAPHICSFN_REFUSE_VECTOR | GRAPHICSFN_REFUSE_SKELETON;
 
-// A part whose left or top is not a number names no pixels of the frame:
-// drawn, its texture coordinates would be NaN and show any texels. A
-// nine-slice sprite goes on to the draw, which refuses it.
-bool GraphicsFn_PartDrawable(const CSprite* sprite, float left, float top)
-{
-    return (!std::isnan(left) && !std::isnan(top)) || (sprite->m_nineSlice && sprite->m_nineSlice->enabled);
-}
-
 void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* args)
 {
     const int32_t index = GraphicsFn_RefIndex(args);
@@ -192,7 +184,6 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     for (int32_t i = 0; i < 4; ++i) c[i] = static_cast<uint32_t>(ZBGetInt32(args, 11 + i));
     const float alpha = ZBGetFloat(args, 15);
     if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_general", kGraphicsFnBitmapOnly)) == nullptr) return;
-    if (!GraphicsFn_PartDrawable(sprite, p[0], p[1])) return;
     sprite->DrawGeneral(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], c[0], c[1], c[2], c[3], alpha);
 }
 
@@ -204,7 +195,6 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int32_t, RValue* arg
     if (!sprite) return;
     const auto p = ZBGetFloats<6>(args, 2);
     if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_part", kGraphicsFnBitmapOnly)) == nullptr) return;
-    if (!GraphicsFn_PartDrawable(sprite, p[0], p[1])) return;
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], 1.0f, 1.0f, 0xFFFFFF, Draw_GetAlpha());
 }
 
@@ -218,7 +208,6 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int32_t, RValue* 
     const auto colour = static_cast<uint32_t>(ZBGetInt32(args, 10));
     const float alpha = ZBGetFloat(args, 11);
     if ((sprite = GraphicsFn_RefSprite(index, "draw_sprite_part_ext", kGraphicsFnBitmapOnly)) == nullptr) return;
-    if (!GraphicsFn_PartDrawable(sprite, p[0], p[1])) return;
     sprite->DrawPart(subimage, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], colour, alpha);
 }
 
