@@ -1,0 +1,246 @@
+// The order of a step's events and of room changes asked for from each kind
+// of event, in a game run by the runner on a virtual clock: three rooms (the
+// second persistent) and one object type whose events all log themselves.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "EventRowLink.h"
+#include "RunnerEventGame.h"
+#include "TestValues.h"
+#include "core/Code_Link.h"
+#include "core/FunctionTypes.h"
+#include "core/StackTrace.h"
+#include "core/Variable_BuiltIn.h"
+#include "objects/Event_Dispatch.h"
+#include "objects/Event_Kinds.h"
+#include "objects/Instance.h"
+#include "runner/Run_Main.h"
+#include "runner/Run_Room.h"
+#include "runner/Run_State.h"
+
+namespace {
+
+using testval::Num;
+
+constexpr EventRowKind kAudit30FrameEvents[] = {
+    {EVENT_CREATE, 0},
+    {EVENT_ALARM, 0},
+    {EVENT_STEP, STEP_BEGIN},
+    {EVENT_STEP, STEP_NORMAL},
+    {EVENT_STEP, STEP_END},
+    {EVENT_DRAW, 0},
+    {EVENT_OTHER, OTHER_GAME_START},
+    {EVENT_OTHER, OTHER_GAME_END},
+    {EVENT_OTHER, OTHER_ROOM_START},
+    {EVENT_OTHER, OTHER_ROOM_END},
+    {EVENT_CLEANUP, 0},
+};
+constexpr const char* kAudit30FrameObjects[] = {"obj_f30"};
+
+std::vector<std::string> g_audit30FrameLog;
+// What an event does besides logging itself: self, event type, sub-kind.
+std::function<void(CInstance*, int32_t, int32_t)> g_audit30FrameAct;
+
+std::string Audit30Frame_Name(int32_t type, int32_t sub)
+{
+    switch (type) {
+    case EVENT_CREATE: return "create";
+    case EVENT_ALARM: return "alarm";
+    case EVENT_STEP: return sub == STEP_BEGIN ? "begin" : sub == STEP_END ? "end" : "step";
+    case EVENT_DRAW: return "draw";
+    case EVENT_CLEANUP: return "cleanup";
+    case EVENT_OTHER:
+        return sub == OTHER_GAME_START   ? "gamestart"
+               : sub == OTHER_GAME_END   ? "gameend"
+               : sub == OTHER_ROOM_START ? "roomstart"
+               : sub == OTHER_ROOM_END   ? "roomend"
+                                         : "other";
+    default: return "?";
+    }
+}
+
+void Audit30Frame_Event(CInstance* self, CInstance*)
+{
+    g_audit30FrameLog.push_back(std::to_string(g_RunState.roomIndex) + ":" + std::to_string(self->m_id % 10) + ":" +
+                                Audit30Frame_Name(g_CurrentEventType, g_CurrentEventNumber));
+    if (g_audit30FrameAct) g_audit30FrameAct(self, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+double Audit30Frame_Variable(const char* name)
+{
+    RValue r;
+    RValue_InitUnset(&r);
+    Variable_GetBuiltIn(nullptr, Variable_BuiltIn_Find(name), NO_ARRAY_INDEX, &r);
+    const double v = RValue_AsReal(&r);
+    RValue_Release(&r);
+    return v;
+}
+
+std::vector<std::string>& Audit30Frame_RowNames()
+{
+    static std::vector<std::string> names = EventRows_Names(kAudit30FrameObjects, kAudit30FrameEvents);
+    return names;
+}
+
+// Room 0: 100001 and 100002; room 1 (persistent): 100003; room 2: 100004.
+struct Audit30Frame_Rooms : RunnerEventGameTest {
+    std::string extraArguments;
+    void SetUp() override
+    {
+        g_audit30FrameLog.clear();
+        g_audit30FrameAct = nullptr;
+        ASSERT_NO_FATAL_FAILURE(MakeFolder("f30"));
+        PackGame g = EventGame_Make("Order", 320, 240, 3, Audit30Frame_RowNames());
+        EventGame_AddObjects(g, kAudit30FrameObjects, kAudit30FrameEvents);
+        PackRoom first = EventGame_Room("f30_first", 320, 240, {{10, 20, 0, 100001}, {30, 40, 0, 100002}});
+        PackRoom kept = EventGame_Room("f30_kept", 320, 240, {{50, 60, 0, 100003}});
+        kept.persistent = true;
+        PackRoom last = EventGame_Room("f30_last", 320, 240, {{70, 80, 0, 100004}});
+        g.rooms = {first, kept, last};
+        ASSERT_NO_FATAL_FAILURE(WriteGame(g, EventRows_FillLink<Audit30Frame_RowNames, Audit30Frame_Event>));
+        ASSERT_NO_FATAL_FAILURE(Begin(extraArguments));
+    }
+    void TearDown() override
+    {
+        g_audit30FrameAct = nullptr;
+        RunnerEventGameTest::TearDown();
+    }
+    static void Call(const char* name, std::vector<RValue> args = {})
+    {
+        RValue r = CallBuiltin(name, std::move(args), nullptr);
+        RValue_Release(&r);
+    }
+    static std::string Joined()
+    {
+        std::string s;
+        for (const std::string& e : g_audit30FrameLog) s += e + " ";
+        g_audit30FrameLog.clear();
+        return s;
+    }
+};
+
+TEST_F(Audit30Frame_Rooms, StartAndOneStepRunInTheirOrder)
+{
+    EXPECT_EQ(Joined(), "0:1:create 0:2:create 0:1:gamestart 0:2:gamestart 0:1:roomstart 0:2:roomstart ");
+    Instance_FindById(100002)->SetAlarm(0, 1);
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Joined(), "0:1:begin 0:2:begin 0:2:alarm 0:1:step 0:2:step 0:1:end 0:2:end 0:1:draw 0:2:draw ");
+}
+
+// A room change asked for by an event ends the step after that batch.
+struct Audit30Frame_ChangeFrom : Audit30Frame_Rooms, testing::WithParamInterface<const char*> {};
+
+TEST_P(Audit30Frame_ChangeFrom, TheRestOfTheStepIsSkipped)
+{
+    const std::string from = GetParam();
+    Instance_FindById(100001)->SetAlarm(0, 1);
+    g_audit30FrameAct = [from](CInstance* self, int32_t type, int32_t sub) {
+        if (self->m_id == 100001 && Audit30Frame_Name(type, sub) == from && g_RunState.roomIndex == 0)
+            Call("room_goto", {Num(2)});
+    };
+    Joined();
+    ASSERT_TRUE(Run_Step());
+    const std::string log = Joined();
+    const std::vector<std::string> order = {"begin", "alarm", "step", "end", "draw"};
+    // The asking instance's events up to the asking one ran; no instance's
+    // event of a later batch did.
+    bool past = false;
+    for (const std::string& e : order) {
+        EXPECT_EQ(log.find("0:1:" + e) != std::string::npos, !past) << e << " in " << log;
+        if (past) {
+            EXPECT_EQ(log.find("0:2:" + e), std::string::npos) << e << " in " << log;
+        }
+        if (e == from) past = true;
+    }
+    EXPECT_NE(log.find("0:1:roomend 0:2:roomend 0:1:cleanup 0:2:cleanup 2:4:create 2:4:roomstart"), std::string::npos)
+        << log;
+    EXPECT_EQ(g_RunState.roomIndex, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, Audit30Frame_ChangeFrom, testing::Values("begin", "alarm", "step", "end", "draw"));
+
+// Room changes asked for from Room End, Room Start and Game End, twice in
+// one step and into a persistent room, each carried out at the frame's end.
+TEST_F(Audit30Frame_Rooms, ChangesFromRoomEventsFollowTheRoomSwitch)
+{
+    Joined();
+    Call("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Joined(), "0:1:roomend 0:2:roomend 0:1:cleanup 0:2:cleanup 1:3:create 1:3:roomstart ");
+    // A persistent room restarted: Room End and Room Start, no Create again.
+    Call("room_restart");
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(Joined(), "1:3:roomend 1:3:roomstart ");
+    // A change asked for by Room End gives way to the change under way.
+    g_audit30FrameAct = [](CInstance*, int32_t type, int32_t sub) {
+        if (type == EVENT_OTHER && sub == OTHER_ROOM_END) Call("room_goto", {Num(0)});
+    };
+    Call("room_goto", {Num(2)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 2);
+    EXPECT_EQ(Joined(), "1:3:roomend 2:4:create 2:4:roomstart ");
+    // The later of two changes in one step is the one made.
+    g_audit30FrameAct = nullptr;
+    Call("room_goto", {Num(1)});
+    Call("room_goto", {Num(0)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    Joined();
+    // One asked for by Room Start waits a frame, in which no event runs and
+    // nothing is drawn.
+    g_audit30FrameAct = [](CInstance*, int32_t type, int32_t sub) {
+        if (type == EVENT_OTHER && sub == OTHER_ROOM_START && g_RunState.roomIndex == 1) Call("room_goto_next");
+    };
+    Call("room_goto", {Num(1)});
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 1);
+    Joined();
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 2);
+    EXPECT_EQ(Joined(), "1:3:roomend 2:4:create 2:4:roomstart ");
+    // A room change from Game End is refused: the restart starts the first room.
+    g_audit30FrameAct = [](CInstance*, int32_t type, int32_t sub) {
+        if (type == EVENT_OTHER && sub == OTHER_GAME_END) Call("room_goto", {Num(2)});
+    };
+    Call("game_restart");
+    ASSERT_TRUE(Run_Step());
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_NE(std::string(consoles.error.Text()).find("Unable to change room when exiting the game"),
+              std::string::npos);
+    EXPECT_EQ(Joined(),
+              "2:4:roomend 2:4:gameend 2:4:cleanup 2:3:cleanup 0:1:create 0:2:create 0:1:gamestart 0:2:gamestart "
+              "0:1:roomstart 0:2:roomstart ");
+    g_audit30FrameAct = nullptr;
+    Call("game_end", {Num(3)});
+    Call("game_end");
+    EXPECT_FALSE(Run_Step());
+    EXPECT_EQ(g_ExitCode, 3);
+}
+
+// delta_time is the time between the starts of the last two steps: a period
+// of the game speed, and the whole length of a slow step after it (whose
+// next frame does not wait); fps counts the frames of the last second.
+TEST_F(Audit30Frame_Rooms, DeltaTimeFollowsSlowStepsAndFpsCountsTheSecond)
+{
+    std::vector<double> deltas, fps;
+    int32_t step = 0;
+    g_audit30FrameAct = [&](CInstance* self, int32_t type, int32_t sub) {
+        if (self->m_id != 100001 || type != EVENT_STEP || sub != STEP_NORMAL) return;
+        deltas.push_back(Audit30Frame_Variable("delta_time"));
+        fps.push_back(Audit30Frame_Variable("fps"));
+        if (step++ == 3) clock.now += 50000;  // a slow step
+    };
+    for (int i = 0; i < 130; ++i) ASSERT_TRUE(Run_Step());
+    ASSERT_EQ(deltas.size(), 130u);
+    EXPECT_EQ(std::vector<double>(deltas.begin() + 1, deltas.begin() + 7),
+              (std::vector<double>{16666, 16666, 16666, 50000, 16666, 16666}));
+    EXPECT_EQ(fps[50], 0);
+    EXPECT_GE(fps[129], 59);
+    EXPECT_LE(fps[129], 60);
+}
+
+}  // namespace
