@@ -14,6 +14,7 @@
 #include "data/Game_Lists.h"
 #include "data/Header.h"
 #include "debug/Debug_Link.h"
+#include "debug/Debug_LinkState.h"
 #include "input/IO_Gamepad.h"
 #include "input/IO_State.h"
 #include "input/IO_VirtualKeys.h"
@@ -56,6 +57,9 @@ CarriedInstances s_carried;
 // Set while a room starts after its creation code or the Room End of the
 // room before ended the game: a room change asked for then is refused.
 bool s_gameEndPending = false;
+// Set while a restart the debugger link asked for is pending or under way
+// (until the ended game's last events have run): game_end does nothing then.
+bool s_debuggerRestart = false;
 // Whether a start of this pass found the bottom set of the GPU state stack.
 bool s_gpuStackHasBottom = false;
 
@@ -143,6 +147,7 @@ void Run_Start()
     g_RunState.running = 1;
     Run_ResetFrameState();
     s_gpuStackHasBottom = false;  // a new pass: its first start finds out
+    s_debuggerRestart = false;
     Run_StartGame();
     ReleaseConsole_Output("**********************************.\n");
     ReleaseConsole_Output("Entering main loop.\n");
@@ -448,12 +453,15 @@ void SwitchRoom(int32_t index)
 bool Run_ProcessRoomSwitch()
 {
     const int32_t code = g_RoomSwitchCode;
+    // A restart the debugger asked for that a later change replaced is over.
+    if (code != ROOM_SWITCH_RESTART) s_debuggerRestart = false;
     if (RoomSwitch_EndsGame(code)) {
         g_RunState.running = 0;
         return true;
     }
     if (code == ROOM_SWITCH_RESTART) {
         Run_EndGame();
+        s_debuggerRestart = false;  // the restarted run can end itself
         // The restarted game learns of the pads that are already connected.
         Gamepad_RepostDiscovered();
         // The restart code starts the first room; a game end asked for by the
@@ -574,11 +582,15 @@ void Command_GameRestart()
         return;
     }
     if (g_GameHeader.debuggerMessages) Debug_QueueMessage(2, "Game restarted");
+    // The link holds its breakpoints before it asks for the restart.
+    if (g_DebugLink.breakpointsHeld) s_debuggerRestart = true;
     g_RoomSwitchCode = ROOM_SWITCH_RESTART;
 }
 
-void Command_GameEnd()
+bool Command_GameEnd()
 {
+    // The debugger's restart is not turned into the game's end.
+    if (s_debuggerRestart) return false;
     // An error thrown by the game-end code leaves game_end unfinished; code
     // that catches it goes on in a game that is not ending, else room
     // changes, restarts and game_end itself would be refused from then on.
@@ -595,13 +607,15 @@ void Command_GameEnd()
         RunCode(reinterpret_cast<CInstance*>(g_pGlobalObject), &code);
     }
     g_RoomSwitchCode = ROOM_SWITCH_GAME_END;
+    return true;
 }
 
 void Run_GameEndBuiltin(int32_t exitCode)
 {
     g_ExitCode = exitCode;
     if (g_RunState.gameEnding) return;
-    Command_GameEnd();
+    // Not said when the game does not end.
+    if (!Command_GameEnd()) return;
     // The code the process ends with: the game-end code may have set another.
     ReleaseConsole_Output("###game_end###%d\n", g_ExitCode);
 }

@@ -40,7 +40,8 @@ void Command_RoomGoto(int32_t index);
 void Command_RoomGotoNext();
 void Command_RoomGotoPrevious();
 void Command_GameRestart();
-void Command_GameEnd();
+// False when the game does not end: a restart the debugger asked for is under way.
+bool Command_GameEnd();
 // The built-in `game_end` (exit code): sets the exit code, ends the game and
 // prints "###game_end###<code>" on the release console.
 void Run_GameEndBuiltin(int32_t exitCode);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../debug/LinkClient.h"
 #include "Builtins.h"
 #include "EventRowLink.h"
 #include "RunnerEventGame.h"
@@ -15,6 +16,7 @@
 #include "core/FunctionTypes.h"
 #include "core/StackTrace.h"
 #include "core/Variable_BuiltIn.h"
+#include "debug/Debug_LinkState.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
 #include "objects/Instance.h"
@@ -241,6 +243,41 @@ TEST_F(Audit30Frame_Rooms, DeltaTimeFollowsSlowStepsAndFpsCountsTheSecond)
     EXPECT_EQ(fps[50], 0);
     EXPECT_GE(fps[129], 59);
     EXPECT_LE(fps[129], 60);
+}
+
+// While a restart the debugger asked for is under way, game_end does
+// nothing: a Room End or Game End event of the ending game that ended the
+// game turned the debugger's restart into the game's exit.
+struct Audit30Frame_Debugger : Audit30Frame_Rooms {
+    Audit30Frame_Debugger() { extraArguments = "-debugserver 0 -debugserveraddress 127.0.0.1"; }
+};
+
+TEST_F(Audit30Frame_Debugger, GameEndDoesNothingWhileItsRestartIsUnderWay)
+{
+    ASSERT_GT(Debug_LinkPort(), 0);
+    link_test::Client debugger(Debug_LinkPort());
+    ASSERT_TRUE(debugger.Login());
+    debugger.Send(link_test::Request(14));  // restart
+    ASSERT_TRUE(link_test::PumpUntil([] { return g_RoomSwitchCode == ROOM_SWITCH_RESTART; }));
+    g_audit30FrameAct = [](CInstance* self, int32_t type, int32_t sub) {
+        if (type != EVENT_OTHER || g_RunState.roomIndex != 0) return;
+        if (self->m_id == 100001 && sub == OTHER_ROOM_END) Call("game_end", {Num(4)});
+        if (self->m_id == 100002 && sub == OTHER_GAME_END) Call("game_end", {Num(6)});
+    };
+    Joined();
+    ASSERT_TRUE(Run_Step());
+    g_audit30FrameAct = nullptr;
+    // Both instances' events ran, and the restarted run started.
+    EXPECT_EQ(Joined(),
+              "0:1:roomend 0:2:roomend 0:1:gameend 0:2:gameend 0:1:cleanup 0:2:cleanup 0:1:create 0:2:create "
+              "0:1:gamestart 0:2:gamestart 0:1:roomstart 0:2:roomstart ");
+    EXPECT_EQ(g_RunState.roomIndex, 0);
+    EXPECT_EQ(g_ExitCode, 6);  // the code given is kept all the same
+    EXPECT_EQ(std::string(consoles.release.Text()).find("###game_end###"), std::string::npos);
+    // The restarted run ends as asked.
+    Call("game_end", {Num(5)});
+    EXPECT_FALSE(Run_Step());
+    EXPECT_EQ(g_ExitCode, 5);
 }
 
 }  // namespace
