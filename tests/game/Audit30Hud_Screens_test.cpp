@@ -1,0 +1,237 @@
+// The stage HUD's texts at the edges of its numbers, the developer keys held,
+// the title's coin and start in one frame, and the pause with other keys held,
+// played through the harness.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ContinueScreen.h"
+#include "GameHarness.h"
+#include "Game_AssetIds.h"
+#include "TestValues.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr int32_t kAudit30HudVkCoin = 53;   // "5"
+constexpr int32_t kAudit30HudVkStart = 49;  // "1"
+constexpr int32_t kAudit30HudVkPause = 80;  // "P"
+constexpr int32_t kAudit30HudVkF1 = 112;
+constexpr int32_t kAudit30HudVkF3 = 114;
+constexpr int32_t kAudit30HudVkF4 = 115;
+
+bool Audit30Hud_StepUntilRoom(GameHarness& game, int32_t room, int32_t limit)
+{
+    for (int32_t i = 0; i < limit && game.Room() != room; ++i) game.Step();
+    return game.Room() == room;
+}
+
+void Audit30Hud_StartAtTitle(GameHarness& game)
+{
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, "-headless"));
+    ASSERT_TRUE(Audit30Hud_StepUntilRoom(game, room_title, 10));
+    game.Step();
+    ASSERT_TRUE(game.SettleWindow());
+}
+
+void Audit30Hud_EnterRoom(GameHarness& game, int32_t room)
+{
+    GameHarness_Real("room_goto", {Num(room)});
+    game.Step(2);
+    ASSERT_EQ(game.Room(), room);
+}
+
+bool Audit30Hud_Drew(const GameHarness& game, const std::string& text)
+{
+    const std::vector<std::string>& t = game.TextsDrawn();
+    return std::find(t.begin(), t.end(), text) != t.end();
+}
+
+std::string Audit30Hud_Texts(const GameHarness& game)
+{
+    std::string all;
+    for (const std::string& t : game.TextsDrawn()) all += "[" + t + "]";
+    return all;
+}
+
+}  // namespace
+
+// The score and high score padded to eight digits, drawn whole past eight.
+TEST(Audit30Hud_Stage, ScoresAtTheirEdges)
+{
+    struct Case {
+        double value;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {0, "00000000"},        {7, "00000007"},          {999999, "00999999"},
+        {12345678, "12345678"}, {123456789, "123456789"}, {2147483647, "2147483647"},
+    };
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    Audit30Hud_EnterRoom(game, room_level_1);
+    for (const Case& k : cases) {
+        game.SetGlobal("score", k.value);
+        game.SetGlobal("highscore", k.value);
+        game.Step();
+        const std::vector<std::string>& t = game.TextsDrawn();
+        EXPECT_EQ(std::count(t.begin(), t.end(), std::string(k.drawn)), 2) << k.value << " " << Audit30Hud_Texts(game);
+    }
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Held developer keys run every step; F3 only in stages 5 to 7.
+TEST(Audit30Hud_Stage, DeveloperKeysHeld)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    Audit30Hud_EnterRoom(game, room_level_1);
+    game.SetGlobal("invincible", 0);
+    game.KeyDown(kAudit30HudVkF1);
+    game.Step(3);
+    game.KeyUp(kAudit30HudVkF1);
+    game.Step();
+    EXPECT_EQ(game.GlobalReal("invincible"), 1);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "INVINCIBLE"));
+    game.SetGlobal("lives", 1);
+    game.SetGlobal("bombs", 0);
+    game.KeyDown(kAudit30HudVkF4);
+    game.Step();
+    game.KeyUp(kAudit30HudVkF4);
+    EXPECT_EQ(game.GlobalReal("lives"), 5);
+    EXPECT_EQ(game.GlobalReal("bombs"), 5);
+    game.SetGlobal("player_rank", 0);
+    game.KeyDown(kAudit30HudVkF3);
+    game.Step();
+    game.KeyUp(kAudit30HudVkF3);
+    EXPECT_EQ(game.GlobalReal("player_rank"), 0);
+    // Paused: the held keys still act.
+    game.KeyDown(kAudit30HudVkPause);
+    game.Step();
+    game.KeyUp(kAudit30HudVkPause);
+    game.Step();
+    ASSERT_EQ(game.GlobalReal("pause"), 1);
+    game.KeyDown(kAudit30HudVkF1);
+    game.Step(2);
+    game.KeyUp(kAudit30HudVkF1);
+    game.Step();
+    EXPECT_EQ(game.GlobalReal("invincible"), 1);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "INVINCIBLE")) << Audit30Hud_Texts(game);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+TEST(Audit30Hud_Stage, F3InStageFive)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    game.SetGlobal("level", 5);
+    Audit30Hud_EnterRoom(game, room_level_5);
+    game.Step(5);
+    game.KeyDown(kAudit30HudVkF3);
+    game.Step();
+    game.KeyUp(kAudit30HudVkF3);
+    EXPECT_EQ(game.GlobalReal("player_rank"), 50);
+    EXPECT_EQ(game.GlobalReal("bullet_coins"), 400);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Coin and start in one frame with no credit: the coin's credit is taken.
+TEST(Audit30Hud_Title, CoinAndStartInOneFrame)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    game.KeyDown(kAudit30HudVkCoin);
+    game.KeyDown(kAudit30HudVkStart);
+    game.Step();
+    game.KeyUp(kAudit30HudVkCoin);
+    game.KeyUp(kAudit30HudVkStart);
+    EXPECT_EQ(game.GlobalReal("credits"), 0);
+    EXPECT_EQ(game.GlobalReal("continue_times"), 0);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "CREDIT: 0")) << Audit30Hud_Texts(game);
+    EXPECT_TRUE(Audit30Hud_StepUntilRoom(game, room_interlude, 30));
+    game.Step();
+    EXPECT_TRUE(Audit30Hud_Drew(game, "LEVEL 1")) << Audit30Hud_Texts(game);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+TEST(Audit30Hud_Title, CreditsPastNineAndLargeScores)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    for (int32_t i = 0; i < 12; ++i) {
+        game.KeyDown(kAudit30HudVkCoin);
+        game.Step();
+        game.KeyUp(kAudit30HudVkCoin);
+        game.Step();
+    }
+    EXPECT_EQ(game.GlobalReal("credits"), 12);
+    game.SetGlobal("score", 123456789);
+    game.SetGlobal("highscore", 0);
+    game.Step();
+    EXPECT_TRUE(Audit30Hud_Drew(game, "CREDIT: 12")) << Audit30Hud_Texts(game);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "123456789")) << Audit30Hud_Texts(game);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "00000000")) << Audit30Hud_Texts(game);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The continue screen's texts, with the pause held over it.
+TEST(Audit30Hud_Continue, TextsAndPause)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    ContinueScreen_Open(game);
+    game.Step();
+    EXPECT_TRUE(Audit30Hud_Drew(game, "CONTINUE [2] ?")) << Audit30Hud_Texts(game);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "9")) << Audit30Hud_Texts(game);
+    game.SetGlobal("credits", 12);
+    game.Step();
+    EXPECT_TRUE(Audit30Hud_Drew(game, "CONTINUE [12] ?")) << Audit30Hud_Texts(game);
+    game.KeyDown(kAudit30HudVkPause);
+    game.Step();
+    game.KeyUp(kAudit30HudVkPause);
+    game.Step();
+    EXPECT_FALSE(Audit30Hud_Drew(game, "CONTINUE [12] ?")) << Audit30Hud_Texts(game);
+    EXPECT_FALSE(Audit30Hud_Drew(game, "GAME OVER")) << Audit30Hud_Texts(game);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// The pause with fire and a direction held: a held "P" toggles once, and "P"
+// with the pad's Start in one frame toggles once.
+TEST(Audit30Hud_Pause, HeldKeysAndTwoInputsInOneFrame)
+{
+    GameHarness game;
+    Audit30Hud_StartAtTitle(game);
+    Audit30Hud_EnterRoom(game, room_level_1);
+    game.KeyDown(90);
+    game.KeyDown(39);
+    game.Step(3);
+    game.KeyDown(kAudit30HudVkPause);
+    game.Step(6);
+    EXPECT_EQ(game.GlobalReal("pause"), 1);
+    game.KeyUp(kAudit30HudVkPause);
+    game.Step();
+    game.KeyDown(kAudit30HudVkPause);
+    game.PadButton(0, 4, true);  // Start
+    game.Step();
+    game.KeyUp(kAudit30HudVkPause);
+    game.PadButton(0, 4, false);
+    game.Step();
+    EXPECT_EQ(game.GlobalReal("pause"), 0);
+    // A game over paused: the text is hidden and its countdown stands still.
+    game.SetGlobal("game_over", 1);
+    game.SetGlobal("lives", 0);
+    game.Step(3);
+    EXPECT_TRUE(Audit30Hud_Drew(game, "GAME OVER")) << Audit30Hud_Texts(game);
+    game.SetGlobal("pause", 1);
+    game.Step();
+    const int32_t ctrl = game.Instances("obj_level_1").at(0);
+    const double delay = game.InstanceReal(ctrl, "game_over_delay");
+    game.Step(10);
+    EXPECT_EQ(game.InstanceReal(ctrl, "game_over_delay"), delay);
+    EXPECT_FALSE(Audit30Hud_Drew(game, "GAME OVER")) << Audit30Hud_Texts(game);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
