@@ -124,19 +124,33 @@ TEST(Audit30Hud_Stage, DeveloperKeysHeld)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
-TEST(Audit30Hud_Stage, F3InStageFive)
+// F3 sets the rank and the coins in stages 5 to 7 only; F4 in every stage.
+TEST(Audit30Hud_Stage, F3InTheLastThreeStagesOnly)
 {
-    GameHarness game;
-    Audit30Hud_StartAtTitle(game);
-    game.SetGlobal("level", 5);
-    Audit30Hud_EnterRoom(game, room_level_5);
-    game.Step(5);
-    game.KeyDown(kAudit30HudVkF3);
-    game.Step();
-    game.KeyUp(kAudit30HudVkF3);
-    EXPECT_EQ(game.GlobalReal("player_rank"), 50);
-    EXPECT_EQ(game.GlobalReal("bullet_coins"), 400);
-    EXPECT_EQ(game.ErrorLines(), "");
+    const int32_t rooms[] = {room_level_1, room_level_2, room_level_3, room_level_4,
+                             room_level_5, room_level_6, room_level_7};
+    for (int32_t stage = 1; stage <= 7; ++stage) {
+        GameHarness game;
+        Audit30Hud_StartAtTitle(game);
+        game.SetGlobal("level", stage);
+        Audit30Hud_EnterRoom(game, rooms[stage - 1]);
+        game.Step(3);
+        game.SetGlobal("player_rank", 3);
+        game.SetGlobal("bullet_coins", 7);
+        game.SetGlobal("lives", 2);
+        game.SetGlobal("bombs", 1);
+        game.KeyDown(kAudit30HudVkF3);
+        game.KeyDown(kAudit30HudVkF4);
+        game.Step();
+        game.KeyUp(kAudit30HudVkF3);
+        game.KeyUp(kAudit30HudVkF4);
+        const bool f3 = stage >= 5;
+        EXPECT_EQ(game.GlobalReal("player_rank"), f3 ? 50 : 3) << stage;
+        EXPECT_EQ(game.GlobalReal("bullet_coins"), f3 ? 400 : 7) << stage;
+        EXPECT_EQ(game.GlobalReal("lives"), 5) << stage;
+        EXPECT_EQ(game.GlobalReal("bombs"), 5) << stage;
+        EXPECT_EQ(game.ErrorLines(), "") << stage;
+    }
 }
 
 // Coin and start in one frame with no credit: the coin's credit is taken.
