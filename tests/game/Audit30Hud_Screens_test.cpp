@@ -249,3 +249,39 @@ TEST(Audit30Hud_Pause, HeldKeysAndTwoInputsInOneFrame)
     EXPECT_FALSE(Audit30Hud_Drew(game, "GAME OVER")) << Audit30Hud_Texts(game);
     EXPECT_EQ(game.ErrorLines(), "");
 }
+
+// Full screen entered with F6 at each size of the cycle; F5 there leaves it in
+// one press, at the next size of the cycle.
+TEST(Audit30Hud_Window, F5FromFullScreenAtEverySize)
+{
+    constexpr int32_t kAudit30HudVkF5 = 116;
+    constexpr int32_t kAudit30HudVkF6 = 117;
+    const int32_t widths[] = {640, 854, 960, 1024, 1280, 640};
+    const int32_t heights[] = {360, 480, 540, 576, 720, 360};
+    GameHarness game;
+    ASSERT_TRUE(game.Start(OSTREL_GAME_DATA, ""));
+    ASSERT_TRUE(Audit30Hud_StepUntilRoom(game, room_title, 10));
+    game.Step();
+    ASSERT_TRUE(game.SettleWindow());
+    auto tap = [&](int32_t key) {
+        game.KeyDown(key);
+        game.Step();
+        game.KeyUp(key);
+        game.Step();
+    };
+    tap(kAudit30HudVkF5);
+    ASSERT_TRUE(game.SettleWindow());
+    for (int32_t i = 0; i + 1 < 6; ++i) {
+        ASSERT_EQ(GameHarness_Real("window_get_width", {}), widths[i]) << i;
+        tap(kAudit30HudVkF6);
+        ASSERT_TRUE(game.SettleWindow());
+        EXPECT_EQ(GameHarness_Real("window_get_fullscreen", {}), 1) << i;
+        tap(kAudit30HudVkF5);
+        ASSERT_TRUE(game.SettleWindow());
+        EXPECT_EQ(GameHarness_Real("window_get_fullscreen", {}), 0) << i;
+        EXPECT_EQ(game.GlobalReal("fullscreen"), 0) << i;
+        EXPECT_EQ(GameHarness_Real("window_get_width", {}), widths[i + 1]) << i;
+        EXPECT_EQ(GameHarness_Real("window_get_height", {}), heights[i + 1]) << i;
+    }
+    EXPECT_EQ(game.ErrorLines(), "");
+}
