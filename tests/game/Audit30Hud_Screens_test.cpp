@@ -1,6 +1,6 @@
 // The stage HUD's texts at the edges of its numbers, the developer keys held,
-// the title's coin and start in one frame, and the pause with other keys held,
-// played through the harness.
+// the title's coin and start in one frame, the pause with other keys held and
+// F5 from full screen at every size, played through the harness.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +172,7 @@ TEST(Audit30Hud_Title, CoinAndStartInOneFrame)
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
+// Twelve coins read "CREDIT: 12"; a nine-digit score is drawn whole.
 TEST(Audit30Hud_Title, CreditsPastNineAndLargeScores)
 {
     GameHarness game;
