@@ -336,7 +336,10 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
                 value->pRefArray = a;
                 GC_WriteBarrier(VariableOwnerOrGlobal(), a->thing);
             }
-            if (forWrite && grow && index >= a->length && index <= ARRAY_MAX_INDEX) Array_Resize(a, index + 1);
+            if (forWrite && grow && index >= a->length && index <= ARRAY_MAX_INDEX) {
+                if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+                Array_Resize(a, index + 1);
+            }
             if (index < a->length) {
                 RValue* element = &a->items[index];
                 if (!forWrite) {
@@ -344,7 +347,12 @@ bool Array_GetElement(RValue* out, RValue* value, CInstance* self, int32_t index
                     else Array_CopyOut(out, element);
                     g_LastWrittenArray = nullptr;
                 } else {
-                    if (KindOf(element) != VALUE_ARRAY) MakeNewArray(element, a->thing);
+                    // Replacing the element is a write to this array; only
+                    // reaching an inner array leaves it as it is.
+                    if (KindOf(element) != VALUE_ARRAY) {
+                        if (a->flags & ARRAY_FLAG_IMMUTABLE) Error_Report("Unable to write to immutable array");
+                        MakeNewArray(element, a->thing);
+                    }
                     RValue_Release(out);
                     RValue_InitPtr(out, element);
                     g_LastWrittenArray = a->thing;
