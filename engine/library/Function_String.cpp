@@ -726,20 +726,36 @@ BUILTIN(F_StringRepeat)
 {
     const char* text = ZBGetString(args, 0);
     const int64_t count = RepeatCount(args, 1);
-    std::string out;
     // An empty text repeated any number of times is empty: no loop for it.
-    if (count > 0 && *text != '\0') {
-        // A string's length is an int32: a longer result cannot be made.
-        const uint64_t bytes = uint64_t(strlen(text)) * uint64_t(count);
-        if (bytes > uint64_t(INT32_MAX)) {
-            SetText(result, out);
-            return Error_Report("string_repeat: %lld copies of a %zu-byte text are more than a string can hold",
-                                (long long)count, strlen(text));
-        }
-        out.reserve(size_t(bytes));
-        for (int64_t i = 0; i < count; ++i) out += text;
+    if (count <= 0 || *text == '\0') {
+        RValue_SetString(&result, "");
+        return;
     }
-    SetText(result, out);
+    const size_t length = strlen(text);
+    // A string's length is an int32: a longer result cannot be made.
+    const uint64_t bytes = uint64_t(length) * uint64_t(count);
+    if (bytes > uint64_t(INT32_MAX)) {
+        RValue_SetString(&result, "");
+        return Error_Report("string_repeat: %lld copies of a %zu-byte text are more than a string can hold",
+                            (long long)count, length);
+    }
+    // The result's own text, made once at its size: a long repeat takes its
+    // length in memory, not twice that for a copy, and is filled by copying
+    // what is already there (log2(count) copies, not count appends).
+    char* out = static_cast<char*>(MEM_ALLOC(bytes + 1));
+    if (out == nullptr) {
+        RValue_SetString(&result, "");
+        return Error_Report("string_repeat: no memory for a result of %llu bytes", (unsigned long long)bytes);
+    }
+    memcpy(out, text, length);
+    for (uint64_t filled = length; filled < bytes;) {
+        const uint64_t piece = std::min(filled, bytes - filled);
+        memcpy(out + filled, out, piece);
+        filled += piece;
+    }
+    out[bytes] = '\0';
+    RValue_Release(&result);
+    RValue_InitStringOwned(&result, out);
 }
 
 BUILTIN(F_StringLower) { SetText(result, MapCase(ZBGetString(args, 0), true)); }
