@@ -577,6 +577,20 @@ bool FoundNameBefore(const std::string& a, const std::string& b)
     return a < b;
 }
 
+// The fnmatch pattern of a search mask, whose only wildcards are '*' and
+// '?': a '[' is a letter of the name ("save[1].dat"), not the start of a
+// set, and a backslash is no escape (matched with FNM_NOESCAPE).
+std::string SearchMaskOf(const std::string& mask)
+{
+    if (mask == "*.*") return "*";  // every name, with or without a dot
+    std::string pattern;
+    for (const char c : mask) {
+        if (c == '[') pattern += "[[]";
+        else pattern += c;
+    }
+    return pattern;
+}
+
 // Adds the entries of the mapped pattern's folder that match its last part,
 // in name order after those already found. The folder is read with opendir
 // and the names matched with fnmatch: the pattern never reaches a shell.
@@ -585,8 +599,7 @@ void FindIn(const std::string& pattern, int32_t wanted)
     const size_t cut = pattern.rfind('/');
     if (pattern.empty() || cut == std::string::npos) return;
     const std::string folder = cut == 0 ? "/" : pattern.substr(0, cut);
-    std::string mask = pattern.substr(cut + 1);
-    if (mask == "*.*") mask = "*";  // every name, with or without a dot
+    std::string mask = SearchMaskOf(pattern.substr(cut + 1));
     const size_t first = g_files.found.size();
     const int fd = LoadSave_OpenContained(folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return;
@@ -597,7 +610,8 @@ void FindIn(const std::string& pattern, int32_t wanted)
     }
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || fnmatch(mask.c_str(), name, 0) != 0) continue;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0 || fnmatch(mask.c_str(), name, FNM_NOESCAPE) != 0)
+            continue;
         struct stat st;
         if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         const int32_t bits = AttributesOf(st, name);
