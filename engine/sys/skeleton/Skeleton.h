@@ -388,6 +388,8 @@ struct SkelTrackEntry {
     float mixTime = 0, mixDuration = 0;
     SkelTrackEntry* mixingFrom = nullptr;
     void* userData = nullptr;
+    // Unique within its state: an entry made where a freed one stood is not taken for it.
+    uint64_t serial = 0;
 };
 struct SkelState;
 using SkelStateListener = void (*)(SkelState* state, SkelEventType type, SkelTrackEntry* entry,
@@ -400,6 +402,7 @@ struct SkelState {
     float timeScale = 1;
     SkelStateListener listener = nullptr;
     void* userData = nullptr;
+    uint64_t entriesMade = 0;  // the last entry's serial
 };
 SkelState* SkelState_Create(SkelStateData* data);
 void SkelState_Free(SkelState* state);

@@ -355,6 +355,7 @@ SkelTrackEntry* SkelState_Start(SkelState* state, int32_t track, const SkelAnima
     entry->animation = animation;
     entry->trackIndex = track;
     entry->loop = loop;
+    entry->serial = ++state->entriesMade;
     if (current) {
         float mix = useMix ? mixDuration : SkelStateData_GetMix(state->data, current->animation, animation);
         if (mix > 0 && current->lastTrackTime >= 0) {
@@ -419,19 +420,26 @@ void SkelState_Update(SkelState* state, float delta)
             from->trackTime += d;
             entry->mixTime += d;
         }
+        // The listener runs script that may start another animation here, and the
+        // new entry may be made where the old one was freed.
+        const uint64_t serial = entry->serial;
+        const auto replaced = [state, t, entry, serial] {
+            const SkelTrackEntry* now = state->tracks[t];
+            return now != entry || now->serial != serial;
+        };
         float last = entry->lastTrackTime;
         if (last < 0) SkelState_Notify(state, SKEL_EVENT_START, entry, nullptr);
-        if (state->tracks[t] != entry) continue;
+        if (replaced()) continue;
         entry->trackTime += d;
         events.clear();
         const SkelAnimation* anim = entry->animation;
         SkelState_CollectEvents(state->data->data, anim, last, entry->trackTime, entry->loop, &events);
         entry->lastTrackTime = entry->trackTime;
         for (const SkelEvent& e : events) {
-            if (state->tracks[t] != entry) break;
+            if (replaced()) break;
             SkelState_Notify(state, SKEL_EVENT_EVENT, entry, &e);
         }
-        if (state->tracks[t] != entry || !anim || anim->duration <= 0) continue;
+        if (replaced() || !anim || anim->duration <= 0) continue;
         float dur = anim->duration;
         // Whole laps compared as floats: a lap count past the 64-bit range has no integer.
         bool complete = entry->loop ? std::trunc(entry->trackTime / dur) > std::trunc(std::fmax(last, 0.0f) / dur)
