@@ -26,17 +26,19 @@ struct ColourCornerCache {
 };
 ColourCornerCache s_colourCornerCache;
 
+// Corner k's packed colour: the alpha byte over the colour, with the corner's
+// number in the low bits of red and blue while corner ids are on.
+uint32_t Colour_AlphaByteCorner(uint32_t byte, uint32_t colour, int32_t k)
+{
+    const uint32_t c = byte << 24 | (colour & 0xFFFFFFu);
+    if (!g_Render.draw.cornerId) return c;
+    constexpr uint32_t kCornerBits[4] = {0, 1, 0x10000, 0x10001};
+    return (c & ~0x10001u) | kCornerBits[k];
+}
+
 void Colour_AlphaByteCorners(uint32_t byte, uint32_t colour, uint32_t out[4])
 {
-    if (!g_Render.draw.cornerId) {
-        for (int32_t k = 0; k < 4; ++k) out[k] = byte << 24 | (colour & 0xFFFFFFu);
-        return;
-    }
-    const uint32_t c = (byte << 24 | (colour & 0xFFFFFFu)) & ~0x10001u;
-    out[0] = c;
-    out[1] = c + 1;
-    out[2] = c + 0x10000;
-    out[3] = c | 0x10001;
+    for (int32_t k = 0; k < 4; ++k) out[k] = Colour_AlphaByteCorner(byte, colour, k);
 }
 
 // A texture id as a page entry covering the whole texture; false when the
@@ -109,13 +111,11 @@ bool TextureDraw_Part(TPageEntry* e, float left, float top, float width, float h
     const float l = offX * xs, t = offY * ys, r = l + width * xs, b = t + height * ys;
     float corners[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
     TextureDraw_Place(corners, x, y, angle, limit);
-    // Each corner its own colour, packed as every quad's corners are (with
-    // its corner number while corner ids are on).
-    uint32_t packed[4], set[4];
-    for (int32_t k = 0; k < 4; ++k) {
-        GR_PackCornerColours(colours[k], alpha, set);
-        packed[k] = set[k];
-    }
+    // Each corner its own colour under the quad's alpha byte, packed as every
+    // quad's corners are (with its corner number while corner ids are on).
+    const uint32_t byte = quad.colours[0] >> 24;
+    uint32_t packed[4];
+    for (int32_t k = 0; k < 4; ++k) packed[k] = Colour_AlphaByteCorner(byte, colours[k], k);
     return GR_Texture_AddQuad(quad.texture, corners, uv, packed);
 }
 
