@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LayerDrawTest.h"
+#include "TexelModel.h"
 #include "render/Graphics_Primitive.h"
 
 using namespace drawtest;
@@ -65,8 +66,7 @@ protected:
     }
     static std::string Check(const std::vector<uint32_t>& p, const Audit30TexBackCase& c)
     {
-        std::ostringstream out;
-        int32_t faults = 0;
+        TexelModelFaults faults;
         for (int32_t j = 0; j < H; ++j)
             for (int32_t i = 0; i < W; ++i) {
                 const double u = (i + 0.5 - c.layerX) / c.sx, v = (j + 0.5 - c.layerY) / c.sy;
@@ -74,28 +74,16 @@ protected:
                     c.htiled ? std::fmod(std::fmod(u, kAudit30TexBackW) + kAudit30TexBackW, kAudit30TexBackW) : u;
                 const double sv =
                     c.vtiled ? std::fmod(std::fmod(v, kAudit30TexBackH) + kAudit30TexBackH, kAudit30TexBackH) : v;
-                const auto nearEdge = [](double w, double e) { return std::fabs(w - std::round(w)) < e; };
-                if (nearEdge(su, 0.02 / std::fabs(c.sx)) || nearEdge(sv, 0.02 / std::fabs(c.sy))) continue;
+                if (TexelModel_NearEdge(su, 0.02 / std::fabs(c.sx)) || TexelModel_NearEdge(sv, 0.02 / std::fabs(c.sy)))
+                    continue;
                 const bool inside = su > 0 && su < kAudit30TexBackW && sv > 0 && sv < kAudit30TexBackH;
-                uint32_t want = 0;
-                if (inside) {
-                    const uint32_t texel = Audit30TexBackTexel(int32_t(std::floor(su)), int32_t(std::floor(sv)));
-                    const uint32_t blend = uint32_t(c.blend);
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const double ch = double(texel >> (8 * k) & 0xFF) * double(blend >> (8 * k) & 0xFF) / 255;
-                        want |= uint32_t(std::lround(ch * c.alpha)) << (8 * k);
-                    }
-                }
-                const uint32_t got = At(p, i, j) & 0xFFFFFF;
-                bool close = true;
-                for (int32_t k = 0; k < 3; ++k)
-                    close = close && std::abs(int32_t(got >> (8 * k) & 0xFF) - int32_t(want >> (8 * k) & 0xFF)) <= 3;
-                if (!close && faults++ < 4)
-                    out << " pixel (" << i << ", " << j << ") is 0x" << std::hex << got << " not 0x" << want << std::dec
-                        << ";";
+                const uint32_t want =
+                    inside ? TexelModel_Tinted(Audit30TexBackTexel(int32_t(std::floor(su)), int32_t(std::floor(sv))),
+                                               uint32_t(c.blend), c.alpha)
+                           : 0;
+                faults.Compare(i, j, At(p, i, j), want);
             }
-        if (faults > 4) out << " and " << faults - 4 << " more";
-        return out.str();
+        return faults.Text();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "BuiltinCalls.h"
 #include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
+#include "TexelModel.h"
 #include "objects/Room.h"
 #include "platform/MemoryManager.h"
 #include "render/Graphics_PixelCopy.h"
@@ -95,8 +96,7 @@ protected:
     // The first faults of the canvas against the map; empty when none.
     static std::string Check(const std::vector<uint32_t>& p, const Audit30TexMap& m)
     {
-        std::ostringstream out;
-        int32_t faults = 0;
+        TexelModelFaults faults;
         const double a = m.angle * M_PI / 180, cs = std::cos(a), sn = std::sin(a);
         for (int32_t j = 0; j < kAudit30TexCanvas; ++j)
             for (int32_t i = 0; i < kAudit30TexCanvas; ++i) {
@@ -110,27 +110,15 @@ protected:
                 }
                 // A centre a hair from an edge of a texel or of the quad may go either way.
                 const double eu = 0.02 / std::fabs(m.xs), ev = 0.02 / std::fabs(m.ys);
-                const auto nearEdge = [](double w, double e) { return std::fabs(w - std::round(w)) < e; };
-                if (nearEdge(su, eu) || nearEdge(sv, ev)) continue;
+                if (TexelModel_NearEdge(su, eu) || TexelModel_NearEdge(sv, ev)) continue;
                 const bool inside = m.tiled || (u > m.l && u < m.r && v > m.t && v < m.b);
-                uint32_t want = 0;
-                if (inside) {
-                    const uint32_t texel = Audit30TexTexel(int32_t(std::floor(su)), int32_t(std::floor(sv)));
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const double c = double(texel >> (8 * k) & 0xFF) * double(m.colour >> (8 * k) & 0xFF) / 255;
-                        want |= uint32_t(std::lround(c * m.alpha)) << (8 * k);
-                    }
-                }
-                const uint32_t got = p[size_t(j) * kAudit30TexCanvas + i] & 0xFFFFFF;
-                bool close = true;
-                for (int32_t k = 0; k < 3; ++k)
-                    close = close && std::abs(int32_t(got >> (8 * k) & 0xFF) - int32_t(want >> (8 * k) & 0xFF)) <= 3;
-                if (!close && faults++ < 4)
-                    out << " pixel (" << i << ", " << j << ") is 0x" << std::hex << got << " not 0x" << want << std::dec
-                        << ";";
+                const uint32_t want =
+                    inside ? TexelModel_Tinted(Audit30TexTexel(int32_t(std::floor(su)), int32_t(std::floor(sv))),
+                                               m.colour, m.alpha)
+                           : 0;
+                faults.Compare(i, j, p[size_t(j) * kAudit30TexCanvas + i], want);
             }
-        if (faults > 4) out << " and " << faults - 4 << " more";
-        return out.str();
+        return faults.Text();
     }
 
     CRoom room;
