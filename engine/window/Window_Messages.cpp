@@ -139,6 +139,9 @@ bool Window_Create(int32_t width, int32_t height) {
     g_pWindowPumpMessages = ProcessMessages;
     const WindowSettings& s = g_WindowSettings;
     g_WindowState = WindowState{};
+    // A new window has no display change pending (one an earlier window of
+    // the process left counting would redo this one's first frames).
+    DisplayChangeCountdown = 0;
     for (PointerSlot& p : g_GR_Window.pointers) p = PointerSlot{};
     if (!SysWindow_InitVideo()) {
         ReleaseConsole_Output("Failed to create mainwindow\n");

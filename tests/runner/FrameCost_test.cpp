@@ -12,6 +12,8 @@
 #include "render/Graphics_PixelCopy.h"
 #include "render/Render_State.h"
 #include "sys/gpu/Gpu.h"
+#include "window/Graphics_Window.h"
+#include "Builtins.h"
 
 namespace {
 
@@ -86,6 +88,25 @@ TEST_F(FrameCostTest, EmptyRoomFrameIsOneClearAndOneCopyWithoutDepth)
     Run_Step();
     EXPECT_EQ(Gpu_GetStats().presents, 1u);
     FrameCost_ExpectColour(colours[0]);
+}
+
+// A game that asked for full screen and ended before the change came leaves
+// no change pending for the next game the process starts: that one's idle
+// frames still cost the GPU nothing.
+TEST_F(FrameCostTest, AChangeAnEndedGameLeftPendingDoesNotRedrawTheNextOne)
+{
+    CallBuiltinNumbers("window_set_fullscreen", {1});
+    Run_Step();
+    TearDown();
+    started = false;
+    SetUp();
+    ASSERT_TRUE(started);
+    for (int32_t i = 0; i < 3; ++i) Run_Step();
+    Gpu_ResetStats();
+    for (int32_t i = 0; i < 12; ++i) Run_Step();
+    EXPECT_EQ(Gpu_GetStats().presents, 0u);
+    EXPECT_EQ(Gpu_GetStats().colourClears, 0u);
+    EXPECT_EQ(Window_GetFullscreen(), false);
 }
 
 }  // namespace
