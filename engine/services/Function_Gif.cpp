@@ -33,13 +33,15 @@ std::vector<GifFileType*> s_gifs;
 
 // The output buffer an encoder writes into (its user data): the slot and the
 // serial it was made at, since a script may delete the buffer by its index
-// and make another that takes the same slot.
+// and make another that takes the same slot. failed records a write the
+// buffer refused: giflib does not check every write (not the trailer's).
 struct GifOutput {
     int32_t buffer;
     uint32_t serial;
+    bool failed = false;
 };
 
-const GifOutput& OutputOf(const GifFileType* gif) { return *static_cast<const GifOutput*>(gif->UserData); }
+GifOutput& OutputOf(const GifFileType* gif) { return *static_cast<GifOutput*>(gif->UserData); }
 
 // The encoder's buffer, or null when it was deleted under it.
 IBuffer* OutputBuffer(const GifOutput& out)
@@ -53,9 +55,11 @@ IBuffer* OutputBuffer(const GifOutput& out)
 // never a script error (it would unwind through the library's own frames).
 int Gif_WriteToBuffer(GifFileType* gif, const GifByteType* bytes, int count)
 {
-    IBuffer* b = OutputBuffer(OutputOf(gif));
-    if (b == nullptr) return 0;
-    return b->WriteArray(buffer_u8, bytes, count) == 0 ? count : 0;
+    GifOutput& out = OutputOf(gif);
+    IBuffer* b = OutputBuffer(out);
+    if (b != nullptr && b->WriteArray(buffer_u8, bytes, count) == 0) return count;
+    out.failed = true;
+    return 0;
 }
 
 // The encoder's close leaves the saved frames alone: they are freed here,
@@ -390,8 +394,8 @@ GifFinished Finish(int32_t index)
     // Writing the screen descriptor replaces the palette with a copy (which
     // the close frees): the original is freed here with the frames.
     ColorMapObject* palette = gif->SColorMap;
-    const bool written = EGifSpew(gif) == GIF_OK;  // also frees the record
-    if (!written) {
+    const bool spewed = EGifSpew(gif) == GIF_OK;  // also frees the record
+    if (!spewed) {
         // A failed write ends the whole-file writer before its close: the
         // record is closed here, without the frames and the palette freed
         // below (the palette is still the original when the first write failed).
@@ -405,7 +409,7 @@ GifFinished Finish(int32_t index)
     frames.Free();
     GifFreeMapObject(palette);
     s_gifs[static_cast<size_t>(index)] = nullptr;
-    const GifFinished done{OutputBuffer(*output) ? output->buffer : -1, written};
+    const GifFinished done{OutputBuffer(*output) ? output->buffer : -1, spewed && !output->failed};
     delete output;
     return done;
 }
