@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -36,11 +37,14 @@ struct UnzipLimits {
 
 // An entry name that stays inside the destination: relative, forward slashes
 // only, no ".." part and no drive ("." parts, as in "./a.txt", stay where
-// they are). A name of nothing but "." parts names the destination itself,
-// whose place a file would take from every other entry.
+// they are). A colon past a drive's place is a letter of the name, as in a
+// file the game saved as "run 12:30.txt". A name of nothing but "." parts
+// names the destination itself, whose place a file would take from every
+// other entry.
 bool SafeEntryName(const char* name)
 {
-    if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\') || strchr(name, ':')) return false;
+    if (name == nullptr || *name == '\0' || *name == '/' || strchr(name, '\\')) return false;
+    if (isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return false;  // "C:..."
     bool namesBelow = false;
     for (const char* p = name; *p;) {
         const char* end = strchr(p, '/');
