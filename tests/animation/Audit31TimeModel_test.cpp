@@ -304,6 +304,7 @@ struct Audit31TimeModelTest : TimeSourceFixture {
     // One built-in call, given by numbers drawn before either side runs it.
     struct Op {
         int32_t what = 0, target = 0, units = 0, reps = 1, expiry = 1;
+        bool start = false;  // a new source is started at once, as a game mostly does
         double period = 1;
     };
     Op Draw(const std::vector<int32_t>& known, int32_t self, int32_t what)
@@ -313,12 +314,15 @@ struct Audit31TimeModelTest : TimeSourceFixture {
         const int32_t k = Int(-1, static_cast<int32_t>(known.size()) + 1);
         op.target = k < 0 ? self : k < 2 ? k : known[static_cast<size_t>(k - 2)];
         op.units = Int(0, 1);
-        static const double seconds[] = {0.01, 0.02, 0.03, 0.05, 0.04};
-        op.period = op.units == 0 ? seconds[Int(0, 4)] : Int(1, 3);
+        static const double seconds[] = {0.005, 0.01, 0.02, 0.03, 0.05, 0.04};
+        op.period = op.units == 0 ? seconds[Int(0, 5)] : Int(1, 3);
         op.reps = Int(0, 2) == 0 ? -1 : Int(1, 3);
         op.expiry = Int(0, 1);
+        op.start = Int(0, 3) != 0;
         return op;
     }
+    // Which call: a third of them make a source.
+    int32_t What() { return Int(0, 2) == 0 ? 0 : Int(1, 11); }
     static TV Tag(int32_t index) { return timesource_test::Tag(index); }
 
     // The call on the engine; the new index when one is made.
@@ -326,10 +330,12 @@ struct Audit31TimeModelTest : TimeSourceFixture {
     {
         const TV t(op.target);
         switch (op.what) {
-        case 0:
-            return static_cast<int32_t>(TsCall("time_source_create", {t, TV(op.period), TV(op.units), Method(),
-                                                                      Tag(tag), TV(op.reps), TV(op.expiry)})
-                                            .Num());
+        case 0: {
+            const TV made = TsCall("time_source_create",
+                                   {t, TV(op.period), TV(op.units), Method(), Tag(tag), TV(op.reps), TV(op.expiry)});
+            if (op.start && made.Num() >= 0) TsCall("time_source_start", {made});
+            return static_cast<int32_t>(made.Num());
+        }
         case 1: TsCall("time_source_destroy", {t}); break;
         case 2: TsCall("time_source_destroy", {t, TV(true)}); break;
         case 3:
@@ -354,7 +360,11 @@ struct Audit31TimeModelTest : TimeSourceFixture {
     int32_t OnModel(const Op& op)
     {
         switch (op.what) {
-        case 0: return model.Create(op.target, op.period, op.units, op.reps, op.expiry);
+        case 0: {
+            const int32_t made = model.Create(op.target, op.period, op.units, op.reps, op.expiry);
+            if (op.start && made >= 0) model.Start(made);
+            return made;
+        }
         case 1: model.Destroy(op.target, false); break;
         case 2: model.Destroy(op.target, true); break;
         case 3:
@@ -382,7 +392,7 @@ struct Audit31TimeModelTest : TimeSourceFixture {
         rng.seed(static_cast<uint32_t>(index * 7919 + calls * 104729 + stepSeed));
         std::vector<Op> ops;
         const int32_t n = Int(0, 3) == 0 ? Int(1, 2) : 0;
-        for (int32_t i = 0; i < n; ++i) ops.push_back(Draw(known, index, Int(0, 11)));
+        for (int32_t i = 0; i < n; ++i) ops.push_back(Draw(known, index, What()));
         rng = saved;
         return ops;
     }
@@ -476,7 +486,7 @@ TEST_F(Audit31TimeModelTest, RandomCallsAndCallbacksMatchTheModel)
         for (int32_t k = 0; k < between; ++k) {
             const Op op =
                 Draw(made, made.empty() ? 1 : made[static_cast<size_t>(Int(0, static_cast<int32_t>(made.size()) - 1))],
-                     Int(0, 11));
+                     What());
             const int32_t tag = nextTag++;
             const int32_t engineMade = OnEngine(op, tag);
             const int32_t modelMade = OnModel(op);
@@ -504,7 +514,7 @@ TEST_F(Audit31TimeModelTest, RandomCallsAndCallbacksMatchTheModel)
     size_t calls = 0;
     for (const auto& kv : model.callsOf) calls += static_cast<size_t>(kv.second);
     EXPECT_GT(calls, 5000u);
-    EXPECT_GT(model.CountLive(), 50);
+    EXPECT_GT(model.CountLive(), 20);
     OnCall() = nullptr;
     g_audit31TimeModelRun = nullptr;
 }
