@@ -263,14 +263,19 @@ void Instance_UpdateTimelines()
         const float prev = std::isnan(p->timelinePrevPosition) ? pos : p->timelinePrevPosition;
         // A moment may add or clear moments of its own timeline, which moves
         // the indices: the bound is looked up again after every moment, and
-        // the next moment is found from the step of the one that ran.
+        // the next moment is found from the step of the one that ran. The
+        // index it ran at holds it still only when it is inside the list (a
+        // moment clearing those below it can leave the index past the end).
+        const auto stillAt = [&h, line](int32_t m, int32_t at) {
+            return m >= 0 && m < h.momentCount(line) && h.momentTime(line, m) == at;
+        };
         float end;
         if (speed >= 0) {
             end = speed == 0 ? pos : pos + speed;
             for (int32_t m = h.findMoment(line, speed == 0 ? prev : pos); m < h.findMoment(line, end);) {
                 const int32_t at = h.momentTime(line, m);
                 Perform_TimelineMoment(i, i, line, m);
-                m = h.momentTime(line, m) == at ? m + 1 : h.findMomentAtOrBefore(line, at) + 1;
+                m = stillAt(m, at) ? m + 1 : h.findMomentAtOrBefore(line, at) + 1;
             }
         } else {
             // Backwards the moments in (end, pos] run, highest first: the
@@ -280,7 +285,7 @@ void Instance_UpdateTimelines()
             for (int32_t m = h.findMomentAtOrBefore(line, pos); m > h.findMomentAtOrBefore(line, end);) {
                 const int32_t at = h.momentTime(line, m);
                 Perform_TimelineMoment(i, i, line, m);
-                m = h.momentTime(line, m) == at ? m - 1 : h.findMoment(line, at) - 1;
+                m = stillAt(m, at) ? m - 1 : h.findMoment(line, at) - 1;
             }
         }
         if (p->timelinePosition == pos) p->timelinePosition = end;

@@ -221,3 +221,33 @@ TEST_F(Audit31TimeMoments, EveryStepRunsTheMomentsTheModelRuns)
     }
     EXPECT_GT(ranTotal, 1000u);
 }
+
+// A moment that clears the moments below its own leaves the index it ran at
+// past the end of the list: the next moment is still found by its step, so
+// step 0 does not run twice backwards and a moment it adds ahead runs.
+TEST_F(Audit31TimeMoments, AMomentAtStepZeroClearingTheOnesBelowItRunsOnce)
+{
+    using ds_test::V;
+    struct Case {
+        float position, speed;
+        std::vector<int32_t> ran;
+    };
+    const Case cases[] = {{0, -5, {0}}, {-5, 10, {-3, -1, 0, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed));
+        ds_test::Call("timeline_clear", {V(0)});
+        for (const int32_t s : {-3, -1, 0}) ds_test::Call("timeline_moment_add_script", {V(0), V(s), V(addedId)});
+        g_audit31TimeMomentAct = [&](int32_t step) {
+            if (step != 0) return;
+            ds_test::Call("timeline_moment_clear", {V(0), V(-3)});
+            ds_test::Call("timeline_moment_clear", {V(0), V(-1)});
+            if (c.speed > 0) ds_test::Call("timeline_moment_add_script", {V(0), V(2), V(addedId)});
+        };
+        inst->SetTimelinePosition(c.position);
+        inst->SetTimelineSpeed(c.speed);
+        inst->m_instanceFlags &= ~INSTANCE_TIMELINE_LOOP;
+        g_audit31TimeMomentsRan.clear();
+        Instance_UpdateTimelines();
+        EXPECT_EQ(g_audit31TimeMomentsRan, c.ran);
+    }
+}
