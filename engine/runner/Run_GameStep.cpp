@@ -65,9 +65,15 @@ bool Run_AdvanceInstances(CRoom* room)
         CInstance* next = i->m_roomNext;
         i->m_xPrevious = i->m_x;
         i->m_yPrevious = i->m_y;
-        if (i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
-            i->m_pathTimeline->pathPositionPrevious = i->m_pathTimeline->pathPosition;
-            s_anyPathActive = true;
+        if (InstancePathTimeline* p = i->m_pathTimeline) {
+            if (p->pathIndex >= 0) {
+                p->pathPositionPrevious = p->pathPosition;
+                s_anyPathActive = true;
+            }
+            // At speed 0 a step runs the moments from here to where the
+            // Begin Step left the position: a jump made later in the frame,
+            // or while the timeline was stopped, runs none.
+            p->timelinePrevPosition = p->timelinePosition;
         }
         if (i->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) timelines = true;
         if (!i->IsSkipped()) Instance_AdvanceAnimation(i);

@@ -6,6 +6,7 @@
 // steps. The model finds each next moment by step number: the first above the
 // one that ran (below it, backwards).
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <set>
@@ -16,6 +17,8 @@
 #include "../objects/Event_TestGame.h"
 #include "animation/TimeLine.h"
 #include "objects/Event_Steps.h"
+#include "objects/Room.h"
+#include "runner/Run_GameStep.h"
 
 using namespace objtest;
 
@@ -249,5 +252,36 @@ TEST_F(Audit31TimeMoments, AMomentAtStepZeroClearingTheOnesBelowItRunsOnce)
         g_audit31TimeMomentsRan.clear();
         Instance_UpdateTimelines();
         EXPECT_EQ(g_audit31TimeMomentsRan, c.ran);
+    }
+}
+
+// At speed 0 a step runs the moments between where the frame began and where
+// its Begin Step left the position: a jump made after the timelines' step
+// (in the Step event, say) runs none in the next frame.
+TEST_F(Audit31TimeMoments, AtSpeedZeroOnlyAJumpOfTheBeginStepRunsMoments)
+{
+    using ds_test::V;
+    ds_test::Call("timeline_clear", {V(0)});
+    ds_test::Call("timeline_moment_add_script", {V(0), V(5), V(addedId)});
+    inst->SetTimelinePosition(0);
+    inst->SetTimelineSpeed(0);
+    inst->m_instanceFlags &= ~INSTANCE_TIMELINE_LOOP;
+    // Each frame: the frame's start, what its Begin Step sets (NaN: nothing),
+    // the timelines' step, then what the Step event sets.
+    struct Frame {
+        float beginStep, step;
+        std::vector<int32_t> ran;
+    };
+    const float none = std::nanf("");
+    const Frame frames[] = {{none, 10, {}}, {none, none, {}}, {2, none, {}}, {7, none, {5}}, {none, none, {}}};
+    int32_t n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(n++));
+        g_audit31TimeMomentsRan.clear();
+        ASSERT_TRUE(Run_AdvanceInstances(g_RunRoom));
+        if (!std::isnan(f.beginStep)) inst->SetTimelinePosition(f.beginStep);
+        Instance_UpdateTimelines();
+        if (!std::isnan(f.step)) inst->SetTimelinePosition(f.step);
+        EXPECT_EQ(g_audit31TimeMomentsRan, f.ran);
     }
 }
