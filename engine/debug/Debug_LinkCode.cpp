@@ -19,11 +19,13 @@
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
 #include "core/Code_Function.h"
+#include "core/Code_Link.h"
 #include "core/Error.h"
 #include "core/Script.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
 #include "core/VM_Call.h"
+#include "core/VM_Data.h"
 #include "core/VM_Exec.h"
 #include "core/Variable_Names.h"
 #include "data/DebugSideFile.h"
@@ -73,6 +75,40 @@ const CCode* AnyCodeOfIndex(int32_t codeIndex)
     return nullptr;
 }
 
+// Code entries are made when they first run: the game's entries by index
+// are its compiled rows and, past them, the data file's.
+int32_t GameCodeCount()
+{
+    const int32_t entries = g_VMDataHooks.entryCount ? g_VMDataHooks.entryCount() : 0;
+    return std::max(g_CompiledFunctionCount, entries);
+}
+
+// The name of a code entry of the game that has not been made yet: its
+// compiled row's or its data-file record's. False when the game has no entry
+// of that index (no row and no bytecode).
+bool UnmadeCodeName(int32_t codeIndex, const char** name)
+{
+    *name = nullptr;
+    if (codeIndex < 0 || codeIndex >= GameCodeCount()) return false;
+    if (const CompiledFunctionEntry* row = Code_LinkRow(codeIndex, nullptr)) {
+        *name = row->name;
+        return true;
+    }
+    VMEntryCode bytecode;
+    if (g_VMDataHooks.entryCode == nullptr || !g_VMDataHooks.entryCode(codeIndex, &bytecode)) return false;
+    *name = bytecode.name;
+    return true;
+}
+
+// The name of the game's code entry of that index, made or not.
+const char* CodeName(int32_t codeIndex)
+{
+    if (const CCode* c = AnyCodeOfIndex(codeIndex)) return c->m_name;
+    const char* name = nullptr;
+    UnmadeCodeName(codeIndex, &name);
+    return name;
+}
+
 void WriteCodeRef(DebugWriter& out, int32_t codeIndex)
 {
     out.U32(static_cast<uint32_t>(codeIndex));
@@ -103,9 +139,9 @@ void WriteObjectTypes(DebugWriter& out)
                     if (e.hash == 0 || e.value == nullptr || Event_KeyType(e.key) != type) continue;
                     out.U32(static_cast<uint32_t>(Event_KeySub(e.key)));
                     WriteCodeRef(out, e.value->m_codeIndex);
-                    // Named also when compiled (no bytecode, so no block to break in).
-                    const CCode* code = AnyCodeOfIndex(e.value->m_codeIndex);
-                    out.String(code ? code->m_name : nullptr);
+                    // Named also when compiled (no bytecode, so no block to break in)
+                    // or not run yet.
+                    out.String(CodeName(e.value->m_codeIndex));
                     ++events;
                 }
             }
@@ -234,9 +270,20 @@ void Debug_WriteGameDescription(DebugWriter& out)
     const size_t countAt = out.bytes.size();
     out.U32(0);
     uint32_t entries = 0;
+    std::vector<bool> listed(static_cast<size_t>(GameCodeCount()), false);
     for (CCode* c = g_pFirstCode; c != nullptr; c = c->m_next) {
         out.U32(static_cast<uint32_t>(c->m_index));
         out.String(c->m_name);
+        ++entries;
+        const auto at = static_cast<size_t>(c->m_index);
+        if (c->m_index >= 0 && at < listed.size()) listed[at] = true;
+    }
+    // Then the game's entries that have not run yet, which are made only then.
+    for (int32_t i = 0; i < static_cast<int32_t>(listed.size()); ++i) {
+        const char* name = nullptr;
+        if (listed[static_cast<size_t>(i)] || !UnmadeCodeName(i, &name)) continue;
+        out.U32(static_cast<uint32_t>(i));
+        out.String(name);
         ++entries;
     }
     out.PatchU32(countAt, entries);
