@@ -67,9 +67,14 @@ TEST_F(Audit31LinkWire, PingDatagramUntilADebuggerLogsIn)
     ASSERT_TRUE(Debug_LinkStart(0, nullptr, ntohs(at.sin_port)));
     const int32_t pingSocket = g_DebugLink.pingSocket;
     ASSERT_GE(pingSocket, 0);
-    Debug_NetworkTick();
+    // The first goes once half a second has passed on the engine's clock.
     pollfd p{editor, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    bool arrived = false;
+    for (int i = 0; i < 100 && !arrived; ++i) {
+        Debug_NetworkTick();
+        arrived = poll(&p, 1, 50) == 1;
+    }
+    ASSERT_TRUE(arrived);
     uint8_t datagram[64];
     const ssize_t n = recv(editor, datagram, sizeof datagram, 0);
     const std::vector<uint8_t> got(datagram, datagram + (n > 0 ? n : 0));
