@@ -737,4 +737,7 @@ void Debug_LinkReset()
     Debug_LinkStop();
     Debug_SetInterpreterWatch(false);
     g_DebugLink = DebugLinkState{};
+    // The hooks of the layers above too: those of an ended game read its
+    // state (a quit it took makes every stop run on).
+    g_DebugLinkHooks = DebugLinkHooks{};
 }

@@ -94,7 +94,8 @@ void Debug_SetConsoleForwarding(bool on);
 
 // Wires the echo, console, networking and breakpoint hooks (module start-up).
 void Debug_LinkWireHooks();
-// Forgets everything collected and closes any server (tests, shut-down).
+// Forgets everything collected, closes any server and empties the hooks
+// (tests, shut-down).
 void Debug_LinkReset();
 
 // ---- packets (Debug_LinkPackets.cpp) ----
