@@ -11,6 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "LinkClient.h"
@@ -159,6 +163,27 @@ TEST_F(Audit31LinkWire, StatusPollOfOlderDataHasTheAverageAndNoMessages)
     cur.Str();                 // console
     EXPECT_EQ(cur.U32(), 0u);  // no profiler frame
     EXPECT_EQ(cur.Left(), 0u);
+}
+
+// A link reset after a runner game: that game's hooks go with it. Its
+// quit-pending hook read the quit it had ended on, and every stop of the
+// next link (a pause, a breakpoint) ran on at once.
+TEST_F(Audit31LinkWire, AResetLinkStopsThoughAnEndedGameHadTakenAQuit)
+{
+    g_DebugLinkHooks.quitPending = [] { return true; };  // the ended game's
+    std::unique_ptr<Client> client = StartLinkWithClient(true);
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(Debug_IsPaused());
+    client->pump = false;
+    std::atomic<bool> resumeSent{false};
+    std::thread debugger([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        resumeSent = true;
+        client->Send(Request(4));
+    });
+    EXPECT_FALSE(Debug_WaitWhilePaused());
+    EXPECT_TRUE(resumeSent) << "the wait held until the debugger resumed the game";
+    debugger.join();
 }
 
 struct Audit31LinkPages : LinkGameTest {
