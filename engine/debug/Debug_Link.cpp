@@ -122,12 +122,16 @@ zbSocket* FindClient();
 bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
 {
     if (g_DebugLink.server != nullptr) return true;
-    const bool remote = address != nullptr && address[0] != 0;
-    zbServer* server = MakeServer(address, remote ? LoopbackKind::None : LoopbackKind::V4, port, false);
+    const bool named = address != nullptr && address[0] != 0;
+    // A loopback address named reaches no peer off this machine: the game's
+    // own listeners keep refusing such peers, and there is nothing to warn of.
+    sockaddr_in6 resolved{};
+    const bool remote = named && !(Network_ResolveAddress(address, &resolved) && Network_IsLoopback(resolved));
+    zbServer* server = MakeServer(address, named ? LoopbackKind::None : LoopbackKind::V4, port, false);
     if (server == nullptr) return false;
     g_DebugLink.port = BoundPort(server->m_listen->m_handle);
     server->m_listen->m_port = g_DebugLink.port;
-    if (!remote) {
+    if (!named) {
         // ::1 on the same port beside 127.0.0.1, when this machine has it.
         g_DebugLink.server6 = MakeServer(nullptr, LoopbackKind::V6, g_DebugLink.port, true);
         if (g_DebugLink.server6 != nullptr) g_DebugLink.server6->m_listen->m_port = g_DebugLink.port;
@@ -144,11 +148,11 @@ bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort)
             address, g_DebugLink.port);
     }
     ReleaseConsole_Output("Debugger: listening on %s port %d\n",
-                        remote ? address : g_DebugLink.server6 ? "127.0.0.1 and ::1" : "127.0.0.1", g_DebugLink.port);
+                        named ? address : g_DebugLink.server6 ? "127.0.0.1 and ::1" : "127.0.0.1", g_DebugLink.port);
     g_DebugLink.consoleForwarding = true;
     if (pingPort > 0) {
         g_DebugLink.pingEnabled = true;
-        g_DebugLink.editorAddress = remote ? address : "127.0.0.1";
+        g_DebugLink.editorAddress = named ? address : "127.0.0.1";
         g_DebugLink.editorPort = pingPort;
         SocketLock lock;
         g_DebugLink.pingSocket = Network_NewSocket(SOCKET_UDP);

@@ -37,7 +37,8 @@ extern DebugLinkHooks g_DebugLinkHooks;
 // ---- the server ----
 // Starts the debug server on port (0: any free port). With a null or empty
 // address it listens on loopback only; another address is bound as named,
-// peers from anywhere are then accepted, and a warning is printed. With
+// and unless it is a loopback address peers from anywhere are then accepted
+// (by every listener of the run) and a warning is printed. With
 // pingPort > 0, "TXE:Ping" goes to that port of the listening address every
 // 0.5 s while no debugger is connected. False when the port cannot be bound.
 bool Debug_LinkStart(int32_t port, const char* address, int32_t pingPort);

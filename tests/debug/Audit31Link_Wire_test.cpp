@@ -17,6 +17,7 @@
 
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
+#include "ConsoleCapture.h"
 #include "LinkClient.h"
 #include "LinkGame.h"
 #include "TestValues.h"
@@ -285,6 +286,27 @@ TEST_F(Audit31LinkPages, StacksQueuesMapsAndPrioritiesPagedFromAStart)
     Call("ds_queue_destroy", {Num(queue)});
     Call("ds_priority_destroy", {Num(pq)});
     Call("ds_map_destroy", {Num(map)});
+}
+
+}  // namespace
+
+namespace {
+
+// The loopback address named for the debug server (as the command line's
+// -debugserveraddress 127.0.0.1 does) opens nothing to peers off this
+// machine: naming it turned on the networking layer's switch that makes every
+// listener of the run, the game's own servers too, answer them.
+TEST_F(Audit31LinkWire, ANamedLoopbackAddressLeavesOtherMachinesRefused)
+{
+    g_NetSettings.allInterfaces = false;
+    ConsoleCapture consoles;
+    ASSERT_TRUE(Debug_LinkStart(0, "127.0.0.1", 0));
+    EXPECT_FALSE(g_NetSettings.allInterfaces);
+    EXPECT_EQ(std::string(consoles.error.Text()).find("WARNING"), std::string::npos) << consoles.error.Text();
+    EXPECT_NE(std::string(consoles.release.Text()).find("Debugger: listening on 127.0.0.1 port"), std::string::npos);
+    Client c(Debug_LinkPort());
+    EXPECT_TRUE(c.Login());
+    g_NetSettings.allInterfaces = false;
 }
 
 }  // namespace
