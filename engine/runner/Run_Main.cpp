@@ -23,6 +23,7 @@
 #include "core/Variable_BuiltIn.h"
 #include "core/Variable_GlobalBuiltIn.h"
 #include "data/Header.h"
+#include "debug/Debug_Link.h"
 #include "debug/Debug_Overlay.h"
 #include "debug/Debug_ProfilerReport.h"
 #include "input/IO_GamepadBackend.h"
@@ -144,6 +145,10 @@ void Run_Finalise()
 {
     // The report names code entries and built-ins: it goes before they are freed.
     Profiler::DumpIfRequested();
+    // The debug server ends with its game: a debugger's breakpoints are put
+    // back into the code before it is freed, and the next game of the process
+    // (a follow-on game) listens afresh, with its own hooks.
+    Debug_LinkReset();
     // A video still playing ends with the game: its decoding thread stops
     // before the state it writes to goes, and its sound's play queue before audio.
     Video_Reset();
