@@ -1,0 +1,32 @@
+// Instance ids across game loads and room starts: an instance a room places
+// and one the game makes never share an id.
+#include "Audit31RoomGame.h"
+
+namespace {
+
+using audit31room::Audit31RoomGame;
+using testval::Num;
+
+}  // namespace
+
+// A save puts the id counter back to where it stood; an instance that
+// room_instance_add gave to a room after that save keeps its id in the
+// room's definition (rooms are assets, not saved state). The room placed it
+// on entry and the next instance the game made took the same id: two
+// instances of one id in the room, and a look-up by that id found either.
+TEST_F(Audit31RoomGame, AnInstanceAddedToARoomAfterTheSaveKeepsItsIdToItselfAfterTheLoad)
+{
+    Step(1);
+    const int32_t saved = Audit31_Save();
+    const int32_t added = Audit31_Id("room_instance_add", {Num(1), Num(5), Num(5), Num(0)});
+    ASSERT_GT(added, 100002);
+    Audit31_Load(saved);
+    ASSERT_NO_FATAL_FAILURE(Audit31_Goto(1));
+    ASSERT_NE(Instance_FindById(added), nullptr) << "the added instance is placed";
+
+    const int32_t made = Audit31_Id("instance_create_depth", {Num(1), Num(1), Num(0), Num(0)});
+    EXPECT_GT(made, added);
+    EXPECT_EQ(Audit31_HoldersOf(added), 1);
+    EXPECT_EQ(Audit31_HoldersOf(made), 1);
+    Audit31_Call("buffer_delete", {Num(saved)});
+}
