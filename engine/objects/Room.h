@@ -35,12 +35,19 @@ constexpr int32_t ROOM_BACKGROUND_FIELDS = 10;
 // list in the definition is read that far.
 constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 
+// A view slot as a room starts it: the view slots a room definition leaves
+// out keep these (a 640 x 480 view shown in a port of that size, following
+// its object with borders of 32 at any speed).
+constexpr int32_t ROOM_VIEW_DEFAULT_WIDTH = 640, ROOM_VIEW_DEFAULT_HEIGHT = 480;
+constexpr int32_t ROOM_VIEW_DEFAULT_BORDER = 32;
+constexpr int32_t ROOM_VIEW_ANY_SPEED = -1;
 struct RoomView {
     bool visible = false;
-    float x = 0, y = 0, width = 0, height = 0;
-    int32_t portX = 0, portY = 0, portWidth = 0, portHeight = 0;
+    float x = 0, y = 0, width = ROOM_VIEW_DEFAULT_WIDTH, height = ROOM_VIEW_DEFAULT_HEIGHT;
+    int32_t portX = 0, portY = 0, portWidth = ROOM_VIEW_DEFAULT_WIDTH, portHeight = ROOM_VIEW_DEFAULT_HEIGHT;
     float angle = 0;
-    int32_t hborder = 0, vborder = 0, hspeed = 0, vspeed = 0;
+    int32_t hborder = ROOM_VIEW_DEFAULT_BORDER, vborder = ROOM_VIEW_DEFAULT_BORDER;
+    int32_t hspeed = ROOM_VIEW_ANY_SPEED, vspeed = ROOM_VIEW_ANY_SPEED;
     int32_t followObject = -1;
     int32_t surfaceId = -1;
     int32_t cameraId = -1;
