@@ -1,5 +1,6 @@
 #include "runner/Run_RoomTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,6 +60,14 @@ void Room_RegisterChunkLoader() { Form_RegisterChunkLoader("ROOM", Room_LoadChun
 CRoom* Room_Get(int32_t index) { return s_rooms.Get(index); }
 bool Room_Exists(int32_t index) { return s_rooms.Exists(index); }
 int32_t Room_Count() { return s_rooms.Count(); }
+int32_t Room_HighestPlacedId(int32_t floor)
+{
+    int32_t placed = floor;
+    for (int32_t r = 0; r < Room_Count(); ++r)
+        if (const CRoom* room = Room_Get(r))
+            for (const RoomInstanceDef& d : room->m_definition) placed = std::max(placed, d.id);
+    return placed;
+}
 const char* Room_GetName(int32_t index) { return s_rooms.GetName(index); }
 int32_t Room_Find(const char* name) { return s_rooms.Find(name); }
 

@@ -20,6 +20,9 @@ void Room_RegisterChunkLoader();
 CRoom* Room_Get(int32_t index);
 bool Room_Exists(int32_t index);
 int32_t Room_Count();
+// The highest instance id the asset rooms' definitions place, or floor when
+// none is above it.
+int32_t Room_HighestPlacedId(int32_t floor);
 // "<undefined>" for an empty slot or an index outside the table.
 const char* Room_GetName(int32_t index);
 // First non-empty slot with exactly that name, else -1.

@@ -288,7 +288,10 @@ void ApplyRooms(IBuffer* b, int32_t current)
 
     SaveReader r{b};
     const int32_t slots = r.S32();
-    Command_SetInstanceIdCounter(r.S32());
+    // The rooms' definitions are assets, not saved: ids room_instance_add
+    // handed out after the save stay placed, and new instances count on
+    // past them.
+    Command_SetInstanceIdCounter(Room_HighestPlacedId(r.S32()));
     g_ElementIdCounter = r.S32();
     for (size_t k = static_cast<size_t>(slots); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
     rooms.resize(static_cast<size_t>(slots), nullptr);

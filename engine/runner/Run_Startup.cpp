@@ -229,10 +229,7 @@ static int32_t FirstIdCounter()
                             g_GameHeader.lastInstanceId, kFirstLastInstanceId);
         header = kFirstLastInstanceId;
     }
-    int32_t placed = header;
-    for (int32_t r = 0; r < Room_Count(); ++r)
-        if (const CRoom* room = Room_Get(r))
-            for (const RoomInstanceDef& d : room->m_definition) placed = std::max(placed, d.id);
+    const int32_t placed = Room_HighestPlacedId(header);
     if (placed != header)
         ErrorConsole_Output("The game's last instance id %d is below the id %d its rooms place; new instances start "
                             "after %d.\n",

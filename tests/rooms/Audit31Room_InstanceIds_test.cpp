@@ -30,3 +30,23 @@ TEST_F(Audit31RoomGame, AnInstanceAddedToARoomAfterTheSaveKeepsItsIdToItselfAfte
     EXPECT_EQ(Audit31_HoldersOf(made), 1);
     Audit31_Call("buffer_delete", {Num(saved)});
 }
+
+// The load puts the counter past every id the rooms' definitions place: an
+// id room_instance_add hands out after the load, and one an instance made
+// then takes, is none that the room already places (a persistent instance
+// carried in with such an id would leave the placed one out).
+TEST_F(Audit31RoomGame, IdsHandedOutAfterALoadPassTheOnesTheRoomsPlace)
+{
+    Step(1);
+    const int32_t saved = Audit31_Save();
+    const int32_t before = Audit31_Id("room_instance_add", {Num(1), Num(5), Num(5), Num(0)});
+    Audit31_Load(saved);
+    const int32_t after = Audit31_Id("room_instance_add", {Num(1), Num(6), Num(6), Num(0)});
+    const int32_t made = Audit31_Id("instance_create_depth", {Num(1), Num(1), Num(0), Num(0)});
+    EXPECT_GT(after, before);
+    EXPECT_GT(made, after);
+    ASSERT_NO_FATAL_FAILURE(Audit31_Goto(1));
+    EXPECT_EQ(Audit31_HoldersOf(before), 1);
+    EXPECT_EQ(Audit31_HoldersOf(after), 1);
+    Audit31_Call("buffer_delete", {Num(saved)});
+}

@@ -97,11 +97,7 @@ TEST_F(Audit31RoomGame, SeededRunsKeepTheRunningRoomsListsMapAndLayersInAgreemen
                 case 6:
                     if (buffer >= 0) Audit31_Call("game_load_buffer", {Num(buffer)});
                     break;
-                case 7:
-                    // Only before a save: an id handed out after it is handed
-                    // out again after its load (the counter comes back).
-                    if (buffer < 0) Audit31_Call("room_instance_add", {Num(rng() % 2), Num(1), Num(2), Num(0)});
-                    break;
+                case 7: Audit31_Call("room_instance_add", {Num(rng() % 2), Num(1), Num(2), Num(0)}); break;
                 case 8:
                     if (picked) Audit31Random_SetOn(picked, "persistent", 1);
                     break;
