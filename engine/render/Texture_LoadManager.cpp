@@ -400,8 +400,14 @@ struct TextureLoadPageSteps {
                 r->state = 5;
                 break;
             }
-            for (int32_t id : g->textures)
-                if (id >= 0 && id < g_Render.textures.count) Start(m, id, r->kind, sync);
+            for (int32_t id : g->textures) {
+                if (id < 0 || id >= g_Render.textures.count) continue;
+                // A page file that failed before is tried again: its old failure is not
+                // this load's, and would end the load as failed while the page still comes.
+                CTexture* t = TextureLoad_Entry(id);
+                if (t && !TextureLoad_HasOwnTexture(t) && GR_Texture_IsExternalPage(id)) t->loadFailed = 0;
+                Start(m, id, r->kind, sync);
+            }
             TextureGroup_UpdateStatus(r->group);
             r->state = 1;
             break;

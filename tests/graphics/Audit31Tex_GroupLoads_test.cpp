@@ -1,0 +1,199 @@
+// Texture groups whose pages live in files beside the game, loaded on the
+// job workers as game code sees them through the built-in table: a group of
+// load type 1 loaded whole when one of its pages is first drawn (the fallback
+// sprite standing in meanwhile), unloaded while it is drawn, and a group
+// load tried again once its missing file has arrived.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Builtins.h"
+#include "Device_Support.h"
+#include "ImageFixtures.h"
+#include "Pack_Game.h"
+#include "TestValues.h"
+#include "TextureGroupGame.h"
+#include "library/Async_Queue.h"
+#include "render/Graphics_Texture.h"
+#include "render/Graphics_TextureTable.h"
+#include "render/Render_State.h"
+#include "render/Texture_Groups.h"
+#include "render/Texture_LoadManager.h"
+#include "sprites/Sprite_Main.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kAudit31TexGreen = PackRGBA(0, 255, 0), kAudit31TexBlue = PackRGBA(0, 0, 255),
+                   kAudit31TexRed = PackRGBA(255, 0, 0), kAudit31TexYellow = PackRGBA(255, 255, 0),
+                   kAudit31TexBlack = PackRGBA(0, 0, 0);
+
+std::vector<uint8_t> Audit31TexPNG(uint32_t rgba) { return MakePNG(8, 8, std::vector<uint32_t>(64, rgba)); }
+
+PackTexturePage Audit31TexPage(bool external, uint32_t groupIndex, uint32_t rgba)
+{
+    PackTexturePage p;
+    p.external = external;
+    p.groupIndex = groupIndex;
+    p.width = p.height = 8;
+    p.image = Audit31TexPNG(rgba);
+    return p;
+}
+
+// Pages 0 (green) and 1 (blue) beside the file in group "whole" (load type 1);
+// page 2 (red) in the file, group "default"; page 3 (yellow) beside the file in
+// group "late" (load type 2). One 8 x 8 sprite shows each page whole.
+PackGame Audit31TexGame()
+{
+    PackGame g;
+    g.texturePages = {Audit31TexPage(true, 0, kAudit31TexGreen), Audit31TexPage(true, 1, kAudit31TexBlue),
+                      Audit31TexPage(false, 0, kAudit31TexRed), Audit31TexPage(true, 0, kAudit31TexYellow)};
+    const char* const names[] = {"spr_green", "spr_blue", "spr_red", "spr_yellow"};
+    for (uint32_t p = 0; p < 4; ++p) {
+        PackTPageEntry e;
+        e.sourceWidth = e.sourceHeight = e.targetWidth = e.targetHeight = e.boundingWidth = e.boundingHeight = 8;
+        e.page = p;
+        g.texturePageEntries.push_back(e);
+        PackSprite s;
+        s.name = names[p];
+        s.width = s.height = 8;
+        s.frames = {p};
+        g.sprites.push_back(s);
+    }
+    g.textureGroups = {PackTextureGroup{"whole", {}, std::string(".png"), 1, {0, 1}, {0, 1}, {}, {}},
+                       PackTextureGroup{"default", {}, {}, 0, {2}, {2}, {}, {}},
+                       PackTextureGroup{"late", {}, std::string(".png"), 2, {3}, {3}, {}, {}}};
+    return g;
+}
+
+class Audit31TexGroupLoads : public TextureGroupGameTest {
+protected:
+    double Call(const char* name, std::vector<RValue> args) { return CallBuiltin(name, std::move(args)).val; }
+    double Status(const char* group) { return Call("texturegroup_get_status", {Str(group)}); }
+    int32_t PageId(size_t page) { return g_Render.textures.pageMap[page]; }
+    void Draw(const char* sprite, double x)
+    {
+        CallBuiltin("draw_sprite", {Num(Sprite_Find(sprite)), Num(0), Num(x), Num(10)});
+    }
+    std::vector<uint32_t> Frame(const std::function<void()>& draws)
+    {
+        EXPECT_TRUE(Start_Frame());
+        GR_Clear(kAudit31TexBlack, 1.0f, 3);
+        draws();
+        GR_D3D_FrameEnd();
+        return ReadFrame();
+    }
+    static uint32_t At(const std::vector<uint32_t>& frame, int32_t x)
+    {
+        return frame.empty() ? 0 : frame[size_t(14) * kWidth + size_t(x)];
+    }
+    // The per-frame pass until the condition holds (at most ~5 s on a busy machine).
+    bool Pump(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            g_TextureLoadManager.Update();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+};
+
+// The first draw of one page of a load-type-1 group asks for the whole group:
+// that frame shows the fallback sprite where the page goes, the group reads
+// 1 until both pages are on the GPU, then 3, and the page never drawn comes
+// with it. A group load posts no asynchronous event. Unloading the group
+// while it is drawn keeps what was drawn before; the draw after it shows the
+// fallback until the group is back, and the textures' memory goes back to
+// what it was before the first load.
+TEST_F(Audit31TexGroupLoads, WholeGroupLoadsWhenOnePageIsFirstDrawn)
+{
+    LoadGroupGame(Audit31TexGame(), 2, false);
+    CallBuiltin("texturegroup_set_mode", {Num(0), Num(0), Num(Sprite_Find("spr_red"))});
+    const int32_t events = Async_PendingCount();
+    const GR_TextureAccount before = GR_Texture_Account();
+    EXPECT_EQ(Status("whole"), 0);
+
+    std::vector<uint32_t> frame = Frame([&] { Draw("spr_green", 10); });
+    EXPECT_EQ(At(frame, 14), kAudit31TexRed);
+    EXPECT_EQ(Status("whole"), 1);
+    ASSERT_TRUE(Pump([&] { return Status("whole") != 1; })) << capture.error.m_text;
+    EXPECT_EQ(Status("whole"), 3) << capture.error.m_text;
+    EXPECT_EQ(Call("texture_is_ready", {Num(PageId(1))}), 1);
+    EXPECT_EQ(Async_PendingCount(), events);
+    frame = Frame([&] {
+        Draw("spr_green", 10);
+        Draw("spr_blue", 40);
+    });
+    EXPECT_EQ(At(frame, 14), kAudit31TexGreen);
+    EXPECT_EQ(At(frame, 44), kAudit31TexBlue);
+
+    frame = Frame([&] {
+        Draw("spr_green", 10);
+        EXPECT_EQ(Call("texturegroup_unload", {Str("whole")}), 0);
+        EXPECT_EQ(Status("whole"), 0);
+        Draw("spr_green", 40);
+        EXPECT_EQ(Status("whole"), 1);  // the draw asked for the group again
+    });
+    EXPECT_EQ(At(frame, 14), kAudit31TexGreen);
+    EXPECT_EQ(At(frame, 44), kAudit31TexRed);
+    ASSERT_TRUE(Pump([&] { return Status("whole") == 3; })) << capture.error.m_text;
+    frame = Frame([&] { Draw("spr_green", 40); });
+    EXPECT_EQ(At(frame, 44), kAudit31TexGreen);
+
+    EXPECT_EQ(Call("texturegroup_unload", {Str("whole")}), 0);
+    const GR_TextureAccount after = GR_Texture_Account();
+    EXPECT_EQ(after.textures, before.textures);
+    EXPECT_EQ(after.ownedBlobBytes, before.ownedBlobBytes);
+    EXPECT_EQ(Async_PendingCount(), events);
+}
+
+// Without asynchronous loading the group is read inside the first draw, which
+// shows the page itself.
+TEST_F(Audit31TexGroupLoads, WholeGroupLoadedAtOnceShowsInTheFirstFrame)
+{
+    g_TextureLoadManager.m_asynchronous = false;
+    LoadGroupGame(Audit31TexGame(), 0, false);
+    const std::vector<uint32_t> frame = Frame([&] { Draw("spr_blue", 10); });
+    EXPECT_EQ(At(frame, 14), kAudit31TexBlue) << capture.error.m_text;
+    EXPECT_EQ(Status("whole"), 3);
+    EXPECT_EQ(Call("texture_is_ready", {Num(PageId(0))}), 1);
+}
+
+// A group whose page file was missing failed; once the file is there, a new
+// texturegroup_load reads as loading until the page is in, and never as
+// unloaded on the way: the old failure does not end the new load.
+TEST_F(Audit31TexGroupLoads, ALoadTriedAgainOnceItsFileArrivesIsLoadingUntilItLoads)
+{
+    LoadGroupGame(Audit31TexGame(), 2, false,
+                  [](const std::string& bundle) { unlink((bundle + "/late_0.png").c_str()); });
+    EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
+    ASSERT_TRUE(Pump([&] { return Status("late") != 1; }));
+    EXPECT_EQ(Status("late"), 0);
+    EXPECT_TRUE(g_Render.textures.groups[2].loadError);
+
+    const std::vector<uint8_t> png = Audit31TexPNG(kAudit31TexYellow);
+    FILE* f = fopen((m_folder + "/bundle/late_0.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(png.data(), 1, png.size(), f), png.size());
+    fclose(f);
+    EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
+    std::vector<double> seen;
+    ASSERT_TRUE(Pump([&] {
+        if (seen.empty() || seen.back() != Status("late")) seen.push_back(Status("late"));
+        return Status("late") != 1;
+    }));
+    EXPECT_EQ(seen, (std::vector<double>{1, 3})) << capture.error.m_text;
+    EXPECT_FALSE(g_Render.textures.groups[2].loadError);
+    const std::vector<uint32_t> frame = Frame([&] { Draw("spr_yellow", 10); });
+    EXPECT_EQ(At(frame, 14), kAudit31TexYellow);
+}
+
+}  // namespace
