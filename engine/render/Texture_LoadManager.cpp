@@ -65,6 +65,9 @@ struct GroupLoadRequest {
 
 namespace {
 
+// GRTexture flag: the GPU copy exists (the page is resident).
+constexpr uint32_t kTextureLoadResident = 0x80;
+
 int32_t s_pageRequestIds = 0, s_groupRequestIds = 0, s_imageRequestIds = 0;
 
 int32_t TextureLoad_NextId(int32_t& counter)
@@ -391,6 +394,20 @@ struct TextureLoadPageSteps {
         return std::any_of(g.textures.begin(), g.textures.end(), [](int32_t id) { return TextureLoad_Entry(id) == nullptr; });
     }
 
+    // A group loaded for the GPU whose pages are all in but not all resident
+    // (a flush came between one page's fetch and another's arrival): nothing
+    // else would fetch them, so the load does. True when all are then resident.
+    static bool FetchPages(int32_t group, const TextureGroup& g)
+    {
+        for (int32_t id : g.textures) {
+            const CTexture* t = TextureLoad_Entry(id);
+            if (t && TextureLoad_HasOwnTexture(t) && !(t->texture->flags & kTextureLoadResident))
+                GR_Texture_Prefetch(t->texture);
+        }
+        TextureGroup_UpdateStatus(group);
+        return g.loaded && g.fetched;
+    }
+
     static void GroupStep(TextureLoadManager& m, GroupLoadRequest* r, bool sync)
     {
         TextureGroup* g = TextureGroup_Get(r->group);
@@ -415,7 +432,7 @@ struct TextureLoadPageSteps {
             if (r->cancelled) r->state = 3;
             else if (!g) r->state = 5;
             else if (g->loadError) r->state = 6;
-            else if (g->loaded && (r->kind == 0 || g->fetched)) r->state = 2;
+            else if (g->loaded && (r->kind == 0 || g->fetched || FetchPages(r->group, *g))) r->state = 2;
             // Nothing more will come: a synchronous run has ended every page
             // request, and a listed page that is no texture never loads.
             else if (sync || ListsMissingPage(*g)) r->state = 6;

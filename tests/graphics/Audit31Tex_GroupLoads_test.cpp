@@ -19,6 +19,7 @@
 #include "TestValues.h"
 #include "TextureGroupGame.h"
 #include "library/Async_Queue.h"
+#include "platform/JobManager.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/Render_State.h"
@@ -194,6 +195,69 @@ TEST_F(Audit31TexGroupLoads, ALoadTriedAgainOnceItsFileArrivesIsLoadingUntilItLo
     EXPECT_FALSE(g_Render.textures.groups[2].loadError);
     const std::vector<uint32_t> frame = Frame([&] { Draw("spr_yellow", 10); });
     EXPECT_EQ(At(frame, 14), kAudit31TexYellow);
+}
+
+// The reads and decodes queue on a worker whose thread never starts, and the
+// test runs them one at a time: the order of what finishes is its own.
+class Audit31TexHeldJobs : public Audit31TexGroupLoads {
+protected:
+    void SetUp() override
+    {
+        Audit31TexGroupLoads::SetUp();
+        LoadGroupGame(Audit31TexGame(), 0, false);
+        m_jobs.Init(3);
+        ASSERT_EQ(m_jobs.WorkerCount(), 1);
+        m_previous = g_pJobManager;
+        g_pJobManager = &m_jobs;
+    }
+    void TearDown() override
+    {
+        while (m_jobs.Worker(0)->Count() > 0) m_jobs.Worker(0)->RunNextJob();
+        Audit31TexGroupLoads::TearDown();
+        g_pJobManager = m_previous;
+    }
+    // Runs the next queued read or decode (its completion lands at once).
+    void RunJob()
+    {
+        ASSERT_GT(m_jobs.Worker(0)->Count(), 0);
+        m_jobs.Worker(0)->RunNextJob();
+    }
+
+    JobManager m_jobs;
+    JobManager* m_previous = nullptr;
+};
+
+// draw_texture_flush while a group loads to the GPU, after one page is in and
+// before the other: the load ends with both pages on the GPU once the second
+// comes, and the group reads 3, instead of waiting for ever as loaded with
+// every new load of it refused.
+TEST_F(Audit31TexHeldJobs, TexturesFlushedWhileAGroupLoadsToTheGPU)
+{
+    EXPECT_EQ(Call("texturegroup_load", {Str("whole")}), 0);
+    g_TextureLoadManager.Update();  // both pages queue their reads
+    RunJob();                       // page 0 is read
+    g_TextureLoadManager.Update();  // and queues its decode
+    RunJob();                       // page 1 is read
+    RunJob();                       // page 0 is decoded
+    g_TextureLoadManager.Update();  // page 0 goes to the GPU; page 1 queues its decode
+    g_TextureLoadManager.Update();
+    ASSERT_EQ(Call("texture_is_ready", {Num(PageId(0))}), 1);
+    ASSERT_EQ(g_Render.textures.table[PageId(1)]->texture, nullptr);
+    EXPECT_EQ(Status("whole"), 1);
+
+    Call("draw_texture_flush", {});
+    EXPECT_EQ(Call("texture_is_ready", {Num(PageId(0))}), 0);
+    RunJob();  // page 1 is decoded
+    for (int i = 0; i < 4; ++i) g_TextureLoadManager.Update();
+    EXPECT_EQ(Status("whole"), 3);
+    EXPECT_EQ(g_TextureLoadManager.FindGroupRequest(0, 0), -1);
+    EXPECT_EQ(Call("texture_is_ready", {Str("whole")}), 1);
+    const std::vector<uint32_t> frame = Frame([&] {
+        Draw("spr_green", 10);
+        Draw("spr_blue", 40);
+    });
+    EXPECT_EQ(At(frame, 14), kAudit31TexGreen);
+    EXPECT_EQ(At(frame, 44), kAudit31TexBlue);
 }
 
 }  // namespace
