@@ -60,6 +60,7 @@ struct GroupLoadRequest {
     std::atomic<int32_t> state{0};
     std::atomic<bool> cancelled{false};
     bool succeeded = false;
+    bool fetchTried = false;  // the pages, all in, were fetched by the request itself
     GroupLoadRequest* next = nullptr;
 };
 
@@ -432,7 +433,12 @@ struct TextureLoadPageSteps {
             if (r->cancelled) r->state = 3;
             else if (!g) r->state = 5;
             else if (g->loadError) r->state = 6;
-            else if (g->loaded && (r->kind == 0 || g->fetched || FetchPages(r->group, *g))) r->state = 2;
+            else if (g->loaded && (r->kind == 0 || g->fetched)) r->state = 2;
+            else if (g->loaded && !sync && !r->fetchTried) {
+                // Once: a page whose GPU copy cannot be made is not tried every frame.
+                r->fetchTried = true;
+                if (FetchPages(r->group, *g)) r->state = 2;
+            }
             // Nothing more will come: a synchronous run has ended every page
             // request, and a listed page that is no texture never loads.
             else if (sync || ListsMissingPage(*g)) r->state = 6;

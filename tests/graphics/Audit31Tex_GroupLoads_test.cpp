@@ -197,7 +197,7 @@ TEST_F(Audit31TexGroupLoads, ALoadTriedAgainOnceItsFileArrivesIsLoadingUntilItLo
     EXPECT_EQ(At(frame, 14), kAudit31TexYellow);
 }
 
-// The reads and decodes queue on a worker whose thread never starts, and the
+// The reads and decodes queue on workers whose threads never start, and the
 // test runs them one at a time: the order of what finishes is its own.
 class Audit31TexHeldJobs : public Audit31TexGroupLoads {
 protected:
@@ -205,26 +205,32 @@ protected:
     {
         Audit31TexGroupLoads::SetUp();
         LoadGroupGame(Audit31TexGame(), 0, false);
-        m_jobs.Init(3);
-        ASSERT_EQ(m_jobs.WorkerCount(), 1);
+    }
+    void Hold(int32_t workers)
+    {
+        m_jobs.Init(workers + 2);
+        ASSERT_EQ(m_jobs.WorkerCount(), workers);
         m_previous = g_pJobManager;
         g_pJobManager = &m_jobs;
+        m_held = true;
     }
     void TearDown() override
     {
-        while (m_jobs.Worker(0)->Count() > 0) m_jobs.Worker(0)->RunNextJob();
+        for (int32_t w = 0; m_held && w < m_jobs.WorkerCount(); ++w)
+            while (m_jobs.Worker(w)->Count() > 0) m_jobs.Worker(w)->RunNextJob();
         Audit31TexGroupLoads::TearDown();
-        g_pJobManager = m_previous;
+        if (m_held) g_pJobManager = m_previous;
     }
-    // Runs the next queued read or decode (its completion lands at once).
-    void RunJob()
+    // Runs the next read or decode queued on the worker (its completion lands at once).
+    void RunJob(int32_t worker = 0)
     {
-        ASSERT_GT(m_jobs.Worker(0)->Count(), 0);
-        m_jobs.Worker(0)->RunNextJob();
+        ASSERT_GT(m_jobs.Worker(worker)->Count(), 0);
+        m_jobs.Worker(worker)->RunNextJob();
     }
 
     JobManager m_jobs;
     JobManager* m_previous = nullptr;
+    bool m_held = false;
 };
 
 // draw_texture_flush while a group loads to the GPU, after one page is in and
@@ -233,6 +239,7 @@ protected:
 // every new load of it refused.
 TEST_F(Audit31TexHeldJobs, TexturesFlushedWhileAGroupLoadsToTheGPU)
 {
+    Hold(1);
     EXPECT_EQ(Call("texturegroup_load", {Str("whole")}), 0);
     g_TextureLoadManager.Update();  // both pages queue their reads
     RunJob();                       // page 0 is read
@@ -258,6 +265,31 @@ TEST_F(Audit31TexHeldJobs, TexturesFlushedWhileAGroupLoadsToTheGPU)
     });
     EXPECT_EQ(At(frame, 14), kAudit31TexGreen);
     EXPECT_EQ(At(frame, 44), kAudit31TexBlue);
+}
+
+// A load without the GPU, then one with it, of the same group: the second
+// page request's read lands first and queues its decode, the first one's read
+// lands next and makes the page's texture without a GPU copy. The second load
+// still ends with the page on the GPU.
+TEST_F(Audit31TexHeldJobs, ALoadToTheGPUAfterALoadWithoutItEndsOnTheGPU)
+{
+    Hold(2);
+    EXPECT_EQ(Call("texturegroup_load", {Str("late"), Num(0)}), 0);
+    EXPECT_EQ(Call("texturegroup_load", {Str("late")}), 0);
+    g_TextureLoadManager.Update();  // each page request queues its read, one on each worker
+    ASSERT_EQ(m_jobs.Worker(0)->Count(), 1);
+    ASSERT_EQ(m_jobs.Worker(1)->Count(), 1);
+    RunJob(1);                      // the second request's read
+    g_TextureLoadManager.Update();  // its decode is queued
+    RunJob(0);                      // the first request's read
+    g_TextureLoadManager.Update();  // the page's texture, not on the GPU
+    for (int i = 0; i < 4; ++i) g_TextureLoadManager.Update();
+    EXPECT_EQ(Status("late"), 3);
+    EXPECT_EQ(g_TextureLoadManager.FindGroupRequest(2, 0), -1);
+    while (m_jobs.Worker(1)->Count() > 0) RunJob(1);
+    for (int i = 0; i < 4; ++i) g_TextureLoadManager.Update();
+    EXPECT_EQ(Status("late"), 3);
+    EXPECT_EQ(Call("texture_is_ready", {Num(PageId(3))}), 1);
 }
 
 }  // namespace
