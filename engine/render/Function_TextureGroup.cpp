@@ -38,7 +38,7 @@ TextureGroup* TexGroupFn_Group(RValue* args, const char* builtin, int32_t* index
 bool TexGroupFn_Ready(int32_t id)
 {
     const CTexture* t = GR_Texture_GetLoaded(id);
-    return t && !t->borrowed && t->texture && (t->texture->flags & 0x80) != 0;
+    return t && !t->borrowed && t->texture && (t->texture->flags & kGR_TextureResident) != 0;
 }
 
 void TexGroupFn_Prefetch(int32_t id)

@@ -197,8 +197,8 @@ void SetupGPU(GRTexture* t, int32_t mipMode, const void* pixels, int32_t w, int3
     }
     gpu->generation = g_Render.device.info.generation;
     t->gpu = gpu;
-    if (!(t->flags & 0x80)) {
-        t->flags |= 0x80;
+    if (!(t->flags & kGR_TextureResident)) {
+        t->flags |= kGR_TextureResident;
         GRTexture_ResidencyChanged(t, true);
     }
 }
@@ -309,8 +309,8 @@ void GR_Texture_ReleaseGPU(GRTexture* t)
 {
     if (!t || !t->gpu)
         return;
-    if (t->flags & 0x80) {
-        t->flags &= ~0x80u;
+    if (t->flags & kGR_TextureResident) {
+        t->flags &= ~kGR_TextureResident;
         GRTexture_ResidencyChanged(t, false);
     }
     GRTextureD3D* g = t->gpu;

@@ -21,7 +21,7 @@ struct GR_TextureReleaseHooks {
 // A hook (wiring, not state): stays out of g_Render.
 extern GR_TextureReleaseHooks g_GR_TextureReleaseHooks;
 
-// Called when a texture's GPU copy has been made or freed (texture flag 0x80 set or
+// Called when a texture's GPU copy has been made or freed (kGR_TextureResident set or
 // cleared), after the "Texture unpacked" / "Texture flushed" line that
 // texture_debug_messages asks for, and when a table entry lets go of its texture;
 // the texture groups refresh the status of the group listing the texture. Empty

@@ -23,6 +23,8 @@ struct GRTextureD3D {
 // The texture's GPU copy is its only one (a surface's render target): flushes
 // leave it alone.
 constexpr uint32_t kGR_TextureKeptOnFlush = 0x100;
+// The texture's GPU copy exists (it is resident).
+constexpr uint32_t kGR_TextureResident = 0x80;
 // The texture's encoded image does not decode: no GPU copy is made from it again.
 constexpr uint32_t kGR_TextureUndecodable = 0x400;
 
@@ -32,7 +34,7 @@ struct GRTexture {
     int32_t mipLimit = 0;
     int32_t textureId = -1;
     // 0x2 blob decoded without the global texture scale, 0x10 mips wanted under the
-    // marked-only mip mode, 0x80 GPU copy exists, kGR_TextureKeptOnFlush, 0x200 has a depth
+    // marked-only mip mode, kGR_TextureResident, kGR_TextureKeptOnFlush, 0x200 has a depth
     // buffer, kGR_TextureUndecodable
     uint32_t flags = 0;
     GRTextureD3D* gpu = nullptr;

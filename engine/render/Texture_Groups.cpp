@@ -192,7 +192,7 @@ void TextureGroup_UpdateStatus(int32_t group)
             break;
         }
         if (t->loadFailed) error = true;
-        if (!(t->texture->flags & 0x80)) fetched = false;
+        if (!(t->texture->flags & kGR_TextureResident)) fetched = false;
     }
     g->loaded = loaded;
     g->fetched = fetched;

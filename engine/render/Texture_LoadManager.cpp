@@ -66,9 +66,6 @@ struct GroupLoadRequest {
 
 namespace {
 
-// GRTexture flag: the GPU copy exists (the page is resident).
-constexpr uint32_t kTextureLoadResident = 0x80;
-
 int32_t s_pageRequestIds = 0, s_groupRequestIds = 0, s_imageRequestIds = 0;
 
 int32_t TextureLoad_NextId(int32_t& counter)
@@ -402,7 +399,7 @@ struct TextureLoadPageSteps {
     {
         for (int32_t id : g.textures) {
             const CTexture* t = TextureLoad_Entry(id);
-            if (t && TextureLoad_HasOwnTexture(t) && !(t->texture->flags & kTextureLoadResident))
+            if (t && TextureLoad_HasOwnTexture(t) && !(t->texture->flags & kGR_TextureResident))
                 GR_Texture_Prefetch(t->texture);
         }
         TextureGroup_UpdateStatus(group);
