@@ -31,13 +31,7 @@ struct Audit16RedirectServer {
     std::atomic<bool> headSent{false}, release{false};
     void Answer(int c)
     {
-        std::string in;
-        char buffer[4096];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         const bool moved = in.rfind("GET /moved ", 0) == 0;
         std::string reply = moved ? "HTTP/1.1 302 Found\r\nLocation: /final\r\nContent-Length: 1099511627776\r\n\r\n"
                                   : "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nfinal";

@@ -31,13 +31,7 @@ struct Audit17ProbeServer {
     explicit Audit17ProbeServer(std::map<std::string, std::string> r) : replies(std::move(r)) {}
     void Answer(int c)
     {
-        std::string in;
-        char buffer[4096];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         const size_t sp = in.find(' '), sp2 = in.find(' ', sp + 1);
         const std::string path = in.substr(sp + 1, sp2 - sp - 1);
         auto it = replies.find(path);

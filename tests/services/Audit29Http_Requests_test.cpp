@@ -33,13 +33,8 @@ struct Audit29HttpKeeper {
     std::vector<std::string> requests;
     void Answer(int c)
     {
-        std::string in;
         char buffer[4096];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         pollfd p{c, POLLIN, 0};
         while (poll(&p, 1, 200) > 0) {
             const ssize_t n = recv(c, buffer, sizeof buffer, 0);

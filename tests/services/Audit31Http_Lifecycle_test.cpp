@@ -33,13 +33,7 @@ struct Audit31HttpHoldServer {
     std::atomic<bool> release{false};
     void Answer(int c)
     {
-        std::string in;
-        char buffer[4096];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         if (in.find(" /hold ") != std::string::npos)
             while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";

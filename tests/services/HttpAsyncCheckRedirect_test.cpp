@@ -86,13 +86,7 @@ struct StagedServer {
 
     void Serve(int c)
     {
-        std::string in;
-        char buffer[4096];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         const size_t start = in.find(' ') + 1;
         const std::string path = in.substr(start, in.find(' ', start) - start);
         if (path == "/moved") {

@@ -71,13 +71,7 @@ struct ProbeServer {
     }
     void Answer(int c)
     {
-        std::string in;
-        char buffer[2048];
-        while (in.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            in.append(buffer, static_cast<size_t>(n));
-        }
+        std::string in = Loopback_ReadRequestHead(c);
         const bool second = in.find("GET /second ") == 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (second && !release && std::chrono::steady_clock::now() < deadline)

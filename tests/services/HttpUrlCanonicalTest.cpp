@@ -62,13 +62,8 @@ struct Audit25Lib_HttpUrls : HttpEventsTest<RecordUrlAnswer> {
 // Answers with the request line it was sent.
 void EchoRequestLine(int c)
 {
-    std::string in;
     char buffer[4096];
-    while (in.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        in.append(buffer, static_cast<size_t>(n));
-    }
+    std::string in = Loopback_ReadRequestHead(c);
     const std::string line = in.substr(0, in.find("\r\n"));
     const std::string out = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(line.size()) +
                             "\r\nConnection: close\r\n\r\n" + line;

@@ -41,13 +41,7 @@ struct SvcAudit15FileServer {
             for (;;) {
                 const int c = accept(listener, nullptr, nullptr);
                 if (c < 0) return;
-                std::string in;
-                char buffer[4096];
-                while (in.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                    if (n <= 0) break;
-                    in.append(buffer, static_cast<size_t>(n));
-                }
+                std::string in = Loopback_ReadRequestHead(c);
                 const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kSvcAudit15Body) +
                                           "\r\nConnection: close\r\n\r\n" + std::string(kSvcAudit15Body, 'n');
                 send(c, reply.data(), reply.size(), MSG_NOSIGNAL);

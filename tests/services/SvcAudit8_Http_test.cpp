@@ -42,13 +42,7 @@ struct SvcAudit8Server {
             for (;;) {
                 const int c = accept(listener, nullptr, nullptr);
                 if (c < 0) return;
-                std::string in;
-                char buffer[4096];
-                while (in.find("\r\n\r\n") == std::string::npos) {
-                    const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-                    if (n <= 0) break;
-                    in.append(buffer, static_cast<size_t>(n));
-                }
+                std::string in = Loopback_ReadRequestHead(c);
                 {
                     std::lock_guard<std::mutex> hold(lock);
                     heads.push_back(in.substr(0, in.find("\r\n\r\n") + 2));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +27,20 @@ inline int Loopback_Listen(int backlog, int* port)
     *port = ntohs(a.sin_port);
     listen(listener, backlog);
     return listener;
+}
+
+// A request's head read from a connection: up to and with its blank line
+// (what came with it past that too), or what came before the peer closed.
+inline std::string Loopback_ReadRequestHead(int c)
+{
+    std::string in;
+    char buffer[4096];
+    while (in.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = recv(c, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        in.append(buffer, static_cast<size_t>(n));
+    }
+    return in;
 }
 
 // Accepts connections on a loopback port and answers each on a thread of its
