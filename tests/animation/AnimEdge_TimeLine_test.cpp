@@ -58,13 +58,7 @@ TEST_F(AnimEdgeTimeLine, AMomentThatAddsOrDeletesTimelinesStillNamesItsOwnInAnEr
     } cases[] = {{AnimEdgeTlChange::AddMany, "tl_wave"}, {AnimEdgeTlChange::DeleteOwn, "tl_spawner_of_the_third_wave"}};
     for (const auto& [change, name] : cases) {
         SCOPED_TRACE(name);
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = {PackTimeline{name, {{1, 0}}}};
+        PackGame g = TickerTimelineGame({PackTimeline{name, {{1, 0}}}});
         Table().assign(1, AnimEdgeTlMoment);
         ASSERT_TRUE(LoadPacked(g));
         Table().assign(1, AnimEdgeTlMoment);

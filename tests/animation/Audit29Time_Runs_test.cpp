@@ -103,13 +103,7 @@ struct Audit29TimeMoments : GameTest {
         GameTest::SetUp();
         TimeLine_FreeAll();
         if (Function_FindBuiltin("timeline_add") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = {PackTimeline{"tl_wave", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {5, 0}}}};
+        PackGame g = TickerTimelineGame({PackTimeline{"tl_wave", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {5, 0}}}});
         Table().assign(1, Audit29TimeMoment);
         ASSERT_TRUE(LoadPacked(g, nullptr));
         Object_RebuildEventLists();

@@ -103,13 +103,7 @@ struct Audit31TimeMoments : GameTest {
         if (Function_FindBuiltin(kAudit31TimeMomentBuiltin) < 0)
             Function_Add(kAudit31TimeMomentBuiltin, Audit31TimeAddedMoment, 0);
         addedId = Function_FindBuiltin(kAudit31TimeMomentBuiltin);
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = {PackTimeline{"tl_moments", {{1, 0}, {2, 0}, {4, 0}, {7, 0}, {9, 0}}}};
+        PackGame g = TickerTimelineGame({PackTimeline{"tl_moments", {{1, 0}, {2, 0}, {4, 0}, {7, 0}, {9, 0}}}});
         Table().assign(1, Audit31TimeDataMoment);
         ASSERT_TRUE(LoadPacked(g, nullptr));
         Object_RebuildEventLists();

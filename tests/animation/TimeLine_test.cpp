@@ -36,13 +36,7 @@ struct TimeLineTest : GameTest {
     // An object "ticker" and the timelines (slots), their moments running LogMoment.
     bool Load(const std::vector<std::optional<PackTimeline>>& timelines, std::string* errors = nullptr)
     {
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = timelines;
+        PackGame g = TickerTimelineGame(timelines);
         Table().assign(1, LogMoment);
         return LoadPacked(g, errors);
     }
@@ -176,13 +170,7 @@ TEST_F(TimeLineTest, BrokenChunksAreRefusedWithALine)
 // object event without actions is: the chunk loads and the moment runs nothing.
 TEST_F(TimeLineTest, AMomentWithoutActionsLoadsAndRunsNothing)
 {
-    PackGame g;
-    g.header.projectName = "Timelines";
-    PackObjectType ticker;
-    ticker.name = "ticker";
-    g.objects = {ticker};
-    g.link = {{"txs_Timeline_moment"}};
-    g.timelines = {PackTimeline{"tl_quiet", {{1, 0}, {2, 0}}}};
+    PackGame g = TickerTimelineGame({PackTimeline{"tl_quiet", {{1, 0}, {2, 0}}}});
     Table().assign(1, LogMoment);
     static std::vector<uint8_t> file;  // the loaded file stays in memory
     std::string error;

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../core/ValueTest.h"
@@ -131,6 +132,20 @@ inline bool LoadGame(const std::vector<std::optional<ObjectDef>>& objects, std::
 }
 
 // Every test starts with an empty room as the running room and a clean log.
+// A game of one object type "ticker" and the timelines (slots), whose moments
+// run code entry 1 ("txs_Timeline_moment"; Table()[1] is the test's function).
+inline PackGame TickerTimelineGame(std::vector<std::optional<PackTimeline>> timelines)
+{
+    PackGame g;
+    g.header.projectName = "Timelines";
+    PackObjectType ticker;
+    ticker.name = "ticker";
+    g.objects = {ticker};
+    g.link = {{"txs_Timeline_moment"}};
+    g.timelines = std::move(timelines);
+    return g;
+}
+
 struct GameTest : ValueTest {
     CRoom* room = nullptr;
 

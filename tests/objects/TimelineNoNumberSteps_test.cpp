@@ -32,13 +32,7 @@ struct Audit21TimeNoNumber : GameTest {
     // An instance on a timeline with moments at steps 1, 2 and 4.
     CInstance* Ticker(bool loop)
     {
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = {PackTimeline{"tl_wave", {{1, 0}, {2, 0}, {4, 0}}}};
+        PackGame g = TickerTimelineGame({PackTimeline{"tl_wave", {{1, 0}, {2, 0}, {4, 0}}}});
         Table().assign(1, NanTlMoment);
         EXPECT_TRUE(LoadPacked(g));
         Table().assign(1, NanTlMoment);

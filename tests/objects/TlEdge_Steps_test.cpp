@@ -72,13 +72,7 @@ TEST_F(TlEdgeSteps, EachMomentAStepPassesRunsOnceWhenAMomentChangesTheMomentList
     };
     for (const TlEdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PackGame g;
-        g.header.projectName = "Timelines";
-        PackObjectType ticker;
-        ticker.name = "ticker";
-        g.objects = {ticker};
-        g.link = {{"txs_Timeline_moment"}};
-        g.timelines = {PackTimeline{"tl_wave", {{1, 0}, {5, 0}, {8, 0}}}};
+        PackGame g = TickerTimelineGame({PackTimeline{"tl_wave", {{1, 0}, {5, 0}, {8, 0}}}});
         Table().assign(1, TlEdgeMoment);
         ASSERT_TRUE(LoadPacked(g));
         Table().assign(1, TlEdgeMoment);
