@@ -10,6 +10,7 @@
 #include "../skeleton/SkeletonFixtures.h"
 #include "../skeleton/SkeletonSprites.h"
 #include "SpriteFileTest.h"
+#include "SpriteAsyncLoads.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
@@ -55,9 +56,7 @@ Audit29SprHeld Audit29Spr_Held(int32_t sprite)
 
 class Audit29SprRefill : public SpriteFileTest {
 protected:
-    JobManager jobs;
-    JobManager* previousJobs = nullptr;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    SpriteAsyncLoads async;
 
     Audit29SprRefill() : SpriteFileTest("/tmp/ostrel_audit29spr_XXXXXX", {spritetest::Sprite("spr_page", 4, 4, 1)}) {}
 
@@ -66,23 +65,14 @@ protected:
         g_ErrorSuppress = false;
         SpriteFileTest::SetUp();
         if (HasFatalFailure()) return;
-        jobs.Init(2);
-        jobs.StartWorkers();
-        previousJobs = g_pJobManager;
-        g_pJobManager = &jobs;
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Audit29Spr_RecordEvent;
+        async.Begin(Audit29Spr_RecordEvent);
         g_audit29SprStatuses.clear();
-        Async_ClearRequests();
         if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         WriteStrip();
     }
     void TearDown() override
     {
-        g_TextureLoadManager.Clear();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        g_pJobManager = previousJobs;
+        async.End();
         SpriteFileTest::TearDown();
     }
     static Audit29SprV Ref(int32_t sprite) { return Audit29SprV::Ref(REFTYPE_SPRITE, sprite); }

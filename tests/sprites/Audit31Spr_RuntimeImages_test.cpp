@@ -17,6 +17,7 @@
 #include "../library/DsTestUtil.h"
 #include "ImageFixtures.h"
 #include "SpriteFileTest.h"
+#include "SpriteAsyncLoads.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
@@ -120,9 +121,7 @@ std::vector<uint32_t> Audit31Spr_CodedStrip(int32_t w, int32_t h)
 
 class Audit31SprImages : public SpriteFileTest {
 protected:
-    JobManager jobs;
-    JobManager* previousJobs = nullptr;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    SpriteAsyncLoads async;
 
     Audit31SprImages() : SpriteFileTest("/tmp/ostrel_audit31spr_XXXXXX", {spritetest::Sprite("spr_data", 4, 4, 2)}) {}
 
@@ -131,14 +130,8 @@ protected:
         g_ErrorSuppress = false;
         SpriteFileTest::SetUp();
         if (HasFatalFailure()) return;
-        jobs.Init(2);
-        jobs.StartWorkers();
-        previousJobs = g_pJobManager;
-        g_pJobManager = &jobs;
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = Audit31Spr_RecordEvent;
+        async.Begin(Audit31Spr_RecordEvent);
         g_audit31SprEvents.clear();
-        Async_ClearRequests();
         if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         if (Function_FindBuiltin("draw_sprite") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         g_Render.draw.cullingDisabled = true;
@@ -146,10 +139,7 @@ protected:
     void TearDown() override
     {
         g_Render.draw.cullingDisabled = false;
-        g_TextureLoadManager.Clear();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        g_pJobManager = previousJobs;
+        async.End();
         SpriteFileTest::TearDown();
     }
     static Audit31SprV Ref(int32_t sprite) { return Audit31SprV::Ref(REFTYPE_SPRITE, sprite); }

@@ -29,6 +29,7 @@
 #include "core/Array.h"
 #include "core/Code_Variable.h"
 #include "core/Variable.h"
+#include "SpriteAsyncLoads.h"
 #include "library/Async_Queue.h"
 #include "library/DsMap.h"
 #include "objects/Event_Kinds.h"
@@ -604,22 +605,14 @@ void AddExtRecordEvent(CRoom*, int32_t, int32_t sub)
 
 class SpriteAddExtTest : public SpriteAssetTest {
 protected:
-    JobManager jobs;
-    JobManager* previousJobs = nullptr;
-    void (*previousDispatch)(CRoom*, int32_t, int32_t) = nullptr;
+    SpriteAsyncLoads async;
     std::vector<uint8_t> stripPNG;
 
     void SetUp() override
     {
         SpriteAssetTest::SetUp();
-        jobs.Init(2);
-        jobs.StartWorkers();
-        previousJobs = g_pJobManager;
-        g_pJobManager = &jobs;
-        previousDispatch = g_pSequenceDispatchObjectEvent;
-        g_pSequenceDispatchObjectEvent = AddExtRecordEvent;
+        async.Begin(AddExtRecordEvent);
         g_imageEvents.clear();
-        Async_ClearRequests();
         if (Function_FindBuiltin("sprite_add_ext") < 0) EnterBuiltinArea(BUILTIN_AREA_RESOURCE);
         // A 40 x 8 strip: opaque columns 4-9 in frame 0 (rows 2-5), the rest clear.
         std::vector<uint32_t> strip(40 * 8, 0);
@@ -639,10 +632,7 @@ protected:
     }
     void TearDown() override
     {
-        g_TextureLoadManager.Clear();
-        Async_ClearRequests();
-        g_pSequenceDispatchObjectEvent = previousDispatch;
-        g_pJobManager = previousJobs;
+        async.End();
         SpriteAssetTest::TearDown();
     }
     // Steps the load manager and the asynchronous queue until the file's image event (or 10 s).
