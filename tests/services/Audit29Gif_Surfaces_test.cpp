@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GifServicesTest.h"
 #include "../graphics/Device_Support.h"
 #include "../library/DsTestUtil.h"
 #include "../platform/Services_TestUtil.h"
@@ -40,13 +41,7 @@ struct Audit29GifSurfaces : DisplayTest {
         DisplayTest::SetUp();
         if (Function_FindBuiltin("surface_create") < 0) EnterBuiltinArea(BUILTIN_AREA_GRAPHIC);
         if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
-        if (Function_FindBuiltin("gif_open") < 0) {
-            const bool was = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = was;
-        }
+        services_test::GifServices_EnterBuiltins();
         LoadSave_SetSaveFolder(save.path.c_str());
         Gif_Reset();
         Buffer_FreeAll();

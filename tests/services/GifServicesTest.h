@@ -11,17 +11,22 @@
 
 namespace services_test {
 
+// The encoder's rows, entered once as a game of version-2 data enters them.
+inline void GifServices_EnterBuiltins()
+{
+    if (Function_FindBuiltin("gif_open") >= 0) return;
+    const bool saved = g_GameHeader.version2;
+    g_GameHeader.version2 = true;
+    static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
+    Function_AddNames(kNames, 4);
+    g_GameHeader.version2 = saved;
+}
+
 struct GifServicesTest : ServicesTest {
     void SetUp() override
     {
         ServicesTest::SetUp();
-        if (Function_FindBuiltin("gif_open") < 0) {
-            const bool saved = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = saved;
-        }
+        GifServices_EnterBuiltins();
         Gif_Reset();
         Buffer_FreeAll();
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GifServicesTest.h"
 #include "../graphics/Device_Support.h"
 #include "../library/DsTestUtil.h"
 #include "../platform/Services_TestUtil.h"
@@ -86,13 +87,7 @@ struct SaveAudit15WholeFiles : DisplayTest {
         if (Function_FindBuiltin("buffer_save") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
         if (Function_FindBuiltin("zip_create") < 0) EnterBuiltinArea(BUILTIN_AREA_FILE);
         if (Function_FindBuiltin("ds_map_secure_save") < 0) EnterBuiltinArea(BUILTIN_AREA_DS);
-        if (Function_FindBuiltin("gif_open") < 0) {
-            const bool was = g_GameHeader.version2;
-            g_GameHeader.version2 = true;
-            static const char* const kNames[] = {"gif_add_surface", "gif_save", "gif_save_buffer", "gif_open"};
-            Function_AddNames(kNames, 4);
-            g_GameHeader.version2 = was;
-        }
+        services_test::GifServices_EnterBuiltins();
         LoadSave_SetSaveFolder(save.path.c_str());
         savedDispatch = g_pSequenceDispatchObjectEvent;
         g_pSequenceDispatchObjectEvent = SaveAudit15Record;
