@@ -214,8 +214,10 @@ void WriteRoomCode(DebugWriter& out)
         uint32_t written = 0;
         if (room != nullptr) {
             for (const RoomInstanceDef& d : room->m_definition) {
-                if (d.id < 0 || d.creationCode < 0 || AnyCodeOfIndex(d.creationCode) == nullptr) continue;
-                WriteCodeRef(out, d.creationCode);
+                // The definition keeps a position in the code-entry table, not a code index.
+                const CCode* code = d.id >= 0 ? Code_GetEntry(d.creationCode) : nullptr;
+                if (code == nullptr) continue;
+                WriteCodeRef(out, code->m_index);
                 out.String(named < names.size() ? names[named].c_str() : nullptr);
                 ++named;
                 out.U32(static_cast<uint32_t>(d.id));

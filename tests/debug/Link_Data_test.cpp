@@ -14,13 +14,16 @@
 #include "library/DsQueue.h"
 #include "net/Net_Socket.h"
 #include "VMAsm.h"
+#include "core/Code_Call.h"
 #include "core/Code_Entry.h"
+#include "core/Code_Events.h"
 #include "core/Code_Function.h"
 #include "core/VM_Break.h"
 #include "core/VM_Buffer.h"
 #include "objects/Object_Class.h"
 #include "objects/Room.h"
 #include "animation/TimeLine.h"
+#include "core/VM_Data.h"
 #include "data/DebugSideFile.h"
 #include "Pack_DebugSide.h"
 #include "Square16Sprite.h"
@@ -28,6 +31,8 @@
 #include "platform/Window_State.h"
 #include "render/Render_State.h"
 #include "library/Buffer_Manager.h"
+#include "runner/Run_DataFile.h"
+#include "runner/Run_RoomTable.h"
 #include "runner/Run_SaveGame.h"
 
 #include <optional>
@@ -478,48 +483,88 @@ TEST_F(LinkDataTest, DescriptionHandsOutCodeBlocksAndBreakpointsTakeOnlyTheirIns
 
 namespace {
 
-std::vector<CRoom*>* s_DescribedRooms = nullptr;
+void Audit31CodeCompiledRow() {}
+CompiledFunctionEntry g_Audit31CodeRows[1] = {{"txs_Compiled_entry", Audit31CodeCompiledRow, nullptr}};
+
+// Loads a packed game in start-up order with its rooms, as the runner reads
+// it: the rooms' creation code becomes entries of the code-entry table, and
+// the definitions keep their positions there.
+bool Audit31CodeLoadWithRooms(const PackGame& g)
+{
+    static std::vector<uint8_t> file;  // the loaded file stays in memory
+    std::string error;
+    if (!Pack_WriteDataFile(g, file, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    RunnerUnloadGame();
+    Form_ResetChunkLoaders();
+    Object_RegisterChunkLoader();
+    Room_RegisterChunkLoader();
+    Object_InitTable();
+    const bool ok = Code_Load(file.data(), static_cast<uint32_t>(file.size())) &&
+                    LoadGameChunks(file.data(), static_cast<uint32_t>(file.size()));
+    Object_RebuildEventLists();
+    return ok;
+}
 
 }  // namespace
 
 TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
 {
     using namespace VMAsmTypes;
-    VMAsm a;
-    a.PushImm(1).PopZ(I);
-    std::vector<uint8_t> bytes = a.Bytes();
-    VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
-    CCode withCode(0x3FFFFFF0, 0);
-    withCode.m_index = 5;
-    withCode.m_name = "txs_Room_first_Create";
-    withCode.m_vmBuffer = &buffer;
-    CCode withoutBytecode(0x3FFFFFF0, 0);
-    withoutBytecode.m_index = 6;
-    withoutBytecode.m_name = "txs_Compiled_entry";
-
-    PackDebugSide side;
-    side.instanceNames = {"inst_first"};
-    std::vector<uint8_t> file;
-    std::string error;
-    ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
-    ASSERT_TRUE(DebugSideFile_Parse(file));
-
-    CRoom first, second;
-    first.m_creationCode = &withCode;
-    auto def = [](int32_t id, int32_t code) {
-        RoomInstanceDef d;
+    const VMDataHooks savedData = g_VMDataHooks;
+    CompiledFunctionEntry* const savedRows = g_CompiledFunctions;
+    const int32_t savedRowCount = g_CompiledFunctionCount;
+    Run_InstallInterpreterData();
+    // Entry 0 is compiled (row 0); the rest run their bytecode.
+    g_CompiledFunctions = g_Audit31CodeRows;
+    g_CompiledFunctionCount = 1;
+    Code_ResetEventRunner();
+    Code_FreeEntries();  // the rooms' entries start the table
+    auto entry = [](const char* name, int16_t n) {
+        PackCodeEntry e;
+        e.name = name;
+        if (n != 0) {
+            VMAsm a;
+            a.PushImm(n).PopZ(I);
+            e.bytecode = a.Bytes();
+        }
+        return e;
+    };
+    PackGame g;
+    g.header.projectName = "Description";
+    g.codeEntries = {entry("txs_Compiled_entry", 0), entry("gml_RoomCC_rm_first_Create", 1),
+                     entry("gml_Object_obj_probe_Create_0", 2), entry("gml_RoomCC_rm_first_0_Create", 3)};
+    PackObjectType probe;
+    probe.name = "obj_probe";
+    g.objects = {probe};
+    auto placed = [](int32_t id, int32_t code) {
+        PackRoomInstance d;
         d.id = id;
         d.creationCode = code;
         return d;
     };
-    // Kept: creation code with an entry and an id of 0 or more; the rest skipped.
-    first.m_definition = {def(100001, 5), def(-1, 5), def(100002, -1), def(100003, 77)};
-    second.m_definition = {def(100004, 6)};
-    std::vector<CRoom*> rooms = {&first, nullptr, &second};
-    s_DescribedRooms = &rooms;
-    g_DebugLinkHooks.roomCount = [] { return static_cast<int32_t>(s_DescribedRooms->size()); };
-    g_DebugLinkHooks.room = [](int32_t i) { return (*s_DescribedRooms)[static_cast<size_t>(i)]; };
-    g_DebugLinkHooks.roomName = [](int32_t i) { return i == 0 ? "rm_first" : i == 1 ? "<undefined>" : "rm_second"; };
+    PackRoom first, second;
+    first.name = "rm_first";
+    first.creationCode = 1;  // position 0
+    // Kept: creation code with an entry and an id of 0 or more; the rest
+    // skipped. Positions 1 (entry 3), 2 (entry 3), none, 3 (no entry made).
+    first.instances = {placed(100001, 3), placed(-1, 3), placed(100002, -1), placed(100003, 77)};
+    second.name = "rm_second";
+    second.instances = {placed(100004, 0)};  // position 4 (compiled)
+    g.rooms = {first, std::nullopt, second};
+    ASSERT_TRUE(Audit31CodeLoadWithRooms(g));
+
+    PackDebugSide side;
+    side.instanceNames = {"inst_first", "inst_second"};
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(Pack_WriteDebugSide(side, file, &error)) << error;
+    ASSERT_TRUE(DebugSideFile_Parse(file));
+    g_DebugLinkHooks.roomCount = Room_Count;
+    g_DebugLinkHooks.room = Room_Get;
+    g_DebugLinkHooks.roomName = Room_GetName;
 
     const int32_t line = TimeLine_Add();
     TimeLine_Get(line)->AddMoment(30, 2);
@@ -527,21 +572,37 @@ TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
 
     const DescribedCode d = ParseDescription(client->Ask(2));
     g_DebugLinkHooks = DebugLinkHooks{};
-    s_DescribedRooms = nullptr;
 
     ASSERT_EQ(d.rooms.size(), 3u);
     EXPECT_EQ(d.rooms[0].name, "rm_first");
     ASSERT_TRUE(d.rooms[0].code.has_value());
-    EXPECT_EQ(d.rooms[0].code->index, 5u);
+    EXPECT_EQ(d.rooms[0].code->index, 1u);
     EXPECT_NE(d.rooms[0].code->block, 0u) << "a handle for the block";
     EXPECT_EQ(d.rooms[0].code->block & 0xFFFFFFFFu, 0u);
-    EXPECT_EQ(d.rooms[0].instances, (std::vector<DescribedInstance>{{*d.rooms[0].code, "inst_first", 100001}}));
+    ASSERT_EQ(d.rooms[0].instances.size(), 1u);
+    const DescribedInstance& kept = d.rooms[0].instances[0];
+    EXPECT_EQ(kept.code.index, 3u) << "the entry at the definition's position, not the entry of that number";
+    EXPECT_EQ(kept.name, "inst_first");
+    EXPECT_EQ(kept.id, 100001u);
+    EXPECT_NE(kept.code.block, 0u);
+    EXPECT_NE(kept.code.block, d.rooms[0].code->block);
     EXPECT_EQ(d.rooms[1].name, "<undefined>");
     EXPECT_FALSE(d.rooms[1].code.has_value());
     EXPECT_TRUE(d.rooms[1].instances.empty());
     EXPECT_FALSE(d.rooms[2].code.has_value());
-    // Past the side file's names: "<null>"; no bytecode: no block.
-    EXPECT_EQ(d.rooms[2].instances, (std::vector<DescribedInstance>{{{6, 0}, "<null>", 100004}}));
+    // The next of the side file's names; compiled code: no block.
+    EXPECT_EQ(d.rooms[2].instances, (std::vector<DescribedInstance>{{{0, 0}, "inst_second", 100004}}));
+
+    // A breakpoint at the instance's block lands in its creation code.
+    VMEntryCode instanceCode;
+    ASSERT_TRUE(g_VMDataHooks.entryCode(3, &instanceCode));
+    client->Send(Request(9, BreakpointPayload(kept.code.block, true)));
+    client->Send(Request(1, PollPayload(1)));
+    client->Reply();
+    EXPECT_TRUE(Armed(reinterpret_cast<const uint32_t*>(instanceCode.bytes)));
+    client->Send(Request(9, BreakpointPayload(kept.code.block, false)));
+    client->Send(Request(1, PollPayload(2)));
+    client->Reply();
 
     ASSERT_EQ(d.timelines.size(), static_cast<size_t>(TimeLine_Count()));
     const DescribedTimeline& t = d.timelines[static_cast<size_t>(line)];
@@ -550,8 +611,11 @@ TEST_F(LinkDataTest, DescriptionListsRoomAndInstanceCreationCodeAndTimelines)
     EXPECT_EQ(t.moments, (std::vector<std::pair<uint32_t, CodeRef>>{{10, {0xFFFFFFFFu, 0}}, {30, {0xFFFFFFFFu, 0}}}));
     TimeLine_Delete(line);
     DebugSideFile_Free();
-    first.m_creationCode = nullptr;
-    withCode.m_vmBuffer = nullptr;
+    Code_ResetEventRunner();
+    Code_FreeEntries();
+    g_CompiledFunctions = savedRows;
+    g_CompiledFunctionCount = savedRowCount;
+    g_VMDataHooks = savedData;
 }
 
 TEST_F(LinkDataTest, SavesAndLoadsQueueTheirNoticesForTheDebugger)
