@@ -30,20 +30,26 @@ int32_t s_globalInitCount = 0;
 
 }  // namespace
 
-bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
+CCode* Code_EntryOfIndex(int32_t codeIndex)
 {
     // Rows of the link, and past them data-file entries that run their bytecode.
     const int32_t entries = g_VMDataHooks.entryCount ? g_VMDataHooks.entryCount() : 0;
     const int32_t count = std::max(g_CompiledFunctionCount, entries);
-    if (codeIndex < 0 || codeIndex >= count) return false;
+    if (codeIndex < 0 || codeIndex >= count) return nullptr;
     if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];
     CCode* code = position < 0 ? nullptr : Code_GetEntry(position);
     if (code == nullptr) {
         position = Code_Add(codeIndex, 0);
         code = Code_GetEntry(position);
-        if (code == nullptr) return false;
     }
+    return code;
+}
+
+bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other)
+{
+    CCode* code = Code_EntryOfIndex(codeIndex);
+    if (code == nullptr) return false;
     RValue result;
     RValue_InitUndefined(&result);
     bool ok = Code_Execute(self, other, code, &result, false);

@@ -18,6 +18,7 @@
 #include "animation/TimeLine.h"
 #include "core/Code_Call.h"
 #include "core/Code_Entry.h"
+#include "core/Code_Events.h"
 #include "core/Code_Function.h"
 #include "core/Code_Link.h"
 #include "core/Error.h"
@@ -65,7 +66,23 @@ CCode* CodeOfIndex(int32_t codeIndex)
     return nullptr;
 }
 
-uint64_t CodeHandle(int32_t codeIndex) { return Debug_CodeBlockHandle(codeIndex); }
+// Whether the game's entry of that index runs data-file bytecode (it has no
+// compiled row).
+bool HasBytecode(int32_t codeIndex)
+{
+    VMEntryCode bytecode;
+    return Code_LinkRow(codeIndex, nullptr) == nullptr && g_VMDataHooks.entryCode != nullptr &&
+           g_VMDataHooks.entryCode(codeIndex, &bytecode) && bytecode.length > 0;
+}
+
+// The block handle of a code index handed out in the description. Entries
+// are made when they first run: one that has not is made here (not run), so
+// that a breakpoint can be set in it before then.
+uint64_t CodeHandle(int32_t codeIndex)
+{
+    if (codeIndex >= 0 && CodeOfIndex(codeIndex) == nullptr && HasBytecode(codeIndex)) Code_EntryOfIndex(codeIndex);
+    return Debug_CodeBlockHandle(codeIndex);
+}
 
 // A code entry of that index (with or without bytecode).
 const CCode* AnyCodeOfIndex(int32_t codeIndex)
