@@ -240,12 +240,12 @@ TEST_F(Audit31CodeBreakBeforeRun, ABreakpointInCodeNotRunYetStopsTheGameWhenItRu
             c.U64();
             block = c.U64();
             offset = c.U32();
-            // Off again, and on.
-            breakpoint[12] = 0;
-            client->Send(Request(9, breakpoint));
-            client->Send(Request(4));
-            client->Ask(1, PollPayload(0));
         }
+        // The breakpoint off and the game resumed (also when no stop came, so that none comes later).
+        breakpoint[12] = 0;
+        client->Send(Request(9, breakpoint));
+        client->Send(Request(4));
+        client->Ask(1, PollPayload(0));
         done = true;
     });
     for (int32_t frames = 0; !done && frames < 100000; ++frames) {
