@@ -134,15 +134,21 @@ void Stage_RankEnemy(GameCtx& c, const StageDesc& d)
         Call<"instance_create_layer">(c, 320, Global<"y_camera_begin">(c), Str<"enemies">(), d.rankEnemy);
 }
 
-// One matched wave row: its primary part, then its secondary part.
+// One matched wave row: its primary part, then its secondary part. Each part
+// starts its wave once while the progress stays on the row's value: held
+// there (a bomb blast, the continue prompt) the row matches on every step,
+// and a wave shorter than the hold would otherwise end and come again, as
+// often as it fits, with its set pieces. A part that found its spawner busy
+// may still start once the spawner is done.
 void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const GameValue& at)
 {
     if (row.onMatch) row.onMatch(c, d);
     if (row.primary == 0 && (row.flags & kStageRowRankEnemy) && !Global<"is_check_point">(c)) Stage_RankEnemy(c, d);
     if (row.primary != 0) {
-        if (Global<"is_check_point">(c)) {
+        if (Global<"is_check_point">(c) || Self<"wave_started_at">(c) == at) {
             StageLog_Line(c, Str<"[x] ">(), at);
         } else {
+            Self<"wave_started_at">(c) = at;
             StageLog_Line(c, Str<"[+] ">(), at);
             if (row.pair >= 0) Stage_ChallengePair(c, d, row);
             if (row.flags & kStageRowRankEnemy) Stage_RankEnemy(c, d);
@@ -153,9 +159,10 @@ void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const Gam
     }
     if (row.secondary != 0) {
         const bool suffixed = d.secondaryLog == StageSecondaryLog::kSuffixed;
-        if (Global<"is_check_point_secondary">(c)) {
+        if (Global<"is_check_point_secondary">(c) || Self<"secondary_started_at">(c) == at) {
             if (suffixed) StageLog_Line(c, Str<"[x]s ">(), at);
         } else {
+            Self<"secondary_started_at">(c) = at;
             if (suffixed) StageLog_Line(c, Str<"[+]s ">(), at);
             else if (row.flags & kStageRowLogSecondaryStart) StageLog_Line(c, Str<"[+] ">(), at);
             Global<"secondary_wave">(c) = row.secondary;
@@ -164,7 +171,8 @@ void Stage_RunRow(GameCtx& c, const StageDesc& d, const StageRow& row, const Gam
     }
 }
 
-// The wave switch: the first row equal to the progress value runs.
+// The wave switch: the first row equal to the progress value runs. Off every
+// row the hold is over: a row met anew starts its waves again.
 void Stage_Waves(GameCtx& c, const StageDesc& d, const GameValue& at)
 {
     for (size_t i = 0; i < d.rowCount; ++i) {
@@ -173,6 +181,8 @@ void Stage_Waves(GameCtx& c, const StageDesc& d, const GameValue& at)
             return;
         }
     }
+    Self<"wave_started_at">(c) = kStageNoone;
+    Self<"secondary_started_at">(c) = kStageNoone;
 }
 
 void Stage_StartBossMusic(GameCtx& c, const StageDesc& d)
@@ -458,6 +468,8 @@ void StageController_Create(GameCtx& c, const StageDesc& d)
     Self<"extra_enemy_timer">(c) = 0;
     Self<"boss_power_up_timer">(c) = 0;
     Self<"mini_boss_toggle">(c) = false;
+    Self<"wave_started_at">(c) = kStageNoone;
+    Self<"secondary_started_at">(c) = kStageNoone;
     if (d.onCreate) d.onCreate(c, d);
     else if (d.createAlarms.miniBoss > 0)
         StageCreate_Alarms(c, d.createAlarms.miniBoss, d.createAlarms.side, d.createAlarms.trio,
