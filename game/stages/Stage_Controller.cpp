@@ -108,17 +108,22 @@ void Stage_Ladder(GameCtx& c, const StageDesc& d)
     if (p == GameValue(d.top)) Global<"checkpoint_y">(c) = d.top;
 }
 
+// One carrier per position: held there (a bomb blast, the continue prompt),
+// the position matches on every step, and a carrier shot down or gone below
+// the view meanwhile would otherwise be followed by another.
 void Stage_Carriers(GameCtx& c, const StageDesc& d)
 {
     const GameValue p = Global<"cur_check_point">(c);
     for (size_t i = 0; i < d.carrierCount; ++i) {
         const StageCarrier& row = d.carriers[i];
         if (p != GameValue(row.at)) continue;
-        if (Global<"is_power_up">(c) || Global<"respawn">(c)) return;
+        if (Global<"is_power_up">(c) || Global<"respawn">(c) || Self<"carrier_started_at">(c) == p) return;
+        Self<"carrier_started_at">(c) = p;
         Global<"is_power_up">(c) = true;
         StageCarrier_Create(c, row.x, row.atViewTop ? Global<"y_camera_begin">(c).Get() : p - kStageViewHeight);
         return;
     }
+    Self<"carrier_started_at">(c) = kStageNoone;
 }
 
 void Stage_ChallengePair(GameCtx& c, const StageDesc& d, const StageRow& row)
@@ -470,6 +475,7 @@ void StageController_Create(GameCtx& c, const StageDesc& d)
     Self<"mini_boss_toggle">(c) = false;
     Self<"wave_started_at">(c) = kStageNoone;
     Self<"secondary_started_at">(c) = kStageNoone;
+    Self<"carrier_started_at">(c) = kStageNoone;
     if (d.onCreate) d.onCreate(c, d);
     else if (d.createAlarms.miniBoss > 0)
         StageCreate_Alarms(c, d.createAlarms.miniBoss, d.createAlarms.side, d.createAlarms.trio,

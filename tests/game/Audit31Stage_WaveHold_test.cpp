@@ -1,9 +1,12 @@
-// A climbing stage held on a wave position for longer than the wave there
-// lasts: a screen bomb's blast, or the continue prompt after the last ship.
-// The row keeps matching through the hold; its wave comes once, and the
-// steps after it log "[x] " whether the wave still runs or has ended.
+// A climbing stage held on a wave or carrier position for longer than what
+// came there lasts: a screen bomb's blast, or the continue prompt after the
+// last ship. The position keeps matching through the hold; its wave comes
+// once, the steps after it logging "[x] " whether the wave still runs or has
+// ended, and its carrier comes once, also when the first is gone.
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "StagePlay.h"
 
@@ -39,6 +42,20 @@ const Audit31StageHoldRow kAudit31StageHoldRows[] = {
 
 class Audit31StageWaveHold : public StagePlayTest, public ::testing::WithParamInterface<Audit31StageHoldRow> {
 protected:
+    void Hold(Audit31StageHold hold)
+    {
+        if (hold == Audit31StageHold::kBomb) {
+            Press(kVkBomb);
+            ASSERT_EQ(game.Count("obj_bomb_nucleo"), 1);
+        } else {
+            // The last ship goes: no room change, the prompt shows over the stage.
+            game.SetGlobal("lives", 1);
+            GameHarness_Real("instance_destroy", {Num(obj_player)});
+            game.Step();
+            ASSERT_EQ(game.GlobalReal("continue_game"), 1);
+        }
+    }
+
     // The trigger lines of the position's wave, in order, as "+" and "x".
     std::string Lines(int32_t position, bool secondary)
     {
@@ -71,16 +88,7 @@ TEST_P(Audit31StageWaveHold, TheWaveComesOnce)
     const char* flag = row.secondary ? "is_check_point_secondary" : "is_check_point";
     ASSERT_EQ(game.GlobalReal(flag), 1);
 
-    if (row.hold == Audit31StageHold::kBomb) {
-        Press(kVkBomb);
-        ASSERT_EQ(game.Count("obj_bomb_nucleo"), 1);
-    } else {
-        // The last ship goes: no room change, the prompt shows over the stage.
-        game.SetGlobal("lives", 1);
-        GameHarness_Real("instance_destroy", {Num(obj_player)});
-        game.Step();
-        ASSERT_EQ(game.GlobalReal("continue_game"), 1);
-    }
+    Hold(row.hold);
     // Held on the position until the wave there has ended, and on for a while.
     int32_t heldAfterTheWave = 0;
     for (int32_t i = 0; i < 400 && heldAfterTheWave < 20; ++i) {
@@ -95,6 +103,47 @@ TEST_P(Audit31StageWaveHold, TheWaveComesOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, Audit31StageWaveHold, ::testing::ValuesIn(kAudit31StageHoldRows),
+                         [](const ::testing::TestParamInfo<Audit31StageHoldRow>& info) { return info.param.name; });
+
+// The carrier of 4744 (at x 224) under a blast, which shoots it down, and
+// under the prompt, through which it drifts out of the view.
+class Audit31StageCarrierHold : public Audit31StageWaveHold {};
+
+TEST_P(Audit31StageCarrierHold, TheCarrierComesOnce)
+{
+    const Audit31StageHoldRow& row = GetParam();
+    StartStage(row.level, row.room, "checkpoint_y", row.checkpoint);
+    game.SetGlobal("game_starting", 0);
+    game.DrawEvents(false);
+    game.SetGlobal("invincible", 1);
+    game.SetGlobal("credits", 1);
+    ASSERT_TRUE(ShipReady());
+    for (int32_t i = 0; i < 3000 && game.GlobalReal("cur_check_point") != row.position; ++i) game.Step();
+    ASSERT_EQ(game.GlobalReal("cur_check_point"), row.position);
+    const std::vector<int32_t> first = game.Instances("obj_power_up");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(Get(first[0], "x"), 224);
+    Hold(row.hold);
+    // Held until the carrier is gone, and on for a while.
+    int32_t heldAfterTheCarrier = 0;
+    for (int32_t i = 0; i < 900 && heldAfterTheCarrier < 10; ++i) {
+        game.Step();
+        ASSERT_EQ(game.GlobalReal("cur_check_point"), row.position) << "the hold ended at step " << i;
+        if (!Exists(first[0]) || heldAfterTheCarrier > 0) ++heldAfterTheCarrier;
+    }
+    ASSERT_EQ(heldAfterTheCarrier, 10) << "the carrier outlasted the hold";
+    // The consolation carrier of the lost ship comes down the middle; none
+    // other from the position.
+    const std::vector<int32_t> now = game.Instances("obj_power_up");
+    EXPECT_EQ(std::count_if(now.begin(), now.end(), [&](int32_t id) { return Get(id, "x") == 224; }), 0);
+}
+
+const Audit31StageHoldRow kAudit31StageCarrierHoldRows[] = {
+    {"Stage1BombOn4744", 1, room_level_1, 4800, 4744, Audit31StageHold::kBomb, false},
+    {"Stage1PromptOn4744", 1, room_level_1, 4800, 4744, Audit31StageHold::kContinuePrompt, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Holds, Audit31StageCarrierHold, ::testing::ValuesIn(kAudit31StageCarrierHoldRows),
                          [](const ::testing::TestParamInfo<Audit31StageHoldRow>& info) { return info.param.name; });
 
 }  // namespace
