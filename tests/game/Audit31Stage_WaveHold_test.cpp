@@ -22,7 +22,7 @@ struct Audit31StageHoldRow {
     int32_t level;
     int32_t room;
     double checkpoint;  // the restart point the stage is entered at
-    int32_t position;   // the wave row the view is held on
+    int32_t position;   // the wave or carrier position the view is held on
     Audit31StageHold hold;
     bool secondary;  // the row's secondary wave ("[+]s ", "[x]s ") is the one held
 };
