@@ -158,10 +158,11 @@ MATFN(F_MatrixSet)
 {
     const int32_t kind = ZBGetInt32(args, 0);
     if (kind < MATRIX_VIEW || kind > MATRIX_WORLD) return Error_Report("Illegal matrix type");
-    // A missing matrix is refused like one that is no array.
+    // A missing matrix is refused like one that is no array; an array of any
+    // length but 16 is no matrix (as for matrix_multiply and the stack).
     RefArray* a = argc >= 2 ? MatrixArray(&args[1]) : nullptr;
     if (!a) return Error_Report("Illegal argument type, expecting matrix");
-    if (!a->items || Array_Length(a) < 16) return Error_Report("Illegal matrix");
+    if (!a->items || Array_Length(a) != 16) return Error_Report("Illegal matrix");
     float m[16];
     MatrixRead(a, m);
     if (kind == MATRIX_WORLD) {
