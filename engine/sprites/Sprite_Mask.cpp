@@ -30,11 +30,18 @@ size_t CSprite::MaskBytes() const
 const uint8_t* CSprite::GetMaskData(int32_t frame) const
 {
     if (m_masksBuilt && !m_builtMasks.empty()) {
-        if (!m_maskPerFrame) return m_builtMasks[0].data();
-        const int32_t n = static_cast<int32_t>(m_builtMasks.size());
-        int32_t i = frame % n;
-        if (i < 0) i += n;
-        return m_builtMasks[static_cast<size_t>(i)].data();
+        int32_t i = 0;
+        if (m_maskPerFrame) {
+            const int32_t n = static_cast<int32_t>(m_builtMasks.size());
+            i = frame % n;
+            if (i < 0) i += n;
+        }
+        // A mask of no pixels (a vector sprite's masks may be 0 wide or
+        // high) is still a mask, with nothing set: null would mean "no mask",
+        // every pixel of the box counting.
+        static const uint8_t kNoPixels[1] = {0};
+        const std::vector<uint8_t>& mask = m_builtMasks[static_cast<size_t>(i)];
+        return mask.empty() ? kNoPixels : mask.data();
     }
     if (m_fileMasks != nullptr && m_fileMaskCount > 0) {
         if (!m_maskPerFrame) return m_fileMasks;
