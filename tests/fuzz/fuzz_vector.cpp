@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Console.h"
 #include "Pack_Vector.h"
 #include "VectorBlockWriter.h"
+#include "objects/Geometry.h"
+#include "platform/Console.h"
+#include "sprites/Sprite_Class.h"
 #include "sprites/Sprite_Vector.h"
 
 namespace {
@@ -124,6 +126,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> bytes(data, data + size);
     const char* why = nullptr;
     Vector_Read(bytes.empty() ? nullptr : bytes.data(), size, 4, &why);
+    // Taken into a sprite: its masks built from the run-length data, then
+    // each frame's mask tested under a few placements over its corner (a
+    // small box: the masks may be thousands of pixels across).
+    CSprite sprite;
+    sprite.m_name = "fuzz";
+    if (!sprite.LoadVectorData(bytes.empty() ? nullptr : bytes.data(), size, 1, 1)) return 0;
+    const float box[4] = {-4, -4, 12, 12};
+    for (int32_t frame = -1; frame <= 2; ++frame)
+        for (const float angle : {0.0f, 45.0f}) {
+            const MaskPlacement m{-1, frame, box, 0, 0, 1.5f, -1, angle, 0.25f, 0};
+            sprite.CollisionPoint(m, 1, 1);
+            sprite.CollisionRectangle(m, -2, -2, 6, 6);
+            sprite.CollisionEllipse(m, -2, -2, 6, 6);
+            sprite.CollisionLine(m, -2, -2, 6, 9);
+            sprite.CollisionSprite(m, &sprite, m);
+            sprite.CollisionSpriteAlt(m, &sprite, m);
+        }
     return 0;
 }
 
