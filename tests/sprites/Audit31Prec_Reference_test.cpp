@@ -182,6 +182,11 @@ TEST_F(Audit31PrecReference, NarrowedScansAgreeWithEverySample)
         s->m_bboxTop = float(pick(-4, h));
         s->m_bboxRight = s->m_bboxLeft + float(pick(0, w + 4));
         s->m_bboxBottom = s->m_bboxTop + float(pick(0, h + 4)) + (pick(0, 1) ? 0.25f : 0);
+        // Some are box sprites: no mask, their box not held to the frame.
+        if (k >= 4) {
+            s->m_collisionKind = 0;
+            s->FreeMasks();
+        }
         ids.push_back(Sprite_Add(s));
     }
     int mismatches = 0, hits = 0;
