@@ -11,8 +11,6 @@
 
 namespace {
 
-using testval::Num;
-
 constexpr int32_t kAudit31ShipVkFire = 90;  // "Z"
 constexpr int32_t kAudit31ShipVkF2 = 113;
 constexpr double kAudit31ShipCarrierLimit = 20;
