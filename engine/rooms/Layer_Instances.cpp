@@ -519,15 +519,13 @@ void Room_ReleaseLayerElements(CRoom* room)
     if (room == nullptr) return;
     // A sequence's clean-up event runs game code.
     ForEachElementById(room, [room](CLayer* l, CLayerElementBase* e) {
-        // A deactivated instance of a persistent room stays in the room on
-        // its layer: released, it keeps the layer's id, as the room's active
-        // instances do, so that it returns to that layer also when a saved
-        // game (which holds no instance elements) brings the room back.
+        // An instance of a persistent room stays in the room on its layer:
+        // released, it keeps the layer's id, so that it returns to that layer
+        // also when a saved game (which holds no instance elements) brings
+        // the room back.
         CInstance* kept = nullptr;
-        if (room->m_persistent && e->m_type == eLayerElementType_Instance && e->m_instantiated) {
+        if (room->m_persistent && e->m_type == eLayerElementType_Instance && e->m_instantiated)
             kept = static_cast<CLayerInstanceElement*>(e)->m_instance;
-            if (kept && !(kept->m_instanceFlags & INSTANCE_DEACTIVATED)) kept = nullptr;
-        }
         Layer_ReleaseElementRuntime(room, e);
         if (kept) kept->m_layerId = l->m_id;
     });

@@ -415,12 +415,12 @@ void Run_EndRoom(bool gameEnding)
         delete room;  // frees its remaining instances
         s_runRooms[g_RunState.roomIndex] = nullptr;
     } else {
+        // The instances stay on their layers: releasing the elements below
+        // lets go of them keeping their layer ids, and the next visit's start
+        // finds them again in the elements' order. Taken off and put back one
+        // by one at the head of their lists, they would be drawn in reverse.
         for (CInstance* i = room->m_active.first; i; i = i->m_roomNext) {
             i->TakeOffTypeLists();
-            // Off its layer, keeping the layer id it returns to.
-            const int32_t layerId = i->m_layerId;
-            Room_RemoveInstanceFromLayer(room, i);
-            i->m_layerId = layerId;
             Instance_RemoveFromIdMap(i);
         }
         // Deactivated ones too: found by id from another room, one could be
