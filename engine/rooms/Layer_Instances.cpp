@@ -400,6 +400,9 @@ void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElementBase* ele
         e->m_instance = instance;
         instance->m_instanceFlags |= INSTANCE_ON_LAYER;
         instance->m_layerId = layer->m_id;
+        // As an instance put on a layer does: the layer may have moved, or
+        // the element gone to another layer, while its room was not running.
+        instance->m_depth = static_cast<float>(layer->m_depth);
         break;
     }
     case eLayerElementType_OldTilemap:

@@ -73,3 +73,27 @@ TEST_F(Audit31LayGame, MadeAndDeactivatedInstancesKeepTheirPlacesWhenAPersistent
         EXPECT_EQ(Audit31Lay_Call("layer_has_instance", {Str("Field"), Num(id)}), 1.0) << id;
     }
 }
+
+// Layers of a persistent room changed from another room: the room's
+// instances come back on the layer their elements are on, at its depth.
+TEST_F(Audit31LayGame, InstancesTakeTheirLayersDepthWhenAPersistentRoomComesBack)
+{
+    Step(2);
+    Audit31Lay_Goto(1);
+    Audit31Lay_Call("layer_set_target_room", {Num(0)});
+    Audit31Lay_Call("layer_add_instance", {Str("Back"), Num(kAudit31LayRedId)});
+    Audit31Lay_Call("layer_depth", {Str("Field"), Num(50)});
+    Audit31Lay_Call("layer_reset_target_room", {});
+    Audit31Lay_Goto(0);
+    Step(1);
+    EXPECT_EQ(Audit31Lay_Call("variable_instance_get", {Num(kAudit31LayRedId), Str("layer")}),
+              Audit31Lay_Call("layer_get_id", {Str("Back")}));
+    EXPECT_EQ(Audit31Lay_Call("variable_instance_get", {Num(kAudit31LayRedId), Str("depth")}), 100.0);
+    EXPECT_EQ(Audit31Lay_Call("variable_instance_get", {Num(kAudit31LayGreenId), Str("depth")}), 50.0);
+    EXPECT_EQ(ScreenPixelAt(48, 48), kAudit31LayGreen) << "the red one is drawn on the deeper layer";
+    // Its depth changed by a little, an instance stays on its layer.
+    Audit31Lay_Call("variable_instance_set", {Num(kAudit31LayGreenId), Str("depth"), Num(50.5)});
+    Step(1);
+    EXPECT_EQ(Audit31Lay_Call("variable_instance_get", {Num(kAudit31LayGreenId), Str("layer")}),
+              Audit31Lay_Call("layer_get_id", {Str("Field")}));
+}
