@@ -184,13 +184,7 @@ struct Audit16Pads : padtest::PadFixture {
     }
     static void Audit16_Drop(padtest::VirtualPad& stick)
     {
-        if (!stick.joystick) return;
-        const SDL_JoystickID id = SDL_JoystickInstanceID(stick.joystick);
-        SDL_JoystickClose(stick.joystick);
-        stick.joystick = nullptr;
-        stick.device = -1;
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+        if (stick.joystick) stick.Detach();
     }
     // The connection events posted since the last call, as "lost 6".
     static std::vector<std::string> Audit16_Events()

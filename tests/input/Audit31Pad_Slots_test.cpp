@@ -24,31 +24,6 @@ const std::string kAudit31PadLine = std::string(kAudit31PadGuid) +
                                     "lefttrigger:a2,righttrigger:+a3,back:b8,start:b9,dpup:h0.1,dpdown:h0.4,"
                                     "dpleft:h0.8,dpright:h0.2,leftx:a0,lefty:a1,platform:Windows,";
 
-// A virtual joystick that is detached by its instance id, so dropping one
-// never detaches another whose place in SDL's list moved up.
-struct Audit31PadStick {
-    SDL_JoystickID id = -1;
-    SDL_Joystick* joystick = nullptr;
-    explicit Audit31PadStick(const SDL_VirtualJoystickDesc& desc)
-    {
-        const int device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device < 0) return;
-        id = SDL_JoystickGetDeviceInstanceID(device);
-        joystick = SDL_JoystickOpen(device);
-    }
-    ~Audit31PadStick() { Unplug(); }
-    Audit31PadStick(const Audit31PadStick&) = delete;
-    Audit31PadStick& operator=(const Audit31PadStick&) = delete;
-    void Unplug()
-    {
-        if (joystick) SDL_JoystickClose(joystick);
-        joystick = nullptr;
-        for (int i = 0; id >= 0 && i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        id = -1;
-    }
-};
-
 struct Audit31PadSlots : padtest::PadFixture {
     void SetUp() override
     {
@@ -70,9 +45,9 @@ struct Audit31PadSlots : padtest::PadFixture {
 // discovered) and a button it already holds is pressed in that step.
 TEST_F(Audit31PadSlots, WaitingDeviceTakesTheFreedSlot)
 {
-    std::vector<std::unique_ptr<Audit31PadStick>> sticks;
+    std::vector<std::unique_ptr<padtest::VirtualPad>> sticks;
     for (uint16_t i = 0; i < 9; ++i) {
-        sticks.push_back(std::make_unique<Audit31PadStick>(padtest::PlainDesc(static_cast<uint16_t>(0x100 + i))));
+        sticks.push_back(std::make_unique<padtest::VirtualPad>(padtest::PlainDesc(static_cast<uint16_t>(0x100 + i))));
         ASSERT_NE(sticks.back()->joystick, nullptr) << SDL_GetError();
     }
     Gamepad_Update();
@@ -82,7 +57,7 @@ TEST_F(Audit31PadSlots, WaitingDeviceTakesTheFreedSlot)
     }
     SDL_JoystickSetVirtualButton(sticks[8]->joystick, 3, 1);
     Gamepad_Update();
-    sticks[0]->Unplug();
+    sticks[0]->Detach();
     Gamepad_Update();
     EXPECT_EQ(Real("gamepad_is_connected", {Num(4)}), 1.0);
     EXPECT_EQ(Text("gamepad_get_guid", {Num(4)}), Guid(0x108));
@@ -103,16 +78,16 @@ TEST_F(Audit31PadSlots, WaitingDeviceTakesTheFreedSlot)
 // and takes the one freed by an unplug, with the button it holds pressed.
 TEST_F(Audit31PadSlots, FifthControllerTakesTheFreedStandardSlot)
 {
-    std::vector<std::unique_ptr<Audit31PadStick>> pads;
+    std::vector<std::unique_ptr<padtest::VirtualPad>> pads;
     for (int i = 0; i < 5; ++i) {
-        pads.push_back(std::make_unique<Audit31PadStick>(padtest::ControllerDesc()));
+        pads.push_back(std::make_unique<padtest::VirtualPad>(padtest::ControllerDesc()));
         ASSERT_NE(pads.back()->joystick, nullptr) << SDL_GetError();
     }
     Gamepad_Update();
     for (int32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(Real("gamepad_is_connected", {Num(slot)}), 1.0) << slot;
     for (int32_t slot = 4; slot < 12; ++slot) EXPECT_EQ(Real("gamepad_is_connected", {Num(slot)}), 0.0) << slot;
     SDL_JoystickSetVirtualButton(pads[4]->joystick, SDL_CONTROLLER_BUTTON_A, 1);
-    pads[1]->Unplug();
+    pads[1]->Detach();
     Gamepad_Update();
     EXPECT_EQ(Real("gamepad_is_connected", {Num(1)}), 1.0);
     EXPECT_EQ(Real("gamepad_button_check_pressed", {Num(1), Num(0x8001)}), 1.0);
@@ -128,7 +103,7 @@ TEST_F(Audit31PadSlots, FifthControllerTakesTheFreedStandardSlot)
 TEST_F(Audit31PadSlots, MappedPadUnpluggedWhileAButtonIsHeld)
 {
     CallBuiltin("gamepad_add_hardware_mapping_from_string", {Str(kAudit31PadLine.c_str())});
-    auto stick = std::make_unique<Audit31PadStick>(padtest::PlainDesc());
+    auto stick = std::make_unique<padtest::VirtualPad>(padtest::PlainDesc());
     ASSERT_NE(stick->joystick, nullptr) << SDL_GetError();
     SDL_JoystickSetVirtualAxis(stick->joystick, 2, -32768);  // left trigger at rest
     Gamepad_Update();
@@ -154,7 +129,7 @@ TEST_F(Audit31PadSlots, MappedPadUnpluggedWhileAButtonIsHeld)
     EXPECT_NEAR(Real("gamepad_button_value", {Num(4), Num(0x8008)}), 0.5, 1e-4);
     EXPECT_EQ(Real("gamepad_button_check_pressed", {Num(4), Num(0x8007)}), 1.0);
 
-    stick->Unplug();
+    stick->Detach();
     Gamepad_Update();
     EXPECT_EQ(Real("gamepad_is_connected", {Num(4)}), 0.0);
     for (const char* name : {"gamepad_button_check", "gamepad_button_check_pressed", "gamepad_button_check_released"})
@@ -166,7 +141,7 @@ TEST_F(Audit31PadSlots, MappedPadUnpluggedWhileAButtonIsHeld)
     Gamepad_Update();
     EXPECT_EQ(Real("gamepad_button_check_released", {Num(4), Num(0x8001)}), 0.0);
 
-    stick = std::make_unique<Audit31PadStick>(padtest::PlainDesc());
+    stick = std::make_unique<padtest::VirtualPad>(padtest::PlainDesc());
     ASSERT_NE(stick->joystick, nullptr) << SDL_GetError();
     SDL_JoystickSetVirtualButton(stick->joystick, 1, 1);
     Gamepad_Update();
@@ -180,7 +155,7 @@ TEST_F(Audit31PadSlots, MappedPadUnpluggedWhileAButtonIsHeld)
 // removing a pad's list mapping leaves the list as it was.
 TEST_F(Audit31PadSlots, MappingsAddedOrTriedWhileBound)
 {
-    Audit31PadStick first(padtest::PlainDesc());
+    padtest::VirtualPad first(padtest::PlainDesc());
     ASSERT_NE(first.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     ASSERT_EQ(Text("gamepad_get_mapping", {Num(4)}), "no mapping");
@@ -190,7 +165,7 @@ TEST_F(Audit31PadSlots, MappingsAddedOrTriedWhileBound)
     EXPECT_EQ(Text("gamepad_get_description", {Num(4)}), "Plain Stick");
     EXPECT_EQ(Real("gamepad_button_count", {Num(4)}), 12.0);
 
-    Audit31PadStick second(padtest::PlainDesc());
+    padtest::VirtualPad second(padtest::PlainDesc());
     ASSERT_NE(second.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     EXPECT_EQ(Text("gamepad_get_description", {Num(5)}), "Audit31Pad Stick");
@@ -213,7 +188,7 @@ TEST_F(Audit31PadSlots, MappingsAddedOrTriedWhileBound)
     EXPECT_EQ(Text("gamepad_get_mapping", {Num(5)}), "no mapping");
     EXPECT_EQ(Text("gamepad_get_hardware_mappings", {}).rfind(std::string(kAudit31PadGuid) + ",Audit31Pad Stick,", 0),
               0u);
-    Audit31PadStick third(padtest::PlainDesc());
+    padtest::VirtualPad third(padtest::PlainDesc());
     ASSERT_NE(third.joystick, nullptr) << SDL_GetError();
     Gamepad_Update();
     EXPECT_EQ(Text("gamepad_get_description", {Num(6)}), "Audit31Pad Stick");

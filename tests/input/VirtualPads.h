@@ -25,13 +25,19 @@
 namespace padtest {
 
 // A virtual joystick, opened so tests can move it; detached when dropped.
+// device is its place in SDL's list when attached (it moves up as others go):
+// the detach finds it by its instance id, so dropping pads in any order
+// detaches each its own. A device set to -1 is left attached.
 struct VirtualPad {
     int device = -1;
+    SDL_JoystickID id = -1;
     SDL_Joystick* joystick = nullptr;
     explicit VirtualPad(const SDL_VirtualJoystickDesc& desc)
     {
         device = SDL_JoystickAttachVirtualEx(&desc);
-        if (device >= 0) joystick = SDL_JoystickOpen(device);
+        if (device < 0) return;
+        id = SDL_JoystickGetDeviceInstanceID(device);
+        joystick = SDL_JoystickOpen(device);
     }
     ~VirtualPad() { Detach(); }
     VirtualPad(const VirtualPad&) = delete;
@@ -40,12 +46,10 @@ struct VirtualPad {
     {
         if (joystick) SDL_JoystickClose(joystick);
         joystick = nullptr;
-        if (device >= 0) {
-            const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device);
-            for (int i = 0; i < SDL_NumJoysticks(); ++i)
-                if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
-        }
+        for (int i = 0; device >= 0 && id >= 0 && i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
         device = -1;
+        id = -1;
     }
 };
 
