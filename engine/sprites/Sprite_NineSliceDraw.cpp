@@ -334,9 +334,11 @@ void CNineSliceData::BuildGeometry(float width, float height, int32_t frame, CSp
     cache.sprite = sprite->m_index;
     cache.positions.clear();
     cache.uvs.clear();
-    geometryDirty = false;
     NineSliceSource src;
-    if (!NineSlice_SourceOf(sprite, frame, src)) return;
+    // A page still being read (or unloaded) builds nothing and stays out of
+    // date, so that a draw after it has come builds the tiles.
+    geometryDirty = !NineSlice_SourceOf(sprite, frame, src);
+    if (geometryDirty) return;
     const NineSliceAxis ax = NineSlice_Axis(width, sprite->m_width, left, right);
     const NineSliceAxis ay = NineSlice_Axis(height, sprite->m_height, top, bottom);
     const float signX = ax.sign, signY = ay.sign, W = ax.drawn, H = ay.drawn;
