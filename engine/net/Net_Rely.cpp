@@ -1,6 +1,7 @@
 // Reliable datagrams: the peers seen, the resend queue and the timers.
 #include "net/Net_Socket.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -29,6 +30,9 @@ struct RelyPeer {
     uint32_t ring[kRingSize] = {};
     uint8_t readIndex = 0;
     uint8_t writeIndex = 0;
+    // Ring entries written so far: the zeros the ring starts with are no
+    // number received (a peer may number a datagram 0, its counter wrapping).
+    int32_t filled = 0;
     int64_t lastAck = 0;
     int64_t lastSeen = 0;
     // Every number received within kRelySeenKeep, oldest first in the order.
@@ -126,7 +130,7 @@ bool RelyRecord(zbSocket* socket, const char* host, int32_t port, uint32_t seque
             peer->seenOrder.pop_front();
         }
         bool duplicate = peer->seen.count(sequence) != 0;
-        for (uint32_t seen : peer->ring) duplicate = duplicate || seen == sequence;
+        for (int32_t i = 0; i < peer->filled; ++i) duplicate = duplicate || peer->ring[i] == sequence;
         if (duplicate) {
             ErrorConsole_Output("Already received packet %d from %s:%d\n", static_cast<int32_t>(sequence), host, port);
             socket->Drop(DROP_DUPLICATE);
@@ -137,6 +141,7 @@ bool RelyRecord(zbSocket* socket, const char* host, int32_t port, uint32_t seque
     if (peer->seen.insert(sequence).second) peer->seenOrder.emplace_back(peer->lastSeen, sequence);
     peer->ring[peer->writeIndex] = sequence;
     peer->writeIndex = static_cast<uint8_t>((peer->writeIndex + 1) % kRingSize);
+    peer->filled = std::min(peer->filled + 1, kRingSize);
     if ((peer->writeIndex - peer->readIndex + kRingSize) % kRingSize == kRingSize - 1) RelySendAcks(*peer);
     return true;
 }

@@ -1,0 +1,144 @@
+// Reliable datagrams through the built-ins, as game code turns them on and
+// sends them, against a plain loopback peer of the test's own that numbers
+// its datagrams as it likes: numbers at either end of their range, sends too
+// large for a datagram, and the resend schedule on a virtual clock.
+#include <string>
+#include <vector>
+
+#include "NetBuiltinTest.h"
+#include "platform/Console.h"
+
+using namespace net_test;
+
+namespace {
+
+int64_t s_audit31RelyNow = 1000000;
+int64_t Audit31RelyClock() { return s_audit31RelyNow; }
+
+uint32_t Audit31RelySequence(const std::vector<uint8_t>& d)
+{
+    return d[8] | (d[9] << 8) | (d[10] << 16) | (static_cast<uint32_t>(d[11]) << 24);
+}
+
+struct Audit31RelyTest : NetBuiltinTest {
+    TErrStreamConsole console;
+    tagIConsole* saved = nullptr;
+    int raw = -1;
+    int32_t rawPort = 0;
+
+    void SetUp() override
+    {
+        NetBuiltinTest::SetUp();
+        s_audit31RelyNow = 1000000;
+        g_pNetClock = Audit31RelyClock;
+        saved = g_pErrorConsole;
+        g_pErrorConsole = &console;
+        raw = LoopbackSocket(SOCK_DGRAM, &rawPort);
+    }
+    void TearDown() override
+    {
+        g_pErrorConsole = saved;
+        close(raw);
+        NetBuiltinTest::TearDown();
+    }
+    std::string Text() const { return console.Text(); }
+
+    // A datagram socket bound to an ephemeral port, reliable mode on; its port.
+    int32_t OpenReliable(int32_t* port)
+    {
+        const int32_t s = static_cast<int32_t>(Call("network_create_socket_ext", {N(SOCKET_UDP), N(0)}));
+        EXPECT_GE(s, 0);
+        EXPECT_EQ(Call("network_set_config", {N(2), N(s)}), 0);
+        sockaddr_in6 a{};
+        socklen_t length = sizeof a;
+        getsockname(g_SocketTable[s].socket->m_handle, reinterpret_cast<sockaddr*>(&a), &length);
+        *port = ntohs(a.sin6_port);
+        return s;
+    }
+    void RawSend(int32_t to, const std::vector<uint8_t>& d) const
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(to));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(raw, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    std::vector<uint8_t> RawReceive(int waitMs = 2000) const
+    {
+        pollfd p{raw, POLLIN, 0};
+        if (poll(&p, 1, waitMs) != 1) return {};
+        std::vector<uint8_t> buffer(70000);
+        const ssize_t r = recv(raw, buffer.data(), buffer.size(), 0);
+        buffer.resize(r > 0 ? static_cast<size_t>(r) : 0);
+        return buffer;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            Network_Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    double SendUdp(int32_t s, int32_t port, const std::vector<uint8_t>& payload)
+    {
+        const int32_t b = Buffer_Create(static_cast<int32_t>(std::max<size_t>(payload.size(), 1)), buffer_fixed, 1);
+        Buffer_WriteBytesByIndex(b, payload.data(), static_cast<int32_t>(payload.size()));
+        const double r =
+            Call("network_send_udp", {N(s), S("127.0.0.1"), N(port), N(b), N(static_cast<double>(payload.size()))});
+        Buffer_Free(b);
+        return r;
+    }
+};
+
+TEST_F(Audit31RelyTest, NumbersAtEitherEndOfTheirRangeAreDeliveredOnceEach)
+{
+    int32_t port = 0;
+    OpenReliable(&port);
+    // A peer numbering from anywhere: across the wrap of its counter, and
+    // number 0 after a few others have come in.
+    const uint32_t numbers[] = {5, 6, 0xFFFFFFFEu, 0xFFFFFFFFu, 0, 1, 0, 0xFFFFFFFFu};
+    for (uint32_t n : numbers) {
+        std::vector<uint8_t> payload;
+        PutLE(payload, n);
+        RawSend(port, RelyDatagram(1, n, payload));
+        Settle();
+    }
+    std::vector<uint32_t> delivered;
+    for (const Event& e : EventsOfType(3)) {
+        ASSERT_EQ(e.bytes.size(), 4u);
+        delivered.push_back(Net_GetWord(e.bytes.data()));
+    }
+    EXPECT_EQ(delivered, (std::vector<uint32_t>{5, 6, 0xFFFFFFFEu, 0xFFFFFFFFu, 0, 1})) << Text();
+
+    // Every one of them acknowledged, the repeats not again.
+    s_audit31RelyNow += 1100000;
+    Settle();
+    const std::vector<uint8_t> ack = RawReceive();
+    ASSERT_GE(ack.size(), 12u);
+    EXPECT_EQ(ack[4], 2);
+    std::vector<uint32_t> acked;
+    for (size_t at = 12; at + 4 <= ack.size(); at += 4) acked.push_back(Net_GetWord(ack.data() + at));
+    EXPECT_EQ(acked, (std::vector<uint32_t>{5, 6, 0xFFFFFFFEu, 0xFFFFFFFFu, 0, 1}));
+}
+
+TEST_F(Audit31RelyTest, ASendTooLargeForADatagramFailsAndIsNotResent)
+{
+    int32_t port = 0;
+    const int32_t s = OpenReliable(&port);
+    const std::vector<uint8_t> huge(70000, 'h');
+    EXPECT_LT(SendUdp(s, rawPort, huge), 0);
+    const std::vector<uint8_t> largest(65507 - 12, 'l');
+    EXPECT_EQ(SendUdp(s, rawPort, largest), 65507 - 12);
+    const std::vector<uint8_t> first = RawReceive();
+    ASSERT_EQ(first.size(), 65507u);
+    EXPECT_EQ(Audit31RelySequence(first), 2u);
+    EXPECT_TRUE(RawReceive(50).empty());
+    s_audit31RelyNow += 3100000;
+    Settle();
+    // Only the one that fitted comes again.
+    const std::vector<uint8_t> again = RawReceive();
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(RawReceive(50).empty());
+}
+
+}  // namespace
