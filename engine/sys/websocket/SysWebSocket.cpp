@@ -74,6 +74,27 @@ std::string HeaderValue(const std::string& header, const char* lowerName)
     return {};
 }
 
+// The path as a request target: blanks, control and non-ASCII bytes and the
+// characters no URL may hold bare become %XX escapes ('%' itself stays, as
+// text already escaped), so the text can neither break the request line nor
+// add header lines of its own.
+std::string EscapedPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b > 0x20 && b < 0x7F && strchr("\"<>\\^`{|}", c) == nullptr) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += kHex[b >> 4];
+        out += kHex[b & 0x0F];
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string WebSocket_ClientAcceptValue(const std::string& key)
@@ -438,7 +459,8 @@ bool WebSocketClient::Handshake()
     uint8_t nonce[16];
     RAND_bytes(nonce, sizeof nonce);
     const std::string key = Base64Of(nonce, sizeof nonce);
-    std::string request = "GET " + m_url.path + " HTTP/1.1\r\nHost: " + m_url.host + ":" + std::to_string(m_url.port) +
+    std::string request = "GET " + EscapedPath(m_url.path) + " HTTP/1.1\r\nHost: " + m_url.host + ":" +
+                          std::to_string(m_url.port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                           "\r\nSec-WebSocket-Version: 13\r\n";
     if (!m_protocol.empty()) request += "Sec-WebSocket-Protocol: " + m_protocol + "\r\n";
