@@ -194,8 +194,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     default: {
         zbSocket s(SOCKET_UDP);
         s.m_reliable = true;
+        // Three datagrams waiting for their acknowledgement (numbers 1..3)
+        // from the peer the input comes from; each read is taken as it is
+        // and again with its checksum made right, so that a mutation reaches
+        // the types, the ring of numbers and the acknowledgement lists.
+        for (int i = 0; i < 3; ++i) Rely_Send(s.m_id, "127.0.0.1", 9, data, 1);
         for (std::vector<uint8_t>* d : {&a, &b}) {
             const uint8_t* payload = Rely_Receive(&s, d->data(), static_cast<int32_t>(d->size()), "127.0.0.1", 9);
+            (void)payload;
+            if (d->size() < 4) continue;
+            std::vector<uint8_t> sound = *d;
+            Net_PutWord(sound.data(), Crc32_Compute(sound.data() + 4, static_cast<int64_t>(sound.size() - 4)));
+            payload = Rely_Receive(&s, sound.data(), static_cast<int32_t>(sound.size()), "127.0.0.1", 9);
             (void)payload;
         }
         Rely_Reset();
