@@ -141,4 +141,74 @@ TEST_F(Audit31RelyTest, ASendTooLargeForADatagramFailsAndIsNotResent)
     EXPECT_TRUE(RawReceive(50).empty());
 }
 
+// A relay between two reliable sockets of the game: what one sends to its
+// end comes out of the other towards the other socket, each datagram lost,
+// passed or passed twice as the test says.
+TEST_F(Audit31RelyTest, LostRepeatedAndLateDatagramsThroughARelayOnTheResendSchedule)
+{
+    int32_t portA = 0, portB = 0;
+    const int32_t a = OpenReliable(&portA);
+    OpenReliable(&portB);
+    int32_t relayPortB = 0;
+    const int relayB = LoopbackSocket(SOCK_DGRAM, &relayPortB);  // the end facing B
+    auto forward = [&](int from, int to, int32_t toPort, int copies) {
+        std::vector<uint8_t> d(70000);
+        pollfd p{from, POLLIN, 0};
+        if (poll(&p, 1, 200) != 1) return std::vector<uint8_t>{};
+        const ssize_t r = recv(from, d.data(), d.size(), 0);
+        d.resize(r > 0 ? static_cast<size_t>(r) : 0);
+        sockaddr_in t{};
+        t.sin_family = AF_INET;
+        t.sin_port = htons(static_cast<uint16_t>(toPort));
+        t.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < copies; ++i) sendto(to, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&t), sizeof t);
+        return d;
+    };
+    auto step = [&](int64_t microseconds) {
+        s_audit31RelyNow += microseconds;
+        Settle();
+    };
+    // A sends to the relay's end facing it (raw, rawPort).
+    EXPECT_EQ(SendUdp(a, rawPort, Bytes("once")), 4);
+    const std::vector<uint8_t> data = forward(raw, relayB, portB, 0);  // lost
+    ASSERT_EQ(data.size(), 16u);
+    step(2900000);
+    EXPECT_TRUE(RawReceive(50).empty()) << "not due before 3 s";
+    step(200000);
+    EXPECT_EQ(forward(raw, relayB, portB, 0), data);  // the same bytes again, lost again
+    step(3100000);
+    EXPECT_EQ(forward(raw, relayB, portB, 2), data);  // through, twice
+    Settle();
+    ASSERT_EQ(EventsOfType(3).size(), 1u);
+    EXPECT_EQ(EventsOfType(3)[0].bytes, Bytes("once"));
+    EXPECT_EQ(EventsOfType(3)[0].N("port"), relayPortB);
+    EXPECT_NE(Text().find("Already received packet 1 from 127.0.0.1:" + std::to_string(relayPortB)), std::string::npos);
+
+    // B acknowledges about a second later; the relay loses that.
+    step(1100000);
+    const std::vector<uint8_t> ack = forward(relayB, raw, portA, 0);
+    ASSERT_EQ(ack.size(), 16u);
+    EXPECT_EQ(ack[4], 2);
+    EXPECT_EQ(Net_GetWord(ack.data() + 12), 1u);
+    // A's next resend reaches B, which neither delivers nor acknowledges it again.
+    step(2000000);
+    EXPECT_EQ(forward(raw, relayB, portB, 1), data);
+    Settle();
+    EXPECT_EQ(EventsOfType(3).size(), 1u);
+    // B's acknowledgement comes again 3 s after it went, and A stops.
+    step(1100000);
+    EXPECT_EQ(forward(relayB, raw, portA, 1), ack);
+    Settle();
+    for (int i = 0; i < 4; ++i) {
+        step(3100000);
+        std::vector<uint8_t> d = forward(raw, relayB, portB, 1);
+        if (!d.empty()) {
+            EXPECT_NE(d[4], 1) << "the data went again after its acknowledgement";
+        }
+        forward(relayB, raw, portA, 1);
+    }
+    EXPECT_EQ(EventsOfType(3).size(), 1u);
+    close(relayB);
+}
+
 }  // namespace

@@ -141,8 +141,13 @@ struct Audit31WsTest : NetBuiltinTest {
 
 TEST_F(Audit31WsTest, TheUpgradeCarriesAFreshKeyAndOnlyItsAcceptValueConnects)
 {
-    const int32_t s = ConnectAsync(true);
+    const int32_t s = static_cast<int32_t>(Call("network_create_socket", {N(SOCKET_WS)}));
+    EXPECT_EQ(Call("network_set_config", {N(5), N(s), S("chat")}), 0);
+    const std::string url = "127.0.0.1:" + std::to_string(port) + "/game";
+    ASSERT_EQ(Call("network_connect_raw_async", {N(s), S(url.c_str()), N(0)}), s);
     ASSERT_TRUE(AcceptRequest());
+    EXPECT_EQ(Audit31WsHeader(request, "Sec-WebSocket-Protocol"), "chat");
+    EXPECT_EQ(Audit31WsHeader(request, "Host"), "127.0.0.1:" + std::to_string(port));
     EXPECT_EQ(request.rfind("GET /game HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_EQ(Audit31WsHeader(request, "Sec-WebSocket-Version"), "13");
     EXPECT_EQ(Key().size(), 24u);
