@@ -201,6 +201,16 @@ void Fx_ValueOf(RValue* out, int32_t type, double value, const std::string* text
     }
 }
 
+// The member the object holds under name, or null: looked up without making
+// a slot, as FindValue would for any name the game's code knows.
+RValue* Fx_Member(ZBObjectBase* o, const char* name)
+{
+    const int32_t id = o ? Code_Variable_Find(name) : -1;
+    if (id < 0) return nullptr;
+    RValue* slot = (o->m_directSlots && uint32_t(id) < o->m_directCapacity) ? &o->m_directSlots[id] : o->FindValueById(id);
+    return slot && KindOf(slot) != VALUE_UNSET ? slot : nullptr;
+}
+
 bool Fx_StartsWith(const char* s, const char* prefix) { return s && strncmp(s, prefix, strlen(prefix)) == 0; }
 
 CRoom* Fx_Room(CRoom* room) { return room ? room : g_RunRoom; }
@@ -617,7 +627,7 @@ void FilterHost::SetParameterUniforms()
     if (m_info == nullptr) return;
     for (size_t i = 0; i < m_info->params.size(); ++i) {
         const EffectParameterInfo& p = m_info->params[i];
-        const RValue* found = FindValue(p.name.c_str());
+        const RValue* found = Fx_Member(this, p.name.c_str());
         if (found == nullptr) continue;
         // The member and an array's elements are copied before any is
         // converted: a struct's valueOf runs script code, which may replace
@@ -1018,7 +1028,7 @@ void Effect_GetParameterNames(EffectInstance* fx, RValue* result)
 RValue* Effect_GetParameter(EffectInstance* fx, const char* name)
 {
     if (fx == nullptr || fx->m_host == nullptr || fx->m_info == nullptr || !fx->m_info->FindParam(name)) return nullptr;
-    return fx->m_host->FindValue(name);
+    return Fx_Member(fx->m_host, name);
 }
 
 bool Effect_GetParameters(EffectInstance* fx, RValue* result)
@@ -1027,7 +1037,7 @@ bool Effect_GetParameters(EffectInstance* fx, RValue* result)
     ZBObjectBase* s = RValue_SetNewStruct(result);
     s->m_className = "EffectParameterObject";
     for (const EffectParameterInfo& p : fx->m_info->params)
-        if (RValue* v = fx->m_host->FindValue(p.name.c_str())) Fx_StoreMember(s, p.name.c_str(), v);
+        if (RValue* v = Fx_Member(fx->m_host, p.name.c_str())) Fx_StoreMember(s, p.name.c_str(), v);
     return true;
 }
 
@@ -1043,6 +1053,6 @@ bool Effect_SetParameters(EffectInstance* fx, ZBObjectBase* values)
     if (fx == nullptr || fx->m_host == nullptr || fx->m_info == nullptr || fx->m_info->params.empty() || !values)
         return false;
     for (const EffectParameterInfo& p : fx->m_info->params)
-        if (RValue* v = values->FindValue(p.name.c_str())) Fx_StoreMember(fx->m_host, p.name.c_str(), v);
+        if (RValue* v = Fx_Member(values, p.name.c_str())) Fx_StoreMember(fx->m_host, p.name.c_str(), v);
     return true;
 }
