@@ -919,7 +919,9 @@ ZBObjectBase* Effect_GetHost(const RValue* value)
 
 bool Effect_CallMethod(ZBObjectBase* object, const char* name, int32_t argc, RValue* args)
 {
-    RValue* member = object ? object->FindValue(name) : nullptr;
+    // Not FindValue: an effect's struct without the method would get an
+    // unset member of that name, which the game sees among its names.
+    RValue* member = Fx_Member(object, name);
     if (member == nullptr || KindOf(member) != VALUE_STRUCT || member->pObj == nullptr || !member->pObj->IsMethod())
         return false;
     RValue method, result;
