@@ -50,17 +50,9 @@ struct Audit31RoomGame : runnerroom::RunnerRoomGameTest {
         g.header.roomOrder = {0, 1};
     }
 
-    // A built-in's result as a number (an instance reference gives its id).
     static double Audit31_Call(const char* name, std::vector<RValue> args)
     {
-        RValue r = CallBuiltin(name, std::move(args));
-        const uint32_t kind = r.kind & KIND_MASK;
-        double v = std::nan("");
-        if (kind == VALUE_REF) v = static_cast<int32_t>(r.bits);
-        else if (kind == VALUE_NUMBER || kind == VALUE_BOOL) v = r.val;
-        else if (kind == VALUE_INT32) v = r.v32;
-        RValue_Release(&r);
-        return v;
+        return CallBuiltinResult(name, std::move(args));
     }
     static int32_t Audit31_Id(const char* name, std::vector<RValue> args)
     {

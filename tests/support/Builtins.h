@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,20 @@ inline RValue CallBuiltin(const char* name, std::vector<RValue> args, CInstance*
     EXPECT_GE(index, 0) << name;
     if (index >= 0) Builtin_Call(self, other, result, static_cast<int32_t>(args.size()), index, ptrs.data());
     return result;
+}
+
+// A built-in's result as a number: numbers, bools and int32 as they are, a
+// reference by its id (an instance's, say), anything else NaN; released.
+inline double CallBuiltinResult(const char* name, std::vector<RValue> args)
+{
+    RValue r = CallBuiltin(name, std::move(args));
+    const uint32_t kind = r.kind & KIND_MASK;
+    double v = std::nan("");
+    if (kind == VALUE_REF) v = static_cast<int32_t>(r.bits);
+    else if (kind == VALUE_NUMBER || kind == VALUE_BOOL) v = r.val;
+    else if (kind == VALUE_INT32) v = r.v32;
+    RValue_Release(&r);
+    return v;
 }
 
 // CallBuiltin with numbers for arguments; the result is released.
