@@ -75,75 +75,6 @@ inline float F(RValue* v) { return static_cast<float>(BuiltIn_ToReal(v)); }
     }
 
 // ---------------------------------------------------------------------------
-// Motion: direction and speed against hspeed and vspeed.
-
-float Whole(float v)
-{
-    float r = std::nearbyint(v);
-    return std::fabs(v - r) < 0.0001f ? r : v;
-}
-
-void MarkMoved(CInstance* i)
-{
-    i->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
-    i->UpdateCollisionTree();
-}
-
-void ComputeHVSpeed(CInstance* i)
-{
-    double theta = i->m_direction * 3.1415927 / 180.0;
-    i->m_hspeed = Whole(static_cast<float>(std::cos(theta) * i->m_speed));
-    i->m_vspeed = Whole(static_cast<float>(-std::sin(theta) * i->m_speed));
-    MarkMoved(i);
-}
-
-void ComputeDirectionSpeed(CInstance* i)
-{
-    float dir;
-    if (i->m_hspeed == 0) {
-        dir = i->m_vspeed > 0 ? 270.0f : (i->m_vspeed < 0 ? 90.0f : 0.0f);
-    } else {
-        double d = std::atan2(i->m_vspeed, i->m_hspeed) * 180.0 / 3.1415927;
-        dir = static_cast<float>(d > 0 ? 360.0 - d : -d);
-    }
-    i->m_direction = std::fmod(Whole(dir), 360.0f);
-    // Squared in double, as CInstance::ComputeDirectionSpeed: a float square
-    // overflows from some 1.8e19 on.
-    const double h = i->m_hspeed, v = i->m_vspeed;
-    i->m_speed = Whole(static_cast<float>(std::sqrt(h * h + v * v)));
-    MarkMoved(i);
-}
-
-void SetDirection(CInstance* i, float d)
-{
-    d = std::fmod(d, 360.0f);
-    if (d < 0) d += 360.0f;
-    i->m_direction = d;
-    ComputeHVSpeed(i);
-}
-
-void SetSpeed(CInstance* i, float s)
-{
-    if (s == i->m_speed) return;
-    i->m_speed = s;
-    ComputeHVSpeed(i);
-}
-
-void SetHSpeed(CInstance* i, float h)
-{
-    if (h == i->m_hspeed) return;
-    i->m_hspeed = h;
-    ComputeDirectionSpeed(i);
-}
-
-void SetVSpeed(CInstance* i, float v)
-{
-    if (v == i->m_vspeed) return;
-    i->m_vspeed = v;
-    ComputeDirectionSpeed(i);
-}
-
-// ---------------------------------------------------------------------------
 // Position and motion
 
 // The value is read before the other axis: its valueOf may move the instance.
@@ -162,13 +93,13 @@ FIELD_ROW(YPrevious, m_yPrevious)
 FIELD_ROW(XStart, m_xStart)
 FIELD_ROW(YStart, m_yStart)
 GETTER(HSpeed, BuiltIn_Real(r, i->m_hspeed))
-SETTER(HSpeed, SetHSpeed(i, F(v)))
+SETTER(HSpeed, i->SetHSpeed(F(v)))
 GETTER(VSpeed, BuiltIn_Real(r, i->m_vspeed))
-SETTER(VSpeed, SetVSpeed(i, F(v)))
+SETTER(VSpeed, i->SetVSpeed(F(v)))
 GETTER(Direction, BuiltIn_Real(r, i->m_direction))
-SETTER(Direction, SetDirection(i, F(v)))
+SETTER(Direction, i->SetDirection(F(v)))
 GETTER(Speed, BuiltIn_Real(r, i->m_speed))
-SETTER(Speed, SetSpeed(i, F(v)))
+SETTER(Speed, i->SetSpeed(F(v)))
 FIELD_ROW(Friction, m_friction)
 FIELD_ROW(Gravity, m_gravity)
 FIELD_ROW(GravityDirection, m_gravityDirection)
