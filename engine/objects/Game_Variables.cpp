@@ -105,9 +105,10 @@ bool Set_TransitionKind(CInstance*, int32_t, RValue* v)
 bool Get_TransitionSteps(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, 0); }
 bool Set_TransitionSteps(CInstance*, int32_t, RValue*) { return true; }
 
+// Without a room it reads -1, as the other room rows do.
 bool Get_InstanceCount(CInstance*, int32_t, RValue* r)
 {
-    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_active.count : 0);
+    return BuiltIn_Real(r, g_RunRoom ? g_RunRoom->m_active.count : -1);
 }
 bool Get_InstanceId(CInstance*, int32_t index, RValue* r)
 {
