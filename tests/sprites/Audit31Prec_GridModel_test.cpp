@@ -55,17 +55,7 @@ struct Audit31PrecGrid : GameTest {
     // 1 when the built-in found an instance or answered true, else 0.
     double Call(const char* name, std::vector<double> args, CInstance* self)
     {
-        std::vector<RValue> values(args.size());
-        std::vector<RValue*> ptrs;
-        for (size_t k = 0; k < args.size(); ++k) {
-            RValue_InitReal(&values[k], args[k]);
-            ptrs.push_back(&values[k]);
-        }
-        RValue result;
-        RValue_InitUndefined(&result);
-        const int32_t index = Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(self, self, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        RValue result = CallBuiltinOnNumbers(name, args, self);
         double d = 0;
         if ((result.kind & KIND_MASK) == VALUE_NUMBER) d = result.val == -4 ? 0 : result.val;
         else if ((result.kind & KIND_MASK) != VALUE_UNDEFINED) d = 1;

@@ -41,17 +41,7 @@ struct Audit31VecEmptyMaskGame : GameTest {
     // True when the built-in found an instance (or answered true).
     bool Hit(const char* name, std::vector<double> args, CInstance* self)
     {
-        std::vector<RValue> values(args.size());
-        std::vector<RValue*> ptrs;
-        for (size_t k = 0; k < args.size(); ++k) {
-            RValue_InitReal(&values[k], args[k]);
-            ptrs.push_back(&values[k]);
-        }
-        RValue result;
-        RValue_InitUndefined(&result);
-        const int32_t index = Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(self, self, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        RValue result = CallBuiltinOnNumbers(name, args, self);
         const bool number = (result.kind & KIND_MASK) == VALUE_NUMBER;
         const bool hit = number ? result.val != 0 && result.val != -4 : (result.kind & KIND_MASK) != VALUE_UNDEFINED;
         RValue_Release(&result);

@@ -293,17 +293,7 @@ struct PreciseGame : GameTest {
     }
     double Call(const char* name, std::vector<double> args, CInstance* self)
     {
-        std::vector<RValue> values(args.size());
-        std::vector<RValue*> ptrs;
-        for (size_t k = 0; k < args.size(); ++k) {
-            RValue_InitReal(&values[k], args[k]);
-            ptrs.push_back(&values[k]);
-        }
-        RValue result;
-        RValue_InitUndefined(&result);
-        const int32_t index = Function_FindBuiltin(name);
-        EXPECT_GE(index, 0) << name;
-        Builtin_Call(self, self, result, static_cast<int32_t>(args.size()), index, ptrs.data());
+        RValue result = CallBuiltinOnNumbers(name, args, self);
         const double d = (result.kind & KIND_MASK) == VALUE_NUMBER ? result.val : std::nan("");
         RValue_Release(&result);
         return d;

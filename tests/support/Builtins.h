@@ -58,12 +58,19 @@ inline double CallBuiltinResult(const char* name, std::vector<RValue> args)
     return v;
 }
 
-// CallBuiltin with numbers for arguments; the result is released.
-inline void CallBuiltinNumbers(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr)
+// CallBuiltin with numbers for arguments and self as both instances; the
+// caller releases the result.
+inline RValue CallBuiltinOnNumbers(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr)
 {
     std::vector<RValue> args(numbers.size());
     for (size_t k = 0; k < numbers.size(); ++k) RValue_InitReal(&args[k], numbers[k]);
-    RValue result = CallBuiltin(name, std::move(args), self, self);
+    return CallBuiltin(name, std::move(args), self, self);
+}
+
+// CallBuiltin with numbers for arguments; the result is released.
+inline void CallBuiltinNumbers(const char* name, const std::vector<double>& numbers, CInstance* self = nullptr)
+{
+    RValue result = CallBuiltinOnNumbers(name, numbers, self);
     RValue_Release(&result);
 }
 
