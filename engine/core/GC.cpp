@@ -882,9 +882,20 @@ static void MarkAfterDispose(int32_t k)
     g_GCMarkLimit = GC_GENERATION_COUNT;
 }
 
+// Marks what the dispose calls so far made reachable again.
+static void MarkKeptByDisposeMethods(int32_t k)
+{
+    if (s_gc.workCount == 0) return;
+    g_GCMarkLimit = k;
+    GC_DrainScanList(Bitmap(), BitmapBits());
+    g_GCMarkLimit = GC_GENERATION_COUNT;
+}
+
 // Calls the "dispose" method of each plain struct about to be swept, before any
 // of them is freed (so no method sees a freed object), then keeps whatever the
-// calls made reachable again.
+// calls made reachable again. What a call keeps is marked before the next
+// struct is looked at: a struct another's dispose stored away is not swept, so
+// its own dispose must not run yet.
 static void RunDisposeMethods(int32_t k)
 {
     int32_t disposeId = Code_Variable_Find("dispose");
@@ -894,13 +905,10 @@ static void RunDisposeMethods(int32_t k)
         ZBObjectBase* o = g_GCObjectTable.objects[s];
         if (o == nullptr || o->m_generation > k || o->m_kind != OBJECT_KIND_STRUCT || o->m_directSlots) continue;
         CallDisposeMethod(o, disposeId);
+        MarkKeptByDisposeMethods(k);
     }
     KeepThrownValue();
-    if (s_gc.workCount > 0) {
-        g_GCMarkLimit = k;
-        GC_DrainScanList(Bitmap(), BitmapBits());
-        g_GCMarkLimit = GC_GENERATION_COUNT;
-    }
+    MarkKeptByDisposeMethods(k);
 }
 
 static void SweepObject(ZBObjectBase* o, int32_t slot, int32_t k, bool useThread)
