@@ -19,13 +19,6 @@ bool g_VariableNotFound = false;
 
 namespace {
 
-// The object's own slot for id, or null; creates nothing.
-inline RValue* OwnSlot(ZBObjectBase* o, int32_t id)
-{
-    if (o->m_directSlots && id >= 0 && static_cast<uint32_t>(id) < o->m_directCapacity) return &o->m_directSlots[id];
-    return o->m_slotMap ? o->m_slotMap->Find(id) : nullptr;
-}
-
 inline CInstance* AsInstance(ZBObjectBase* o) { return reinterpret_cast<CInstance*>(o); }
 
 const char* TypeName(ZBObjectBase* instance)
@@ -140,7 +133,7 @@ bool IsNumericTarget(const RValue* target)
     RValue_InitUnset(out);
     if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart)
         return Variable_GetBuiltIn(object, id, arrayIndex, out);
-    RValue* slot = OwnSlot(object, id);
+    RValue* slot = object->OwnSlot(id);
     // The owner is put back however the read ends: a getter that reports
     // throws through here, and a later element write would otherwise take an
     // object that may since have been freed as its container.
@@ -153,7 +146,7 @@ bool IsNumericTarget(const RValue* target)
         // The interpreter's running static struct stands in for a missing
         // prototype once the interpreter exists; compiled code has none.
         for (ZBObjectBase* p = object->m_prototype; p != nullptr && slot == nullptr; p = p->m_prototype) {
-            slot = OwnSlot(p, id);
+            slot = p->OwnSlot(id);
             if (slot) g_pCurrentVariableOwner = p;
         }
     }
@@ -175,9 +168,9 @@ bool IsNumericTarget(const RValue* target)
     // would do the same, and the current variable owner it sets and restores
     // is only for what it calls.
     if (!(ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart) && arrayIndex == NO_ARRAY_INDEX) {
-        const RValue* slot = OwnSlot(object, id);
+        const RValue* slot = object->OwnSlot(id);
         for (ZBObjectBase* p = object->m_prototype; p != nullptr && slot == nullptr; p = p->m_prototype)
-            slot = OwnSlot(p, id);
+            slot = p->OwnSlot(id);
         if (slot && slot != out && Variable_IsPlainValue(slot)) [[likely]] {
             Array_CopyOut(out, slot);
             return true;
@@ -295,10 +288,10 @@ bool Variable_SetValue(ZBObjectBase* object, int32_t id, int32_t arrayIndex, RVa
     if (ZBObject_IsInstance(object) && id >= 0 && id < BuiltinGlobalsStart)
         return Variable_SetBuiltInRow(AsInstance(object), id, arrayIndex, value);
     GCContainerScope scope(object);
-    RValue* slot = OwnSlot(object, id);
+    RValue* slot = object->OwnSlot(id);
     if (slot == nullptr && object->m_prototype) {
         // A property accessor on the immediate prototype takes the write.
-        RValue* inherited = OwnSlot(object->m_prototype, id);
+        RValue* inherited = object->m_prototype->OwnSlot(id);
         if (inherited && KindOf(inherited) == VALUE_STRUCT && inherited->pObj &&
             inherited->pObj->m_kind == OBJECT_KIND_PROPERTY)
             slot = inherited;

@@ -361,7 +361,7 @@ RValue* ZBObjectBase::GetDisposeMember()
 {
     int32_t id = Code_Variable_Find("@@Dispose@@");
     if (id < 0) return nullptr;
-    RValue* r = (m_directSlots && static_cast<uint32_t>(id) < m_directCapacity) ? &m_directSlots[id] : FindValueById(id);
+    RValue* r = OwnSlot(id);
     return (r && (r->kind & KIND_MASK) == VALUE_STRUCT) ? r : nullptr;
 }
 

@@ -315,6 +315,13 @@ public:
     RValue* FindOrAllocValue(const char* name);
     RValue* FindValue(const char* name);
     RValue* FindValueById(int32_t id);
+    // The object's own slot for id (a direct slot or its member map's), or
+    // null: looked up without making one.
+    RValue* OwnSlot(int32_t id) const
+    {
+        if (m_directSlots && id >= 0 && static_cast<uint32_t>(id) < m_directCapacity) return &m_directSlots[id];
+        return m_slotMap ? m_slotMap->Find(id) : nullptr;
+    }
     bool HasValue(const char* name);
     bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
     bool IsMethod() const { return m_kind == OBJECT_KIND_METHOD; }

@@ -109,9 +109,7 @@ RValue* Wallpaper_Member(ZBObjectBase* object, const char* name)
     int32_t id = Code_Variable_Find(name);
     if (id < 0) id = Variable_BuiltIn_Find(name);
     if (id < 0) return nullptr;
-    RValue* member = object->m_directSlots && static_cast<uint32_t>(id) < object->m_directCapacity
-                         ? &object->m_directSlots[id]
-                         : object->FindValueById(id);
+    RValue* member = object->OwnSlot(id);
     return member && KindOf(member) != VALUE_UNSET ? member : nullptr;
 }
 

@@ -207,8 +207,7 @@ RValue* Fx_Member(ZBObjectBase* o, const char* name)
 {
     const int32_t id = o ? Code_Variable_Find(name) : -1;
     if (id < 0) return nullptr;
-    RValue* slot =
-        (o->m_directSlots && uint32_t(id) < o->m_directCapacity) ? &o->m_directSlots[id] : o->FindValueById(id);
+    RValue* slot = o->OwnSlot(id);
     return slot && KindOf(slot) != VALUE_UNSET ? slot : nullptr;
 }
 
