@@ -1,0 +1,170 @@
+// Collision events after changes that are not moves: a new sprite, mask,
+// scale or angle, an object change or a reactivation makes the instance's
+// pairs current for the next pass even when nothing moved.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Event_TestGame.h"
+#include "objects/Collision.h"
+#include "objects/CollisionTree.h"
+#include "objects/Command_Instance.h"
+#include "objects/Geometry.h"
+
+using namespace objtest;
+
+namespace audit31col_changes {
+
+std::vector<std::string> g_audit31ColHits;
+
+void Audit31ColHit(CInstance* self, CInstance* other)
+{
+    g_audit31ColHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
+}
+
+// Sprite 0: 16 x 16, origin in the middle; sprite 1: 80 x 80, origin in the middle.
+bool Audit31ColSprite(int32_t s, CollisionSprite* out)
+{
+    if (s != 0 && s != 1) return false;
+    const int32_t size = s == 0 ? 16 : 80;
+    out->bboxLeft = 0;
+    out->bboxTop = 0;
+    out->bboxRight = size - 1;
+    out->bboxBottom = size - 1;
+    out->originX = size / 2;
+    out->originY = size / 2;
+    out->frameCount = 1;
+    out->collisionKind = 0;
+    out->nineSlice = false;
+    return true;
+}
+bool Audit31ColExists(int32_t s) { return s == 0 || s == 1; }
+int32_t Audit31ColFrames(int32_t) { return 1; }
+
+enum : int32_t { SHIP = 0, ROCK = 1, BLOB = 2, DUST = 3 };
+
+struct Audit31ColChanges : GameTest {
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        g_pSpriteGetCollision = Audit31ColSprite;
+        g_pSpriteExists = Audit31ColExists;
+        g_pSpriteFrameCount = Audit31ColFrames;
+        g_audit31ColHits.clear();
+        ASSERT_TRUE(LoadGame({ObjectDef{"ship", -1, {{EVENT_COLLISION, ROCK, Audit31ColHit}}},
+                              ObjectDef{"rock", -1, {{EVENT_COLLISION, SHIP, Audit31ColHit}}},
+                              ObjectDef{"blob", -1, {{EVENT_COLLISION, BLOB, Audit31ColHit}}}, ObjectDef{"dust"}}));
+        CollisionTree_Reset();
+    }
+    void TearDown() override
+    {
+        CollisionTree_Reset();
+        CollisionTree_Free();
+        FreeColPairs();
+        g_pSpriteGetCollision = nullptr;
+        g_pSpriteExists = nullptr;
+        g_pSpriteFrameCount = nullptr;
+        GameTest::TearDown();
+    }
+    CInstance* Make(int32_t obj, float x, float y)
+    {
+        CInstance* i = Create(obj, x, y);
+        i->SetSpriteIndex(0);
+        return i;
+    }
+    static std::string Pair(const CInstance* a, const CInstance* b)
+    {
+        return std::to_string(a->m_id) + ">" + std::to_string(b->m_id);
+    }
+    static int32_t Count(const CInstance* self, const CInstance* other)
+    {
+        return static_cast<int32_t>(std::count(g_audit31ColHits.begin(), g_audit31ColHits.end(), Pair(self, other)));
+    }
+};
+
+TEST_F(Audit31ColChanges, AChangeThatIsNoMoveMakesThePairsOfTheNextPass)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CInstance*)> change;  // on the ship or the rock, at rest, apart
+        bool onRock;
+    };
+    const Case cases[] = {
+        {"bigger sprite", [](CInstance* i) { i->SetSpriteIndex(1); }, false},
+        {"bigger mask", [](CInstance* i) { i->SetMaskIndex(1); }, false},
+        {"wider scale", [](CInstance* i) { i->SetImageXScale(6); }, false},
+        {"long side turned",
+         [](CInstance* i) {
+             i->SetImageYScale(6);
+             i->SetImageAngle(90);
+         },
+         false},
+        {"rock's sprite", [](CInstance* i) { i->SetSpriteIndex(1); }, true},
+        {"rock's scale", [](CInstance* i) { i->SetImageXScale(6); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CollisionTree_Reset();
+        g_audit31ColHits.clear();
+        CInstance* s = Make(SHIP, 0, 0);   // box -8..7
+        CInstance* r = Make(ROCK, 40, 0);  // box 32..47
+        HandleCollision();
+        HandleCollision();
+        ASSERT_TRUE(g_audit31ColHits.empty());
+        c.change(c.onRock ? r : s);
+        HandleCollision();
+        EXPECT_EQ(Count(s, r) + Count(r, s), 2);
+        // They go on colliding while they overlap.
+        g_audit31ColHits.clear();
+        HandleCollision();
+        EXPECT_EQ(Count(s, r) + Count(r, s), 2);
+        for (CInstance* i : {s, r}) {
+            Command_Destroy(i);
+            i->RemoveFromCollisionTree();
+        }
+    }
+}
+
+TEST_F(Audit31ColChanges, AnObjectChangeOrReactivationCollidesWhereTheInstanceStands)
+{
+    // A dust grain turned into a blob on top of another blob.
+    CInstance* b = Make(BLOB, 0, 0);
+    CInstance* d = Make(DUST, 4, 0);
+    HandleCollision();
+    HandleCollision();
+    EXPECT_TRUE(g_audit31ColHits.empty());
+    d->SetObjectIndex(BLOB, true);
+    d->SetSpriteIndex(0);  // the change took the new type's sprite (none)
+    HandleCollision();
+    EXPECT_EQ(Count(b, d) + Count(d, b), 2);
+
+    // A rock deactivated on the ship, then activated again.
+    g_audit31ColHits.clear();
+    CInstance* s = Make(SHIP, 300, 0);
+    CInstance* r = Make(ROCK, 304, 0);
+    r->SetActive(true);
+    HandleCollision();
+    HandleCollision();
+    EXPECT_EQ(Count(s, r) + Count(r, s), 0);
+    r->SetActive(false);
+    HandleCollision();
+    EXPECT_EQ(Count(s, r), 1);
+    EXPECT_EQ(Count(r, s), 1);
+}
+
+TEST_F(Audit31ColChanges, AFastMoverMeetsOnlyWhatItStandsOnAfterTheStep)
+{
+    CInstance* s = Make(SHIP, 0, 0);
+    CInstance* r = Make(ROCK, 100, 0);
+    HandleCollision();
+    s->SetPosition(200, 0);  // jumped over the rock
+    HandleCollision();
+    EXPECT_TRUE(g_audit31ColHits.empty());
+    s->SetPosition(96, 0);
+    HandleCollision();
+    EXPECT_EQ(Count(s, r), 1);
+    EXPECT_EQ(Count(r, s), 1);
+}
+
+}  // namespace audit31col_changes
