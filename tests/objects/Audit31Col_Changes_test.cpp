@@ -23,24 +23,30 @@ void Audit31ColHit(CInstance* self, CInstance* other)
     g_audit31ColHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
 }
 
-// Sprite 0: 16 x 16, origin in the middle; sprite 1: 80 x 80, origin in the middle.
+// Sprite 0: 16 x 16, origin in the middle; sprite 1: 80 x 80, origin in the
+// middle; sprite 2: as sprite 0 with a precise mask in two frames.
 bool Audit31ColSprite(int32_t s, CollisionSprite* out)
 {
-    if (s != 0 && s != 1) return false;
-    const int32_t size = s == 0 ? 16 : 80;
+    if (s < 0 || s > 2) return false;
+    const int32_t size = s == 1 ? 80 : 16;
     out->bboxLeft = 0;
     out->bboxTop = 0;
     out->bboxRight = size - 1;
     out->bboxBottom = size - 1;
     out->originX = size / 2;
     out->originY = size / 2;
-    out->frameCount = 1;
-    out->collisionKind = 0;
+    out->frameCount = s == 2 ? 2 : 1;
+    out->collisionKind = s == 2 ? COLLISION_KIND_PRECISE : 0;
     out->nineSlice = false;
     return true;
 }
-bool Audit31ColExists(int32_t s) { return s == 0 || s == 1; }
-int32_t Audit31ColFrames(int32_t) { return 1; }
+bool Audit31ColExists(int32_t s) { return s >= 0 && s <= 2; }
+int32_t Audit31ColFrames(int32_t s) { return s == 2 ? 2 : 1; }
+// Sprite 2's mask is empty in frame 0 and full in frame 1.
+bool Audit31ColMasks(const MaskPlacement& a, const MaskPlacement& b)
+{
+    return (a.sprite == 2 && a.frame == 1) || (b.sprite == 2 && b.frame == 1);
+}
 
 enum : int32_t { SHIP = 0, ROCK = 1, BLOB = 2, DUST = 3 };
 
@@ -165,6 +171,26 @@ TEST_F(Audit31ColChanges, AFastMoverMeetsOnlyWhatItStandsOnAfterTheStep)
     HandleCollision();
     EXPECT_EQ(Count(s, r), 1);
     EXPECT_EQ(Count(r, s), 1);
+}
+
+// An instance of a precise mask in several frames stays a candidate: its
+// mask may come to meet another's by its animation alone, with no move.
+TEST_F(Audit31ColChanges, APreciseAnimatedMaskIsSearchedEachPassWithoutMoving)
+{
+    const SpriteMaskTests saved = g_SpriteMaskTests;
+    g_SpriteMaskTests = SpriteMaskTests{};
+    g_SpriteMaskTests.sprite = Audit31ColMasks;
+    CInstance* s = Create(SHIP, 0, 0);
+    s->SetSpriteIndex(2);
+    CInstance* r = Make(ROCK, 4, 0);
+    HandleCollision();
+    HandleCollision();
+    EXPECT_TRUE(g_audit31ColHits.empty());
+    s->m_imageIndex = 1;  // as the frame's animation advances it
+    HandleCollision();
+    EXPECT_EQ(Count(s, r), 1);
+    EXPECT_EQ(Count(r, s), 1);
+    g_SpriteMaskTests = saved;
 }
 
 }  // namespace audit31col_changes
