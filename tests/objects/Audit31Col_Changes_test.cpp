@@ -17,10 +17,12 @@ using namespace objtest;
 namespace audit31col_changes {
 
 std::vector<std::string> g_audit31ColHits;
+std::function<void(CInstance*, CInstance*)> g_audit31ColOnHit;
 
 void Audit31ColHit(CInstance* self, CInstance* other)
 {
     g_audit31ColHits.push_back(std::to_string(self->m_id) + ">" + std::to_string(other->m_id));
+    if (g_audit31ColOnHit) g_audit31ColOnHit(self, other);
 }
 
 // Sprite 0: 16 x 16, origin in the middle; sprite 1: 80 x 80, origin in the
@@ -65,6 +67,7 @@ struct Audit31ColChanges : GameTest {
     }
     void TearDown() override
     {
+        g_audit31ColOnHit = nullptr;
         CollisionTree_Reset();
         CollisionTree_Free();
         FreeColPairs();
@@ -191,6 +194,48 @@ TEST_F(Audit31ColChanges, APreciseAnimatedMaskIsSearchedEachPassWithoutMoving)
     EXPECT_EQ(Count(s, r), 1);
     EXPECT_EQ(Count(r, s), 1);
     g_SpriteMaskTests = saved;
+}
+
+// Children of two parents, one of which has the event with the other:
+// only that side's children get it, every step while they overlap.
+TEST_F(Audit31ColChanges, ChildrenOfBothParentsCollideThroughTheParentsEvent)
+{
+    CollisionTree_Reset();
+    ASSERT_TRUE(LoadGame({ObjectDef{"enemy", -1, {{EVENT_COLLISION, 2, Audit31ColHit}}}, ObjectDef{"grunt", 0},
+                          ObjectDef{"bullet"}, ObjectDef{"laser", 2}}));
+    CollisionTree_Reset();
+    CInstance* g = Make(1, 0, 0);
+    CInstance* l = Make(3, 4, 0);
+    CInstance* far = Make(3, 400, 0);
+    for (int32_t step = 0; step < 3; ++step) HandleCollision();
+    EXPECT_EQ(Count(g, l), 3);
+    EXPECT_EQ(Count(l, g), 0);
+    EXPECT_EQ(Count(g, far), 0);
+    EXPECT_EQ(g_audit31ColHits.size(), 3u);
+}
+
+// An instance made in a collision event on top of the pair collides from
+// the next pass on, not in the pass that made it.
+TEST_F(Audit31ColChanges, AnInstanceMadeInACollisionEventCollidesFromTheNextPass)
+{
+    CInstance* s = Make(SHIP, 0, 0);
+    CInstance* r = Make(ROCK, 4, 0);
+    CInstance* made = nullptr;
+    g_audit31ColOnHit = [&made, this](CInstance* self, CInstance*) {
+        if (made == nullptr && self->m_objectIndex == SHIP) made = Make(ROCK, -4, 0);
+    };
+    HandleCollision();
+    g_audit31ColOnHit = nullptr;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(g_audit31ColHits.size(), 2u);
+    EXPECT_EQ(Count(s, made) + Count(made, s), 0);
+    g_audit31ColHits.clear();
+    HandleCollision();
+    EXPECT_EQ(Count(s, made), 1);
+    EXPECT_EQ(Count(made, s), 1);
+    EXPECT_EQ(Count(s, r), 1);
+    EXPECT_EQ(Count(r, s), 1);
+    EXPECT_EQ(g_audit31ColHits.size(), 4u);
 }
 
 }  // namespace audit31col_changes
