@@ -3,7 +3,9 @@
 // pairs current for the next pass even when nothing moved.
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Event_TestGame.h"
@@ -236,6 +238,54 @@ TEST_F(Audit31ColChanges, AnInstanceMadeInACollisionEventCollidesFromTheNextPass
     EXPECT_EQ(Count(s, r), 1);
     EXPECT_EQ(Count(r, s), 1);
     EXPECT_EQ(g_audit31ColHits.size(), 4u);
+}
+
+// A room where a few instances move, jump, grow or shrink between passes and
+// events throw instances elsewhere: each pass performs exactly the events of
+// every overlapping pair of instances whose types collide, as a test of all
+// pairs finds them (the boxes as they stood when the pass began).
+TEST_F(Audit31ColChanges, APassMeetsEveryCollidingPairWhileFewMoveAndEventsThrowOthers)
+{
+    constexpr float kField = 240;
+    std::mt19937 rng(3131);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<CInstance*> all;
+    for (int32_t n = 0; n < 160; ++n) all.push_back(Make(n % 4, unit(rng) * kField, unit(rng) * kField));
+    // Now and then an event throws the other instance somewhere else.
+    g_audit31ColOnHit = [&rng](CInstance*, CInstance* other) {
+        if (rng() % 9 == 0) other->SetPosition(static_cast<float>(rng() % 240), static_cast<float>(rng() % 240));
+    };
+    const auto hasEvent = [](const CInstance* a, const CInstance* b) {
+        return a->m_pObject->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
+    };
+    int64_t total = 0;
+    for (int32_t frame = 0; frame < 150; ++frame) {
+        for (CInstance* i : all) {
+            const uint32_t roll = rng() % 100;
+            if (roll < 10) i->SetPosition(i->m_x + unit(rng) * 6 - 3, i->m_y + unit(rng) * 6 - 3);
+            else if (roll < 12) i->SetPosition(unit(rng) * kField, unit(rng) * kField);
+            else if (roll == 12) i->SetSpriteIndex(i->m_spriteIndex == 0 ? 1 : 0);
+            else if (roll == 13) i->SetImageXScale(i->m_imageXScale == 1 ? 0.25f : 1);
+        }
+        for (CInstance* i : all) i->EnsureBoundingBox(false);
+        std::vector<std::string> expected;
+        for (size_t a = 0; a < all.size(); ++a)
+            for (size_t b = a + 1; b < all.size(); ++b) {
+                CInstance* m = all[a];
+                CInstance* o = all[b];
+                if (!Collision_Instance(m, o, false)) continue;
+                if (hasEvent(m, o)) expected.push_back(Pair(m, o));
+                if (hasEvent(o, m)) expected.push_back(Pair(o, m));
+            }
+        g_audit31ColHits.clear();
+        HandleCollision();
+        std::vector<std::string> got = g_audit31ColHits;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got, expected) << "frame " << frame;
+        total += static_cast<int64_t>(got.size());
+    }
+    EXPECT_GT(total, 300);
 }
 
 }  // namespace audit31col_changes
