@@ -339,6 +339,17 @@ int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
                     EnterIntoTree(n->item);
                 }
             });
+            // One that changed object or was activated in this step is on
+            // its new type's lists only at the step's end, and, still, would
+            // never be entered after it.
+            const auto enterPending = [](CInstance* i) {
+                CollisionSprite sprite;
+                if (Instance_GetCollisionSprite(i, &sprite)) EnterIntoTree(i);
+            };
+            if (ChangesPending()) {
+                for (CInstance* i : g_ObjectChangeList) enterPending(i);
+                for (CInstance* i : g_ActivationChangeList) enterPending(i);
+            }
         }
         return 1;
     }
