@@ -64,6 +64,14 @@ void EnterIntoTree(CInstance* inst)
     Compute_BoundingBox(inst, true);
 }
 
+// An instance entered once tracking of every instance starts: one with a
+// collision sprite.
+void EnterTracked(CInstance* inst)
+{
+    CollisionSprite sprite;
+    if (Instance_GetCollisionSprite(inst, &sprite)) EnterIntoTree(inst);
+}
+
 // ---------------------------------------------------------------------------
 // One query: its shape, target and result. Queries do not nest, but each
 // keeps its own record on the stack.
@@ -333,22 +341,14 @@ int32_t Command_PrepareCollisionTree(int32_t target, CObjectType** outType)
                 if (t->m_flags & (OBJECT_COLLISION_EVENTS | OBJECT_COLLISION_TRACKED)) return;
                 t->m_flags |= OBJECT_COLLISION_TRACKED;
                 if (t->m_instancesRecursive.Count() <= 0 || t->m_instances.Count() <= 0) return;
-                for (auto* n = t->m_instances.First(); n && n->item; n = n->next) {
-                    CollisionSprite sprite;
-                    if (!Instance_GetCollisionSprite(n->item, &sprite)) continue;
-                    EnterIntoTree(n->item);
-                }
+                for (auto* n = t->m_instances.First(); n && n->item; n = n->next) EnterTracked(n->item);
             });
             // One that changed object or was activated in this step is on
             // its new type's lists only at the step's end, and, still, would
             // never be entered after it.
-            const auto enterPending = [](CInstance* i) {
-                CollisionSprite sprite;
-                if (Instance_GetCollisionSprite(i, &sprite)) EnterIntoTree(i);
-            };
             if (ChangesPending()) {
-                for (CInstance* i : g_ObjectChangeList) enterPending(i);
-                for (CInstance* i : g_ActivationChangeList) enterPending(i);
+                for (CInstance* i : g_ObjectChangeList) EnterTracked(i);
+                for (CInstance* i : g_ActivationChangeList) EnterTracked(i);
             }
         }
         return 1;
