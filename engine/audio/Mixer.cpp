@@ -65,6 +65,17 @@ bool QueuedOn(const ALsource* s, const ALbuffer* b)
     return false;
 }
 
+// Whether a looping source goes back to its loop start at the end of b's data
+// instead of stopping there: a static buffer it plays from past the loop end
+// (a track position set there, or a loop end moved before the position).
+bool WrapsAtEnd(const ALsource* s, const ALbuffer* b) { return Loops(s, b) && !QueuedOn(s, b); }
+
+// Where a position at or past the end of b's data lands in the loop.
+uint32_t WrappedFromEnd(const ALbuffer* b, uint64_t p)
+{
+    return static_cast<uint32_t>((p - b->frameCount) % LoopLength(b) + b->loopStart);
+}
+
 // The buffer after b in the source's queue, when it can be read as b is.
 const ALbuffer* NextReadable(const ALsource* s, const ALbuffer* b)
 {
@@ -84,6 +95,10 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
     // in the queue's next buffer, or produces nothing.
     if (!b->data) return 0;
     while (p >= b->frameCount) {
+        if (WrapsAtEnd(s, b)) {
+            p = WrappedFromEnd(b, p);
+            break;
+        }
         const ALbuffer* next = NextReadable(s, b);
         if (!next) return 0;
         p -= b->frameCount;
@@ -123,6 +138,8 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         uint32_t q = p + 1;
         if (Loops(s, b) && p < b->loopEnd && p + 1 >= b->loopEnd) {
             q = b->loopStart;
+        } else if (p + 1 >= b->frameCount && WrapsAtEnd(s, b)) {
+            q = b->loopStart;
         } else if (p + 1 >= b->frameCount) {
             const ALbuffer* next = NextReadable(s, b);
             qb = next ? next : b;
@@ -135,6 +152,8 @@ int32_t Resample(float* out, int32_t n, const ALbuffer* buffer, const ALsource* 
         f &= FRACTION_MASK;
         if (Loops(s, b) && before < b->loopEnd && p >= b->loopEnd) {
             p = (p - b->loopEnd) % LoopLength(b) + b->loopStart;
+        } else if (p >= b->frameCount && WrapsAtEnd(s, b)) {
+            p = WrappedFromEnd(b, p);
         } else {
             while (p >= b->frameCount) {
                 // The frame just written is not counted when nothing follows.
@@ -433,6 +452,10 @@ void Mixer_AdvanceSources(ALCdevice_struct* device, int32_t frames)
                     continue;
                 }
                 if (position < b->frameCount) break;
+                if (WrapsAtEnd(s, b)) {
+                    position = WrappedFromEnd(b, position);
+                    break;
+                }
                 if (QueuedOn(s, b)) {
                     position -= b->frameCount;
                     s->currentBuffer = b->queueNext;

@@ -276,6 +276,8 @@ int32_t ReferenceResample(float* out, int32_t n, const ALbuffer* b, const ALsour
 {
     uint32_t p = s->playPosition, f = s->positionFraction;
     auto loops = [&](const ALbuffer* x) { return s->looping && x->loopEnd > x->loopStart; };
+    // A looping static buffer goes back to its loop start at the end of its data.
+    const bool queued = s->queueFirst != nullptr;
     auto sample = [](const ALbuffer* x, uint32_t at) {
         int16_t v;
         memcpy(&v, x->data + 2 * at, 2);
@@ -285,6 +287,8 @@ int32_t ReferenceResample(float* out, int32_t n, const ALbuffer* b, const ALsour
         const ALbuffer* qb = b;
         uint32_t q = p + 1;
         if (loops(b) && p < b->loopEnd && p + 1 >= b->loopEnd) {
+            q = b->loopStart;
+        } else if (p + 1 >= b->frameCount && loops(b) && !queued) {
             q = b->loopStart;
         } else if (p + 1 >= b->frameCount) {
             qb = b->queueNext ? b->queueNext : b;
@@ -298,6 +302,8 @@ int32_t ReferenceResample(float* out, int32_t n, const ALbuffer* b, const ALsour
         f &= 16383;
         if (loops(b) && before < b->loopEnd && p >= b->loopEnd) {
             p = (p - b->loopEnd) % (b->loopEnd - b->loopStart) + b->loopStart;
+        } else if (p >= b->frameCount && loops(b) && !queued) {
+            p = (p - b->frameCount) % (b->loopEnd - b->loopStart) + b->loopStart;
         } else {
             while (p >= b->frameCount) {
                 if (!b->queueNext) return i;
