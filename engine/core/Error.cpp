@@ -13,6 +13,7 @@
 #include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
+#include "core/VM_State.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -195,6 +196,14 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
 
     StackTraceNode* frame = CurrentFrame();
     const char* function = frame ? frame->name : nullptr;
+    // An interpreter run's node carries the name of the code it was started
+    // with; an error in a script that code called is in that script.
+    bool inCalledScript = false;
+    if (frame != nullptr && frame->line == VM_TRACE_INTERPRETED && VMState_OfTraceNode(frame)->callDepth > 0) {
+        const char* running = VM_RunningName(VMState_OfTraceNode(frame));
+        inCalledScript = running != nullptr;
+        if (inCalledScript) function = running;
+    }
     int32_t line = frame ? frame->line : -1;
     bool hasLine = frame != nullptr && line >= 0;
     if (function && strncmp(function, "txs_Object", 10) == 0) {
@@ -232,7 +241,7 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
     TErrStreamConsole longReport;
     longReport.Output("%s\n", report);
     MEM_FREE(report);
-    const char* codeName = ctx.codeName ? ctx.codeName : function;
+    const char* codeName = ctx.codeName && !inCalledScript ? ctx.codeName : function;
     if (frame != nullptr || ctx.codeName != nullptr) {
         if (hasLine) longReport.Output(" at %s (line %d) - %s\n", nameOr(function), line, "");
         else longReport.Output("at %s\n", nameOr(codeName));

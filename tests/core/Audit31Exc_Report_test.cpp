@@ -243,3 +243,43 @@ TEST_F(Audit31ExcReport, ErrorOutsideCodeAndLongText)
 }
 
 }  // namespace
+
+namespace {
+
+void F_Audit31ExcExitThree(RValue& result, CInstance*, CInstance*, int32_t, RValue*)
+{
+    RValue_Release(&result);
+    RValue_InitReal(&result, 3.7);
+}
+
+// The process ends with the code the handler gives, else with code 1 after
+// the report went to the release console.
+TEST_F(Audit31ExcReport, UnhandledEndsTheProcess)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    RValue v;
+    RValue_InitString(&v, "boom at the top");
+    EXPECT_EXIT(Exception_ReportUnhandled(&v), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            fprintf(stderr, "start\n");
+            testing::internal::CaptureStdout();
+            Exception_HandleUnhandled(&v);
+            const std::string out = testing::internal::GetCapturedStdout();
+            fprintf(stderr, "%s", out.c_str());
+            exit(out.find("ERROR!!! :: boom at the top\n") != std::string::npos ? 5 : 6);
+        },
+        testing::ExitedWithCode(5), "");
+
+    RValue handler, previous;
+    handler.pObj = JS_NewBuiltinFunction(F_Audit31ExcExitThree, 1, false);
+    handler.flags = 0;
+    handler.kind = VALUE_STRUCT;
+    RValue_InitUndefined(&previous);
+    RValue* args[1] = {&handler};
+    Builtin_Call(nullptr, nullptr, previous, 1, Audit31ExcRow("exception_unhandled_handler"), args);
+    EXPECT_EXIT(Exception_ReportUnhandled(&v), testing::ExitedWithCode(3), "");
+    RValue_Release(&v);
+}
+
+}  // namespace

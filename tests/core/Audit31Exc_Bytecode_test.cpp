@@ -1,0 +1,84 @@
+// Engine errors raised in bytecode and caught by its try blocks: what the
+// caught struct holds.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "VMAsm.h"
+#include "VMScriptTable.h"
+#include "VMTryRows.h"
+#include "ValueTest.h"
+#include "core/Code_Function.h"
+#include "core/Error.h"
+#include "core/Exception.h"
+#include "core/Function_Internal.h"
+#include "core/StackTrace.h"
+#include "core/Struct.h"
+#include "core/VM_Exec.h"
+#include "core/Variable_BuiltIn.h"
+
+namespace {
+
+using namespace VMAsmTypes;
+
+struct Audit31ExcBytecode : ValueTest, VMScriptTable {
+    VMTryRows rows;
+    void SetUp() override
+    {
+        ValueTest::SetUp();
+        AttachScripts(16);
+        rows = VMTryRows_Enter();
+    }
+    void TearDown() override
+    {
+        Exception_Reset();
+        DetachScripts();
+        Function_Free();
+    }
+    RValue Run(VMAsm& a, std::string* error)
+    {
+        std::vector<uint8_t> bytes = a.Bytes();
+        VMBuffer buffer(bytes.data(), static_cast<int32_t>(bytes.size()), false);
+        RValue r;
+        RValue_InitUnset(&r);
+        *error = ReportOf([&] { VM_ExecuteBuffer(&buffer, "main", nullptr, nullptr, &r, 0, nullptr); });
+        return r;
+    }
+    VMAsm TryBlock(const std::function<void(VMAsm&)>& body)
+    {
+        const int32_t caught = 100000 + 77;
+        VMAsm a;
+        a.PushD(-1).Conv(D, V).PopVar(-7, caught, V);
+        a.PushD(-1).Conv(D, V).PushOffsetOf(1).Conv(D, V).Call(rows.hook, 2).PopZ(V);
+        body(a);
+        a.Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 2);
+        a.Label(1).PopVar(-7, caught, V);
+        a.Call(rows.finishCatch, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+        a.Label(2).PushVar(-7, caught).Ret();
+        return a;
+    }
+};
+
+TEST_F(Audit31ExcBytecode, AnErrorTwoCallsDeepIsCaughtWithItsPlace)
+{
+    VMAsm deep;
+    deep.PushI(1).PushI(0).Bin(0x09, I, I).PopZ(I).PushD(1).Conv(D, V).RetOf(V);
+    const int32_t deepId = AddScript("deep", deep, 0);
+    VMAsm middle;
+    middle.Call(deepId, 0).RetOf(V);
+    const int32_t middleId = AddScript("middle", middle, 0);
+    VMAsm outer = TryBlock([&](VMAsm& a) { a.Call(middleId, 0).PopZ(V); });
+    std::string error;
+    RValue r = Run(outer, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(KindOf(&r), (uint32_t)VALUE_STRUCT);
+    // The struct names the script the error is in, not the code that started the run.
+    EXPECT_EQ(TextOf(*r.pObj->FindValue("message")), "DoDiv :: Divide by zero");
+    EXPECT_EQ(TextOf(*r.pObj->FindValue("script")), "deep");
+    const std::string report = TextOf(*r.pObj->FindValue("longMessage"));
+    EXPECT_EQ(report.substr(report.size() - 9), "\nat deep\n") << report;
+    EXPECT_EQ(g_StackTraceHead, nullptr);
+    RValue_Release(&r);
+}
+
+}  // namespace
