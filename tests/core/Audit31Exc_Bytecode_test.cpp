@@ -82,3 +82,40 @@ TEST_F(Audit31ExcBytecode, AnErrorTwoCallsDeepIsCaughtWithItsPlace)
 }
 
 }  // namespace
+
+namespace {
+
+// A return out of a try block leaves its record with the frame: a later throw
+// with no try around it is reported, not resumed in the block that was left.
+TEST_F(Audit31ExcBytecode, AReturnOutOfATryLeavesNoHandlerBehind)
+{
+    auto leave = [](VMAsm& a) { a.PushD(7).Conv(D, V).RetOf(V); };
+    VMAsm leaver = TryBlock(leave);
+    const int32_t leaverId = AddScript("leaver", leaver, 0);
+    VMAsm main;
+    main.Call(leaverId, 0).PopZ(V).PushD(42).Conv(D, V).Call(rows.thrower, 1).PopZ(V).PushD(1).Conv(D, V).Ret();
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        std::string error;
+        RValue r = Run(main, &error);
+        EXPECT_EQ(error, "Unable to find a handler for exception 42\n") << checking;
+        RValue_Release(&r);
+        Exception_Reset();
+
+        // The same with the try in the run's own code.
+        VMAsm own = TryBlock(leave);
+        r = Run(own, &error);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(r.val, 7.0);
+        RValue_Release(&r);
+        VMAsm after;
+        after.PushD(43).Conv(D, V).Call(rows.thrower, 1).PopZ(V).PushD(1).Conv(D, V).Ret();
+        r = Run(after, &error);
+        EXPECT_EQ(error, "Unable to find a handler for exception 43\n") << checking;
+        RValue_Release(&r);
+        Exception_Reset();
+    }
+    g_VMCheckingLoop = false;
+}
+
+}  // namespace

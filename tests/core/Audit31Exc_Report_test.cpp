@@ -283,3 +283,38 @@ TEST_F(Audit31ExcReport, UnhandledEndsTheProcess)
 }
 
 }  // namespace
+
+namespace {
+
+// Values thrown with no handler anywhere: the report names each by its text;
+// a struct's "callstack" counts only when it is a text.
+TEST_F(Audit31ExcReport, ThrowsWithoutAHandler)
+{
+    RValue undefined, text, plain, odd, r;
+    RValue_InitUndefined(&undefined);
+    RValue_InitString(&text, "50% done");
+    JS_NewObject(&plain);
+    plain.pObj->AddString("a", "b", PROP_DEFAULT);
+    JS_NewObject(&odd);
+    odd.pObj->AddString("a", "b", PROP_DEFAULT);
+    RValue number;
+    RValue_InitReal(&number, 5);
+    odd.pObj->AddRValue("callstack", &number, PROP_DEFAULT);
+    RValue_InitUndefined(&r);
+    struct Case {
+        RValue* value;
+        const char* report;
+    } cases[] = {{&undefined, "Unable to find a handler for exception undefined\n"},
+                 {&text, "Unable to find a handler for exception 50% done\n"},
+                 {&plain, "Unable to find a handler for exception { a : b }\n"},
+                 {&odd, "Unable to find a handler for exception { a : b, callstack : 5 }\n"}};
+    for (const Case& c : cases) {
+        RValue* args[1] = {c.value};
+        EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, r, 1, Audit31ExcRow("@@throw@@"), args); }), c.report);
+        Exception_Reset();
+    }
+    for (RValue* v : {&text, &plain, &odd}) RValue_Release(v);
+    RValue_Release(&r);
+}
+
+}  // namespace
