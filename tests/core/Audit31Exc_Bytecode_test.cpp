@@ -119,3 +119,42 @@ TEST_F(Audit31ExcBytecode, AReturnOutOfATryLeavesNoHandlerBehind)
 }
 
 }  // namespace
+
+namespace {
+
+// try { 1 div 0 } finally { }: the engine's error runs the finally block and
+// then goes on outward as itself, to an outer catch or out of the run.
+TEST_F(Audit31ExcBytecode, AnEngineErrorPassesThroughAFinallyBlock)
+{
+    auto divide = [](VMAsm& a) { a.PushI(1).PushI(0).Bin(0x09, I, I).PopZ(I); };
+    const int32_t caught = 100000 + 78;
+    VMAsm inner;
+    inner.PushOffsetOf(1).Conv(D, V).PushD(-1).Conv(D, V).Call(rows.hook, 2).PopZ(V);
+    divide(inner);
+    inner.Call(rows.unhook, 0).PopZ(V).Branch(0xB6, 2);
+    inner.Label(1).PopVar(-7, caught, V).Call(rows.finishFinally, 0).PopZ(V).Call(rows.unhook, 0).PopZ(V);
+    inner.Label(2).PushD(1).Conv(D, V).RetOf(V);
+    const int32_t innerId = AddScript("inner", inner, 0);
+    for (int32_t checking = 0; checking < 2; checking++) {
+        g_VMCheckingLoop = checking == 1;
+        VMAsm outer = TryBlock([&](VMAsm& a) { a.Call(innerId, 0).PopZ(V); });
+        std::string error;
+        RValue r = Run(outer, &error);
+        EXPECT_EQ(error, "") << checking;
+        ASSERT_EQ(KindOf(&r), (uint32_t)VALUE_STRUCT) << checking;
+        EXPECT_STREQ(r.pObj->m_className, "ZBTXSException");
+        EXPECT_EQ(TextOf(*r.pObj->FindValue("message")), "DoDiv :: Divide by zero");
+        RValue_Release(&r);
+        Exception_Reset();
+
+        VMAsm bare;
+        bare.Call(innerId, 0).PopZ(V).PushD(2).Conv(D, V).Ret();
+        r = Run(bare, &error);
+        EXPECT_EQ(error, "DoDiv :: Divide by zero") << checking;
+        RValue_Release(&r);
+        Exception_Reset();
+    }
+    g_VMCheckingLoop = false;
+}
+
+}  // namespace
