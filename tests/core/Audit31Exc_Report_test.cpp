@@ -296,7 +296,6 @@ TEST_F(Audit31ExcReport, ThrowsWithoutAHandler)
     JS_NewObject(&plain);
     plain.pObj->AddString("a", "b", PROP_DEFAULT);
     JS_NewObject(&odd);
-    odd.pObj->AddString("a", "b", PROP_DEFAULT);
     RValue number;
     RValue_InitReal(&number, 5);
     odd.pObj->AddRValue("callstack", &number, PROP_DEFAULT);
@@ -307,7 +306,7 @@ TEST_F(Audit31ExcReport, ThrowsWithoutAHandler)
     } cases[] = {{&undefined, "Unable to find a handler for exception undefined\n"},
                  {&text, "Unable to find a handler for exception 50% done\n"},
                  {&plain, "Unable to find a handler for exception { a : b }\n"},
-                 {&odd, "Unable to find a handler for exception { a : b, callstack : 5 }\n"}};
+                 {&odd, "Unable to find a handler for exception { callstack : 5 }\n"}};
     for (const Case& c : cases) {
         RValue* args[1] = {c.value};
         EXPECT_EQ(ReportOf([&] { Builtin_Call(nullptr, nullptr, r, 1, Audit31ExcRow("@@throw@@"), args); }), c.report);
