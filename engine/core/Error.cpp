@@ -180,11 +180,13 @@ static int32_t TrailingNumber(const char* name)
     return static_cast<int32_t>(strtol(name + i, nullptr, 10));
 }
 
-// The innermost frame of compiled code: the node with a line, else the innermost.
+// The innermost frame of code: a compiled function's node (it has a line) or
+// an interpreter run's, past the nodes of the built-ins they called; else the
+// innermost node.
 static StackTraceNode* CurrentFrame()
 {
     for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
-        if (n->line >= 0) return n;
+        if (n->line >= 0 || n->line == VM_TRACE_INTERPRETED) return n;
     return g_StackTraceHead;
 }
 

@@ -158,3 +158,34 @@ TEST_F(Audit31ExcBytecode, AnEngineErrorPassesThroughAFinallyBlock)
 }
 
 }  // namespace
+
+namespace {
+
+void F_Audit31ExcBadArgument(RValue&, CInstance*, CInstance*, int32_t, RValue*)
+{
+    Error_Report("audit31_bad_argument: argument 0 is not a number");
+}
+
+// A built-in that reports a bad argument, called by a script the run called:
+// the struct names the script, the stack starts with the built-in.
+TEST_F(Audit31ExcBytecode, ABuiltinsErrorIsPlacedInTheScriptThatCalledIt)
+{
+    Function_Add("audit31_bad_argument", F_Audit31ExcBadArgument, -1);
+    int32_t builtinId = -1;
+    ASSERT_TRUE(Function_Find("audit31_bad_argument", &builtinId));
+    VMAsm caller;
+    caller.Call(builtinId, 0).PopZ(V).PushD(1).Conv(D, V).RetOf(V);
+    const int32_t callerId = AddScript("caller", caller, 0);
+    VMAsm outer = TryBlock([&](VMAsm& a) { a.Call(callerId, 0).PopZ(V); });
+    std::string error;
+    RValue r = Run(outer, &error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(KindOf(&r), (uint32_t)VALUE_STRUCT);
+    EXPECT_EQ(TextOf(*r.pObj->FindValue("script")), "caller");
+    const RValue* s = r.pObj->FindValue("stacktrace");
+    ASSERT_TRUE(s && KindOf(s) == VALUE_ARRAY && s->pRefArray->length >= 1);
+    EXPECT_EQ(TextOf(s->pRefArray->items[0]), "audit31_bad_argument");
+    RValue_Release(&r);
+}
+
+}  // namespace
