@@ -4,6 +4,7 @@
 // the members by variable id). Reading parses the whole record into a
 // holding copy and checks it against the buffer before the instance is
 // touched, so a damaged save never leaves a half-loaded instance behind.
+#include <climits>
 #include <vector>
 
 #include "core/GC.h"
@@ -101,6 +102,8 @@ bool ParseRecord(IBuffer* buffer, SavedRecord& out)
     const int32_t count = r.S32();
     if (!r.ok) return Refuse("the record ends early at byte", buffer->Position());
 
+    // New ids count on past every loaded instance's: none follows this one.
+    if (out.id == INT32_MAX) return Refuse("no id can follow the id", out.id);
     // An index below the object count without a type is one the game
     // deleted while instances of it lived on: they were saved as they were
     // (of no type) and load so. Past the count no type ever had the index.

@@ -1,6 +1,7 @@
 #include "runner/Run_SaveGame.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,9 +182,10 @@ bool CheckRooms(IBuffer* b, int32_t current)
 {
     SaveReader r{b};
     const int32_t slots = r.Count(4);
-    r.S32();  // next instance id
+    // From the highest id no new one can be counted.
+    const int32_t nextId = r.S32();
     r.S32();  // next tile id
-    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots) return false;
+    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots || nextId == INT32_MAX) return false;
     for (int32_t k = 0; k < slots; ++k) {
         const int32_t used = r.S32();
         if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;
@@ -267,6 +269,17 @@ void ResetPhysicsWorld(CRoom* room, const CRoom* definition)
         g_RoomPhysicsHooks.copyWorld(room, definition);
 }
 
+// The highest id an instance of the loaded rooms holds, at least floor.
+int32_t HighestLoadedId(int32_t floor)
+{
+    int32_t highest = floor;
+    for (const CRoom* room : Run_RoomSlots())
+        if (room)
+            for (const RoomInstanceList* list : {&room->m_active, &room->m_inactive})
+                for (const CInstance* i = list->first; i; i = i->m_roomNext) highest = std::max(highest, i->m_id);
+    return highest;
+}
+
 // Every instance of every run-time room goes; the rooms' slots are then read.
 void ApplyRooms(IBuffer* b, int32_t current)
 {
@@ -291,7 +304,8 @@ void ApplyRooms(IBuffer* b, int32_t current)
     // The rooms' definitions are assets, not saved: ids room_instance_add
     // handed out after the save stay placed, and new instances count on
     // past them.
-    Command_SetInstanceIdCounter(Room_HighestPlacedId(r.S32()));
+    const int32_t savedNextId = Room_HighestPlacedId(r.S32());
+    Command_SetInstanceIdCounter(savedNextId);
     g_ElementIdCounter = r.S32();
     for (size_t k = static_cast<size_t>(slots); k < rooms.size(); ++k) DeleteRoom(rooms[k]);
     rooms.resize(static_cast<size_t>(slots), nullptr);
@@ -313,6 +327,9 @@ void ApplyRooms(IBuffer* b, int32_t current)
         Room_Deserialise(room, b, k == current);
         CountDestroyedInstances(room);
     }
+    // Nor are new ids ever those of loaded instances, whatever the saved
+    // counter says (a damaged one would hand out an id an instance holds).
+    Command_SetInstanceIdCounter(HighestLoadedId(savedNextId));
     AppSurface_UpdateSize();
     CollisionTree_Rebuild(true);
 }
