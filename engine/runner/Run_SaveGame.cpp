@@ -182,10 +182,12 @@ bool CheckRooms(IBuffer* b, int32_t current)
 {
     SaveReader r{b};
     const int32_t slots = r.Count(4);
-    // From the highest id no new one can be counted.
+    // From the highest id no new instance or layer element id can be counted.
     const int32_t nextId = r.S32();
-    r.S32();  // next tile id
-    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots || nextId == INT32_MAX) return false;
+    const int32_t nextElementId = r.S32();
+    if (!r.ok || slots > Room_Count() || current < 0 || current >= slots || nextId == INT32_MAX ||
+        nextElementId == INT32_MAX)
+        return false;
     for (int32_t k = 0; k < slots; ++k) {
         const int32_t used = r.S32();
         if (!r.ok || (used != 0 && used != 1) || (k == current && used == 0)) return false;

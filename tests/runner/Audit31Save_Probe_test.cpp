@@ -237,7 +237,8 @@ TEST_F(Audit31SaveProbe, SaveRightAfterAnActivationChangeLoadsThatChange)
 }
 
 // A damaged id counter: the loaded game hands out no id an instance it holds
-// has, and a counter (or an instance id) no id can follow is refused whole.
+// has, and a counter (of instances or of layer elements) or an instance id
+// that no id can follow is refused whole.
 TEST_F(Audit31SaveProbe, DamagedIdCounterHandsOutNoHeldIdAndCannotOverflow)
 {
     ASSERT_NO_FATAL_FAILURE(Play());
@@ -266,8 +267,11 @@ TEST_F(Audit31SaveProbe, DamagedIdCounterHandsOutNoHeldIdAndCannotOverflow)
         int32_t at, value;
         bool applied;
     };
-    const Case cases[] = {
-        {counterAt, 7, true}, {counterAt, made - 1, true}, {counterAt, INT32_MAX, false}, {recordAt, INT32_MAX, false}};
+    const Case cases[] = {{counterAt, 7, true},
+                          {counterAt, made - 1, true},
+                          {counterAt, INT32_MAX, false},
+                          {counterAt + 4, INT32_MAX, false},
+                          {recordAt, INT32_MAX, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.at) + " = " + std::to_string(c.value));
         memcpy(b->Data(), sound.data(), sound.size());
@@ -281,8 +285,14 @@ TEST_F(Audit31SaveProbe, DamagedIdCounterHandsOutNoHeldIdAndCannotOverflow)
             EXPECT_EQ(g_InstanceIdCounter, before);
         }
         EXPECT_EQ(Call("instance_exists", {Audit31SaveNum(made)}), 1);
-        const double next =
-            Call("instance_create_depth", {Audit31SaveNum(1), Audit31SaveNum(2), Audit31SaveNum(0), Audit31SaveNum(1)});
+        // Made on a layer of its own, the instance takes a layer element too.
+        const double layer = Call("layer_create", {Audit31SaveNum(-50)});
+        const double next = Call("instance_create_layer",
+                                 {Audit31SaveNum(1), Audit31SaveNum(2), Audit31SaveNum(layer), Audit31SaveNum(1)});
+        // A sprite element on it takes an element id.
+        const double element = Call("layer_sprite_create",
+                                    {Audit31SaveNum(layer), Audit31SaveNum(0), Audit31SaveNum(0), Audit31SaveNum(-1)});
+        EXPECT_GE(element, 0);
         EXPECT_GT(next, c.applied ? made : before);
         Call("instance_destroy", {Audit31SaveNum(next)});
         Run_Frame();
