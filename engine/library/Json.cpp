@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Code_Call.h"
@@ -188,11 +189,14 @@ void ChildValue(json_object* json, RValue* out)
 }
 
 // A struct's own and inherited members (unset ones left out), own ones
-// first, each value held with its reference.
+// first, each value held with its reference. Of the members of one name only
+// the nearest is held: an own method hides an inherited value as it does
+// when the member is read.
 [[gnu::noinline]] void HoldMembers(ZBObjectBase* object, HeldMembers* held)
 {
+    std::unordered_set<int32_t> seen;
     auto hold = [&](int32_t id, const RValue* r) {
-        if ((r->kind & KIND_MASK) != VALUE_UNSET) held->Add(id, r);
+        if ((r->kind & KIND_MASK) != VALUE_UNSET && seen.insert(id).second) held->Add(id, r);
     };
     for (ZBObjectBase* o = object; o; o = o->m_prototype) {
         for (uint32_t id = 0; o->m_directSlots && id < o->m_directCapacity; ++id)

@@ -19,7 +19,7 @@ struct Audit31JsonRoundTrip : DsTest {
     void SetUp() override
     {
         DsTest::SetUp();
-        for (const char* name : {"json_encode", "ds_map_find_value"})
+        for (const char* name : {"json_encode", "ds_map_find_value", "static_set", "variable_struct_set"})
             for (int32_t a = 0; a < BUILTIN_AREA_COUNT && Function_FindBuiltin(name) < 0; ++a)
                 for (int32_t i = 0; i < g_BuiltinAreas[a].count; ++i)
                     if (std::strcmp(g_BuiltinAreas[a].names[i], name) == 0)
@@ -105,6 +105,26 @@ TEST_F(Audit31JsonRoundTrip, MethodsAndUnsetMembersStayOut)
     EXPECT_TRUE(Audit31JsonSame(text, R"({"u":null,"p":null,"i":2147483647.0,"j":-2147483647})")) << text;
     // A method itself is written as a struct of its members: none.
     EXPECT_EQ(Call("json_stringify", {method}).Text(), "{}");
+}
+
+// A struct whose own method has the name of a value of its static struct:
+// the struct shows the method, so neither is written; the static struct's
+// other values are.
+TEST_F(Audit31JsonRoundTrip, AnOwnMethodHidesAnInheritedValue)
+{
+    V statics;
+    ZBObjectBase* p = RValue_SetNewStruct(&statics.v);
+    p->AddReal("draw", 5, PROP_DEFAULT);
+    p->AddReal("speed", 2, PROP_DEFAULT);
+    V s;
+    RValue_SetNewStruct(&s.v)->AddReal("x", 1, PROP_DEFAULT);
+    V method;
+    Method_Create(&method.v, nullptr, nullptr);
+    Call("variable_struct_set", {s, V("draw"), method});
+    Call("static_set", {s, statics});
+    ASSERT_EQ(Call("variable_struct_get", {s, V("draw")}).Kind(), VALUE_STRUCT);
+    const std::string text = Call("json_stringify", {s}).Text();
+    EXPECT_TRUE(Audit31JsonSame(text, R"({"x":1.0,"speed":2.0})")) << text;
 }
 
 }  // namespace
