@@ -13,7 +13,6 @@
 #include "core/RValue.h"
 #include "core/StackTrace.h"
 #include "core/Struct.h"
-#include "core/VM_State.h"
 #include "core/Variable_Names.h"
 #include "core/ZBObjectBase.h"
 #include "platform/Console.h"
@@ -186,7 +185,7 @@ static int32_t TrailingNumber(const char* name)
 static StackTraceNode* CurrentFrame()
 {
     for (StackTraceNode* n = g_StackTraceHead; n; n = n->previous)
-        if (n->line >= 0 || n->line == VM_TRACE_INTERPRETED) return n;
+        if (n->line >= 0 || n->line == STACKTRACE_LINE_INTERPRETED) return n;
     return g_StackTraceHead;
 }
 
@@ -201,8 +200,8 @@ void Error_RaiseRunTime(const char* text, bool abort, bool showOnly)
     // An interpreter run's node carries the name of the code it was started
     // with; an error in a script that code called is in that script.
     bool inCalledScript = false;
-    if (frame != nullptr && frame->line == VM_TRACE_INTERPRETED && VMState_OfTraceNode(frame)->callDepth > 0) {
-        const char* running = VM_RunningName(VMState_OfTraceNode(frame));
+    if (frame != nullptr && frame->line == STACKTRACE_LINE_INTERPRETED && g_StackTraceCalledScriptName) {
+        const char* running = g_StackTraceCalledScriptName(frame);
         inCalledScript = running != nullptr;
         if (inCalledScript) function = running;
     }

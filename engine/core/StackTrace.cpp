@@ -5,6 +5,7 @@
 #include "platform/MemoryManager.h"
 
 StackTraceNode* g_StackTraceHead = nullptr;
+const char* (*g_StackTraceCalledScriptName)(const StackTraceNode* node) = nullptr;
 
 char** StackTrace_Collect(int32_t* count)
 {

@@ -12,6 +12,13 @@ struct StackTraceNode {
 
 extern StackTraceNode* g_StackTraceHead;
 
+// The line of a node that stands for an interpreter run.
+constexpr int32_t STACKTRACE_LINE_INTERPRETED = -2;
+// For an interpreter run's node: the name of the script the run is in when
+// that is one the run's own code called, else null. Installed by the
+// interpreter (null until then).
+extern const char* (*g_StackTraceCalledScriptName)(const StackTraceNode* node);
+
 inline void StackTrace_Push(StackTraceNode* node, const char* name, int32_t line = 0)
 {
     node->previous = g_StackTraceHead;

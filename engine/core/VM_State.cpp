@@ -159,6 +159,25 @@ const char* VM_RunningName(const VMState* st)
     return st->callDepth > 0 && st->frame->codeEntry ? st->frame->codeEntry->m_name : st->name;
 }
 
+namespace {
+
+// The script an interpreter run is in, when the run's own code called it:
+// where a run-time error raised there is placed.
+const char* CalledScriptName(const StackTraceNode* node)
+{
+    const VMState* st = VMState_OfTraceNode(node);
+    return st->callDepth > 0 ? VM_RunningName(st) : nullptr;
+}
+
+// Installed at load: the error reporter reads it without depending on the
+// interpreter's state.
+[[maybe_unused]] const bool s_calledScriptNameWired = [] {
+    g_StackTraceCalledScriptName = CalledScriptName;
+    return true;
+}();
+
+}  // namespace
+
 const char* VM_CallerName(const VMState* st, const VMCallFrame* f)
 {
     // A call made from the run's own code (its base frame above) has the run's name.

@@ -21,7 +21,7 @@ class ZBObjectBase;
 struct VMCallFrame;
 
 // The stack-trace line of a node that stands for an interpreter run.
-constexpr int32_t VM_TRACE_INTERPRETED = -2;
+constexpr int32_t VM_TRACE_INTERPRETED = STACKTRACE_LINE_INTERPRETED;
 
 struct VMState {
     VMState* inner = nullptr;
