@@ -101,10 +101,12 @@ bool FinaliseShape(CPhysicsFixture* f, CInstance* instance)
         int32_t welded = 0;
         // A point that is not a number gives no area either.
         const float area = Physics_WeldedArea(f->points, &welded);
-        // Box2D's own hull and area decide at last: points all but in a line
-        // can give an area here (rounded about the origin) while Box2D's hull
-        // of them is a line, where it stops.
-        if (!(area > 2 * b2_epsilon && std::isfinite(area)) || welded < 3 || !Physics_Box2DTakesPolygon(f->points)) {
+        // Box2D's own hull and area decide: points all but in a line can give
+        // an area here (rounded about the origin) while Box2D's hull of them
+        // is a line, where it stops. The order of the points is the hull's
+        // business, so points kept after an anti-clockwise report (whose sum
+        // here is below 0) still make the polygon.
+        if (!std::isfinite(area) || welded < 3 || !Physics_Box2DTakesPolygon(f->points)) {
             Physics_ReportAssert("area > b2_epsilon");
             return false;
         }
