@@ -487,13 +487,16 @@ void Sequence_EvaluateNested(SequenceEvalContext& cx, const CSequence& seq, Sequ
         }
         n *= p;
         o *= p;
-        float q = head < prev ? -1.0f : 1.0f;
         // The previous local time is placed in the nested sequence as the
         // head is: left unwrapped, every step after the first loop would look
         // like a step backwards there and restart its voices each frame.
-        float oq = q;
+        float oq = 1.0f;
         o = Sequence_LoopLocal(*d, o, oq);
+        // A ping-pong bounce gives the way a forward step runs in the round
+        // it lands in; a step backwards runs the other way there.
+        float q = 1.0f;
         n = Sequence_LoopLocal(*d, n, q);
+        if (head < prev) q = -q;
         cx.path.insert(cx.path.end(), {&k, key, d});
         Sequence_EvaluateTrackList(cx, *d, node.children, &node, &t, d->tracks, n, o, q, changed, depth + 1);
         cx.path.resize(cx.path.size() - 3);

@@ -70,3 +70,37 @@ TEST_F(Audit31PlayNestedTest, ALoopingNestedSequenceStartsItsVoiceOncePerPass)
     // inner one: passes [0, 10), [10, 20), [20, 30) and [30, 35).
     EXPECT_EQ(voices.size(), 4u) << "a voice for each pass of the nested sequence";
 }
+
+// Played backwards by a speed scale of -1, a ping-pong nested sequence runs
+// back and forth in its own time too: each run starts its voice once, in the
+// rounds the bounce reflects as in the first.
+TEST_F(Audit31PlayNestedTest, APingPongNestedSequencePlayedBackwardsStartsItsVoiceOncePerRun)
+{
+    const int32_t sound = AddWave("nested.wav", 48000);
+    Start();
+    CSequence* inner = SeqAudioTrack_Make(sound, 10);
+    ASSERT_NE(inner, nullptr);
+    inner->length = 10;
+    inner->loopMode = 2;
+    CSequence* outer = Audit31Play_Outer(*inner, 100, 1);
+    ASSERT_NE(outer, nullptr);
+
+    CSequenceInstance* inst = SequenceInstance_Create();
+    inst->sequenceIndex = outer->index;
+    inst->headPosition = 35.5f;
+    inst->speedScale = -1;
+    SequenceElementView view;
+    std::set<int32_t> voices;
+    for (int frame = 0; frame < 30; ++frame) {
+        SequenceInstance_Update(inst, view, false, 60);
+        Frame();
+        ASSERT_EQ(inst->tree.size(), 1u);
+        ASSERT_EQ(inst->tree[0]->children.size(), 1u);
+        const int32_t voice = inst->tree[0]->children[0]->soundIndex;
+        ASSERT_GE(voice, 0) << "frame " << frame;
+        voices.insert(voice);
+    }
+    // Outer heads 34.5 .. 5.5 are local times in the runs (30, 35.5),
+    // (20, 30), (10, 20) and (0, 10) of the bouncing inner sequence.
+    EXPECT_EQ(voices.size(), 4u) << "a voice for each run of the nested sequence";
+}
