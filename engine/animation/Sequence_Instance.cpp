@@ -622,8 +622,13 @@ void SequenceInstance_Update(CSequenceInstance* inst, SequenceElementView& eleme
         e.yscale != 1 || e.layerX != 0 || e.layerY != 0)
         SequenceNode_BuildMatrix(cx.world, e.x + e.layerX, e.y + e.layerY, e.xscale, e.yscale, e.angle, seq->xorigin,
                                  seq->yorigin);
+    // The tracks run the way the head moves: a negative speed scale (or
+    // playback speed) plays it against its direction, and an audio voice
+    // started for the head direction would restart on every such step.
+    float travel = inst->headDirection;
+    if (inst->speedScale * seq->playbackSpeed < 0) travel = -travel;
     Sequence_EvaluateTrackList(cx, *seq, inst->tree, nullptr, nullptr, seq->tracks, inst->headPosition,
-                               inst->previousHeadPosition, inst->headDirection, false, 0);
+                               inst->previousHeadPosition, travel, false, 0);
     if (finished) {
         SequenceInstance_AttachTrackInstances(inst, false);
         SequenceInstance_StopVoices(inst);
