@@ -481,10 +481,13 @@ void SequencePlay_GraphicMessages(SequenceEvalContext& cx, const CSequence& seq,
     // sprite's sequence.
     const float L = own->length;
     const bool wrapped = own->loopMode != 0 && L > 0 && std::floor(t / L) != std::floor(p / L);
-    float d = direction, pd = direction;
+    // A ping-pong bounce gives the way a forward step runs in the round it
+    // lands in; a step backwards runs the other way there.
+    float d = 1.0f, pd = 1.0f;
     bool finished = false, ignored = false;
     Sequence_WrapHeadPosition(own, p, pd, finished, ignored);
     Sequence_WrapHeadPosition(own, t, d, finished, ignored);
+    if (direction < 0) d = -d;
     float rate = own->playbackSpeed;
     if (own->playbackSpeedType == 0) rate = fps > 0 ? static_cast<float>(rate / fps) : 0.0f;
     Sequence_CollectSpriteKeys(own, cx.inst ? cx.inst->index : -1, rate, d, p, t, wrapped);
