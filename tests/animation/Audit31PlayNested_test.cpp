@@ -38,6 +38,21 @@ struct Audit31PlayNestedTest : SoundTest {
         s->tracks.push_back(std::move(track));
         return s;
     }
+    // Runs the instance that many frames, collecting the voice its nested
+    // sequence's audio key has in each.
+    void Audit31Play_Voices(CSequenceInstance* inst, int32_t frames, std::set<int32_t>* voices)
+    {
+        SequenceElementView view;
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            SequenceInstance_Update(inst, view, false, 60);
+            Frame();
+            ASSERT_EQ(inst->tree.size(), 1u);
+            ASSERT_EQ(inst->tree[0]->children.size(), 1u);
+            const int32_t voice = inst->tree[0]->children[0]->soundIndex;
+            ASSERT_GE(voice, 0) << "frame " << frame;
+            voices->insert(voice);
+        }
+    }
 };
 
 }  // namespace
@@ -55,17 +70,8 @@ TEST_F(Audit31PlayNestedTest, ALoopingNestedSequenceStartsItsVoiceOncePerPass)
 
     CSequenceInstance* inst = SequenceInstance_Create();
     inst->sequenceIndex = outer->index;
-    SequenceElementView view;
     std::set<int32_t> voices;
-    for (int frame = 0; frame < 35; ++frame) {
-        SequenceInstance_Update(inst, view, false, 60);
-        Frame();
-        ASSERT_EQ(inst->tree.size(), 1u);
-        ASSERT_EQ(inst->tree[0]->children.size(), 1u);
-        const int32_t voice = inst->tree[0]->children[0]->soundIndex;
-        ASSERT_GE(voice, 0) << "frame " << frame;
-        voices.insert(voice);
-    }
+    ASSERT_NO_FATAL_FAILURE(Audit31Play_Voices(inst, 35, &voices));
     // Heads 1 .. 35 of the outer sequence are local times 1 .. 35 of the
     // inner one: passes [0, 10), [10, 20), [20, 30) and [30, 35).
     EXPECT_EQ(voices.size(), 4u) << "a voice for each pass of the nested sequence";
@@ -89,17 +95,8 @@ TEST_F(Audit31PlayNestedTest, APingPongNestedSequencePlayedBackwardsStartsItsVoi
     inst->sequenceIndex = outer->index;
     inst->headPosition = 35.5f;
     inst->speedScale = -1;
-    SequenceElementView view;
     std::set<int32_t> voices;
-    for (int frame = 0; frame < 30; ++frame) {
-        SequenceInstance_Update(inst, view, false, 60);
-        Frame();
-        ASSERT_EQ(inst->tree.size(), 1u);
-        ASSERT_EQ(inst->tree[0]->children.size(), 1u);
-        const int32_t voice = inst->tree[0]->children[0]->soundIndex;
-        ASSERT_GE(voice, 0) << "frame " << frame;
-        voices.insert(voice);
-    }
+    ASSERT_NO_FATAL_FAILURE(Audit31Play_Voices(inst, 30, &voices));
     // Outer heads 34.5 .. 5.5 are local times in the runs (30, 35.5),
     // (20, 30), (10, 20) and (0, 10) of the bouncing inner sequence.
     EXPECT_EQ(voices.size(), 4u) << "a voice for each run of the nested sequence";
