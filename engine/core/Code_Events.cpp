@@ -30,11 +30,16 @@ int32_t s_globalInitCount = 0;
 
 }  // namespace
 
-CCode* Code_EntryOfIndex(int32_t codeIndex)
+int32_t Code_GameEntryCount()
 {
     // Rows of the link, and past them data-file entries that run their bytecode.
     const int32_t entries = g_VMDataHooks.entryCount ? g_VMDataHooks.entryCount() : 0;
-    const int32_t count = std::max(g_CompiledFunctionCount, entries);
+    return std::max(g_CompiledFunctionCount, entries);
+}
+
+CCode* Code_EntryOfIndex(int32_t codeIndex)
+{
+    const int32_t count = Code_GameEntryCount();
     if (codeIndex < 0 || codeIndex >= count) return nullptr;
     if (s_positions.size() < static_cast<size_t>(count)) s_positions.resize(static_cast<size_t>(count), -1);
     int32_t& position = s_positions[static_cast<size_t>(codeIndex)];

@@ -10,6 +10,9 @@ class CInstance;
 // Runs code entry codeIndex with self and other; false when it has no compiled
 // row or failed.
 bool Code_RunEntryByIndex(int32_t codeIndex, CInstance* self, CInstance* other);
+// The game's code indices run by index: its compiled rows and, past them, the
+// data file's bytecode entries.
+int32_t Code_GameEntryCount();
 // The entry Code_RunEntryByIndex runs for codeIndex, made (and not run) when
 // it has not been yet; null when the game has no entry of that index.
 CCode* Code_EntryOfIndex(int32_t codeIndex);

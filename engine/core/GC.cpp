@@ -871,25 +871,21 @@ static void RunDisposeHooks(int32_t k)
 // disposed objects (they survive until a later collection, still flagged, and
 // are swept then) and whatever the write barrier queued while the calls ran.
 // The rest of the garbage is swept now, so garbage that keeps making new
-// disposable objects cannot hold back every sweep.
-static void MarkAfterDispose(int32_t k)
+// disposable objects cannot hold back every sweep. Without keepDisposedFlag a
+// marked object loses its disposed flag, as a reached one does.
+static void MarkKept(int32_t k, bool keepDisposedFlag)
 {
     if (s_gc.workCount == 0) return;
     g_GCMarkLimit = k;
-    g_GCKeepDisposedFlag = true;
+    g_GCKeepDisposedFlag = keepDisposedFlag;
     GC_DrainScanList(Bitmap(), BitmapBits());
     g_GCKeepDisposedFlag = false;
     g_GCMarkLimit = GC_GENERATION_COUNT;
 }
+static void MarkAfterDispose(int32_t k) { MarkKept(k, true); }
 
 // Marks what the dispose calls so far made reachable again.
-static void MarkKeptByDisposeMethods(int32_t k)
-{
-    if (s_gc.workCount == 0) return;
-    g_GCMarkLimit = k;
-    GC_DrainScanList(Bitmap(), BitmapBits());
-    g_GCMarkLimit = GC_GENERATION_COUNT;
-}
+static void MarkKeptByDisposeMethods(int32_t k) { MarkKept(k, false); }
 
 // Calls the "dispose" method of each plain struct about to be swept, before any
 // of them is freed (so no method sees a freed object), then keeps whatever the

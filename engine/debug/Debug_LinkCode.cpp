@@ -92,21 +92,13 @@ const CCode* AnyCodeOfIndex(int32_t codeIndex)
     return nullptr;
 }
 
-// Code entries are made when they first run: the game's entries by index
-// are its compiled rows and, past them, the data file's.
-int32_t GameCodeCount()
-{
-    const int32_t entries = g_VMDataHooks.entryCount ? g_VMDataHooks.entryCount() : 0;
-    return std::max(g_CompiledFunctionCount, entries);
-}
-
 // The name of a code entry of the game that has not been made yet: its
 // compiled row's or its data-file record's. False when the game has no entry
 // of that index (no row and no bytecode).
 bool UnmadeCodeName(int32_t codeIndex, const char** name)
 {
     *name = nullptr;
-    if (codeIndex < 0 || codeIndex >= GameCodeCount()) return false;
+    if (codeIndex < 0 || codeIndex >= Code_GameEntryCount()) return false;
     if (const CompiledFunctionEntry* row = Code_LinkRow(codeIndex, nullptr)) {
         *name = row->name;
         return true;
@@ -289,7 +281,7 @@ void Debug_WriteGameDescription(DebugWriter& out)
     const size_t countAt = out.bytes.size();
     out.U32(0);
     uint32_t entries = 0;
-    std::vector<bool> listed(static_cast<size_t>(GameCodeCount()), false);
+    std::vector<bool> listed(static_cast<size_t>(Code_GameEntryCount()), false);
     for (CCode* c = g_pFirstCode; c != nullptr; c = c->m_next) {
         out.U32(static_cast<uint32_t>(c->m_index));
         out.String(c->m_name);

@@ -457,10 +457,6 @@ void CRoom::InitFromDefinition(const CRoom* source, bool createInstances, bool (
                 continue;
             }
             if (isCarried && isCarried(d.id)) continue;
-            // The counter passes a placed id above it (a game load puts the
-            // counter back below the ids room_instance_add handed out after
-            // that save): else the next new instance would take this id too.
-            if (d.id > g_InstanceIdCounter) Command_SetInstanceIdCounter(d.id);
             auto* instance = new CInstance(float(d.x), float(d.y), d.id, d.objectIndex, true);
             instance->m_creationCode = Code_GetEntry(d.creationCode);
             instance->m_preCreateCode = Code_GetEntry(d.preCreateCode);
