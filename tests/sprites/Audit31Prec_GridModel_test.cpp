@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "../objects/Event_TestGame.h"
+#include "CollisionGameTest.h"
 #include "Builtins.h"
 #include "core/Code_Function.h"
 #include "objects/CollisionTree.h"
@@ -33,24 +33,11 @@ int32_t Audit31PrecGridSprite(int32_t w, int32_t h, int32_t xo, int32_t yo, F on
     return Sprite_Add(s);
 }
 
-struct Audit31PrecGrid : GameTest {
+struct Audit31PrecGrid : CollisionGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"shape"}, ObjectDef{"dot"}}));
-        Sprite_InstallHooks();
-        SpriteCollision_InstallMaskTests();
-        CollisionTree_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        CollisionTree_Reset();
-        CollisionTree_Free();
-        Sprite_Init();
-        GameTest::TearDown();
+        StartCollisionGame({ObjectDef{"shape"}, ObjectDef{"dot"}});
     }
     // 1 when the built-in found an instance or answered true, else 0.
     double Call(const char* name, std::vector<double> args, CInstance* self)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../objects/Event_TestGame.h"
+#include "CollisionGameTest.h"
 #include "Builtins.h"
 #include "Pack_Vector.h"
 #include "SpriteTest.h"
@@ -19,24 +19,11 @@ using namespace objtest;
 
 namespace {
 
-struct Audit31VecEmptyMaskGame : GameTest {
+struct Audit31VecEmptyMaskGame : CollisionGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(LoadGame({ObjectDef{"shape"}, ObjectDef{"probe"}}));
-        Sprite_InstallHooks();
-        SpriteCollision_InstallMaskTests();
-        CollisionTree_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
-    }
-    void TearDown() override
-    {
-        Function_Free();
-        CollisionTree_Reset();
-        CollisionTree_Free();
-        Sprite_Init();
-        GameTest::TearDown();
+        StartCollisionGame({ObjectDef{"shape"}, ObjectDef{"probe"}});
     }
     // True when the built-in found an instance (or answered true).
     bool Hit(const char* name, std::vector<double> args, CInstance* self)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CollisionGameTest.h"
 #include "../objects/Event_TestGame.h"
 #include "Builtins.h"
 #include "TilemapRoom.h"
@@ -270,26 +271,16 @@ TEST_F(PreciseTests, TileTestsOfTheSprite)
 }
 
 // Through the game: instances of two objects, the built-in table, the step.
-struct PreciseGame : GameTest {
+struct PreciseGame : CollisionGameTest {
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(
-            LoadGame({ObjectDef{"ring", -1, {{EVENT_OTHER, OTHER_ANIMATION_END, LogEvent}}}, ObjectDef{"dot"}}));
-        Sprite_InstallHooks();
-        SpriteCollision_InstallMaskTests();
-        CollisionTree_Reset();
-        Function_Free();
-        EnterBuiltinArea(BUILTIN_AREA_GAME);
+        StartCollisionGame({ObjectDef{"ring", -1, {{EVENT_OTHER, OTHER_ANIMATION_END, LogEvent}}}, ObjectDef{"dot"}});
     }
     void TearDown() override
     {
-        Function_Free();
-        CollisionTree_Reset();
-        CollisionTree_Free();
-        Sprite_Init();
         g_GameHeader.version2 = false;
-        GameTest::TearDown();
+        CollisionGameTest::TearDown();
     }
     double Call(const char* name, std::vector<double> args, CInstance* self)
     {
