@@ -1,0 +1,112 @@
+// Surfaces drawn with anti-aliasing on (every render target multisampled):
+// a rectangle copied within one surface is still there after the next draw
+// into it, in an 8-bit and a float format.
+#include <string>
+#include <vector>
+
+#include "BuiltinCalls.h"
+#include "SurfaceBuiltinTest.h"
+#include "TestValues.h"
+#include "render/Graphics_TextureObject.h"
+#include "render/Graphics_TextureTable.h"
+
+namespace {
+
+using builtincalls::Real;
+using testval::Num;
+
+constexpr int32_t kAudit32SurfSamples = 4;
+constexpr int kAudit32SurfW = 8, kAudit32SurfH = 3;
+
+class Audit32SurfAntiAliased : public SurfaceBuiltinTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceBuiltinTest::SetUp();
+        m_samples = g_Render.device.info.multisampleCount;
+        g_Render.device.info.multisampleCount = kAudit32SurfSamples;
+    }
+    void TearDown() override
+    {
+        ResetSurfaces();
+        g_Render.device.info.multisampleCount = m_samples;
+        SurfaceBuiltinTest::TearDown();
+    }
+    static void Call(const char* name, std::vector<RValue> args)
+    {
+        RValue r = CallBuiltin(name, std::move(args));
+        RValue_Release(&r);
+    }
+    static void DrawPixel(int x, int y, uint32_t colour)
+    {
+        const double c = colour;
+        Call("draw_rectangle_colour", {Num(x), Num(y), Num(x), Num(y), Num(c), Num(c), Num(c), Num(c), Num(0)});
+    }
+    int32_t m_samples = 0;
+};
+
+// Opaque colours of their own for each pixel, exact in every format tried.
+uint32_t Audit32SurfColour(int x, int y)
+{
+    return uint32_t(x * 0x22 + 0x11) | uint32_t(y * 0x44 + 0x33) << 8 | 0x80u << 16;
+}
+
+}  // namespace
+
+TEST_F(Audit32SurfAntiAliased, CopyWithinASurfaceOutlivesTheNextDraw)
+{
+    struct Case {
+        int format;
+        int x, y, sx, sy, w, h;  // surface_copy_part's destination and source rectangle
+    };
+    const Case cases[] = {
+        {6, 1, 0, 0, 0, 7, 3},                              // one to the right, overlapping
+        {6, -3, 1, 0, 0, 8, 2},                             // off the left edge, one down
+        {6, 2, 0, -2, -1, 5, 9},                            // a source reaching off the top-left corner
+        {15, 1, 0, 0, 0, 7, 3},  {15, 0, 0, 4, 1, 10, 10},  // a source reaching off the bottom-right corner
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + " to " + std::to_string(c.x) + "," + std::to_string(c.y));
+        if (Real("surface_format_is_supported", {Num(c.format)}) != 1) continue;
+        const double id = Real("surface_create", {Num(kAudit32SurfW), Num(kAudit32SurfH), Num(c.format)});
+        ASSERT_GE(id, 0);
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(0), Num(1)});
+        std::vector<uint32_t> want(size_t(kAudit32SurfW) * kAudit32SurfH);
+        for (int y = 0; y < kAudit32SurfH; ++y)
+            for (int x = 0; x < kAudit32SurfW; ++x) {
+                DrawPixel(x, y, Audit32SurfColour(x, y));
+                want[size_t(y) * kAudit32SurfW + x] = Audit32SurfColour(x, y) | 0xFF000000u;
+            }
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        const GRTexture* t = GR_Texture_GetNative(Surface_GetTextureId(int32_t(id)));
+        ASSERT_TRUE(t && t->gpu);
+        if (!t->gpu->multisample) GTEST_SKIP() << "the device draws no multisampled surfaces";
+
+        Call("surface_copy_part", {Num(id), Num(c.x), Num(c.y), Num(id), Num(c.sx), Num(c.sy), Num(c.w), Num(c.h)});
+        const std::vector<uint32_t> before = want;
+        for (int y = 0; y < kAudit32SurfH; ++y)
+            for (int x = 0; x < kAudit32SurfW; ++x) {
+                const int fromX = x - c.x + c.sx, fromY = y - c.y + c.sy;
+                const bool inSource = fromX >= c.sx && fromX < c.sx + c.w && fromY >= c.sy && fromY < c.sy + c.h;
+                if (inSource && fromX >= 0 && fromX < kAudit32SurfW && fromY >= 0 && fromY < kAudit32SurfH)
+                    want[size_t(y) * kAudit32SurfW + x] = before[size_t(fromY) * kAudit32SurfW + fromX];
+            }
+        // The next draw into the surface starts from what the copy left.
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        DrawPixel(kAudit32SurfW - 1, kAudit32SurfH - 1, 0xFFFFFF);
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        want.back() = 0xFFFFFFFFu;
+        int wrong = 0;
+        for (int y = 0; y < kAudit32SurfH; ++y)
+            for (int x = 0; x < kAudit32SurfW; ++x) {
+                const uint32_t got = PackedPixel(id, x, y), w = want[size_t(y) * kAudit32SurfW + x];
+                if (got != w && ++wrong < 5) ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " want " << w;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(Real("surface_exists", {Num(id + 1)}), 0) << "the temporary surface is gone";
+        Call("surface_free", {Num(id)});
+    }
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    EXPECT_TRUE(capture.error.m_text.empty()) << capture.error.m_text;
+}
