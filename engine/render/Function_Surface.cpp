@@ -27,7 +27,6 @@
 #include "render/Graphics_RenderTarget.h"
 #include "render/Graphics_Surface.h"
 #include "render/Graphics_TextureDraw.h"
-#include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
 #include "render/PNG_Write.h"
 #include "render/Render_State.h"
@@ -265,20 +264,8 @@ void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int32_t, RValue* args) 
 
 void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int32_t, RValue* args) { SurfaceDrawTiled(args, true); }
 
-void SurfaceCopy(int32_t dst, int32_t x, int32_t y, int32_t src, int32_t sx, int32_t sy, int32_t sw, int32_t sh);
-
-// Whether the surface is drawn into a multisampled buffer (anti-aliasing on),
-// which pixels written into its texture would not reach.
-bool SurfaceIsMultisampled(int32_t id)
-{
-    const GRTexture* t = GR_Texture_GetNative(Surface_GetTextureId(id));
-    return t && t->gpu && t->gpu->multisample;
-}
-
 // A surface copied onto itself cannot be sampled while it is the render target;
 // the part of the rectangle inside it is moved through a pixel block instead.
-// A multisampled surface goes through a temporary surface by two drawn copies:
-// a block written into its texture would be lost at the next draw into it.
 void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t sw, int32_t sh)
 {
     int64_t left = sx, top = sy, right = int64_t(sx) + sw, bottom = int64_t(sy) + sh;
@@ -289,14 +276,6 @@ void SurfaceCopyWithin(int32_t id, int32_t x, int32_t y, int32_t sx, int32_t sy,
     bottom = std::min<int64_t>(bottom, Surface_GetHeight(id));
     if (right <= left || bottom <= top || tx > INT32_MAX || ty > INT32_MAX) return;
     const int32_t w = int32_t(right - left), h = int32_t(bottom - top);
-    if (SurfaceIsMultisampled(id)) {
-        const int32_t temp = Surface_Create(w, h, -1, Surface_GetFormat(id));
-        if (temp < 0) return;
-        SurfaceCopy(temp, 0, 0, id, int32_t(left), int32_t(top), w, h);
-        SurfaceCopy(id, int32_t(tx), int32_t(ty), temp, 0, 0, w, h);
-        Surface_Free(temp, true);
-        return;
-    }
     uint8_t* pixels = Surface_ReadPixels(id, int32_t(left), int32_t(top), w, h);
     if (!pixels) return;
     GR_Texture_WritePixels(pixels, GR_Texture_GetNative(Surface_GetTextureId(id)), int32_t(tx), int32_t(ty), w, h);

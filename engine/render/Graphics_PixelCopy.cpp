@@ -12,7 +12,10 @@
 #include "render/Graphics_Device.h"
 #include "render/Graphics_Frame.h"
 #include "render/Graphics_Matrix.h"
+#include "render/Graphics_MatrixMath.h"
 #include "render/Graphics_RenderState.h"
+#include "render/Graphics_RenderTarget.h"
+#include "render/Graphics_States.h"
 #include "render/Graphics_Texture.h"
 #include "render/Graphics_TextureDecode.h"
 #include "render/Graphics_TextureDraw.h"
@@ -44,6 +47,47 @@ bool PixelCopy_Clip(const GRTexture* t, int32_t x, int32_t y, int32_t w, int32_t
     c->cw = int32_t(std::min<int64_t>(int64_t(x) + w, t->width) - c->x0);
     c->ch = int32_t(std::min<int64_t>(int64_t(y) + h, t->height) - c->y0);
     return c->cw > 0 && c->ch > 0;
+}
+
+// A multisampled target (anti-aliasing on) is drawn into its multisampled
+// buffer, which is resolved over its texture before the texture is read or
+// sampled: pixels written into the texture alone would be lost then. They are
+// drawn into the buffer 1:1 instead, with nothing blended, tested or fogged.
+// False when the target cannot be bound (the render-target set is full).
+bool PixelCopy_DrawIntoMultisampled(GRTexture* t, const void* pixels, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const size_t bytes = size_t(w) * size_t(h) * GR_Texture_BytesPerPixel(t->format);
+    GRTexture* block = GR_Texture_CreateFromPixels(pixels, bytes, w, h, t->format);
+    if (!block)
+        return false;
+    if (!GR_Target_Push()) {
+        GR_Texture_FreeNative(block);
+        return false;
+    }
+    for (int32_t slot = 1; slot <= 3; ++slot)
+        if (g_Render.targets.stack[g_Render.targets.depth].colour[slot])
+            GR_Target_Set(slot, nullptr);
+    GR_Target_Set(0, t);
+    StateBlock_Save();
+    StateBlock_SetRenderState(RS_BLEND_ENABLE, 0);
+    StateBlock_SetRenderState(RS_ZTEST_ENABLE, 0);
+    StateBlock_SetRenderState(RS_ALPHATEST_ENABLE, 0);
+    StateBlock_SetRenderState(RS_CULL_MODE, 0);
+    StateBlock_SetRenderState(RS_FOG_ENABLE, 0);
+    StateBlock_SetRenderState(RS_COLOUR_WRITE, 15);
+    float world[16], identity[16];
+    GR_Matrix_Get(MATRIX_WORLD, world);
+    Matrix_Identity(identity);
+    GR_Matrix_Set(MATRIX_WORLD, identity);
+    const GR_UserShader* shader = g_Render.shaders.current;
+    GR_Batch_SetShader(nullptr);
+    GR_Texture_CopyRect(t, x, y, block, 0, 0, w, h);
+    GR_Batch_SetShader(shader);
+    GR_Matrix_Set(MATRIX_WORLD, world);
+    StateBlock_Restore();
+    GR_Target_Pop();
+    GR_Texture_FreeNative(block);
+    return true;
 }
 
 }  // namespace
@@ -112,6 +156,8 @@ void GR_Texture_WritePixels(const void* pixels, GRTexture* t, int32_t x, int32_t
     if (!pixels || !t || w <= 0 || h <= 0 || !PixelCopy_Clip(t, x, y, w, h, &c))
         return;
     if (!GR_Texture_EnsureGPU(t, true, -1) || !t->gpu->texture)
+        return;
+    if (t->gpu->multisample && PixelCopy_DrawIntoMultisampled(t, pixels, x, y, w, h))
         return;
     const size_t bpp = GR_Texture_BytesPerPixel(t->format);
     const uint8_t* src = static_cast<const uint8_t*>(pixels);

@@ -1,12 +1,14 @@
 // Surfaces drawn with anti-aliasing on (every render target multisampled):
 // a rectangle copied within one surface is still there after the next draw
-// into it, in an 8-bit and a float format.
+// into it, in an 8-bit and a float format, and so are pixels a buffer puts
+// into a surface.
 #include <string>
 #include <vector>
 
 #include "BuiltinCalls.h"
 #include "SurfaceBuiltinTest.h"
 #include "TestValues.h"
+#include "core/IBuffer.h"
 #include "render/Graphics_TextureObject.h"
 #include "render/Graphics_TextureTable.h"
 
@@ -104,9 +106,59 @@ TEST_F(Audit32SurfAntiAliased, CopyWithinASurfaceOutlivesTheNextDraw)
                 if (got != w && ++wrong < 5) ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " want " << w;
             }
         EXPECT_EQ(wrong, 0);
-        EXPECT_EQ(Real("surface_exists", {Num(id + 1)}), 0) << "the temporary surface is gone";
         Call("surface_free", {Num(id)});
     }
     EXPECT_EQ(Surface_StackDepth(), 0);
+    EXPECT_TRUE(capture.error.m_text.empty()) << capture.error.m_text;
+}
+
+TEST_F(Audit32SurfAntiAliased, BufferPixelsOutliveTheNextDraw)
+{
+    if (Function_FindBuiltin("buffer_create") < 0) EnterBuiltinArea(BUILTIN_AREA_BUFFERS);
+    for (int format : {6, 15}) {
+        SCOPED_TRACE(format);
+        if (Real("surface_format_is_supported", {Num(format)}) != 1) continue;
+        const double id = Real("surface_create", {Num(kAudit32SurfW), Num(kAudit32SurfH), Num(format)});
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        Call("draw_clear_alpha", {Num(0xFF0000), Num(1)});
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        const GRTexture* t = GR_Texture_GetNative(Surface_GetTextureId(int32_t(id)));
+        ASSERT_TRUE(t && t->gpu);
+        if (!t->gpu->multisample) GTEST_SKIP() << "the device draws no multisampled surfaces";
+
+        // The surface's pixels read into a buffer, changed there and put back.
+        const double buffer = Real("buffer_create", {Num(1), Num(1), Num(1)});
+        Call("buffer_get_surface", {Num(buffer), Num(id), Num(0)});
+        const int bpp = format == 6 ? 4 : 16;
+        for (int y = 0; y < kAudit32SurfH; ++y)
+            for (int x = 0; x < kAudit32SurfW; ++x) {
+                const uint32_t c = Audit32SurfColour(x, y) | 0xFF000000u;
+                const double at = double((y * kAudit32SurfW + x) * bpp);
+                if (format == 6) {
+                    Call("buffer_poke", {Num(buffer), Num(at), Num(buffer_u32), Num(c)});
+                } else {
+                    for (int k = 0; k < 4; ++k)
+                        Call("buffer_poke",
+                             {Num(buffer), Num(at + 4 * k), Num(buffer_f32), Num(((c >> (8 * k)) & 0xFF) / 255.0)});
+                }
+            }
+        Call("buffer_set_surface", {Num(buffer), Num(id), Num(0)});
+        Call("buffer_delete", {Num(buffer)});
+        ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
+        DrawPixel(0, 0, 0xFFFFFF);
+        ASSERT_EQ(Real("surface_reset_target", {}), 1);
+        int wrong = 0;
+        for (int y = 0; y < kAudit32SurfH; ++y)
+            for (int x = 0; x < kAudit32SurfW; ++x) {
+                const uint32_t want = x == 0 && y == 0 ? 0xFFFFFFFFu : Audit32SurfColour(x, y) | 0xFF000000u;
+                const uint32_t got = PackedPixel(id, x, y);
+                if (got != want && ++wrong < 5)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " want " << want;
+            }
+        EXPECT_EQ(wrong, 0);
+        Call("surface_free", {Num(id)});
+    }
+    EXPECT_EQ(Surface_StackDepth(), 0);
+    EXPECT_EQ(g_Render.targets.depth, 0);
     EXPECT_TRUE(capture.error.m_text.empty()) << capture.error.m_text;
 }
