@@ -19,6 +19,8 @@ using testval::Num;
 
 constexpr int32_t kAudit32SurfSamples = 4;
 constexpr int kAudit32SurfW = 8, kAudit32SurfH = 3;
+// Pixels put in from a buffer keep their alpha: nothing is blended over the surface.
+constexpr uint32_t kAudit32SurfHalfAlpha = 0x80000000u;
 
 class Audit32SurfAntiAliased : public SurfaceBuiltinTest {
 protected:
@@ -132,7 +134,7 @@ TEST_F(Audit32SurfAntiAliased, BufferPixelsOutliveTheNextDraw)
         const int bpp = format == 6 ? 4 : 16;
         for (int y = 0; y < kAudit32SurfH; ++y)
             for (int x = 0; x < kAudit32SurfW; ++x) {
-                const uint32_t c = Audit32SurfColour(x, y) | 0xFF000000u;
+                const uint32_t c = Audit32SurfColour(x, y) | kAudit32SurfHalfAlpha;
                 const double at = double((y * kAudit32SurfW + x) * bpp);
                 if (format == 6) {
                     Call("buffer_poke", {Num(buffer), Num(at), Num(buffer_u32), Num(c)});
@@ -142,15 +144,21 @@ TEST_F(Audit32SurfAntiAliased, BufferPixelsOutliveTheNextDraw)
                              {Num(buffer), Num(at + 4 * k), Num(buffer_f32), Num(((c >> (8 * k)) & 0xFF) / 255.0)});
                 }
             }
+        // The game's blending and alpha test do not touch the pixels put back.
+        Call("gpu_set_blendmode", {Num(1)});  // bm_add
+        Call("gpu_set_alphatestenable", {Num(1)});
+        Call("gpu_set_alphatestref", {Num(200)});
         Call("buffer_set_surface", {Num(buffer), Num(id), Num(0)});
         Call("buffer_delete", {Num(buffer)});
+        Call("gpu_set_blendmode", {Num(0)});
+        Call("gpu_set_alphatestenable", {Num(0)});
         ASSERT_EQ(Real("surface_set_target", {Num(id)}), 1);
         DrawPixel(0, 0, 0xFFFFFF);
         ASSERT_EQ(Real("surface_reset_target", {}), 1);
         int wrong = 0;
         for (int y = 0; y < kAudit32SurfH; ++y)
             for (int x = 0; x < kAudit32SurfW; ++x) {
-                const uint32_t want = x == 0 && y == 0 ? 0xFFFFFFFFu : Audit32SurfColour(x, y) | 0xFF000000u;
+                const uint32_t want = x == 0 && y == 0 ? 0xFFFFFFFFu : Audit32SurfColour(x, y) | kAudit32SurfHalfAlpha;
                 const uint32_t got = PackedPixel(id, x, y);
                 if (got != want && ++wrong < 5)
                     ADD_FAILURE() << x << "," << y << ": " << std::hex << got << " want " << want;
