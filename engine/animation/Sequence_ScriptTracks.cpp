@@ -26,7 +26,8 @@
 namespace {
 
 // The elements of an array value; false (nothing happens) for any other
-// value or an empty array, a report for elements without storage.
+// value, a report for elements without storage. An empty array gives no
+// elements: the list it is written to is emptied.
 bool SeqList_Elements(const RValue* value, const char* property, RValue** items, int32_t* count)
 {
     if (KindOf(value) != VALUE_ARRAY || value->pRefArray == nullptr) return false;
@@ -37,7 +38,7 @@ bool SeqList_Elements(const RValue* value, const char* property, RValue** items,
         Error_Report("Invalid array passed to %s property", property);
         return false;
     }
-    return *count > 0;
+    return true;
 }
 
 RefArray* SeqList_NewArray(RValue* out, size_t n)
@@ -929,9 +930,7 @@ SEQ_ACCESSOR(KeyProp_SetEvents)
     }
     RValue* items = nullptr;
     int32_t count = 0;
-    // An empty array leaves the key without messages.
-    const bool empty = KindOf(args[0]) == VALUE_ARRAY && args[0]->pRefArray && Array_Length(args[0]->pRefArray) == 0;
-    if (!empty && !SeqList_Elements(args[0], "events", &items, &count)) return result;
+    if (!SeqList_Elements(args[0], "events", &items, &count)) return result;
     for (int32_t i = 0; i < count; ++i)
         if (KindOf(&items[i]) != VALUE_STRING) {
             Error_Report("Entry %d in array passed to events property is not a string", i);
