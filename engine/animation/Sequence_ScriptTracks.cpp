@@ -11,6 +11,7 @@
 
 #include "animation/AnimCurve.h"
 #include "animation/Sequence.h"
+#include "animation/Sequence_Data.h"
 #include "animation/Sequence_Instance.h"
 #include "animation/Sequence_Script.h"
 #include "core/Array.h"
@@ -882,11 +883,13 @@ SEQ_ACCESSOR(KeyProp_SetCurve)
 
 // A moment key's "event": what a script last assigned (kept in the key's
 // holder struct, a collector root), else the function the data bound (as a
-// method value), else -1.
+// method value), else -1. The data's functions are bound on first need, so
+// a read before any sequence played binds them first.
 SEQ_ACCESSOR(MomentProp_GetEvent)
 {
     CTrackKey* k = SequenceScript_Plain<CTrackKey, SEQKIND_KEYDATA>(self, args, 0);
     if (k == nullptr) return result;
+    Sequence_Prepare();
     if (const RValue* held = SequenceScript_Held(k->eventHolder, "event")) {
         RValue_Release(result);
         RValue_CopyConstruct(result, held);
