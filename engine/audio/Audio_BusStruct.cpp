@@ -122,8 +122,9 @@ public:
     // A new engine instance from the present values; its id or -1.
     int32_t CreateInstance();
     void RemoveInstance(int32_t id);
-    // Clamps (and rounds or caps) the value, stores it and sends it to every instance.
-    void SetParam(int32_t row, double value);
+    // Clamps (and rounds or caps) the value, stores it and sends it to every
+    // instance. Values are float32, whichever path they come by.
+    void SetParam(int32_t row, float value);
 
     int32_t effectKind;
     std::vector<double> params;
@@ -276,7 +277,7 @@ void AudioEffectStruct::RemoveInstance(int32_t id)
     }
 }
 
-void AudioEffectStruct::SetParam(int32_t row, double value)
+void AudioEffectStruct::SetParam(int32_t row, float value)
 {
     const EffectKindDesc& d = kEffectKinds[effectKind];
     if (row < 0 || row >= d.count) return;
@@ -284,10 +285,10 @@ void AudioEffectStruct::SetParam(int32_t row, double value)
     double v;
     if (d.filter && row == 1) {
         const float upper = std::min(static_cast<float>(Audio_OutputRate()) * 0.5f, 20000.0f);
-        v = std::min(value, static_cast<double>(upper));
+        v = std::min(static_cast<double>(value), static_cast<double>(upper));
         if (!(v > 10.0)) v = p.lo;
     } else {
-        v = std::isnan(value) ? p.lo : std::max(std::min(value, static_cast<double>(p.hi)), static_cast<double>(p.lo));
+        v = std::isnan(value) ? p.lo : std::max(std::min(static_cast<double>(value), static_cast<double>(p.hi)), static_cast<double>(p.lo));
         if (p.integer) v = std::floor(v);
     }
     params[static_cast<size_t>(row)] = v;
@@ -502,7 +503,7 @@ ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
     auto* e = new AudioEffectStruct(kind);
     const EffectKindDesc& d = kEffectKinds[kind];
     for (int32_t r = 0; r < d.count; ++r) {
-        double value = d.rows[r].def;
+        float value = d.rows[r].def;
         if (parameters && JS_HasProperty(parameters, d.rows[r].name)) {
             RValue member;
             JS_GetProperty(parameters, &member, d.rows[r].name);
@@ -522,8 +523,8 @@ ZBObjectBase* EffectStruct_Create(int32_t kind, ZBObjectBase* parameters)
         RValue_Release(&member);
         if (!bandParameters) {
             made->SetParam(1, band.freq);
-            if (band.kind == AUDIO_EFFECT_HPF2 || band.kind == AUDIO_EFFECT_LPF2) made->SetParam(2, 1.0);
-            else made->SetParam(3, std::pow(10.0, (parameters ? 0.0 : band.defaultDb) / 20.0));
+            if (band.kind == AUDIO_EFFECT_HPF2 || band.kind == AUDIO_EFFECT_LPF2) made->SetParam(2, 1.0f);
+            else made->SetParam(3, static_cast<float>(std::pow(10.0, (parameters ? 0.0 : band.defaultDb) / 20.0)));
         }
         e->bands[b] = made;
         GC_WriteBarrier(e, made);
