@@ -288,7 +288,8 @@ void AudioEffectStruct::SetParam(int32_t row, float value)
         v = std::min(static_cast<double>(value), static_cast<double>(upper));
         if (!(v > 10.0)) v = p.lo;
     } else {
-        v = std::isnan(value) ? p.lo : std::max(std::min(static_cast<double>(value), static_cast<double>(p.hi)), static_cast<double>(p.lo));
+        const double x = value;
+        v = std::isnan(x) ? p.lo : std::max(std::min(x, static_cast<double>(p.hi)), static_cast<double>(p.lo));
         if (p.integer) v = std::floor(v);
     }
     params[static_cast<size_t>(row)] = v;
