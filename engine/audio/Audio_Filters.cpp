@@ -1,6 +1,7 @@
 #include "audio/Audio_Filters.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -77,33 +78,34 @@ void BiquadEffect::Recompute()
     default:
         break;
     }
-    m_b0.store(static_cast<float>(b0 / a0), std::memory_order_relaxed);
-    m_b1.store(static_cast<float>(b1 / a0), std::memory_order_relaxed);
-    m_b2.store(static_cast<float>(b2 / a0), std::memory_order_relaxed);
-    m_a1.store(static_cast<float>(a1 / a0), std::memory_order_relaxed);
-    m_a2.store(static_cast<float>(a2 / a0), std::memory_order_relaxed);
+    m_b0.store(b0 / a0, std::memory_order_relaxed);
+    m_b1.store(b1 / a0, std::memory_order_relaxed);
+    m_b2.store(b2 / a0, std::memory_order_relaxed);
+    m_a1.store(a1 / a0, std::memory_order_relaxed);
+    m_a2.store(a2 / a0, std::memory_order_relaxed);
 }
 
 void BiquadEffect::Process(float* buffer, int32_t channels, int32_t frames)
 {
     const int32_t n = std::min(channels, AUDIO_EFFECT_CHANNELS);
-    const float b0 = m_b0.load(std::memory_order_relaxed), b1 = m_b1.load(std::memory_order_relaxed);
-    const float b2 = m_b2.load(std::memory_order_relaxed), a1 = m_a1.load(std::memory_order_relaxed);
-    const float a2 = m_a2.load(std::memory_order_relaxed);
+    const double b0 = m_b0.load(std::memory_order_relaxed), b1 = m_b1.load(std::memory_order_relaxed);
+    const double b2 = m_b2.load(std::memory_order_relaxed), a1 = m_a1.load(std::memory_order_relaxed);
+    const double a2 = m_a2.load(std::memory_order_relaxed);
     const bool bypassed = Bypassed();
     for (int32_t c = 0; c < n; ++c) {
-        float x1 = m_x1[c], x2 = m_x2[c], y1 = m_y1[c], y2 = m_y2[c];
+        double x1 = m_x1[c], x2 = m_x2[c], y1 = m_y1[c], y2 = m_y2[c];
         float* p = buffer + c;
         for (int32_t f = 0; f < frames; ++f, p += channels) {
-            const float x = *p;
-            const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            const double x = *p;
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             x2 = x1, x1 = x, y2 = y1, y1 = y;
-            if (!bypassed) *p = y;
+            if (!bypassed) *p = static_cast<float>(y);
         }
         // A non-finite sample (or coefficients that overflowed) would stay in
-        // the recursion for good; the channel starts over from silence.
-        if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2))
-            x1 = x2 = y1 = y2 = 0.0f;
+        // the recursion for good, and so would an output past the float range
+        // (heard as infinity); the channel starts over from silence.
+        if (!std::isfinite(x1) || !std::isfinite(x2) || !(std::fabs(y1) <= FLT_MAX) || !(std::fabs(y2) <= FLT_MAX))
+            x1 = x2 = y1 = y2 = 0.0;
         m_x1[c] = x1, m_x2[c] = x2, m_y1[c] = y1, m_y2[c] = y2;
     }
 }

@@ -30,10 +30,13 @@ private:
     std::atomic<float> m_freq{1000.0f};
     std::atomic<float> m_q{1.0f};
     std::atomic<float> m_gain{1.0f};
-    // Divided by a0.
-    std::atomic<float> m_b0{1.0f}, m_b1{0.0f}, m_b2{0.0f}, m_a1{0.0f}, m_a2{0.0f};
-    float m_x1[AUDIO_EFFECT_CHANNELS] = {}, m_x2[AUDIO_EFFECT_CHANNELS] = {};
-    float m_y1[AUDIO_EFFECT_CHANNELS] = {}, m_y2[AUDIO_EFFECT_CHANNELS] = {};
+    // Divided by a0. Kept, with the state, in double: near the lowest
+    // frequencies a shelf's or peak's two poles sit within a float step of
+    // 1, and coefficients or outputs rounded to float put one on or past the
+    // unit circle, where the filter builds up or rings on its own.
+    std::atomic<double> m_b0{1.0}, m_b1{0.0}, m_b2{0.0}, m_a1{0.0}, m_a2{0.0};
+    double m_x1[AUDIO_EFFECT_CHANNELS] = {}, m_x2[AUDIO_EFFECT_CHANNELS] = {};
+    double m_y1[AUDIO_EFFECT_CHANNELS] = {}, m_y2[AUDIO_EFFECT_CHANNELS] = {};
 };
 
 class HPF2Effect : public BiquadEffect {
