@@ -266,7 +266,9 @@ bool CSkeletonInstance::SetAnimationExt(const char* name, int32_t track, bool lo
         SkelState_SetEmptyAnimation(m_state, track, 0);
         if (imageSpeedZero) SkelState_Update(m_state, 0.001f);
     }
-    SkelState_SetAnimation(m_state, track, animation, loop);
+    // The next pose shows it even where the frame stands still (track 0's
+    // frame state is left as it is).
+    if (SkelState_SetAnimation(m_state, track, animation, loop)) m_changed = true;
     return false;
 }
 

@@ -1,0 +1,105 @@
+// A skeletal instance that stands still (image_speed 0), drawn by the runner
+// and read back from the screen: an animation set on an upper track shows at
+// the next draw, not only once the frame moves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Builtins.h"
+#include "RunnerRoomGame.h"
+#include "ScreenPixel.h"
+#include "TestValues.h"
+#include "core/Conversions.h"
+#include "objects/Instance.h"
+
+namespace {
+
+using namespace runnerroom;
+using testval::Num;
+using testval::Str;
+
+constexpr uint32_t kAudit32StillGreen = 0x00FF00, kAudit32StillRed = 0x0000FF;
+
+struct Audit32Skel_StillTracks : RunnerRoomGameTest {
+    Audit32Skel_StillTracks() { projectName = "SkeletonStillTracks"; }
+    static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
+    {
+        RValue r = CallBuiltin(name, std::move(args), self, self);
+        const double v = RValue_ToReal(&r);
+        RValue_Release(&r);
+        return v;
+    }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        std::filesystem::create_directories(folder + "/save");
+        FILE* f = fopen((folder + "/save/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    // One slot showing "head" (16 x 16 red); "eye" (32 x 16 green). "swap"
+    // shows "eye" from its start; "move" moves the root 20 to the right.
+    int32_t AddSkeleton()
+    {
+        std::string page = "RAW ";
+        const int32_t w = 64, h = 32;
+        page.append(reinterpret_cast<const char*>(&w), 4);
+        page.append(reinterpret_cast<const char*>(&h), 4);
+        page.append(4, '\0');
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint32_t c = x >= 16 ? 0xFF00FF00u : 0xFF0000FFu;
+                page.append(reinterpret_cast<const char*>(&c), 4);
+            }
+        Write("still.png", page);
+        Write("still.atlas",
+              "\nstill.png\nsize: 64, 32\nhead\n  xy: 0, 0\n  size: 16, 16\neye\n  xy: 16, 0\n  size: 32, 16\n");
+        Write("still.json", R"({"bones": [{"name": "root"}],
+          "slots": [{"name": "s", "bone": "root", "attachment": "head"}],
+          "skins": [{"name": "default", "attachments": {"s": {
+            "head": {"width": 16, "height": 16}, "eye": {"width": 32, "height": 16}}}}],
+          "animations": {
+            "idle": {"bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
+            "swap": {"slots": {"s": {"attachment": [{"time": 0, "name": "eye"}]}},
+                     "bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
+            "move": {"bones": {"root": {"translate": [{"time": 0, "x": 20, "y": 0}, {"time": 1, "x": 20, "y": 0}]}}}}})");
+        return int32_t(Real("sprite_add", {Str("still.json"), Num(1), Num(0), Num(0), Num(0), Num(0)}));
+    }
+};
+
+}  // namespace
+
+TEST_F(Audit32Skel_StillTracks, AnAnimationSetOnAnUpperTrackShowsAtTheNextDraw)
+{
+    Step(2);
+    const int32_t sprite = AddSkeleton();
+    ASSERT_GE(sprite, 0) << consoles.error.Text();
+    struct Case {
+        const char* animation;
+        int32_t x, y;  // a pixel the new pose covers and the old one does not
+        uint32_t colour;
+    } cases[] = {
+        {"swap", 112, 100, kAudit32StillGreen},  // the wide attachment
+        {"move", 120, 100, kAudit32StillRed},    // the head moved
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.animation);
+        CInstance* i = Instance_FindById(int32_t(Real("instance_create_depth", {Num(100), Num(100), Num(0), Num(0)})));
+        ASSERT_NE(i, nullptr);
+        i->SetSpriteIndex(sprite);
+        i->m_imageSpeed = 0;
+        Step(3);
+        EXPECT_EQ(ScreenPixelAt(100, 100), kAudit32StillRed);
+        EXPECT_EQ(ScreenPixelAt(112, 100), kRoomColour);
+        EXPECT_EQ(Real("skeleton_animation_set_ext", {Str(c.animation), Num(1)}, i), 1);
+        Step(2);
+        EXPECT_EQ(ScreenPixelAt(c.x, c.y), c.colour);
+        EXPECT_EQ(i->m_imageIndex, 0);
+        RValue r = CallBuiltin("instance_destroy", {Num(i->m_id)});
+        RValue_Release(&r);
+        Step(1);
+    }
+}
