@@ -14,6 +14,7 @@
 #include "TestValues.h"
 #include "core/Conversions.h"
 #include "objects/Instance.h"
+#include "sys/skeleton/Skeleton.h"
 
 namespace {
 
@@ -25,6 +26,14 @@ constexpr uint32_t kAudit32StillGreen = 0x00FF00, kAudit32StillRed = 0x0000FF;
 
 struct Audit32Skel_StillTracks : RunnerRoomGameTest {
     Audit32Skel_StillTracks() { projectName = "SkeletonStillTracks"; }
+    void TearDown() override
+    {
+        RunnerRoomGameTest::TearDown();
+        // The draws leave bones' y axis down and the sprites' page hooks in:
+        // the kit's own tests read their atlases and poses without them.
+        Skel_SetYDown(false);
+        SkelAtlas_SetHooks(nullptr, nullptr);
+    }
     static double Real(const char* name, std::vector<RValue> args, CInstance* self = nullptr)
     {
         RValue r = CallBuiltin(name, std::move(args), self, self);
