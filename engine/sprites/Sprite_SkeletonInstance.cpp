@@ -303,7 +303,9 @@ void CSkeletonInstance::SetTrackFrame(int32_t track, float frame, float gameRate
     entry->trackTime = Float_WrapMod(frame, gameRate * entry->animation->duration) / gameRate;
     // The jump fires no key events for the stretch skipped.
     if (entry->lastTrackTime >= 0) entry->lastTrackTime = entry->trackTime;
-    m_dirty = true;
+    // Re-posed where the track now stands: the settling step of a dirty pose
+    // without a track 0 length would carry it a second past the frame set.
+    m_changed = true;
 }
 
 bool CSkeletonInstance::IsTrackFinished(int32_t track) const

@@ -38,8 +38,9 @@ struct CSkeletonInstance {
     float m_lastAngle = 0;
     int32_t m_lastDirection = 0;
     bool m_dirty = true;
-    // Script changed slots, skin or bones: the next update re-poses where
-    // the tracks stand (no time step, as m_dirty gives one without track 0).
+    // Script changed slots, skin, bones, tracks or track frames: the next
+    // update re-poses where the tracks stand (no time step, as m_dirty gives
+    // one without track 0).
     bool m_changed = false;
     bool m_drawCollision = false;
     // Poses running script events (58, 59) on this state: freeing it waits
