@@ -106,6 +106,26 @@ void WalkReplace(const char* text, const char* sub, const char* replacement, boo
     emit(pending, (size_t)(end - pending));
 }
 
+// Hands the pieces of string_hash_to_newline's text to emit: "#" becomes CR
+// LF, an escaped "\\#" a plain "#".
+template <typename Emit>
+void WalkHashes(const char* text, Emit emit)
+{
+    const char* pending = text;
+    const char* p = text;
+    for (; *p; ++p) {
+        if (*p == '\\' && p[1] == '#') {
+            emit(pending, (size_t)(p - pending));
+            pending = ++p;  // the "#" stays, its backslash goes
+        } else if (*p == '#') {
+            emit(pending, (size_t)(p - pending));
+            emit("\r\n", 2);
+            pending = p + 1;
+        }
+    }
+    emit(pending, (size_t)(p - pending));
+}
+
 // A string's length is an int32: a longer text cannot be made.
 constexpr uint64_t kStringMostBytes = INT32_MAX;
 
@@ -172,11 +192,11 @@ locale_t CaseLocale()
     return s_locale;
 }
 
-std::string MapCase(const char* text, bool lower)
+// Hands the pieces of the case-mapped text to emit.
+template <typename Emit>
+void WalkCase(const char* text, bool lower, Emit emit)
 {
     locale_t loc = CaseLocale();
-    std::string out;
-    out.reserve(strlen(text));
     const char* p = text;
     while (*p) {
         const char* from = p;
@@ -196,15 +216,37 @@ std::string MapCase(const char* text, bool lower)
         // zeros and would make up a letter the text does not hold.
         const bool cutShort = p - from < UTF8_CharBytes(static_cast<uint8_t>(*from));
         if (cp == decoded || cutShort) {
-            out.append(from, (size_t)(p - from));
+            emit(from, (size_t)(p - from));
             continue;
         }
         char buf[4];
         char* w = buf;
         UTF8_EncodeChar(&w, cp);
-        out.append(buf, (size_t)(w - buf));
+        emit(buf, (size_t)(w - buf));
     }
-    return out;
+}
+
+// A mapped character takes at most three times its bytes (a mapping stays
+// below U+10000, three bytes at most), so only a text past a third of a
+// string's length can map to more than a string holds: only such a text is
+// measured first.
+constexpr size_t kCaseMostGrowth = 3;
+
+// The case-mapped text, or false (reported, the result the empty text) when
+// it is longer than a string can hold.
+bool MapCase(RValue& result, const char* text, bool lower, const char* name)
+{
+    const size_t length = strlen(text);
+    if (length > kStringMostBytes / kCaseMostGrowth) {
+        uint64_t bytes = 0;
+        WalkCase(text, lower, [&](const char*, size_t piece) { bytes += piece; });
+        if (RefuseTooLong(result, name, bytes)) return false;
+    }
+    std::string out;
+    out.reserve(length);
+    WalkCase(text, lower, [&](const char* piece, size_t bytes) { out.append(piece, bytes); });
+    SetText(result, out);
+    return true;
 }
 
 // Keeps the characters whose first byte is an ASCII letter and/or digit.
@@ -696,8 +738,10 @@ BUILTIN(F_StringInsert)
     const char* text = ZBGetString(args, 1);
     int32_t pos = Type_HeldInt32(args, 2);
     const char* at = UTF8_Skip(text, pos > 1 ? pos - 1 : 0, nullptr);
+    const size_t textLength = strlen(text), subLength = strlen(sub);
+    if (RefuseTooLong(result, "string_insert", uint64_t(textLength) + subLength)) return;
     std::string out;
-    out.reserve(strlen(text) + strlen(sub));
+    out.reserve(textLength + subLength);
     out.append(text, (size_t)(at - text));
     out += sub;
     out += at;
@@ -758,8 +802,8 @@ BUILTIN(F_StringRepeat)
     RValue_InitStringOwned(&result, out);
 }
 
-BUILTIN(F_StringLower) { SetText(result, MapCase(ZBGetString(args, 0), true)); }
-BUILTIN(F_StringUpper) { SetText(result, MapCase(ZBGetString(args, 0), false)); }
+BUILTIN(F_StringLower) { MapCase(result, ZBGetString(args, 0), true, "string_lower"); }
+BUILTIN(F_StringUpper) { MapCase(result, ZBGetString(args, 0), false, "string_upper"); }
 BUILTIN(F_StringLetters) { SetText(result, KeepClass(ZBGetString(args, 0), true, false)); }
 BUILTIN(F_StringDigits) { SetText(result, KeepClass(ZBGetString(args, 0), false, true)); }
 BUILTIN(F_StringLettersDigits) { SetText(result, KeepClass(ZBGetString(args, 0), true, true)); }
@@ -767,18 +811,13 @@ BUILTIN(F_StringLettersDigits) { SetText(result, KeepClass(ZBGetString(args, 0),
 BUILTIN(F_StringHashToNewline)
 {
     const char* text = ZBGetString(args, 0);
+    // Each "#" takes two bytes: a text of many is measured before it is built.
+    uint64_t bytes = 0;
+    WalkHashes(text, [&](const char*, size_t piece) { bytes += piece; });
+    if (RefuseTooLong(result, "string_hash_to_newline", bytes)) return;
     std::string out;
-    out.reserve(strlen(text));
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\\' && p[1] == '#') {
-            out += '#';
-            ++p;
-        } else if (*p == '#') {
-            out += "\r\n";
-        } else {
-            out += *p;
-        }
-    }
+    out.reserve((size_t)bytes);
+    WalkHashes(text, [&](const char* piece, size_t n) { out.append(piece, n); });
     SetText(result, out);
 }
 
