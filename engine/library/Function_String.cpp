@@ -166,6 +166,22 @@ int32_t FindForward(const char* p, int32_t index, const char* end, const char* s
     }
 }
 
+// Position (from 1) of the last match that begins at one of the first `most`
+// character starts; with withEnd the end of the text counts as one more
+// start (position length + 1). 0 when none. The walk goes forward and keeps
+// the last hit: a backward search would need every character start kept.
+int64_t FindLast(const char* text, const char* end, const char* sub, size_t subLength, int32_t most, bool withEnd)
+{
+    int64_t found = 0;
+    for (int64_t index = 1; index <= most; ++index) {
+        if (*text == 0 && !withEnd) break;
+        if ((subLength == 0 || *text == *sub) && MatchAt(text, end, sub, subLength)) found = index;
+        if (*text == 0) break;
+        text = UTF8_Next(text);
+    }
+    return found;
+}
+
 // Byte offsets of every character start.
 std::vector<int32_t> CharStarts(const char* text)
 {
@@ -604,17 +620,8 @@ BUILTIN(F_StringLastPos)
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (subLength > textLength || textLength == 0) return;
-    std::vector<int32_t> starts = CharStarts(text);
-    if (subLength == 0) {
-        RValue_SetReal(&result, (double)starts.size());
-        return;
-    }
-    for (size_t k = starts.size(); k-- > 0;) {
-        if (MatchAt(text + starts[k], text + textLength, sub, subLength)) {
-            RValue_SetReal(&result, (double)(k + 1));
-            return;
-        }
-    }
+    // An empty sub is found at every character: the last is the count.
+    RValue_SetReal(&result, (double)FindLast(text, text + textLength, sub, subLength, INT32_MAX, false));
 }
 
 BUILTIN(F_StringLastPosExt)
@@ -625,15 +632,7 @@ BUILTIN(F_StringLastPosExt)
     size_t subLength = strlen(sub), textLength = strlen(text);
     RValue_SetReal(&result, 0.0);
     if (start <= 0 || subLength > textLength) return;
-    std::vector<int32_t> starts = CharStarts(text);
-    starts.push_back((int32_t)textLength);  // the end counts as position length + 1
-    int32_t from = start - 1 < (int32_t)starts.size() - 1 ? start - 1 : (int32_t)starts.size() - 1;
-    for (int32_t k = from; k >= 0; --k) {
-        if (MatchAt(text + starts[(size_t)k], text + textLength, sub, subLength)) {
-            RValue_SetReal(&result, (double)(k + 1));
-            return;
-        }
-    }
+    RValue_SetReal(&result, (double)FindLast(text, text + textLength, sub, subLength, start, true));
 }
 
 BUILTIN(F_StringCount)
