@@ -27,7 +27,25 @@
 namespace {
 
 void SetText(RValue& result, const std::string& text) { RValue_SetString(&result, text.c_str()); }
-void SetText(RValue& result, const char* text, size_t n) { SetText(result, std::string(text, n)); }
+// The result's own text made once, at its size, from up to two pieces: a
+// copy, a deletion or a trim of a long text takes its length in memory, not
+// twice that for a built copy handed to the string.
+void SetText(RValue& result, const char* text, size_t n, const char* more = nullptr, size_t moreBytes = 0)
+{
+    const size_t bytes = n + moreBytes;
+    char* out = static_cast<char*>(MEM_ALLOC(bytes + 1));
+    if (out == nullptr) {
+        RValue_SetString(&result, "");
+        Error_Report("%s: no memory for a result of %zu bytes", g_CurrentBuiltin ? g_CurrentBuiltin->name : "string",
+                     bytes);
+        return;
+    }
+    memcpy(out, text, n);
+    if (moreBytes > 0) memcpy(out + n, more, moreBytes);
+    out[bytes] = '\0';
+    RValue_Release(&result);
+    RValue_InitStringOwned(&result, out);
+}
 
 // ---- Placeholders ------------------------------------------------------------------
 
@@ -726,9 +744,7 @@ BUILTIN(F_StringDelete)
         return;
     }
     const char* to = UTF8_Skip(from, count, nullptr);
-    std::string out(text, (size_t)(from - text));
-    out += to;
-    SetText(result, out);
+    SetText(result, text, (size_t)(from - text), to, strlen(to));
 }
 
 BUILTIN(F_StringInsert)
