@@ -826,12 +826,16 @@ BUILTIN(F_StringLettersDigits) { SetText(result, KeepClass(ZBGetString(args, 0),
 BUILTIN(F_StringHashToNewline)
 {
     const char* text = ZBGetString(args, 0);
-    // Each "#" takes two bytes: a text of many is measured before it is built.
-    uint64_t bytes = 0;
-    WalkHashes(text, [&](const char*, size_t piece) { bytes += piece; });
-    if (RefuseTooLong(result, "string_hash_to_newline", bytes)) return;
+    // Each "#" takes two bytes: only a text past half a string's length can
+    // give more than a string holds, and only such a text is measured first.
+    const size_t length = strlen(text);
+    if (length > kStringMostBytes / 2) {
+        uint64_t bytes = 0;
+        WalkHashes(text, [&](const char*, size_t piece) { bytes += piece; });
+        if (RefuseTooLong(result, "string_hash_to_newline", bytes)) return;
+    }
     std::string out;
-    out.reserve((size_t)bytes);
+    out.reserve(length);
     WalkHashes(text, [&](const char* piece, size_t n) { out.append(piece, n); });
     SetText(result, out);
 }
