@@ -260,11 +260,10 @@ void WalkCase(const char* text, bool lower, Emit emit)
     }
 }
 
-// A mapped character takes at most three times its bytes (a mapping stays
-// below U+10000, three bytes at most), so only a text past a third of a
-// string's length can map to more than a string holds: only such a text is
-// measured first.
-constexpr size_t kCaseMostGrowth = 3;
+// A mapped character takes at most four bytes, so at most four times its
+// own: only a text past a quarter of a string's length can map to more than
+// a string holds, and only such a text is measured first.
+constexpr size_t kCaseMostGrowth = 4;
 
 // The case-mapped text, or false (reported, the result the empty text) when
 // it is longer than a string can hold.
