@@ -49,35 +49,22 @@ void FreeItems(AsyncItem* item)
     }
 }
 
-// Per buffer index, the asynchronous loads that hold it: of its pending
-// operations, the rest are holders that read its block in place (a sound
-// made from it, a zip built from it on a worker).
-std::unordered_map<int32_t, int32_t> s_loadClaims;
-
-void ClaimForLoad(IBuffer* b, int32_t index)
-{
-    ++b->m_pendingOperations;
-    ++s_loadClaims[index];
-}
+// Per buffer index, the claims of holders that copy into it on the main
+// thread once their bytes are there (asynchronous loads, http_request
+// answers): of its pending operations, the rest are holders that read its
+// block in place (a sound made from it, a zip built from it on a worker).
+std::unordered_map<int32_t, int32_t> s_copyClaims;
 
 // One load's claim on its buffer ends (delivered, refused or dropped).
 void ReleasePending(int32_t index)
 {
-    auto claim = s_loadClaims.find(index);
-    if (claim != s_loadClaims.end() && --claim->second <= 0) s_loadClaims.erase(claim);
-    IBuffer* b = Buffer_Get(index);
-    if (b == nullptr) {
+    if (!Buffer_ReleaseCopyClaim(index, nullptr)) {
         int32_t capacity = 0;
         Buffer_CountInUse(nullptr, &capacity);
         if (index < 0 || index >= capacity)
             ErrorConsole_Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
         else
             ErrorConsole_Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
-        return;
-    }
-    if (--b->m_pendingOperations < 0) {
-        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
-        b->m_pendingOperations = 0;
     }
 }
 
@@ -255,13 +242,6 @@ void DoFileWork(void* data)
     r->m_workDone.store(true);
 }
 
-// How many holders besides asynchronous loads the buffer has.
-int32_t HeldInPlace(const IBuffer* b, int32_t index)
-{
-    auto claim = s_loadClaims.find(index);
-    return std::max(0, b->m_pendingOperations - (claim == s_loadClaims.end() ? 0 : claim->second));
-}
-
 // Where the copy of a loaded file of length bytes (size bytes of it, -1 all)
 // to offset ends in the buffer.
 int64_t LoadEnd(int32_t length, int32_t size, int32_t offset)
@@ -280,7 +260,7 @@ void FinishWork(ASYNC_SAVE_LOAD_REQ_CONTEXT* r)
         IBuffer* b = Buffer_Get(item->bufferIndex);
         if (b && item->dataLength > 0) {
             bool grow = b->m_type == buffer_grow;
-            const int32_t others = grow ? HeldInPlace(b, item->bufferIndex) : 0;
+            const int32_t others = grow ? Buffer_HoldersInPlace(b) : 0;
             if (others > 0 && LoadEnd(item->dataLength, item->size, item->offset) > b->m_size) {
                 // Growing would free the block under them: only what fits is
                 // copied, and the load has failed.
@@ -415,6 +395,34 @@ static IBuffer* RequestBuffer(int32_t index, bool otherKindPending)
     return b;
 }
 
+void Buffer_ClaimForCopy(IBuffer* b, int32_t index)
+{
+    ++b->m_pendingOperations;
+    ++s_copyClaims[index];
+}
+
+bool Buffer_ReleaseCopyClaim(int32_t index, const IBuffer* claimed)
+{
+    auto claim = s_copyClaims.find(index);
+    if (claim != s_copyClaims.end() && --claim->second <= 0) s_copyClaims.erase(claim);
+    IBuffer* b = Buffer_Get(index);
+    if (b == nullptr || (claimed != nullptr && b != claimed)) return false;
+    if (--b->m_pendingOperations < 0) {
+        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
+        b->m_pendingOperations = 0;
+    }
+    return true;
+}
+
+int32_t Buffer_HoldersInPlace(const IBuffer* b)
+{
+    if (b->m_pendingOperations <= 0) return 0;
+    int32_t claims = 0;
+    for (const auto& [index, count] : s_copyClaims)
+        if (Buffer_Get(index) == b) claims += count;
+    return std::max(0, b->m_pendingOperations - claims);
+}
+
 bool Buffer_InAsyncGroup() { return s_pending.groupOpen; }
 
 void Buffer_BeginAsyncGroup(const char* name)
@@ -496,7 +504,7 @@ int32_t Buffer_LoadAsyncWithCallback(int32_t index, const char* file, int32_t of
 {
     IBuffer* b = RequestBuffer(index, s_pending.saves != nullptr);
     if (b == nullptr) return -1;
-    ClaimForLoad(b, index);
+    Buffer_ClaimForCopy(b, index);
     auto* item = new AsyncItem();
     item->bufferIndex = index;
     item->file = file ? file : "";

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/ValueText.h"
+#include "library/Buffer_Async.h"
 #include "platform/MemoryManager.h"
 #include "platform/Mutex.h"
 
@@ -258,8 +259,10 @@ int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* valu
 
 bool Buffer_GrowthRefused(const IBuffer* b, int64_t end, const char* name)
 {
-    if (b->m_type != buffer_grow || b->m_pendingOperations <= 0 || end <= b->m_size) return false;
-    Error_Report("%s: Cannot grow buffer, it's in use by %d others", name, b->m_pendingOperations);
+    if (b->m_type != buffer_grow || end <= b->m_size) return false;
+    const int32_t holders = Buffer_HoldersInPlace(b);
+    if (holders <= 0) return false;
+    Error_Report("%s: Cannot grow buffer, it's in use by %d others", name, holders);
     return true;
 }
 

@@ -45,11 +45,13 @@ int32_t Buffer_CountInUse(int32_t* lastIndex, int32_t* capacity);
 int32_t Buffer_WriteBytesByIndex(int32_t index, const uint8_t* bytes, int32_t count);
 int32_t Buffer_WriteValueByIndex(int32_t index, int32_t type, const RValue* value);
 
-// A grow buffer held by others (a sound playing from it, a zip built from it
-// on a worker, a load under way into it) keeps its block: growing would free
-// the bytes under them, as buffer_resize would. True, reported as "<name>:
-// Cannot grow buffer, it's in use by %d others", when an operation that ends
-// at byte end would have to grow it.
+// A grow buffer held by others that read it in place (a sound playing from
+// it, a zip built from it on a worker) keeps its block: growing would free
+// the bytes under them, as buffer_resize would (a load or an http_request
+// answer under way into it copies its bytes in later: it does not count).
+// True, reported as "<name>: Cannot grow buffer, it's in use by %d others"
+// with the holders that read in place, when an operation that ends at byte
+// end would have to grow it.
 bool Buffer_GrowthRefused(const IBuffer* b, int64_t end, const char* name);
 // Where a typed write of the value would end: the position moved to the
 // alignment, then the value's bytes (a text's with its terminator for type 11).

@@ -369,11 +369,12 @@ BUILTIN(F_BufferTell)
     if (IBuffer* b = ArgBuffer(args, 0)) SetReal(result, b->m_position);
 }
 
-// A sound or a request reads the block in place: it must not move.
+// A sound or a zip worker reads the block in place: it must not move.
 bool ResizeRefused(const IBuffer* b)
 {
-    if (b->m_pendingOperations <= 0) return false;
-    Error_Report("Cannot resize buffer, it's in use by %d others", b->m_pendingOperations);
+    const int32_t holders = Buffer_HoldersInPlace(b);
+    if (holders <= 0) return false;
+    Error_Report("Cannot resize buffer, it's in use by %d others", holders);
     return true;
 }
 

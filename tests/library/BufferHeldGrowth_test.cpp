@@ -1,5 +1,5 @@
-// A grow buffer something else holds (a load under way into it, a zip built
-// from it on a worker) keeps its block: the built-ins that would grow it
+// A grow buffer something else reads in place (a sound playing from it, a zip
+// built from it on a worker) keeps its block: the built-ins that would grow it
 // refuse with a report, as buffer_resize and buffer_delete do, and those that
 // fit still work.
 #include <gtest/gtest.h>
@@ -37,14 +37,15 @@ struct Audit21Buf_HeldGrowth : testing::Test, AsyncFolders {
     }
     void TearDown() override { EndFolders(); }
 
-    // A grow buffer of 4 bytes with a load into it asked for and not yet done.
+    // A grow buffer of 4 bytes held as a sound or a zip worker holds it: its
+    // pending count raised, until Let() lets it go.
     int32_t Held()
     {
         const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(4), V(int(buffer_grow)), V(1)}).Num());
-        EXPECT_GE(Call("buffer_load_async", {V(b), V("eight.bin"), V(0), V(1)}).Num(), 0);
-        EXPECT_EQ(Buffer_Get(b)->m_pendingOperations, 1);
+        ++Buffer_Get(b)->m_pendingOperations;
         return b;
     }
+    static void Let(int32_t b) { --Buffer_Get(b)->m_pendingOperations; }
 };
 
 TEST_F(Audit21Buf_HeldGrowth, BuiltInsThatWouldGrowAHeldBufferRefuse)
@@ -76,7 +77,7 @@ TEST_F(Audit21Buf_HeldGrowth, BuiltInsThatWouldGrowAHeldBufferRefuse)
         EXPECT_EQ(Buffer_Get(b), buffer);
         EXPECT_EQ(buffer->Size(), 4) << r.name;
         EXPECT_EQ(buffer->Data(), block) << r.name;
-        Async_ClearRequests();
+        Let(b);
         EXPECT_EQ(buffer->m_pendingOperations, 0);
         // Once nothing holds it, the same call grows it.
         EXPECT_EQ(ReportOf([&] { r.grow(b); }), "") << r.name;
@@ -96,6 +97,7 @@ TEST_F(Audit21Buf_HeldGrowth, WhatFitsInAHeldBufferIsStillWritten)
               "");
     EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), 4);
     EXPECT_EQ(Call("buffer_peek", {V(b), V(0), V(buffer_u32)}).v.v64, 0x48470201);
+    Let(b);
 }
 
 // The zip builder holds its sources the same way while a worker reads them.

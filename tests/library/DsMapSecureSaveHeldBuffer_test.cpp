@@ -1,6 +1,6 @@
-// ds_map_secure_save_buffer into a grow buffer that something else holds (a
-// load under way into it, a sound playing from it, a zip built from it on a
-// worker): the block under the holder stays; a text that does not fit is
+// ds_map_secure_save_buffer into a grow buffer that something else reads in
+// place (a sound playing from it, a zip built from it on a worker): the block
+// under the holder stays; a text that does not fit is
 // refused with a report, as buffer_write refuses, and one that fits is written.
 #include <gtest/gtest.h>
 
@@ -43,14 +43,15 @@ struct Audit23Ds_SecureSaveHeldBuffer : testing::Test, AsyncFolders {
         DS_FreeAll();
     }
 
-    // A grow buffer of the size with a load into its first byte asked for and not yet done.
+    // A grow buffer of the size held as a sound or a zip worker holds it: its
+    // pending count raised, until Let() lets it go.
     static int32_t Held(int32_t size)
     {
         const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(size), V(int(buffer_grow)), V(1)}).Num());
-        EXPECT_GE(Call("buffer_load_async", {V(b), V("one.bin"), V(0), V(1)}).Num(), 0);
-        EXPECT_EQ(Buffer_Get(b)->m_pendingOperations, 1);
+        ++Buffer_Get(b)->m_pendingOperations;
         return b;
     }
+    static void Let(int32_t b) { --Buffer_Get(b)->m_pendingOperations; }
     static V Map()
     {
         V m = Call("ds_map_create");
@@ -82,7 +83,7 @@ TEST_F(Audit23Ds_SecureSaveHeldBuffer, TheBlockUnderAHolderStays)
     EXPECT_EQ(buffer->Position(), 0);
 
     // Once nothing holds it, the same call grows it and the map reads back.
-    Async_ClearRequests();
+    Let(b);
     ASSERT_EQ(buffer->m_pendingOperations, 0);
     EXPECT_EQ(Call("ds_map_secure_save_buffer", {m, V(b)}).Num(), 0);
     EXPECT_GT(buffer->Size(), 4);
@@ -105,4 +106,5 @@ TEST_F(Audit23Ds_SecureSaveHeldBuffer, ATextThatFitsIsWritten)
     const V loaded = Call("ds_map_secure_load_buffer", {V(b)});
     ASSERT_GE(loaded.Index(), 0);
     EXPECT_EQ(Call("ds_map_find_value", {loaded, V("name")}).Text(), "ship");
+    Let(b);
 }
