@@ -10,6 +10,7 @@
 #include "core/IBuffer.h"
 #include "core/RValue.h"
 #include "library/Async_Queue.h"
+#include "library/Buffer_Async.h"
 #include "library/Buffer_Manager.h"
 #include "library/DsMap.h"
 #include "platform/Console.h"
@@ -66,13 +67,11 @@ struct HttpBufferTarget {
     IBuffer* buffer;
 };
 
-// The request no longer holds the target buffer (its pending count goes down).
+// The request no longer holds the target buffer: its claim ends, and the
+// pending count goes down while the index still names that buffer.
 void Http_ReleaseTarget(HttpBufferTarget* target)
 {
-    if (--target->buffer->m_pendingOperations < 0) {
-        ErrorConsole_Output("Decrementing buffer ref count to less than zero\n");
-        target->buffer->m_pendingOperations = 0;
-    }
+    if (target->buffer != nullptr) Buffer_ReleaseCopyClaim(target->index, target->buffer);
 }
 
 int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
@@ -82,13 +81,21 @@ int32_t Http_BufferResult(HTTP_REQ_CONTEXT* r, void* user, int32_t* asyncLoad)
     IBuffer* buffer = Buffer_Get(target->index);
     if (buffer == target->buffer && buffer != nullptr) {
         if (r->m_received > 0) {
+            // Growing would free the block under a holder that reads it in
+            // place (a sound made from it): only what fits is copied then.
+            const int32_t holders = Buffer_HoldersInPlace(buffer);
+            const bool refused = buffer->m_type == buffer_grow && holders > 0 &&
+                                 static_cast<int64_t>(buffer->Position()) + r->m_received > buffer->Size();
+            if (refused)
+                ErrorConsole_Output("http_request: Cannot grow buffer %d, it's in use by %d others\n", target->index,
+                                    holders);
             const int32_t end = Buffer_CopyMemoryToBuffer(buffer, r->m_data, r->m_received, 0, r->m_received,
-                                                          buffer->Position(), true, false, false);
+                                                          buffer->Position(), !refused, false, false);
             if (end >= 0) buffer->m_position = end;
         }
         position = buffer->Position();
-        Http_ReleaseTarget(target);
     }
+    Http_ReleaseTarget(target);
     *asyncLoad = DsMap_CreateWithPairs(8, "id", double(r->m_id), kHttpNoText, "url", 0.0, r->m_url ? r->m_url : "",
                                        "result", position, kHttpNoText, "http_status", double(r->m_httpStatus), kHttpNoText,
                                        "response_headers", double(HTTP_OwnHeaderMap(r)), kHttpNoText, "contentLength",
@@ -104,7 +111,7 @@ void Http_BufferCleanup(HTTP_REQ_CONTEXT* r)
 {
     auto* target = static_cast<HttpBufferTarget*>(r->m_userData);
     if (target == nullptr) return;
-    if (Buffer_Get(target->index) == target->buffer && target->buffer != nullptr) Http_ReleaseTarget(target);
+    Http_ReleaseTarget(target);
     delete target;
     r->m_userData = nullptr;
 }
@@ -196,7 +203,8 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     // The answer's buffer is held only while it is still there: the headers'
     // texts may have freed it (it is then found missing at the answer too).
     if (target && Buffer_Get(target->index) != target->buffer) *target = HttpBufferTarget{-1, nullptr};
-    if (target && target->buffer) target->buffer->m_pendingOperations++;
+    // The answer is copied in on the main thread: the buffer may still grow meanwhile.
+    if (target && target->buffer) Buffer_ClaimForCopy(target->buffer, target->index);
     const bool started = HTTP_Request(url.c_str(), method.c_str(), headers, body, body ? bodySize : 0,
                                       target ? Http_BufferResult : Http_TextResult, target ? Http_BufferCleanup : nullptr,
                                       target.get(), noCookies);
@@ -204,9 +212,9 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int32_t, RValue* args
     if (started) {
         target.release();  // the request's now: its completion or clean-up frees it
         RValue_SetReal(&result, HTTP_LastStartedId());
-    } else if (target && target->buffer) {
+    } else if (target) {
         // Nothing will answer into the buffer: it is free again.
-        target->buffer->m_pendingOperations--;
+        Http_ReleaseTarget(target.get());
     }
 }
 
