@@ -160,3 +160,33 @@ TEST_F(Audit32Buf_LoadPendingGrowth, AnInPlaceHolderStillRefusesAndIsTheOnlyOneC
 }
 
 }  // namespace
+
+namespace {
+
+// Resizing is free now while a load waits: a buffer shrunk meanwhile takes
+// only what fits when the load lands (a grow buffer grows back to take it).
+TEST_F(Audit32Buf_LoadPendingGrowth, ABufferShrunkWhileALoadWaitsTakesWhatFits)
+{
+    struct Row {
+        int32_t type, shrunk, size;
+        const char* expected;
+    } rows[] = {
+        {buffer_fixed, 3, 3, "ABC"},
+        {buffer_wrap, 3, 3, "ABC"},
+        {buffer_grow, 3, 8, "ABCDEFGH"},
+        {buffer_fixed, 1, 1, "A"},
+    };
+    for (const Row& r : rows) {
+        g_audit32BufStatuses.clear();
+        const int32_t b = static_cast<int32_t>(Call("buffer_create", {V(8), V(r.type), V(1)}).Num());
+        ASSERT_GE(Call("buffer_load_async", {V(b), V("eight.bin"), V(0), V(-1)}).Num(), 0);
+        EXPECT_EQ(ReportOf([&] { Call("buffer_resize", {V(b), V(r.shrunk)}); }), "") << r.type;
+        Http_ProcessResponses();
+        ASSERT_EQ(g_audit32BufStatuses.size(), 1u) << r.type;
+        EXPECT_EQ(Call("buffer_get_size", {V(b)}).Num(), r.size) << r.type;
+        EXPECT_EQ(Bytes(b, 0, r.size), r.expected) << r.type;
+        Call("buffer_delete", {V(b)});
+    }
+}
+
+}  // namespace
