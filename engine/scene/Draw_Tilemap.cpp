@@ -160,11 +160,11 @@ uint32_t TileDraw_Cell(const CBackground* b, const TileSetView& v, uint32_t word
 // the int range.
 float TileDraw_CellEdge(int32_t n, int32_t size) { return static_cast<float>(int64_t{n} * size); }
 
-// trunc(a / b) held inside the int32 range; a quotient that is no number
+// floor(a / b) held inside the int32 range; a quotient that is no number
 // (a map placed at NaN) bounds no cell: the lowest int.
 int32_t TileDraw_CellBound(double a, double b)
 {
-    const double q = std::trunc(a / b);
+    const double q = std::floor(a / b);
     if (std::isnan(q)) return INT32_MIN;
     return static_cast<int32_t>(std::clamp(q, -2147483648.0, 2147483647.0));
 }
@@ -191,12 +191,15 @@ void Tilemap_Draw(const DrawRegion& region, CLayer* layer, CLayerTilemapElement*
     const int32_t f = static_cast<int32_t>(frame);
     const int32_t width = map->m_width, height = map->m_height;
 
-    // Only the cells under the view are visited, on either path.
-    const double ix = std::trunc(x), iy = std::trunc(y);
-    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - ix, v.tw));
-    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - ix + v.tw, v.tw));
-    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - iy, v.th));
-    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - iy + v.th, v.th));
+    // Only the cells under the view are visited, on either path. The range
+    // comes from the exact position: taken from the position cut to whole
+    // pixels, it dropped the edge cell of a map at a fraction past one half
+    // where a cell edge met the view's, and left that row of the view empty.
+    const double mx = x, my = y;
+    const int32_t c0 = std::max(0, TileDraw_CellBound(region.left - mx, v.tw));
+    const int32_t c1 = std::min(width, TileDraw_CellBound(region.right - mx + v.tw, v.tw));
+    const int32_t r0 = std::max(0, TileDraw_CellBound(region.top - my, v.th));
+    const int32_t r1 = std::min(height, TileDraw_CellBound(region.bottom - my + v.th, v.th));
     if (c0 >= c1 || r0 >= r1) return;
 
     if (v.perTile) {
