@@ -223,6 +223,77 @@ TEST(Audit32Shell_Soak, RandomKeysThroughManyGames)
     }
     EXPECT_EQ(failures, "");
     EXPECT_GT(games, 3);
-    std::printf("games %d level %g\n", games, game.GlobalReal("level"));
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Left alone the title never times out, and its logo animation stays within
+// the logo's 41 frames: it never wraps from the last frame to the first.
+TEST(Audit32Shell_Title, IdleTitleStaysAndItsLogoNeverWraps)
+{
+    GameHarness game;
+    Audit32Shell_StartAtTitle(game);
+    const int32_t title = game.Instances("obj_title_screen").at(0);
+    double last = game.InstanceReal(title, "image_index"), highest = 0, lowest = 100;
+    int32_t jumps = 0;
+    for (int32_t i = 0; i < 6000; ++i) {
+        game.Step();
+        const double index = game.InstanceReal(title, "image_index");
+        if (std::fabs(index - last) > 0.5) ++jumps;
+        highest = std::max(highest, index);
+        lowest = std::min(lowest, index);
+        last = index;
+    }
+    EXPECT_EQ(game.Room(), room_title);
+    EXPECT_EQ(jumps, 0);
+    EXPECT_LT(highest, 41);
+    EXPECT_GE(lowest, 0);
+    EXPECT_EQ(game.ErrorLines(), "");
+}
+
+// Every stage end from the first to the last: the fader reaches black 134
+// steps after it is made and advances the level once; the next intro shows
+// "LEVEL n" for 200 drawn frames under the fader clearing over it, then the
+// stage of n; after the seventh the credits come at once.
+TEST(Audit32Shell_Fader, EveryStageChangeThroughTheIntro)
+{
+    GameHarness game;
+    Audit32Shell_StartAtTitle(game);
+    game.DrawEvents(true);
+    game.KeyDown(kAudit32ShellVkCoin);
+    game.Step();
+    game.KeyUp(kAudit32ShellVkCoin);
+    game.KeyDown(kAudit32ShellVkStart);
+    game.Step();
+    game.KeyUp(kAudit32ShellVkStart);
+    ASSERT_TRUE(Audit32Shell_StepUntilRoom(game, room_interlude, 30));
+    for (int32_t level = 1; level <= 7; ++level) {
+        SCOPED_TRACE(level);
+        int32_t shown = 0;
+        while (game.Room() == room_interlude && shown < 300) {
+            game.Step();
+            if (Audit32Shell_Drew(game, "LEVEL " + std::to_string(level))) ++shown;
+        }
+        EXPECT_EQ(shown, 200);
+        const std::string stage = "room_level_" + std::to_string(level);
+        ASSERT_EQ(game.RoomName(), stage);
+        game.Step(60);
+        game.SetGlobal("invincible", 1);
+        game.SetGlobal("boss_is_destroyed", 1);
+        int32_t wait = 0;
+        while (game.Count("obj_fader") == 0 && wait < 3000) {
+            game.Step();
+            ++wait;
+        }
+        ASSERT_EQ(game.Count("obj_fader"), 1) << "no fader after " << wait;
+        int32_t dark = 0;
+        while (game.GlobalReal("level") == level && dark < 400) {
+            game.Step();
+            ++dark;
+        }
+        EXPECT_EQ(dark, 134);
+        EXPECT_EQ(game.GlobalReal("level"), level + 1);
+        ASSERT_TRUE(Audit32Shell_StepUntilRoom(game, level < 7 ? room_interlude : room_credits, 3));
+    }
+    EXPECT_EQ(game.GlobalReal("current_song"), -1);
     EXPECT_EQ(game.ErrorLines(), "");
 }
