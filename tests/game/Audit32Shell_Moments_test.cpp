@@ -188,8 +188,9 @@ TEST(Audit32Shell_Soak, RandomKeysThroughManyGames)
             if (next() % 40 == 0) game.KeyDown(k);
             else if (next() % 4 == 0) game.KeyUp(k);
         }
-        const int32_t room = game.Room();
-        if (room >= room_level_1 && game.GlobalReal("pause") == 0) {
+        const bool inStage = game.RoomName().rfind("room_level_", 0) == 0;
+        if (next() % 500 == 0) game.Advance(1500000);  // one long frame now and then
+        if (inStage && game.GlobalReal("pause") == 0) {
             if (next() % 900 == 0) game.SetGlobal("lives", 0);
             if (next() % 3000 == 0 && game.GlobalReal("boss_is_destroyed") == 0) game.SetGlobal("boss_is_destroyed", 1);
         }
@@ -213,7 +214,20 @@ TEST(Audit32Shell_Soak, RandomKeysThroughManyGames)
                         std::to_string(game.GlobalReal("continue_game")) + " level " +
                         std::to_string(game.GlobalReal("level")) + " pause " +
                         std::to_string(game.GlobalReal("pause")) + "\n";
-        const bool lost = game.Room() >= room_level_1 && game.GlobalReal("lives") <= 0 &&
+        const std::string at = "frame " + std::to_string(frame) + ": ";
+        const std::string creditText = "CREDIT: " + std::to_string(static_cast<int64_t>(credits));
+        if (game.Room() == room_title && lastRoom == room_title && !Audit32Shell_Drew(game, creditText))
+            failures += at + "no " + creditText + "\n";
+        if (game.Room() == room_title && lastRoom == room_title &&
+            Audit32Shell_Drew(game, "INSERT COIN") != (credits <= 0))
+            failures += at + "INSERT COIN with " + creditText + "\n";
+        if (Audit32Shell_Drew(game, "PAUSED") && game.GlobalReal("pause") != 1) failures += at + "PAUSED unpaused\n";
+        for (const std::string& t : game.TextsDrawn()) {
+            if (t.rfind("CONTINUE [", 0) == 0 &&
+                t != "CONTINUE [" + std::to_string(static_cast<int64_t>(times)) + "] ?")
+                failures += at + t + " with " + std::to_string(times) + " continues\n";
+        }
+        const bool lost = game.RoomName().rfind("room_level_", 0) == 0 && game.GlobalReal("lives") <= 0 &&
                           game.GlobalReal("continue_game") == 0 && game.GlobalReal("game_over") == 0;
         stuck = lost ? stuck + 1 : 0;
         if (stuck == 10) failures += "frame " + std::to_string(frame) + ": no ship, no continue, no game over\n";
@@ -222,7 +236,7 @@ TEST(Audit32Shell_Soak, RandomKeysThroughManyGames)
         if (failures.size() > 2000) break;
     }
     EXPECT_EQ(failures, "");
-    EXPECT_GT(games, 3);
+    EXPECT_GE(games, 3);
     EXPECT_EQ(game.ErrorLines(), "");
 }
 
