@@ -12,7 +12,11 @@
 
 namespace {
 
-bool Get_ViewCurrent(CInstance*, int32_t, RValue* r) { return BuiltIn_Real(r, g_Render.roomViews.current); }
+// With no room there is no view to be drawn.
+bool Get_ViewCurrent(CInstance*, int32_t, RValue* r)
+{
+    return BuiltIn_Real(r, g_RunRoom ? g_Render.roomViews.current : -1);
+}
 RoomView* View(int32_t index) { return g_RunRoom ? &g_RunRoom->m_views[BuiltIn_Slot(index)] : nullptr; }
 
 #define VIEW_ROW(NAME, FIELD, CONVERT, MARK, NOROOM)            \
