@@ -1,6 +1,7 @@
 // The view variables read without a running room and between draws: with no
 // room there is no view being drawn, so view_current reads -1 like the other
 // view rows, and view 0 once a room runs.
+#include "BuiltinCalls.h"
 #include "CamEdgeTest.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Room.h"
