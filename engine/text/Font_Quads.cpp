@@ -247,10 +247,14 @@ float FontQuad_GradientTotal(const CFontTX* font, const uint32_t* line, float sx
 }
 
 // Corner colours of a glyph spanning [g, g + advance] of a gradient line.
+// The total is truncated after every glyph, so at a scale whose advances are
+// not whole pixels the glyphs run past it: their places are held to the
+// line's ends, where an amount past 1 would wrap a colour round to another.
 void FontQuad_Gradient(float g, float advance, float total, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                        uint32_t out[4])
 {
-    const double fl = total != 0 ? g / total : 0, fr = total != 0 ? (g + advance) / total : 0;
+    const auto along = [total](double at) { return total != 0 ? std::clamp(at / total, 0.0, 1.0) : 0.0; };
+    const double fl = along(g), fr = along(double(g) + advance);
     out[0] = Colour_Merge(c1, c2, fl);
     out[1] = Colour_Merge(c1, c2, fr);
     out[2] = Colour_Merge(c4, c3, fr);
