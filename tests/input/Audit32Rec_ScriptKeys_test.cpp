@@ -1,0 +1,108 @@
+// Keys a script synthesises with keyboard_key_press and keyboard_key_release,
+// and a recording that plays back the random numbers the game drew, as a game
+// sees them through the built-ins.
+#include <cstdint>
+#include <vector>
+
+#include "Builtins.h"
+#include "RecorderFolderTest.h"
+#include "TestValues.h"
+#include "input/IO_Recorder.h"
+#include "platform/Random.h"
+
+namespace {
+
+using testval::Num;
+using testval::Str;
+
+constexpr int32_t kAudit32RecShift = 0x10, kAudit32RecControl = 0x11, kAudit32RecAlt = 0x12;
+
+struct Audit32RecScriptKeys : RecorderFolderTest {
+    Audit32RecScriptKeys() : RecorderFolderTest("ostrel_audit32rec_") {}
+    static double Held(int32_t key) { return Call("keyboard_check", {Num(key)}); }
+};
+
+// A synthesised modifier is held both as the generic key and as its side key,
+// and nothing else; its release leaves no key held.
+TEST_F(Audit32RecScriptKeys, ModifiersPressedByTheScriptHoldTheirGenericAndSideKeys)
+{
+    struct Case {
+        int32_t pressed, generic, side;
+    };
+    const Case cases[] = {
+        {kAudit32RecShift, kAudit32RecShift, 0xA0},
+        {0xA0, kAudit32RecShift, 0xA0},
+        {0xA1, kAudit32RecShift, 0xA1},
+        {kAudit32RecControl, kAudit32RecControl, 0xA2},
+        {0xA2, kAudit32RecControl, 0xA2},
+        {0xA3, kAudit32RecControl, 0xA3},
+        {kAudit32RecAlt, kAudit32RecAlt, 0xA4},
+        {0xA4, kAudit32RecAlt, 0xA4},
+        {0xA5, kAudit32RecAlt, 0xA5},
+    };
+    const int32_t modifiers[] = {kAudit32RecShift, 0xA0, 0xA1, kAudit32RecControl, 0xA2, 0xA3,
+                                 kAudit32RecAlt,   0xA4, 0xA5};
+    for (const Case& c : cases) {
+        Call("keyboard_key_press", {Num(c.pressed)});
+        Step();
+        EXPECT_EQ(Call("keyboard_check_pressed", {Num(c.pressed)}), 1) << c.pressed;
+        for (int32_t key : modifiers)
+            EXPECT_EQ(Held(key), key == c.generic || key == c.side ? 1 : 0)
+                << "pressed " << c.pressed << ", key " << key;
+        Call("keyboard_key_release", {Num(c.pressed)});
+        Step();
+        EXPECT_EQ(Call("keyboard_check_released", {Num(c.pressed)}), 1) << c.pressed;
+        EXPECT_EQ(Held(1), 0) << c.pressed;
+        Step();
+    }
+}
+
+// Codes no key has are refused quietly; pressed and released by the script
+// in one frame, a key shows both edges and is not held.
+TEST_F(Audit32RecScriptKeys, BadCodesPressNothingAndAPressWithItsReleaseShowsBothEdges)
+{
+    for (double code : {-5.0, 0.0, 300.0, 1e12, -1e12}) Call("keyboard_key_press", {Num(code)});
+    Step();
+    EXPECT_EQ(Held(1), 0);
+    EXPECT_EQ(Held(0), 1);
+
+    Call("keyboard_key_press", {Num('B')});
+    Call("keyboard_key_release", {Num('B')});
+    Step();
+    EXPECT_EQ(Call("keyboard_check_pressed", {Num('B')}), 1);
+    EXPECT_EQ(Call("keyboard_check_released", {Num('B')}), 1);
+    EXPECT_EQ(Held('B'), 0);
+}
+
+// The random numbers drawn after a recording starts come again, frame by
+// frame with the keys, after its playback is loaded under another seed.
+TEST_F(Audit32RecScriptKeys, APlaybackDrawsTheRandomNumbersOfTheRecording)
+{
+    Random_SetSeed(1234);
+    Call("vtk_record_input_playback", {Num(IORECORDER_MOUSE | IORECORDER_KEYBOARD)});
+    std::vector<double> recorded;
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        if (frame == 1) Call("keyboard_key_press", {Num('F')});
+        if (frame == 2) Call("keyboard_key_release", {Num('F')});
+        Step();
+        recorded.push_back(static_cast<double>(Random_Next()));
+        recorded.push_back(Held('F'));
+    }
+    Call("vtk_save_input_playback", {Str("random.bin")});
+
+    Random_SetSeed(99);
+    Input_ResetAll();
+    Call("vtk_input_playback", {Str("random.bin")});
+    std::vector<double> played;
+    for (int32_t frame = 0; frame < 4; ++frame) {
+        Step();
+        played.push_back(static_cast<double>(Random_Next()));
+        played.push_back(Held('F'));
+    }
+    EXPECT_EQ(played, recorded);
+    Step();
+    EXPECT_FALSE(IORecorder_IsPlaying());
+    EXPECT_EQ(Held(1), 0);
+}
+
+}  // namespace
