@@ -1,5 +1,6 @@
 // Keys a script synthesises with keyboard_key_press and keyboard_key_release,
-// and a recording that plays back the random numbers the game drew, as a game
+// the extra mouse buttons and the wheel, and a recording that plays back the
+// random numbers the game drew, as a game
 // sees them through the built-ins.
 #include <cstdint>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "RecorderFolderTest.h"
 #include "TestValues.h"
 #include "input/IO_Recorder.h"
+#include "input/IO_State.h"
 #include "platform/Random.h"
 
 namespace {
@@ -103,6 +105,49 @@ TEST_F(Audit32RecScriptKeys, APlaybackDrawsTheRandomNumbersOfTheRecording)
     Step();
     EXPECT_FALSE(IORecorder_IsPlaying());
     EXPECT_EQ(Held(1), 0);
+}
+
+// The extra buttons through the window: each is a button of its own for the
+// checks, counts for "any button" and not for "no button", and is the last
+// button; the wheel gives one edge a step in its direction.
+TEST_F(Audit32RecScriptKeys, ExtraButtonsAndTheWheelThroughTheWindow)
+{
+    struct Case {
+        uint8_t sdlButton;
+        int32_t button;
+    };
+    for (const Case c : {Case{SDL_BUTTON_X1, 4}, Case{SDL_BUTTON_X2, 5}}) {
+        Push(Button(true, c.sdlButton, 10, 10));
+        Step();
+        for (int32_t b = 1; b <= 5; ++b)
+            EXPECT_EQ(Call("mouse_check_button", {Num(b)}), b == c.button ? 1 : 0) << c.button << " " << b;
+        EXPECT_EQ(Call("mouse_check_button_pressed", {Num(c.button)}), 1) << c.button;
+        EXPECT_EQ(Call("mouse_check_button", {Num(-1)}), 1) << c.button;
+        EXPECT_EQ(Call("mouse_check_button", {Num(0)}), 0) << c.button;
+        EXPECT_EQ(Call("mouse_check_button", {Num(6)}), 0) << c.button;
+        EXPECT_EQ(IO_GetLastMouseButton(0), c.button);
+        EXPECT_EQ(IO_GetMouseButton(0), c.button);
+        Push(Button(false, c.sdlButton, 10, 10));
+        Step();
+        EXPECT_EQ(Call("mouse_check_button_released", {Num(c.button)}), 1) << c.button;
+        EXPECT_EQ(Call("mouse_check_button_released", {Num(-1)}), 1) << c.button;
+        EXPECT_EQ(Call("mouse_check_button", {Num(0)}), 1) << c.button;
+        EXPECT_EQ(IO_GetLastMouseButton(0), c.button);
+        EXPECT_EQ(IO_GetMouseButton(0), 0);
+    }
+
+    for (const int32_t turn : {1, -1, 0}) {
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.windowID = WindowId();
+        wheel.wheel.y = turn;
+        Push(wheel);
+        Step();
+        EXPECT_EQ(Call("mouse_wheel_up"), turn > 0 ? 1 : 0) << turn;
+        EXPECT_EQ(Call("mouse_wheel_down"), turn < 0 ? 1 : 0) << turn;
+        Step();
+        EXPECT_EQ(Call("mouse_wheel_up") + Call("mouse_wheel_down"), 0) << turn;
+    }
 }
 
 }  // namespace
