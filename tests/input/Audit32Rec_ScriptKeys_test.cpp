@@ -1,7 +1,6 @@
 // Keys a script synthesises with keyboard_key_press and keyboard_key_release,
 // the extra mouse buttons and the wheel, and a recording that plays back the
-// random numbers the game drew, as a game
-// sees them through the built-ins.
+// random numbers the game drew, as a game sees them through the built-ins.
 #include <cstdint>
 #include <vector>
 
