@@ -348,6 +348,10 @@ bool BossFrame_ContactHolds(GameCtx& c, BossFrameRule rule, bool shield)
     // rams nothing more (else each step of its explosion over a boss counted
     // another 20, up to the boss's death). Nor does one flying out.
     if (!shield && (Other<"is_dying">(c) || Game_ShipFlyingOut(c))) return false;
+    // A pause holds the ship's own Step, which would start that explosion: a
+    // ship lost just before it stayed lost but not dying over the target, and
+    // rammed it again at every paused step, 20 a step, up to its death.
+    if (!shield && Global<"pause">(c) && !Other<"is_alive">(c)) return false;
     switch (rule) {
     case BossFrameRule::Boss:
         return !Global<"respawn">(c) && (shield || !Global<"invincible">(c)) && !Global<"boss_is_dying">(c);
