@@ -2,6 +2,7 @@
 #include "services/Function_Debug.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,15 +51,27 @@ std::string Misc_ValueText(const RValue* value)
     return RValue_Text(value, 256);
 }
 
-// Fills {0} .. {n-1} of format with the texts of the values.
-std::string Misc_FillPlaceholders(const char* format, RValue* values, int32_t count)
+// The longest text a string value holds, in bytes.
+constexpr uint64_t kMostTextBytes = INT32_MAX;
+
+// Fills {0} .. {n-1} of format with the texts of the values into text. A
+// filled text no string can hold is reported, counted before it is made (a
+// few placeholders of a long value would ask for more memory than there is).
+bool Misc_FillPlaceholders(std::string& text, const char* format, RValue* values, int32_t count)
 {
     std::vector<std::string> texts;
     texts.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) texts.emplace_back(ZBGetString(values, i));
     std::vector<const char*> pointers;
     for (const std::string& t : texts) pointers.push_back(t.c_str());
-    return String_FormatArgs(format, pointers.data(), count);
+    const uint64_t bytes = String_FormatLength(format, pointers.data(), count);
+    if (bytes > kMostTextBytes) {
+        Error_Report("%s :: a text of %llu bytes is more than a string can hold",
+                     g_CurrentBuiltin ? g_CurrentBuiltin->name : "show_debug_message", (unsigned long long)bytes);
+        return false;
+    }
+    text = String_FormatArgs(format, pointers.data(), count);
+    return true;
 }
 
 void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int32_t argc, RValue* args)
@@ -69,7 +82,8 @@ void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int32_t argc, RValue* a
     }
     if (KindOf(&args[0]) == VALUE_STRING && argc > 1) {
         const char* format = RValue_GetText(&args[0]);
-        DebugMessage_Print(Misc_FillPlaceholders(format ? format : "", args + 1, argc - 1).c_str());
+        std::string text;
+        if (Misc_FillPlaceholders(text, format ? format : "", args + 1, argc - 1)) DebugMessage_Print(text.c_str());
         return;
     }
     DebugMessage_Print(Misc_ValueText(&args[0]).c_str());
@@ -99,8 +113,8 @@ void F_ShowDebugMessageExt(RValue&, CInstance*, CInstance*, int32_t, RValue* arg
         }
     } release{copies};
     const char* format = RValue_GetText(&args[0]);
-    std::string text = Misc_FillPlaceholders(format ? format : "", copies.data(), n);
-    DebugMessage_Print(text.c_str());
+    std::string text;
+    if (Misc_FillPlaceholders(text, format ? format : "", copies.data(), n)) DebugMessage_Print(text.c_str());
 }
 
 void F_GcCollect(RValue&, CInstance*, CInstance*, int32_t, RValue*) { GC_RequestCollection(); }
