@@ -19,7 +19,6 @@
 namespace {
 
 using namespace runnerroom;
-using testval::Num;
 using testval::Str;
 
 constexpr uint32_t kAudit32StillGreen = 0x00FF00, kAudit32StillRed = 0x0000FF;
@@ -75,7 +74,8 @@ struct Audit32Skel_StillTracks : RunnerRoomGameTest {
             "swap": {"slots": {"s": {"attachment": [{"time": 0, "name": "eye"}]}},
                      "bones": {"root": {"rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 0}]}}},
             "move": {"bones": {"root": {"translate": [{"time": 0, "x": 20, "y": 0}, {"time": 1, "x": 20, "y": 0}]}}}}})");
-        return int32_t(Real("sprite_add", {Str("still.json"), Num(1), Num(0), Num(0), Num(0), Num(0)}));
+        return int32_t(Real("sprite_add", {Str("still.json"), testval::Num(1), testval::Num(0), testval::Num(0),
+                                           testval::Num(0), testval::Num(0)}));
     }
 };
 
@@ -96,18 +96,19 @@ TEST_F(Audit32Skel_StillTracks, AnAnimationSetOnAnUpperTrackShowsAtTheNextDraw)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.animation);
-        CInstance* i = Instance_FindById(int32_t(Real("instance_create_depth", {Num(100), Num(100), Num(0), Num(0)})));
+        CInstance* i = Instance_FindById(int32_t(
+            Real("instance_create_depth", {testval::Num(100), testval::Num(100), testval::Num(0), testval::Num(0)})));
         ASSERT_NE(i, nullptr);
         i->SetSpriteIndex(sprite);
         i->m_imageSpeed = 0;
         Step(3);
         EXPECT_EQ(ScreenPixelAt(100, 100), kAudit32StillRed);
         EXPECT_EQ(ScreenPixelAt(112, 100), kRoomColour);
-        EXPECT_EQ(Real("skeleton_animation_set_ext", {Str(c.animation), Num(1)}, i), 1);
+        EXPECT_EQ(Real("skeleton_animation_set_ext", {Str(c.animation), testval::Num(1)}, i), 1);
         Step(2);
         EXPECT_EQ(ScreenPixelAt(c.x, c.y), c.colour);
         EXPECT_EQ(i->m_imageIndex, 0);
-        RValue r = CallBuiltin("instance_destroy", {Num(i->m_id)});
+        RValue r = CallBuiltin("instance_destroy", {testval::Num(i->m_id)});
         RValue_Release(&r);
         Step(1);
     }

@@ -16,7 +16,6 @@
 #include "library/DsMap.h"
 
 using namespace objtest;
-using testval::Num;
 using testval::Str;
 
 namespace {
@@ -27,7 +26,7 @@ struct Audit32Skel_TrackFrames : skelgame::OneObjectSkeletonTest {
     // b1's local x as the bone state gives it.
     double BoneX(CInstance* i, int32_t map)
     {
-        EXPECT_EQ(Number("skeleton_bone_state_get", {Str("b1"), Num(map)}, i), 1);
+        EXPECT_EQ(Number("skeleton_bone_state_get", {Str("b1"), testval::Num(map)}, i), 1);
         RValue key;
         RValue_InitString(&key, "x");
         const DsMapEntry* e = DsMap_Get(map)->Find(&key);
@@ -47,24 +46,24 @@ TEST_F(Audit32Skel_TrackFrames, AFrameSetOnAnUpperTrackIsTheOneShown)
     i->SetSpriteIndex(SkelFixture_AddSprite(kSkelFixtureJson, &g_Audit32SkelTrackFramePage));
     i->m_imageSpeed = 0;
     const int32_t map = DsMap_CreateWithPairs(0);
-    Number("skeleton_animation_clear", {Num(0)}, i);
+    Number("skeleton_animation_clear", {testval::Num(0)}, i);
     Number("draw_self", {}, i);  // the first pose of the state
-    Number("skeleton_animation_set_ext", {Str("jump"), Num(1), Num(0)}, i);
+    Number("skeleton_animation_set_ext", {Str("jump"), testval::Num(1), testval::Num(0)}, i);
     Number("draw_self", {}, i);
-    EXPECT_NEAR(Number("skeleton_animation_get_frame", {Num(1)}, i), 0, 0.01);
+    EXPECT_NEAR(Number("skeleton_animation_get_frame", {testval::Num(1)}, i), 0, 0.01);
     EXPECT_NEAR(BoneX(i, map), 10, 0.01);
     for (const double frame : {5.0, 9.0}) {
         SCOPED_TRACE(frame);
-        Number("skeleton_animation_set_frame", {Num(1), Num(frame)}, i);
+        Number("skeleton_animation_set_frame", {testval::Num(1), testval::Num(frame)}, i);
         Number("draw_self", {}, i);
-        EXPECT_NEAR(Number("skeleton_animation_get_frame", {Num(1)}, i), frame, 0.01);
-        EXPECT_EQ(Number("skeleton_animation_is_finished", {Num(1)}, i), 0);
+        EXPECT_NEAR(Number("skeleton_animation_get_frame", {testval::Num(1)}, i), frame, 0.01);
+        EXPECT_EQ(Number("skeleton_animation_is_finished", {testval::Num(1)}, i), 0);
         EXPECT_NEAR(BoneX(i, map), 10 + 10 * frame / 15, 0.01);
     }
     // A position is a frame too.
-    Number("skeleton_animation_set_position", {Num(1), Num(0.2)}, i);
+    Number("skeleton_animation_set_position", {testval::Num(1), testval::Num(0.2)}, i);
     Number("draw_self", {}, i);
-    EXPECT_NEAR(Number("skeleton_animation_get_frame", {Num(1)}, i), 3, 0.01);
-    EXPECT_EQ(Number("skeleton_animation_is_finished", {Num(1)}, i), 0);
+    EXPECT_NEAR(Number("skeleton_animation_get_frame", {testval::Num(1)}, i), 3, 0.01);
+    EXPECT_EQ(Number("skeleton_animation_is_finished", {testval::Num(1)}, i), 0);
     DsMap_DestroyIndex(map);
 }
