@@ -321,7 +321,10 @@ void Date_CompareKeys(RValue& result, RValue* args, bool dateKey)
     Date_Breakdown(Date_ToSeconds(date1), &a);
     Date_Breakdown(Date_ToSeconds(date2), &b);
     auto key = [dateKey](const std::tm& f) -> int64_t {
-        if (dateKey) return static_cast<int64_t>(f.tm_year) * 366 + f.tm_mon * 31 + f.tm_mday;
+        // A year takes 12 * 31 keys: at 366 a year's last days (11 * 31 + 31 =
+        // 372) came after the next year's first ones, and 31 December 2023
+        // was later than 1 January 2024.
+        if (dateKey) return static_cast<int64_t>(f.tm_year) * 12 * 31 + f.tm_mon * 31 + f.tm_mday;
         return (static_cast<int64_t>(f.tm_hour) * 60 + f.tm_min) * 60 + f.tm_sec;
     };
     RValue_InitReal(&result, Date_Compare(key(a), key(b)));
