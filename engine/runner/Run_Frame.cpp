@@ -119,7 +119,9 @@ void RollbackDraw()
     if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Run_Draw();
     // The room's backgrounds and the video's sound, close and end, as after
-    // the game step's draw.
+    // the game step's draw; a change a draw event asked for ends the step
+    // there.
+    if (g_RoomSwitchCode != ROOM_SWITCH_NONE) return;
     Room_UpdateBackgroundScroll(g_RunRoom);
     Video_Update();
     UpdateActiveLists();  // also when drawing is off
@@ -246,7 +248,9 @@ int32_t Run_Frame()
                     // A pending room change ends the step where it was made.
                     if (!frozen && g_RoomSwitchCode == ROOM_SWITCH_NONE) {
                         Run_Draw();
-                        {
+                        // A change a draw event asked for ends the step there:
+                        // the room being left scrolls no further.
+                        if (g_RoomSwitchCode == ROOM_SWITCH_NONE) {
                             DebugTimingScope sample(DEBUG_TIMING_SCROLL, "Scroll");
                             Room_UpdateBackgroundScroll(g_RunRoom);
                             Video_Update();
