@@ -4,6 +4,7 @@
 // after a game speed change.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "EventRowLink.h"
 #include "RunnerEventGame.h"
 #include "TestValues.h"
+#include "core/Error.h"
 #include "core/Variable_BuiltIn.h"
 #include "objects/Event_Dispatch.h"
 #include "objects/Event_Kinds.h"
@@ -300,6 +302,42 @@ TEST_F(Audit32Loop, ChangeFromDrawLeavesTheBackgroundsWhereTheyAre)
     EXPECT_EQ(Audit32Loop_GetVariable("background_x", 0), 3);
     ASSERT_TRUE(Run_Step());
     EXPECT_EQ(Audit32Loop_GetVariable("background_x", 0), 6);
+}
+
+// Moving past the room order's ends or to a room that does not exist is an
+// error; a script that catches it keeps running where it is, and with errors
+// not raised the game ends at the frame's end.
+TEST_F(Audit32Loop, ChangesToNoRoomAreErrors)
+{
+    struct Case {
+        int32_t from;
+        std::function<void()> ask;
+    };
+    const Case cases[] = {
+        {2, [] { Call("room_goto_next"); }},
+        {0, [] { Call("room_goto_previous"); }},
+        {1, [] { Call("room_goto", {Num(3)}); }},
+        {1, [] { Call("room_goto", {Num(-5)}); }},
+        {1, [] { Audit32Loop_SetVariable("room", NO_ARRAY_INDEX, 99); }},
+    };
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Call("room_goto", {Num(c.from)});
+        ASSERT_TRUE(Run_Step());
+        ASSERT_EQ(g_RunState.roomIndex, c.from);
+        EXPECT_THROW(c.ask(), ZBTXSException);
+        EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_NONE);
+        g_ErrorSuppress = true;
+        c.ask();
+        g_ErrorSuppress = false;
+        EXPECT_EQ(g_RoomSwitchCode, ROOM_SWITCH_ABORT);
+        g_RoomSwitchCode = ROOM_SWITCH_NONE;
+    }
+    g_ErrorSuppress = true;
+    Call("room_goto", {Num(3)});
+    g_ErrorSuppress = false;
+    EXPECT_FALSE(Run_Step());
 }
 
 }  // namespace
