@@ -4,7 +4,6 @@
 // after a game speed change.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
